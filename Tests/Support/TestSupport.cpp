@@ -22,5 +22,9 @@ std::string TestAssertPattern(const char* expression) {
     return "Assertion: " + QuoteRegex(expression) + "\r\n";
 }
 
-// Every test binary runs death tests in the safe style.
-static const bool s_safeDeathTests = (TestSupportUseSafeDeathTests(), true);
+// The main of every test program: death tests run in the safe style.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    TestSupportUseSafeDeathTests();
+    return RUN_ALL_TESTS();
+}
