@@ -1,0 +1,52 @@
+#pragma once
+// Single-precision math: rounding with range checks, bit positions,
+// table-driven approximations and small 2-D and 3-D geometry.
+
+#include "Base/Rtl/MathTypes.h"
+
+#include <stdint.h>
+
+// Rounding: halves go away from zero.
+int MathRound(float x);
+float MathRoundFloat(float x);
+float MathFloor(float x);
+int MathFloorToInt(float x);
+float MathCeil(float x);
+int MathCeilToInt(float x);
+
+// To unsigned; a value below the stated bound stops the program.
+unsigned MathRoundUnsigned(float val);  // val >= -0.5
+unsigned MathCeilUnsigned(float val);   // val > -1
+unsigned MathFloorUnsigned(float val);  // val >= 0
+
+unsigned MathHighBitPos(uint32_t v);  // 0 for 0 and 1
+unsigned MathLowBitPos(uint32_t v);   // 31 for 0
+
+// In place, within about 0.4 %.
+void MathFastRecip(float* x);
+void MathFastRecipSqrt(float* x);  // x > 0
+void MathFastSqrt(float* x);       // x >= 0
+
+// Scaled by the fast reciprocal square root; the zero vector stays zero.
+Vec2 MathNormalize2(const Vec2& v);
+Vec3 MathNormalize3(const Vec3& v);
+void MathNormalize2InPlace(Vec2* v);
+void MathNormalize3InPlace(Vec3* v);
+
+void MathClosestPointOnSegment(Vec3* out, const Vec3& p, const Vec3& a, const Vec3& b);
+float MathDistSqPointSegment2(const Vec2& p, const Vec2& a, const Vec2& b);
+float MathDistSqPointSegmentParam2(const Vec2& p, const Vec2& a, const Vec2& b, float* t);
+
+// p + s·dirP = q + t·dirQ; false (s and t untouched) when the lines are parallel.
+bool MathLineIntersect2(const Vec2& p, const Vec2& dirP, const Vec2& q, const Vec2& dirQ, float* s, float* t);
+// Both parameters within 0..1.
+bool MathSegmentIntersect2(const Vec2& p, const Vec2& dirP, const Vec2& q, const Vec2& dirQ);
+
+// Entry t0 <= exit t1 of the line p + t·dir; false for a zero direction or a miss.
+bool MathCircleIntersectLine2(const Circle& circle, const Vec2& p, const Vec2& dir, float* t0, float* t1);
+// As above (t0 and t1 of the whole line), and true only when [t0, t1] overlaps 0..1:
+// some point of the segment lies on or inside the circle.
+bool MathCircleIntersectSegment2(const Circle& circle, const Vec2& p, const Vec2& dir, float* t0, float* t1);
+
+// Normal = normalised (p3 − p2) × (p1 − p2), d = −(normal · p1).
+void MathPlaneFromPoints(Plane* out, const Vec3& p1, const Vec3& p2, const Vec3& p3);

@@ -1,0 +1,91 @@
+#include "bench/BenchMain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <stdio.h>
+#include <string>
+#include <vector>
+
+struct BenchRatio {
+    std::string ours;
+    std::string reference;
+};
+
+static std::vector<BenchRatio>& Ratios() {
+    static std::vector<BenchRatio> s_ratios;
+    return s_ratios;
+}
+
+void BenchAddRatio(const char* ours, const char* reference) {
+    Ratios().push_back({ours, reference});
+}
+
+// Decimal units (the table's own figures are binary: G/s there is GiB/s).
+static std::string FormatRate(double bytesPerSecond) {
+    const char* units[] = {"B/s", "kB/s", "MB/s", "GB/s"};
+    int unit = 0;
+    for (; unit < 3 && bytesPerSecond >= 1000; ++unit)
+        bytesPerSecond /= 1000;
+    char text[32];
+    snprintf(text, sizeof(text), "%.3g %s", bytesPerSecond, units[unit]);
+    return text;
+}
+
+// The console table, plus the mean bytes per second of every run name.
+class CRatioReporter : public benchmark::ConsoleReporter {
+public:
+    CRatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            auto counter = run.counters.find("bytes_per_second");
+            if (counter == run.counters.end())
+                continue;
+            Throughput& throughput = m_throughput[run.run_name.str()];
+            throughput.sum += counter->second.value;
+            ++throughput.count;
+        }
+    }
+
+    void PrintRatios() {
+        for (const BenchRatio& ratio : Ratios()) {
+            double ours = Mean(ratio.ours);
+            double reference = Mean(ratio.reference);
+            if (ours <= 0 || reference <= 0)
+                continue;  // filtered out or failed
+            printf("Ratio %s / %s: %.3f (%s vs %s)\n", ratio.ours.c_str(), ratio.reference.c_str(),
+                   ours / reference, FormatRate(ours).c_str(), FormatRate(reference).c_str());
+        }
+    }
+
+private:
+    struct Throughput {
+        double sum = 0;
+        int count = 0;
+    };
+
+    double Mean(const std::string& name) const {
+        auto found = m_throughput.find(name);
+        return found == m_throughput.end() || !found->second.count ? 0 : found->second.sum / found->second.count;
+    }
+
+    std::map<std::string, Throughput> m_throughput;
+};
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    // The ratios need the runs' figures, so the console reporter is always ours
+    // (--benchmark_out still writes other formats to a file).
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    fflush(stdout);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
