@@ -9,6 +9,15 @@ endif()
 # Later modules depend on exact single-precision results: no contraction, never fast-math.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math -fno-strict-aliasing)
 
+if(MG_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "MG_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  # Coverage hooks everywhere; only the fuzz targets link libFuzzer's main (fuzz/CMakeLists.txt).
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  set(MG_SANITIZE ON)
+endif()
+
 if(MG_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

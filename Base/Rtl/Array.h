@@ -195,6 +195,23 @@ public:
     void TrimZeros();
 };
 
+// The text code's names for three of the operations above: the last element of an array of
+// two-byte elements, taking it off, and appending a copy of count elements (returns the old count).
+template <class T>
+T* TArrayTop2(TArrayCore<T>* array) {
+    static_assert(sizeof(T) == 2);
+    return &array->Top();
+}
+template <class T>
+T TArrayPop2(TArrayCore<T>* array) {
+    static_assert(sizeof(T) == 2);
+    return array->Pop();
+}
+template <class T>
+unsigned ArrayWordAppend(TArray<T>* array, const T* source, unsigned count) {
+    return array->Add(source, count);
+}
+
 template <class T>
 T TArrayCore<T>::Pop() {
     ASSERT_AT(this->m_count, "Array");

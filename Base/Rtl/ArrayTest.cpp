@@ -148,6 +148,24 @@ TEST(Array, AddRangeFromItsOwnStorageSurvivesGrowth) {
     EXPECT_EQ(array.Top(), 3);
 }
 
+TEST(Array, TwoByteTopPopAndWordAppend) {
+    TArray<char16_t> words(128);
+    const char16_t text[] = u"abc";
+    EXPECT_EQ(ArrayWordAppend(&words, text, 3), 0u);
+    EXPECT_EQ(ArrayWordAppend(&words, text, 2), 3u);
+    EXPECT_EQ(std::u16string(words.Ptr(), words.Count()), u"abcab");
+    *TArrayTop2(&words) = u'z';
+    EXPECT_EQ(TArrayPop2(&words), u'z');
+    EXPECT_EQ(TArrayPop2(&words), u'a');
+    EXPECT_EQ(std::u16string(words.Ptr(), words.Count()), u"abc");
+}
+
+TEST(ArrayDeathTest, TwoByteTopAndPopOfEmptyStop) {
+    TArray<char16_t> words;
+    EXPECT_ASSERT(TArrayTop2(&words), "m_count");
+    EXPECT_ASSERT(TArrayPop2(&words), "this->m_count");
+}
+
 TEST(Array, ElementsWithTheirOwnCopyAreConstructedMovedAndDestroyed) {
     Counted::s_live = 0;
     {

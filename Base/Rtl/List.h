@@ -139,6 +139,12 @@ public:
     }
 };
 
+// Moves every element of source to the end of dest; both lists have the same link offset.
+template <class T>
+void TListSplice(TList<T>* dest, TList<T>* source) {
+    dest->Splice(source, nullptr, nullptr, LIST_LINK_BEFORE, nullptr);
+}
+
 inline TLink::TLink() {
     ASSERT_AT(!((unsigned_ptr)this & 3), "List");
     m_prevLink = this;

@@ -307,6 +307,20 @@ TEST(List, SpliceIntoEmptyAndFromEmpty) {
     EXPECT_EQ(Values(dest), (std::vector<int>{1}));
 }
 
+TEST(List, TListSpliceMovesEveryElementToTheEnd) {
+    Nodes nodes;
+    TList<Node> source(&Node::m_link);
+    TList<Node> dest(&Node::m_link);
+    dest.Link(&nodes.n[0]);
+    source.Link(&nodes.n[1]);
+    source.Link(&nodes.n[2]);
+    TListSplice(&dest, &source);
+    EXPECT_EQ(Values(dest), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Values(source), (std::vector<int>{}));
+    TListSplice(&dest, &source);
+    EXPECT_EQ(Values(dest), (std::vector<int>{0, 1, 2}));
+}
+
 static void LinkToItself() {
     TList<Node> list(&Node::m_link);
     Node n;

@@ -53,6 +53,12 @@ unsigned MathLowBitPos(uint32_t v) {
     return v ? (unsigned)std::countr_zero(v) : 31;
 }
 
+uint64_t MathNextMultiplePow2(uint64_t value, uint64_t multiple) {
+    ASSERT(multiple);
+    ASSERT(MathIsPow2(multiple));
+    return (value + multiple - 1) & ~(multiple - 1);
+}
+
 // The approximation tables are built at compile time from their rules; each entry holds
 // the result's bits for a sample input less the exponent part that the lookup adds back
 // for that input, so one addition rebuilds the result for any exponent.

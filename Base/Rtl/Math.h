@@ -20,6 +20,10 @@ unsigned MathCeilUnsigned(float val);   // val > -1
 unsigned MathFloorUnsigned(float val);  // val >= 0
 
 unsigned MathHighBitPos(uint32_t v);  // 0 for 0 and 1
+// 0 counts as a power of two.
+inline bool MathIsPow2(uint64_t value) { return !(value & (value - 1)); }
+// value rounded up to a multiple of multiple, a non-zero power of two.
+uint64_t MathNextMultiplePow2(uint64_t value, uint64_t multiple);
 unsigned MathLowBitPos(uint32_t v);   // 31 for 0
 
 // In place, within about 0.4 %.

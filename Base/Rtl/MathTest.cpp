@@ -87,6 +87,25 @@ TEST(Math, BitPositions) {
     }
 }
 
+TEST(Math, PowersOfTwoAndTheirMultiples) {
+    EXPECT_TRUE(MathIsPow2(0));
+    EXPECT_TRUE(MathIsPow2(1));
+    EXPECT_TRUE(MathIsPow2(0x80000000u));
+    EXPECT_FALSE(MathIsPow2(3));
+    EXPECT_FALSE(MathIsPow2(0xFFFFFFFFu));
+    EXPECT_EQ(MathNextMultiplePow2(0, 4), 0u);
+    EXPECT_EQ(MathNextMultiplePow2(1, 4), 4u);
+    EXPECT_EQ(MathNextMultiplePow2(4, 4), 4u);
+    EXPECT_EQ(MathNextMultiplePow2(5, 1), 5u);
+    // A 32-bit value rounds past 2^32 without wrapping.
+    EXPECT_EQ(MathNextMultiplePow2(0xFFFFFFFFu, 4), 0x100000000u);
+}
+
+TEST(MathDeathTest, MultipleMustBeANonZeroPowerOfTwo) {
+    EXPECT_ASSERT(MathNextMultiplePow2(5, 0), "multiple");
+    EXPECT_ASSERT(MathNextMultiplePow2(5, 3), "MathIsPow2(multiple)");
+}
+
 static float FastRecip(float x) {
     MathFastRecip(&x);
     return x;

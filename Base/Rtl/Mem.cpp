@@ -7,16 +7,20 @@
 #include <stdlib.h>
 #include <string.h>
 
+// Empty ranges may come with null pointers, which the C library's functions do not allow.
 void MemCopy(void* dst, const void* src, size_t bytes) {
-    memcpy(dst, src, bytes);
+    if (bytes)
+        memcpy(dst, src, bytes);
 }
 
 void MemSet(void* p, int value, size_t bytes) {
-    memset(p, value, bytes);
+    if (bytes)
+        memset(p, value, bytes);
 }
 
 void MemZero(void* p, size_t bytes) {
-    memset(p, 0, bytes);
+    if (bytes)
+        memset(p, 0, bytes);
 }
 
 int MemCmp(const void* a, const void* b, size_t bytes) {

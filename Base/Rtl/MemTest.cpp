@@ -35,3 +35,10 @@ TEST(Mem, NewAndDeleteUseTheClientHeap) {
     auto wide = std::make_unique<Wide>();
     EXPECT_EQ((uintptr_t)wide.get() % 64, 0u);
 }
+
+TEST(Mem, EmptyRangesMayBeNull) {
+    MemCopy(nullptr, nullptr, 0);
+    MemZero(nullptr, 0);
+    MemSet(nullptr, 1, 0);
+    EXPECT_EQ(MemCmp(nullptr, nullptr, 0), 0);
+}

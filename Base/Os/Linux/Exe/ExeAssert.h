@@ -6,11 +6,15 @@
 // Source file name as the reports show it (no directories).
 #define ASSERT_FILE __FILE_NAME__
 
+// Each macro stringizes its own argument, so the report shows the expression as written
+// (NULL stays NULL), never its expansion.
 #define ASSERT_AT(expr, file) \
     ((expr) ? (void)0 : AssertFail(#expr, (file), __LINE__))
-#define ASSERT(expr) ASSERT_AT(expr, ASSERT_FILE)
+#define ASSERT(expr) \
+    ((expr) ? (void)0 : AssertFail(#expr, ASSERT_FILE, __LINE__))
 
 // An unexpected value of a switch over a closed set of values.
 #define ASSERT_SWITCH_AT(var, file) \
     AssertFail("No valid case for switch variable '" #var "'", (file), __LINE__)
-#define ASSERT_SWITCH(var) ASSERT_SWITCH_AT(var, ASSERT_FILE)
+#define ASSERT_SWITCH(var) \
+    AssertFail("No valid case for switch variable '" #var "'", ASSERT_FILE, __LINE__)

@@ -2,6 +2,8 @@
 
 #include "Tests/Support/TestSupport.h"
 
+#include <stddef.h>
+
 static void FailCheck(int value) {
     ASSERT(value == 7);
 }
@@ -36,4 +38,12 @@ TEST(ExeAssert, SwitchStopNamesTheVariable) {
 TEST(ExeAssert, FormattedStopWithoutFile) {
     EXPECT_EXIT(AssertFail("IoFatal: read failed (5)", nullptr, 0), ::testing::ExitedWithCode(1),
                 "Assertion: IoFatal: read failed \\(5\\)\r\n");
+}
+
+static void FailNullCheck(const void* dest) {
+    ASSERT(dest != NULL);
+}
+
+TEST(ExeAssert, ExpressionTextIsNotMacroExpanded) {
+    EXPECT_ASSERT(FailNullCheck(nullptr), "dest != NULL");
 }

@@ -1,5 +1,8 @@
 #include "Base/Os/Linux/Exe/ErrDump/ErrReport.h"
 
+#include "Base/Os/Linux/Exe/Nt/NtThread.h"
+#include "Base/Rtl/Log.h"
+
 #include <string.h>
 #include <unistd.h>
 
@@ -23,4 +26,11 @@ void ErrReportWrite(const char* kind, const char* text) {
 
 const char* ErrReportSourceFile() {
     return __FILE_NAME__;
+}
+
+void EdErrorReportDeadlock() {
+    // Until the full report exists: the report's first line and the registered threads.
+    LogWrite(LOG_TYPE_ERROR, "Check Deadlock");
+    for (ThreadRec* thread = ThreadRegistryFirst(); thread; thread = ThreadRegistryNext(thread))
+        LogWrite(LOG_TYPE_ERROR, "Thread %S", thread->name);
 }

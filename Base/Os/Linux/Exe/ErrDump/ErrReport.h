@@ -8,3 +8,7 @@ void ErrReportWrite(const char* kind, const char* text);
 
 // The reporter's own source file, named in reports whose caller gave none.
 const char* ErrReportSourceFile();
+
+// The deadlock report, called with the thread-registry lock held; the program goes on.
+// Until the full reporter exists it only logs.
+void EdErrorReportDeadlock();

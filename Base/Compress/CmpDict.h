@@ -1,0 +1,108 @@
+#pragma once
+// The dictionary side of the coder: the length and distance codes, the match finders over
+// the window and over the old copy, and the predicted position of delta matches.
+
+#include "Base/Rtl/HashTable.h"
+
+#include <bit>
+#include <stddef.h>
+#include <stdint.h>
+
+constexpr unsigned CMP_LENGTH_CODES = 29;
+constexpr unsigned CMP_LENGTH_RANGE = 256;  // lengths above the minimum: 0 to 255
+constexpr unsigned CMP_WINDOW_BYTES = 32768;
+constexpr unsigned CMP_WINDOW_MIN_MATCH = 3;
+constexpr unsigned CMP_DELTA_MIN_MATCH = 6;
+constexpr unsigned CMP_WINDOW_MAX_MATCH = CMP_WINDOW_MIN_MATCH + CMP_LENGTH_RANGE - 1;
+constexpr unsigned CMP_DELTA_MAX_MATCH = CMP_DELTA_MIN_MATCH + CMP_LENGTH_RANGE - 1;
+constexpr unsigned CMP_WINDOW_DIST_SYMBOLS = 32;
+// Delta distance symbols: twice the distance codes 0 to 61, odd ones negative.
+constexpr unsigned CMP_DELTA_DIST_SYMBOLS = 124;
+constexpr unsigned CMP_DIST_CODES = CMP_DELTA_DIST_SYMBOLS / 2;
+
+extern const uint8_t CMP_LENGTH_EXTRA[CMP_LENGTH_CODES];
+extern const uint8_t CMP_LENGTH_BASE[CMP_LENGTH_CODES];
+extern const uint8_t CMP_DIST_EXTRA[CMP_DIST_CODES];
+extern const uint32_t CMP_DIST_BASE[CMP_DIST_CODES];
+
+// The length code of a length above the minimum (0 to 255).
+inline unsigned CmpDictLengthCode(unsigned value) {
+    if (value < 8)
+        return value;
+    if (value == CMP_LENGTH_RANGE - 1)
+        return CMP_LENGTH_CODES - 1;  // the longest has its own code
+    unsigned top = (unsigned)std::bit_width(value) - 1;
+    return 4 * (top - 1) + ((value >> (top - 2)) & 3);
+}
+
+// The distance code of a value (a window distance − 1, or a delta offset's magnitude).
+inline unsigned CmpDictDistCode(uint32_t value) {
+    if (value < 4)
+        return value;
+    unsigned top = (unsigned)std::bit_width(value) - 1;
+    return 2 * top + ((value >> (top - 1)) & 1);
+}
+
+// Where the next delta match is expected to start in the old copy.
+struct CmpDeltaPredict {
+    int64_t m_position;
+    int64_t m_lastSource;
+};
+
+// After a delta match of length bytes from source: a nearby source moves the prediction
+// there; a far jump leaves it running on as if the data had been copied in place.
+inline void CmpDictPredictDelta(CmpDeltaPredict* predict, int64_t source, unsigned length, unsigned minMatch) {
+    int64_t jump = source - predict->m_lastSource;
+    if (jump < 0)
+        jump = -jump;
+    if (jump > (int64_t)minMatch + 255)
+        predict->m_position += length;
+    else
+        predict->m_position = source + length;
+    predict->m_lastSource = source;
+}
+
+// The window finder: hash heads and chains of the last CMP_WINDOW_BYTES positions.
+constexpr unsigned CMP_WINDOW_HASH_SLOTS = 0x8000;
+
+struct CmpWindowFinder {
+    int32_t m_head[CMP_WINDOW_HASH_SLOTS];
+    int32_t m_chain[CMP_WINDOW_BYTES];
+};
+
+void CmpDictWindowReset(CmpWindowFinder* finder);
+
+inline unsigned CmpDictWindowHash(const uint8_t* p) {
+    return (HASH_TABLE[p[0]] + HASH_TABLE[p[1]] + HASH_TABLE[p[2]]) & (CMP_WINDOW_HASH_SLOTS - 1);
+}
+
+// Positions join as the coder passes them; the last three bytes can start no useful match.
+inline void CmpDictWindowInsert(CmpWindowFinder* finder, const uint8_t* data, size_t bytes, size_t pos) {
+    if (pos + CMP_WINDOW_MIN_MATCH >= bytes)
+        return;
+    unsigned hash = CmpDictWindowHash(data + pos);
+    finder->m_chain[pos & (CMP_WINDOW_BYTES - 1)] = finder->m_head[hash];
+    finder->m_head[hash] = (int32_t)pos;
+}
+
+// The longest earlier match for pos (0 when none of CMP_WINDOW_MIN_MATCH bytes), and its
+// distance (1 = the byte before).
+unsigned CmpDictWindowFind(const CmpWindowFinder* finder, const uint8_t* data, size_t bytes, size_t pos,
+                           unsigned* distance);
+
+// The delta finder: hash heads and one chain entry per position of the old copy.
+constexpr unsigned CMP_DELTA_HASH_SLOTS = 0x40000;
+
+struct CmpDeltaFinder {
+    const uint8_t* m_old;
+    size_t m_oldBytes;
+    int32_t* m_head;
+    int32_t* m_chain;
+};
+
+void CmpDictDeltaBuild(CmpDeltaFinder* finder, const uint8_t* old, size_t oldBytes);
+void CmpDictDeltaFree(CmpDeltaFinder* finder);
+// The longest match for pos in the old copy (0 when none of CMP_DELTA_MIN_MATCH bytes) and its
+// source; a match at the predicted position is tried first and wins ties, being the cheapest.
+unsigned CmpDictDeltaFind(const CmpDeltaFinder* finder, const uint8_t* data, size_t bytes, size_t pos,
+                          int64_t predicted, int64_t* source);

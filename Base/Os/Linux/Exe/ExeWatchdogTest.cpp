@@ -1,0 +1,41 @@
+#include "Base/Os/Linux/Exe/ExeWatchdog.h"
+
+#include "Base/Rtl/Log.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+static std::atomic<bool> s_chordHeld;
+
+static bool ChordProc() {
+    return s_chordHeld.load();
+}
+
+static bool LogHas(LogQueue* reader, const char16_t* text) {
+    int severity;
+    while (const char16_t* line = LogQueueRead(reader, &severity))
+        if (std::u16string(line) == text)
+            return true;
+    return false;
+}
+
+// The watchdog looks every 5 s, so this test takes that long.
+TEST(ExeWatchdog, ReportsWhileTheChordIsHeld) {
+    LogQueue* reader = LogQueueCreate(0);
+    WatchdogSetChordProc(ChordProc);
+    s_chordHeld = true;
+    WatchdogStart(WATCHDOG_FLAG_KEY_CHORD, 0);
+    bool reported = false;
+    for (auto start = std::chrono::steady_clock::now();
+         !reported && std::chrono::steady_clock::now() - start < std::chrono::seconds(30);) {
+        reported = LogHas(reader, u"Check Deadlock");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(reported);
+    s_chordHeld = false;
+    WatchdogStop();
+    LogQueueDestroy(reader);
+}

@@ -1,0 +1,87 @@
+#include "Base/Rtl/Mem.h"
+#include "Engine/Gr/Img/ImgBlt.h"
+#include "Engine/Gr/Img/ImgCalc.h"
+#include "Engine/Gr/Img/ImgMem.h"
+
+#include "bench/BenchMain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string.h>
+#include <vector>
+
+// Hub conversions of one 2048 x 2048 level through ImgBltLevels, each beside the memory
+// bandwidth bound: memcpy moving as many bytes (half read, half written) as the conversion
+// reads and writes. Both count the bytes read plus written, so the ratio is time against time.
+constexpr Coord2u BENCH_IMG_DIMS = {2048, 2048};
+
+struct BenchImage {
+    void** bits;
+    uint32_t* palette;
+    size_t bytes;
+
+    BenchImage(unsigned format, uint32_t seed) {
+        bits = ImgMemAlloc(format, BENCH_IMG_DIMS, 1, &palette);
+        bytes = (size_t)ImgCalcFormatLevelSize(format, BENCH_IMG_DIMS, 0);
+        std::mt19937 random(seed);
+        uint8_t* p = (uint8_t*)bits[0];
+        for (size_t i = 0; i < bytes; ++i)
+            p[i] = (uint8_t)random();
+        if (palette) {
+            for (unsigned i = 0; i < IMG_PALETTE_ENTRIES; ++i)
+                palette[i] = (uint32_t)random() | 0x80000000;
+        }
+    }
+    BenchImage(const BenchImage&) = delete;
+    BenchImage& operator=(const BenchImage&) = delete;
+    ~BenchImage() { MemFree(bits); }
+};
+
+static size_t BenchImgLevelBytes(unsigned format) {
+    return (size_t)ImgCalcFormatLevelSize(format, BENCH_IMG_DIMS, 0);
+}
+
+static void BenchImgBlt(benchmark::State& state, unsigned destFormat, unsigned sourceFormat) {
+    BenchImage source(sourceFormat, 1);
+    BenchImage dest(destFormat, 2);
+    unsigned passes = 0;
+    for (auto _ : state) {
+        ImgBltLevels(dest.bits, dest.palette, destFormat, nullptr, source.bits, source.palette, sourceFormat, nullptr,
+                     BENCH_IMG_DIMS, 1, 0, &passes);
+        benchmark::DoNotOptimize(dest.bits[0]);
+        benchmark::ClobberMemory();
+    }
+    if (passes != 1)
+        state.SkipWithError("not a single pass");
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)(source.bytes + dest.bytes));
+}
+
+static void BenchImgMemcpy(benchmark::State& state, unsigned destFormat, unsigned sourceFormat) {
+    size_t bytes = (BenchImgLevelBytes(sourceFormat) + BenchImgLevelBytes(destFormat)) / 2;
+    std::vector<uint8_t> source(bytes, 0x5A), dest(bytes, 0xA5);
+    for (auto _ : state) {
+        memcpy(dest.data(), source.data(), bytes);
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)(2 * bytes));
+}
+
+#define BENCH_IMG_PAIR(name, dest, source)                                                       \
+    BENCHMARK_CAPTURE(BenchImgBlt, name, dest, source)->Unit(benchmark::kMillisecond);          \
+    BENCHMARK_CAPTURE(BenchImgMemcpy, name, dest, source)->Unit(benchmark::kMillisecond);       \
+    static const bool s_ratio##name = (BenchAddRatio("BenchImgBlt/" #name, "BenchImgMemcpy/" #name), true)
+
+BENCH_IMG_PAIR(Argb8888Copy, GR_FORMAT_ARGB_8888, GR_FORMAT_ARGB_8888);
+BENCH_IMG_PAIR(Rgb565ToArgb8888, GR_FORMAT_ARGB_8888, GR_FORMAT_RGB_565);
+BENCH_IMG_PAIR(Argb8888ToRgb565, GR_FORMAT_RGB_565, GR_FORMAT_ARGB_8888);
+BENCH_IMG_PAIR(Argb4444ToArgb8888, GR_FORMAT_ARGB_8888, GR_FORMAT_ARGB_4444);
+BENCH_IMG_PAIR(Argb8888ToArgb4444, GR_FORMAT_ARGB_4444, GR_FORMAT_ARGB_8888);
+BENCH_IMG_PAIR(Rgb888ToArgb8888, GR_FORMAT_ARGB_8888, GR_FORMAT_RGB_888);
+BENCH_IMG_PAIR(Argb8888ToRgb888, GR_FORMAT_RGB_888, GR_FORMAT_ARGB_8888);
+BENCH_IMG_PAIR(L8ToArgb8888, GR_FORMAT_ARGB_8888, GR_FORMAT_L_8);
+BENCH_IMG_PAIR(Argb8888ToL8, GR_FORMAT_L_8, GR_FORMAT_ARGB_8888);
+BENCH_IMG_PAIR(P8ToArgb8888, GR_FORMAT_ARGB_8888, GR_FORMAT_P_8);
+// Includes building the inverse palette, once per blit.
+BENCH_IMG_PAIR(Argb8888ToP8, GR_FORMAT_P_8, GR_FORMAT_ARGB_8888);
