@@ -11,10 +11,11 @@
 #include <string.h>
 #include <vector>
 
-// Hub conversions of one 2048 x 2048 level through ImgBltLevels, each beside the memory
+// Hub conversions of one 4096 x 4096 level through ImgBltLevels, each beside the memory
 // bandwidth bound: memcpy moving as many bytes (half read, half written) as the conversion
 // reads and writes. Both count the bytes read plus written, so the ratio is time against time.
-constexpr Coord2u BENCH_IMG_DIMS = {2048, 2048};
+// The level is larger than the caches, so both run from main memory.
+constexpr Coord2u BENCH_IMG_DIMS = {4096, 4096};
 
 struct BenchImage {
     void** bits;

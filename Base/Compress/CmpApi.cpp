@@ -22,12 +22,13 @@ constexpr unsigned CMP_DELTA_SYMBOLS = CMP_PLAIN_SYMBOLS + CMP_LENGTH_CODES;
 // A block holds whole units of symbols except at the end of the data.
 constexpr unsigned CMP_BLOCK_UNIT = 4096;
 constexpr unsigned CMP_BLOCK_MAX_SYMBOLS = 65536;
-// A block ends early when its match rate climbs or falls this much between two units.
+// At each other unit boundary a block ends when 2x − r reaches this, x being its match count
+// and r the count at the previous check (unsigned: a falling count ends it as well).
 constexpr uint32_t CMP_BLOCK_SPLIT = 5120;
 // A coded block must save this much over storing the data.
 constexpr size_t CMP_STORE_MARGIN = 4;
 
-// The block's table order and sizes.
+// A block's code tables in the order they are sent.
 enum : unsigned {
     CMP_TABLE_LITERAL,
     CMP_TABLE_WINDOW,
@@ -121,7 +122,6 @@ static void WriteBlock(CmpEncoder* enc) {
         enc->m_failed = true;
 }
 
-// Ends the block after its largest size, or where its match count changes pace.
 static void AddSymbol(CmpEncoder* enc, unsigned symbol) {
     enc->m_symbols[enc->m_symbolCount++] = (uint16_t)symbol;
     ++enc->m_literalFreq[symbol];
@@ -299,19 +299,20 @@ static inline void CopyWindowMatch(uint8_t* out, size_t distance, unsigned lengt
 template <bool DELTA>
 static bool DecodeBlocks(CmpBitReader* source, uint8_t* output, size_t outputBytes, const uint8_t* old,
                          size_t oldBytes, unsigned minMatch, unsigned minDeltaMatch) {
-    // A local reader stays in registers: the output's byte stores cannot alias it.
-    CmpBitReader reader = *source;
-    CmpBitReader* r = &reader;
     CmpHuffTable literal, window, delta;
     CmpDeltaPredict predict = {0, 0};
     uint8_t* out = output;
     uint8_t* const end = output + outputBytes;
     while (out < end) {
-        if (!CmpHuffReadTable(r, DELTA ? CMP_DELTA_SYMBOLS : CMP_PLAIN_SYMBOLS, &literal) ||
-            !CmpHuffReadTable(r, CMP_WINDOW_DIST_SYMBOLS, &window) ||
-            (DELTA && !CmpHuffReadTable(r, CMP_DELTA_DIST_SYMBOLS, &delta)))
+        if (!CmpHuffReadTable(source, DELTA ? CMP_DELTA_SYMBOLS : CMP_PLAIN_SYMBOLS, &literal) ||
+            !CmpHuffReadTable(source, CMP_WINDOW_DIST_SYMBOLS, &window) ||
+            (DELTA && !CmpHuffReadTable(source, CMP_DELTA_DIST_SYMBOLS, &delta)))
             return false;
-        size_t symbols = (size_t)(CmpIoRead(r, 4) + 1) * CMP_BLOCK_UNIT;
+        size_t symbols = (size_t)(CmpIoRead(source, 4) + 1) * CMP_BLOCK_UNIT;
+        // The symbols' reader is a local whose address never leaves: it stays in registers,
+        // which the output's byte stores could not share with a reader in memory.
+        CmpBitReader reader = *source;
+        CmpBitReader* r = &reader;
         for (; symbols && out < end; --symbols) {
             CmpIoRefill(r);
             unsigned symbol;
@@ -356,8 +357,8 @@ static bool DecodeBlocks(CmpBitReader* source, uint8_t* output, size_t outputByt
             out += length;
             CmpDictPredictDelta(&predict, from, length, minDeltaMatch);
         }
+        *source = reader;
     }
-    *source = reader;
     return true;
 }
 

@@ -226,8 +226,14 @@ TEST(CmpApi, SingleSymbolTablesAndTheLongestRun) {
     block.Symbol(literal, 'a');
     block.Symbol(literal, TEST_LONGEST);
     Bytes data = block.Finish();
+    // The same block assembled by hand, bit by bit, from the format's description.
+    const Bytes golden = {
+        0x06, 0x1D, 0x01, 0x02, 0x08, 0x21, 0x84, 0xD0, 0x21, 0x84, 0x10, 0x42, 0x84, 0x10, 0x42, 0x08,
+        0xA0, 0x41, 0x08, 0x21, 0x21, 0x84, 0x10, 0xDA, 0x84, 0x10, 0x42, 0x08, 0x84, 0x0C, 0x00, 0x48,
+    };
+    EXPECT_EQ(data, golden);
     Bytes out(259);
-    ASSERT_TRUE(Decompress(data, &out));
+    ASSERT_TRUE(Decompress(golden, &out));
     EXPECT_EQ(out, Bytes(259, 'a'));
 
     // The same from the encoder, which also sends a one-symbol distance table.
@@ -302,7 +308,7 @@ TEST(CmpApi, CorruptBlocksFail) {
     }
     {
         TestBlock b(1);
-        b.Table(315, {{'a', 1}, {'b', 1}});
+        b.Put(315, 16);  // the count alone is enough
         cases.push_back({"delta literal count beyond the alphabet", b.Finish(), 1000, {}});
     }
 

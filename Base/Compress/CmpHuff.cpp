@@ -118,17 +118,14 @@ bool CmpHuffBuildTable(CmpHuffTable* table, const uint8_t* lengths, unsigned cou
     return true;
 }
 
-bool CmpHuffDecodeLong(CmpBitReader* reader, const CmpHuffTable* table, unsigned* symbol) {
-    uint64_t window = CmpIoPeek(reader, 32);
+uint32_t CmpHuffDecodeLong(const CmpHuffTable* table, uint32_t window) {
     for (unsigned bits = CMP_HUFF_LOOKUP_BITS + 1; bits <= table->m_maxBits; ++bits) {
         if (window >= table->m_lowest[bits]) {
-            uint32_t code = (uint32_t)(window >> (32 - bits));
-            *symbol = table->m_symbols[table->m_index[bits] - code];
-            CmpIoSkip(reader, bits);
-            return true;
+            uint32_t code = window >> (32 - bits);
+            return (uint32_t)table->m_symbols[table->m_index[bits] - code] << 8 | bits;
         }
     }
-    return false;
+    return CMP_HUFF_LONG;
 }
 
 bool CmpHuffReadTable(CmpBitReader* reader, unsigned symbols, CmpHuffTable* table) {

@@ -52,16 +52,20 @@ bool CmpHuffReadTable(CmpBitReader* reader, unsigned symbols, CmpHuffTable* tabl
 // they over-fill the code space.
 bool CmpHuffBuildTable(CmpHuffTable* table, const uint8_t* lengths, unsigned count);
 
-bool CmpHuffDecodeLong(CmpBitReader* reader, const CmpHuffTable* table, unsigned* symbol);
+// The lookup entry of a code longer than the lookup, from the next 32 bits; CMP_HUFF_LONG
+// when they match no code. Takes no reader, so that a caller's reader can stay in registers.
+uint32_t CmpHuffDecodeLong(const CmpHuffTable* table, uint32_t window);
 
-// One symbol; false when the bits match no code (an empty table matches none). The reader
-// must have been refilled since it last took more than 2 bits.
+// One symbol; false when the bits match no code (an empty table matches none). Takes up to
+// CMP_HUFF_MAX_BITS bits: refill the reader first.
 inline bool CmpHuffDecode(CmpBitReader* reader, const CmpHuffTable* table, unsigned* symbol) {
     uint32_t entry = table->m_lookup[CmpIoPeek(reader, CMP_HUFF_LOOKUP_BITS)];
-    unsigned bits = entry & 0xFF;
-    if (bits == CMP_HUFF_LONG)
-        return CmpHuffDecodeLong(reader, table, symbol);
-    CmpIoSkip(reader, bits);
+    if ((entry & 0xFF) == CMP_HUFF_LONG) {
+        entry = CmpHuffDecodeLong(table, CmpIoPeek(reader, 32));
+        if ((entry & 0xFF) == CMP_HUFF_LONG)
+            return false;
+    }
+    CmpIoSkip(reader, entry & 0xFF);
     *symbol = entry >> 8;
     return true;
 }

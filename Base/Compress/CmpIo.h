@@ -70,8 +70,8 @@ inline void CmpIoReaderInit(CmpBitReader* reader, const void* data, size_t bytes
     CmpIoRefill(reader);
 }
 
-// The next bits (1 to 32) without consuming them. Peeks and skips since the last refill
-// may take at most 33 bits together.
+// The next bits (1 to 32) without consuming them. A refill leaves at least 33 bits, and
+// callers take no more than that before they refill again.
 inline uint32_t CmpIoPeek(const CmpBitReader* reader, unsigned bits) {
     return (uint32_t)(reader->m_buffer >> (64 - bits));
 }

@@ -52,10 +52,10 @@ struct TextArg {
     uint32_t number;
     const char16_t* text;
 
-    TextArg(unsigned slot_, uint32_t number_) : slot(slot_), number(number_), text(nullptr) {}
+    TextArg(unsigned argSlot, uint32_t value) : slot(argSlot), number(value), text(nullptr) {}
     // Integer constants, 0 among them, are numbers rather than null pointers.
-    TextArg(unsigned slot_, int number_) : slot(slot_), number((uint32_t)number_), text(nullptr) {}
-    TextArg(unsigned slot_, const char16_t* text_) : slot(slot_), number(0), text(text_) {}
+    TextArg(unsigned argSlot, int value) : slot(argSlot), number((uint32_t)value), text(nullptr) {}
+    TextArg(unsigned argSlot, const char16_t* string) : slot(argSlot), number(0), text(string) {}
 };
 
 using TextArgs = std::initializer_list<TextArg>;

@@ -145,6 +145,10 @@ TEST_F(TextCodedTest, EncipheredStringIdEncodesAsZeroAndLogsOnce) {
     TextEncodeString(&m_buffer, 36);
     TextEncodeString(&m_buffer, 64 + 37);
     EXPECT_EQ(WordsOf(m_buffer), (Words{0x0124, 0x0002, 0x0165, 0x0000}));
+    // A reference copied from coded text keeps its id: the check is the encoder's alone.
+    m_buffer.SetCount(0);
+    TextEncodeFromCoded(&m_buffer, u"\x0125");
+    EXPECT_EQ(WordsOf(m_buffer), (Words{0x0125, 0x0000}));
 
     int severity;
     const char16_t* text = LogQueueRead(log, &severity);

@@ -31,7 +31,7 @@ public:
 
     // Copies the segment to out with every leaf reference to id replaced by a literal run of
     // text with its placeholders filled, and appends to ids every reference that becomes a
-    // leaf. Null, with out partly written, when text holds a word below STRING_CHAR_FIRST,
+    // leaf. Null, with nothing written, when text holds a word below STRING_CHAR_FIRST,
     // which no literal run can carry.
     static const char16_t* Substitute(const char16_t* data, const char16_t* term, uint32_t id, const char16_t* text,
                                       TArray<char16_t>* out, TArray<uint32_t>* ids);

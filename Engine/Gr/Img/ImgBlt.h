@@ -15,9 +15,10 @@ enum : unsigned {
     GR_BLT_PRESERVE_DEST_RGB = 4,    // write alpha only
 };
 
-// A blit handles fewer levels than this: a full chain of 16-bit dimensions (the largest a
-// texture file can describe) has 17 levels.
-constexpr unsigned MAX_LEVEL_COUNT = 18;
+// A blit handles fewer levels than this: the longest chain an image block below MAX_ALLOC
+// can hold has 31 levels (a strip one pixel high and 0x30000000 wide); texture files, whose
+// dimensions have 16 bits, give chains of up to 17.
+constexpr unsigned MAX_LEVEL_COUNT = 32;
 
 struct ImgBltKey {
     unsigned m_destFormat;

@@ -211,15 +211,26 @@ TEST(ImgBlt, ExplicitPitchesAndNoLevels) {
                              GR_FORMAT_ARGB_8888, sourcePitches, {4, 2}, 1, 0, nullptr));
 }
 
-TEST(ImgBlt, TheLongestChainFits) {
+TEST(ImgBlt, TheLongestChainsFit) {
+    // The longest chain an image block can hold, and the first that it cannot.
+    const Coord2u longest = {0x30000000, 1}, tooLong = {0x60000000, 1};
+    EXPECT_EQ(ImgCalcLevelCount(longest), MAX_LEVEL_COUNT - 1);
+    ImgMemLayout layout;
+    ImgMemCalcLayout(&layout, 8, {1, 1}, longest, MAX_LEVEL_COUNT - 1, MAX_LEVEL_COUNT + 4, false);
+    EXPECT_LT(layout.slotBytes + layout.bitsBytes, MAX_ALLOC);
+    EXPECT_EQ(ImgCalcLevelCount(tooLong), MAX_LEVEL_COUNT);
+    EXPECT_EQ(ImgMemAlloc(GR_FORMAT_L_8, tooLong, 0, nullptr), nullptr);
+    EXPECT_EQ(ImgMemAlloc(GR_FORMAT_DXT1, tooLong, 0, nullptr), nullptr);
+
+    // A texture file's longest chain.
     const Coord2u dims = {65535, 1};
     Image source(GR_FORMAT_L_8, dims, 5);
     Image dest(GR_FORMAT_ARGB_8888, dims, 6);
-    ASSERT_EQ(source.levels, MAX_LEVEL_COUNT - 1);
+    ASSERT_EQ(source.levels, 17u);
     ASSERT_TRUE(ImgBltLevels(dest.bits, nullptr, dest.format, nullptr, source.bits, nullptr, source.format, nullptr,
                              dims, source.levels, 0, nullptr));
-    const uint8_t* s = (const uint8_t*)source.bits[MAX_LEVEL_COUNT - 2];
-    const uint32_t* d = (const uint32_t*)dest.bits[MAX_LEVEL_COUNT - 2];
+    const uint8_t* s = (const uint8_t*)source.bits[16];
+    const uint32_t* d = (const uint32_t*)dest.bits[16];
     EXPECT_EQ(d[0], 0xFF000000 | s[0] * 0x010101u);
 }
 

@@ -48,7 +48,7 @@ static void Store32(uint8_t* p, uint32_t v) {
 
 static void DecodeArgb4444(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     const uint32_t* up = s_prec + IMG_PREC_4_TO_8;
-    for (unsigned x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
         uint32_t s = Load16(source + 2 * x);
         Store32(dest + 4 * x, up[s >> 12] << 24 | up[(s >> 8) & 15] << 16 | up[(s >> 4) & 15] << 8 | up[s & 15]);
     }
@@ -56,7 +56,7 @@ static void DecodeArgb4444(uint8_t* dest, const uint8_t* source, unsigned width,
 
 static void DecodeArgb1555(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     const uint32_t* up = s_prec + IMG_PREC_5_TO_8;
-    for (unsigned x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
         uint32_t s = Load16(source + 2 * x);
         uint32_t a = (s & 0x8000) ? 0xFF000000 : 0;
         Store32(dest + 4 * x, a | up[(s >> 10) & 31] << 16 | up[(s >> 5) & 31] << 8 | up[s & 31]);
@@ -64,7 +64,7 @@ static void DecodeArgb1555(uint8_t* dest, const uint8_t* source, unsigned width,
 }
 
 static void DecodeRgb888(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
-    for (unsigned x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
         const uint8_t* s = source + 3 * x;
         Store32(dest + 4 * x, 0xFF000000 | (uint32_t)s[2] << 16 | (uint32_t)s[1] << 8 | s[0]);
     }
@@ -73,7 +73,7 @@ static void DecodeRgb888(uint8_t* dest, const uint8_t* source, unsigned width, c
 static void DecodeRgb565(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     const uint32_t* up5 = s_prec + IMG_PREC_5_TO_8;
     const uint32_t* up6 = s_prec + IMG_PREC_6_TO_8;
-    for (unsigned x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
         uint32_t s = Load16(source + 2 * x);
         Store32(dest + 4 * x, 0xFF000000 | up5[s >> 11] << 16 | up6[(s >> 5) & 63] << 8 | up5[s & 31]);
     }
@@ -81,14 +81,14 @@ static void DecodeRgb565(uint8_t* dest, const uint8_t* source, unsigned width, c
 
 static void DecodeRgb555(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     const uint32_t* up = s_prec + IMG_PREC_5_TO_8;
-    for (unsigned x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
         uint32_t s = Load16(source + 2 * x);
         Store32(dest + 4 * x, 0xFF000000 | up[(s >> 10) & 31] << 16 | up[(s >> 5) & 31] << 8 | up[s & 31]);
     }
 }
 
 static void DecodeAl88(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
-    for (unsigned x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
         uint32_t l = source[2 * x], a = source[2 * x + 1];
         Store32(dest + 4 * x, a << 24 | l * 0x010101);
     }
@@ -96,30 +96,30 @@ static void DecodeAl88(uint8_t* dest, const uint8_t* source, unsigned width, con
 
 static void DecodeAl44(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     const uint32_t* up = s_prec + IMG_PREC_4_TO_8;
-    for (unsigned x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
         uint32_t s = source[x];
         Store32(dest + 4 * x, up[s >> 4] << 24 | up[s & 15] * 0x010101);
     }
 }
 
 static void DecodeAl8(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
-    for (unsigned x = 0; x < width; ++x)
+    for (size_t x = 0; x < width; ++x)
         Store32(dest + 4 * x, source[x] * 0x01010101u);
 }
 
 static void DecodeL8(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
-    for (unsigned x = 0; x < width; ++x)
+    for (size_t x = 0; x < width; ++x)
         Store32(dest + 4 * x, 0xFF000000 | source[x] * 0x010101u);
 }
 
 static void DecodeA8(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
-    for (unsigned x = 0; x < width; ++x)
+    for (size_t x = 0; x < width; ++x)
         Store32(dest + 4 * x, (uint32_t)source[x] << 24 | 0x00FFFFFF);
 }
 
 // Values outside 0 to 1 are clamped to them; NaN gives 0.
 static void DecodeR32f(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
-    for (unsigned x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
         float f;
         memcpy(&f, source + 4 * x, sizeof(f));
         float scaled = 255.0f * f;
@@ -130,13 +130,13 @@ static void DecodeR32f(uint8_t* dest, const uint8_t* source, unsigned width, con
 
 static void DecodeP8(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext& context) {
     const uint32_t* palette = context.sourcePalette;
-    for (unsigned x = 0; x < width; ++x)
+    for (size_t x = 0; x < width; ++x)
         Store32(dest + 4 * x, palette[source[x]]);
 }
 
 // The signed values -128..127 map to 0..255.
 static void DecodeVu88(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
-    for (unsigned x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
         uint32_t u = source[2 * x] ^ 0x80, v = source[2 * x + 1] ^ 0x80;
         Store32(dest + 4 * x, 0xFF0000FF | u << 16 | v << 8);
     }
@@ -150,7 +150,7 @@ static void EncodeXrgb8888(uint8_t* dest, const uint8_t* source, unsigned width,
 
 static void EncodeArgb4444(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     const uint32_t* dn = s_prec + IMG_PREC_8_TO_4;
-    for (unsigned x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
         uint32_t s = Load32(source + 4 * x);
         Store16(dest + 2 * x, dn[s >> 24] << 12 | dn[(s >> 16) & 0xFF] << 8 | dn[(s >> 8) & 0xFF] << 4 | dn[s & 0xFF]);
     }
@@ -158,7 +158,7 @@ static void EncodeArgb4444(uint8_t* dest, const uint8_t* source, unsigned width,
 
 static void EncodeArgb1555(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     const uint32_t* dn = s_prec + IMG_PREC_8_TO_5;
-    for (unsigned x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
         uint32_t s = Load32(source + 4 * x);
         uint32_t a = (s >> 24) >= 128 ? 0x8000 : 0;
         Store16(dest + 2 * x, a | dn[(s >> 16) & 0xFF] << 10 | dn[(s >> 8) & 0xFF] << 5 | dn[s & 0xFF]);
@@ -166,7 +166,7 @@ static void EncodeArgb1555(uint8_t* dest, const uint8_t* source, unsigned width,
 }
 
 static void EncodeRgb888(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
-    for (unsigned x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
         dest[3 * x] = source[4 * x];
         dest[3 * x + 1] = source[4 * x + 1];
         dest[3 * x + 2] = source[4 * x + 2];
@@ -176,7 +176,7 @@ static void EncodeRgb888(uint8_t* dest, const uint8_t* source, unsigned width, c
 static void EncodeRgb565(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     const uint32_t* dn5 = s_prec + IMG_PREC_8_TO_5;
     const uint32_t* dn6 = s_prec + IMG_PREC_8_TO_6;
-    for (unsigned x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
         uint32_t s = Load32(source + 4 * x);
         Store16(dest + 2 * x, dn5[(s >> 16) & 0xFF] << 11 | dn6[(s >> 8) & 0xFF] << 5 | dn5[s & 0xFF]);
     }
@@ -184,14 +184,14 @@ static void EncodeRgb565(uint8_t* dest, const uint8_t* source, unsigned width, c
 
 static void EncodeRgb555(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     const uint32_t* dn = s_prec + IMG_PREC_8_TO_5;
-    for (unsigned x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
         uint32_t s = Load32(source + 4 * x);
         Store16(dest + 2 * x, dn[(s >> 16) & 0xFF] << 10 | dn[(s >> 8) & 0xFF] << 5 | dn[s & 0xFF]);
     }
 }
 
 static void EncodeAl88(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
-    for (unsigned x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
         uint32_t s = Load32(source + 4 * x);
         Store16(dest + 2 * x, (s >> 24) << 8 | CnvLuminance(s));
     }
@@ -199,7 +199,7 @@ static void EncodeAl88(uint8_t* dest, const uint8_t* source, unsigned width, con
 
 static void EncodeAl44(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     const uint32_t* dn = s_prec + IMG_PREC_8_TO_4;
-    for (unsigned x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
         uint32_t s = Load32(source + 4 * x);
         dest[x] = (uint8_t)(dn[s >> 24] << 4 | dn[CnvLuminance(s)]);
     }
@@ -207,12 +207,12 @@ static void EncodeAl44(uint8_t* dest, const uint8_t* source, unsigned width, con
 
 // AL 8 and L 8 hold the same byte: AL 8 drops the alpha.
 static void EncodeL8(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
-    for (unsigned x = 0; x < width; ++x)
+    for (size_t x = 0; x < width; ++x)
         dest[x] = (uint8_t)CnvLuminance(Load32(source + 4 * x));
 }
 
 static void EncodeA8(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
-    for (unsigned x = 0; x < width; ++x)
+    for (size_t x = 0; x < width; ++x)
         dest[x] = source[4 * x + 3];
 }
 
@@ -221,17 +221,19 @@ static void EncodeP8(uint8_t* dest, const uint8_t* source, unsigned width, const
     const uint32_t* dn5 = s_prec + IMG_PREC_8_TO_5;
     const uint32_t* dn6 = s_prec + IMG_PREC_8_TO_6;
     const uint8_t* inverse = context.destInverse;
-    for (unsigned x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
         uint32_t s = Load32(source + 4 * x);
-        if ((s >> 24) >= 128)
-            dest[x] = inverse[dn5[(s >> 16) & 0xFF] << 11 | dn6[(s >> 8) & 0xFF] << 5 | dn5[s & 0xFF]];
-        else
-            dest[x] = inverse[IMG_PAL_TRANSPARENT];
+        uint32_t key = dn5[(s >> 16) & 0xFF] << 11 | dn6[(s >> 8) & 0xFF] << 5 | dn5[s & 0xFF];
+        // Alpha 128 or more is the top bit; masks rather than a branch, which the alphas of
+        // real images make hard to predict.
+        uint32_t opaque = 0u - (s >> 31);
+        key = (key & opaque) | (IMG_PAL_TRANSPARENT & ~opaque);
+        dest[x] = inverse[key];
     }
 }
 
 static void EncodeVu88(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
-    for (unsigned x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x) {
         dest[2 * x] = source[4 * x + 2] ^ 0x80;
         dest[2 * x + 1] = source[4 * x + 1] ^ 0x80;
     }
