@@ -5,6 +5,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/Img/ImgAlpha.h"
 #include "Engine/Gr/Img/ImgCnv.h"
+#include "Engine/Gr/Img/ImgCnvDxt.h"
 #include "Engine/Gr/Img/ImgPal.h"
 #include "Engine/Gr/Img/ImgPrec.h"
 
@@ -29,6 +30,7 @@ static const BltHash& BltRegistry() {
         ImgAlphaValidate();
         BltTable();
         ImgCnvRegister();
+        ImgCnvDxtRegister();
         return true;
     }();
     (void)s_filled;

@@ -278,8 +278,9 @@ TEST(ImgBltDeathTest, UnsupportedPairsAndBadArgumentsStop) {
     EXPECT_ASSERT(ImgBltFindPasses(GR_FORMAT_UV_88, GR_FORMAT_ARGB_8888, 0, true, &one, &two), "*passTwo");
     EXPECT_ASSERT(ImgBltFindPasses(GR_FORMAT_ARGB_8888, GR_FORMAT_UV_88, 0, true, &one, &two), "*passOne");
     EXPECT_ASSERT(ImgBltFindPasses(GR_FORMAT_ARGB_8888, GR_FORMAT_BGR_888, 0, true, &one, &two), "*passOne");
-    // Block formats and blends come with converters of their own, not these.
-    EXPECT_ASSERT(ImgBltFindPasses(GR_FORMAT_DXT1, GR_FORMAT_ARGB_8888, 0, true, &one, &two), "*passTwo");
+    // Block formats keep the destination's colour only where a converter of theirs can.
+    EXPECT_ASSERT(ImgBltFindPasses(GR_FORMAT_DXT2, GR_FORMAT_ARGB_8888, GR_BLT_PRESERVE_DEST_RGB, true, &one, &two),
+                  "*passTwo");
     EXPECT_ASSERT(ImgBltFindPasses(GR_FORMAT_RGB_565, GR_FORMAT_ARGB_8888, GR_BLT_BLEND, true, &one, &two), "*passTwo");
 
     uint32_t pixel = 0;

@@ -303,6 +303,9 @@ TEST(ImgCnv, TheRegistryHoldsExactlyTheHubConverters) {
         expected.insert({reg.dest, reg.source, 0});
     unsigned count = 0;
     for (const CImgBlt* blt = ImgBltGetFirst(); blt; blt = ImgBltGetNext(blt)) {
+        // The block formats' converters are modules of their own.
+        if ((ImgFmtClassify(blt->m_destFormat) | ImgFmtClassify(blt->m_sourceFormat)) & IMG_FMT_COMPRESSED)
+            continue;
         ++count;
         found.insert({blt->m_destFormat, blt->m_sourceFormat, blt->m_flags});
         EXPECT_EQ(ImgBltFind(blt->m_destFormat, blt->m_sourceFormat, blt->m_flags), blt);

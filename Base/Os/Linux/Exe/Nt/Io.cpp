@@ -1,8 +1,11 @@
 #include "Base/Os/Linux/Exe/Nt/Io.h"
 
+#include "Base/Os/Linux/Exe/AddrLookup.h"
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Os/Linux/Exe/ExeTimer.h"
+#include "Base/Os/Linux/Exe/Nt/NtFile.h"
 #include "Base/Os/Linux/Exe/Nt/NtPool.h"
+#include "Base/Os/Linux/Exe/Nt/NtSocket.h"
 #include "Base/Os/Linux/Exe/Nt/NtThread.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/StrFormat.h"
@@ -26,6 +29,28 @@ static IoApi s_api = {
     .IoPostCall = NtPoolPostCall,
     .IoPageAlloc = NtPoolPageAlloc,
     .IoPageFree = NtPoolPageFree,
+    .IoFileOpen = NtFileOpen,
+    .IoFileOpenEx = NtFileOpenEx,
+    .IoFileClose = NtFileClose,
+    .IoFileRead = NtFileRead,
+    .IoFileWrite = NtFileWrite,
+    .IoFileFlush = NtFileFlush,
+    .IoFileGetSectorSize = NtFileGetSectorSize,
+    .IoFileWait = NtFileWait,
+    .IoFileNotify = NtFileNotify,
+    .IoFileSetTime = NtFileSetTime,
+    .IoSockConnect = NtSocketConnect,
+    .IoSockConnectCancel = NtSocketConnectCancel,
+    .IoSockWrite = NtSocketWrite,
+    .IoSockWriteNotify = NtSocketWriteNotify,
+    .IoSockDisconnect = NtSocketDisconnect,
+    .IoSockDelete = NtSocketDelete,
+    .IoSockSetNotifyProc = NtSocketSetNotifyProc,
+    .IoSockSetWriteBufferSize = NtSocketSetWriteBufferSize,
+    .IoSockSetNagle = NtSocketSetNagle,
+    .IoListen = NtSocketListen,
+    .IoListenClose = NtSocketListenClose,
+    .IoListenSetBufferSizes = NtSocketListenSetBufferSizes,
 };
 
 static std::mutex s_initLock;
@@ -36,7 +61,12 @@ static std::atomic<uint32_t> s_perfCounters[NUM_IOPERF_COUNTERS];
 static void IoShutdown() {
     IoDestroy(IO_INFINITE);
     TimerShutdown(IO_INFINITE);
+    AddrLookupShutdown(IO_INFINITE);
     ThreadShutdown(THREAD_SHUTDOWN_WAIT_MS);
+}
+
+const IoApi* IoGetApi() {
+    return &s_api;
 }
 
 void IoInit() {
@@ -116,6 +146,12 @@ uint32_t IoErrorFromWin32() {
         case ETXTBSY:
         case EWOULDBLOCK:
             return FILE_ERROR_SHARING;
+        case EIO:
+            return FILE_ERROR_DISK;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return FILE_ERROR_DISK_FULL;
         default:
             LogWrite(LOG_TYPE_PERF, "Unexpected Win32 error [%#x]", (unsigned)error);
             return FILE_ERROR_PATH;

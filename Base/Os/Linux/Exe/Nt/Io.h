@@ -19,6 +19,10 @@ enum : uint32_t {
     FILE_ERROR_PATH = 3,
     FILE_ERROR_ACCESS = 4,
     FILE_ERROR_SHARING = 5,
+    // Transfers and flushes that failed; the owner hears of them in the result.
+    FILE_ERROR_DISK = 7,
+    FILE_ERROR_DISK_FULL = 8,    // no space left, or the file-size limit reached
+    FILE_ERROR_END_OF_FILE = 9,  // a read found the file shorter than it was
 };
 
 // Performance counters, changed with interlocked operations.
@@ -98,6 +102,9 @@ struct IoApi {
     void (*IoListenSetBufferSizes)(NtListenSocket* listen, unsigned sendBufferSize, unsigned receiveBufferSize) = nullptr;
 };
 static_assert(sizeof(IoApi) == 30 * sizeof(void*), "the interface has 30 slots");
+
+// The table, for the wrappers of the file and socket layers.
+const IoApi* IoGetApi();
 
 // Starts the pool on first use and registers the I/O shutdown with the exit list.
 void IoInit();

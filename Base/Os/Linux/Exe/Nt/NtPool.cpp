@@ -3,7 +3,9 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Os/Linux/Exe/ExeTime.h"
 #include "Base/Os/Linux/Exe/Nt/NtConn.h"
+#include "Base/Os/Linux/Exe/Nt/NtFile.h"
 #include "Base/Os/Linux/Exe/Nt/NtPort.h"
+#include "Base/Os/Linux/Exe/Nt/NtSocket.h"
 #include "Base/Os/Linux/Exe/Nt/NtThread.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Prop.h"
@@ -226,7 +228,12 @@ void NtPoolInitialize() {
 }
 
 void NtPoolDestroy(unsigned waitMs) {
-    if (!s_started.load() || !s_running.exchange(false))
+    if (!s_started.load() || !s_running.load())
+        return;
+    // The files' last operations complete on the workers, so they drain first.
+    NtFileShutdown();
+    NtSocketStop(waitMs);
+    if (!s_running.exchange(false))
         return;
     NtPortPostEmpty(s_port, s_workerCount);
     for (unsigned i = 0; i < s_workerCount; ++i) {

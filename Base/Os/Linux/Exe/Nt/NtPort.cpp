@@ -200,9 +200,11 @@ int NtPortGet(NtPort* port, unsigned waitMs, NtPacket* packet) {
 
 bool NtPortWatch(NtPort* port, int fd, uint32_t events, NtWatch* watch) {
     epoll_event event = {};
-    event.events = EPOLLONESHOT | EPOLLRDHUP;
+    // A peer's half close matters to readers only: a writer waiting for room would be
+    // woken by it again and again.
+    event.events = EPOLLONESHOT;
     if (events & NT_WATCH_READ)
-        event.events |= EPOLLIN;
+        event.events |= EPOLLIN | EPOLLRDHUP;
     if (events & NT_WATCH_WRITE)
         event.events |= EPOLLOUT;
     event.data.ptr = watch;

@@ -11,6 +11,7 @@
 #include <pthread.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 // What the creator waits on and closes. The thread and the creator each hold a reference;
 // the thread is joined by whoever waits for it, detached when closed without that.
@@ -52,6 +53,10 @@ static void SetSystemName(const char16_t* name) {
 static void* ThreadStart(void* param) {
     ThreadRec* thread = (ThreadRec*)param;
     ThreadHandle* handle = thread->handle;
+    EdErrorThreadInit();
+    pthread_mutex_lock(&s_registryLock);
+    thread->systemId = (int32_t)gettid();
+    pthread_mutex_unlock(&s_registryLock);
     SetSystemName(thread->name);
     IoPerfCounterAdd(IOPERF_THREADS_RUNNING, 1);
     IoPerfCounterAdd(IOPERF_THREADS_STARTED, 1);
@@ -69,6 +74,7 @@ static void* ThreadStart(void* param) {
     pthread_cond_broadcast(&handle->cond);
     pthread_mutex_unlock(&handle->mutex);
     ReleaseHandle(handle);
+    EdErrorThreadExit();
     return nullptr;
 }
 

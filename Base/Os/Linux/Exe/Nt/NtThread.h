@@ -18,6 +18,7 @@ struct ThreadRec {
     ThreadProc proc;
     ThreadHandle* handle;
     void* data;
+    int32_t systemId;  // the kernel's thread id, set under the registry lock once the thread runs
     char16_t name[THREAD_NAME_CHARS];
 };
 

@@ -83,6 +83,7 @@ TEST(NtThread, ClosingWithoutWaitingLeavesTheThreadRunning) {
 }
 
 TEST(NtThread, ShutdownReportsThreadsThatDoNotEnd) {
+    std::string errorLog = TestUseErrorLogFolder();
     Gate gate;
     ThreadHandle* handle = ThreadCreate(GateProc, &gate, u"Stuck");
     while (!gate.entered)
@@ -94,13 +95,11 @@ TEST(NtThread, ShutdownReportsThreadsThatDoNotEnd) {
     while (const char16_t* text = LogQueueRead(reader, &severity))
         lines.push_back(text);
     LogQueueDestroy(reader);
-    ASSERT_GE(lines.size(), 3u);
+    ASSERT_GE(lines.size(), 1u);
     EXPECT_EQ(lines[0], u"Deadlock on shutdown");
-    EXPECT_EQ(lines[1], u"Check Deadlock");
-    bool listed = false;
-    for (const std::u16string& line : lines)
-        listed |= line == u"Thread Stuck";
-    EXPECT_TRUE(listed);
+    std::string report = TestReadFile(errorLog);
+    EXPECT_EQ(report.find("*--> Crash <--*\r\nCheck Deadlock\r\n"), 0u);
+    EXPECT_NE(report.find("*--> StuckThread 0x"), std::string::npos);
 
     gate.open = true;
     EXPECT_TRUE(ThreadWait(handle, IO_INFINITE));
