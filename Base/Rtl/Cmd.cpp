@@ -210,7 +210,7 @@ static bool ReadResponseFile(CmdParseState* state, const char16_t* path) {
         return false;
     }
     unsigned textBytes;
-    char16_t* text = ExeFileDataToText(data, bytes, &textBytes);
+    char16_t* text = ExeFileBytesToText(data, bytes, &textBytes);
     // The conversion always leads with the mark; anything else is no text file of ours.
     if (textBytes < sizeof(char16_t) || text[0] != UNICODE_BOM) {
         MemFree(text);

@@ -1,6 +1,7 @@
 #include "Base/Rtl/Log.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Os/Linux/Exe/OsLock.h"
 #include "Base/Os/Linux/Exe/OsPath.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/List.h"
@@ -9,7 +10,6 @@
 #include "Base/Rtl/Time.h"
 
 #include <atomic>
-#include <mutex>
 #include <new>
 #include <stdio.h>
 
@@ -54,9 +54,12 @@ struct LogState {
 
 // The lock is taken again by the sinks that table updates and throttled writes call, so it
 // is re-entrant. Its storage is static and never destroyed: threads may log until the end.
-static std::recursive_mutex s_lock;
+static CCritSect s_lock;
 // Log calls read the table without the lock.
 static std::atomic<LogSink> s_sinks[LOG_MAX_SINKS];
+// Set once a reader exists: before that nothing is held, and the held-message walk must
+// not be the one that creates the state.
+static std::atomic<bool> s_hadReader;
 
 static LogState* State() {
     static LogState* s_state = new LogState;
@@ -72,7 +75,7 @@ static char16_t* RecentText(LogRecent* recent) {
 }
 
 static void InstallSink(LogSink sink) {
-    std::lock_guard<std::recursive_mutex> guard(s_lock);
+    CCritSectLock guard(&s_lock);
     for (std::atomic<LogSink>& entry : s_sinks) {
         if (!entry.load()) {
             entry.store(sink);
@@ -109,7 +112,7 @@ static void QueueSink(int severity, const char16_t* text) {
     message->severity = severity;
     MemCopy(EntryText(message), text, chars * sizeof(char16_t));
 
-    std::lock_guard<std::recursive_mutex> guard(s_lock);
+    CCritSectLock guard(&s_lock);
     LogState* state = State();
     // A call that read the table just before the last reader left has no one to read it.
     if (!state->readers) {
@@ -124,7 +127,7 @@ static void FileSink(int severity, const char16_t* text) {
     char line[LOG_LINE_BYTES];
     StrPrintfA(line, sizeof(line), "%s: %S\n", s_types[severity], text);
 
-    std::lock_guard<std::recursive_mutex> guard(s_lock);
+    CCritSectLock guard(&s_lock);
     TArray<FILE*>& files = State()->files;
     for (unsigned i = 0; i < files.Count(); ++i) {
         fputs(line, files[i]);
@@ -159,7 +162,7 @@ static bool RecentCheck(const char* file, int line, const char16_t* text) {
 }
 
 static void WriteThrottled(int severity, const char* file, int line, const char16_t* text) {
-    std::lock_guard<std::recursive_mutex> guard(s_lock);
+    CCritSectLock guard(&s_lock);
     if (RecentCheck(file, line, text))
         CallSinks(severity, text);
 }
@@ -228,7 +231,7 @@ LogQueue* LogQueueCreate(unsigned flags) {
     logQ->reserved = 0;
     logQ->returned = 0;
 
-    std::lock_guard<std::recursive_mutex> guard(s_lock);
+    CCritSectLock guard(&s_lock);
     LogState* state = State();
     if (flags & LOG_QUEUE_FLAG_FROM_HEAD)
         state->queue.Link(&logQ->entry, LIST_LINK_AFTER, nullptr);
@@ -236,12 +239,13 @@ LogQueue* LogQueueCreate(unsigned flags) {
         state->queue.Link(&logQ->entry, LIST_LINK_BEFORE, nullptr);
     if (!state->readers++)
         InstallSink(QueueSink);
+    s_hadReader.store(true);
     return logQ;
 }
 
 const char16_t* LogQueueRead(LogQueue* logQ, int* severity) {
     ASSERT(logQ);
-    std::lock_guard<std::recursive_mutex> guard(s_lock);
+    CCritSectLock guard(&s_lock);
     LogState* state = State();
 
     LogEntry* result = nullptr;
@@ -272,7 +276,7 @@ const char16_t* LogQueueRead(LogQueue* logQ, int* severity) {
 
 void LogQueueDestroy(LogQueue* logQ) {
     ASSERT(logQ);
-    std::lock_guard<std::recursive_mutex> guard(s_lock);
+    CCritSectLock guard(&s_lock);
     LogState* state = State();
     state->queue.Unlink(&logQ->entry);
     logQ->~LogQueue();
@@ -290,7 +294,7 @@ unsigned LogFileOpen(const char16_t* path) {
     if (!file)
         return 0;
 
-    std::lock_guard<std::recursive_mutex> guard(s_lock);
+    CCritSectLock guard(&s_lock);
     TArray<FILE*>& files = State()->files;
     unsigned index = files.Add(file);
     if (!index)
@@ -299,7 +303,7 @@ unsigned LogFileOpen(const char16_t* path) {
 }
 
 void LogFileClose(unsigned number) {
-    std::lock_guard<std::recursive_mutex> guard(s_lock);
+    CCritSectLock guard(&s_lock);
     TArray<FILE*>& files = State()->files;
     if (number < 1 || number > files.Count())
         return;
@@ -310,8 +314,22 @@ void LogFileClose(unsigned number) {
         LogRemoveSink(FileSink);
 }
 
+bool LogQueueWalkHeld(LogHeldProc proc, void* param) {
+    // The crash report calls this from a signal handler: it may have stopped this very
+    // thread inside the lock, and it must neither wait nor touch the heap.
+    if (!s_hadReader.load())
+        return true;
+    if (s_lock.IsOwnedByCurrentThread() || !s_lock.TryEnter())
+        return false;
+    for (LogEntry* entry = State()->queue.Head(); entry; entry = State()->queue.Next(entry))
+        if (entry->severity != LOG_TYPE_NONE)
+            proc(entry->severity, EntryText(entry), param);
+    s_lock.Leave();
+    return true;
+}
+
 void LogRemoveSink(LogSink sink) {
-    std::lock_guard<std::recursive_mutex> guard(s_lock);
+    CCritSectLock guard(&s_lock);
     for (std::atomic<LogSink>& entry : s_sinks) {
         if (entry.load() == sink) {
             entry.store(nullptr);
@@ -327,7 +345,7 @@ const char* LogGetTypeName(int severity) {
 }
 
 void LogShutdown() {
-    std::lock_guard<std::recursive_mutex> guard(s_lock);
+    CCritSectLock guard(&s_lock);
     LogState* state = State();
 
     // Readers may outlive the log; only the messages are the log's to free.

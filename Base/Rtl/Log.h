@@ -45,6 +45,12 @@ LogQueue* LogQueueCreate(unsigned flags);
 const char16_t* LogQueueRead(LogQueue* logQ, int* severity);
 void LogQueueDestroy(LogQueue* logQ);
 
+// Every message still queued, oldest first, without consuming any. Never waits for the
+// log's lock and allocates nothing (the crash report calls it from a signal handler):
+// false when the lock is busy.
+using LogHeldProc = void (*)(int severity, const char16_t* text, void* param);
+bool LogQueueWalkHeld(LogHeldProc proc, void* param);
+
 // Log files, one flushed line "<severity name>: <text>" per message. Numbers are 1-based;
 // closing one moves the last file into its number. 0 when the file cannot be created.
 unsigned LogFileOpen(const char16_t* path);

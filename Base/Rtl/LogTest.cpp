@@ -107,6 +107,25 @@ TEST_F(LogTest, MessagesReadByEveryReaderAreDropped) {
     LogQueueDestroy(logQ);
 }
 
+TEST_F(LogTest, HeldWalkSeesQueuedMessagesWithoutConsumingThem) {
+    LogQueue* logQ = LogQueueCreate(0);
+    LogWrite(LOG_TYPE_ERROR, "first");
+    LogWrite(LOG_TYPE_DEBUG, "second");
+    std::vector<Message> seen;
+    auto collect = [](int severity, const char16_t* text, void* param) {
+        ((std::vector<Message>*)param)->push_back({severity, text});
+    };
+    EXPECT_TRUE(LogQueueWalkHeld(collect, &seen));
+    const std::vector<Message> both = {{LOG_TYPE_ERROR, u"first"}, {LOG_TYPE_DEBUG, u"second"}};
+    EXPECT_EQ(seen, both);
+    EXPECT_EQ(ReadAll(logQ), both);
+
+    seen.clear();
+    EXPECT_TRUE(LogQueueWalkHeld(collect, &seen));
+    EXPECT_TRUE(seen.empty());
+    LogQueueDestroy(logQ);
+}
+
 TEST_F(LogTest, LongMessagesAreCutTo1023Characters) {
     LogQueue* logQ = LogQueueCreate(0);
     std::string narrow(2000, 'n');

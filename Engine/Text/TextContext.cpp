@@ -14,7 +14,9 @@ TextContext* TextContextGet() {
 
 void* TextSlotCreate() {
     // Value-initialised: every plain field starts at zero.
-    return new TextContext();
+    TextContext* context = new TextContext();
+    context->m_cache.m_loader = TextFileLoaderGetDefault();
+    return context;
 }
 
 static void DeleteBuffers(TList<TextScratchBuffer>* list) {
@@ -27,6 +29,9 @@ static void DeleteBuffers(TList<TextScratchBuffer>* list) {
 void TextSlotFree(void* value) {
     TextContext* context = (TextContext*)value;
     ASSERT(!context->parserDebugDataStart);
+    // The cache's waiters are decode requests: it goes first.
+    TextCacheDestroy(&context->m_cache);
+    TextDecodeDestroy(&context->m_decode);
     DeleteBuffers(&context->m_usedList);
     DeleteBuffers(&context->m_freeList);
     delete context;

@@ -1,10 +1,14 @@
 #pragma once
 // The text state of one property context (slot PROP_SLOT_TEXT), used only by the thread that
 // has the context current: the scratch buffers that hand coded strings to callers, the
-// parser's debug fields and the set of enciphered string ids.
+// parser's debug fields, the text cache with the work arrays of decoding, the language and
+// player sex that decodes use, and the set of enciphered string ids.
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/List.h"
+#include "Engine/Text/TextCache.h"
+#include "Engine/Text/TextDecode.h"
+#include "Engine/Text/TextFixup.h"
 
 #include <stdint.h>
 
@@ -12,6 +16,13 @@
 constexpr unsigned TEXT_BUFFER_GROWTH_STEP = 128;
 // Free scratch buffers kept between frames.
 constexpr unsigned TEXT_SCRATCH_FREE_MAX = 16;
+constexpr unsigned TEXT_RECORD_BUFFER_GROWTH_STEP = 256;
+constexpr unsigned TEXT_DECODE_ID_GROWTH_STEP = 64;
+
+enum : uint32_t {
+    TEXT_PLAYER_SEX_MALE = 0,
+    TEXT_PLAYER_SEX_FEMALE = 1,
+};
 
 struct TextScratchBuffer {
     TArray<char16_t> buffer{TEXT_BUFFER_GROWTH_STEP};
@@ -29,6 +40,20 @@ struct TextContext {
     const char16_t* parserDebugDataTerm;
     uint32_t parserDebugSubstituteId;
     const char16_t* parserDebugSubstituteText;
+
+    TextCache m_cache;
+    // A record's payload, deciphered when it is enciphered.
+    TArray<uint8_t> m_recordBuffer{TEXT_RECORD_BUFFER_GROWTH_STEP};
+    // The string ids to fetch next; empty between operations.
+    TArray<uint32_t> decodeIdArray{TEXT_DECODE_ID_GROWTH_STEP};
+    // The text of the last decoded record.
+    TArray<char16_t> m_recordText{TEXT_BUFFER_GROWTH_STEP};
+    // Its span array is empty between decodes.
+    CTextFixup m_fixup;
+    TextDecodeState m_decode;
+
+    uint32_t playerSex;
+    uint32_t language;
 
     // Bit id % 32 of word id / 32 is set for enciphered string ids below strCount; the
     // caller's array, not copied.

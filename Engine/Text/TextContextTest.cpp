@@ -30,6 +30,12 @@ TEST_F(TextContextTest, EachContextHasItsOwnZeroedTextContext) {
     EXPECT_EQ(text->parserDebugDataStart, nullptr);
     EXPECT_EQ(text->securityBits, nullptr);
     EXPECT_EQ(text->strCount, 0u);
+    EXPECT_EQ(text->language, 0u);
+    EXPECT_EQ(text->playerSex, 0u);
+    EXPECT_EQ(text->m_cache.m_stringsPerFile, 0u);
+    EXPECT_EQ(text->m_cache.m_entryHash.Head(), nullptr);
+    EXPECT_EQ(text->m_cache.m_loader, TextFileLoaderGetDefault());
+    EXPECT_EQ(text->m_fixup.m_spanArray.Count(), 0u);
 
     PropContext* other = PropContextCreate(0);
     EXPECT_NE(other->slots[PROP_SLOT_TEXT], nullptr);

@@ -50,11 +50,27 @@ static bool IsParamNumeric(const char16_t* data) {
     return IsParam(data) && !IsParamSegment(data) && !IsParamLiteral(data);
 }
 
-static void LogWords(const char16_t* data, const char16_t* term) {
+static bool IsLastDigitWord(char16_t word) {
+    return word >= WORD_VALUE_BASE && !(word & WORD_BIT_MORE);
+}
+
+// With maskKeys, keys never reach the log: a value that begins with WORD_BIT_MORE right after
+// the last word of a value may be the key of a reference and is written as "****". Numbers
+// that look the same are masked too.
+static void LogWords(const char16_t* data, const char16_t* term, bool maskKeys) {
     char line[8 * 5 + 1];
     unsigned used = 0;
+    bool inKey = false;
     for (const char16_t* word = data; word < term; ++word) {
-        used += StrPrintfA(line + used, sizeof(line) - used, "%04x ", (unsigned)*word);
+        if (maskKeys && !inKey && word > data && (*word & WORD_BIT_MORE) && IsLastDigitWord(word[-1]) &&
+            (*word & ~WORD_BIT_MORE) >= WORD_VALUE_BASE)
+            inKey = true;
+        if (inKey) {
+            used += StrPrintfA(line + used, sizeof(line) - used, "%s", "**** ");
+            inKey = (*word & WORD_BIT_MORE) != 0;
+        } else {
+            used += StrPrintfA(line + used, sizeof(line) - used, "%04x ", (unsigned)*word);
+        }
         if (used == sizeof(line) - 1) {
             LogWrite(LOG_TYPE_ERROR, "%s", line);
             used = 0;
@@ -69,11 +85,11 @@ static void ParserDebugDump() {
     TextContext* context = TextContextGet();
     if (context->parserDebugDataStart && context->parserDebugDataStart != context->parserDebugDataTerm) {
         LogWrite(LOG_TYPE_ERROR, "Text parser data string:");
-        LogWords(context->parserDebugDataStart, context->parserDebugDataTerm);
+        LogWords(context->parserDebugDataStart, context->parserDebugDataTerm, true);
     }
     if (const char16_t* text = context->parserDebugSubstituteText) {
         LogWrite(LOG_TYPE_ERROR, "Text parser substitute string %u:", context->parserDebugSubstituteId);
-        LogWords(text, text + StrLen(text));
+        LogWords(text, text + StrLen(text), false);
     }
 }
 

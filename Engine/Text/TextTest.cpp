@@ -161,3 +161,78 @@ TEST_F(TextTest, ServerTextOfAnyShapeIsHandledWithoutStopping) {
             TextFreeScratchBuffers();
     }
 }
+
+TEST_F(TextTest, BuildingReturnsCheckedCodedText) {
+    EXPECT_EQ(WordsOf(TextBuildCoded(0)), (Words{0x0100, 0x0000}));
+    const char16_t* built = TextBuildCodedArgs(2563, {{TEXT_PARAM_NUM1, 40000u}, {TEXT_PARAM_STR1, u"a[b"}});
+    EXPECT_EQ(WordsOf(built), (Words{0x0B03, 0x0101, 0x8101, 0x1E40, 0x0107, 0x0061, 0x005C, 0x005B, 0x0062, 0x0001, 0x0000}));
+    const char16_t* nested = TextBuildCodedArgs(7, {{TEXT_PARAM_CODED1, TextBuildCoded(5)}});
+    EXPECT_EQ(WordsOf(nested), (Words{0x0107, 0x010A, 0x0105, 0x0001, 0x0000}));
+
+    // The id and the key of a reference from the server, with new arguments.
+    const std::u16string keyed = CodedOf({0x8103, 0x0BC9, 0x8101, 0x0100, 0x0101, 0x0105, 0x0000});
+    EXPECT_EQ(WordsOf(TextBuildCodedFromCoded(keyed.c_str(), {{TEXT_PARAM_NUM2, 9}})),
+              (Words{0x8103, 0x0BC9, 0x8101, 0x0100, 0x0102, 0x0109, 0x0000}));
+}
+
+TEST_F(TextTest, ScratchResultsAreSeparateUntilTheFrameEnds) {
+    const char16_t* first = TextBuildCoded(1);
+    const char16_t* second = TextBuildCoded(2);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(WordsOf(first), (Words{0x0101, 0x0000}));
+
+    const char16_t* appended = TextAppendCodedArgs(first, 77462, {});
+    EXPECT_NE(appended, first);
+    EXPECT_EQ(WordsOf(first), (Words{0x0101, 0x0000})) << "the existing string is unchanged";
+    EXPECT_EQ(WordsOf(appended), (Words{0x0101, 0x0002, 0x8102, 0x3196, 0x0000}));
+    EXPECT_EQ(WordsOf(TextConcatCoded(appended, second)), (Words{0x0101, 0x0002, 0x8102, 0x3196, 0x0002, 0x0102, 0x0000}));
+
+    TextFreeScratchBuffers();
+    const char16_t* reused = TextBuildCoded(3);
+    EXPECT_TRUE(reused == first || reused == second || reused == appended) << "a freed buffer comes back";
+}
+
+TEST_F(TextTest, AppendingToEmptyTextGivesTheAppendedTextAlone) {
+    const char16_t empty[] = {TERM_FINAL};
+    EXPECT_EQ(WordsOf(TextAppendCoded(empty, 5)), (Words{0x0105, 0x0000}));
+    EXPECT_EQ(WordsOf(TextConcatCoded(empty, TextBuildCoded(6))), (Words{0x0106, 0x0000}));
+    TArray<char16_t> buffer(TEXT_BUFFER_GROWTH_STEP);
+    buffer.Add(TERM_FINAL);
+    EXPECT_EQ(WordsOf(TextBufferAppend(&buffer, 5)), (Words{0x0105, 0x0000}));
+    EXPECT_TRUE(TextValidateCoded(TextAppendCoded(empty, 5)));
+}
+
+TEST_F(TextTest, CallersBuffersAreSetAndExtendedInPlace) {
+    TArray<char16_t> buffer(TEXT_BUFFER_GROWTH_STEP);
+    buffer.Add(u'x');  // whatever it held before
+    const char16_t* words = TextBufferSetArgs(&buffer, 5, {{TEXT_PARAM_NUM1, 1}});
+    EXPECT_EQ(words, buffer.Ptr());
+    EXPECT_EQ(WordsOf(words), (Words{0x0105, 0x0101, 0x0101, 0x0000}));
+    EXPECT_EQ(WordsOf(TextBufferAppendArgs(&buffer, 6, {{TEXT_PARAM_STR2, u""}})),
+              (Words{0x0105, 0x0101, 0x0101, 0x0002, 0x0106, 0x0108, 0x0001, 0x0000}));
+    EXPECT_EQ(WordsOf(TextBufferConcatCoded(&buffer, TextBuildCoded(7))),
+              (Words{0x0105, 0x0101, 0x0101, 0x0002, 0x0106, 0x0108, 0x0001, 0x0002, 0x0107, 0x0000}));
+    EXPECT_EQ(WordsOf(TextBufferSet(&buffer, 8)), (Words{0x0108, 0x0000}));
+    EXPECT_EQ(buffer.Count(), 2u);
+}
+
+TEST_F(TextTest, LanguageAndPlayerSexAreKeptForLaterDecodes) {
+    EXPECT_EQ(TextGetLanguage(), 0u);
+    TextSetLanguage(3);
+    EXPECT_EQ(TextGetLanguage(), 3u);
+    TextSetPlayerSex(TEXT_PLAYER_SEX_FEMALE);
+    EXPECT_EQ(TextContextGet()->playerSex, TEXT_PLAYER_SEX_FEMALE);
+}
+
+TEST_F(TextTest, BuildingFromBrokenTextIsAProgramError) {
+    TArray<char16_t> buffer(TEXT_BUFFER_GROWTH_STEP);
+    EXPECT_ASSERT(TextBufferConcatCoded(&buffer, nullptr), "codedString");
+    EXPECT_ASSERT(TextBufferConcatCoded(&buffer, u""), "codedString[0]");
+    // Valid to its first segment's end, but not to the string's end.
+    const std::u16string stopsEarly = CodedOf({0x0105, 0x0001, 0x0105, 0x0000});
+    EXPECT_ASSERT(TextAppendCoded(stopsEarly.c_str(), 1), "CParser::Validate(data, term, true) == term");
+    EXPECT_ASSERT(TextConcatCoded(TextBuildCoded(1), stopsEarly.c_str()), "CParser::Validate(data, term, true) == term");
+    buffer.Add(CONCAT_LITERAL);
+    buffer.Add(TERM_FINAL);
+    EXPECT_ASSERT(TextBufferAppend(&buffer, 1), "(*data == TERM_INTERMEDIATE) || (*data >= STRING_CHAR_FIRST)");
+}

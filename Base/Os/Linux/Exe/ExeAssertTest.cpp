@@ -19,7 +19,7 @@ static void FailSwitch(int inst) {
 
 TEST(ExeAssert, ReportNamesExpressionFileAndLine) {
     EXPECT_EXIT(FailCheck(3), ::testing::ExitedWithCode(1),
-                "Crash\r\nAssertion: value == 7\r\nExeAssertTest\\.cpp\\([0-9]+\\)\r\n");
+                "\\*--> Crash <--\\*\r\nAssertion: value == 7\r\nExeAssertTest\\.cpp\\([0-9]+\\)\r\n");
 }
 
 TEST(ExeAssert, PassingCheckReturns) {

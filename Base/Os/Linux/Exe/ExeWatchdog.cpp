@@ -35,6 +35,7 @@ static void* WatchdogThread(void*) {
     // Highest priority where the system allows it; reports must get through a busy machine.
     setpriority(PRIO_PROCESS, (id_t)gettid(), -20);
     pthread_setname_np(pthread_self(), "Watchdog");
+    EdErrorThreadInit();
     for (;;) {
         timespec deadline;
         clock_gettime(CLOCK_MONOTONIC, &deadline);
@@ -44,8 +45,10 @@ static void* WatchdogThread(void*) {
         }
         s_set = false;
         pthread_mutex_unlock(&s_mutex);
-        if (s_quit.load())
+        if (s_quit.load()) {
+            EdErrorThreadExit();
             return nullptr;
+        }
 
         ThreadRegistryLock();
         if ((s_flags.load() & WATCHDOG_FLAG_KEY_CHORD) && ChordHeld())

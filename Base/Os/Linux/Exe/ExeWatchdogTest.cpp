@@ -1,6 +1,5 @@
 #include "Base/Os/Linux/Exe/ExeWatchdog.h"
 
-#include "Base/Rtl/Log.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <atomic>
@@ -14,28 +13,19 @@ static bool ChordProc() {
     return s_chordHeld.load();
 }
 
-static bool LogHas(LogQueue* reader, const char16_t* text) {
-    int severity;
-    while (const char16_t* line = LogQueueRead(reader, &severity))
-        if (std::u16string(line) == text)
-            return true;
-    return false;
-}
-
 // The watchdog looks every 5 s, so this test takes that long.
 TEST(ExeWatchdog, ReportsWhileTheChordIsHeld) {
-    LogQueue* reader = LogQueueCreate(0);
+    std::string errorLog = TestUseErrorLogFolder();
     WatchdogSetChordProc(ChordProc);
     s_chordHeld = true;
     WatchdogStart(WATCHDOG_FLAG_KEY_CHORD, 0);
     bool reported = false;
     for (auto start = std::chrono::steady_clock::now();
          !reported && std::chrono::steady_clock::now() - start < std::chrono::seconds(30);) {
-        reported = LogHas(reader, u"Check Deadlock");
+        reported = TestReadFile(errorLog).find("*--> Crash <--*\r\nCheck Deadlock\r\n") == 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(reported);
     s_chordHeld = false;
     WatchdogStop();
-    LogQueueDestroy(reader);
 }

@@ -1,0 +1,900 @@
+#include "Base/Rtl/Exe/ExeFile.h"
+
+#include "Base/Compress/CmpApi.h"
+#include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Os/Linux/Exe/Nt/IoFile.h"
+#include "Base/Os/Linux/Exe/OsPath.h"
+#include "Base/Rtl/Crc.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Str.h"
+#include "Base/Rtl/StrConv.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+enum : uint32_t {
+    OP_READY,
+    OP_READING,
+};
+
+enum : unsigned {
+    KIND_STANDALONE,
+    KIND_ARCHIVE,
+};
+
+struct alignas(16) Buffer {
+    int32_t refs;
+    uint32_t lockCount;
+    uint32_t totalBytes;
+    uint32_t extraBytes;
+    uint32_t crc;  // checked when the read completes; 0 = none
+    uint32_t ioId;
+    uint32_t op;
+    bool corrupt;
+    ExeFile* issuer;
+};
+
+struct ExeFile {
+    int32_t refs;
+    unsigned kind;
+    unsigned flags;
+    char16_t* path;
+    NtFile* conn;
+    uint32_t openError;
+};
+
+struct StandaloneFile : ExeFile {
+    Buffer* buffer;
+    uint64_t fileSize;
+    uint64_t writtenLength;
+};
+
+struct ArchiveFile;
+
+struct Stream {
+    int32_t refs;
+    uint32_t index;
+    bool set;
+    ArchiveFile* archive;
+    uint32_t fileId;
+    unsigned stream;
+    Buffer* buffer;
+};
+
+struct ArchiveFile : ExeFile {
+    ExeArchive* state;
+    Stream* active;
+    bool repairOnCorrupt;
+    bool modified;
+    bool writeFailed;
+    std::unordered_map<uint32_t, Stream*> streams;
+};
+
+static std::mutex& s_lock = *new std::mutex;
+static std::vector<ExeFile*>& s_openFiles = *new std::vector<ExeFile*>;
+
+static uint8_t* DataOf(Buffer* b) {
+    return (uint8_t*)(b + 1);
+}
+
+static Buffer* BufferOf(const void* data) {
+    return (Buffer*)data - 1;
+}
+
+static Buffer* NewBuffer(uint32_t bytes) {
+    Buffer* b = (Buffer*)MEM_ALLOC(sizeof(Buffer) + (size_t)bytes + 2, 0);
+    MemZero(b, sizeof(Buffer));
+    b->refs = 1;
+    b->totalBytes = bytes;
+    DataOf(b)[bytes] = 0;
+    DataOf(b)[bytes + 1] = 0;
+    return b;
+}
+
+static void ReleaseBuffer(Buffer* b) {
+    if (b && !--b->refs) {
+        ASSERT(!b->lockCount);
+        MemFree(b);
+    }
+}
+
+static void LockBuffer(Buffer* b) {
+    if (!b->lockCount++)
+        ++b->refs;
+}
+
+static void UnlockBuffer(Buffer* b) {
+    ASSERT(b->lockCount);
+    if (!--b->lockCount)
+        ReleaseBuffer(b);
+}
+
+static void SetError(uint32_t* error, uint32_t value) {
+    if (error)
+        *error = value;
+}
+
+static void Destroy(ExeFile* file);
+
+static void AddRef(ExeFile* file) {
+    ++file->refs;
+}
+
+static void Release(ExeFile* file) {
+    ASSERT(file->refs > 0);
+    if (!--file->refs)
+        Destroy(file);
+}
+
+static void IssueRead(ExeFile* file, Buffer* b, uint64_t offset) {
+    ASSERT(b->op == OP_READY);
+    ++b->refs;
+    AddRef(file);
+    b->issuer = file;
+    b->corrupt = false;
+    b->op = OP_READING;
+    b->ioId = IoFileRead(file->conn, DataOf(b), offset, b->totalBytes, IO_FILE_RW_NOTIFY, (uintptr_t)b);
+    ASSERT(b->ioId);
+}
+
+static void IssueWrite(ExeFile* file, Buffer* b, uint64_t offset, const void* data, uint32_t bytes) {
+    ++b->refs;
+    AddRef(file);
+    uint32_t id = IoFileWrite(file->conn, data, offset, bytes, IO_FILE_RW_NOTIFY, (uintptr_t)b);
+    ASSERT(id);
+}
+
+static void IssueFlush(ExeFile* file, uint64_t truncateSize) {
+    AddRef(file);
+    IoFileFlush(file->conn, true, truncateSize, 0);
+}
+
+static void CompleteRead(Buffer* b, uint32_t error) {
+    b->op = OP_READY;
+    if (error || (b->crc && CrcCompute(0, DataOf(b), b->totalBytes) != b->crc)) {
+        b->corrupt = true;
+        b->totalBytes = 0;
+        b->extraBytes = 0;
+    }
+    b->crc = 0;
+}
+
+static void NotifyProc(NtFile*, unsigned code, void* result, uintptr_t* userWord) {
+    std::lock_guard<std::mutex> guard(s_lock);
+    ExeFile* file = (ExeFile*)*userWord;
+    ArchiveFile* archive = file->kind == KIND_ARCHIVE ? (ArchiveFile*)file : nullptr;
+    switch (code) {
+        case IO_FILE_NOTIFY_READ:
+        case IO_FILE_NOTIFY_WRITE: {
+            IoFileRwResult* rw = (IoFileRwResult*)result;
+            Buffer* b = (Buffer*)rw->param;
+            if (code == IO_FILE_NOTIFY_READ)
+                CompleteRead(b, rw->error);
+            else if (rw->error && archive)
+                archive->writeFailed = true;
+            ReleaseBuffer(b);
+            break;
+        }
+        case IO_FILE_NOTIFY_FLUSH: {
+            IoFileFlushResult* flush = (IoFileFlushResult*)result;
+            if (archive) {
+                if (flush->error)
+                    archive->writeFailed = true;
+                if (archive->state)
+                    ExeArchiveNotify(archive->state, 0, archive->writeFailed);
+            }
+            break;
+        }
+        case IO_FILE_NOTIFY_BARRIER:
+            if (archive && archive->state)
+                ExeArchiveNotify(archive->state, 2, archive->writeFailed);
+            break;
+        default:
+            ASSERT_SWITCH(code);
+    }
+    Release(file);
+}
+
+// Waits, with the lock released, until the buffer's read has completed. The caller holds
+// the lock through guard and a lock on the buffer.
+static void WaitRead(std::unique_lock<std::mutex>& guard, Buffer* b) {
+    while (b->op == OP_READING) {
+        NtFile* conn = b->issuer->conn;
+        uint32_t id = b->ioId;
+        guard.unlock();
+        IoFileWait(conn, id, IO_INFINITE);
+        guard.lock();
+    }
+}
+
+static ExeFile* FindOpen(const char16_t* path) {
+    for (ExeFile* file : s_openFiles)
+        if (!StrCmpI(file->path, path))
+            return file;
+    return nullptr;
+}
+
+static void InitCommon(ExeFile* file, unsigned kind, const char16_t* path, unsigned flags) {
+    file->refs = 1;
+    file->kind = kind;
+    file->flags = flags;
+    unsigned chars = StrLen(path) + 1;
+    file->path = (char16_t*)MEM_ALLOC(chars * sizeof(char16_t), 0);
+    StrCopy(file->path, path, chars);
+}
+
+static void Destroy(ExeFile* file) {
+    for (size_t i = 0; i < s_openFiles.size(); ++i) {
+        if (s_openFiles[i] == file) {
+            s_openFiles.erase(s_openFiles.begin() + (ptrdiff_t)i);
+            break;
+        }
+    }
+    uint64_t truncate = IO_FILE_DONT_TRUNCATE;
+    if (file->kind == KIND_STANDALONE) {
+        StandaloneFile* f = (StandaloneFile*)file;
+        if (f->fileSize > f->writtenLength)
+            truncate = f->writtenLength;
+        ReleaseBuffer(f->buffer);
+        if (file->conn)
+            IoFileClose(file->conn, truncate);
+        MemFree(file->path);
+        delete f;
+        return;
+    }
+    ArchiveFile* a = (ArchiveFile*)file;
+    if (!a->streams.empty()) {
+        LogWrite(LOG_TYPE_DEBUG, "Open files");
+        for (const auto& item : a->streams)
+            LogWrite(LOG_TYPE_DEBUG, "File 0x%x:0x%x", item.second->fileId, item.second->stream);
+        ASSERT(a->streams.empty());
+    }
+    if (a->state) {
+        bool failed = ExeArchiveHasFailed(a->state);
+        uint64_t end = ExeArchiveClose(a->state);
+        // After a failed commit the end in memory may lie before space the old metadata use.
+        if (a->modified && !failed && !a->writeFailed)
+            truncate = end;
+    }
+    if (file->conn)
+        IoFileClose(file->conn, truncate);
+    MemFree(file->path);
+    delete a;
+}
+
+static unsigned IoOpenFlags(unsigned flags) {
+    if (flags & FILE_OPEN_WRITE)
+        return IO_FILE_OPEN_CREATE;
+    return (flags & FILE_OPEN_READ_ONLY) ? IO_FILE_OPEN_READONLY : IO_FILE_OPEN_EXISTING;
+}
+
+// The I/O interface takes full paths only, in their one normal form.
+static bool Normalize(char16_t* full, const char16_t* path, uint32_t* error) {
+    if (PathFromString(full, path, MAX_PATH))
+        return true;
+    SetError(error, FILE_ERROR_PATH);
+    return false;
+}
+
+ExeFile* ExeFileOpen(const char16_t* givenPath, unsigned flags, uint32_t* error) {
+    ASSERT(givenPath);
+    char16_t path[MAX_PATH];
+    if (!Normalize(path, givenPath, error))
+        return nullptr;
+    IoInit();
+    std::lock_guard<std::mutex> guard(s_lock);
+    StandaloneFile* f = (StandaloneFile*)FindOpen(path);
+    if (f) {
+        if (f->kind != KIND_STANDALONE) {
+            SetError(error, FILE_ERROR_OPEN_HERE);
+            return nullptr;
+        }
+        if ((flags & FILE_OPEN_WRITE) && f->openError) {
+            SetError(error, f->openError);
+            return nullptr;
+        }
+        AddRef(f);
+    } else {
+        f = new StandaloneFile();
+        InitCommon(f, KIND_STANDALONE, path, flags);
+        uint64_t size = 0;
+        f->conn = IoFileOpen(path, NotifyProc, &f->openError, IoOpenFlags(flags), (uintptr_t)f, &size, nullptr);
+        if (!f->conn || size > UINT32_MAX) {
+            SetError(error, f->conn ? FILE_ERROR_ACCESS : f->openError);
+            Destroy(f);
+            return nullptr;
+        }
+        f->fileSize = f->writtenLength = size;
+        s_openFiles.push_back(f);
+    }
+    if ((flags & FILE_OPEN_READ) && !f->buffer) {
+        f->buffer = NewBuffer((uint32_t)f->fileSize);
+        if (f->fileSize)
+            IssueRead(f, f->buffer, 0);
+    }
+    SetError(error, FILE_SUCCESS);
+    return f;
+}
+
+void ExeFileClose(ExeFile* file) {
+    ASSERT(file);
+    std::lock_guard<std::mutex> guard(s_lock);
+    Release(file);
+}
+
+bool ExeFileDelete(const char16_t* givenPath, uint32_t* error) {
+    ASSERT(givenPath);
+    char16_t path[MAX_PATH];
+    if (!Normalize(path, givenPath, error))
+        return false;
+    std::lock_guard<std::mutex> guard(s_lock);
+    if (FindOpen(path)) {
+        SetError(error, FILE_ERROR_OPEN_HERE);
+        return false;
+    }
+    if (!IoFileDelete(path)) {
+        SetError(error, FILE_ERROR_DELETE);
+        return false;
+    }
+    SetError(error, FILE_SUCCESS);
+    return true;
+}
+
+uint64_t ExeFileGetSize(ExeFile* file) {
+    ASSERT(file);
+    std::lock_guard<std::mutex> guard(s_lock);
+    ASSERT(file->kind == KIND_STANDALONE);
+    return ((StandaloneFile*)file)->fileSize;
+}
+
+bool ExeFileIsReadDone(ExeFile* file) {
+    ASSERT(file);
+    std::lock_guard<std::mutex> guard(s_lock);
+    StandaloneFile* f = (StandaloneFile*)file;
+    ASSERT(f->buffer);
+    return f->buffer->op == OP_READY;
+}
+
+void* ExeFileReadAll(ExeFile* file, uint32_t* bytes) {
+    ASSERT(file);
+    ASSERT(bytes);
+    std::unique_lock<std::mutex> guard(s_lock);
+    StandaloneFile* f = (StandaloneFile*)file;
+    ASSERT(f->kind == KIND_STANDALONE);
+    ASSERT(f->buffer);
+    Buffer* b = f->buffer;
+    LockBuffer(b);
+    WaitRead(guard, b);
+    *bytes = b->corrupt ? 0 : b->totalBytes;
+    return DataOf(b);
+}
+
+void ExeFileWrite(ExeFile* file, const void* data, uint32_t bytes, bool replaceSafely) {
+    ASSERT(file);
+    ASSERT(data || !bytes);
+    std::lock_guard<std::mutex> guard(s_lock);
+    StandaloneFile* f = (StandaloneFile*)file;
+    ASSERT(f->kind == KIND_STANDALONE);
+    Buffer* b = NewBuffer(bytes);
+    if (bytes)
+        MemCopy(DataOf(b), data, bytes);
+    ReleaseBuffer(f->buffer);
+    f->buffer = b;
+    // The file's transfers run in issue order and a flush holds back the writes behind it,
+    // so the requests can go out at once.
+    uint64_t old = f->writtenLength;
+    if (replaceSafely && bytes != old) {
+        if (bytes < old) {
+            if (bytes)
+                IssueWrite(f, b, 0, DataOf(b), bytes);
+            IssueFlush(f, bytes);
+            f->fileSize = bytes;
+        } else {
+            IssueWrite(f, b, old, DataOf(b) + old, (uint32_t)(bytes - old));
+            if (old) {
+                IssueFlush(f, IO_FILE_DONT_TRUNCATE);
+                IssueWrite(f, b, 0, DataOf(b), (uint32_t)old);
+            }
+        }
+    } else if (bytes) {
+        IssueWrite(f, b, 0, DataOf(b), bytes);
+    }
+    if (bytes > f->fileSize)
+        f->fileSize = bytes;
+    f->writtenLength = bytes;
+}
+
+static void FreeDataLocked(void* data) {
+    UnlockBuffer(BufferOf(data));
+}
+
+void ExeFileFreeData(void* data) {
+    ASSERT(data);
+    std::lock_guard<std::mutex> guard(s_lock);
+    FreeDataLocked(data);
+}
+
+char16_t* ExeFileDataToText(void* data, uint32_t bytes, uint32_t* textBytes) {
+    ASSERT(data);
+    ASSERT(textBytes);
+    const uint8_t* source = (const uint8_t*)data;
+    if (bytes >= 2 && source[0] == 0xFF && source[1] == 0xFE) {
+        *textBytes = bytes;
+        return (char16_t*)data;
+    }
+    Buffer* b;
+    if (bytes >= 2 && source[0] == 0xFE && source[1] == 0xFF) {
+        b = NewBuffer(bytes);
+        uint8_t* out = DataOf(b);
+        uint32_t i = 0;
+        for (; i + 1 < bytes; i += 2) {
+            out[i] = source[i + 1];
+            out[i + 1] = source[i];
+        }
+        if (i < bytes)
+            out[i] = source[i];
+        *textBytes = bytes;
+    } else {
+        uint64_t total = (uint64_t)bytes * 2 + 2;
+        ASSERT(total <= UINT32_MAX - 2);
+        b = NewBuffer((uint32_t)total);
+        char16_t* text = (char16_t*)DataOf(b);
+        MemZero(text, (size_t)total);
+        text[0] = 0xFEFF;
+        // The system's narrow text is UTF-8, whose own mark is not part of the text.
+        unsigned skip = bytes >= 3 && source[0] == 0xEF && source[1] == 0xBB && source[2] == 0xBF ? 3 : 0;
+        unsigned length = 0;
+        while (skip + length < bytes && source[skip + length])
+            ++length;
+        StrUtf8ToUtf16N(text + 1, bytes + 1, (const char*)source + skip, length);
+        *textBytes = (uint32_t)total;
+    }
+    std::lock_guard<std::mutex> guard(s_lock);
+    b->lockCount = 1;
+    FreeDataLocked(data);
+    return (char16_t*)DataOf(b);
+}
+
+static ArchiveFile* ArchiveOf(ExeFile* file) {
+    ASSERT(file);
+    ASSERT(file->kind == KIND_ARCHIVE);
+    return (ArchiveFile*)file;
+}
+
+static void CbFlush(void* user) {
+    IssueFlush((ExeFile*)user, IO_FILE_DONT_TRUNCATE);
+}
+
+static void CbReadActive(void* user, uint64_t offset, void* buffer, uint32_t) {
+    ArchiveFile* a = (ArchiveFile*)user;
+    ASSERT(a->active);
+    ASSERT(buffer == DataOf(a->active->buffer));
+    IssueRead(a, a->active->buffer, offset);
+}
+
+static bool CbRead(void* user, uint64_t offset, void* buffer, uint32_t bytes) {
+    return !bytes || IoFileRead(((ExeFile*)user)->conn, buffer, offset, bytes, IO_FILE_RW_SYNC, 0);
+}
+
+static void CbNotify(void* user) {
+    ExeFile* file = (ExeFile*)user;
+    AddRef(file);
+    IoFileNotify(file->conn, true, 0);
+}
+
+static void CbWrite(void* user, uint64_t offset, const void* data, uint32_t bytes) {
+    ArchiveFile* a = (ArchiveFile*)user;
+    a->modified = true;
+    if (a->active && data == DataOf(a->active->buffer)) {
+        IssueWrite(a, a->active->buffer, offset, data, bytes);
+        return;
+    }
+    Buffer* b = NewBuffer(bytes);
+    MemCopy(DataOf(b), data, bytes);
+    IssueWrite(a, b, offset, DataOf(b), bytes);
+    ReleaseBuffer(b);
+}
+
+static bool CbWriteSync(void* user, uint64_t offset, const void* data, uint32_t bytes) {
+    ((ArchiveFile*)user)->modified = true;
+    return IoFileWrite(((ExeFile*)user)->conn, data, offset, bytes, IO_FILE_RW_SYNC, 0) != 0;
+}
+
+static ArchiveFile* OpenArchiveFile(const char16_t* path, unsigned flags, ExeArchiveProgressProc progress,
+                                    uint32_t* error, bool* mustRebuild) {
+    ArchiveFile* a = new ArchiveFile();
+    InitCommon(a, KIND_ARCHIVE, path, flags);
+    uint64_t size = 0;
+    a->conn = IoFileOpen(path, NotifyProc, &a->openError, IoOpenFlags(flags), (uintptr_t)a, &size, nullptr);
+    if (!a->conn) {
+        *error = a->openError;
+        Destroy(a);
+        return nullptr;
+    }
+    bool writable = (flags & FILE_OPEN_WRITE) && !a->openError;
+    a->repairOnCorrupt = writable;
+    ExeArchiveCallbacks cb = {a, nullptr, CbReadActive, CbRead, nullptr, nullptr, nullptr};
+    if (writable) {
+        cb.flush = CbFlush;
+        cb.notify = CbNotify;
+        cb.write = CbWrite;
+        cb.writeSync = CbWriteSync;
+    }
+    a->state = ExeArchiveOpen(size, writable, &cb, progress, mustRebuild);
+    if (!a->state) {
+        a->modified = false;
+        *error = FILE_ERROR_NO_ARCHIVE;
+        Destroy(a);
+        return nullptr;
+    }
+    return a;
+}
+
+ExeFile* ExeFileArchiveOpen(const char16_t* givenPath, unsigned flags, uint32_t* error,
+                            ExeArchiveProgressProc progress) {
+    ASSERT(givenPath);
+    char16_t path[MAX_PATH];
+    if (!Normalize(path, givenPath, error))
+        return nullptr;
+    flags |= FILE_OPEN_READ;
+    IoInit();
+    std::lock_guard<std::mutex> guard(s_lock);
+    if (ExeFile* open = FindOpen(path)) {
+        if (open->kind != KIND_ARCHIVE) {
+            SetError(error, FILE_ERROR_OPEN_HERE);
+            return nullptr;
+        }
+        if ((flags & FILE_OPEN_WRITE) && open->openError) {
+            SetError(error, open->openError);
+            return nullptr;
+        }
+        AddRef(open);
+        SetError(error, FILE_SUCCESS);
+        return open;
+    }
+    uint32_t code = FILE_SUCCESS;
+    bool mustRebuild = false;
+    ArchiveFile* a = OpenArchiveFile(path, flags, progress, &code, &mustRebuild);
+    if (!a && mustRebuild) {
+        // Nothing could be recovered: the damaged file stays beside the new one.
+        unsigned chars = StrLen(path) + 5;
+        char16_t* aside = (char16_t*)MEM_ALLOC(chars * sizeof(char16_t), 0);
+        StrCopy(aside, path, chars);
+        StrCopy(aside + StrLen(path), u".bad", 5);
+        if (OsFileMove(path, aside)) {
+            LogWriteW(LOG_TYPE_ERROR, u"Archive %s is damaged beyond repair; kept as %s", path, aside);
+            a = OpenArchiveFile(path, flags, progress, &code, &mustRebuild);
+        }
+        MemFree(aside);
+    }
+    if (!a) {
+        SetError(error, code);
+        return nullptr;
+    }
+    s_openFiles.push_back(a);
+    SetError(error, FILE_SUCCESS);
+    return a;
+}
+
+void ExeFileArchiveAddRef(ExeFile* archive) {
+    std::lock_guard<std::mutex> guard(s_lock);
+    AddRef(ArchiveOf(archive));
+}
+
+void ExeFileArchiveRelease(ExeFile* archive) {
+    std::lock_guard<std::mutex> guard(s_lock);
+    ArchiveFile* a = ArchiveOf(archive);
+    // Changes held back by a turned-off auto flush are committed before the archive goes.
+    if (a->refs == 1 && a->state)
+        ExeArchiveSetAutoFlush(a->state, true);
+    Release(a);
+}
+
+unsigned ExeFileArchiveGetFlags(ExeFile* archive) {
+    std::lock_guard<std::mutex> guard(s_lock);
+    ArchiveFile* a = ArchiveOf(archive);
+    return a->openError ? a->flags & ~FILE_OPEN_WRITE : a->flags;
+}
+
+bool ExeFileArchiveFindFile(ExeFile* archive, uint32_t fileId, unsigned stream) {
+    ASSERT(fileId);
+    std::lock_guard<std::mutex> guard(s_lock);
+    return ExeArchiveFindStream(ArchiveOf(archive)->state, fileId, stream) != 0;
+}
+
+static void ReleaseStream(Stream* s) {
+    if (--s->refs)
+        return;
+    if (s->set)
+        s->archive->streams.erase(s->index);
+    ReleaseBuffer(s->buffer);
+    delete s;
+}
+
+// Stream objects whose entry no longer belongs to their file (deleted, or its index reused)
+// leave the table, so that the index never finds them again.
+static void DetachStale(ArchiveFile* a) {
+    for (auto it = a->streams.begin(); it != a->streams.end();) {
+        Stream* s = it->second;
+        if (ExeArchiveFindStream(a->state, s->fileId, s->stream) != s->index) {
+            s->set = false;
+            it = a->streams.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool ExeFileArchiveOpenFile(ExeFile* archive, uint32_t fileId, unsigned stream, unsigned flags, uintptr_t* opened) {
+    ASSERT(fileId);
+    ASSERT(opened);
+    ASSERT(!*opened);
+    std::lock_guard<std::mutex> guard(s_lock);
+    ArchiveFile* a = ArchiveOf(archive);
+    if (!(flags & (FILE_OPEN_READ | FILE_OPEN_WRITE)))
+        return ExeArchiveFindStream(a->state, fileId, stream) != 0;
+    if (!(flags & FILE_OPEN_READ))
+        return true;
+    uint32_t index, size, extraBytes;
+    if (!ExeArchiveOpenStream(a->state, fileId, stream, &index, &size, &extraBytes))
+        return (flags & FILE_OPEN_WRITE) != 0;
+    auto found = a->streams.find(index);
+    Stream* s;
+    if (found != a->streams.end()) {
+        s = found->second;
+    } else {
+        s = new Stream{0, index, true, a, fileId, stream, NewBuffer(size)};
+        s->buffer->extraBytes = extraBytes;
+        a->streams[index] = s;
+        a->active = s;
+        uint32_t crc = 0;
+        ExeArchiveReadStream(a->state, index, DataOf(s->buffer), &crc);
+        a->active = nullptr;
+        s->buffer->crc = crc;
+    }
+    ++s->refs;
+    AddRef(a);
+    *opened = (uintptr_t)s;
+    return true;
+}
+
+void ExeFileArchiveCloseFile(ExeFile* archive, uint32_t, unsigned, uintptr_t* opened) {
+    ASSERT(opened);
+    std::lock_guard<std::mutex> guard(s_lock);
+    ArchiveFile* a = ArchiveOf(archive);
+    if (!*opened)
+        return;
+    ReleaseStream((Stream*)*opened);
+    *opened = 0;
+    Release(a);
+}
+
+static Stream* FindStreamObject(ArchiveFile* a, uint32_t fileId, unsigned stream) {
+    uint32_t index = ExeArchiveFindStream(a->state, fileId, stream);
+    auto found = a->streams.find(index);
+    if (!index || found == a->streams.end()) {
+        LogWrite(LOG_TYPE_ERROR, "File 0x%x stream 0x%x deleted while open for reading", fileId, stream);
+        ASSERT(found != a->streams.end());
+    }
+    return found->second;
+}
+
+bool ExeFileArchiveIsReadDone(ExeFile* archive, uint32_t fileId, unsigned stream) {
+    std::lock_guard<std::mutex> guard(s_lock);
+    return FindStreamObject(ArchiveOf(archive), fileId, stream)->buffer->op == OP_READY;
+}
+
+bool ExeFileArchiveIsStreamReadDone(uintptr_t opened) {
+    ASSERT(opened);
+    std::lock_guard<std::mutex> guard(s_lock);
+    return ((Stream*)opened)->buffer->op == OP_READY;
+}
+
+static bool DecodeTrailer(Buffer* b, uint32_t* payload, uint32_t* uncompressed, bool* compressed) {
+    *compressed = false;
+    if (b->extraBytes > b->totalBytes)
+        return false;
+    *payload = b->totalBytes - b->extraBytes;
+    const uint8_t* data = DataOf(b);
+    uint64_t at = *payload;
+    uint64_t end = b->totalBytes;
+    while (end - at >= 4) {
+        uint16_t length, tag;
+        MemCopy(&length, data + at, 2);
+        MemCopy(&tag, data + at + 2, 2);
+        // A record shorter than its head could never advance the walk.
+        if (length < 4 || length > end - at)
+            return false;
+        if (tag == ARCHIVE_TAG_UNCOMPRESSED_SIZE) {
+            if (length != 8)
+                return false;
+            MemCopy(uncompressed, data + at + 4, 4);
+            *compressed = true;
+        } else if (tag >= ARCHIVE_TAG_MANDATORY) {
+            return false;
+        }
+        at += length;
+    }
+    return at == end;
+}
+
+static void* ReadStreamLocked(std::unique_lock<std::mutex>& guard, Stream* s, uint32_t* bytes) {
+    Buffer* b;
+    for (;;) {
+        b = s->buffer;
+        LockBuffer(b);
+        WaitRead(guard, b);
+        if (b == s->buffer)
+            break;
+        UnlockBuffer(b);
+    }
+    *bytes = 0;
+    bool good = !b->corrupt;
+    if (good && !b->extraBytes) {
+        *bytes = b->totalBytes;
+        return DataOf(b);
+    }
+    uint32_t payload = 0, uncompressed = 0;
+    bool compressed = false;
+    good = good && DecodeTrailer(b, &payload, &uncompressed, &compressed);
+    if (good && !compressed) {
+        *bytes = payload;
+        return DataOf(b);
+    }
+    // The stored size is untrusted: a block is never longer than its data, and no file of
+    // ours is larger than the cap.
+    if (good && payload <= uncompressed && uncompressed <= FILE_MAX_UNCOMPRESSED) {
+        Buffer* out = NewBuffer(uncompressed);
+        if (CmpDecompress(DataOf(out), uncompressed, DataOf(b), payload, nullptr, 0)) {
+            UnlockBuffer(b);
+            ReleaseBuffer(s->buffer);
+            s->buffer = out;
+            LockBuffer(out);
+            *bytes = uncompressed;
+            return DataOf(out);
+        }
+        ReleaseBuffer(out);
+    }
+    LogWrite(LOG_TYPE_ERROR, "File 0x%x stream 0x%x is corrupt", s->fileId, s->stream);
+    b->corrupt = true;
+    b->totalBytes = 0;
+    b->extraBytes = 0;
+    ArchiveFile* a = s->archive;
+    if (a->repairOnCorrupt && a->state)
+        ExeArchiveSetRepairFlag(a->state);
+    return DataOf(b);
+}
+
+void* ExeFileArchiveReadFile(ExeFile* archive, uint32_t fileId, unsigned stream, uint32_t* bytes) {
+    ASSERT(bytes);
+    std::unique_lock<std::mutex> guard(s_lock);
+    Stream* s = FindStreamObject(ArchiveOf(archive), fileId, stream);
+    return ReadStreamLocked(guard, s, bytes);
+}
+
+void* ExeFileArchiveReadStream(uintptr_t opened, uint32_t* bytes) {
+    ASSERT(opened);
+    ASSERT(bytes);
+    std::unique_lock<std::mutex> guard(s_lock);
+    return ReadStreamLocked(guard, (Stream*)opened, bytes);
+}
+
+bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream, const void* data, uint32_t bytes,
+                             unsigned storeFlags, uintptr_t* opened) {
+    ASSERT(fileId);
+    ASSERT(data || !bytes);
+    std::lock_guard<std::mutex> guard(s_lock);
+    ArchiveFile* a = ArchiveOf(archive);
+    if (!ExeArchiveIsWritable(a->state))
+        return false;
+    a->modified = true;
+
+    Buffer* b = nullptr;
+    if (!(storeFlags & FILE_STORE_AS_IS) && bytes > 8) {
+        b = NewBuffer(bytes);
+        size_t packed = 0;
+        CmpCompress(DataOf(b), &packed, data, bytes, nullptr, 0, 0);
+        if (packed + 8 <= bytes) {
+            uint8_t* tail = DataOf(b) + packed;
+            uint16_t head[2] = {8, ARCHIVE_TAG_UNCOMPRESSED_SIZE};
+            MemCopy(tail, head, 4);
+            MemCopy(tail + 4, &bytes, 4);
+            b->totalBytes = (uint32_t)packed + 8;
+            b->extraBytes = 8;
+        } else {
+            ReleaseBuffer(b);
+            b = nullptr;
+        }
+    }
+    if (!b) {
+        b = NewBuffer(bytes);
+        if (bytes)
+            MemCopy(DataOf(b), data, bytes);
+    }
+
+    uint32_t existing = ExeArchiveFindStream(a->state, fileId, stream);
+    auto found = existing ? a->streams.find(existing) : a->streams.end();
+    Stream* s = found != a->streams.end() ? found->second : new Stream{0, 0, false, a, fileId, stream, nullptr};
+    ReleaseBuffer(s->buffer);
+    s->buffer = b;
+    a->active = s;
+    uint32_t index = ExeArchiveWriteStream(a->state, fileId, stream, DataOf(b), b->totalBytes, b->extraBytes);
+    a->active = nullptr;
+    if (index && !s->set) {
+        s->index = index;
+        s->set = true;
+        a->streams[index] = s;
+    }
+    ASSERT(!index || s->index == index);
+    if (index && opened && !*opened) {
+        ++s->refs;
+        AddRef(a);
+        *opened = (uintptr_t)s;
+    }
+    if (!s->refs) {
+        ++s->refs;
+        ReleaseStream(s);
+    }
+    DetachStale(a);
+    return index != 0;
+}
+
+bool ExeFileArchiveLink(ExeFile* archive, uint32_t linkId, uint32_t existingId) {
+    std::lock_guard<std::mutex> guard(s_lock);
+    ArchiveFile* a = ArchiveOf(archive);
+    a->modified = true;
+    bool found = ExeArchiveLinkFile(a->state, linkId, existingId);
+    DetachStale(a);
+    return found;
+}
+
+bool ExeFileArchiveDelete(ExeFile* archive, uint32_t fileId) {
+    std::lock_guard<std::mutex> guard(s_lock);
+    ArchiveFile* a = ArchiveOf(archive);
+    a->modified = true;
+    bool existed = ExeArchiveDeleteFile(a->state, fileId);
+    DetachStale(a);
+    return existed;
+}
+
+bool ExeFileArchiveGetIdRange(ExeFile* archive, uint32_t fileId, uint32_t* lowest, uint32_t* highest) {
+    ASSERT(lowest);
+    ASSERT(highest);
+    std::lock_guard<std::mutex> guard(s_lock);
+    return ExeArchiveGetIdRange(ArchiveOf(archive)->state, fileId, lowest, highest);
+}
+
+void ExeFileArchiveSetAutoFlush(ExeFile* archive, bool on) {
+    std::lock_guard<std::mutex> guard(s_lock);
+    ExeArchiveSetAutoFlush(ArchiveOf(archive)->state, on);
+}
+
+void ExeFileArchiveListFiles(ExeFile* archive, ExeArchiveListing** records, unsigned* count) {
+    std::lock_guard<std::mutex> guard(s_lock);
+    ExeArchiveListFiles(ArchiveOf(archive)->state, records, count);
+}
+
+bool ExeFileArchiveWaitCommitted(ExeFile* archive) {
+    AssertCanWait();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(s_lock);
+            ArchiveFile* a = ArchiveOf(archive);
+            if (ExeArchiveHasFailed(a->state))
+                return false;
+            ExeArchiveCommitPending(a->state);
+            if (ExeArchiveIsCommitted(a->state))
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+bool ExeFileArchiveIsWritable(ExeFile* archive) {
+    std::lock_guard<std::mutex> guard(s_lock);
+    return ExeArchiveIsWritable(ArchiveOf(archive)->state);
+}

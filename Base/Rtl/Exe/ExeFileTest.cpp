@@ -1,0 +1,362 @@
+#include "Base/Rtl/Exe/ExeFile.h"
+
+#include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Base/Os/Linux/Exe/OsPath.h"
+#include "Base/Rtl/File.h"
+#include "Base/Rtl/Mem.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <stdlib.h>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+std::string MakeDir() {
+    std::string pattern = ::testing::TempDir() + "ExeFileTest.XXXXXX";
+    EXPECT_NE(mkdtemp(pattern.data()), nullptr);
+    return pattern;
+}
+
+// Releases reach the file only when its last operation has completed.
+void WaitFilesClosed() {
+    for (int i = 0; i < 20000 && IoPerfCounterGet(IOPERF_FILE_OBJECTS); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(IoPerfCounterGet(IOPERF_FILE_OBJECTS), 0u);
+}
+
+std::string Bytes(size_t n, unsigned seed, bool compressible) {
+    std::mt19937 random(seed);
+    std::string out(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = compressible ? (char)("abcdefgh"[(i / 7 + seed) % 8]) : (char)random();
+    return out;
+}
+
+std::string ReadArchiveFile(ExeFile* archive, uint32_t fileId, unsigned stream = 0) {
+    uintptr_t opened = 0;
+    if (!ExeFileArchiveOpenFile(archive, fileId, stream, FILE_OPEN_READ, &opened))
+        return "<missing>";
+    uint32_t bytes = 0;
+    void* data = ExeFileArchiveReadStream(opened, &bytes);
+    std::string out((const char*)data, bytes);
+    ExeFileFreeData(data);
+    ExeFileArchiveCloseFile(archive, fileId, stream, &opened);
+    return out;
+}
+
+class ExeFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IoInit();
+        m_dir = MakeDir();
+        m_path = Wide(m_dir + "/data.dat");
+    }
+    void TearDown() override {
+        WaitFilesClosed();
+        std::string command = "rm -rf '" + m_dir + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
+    }
+    ExeFile* Open(unsigned flags = FILE_OPEN_READ | FILE_OPEN_WRITE) {
+        uint32_t error = 99;
+        ExeFile* archive = ExeFileArchiveOpen(m_path.c_str(), flags, &error, nullptr);
+        EXPECT_TRUE(archive);
+        EXPECT_EQ(error, 0u);
+        return archive;
+    }
+    void Close(ExeFile* archive) {
+        EXPECT_TRUE(ExeFileArchiveWaitCommitted(archive) || !ExeFileArchiveIsWritable(archive));
+        ExeFileArchiveRelease(archive);
+        WaitFilesClosed();
+    }
+    std::string m_dir;
+    std::u16string m_path;
+};
+
+TEST_F(ExeFileTest, ANewArchiveHasItsHeaderAndFirstMft) {
+    Close(Open());
+    std::ifstream in(m_dir + "/data.dat", std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(image.size(), 1024u);
+    EXPECT_EQ(image.substr(0, 4), std::string("3MG\x1A"));
+    uint64_t mftOffset;
+    uint32_t mftSize, generation, flags;
+    memcpy(&mftOffset, &image[16], 8);
+    memcpy(&mftSize, &image[24], 4);
+    memcpy(&flags, &image[28], 4);
+    memcpy(&generation, &image[512 + 4], 4);
+    EXPECT_EQ(mftOffset, 512u);
+    EXPECT_EQ(mftSize, 16u * 24);
+    EXPECT_EQ(flags, 0u);
+    EXPECT_EQ(generation, 1u);
+    struct stat info;
+    ASSERT_EQ(stat((m_dir + "/data.dat").c_str(), &info), 0);
+    EXPECT_FALSE(info.st_mode & S_IWOTH);
+}
+
+TEST_F(ExeFileTest, StoresFindsReplacesLinksAndDeletes) {
+    ExeFile* archive = Open();
+    struct Case {
+        uint32_t id;
+        unsigned stream;
+        std::string data;
+    } cases[] = {
+        {1, 0, Bytes(100000, 1, true)}, {2, 0, Bytes(5000, 2, false)}, {3, 0, ""},
+        {3, 255, Bytes(700, 3, true)},  {0x80000001, 7, "x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(ExeFileArchiveWriteFile(archive, c.id, c.stream, c.data.data(), (uint32_t)c.data.size(), 0, nullptr));
+    for (const Case& c : cases)
+        EXPECT_EQ(ReadArchiveFile(archive, c.id, c.stream), c.data);
+    EXPECT_FALSE(ExeFileArchiveFindFile(archive, 4, 0));
+
+    std::string replaced = Bytes(3000, 9, true);
+    EXPECT_TRUE(ExeFileArchiveWriteFile(archive, 1, 0, replaced.data(), (uint32_t)replaced.size(), 0, nullptr));
+    EXPECT_TRUE(ExeFileArchiveLink(archive, 10, 2));
+    EXPECT_TRUE(ExeFileArchiveLink(archive, 10, 10));
+    EXPECT_FALSE(ExeFileArchiveLink(archive, 11, 99));
+    uint32_t lowest, highest;
+    EXPECT_TRUE(ExeFileArchiveGetIdRange(archive, 10, &lowest, &highest));
+    EXPECT_EQ(lowest, 2u);
+    EXPECT_EQ(highest, 10u);
+    EXPECT_TRUE(ExeFileArchiveDelete(archive, 2));
+    EXPECT_FALSE(ExeFileArchiveDelete(archive, 2));
+    EXPECT_EQ(ReadArchiveFile(archive, 10), cases[1].data);
+    EXPECT_TRUE(ExeFileArchiveDelete(archive, 3));
+    Close(archive);
+
+    archive = Open();
+    EXPECT_EQ(ReadArchiveFile(archive, 1), replaced);
+    EXPECT_EQ(ReadArchiveFile(archive, 10), cases[1].data);
+    EXPECT_EQ(ReadArchiveFile(archive, 2), "<missing>");
+    EXPECT_EQ(ReadArchiveFile(archive, 3, 255), "<missing>");
+    EXPECT_EQ(ReadArchiveFile(archive, 0x80000001, 7), "x");
+    Close(archive);
+}
+
+TEST_F(ExeFileTest, CompressesOnlyWhatSavesEightBytes) {
+    ExeFile* archive = Open();
+    std::string packable = Bytes(4096, 1, true);
+    std::string random = Bytes(4096, 2, false);
+    ExeFileArchiveWriteFile(archive, 1, 0, packable.data(), 4096, 0, nullptr);
+    ExeFileArchiveWriteFile(archive, 2, 0, random.data(), 4096, 0, nullptr);
+    ExeFileArchiveWriteFile(archive, 3, 0, packable.data(), 4096, FILE_STORE_AS_IS, nullptr);
+    ExeArchiveListing* list;
+    unsigned count;
+    ExeFileArchiveListFiles(archive, &list, &count);
+    ASSERT_EQ(count, 3u);
+    for (unsigned i = 0; i < count; ++i) {
+        if (list[i].lowestId == 1)
+            EXPECT_LT(list[i].weight, 1000u);
+        else
+            EXPECT_EQ(list[i].weight, 4096u);
+    }
+    MemFree(list);
+    EXPECT_EQ(ReadArchiveFile(archive, 1), packable);
+    EXPECT_EQ(ReadArchiveFile(archive, 3), packable);
+    Close(archive);
+}
+
+// Damage on disk: the stream is dropped and reported, the rest stays.
+TEST_F(ExeFileTest, AStreamWhoseCheckFailsIsDroppedAndReported) {
+    ExeFile* archive = Open();
+    std::string a = Bytes(2000, 1, false), b = Bytes(2000, 2, false);
+    ExeFileArchiveWriteFile(archive, 1, 0, a.data(), 2000, 0, nullptr);
+    ExeFileArchiveWriteFile(archive, 2, 0, b.data(), 2000, 0, nullptr);
+    ExeArchiveListing* list;
+    unsigned count;
+    ExeFileArchiveListFiles(archive, &list, &count);
+    uint64_t offset = list[0].lowestId == 1 ? list[0].offset : list[1].offset;
+    MemFree(list);
+    Close(archive);
+    {
+        std::fstream io(m_dir + "/data.dat", std::ios::binary | std::ios::in | std::ios::out);
+        io.seekp((std::streamoff)offset + 100);
+        io.put('\xAA');
+        io.put('\x55');
+    }
+    archive = Open();
+    EXPECT_EQ(ReadArchiveFile(archive, 1), "");
+    EXPECT_EQ(ReadArchiveFile(archive, 2), b);
+    Close(archive);
+    // The reported damage made the next writable open check every file and drop the bad one.
+    archive = Open();
+    EXPECT_FALSE(ExeFileArchiveFindFile(archive, 1, 0));
+    EXPECT_EQ(ReadArchiveFile(archive, 2), b);
+    Close(archive);
+}
+
+TEST_F(ExeFileTest, ADamagedHeaderIsRepairedFromTheNewestMft) {
+    ExeFile* archive = Open();
+    for (uint32_t id = 1; id <= 20; ++id) {
+        std::string data = Bytes(300 * id, id, id % 2);
+        ExeFileArchiveWriteFile(archive, id, 0, data.data(), (uint32_t)data.size(), 0, nullptr);
+    }
+    Close(archive);
+    {
+        std::fstream io(m_dir + "/data.dat", std::ios::binary | std::ios::in | std::ios::out);
+        io.seekp(0);
+        io.write("garbage garbage garbage garbage!", 32);
+    }
+    archive = Open();
+    for (uint32_t id = 1; id <= 20; ++id)
+        EXPECT_EQ(ReadArchiveFile(archive, id), Bytes(300 * id, id, id % 2));
+    Close(archive);
+    EXPECT_FALSE(OsFileExists(Wide(m_dir + "/data.dat.bad").c_str()));
+}
+
+TEST_F(ExeFileTest, WhatCannotBeRepairedIsKeptAside) {
+    {
+        std::ofstream out(m_dir + "/data.dat", std::ios::binary);
+        out << std::string(31, 'q');
+    }
+    ExeFile* archive = Open();
+    EXPECT_TRUE(OsFileExists(Wide(m_dir + "/data.dat.bad").c_str()));
+    Close(archive);
+    uint32_t error = 0;
+    std::u16string other = Wide(m_dir + "/other.bin");
+    {
+        std::ofstream out(m_dir + "/other.bin", std::ios::binary);
+        out << "not an archive";
+    }
+    EXPECT_FALSE(ExeFileArchiveOpen(other.c_str(), FILE_OPEN_READ, &error, nullptr));
+    EXPECT_EQ(error, FILE_ERROR_NO_ARCHIVE);
+}
+
+TEST_F(ExeFileTest, SpaceOfADeletedFileWaitsForTheCommitThatDropsIt) {
+    ExeFile* archive = Open();
+    ExeFileArchiveSetAutoFlush(archive, false);
+    std::string a = Bytes(5000, 1, false);
+    ExeFileArchiveWriteFile(archive, 1, 0, a.data(), 5000, 0, nullptr);
+    ExeFileArchiveSetAutoFlush(archive, true);
+    ASSERT_TRUE(ExeFileArchiveWaitCommitted(archive));
+    ExeFileArchiveSetAutoFlush(archive, false);
+    ExeArchiveListing* list;
+    unsigned count;
+    ExeFileArchiveListFiles(archive, &list, &count);
+    uint64_t old = list[0].offset;
+    MemFree(list);
+    ExeFileArchiveDelete(archive, 1);
+    ExeFileArchiveWriteFile(archive, 2, 0, a.data(), 5000, 0, nullptr);
+    ExeFileArchiveListFiles(archive, &list, &count);
+    EXPECT_NE(list[0].offset, old);
+    MemFree(list);
+    Close(archive);
+}
+
+TEST_F(ExeFileTest, StandAloneFilesAreReadAndReplacedSafely) {
+    std::u16string path = Wide(m_dir + "/plain.txt");
+    uint32_t error;
+    ExeFile* file = ExeFileOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(ExeFileOpen(path.c_str(), FILE_OPEN_READ, &error), file);
+    EXPECT_FALSE(ExeFileArchiveOpen(path.c_str(), FILE_OPEN_READ, &error, nullptr));
+    EXPECT_EQ(error, FILE_ERROR_OPEN_HERE);
+    EXPECT_TRUE(ExeFileIsReadDone(file));
+    for (std::string text : {std::string("first version, long"), std::string("short"), std::string(9000, 'z')}) {
+        ExeFileWrite(file, text.data(), (uint32_t)text.size(), true);
+        uint32_t bytes;
+        void* data = ExeFileReadAll(file, &bytes);
+        EXPECT_EQ(std::string((const char*)data, bytes), text);
+        ExeFileFreeData(data);
+    }
+    ExeFileClose(file);
+    ExeFileClose(file);
+    WaitFilesClosed();
+    file = ExeFileOpen(path.c_str(), FILE_OPEN_READ, &error);
+    uint32_t bytes;
+    void* data = ExeFileReadAll(file, &bytes);
+    EXPECT_EQ(std::string((const char*)data, bytes), std::string(9000, 'z'));
+    ExeFileFreeData(data);
+    ExeFileClose(file);
+    WaitFilesClosed();
+    EXPECT_TRUE(ExeFileDelete(path.c_str(), &error));
+    EXPECT_FALSE(ExeFileDelete(path.c_str(), &error));
+    EXPECT_EQ(error, FILE_ERROR_DELETE);
+}
+
+TEST_F(ExeFileTest, TextIsMarkedUtf16) {
+    struct Case {
+        std::string bytes;
+        std::u16string text;
+    } cases[] = {
+        {std::string("\xFF\xFE" "a\0b\0", 6), u"\xFEFF" u"ab"},
+        {std::string("\xFE\xFF\0a\0b", 6), u"\xFEFF" u"ab"},
+        {"hi", u"\xFEFF" u"hi"},
+        {"", std::u16string(u"\xFEFF", 1)},
+    };
+    std::u16string path = Wide(m_dir + "/text.txt");
+    for (const Case& c : cases) {
+        uint32_t error;
+        HFile file = FileOpenPath(path.c_str(), FILE_OPEN_WRITE | FILE_OPEN_READ, &error);
+        ASSERT_TRUE(file);
+        FileWrite(file, c.bytes.data(), (uint32_t)c.bytes.size());
+        uint32_t bytes;
+        char16_t* text = FileReadText(file, &bytes);
+        EXPECT_EQ(std::u16string(text, bytes / 2), c.text);
+        FileReleaseData(file, text);
+        HandleClose(file);
+        WaitFilesClosed();
+    }
+}
+
+TEST_F(ExeFileTest, FileApiReachesArchiveFilesByPath) {
+    uint32_t error;
+    HArchive archive = FileOpenArchive(m_path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+    ASSERT_TRUE(archive);
+    FileSetDefaultArchive(archive);
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFileStreamPath(path, 65281, 5);
+    EXPECT_EQ(path[0], 256);
+    EXPECT_EQ(path[1], 257);
+    EXPECT_EQ(path[2], 0x105);
+    EXPECT_EQ(path[3], 0);
+    unsigned stream;
+    EXPECT_EQ(ExtractArchiveFileId(path, &stream), 65281u);
+    EXPECT_EQ(stream, 5u);
+    EXPECT_EQ(ExtractArchiveFileId(u"/tmp/x", nullptr), 0u);
+    EXPECT_FALSE(FileOpenPath(path, FILE_OPEN_READ, &error));
+    EXPECT_EQ(error, FILE_OPEN_ERROR_NOT_IN_ARCHIVE);
+    HFile file = FileOpenPath(path, FILE_OPEN_READ | FILE_OPEN_WRITE, &error);
+    ASSERT_TRUE(file);
+    std::string text = "preferences";
+    EXPECT_TRUE(FileWrite(file, text.data(), (uint32_t)text.size()));
+    uint32_t bytes;
+    void* data = FileReadAll(file, &bytes);
+    EXPECT_EQ(std::string((const char*)data, bytes), text);
+    FileReleaseData(file, data);
+    HandleClose(file);
+    EXPECT_TRUE(FileArchiveHasPath(path));
+    EXPECT_TRUE(FileArchiveWaitCommitted(nullptr));
+    EXPECT_TRUE(FileDelete(path, &error));
+    EXPECT_FALSE(FileArchiveHasPath(path));
+    FileSetDefaultArchive(nullptr);
+    HandleClose(archive);
+}
+
+TEST(ExeFileDeathTest, BuffersMustBeReleasedBeforeClosing) {
+    TestSupportUseSafeDeathTests();
+    std::string dir = MakeDir();
+    std::string path = dir + "/locked.bin";
+    std::ofstream(path) << "abc";
+    EXPECT_ASSERT(
+        {
+            HFile file = FileOpenPath(Wide(path).c_str(), FILE_OPEN_READ, nullptr);
+            uint32_t bytes;
+            FileReadAll(file, &bytes);
+            HandleClose(file);
+        },
+        "!m_lockCount");
+}
+
+}  // namespace

@@ -1,0 +1,1376 @@
+#!/usr/bin/env python3
+r"""Turns the constant tables of Client/Const/Data into the tables compiled into the program.
+
+    ConstGen.py --data DIR --out DIR --modules NAME... [--stamp FILE]
+        check, then write <module>.inc for each module, ConstTables.h and ConstPlaceholder.inc
+        (files whose contents are unchanged are left alone), and touch the stamp
+    ConstGen.py --data DIR --check
+        check only
+
+Every broken rule is reported as "file:line: message" and the run fails, which fails the build.
+
+Data files (UTF-8 unless the first line is "@encoding NAME"): "#" starts a comment; "@table NAME"
+starts a table's rows; one row per line, or over several lines while a "[" is open; "N:" at the
+start of a row is its index, checked. Tokens: numbers (decimal or 0x hex); "a..b" every number
+from a to b; "X*N" the token X N times; "null" no file; "..." every remaining field of the row
+takes its placeholder; strings in double quotes (escapes \\ \" \n \t \xNN \uNNNN); "[ ... ]" a
+list. A value the real data has not supplied yet is a placeholder: "?" takes the column's
+placeholder value, "?N" or ?"text" a chosen one, "?@label" the same placeholder file for every
+use of the label in the table. "@placeholder" marks a whole table as incomplete; translations
+of the embedded texts ("@language N") count as placeholders unless their section says
+"@given". Placeholder file ids lie in a range of their own that no real file uses, so a
+placeholder never passes for a real download; the compiled tables record which rows hold
+placeholders (ConstIsPlaceholder).
+"""
+import argparse
+import codecs
+import math
+import os
+import re
+import sys
+
+TEXT_NONE = 100298          # string id of no text; the number of string ids
+MISSIONS = 880
+LANGUAGES = 18
+TEXT_FILES = 99
+TEXTEMBS = 72
+KEYS = 117
+KEY_FIRST = 128
+KEY_TERM = 298
+
+# Placeholder file ids: PH_FIRST + (table number << 16) + k. The range lies above every real
+# file id and below the largest id an archive path can hold (65280 x 65280).
+PH_FIRST = 0xF0000000
+PH_END = 0xFE000000
+ARCHIVE_ID_MAX = 65280 * 65280
+
+# Code page of each embedded-text variant (languages 0 to 10).
+TEXTEMB_CODE_PAGES = ['cp1252', 'cp949', 'cp1252', 'cp1252', 'cp1252', 'cp1252',
+                      'cp950', 'cp936', 'cp932', 'cp1250', 'cp1251']
+
+
+class GenError(Exception):
+    """A fault that stops reading a file or a row; its text starts with "file:line: "."""
+
+
+class Errors:
+    def __init__(self):
+        self.list = []
+
+    def add(self, where, message):
+        self.list.append('%s: %s' % (where, message))
+
+    def raised(self, error):
+        self.list.append(str(error))
+
+
+class Ph:
+    """A placeholder token: its own value (or None for the column's) and a shared-file label."""
+    def __init__(self, value=None, label=None):
+        self.value = value
+        self.label = label
+
+
+class Str:
+    def __init__(self, text, ph=False):
+        self.text = text
+        self.ph = ph
+
+
+NULL = object()
+REST = object()
+
+
+class Row:
+    def __init__(self, where, label, tokens):
+        self.where = where
+        self.label = label
+        self.tokens = tokens
+        self.values = {}
+        self.ph = False
+        self.index = None
+
+
+class Section:
+    def __init__(self, name, where):
+        self.name = name
+        self.where = where
+        self.rows = []
+        self.directives = {}
+
+
+def read_text(path):
+    data = open(path, 'rb').read()
+    encoding = 'utf-8'
+    first = data.split(b'\n', 1)[0].strip()
+    if first.startswith(b'@encoding'):
+        encoding = first.split()[1].decode('ascii')
+    try:
+        codecs.lookup(encoding)
+        return data.decode(encoding), encoding
+    except (LookupError, UnicodeDecodeError) as e:
+        raise GenError('%s:1: cannot read the file as %s: %s' % (os.path.basename(path), encoding, e))
+
+
+STRING_ESCAPES = {'\\': '\\', '"': '"', 'n': '\n', 't': '\t'}
+
+
+def tokenize(path, text):
+    """The sections of a data file, each with its rows of raw tokens."""
+    name = os.path.basename(path)
+    sections = []
+    section = None
+    row = []
+    row_line = 0
+    stack = []
+    line = 1
+    i = 0
+    n = len(text)
+
+    def where(at):
+        return '%s:%d' % (name, at)
+
+    def end_row():
+        nonlocal row, section
+        if not row:
+            return
+        first = row[0]
+        if isinstance(first, tuple) and first[0] == 'word' and first[1].startswith('@'):
+            args = [t[1] if isinstance(t, tuple) else t for t in row[1:]]
+            directive = first[1][1:]
+            if directive == 'table':
+                if len(args) != 1:
+                    raise GenError('%s: @table takes one name' % where(row_line))
+                section = Section(args[0], where(row_line))
+                sections.append(section)
+            elif directive == 'encoding':
+                pass
+            elif section is None:
+                raise GenError('%s: @%s before any @table' % (where(row_line), directive))
+            else:
+                section.directives[directive] = (args, where(row_line))
+        else:
+            if section is None:
+                raise GenError('%s: row before any @table' % where(row_line))
+            label = None
+            if isinstance(first, tuple) and first[0] == 'word' and re.fullmatch(r'\d+:', first[1]):
+                label = int(first[1][:-1])
+                row = row[1:]
+            section.rows.append(Row(where(row_line), label, row))
+        row = []
+
+    def add(token):
+        nonlocal row_line
+        if stack:
+            stack[-1].append(token)
+        else:
+            if not row:
+                row_line = line
+            row.append(token)
+
+    while i < n:
+        c = text[i]
+        if c == '\n':
+            if not stack:
+                end_row()
+            line += 1
+            i += 1
+        elif c in ' \t\r':
+            i += 1
+        elif c == '#':
+            while i < n and text[i] != '\n':
+                i += 1
+        elif c == '[':
+            if not stack and not row:
+                row_line = line
+            stack.append([])
+            i += 1
+        elif c == ']':
+            if not stack:
+                raise GenError('%s: "]" without "["' % where(line))
+            items = stack.pop()
+            add(('list', items, line))
+            i += 1
+        elif c == '"' or (c == '?' and i + 1 < n and text[i + 1] == '"'):
+            ph = c == '?'
+            i += 2 if ph else 1
+            out = []
+            while True:
+                if i >= n or text[i] == '\n':
+                    raise GenError('%s: string not closed' % where(line))
+                ch = text[i]
+                if ch == '"':
+                    i += 1
+                    break
+                if ch == '\\':
+                    e = text[i + 1] if i + 1 < n else ''
+                    if e in STRING_ESCAPES:
+                        out.append(STRING_ESCAPES[e])
+                        i += 2
+                    elif e == 'x':
+                        out.append(chr(int(text[i + 2:i + 4], 16)))
+                        i += 4
+                    elif e == 'u':
+                        out.append(chr(int(text[i + 2:i + 6], 16)))
+                        i += 6
+                    else:
+                        raise GenError('%s: unknown escape \\%s' % (where(line), e))
+                else:
+                    out.append(ch)
+                    i += 1
+            add(('str', ''.join(out), ph, line))
+        else:
+            j = i
+            while j < n and text[j] not in ' \t\r\n#[]"':
+                j += 1
+            add(('word', text[i:j], line))
+            i = j
+    if stack:
+        raise GenError('%s: "[" not closed' % where(line))
+    end_row()
+    return sections
+
+
+def parse_number(word, where):
+    try:
+        return int(word, 0)
+    except ValueError:
+        pass
+    try:
+        value = float(word)
+        if math.isfinite(value):
+            return value
+    except ValueError:
+        pass
+    raise GenError('%s: "%s" is not a number' % (where, word))
+
+
+def expand(tokens, where):
+    """Raw tokens to values: int, Ph, NULL, REST, Str or a list of values."""
+    out = []
+    for t in tokens:
+        kind = t[0]
+        at = '%s:%d' % (where.rsplit(':', 1)[0], t[-1])
+        if kind == 'str':
+            out.append(Str(t[1], t[2]))
+        elif kind == 'list':
+            out.append(expand(t[1], at))
+        else:
+            word = t[1]
+            m = re.fullmatch(r'(.+)\*(\d+)', word)
+            if m:
+                item = expand([('word', m.group(1), t[-1])], at)
+                out.extend(item * int(m.group(2)))
+            elif word == '?':
+                out.append(Ph())
+            elif word.startswith('?@'):
+                out.append(Ph(label=word[2:]))
+            elif word.startswith('?'):
+                out.append(Ph(value=parse_number(word[1:], at)))
+            elif word == 'null':
+                out.append(NULL)
+            elif word == '...':
+                out.append(REST)
+            elif '..' in word:
+                a, b = word.split('..', 1)
+                a, b = parse_number(a, at), parse_number(b, at)
+                if b < a:
+                    raise GenError('%s: empty range %s' % (at, word))
+                out.extend(range(a, b + 1))
+            else:
+                out.append(parse_number(word, at))
+    return out
+
+
+class F:
+    """A field: its type, how many values (1, a fixed count or 'list'), its range and the
+    value a "?" gives it. A range is (low, high) inclusive or a set."""
+    def __init__(self, name, type, count=1, rng=None, default=None, nested=False):
+        self.name = name
+        self.type = type
+        self.count = count
+        self.rng = rng
+        self.default = default
+        self.nested = nested
+
+
+INT_TYPES = {
+    'u8': (0, 0xFF), 'u16': (0, 0xFFFF), 'u32': (0, 0xFFFFFFFF),
+    'i8': (-0x80, 0x7F), 'i16': (-0x8000, 0x7FFF), 'i32': (-0x80000000, 0x7FFFFFFF),
+    'text': (0, TEXT_NONE), 'map': (0, MISSIONS), 'file': (0, 0xFFFFFFFF),
+}
+# The C type of a list's or an array's elements.
+C_TYPES = {'u8': 'uint8_t', 'u16': 'uint16_t', 'u32': 'uint32_t', 'i8': 'int8_t', 'i16': 'int16_t',
+           'i32': 'int32_t', 'text': 'uint32_t', 'map': 'uint32_t', 'file': 'uint32_t', 'f32': 'float',
+           'path': 'const char16_t*'}
+F32_MAX = 3.4028234663852886e38
+
+
+class Table:
+    def __init__(self, name, module, kind, fields=None, rows=None, ctype=None, index=None,
+                 exact=False, elem=None, count=None, bits=None, emit=None):
+        self.name = name
+        self.module = module
+        self.kind = kind            # 'records', 'array', 'bitset' or 'textemb'
+        self.fields = fields or []
+        self.rows_expected = rows
+        self.ctype = ctype
+        self.index = index          # the field that repeats the row index
+        self.exact = exact          # every value is given: no placeholders
+        self.elem = elem            # array element field
+        self.count = count
+        self.bits = bits
+        self.emit = emit
+        self.number = 0
+        self.sections = []
+        self.rows = []
+        self.placeholder = False
+        self.ph_counter = 0
+        self.ph_labels = {}
+        self.values = []            # arrays: the elements; bitsets: the set ids
+        self.value_ph = []
+
+    @property
+    def where(self):
+        return self.sections[0].where if self.sections else self.name
+
+    def enum(self):
+        name = self.name[2:]
+        return 'CONST_TABLE_' + re.sub(r'(?<!^)(?=[A-Z])', '_', name).upper()
+
+
+def fresh_placeholder_file(table, label=None):
+    if label is not None and label in table.ph_labels:
+        return table.ph_labels[label]
+    fid = PH_FIRST + (table.number << 16) + table.ph_counter
+    table.ph_counter += 1
+    if label is not None:
+        table.ph_labels[label] = fid
+    return fid
+
+
+def is_ph_file(fid):
+    return fid is not None and PH_FIRST <= fid < PH_END
+
+
+def convert(table, field, value, where, errors):
+    """One value of a field as Python data; returns (value, is placeholder)."""
+    ph = False
+    t = field.type
+    if isinstance(value, Ph):
+        ph = True
+        if t in ('file', 'path'):
+            if value.value is None and value.label is None and field.default is not None:
+                return field.default, True
+            if value.value is not None:
+                if value.value != 0 or t == 'path':
+                    raise GenError('%s: %s: a placeholder file is "?", "?@label" or "?0"' % (where, field.name))
+                return 0, True
+            return fresh_placeholder_file(table, value.label), True
+        if value.label is not None:
+            raise GenError('%s: %s: "?@" is for files only' % (where, field.name))
+        value = value.value if value.value is not None else field.default
+        if value is None:
+            raise GenError('%s: %s has no placeholder value: write "?N"' % (where, field.name))
+    if t in INT_TYPES:
+        if not isinstance(value, int) or isinstance(value, bool):
+            raise GenError('%s: %s must be a whole number' % (where, field.name))
+        lo, hi = INT_TYPES[t]
+        if not lo <= value <= hi:
+            raise GenError('%s: %s = %d does not fit %s' % (where, field.name, value, t))
+        if t == 'file' and value and not ph and value >= PH_FIRST:
+            raise GenError('%s: %s = %d lies in the placeholder range' % (where, field.name, value))
+    elif t == 'f32':
+        if not isinstance(value, (int, float)) or isinstance(value, bool) or abs(value) > F32_MAX:
+            raise GenError('%s: %s must be a single-precision number' % (where, field.name))
+        value = float(value)
+    elif t == 'path':
+        if value is NULL:
+            return None, ph
+        if not isinstance(value, int) or not 0 < value <= ARCHIVE_ID_MAX:
+            raise GenError('%s: %s must be a file id or null' % (where, field.name))
+        if not ph and value >= PH_FIRST:
+            raise GenError('%s: %s = %d lies in the placeholder range' % (where, field.name, value))
+    elif t in ('str16', 'str8', 'code2'):
+        if not isinstance(value, Str):
+            raise GenError('%s: %s must be a string' % (where, field.name))
+        ph = ph or value.ph
+        value = value.text
+        if t == 'code2' and len(value) != 2:
+            raise GenError('%s: %s must be two characters' % (where, field.name))
+    else:
+        raise GenError('%s: unknown type %s' % (where, t))
+    if field.rng is not None and isinstance(value, (int, float)):
+        ok = value in field.rng if isinstance(field.rng, (set, frozenset)) else field.rng[0] <= value <= field.rng[1]
+        if not ok:
+            errors.add(where, '%s = %s is out of range' % (field.name, value))
+    return value, ph
+
+
+def parse_records(table, errors):
+    for section in table.sections:
+        for row in section.rows:
+            row.index = len(table.rows)
+            table.rows.append(row)
+            if row.label is not None and row.label != row.index:
+                errors.add(row.where, 'row label %d but this is row %d' % (row.label, row.index))
+            try:
+                values = expand(row.tokens, row.where)
+                pos = 0
+                rest = False
+                for field in table.fields:
+                    count = field.count
+
+                    def take():
+                        nonlocal pos, rest
+                        if rest:
+                            return Ph()
+                        if pos >= len(values):
+                            raise GenError('%s: too few values (%s missing)' % (row.where, field.name))
+                        v = values[pos]
+                        pos += 1
+                        if v is REST:
+                            rest = True
+                            return Ph()
+                        return v
+
+                    if count == 1:
+                        v = take()
+                        if isinstance(v, list):
+                            raise GenError('%s: %s takes one value, not a list' % (row.where, field.name))
+                        row.values[field.name], ph = convert(table, field, v, row.where, errors)
+                        row.ph |= ph
+                    elif count == 'list':
+                        v = take()
+                        if isinstance(v, Ph):
+                            raise GenError('%s: %s must be a list' % (row.where, field.name))
+                        if not isinstance(v, list):
+                            raise GenError('%s: %s must be a "[ ]" list' % (row.where, field.name))
+                        items = []
+                        for item in v:
+                            c, ph = convert(table, field, item, row.where, errors)
+                            items.append(c)
+                            row.ph |= ph
+                        row.values[field.name] = items
+                    else:
+                        items = None
+                        if not rest and pos < len(values) and isinstance(values[pos], list):
+                            items = values[pos]
+                            pos += 1
+                            if len(items) != count:
+                                raise GenError('%s: %s takes %d values, not %d' % (row.where, field.name, count, len(items)))
+                        else:
+                            items = [take() for _ in range(count)]
+                        out = []
+                        for item in items:
+                            c, ph = convert(table, field, item, row.where, errors)
+                            out.append(c)
+                            row.ph |= ph
+                        row.values[field.name] = out
+                if pos != len(values) and not rest:
+                    raise GenError('%s: %d values too many' % (row.where, len(values) - pos))
+            except GenError as e:
+                errors.raised(e)
+
+
+def parse_array(table, errors):
+    for section in table.sections:
+        for row in section.rows:
+            try:
+                values = expand(row.tokens, row.where)
+                if row.label is not None and row.label != len(table.values):
+                    errors.add(row.where, 'row label %d but the next element is %d' % (row.label, len(table.values)))
+                for v in values:
+                    if isinstance(v, list) or v is REST:
+                        raise GenError('%s: an array holds single values' % row.where)
+                    c, ph = convert(table, table.elem, v, row.where, errors)
+                    table.values.append(c)
+                    table.value_ph.append(ph)
+            except GenError as e:
+                errors.raised(e)
+
+
+def parse_bitset(table, errors):
+    seen = set()
+    for section in table.sections:
+        for row in section.rows:
+            try:
+                for v in expand(row.tokens, row.where):
+                    if not isinstance(v, int):
+                        raise GenError('%s: a bit set holds ids and id ranges' % row.where)
+                    if not 0 <= v < table.bits:
+                        errors.add(row.where, 'id %d is outside the set (0 to %d)' % (v, table.bits - 1))
+                        continue
+                    if v in seen:
+                        errors.add(row.where, 'id %d is listed twice' % v)
+                    seen.add(v)
+            except GenError as e:
+                errors.raised(e)
+    table.values = sorted(seen)
+
+
+def parse_textemb(table, errors):
+    """The English rows, then one section per translation ("@language N"); each variant is
+    read in its file's encoding and must be writable in its language's code page."""
+    table.variants = [[None] * TEXTEMBS for _ in range(11)]
+    table.variant_ph = [[False] * TEXTEMBS for _ in range(11)]
+    table.variant_where = [[None] * TEXTEMBS for _ in range(11)]
+    english_seen = False
+    for section in table.sections:
+        language = 0
+        if 'language' in section.directives:
+            args, where = section.directives['language']
+            language = parse_number(args[0], where)
+            if not 1 <= language <= 10:
+                errors.add(where, 'a translation is for language 1 to 10')
+                continue
+        elif english_seen:
+            errors.add(section.where, 'a second English section (translations say "@language N")')
+            continue
+        else:
+            english_seen = True
+        whole_ph = 'placeholder' in section.directives or language != 0 and 'given' not in section.directives
+        for row in section.rows:
+            try:
+                values = expand(row.tokens, row.where)
+                if row.label is None or len(values) != 1 or not isinstance(values[0], Str):
+                    raise GenError('%s: a row is "N: \\"text\\""' % row.where)
+            except GenError as e:
+                errors.raised(e)
+                continue
+            if not 0 <= row.label < TEXTEMBS:
+                errors.add(row.where, 'embedded text %d does not exist (0 to %d)' % (row.label, TEXTEMBS - 1))
+                continue
+            if table.variants[language][row.label] is not None:
+                errors.add(row.where, 'embedded text %d is given twice' % row.label)
+            text = values[0].text
+            try:
+                text.encode(TEXTEMB_CODE_PAGES[language])
+            except UnicodeEncodeError:
+                errors.add(row.where, 'embedded text %d cannot be written in code page %s'
+                           % (row.label, TEXTEMB_CODE_PAGES[language][2:]))
+            table.variants[language][row.label] = text
+            table.variant_ph[language][row.label] = values[0].ph or whole_ph
+            table.variant_where[language][row.label] = row.where
+    if not english_seen:
+        errors.add(table.where, 'no English section')
+
+
+def expect(errors, where, condition, message):
+    if not condition:
+        errors.add(where, message)
+    return condition
+
+
+def check_counts(table, errors):
+    if table.kind == 'records':
+        if table.rows_expected is not None and len(table.rows) != table.rows_expected:
+            errors.add(table.where, '%s has %d rows, not %d' % (table.name, len(table.rows), table.rows_expected))
+        if table.index:
+            for row in table.rows:
+                if row.values[table.index] != row.index:
+                    errors.add(row.where, '%s is %d in row %d' % (table.index, row.values[table.index], row.index))
+        if table.exact:
+            for row in table.rows:
+                if row.ph:
+                    errors.add(row.where, '%s is given in full: it holds no placeholders' % table.name)
+    elif table.kind == 'array':
+        if table.count is not None and len(table.values) != table.count:
+            errors.add(table.where, '%s has %d entries, not %d' % (table.name, len(table.values), table.count))
+        if table.exact and any(table.value_ph):
+            errors.add(table.where, '%s is given in full: it holds no placeholders' % table.name)
+    if table.exact and table.placeholder:
+        errors.add(table.where, '%s is given in full: it cannot be @placeholder' % table.name)
+
+
+def check_file_id(t, db, errors):
+    seen = {}
+    starts = {0: [13230] + list(range(185424, 185451)) + list(range(191702, 191706)),
+              1: [13231, 185452], 17: [13232, 185676], 9: list(range(276723, 276780)),
+              10: list(range(286239, 286302))}
+    for row in t.rows:
+        files = row.values['files']
+        if 11 <= row.index <= 16:
+            expect(errors, row.where, all(f is None for f in files), 'language %d has no string files: null only' % row.index)
+            continue
+        expect(errors, row.where, all(f is not None for f in files), 'language %d needs all %d string files' % (row.index, TEXT_FILES))
+        given = starts.get(row.index)
+        if given:
+            expect(errors, row.where, files[:len(given)] == given,
+                   'language %d must start with file ids %s' % (row.index, runs_text(given)))
+        for k, f in enumerate(files):
+            if f is not None and not is_ph_file(f):
+                if f in seen:
+                    errors.add(row.where, 'file id %d is both language %d file %d and language %d file %d'
+                               % (f, seen[f][0], seen[f][1], row.index, k))
+                seen[f] = (row.index, k)
+
+
+def runs_text(ids):
+    out = []
+    start = prev = ids[0]
+    for i in ids[1:] + [None]:
+        if i is not None and i == prev + 1:
+            prev = i
+            continue
+        out.append(str(start) if start == prev else '%d to %d' % (start, prev))
+        if i is not None:
+            start = prev = i
+    return ', '.join(out)
+
+
+def check_security_bits(t, db, errors):
+    first = [115, 371, 372] + list(range(398, 408))
+    last = list(range(100262, 100267))
+    ids = t.values
+    expect(errors, t.where, ids[:len(first)] == first, 'the first enciphered string ids must be %s' % runs_text(first))
+    expect(errors, t.where, ids[-len(last):] == last, 'the last enciphered string ids must be %s' % runs_text(last))
+    if not t.placeholder:
+        expect(errors, t.where, len(ids) == 72345, 'the set holds %d ids, not 72345' % len(ids))
+
+
+# English embedded texts as they are given; the others have their role only.
+TEXTEMB_GIVEN = {
+    0: "Tarnwold is currently installed at this location:", 1: "What would you like to do?",
+    2: "Internet Cafe Setup", 3: "> Run Tarnwold from its current location",
+    4: "> Reinstall Tarnwold to its current location", 5: "> Uninstall Tarnwold", 6: "> Patch Tarnwold",
+    7: "Repairing data archive...",
+    8: "Unable To Connect\n\nTarnwold is unable to connect to the Mossgate network. Please verify that your Internet connection is working, or try again in a few minutes.",
+    9: "Unable To Install\n\nThe installer could not write Tarnwold to the specified directory. Please check that you have administrative access, that you have permission to install programs in the specified directory, and that there is sufficient space available on the drive.",
+    10: "Unable To Open Archive File\n\nTarnwold is unable to access its archive file %S. Please verify that this file is accessible and writeable, and that no other program is currently using it.",
+    11: "Already Running\n\nTarnwold is unable to start because another copy is already running on this computer, or because the application has insufficient rights to successfully detect whether another copy is already running on this computer.",
+    12: "Change...", 13: "OK", 14: "Connecting to Mossgate", 15: "Connecting to Mossgate...",
+    16: "Downloading...", 17: "Downloading %u.%uMB (%uKB/sec)", 18: "Downloading %uKB (%uKB/sec)",
+    19: "Decompressing", 20: "Loading", 21: "Download failed!", 22: "%u file remaining",
+    23: "%u files remaining", 24: "Installing data archive...", 25: "Please insert disc %u.",
+    26: "Disable virus scanner if you experience installation issues.",
+    27: "Tarnwold", 28: "&Location", 29: "&Folders", 30: "Select installation folder",
+    31: "Invalid folder name", 32: "Error: unable to create folder.", 33: "OK", 34: "Cancel",
+    35: "C:\\Program Files", 41: "Uninstall Successful",
+    42: "&Send report to Mossgate", 43: "Don't send",
+    46: "&Please enter any notes you think might be helpful to solving this problem.",
+    47: "&Include email reply address",
+    48: "Your error log has been sent to Mossgate. Your help is appreciated!",
+    49: "An error prevented your email from being sent to Mossgate!", 50: "Cancel send:%u",
+    51: "Sho&w details >>", 52: "Tarnwold", 53: "Yes", 54: "No", 55: "OK", 56: "Do you want to continue?",
+    61: "Gathering adapter settings", 62: "Detecting network connections", 63: "Discovering external address",
+    64: "Checking server connectivity", 65: "Tracing network routes", 66: "Running DirectX diagnostic",
+    67: "Testing", 68: "Complete", 69: "&Cancel", 70: "Canceling", 71: "&View results",
+}
+TEXTEMB_TITLES = {8: "Unable To Connect", 9: "Unable To Install", 10: "Unable To Open Archive File",
+                  11: "Already Running"}
+# Conversions of the printf-style texts, which their callers fill.
+TEXTEMB_FORMATS = {10: ['%S'], 17: ['%u', '%u', '%u'], 18: ['%u', '%u'], 22: ['%u'], 23: ['%u'],
+                   25: ['%u'], 40: ['%u', '%u'], 50: ['%u']}
+
+PRINTF = re.compile(r'%(?:%|[-+ #0]*(?:\d+|\*)?(?:\.(?:\d+|\*))?(?:hh|h|ll|l|I64|I32|I|z)?[diouxXcCsSpfFeEgGaAn])')
+
+
+def printf_conversions(text):
+    return [c for c in PRINTF.findall(text) if c != '%%']
+
+
+def check_textemb(t, db, errors):
+    english = t.variants[0]
+    for k in range(TEXTEMBS):
+        if english[k] is None:
+            errors.add(t.where, 'embedded text %d has no English variant' % k)
+    for k, text in TEXTEMB_GIVEN.items():
+        if english[k] is not None:
+            expect(errors, t.variant_where[0][k], english[k] == text and not t.variant_ph[0][k],
+                   'embedded text %d is given: "%s"' % (k, text.replace('\n', '\\n')))
+    for k, title in TEXTEMB_TITLES.items():
+        if english[k] is not None:
+            expect(errors, t.variant_where[0][k], english[k].startswith(title + '\n\n'),
+                   'embedded text %d is a title line "%s", an empty line and a paragraph' % (k, title))
+    for k in range(TEXTEMBS):
+        if english[k] is None:
+            continue
+        want = TEXTEMB_FORMATS.get(k, [])
+        for language in range(11):
+            text = t.variants[language][k]
+            if text is None:
+                continue
+            where = t.variant_where[language][k]
+            expect(errors, where, printf_conversions(text) == want,
+                   'embedded text %d must hold the conversions %s in this order' % (k, ' '.join(want) or 'none'))
+
+
+def check_font(t, db, errors):
+    slots = [0, 1, 6, 7, 8]
+    for row in t.rows:
+        v = row.values
+        slot, face, style = row.index // 40, row.index // 8 % 5, row.index % 8
+        if slot >= 5:
+            continue
+        expect(errors, row.where, (v['language'], v['face'], v['style']) == (slots[slot], face, style),
+               'row %d is language %d, face %d, style %d' % (row.index, slots[slot], face, style))
+        expect(errors, row.where, v['flag'] == 0 or (v['language'] == 1 and v['style'] == 2),
+               'flag 1 belongs only to the rows of language 1, style 2')
+        expect(errors, row.where, (v['extra'] == -1) == (v['language'] == 0 and v['face'] == 3),
+               'extra is -1 in the rows of language 0, face 3 and 0 elsewhere')
+    given = {0: (14, 12), 199: (147, 116)}
+    for index, (height, size) in given.items():
+        if index < len(t.rows):
+            row = t.rows[index]
+            expect(errors, row.where, (row.values['height'], row.values['size']) == (height, size),
+                   'row %d has height %d and size %d' % (index, height, size))
+    files = [f for f in t.fields if f.name == 'files'][0]
+    expect(errors, t.where, len(db['s_charRange'].rows) == files.count, 'a font row holds one file per character range')
+
+
+def check_char_range(t, db, errors):
+    for row in t.rows:
+        expect(errors, row.where, row.values['first'] < row.values['end'], 'a character range ends after it begins')
+
+
+def check_eula(t, db, errors):
+    shared = [0, 1, 4, 6, 7, 8, 9, 10]
+    for row in t.rows:
+        files = row.values['files']
+        expect(errors, row.where, row.values['version'] == 25, 'every agreement has version 25')
+        expect(errors, row.where, all(f is not None for f in files), 'every language has an agreement file')
+        expect(errors, row.where, len({files[k] for k in shared}) == 1,
+               'languages 0, 1, 4 and 6 to 10 share one agreement file')
+        expect(errors, row.where, len({files[0], files[2], files[3], files[5]}) == 4,
+               'languages 2, 3 and 5 have an agreement file each')
+        if row.index:
+            expect(errors, row.where, files == t.rows[0].values['files'], 'all territories share the same files')
+
+
+def check_credits(t, db, errors):
+    pages = [row.values['page'] for row in t.rows]
+    expect(errors, t.where, pages == sorted(pages), 'the credits are sorted by page')
+    for page, count in ((2, 41), (3, 85), (4, 83)):
+        expect(errors, t.where, pages.count(page) == count, 'page %d has %d rows' % (page, count))
+
+
+def check_mission(t, db, errors):
+    for row in t.rows:
+        v = row.values
+        if v['flags'] & 0x8000000:
+            expect(errors, row.where, v['successor'] < MISSIONS, 'a map with flag 0x8000000 names its successor')
+    worlds = db['s_worldMissions']
+    lists = [[] for _ in range(6)]
+    for row in t.rows:
+        lists[row.values['world']].append(row.index)
+    counts = [362, 20, 168, 183, 123, 24]
+    for w in range(6):
+        expect(errors, t.where, len(lists[w]) == counts[w], 'world %d holds %d maps, not %d' % (w, counts[w], len(lists[w])))
+    for row in worlds.rows:
+        if row.index < 6:
+            expect(errors, row.where, row.values['maps'] == lists[row.index],
+                   "world %d's list must be the maps whose world field is %d, in order" % (row.index, row.index))
+    if len(worlds.rows) > 1:
+        row = worlds.rows[1]
+        expect(errors, row.where, row.values['maps'][:4] == [143, 145, 146, 147], 'world 1 starts with maps 143, 145, 146, 147')
+
+
+def check_world_map(t, db, errors):
+    worlds = db['s_worldData'].rows
+    counts = {'chunk': [512, 32, 192, 32, 192, 32, 128], 'parchment': [32, 2, 12, 8, 12, 8, 8],
+              'satellite': [8, 2, 4, 2, 4, 2, 8]}
+    for row in t.rows:
+        if row.index >= len(worlds):
+            break
+        w = worlds[row.index].values
+        for kind in ('chunk', 'parchment', 'satellite'):
+            files = row.values[kind]
+            size = w[kind + 'CX'] * w[kind + 'CY']
+            expect(errors, row.where, len(files) == size,
+                   'world %d has %d %s tiles (%s CX x CY), not %d' % (row.index, size, kind, kind, len(files)))
+            if row.index < 7:
+                expect(errors, row.where, len(files) == counts[kind][row.index],
+                       'world %d has %d %s tiles' % (row.index, counts[kind][row.index], kind))
+    missing = {0: [0, 1], 1: [0, 3, 7]}
+    for world, tiles in missing.items():
+        if world < len(t.rows):
+            row = t.rows[world]
+            for k in tiles:
+                expect(errors, row.where, k < len(row.values['chunk']) and row.values['chunk'][k] is None,
+                       'chunk tile %d of world %d is missing (null)' % (k, world))
+
+
+def check_mission_chapter(t, db, errors):
+    for row in t.rows:
+        for name in ('mapA', 'mapB', 'mapC'):
+            expect(errors, row.where, row.values[name] <= MISSIONS, '%s is a map id or 880' % name)
+
+
+def key_groups(db):
+    return [r.values for r in db['s_keyNumbered'].rows]
+
+
+def check_key_numbered(t, db, errors):
+    for row in t.rows:
+        v = row.values
+        expect(errors, row.where, v['first'] <= v['last'], 'a numbered range ends after it begins')
+        expect(errors, row.where, v['last'] < KEYS or KEY_FIRST <= v['first'] and v['last'] < KEY_TERM,
+               'a numbered range holds keys (0 to 116) or key actions (128 to 297)')
+
+
+def check_key_info(t, db, errors):
+    given = {128: (1417, 1418), 129: (1421, 1422), 143: (50552, 50553), 229: (80955, 80956)}
+    for row in t.rows:
+        v = row.values
+        if not row.ph:
+            expect(errors, row.where, v['label'] == v['name'] + 1, "a key action's label is its name plus 1")
+    for action, (name, label) in given.items():
+        row = t.rows[action - KEY_FIRST] if action - KEY_FIRST < len(t.rows) else None
+        if row:
+            expect(errors, row.where, (row.values['name'], row.values['label']) == (name, label) and not row.ph,
+                   'action %d has name %d and label %d' % (action, name, label))
+    for g in key_groups(db):
+        if g['first'] >= KEY_FIRST:
+            names = {t.rows[a - KEY_FIRST].values['name'] for a in range(g['first'], g['last'] + 1)
+                     if a - KEY_FIRST < len(t.rows)}
+            expect(errors, t.where, len(names) == 1, 'actions %d to %d share one text' % (g['first'], g['last']))
+
+
+def check_key_text(t, db, errors):
+    for g in key_groups(db):
+        if g['last'] < KEYS and g['last'] < len(t.values):
+            expect(errors, t.where, len(set(t.values[g['first']:g['last'] + 1])) == 1,
+                   'keys %d to %d share one text' % (g['first'], g['last']))
+
+
+def check_key_default(t, db, errors):
+    for k, v in enumerate(t.values):
+        expect(errors, t.where, v < KEYS or KEY_FIRST <= v < KEY_TERM, 'key %d is bound to %d, neither a key nor an action' % (k, v))
+
+
+ATTRIB_PROFESSIONS = {1: (range(17, 22), 17), 2: (range(22, 26), 23), 3: (range(13, 17), 16),
+                      4: (range(4, 8), 6), 5: (range(0, 4), 0), 6: (range(8, 13), 12),
+                      7: ([29, 30, 31, 35], 35), 8: ([32, 33, 34, 36], 36), 9: (range(37, 41), 40),
+                      10: (range(41, 45), 44), 11: ([26, 27, 28] + list(range(45, 51)), None)}
+
+
+def check_attrib(t, db, errors):
+    owner = {}
+    for prof, (attribs, primary) in ATTRIB_PROFESSIONS.items():
+        for a in attribs:
+            owner[a] = (prof, 1 if a == primary else 0)
+    for row in t.rows:
+        v = row.values
+        if row.index in owner:
+            prof, flags = owner[row.index]
+            expect(errors, row.where, v['profession'] == prof, 'attribute %d belongs to profession %d' % (row.index, prof))
+            expect(errors, row.where, v['flags'] & 1 == flags,
+                   'attribute %d %s the primary attribute of its profession' % (row.index, 'is' if flags else 'is not'))
+        if row.ph:
+            continue
+        low, high = (2078, 2151) if row.index <= 36 else (34005, 100266)
+        expect(errors, row.where, low <= v['name'] <= high and low <= v['description'] <= high,
+               'the texts of attribute %d lie between %d and %d' % (row.index, low, high))
+    given = {0: (2078, 2079), 36: (2146, 2147)}
+    for index, texts in given.items():
+        row = t.rows[index]
+        expect(errors, row.where, (row.values['name'], row.values['description']) == texts,
+               'attribute %d has the texts %d and %d' % (index, texts[0], texts[1]))
+    first = [r for r in t.rows[:37]]
+    used = [r.values[k] for r in first if not r.ph for k in ('name', 'description')]
+    expect(errors, t.where, len(used) == len(set(used)), 'attributes 0 to 36 have texts of their own')
+    if not any(r.ph for r in first):
+        expect(errors, t.where, sorted(used) == list(range(2078, 2152)), 'attributes 0 to 36 use the texts 2078 to 2151')
+
+
+def check_attrib_order(t, db, errors):
+    attribs = db['s_attrib'].rows
+    order = t.values
+    if not expect(errors, t.where, sorted(order) == list(range(len(attribs))), 'the order lists every attribute once'):
+        return
+    profs = [attribs[a].values['profession'] for a in order]
+    expect(errors, t.where, profs == sorted(profs), 'the order is sorted by profession')
+
+
+def check_title(t, db, errors):
+    zero = {0, 3, 4, 5, 6, 15, 16, 22, 23, 44, 45, 46, 47}
+    names = {0: 16419, 1: 27516, 2: 27524, 3: 32056, 47: 88535}
+    for row in t.rows:
+        expect(errors, row.where, row.values['flag'] == (0 if row.index in zero else 1),
+               'title %d has flag %d' % (row.index, 0 if row.index in zero else 1))
+        if row.index in names:
+            expect(errors, row.where, row.values['name'] == names[row.index], 'title %d is named %d' % (row.index, names[row.index]))
+
+
+def check_hero(t, db, errors):
+    prices = {0: 0, 16: 999999, 17: 7777, 37: 10000}
+    for row in t.rows:
+        v = row.values
+        want = prices.get(row.index)
+        if want is not None:
+            expect(errors, row.where, v['price'] == want, 'hero %d costs %d' % (row.index, want))
+        elif not row.ph:
+            expect(errors, row.where, v['price'] in (3000, 6000), 'hero %d costs 3000 or 6000' % row.index)
+        expect(errors, row.where, v['picture'] == (0 if row.index == 0 else 157942),
+               'hero %d has picture %d' % (row.index, 0 if row.index == 0 else 157942))
+        if row.index == 0:
+            expect(errors, row.where, (v['name'], v['text2'], v['text3']) == (TEXT_NONE,) * 3, 'hero 0 has no texts')
+
+
+COUNTRY_CODES = ("AF AL DZ AD AR AU AT BY BE BA BR BG CA CL CN CO CR HR CY CZ DK EC EG SV EE FO FI FR DE GI GR "
+                 "GL HK HU IS IN ID IE IL IT JP JO KP KR LV LB LI LT LU MK MY MT MX MD MC MA NL NZ NO PK PE PH "
+                 "PL PT PR RO RU SM SA RS SG SK SI ZA ES SE CH TW TH TR UM UA AE GB US VA VE ME AO AG AM AW AZ "
+                 "BS BH BD BB BZ BJ BM BO BW BN BF BI KH CM CV KY TD CG CU DJ DM DO ET FK FJ GF PF GA GM GH GD "
+                 "GP GT GN GY HT AN HN IR IQ CI JM KZ KE KW KG LA LS LY MO MG MW MV MQ MR MU YT MN MZ MM NA NP "
+                 "AN NC NI NE NG OM PA PG PY QA RW LC SV SN SC SK SO LK KN LC VC SD SR PF TJ TZ AU TG TO TT TN "
+                 "TM TV UG UY UZ VU VN YE ZM ZW").split()
+
+
+def check_country(t, db, errors):
+    codes = [row.values['code'] for row in t.rows]
+    expect(errors, t.where, codes == COUNTRY_CODES, 'the country codes are the 196 given, in order')
+    names = [row.values['name'] for row in t.rows]
+    expect(errors, t.where, names[:5] == [203, 204, 205, 206, 207], 'the country names start 203 to 207')
+    expect(errors, t.where, names[-5:] == list(range(40202, 40207)), 'the country names end 40202 to 40206')
+
+
+def check_state(t, db, errors):
+    names = [row.values['name'] for row in t.rows]
+    expect(errors, t.where, names == list(range(40400, 40461)), 'the state names are 40400 to 40460 in order')
+
+
+def text(name, **kw):
+    return F(name, 'text', default=TEXT_NONE, **kw)
+
+
+def u32(name, **kw):
+    return F(name, 'u32', **kw)
+
+
+def text_array(name, module, count, **kw):
+    return Table(name, module, 'array', elem=text('entry'), count=count, **kw)
+
+
+ZERO = dict(default=0)
+
+
+def make_tables():
+    T = []
+    T.append(Table('s_fileId', 'ConstText', 'records', rows=LANGUAGES, fields=[F('files', 'path', TEXT_FILES)],
+                   emit='matrix'))
+    T.append(Table('s_securityBits', 'ConstText', 'bitset', bits=TEXT_NONE))
+    T.append(Table('s_textEmb', 'ConstTxtEmb', 'textemb'))
+    T.append(Table('s_font', 'ConstFont', 'records', rows=200, ctype='ConstFontData', fields=[
+        u32('language', rng={0, 1, 6, 7, 8}), u32('face', rng=(0, 4)), u32('style', rng=(0, 7)),
+        u32('flag', rng={0, 1}, default=0), u32('height', rng=(1, 255)), u32('size', rng=(1, 255)),
+        F('extra', 'i32', rng={0, -1}), F('files', 'path', 13)]))
+    T.append(Table('s_charRange', 'ConstFont', 'records', rows=13, ctype='ConstCharRange', exact=True,
+                   fields=[u32('first', rng=(0, 0xFFFF)), u32('end', rng=(0, 0x10000))]))
+    T.append(Table('s_textStyle', 'ConstTxtStyle', 'records', rows=15, ctype='ConstTextStyle', index='id', exact=True,
+                   fields=[u32('id'), u32('fontStyle', rng=(0, 7)), u32('flags', rng={0, 0x10, 0x40, 0x42}),
+                           u32('red', rng=(0, 255)), u32('green', rng=(0, 255)), u32('blue', rng=(0, 255)),
+                           F('name', 'str16')]))
+    T.append(Table('s_eula', 'ConstEula', 'records', rows=7, ctype='ConstEulaData', index='territory',
+                   fields=[u32('territory'), u32('version'), F('files', 'path', 11)]))
+    T.append(Table('s_credits', 'ConstCredits', 'records', rows=209, ctype='ConstCreditsRow',
+                   fields=[F('page', 'i32', rng={2, 3, 4}), text('texts', count=4)]))
+    T.append(Table('s_missionClientData', 'ConstMission', 'records', rows=MISSIONS, ctype='ConstMissionClientData', fields=[
+        u32('chapter', rng=(0, 5), **ZERO), u32('world', rng=(0, 5), **ZERO), u32('region', rng=(0, 27), **ZERO),
+        u32('type', rng=(0, 21), **ZERO), u32('flags', **ZERO), F('picture', 'file'),
+        u32('minParty', rng=(1, 8), default=1), u32('maxParty', rng=(1, 12), default=8),
+        u32('partyReserve', rng=(1, 4), default=1), u32('secondParty', rng=(1, 12), default=8),
+        u32('holderKind', **ZERO), u32('world2State', rng={0, 1, 4}, default=4),
+        u32('minLevel', rng={1, 20}, default=1), u32('maxLevel', rng={10, 15, 20}, default=20),
+        u32('questBit', rng=(0, 1453), default=1453), F('successor', 'map', default=MISSIONS),
+        F('position', 'i32', 2, **ZERO), F('area1', 'i32', 4, **ZERO), F('area2', 'i32', 4, **ZERO),
+        F('secondPicture', 'file', **ZERO), u32('reserved', count=2, **ZERO), text('name'), text('description')]))
+    T.append(Table('s_worldMissions', 'ConstMission', 'records', rows=6, ctype='ConstWorldMissions',
+                   fields=[F('maps', 'map', 'list', rng=(0, MISSIONS - 1))]))
+    T.append(Table('s_missionChapterData', 'ConstMission', 'records', rows=6, ctype='ConstMissionChapterData', exact=True,
+                   fields=[F('mapA', 'map'), F('mapB', 'map'), F('mapC', 'map'), u32('chapters', count='list', rng=(0, 5))]))
+    T.append(Table('s_chapterText', 'ConstChapter', 'records', rows=6, ctype='ConstChapterText', exact=True,
+                   fields=[text('first'), text('second'), text('third')]))
+    T.append(Table('s_worldData', 'ConstWorld', 'records', rows=9, ctype='ConstWorldData', exact=True,
+                   fields=[u32(n) for n in ('style', 'chunkCX', 'chunkCY', 'parchmentCX', 'parchmentCY', 'tileSize',
+                                            'satelliteCX', 'satelliteCY', 'originX', 'originY', 'width', 'height')]))
+    T.append(Table('s_worldMapFiles', 'ConstWorldMap', 'records', rows=7, ctype='ConstWorldMapFiles',
+                   fields=[F(k, 'path', 'list', nested=True) for k in ('chunk', 'parchment', 'satellite')]))
+    for name in ('s_monthStr', 's_monthAbbrevStr'):
+        T.append(text_array(name, 'ConstTime', 13, exact=True))
+    T.append(text_array('s_dayStr', 'ConstTime', 7, exact=True))
+    T.append(text_array('s_unitStrs', 'ConstTime', 7, exact=True))
+    T.append(Table('s_keyInfo', 'ConstKey', 'records', rows=KEY_TERM - KEY_FIRST, ctype='ConstKeyInfo',
+                   fields=[text('name'), text('label')]))
+    T.append(text_array('s_keyText', 'ConstKey', KEYS, exact=True))
+    T.append(Table('s_keyDefault', 'ConstKey', 'array', elem=u32('key'), count=KEYS, exact=True))
+    T.append(Table('s_keyNumbered', 'ConstKey', 'records', rows=15, ctype='ConstKeyNumbered', exact=True,
+                   fields=[u32('first', rng=(0, KEY_TERM - 1)), u32('last', rng=(0, KEY_TERM - 1)),
+                           u32('number', rng=(0, 12)), u32('group', rng=(0, 7))]))
+    T.append(Table('s_attrib', 'ConstAttrib', 'records', rows=51, ctype='ConstAttribData', index='attribute',
+                   fields=[u32('profession', rng=(1, 11)), u32('attribute'), text('name'), text('description'),
+                           u32('flags', rng={0, 1})]))
+    T.append(Table('s_attribOrder', 'ConstAttrib', 'array', elem=u32('attribute', rng=(0, 50)), count=51, exact=True,
+                   emit='rowrefs:s_attrib:const ConstAttribData*'))
+    for name, count in (('s_charCondition', 9), ('s_charFaction', 4), ('s_charKind', 12), ('s_charKindSlaying', 12),
+                        ('s_charMissionMedal', 4), ('s_charProfessionAbbrev', 11)):
+        T.append(text_array(name, 'ConstChar', count, exact=True))
+    T.append(Table('s_charDamage', 'ConstChar', 'records', rows=14, ctype='ConstCharDamage', exact=True,
+                   fields=[text('prefix'), text('name')]))
+    T.append(Table('s_charProfession', 'ConstChar', 'records', rows=11, ctype='ConstCharProfession', exact=True,
+                   fields=[text('name'), text('third')]))
+    T.append(Table('s_profChapter', 'ConstChar', 'array', elem=u32('chapter', rng=(0, 5)), count=11, exact=True))
+    T.append(Table('s_weeklyRotation1', 'ConstChar', 'array', elem=u32('value'), count=9, exact=True))
+    T.append(Table('s_weeklyRotation2', 'ConstChar', 'array', elem=u32('value'), count=6, exact=True))
+    T.append(Table('s_country', 'ConstChar', 'records', rows=196, ctype='ConstCharCountry',
+                   fields=[F('code', 'code2'), text('name')]))
+    T.append(Table('s_state', 'ConstChar', 'records', rows=61, ctype='ConstCharCountry', exact=True,
+                   fields=[F('code', 'code2'), text('name')]))
+    T.append(Table('s_titleClientData', 'ConstTitle', 'records', rows=48, ctype='ConstTitleClientData', index='title',
+                   fields=[u32('flag', rng={0, 1}), u32('title'), text('name')]))
+    T.append(Table('s_heroClientData', 'ConstHero', 'records', rows=38, ctype='ConstHeroClientData', index='hero',
+                   fields=[u32('hero'), u32('price', default=3000), F('picture', 'file'), text('name'),
+                           text('text2'), text('text3')]))
+    for number, t in enumerate(T):
+        t.number = number
+    return T
+
+
+CHECKS = {
+    's_fileId': check_file_id, 's_securityBits': check_security_bits, 's_textEmb': check_textemb,
+    's_font': check_font, 's_charRange': check_char_range, 's_eula': check_eula, 's_credits': check_credits,
+    's_missionClientData': check_mission, 's_missionChapterData': check_mission_chapter,
+    's_worldMapFiles': check_world_map, 's_keyNumbered': check_key_numbered, 's_keyInfo': check_key_info,
+    's_keyText': check_key_text, 's_keyDefault': check_key_default, 's_attrib': check_attrib,
+    's_attribOrder': check_attrib_order, 's_titleClientData': check_title, 's_heroClientData': check_hero,
+    's_country': check_country, 's_state': check_state,
+}
+
+
+def load(data_dir, errors):
+    tables = make_tables()
+    by_name = {t.name: t for t in tables}
+    files = sorted(f for f in os.listdir(data_dir) if f.endswith('.txt'))
+    for f in files:
+        path = os.path.join(data_dir, f)
+        try:
+            text_, _ = read_text(path)
+            sections = tokenize(path, text_)
+        except GenError as e:
+            errors.raised(e)
+            continue
+        for s in sections:
+            t = by_name.get(s.name)
+            if t is None:
+                errors.add(s.where, 'no table is called %s' % s.name)
+                continue
+            if t.sections and t.kind != 'textemb':
+                errors.add(s.where, '%s is already given at %s' % (s.name, t.sections[0].where))
+                continue
+            t.sections.append(s)
+            unknown = set(s.directives) - {'placeholder', 'language', 'given'}
+            for d in sorted(unknown):
+                errors.add(s.directives[d][1], 'unknown directive @%s' % d)
+            if 'placeholder' in s.directives and t.kind != 'textemb':
+                t.placeholder = True
+    for t in tables:
+        if not t.sections:
+            errors.add(data_dir, 'table %s is missing' % t.name)
+    return tables, by_name
+
+
+def validate(data_dir):
+    errors = Errors()
+    tables, db = load(data_dir, errors)
+    if errors.list:
+        return tables, errors
+    for t in tables:
+        {'records': parse_records, 'array': parse_array, 'bitset': parse_bitset,
+         'textemb': parse_textemb}[t.kind](t, errors)
+    if errors.list:
+        return tables, errors
+    for t in tables:
+        check_counts(t, errors)
+    if errors.list:
+        return tables, errors
+    for t in tables:
+        check = CHECKS.get(t.name)
+        if check:
+            check(t, db, errors)
+    return tables, errors
+
+
+def cxx_u16(s):
+    out = []
+    for ch in s:
+        c = ord(ch)
+        if ch in '"\\':
+            out.append('\\' + ch)
+        elif 0x20 <= c < 0x7F:
+            out.append(ch)
+        elif c > 0xFFFF:
+            out.append('\\U%08X' % c)
+        else:
+            out.append('\\u%04X' % c if c >= 0xA0 else '\\x%02X' % c)
+    return 'u"' + ''.join(out) + '"'
+
+
+def cxx_narrow(s):
+    out = []
+    for b in s.encode('utf-8'):
+        ch = chr(b)
+        if ch in '"\\':
+            out.append('\\' + ch)
+        elif ch == '\n':
+            out.append('\\n')
+        elif 0x20 <= b < 0x7F:
+            out.append(ch)
+        else:
+            out.append('\\%03o' % b)
+    return '"' + ''.join(out) + '"'
+
+
+def cxx_float(v):
+    # The shortest decimal that reads back as the value; the compiler takes the nearest f32.
+    text = repr(float(v))
+    if '.' not in text and 'e' not in text:
+        text += '.0'
+    return text + 'f'
+
+
+def cxx_int(v, t):
+    if t == 'f32':
+        return cxx_float(v)
+    if t == 'i32':
+        return str(v) if v != -0x80000000 else '(-2147483647 - 1)'
+    return '%du' % v if v > 0x7FFFFFFF else str(v)
+
+
+class Unit:
+    """One generated .inc: the archive paths it points to, side arrays, then its tables."""
+    def __init__(self, module):
+        self.module = module
+        self.paths = {}
+        self.side = []
+        self.body = []
+
+    def path(self, fid):
+        if fid is None:
+            return 'nullptr'
+        if fid not in self.paths:
+            self.paths[fid] = len(self.paths)
+        return 's_constPaths[%d]' % self.paths[fid]
+
+    def value(self, field, v):
+        if field.type == 'path':
+            return self.path(v)
+        if field.type in ('str16', 'code2'):
+            return cxx_u16(v)
+        return cxx_int(v, field.type)
+
+    def text(self):
+        out = ['// Generated by Client/Const/ConstGen.py from Client/Const/Data: edit the data, not this file.', '']
+        if self.paths:
+            out.append('// Archive paths: (id - 1) mod 65280 + 256, (id - 1) / 65280 + 256, 0, 0.')
+            out.append('static const char16_t s_constPaths[%d][4] = {' % len(self.paths))
+            for fid in self.paths:
+                out.append('    {0x%04X, 0x%04X, 0, 0},  // %d%s' % ((fid - 1) % 65280 + 256, (fid - 1) // 65280 + 256,
+                                                                 fid, ' placeholder' if is_ph_file(fid) else ''))
+            out.append('};')
+            out.append('')
+        out.extend(self.side)
+        out.extend(self.body)
+        return '\n'.join(out) + '\n'
+
+
+def wrap(items, indent='    ', width=100):
+    lines = []
+    line = indent
+    for item in items:
+        piece = item + ','
+        if len(line) + len(piece) + 1 > width and line.strip():
+            lines.append(line.rstrip())
+            line = indent
+        line += piece + ' '
+    if line.strip():
+        lines.append(line.rstrip())
+    return lines
+
+
+def emit_records(t, unit):
+    if t.emit == 'matrix':
+        field = t.fields[0]
+        unit.body.append('static const char16_t* const %s[%d][%d] = {' % (t.name, len(t.rows), field.count))
+        for row in t.rows:
+            unit.body.append('    {  // %d%s' % (row.index, ' placeholder' if row.ph else ''))
+            unit.body.extend(wrap([unit.path(f) for f in row.values[field.name]], '        '))
+            unit.body.append('    },')
+        unit.body.append('};')
+        unit.body.append('')
+        return
+    unit.body.append('static const %s %s[%d] = {' % (t.ctype, t.name, len(t.rows)))
+    for row in t.rows:
+        parts = []
+        for field in t.fields:
+            v = row.values[field.name]
+            if field.count == 1:
+                parts.append(unit.value(field, v))
+            elif field.count == 'list':
+                side = '%s_%s%d' % (t.name, field.name, row.index)
+                ctype = 'const char16_t* const' if field.type == 'path' else 'const ' + C_TYPES[field.type]
+                if v:
+                    unit.side.append('static %s %s[%d] = {' % (ctype, side, len(v)))
+                    unit.side.extend(wrap([unit.value(field, x) for x in v]))
+                    unit.side.append('};')
+                    ref = side
+                else:
+                    ref = 'nullptr'
+                parts.append(('{%d, %s}' if field.nested else '%d, %s') % (len(v), ref))
+            else:
+                parts.append('{' + ', '.join(unit.value(field, x) for x in v) + '}')
+        line = '    {' + ', '.join(parts) + '},'
+        if row.ph:
+            line += '  // %d placeholder' % row.index
+        unit.body.append(line)
+    unit.body.append('};')
+    unit.body.append('')
+
+
+def emit_array(t, unit):
+    if t.emit and t.emit.startswith('rowrefs:'):
+        _, target, ctype = t.emit.split(':', 2)
+        unit.body.append('static %s const %s[%d] = {' % (ctype, t.name, len(t.values)))
+        unit.body.extend(wrap(['&%s[%d]' % (target, v) for v in t.values]))
+    else:
+        unit.body.append('static const %s %s[%d] = {' % (C_TYPES[t.elem.type], t.name, len(t.values)))
+        unit.body.extend(wrap([cxx_int(v, t.elem.type) for v in t.values]))
+    unit.body.append('};')
+    unit.body.append('')
+
+
+def emit_bitset(t, unit):
+    words = [0] * ((t.bits + 31) // 32)
+    for v in t.values:
+        words[v // 32] |= 1 << (v % 32)
+    unit.body.append('static const uint32_t %s[%d] = {' % (t.name, len(words)))
+    unit.body.extend(wrap(['0x%08X' % w for w in words], width=112))
+    unit.body.append('};')
+    unit.body.append('')
+
+
+def emit_textemb(t, unit):
+    names = {}
+    for language in range(11):
+        for k in range(TEXTEMBS):
+            s = t.variants[language][k]
+            if s is None or (language and s == t.variants[0][k]):
+                continue
+            name = 's_textEmb%d_%d' % (k, language)
+            names[(language, k)] = name
+            unit.side.append('static const char %s[] = %s;' % (name, cxx_narrow(s)))
+    unit.side.append('')
+    unit.body.append('static const ConstTxtEmb %s[%d] = {' % (t.name, TEXTEMBS))
+    for k in range(TEXTEMBS):
+        refs = [names.get((language, k), names[(0, k)]) for language in range(11)]
+        ph = any(t.variant_ph[language][k] for language in range(11))
+        unit.body.append('    {%d, {%s}},%s' % (k, ', '.join(refs), '  // placeholder' if ph else ''))
+    unit.body.append('};')
+    unit.body.append('')
+
+
+def row_placeholders(t):
+    if t.kind == 'records':
+        return [t.placeholder or r.ph for r in t.rows]
+    if t.kind == 'array':
+        return [t.placeholder or p for p in t.value_ph]
+    if t.kind == 'bitset':
+        return [t.placeholder]
+    return [any(t.variant_ph[language][k] for language in range(11)) for k in range(TEXTEMBS)]
+
+
+def emit_placeholders(tables):
+    lines = ['// Generated by Client/Const/ConstGen.py: which rows of each table hold placeholders.', '',
+             'static const ConstPlaceholderTable s_placeholderTables[CONST_TABLES] = {']
+    bits = []
+    for t in tables:
+        marks = row_placeholders(t)
+        first = len(bits)
+        bits.extend(marks)
+        lines.append('    {%d, %d, %d},  // %s: %d of %d' % (len(marks), first, 1 if any(marks) else 0, t.name,
+                                                            sum(marks), len(marks)))
+    lines.append('};')
+    lines.append('')
+    words = [0] * ((len(bits) + 31) // 32)
+    for i, b in enumerate(bits):
+        if b:
+            words[i // 32] |= 1 << (i % 32)
+    lines.append('static const uint32_t s_placeholderBits[%d] = {' % len(words))
+    lines.extend(wrap(['0x%08X' % w for w in words], width=112))
+    lines.append('};')
+    return '\n'.join(lines) + '\n'
+
+
+def emit_enum(tables):
+    lines = ['// Generated by Client/Const/ConstGen.py: the constant tables, for ConstIsPlaceholder.', '#pragma once', '',
+             '#include <stdint.h>', '', 'enum : unsigned {']
+    for t in tables:
+        lines.append('    %s = %d,' % (t.enum(), t.number))
+    lines.append('    CONST_TABLES = %d,' % len(tables))
+    lines.append('};')
+    lines.append('')
+    lines.append('// Placeholder file ids: CONST_FILE_ID_PLACEHOLDER_FIRST + (table << 16) + k.')
+    lines.append('constexpr uint32_t CONST_FILE_ID_PLACEHOLDER_FIRST = 0x%08Xu;' % PH_FIRST)
+    lines.append('constexpr uint32_t CONST_FILE_ID_PLACEHOLDER_END = 0x%08Xu;' % PH_END)
+    return '\n'.join(lines) + '\n'
+
+
+def write_if_changed(path, content):
+    try:
+        if open(path, encoding='utf-8').read() == content:
+            return
+    except OSError:
+        pass
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write(content)
+
+
+def generate(tables, out_dir, modules):
+    units = {}
+    for t in tables:
+        unit = units.setdefault(t.module, Unit(t.module))
+        {'records': emit_records, 'array': emit_array, 'bitset': emit_bitset, 'textemb': emit_textemb}[t.kind](t, unit)
+    if set(modules) != set(units):
+        raise GenError('the build lists the modules %s but the tables belong to %s'
+                       % (' '.join(sorted(modules)), ' '.join(sorted(units))))
+    for module, unit in units.items():
+        write_if_changed(os.path.join(out_dir, module + '.inc'), unit.text())
+    write_if_changed(os.path.join(out_dir, 'ConstTables.h'), emit_enum(tables))
+    write_if_changed(os.path.join(out_dir, 'ConstPlaceholder.inc'), emit_placeholders(tables))
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
+    parser.add_argument('--data', required=True)
+    parser.add_argument('--out')
+    parser.add_argument('--check', action='store_true')
+    parser.add_argument('--modules', nargs='*', default=[])
+    parser.add_argument('--stamp')
+    args = parser.parse_args(argv)
+    try:
+        tables, errors = validate(args.data)
+    except GenError as e:
+        print('ConstGen: %s' % e, file=sys.stderr)
+        return 1
+    if errors.list:
+        for e in errors.list:
+            print('%s' % e, file=sys.stderr)
+        print('ConstGen: %d error(s) in the constant tables' % len(errors.list), file=sys.stderr)
+        return 1
+    if args.check:
+        return 0
+    if not args.out:
+        parser.error('--out is needed unless --check')
+    try:
+        generate(tables, args.out, args.modules)
+    except GenError as e:
+        print('ConstGen: %s' % e, file=sys.stderr)
+        return 1
+    if args.stamp:
+        with open(args.stamp, 'w') as f:
+            f.write('')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,272 @@
+#!/usr/bin/env python3
+"""The table validator rejects broken tables: each case damages a copy of Data/ in one place."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+GEN = os.path.join(HERE, 'ConstGen.py')
+DATA = os.path.join(HERE, 'Data')
+
+
+def run(data_dir):
+    return subprocess.run([sys.executable, GEN, '--data', data_dir, '--check'], capture_output=True, text=True)
+
+
+class Validator(unittest.TestCase):
+    def setUp(self):
+        self.temp = tempfile.mkdtemp()
+        self.data = os.path.join(self.temp, 'Data')
+        shutil.copytree(DATA, self.data)
+
+    def tearDown(self):
+        shutil.rmtree(self.temp)
+
+    def edit(self, name, old, new, encoding='utf-8'):
+        path = os.path.join(self.data, name)
+        with open(path, encoding=encoding) as f:
+            text = f.read()
+        self.assertIn(old, text, 'the case no longer matches %s' % name)
+        with open(path, 'w', encoding=encoding) as f:
+            f.write(text.replace(old, new, 1))
+
+    def rejects(self, message):
+        result = run(self.data)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(message, result.stderr)
+
+    def test_the_data_as_shipped_passes(self):
+        result = run(self.data)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_world_lists_follow_the_world_field(self):
+        self.edit('Mission.txt', '\n144: ? ?0 ...', '\n144: ? ?1 ...')
+        self.rejects('world 0 holds 362 maps, not 361')
+
+    def test_a_world_list_must_hold_the_maps_of_its_world(self):
+        self.edit('MissionWorld.txt', '1: [143 145..147 149..164]', '1: [143 145..147 149..163 165]')
+        self.rejects("world 1's list must be the maps whose world field is 1, in order")
+
+    def test_world_one_starts_with_the_given_maps(self):
+        self.edit('Mission.txt', '\n143: ? 1 ...', '\n143: ? ?0 ...')
+        self.edit('Mission.txt', '\n144: ? ?0 ...', '\n144: ? ?1 ...')
+        self.edit('MissionWorld.txt', '0: [0..142 144 148', '0: [0..143 148')
+        self.edit('MissionWorld.txt', '1: [143 145..147', '1: [144..147')
+        self.rejects('world 1 starts with maps 143, 145, 146, 147')
+
+    def test_a_successor_flag_needs_a_successor(self):
+        self.edit('Mission.txt', '\n5: ? ?0 ...', '\n5: ? ?0 ? ? 0x8000000 ...')
+        self.rejects('a map with flag 0x8000000 names its successor')
+
+    def test_a_value_out_of_its_range(self):
+        self.edit('Mission.txt', '\n5: ? ?0 ...', '\n5: ? ?6 ...')
+        self.rejects('world = 6 is out of range')
+
+    def test_a_given_table_holds_no_placeholders(self):
+        self.edit('TxtStyle.txt', '2   0  0     180 180 180', '2   0  0     ?180 180 180')
+        self.rejects('s_textStyle is given in full: it holds no placeholders')
+
+    def test_a_row_must_repeat_its_index(self):
+        self.edit('TxtStyle.txt', '12  0  0     15', '11  0  0     15')
+        self.rejects('id is 11 in row 12')
+
+    def test_row_labels_are_checked(self):
+        self.edit('Chapter.txt', '3: 41847', '2: 41847')
+        self.rejects('row label 2 but this is row 3')
+
+    def test_a_table_of_the_wrong_size(self):
+        self.edit('Key.txt', '110: 110 111 116 187 116 187 116', '110: 110 111 116 187 116 187')
+        self.rejects('s_keyDefault has 116 entries, not 117')
+
+    def test_a_default_binding_must_be_a_key_or_an_action(self):
+        self.edit('Key.txt', '0: 137 148 208', '0: 137 120 208')
+        self.rejects('key 1 is bound to 120, neither a key nor an action')
+
+    def test_a_missing_table(self):
+        os.remove(os.path.join(self.data, 'Hero.txt'))
+        self.rejects('table s_heroClientData is missing')
+
+    def test_string_files_keep_their_given_runs(self):
+        self.edit('Text.txt', '0:  [13230 185424..185450', '0:  [13230 185424..185449 ?')
+        self.rejects('language 0 must start with file ids 13230, 185424 to 185450, 191702 to 191705')
+
+    def test_languages_without_texts_have_no_files(self):
+        self.edit('Text.txt', '12: [null*99]', '12: [null*98 ?]')
+        self.rejects('language 12 has no string files: null only')
+
+    def test_a_string_file_is_used_once(self):
+        self.edit('Text.txt', '1:  [13231 185452 ?*97]', '1:  [13231 185452 13230 ?*96]')
+        self.rejects('file id 13230 is both language 0 file 0 and language 1 file 2')
+
+    def test_real_file_ids_stay_out_of_the_placeholder_range(self):
+        self.edit('Text.txt', '1:  [13231 185452 ?*97]', '1:  [13231 185452 4026531841 ?*96]')
+        self.rejects('lies in the placeholder range')
+
+    def test_no_enciphered_string_id_beyond_those_named(self):
+        self.edit('Text.txt', '115 371..372 398..407', '115 116 371..372 398..407')
+        self.rejects('the first enciphered string ids must be 115, 371 to 372, 398 to 407')
+
+    def test_a_complete_security_set_holds_every_id(self):
+        self.edit('Text.txt', '@placeholder\n115', '115')
+        self.rejects('the set holds 18 ids, not 72345')
+
+    def test_an_embedded_text_keeps_its_given_wording(self):
+        self.edit('TxtEmb.txt', '16: "Downloading..."', '16: "Downloading"')
+        self.rejects('embedded text 16 is given: "Downloading..."')
+
+    def test_a_translation_keeps_the_conversions(self):
+        self.edit('TxtEmb-de.txt', '"Lade %u.%u MB herunter (%u KB/s)"', '"Lade %u MB herunter (%u KB/s)"',
+                  encoding='cp1252')
+        self.rejects('embedded text 17 must hold the conversions %u %u %u in this order')
+
+    def test_a_translation_must_fit_its_code_page(self):
+        self.edit('TxtEmb-ru.txt', '16: "Загрузка..."', '53: "Да"\n16: "Загрузка..."', encoding='cp1251')
+        self.rejects('embedded text 53 is given twice')
+        self.edit('TxtEmb-ru.txt', '53: "Да"\n', '', encoding='cp1251')
+        path = os.path.join(self.data, 'TxtEmb-ru.txt')
+        with open(path, encoding='cp1251') as f:
+            text = f.read().replace('@encoding cp1251', '@encoding utf-8')
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(text.replace('"Да"', '"Да \u00e9"'))
+        self.rejects('embedded text 53 cannot be written in code page 1251')
+
+    def test_font_rows_follow_language_face_and_style(self):
+        self.edit('Font.txt', '\n9: 0 1 1 0', '\n9: 0 1 2 0')
+        self.rejects('row 9 is language 0, face 1, style 1')
+
+    def test_the_extra_value_belongs_to_language_0_face_3(self):
+        self.edit('Font.txt', '\n24: 0 3 0 0 ?14 ?12 -1', '\n24: 0 3 0 0 ?14 ?12 0')
+        self.rejects('extra is -1 in the rows of language 0, face 3 and 0 elsewhere')
+
+    def test_territories_share_their_agreement_files(self):
+        self.edit('Eula.txt', '3: 3 25  ?@shared ?@shared ?@fr', '3: 3 25  ?@shared ?@shared ?@it')
+        self.rejects('all territories share the same files')
+
+    def test_agreements_have_version_25(self):
+        self.edit('Eula.txt', '0: 0 25', '0: 0 24')
+        self.rejects('every agreement has version 25')
+
+    def test_credit_pages_keep_their_counts(self):
+        self.edit('Credits.txt', '41: 3 ?', '41: 2 ?')
+        self.rejects('page 2 has 41 rows')
+
+    def test_tile_lists_fit_their_grids(self):
+        self.edit('WorldMap.txt', '3: [?*32] [?*8] [?*2]', '3: [?*32] [?*8] [?*4]')
+        self.rejects('world 3 has 2 satellite tiles (satellite CX x CY), not 4')
+
+    def test_missing_tiles_stay_missing(self):
+        self.edit('WorldMap.txt', '1: [null ? ? null', '1: [null ? ? ?')
+        self.rejects('chunk tile 3 of world 1 is missing (null)')
+
+    def test_tile_grids_come_from_the_world_data(self):
+        self.edit('World.txt', '3: 0  4  8   2 4', '3: 0  4  8   2 2')
+        self.rejects('world 3 has 4 parchment tiles (parchment CX x CY), not 8')
+
+    def test_a_labelled_placeholder_file_is_shared(self):
+        self.edit('Eula.txt', '0: 0 25  ?@shared ?@shared', '0: 0 25  ?@shared ?@other')
+        self.rejects('languages 0, 1, 4 and 6 to 10 share one agreement file')
+
+    def test_key_labels_follow_their_names(self):
+        self.edit('Key.txt', '16: ? ?  # action 144', '16: 2000 2002  # action 144')
+        self.rejects("a key action's label is its name plus 1")
+
+    def test_numbered_actions_share_one_text(self):
+        self.edit('Key.txt', '102: 80955 80956  # action 230', '102: 80957 80958  # action 230')
+        self.rejects('actions 229 to 236 share one text')
+
+    def test_attributes_keep_their_professions(self):
+        self.edit('Attrib.txt', '17: 1 17 ? ? 1', '17: 2 17 ? ? 1')
+        self.rejects('attribute 17 belongs to profession 1')
+
+    def test_attribute_texts_are_their_own(self):
+        self.edit('Attrib.txt', '1: 5 1 ? ? 0', '1: 5 1 2078 2080 0')
+        self.rejects('attributes 0 to 36 have texts of their own')
+        self.edit('Attrib.txt', '1: 5 1 2078 2080 0', '1: 5 1 2200 2201 0')
+        self.rejects('the texts of attribute 1 lie between 2078 and 2151')
+
+    def test_the_attribute_order_is_sorted_by_profession(self):
+        self.edit('Attrib.txt', '25 22 23 24        # 2', '25 22 23 16        # 2')
+        self.rejects('the order lists every attribute once')
+        self.edit('Attrib.txt', '16 15 13 14        # 3', '24 15 13 14        # 3')
+        self.rejects('the order is sorted by profession')
+
+    def test_heroes_keep_their_given_prices(self):
+        self.edit('Hero.txt', '17: 17 7777', '17: 17 7778')
+        self.rejects('hero 17 costs 7777')
+
+    def test_titles_keep_their_flags(self):
+        self.edit('Title.txt', '15: 0 15 ?', '15: 1 15 ?')
+        self.rejects('title 15 has flag 0')
+
+    def test_country_codes_are_the_given_ones(self):
+        self.edit('Char.txt', '195: "ZW"', '195: "ZM"')
+        self.rejects('the country codes are the 196 given, in order')
+
+    def test_malformed_data(self):
+        self.edit('Chapter.txt', '5: 72577  72578  72579', '5: 72577  72578  [72579')
+        self.rejects('"[" not closed')
+
+    def test_a_text_id_beyond_the_string_ids(self):
+        self.edit('Chapter.txt', '5: 72577  72578  72579', '5: 72577  72578  100299')
+        self.rejects('third = 100299 does not fit text')
+
+
+class Writer(unittest.TestCase):
+    """What the generator writes, for the kinds of fields the tables use."""
+
+    def setUp(self):
+        sys.path.insert(0, HERE)
+        import ConstGen
+        self.gen = ConstGen
+
+    def test_tokens_expand(self):
+        tokens = self.gen.tokenize('T.txt', '@table s_x\n3..5 7*2 ?@a ? ?4 null 0x10 -2 0.5\n')[0].rows[0].tokens
+        values = self.gen.expand(tokens, 'T.txt:2')
+        self.assertEqual(values[:5], [3, 4, 5, 7, 7])
+        self.assertEqual(values[5].label, 'a')
+        self.assertIsNone(values[6].value)
+        self.assertEqual(values[7].value, 4)
+        self.assertIs(values[8], self.gen.NULL)
+        self.assertEqual(values[9:], [16, -2, 0.5])
+
+    def test_archive_paths(self):
+        unit = self.gen.Unit('ConstX')
+        self.assertEqual(unit.path(13230), 's_constPaths[0]')
+        self.assertEqual(unit.path(65281), 's_constPaths[1]')
+        self.assertEqual(unit.path(13230), 's_constPaths[0]')
+        self.assertEqual(unit.path(None), 'nullptr')
+        text = unit.text()
+        self.assertIn('{0x34AD, 0x0100, 0, 0},  // 13230', text)
+        self.assertIn('{0x0100, 0x0101, 0, 0},  // 65281', text)
+
+    def test_values_of_each_type(self):
+        F = self.gen.F
+        table = self.gen.Table('s_x', 'ConstX', 'records', rows=1, ctype='X', fields=[
+            F('a', 'f32'), F('b', 'i8'), F('c', 'u32'), F('d', 'str16'), F('e', 'u16', 'list')])
+        table.sections = [self.gen.tokenize('T.txt', '@table s_x\n0.73 -128 4294967295 "B\\u00e9" [1 65535]\n')[0]]
+        errors = self.gen.Errors()
+        self.gen.parse_records(table, errors)
+        self.assertEqual(errors.list, [])
+        unit = self.gen.Unit('ConstX')
+        self.gen.emit_records(table, unit)
+        text = unit.text()
+        self.assertIn('{0.73f, -128, 4294967295u, u"B\\u00E9", 2, s_x_e0},', text)
+        self.assertIn('static const uint16_t s_x_e0[2] = {', text)
+
+    def test_values_out_of_their_type(self):
+        F = self.gen.F
+        for field, token, message in ((F('b', 'i8'), '128', 'b = 128 does not fit i8'),
+                                      (F('c', 'u32'), '1.5', 'c must be a whole number'),
+                                      (F('a', 'f32'), '1e39', 'a must be a single-precision number')):
+            table = self.gen.Table('s_x', 'ConstX', 'records', rows=1, ctype='X', fields=[field])
+            table.sections = [self.gen.tokenize('T.txt', '@table s_x\n%s\n' % token)[0]]
+            errors = self.gen.Errors()
+            self.gen.parse_records(table, errors)
+            self.assertEqual(errors.list, ['T.txt:2: ' + message])
+
+
+if __name__ == '__main__':
+    unittest.main()

@@ -1,0 +1,192 @@
+#include "Engine/Event/EvtQueue.h"
+
+#include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Mem.h"
+#include "Engine/Event/EvtTypes.h"
+
+static constexpr unsigned RECORD_HEADER_BYTES = 4;
+static constexpr unsigned MAX_PAYLOAD_BYTES = 0xFFFF;
+static constexpr unsigned LARGE_BLOCK_STEP = 1024;
+
+static_assert(sizeof(EvtQueueBlock) % 8 == 0, "records start 8-byte aligned");
+
+static uint8_t* BlockData(EvtQueueBlock* block) {
+    return (uint8_t*)(block + 1);
+}
+
+static unsigned Align4(unsigned bytes) {
+    return (bytes + 3) & ~3u;
+}
+
+static void FreeBlocks(TList<EvtQueueBlock>* list) {
+    while (EvtQueueBlock* block = list->Head()) {
+        list->Unlink(block);
+        block->~EvtQueueBlock();
+        MemFree(block);
+    }
+}
+
+// A block with room for a record of size bytes, from the free list when one is large enough.
+static EvtQueueBlock* TakeBlock(EvtQueue* queue, unsigned size) {
+    for (EvtQueueBlock* block = queue->free.Head(); block; block = queue->free.Next(block)) {
+        if (block->capacity >= size) {
+            block->read = block->write = 0;
+            return block;
+        }
+    }
+    unsigned capacity = size > EVT_QUEUE_BLOCK_BYTES ? (size + LARGE_BLOCK_STEP - 1) / LARGE_BLOCK_STEP * LARGE_BLOCK_STEP
+                                                     : EVT_QUEUE_BLOCK_BYTES;
+    void* memory = MEM_ALLOC(sizeof(EvtQueueBlock) + capacity, 0);
+    EvtQueueBlock* block = new (memory) EvtQueueBlock;
+    block->capacity = capacity;
+    block->read = block->write = 0;
+    block->reserved = 0;
+    return block;
+}
+
+void EvtQueueInit(EvtQueue* queue, bool markLive) {
+    queue->readers.SetLinkOffset(ListMemberOffset(&EvtQueueReader::link));
+    queue->flags = markLive ? (uint32_t)EVT_QUEUE_FLAG_MARK_LIVE : 0;
+}
+
+void EvtQueueDestroy(EvtQueue* queue) {
+    while (EvtQueueReader* reader = queue->readers.Head())
+        EvtQueueEndRead(reader);
+    std::lock_guard<std::mutex> guard(queue->lock);
+    FreeBlocks(&queue->filled);
+    FreeBlocks(&queue->free);
+}
+
+bool EvtQueuePush(EvtQueue* queue, unsigned id, unsigned bytes, const void* data, unsigned bytes2,
+                  const void* data2, bool live) {
+    ASSERT(!bytes || data);
+    ASSERT(!bytes2 || data2);
+    ASSERT(id < EVT_QUEUE_SOURCE_FLAG);
+    // The record counts its payload in 16 bits; a larger one would arrive cut.
+    if (bytes > MAX_PAYLOAD_BYTES || bytes2 > MAX_PAYLOAD_BYTES - bytes)
+        return false;
+    unsigned payload = bytes + bytes2;
+    unsigned size = Align4(RECORD_HEADER_BYTES + payload);
+
+    std::lock_guard<std::mutex> guard(queue->lock);
+    if (queue->flags & EVT_QUEUE_FLAG_CLOSED)
+        return false;
+    if (id == EVENT_QUIT)
+        queue->flags |= EVT_QUEUE_FLAG_CLOSED;
+
+    EvtQueueBlock* block = queue->filled.Tail();
+    if (!block || block->capacity - block->write < size) {
+        block = TakeBlock(queue, size);
+        queue->filled.Link(block);
+    }
+    ASSERT(block->capacity - block->write >= size);
+
+    uint8_t* out = BlockData(block) + block->write;
+    uint16_t header[2] = {(uint16_t)(id | (live ? EVT_QUEUE_SOURCE_FLAG : 0)), (uint16_t)payload};
+    memcpy(out, header, sizeof(header));
+    if (bytes)
+        memcpy(out + RECORD_HEADER_BYTES, data, bytes);
+    if (bytes2)
+        memcpy(out + RECORD_HEADER_BYTES + bytes, data2, bytes2);
+    block->write += size;
+    return true;
+}
+
+bool EvtQueuePushMarked(EvtQueue* queue, unsigned id, unsigned bytes, const void* data, unsigned bytes2,
+                        const void* data2) {
+    // The mark is set at creation and never changes, so it can be read before the lock.
+    bool live = (queue->flags & EVT_QUEUE_FLAG_MARK_LIVE) != 0;
+    return EvtQueuePush(queue, id, bytes, data, bytes2, data2, live);
+}
+
+bool EvtQueuePostMessage(EvtQueue* queue, uint32_t messageId, uintptr_t target, const void* data, unsigned bytes) {
+    if (bytes > EVENT_MESSAGE_MAX_BYTES)
+        return false;
+    uint8_t head[EVENT_MESSAGE_HEAD_BYTES];
+    uint32_t dataBytes = bytes;
+    memcpy(head, &messageId, 4);
+    memcpy(head + 4, &target, sizeof(target));
+    memcpy(head + 4 + sizeof(target), &dataBytes, 4);
+    return EvtQueuePushMarked(queue, EVENT_MESSAGE, sizeof(head), head, bytes, data);
+}
+
+void EvtQueueBeginRead(EvtQueue* queue, EvtQueueReader* reader) {
+    ASSERT(!reader->queue);
+    reader->queue = queue;
+    reader->hasLast = false;
+    std::lock_guard<std::mutex> guard(queue->lock);
+    // Blocks left over from a burst are given back while there is other work to read.
+    if (queue->filled.Head() && queue->free.Head())
+        FreeBlocks(&queue->free);
+    TListSplice(&reader->blocks, &queue->filled);
+    queue->readers.Link(reader);
+}
+
+bool EvtQueueReadNext(EvtQueueReader* reader, EvtQueueEvent* event) {
+    for (;;) {
+        EvtQueueBlock* block = reader->blocks.Head();
+        if (!block)
+            return false;
+        if (block->read == block->write) {
+            reader->emptied.Link(block);
+            reader->hasLast = false;
+            continue;
+        }
+        uint8_t* base = BlockData(block);
+        const uint8_t* hdr = block->read + RECORD_HEADER_BYTES <= block->write ? base + block->read : nullptr;
+        ASSERT(hdr);
+        uint16_t header[2];
+        memcpy(header, hdr, sizeof(header));
+        unsigned bytes = header[1];
+        const uint8_t* data = block->read + RECORD_HEADER_BYTES + bytes <= block->write ? hdr + RECORD_HEADER_BYTES
+                                                                                         : nullptr;
+        ASSERT(data);
+        event->id = header[0] & ~EVT_QUEUE_SOURCE_FLAG;
+        event->live = (header[0] & EVT_QUEUE_SOURCE_FLAG) != 0;
+        event->bytes = bytes;
+        event->data = data;
+        reader->lastRecord = block->read;
+        reader->hasLast = true;
+        block->read += Align4(RECORD_HEADER_BYTES + bytes);
+        return true;
+    }
+}
+
+void EvtQueueUnread(EvtQueueReader* reader) {
+    EvtQueueBlock* block = reader->blocks.Head();
+    ASSERT(reader->hasLast && block);
+    uint16_t header[2];
+    memcpy(header, BlockData(block) + reader->lastRecord, sizeof(header));
+    ASSERT(reader->lastRecord + Align4(RECORD_HEADER_BYTES + header[1]) == block->read);
+    block->read = reader->lastRecord;
+    reader->hasLast = false;
+}
+
+void EvtQueueEndRead(EvtQueueReader* reader) {
+    EvtQueue* queue = reader->queue;
+    ASSERT(queue);
+    std::lock_guard<std::mutex> guard(queue->lock);
+    // What was not read goes in front of what arrived meanwhile.
+    if (reader->blocks.Head())
+        queue->filled.Splice(&reader->blocks, nullptr, nullptr, LIST_LINK_AFTER, nullptr);
+    TListSplice(&queue->free, &reader->emptied);
+    queue->readers.Unlink(reader);
+    reader->queue = nullptr;
+    reader->hasLast = false;
+}
+
+bool EvtQueueIsEmpty(EvtQueue* queue) {
+    std::lock_guard<std::mutex> guard(queue->lock);
+    for (EvtQueueBlock* block = queue->filled.Head(); block; block = queue->filled.Next(block))
+        if (block->read != block->write)
+            return false;
+    return true;
+}
+
+unsigned EvtQueuePendingBytes(EvtQueue* queue) {
+    std::lock_guard<std::mutex> guard(queue->lock);
+    unsigned bytes = 0;
+    for (EvtQueueBlock* block = queue->filled.Head(); block; block = queue->filled.Next(block))
+        bytes += block->write - block->read;
+    return bytes;
+}
