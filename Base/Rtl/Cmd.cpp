@@ -2,9 +2,8 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Os/Linux/Exe/OsArgs.h"
-#include "Base/Os/Linux/Exe/OsFileRead.h"
 #include "Base/Rtl/Array.h"
-#include "Base/Rtl/Exe/ExeFileText.h"
+#include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
@@ -22,6 +21,7 @@ static const char16_t CMD_SWITCH_DELIMS[] = u" \"\t\r\n\x1a-/=:+";
 static constexpr unsigned CMD_MESSAGE_EXTRA_CHARS = 256;
 
 static constexpr int CMD_NO_ARG = -1;
+static constexpr char16_t CMD_UNICODE_BOM = 0xFEFF;
 
 namespace {
 
@@ -203,24 +203,25 @@ static bool ReadResponseFile(CmdParseState* state, const char16_t* path) {
         Report(state, CMD_ERROR_INVALID_FILE, path, nullptr);
         return false;
     }
-    unsigned bytes;
-    void* data = OsFileReadAll(path, &bytes);
-    if (!data) {
+    HFile file = FileOpenPath(path, FILE_OPEN_READ | FILE_OPEN_READ_ONLY, nullptr);
+    if (!file) {
         Report(state, CMD_ERROR_INVALID_FILE, path, nullptr);
         return false;
     }
-    unsigned textBytes;
-    char16_t* text = ExeFileBytesToText(data, bytes, &textBytes);
-    // The conversion always leads with the mark; anything else is no text file of ours.
-    if (textBytes < sizeof(char16_t) || text[0] != UNICODE_BOM) {
-        MemFree(text);
-        Report(state, CMD_ERROR_INVALID_FILE, path, nullptr);
-        return false;
-    }
+    uint32_t textBytes;
+    char16_t* text = FileReadText(file, &textBytes);
+    // The text always leads with the mark; anything else is no text file of ours.
+    bool isText = textBytes >= sizeof(char16_t) && text[0] == CMD_UNICODE_BOM;
     TArray<char16_t> body;
-    body.Add(text + 1, textBytes / sizeof(char16_t) - 1);
+    if (isText)
+        body.Add(text + 1, textBytes / sizeof(char16_t) - 1);
     body.Add(0);
-    MemFree(text);
+    FileReleaseData(file, text);
+    HandleClose(file);
+    if (!isText) {
+        Report(state, CMD_ERROR_INVALID_FILE, path, nullptr);
+        return false;
+    }
 
     int arg = state->arg;
     state->arg = CMD_NO_ARG;

@@ -44,6 +44,38 @@ TEST(FileTest, MissingFileGivesTheSystemError) {
     EXPECT_EQ(error, FILE_ERROR_NOT_FOUND);
 }
 
+TEST(FileTest, EveryTextFormBecomesMarkedUtf16) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string text;  // after the mark
+        uint32_t textBytes;
+    };
+    const Case cases[] = {
+        {"UTF-16 with its mark", std::string("\xFF\xFE-\0l\0o\0g\0", 10), u"-log", 10},
+        {"UTF-16 swapped", std::string("\xFE\xFF\0-\0l\0o\0g", 10), u"-log", 10},
+        {"UTF-16 swapped, odd length", std::string("\xFE\xFF\0-\0", 5), u"-", 5},
+        {"UTF-8", "-name=J\xC3\xBCrgen", u"-name=J\u00FCrgen", 2 * 13 + 2},
+        {"UTF-8 with its own mark", "\xEF\xBB\xBF-log", u"-log", 2 * 7 + 2},
+        {"UTF-8 up to a zero byte", std::string("-a\0-b", 5), u"-a", 2 * 5 + 2},
+        {"one byte", "x", u"x", 4},
+        {"nothing", "", u"", 2},
+    };
+    for (const Case& c : cases) {
+        std::string path = TempFile("FileTest-text.txt", c.bytes);
+        HFile file = FileOpenPath(Wide(path).c_str(), FILE_OPEN_READ, nullptr);
+        ASSERT_TRUE(file) << c.name;
+        uint32_t textBytes = 0;
+        char16_t* text = FileReadText(file, &textBytes);
+        EXPECT_EQ(text[0], 0xFEFF) << c.name;
+        EXPECT_EQ(std::u16string(text + 1), c.text) << c.name;
+        EXPECT_EQ(textBytes, c.textBytes) << c.name;
+        FileReleaseData(file, text);
+        HandleClose(file);
+        std::remove(path.c_str());
+    }
+}
+
 TEST(FileDeathTest, BuffersMustBeReleasedBeforeClosing) {
     std::string path = TempFile("FileTest-locked.bin", "abc");
     EXPECT_ASSERT(

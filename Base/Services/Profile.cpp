@@ -95,9 +95,9 @@ static CProfile* GetProfile(HProfile profile) {
     return ptr;
 }
 
-static ProfileSection* FindSection(CProfile* profile, const char16_t* name) {
-    ASSERT(name);
-    return profile->m_sections.Find(THashKeyStrI(name));
+static ProfileSection* FindSection(CProfile* profile, const char16_t* section) {
+    ASSERT(section);
+    return profile->m_sections.Find(THashKeyStrI(section));
 }
 
 static ProfileSection* AddSection(CProfile* profile, const char16_t* name) {
@@ -109,9 +109,9 @@ static ProfileSection* AddSection(CProfile* profile, const char16_t* name) {
     return section;
 }
 
-static ProfileKey* FindKey(ProfileSection* section, const char16_t* name) {
-    ASSERT(name);
-    return section ? section->m_keys.Find(THashKeyStrI(name)) : nullptr;
+static ProfileKey* FindKey(ProfileSection* section, const char16_t* key) {
+    ASSERT(key);
+    return section ? section->m_keys.Find(THashKeyStrI(key)) : nullptr;
 }
 
 static ProfileKey* AddKey(ProfileSection* section, const char16_t* name) {
@@ -440,19 +440,25 @@ static bool CanCarry(const char16_t* value) {
     return true;
 }
 
+static void Append(TArray<char16_t>* out, const char16_t* text) {
+    out->Add(text, StrLen(text));
+}
+
 bool ProfileSaveText(HProfile profile, TArray<char16_t>* text) {
     ASSERT(text);
     CProfile* ptr = GetProfile(profile);
     TArray<char16_t> out(STR_BUFFER_GROWTH_STEP);
     out.Add(PROFILE_BYTE_ORDER_MARK);
-    out.Add(0);
     for (ProfileSection* section = ptr->m_sections.Head(); section; section = ptr->m_sections.Next(section)) {
-        StrAppendPrintf(&out, u"[%s]\r\n", section->m_str);
+        Append(&out, u"[");
+        Append(&out, section->m_str);
+        Append(&out, u"]\r\n");
         for (ProfileKey* key = section->m_keys.Head(); key; key = section->m_keys.Next(key)) {
-            StrAppendPrintf(&out, u"%s=", key->m_str);
+            Append(&out, key->m_str);
+            Append(&out, u"=");
             for (unsigned i = 0; i < key->m_values.Count(); ++i) {
                 if (i)
-                    StrAppendPrintf(&out, u",");
+                    Append(&out, u",");
                 const char16_t* value = key->m_values[i];
                 if (!value)
                     continue;
@@ -462,13 +468,17 @@ bool ProfileSaveText(HProfile profile, TArray<char16_t>* text) {
                               section->m_str, key->m_str, i);
                     return false;
                 }
-                StrAppendPrintf(&out, NeedsQuotes(value) ? u"\"%s\"" : u"%s", value);
+                bool quote = NeedsQuotes(value);
+                if (quote)
+                    Append(&out, u"\"");
+                Append(&out, value);
+                if (quote)
+                    Append(&out, u"\"");
             }
-            StrAppendPrintf(&out, u"\r\n");
+            Append(&out, u"\r\n");
         }
-        StrAppendPrintf(&out, u"\r\n");
+        Append(&out, u"\r\n");
     }
-    out.Pop();  // the terminator
     *text = std::move(out);
     return true;
 }

@@ -378,7 +378,9 @@ static bool EventPump(EventContext* context, uint32_t now) {
     uint64_t pumpStart = OsTimeGetCounter();
 
     int32_t delta = (int32_t)(now - context->lastPumpTime);
-    uint32_t elapsed = delta <= 0 ? 0 : delta > (int32_t)EVENT_LONGEST_WAIT_MS ? EVENT_LONGEST_WAIT_MS : (uint32_t)delta;
+    uint32_t elapsed = delta <= 0 ? 0 : (uint32_t)delta;
+    if (elapsed > EVENT_LONGEST_WAIT_MS)
+        elapsed = EVENT_LONGEST_WAIT_MS;
     context->lastPumpTime = now;
     PropContextSet(context->property);
 
@@ -750,9 +752,12 @@ void EventSignal(EventContext* context, unsigned signal) {
             ScheduleLocked(context, TimeGetSystemMs() + context->wakeDelay);
         return;
     }
+    // The replay may see the signal and end at once: it cannot be freed before its
+    // wake-up is set while the module lock is held.
+    std::lock_guard<std::mutex> guard(s_lock);
     bool awaited;
     {
-        std::lock_guard<std::mutex> guard(context->lock);
+        std::lock_guard<std::mutex> signalGuard(context->lock);
         unsigned words = signal / 32 + 1;
         if (context->signals.Count() < words)
             context->signals.SetCountZero(words);
@@ -760,7 +765,7 @@ void EventSignal(EventContext* context, unsigned signal) {
         awaited = context->awaitedSignal == signal;
     }
     if (awaited)
-        ScheduleNow(context);
+        ScheduleLocked(context, TimeGetSystemMs() + context->wakeDelay);
 }
 
 void EventSetFreeHook(void (*hook)()) {

@@ -10,14 +10,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,11 +36,12 @@ void RunAlone(void (*scenario)()) {
     for (int i = 0; i < result->total_part_count(); ++i) {
         const ::testing::TestPartResult& part = result->GetTestPartResult(i);
         if (part.failed())
-            fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "", part.line_number(), part.message());
+            fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "", part.line_number(),
+                    part.message());
     }
     fflush(stdout);
     fflush(stderr);
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
 }
 
 #define EXPECT_SCENARIO(scenario) EXPECT_EXIT(RunAlone(scenario), ::testing::ExitedWithCode(0), "")
@@ -141,7 +143,8 @@ void ScenarioPumpOrder() {
     EXPECT_TRUE(EventPost(app, 0, 10, "one", 3));
     EXPECT_TRUE(EventPost(app, 0, 11, "two", 3));
     EXPECT_EQ(Pump(), 0u);
-    EXPECT_EQ(WithoutTicks(TakeLog()), (std::vector<std::string>{"message:10:one", "message:11:two", "timer:7", "frame"}));
+    EXPECT_EQ(WithoutTicks(TakeLog()),
+              (std::vector<std::string>{"message:10:one", "message:11:two", "timer:7", "frame"}));
     EXPECT_EQ(EventContextGetFlags(app) & EVENT_CONTEXT_FLAG_TIME_SET, EVENT_CONTEXT_FLAG_TIME_SET);
 
     EventQuit();
@@ -464,9 +467,9 @@ void ScenarioReplay() {
     std::vector<std::string> atSignal;
     std::thread signaller([&] {
         for (int i = 0; i < 10000 && LogSize() < beforeSignal.size(); ++i)
-            usleep(1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // Long enough for a replay that did not wait to run past the signal.
-        usleep(50000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         {
             std::lock_guard<std::mutex> guard(s_logLock);
             atSignal = s_log;
@@ -593,7 +596,7 @@ void OnBreakpointFrame(const EventHeader*, const void*) {
 // own exit code.
 void OnLaterFrame(const EventHeader*, const void*) {
     if (s_log.empty())
-        _exit(3);
+        std::_Exit(3);
 }
 
 void OnSignalTimeSet(const EventHeader*, const void*) {

@@ -34,8 +34,9 @@ static EvtQueueBlock* TakeBlock(EvtQueue* queue, unsigned size) {
             return block;
         }
     }
-    unsigned capacity = size > EVT_QUEUE_BLOCK_BYTES ? (size + LARGE_BLOCK_STEP - 1) / LARGE_BLOCK_STEP * LARGE_BLOCK_STEP
-                                                     : EVT_QUEUE_BLOCK_BYTES;
+    unsigned capacity = EVT_QUEUE_BLOCK_BYTES;
+    if (size > capacity)
+        capacity = (size + LARGE_BLOCK_STEP - 1) / LARGE_BLOCK_STEP * LARGE_BLOCK_STEP;
     void* memory = MEM_ALLOC(sizeof(EvtQueueBlock) + capacity, 0);
     EvtQueueBlock* block = new (memory) EvtQueueBlock;
     block->capacity = capacity;

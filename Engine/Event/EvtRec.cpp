@@ -55,8 +55,9 @@ bool EvtRecAppend(EvtRecBuffer* buffer, unsigned id, unsigned bytes, const void*
 
     EvtRecChunk* chunk = buffer->chunks.Tail();
     if (!chunk || chunk->capacity - chunk->used < size) {
-        unsigned capacity = size > EVT_REC_CHUNK_BYTES ? (size + LARGE_CHUNK_STEP - 1) / LARGE_CHUNK_STEP * LARGE_CHUNK_STEP
-                                                       : EVT_REC_CHUNK_BYTES;
+        unsigned capacity = EVT_REC_CHUNK_BYTES;
+        if (size > capacity)
+            capacity = (size + LARGE_CHUNK_STEP - 1) / LARGE_CHUNK_STEP * LARGE_CHUNK_STEP;
         chunk = new (MEM_ALLOC(sizeof(EvtRecChunk) + capacity, 0)) EvtRecChunk;
         chunk->used = 0;
         chunk->capacity = capacity;

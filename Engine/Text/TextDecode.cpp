@@ -168,7 +168,7 @@ static void TextDecodeDropPending(TextContext* context, TextDecodeRequest* reque
         if (!request->m_failed) {
             context->m_fixup.Process(dest, source->Ptr(), request->m_language, request->m_playerSex);
             ASSERT(dest->Count());
-            ASSERT(!*dest->Top());
+            ASSERT(!dest->Top());
             // The words of the text stay out of the log: they may be enciphered strings.
             if (!IsDisplayable(*dest)) {
                 LogWrite(LOG_TYPE_ERROR, "Invalid string: %u", request->m_stringId);

@@ -4,6 +4,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Text/TextCoded.h"
+#include "Engine/Text/TextFixupLang.h"
 
 // Characters of a tag that its log line shows.
 constexpr unsigned FIXUP_LOG_TAG_CHARS = 15;
@@ -261,10 +262,10 @@ void CTextFixup::Process(TArray<char16_t>* out, const char16_t* text, uint32_t l
             continue;
         }
         ApplyGenericRules(this, out, i, language, playerSex, term);
-        // The rules of French, German, Italian, Spanish and Korean are not written yet: their
-        // tags write nothing.
         if (span.fixupData->language == LANGUAGE_ENGLISH)
             ApplyEnglishRules(this, out, i);
+        else
+            TextFixupApplyLanguageRules(this, out, i);
     }
     m_spanArray.SetCount(0);
     out->Add(0);

@@ -9,12 +9,15 @@
 #include <map>
 #include <random>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 // The child of the crash tests: writes and commits in a loop and reports, through a pipe,
 // each write sequence number that a completed commit covers.
@@ -100,6 +103,7 @@ TEST(ExeArchiveCrashChild, Run) {
 struct Child {
     pid_t pid;
     int readEnd;
+    int64_t first;  // a report taken before the kill, or -1
 };
 
 Child Start(const std::string& path, const char* limit) {
@@ -119,12 +123,20 @@ Child Start(const std::string& path, const char* limit) {
         _exit(127);
     }
     close(fds[1]);
-    return {pid, fds[0]};
+    return {pid, fds[0], -1};
+}
+
+// Waits for the child's first report, so that its start-up (slow under the sanitizers)
+// does not swallow the time before the kill.
+void WaitFirstCommit(Child* child) {
+    uint32_t n;
+    if (read(child->readEnd, &n, 4) == 4 && n != 0xFFFFFFFF)
+        child->first = n;
 }
 
 // The last committed write number the child reported, or -1; whether it ended itself.
 int64_t Collect(Child child, bool* finished) {
-    int64_t last = -1;
+    int64_t last = child.first;
     *finished = false;
     uint32_t n;
     while (read(child.readEnd, &n, 4) == 4) {
@@ -201,6 +213,9 @@ TEST(ExeArchiveCrashTest, KilledAtRandomMomentsKeepsEveryCompletedCommit) {
     int64_t committed = -1;
     for (int round = 0; round < 40; ++round) {
         Child child = Start(path, nullptr);
+        // Odd rounds may kill the child anywhere, even while it opens or repairs the archive.
+        if (round % 2 == 0)
+            WaitFirstCommit(&child);
         std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 40000));
         kill(child.pid, SIGKILL);
         bool finished;
@@ -233,6 +248,154 @@ TEST(ExeArchiveCrashTest, AFullDiskNeverCostsCommittedData) {
     }
     EXPECT_GT(committed, 0);
     EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// The archive core over an image in memory, with completions delivered after each call as
+// the I/O layer would.
+struct MemoryImage {
+    std::string bytes;
+    unsigned flushes = 0;
+    unsigned markers = 0;
+};
+
+bool MemoryRead(void* user, uint64_t offset, void* buffer, uint32_t bytes) {
+    std::string& image = ((MemoryImage*)user)->bytes;
+    if (offset > image.size() || bytes > image.size() - offset)
+        return false;
+    memcpy(buffer, image.data() + offset, bytes);
+    return true;
+}
+
+void MemoryReadActive(void* user, uint64_t offset, void* buffer, uint32_t bytes) {
+    if (!MemoryRead(user, offset, buffer, bytes))
+        memset(buffer, 0, bytes);
+}
+
+bool MemoryWriteSync(void* user, uint64_t offset, const void* data, uint32_t bytes) {
+    std::string& image = ((MemoryImage*)user)->bytes;
+    if (image.size() < offset + bytes)
+        image.resize(offset + bytes);
+    memcpy(&image[offset], data, bytes);
+    return true;
+}
+
+void MemoryWrite(void* user, uint64_t offset, const void* data, uint32_t bytes) {
+    MemoryWriteSync(user, offset, data, bytes);
+}
+
+ExeArchiveCallbacks MemoryCallbacks(MemoryImage* image, bool writable) {
+    ExeArchiveCallbacks cb = {};
+    cb.user = image;
+    cb.read = MemoryRead;
+    cb.readActive = MemoryReadActive;
+    if (writable) {
+        cb.flush = [](void* user) { ++((MemoryImage*)user)->flushes; };
+        cb.notify = [](void* user) { ++((MemoryImage*)user)->markers; };
+        cb.write = MemoryWrite;
+        cb.writeSync = MemoryWriteSync;
+    }
+    return cb;
+}
+
+void Deliver(ExeArchive* archive, MemoryImage* image) {
+    while (image->flushes || image->markers) {
+        bool flush = image->flushes > 0;
+        --(flush ? image->flushes : image->markers);
+        ExeArchiveNotify(archive, flush ? 0 : 2, false);
+    }
+}
+
+struct SeedFile {
+    uint32_t fileId;
+    unsigned stream;
+    std::string data;
+};
+
+// Small images made by the writer, each with the files it must hold; they are also the
+// seeds of the archive-open fuzzer (MG_WRITE_ARCHIVE_SEEDS=folder writes them there).
+struct Seed {
+    const char* name;
+    MemoryImage image;
+    std::vector<SeedFile> files;
+};
+
+void Store(ExeArchive* archive, Seed* seed, uint32_t id, unsigned stream, const std::string& data) {
+    EXPECT_TRUE(ExeArchiveWriteStream(archive, id, stream, data.data(), (uint32_t)data.size(), 0));
+    Deliver(archive, &seed->image);
+    for (SeedFile& f : seed->files)
+        if (f.fileId == id && f.stream == stream) {
+            f.data = data;
+            return;
+        }
+    seed->files.push_back({id, stream, data});
+}
+
+std::vector<Seed> MakeSeeds() {
+    std::vector<Seed> seeds;
+    for (const char* name : {"empty", "streams", "rewritten", "batched"}) {
+        Seed seed{name, {}, {}};
+        bool rewrite = !strcmp(name, "rewritten") || !strcmp(name, "batched");
+        bool batch = !strcmp(name, "batched");
+        ExeArchiveCallbacks cb = MemoryCallbacks(&seed.image, true);
+        ExeArchive* a = ExeArchiveOpen(0, true, &cb, nullptr, nullptr);
+        EXPECT_TRUE(a);
+        Deliver(a, &seed.image);
+        if (strcmp(name, "empty")) {
+            if (batch)
+                ExeArchiveSetAutoFlush(a, false);
+            Store(a, &seed, 1, 0, "preferences");
+            Store(a, &seed, 7, 0, std::string(700, 'x'));
+            Store(a, &seed, 7, 3, "second stream");
+            Store(a, &seed, 70000, 0, std::string(Contents(5), 0, 200));
+            if (rewrite) {
+                Store(a, &seed, 1, 0, std::string(1500, 'p'));
+                EXPECT_TRUE(ExeArchiveDeleteFile(a, 70000));
+                seed.files.erase(seed.files.begin() + 3);
+                Store(a, &seed, 9, 0, "");
+            }
+            EXPECT_TRUE(ExeArchiveLinkFile(a, 8, 7));
+            seed.files.push_back({8, 0, std::string(700, 'x')});
+            if (batch)
+                ExeArchiveSetAutoFlush(a, true);
+            Deliver(a, &seed.image);
+        }
+        EXPECT_TRUE(ExeArchiveIsCommitted(a)) << name;
+        ExeArchiveClose(a);
+        seeds.push_back(std::move(seed));
+    }
+    return seeds;
+}
+
+TEST(ExeArchiveMemoryTest, ImagesReopenWithEveryFileTheyHold) {
+    std::vector<Seed> seeds = MakeSeeds();
+    const char* folder = getenv("MG_WRITE_ARCHIVE_SEEDS");
+    for (Seed& seed : seeds) {
+        if (folder)
+            for (char mode : {'r', 'w'}) {
+                // The fuzzer's first byte: bit 0 asks for a writable open.
+                FILE* out = fopen((std::string(folder) + "/" + seed.name + "-" + mode).c_str(), "wb");
+                ASSERT_TRUE(out);
+                fputc(mode == 'w' ? 1 : 0, out);
+                fwrite(seed.image.bytes.data(), 1, seed.image.bytes.size(), out);
+                fclose(out);
+            }
+        ExeArchiveCallbacks cb = MemoryCallbacks(&seed.image, false);
+        ExeArchive* a = ExeArchiveOpen(seed.image.bytes.size(), false, &cb, nullptr, nullptr);
+        ASSERT_TRUE(a) << seed.name;
+        EXPECT_FALSE(ExeArchiveIsWritable(a));
+        for (const SeedFile& f : seed.files) {
+            uint32_t index, size, extraBytes;
+            ASSERT_TRUE(ExeArchiveOpenStream(a, f.fileId, f.stream, &index, &size, &extraBytes))
+                << seed.name << " " << f.fileId;
+            std::string data(size, 0);
+            uint32_t crc;
+            ExeArchiveReadStream(a, index, data.data(), &crc);
+            EXPECT_EQ(data, f.data) << seed.name << " " << f.fileId;
+            EXPECT_EQ(crc, CrcCompute(0, data.data(), size));
+        }
+        EXPECT_FALSE(ExeArchiveFindStream(a, 70000, 1));
+        ExeArchiveClose(a);
+    }
 }
 
 }  // namespace

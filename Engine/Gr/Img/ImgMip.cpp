@@ -27,34 +27,30 @@ struct MipChannel {
     unsigned bits;
 };
 
-template <unsigned BYTES_, unsigned COLORS_, bool ALPHA_, MipRule RULE_, MipChannel C0, MipChannel C1 = {},
-          MipChannel C2 = {}, MipChannel C3 = {}>
+// Channel c is bits W<c> wide from bit S<c>.
+template <unsigned BYTES_, unsigned COLORS_, bool ALPHA_, MipRule RULE_, unsigned S0, unsigned W0, unsigned S1 = 0,
+          unsigned W1 = 0, unsigned S2 = 0, unsigned W2 = 0, unsigned S3 = 0, unsigned W3 = 0>
 struct MipDesc {
     static constexpr unsigned BYTES = BYTES_;
     static constexpr unsigned COLORS = COLORS_;
     static constexpr unsigned CHANNELS = COLORS_ + (ALPHA_ ? 1 : 0);
     static constexpr MipRule RULE = RULE_;
-    static constexpr MipChannel CHANNEL[4] = {C0, C1, C2, C3};
+    static constexpr MipChannel CHANNEL[4] = {{S0, W0}, {S1, W1}, {S2, W2}, {S3, W3}};
 };
 
-using MipDescArgb8888 = MipDesc<4, 3, true, MIP_WEIGHTED, MipChannel{0, 8}, MipChannel{8, 8}, MipChannel{16, 8},
-                                MipChannel{24, 8}>;
-using MipDescArgb4444 = MipDesc<2, 3, true, MIP_WEIGHTED, MipChannel{0, 4}, MipChannel{4, 4}, MipChannel{8, 4},
-                                MipChannel{12, 4}>;
-using MipDescArgb1555 = MipDesc<2, 3, true, MIP_ONE_BIT, MipChannel{0, 5}, MipChannel{5, 5}, MipChannel{10, 5},
-                                MipChannel{15, 1}>;
-using MipDescRgb888 = MipDesc<3, 3, false, MIP_PLAIN, MipChannel{0, 8}, MipChannel{8, 8}, MipChannel{16, 8}>;
-using MipDescRgb565 = MipDesc<2, 3, false, MIP_PLAIN, MipChannel{0, 5}, MipChannel{5, 6}, MipChannel{11, 5}>;
-using MipDescRgb555 = MipDesc<2, 3, false, MIP_PLAIN, MipChannel{0, 5}, MipChannel{5, 5}, MipChannel{10, 5}>;
-using MipDescAl88 = MipDesc<2, 1, true, MIP_WEIGHTED, MipChannel{0, 8}, MipChannel{8, 8}>;
-using MipDescAl44 = MipDesc<1, 1, true, MIP_WEIGHTED, MipChannel{0, 4}, MipChannel{4, 4}>;
-using MipDesc8 = MipDesc<1, 1, false, MIP_PLAIN, MipChannel{0, 8}>;
+using MipDescArgb8888 = MipDesc<4, 3, true, MIP_WEIGHTED, 0, 8, 8, 8, 16, 8, 24, 8>;
+using MipDescArgb4444 = MipDesc<2, 3, true, MIP_WEIGHTED, 0, 4, 4, 4, 8, 4, 12, 4>;
+using MipDescArgb1555 = MipDesc<2, 3, true, MIP_ONE_BIT, 0, 5, 5, 5, 10, 5, 15, 1>;
+using MipDescRgb888 = MipDesc<3, 3, false, MIP_PLAIN, 0, 8, 8, 8, 16, 8>;
+using MipDescRgb565 = MipDesc<2, 3, false, MIP_PLAIN, 0, 5, 5, 6, 11, 5>;
+using MipDescRgb555 = MipDesc<2, 3, false, MIP_PLAIN, 0, 5, 5, 5, 10, 5>;
+using MipDescAl88 = MipDesc<2, 1, true, MIP_WEIGHTED, 0, 8, 8, 8>;
+using MipDescAl44 = MipDesc<1, 1, true, MIP_WEIGHTED, 0, 4, 4, 4>;
+using MipDesc8 = MipDesc<1, 1, false, MIP_PLAIN, 0, 8>;
 // The block formats filter their decoded ARGB 8888 texels.
 using MipDescDxtWeighted = MipDescArgb8888;
-using MipDescDxtOneBit = MipDesc<4, 3, true, MIP_ONE_BIT, MipChannel{0, 8}, MipChannel{8, 8}, MipChannel{16, 8},
-                                 MipChannel{24, 8}>;
-using MipDescDxtPlain = MipDesc<4, 4, false, MIP_PLAIN, MipChannel{0, 8}, MipChannel{8, 8}, MipChannel{16, 8},
-                                MipChannel{24, 8}>;
+using MipDescDxtOneBit = MipDesc<4, 3, true, MIP_ONE_BIT, 0, 8, 8, 8, 16, 8, 24, 8>;
+using MipDescDxtPlain = MipDesc<4, 4, false, MIP_PLAIN, 0, 8, 8, 8, 16, 8, 24, 8>;
 
 template <class D>
 static uint32_t MipGet(uint32_t pixel, unsigned c) {

@@ -4,6 +4,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Mem.h"
+#include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/Img/ImgCalc.h"
 #include "Engine/Gr/Img/ImgDxt.h"
 
@@ -746,4 +747,107 @@ bool ImgMtexSave(const void* const* levelSlots, const uint32_t*, unsigned format
 bool ImgMttxSave(const void* const* levelSlots, const uint32_t*, unsigned format, const Coord2u& dims,
                  unsigned levels, TArray<uint8_t>* fileData) {
     return ImgMtexEncode(levelSlots, format, dims, levels, s_magicMttx, fileData);
+}
+
+enum MtexBloatStep { MTEX_BLOAT_LOAD, MTEX_BLOAT_WORKING, MTEX_BLOAT_SCALE, MTEX_BLOAT_CONVERT, MTEX_BLOAT_SAVE };
+
+struct MtexBloat {
+    void** image;
+    unsigned format;
+    Coord2u dims;
+    unsigned levelsProvided;
+    unsigned levelCount;
+    unsigned nextScale;
+    unsigned nextConvert;
+    void** working;  // ARGB 8888; the image itself when that is its format
+    unsigned step;
+};
+
+static Coord2u MtexLevelDims(const Coord2u& dims, unsigned level) {
+    return {dims.x >> level ? dims.x >> level : 1, dims.y >> level ? dims.y >> level : 1};
+}
+
+static void MtexBloatFree(MtexBloat* bloat, void** state) {
+    if (bloat->working != bloat->image)
+        GrImageFree(bloat->working);
+    GrImageFree(bloat->image);
+    MemFree(bloat);
+    if (state)
+        *state = nullptr;
+}
+
+// One step; true when the call may go on to the next without returning.
+static int MtexBloatStep(MtexBloat* bloat, const void* data, size_t bytes, TArray<uint8_t>* out, void** state,
+                         bool* more) {
+    *more = true;
+    switch (bloat->step) {
+    case MTEX_BLOAT_LOAD:
+        if (!GrImageLoad(data, bytes, &bloat->image, nullptr, &bloat->format, &bloat->dims, &bloat->levelsProvided)) {
+            MtexBloatFree(bloat, state);
+            *more = false;
+            return 0;
+        }
+        bloat->levelCount = GrImageGetLevelCount(bloat->dims);
+        bloat->nextScale = bloat->levelsProvided;
+        bloat->nextConvert = bloat->levelsProvided;
+        bloat->step = MTEX_BLOAT_WORKING;
+        return 1;
+    case MTEX_BLOAT_WORKING:
+        bloat->step = MTEX_BLOAT_SCALE;
+        if (bloat->format == GR_FORMAT_ARGB_8888) {
+            bloat->working = bloat->image;
+            return MtexBloatStep(bloat, data, bytes, out, state, more);
+        }
+        bloat->working = GrImageCreate(GR_FORMAT_ARGB_8888, bloat->dims, 0, nullptr);
+        if (!bloat->working || !GrImageBlt(bloat->working, nullptr, GR_FORMAT_ARGB_8888, bloat->image, nullptr,
+                                           bloat->format, bloat->dims, bloat->levelsProvided, 0)) {
+            MtexBloatFree(bloat, state);
+            *more = false;
+            return 0;
+        }
+        return 1;
+    case MTEX_BLOAT_SCALE:
+        if (bloat->nextScale < bloat->levelCount) {
+            unsigned level = bloat->nextScale++;
+            GrImageScale(bloat->working[level], nullptr, GR_FORMAT_ARGB_8888, MtexLevelDims(bloat->dims, level),
+                         bloat->working[level - 1], nullptr, GR_FORMAT_ARGB_8888,
+                         MtexLevelDims(bloat->dims, level - 1), 1.0f);
+            return 1;
+        }
+        bloat->step = bloat->format == GR_FORMAT_ARGB_8888 ? MTEX_BLOAT_SAVE : MTEX_BLOAT_CONVERT;
+        return MtexBloatStep(bloat, data, bytes, out, state, more);
+    case MTEX_BLOAT_CONVERT:
+        if (bloat->nextConvert < bloat->levelCount) {
+            unsigned level = bloat->nextConvert++;
+            GrImageBlt(bloat->image + level, nullptr, bloat->format, bloat->working + level, nullptr,
+                       GR_FORMAT_ARGB_8888, MtexLevelDims(bloat->dims, level), 1, 0);
+            return 1;
+        }
+        bloat->step = MTEX_BLOAT_SAVE;
+        return MtexBloatStep(bloat, data, bytes, out, state, more);
+    default: {
+        int saved = GrImageSaveToMemory(out, u"mtex", bloat->image, nullptr, bloat->format, bloat->dims,
+                                        bloat->levelCount);
+        MtexBloatFree(bloat, state);
+        *more = false;
+        return saved;
+    }
+    }
+}
+
+int ImgTextureBloat(const void* data, size_t bytes, TArray<uint8_t>* out, void** state) {
+    MtexBloat* bloat = state ? (MtexBloat*)*state : nullptr;
+    if (!bloat) {
+        bloat = (MtexBloat*)MEM_ALLOC(sizeof(MtexBloat), MEM_FLAG_ZERO);
+        if (state)
+            *state = bloat;
+    }
+    bool more = true;
+    int result = 0;
+    while (more) {
+        result = MtexBloatStep(bloat, data, bytes, out, state, &more);
+        if (state)
+            break;
+    }
+    return result;
 }

@@ -61,3 +61,10 @@ bool ImgMttxSave(const void* const* levelSlots, const uint32_t* palette, unsigne
 // MAX_ALLOC bytes unpacked.
 bool ImgMtexEncode(const void* const* levelSlots, unsigned format, const Coord2u& dims, unsigned levels,
                    const char magic[4], TArray<uint8_t>* fileData);
+
+// Turns a one-level MTEX file into one with a full chain (levels scaled bicubically through
+// ARGB 8888). With state (the caller's pointer, null before the first call) one step per
+// call: 1 after each step before the last; the work is over when *state is null again.
+// Without state all at once. 0 when the file cannot be loaded, else the last step gives the
+// result of writing the file.
+int ImgTextureBloat(const void* data, size_t bytes, TArray<uint8_t>* out, void** state);

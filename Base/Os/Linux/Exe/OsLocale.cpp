@@ -83,8 +83,12 @@ int OsGetUserLanguage() {
         return 4;
     if (IsOneOf(lang, {"es", "ca", "eu", "gl"}))
         return 5;
-    if (!StrCmpA(lang, "zh"))
-        return IsTraditionalChinese(name) ? 6 : 7;
+    // By region, as the sublanguage picks it: a Chinese locale of no known region is none.
+    if (!StrCmpA(lang, "zh")) {
+        if (IsOneOf(name.region, {"TW", "HK", "MO"}))
+            return 6;
+        return IsOneOf(name.region, {"CN", "SG"}) ? 7 : 0;
+    }
     if (!StrCmpA(lang, "ja"))
         return 8;
     if (!StrCmpA(lang, "pl"))

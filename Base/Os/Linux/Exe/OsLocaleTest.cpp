@@ -20,6 +20,7 @@ TEST(OsLocale, LanguageCodePageAndCountryFollowTheLocale) {
         {"ru_RU.KOI8-R", 10, 7, -1},    {"ca_ES@valencia", 5, 1, -1},  {"eu_ES", 5, 1, -1},
         {"gl_ES.UTF-8", 5, 1, -1},      {"it_IT", 4, 1, -1},           {"C", 0, 1, -1},
         {"th_TH.UTF-8", 0, 0, -1},      {"es_ES.CP1252", 5, 1, -1},    {"", 0, 1, -1},
+        {"zh_MO.UTF-8", 6, 3, -1},      {"zh.UTF-8", 0, 4, -1},        {"zh_US.UTF-8", 0, 4, 0},
     };
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");

@@ -1,13 +1,13 @@
 #include "Base/Os/Linux/Exe/Nt/NtConn.h"
 
 #include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Base/Os/Linux/Exe/Nt/NtCond.h"
 #include "Base/Os/Linux/Exe/Nt/NtPool.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 
 #include <new>
 #include <pthread.h>
-#include <time.h>
 
 struct NtSignal {
     std::atomic<int32_t> refCount;
@@ -22,11 +22,7 @@ NtSignal* NtSignalCreate() {
     NtSignal* signal = (NtSignal*)MEM_ALLOC(sizeof(NtSignal), 0);
     new (&signal->refCount) std::atomic<int32_t>(1);
     pthread_mutex_init(&signal->mutex, nullptr);
-    pthread_condattr_t attr;
-    pthread_condattr_init(&attr);
-    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
-    pthread_cond_init(&signal->cond, &attr);
-    pthread_condattr_destroy(&attr);
+    NtCondInit(&signal->cond);
     signal->set = false;
     return signal;
 }
@@ -57,22 +53,8 @@ void NtSignalReset(NtSignal* signal) {
 }
 
 bool NtSignalWait(NtSignal* signal, unsigned waitMs) {
-    timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += waitMs / 1000;
-    deadline.tv_nsec += (long)(waitMs % 1000) * 1000000;
-    if (deadline.tv_nsec >= 1000000000) {
-        ++deadline.tv_sec;
-        deadline.tv_nsec -= 1000000000;
-    }
     pthread_mutex_lock(&signal->mutex);
-    while (!signal->set) {
-        if (waitMs == IO_INFINITE)
-            pthread_cond_wait(&signal->cond, &signal->mutex);
-        else if (pthread_cond_timedwait(&signal->cond, &signal->mutex, &deadline))
-            break;
-    }
-    bool set = signal->set;
+    bool set = NtCondWait(&signal->cond, &signal->mutex, &signal->set, waitMs);
     pthread_mutex_unlock(&signal->mutex);
     return set;
 }

@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ErrDump/ErrReport.h"
 #include "Base/Os/Linux/Exe/ExeWatchdog.h"
 #include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Base/Os/Linux/Exe/Nt/NtCond.h"
 #include "Base/Rtl/Log.h"
 
 #include <atomic>
@@ -82,11 +83,7 @@ ThreadHandle* ThreadCreate(ThreadProc proc, void* data, const char16_t* name) {
     ThreadHandle* handle = (ThreadHandle*)MEM_ALLOC(sizeof(ThreadHandle), 0);
     new (&handle->refCount) std::atomic<int32_t>(2);
     pthread_mutex_init(&handle->mutex, nullptr);
-    pthread_condattr_t attr;
-    pthread_condattr_init(&attr);
-    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
-    pthread_cond_init(&handle->cond, &attr);
-    pthread_condattr_destroy(&attr);
+    NtCondInit(&handle->cond);
     handle->done = false;
     handle->joined = false;
 
@@ -112,22 +109,8 @@ ThreadHandle* ThreadCreate(ThreadProc proc, void* data, const char16_t* name) {
 }
 
 bool ThreadWait(ThreadHandle* handle, unsigned waitMs) {
-    timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += waitMs / 1000;
-    deadline.tv_nsec += (long)(waitMs % 1000) * 1000000;
-    if (deadline.tv_nsec >= 1000000000) {
-        ++deadline.tv_sec;
-        deadline.tv_nsec -= 1000000000;
-    }
     pthread_mutex_lock(&handle->mutex);
-    while (!handle->done) {
-        if (waitMs == IO_INFINITE)
-            pthread_cond_wait(&handle->cond, &handle->mutex);
-        else if (pthread_cond_timedwait(&handle->cond, &handle->mutex, &deadline))
-            break;
-    }
-    bool done = handle->done;
+    bool done = NtCondWait(&handle->cond, &handle->mutex, &handle->done, waitMs);
     bool join = done && !handle->joined;
     handle->joined |= join;
     pthread_mutex_unlock(&handle->mutex);

@@ -1,0 +1,166 @@
+#include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Base/Rtl/Exe/ExeFile.h"
+
+#include "bench/BenchMain.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <random>
+#include <stdlib.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+constexpr uint32_t BENCH_READ_FILES = 1024;
+constexpr uint32_t BENCH_READ_BYTES = 4096;
+constexpr uint32_t BENCH_SMALL_STORES = 10000;
+constexpr uint32_t BENCH_SMALL_BYTES = 64;
+constexpr uint32_t BENCH_OPEN_ENTRIES = 50000;
+
+static std::string BenchDir() {
+    static std::string s_dir = [] {
+        std::string pattern = "/tmp/BenchArchive.XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            abort();
+        return pattern;
+    }();
+    return s_dir;
+}
+
+static std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+// The figures are wall-clock rates: the work runs on the I/O workers.
+// Closing lets the file objects go on a worker; the next open of the path waits for that.
+static void WaitClosed() {
+    while (IoPerfCounterGet(IOPERF_FILE_OBJECTS))
+        std::this_thread::yield();
+}
+
+static std::vector<uint8_t> ReadPayload() {
+    std::vector<uint8_t> bytes((size_t)BENCH_READ_FILES * BENCH_READ_BYTES);
+    std::mt19937 random(7);
+    for (uint8_t& b : bytes)
+        b = (uint8_t)random();
+    return bytes;
+}
+
+static void BenchArchiveRead4k(benchmark::State& state) {
+    IoInit();
+    std::vector<uint8_t> payload = ReadPayload();
+    std::string path = BenchDir() + "/read.dat";
+    ExeFile* archive = ExeFileArchiveOpen(Wide(path).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    ExeFileArchiveSetAutoFlush(archive, false);
+    for (uint32_t i = 0; i < BENCH_READ_FILES; ++i)
+        ExeFileArchiveWriteFile(archive, i + 1, 0, &payload[(size_t)i * BENCH_READ_BYTES], BENCH_READ_BYTES,
+                                FILE_STORE_AS_IS, nullptr);
+    ExeFileArchiveSetAutoFlush(archive, true);
+    ExeFileArchiveWaitCommitted(archive);
+    std::mt19937 random(1);
+    for (auto _ : state) {
+        uint32_t id = random() % BENCH_READ_FILES + 1;
+        uintptr_t opened = 0;
+        if (!ExeFileArchiveOpenFile(archive, id, 0, FILE_OPEN_READ, &opened))
+            abort();
+        uint32_t bytes;
+        void* data = ExeFileArchiveReadStream(opened, &bytes);
+        benchmark::DoNotOptimize(data);
+        ExeFileFreeData(data);
+        ExeFileArchiveCloseFile(archive, id, 0, &opened);
+    }
+    ExeFileArchiveRelease(archive);
+    WaitClosed();
+    state.SetBytesProcessed(state.iterations() * BENCH_READ_BYTES);
+}
+
+static void BenchPread4k(benchmark::State& state) {
+    std::vector<uint8_t> payload = ReadPayload();
+    std::string path = BenchDir() + "/plain.dat";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || write(fd, payload.data(), payload.size()) != (ssize_t)payload.size())
+        abort();
+    std::vector<uint8_t> buffer(BENCH_READ_BYTES);
+    std::mt19937 random(1);
+    for (auto _ : state) {
+        off_t offset = (off_t)(random() % BENCH_READ_FILES) * BENCH_READ_BYTES;
+        if (pread(fd, buffer.data(), BENCH_READ_BYTES, offset) != BENCH_READ_BYTES)
+            abort();
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    close(fd);
+    state.SetBytesProcessed(state.iterations() * BENCH_READ_BYTES);
+}
+
+// One iteration is 10,000 small stores and the commit that covers them; the figure in the
+// bytes column is commits per second, against fdatasync calls per second below.
+static void BenchArchiveStoreCommit(benchmark::State& state) {
+    IoInit();
+    std::string path = BenchDir() + "/store.dat";
+    ExeFile* archive = ExeFileArchiveOpen(Wide(path).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    uint8_t data[BENCH_SMALL_BYTES] = {1, 2, 3};
+    uint32_t round = 0;
+    for (auto _ : state) {
+        ExeFileArchiveSetAutoFlush(archive, false);
+        for (uint32_t i = 0; i < BENCH_SMALL_STORES; ++i) {
+            data[4] = (uint8_t)round;
+            ExeFileArchiveWriteFile(archive, i + 1, 0, data, sizeof(data), FILE_STORE_AS_IS, nullptr);
+        }
+        ExeFileArchiveSetAutoFlush(archive, true);
+        if (!ExeFileArchiveWaitCommitted(archive))
+            state.SkipWithError("commit failed");
+        ++round;
+    }
+    ExeFileArchiveRelease(archive);
+    WaitClosed();
+    state.counters["stores"] = BENCH_SMALL_STORES;
+    state.SetItemsProcessed(state.iterations() * BENCH_SMALL_STORES);
+    state.SetBytesProcessed(state.iterations());
+}
+
+static void BenchFdatasync(benchmark::State& state) {
+    std::string path = BenchDir() + "/sync.dat";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    uint8_t block[BENCH_READ_BYTES] = {};
+    for (auto _ : state) {
+        ++block[0];
+        if (pwrite(fd, block, sizeof(block), 0) != (ssize_t)sizeof(block) || fdatasync(fd))
+            abort();
+    }
+    close(fd);
+    state.SetBytesProcessed(state.iterations());
+}
+
+// Opens an archive of 50,000 entries, read-only, and lets it go; the bytes column counts
+// entries per second.
+static void BenchArchiveOpen50k(benchmark::State& state) {
+    IoInit();
+    std::string path = BenchDir() + "/open.dat";
+    ExeFile* archive = ExeFileArchiveOpen(Wide(path).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    ExeFileArchiveSetAutoFlush(archive, false);
+    for (uint32_t i = 0; i < BENCH_OPEN_ENTRIES - 16; ++i)
+        ExeFileArchiveWriteFile(archive, i + 1, 0, &i, sizeof(i), FILE_STORE_AS_IS, nullptr);
+    ExeFileArchiveSetAutoFlush(archive, true);
+    ExeFileArchiveWaitCommitted(archive);
+    ExeFileArchiveRelease(archive);
+    WaitClosed();
+    for (auto _ : state) {
+        ExeFile* opened = ExeFileArchiveOpen(Wide(path).c_str(), FILE_OPEN_READ | FILE_OPEN_READ_ONLY, nullptr, nullptr);
+        if (!opened || !ExeFileArchiveFindFile(opened, BENCH_OPEN_ENTRIES / 2, 0))
+            state.SkipWithError("archive did not open");
+        ExeFileArchiveRelease(opened);
+        WaitClosed();
+    }
+    state.SetBytesProcessed(state.iterations() * BENCH_OPEN_ENTRIES);
+}
+
+BENCHMARK(BenchArchiveRead4k)->UseRealTime();
+BENCHMARK(BenchPread4k)->UseRealTime();
+BENCHMARK(BenchArchiveStoreCommit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BenchFdatasync)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BenchArchiveOpen50k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static const bool s_ratios = (BenchAddRatio("BenchArchiveRead4k/real_time", "BenchPread4k/real_time"),
+                              BenchAddRatio("BenchArchiveStoreCommit/real_time", "BenchFdatasync/real_time"), true);
