@@ -1,15 +1,12 @@
 #include "Base/Rtl/Cmd.h"
 
 #include "Base/Os/Linux/Exe/OsArgs.h"
-#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Handle.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <string.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,33 +65,6 @@ std::ostream& operator<<(std::ostream& out, const Error& error) {
     return out << error.code << " " << message;
 }
 
-// Writable argument strings with a vector over them, as the process gets them.
-class FakeArgs {
-public:
-    explicit FakeArgs(std::vector<std::string> args) : m_storage(std::move(args)) {
-        m_storage.insert(m_storage.begin(), "prog");
-        for (std::string& arg : m_storage)
-            m_argv.push_back(arg.data());
-        m_argv.push_back(nullptr);
-        OsArgsSet((int)m_storage.size(), m_argv.data());
-    }
-    // Argument i after the program name.
-    std::string operator[](size_t i) const { return m_storage[i + 1].c_str(); }
-
-private:
-    std::vector<std::string> m_storage;
-    std::vector<char*> m_argv;
-};
-
-std::vector<std::string> Relaunch() {
-    TArray<const char*> args;
-    OsArgsGetRelaunch(&args);
-    std::vector<std::string> out;
-    for (unsigned i = 0; i < args.Count(); ++i)
-        out.push_back(args[i]);
-    return out;
-}
-
 std::u16string Wide(const std::string& text) {
     return std::u16string(text.begin(), text.end());
 }
@@ -103,9 +73,7 @@ class CmdTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_savedArgv = OsArgsGetVector(&m_savedArgc);
-        std::random_device random;
-        m_dir = fs::temp_directory_path() / ("CmdTest." + std::to_string(random()));
-        fs::create_directories(m_dir);
+        m_dir = TestMakeTempFolder("CmdTest");
     }
     void TearDown() override {
         Close();
@@ -129,7 +97,7 @@ protected:
         return CmdParserParse(m_parser, m_acceptExtra ? AcceptExtra : nullptr, OnError, commandLine, this);
     }
     bool ParseArgs(std::vector<std::string> args) {
-        m_args.reset(new FakeArgs(std::move(args)));
+        m_args.reset(new TestArgs("prog", std::move(args)));
         return Parse(nullptr);
     }
 
@@ -139,7 +107,7 @@ protected:
     // A response file in the test's folder; returns the "@path" argument naming it.
     std::string File(const std::string& name, const std::string& bytes) {
         fs::path path = m_dir / name;
-        std::ofstream(path, std::ios::binary) << bytes;
+        TestWriteFile(path, bytes);
         return "@" + path.string();
     }
     std::string Path(const std::string& name) { return (m_dir / name).string(); }
@@ -158,7 +126,7 @@ protected:
     std::vector<Error> m_errors;
     std::vector<std::u16string> m_extra;
     bool m_acceptExtra = false;
-    std::unique_ptr<FakeArgs> m_args;
+    std::unique_ptr<TestArgs> m_args;
     fs::path m_dir;
 
 private:
@@ -257,7 +225,7 @@ TEST_F(CmdTest, ErrorsCarryTheirMessages) {
 
     // Without a callback the parse fails all the same.
     Create();
-    m_args.reset(new FakeArgs({"stray"}));
+    m_args.reset(new TestArgs("prog", {"stray"}));
     EXPECT_FALSE(CmdParserParse(m_parser, nullptr, nullptr, nullptr, nullptr));
 }
 
@@ -444,7 +412,7 @@ TEST_F(CmdTest, WipingOverwritesTheValuesInTheArguments) {
         for (size_t i = 0; i < c.args.size(); ++i)
             now.push_back((*m_args)[i]);
         EXPECT_EQ(now, c.wiped) << ::testing::PrintToString(c.args);
-        EXPECT_EQ(Relaunch(), c.relaunch) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(TestRelaunchArgs(), c.relaunch) << ::testing::PrintToString(c.args);
         EXPECT_EQ(String(ID_NAME), name) << "the parser keeps its copy";
     }
 
@@ -454,7 +422,7 @@ TEST_F(CmdTest, WipingOverwritesTheValuesInTheArguments) {
     EXPECT_TRUE(ParseArgs({"-log", file, "hunter2"}));
     CmdParserWipeArgs(m_parser, ID_NAME);
     EXPECT_EQ((*m_args)[2], "*******");
-    EXPECT_EQ(Relaunch(), (std::vector<std::string>{"-log", file}));
+    EXPECT_EQ(TestRelaunchArgs(), (std::vector<std::string>{"-log", file}));
 }
 
 TEST_F(CmdTest, IdsFoundPastTheIndex) {

@@ -167,59 +167,59 @@ static void WriteThrottled(int severity, const char* file, int line, const char1
         CallSinks(severity, text);
 }
 
-void LogWrite(int severity, const char* format, ...) {
+// Checks a write and formats its text; narrow formats are UTF-8.
+static void FormatText(char16_t* text, int severity, const char* format, va_list args) {
     ASSERT(format);
     ASSERT(severity >= 0 && severity < LOG_NUM_LOGTYPES);
     char narrow[LOG_MESSAGE_CHARS];
+    StrVPrintfA(narrow, LOG_MESSAGE_CHARS, format, args);
+    StrUtf8ToUtf16(text, LOG_MESSAGE_CHARS, narrow);
+}
+
+static void FormatText(char16_t* text, int severity, const char16_t* format, va_list args) {
+    ASSERT(format);
+    ASSERT(severity >= 0 && severity < LOG_NUM_LOGTYPES);
+    StrVPrintf(text, LOG_MESSAGE_CHARS, format, args);
+}
+
+void LogWrite(int severity, const char* format, ...) {
+    char16_t text[LOG_MESSAGE_CHARS];
     va_list args;
     va_start(args, format);
-    StrVPrintfA(narrow, LOG_MESSAGE_CHARS, format, args);
+    FormatText(text, severity, format, args);
     va_end(args);
-    char16_t text[LOG_MESSAGE_CHARS];
-    StrUtf8ToUtf16(text, LOG_MESSAGE_CHARS, narrow);
     CallSinks(severity, text);
 }
 
 void LogWriteW(int severity, const char16_t* format, ...) {
-    ASSERT(format);
-    ASSERT(severity >= 0 && severity < LOG_NUM_LOGTYPES);
-    char16_t text[LOG_MESSAGE_CHARS];
     va_list args;
     va_start(args, format);
-    StrVPrintf(text, LOG_MESSAGE_CHARS, format, args);
+    LogWriteV(severity, format, args);
     va_end(args);
-    CallSinks(severity, text);
 }
 
 void LogWriteV(int severity, const char16_t* format, va_list argListPtr) {
     ASSERT(format);
     ASSERT(argListPtr);
-    ASSERT(severity >= 0 && severity < LOG_NUM_LOGTYPES);
     char16_t text[LOG_MESSAGE_CHARS];
-    StrVPrintf(text, LOG_MESSAGE_CHARS, format, argListPtr);
+    FormatText(text, severity, format, argListPtr);
     CallSinks(severity, text);
 }
 
 void LogWriteThrottled(int severity, const char* file, int line, const char* format, ...) {
-    ASSERT(format);
-    ASSERT(severity >= 0 && severity < LOG_NUM_LOGTYPES);
-    char narrow[LOG_MESSAGE_CHARS];
+    char16_t text[LOG_MESSAGE_CHARS];
     va_list args;
     va_start(args, format);
-    StrVPrintfA(narrow, LOG_MESSAGE_CHARS, format, args);
+    FormatText(text, severity, format, args);
     va_end(args);
-    char16_t text[LOG_MESSAGE_CHARS];
-    StrUtf8ToUtf16(text, LOG_MESSAGE_CHARS, narrow);
     WriteThrottled(severity, file, line, text);
 }
 
 void LogWriteThrottledW(int severity, const char* file, int line, const char16_t* format, ...) {
-    ASSERT(format);
-    ASSERT(severity >= 0 && severity < LOG_NUM_LOGTYPES);
     char16_t text[LOG_MESSAGE_CHARS];
     va_list args;
     va_start(args, format);
-    StrVPrintf(text, LOG_MESSAGE_CHARS, format, args);
+    FormatText(text, severity, format, args);
     va_end(args);
     WriteThrottled(severity, file, line, text);
 }

@@ -3,15 +3,9 @@
 #include "Tests/Support/TestSupport.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -122,18 +116,10 @@ TEST(Url, ProgrammingErrorsStop) {
 class UrlOpenTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device random;
-        m_dir = fs::temp_directory_path() / ("UrlOpenTest." + std::to_string(random()));
-        fs::create_directories(m_dir);
+        m_dir = TestMakeTempFolder("UrlOpenTest");
         const char* path = getenv("PATH");
         m_path = path ? path : "";
-        fs::path opener = m_dir / "xdg-open";
-        std::ofstream(opener) << "#!/bin/sh\n"
-                                 "out=\"$(dirname \"$0\")/seen\"\n"
-                                 "printf '%s\\n' \"$#\" \"$@\" > \"$out.tmp\"\n"
-                                 "mv \"$out.tmp\" \"$out\"\n";
-        chmod(opener.c_str(), 0755);
-        setenv("PATH", (m_dir.string() + ":" + m_path).c_str(), 1);
+        TestInstallOpener(m_dir, m_path);
     }
     void TearDown() override {
         setenv("PATH", m_path.c_str(), 1);
@@ -141,14 +127,9 @@ protected:
     }
 
     std::string Seen() {
-        fs::path seen = m_dir / "seen";
-        for (int i = 0; i < 2000 && !fs::exists(seen); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream in(seen);
-        std::stringstream text;
-        text << in.rdbuf();
-        fs::remove(seen);
-        return text.str();
+        std::string seen = TestOpenerSeen(m_dir);
+        fs::remove(m_dir / "seen");
+        return seen;
     }
 
     fs::path m_dir;

@@ -1,14 +1,11 @@
 #include "Client/Param/Param.h"
 
 #include "Base/Os/Linux/Exe/OsArgs.h"
-#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,36 +14,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Writable argument strings with a vector over them, after the program name.
-class FakeArgs {
-public:
-    explicit FakeArgs(std::vector<std::string> args) : m_storage(std::move(args)) {
-        m_storage.insert(m_storage.begin(), "Tn");
-        for (std::string& arg : m_storage)
-            m_argv.push_back(arg.data());
-        m_argv.push_back(nullptr);
-        OsArgsSet((int)m_storage.size(), m_argv.data());
-    }
-    std::vector<std::string> Now() const {
-        std::vector<std::string> now;
-        for (size_t i = 1; i < m_storage.size(); ++i)
-            now.push_back(m_storage[i].c_str());
-        return now;
-    }
-
-private:
-    std::vector<std::string> m_storage;
-    std::vector<char*> m_argv;
-};
-
 class ParamTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_savedArgv = OsArgsGetVector(&m_savedArgc);
         ParamReset();
-        std::random_device random;
-        m_dir = fs::temp_directory_path() / ("ParamTest." + std::to_string(random()));
-        fs::create_directories(m_dir);
+        m_dir = TestMakeTempFolder("ParamTest");
     }
     void TearDown() override {
         ParamReset();
@@ -55,26 +28,17 @@ protected:
     }
 
     void Parse(std::vector<std::string> args) {
-        m_args.reset(new FakeArgs(std::move(args)));
+        m_args.reset(new TestArgs("Tn", std::move(args)));
         ParamParse();
     }
 
-    std::unique_ptr<FakeArgs> m_args;
+    std::unique_ptr<TestArgs> m_args;
     fs::path m_dir;
 
 private:
     int m_savedArgc;
     char** m_savedArgv;
 };
-
-std::vector<std::string> Relaunch() {
-    TArray<const char*> args;
-    OsArgsGetRelaunch(&args);
-    std::vector<std::string> out;
-    for (unsigned i = 0; i < args.Count(); ++i)
-        out.push_back(args[i]);
-    return out;
-}
 
 }  // namespace
 
@@ -126,7 +90,7 @@ TEST_F(ParamTest, AnEmptyValueIsAnEmptyString) {
 
 TEST_F(ParamTest, ResponseFilesAddSwitches) {
     fs::path file = m_dir / "args.txt";
-    std::ofstream(file, std::ios::binary) << "-windowed\n-email \"quoted@example.com\"\n-fps 30\n";
+    TestWriteFile(file, "-windowed\n-email \"quoted@example.com\"\n-fps 30\n");
     Parse({"-log", "@" + file.string()});
     EXPECT_EQ(ParamGetFlag(PARAM_LOG), 1u);
     EXPECT_EQ(ParamGetFlag(PARAM_WINDOWED), 1u);
@@ -185,7 +149,7 @@ TEST_F(ParamTest, ThePasswordLeavesTheProcessArguments) {
         ParamReset();
         Parse(c.args);
         EXPECT_EQ(m_args->Now(), c.after) << ::testing::PrintToString(c.args);
-        EXPECT_EQ(Relaunch(), c.relaunch) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(TestRelaunchArgs(), c.relaunch) << ::testing::PrintToString(c.args);
     }
     EXPECT_EQ(std::u16string(ParamGetString(PARAM_PASSWORD)), u"swordfish");
 }

@@ -1,6 +1,7 @@
 #include "Engine/Event/EvtApi.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Os/Linux/Exe/ErrDump/ErrReport.h"
 #include "Base/Os/Linux/Exe/ExeTime.h"
 #include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Os/Linux/Exe/OsTime.h"
@@ -154,6 +155,7 @@ static void* EventSlotCreate() {
         if (s_count++ == 0) {
             TimeSetClockMode(TIME_CLOCK_MODE_CONTEXTS);
             IoIdleProcAdd(EventRunContexts);
+            EdErrorSetContextProc("Game Context", EventWriteCrashContext);
         }
     }
     EventContext* context = new (MEM_ALLOC(sizeof(EventContext), MEM_FLAG_ZERO)) EventContext;
@@ -697,8 +699,7 @@ unsigned EventWriteCrashContext(char* text, unsigned bytes) {
     EventContext* context = (EventContext*)PropGetSlot(PROP_SLOT_EVENT);
     if (!context || !(context->kind & EVENT_CONTEXT_FLAG_INTERACTIVE))
         return 0;
-    if (context->recordFile[0] && EvtRecWriteFile(&context->fileBuffer, context->recordFile))
-        LogWriteW(LOG_TYPE_PERF, u"Saved game record '%s'", context->recordFile);
+    // Runs inside the fatal-signal report: no file writes, no log, no locks here.
     uint32_t seconds = (context->lastPumpTime - context->startTime) / 1000;
     return StrPrintfA(text, bytes, "MapId: %u\r\nFlags: 0x%x\r\nElapsedTime: %02u:%02u:%02u\r\n", context->mapId,
                       context->flags, seconds / 3600, seconds / 60 % 60, seconds % 60);

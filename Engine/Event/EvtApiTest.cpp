@@ -565,15 +565,13 @@ void ScenarioCrashContext() {
     Pump();
     // Interactive, time set, dispatching a live event from the queue.
     EXPECT_EQ(s_crashText, "MapId: 880\r\nFlags: 0x341\r\nElapsedTime: 01:02:03\r\n");
-    std::ifstream saved(path, std::ios::binary);
-    char magic[4] = {};
-    saved.read(magic, 4);
-    EXPECT_EQ(std::string(magic, 4), "rtve");
+    // The crash path writes no files: the recording is not saved from there.
+    EXPECT_FALSE(std::ifstream(path, std::ios::binary).good());
     char text[64];
     EXPECT_EQ(EventWriteCrashContext(text, sizeof(text)), 0u);
 }
 
-TEST(EvtApiTest, CrashContextNamesTheContextAndSavesItsRecord) {
+TEST(EvtApiTest, CrashContextNamesTheContext) {
     EXPECT_SCENARIO(ScenarioCrashContext);
     std::remove(RecordPath().c_str());
 }

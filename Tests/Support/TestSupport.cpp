@@ -1,14 +1,20 @@
 #include "Tests/Support/TestSupport.h"
 
+#include "Base/Os/Linux/Exe/OsArgs.h"
 #include "Base/Os/Linux/Exe/OsPath.h"
 #include "Base/Os/Linux/Install/InFolder.h"
+#include "Base/Rtl/Array.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
+#include <thread>
+#include <utility>
 
 void TestSupportUseSafeDeathTests() {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -54,6 +60,62 @@ std::string TestReadFile(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void TestWriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::filesystem::path TestMakeTempFolder(const char* name) {
+    std::random_device random;
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / (std::string(name) + "." + std::to_string(random()));
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+void TestInstallOpener(const std::filesystem::path& folder, const std::string& path) {
+    std::filesystem::path opener = folder / "xdg-open";
+    TestWriteFile(opener,
+                  "#!/bin/sh\n"
+                  "out=\"$(dirname \"$0\")/seen\"\n"
+                  "printf '%s\\n' \"$#\" \"$@\" > \"$out.tmp\"\n"
+                  "mv \"$out.tmp\" \"$out\"\n");
+    using std::filesystem::perms;
+    std::filesystem::permissions(opener, perms::owner_all | perms::group_read | perms::group_exec |
+                                             perms::others_read | perms::others_exec);
+    setenv("PATH", (folder.string() + ":" + path).c_str(), 1);
+}
+
+std::string TestOpenerSeen(const std::filesystem::path& folder) {
+    std::filesystem::path seen = folder / "seen";
+    for (int i = 0; i < 2000 && !std::filesystem::exists(seen); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return TestReadFile(seen.string());
+}
+
+TestArgs::TestArgs(const char* program, std::vector<std::string> args) : m_storage(std::move(args)) {
+    m_storage.insert(m_storage.begin(), program);
+    for (std::string& arg : m_storage)
+        m_argv.push_back(arg.data());
+    m_argv.push_back(nullptr);
+    OsArgsSet((int)m_storage.size(), m_argv.data());
+}
+
+std::vector<std::string> TestArgs::Now() const {
+    std::vector<std::string> now;
+    for (size_t i = 1; i < m_storage.size(); ++i)
+        now.push_back(m_storage[i].c_str());
+    return now;
+}
+
+std::vector<std::string> TestRelaunchArgs() {
+    TArray<const char*> args;
+    OsArgsGetRelaunch(&args);
+    std::vector<std::string> out;
+    for (unsigned i = 0; i < args.Count(); ++i)
+        out.push_back(args[i]);
+    return out;
 }
 
 // The main of every test program: death tests run in the safe style.

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 // Death tests fork; "threadsafe" re-executes the test binary so the child
 // starts with one thread whatever the parent has running.
@@ -18,6 +20,34 @@ std::string TestAssertPattern(const char* expression);
 std::string TestUseErrorLogFolder();
 // The whole file, or empty when it cannot be read.
 std::string TestReadFile(const std::string& path);
+// Replaces the file with bytes.
+void TestWriteFile(const std::filesystem::path& path, const std::string& bytes);
+// A new empty folder "<name>.<random>" in the temporary folder; test processes run side
+// by side, so each gets one of its own. The test removes it.
+std::filesystem::path TestMakeTempFolder(const char* name);
+
+// Puts a stand-in xdg-open from folder first on PATH, before path; it writes its argument
+// count and arguments, one per line, to folder/seen.
+void TestInstallOpener(const std::filesystem::path& folder, const std::string& path);
+// What the stand-in opener wrote, once it has run (it runs on its own; a generous bound
+// ends the wait).
+std::string TestOpenerSeen(const std::filesystem::path& folder);
+
+// Writable argument strings with a vector over them, set as the process's arguments.
+class TestArgs {
+public:
+    TestArgs(const char* program, std::vector<std::string> args);
+    // Argument i after the program name, as it stands now.
+    std::string operator[](size_t i) const { return m_storage[i + 1].c_str(); }
+    // The arguments after the program name, as they stand now.
+    std::vector<std::string> Now() const;
+
+private:
+    std::vector<std::string> m_storage;
+    std::vector<char*> m_argv;
+};
+// The arguments a relaunch would get.
+std::vector<std::string> TestRelaunchArgs();
 
 // EXPECT that running statement stops with the assertion text expression.
 #define EXPECT_ASSERT(statement, expression) \

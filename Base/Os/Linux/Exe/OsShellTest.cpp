@@ -3,15 +3,9 @@
 #include "Tests/Support/TestSupport.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
-#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -19,9 +13,7 @@ namespace fs = std::filesystem;
 class OsShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::random_device random;
-        m_dir = fs::temp_directory_path() / ("OsShellTest." + std::to_string(random()));
-        fs::create_directories(m_dir);
+        m_dir = TestMakeTempFolder("OsShellTest");
         const char* path = getenv("PATH");
         m_path = path ? path : "";
     }
@@ -30,26 +22,8 @@ protected:
         fs::remove_all(m_dir);
     }
 
-    void InstallOpener() {
-        fs::path opener = m_dir / "xdg-open";
-        std::ofstream(opener) << "#!/bin/sh\n"
-                                 "out=\"$(dirname \"$0\")/seen\"\n"
-                                 "printf '%s\\n' \"$#\" \"$@\" > \"$out.tmp\"\n"
-                                 "mv \"$out.tmp\" \"$out\"\n";
-        chmod(opener.c_str(), 0755);
-        setenv("PATH", (m_dir.string() + ":" + m_path).c_str(), 1);
-    }
-
-    // What the opener wrote, once it has run (it runs on its own; a generous bound ends the wait).
-    std::string Seen() {
-        fs::path seen = m_dir / "seen";
-        for (int i = 0; i < 2000 && !fs::exists(seen); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::ifstream in(seen);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    void InstallOpener() { TestInstallOpener(m_dir, m_path); }
+    std::string Seen() { return TestOpenerSeen(m_dir); }
 
     fs::path m_dir;
     std::string m_path;

@@ -400,6 +400,29 @@ static void StepErrorLogs(void* param) {
     EdErrorWriteErrorLogs(((FatalReport*)param)->buffer);
 }
 
+static std::atomic<EdErrorContextProc> s_contextProc;
+static std::atomic<const char*> s_contextName;
+
+void EdErrorSetContextProc(const char* name, EdErrorContextProc proc) {
+    s_contextName.store(name);
+    s_contextProc.store(proc);
+}
+
+static void StepContextSection(void* param) {
+    EdErrorContextProc proc = s_contextProc.load();
+    const char* name = s_contextName.load();
+    if (!proc || !name)
+        return;
+    char text[1024];
+    unsigned bytes = proc(text, sizeof(text));
+    if (!bytes)
+        return;
+    ErrBuffer* buffer = ((FatalReport*)param)->buffer;
+    ErrBufferSection(buffer, name);
+    ErrBufferAppend(buffer, text, bytes < sizeof(text) ? bytes : sizeof(text));
+    ErrBufferAppend(buffer, "\r\n", 2);
+}
+
 static void StepAddedSections(void* param) {
     WriteAddedSections(((FatalReport*)param)->buffer);
 }
@@ -479,6 +502,7 @@ static void AcquireFatal() {
     RunGuarded(StepCapture, report);
     RunGuarded(StepThread, report);
     RunGuarded(StepErrorLogs, report);
+    RunGuarded(StepContextSection, report);
     RunGuarded(StepAddedSections, report);
     RunGuarded(StepDump, report);
     RunGuarded(StepAppend, report);

@@ -18,6 +18,12 @@ void EdErrorThreadExit();
 
 // Appends "*--> name <--*\r\n" and "text\r\n" to the sections copied into every crash report.
 void EdErrorAddSection(const char* name, const char* text);
+// A section written at crash time by the crashing thread, after the recent log messages:
+// proc fills text (at most bytes) and returns the bytes written, 0 for no section. It runs
+// inside the fatal-signal report, so it must not wait for locks. One at a time; later
+// calls replace it.
+typedef unsigned (*EdErrorContextProc)(char* text, unsigned bytes);
+void EdErrorSetContextProc(const char* name, EdErrorContextProc proc);
 // The crash dialog's texts 0 to 9 (ErrDialog.h); other indexes are ignored.
 void EdErrorSetText(unsigned index, const char16_t* text);
 // Once: relative paths are taken below the program's folder; the folder is created. Until

@@ -264,6 +264,11 @@ void NtPoolRun() {
 }
 
 void NtPoolSleep(unsigned ms) {
+    // A zero sleep gives the processor away, as waiting callers expect, instead of returning at once.
+    if (!ms) {
+        sched_yield();
+        return;
+    }
     timespec step = {(time_t)(ms / 1000), (long)(ms % 1000) * 1000000};
     while (nanosleep(&step, &step) && errno == EINTR) {
     }
