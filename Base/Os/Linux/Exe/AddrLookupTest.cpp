@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <netdb.h>
 #include <pthread.h>
 #include <string.h>
 #include <string>
@@ -55,6 +56,22 @@ static const LookupAnswer* AnswerFor(uintptr_t param) {
     return nullptr;
 }
 
+// A minimal system (a bare chroot, say) may have no hosts file: then nothing resolves
+// "localhost", and tests that need an answer for it have nothing to compare with.
+static bool SystemResolvesLocalhost() {
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    addrinfo* result = nullptr;
+    if (getaddrinfo("localhost", nullptr, &hints, &result))
+        return false;
+    freeaddrinfo(result);
+    return true;
+}
+
+#define SKIP_WITHOUT_LOCALHOST()            \
+    if (!SystemResolvesLocalhost())         \
+    GTEST_SKIP() << "this system does not resolve localhost"
+
 class AddrLookupTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -65,6 +82,7 @@ protected:
 };
 
 TEST_F(AddrLookupTest, LocalhostAnswersLoopbackWithThePort) {
+    SKIP_WITHOUT_LOCALHOST();
     uint32_t first = 0, second = 0;
     uint32_t pending = IoPerfCounterGet(IOPERF_LOOKUPS_PENDING);
     uint32_t started = IoPerfCounterGet(IOPERF_LOOKUPS_STARTED);
@@ -115,6 +133,7 @@ TEST_F(AddrLookupTest, UnknownAndUnusableNamesAnswerNothing) {
 }
 
 TEST_F(AddrLookupTest, CancelledLookupsAnswerNothing) {
+    SKIP_WITHOUT_LOCALHOST();
     // The first answer holds the thread, so the rest wait behind it and can be cancelled.
     s_holdFirst = true;
     uint32_t held, mine, all, other;
