@@ -10,6 +10,7 @@
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/StrConv.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -76,6 +77,10 @@ struct ArchiveFile : ExeFile {
 
 static std::mutex& s_lock = *new std::mutex;
 static std::vector<ExeFile*>& s_openFiles = *new std::vector<ExeFile*>;
+// Bytes of every read and write issued and not yet completed.
+static uint64_t s_pendingBytes;
+// 0 = no throttling.
+static uint64_t s_throttleLimit;
 
 static uint8_t* DataOf(Buffer* b) {
     return (uint8_t*)(b + 1);
@@ -137,6 +142,7 @@ static void IssueRead(ExeFile* file, Buffer* b, uint64_t offset) {
     b->issuer = file;
     b->corrupt = false;
     b->op = OP_READING;
+    s_pendingBytes += b->totalBytes;
     b->ioId = IoFileRead(file->conn, DataOf(b), offset, b->totalBytes, IO_FILE_RW_NOTIFY, (uintptr_t)b);
     ASSERT(b->ioId);
 }
@@ -144,6 +150,7 @@ static void IssueRead(ExeFile* file, Buffer* b, uint64_t offset) {
 static void IssueWrite(ExeFile* file, Buffer* b, uint64_t offset, const void* data, uint32_t bytes) {
     ++b->refs;
     AddRef(file);
+    s_pendingBytes += bytes;
     uint32_t id = IoFileWrite(file->conn, data, offset, bytes, IO_FILE_RW_NOTIFY, (uintptr_t)b);
     ASSERT(id);
 }
@@ -172,6 +179,8 @@ static void NotifyProc(NtFile*, unsigned code, void* result, uintptr_t* userWord
         case IO_FILE_NOTIFY_WRITE: {
             IoFileRwResult* rw = (IoFileRwResult*)result;
             Buffer* b = (Buffer*)rw->param;
+            ASSERT(s_pendingBytes >= rw->bytes);
+            s_pendingBytes -= rw->bytes;
             if (code == IO_FILE_NOTIFY_READ)
                 CompleteRead(b, rw->error);
             else if (rw->error && archive)
@@ -207,6 +216,14 @@ static void WaitRead(std::unique_lock<std::mutex>& guard, Buffer* b) {
         uint32_t id = b->ioId;
         guard.unlock();
         IoFileWait(conn, id, IO_INFINITE);
+        guard.lock();
+    }
+}
+
+static void ThrottleWait(std::unique_lock<std::mutex>& guard) {
+    for (unsigned ms = 0; s_throttleLimit && s_pendingBytes >= s_throttleLimit; ms = 1) {
+        guard.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         guard.lock();
     }
 }
@@ -286,7 +303,8 @@ ExeFile* ExeFileOpen(const char16_t* givenPath, unsigned flags, uint32_t* error)
     if (!Normalize(path, givenPath, error))
         return nullptr;
     IoInit();
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::unique_lock<std::mutex> guard(s_lock);
+    ThrottleWait(guard);
     StandaloneFile* f = (StandaloneFile*)FindOpen(path);
     if (f) {
         if (f->kind != KIND_STANDALONE) {
@@ -376,7 +394,8 @@ void* ExeFileReadAll(ExeFile* file, uint32_t* bytes) {
 void ExeFileWrite(ExeFile* file, const void* data, uint32_t bytes, bool replaceSafely) {
     ASSERT(file);
     ASSERT(data || !bytes);
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::unique_lock<std::mutex> guard(s_lock);
+    ThrottleWait(guard);
     StandaloneFile* f = (StandaloneFile*)file;
     ASSERT(f->kind == KIND_STANDALONE);
     Buffer* b = NewBuffer(bytes);
@@ -629,19 +648,12 @@ static void DetachStale(ArchiveFile* a) {
     }
 }
 
-bool ExeFileArchiveOpenFile(ExeFile* archive, uint32_t fileId, unsigned stream, unsigned flags, uintptr_t* opened) {
-    ASSERT(fileId);
-    ASSERT(opened);
-    ASSERT(!*opened);
-    std::lock_guard<std::mutex> guard(s_lock);
-    ArchiveFile* a = ArchiveOf(archive);
-    if (!(flags & (FILE_OPEN_READ | FILE_OPEN_WRITE)))
-        return ExeArchiveFindStream(a->state, fileId, stream) != 0;
-    if (!(flags & FILE_OPEN_READ))
-        return true;
+// Opens the stream for reading (its read starts at once), taking a stream and an archive
+// reference; null when the stream does not exist.
+static Stream* OpenStreamLocked(ArchiveFile* a, uint32_t fileId, unsigned stream) {
     uint32_t index, size, extraBytes;
     if (!ExeArchiveOpenStream(a->state, fileId, stream, &index, &size, &extraBytes))
-        return (flags & FILE_OPEN_WRITE) != 0;
+        return nullptr;
     auto found = a->streams.find(index);
     Stream* s;
     if (found != a->streams.end()) {
@@ -658,6 +670,23 @@ bool ExeFileArchiveOpenFile(ExeFile* archive, uint32_t fileId, unsigned stream, 
     }
     ++s->refs;
     AddRef(a);
+    return s;
+}
+
+bool ExeFileArchiveOpenFile(ExeFile* archive, uint32_t fileId, unsigned stream, unsigned flags, uintptr_t* opened) {
+    ASSERT(fileId);
+    ASSERT(opened);
+    ASSERT(!*opened);
+    std::unique_lock<std::mutex> guard(s_lock);
+    ArchiveFile* a = ArchiveOf(archive);
+    if (!(flags & (FILE_OPEN_READ | FILE_OPEN_WRITE)))
+        return ExeArchiveFindStream(a->state, fileId, stream) != 0;
+    if (!(flags & FILE_OPEN_READ))
+        return true;
+    ThrottleWait(guard);
+    Stream* s = OpenStreamLocked(a, fileId, stream);
+    if (!s)
+        return (flags & FILE_OPEN_WRITE) != 0;
     *opened = (uintptr_t)s;
     return true;
 }
@@ -670,6 +699,12 @@ void ExeFileArchiveCloseFile(ExeFile* archive, uint32_t, unsigned, uintptr_t* op
         return;
     ReleaseStream((Stream*)*opened);
     *opened = 0;
+    Release(a);
+}
+
+static void CloseStreamLocked(Stream* s) {
+    ArchiveFile* a = s->archive;
+    ReleaseStream(s);
     Release(a);
 }
 
@@ -783,15 +818,19 @@ void* ExeFileArchiveReadStream(uintptr_t opened, uint32_t* bytes) {
     return ReadStreamLocked(guard, (Stream*)opened, bytes);
 }
 
+// Stores b (taken over) as the stored form of the stream and keeps it as the open stream's
+// buffer; returns the stream's MFT index, 0 when the archive takes no more changes.
+static uint32_t StoreLocked(ArchiveFile* a, uint32_t fileId, unsigned stream, Buffer* b, uintptr_t* opened);
+
 bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream, const void* data, uint32_t bytes,
                              unsigned storeFlags, uintptr_t* opened) {
     ASSERT(fileId);
     ASSERT(data || !bytes);
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::unique_lock<std::mutex> guard(s_lock);
     ArchiveFile* a = ArchiveOf(archive);
+    ThrottleWait(guard);
     if (!ExeArchiveIsWritable(a->state))
         return false;
-    a->modified = true;
 
     Buffer* b = nullptr;
     if (!(storeFlags & FILE_STORE_AS_IS) && bytes > 8) {
@@ -815,7 +854,11 @@ bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream,
         if (bytes)
             MemCopy(DataOf(b), data, bytes);
     }
+    return StoreLocked(a, fileId, stream, b, opened) != 0;
+}
 
+static uint32_t StoreLocked(ArchiveFile* a, uint32_t fileId, unsigned stream, Buffer* b, uintptr_t* opened) {
+    a->modified = true;
     uint32_t existing = ExeArchiveFindStream(a->state, fileId, stream);
     auto found = existing ? a->streams.find(existing) : a->streams.end();
     Stream* s = found != a->streams.end() ? found->second : new Stream{0, 0, false, a, fileId, stream, nullptr};
@@ -840,7 +883,7 @@ bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream,
         ReleaseStream(s);
     }
     DetachStale(a);
-    return index != 0;
+    return index;
 }
 
 bool ExeFileArchiveLink(ExeFile* archive, uint32_t linkId, uint32_t existingId) {
@@ -897,4 +940,160 @@ bool ExeFileArchiveWaitCommitted(ExeFile* archive) {
 bool ExeFileArchiveIsWritable(ExeFile* archive) {
     std::lock_guard<std::mutex> guard(s_lock);
     return ExeArchiveIsWritable(ArchiveOf(archive)->state);
+}
+
+enum : uint8_t {
+    COPY_FLAG_COPY = 1,
+    COPY_FLAG_LAST = 2,
+    // The destination holds the file already: its missing streams go straight into it.
+    COPY_FLAG_INTO_EXISTING = 4,
+};
+
+constexpr uint64_t THROTTLE_COPY_LIMIT = 0x4000000;
+
+static bool ByIdAndStream(const ExeArchiveListing& x, const ExeArchiveListing& y) {
+    return x.lowestId != y.lowestId ? x.lowestId < y.lowestId : x.stream < y.stream;
+}
+
+// Marks the records to copy and the last stream of each file; returns the bytes to copy.
+static uint64_t MarkCopies(ExeArchiveListing* source, unsigned count, ExeArchiveListing* dest, unsigned destCount) {
+    std::sort(source, source + count, ByIdAndStream);
+    std::sort(dest, dest + destCount, ByIdAndStream);
+    uint64_t total = 0;
+    unsigned d = 0;
+    int candidate = -1;
+    bool held = false;
+    for (unsigned i = 0; i < count; ++i) {
+        ExeArchiveListing& r = source[i];
+        if (!i || r.highestId != source[i - 1].highestId) {
+            if (candidate >= 0)
+                source[candidate].copyFlags |= COPY_FLAG_LAST;
+            candidate = (int)i;
+            ExeArchiveListing key = {0, 0, 0, 0, 0, r.lowestId, 0};
+            const ExeArchiveListing* at = std::lower_bound(dest, dest + destCount, key, ByIdAndStream);
+            held = at != dest + destCount && at->lowestId == r.lowestId;
+        } else if (candidate >= 0 && r.offset > source[candidate].offset) {
+            candidate = (int)i;
+        }
+        while (d < destCount && ByIdAndStream(dest[d], r))
+            ++d;
+        r.copyFlags = 0;
+        // Reserved ids are the source's own bookkeeping, and the copy names its files in
+        // progress with them: copying both would mix them up.
+        if (r.highestId & FILE_ID_RESERVED_BIT) {
+            candidate = -1;
+            continue;
+        }
+        if (d >= destCount || dest[d].lowestId != r.lowestId || dest[d].stream != r.stream) {
+            r.copyFlags = COPY_FLAG_COPY;
+            total += r.weight;
+        }
+        // Renaming the copy over a file the destination holds would drop the streams it
+        // already has, which were not copied.
+        if (held) {
+            r.copyFlags |= COPY_FLAG_INTO_EXISTING;
+            candidate = -1;
+        }
+    }
+    if (candidate >= 0)
+        source[candidate].copyFlags |= COPY_FLAG_LAST;
+    return total;
+}
+
+// The stored form of the stream, locked for the caller; null when the source lacks it.
+static Buffer* ReadStored(std::unique_lock<std::mutex>& guard, Stream* s) {
+    for (;;) {
+        Buffer* b = s->buffer;
+        LockBuffer(b);
+        WaitRead(guard, b);
+        if (b == s->buffer)
+            return b;
+        UnlockBuffer(b);
+    }
+}
+
+static bool SameFile(ArchiveFile* a, uint32_t x, uint32_t y) {
+    uint32_t xLow, xHigh, yLow, yHigh;
+    return ExeArchiveGetIdRange(a->state, x, &xLow, &xHigh) && ExeArchiveGetIdRange(a->state, y, &yLow, &yHigh) &&
+           xLow == yLow && xHigh == yHigh;
+}
+
+// Gives the copied file, complete under its temporary id, the ids it has in the source.
+static void RenameCopy(ArchiveFile* a, uint32_t lowestId, uint32_t highestId, uint32_t temp) {
+    uint32_t low, high;
+    // Nothing of the file could be read: what the destination has stays.
+    if (!ExeArchiveGetIdRange(a->state, temp, &low, &high))
+        return;
+    a->modified = true;
+    while (ExeArchiveGetIdRange(a->state, lowestId, &low, &high) && !SameFile(a, lowestId, temp)) {
+        ExeArchiveDeleteFile(a->state, high);
+        uint32_t twin = high | FILE_ID_RESERVED_BIT;
+        if (!SameFile(a, twin, temp))
+            ExeArchiveDeleteFile(a->state, twin);
+    }
+    ExeArchiveLinkFile(a->state, highestId, temp);
+    ExeArchiveLinkFile(a->state, lowestId, temp);
+    if (temp != highestId && temp != lowestId)
+        ExeArchiveDeleteFile(a->state, temp);
+    DetachStale(a);
+}
+
+void ExeFileArchiveCopyFiles(ExeFile* source, ExeFile* dest, ExeArchiveListing* listing, unsigned count,
+                             ExeFileCopyProgressProc progress, void* param, bool* canceled) {
+    ASSERT(listing);
+    ASSERT(count);
+    ASSERT(progress);
+    ASSERT(canceled);
+    std::unique_lock<std::mutex> guard(s_lock);
+    ArchiveFile* from = ArchiveOf(source);
+    ArchiveFile* to = ArchiveOf(dest);
+    ExeArchiveListing* destListing;
+    unsigned destCount;
+    ExeArchiveListFiles(to->state, &destListing, &destCount);
+    uint64_t total = MarkCopies(listing, count, destListing, destCount);
+    MemFree(destListing);
+
+    std::sort(listing, listing + count,
+              [](const ExeArchiveListing& x, const ExeArchiveListing& y) { return x.offset < y.offset; });
+    *canceled = false;
+    ExeArchiveSetAutoFlush(to->state, false);
+    s_throttleLimit = THROTTLE_COPY_LIMIT;
+    // Callers keep their references, but the copy must not depend on it.
+    AddRef(from);
+    AddRef(to);
+    uint64_t done = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        const ExeArchiveListing& r = listing[i];
+        uint32_t temp = r.copyFlags & COPY_FLAG_INTO_EXISTING ? r.lowestId : r.highestId | FILE_ID_RESERVED_BIT;
+        if (r.copyFlags & COPY_FLAG_COPY) {
+            ThrottleWait(guard);
+            if (Stream* s = OpenStreamLocked(from, r.highestId, r.stream)) {
+                Buffer* b = ReadStored(guard, s);
+                // Empty streams are files too; only a stream that failed its check is left out.
+                if (!b->corrupt) {
+                    Buffer* copy = NewBuffer(b->totalBytes);
+                    MemCopy(DataOf(copy), DataOf(b), b->totalBytes);
+                    copy->extraBytes = b->extraBytes;
+                    StoreLocked(to, temp, r.stream, copy, nullptr);
+                }
+                UnlockBuffer(b);
+                CloseStreamLocked(s);
+            }
+            done += r.weight;
+            // Unlocked, so that the callback may use the file layer.
+            guard.unlock();
+            bool goOn = progress(param, done, total) != 0;
+            guard.lock();
+            if (!goOn) {
+                *canceled = true;
+                break;
+            }
+        }
+        if ((r.copyFlags & (COPY_FLAG_COPY | COPY_FLAG_LAST)) == (COPY_FLAG_COPY | COPY_FLAG_LAST))
+            RenameCopy(to, r.lowestId, r.highestId, temp);
+    }
+    s_throttleLimit = 0;
+    ExeArchiveSetAutoFlush(to->state, true);
+    Release(from);
+    Release(to);
 }

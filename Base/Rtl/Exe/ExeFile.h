@@ -74,5 +74,12 @@ void ExeFileArchiveSetAutoFlush(ExeFile* archive, bool on);
 void ExeFileArchiveListFiles(ExeFile* archive, ExeArchiveListing** records, unsigned* count);
 // Waits until every change so far is committed; false when a commit failed (the archive
 // is then read-only and keeps what was committed before).
+// Returns 0 to cancel the copy.
+typedef int (*ExeFileCopyProgressProc)(void* param, uint64_t bytesDone, uint64_t bytesToCopy);
+// Copies the listed files (a listing of the source, not empty; sorted and marked in place)
+// that the destination lacks, stored bytes as they are. A file appears in the destination
+// under its ids once all its streams are there.
+void ExeFileArchiveCopyFiles(ExeFile* source, ExeFile* dest, ExeArchiveListing* listing, unsigned count,
+                             ExeFileCopyProgressProc progress, void* param, bool* canceled);
 bool ExeFileArchiveWaitCommitted(ExeFile* archive);
 bool ExeFileArchiveIsWritable(ExeFile* archive);

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -342,6 +343,227 @@ TEST_F(ExeFileTest, FileApiReachesArchiveFilesByPath) {
     EXPECT_FALSE(FileArchiveHasPath(path));
     FileSetDefaultArchive(nullptr);
     HandleClose(archive);
+}
+
+struct StoredFile {
+    std::vector<uint32_t> ids;  // the first is the one written, the others link to it
+    unsigned stream;
+    std::string data;
+    unsigned storeFlags;
+};
+
+// Streams of one file are written apart, so that a copy in offset order meets other files
+// between them.
+std::vector<StoredFile> CopySource() {
+    return {
+        {{1}, 0, Bytes(100000, 1, true), 0},
+        {{2, 10}, 0, Bytes(5000, 2, false), 0},
+        {{3}, 0, "", 0},
+        {{2}, 255, Bytes(7000, 3, true), 0},
+        {{4}, 0, Bytes(4096, 4, true), FILE_STORE_AS_IS},
+        {{0x80000001}, 7, "x", 0},
+        {{2}, 9, Bytes(300, 5, false), 0},
+    };
+}
+
+void Store(ExeFile* archive, const std::vector<StoredFile>& files) {
+    for (const StoredFile& f : files) {
+        ASSERT_TRUE(ExeFileArchiveWriteFile(archive, f.ids[0], f.stream, f.data.data(), (uint32_t)f.data.size(),
+                                            f.storeFlags, nullptr));
+        for (size_t i = 1; i < f.ids.size(); ++i)
+            ASSERT_TRUE(ExeFileArchiveLink(archive, f.ids[i], f.ids[0]));
+    }
+}
+
+// Every file of the archive as {lowest, highest, stream, weight}, in that order; without
+// reserved ids unless asked.
+std::vector<std::vector<uint64_t>> Contents(ExeFile* archive, bool reserved = false) {
+    ExeArchiveListing* list;
+    unsigned count;
+    ExeFileArchiveListFiles(archive, &list, &count);
+    std::vector<std::vector<uint64_t>> out;
+    for (unsigned i = 0; i < count; ++i)
+        if (reserved || !(list[i].highestId & FILE_ID_RESERVED_BIT))
+            out.push_back({list[i].lowestId, list[i].highestId, list[i].stream, list[i].weight});
+    MemFree(list);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+struct CopyRun {
+    std::vector<std::pair<uint64_t, uint64_t>> calls;
+    size_t cancelAt = 0;  // the call that returns 0, counted from 1; 0 = never
+};
+
+int RecordProgress(void* param, uint64_t done, uint64_t total) {
+    CopyRun* run = (CopyRun*)param;
+    run->calls.push_back({done, total});
+    return run->calls.size() != run->cancelAt;
+}
+
+class ExeFileCopyTest : public ExeFileTest {
+protected:
+    void SetUp() override {
+        ExeFileTest::SetUp();
+        m_destPath = Wide(m_dir + "/dest.dat");
+    }
+    ExeFile* OpenDest() {
+        uint32_t error = 99;
+        ExeFile* archive = ExeFileArchiveOpen(m_destPath.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+        EXPECT_TRUE(archive);
+        return archive;
+    }
+    bool Copy(ExeFile* source, ExeFile* dest, CopyRun* run) {
+        ExeArchiveListing* list;
+        unsigned count;
+        ExeFileArchiveListFiles(source, &list, &count);
+        bool canceled = true;
+        ExeFileArchiveCopyFiles(source, dest, list, count, RecordProgress, run, &canceled);
+        MemFree(list);
+        return canceled;
+    }
+    // Each file of the source is in the destination entirely, under all its ids, or not at
+    // all; copies in progress are only under reserved ids.
+    void ExpectWholeOrAbsent(ExeFile* dest, const std::vector<StoredFile>& files, bool all) {
+        for (const StoredFile& f : files) {
+            if (f.ids[0] & FILE_ID_RESERVED_BIT)
+                continue;
+            bool present = ExeFileArchiveFindFile(dest, f.ids[0], 0) || ExeFileArchiveFindFile(dest, f.ids[0], f.stream);
+            if (all) {
+                EXPECT_TRUE(present) << f.ids[0];
+            }
+            if (!present) {
+                for (const StoredFile& g : files) {
+                    if (g.ids[0] != f.ids[0])
+                        continue;
+                    for (uint32_t id : g.ids)
+                        EXPECT_FALSE(ExeFileArchiveFindFile(dest, id, g.stream)) << id;
+                }
+                continue;
+            }
+            for (uint32_t id : f.ids)
+                EXPECT_EQ(ReadArchiveFile(dest, id, f.stream), f.data) << id << ":" << f.stream;
+        }
+    }
+    // Close waits for every file to close; this one leaves others open.
+    void Release(ExeFile* archive) {
+        EXPECT_TRUE(ExeFileArchiveWaitCommitted(archive));
+        ExeFileArchiveRelease(archive);
+    }
+    std::u16string m_destPath;
+};
+
+TEST_F(ExeFileCopyTest, CopiesEveryFileIntoAnEmptyArchiveAsStored) {
+    std::vector<StoredFile> files = CopySource();
+    ExeFile* source = Open();
+    Store(source, files);
+    ExeFile* dest = OpenDest();
+    CopyRun run;
+    EXPECT_FALSE(Copy(source, dest, &run));
+    std::vector<std::vector<uint64_t>> expected = Contents(source);
+    uint64_t total = 0;
+    for (const auto& record : expected)
+        total += record[3];
+    ASSERT_EQ(run.calls.size(), expected.size());
+    for (size_t i = 0; i < run.calls.size(); ++i) {
+        EXPECT_EQ(run.calls[i].second, total);
+        EXPECT_GE(run.calls[i].first, i ? run.calls[i - 1].first : 0);
+    }
+    EXPECT_EQ(run.calls.back().first, total);
+    Release(dest);
+    Close(source);
+
+    // The same stored sizes, and no temporary names left: nothing was packed again, and the
+    // as-is file stayed as it was. The source's bookkeeping stays behind.
+    dest = OpenDest();
+    EXPECT_EQ(Contents(dest, true), expected);
+    ExpectWholeOrAbsent(dest, files, true);
+    uint32_t lowest, highest;
+    EXPECT_TRUE(ExeFileArchiveGetIdRange(dest, 10, &lowest, &highest));
+    EXPECT_EQ(lowest, 2u);
+    EXPECT_EQ(highest, 10u);
+    Close(dest);
+}
+
+TEST_F(ExeFileCopyTest, SkipsWhatTheDestinationHasAndAddsMissingStreams) {
+    std::vector<StoredFile> files = CopySource();
+    ExeFile* source = Open();
+    Store(source, files);
+    ExeFile* dest = OpenDest();
+    // File 2 is there in part, under one more id; file 1 whole; file 50 only here.
+    std::string mine = Bytes(900, 50, false);
+    Store(dest, {{{1}, 0, files[0].data, 0}, {{2, 10, 11}, 0, files[1].data, 0}, {{50}, 0, mine, 0}});
+    std::vector<std::vector<uint64_t>> before = Contents(dest);
+    CopyRun run;
+    EXPECT_FALSE(Copy(source, dest, &run));
+    uint64_t total = 0;
+    for (const auto& record : Contents(source))
+        if (!((record[0] == 1 && record[2] == 0) || (record[0] == 2 && record[2] == 0)))
+            total += record[3];
+    ASSERT_FALSE(run.calls.empty());
+    EXPECT_EQ(run.calls.back(), std::make_pair(total, total));
+    Release(dest);
+    Close(source);
+
+    dest = OpenDest();
+    ExpectWholeOrAbsent(dest, files, true);
+    EXPECT_EQ(ReadArchiveFile(dest, 11, 0), files[1].data);
+    EXPECT_EQ(ReadArchiveFile(dest, 11, 255), files[3].data);
+    EXPECT_EQ(ReadArchiveFile(dest, 50), mine);
+    EXPECT_FALSE(ExeFileArchiveFindFile(dest, 0x80000001, 7));
+    for (const auto& record : Contents(dest, true))
+        EXPECT_LT(record[0], FILE_ID_RESERVED_BIT);
+    // A second copy finds nothing to do.
+    source = Open();
+    std::vector<std::vector<uint64_t>> after = Contents(dest);
+    CopyRun again;
+    EXPECT_FALSE(Copy(source, dest, &again));
+    EXPECT_TRUE(again.calls.empty());
+    EXPECT_EQ(Contents(dest), after);
+    Release(source);
+    Close(dest);
+}
+
+// Canceled after each step in turn: what was copied is whole, the rest absent, and a second
+// copy completes it.
+TEST_F(ExeFileCopyTest, ACanceledCopyLeavesWholeFilesAndResumes) {
+    std::vector<StoredFile> files = CopySource();
+    ExeFile* source = Open();
+    Store(source, files);
+    std::vector<std::vector<uint64_t>> expected = Contents(source);
+    for (size_t cancelAt = 1; cancelAt <= expected.size(); ++cancelAt) {
+        SCOPED_TRACE(cancelAt);
+        ExeFile* dest = OpenDest();
+        CopyRun run;
+        run.cancelAt = cancelAt;
+        EXPECT_TRUE(Copy(source, dest, &run));
+        ASSERT_EQ(run.calls.size(), cancelAt);
+        // The copy gave the archive its auto flush back, and so commits this at once.
+        ExeFileArchiveWriteFile(dest, 99, 0, "z", 1, 0, nullptr);
+        Release(dest);
+
+        dest = OpenDest();
+        ExpectWholeOrAbsent(dest, files, false);
+        EXPECT_EQ(ReadArchiveFile(dest, 99), "z");
+        ExeFileArchiveDelete(dest, 99);
+        CopyRun rest;
+        EXPECT_FALSE(Copy(source, dest, &rest));
+        Release(dest);
+        dest = OpenDest();
+        EXPECT_EQ(Contents(dest, true), expected);
+        ExpectWholeOrAbsent(dest, files, true);
+        Release(dest);
+        ASSERT_EQ(unlink((m_dir + "/dest.dat").c_str()), 0);
+    }
+    Close(source);
+}
+
+TEST_F(ExeFileCopyTest, AnEmptyListingIsAnError) {
+    ExeFile* source = Open();
+    ExeArchiveListing record = {};
+    bool canceled;
+    EXPECT_ASSERT(ExeFileArchiveCopyFiles(source, source, &record, 0, RecordProgress, nullptr, &canceled), "count");
+    Close(source);
 }
 
 TEST(ExeFileDeathTest, BuffersMustBeReleasedBeforeClosing) {

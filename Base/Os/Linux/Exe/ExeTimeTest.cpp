@@ -30,8 +30,9 @@ TEST(ExeTime, SystemTimeIsTheFileTimeOfNow) {
     uint64_t before = (uint64_t)time(nullptr);
     uint64_t seconds = ExeTimeGetSystemTime() / 10000000 - 11644473600ull;
     uint64_t after = (uint64_t)time(nullptr);
-    EXPECT_GE(seconds, before);
-    EXPECT_LE(seconds, after);
+    // time() reads the coarse clock, which may trail the precise one by a tick.
+    EXPECT_GE(seconds + 1, before);
+    EXPECT_LE(seconds, after + 1);
 }
 
 TEST(ExeTime, TestClockCanBeMovedAcrossTheWrap) {
