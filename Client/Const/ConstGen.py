@@ -27,6 +27,7 @@ import codecs
 import math
 import os
 import re
+import struct
 import sys
 
 TEXT_NONE = 100298          # string id of no text; the number of string ids
@@ -930,6 +931,72 @@ def check_state(t, db, errors):
     expect(errors, t.where, names == list(range(40400, 40461)), 'the state names are 40400 to 40460 in order')
 
 
+SKILLS = 3436
+SKILLFLAG_ELITE = 0x4
+# Rows of the sealed-deck pool table in dealing order: profession, fixed skills, pool sizes
+# (common, first group, second group, elite) and the counts of a deck of 20.
+SEALED_DECK_GIVEN = [(7, [814], 69, 9, 5, 24, 17, 3), (5, [40], 101, 0, 0, 32, 20, 5), (4, [115], 100, 5, 0, 34, 20, 5),
+                     (6, [180], 107, 0, 0, 35, 20, 5), (3, [SKILLS], 104, 0, 0, 35, 16, 4), (1, [1], 102, 0, 0, 36, 17, 3),
+                     (2, [446, 3068], 102, 0, 0, 35, 19, 4), (10, [1506], 67, 0, 0, 15, 17, 3),
+                     (8, [SKILLS], 65, 19, 0, 25, 16, 4), (9, [1584], 68, 0, 0, 15, 17, 3)]
+SEALED_DECK_POOLS = ('common', 'group1', 'group2', 'elite')
+SEALED_DECK_STARTS = {'common': [1018, 1027, 1028, 926], 'group1': [779, 1024, 948], 'group2': [780, 1988, 1021],
+                      'elite': [799, 781, 987]}
+
+
+def check_skill(t, db, errors):
+    for row in t.rows:
+        v = row.values
+        expect(errors, row.where, not (v['energy'] and v['adrenaline']), 'skill %d has both an energy and an adrenaline cost' % row.index)
+
+
+SKILL_ENERGIES = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 25, 40, 60, 90, 135, 200, -1]
+SEALED_DECK_LISTS = {'s_sealedDeckShared': [0, 2], 's_sealedDeckMap': [796] + list(range(823, 837)),
+                     's_sealedDeckOpenMap': list(range(721, 726))}
+
+
+def check_energy(t, db, errors):
+    expect(errors, t.where, t.values == SKILL_ENERGIES, 'the energy costs are %s' % ', '.join(map(str, SKILL_ENERGIES)))
+
+
+def check_sealed_deck_list(t, db, errors):
+    given = SEALED_DECK_LISTS[t.name]
+    expect(errors, t.where, t.values == given, '%s holds %s' % (t.name, runs_text(given)))
+
+def check_sealed_deck(t, db, errors):
+    skills = db['s_skill'].rows
+    seen = {s: 'the shared skills' for s in db['s_sealedDeckShared'].values}
+    for row, given in zip(t.rows, SEALED_DECK_GIVEN):
+        v = row.values
+        prof, fixed, sizes, counts = given[0], given[1], given[2:6], given[6:]
+        if not expect(errors, row.where, v['profession'] == prof, 'row %d deals profession %d' % (row.index, prof)):
+            continue
+        expect(errors, row.where, v['fixed'] == fixed, 'profession %d has the fixed skills %s' % (prof, ', '.join(map(str, fixed))))
+        expect(errors, row.where, (v['normalCount'], v['eliteCount']) == counts,
+               'a deck of 20 of profession %d holds %d normal and %d elite skills' % (prof, counts[0], counts[1]))
+        for name, size in zip(SEALED_DECK_POOLS, sizes):
+            pool = v[name]
+            expect(errors, row.where, len(pool) == size, 'profession %d: the %s pool holds %d skills, not %d' % (prof, name, size, len(pool)))
+            if row.index == 0:
+                start = SEALED_DECK_STARTS[name]
+                expect(errors, row.where, pool[:len(start)] == start,
+                       'profession 7: the %s pool starts with %s' % (name, ', '.join(map(str, start))))
+            for skill in pool:
+                if not expect(errors, row.where, skill < len(skills), 'pool skill %d is no skill' % skill):
+                    continue
+                s = skills[skill].values
+                expect(errors, row.where, s['profession'] == prof,
+                       'pool skill %d is of profession %d, not %d' % (skill, s['profession'], prof))
+                expect(errors, row.where, bool(s['flags'] & SKILLFLAG_ELITE) == (name == 'elite'),
+                       'pool skill %d %s elite' % (skill, 'must be' if name == 'elite' else 'must not be'))
+        for skill in v['fixed'] + [s for name in SEALED_DECK_POOLS for s in v[name]]:
+            if skill == SKILLS:
+                continue
+            if skill in seen:
+                errors.add(row.where, 'skill %d is dealt by %s and by profession %d' % (skill, seen[skill], prof))
+            seen[skill] = 'profession %d' % prof
+
+
 def text(name, **kw):
     return F(name, 'text', default=TEXT_NONE, **kw)
 
@@ -943,6 +1010,133 @@ def text_array(name, module, count, **kw):
 
 
 ZERO = dict(default=0)
+
+
+# Colour tables.
+ITEM_MATERIALS = 50
+ITEM_COLORS = 14
+COLOR_IDENTITY = (0x80, 0x40, 0x00, 0x40, 0x80)
+COLOR_HAIR = 243
+COLOR_SKIN = 161
+# Colour list sizes per race, professions 1 to 10 (profession 0 has none).
+COLOR_INFO_COUNTS = {
+    'Hair': [[8, 7, 5, 11, 8, 10, 0, 0, 0, 0], [8, 8, 5, 11, 8, 10, 7, 7, 0, 0], [16] * 6 + [0, 0, 16, 16], [2] + [0] * 9],
+    'Skin': [[8, 7, 7, 7, 6, 9, 0, 0, 0, 0], [7, 7, 6, 6, 6, 6, 6, 7, 0, 0], [8] * 6 + [0, 0, 8, 8], [2] + [0] * 9],
+}
+COLOR_LISTS = {'Hair': (COLOR_HAIR, 62), 'Skin': (COLOR_SKIN, 41)}
+ITEM_COLOR_QUANT = [(2, 14, -0.25, 0.0), (2, 12, 0.5, 1.25), (5, 7, 0.0, 6.2831855), (5, 2, 0.0, 2.214), (2, 0, 1.0, 1.3)]
+COLOR_GUILD = [(1.0, 0.0, 1.0, 1.0, -0.4, 0.4), (1.0, 0.6, 1.0, 1.0, -0.1, 0.3), (1.0, 0.73, 0.8, 0.7, -0.15, 0.3),
+               (1.0, 0.96, 1.0, 0.5, -0.1, 0.7), (1.0, 1.41, 1.0, 0.2, -1.0, 0.1), (1.0, 1.8, 0.6, 1.0, -0.1, 0.3),
+               (1.0, 0.9, 1.0, 1.0, 0.1, 0.5), (1.0, 2.78, 0.8, 0.8, -0.1, 0.35), (1.0, 4.16, 1.0, 1.0, -0.3, 0.3),
+               (1.0, 3.84, 0.9, 0.8, -0.5, 0.0), (1.0, 3.42, 1.0, 1.0, -0.1, 0.6), (1.0, 5.32, 0.8, 0.4, -0.3, 0.3),
+               (1.0, 4.83, 0.8, 0.69, -0.1, 0.5), (1.0, 5.55, 1.0, 0.15, -0.4, 0.7), (1.0, 5.9, 0.8, 0.6, -0.05, 0.5),
+               (1.0, 0.0, 0.0, 1.0, -0.2, 0.6)]
+COLOR_NUMBERED = [(0xff0000ff, 0xff99ccff, 2174, (0, 1.0, 3.89, 0.59, 1.0)),
+                  (0xffff0000, 0xffff9999, 2175, (0, 1.0, 0.0, 1.01, 1.0)),
+                  (0xffffff00, 0xffffff99, 2176, (0, 1.0, 1.05, 1.18, 1.08)),
+                  (0xff00ffff, 0xff99ffff, 2177, (0, 1.0, 3.0, 0.73, 1.0)),
+                  (0xffff00ff, 0xffff99ff, 2178, (0, 1.0, 4.68, 0.66, 1.09)),
+                  (0xff00ff00, 0xff99ff99, 2179, (0, 1.0, 1.89, 0.73, 1.0)),
+                  (0xff606060, 0xffcccccc, 2180, (0, 1.0, 0.0, 0.0, 1.0))]
+
+
+def color_record_fields():
+    return [F('c%d' % k, 'u8', default=v) for k, v in enumerate(COLOR_IDENTITY)]
+
+
+def color_tables():
+    T = [Table('s_itemMaterialColor', 'ConstItemColor', 'records', rows=ITEM_MATERIALS * ITEM_COLORS,
+               ctype='ConstColorRecord', fields=color_record_fields()),
+         Table('s_itemColorQuant', 'ConstItemColor', 'records', rows=5, ctype='ConstItemColorQuant', exact=True,
+               fields=[u32('bits', rng=(1, 8)), u32('shift', rng=(0, 15)), F('minimum', 'f32'), F('maximum', 'f32')]),
+         Table('s_itemDyeIndex', 'ConstItemColor', 'array', elem=u32('color', rng=(2, ITEM_COLORS - 1)), count=8,
+               exact=True),
+         Table('s_colorGuild', 'ConstColor', 'records', rows=16, ctype='ConstColorGuildRow', exact=True,
+               fields=[F(k, 'f32') for k in ('contrast', 'hue', 'saturation', 'lightness', 'low', 'high')]),
+         Table('s_colorNumbered', 'ConstColor', 'records', rows=7, ctype='ConstColorNumbered', exact=True,
+               fields=[u32('argb'), u32('light'), text('text'), F('adjust', 'f32', 5)])]
+    for kind, (size, _) in COLOR_LISTS.items():
+        module = 'ConstColor' + kind
+        T.append(Table('s_color%sInfo' % kind, module, 'records', rows=44, ctype='ConstColorInfo', exact=True,
+                       emit='grid:11', fields=[u32('first', rng=(0, size)), u32('count', rng=(0, size))]))
+        for sex in (0, 1):
+            T.append(Table('s_color%s%d' % (kind, sex), module, 'records', rows=size, ctype='ConstColorRecord',
+                           fields=color_record_fields()))
+        T.append(Table('s_color%sFlags' % kind, module, 'array', elem=u32('flag', rng={0, 1}), count=size))
+    return T
+
+
+def check_item_material_color(t, db, errors):
+    given = {(0, 2): (0x80, 0x40, 0x92, 0x22, 0x4a), (0, 13): (0xd2, 0x5f, 0xfa, 0x50, 0xd2)}
+    for row in t.rows:
+        material, color = divmod(row.index, ITEM_COLORS)
+        want = COLOR_IDENTITY if color < 2 else given.get((material, color))
+        if want is not None:
+            values = tuple(row.values['c%d' % k] for k in range(5))
+            expect(errors, row.where, values == want and not row.ph, 'material %d, colour %d is %s'
+                   % (material, color, ' '.join('%02x' % v for v in want)))
+
+
+def f32_equal(a, b):
+    return struct.unpack('<f', struct.pack('<f', a)) == struct.unpack('<f', struct.pack('<f', b))
+
+
+def check_item_color_quant(t, db, errors):
+    for row, want in zip(t.rows, ITEM_COLOR_QUANT):
+        v = row.values
+        got = (v['bits'], v['shift'], v['minimum'], v['maximum'])
+        expect(errors, row.where, got[:2] == want[:2] and all(f32_equal(a, b) for a, b in zip(got[2:], want[2:])),
+               'quantisation row %d is %s' % (row.index, ' '.join(str(x) for x in want)))
+
+
+def check_item_dye_index(t, db, errors):
+    expect(errors, t.where, t.values == [9, 2, 3, 4, 5, 6, 7, 8], 'the dye-index map is 9 2 3 4 5 6 7 8')
+
+
+def check_color_guild(t, db, errors):
+    keys = ('contrast', 'hue', 'saturation', 'lightness', 'low', 'high')
+    for row, want in zip(t.rows, COLOR_GUILD):
+        expect(errors, row.where, all(f32_equal(row.values[k], w) for k, w in zip(keys, want)),
+               'guild colour %d is %s' % (row.index, ' '.join(str(x) for x in want)))
+
+
+def check_color_numbered(t, db, errors):
+    for row, (argb, light, text_id, adjust) in zip(t.rows, COLOR_NUMBERED):
+        v = row.values
+        ok = (v['argb'], v['light'], v['text']) == (argb, light, text_id) and \
+            all(f32_equal(a, b) for a, b in zip(v['adjust'], adjust))
+        expect(errors, row.where, ok, 'numbered colour %d is 0x%08x 0x%08x %d %s'
+               % (row.index + 1, argb, light, text_id, ' '.join(str(x) for x in adjust)))
+
+
+def check_color_info(kind):
+    def check(t, db, errors):
+        size, ones = COLOR_LISTS[kind]
+        position = 0
+        for row in t.rows:
+            race, profession = divmod(row.index, 11)
+            want = 0 if profession == 0 else COLOR_INFO_COUNTS[kind][race][profession - 1]
+            v = row.values
+            expect(errors, row.where, v['count'] == want,
+                   '%s colours of race %d, profession %d: %d, not %d' % (kind.lower(), race, profession, want, v['count']))
+            expect(errors, row.where, v['first'] == position,
+                   'the %s list of race %d, profession %d starts at %d' % (kind.lower(), race, profession, position))
+            position = v['first'] + v['count']
+        for name in ('s_color%s0' % kind, 's_color%s1' % kind):
+            expect(errors, t.where, len(db[name].rows) == position,
+                   '%s holds %d colours but %s reaches %d' % (name, len(db[name].rows), t.name, position))
+        flags = db['s_color%sFlags' % kind]
+        expect(errors, t.where, len(flags.values) == position,
+               '%s holds %d flags but %s reaches %d' % (flags.name, len(flags.values), t.name, position))
+        expect(errors, flags.where, flags.values.count(1) == ones, '%s sets %d flags' % (flags.name, ones))
+    return check
+
+
+COLOR_CHECKS = {
+    's_itemMaterialColor': check_item_material_color, 's_itemColorQuant': check_item_color_quant,
+    's_itemDyeIndex': check_item_dye_index, 's_colorGuild': check_color_guild, 's_colorNumbered': check_color_numbered,
+    's_colorHairInfo': check_color_info('Hair'), 's_colorSkinInfo': check_color_info('Skin'),
+}
 
 
 def make_tables():
@@ -1021,6 +1215,30 @@ def make_tables():
     T.append(Table('s_heroClientData', 'ConstHero', 'records', rows=38, ctype='ConstHeroClientData', index='hero',
                    fields=[u32('hero'), u32('price', default=3000), F('picture', 'file'), text('name'),
                            text('text2'), text('text3')]))
+    T.append(Table('s_skill', 'ConstSkill', 'records', rows=SKILLS, ctype='ConstSkillData', index='id', fields=[
+        u32('id'), u32('reserved', **ZERO), u32('chapter', rng=(0, 5), **ZERO), u32('type', rng=(0, 29), **ZERO),
+        u32('flags', **ZERO), u32('combo', rng=(0, 0x1F), **ZERO), u32('flagWords', count=3, **ZERO),
+        u32('weapon', rng=(0, 0xFF), **ZERO), F('profession', 'u8', rng=(0, 10), **ZERO),
+        F('attribute', 'u8', rng=set(range(45)) | {51}, default=51), F('title', 'u8', rng=(0, 48), default=48),
+        F('spare1', 'u8', **ZERO), u32('related', rng=(0, SKILLS), default=SKILLS), F('imageKind', 'u8', rng=(0, 3), **ZERO),
+        F('target', 'u8', **ZERO), F('spareKind', 'u8', rng={0, 5, 6, 7}, **ZERO), F('group', 'u8', rng=(0, 3), **ZERO),
+        F('value9', 'u8', default=99), F('energy', 'u8', rng=(0, 18), **ZERO), F('healthSacrifice', 'u8', rng=(0, 100), **ZERO),
+        F('spare2', 'u8', **ZERO), F('adrenaline', 'u16', **ZERO), F('spare3', 'u16', **ZERO),
+        F('activation', 'f32', **ZERO), F('secondTime', 'f32', default=0.75), F('durationAt0', 'i32', **ZERO),
+        F('durationAt15', 'i32', **ZERO), F('recharge', 'i32', **ZERO), u32('reserved2', count=3, **ZERO),
+        F('scaleAt0', 'i32', **ZERO), F('scaleAt15', 'i32', **ZERO), F('bonusAt0', 'i32', **ZERO),
+        F('bonusAt15', 'i32', **ZERO), F('reserved3', 'f32', 2, **ZERO), u32('effects', count=6, rng=(0, 2077), default=2077),
+        F('icon', 'file'), F('altIcon', 'file'), F('largeIcon', 'file', **ZERO), text('name'),
+        text('conciseDescription'), text('description')]))
+    T.append(Table('s_energyTable', 'ConstSkill', 'array', elem=F('energy', 'i32'), count=19, exact=True))
+    T.append(Table('s_sealedDeck', 'ConstSealedDeck', 'records', rows=len(SEALED_DECK_GIVEN), ctype='ConstSealedDeckRow',
+                   fields=[u32('profession', rng=(1, 10)), u32('fixed', count='list', rng=(0, SKILLS))] +
+                   [u32(name, count='list', rng=(0, SKILLS - 1)) for name in SEALED_DECK_POOLS] +
+                   [u32('normalCount'), u32('eliteCount')]))
+    T.append(Table('s_sealedDeckShared', 'ConstSealedDeck', 'array', elem=u32('skill', rng=(0, SKILLS - 1)), count=2, exact=True))
+    T.append(Table('s_sealedDeckMap', 'ConstSealedDeck', 'array', elem=F('map', 'map', rng=(0, MISSIONS - 1)), count=15, exact=True))
+    T.append(Table('s_sealedDeckOpenMap', 'ConstSealedDeck', 'array', elem=F('map', 'map', rng=(0, MISSIONS - 1)), count=5, exact=True))
+    T.extend(color_tables())
     for number, t in enumerate(T):
         t.number = number
     return T
@@ -1034,7 +1252,12 @@ CHECKS = {
     's_keyText': check_key_text, 's_keyDefault': check_key_default, 's_attrib': check_attrib,
     's_attribOrder': check_attrib_order, 's_titleClientData': check_title, 's_heroClientData': check_hero,
     's_country': check_country, 's_state': check_state,
+    's_skill': check_skill, 's_sealedDeck': check_sealed_deck,
+    's_energyTable': check_energy, 's_sealedDeckShared': check_sealed_deck_list,
+    's_sealedDeckMap': check_sealed_deck_list, 's_sealedDeckOpenMap': check_sealed_deck_list,
 }
+
+CHECKS.update(COLOR_CHECKS)
 
 
 def load(data_dir, errors):
@@ -1188,6 +1411,9 @@ def wrap(items, indent='    ', width=100):
 
 
 def emit_records(t, unit):
+    if t.emit and t.emit.startswith('grid:'):
+        emit_grid(t, unit, int(t.emit[5:]))
+        return
     if t.emit == 'matrix':
         field = t.fields[0]
         unit.body.append('static const char16_t* const %s[%d][%d] = {' % (t.name, len(t.rows), field.count))
@@ -1222,6 +1448,19 @@ def emit_records(t, unit):
         if row.ph:
             line += '  // %d placeholder' % row.index
         unit.body.append(line)
+    unit.body.append('};')
+    unit.body.append('')
+
+
+
+def emit_grid(t, unit, columns):
+    """A records table as a two-dimensional array of rows / columns x columns."""
+    unit.body.append('static const %s %s[%d][%d] = {' % (t.ctype, t.name, len(t.rows) // columns, columns))
+    for first in range(0, len(t.rows), columns):
+        unit.body.append('    {  // %d' % (first // columns))
+        for row in t.rows[first:first + columns]:
+            unit.body.append('        {' + ', '.join(unit.value(f, row.values[f.name]) for f in t.fields) + '},')
+        unit.body.append('    },')
     unit.body.append('};')
     unit.body.append('')
 

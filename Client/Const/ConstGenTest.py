@@ -205,6 +205,38 @@ class Validator(unittest.TestCase):
         self.edit('Char.txt', '195: "ZW"', '195: "ZM"')
         self.rejects('the country codes are the 196 given, in order')
 
+    def test_deck_pools_follow_the_skill_table(self):
+        self.edit('Skill.txt', '\n1018: 1018 ? ? ? ?0 ? ? ? ? ? 7 ...', '\n1018: 1018 ? ? ? ?0 ? ? ? ? ? 6 ...')
+        self.rejects('pool skill 1018 is of profession 6, not 7')
+        self.edit('Skill.txt', '\n1018: 1018 ? ? ? ?0 ? ? ? ? ? 6 ...', '\n1018: 1018 ? ? ? ?4 ? ? ? ? ? 7 ...')
+        self.rejects('pool skill 1018 must not be elite')
+        self.edit('Skill.txt', '\n799: 799 ? ? ? ?4', '\n799: 799 ? ? ? ?0')
+        self.rejects('pool skill 799 must be elite')
+
+    def test_deck_pools_keep_their_given_values(self):
+        self.edit('SealedDeck.txt', '1018 1027 1028 926 ?3', '1018 1027 1028 926')
+        self.rejects('profession 7: the common pool holds 69 skills, not 68')
+        self.edit('SealedDeck.txt', '1018 1027 1028 926', '1027 1018 1028 926 ?3')
+        self.rejects('profession 7: the common pool starts with 1018, 1027, 1028, 926')
+        self.edit('SealedDeck.txt', '0: 7 [814]', '0: 7 [815]')
+        self.rejects('profession 7 has the fixed skills 814')
+        self.edit('SealedDeck.txt', '] 16 4\n', '] 17 3\n')
+        self.rejects('a deck of 20 of profession 3 holds 16 normal and 4 elite skills')
+
+    def test_a_skill_is_dealt_by_one_pool(self):
+        self.edit('SealedDeck.txt', '1018 1027 1028 926 ?3', '1018 1027 1028 926 ?814')
+        self.rejects('skill 814 is dealt by profession 7 and by profession 7')
+
+    def test_deck_maps_and_energies_are_given(self):
+        self.edit('SealedDeck.txt', '796 823..836', '796 823..835 ?836')
+        self.rejects('s_sealedDeckMap is given in full: it holds no placeholders')
+        self.edit('SealedDeck.txt', '796 823..835 ?836', '796 823..835 837')
+        self.rejects('s_sealedDeckMap holds 796, 823 to 836')
+        self.edit('Skill.txt', '0..10 15 25', '0..10 16 25')
+        self.rejects('the energy costs are 0, 1, 2')
+        self.edit('Skill.txt', '0..10 16 25 40 60 90 135 200 -1', '0..10 15 25 40 60 90 135 200')
+        self.rejects('s_energyTable has 18 entries, not 19')
+
     def test_malformed_data(self):
         self.edit('Chapter.txt', '5: 72577  72578  72579', '5: 72577  72578  [72579')
         self.rejects('"[" not closed')
@@ -266,6 +298,54 @@ class Writer(unittest.TestCase):
             errors = self.gen.Errors()
             self.gen.parse_records(table, errors)
             self.assertEqual(errors.list, ['T.txt:2: ' + message])
+
+
+
+class ColourTables(unittest.TestCase):
+    setUp = Validator.setUp
+    tearDown = Validator.tearDown
+    edit = Validator.edit
+    rejects = Validator.rejects
+
+    def test_dye_colours_0_and_1_leave_every_material_unchanged(self):
+        self.edit('ItemColor.txt', '\n575: 0x80 0x40 0x00 0x40 0x80', '\n575: 0x80 0x41 0x00 0x40 0x80')
+        self.rejects('material 41, colour 1 is 80 40 00 40 80')
+
+    def test_a_given_material_colour_is_no_placeholder(self):
+        self.edit('ItemColor.txt', '\n13: 0xd2 0x5f 0xfa 0x50 0xd2', '\n13: ...')
+        self.rejects('material 0, colour 13 is d2 5f fa 50 d2')
+
+    def test_quantisation_and_dye_map_are_exact(self):
+        self.edit('ItemColor.txt', '3: 5 2 0.0 2.214', '3: 5 2 0.0 2.215')
+        self.edit('ItemColor.txt', '9 2 3 4 5 6 7 8', '9 2 3 4 5 6 8 7')
+        self.rejects('quantisation row 3 is 5 2 0.0 2.214')
+        self.rejects('the dye-index map is 9 2 3 4 5 6 7 8')
+
+    def test_guild_and_numbered_colours_are_exact(self):
+        self.edit('Color.txt', '2: 1.0 0.73 0.8', '2: 1.0 0.7300001 0.8')
+        self.edit('Color.txt', '0xff606060 0xffcccccc 2180', '0xff606060 0xffcccccc 2181')
+        self.rejects('guild colour 2 is')
+        self.rejects('numbered colour 7 is 0xff606060 0xffcccccc 2180')
+
+    def test_colour_info_counts_follow_race_and_profession(self):
+        self.edit('ColorHair.txt', '\n4: 20 11', '\n4: 20 10')
+        self.rejects('hair colours of race 0, profession 4: 11, not 10')
+
+    def test_colour_info_lists_follow_each_other(self):
+        self.edit('ColorSkin.txt', '\n12: 44 7', '\n12: 45 7')
+        self.rejects('the skin list of race 1, profession 1 starts at 44')
+
+    def test_colour_info_covers_the_colour_lists(self):
+        self.edit('ColorHair.txt', '\n242: ...', '')
+        self.rejects('s_colorHair0 has 242 rows, not 243')
+
+    def test_colour_flags_match_the_lists(self):
+        self.edit('ColorSkin.txt', '?1*41 ?0*120', '?1*40 ?0*121')
+        self.rejects('s_colorSkinFlags sets 41 flags')
+
+    def test_colour_flags_cover_the_list(self):
+        self.edit('ColorSkin.txt', '?1*41 ?0*120', '?1*41 ?0*119')
+        self.rejects('s_colorSkinFlags has 160 entries, not 161')
 
 
 if __name__ == '__main__':
