@@ -6,11 +6,16 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Gr/Img/ImgBlt.h"
+#include "Engine/Gr/Img/ImgBmp.h"
 #include "Engine/Gr/Img/ImgCalc.h"
+#include "Engine/Gr/Img/ImgDds.h"
+#include "Engine/Gr/Img/ImgJpeg.h"
 #include "Engine/Gr/Img/ImgMem.h"
 #include "Engine/Gr/Img/ImgMtex.h"
 #include "Engine/Gr/Img/ImgPal.h"
+#include "Engine/Gr/Img/ImgPsd.h"
 #include "Engine/Gr/Img/ImgScale.h"
+#include "Engine/Gr/Img/ImgTga.h"
 
 #include <string.h>
 
@@ -20,6 +25,12 @@ using ImgLoader = bool (*)(const void* data, size_t bytes, unsigned format, cons
 using ImgWriter = bool (*)(const void* const* levelSlots, const uint32_t* palette, unsigned format,
                            const Coord2u& dims, unsigned levels, TArray<uint8_t>* fileData);
 
+// The surface kind does not matter here: a cube map loads as its first face.
+static bool GrImageProbeDds(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels) {
+    unsigned kind;
+    return ImgDdsProbe(data, bytes, format, dims, levels, &kind);
+}
+
 struct GrImageReader {
     ImgProbe probe;
     ImgLoader load;
@@ -28,6 +39,10 @@ struct GrImageReader {
 // In the order they are tried.
 static const GrImageReader s_readers[] = {
     {ImgMtexProbe, ImgMtexLoad},
+    {GrImageProbeDds, ImgDdsLoad},
+    {ImgBmpProbe, ImgBmpLoad},
+    {ImgPsdProbe, ImgPsdLoad},
+    {ImgTgaProbe, ImgTgaLoad},
 };
 
 struct GrImageWriter {
@@ -38,6 +53,13 @@ struct GrImageWriter {
 static const GrImageWriter s_writers[] = {
     {u"mtex", ImgMtexSave},
     {u"mttx", ImgMttxSave},
+    {u"bmp", ImgBmpSave},
+    {u"dds", ImgDdsSave},
+    {u"jpg", ImgJpegSave},
+    {u"psd", ImgPsdSave},
+    {u"raw", ImgRawSave},
+    {u"rle", ImgBmpSaveRle},
+    {u"tga", ImgTgaSave},
 };
 
 bool GrImageLoad(const void* data, size_t bytes, void*** levelSlots, uint32_t** palette, unsigned* format,

@@ -1,0 +1,170 @@
+// BMP and TGA files against Pillow: files our writers make must decode in Pillow to the
+// pixels we wrote, and files Pillow makes must load to the pixels Pillow wrote, compared as
+// ARGB 8888. Intended differences, per case: channels of 5 and 6 bits may differ by the
+// expansion rounding (tolerance 8 per channel); Pillow reads 16-bit TGA without its alpha bit;
+// Pillow reads no 24-bit BMP with bit fields, so BGR 888 is checked by our own round trip
+// only, as are TGA colour maps of 32-bit entries, which Pillow does not read either.
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Mem.h"
+#include "Engine/Gr/Img/ImgBlt.h"
+#include "Engine/Gr/Img/ImgBmp.h"
+#include "Engine/Gr/Img/ImgMem.h"
+#include "Engine/Gr/Img/ImgTga.h"
+#include "Engine/Gr/Img/ImgTestPillow.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <random>
+#include <string.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ImgWriterFn = bool (*)(const void* const*, const uint32_t*, unsigned, const Coord2u&, unsigned,
+                             TArray<uint8_t>*);
+using ImgProbeFn = bool (*)(const void*, size_t, unsigned*, Coord2u*, unsigned*);
+using ImgLoadFn = bool (*)(const void*, size_t, unsigned, const Coord2u&, unsigned, void* const*, const uint32_t*);
+
+std::vector<uint32_t> ToArgb(void* const* slots, const uint32_t* palette, unsigned format, Coord2u dims) {
+    std::vector<uint32_t> argb((size_t)dims.x * dims.y);
+    // No hub converter reads XRGB 8888: it is ARGB with the alpha byte forced.
+    if (format == GR_FORMAT_XRGB_8888) {
+        for (size_t i = 0; i < argb.size(); ++i)
+            argb[i] = ((const uint32_t*)slots[0])[i] | 0xFF000000u;
+        return argb;
+    }
+    if (format == GR_FORMAT_P_8) {
+        for (size_t i = 0; i < argb.size(); ++i)
+            argb[i] = palette[((const uint8_t*)slots[0])[i]];
+        return argb;
+    }
+    void* dest = argb.data();
+    EXPECT_TRUE(ImgBltLevels(&dest, nullptr, GR_FORMAT_ARGB_8888, nullptr, slots, palette, format, nullptr, dims, 1,
+                             0, nullptr));
+    return argb;
+}
+
+void ExpectClose(const std::vector<uint32_t>& ours, const std::vector<uint32_t>& theirs, unsigned tolerance,
+                 uint32_t channels) {
+    ASSERT_EQ(ours.size(), theirs.size());
+    unsigned bad = 0;
+    for (size_t i = 0; i < ours.size() && bad < 5; ++i) {
+        for (unsigned shift = 0; shift < 32; shift += 8) {
+            if (!((channels >> shift) & 0xFF))
+                continue;
+            int a = (ours[i] >> shift) & 0xFF, b = (theirs[i] >> shift) & 0xFF;
+            if (abs(a - b) > (int)tolerance) {
+                ADD_FAILURE() << "pixel " << i << std::hex << ": ours " << ours[i] << " theirs " << theirs[i];
+                ++bad;
+                break;
+            }
+        }
+    }
+}
+
+struct WriteCase {
+    const char* name;
+    ImgWriterFn save;
+    unsigned format;
+    bool runs;          // runs of equal pixels, so that RLE pays off
+    bool paletteAlpha;  // a P 8 palette with alpha
+    unsigned tolerance;
+    uint32_t channels;  // the ARGB bytes compared
+};
+
+TEST(ImgFileRef, PillowDecodesOurFiles) {
+    const WriteCase cases[] = {
+        {"a.bmp", ImgBmpSave, GR_FORMAT_RGB_888, false, false, 0, 0x00FFFFFF},
+        {"b.bmp", ImgBmpSave, GR_FORMAT_XRGB_8888, false, false, 0, 0x00FFFFFF},
+        {"c.bmp", ImgBmpSave, GR_FORMAT_RGB_565, false, false, 8, 0x00FFFFFF},
+        {"d.bmp", ImgBmpSave, GR_FORMAT_RGB_555, false, false, 8, 0x00FFFFFF},
+        {"f.bmp", ImgBmpSave, GR_FORMAT_P_8, false, false, 0, 0x00FFFFFF},
+        {"g.bmp", ImgBmpSaveRle, GR_FORMAT_P_8, true, false, 0, 0x00FFFFFF},
+        {"a.tga", ImgTgaSave, GR_FORMAT_ARGB_8888, false, false, 0, 0xFFFFFFFF},
+        {"b.tga", ImgTgaSave, GR_FORMAT_ARGB_8888, true, false, 0, 0xFFFFFFFF},
+        {"c.tga", ImgTgaSave, GR_FORMAT_RGB_888, true, false, 0, 0x00FFFFFF},
+        {"d.tga", ImgTgaSave, GR_FORMAT_RGB_555, false, false, 8, 0x00FFFFFF},
+        {"e.tga", ImgTgaSave, GR_FORMAT_ARGB_1555, true, false, 8, 0x00FFFFFF},
+        {"f.tga", ImgTgaSave, GR_FORMAT_L_8, false, false, 0, 0x00FFFFFF},
+        {"g.tga", ImgTgaSave, GR_FORMAT_P_8, false, false, 0, 0x00FFFFFF},
+        {"h.tga", ImgTgaSave, GR_FORMAT_P_8, true, false, 0, 0x00FFFFFF},
+    };
+    std::filesystem::path folder = TestMakeTempFolder("ImgFileRef");
+    std::mt19937 random(23);
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Coord2u dims = {37, 11};
+        uint32_t* palette = nullptr;
+        void** image = ImgMemAlloc(c.format, dims, 1, &palette);
+        size_t bytes = (size_t)dims.x * dims.y * ImgFmtGetBitCount(c.format) / 8;
+        uint8_t* bits = (uint8_t*)image[0];
+        for (size_t i = 0; i < bytes; ++i)
+            bits[i] = c.runs && i % 50 < 30 ? (uint8_t)(i / 50) : (uint8_t)random();
+        if (palette) {
+            for (unsigned i = 0; i < 256; ++i)
+                palette[i] = (c.paletteAlpha ? (uint32_t)random() << 24 : 0xFF000000u) | (random() & 0xFFFFFF);
+        }
+        TArray<uint8_t> file;
+        ASSERT_TRUE(c.save((const void* const*)image, palette, c.format, dims, 1, &file));
+        std::filesystem::path path = folder / c.name;
+        TestWriteFile(path, std::string((const char*)file.Ptr(), file.Count()));
+        std::vector<uint32_t> theirs;
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(TestPillowDecode(path, &theirs, &w, &h));
+        EXPECT_EQ(w, dims.x);
+        EXPECT_EQ(h, dims.y);
+        ExpectClose(ToArgb(image, palette, c.format, dims), theirs, c.tolerance, c.channels);
+        MemFree(image);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+struct ReadCase {
+    const char* name;
+    const char* mode;
+    ImgProbeFn probe;
+    ImgLoadFn load;
+    unsigned format;
+    bool runs;
+};
+
+TEST(ImgFileRef, WeLoadPillowFiles) {
+    const ReadCase cases[] = {
+        {"a.bmp", "RGB", ImgBmpProbe, ImgBmpLoad, GR_FORMAT_RGB_888, false},
+        {"b.bmp", "L", ImgBmpProbe, ImgBmpLoad, GR_FORMAT_P_8, false},
+        {"c.bmp", "P", ImgBmpProbe, ImgBmpLoad, GR_FORMAT_P_8, true},
+        {"a.tga", "RGB", ImgTgaProbe, ImgTgaLoad, GR_FORMAT_RGB_888, false},
+        {"b.tga", "RGBA", ImgTgaProbe, ImgTgaLoad, GR_FORMAT_ARGB_8888, false},
+        {"c.tga", "L", ImgTgaProbe, ImgTgaLoad, GR_FORMAT_L_8, false},
+        {"d.tga", "P", ImgTgaProbe, ImgTgaLoad, GR_FORMAT_P_8, true},
+    };
+    std::filesystem::path folder = TestMakeTempFolder("ImgFileRef");
+    std::mt19937 random(5);
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t w = 29, h = 7;
+        std::vector<uint32_t> source(w * h);
+        for (size_t i = 0; i < source.size(); ++i)
+            source[i] = c.runs ? 0xFF000000u | (uint32_t)(i / 9 % 5) * 0x334455 : random();
+        std::filesystem::path path = folder / c.name;
+        ASSERT_TRUE(TestPillowSave(path, source, w, h, c.mode));
+        std::vector<uint32_t> theirs;
+        ASSERT_TRUE(TestPillowDecode(path, &theirs, &w, &h));
+        std::string data = TestReadFile(path.string());
+        unsigned format = 0, levels = 0;
+        Coord2u dims;
+        ASSERT_TRUE(c.probe(data.data(), data.size(), &format, &dims, &levels));
+        EXPECT_EQ(format, c.format);
+        ASSERT_EQ(dims.x, w);
+        ASSERT_EQ(dims.y, h);
+        uint32_t* palette = nullptr;
+        void** image = ImgMemAlloc(format, dims, 1, &palette);
+        ASSERT_TRUE(c.load(data.data(), data.size(), format, dims, 1, image, palette));
+        ExpectClose(ToArgb(image, palette, format, dims), theirs, 0, 0xFFFFFFFF);
+        MemFree(image);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace

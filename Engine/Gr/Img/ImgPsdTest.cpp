@@ -1,0 +1,195 @@
+#include "Engine/Gr/Img/ImgPsd.h"
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Mem.h"
+#include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/Img/ImgBlt.h"
+#include "Engine/Gr/Img/ImgMem.h"
+#include "Engine/Gr/Img/ImgTestPillow.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <random>
+#include <string.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put16(Bytes* b, unsigned v) {
+    b->push_back((uint8_t)(v >> 8));
+    b->push_back((uint8_t)v);
+}
+
+void Put32(Bytes* b, uint32_t v) {
+    Put16(b, v >> 16);
+    Put16(b, v);
+}
+
+// An RGB file of the given channels whose planes are run-length rows: each row one run of
+// its plane's value k * 40 + y, then literals x, with a no-operation header between.
+Bytes MakeRleFile(unsigned channels, uint32_t width, uint32_t height) {
+    Bytes f = {'8', 'B', 'P', 'S'};
+    Put16(&f, 1);
+    f.resize(f.size() + 6);
+    Put16(&f, channels);
+    Put32(&f, height);
+    Put32(&f, width);
+    Put16(&f, 8);
+    Put16(&f, 3);
+    Put32(&f, 0);
+    Put32(&f, 0);
+    Put32(&f, 0);
+    Put16(&f, 1);
+    std::vector<Bytes> rows;
+    for (unsigned k = 0; k < channels; ++k) {
+        for (uint32_t y = 0; y < height; ++y) {
+            Bytes r = {(uint8_t)(257 - 2), (uint8_t)(k * 40 + y), 128, (uint8_t)(width - 3)};
+            for (uint32_t x = 2; x < width; ++x)
+                r.push_back((uint8_t)x);
+            rows.push_back(r);
+        }
+    }
+    for (const Bytes& r : rows)
+        Put16(&f, (unsigned)r.size());
+    for (const Bytes& r : rows)
+        f.insert(f.end(), r.begin(), r.end());
+    return f;
+}
+
+std::vector<uint32_t> ToArgb(const void* bits, const uint32_t* palette, unsigned format, const Coord2u& dims) {
+    std::vector<uint32_t> argb((size_t)dims.x * dims.y);
+    void* dest = argb.data();
+    EXPECT_TRUE(ImgBltLevels(&dest, nullptr, GR_FORMAT_ARGB_8888, nullptr, &bits, palette, format, nullptr, dims, 1,
+                             0, nullptr));
+    return argb;
+}
+
+}  // namespace
+
+// Our files and run-length files decode as Pillow decodes them. Pillow 9.4 misreads the
+// row-count table of an RGB file of more than three channels, so the five-channel file is
+// checked against its known planes: the first four are read, the fifth ignored.
+TEST(ImgPsd, MatchesPillow) {
+    struct Case {
+        const char* name;
+        unsigned format;  // saved by us, or GR_FORMATS for the run-length file
+        unsigned channels;
+    };
+    const Case cases[] = {
+        {"ARGB 8888", GR_FORMAT_ARGB_8888, 4}, {"RGB 888", GR_FORMAT_RGB_888, 3},
+        {"L 8", GR_FORMAT_L_8, 1},             {"P 8", GR_FORMAT_P_8, 1},
+        {"RLE 3", GR_FORMATS, 3},              {"RLE 5", GR_FORMATS, 5},
+    };
+    std::filesystem::path folder = TestMakeTempFolder("ImgPsd");
+    const Coord2u dims = {11, 7};
+    std::mt19937 rng(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file;
+        if (c.format != GR_FORMATS) {
+            uint32_t* palette = nullptr;
+            void** image = ImgMemAlloc(c.format, dims, 1, &palette);
+            for (unsigned i = 0; i < dims.x * dims.y * ImgFmtGetBitCount(c.format) / 8; ++i)
+                ((uint8_t*)image[0])[i] = (uint8_t)rng();
+            if (palette)
+                for (unsigned i = 0; i < 256; ++i)
+                    palette[i] = 0xFF000000 | (rng() & 0xFFFFFF);
+            TArray<uint8_t> out(65536);
+            ASSERT_TRUE(GrImageSaveToMemory(&out, u"a.psd", (const void* const*)image, palette, c.format, dims, 1));
+            size_t expected = (c.format == GR_FORMAT_P_8 ? 808 : 40) + dims.x * dims.y * c.channels;
+            EXPECT_EQ(out.Count(), expected);
+            file.assign(out.Ptr(), out.Ptr() + out.Count());
+            // Round trip through our reader, palette and alpha included.
+            uint32_t* palette2 = nullptr;
+            void** slots = nullptr;
+            unsigned format = 0, levels = 0;
+            Coord2u dims2 = {0, 0};
+            ASSERT_TRUE(GrImageLoad(file.data(), file.size(), &slots, &palette2, &format, &dims2, &levels));
+            EXPECT_EQ(format, c.format);
+            EXPECT_EQ(memcmp(slots[0], image[0], expected - (c.format == GR_FORMAT_P_8 ? 808 : 40)), 0);
+            if (palette) {
+                EXPECT_EQ(memcmp(palette, palette2, 1024), 0);
+            }
+            GrImageFree(slots);
+            MemFree(image);
+        } else {
+            file = MakeRleFile(c.channels, dims.x, dims.y);
+        }
+        std::vector<uint32_t> theirs;
+        if (c.channels == 5) {
+            for (uint32_t y = 0; y < dims.y; ++y) {
+                for (uint32_t x = 0; x < dims.x; ++x) {
+                    uint32_t v[4];
+                    for (unsigned k = 0; k < 4; ++k)
+                        v[k] = x < 2 ? k * 40 + y : x;
+                    theirs.push_back(v[3] << 24 | v[0] << 16 | v[1] << 8 | v[2]);
+                }
+            }
+        } else {
+            std::filesystem::path path = folder / "a.psd";
+            TestWriteFile(path, std::string(file.begin(), file.end()));
+            uint32_t width = 0, height = 0;
+            ASSERT_TRUE(TestPillowDecode(path, &theirs, &width, &height));
+        }
+        void** slots = nullptr;
+        uint32_t* palette = nullptr;
+        unsigned format = 0, levels = 0;
+        Coord2u dims2 = {0, 0};
+        ASSERT_TRUE(GrImageLoad(file.data(), file.size(), &slots, &palette, &format, &dims2, &levels));
+        if (c.channels == 5) {
+            EXPECT_EQ(format, (unsigned)GR_FORMAT_ARGB_8888);
+        }
+        std::vector<uint32_t> ours = ToArgb(slots[0], palette, format, dims);
+        GrImageFree(slots);
+        for (size_t i = 0; i < ours.size(); ++i)
+            ASSERT_EQ(ours[i], theirs[i]) << i;
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// Every cut and every corrupted length or packet fails the load or stays inside.
+TEST(ImgPsd, MalformedFilesFail) {
+    const Coord2u dims = {6, 3};
+    Bytes good = MakeRleFile(3, dims.x, dims.y);
+    void** image = ImgMemAlloc(GR_FORMAT_RGB_888, dims, 1, nullptr);
+    for (size_t size = 26; size < good.size(); ++size)
+        EXPECT_FALSE(ImgPsdLoad(good.data(), size, GR_FORMAT_RGB_888, dims, 1, image, nullptr)) << size;
+    EXPECT_TRUE(ImgPsdLoad(good.data(), good.size(), GR_FORMAT_RGB_888, dims, 1, image, nullptr));
+    struct Case {
+        const char* name;
+        size_t at;
+        uint8_t value;
+    };
+    const size_t rows = 40 + 2 * 3 * 3;
+    const Case cases[] = {
+        {"colour data length", 26, 0x80},    {"resources length", 30, 0x7F}, {"compression 2", 39, 2},
+        {"row count short", 41, 3},          {"row count long", 41, 5},      {"run past the row", rows, 0x81},
+        {"literals past the row", rows + 3, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = good;
+        file[c.at] = c.value;
+        EXPECT_FALSE(ImgPsdLoad(file.data(), file.size(), GR_FORMAT_RGB_888, dims, 1, image, nullptr));
+    }
+    MemFree(image);
+
+    unsigned format = 0, levels = 0;
+    Coord2u dims2 = {0, 0};
+    Bytes two = MakeRleFile(2, 4, 4);
+    EXPECT_FALSE(ImgPsdProbe(two.data(), two.size(), &format, &dims2, &levels));
+}
+
+TEST(ImgPsd, WritersRefuse) {
+    uint8_t pixels[64] = {};
+    const void* slots[2] = {pixels, pixels};
+    TArray<uint8_t> file(65536);
+    EXPECT_FALSE(ImgPsdSave(slots, nullptr, GR_FORMAT_RGB_565, {4, 4}, 1, &file));
+    EXPECT_FALSE(ImgPsdSave(slots, nullptr, GR_FORMAT_L_8, {4, 4}, 2, &file));
+    EXPECT_FALSE(ImgRawSave(slots, nullptr, GR_FORMAT_RGB_565, {4, 4}, 2, &file));
+    EXPECT_EQ(file.Count(), 0u);
+    ASSERT_TRUE(ImgRawSave(slots, nullptr, GR_FORMAT_RGB_565, {5, 3}, 1, &file));
+    EXPECT_EQ(file.Count(), 30u);
+}
