@@ -369,34 +369,34 @@ static const char16_t* CheckNumber(const char16_t* section, const char16_t* key,
     return value;
 }
 
-int32_t ProfileGetInt(HProfile profile, const char16_t* section, const char16_t* key, int32_t defaultValue,
-                      unsigned index) {
+// parse reads a number at the value and sets its end; a value that is not wholly a number
+// gives the default.
+template <typename T, typename Parse>
+static T GetNumber(HProfile profile, const char16_t* section, const char16_t* key, T defaultValue, unsigned index,
+                   const char16_t* kind, Parse parse) {
     const char16_t* value = FindValue(GetProfile(profile), section, key, index);
     if (!value)
         return defaultValue;
     const char16_t* end = value;
-    int32_t number = StrToInt(value, &end, 0);
-    return CheckNumber(section, key, value, end, u"integer") ? number : defaultValue;
+    T number = parse(value, &end);
+    return CheckNumber(section, key, value, end, kind) ? number : defaultValue;
+}
+
+int32_t ProfileGetInt(HProfile profile, const char16_t* section, const char16_t* key, int32_t defaultValue,
+                      unsigned index) {
+    return GetNumber(profile, section, key, defaultValue, index, u"integer",
+                     [](const char16_t* s, const char16_t** end) { return StrToInt(s, end, 0); });
 }
 
 uint32_t ProfileGetUnsigned(HProfile profile, const char16_t* section, const char16_t* key, uint32_t defaultValue,
                             unsigned index) {
-    const char16_t* value = FindValue(GetProfile(profile), section, key, index);
-    if (!value)
-        return defaultValue;
-    const char16_t* end = value;
-    uint32_t number = StrToUnsigned(value, &end, 0);
-    return CheckNumber(section, key, value, end, u"unsigned integer") ? number : defaultValue;
+    return GetNumber(profile, section, key, defaultValue, index, u"unsigned integer",
+                     [](const char16_t* s, const char16_t** end) { return StrToUnsigned(s, end, 0); });
 }
 
 float ProfileGetFloat(HProfile profile, const char16_t* section, const char16_t* key, float defaultValue,
                       unsigned index) {
-    const char16_t* value = FindValue(GetProfile(profile), section, key, index);
-    if (!value)
-        return defaultValue;
-    const char16_t* end = value;
-    float number = StrToFloat(value, &end);
-    return CheckNumber(section, key, value, end, u"float") ? number : defaultValue;
+    return GetNumber(profile, section, key, defaultValue, index, u"float", StrToFloat);
 }
 
 unsigned ProfileGetValueCount(HProfile profile, const char16_t* section, const char16_t* key) {

@@ -88,15 +88,7 @@ bool ErrDialogCanShow() {
 }
 
 static void Say(const char* text, unsigned bytes) {
-    while (bytes) {
-        ssize_t n = write(STDERR_FILENO, text, bytes);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        text += n;
-        bytes -= (unsigned)n;
-    }
+    ErrSystemWriteAll(STDERR_FILENO, text, bytes);
 }
 
 static void SayText(const char* text) {

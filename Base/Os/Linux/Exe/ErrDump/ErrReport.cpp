@@ -92,15 +92,7 @@ static void RunGuarded(void (*step)(void*), void* param) {
 }
 
 static void SayRaw(const char* text, unsigned bytes) {
-    while (bytes) {
-        ssize_t n = write(STDERR_FILENO, text, bytes);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        text += n;
-        bytes -= (unsigned)n;
-    }
+    ErrSystemWriteAll(STDERR_FILENO, text, bytes);
 }
 
 // Signal handling and alternate stacks.
@@ -264,19 +256,9 @@ static bool AppendToLog(ErrBuffer* buffer) {
     int fd = open(sys, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
-    const char* text = buffer->text;
-    unsigned left = buffer->used;
-    while (left) {
-        ssize_t n = write(fd, text, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        text += n;
-        left -= (unsigned)n;
-    }
+    bool written = ErrSystemWriteAll(fd, buffer->text, buffer->used);
     close(fd);
-    return !left;
+    return written;
 }
 
 static void DumpSystemPath(char* sys) {

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Str.h"
 
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -216,4 +217,17 @@ void EdErrorWriteSystem(ErrBuffer* buffer, const char16_t* dumpName) {
     for (unsigned i = 0; i < s_moduleCount; ++i)
         ErrBufferPrintf(buffer, "%p - %s\r\n", (void*)s_modules[i].start, s_modules[i].path);
     ErrBufferAppend(buffer, "\r\n", 2);
+}
+
+bool ErrSystemWriteAll(int fd, const char* text, unsigned bytes) {
+    while (bytes) {
+        ssize_t n = write(fd, text, bytes);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        text += n;
+        bytes -= (unsigned)n;
+    }
+    return true;
 }

@@ -25,5 +25,9 @@ unsigned ErrSystemModuleCount();
 const ErrModule* ErrSystemGetModule(unsigned index);
 const ErrModule* ErrSystemFindModule(uint64_t address);
 
+// Writes all the bytes to the descriptor, going on after interrupted writes; false when
+// some could not be written.
+bool ErrSystemWriteAll(int fd, const char* text, unsigned bytes);
+
 // The header ("App: ..."), the computer's name and addresses, "System" and "DllList".
 void EdErrorWriteSystem(ErrBuffer* buffer, const char16_t* dumpName);
