@@ -13,6 +13,7 @@
 #include "Engine/Gr/Img/ImgMem.h"
 #include "Engine/Gr/Img/ImgMtex.h"
 #include "Engine/Gr/Img/ImgPal.h"
+#include "Engine/Gr/Img/ImgPcx.h"
 #include "Engine/Gr/Img/ImgPsd.h"
 #include "Engine/Gr/Img/ImgScale.h"
 #include "Engine/Gr/Img/ImgTga.h"
@@ -41,6 +42,8 @@ static const GrImageReader s_readers[] = {
     {ImgMtexProbe, ImgMtexLoad},
     {GrImageProbeDds, ImgDdsLoad},
     {ImgBmpProbe, ImgBmpLoad},
+    {ImgDcxProbe, ImgDcxLoad},
+    {ImgPcxProbe, ImgPcxLoad},
     {ImgPsdProbe, ImgPsdLoad},
     {ImgTgaProbe, ImgTgaLoad},
 };
@@ -54,8 +57,10 @@ static const GrImageWriter s_writers[] = {
     {u"mtex", ImgMtexSave},
     {u"mttx", ImgMttxSave},
     {u"bmp", ImgBmpSave},
+    {u"dcx", ImgDcxSave},
     {u"dds", ImgDdsSave},
     {u"jpg", ImgJpegSave},
+    {u"pcx", ImgPcxSave},
     {u"psd", ImgPsdSave},
     {u"raw", ImgRawSave},
     {u"rle", ImgBmpSaveRle},

@@ -1,15 +1,18 @@
-// BMP and TGA files against Pillow: files our writers make must decode in Pillow to the
-// pixels we wrote, and files Pillow makes must load to the pixels Pillow wrote, compared as
-// ARGB 8888. Intended differences, per case: channels of 5 and 6 bits may differ by the
+// BMP, TGA, PCX and DCX files against Pillow: files our writers make must decode in Pillow to
+// the pixels we wrote, and files Pillow makes must load to the pixels Pillow wrote, compared
+// as ARGB 8888. Intended differences, per case: channels of 5 and 6 bits may differ by the
 // expansion rounding (tolerance 8 per channel); Pillow reads 16-bit TGA without its alpha bit;
 // Pillow reads no 24-bit BMP with bit fields, so BGR 888 is checked by our own round trip
-// only, as are TGA colour maps of 32-bit entries, which Pillow does not read either.
+// only, as are TGA colour maps of 32-bit entries, which Pillow does not read either. Pillow
+// marks its grey PCX files as colour with a grey palette, so they load as P 8; its 1-bit
+// PCX files are not read. Pillow writes no DCX: the test wraps Pillow's PCX pages in one.
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgBmp.h"
 #include "Engine/Gr/Img/ImgMem.h"
+#include "Engine/Gr/Img/ImgPcx.h"
 #include "Engine/Gr/Img/ImgTga.h"
 #include "Engine/Gr/Img/ImgTestPillow.h"
 #include "Tests/Support/TestSupport.h"
@@ -89,6 +92,9 @@ TEST(ImgFileRef, PillowDecodesOurFiles) {
         {"f.tga", ImgTgaSave, GR_FORMAT_L_8, false, false, 0, 0x00FFFFFF},
         {"g.tga", ImgTgaSave, GR_FORMAT_P_8, false, false, 0, 0x00FFFFFF},
         {"h.tga", ImgTgaSave, GR_FORMAT_P_8, true, false, 0, 0x00FFFFFF},
+        {"a.pcx", ImgPcxSave, GR_FORMAT_RGB_888, true, false, 0, 0x00FFFFFF},
+        {"b.pcx", ImgPcxSave, GR_FORMAT_P_8, true, false, 0, 0x00FFFFFF},
+        {"a.dcx", ImgDcxSave, GR_FORMAT_RGB_888, true, false, 0, 0x00FFFFFF},
     };
     std::filesystem::path folder = TestMakeTempFolder("ImgFileRef");
     std::mt19937 random(23);
@@ -127,26 +133,25 @@ struct ReadCase {
     ImgLoadFn load;
     unsigned format;
     bool runs;
+    uint32_t width;  // odd widths pad PCX rows
 };
 
-TEST(ImgFileRef, WeLoadPillowFiles) {
-    const ReadCase cases[] = {
-        {"a.bmp", "RGB", ImgBmpProbe, ImgBmpLoad, GR_FORMAT_RGB_888, false},
-        {"b.bmp", "L", ImgBmpProbe, ImgBmpLoad, GR_FORMAT_P_8, false},
-        {"c.bmp", "P", ImgBmpProbe, ImgBmpLoad, GR_FORMAT_P_8, true},
-        {"a.tga", "RGB", ImgTgaProbe, ImgTgaLoad, GR_FORMAT_RGB_888, false},
-        {"b.tga", "RGBA", ImgTgaProbe, ImgTgaLoad, GR_FORMAT_ARGB_8888, false},
-        {"c.tga", "L", ImgTgaProbe, ImgTgaLoad, GR_FORMAT_L_8, false},
-        {"d.tga", "P", ImgTgaProbe, ImgTgaLoad, GR_FORMAT_P_8, true},
-    };
+std::vector<uint32_t> MakeSource(uint32_t w, uint32_t h, bool runs, std::mt19937* random) {
+    std::vector<uint32_t> source((size_t)w * h);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = runs ? 0xFF000000u | (uint32_t)(i / 9 % 5) * 0x334455 : (*random)();
+    return source;
+}
+
+// Each case: Pillow writes the source in its mode, decodes its own file, and our probe and
+// loader must agree with that decode.
+void ExpectLoadsPillowFiles(const std::vector<ReadCase>& cases, unsigned seed) {
     std::filesystem::path folder = TestMakeTempFolder("ImgFileRef");
-    std::mt19937 random(5);
+    std::mt19937 random(seed);
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        uint32_t w = 29, h = 7;
-        std::vector<uint32_t> source(w * h);
-        for (size_t i = 0; i < source.size(); ++i)
-            source[i] = c.runs ? 0xFF000000u | (uint32_t)(i / 9 % 5) * 0x334455 : random();
+        uint32_t w = c.width, h = 7;
+        std::vector<uint32_t> source = MakeSource(w, h, c.runs, &random);
         std::filesystem::path path = folder / c.name;
         ASSERT_TRUE(TestPillowSave(path, source, w, h, c.mode));
         std::vector<uint32_t> theirs;
@@ -162,6 +167,102 @@ TEST(ImgFileRef, WeLoadPillowFiles) {
         void** image = ImgMemAlloc(format, dims, 1, &palette);
         ASSERT_TRUE(c.load(data.data(), data.size(), format, dims, 1, image, palette));
         ExpectClose(ToArgb(image, palette, format, dims), theirs, 0, 0xFFFFFFFF);
+        MemFree(image);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ImgFileRef, WeLoadPillowFiles) {
+    ExpectLoadsPillowFiles(
+        {
+            {"a.bmp", "RGB", ImgBmpProbe, ImgBmpLoad, GR_FORMAT_RGB_888, false, 29},
+            {"b.bmp", "L", ImgBmpProbe, ImgBmpLoad, GR_FORMAT_P_8, false, 29},
+            {"c.bmp", "P", ImgBmpProbe, ImgBmpLoad, GR_FORMAT_P_8, true, 29},
+            {"a.tga", "RGB", ImgTgaProbe, ImgTgaLoad, GR_FORMAT_RGB_888, false, 29},
+            {"b.tga", "RGBA", ImgTgaProbe, ImgTgaLoad, GR_FORMAT_ARGB_8888, false, 29},
+            {"c.tga", "L", ImgTgaProbe, ImgTgaLoad, GR_FORMAT_L_8, false, 29},
+            {"d.tga", "P", ImgTgaProbe, ImgTgaLoad, GR_FORMAT_P_8, true, 29},
+        },
+        5);
+}
+
+// Pillow pads the rows of odd widths to an even line.
+TEST(ImgFileRef, WeLoadPillowPcxFiles) {
+    ExpectLoadsPillowFiles(
+        {
+            {"a.pcx", "RGB", ImgPcxProbe, ImgPcxLoad, GR_FORMAT_RGB_888, false, 29},
+            {"b.pcx", "RGB", ImgPcxProbe, ImgPcxLoad, GR_FORMAT_RGB_888, true, 30},
+            {"c.pcx", "L", ImgPcxProbe, ImgPcxLoad, GR_FORMAT_P_8, false, 29},
+            {"d.pcx", "L", ImgPcxProbe, ImgPcxLoad, GR_FORMAT_P_8, true, 30},
+            {"e.pcx", "P", ImgPcxProbe, ImgPcxLoad, GR_FORMAT_P_8, false, 29},
+            {"f.pcx", "P", ImgPcxProbe, ImgPcxLoad, GR_FORMAT_P_8, true, 30},
+        },
+        6);
+}
+
+// Pillow's 1-bit PCX files are outside the subset read: refused, not misread.
+TEST(ImgFileRef, PillowOneBitPcxIsRefused) {
+    std::filesystem::path folder = TestMakeTempFolder("ImgFileRef");
+    std::mt19937 random(7);
+    std::filesystem::path path = folder / "a.pcx";
+    ASSERT_TRUE(TestPillowSave(path, MakeSource(29, 7, false, &random), 29, 7, "1"));
+    std::string data = TestReadFile(path.string());
+    unsigned format = 0, levels = 0;
+    Coord2u dims;
+    EXPECT_FALSE(ImgPcxProbe(data.data(), data.size(), &format, &dims, &levels));
+    std::filesystem::remove_all(folder);
+}
+
+// A DCX of Pillow's PCX pages, one per level of a chain with odd and even widths: every page
+// loads to Pillow's own decode of it. Grey pages share their palette, as the one palette of a
+// P 8 image must; Pillow's "P" pages each get a palette of their own, so they are not used.
+// The chain stops before width 1: Pillow writes such RGB files without their blue plane.
+TEST(ImgFileRef, WeLoadDcxOfPillowPages) {
+    struct Case {
+        const char* mode;
+        unsigned format;
+    };
+    const Case cases[] = {{"RGB", GR_FORMAT_RGB_888}, {"L", GR_FORMAT_P_8}};
+    std::filesystem::path folder = TestMakeTempFolder("ImgFileRef");
+    std::mt19937 random(13);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const Coord2u top = {29, 7};
+        const unsigned pages = 4;  // 29 x 7, 14 x 3, 7 x 1, 3 x 1
+        std::vector<std::vector<uint32_t>> theirs(pages);
+        std::string dcx(4 + 4 * (pages + 1), '\0');
+        auto put32 = [&](size_t at, uint32_t v) {
+            for (unsigned k = 0; k < 4; ++k)
+                dcx[at + k] = (char)(v >> (8 * k));
+        };
+        put32(0, 987654321);
+        Coord2u dims = top;
+        for (unsigned i = 0; i < pages; ++i) {
+            std::filesystem::path path = folder / ("page" + std::to_string(i) + ".pcx");
+            ASSERT_TRUE(TestPillowSave(path, MakeSource(dims.x, dims.y, i % 2, &random), dims.x, dims.y, c.mode));
+            uint32_t w = 0, h = 0;
+            ASSERT_TRUE(TestPillowDecode(path, &theirs[i], &w, &h));
+            ASSERT_EQ(w, dims.x);
+            ASSERT_EQ(h, dims.y);
+            put32(4 + 4 * i, (uint32_t)dcx.size());
+            dcx += TestReadFile(path.string());
+            dims = {dims.x > 1 ? dims.x / 2 : 1, dims.y > 1 ? dims.y / 2 : 1};
+        }
+        unsigned format = 0, levels = 0;
+        ASSERT_TRUE(ImgDcxProbe(dcx.data(), dcx.size(), &format, &dims, &levels));
+        EXPECT_EQ(format, c.format);
+        EXPECT_EQ(dims.x, top.x);
+        EXPECT_EQ(dims.y, top.y);
+        ASSERT_EQ(levels, pages);
+        uint32_t* palette = nullptr;
+        void** image = ImgMemAlloc(format, dims, levels, &palette);
+        ASSERT_TRUE(ImgDcxLoad(dcx.data(), dcx.size(), format, dims, levels, image, palette));
+        Coord2u levelDims = dims;
+        for (unsigned i = 0; i < levels; ++i) {
+            SCOPED_TRACE(i);
+            ExpectClose(ToArgb(image + i, palette, format, levelDims), theirs[i], 0, 0xFFFFFFFF);
+            levelDims = {levelDims.x > 1 ? levelDims.x / 2 : 1, levelDims.y > 1 ? levelDims.y / 2 : 1};
+        }
         MemFree(image);
     }
     std::filesystem::remove_all(folder);
