@@ -86,3 +86,7 @@ BENCH_IMG_PAIR(Argb8888ToL8, GR_FORMAT_L_8, GR_FORMAT_ARGB_8888);
 BENCH_IMG_PAIR(P8ToArgb8888, GR_FORMAT_ARGB_8888, GR_FORMAT_P_8);
 // Includes building the inverse palette, once per blit.
 BENCH_IMG_PAIR(Argb8888ToP8, GR_FORMAT_P_8, GR_FORMAT_ARGB_8888);
+// Same-format copies, which should run at memcpy's speed, and a direct block decoder.
+BENCH_IMG_PAIR(Rgb565Copy, GR_FORMAT_RGB_565, GR_FORMAT_RGB_565);
+BENCH_IMG_PAIR(Dxt5Copy, GR_FORMAT_DXT5, GR_FORMAT_DXT5);
+BENCH_IMG_PAIR(Dxt1ToRgb565, GR_FORMAT_RGB_565, GR_FORMAT_DXT1);

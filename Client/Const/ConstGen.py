@@ -285,14 +285,20 @@ def expand(tokens, where):
 
 class F:
     """A field: its type, how many values (1, a fixed count or 'list'), its range and the
-    value a "?" gives it. A range is (low, high) inclusive or a set."""
-    def __init__(self, name, type, count=1, rng=None, default=None, nested=False):
+    value a "?" gives it. A range is (low, high) inclusive or a set. A list with a group
+    holds records of group values each (of the C type ctype); one with span='range' is written
+    as begin and end pointers instead of a count and a pointer."""
+    def __init__(self, name, type, count=1, rng=None, default=None, nested=False, group=None, ctype=None,
+                 span=None):
         self.name = name
         self.type = type
         self.count = count
         self.rng = rng
         self.default = default
         self.nested = nested
+        self.group = group
+        self.ctype = ctype
+        self.span = span
 
 
 INT_TYPES = {
@@ -447,11 +453,16 @@ def parse_records(table, errors):
                             raise GenError('%s: %s must be a list' % (row.where, field.name))
                         if not isinstance(v, list):
                             raise GenError('%s: %s must be a "[ ]" list' % (row.where, field.name))
+                        if field.group and len(v) % field.group:
+                            raise GenError('%s: %s holds records of %d values: %d values are left over'
+                                           % (row.where, field.name, field.group, len(v) % field.group))
                         items = []
                         for item in v:
                             c, ph = convert(table, field, item, row.where, errors)
                             items.append(c)
                             row.ph |= ph
+                        if field.group:
+                            items = [items[k:k + field.group] for k in range(0, len(items), field.group)]
                         row.values[field.name] = items
                     else:
                         items = None
@@ -1139,6 +1150,593 @@ COLOR_CHECKS = {
 }
 
 
+# Item tables.
+ITEM_ATTRIBUTES = 559
+ITEM_BOOKS = 33
+ITEM_DESCRIPTIONS = 356
+ITEM_ELEMENTS = 41
+ITEM_FORMULAS = 1498
+ITEM_STARTER_TYPES = 6
+ITEM_STARTER_SLOTS = 5 * ITEM_STARTER_TYPES * 11
+ITEM_PVP_ITEM_COUNT = 340
+ITEM_PVP_UNLOCK_COUNT = 390
+ITEM_DYE_TEXTS = [2156, 2157, 2158, 2159, 2160, 2161, 2162, 2163, 2164, 2165, 2166, 53231, 53649, 92318]
+ITEM_ATTRIBUTES_WITHOUT_TEXT = 300
+ITEM_DESCRIPTION_FIRST = [55112, 55763, 55759, 55761, 55760]
+ITEM_BOOKS_EMPTY = {5, 16, 17, 18, 19}
+ITEM_FORMULAS_WITHOUT_SECOND_COST = 1478
+
+
+def item_tables():
+    return [
+        text_array('s_itemAttribute', 'ConstItem', ITEM_ATTRIBUTES),
+        text_array('s_itemDescription', 'ConstItem', ITEM_DESCRIPTIONS),
+        text_array('s_itemColor', 'ConstItem', ITEM_COLORS, exact=True),
+        Table('s_itemElement', 'ConstItem', 'records', rows=ITEM_ELEMENTS, ctype='ConstItemElement',
+              fields=[text('name'), u32('kind', rng=(0, 3)), u32('number', rng=(0, 37), **ZERO)]),
+        Table('s_itemFormula', 'ConstItem', 'records', rows=ITEM_FORMULAS, ctype='ConstItemFormula',
+              fields=[u32('key', **ZERO), u32('gold', default=1), u32('secondCost', rng={0, 1, 15}, **ZERO),
+                      u32('materials', count='list', group=4, ctype='ConstItemMaterial', **ZERO)]),
+        Table('s_itemBook', 'ConstItem', 'records', rows=ITEM_BOOKS, ctype='ConstItemBook', fields=[
+            u32('id', rng=(0, ITEM_BOOKS)), u32('kind', rng=(0, 4)), u32('flags', rng={0, 1, 3}, **ZERO), text('title'),
+            F('picture', 'file', **ZERO),
+            u32('pages', count='list', group=4, ctype='ConstItemBookPage', span='range', **ZERO)]),
+        Table('s_itemStarter', 'ConstItem', 'array', elem=u32('item', **ZERO), count=ITEM_STARTER_SLOTS),
+        Table('s_itemStarterType', 'ConstItem', 'array', elem=u32('itemType', **ZERO), count=ITEM_STARTER_SLOTS),
+        Table('s_itemPvpItem', 'ConstItemPvp', 'records', rows=ITEM_PVP_ITEM_COUNT, ctype='ConstItemPvpItem', fields=[
+            F('model', 'file'), text('name'), u32('itemType', **ZERO), u32('icon', **ZERO),
+            u32('profession', rng=(0, 10), **ZERO), u32('class', rng={0, 2, 3}, **ZERO), u32('flags', **ZERO),
+            u32('modifiers', count='list', **ZERO)]),
+        Table('s_itemPvpUnlock', 'ConstItemPvp', 'records', rows=ITEM_PVP_UNLOCK_COUNT, ctype='ConstItemPvpUnlock',
+              fields=[F('model', 'file'), text('name'), u32('itemType', **ZERO), u32('class', rng={0, 2, 3}, **ZERO),
+                      u32('iconFlags', **ZERO), u32('state', rng=(0, 2), **ZERO), u32('profession', rng=(0, 11), default=11),
+                      u32('unlock', **ZERO), u32('modifiers', count='list', **ZERO)]),
+    ]
+
+
+def check_item_attribute(t, db, errors):
+    given = [v for v, ph in zip(t.values, t.value_ph) if not ph]
+    for k, (v, ph) in enumerate(zip(t.values, t.value_ph)):
+        if not ph:
+            expect(errors, t.where, v == TEXT_NONE or 2004 <= v <= 92318,
+                   'attribute %d: a text id is %d (none) or lies between 2004 and 92318' % (k, TEXT_NONE))
+    none = given.count(TEXT_NONE)
+    if any(t.value_ph) or t.placeholder:
+        expect(errors, t.where, none <= ITEM_ATTRIBUTES_WITHOUT_TEXT and
+               len(given) - none <= ITEM_ATTRIBUTES - ITEM_ATTRIBUTES_WITHOUT_TEXT,
+               '%d attributes have no text, %d have one' % (ITEM_ATTRIBUTES_WITHOUT_TEXT,
+                                                          ITEM_ATTRIBUTES - ITEM_ATTRIBUTES_WITHOUT_TEXT))
+    else:
+        expect(errors, t.where, none == ITEM_ATTRIBUTES_WITHOUT_TEXT,
+               '%d attributes have no text, not %d' % (ITEM_ATTRIBUTES_WITHOUT_TEXT, none))
+
+
+def check_item_description(t, db, errors):
+    n = len(ITEM_DESCRIPTION_FIRST)
+    expect(errors, t.where, t.values[:n] == ITEM_DESCRIPTION_FIRST and not any(t.value_ph[:n]),
+           'the descriptions start with %s' % ', '.join(map(str, ITEM_DESCRIPTION_FIRST)))
+
+
+def check_item_color(t, db, errors):
+    expect(errors, t.where, t.values == ITEM_DYE_TEXTS, 'the dye colours are %s' % ', '.join(map(str, ITEM_DYE_TEXTS)))
+
+
+def item_element_kind(index):
+    if index < 12:
+        return 3 if index == 7 else 1
+    return 2 if index in (28, 38, 39, 40) else 0
+
+
+def check_item_element(t, db, errors):
+    for row in t.rows:
+        want = item_element_kind(row.index)
+        expect(errors, row.where, row.values['kind'] == want, 'element %d is of kind %d' % (row.index, want))
+
+
+def check_item_formula(t, db, errors):
+    without = 0
+    for row in t.rows:
+        v = row.values
+        materials = v['materials']
+        expect(errors, row.where, 1 <= len(materials) <= 4, 'formula %d has 1 to 4 materials, not %d' % (row.index, len(materials)))
+        for m in materials:
+            expect(errors, row.where, m[0] < ITEM_ELEMENTS, 'formula %d: material %d is no element' % (row.index, m[0]))
+        without += v['secondCost'] == 0
+    if not t.placeholder and not any(row.ph for row in t.rows):
+        expect(errors, t.where, without == ITEM_FORMULAS_WITHOUT_SECOND_COST,
+               '%d formulas have no second cost, not %d' % (ITEM_FORMULAS_WITHOUT_SECOND_COST, without))
+
+
+def check_item_book(t, db, errors):
+    for row in t.rows:
+        v = row.values
+        if row.index in ITEM_BOOKS_EMPTY:
+            expect(errors, row.where, (v['id'], v['kind'], v['pages']) == (ITEM_BOOKS, 4, []) and not row.ph,
+                   'row %d holds no book: id %d, kind 4, no pages' % (row.index, ITEM_BOOKS))
+        else:
+            expect(errors, row.where, v['id'] == row.index and v['kind'] < 4,
+                   'book %d has its own id and a kind of 0 to 3' % row.index)
+
+
+def check_item_starter(t, db, errors):
+    types = db['s_itemStarterType']
+    for k in range(ITEM_STARTER_SLOTS):
+        chapter0, rest = divmod(k, ITEM_STARTER_TYPES * 11)
+        kind, profession = divmod(rest, 11)
+        item, item_ph = t.values[k], t.value_ph[k]
+        item_type, type_ph = types.values[k], types.value_ph[k]
+        where = 'chapter %d, type %d, profession %d' % (chapter0 + 1, kind, profession)
+        if (chapter0, kind, profession) == (0, 0, 1):
+            expect(errors, t.where, (item, item_type) == (91, 19) and not item_ph and not type_ph,
+                   '%s holds item 91 of item type 19' % where)
+        elif chapter0 >= 3 or kind == 5:
+            want_type = 6 if (chapter0, kind, profession) == (0, 5, 1) else 0
+            expect(errors, t.where, (item, item_type) == (0, want_type) and not item_ph and not type_ph,
+                   '%s holds no item, item type %d' % (where, want_type))
+
+
+def check_item_pvp_unlock(t, db, errors):
+    for row in t.rows:
+        count = len(row.values['modifiers'])
+        expect(errors, row.where, count in (3, 5), 'unlock %d has 3 or 5 modifiers, not %d' % (row.index, count))
+
+
+ITEM_CHECKS = {
+    's_itemAttribute': check_item_attribute, 's_itemDescription': check_item_description, 's_itemColor': check_item_color,
+    's_itemElement': check_item_element, 's_itemFormula': check_item_formula, 's_itemBook': check_item_book,
+    's_itemStarter': check_item_starter, 's_itemPvpUnlock': check_item_pvp_unlock,
+}
+
+
+# Appearance, costume and composite tables.
+CHAR_APPEARANCES = 8
+CHAR_PROFESSIONS = 11
+APPEARANCE_SETS = 3
+
+
+def span(a, b):
+    return list(range(a, b + 1))
+
+
+# Choice counts per (property, set): sex 0, sex 1, for professions 1 to 10. Properties 1 and 7
+# are the hair and skin colours, whose counts are those of the colour lists of races 0 to 2.
+APPEARANCE_COUNTS = {
+    (0, 0): ([9, 11, 10, 11, 12, 11, 0, 0, 0, 0], [16, 13, 11, 15, 13, 12, 0, 0, 0, 0]),
+    (0, 1): ([7] * 8 + [0, 0], [7, 7, 7, 7, 7, 8, 7, 7, 0, 0]),
+    (0, 2): ([8] * 6 + [0, 0, 10, 8], [8] * 6 + [0, 0, 9, 9]),
+    (2, 0): ([9, 10, 12, 9, 8, 9, 0, 0, 0, 0], [10, 10, 10, 11, 10, 9, 0, 0, 0, 0]),
+    (2, 1): ([9, 8, 8, 8, 8, 9, 8, 9, 0, 0], [10] * 8 + [0, 0]),
+    (2, 2): ([9, 9, 10, 10, 9, 9, 0, 0, 11, 12], [9, 9, 8, 11, 9, 9, 0, 0, 13, 11]),
+}
+APPEARANCE_COLORS = {1: 's_colorHairInfo', 7: 's_colorSkinInfo'}
+# Join tables: per profession (and sex for property 2) the set-0 count, the stored index of
+# each choice of sets 1 and 2, and the total.
+JOIN_NONE = (0, [], [], 0)
+JOIN_HAIR = [JOIN_NONE, (8, [5, 2, 0, 6, 3, 1, 4, 7], span(8, 23), 24), (7, [7, 8, 4, 0, 2, 3, 9, 10], span(11, 26), 27),
+             (5, [5, 6, 3, 7, 1], span(8, 23), 24), (11, [3, 2, 4, 8, 6, 1, 7, 0, 11, 10, 9], span(12, 27), 28),
+             (8, [8, 7, 9, 10, 5, 11, 12, 13], span(14, 29), 30), (10, [10, 0, 4, 2, 11, 12, 1, 13, 6, 5], span(14, 29), 30),
+             (0, span(0, 6), [], 7), (0, span(0, 6), [], 7), (0, [], span(0, 15), 16), (0, [], span(0, 15), 16)]
+JOIN_APPEARANCE2 = [JOIN_NONE, JOIN_NONE,
+                    (9, span(9, 17), [18, 0] + span(19, 25), 26), (10, span(10, 19), span(20, 28), 29),
+                    (10, span(10, 17), span(18, 26), 27), (10, span(10, 19), span(20, 28), 29),
+                    (12, [0] + span(12, 18), [0] + span(19, 27), 28),
+                    (10, span(10, 15) + [4] + span(16, 18), span(19, 21) + [4] + span(22, 25), 26),
+                    (9, span(9, 16), span(17, 26), 27), (11, span(11, 20), span(21, 31), 32),
+                    (8, span(8, 15), span(16, 24), 25), (10, span(10, 19), span(20, 28), 29),
+                    (9, span(9, 17), span(18, 26), 27), (9, span(9, 18), span(19, 27), 28),
+                    (0, span(0, 7), [], 8), (0, span(0, 9), [], 10), (0, span(0, 8), [], 9), (0, span(0, 9), [], 10),
+                    (0, [], span(0, 10), 11), (0, [], span(0, 12), 13), (0, [], span(0, 11), 12), (0, [], span(0, 10), 11)]
+JOIN_SKIN = [JOIN_NONE, (8, [8, 9, 10, 11, 12, 0, 13], span(14, 21), 22), (7, [7, 8, 9, 10, 11, 0, 12], span(13, 20), 21),
+             (7, [7, 8, 9, 10, 11, 0], span(12, 19), 20), (7, [7, 8, 9, 10, 11, 0], span(12, 19), 20),
+             (6, [6, 7, 8, 9, 10, 0], span(11, 17) + [6], 18), (9, [9, 10, 11, 12, 13, 0], span(14, 21), 22),
+             (0, span(0, 5), [], 6), (0, span(0, 6), [], 7), (0, [], span(0, 7), 8), (0, [], span(0, 7), 8)]
+# Property, rows per profession, given rows.
+JOINS = {'s_charHairColorJoin': (1, 1, JOIN_HAIR), 's_charAppearance2Join': (2, 2, JOIN_APPEARANCE2),
+         's_charSkinColorJoin': (7, 1, JOIN_SKIN)}
+STORED_INDEX_LIMIT = 32  # stored indices of 32 or more are read as 0
+
+COSTUME_BODY_COUNT = 23
+COSTUME_HAT_COUNT = 59
+COSTUME_BODY_EMPTY = {22, 23}
+COSTUME_BODY_GIVEN = {(1, 1): [2544, 2547, 2546, 2545]}
+COSTUME_HAT_GIVEN = {1: [2543, 2555, 2567, 2579, 2591, 2627, 2639, 2603, 2615, 2536]}
+AURA_NONE = 44
+COSTUME_HAT_AURAS = {12: 41, 49: 43, 50: 42}
+
+MODEL_NUM_TEX_BLITIDS = 6
+COMPOSITE_COMPONENTS = 8
+COMPOSITE_DIMS = [(512, 256), (512, 512), (256, 128), (0, 0), (0, 0), (0, 0)]
+COMPOSITE_FORMATS = [15, 19, 19, 27, 27, 27]
+COMPOSITE_COMPONENT_OF_TYPE = [8, 8, 8, 3, 6, 4, 5, 7, 7, 7, 0, 0, 2, 2, 6, 3, 4, 2, 5, 1]
+# (profession, sex, blit id): {component: rectangles} as far as they are given.
+COMPOSITE_GIVEN = {
+    (1, 0, 0): {0: [[0, 0, 256, 128]], 3: [[256, 128, 512, 256], [384, 0, 512, 128]], 7: []},
+    (1, 1, 0): {0: [[0, 0, 256, 128]], 3: [[256, 128, 512, 256], [384, 0, 512, 128]], 7: []},
+    (1, 0, 1): {0: [[384, 448, 512, 512]]},
+}
+
+
+def look_tables():
+    T = [Table('s_charAppearance', 'ConstCharAppearance', 'records', rows=CHAR_APPEARANCES * APPEARANCE_SETS * 2,
+               ctype='ConstCharAppearanceRow', exact=True, fields=[u32('counts', count=CHAR_PROFESSIONS, rng=(0, 31))])]
+    for name, (_, per, _) in JOINS.items():
+        T.append(Table(name, 'ConstCharAppearance', 'records', rows=CHAR_PROFESSIONS * per, ctype='ConstCharJoin',
+                       exact=True, fields=[u32('set0', rng=(0, 31)), u32('set1', count='list', rng=(0, 31)),
+                                           u32('set2', count='list', rng=(0, 31)), u32('total', rng=(0, STORED_INDEX_LIMIT))]))
+    T += [Table('s_costumeBody', 'ConstCostume', 'records', rows=COSTUME_BODY_COUNT * 10, ctype='ConstCostumeBody',
+                emit='grid:10', fields=[F('files', 'file', 4)]),
+          Table('s_costumeHat', 'ConstCostume', 'records', rows=COSTUME_HAT_COUNT, ctype='ConstCostumeHat',
+                fields=[F('files', 'file', 10)]),
+          Table('s_costumeBodyAura', 'ConstCostume', 'array', elem=u32('aura', rng=(0, AURA_NONE)),
+                count=COSTUME_BODY_COUNT, exact=True),
+          Table('s_costumeHatAura', 'ConstCostume', 'array', elem=u32('aura', rng=(0, AURA_NONE)),
+                count=COSTUME_HAT_COUNT, exact=True),
+          Table('s_compositeDims', 'ConstComposite', 'records', rows=MODEL_NUM_TEX_BLITIDS, ctype='Coord2u', exact=True,
+                fields=[u32('width'), u32('height')]),
+          Table('s_compositeFormat', 'ConstComposite', 'array', elem=u32('format', rng=(0, 27)),
+                count=MODEL_NUM_TEX_BLITIDS, exact=True),
+          Table('s_compositeComponents', 'ConstComposite', 'array', elem=u32('component', rng=(0, COMPOSITE_COMPONENTS)),
+                count=len(COMPOSITE_COMPONENT_OF_TYPE), exact=True),
+          Table('s_compositeBlit', 'ConstComposite', 'records', rows=CHAR_PROFESSIONS * 2 * MODEL_NUM_TEX_BLITIDS,
+                ctype='ConstCompositeBlit', fields=[u32('bounds', count=COMPOSITE_COMPONENTS + 1, **ZERO),
+                                                    F('rects', 'i32', 'list', group=4, ctype='ConstCompositeRect', **ZERO)])]
+    return T
+
+
+def appearance_count(db, prop, chapter, sex, profession):
+    return db['s_charAppearance'].rows[(prop * APPEARANCE_SETS + chapter) * 2 + sex].values['counts'][profession]
+
+
+def check_char_appearance(t, db, errors):
+    for row in t.rows:
+        prop, rest = divmod(row.index, APPEARANCE_SETS * 2)
+        chapter, sex = divmod(rest, 2)
+        counts = row.values['counts']
+        where = 'property %d, set %d, sex %d' % (prop, chapter, sex)
+        if prop in APPEARANCE_COLORS:
+            # Set n offers the colours of race n.
+            info = db[APPEARANCE_COLORS[prop]].rows
+            want = [info[chapter * 11 + p].values['count'] for p in range(CHAR_PROFESSIONS)]
+            expect(errors, row.where, counts == want, '%s: the choice counts are the lengths of the %s lists of race %d'
+                   % (where, APPEARANCE_COLORS[prop], chapter))
+        else:
+            given = APPEARANCE_COUNTS.get((prop, chapter))
+            want = [0] + given[sex] if given else [0] * CHAR_PROFESSIONS
+            expect(errors, row.where, counts == want, '%s: the choice counts are %s' % (where, ' '.join(map(str, want))))
+
+
+def check_char_join(t, db, errors):
+    prop, per, given = JOINS[t.name]
+    for row, want in zip(t.rows, given):
+        profession, sex = divmod(row.index, per)
+        v = row.values
+        where = 'property %d, profession %d%s' % (prop, profession, ', sex %d' % sex if per > 1 else '')
+        # Choices are counted per sex for property 2 only; the colours are the same for both.
+        counts = [appearance_count(db, prop, chapter, sex, profession) for chapter in range(APPEARANCE_SETS)]
+        got = [v['set0'], len(v['set1']), len(v['set2'])]
+        if not expect(errors, row.where, got == counts, '%s: the sets hold %s choices, as s_charAppearance has it'
+                      % (where, ', '.join(map(str, counts)))):
+            continue
+        # A choice reuses an earlier stored index or takes the next free one.
+        stored = v['set0']
+        for chapter in (1, 2):
+            for local, index in enumerate(v['set%d' % chapter]):
+                if index == stored:
+                    stored += 1
+                elif not expect(errors, row.where, index < stored, '%s: set %d, choice %d joins to %d, which is neither '
+                                'an earlier stored index nor the next (%d)' % (where, chapter, local, index, stored)):
+                    break
+        expect(errors, row.where, v['total'] == stored, '%s: the total is %d' % (where, stored))
+        expect(errors, row.where, (v['set0'], v['set1'], v['set2'], v['total']) == want, '%s: the join table is %d [%s] [%s] %d'
+               % (where, want[0], runs_text(want[1]) if want[1] else '', runs_text(want[2]) if want[2] else '', want[3]))
+
+
+def check_costume_body(t, db, errors):
+    for row in t.rows:
+        chapter0, profession0 = divmod(row.index, 10)
+        costume, profession = chapter0 + 1, profession0 + 1
+        files = row.values['files']
+        if costume in COSTUME_BODY_EMPTY:
+            expect(errors, row.where, files == [0] * 4 and not row.ph, 'body set %d is empty' % costume)
+        elif (costume, profession) in COSTUME_BODY_GIVEN:
+            want = COSTUME_BODY_GIVEN[(costume, profession)]
+            expect(errors, row.where, files == want and not row.ph, 'body set %d, profession %d has %s'
+                   % (costume, profession, ', '.join(map(str, want))))
+
+
+def check_costume_hat(t, db, errors):
+    for row in t.rows:
+        want = COSTUME_HAT_GIVEN.get(row.index + 1)
+        if want:
+            expect(errors, row.where, row.values['files'] == want and not row.ph,
+                   'hat set %d has %s' % (row.index + 1, ', '.join(map(str, want))))
+
+
+def check_costume_aura(t, db, errors):
+    if t.name == 's_costumeBodyAura':
+        want = [AURA_NONE] * COSTUME_BODY_COUNT
+    else:
+        want = [COSTUME_HAT_AURAS.get(n, AURA_NONE) for n in range(1, COSTUME_HAT_COUNT + 1)]
+    others = ''.join(', set %d aura %d' % item for item in sorted(COSTUME_HAT_AURAS.items()))
+    expect(errors, t.where, t.values == want, '%s: every set has aura %d%s' % (t.name, AURA_NONE,
+                                                                           others if t.name == 's_costumeHatAura' else ''))
+
+
+def check_composite_dims(t, db, errors):
+    got = [(row.values['width'], row.values['height']) for row in t.rows]
+    expect(errors, t.where, got == COMPOSITE_DIMS, 'the blit dimensions are %s' % ', '.join('%d x %d' % d for d in COMPOSITE_DIMS))
+
+
+def check_composite_format(t, db, errors):
+    expect(errors, t.where, t.values == COMPOSITE_FORMATS, 'the blit formats are %s' % ', '.join(map(str, COMPOSITE_FORMATS)))
+
+
+def check_composite_components(t, db, errors):
+    expect(errors, t.where, t.values == COMPOSITE_COMPONENT_OF_TYPE,
+           'the components of the types are %s' % ', '.join(map(str, COMPOSITE_COMPONENT_OF_TYPE)))
+
+
+def check_composite_blit(t, db, errors):
+    dims = db['s_compositeDims'].rows
+    for row in t.rows:
+        rest, blit = divmod(row.index, MODEL_NUM_TEX_BLITIDS)
+        profession, sex = divmod(rest, 2)
+        where = 'profession %d, sex %d, blit %d' % (profession, sex, blit)
+        bounds, rects = row.values['bounds'], row.values['rects']
+        if not expect(errors, row.where, bounds[0] == 0 and bounds[-1] == len(rects) and bounds == sorted(bounds),
+                      '%s: the component ranges run in order from 0 to the %d rectangles' % (where, len(rects))):
+            continue
+        width, height = dims[blit].values['width'], dims[blit].values['height']
+        for r in rects:
+            expect(errors, row.where, 0 <= r[0] <= r[2] <= width and 0 <= r[1] <= r[3] <= height,
+                   '%s: rectangle %s does not lie in the %d x %d texture' % (where, r, width, height))
+        parts = {c: rects[bounds[c]:bounds[c + 1]] for c in range(COMPOSITE_COMPONENTS)}
+        if blit >= 2:
+            # Blit 2 covers its whole texture; blits 3 to 5 have no texture.
+            want = {c: [] for c in range(COMPOSITE_COMPONENTS - 1)}
+            want[7] = [[0, 0, width, height]]
+            expect(errors, row.where, parts == want and not row.ph, '%s covers component 7 only, with {0, 0, %d, %d}'
+                   % (where, width, height))
+            continue
+        for c, want in COMPOSITE_GIVEN.get((profession, sex, blit), {}).items():
+            expect(errors, row.where, parts[c] == want, '%s: component %d has %s' % (where, c, want if want else 'no rectangle'))
+
+
+LOOK_CHECKS = {
+    's_charAppearance': check_char_appearance, 's_charHairColorJoin': check_char_join,
+    's_charAppearance2Join': check_char_join, 's_charSkinColorJoin': check_char_join,
+    's_costumeBody': check_costume_body, 's_costumeHat': check_costume_hat, 's_costumeBodyAura': check_costume_aura,
+    's_costumeHatAura': check_costume_aura, 's_compositeDims': check_composite_dims,
+    's_compositeFormat': check_composite_format, 's_compositeComponents': check_composite_components,
+    's_compositeBlit': check_composite_blit,
+}
+
+
+# Store, guild, account, observer and presentation tables.
+STORE_ITEMS = 100
+
+
+def store_range(first, last):
+    return range(first, last + 1)
+
+
+STORE_PREVIEW = 350602      # the second preview file of every store row
+STORE_NAMES = ([32949] * 7 + [32950] * 7 +
+               [51655, 51655, 75639, 71951, 69934, 34370, 44250, 44251, 44252, 44253, 44254, 44255, 44256, 51663,
+                51664, 51665, 71951] + [57696] * 6 + [57712] * 6 + [57696] * 6 +
+               [78154, 78156, 78158, 78160, 78162, 78164, 78166, 80951, 83464, 87713, 87715, 87717, 87719, 87721,
+                87723, 88930, 88936, 88939, 88942, 89039, 89041, 89043, 90028, 90030, 90032, 92288, 92290, 92292,
+                92297, 92299, 92301, 93068, 93064, 93066, 93070, 93058, 93062, 93068, 94067, 94069, 94071, 96307,
+                96309, 96311, 97692, 97694, 97696, 97843, 97845, 97847, 97850])
+STORE_CATEGORY_0 = set(store_range(0, 18)) | set(store_range(31, 36)) | set(store_range(43, 48)) | set(store_range(63, 67))
+STORE_LIMITS = {19: 26, 58: 250, 59: 250, 60: 250, 61: 4, 87: 8, 88: 8, 89: 8}
+STORE_KIND_ROWS = {1: [store_range(0, 18), store_range(30, 36), store_range(43, 48), [56], store_range(63, 67)],
+                   2: [store_range(20, 26)], 3: [store_range(27, 29), store_range(49, 53)]}
+STORE_KINDS = {r: kind for kind, runs in STORE_KIND_ROWS.items() for run in runs for r in run}
+# Rows that sell one thing in several store locales, and the locale of each row in turn.
+STORE_TWINS = [(0, [1, 2, 3, 4, 5, 6, 0]), (7, [1, 2, 3, 4, 5, 6, 0]), (31, [1, 2, 3, 4, 5, 6]),
+               (37, [1, 2, 3, 4, 5, 6]), (43, [1, 2, 3, 4, 5, 6])]
+STORE_TELLING = {0: (34443, 200964, [0, STORE_PREVIEW, 200969]), 7: (32952, 195091, [346663, STORE_PREVIEW, 200971]),
+                 19: (34371, 200967, [0, STORE_PREVIEW, 0]), 27: (54219, 257895, [0, STORE_PREVIEW, 257903]),
+                 58: (87714, 350590, [0, STORE_PREVIEW, 0]), 99: (97852, 375966, [0, STORE_PREVIEW, 0])}
+GUILD_EMBLEMS_GIVEN = {0: 64335, 1: 64337, 2: 64339, 3: 64341, 4: 64343, 5: 64345, 6: 64347, 7: 64349, 8: 64351,
+                       9: 66688, 172: 275076, 173: 275078}
+TABARD_BASES = [(90043, 170907), (90045, 170909), (90047, 170911), (90049, 170913), (90051, 170915),
+                (90053, 170917), (91634, 170919), (91636, 170921), (91638, 170923)]
+TABARD_PATTERNS = [64405, 64407, 65794, 64411, 91468, 91469, 65835, 91470, 91471, 91472, 64425, 91473, 91474, 91475,
+                   64433, 65839, 91476, 91477, 64441, 91478, 91479, 64447, 91480, 91481, 64453, 64455, 91482, 91640,
+                   91642, 91644, 91646, 91648]
+GUILD_SERVICE_COSTS = [1000, 10000, 100000, 50000, 100000, 100000, 25000, 50000, 100000, 10000, 25000, 10000, 10000,
+                       10000, 10000]
+PROMOTIONS = [(91, 164429), (92, 164431), (51763, 205456), (91, 164429), (91, 164429), (92, 164431), (51763, 205456),
+              (57877, 326477), (82798, 257830), (82798, 257830)]
+PROMOTION_DESCRIPTION = 73491
+OBSERVE_CATEGORIES = [2663, 2664, 2665, 2666, 2667, 2668, 2669, 65454, 69103, 69104]
+OBSERVE_SUBTYPES = dict([(s, 2683 + s) for s in store_range(1, 13)] + [(14, 34457)] +
+                        [(s, 59976 - s) for s in store_range(15, 19)] + [(s, 59986 - s) for s in store_range(20, 24)] +
+                        [(100, 2697), (101, 2698), (102, 31743)])
+TICKET_NAMES = [59135, 75506] + list(store_range(81892, 81921))
+GLOWS = [(148, 94, 0), (0, 148, 64), (0, 0, 192), (0, 128, 0), (128, 0, 128), (192, 0, 0), (167, 135, 233),
+         (0, 200, 200), (181, 142, 132), (247, 247, 140), (0, 96, 96)]
+NPC_BANGS = [(22568, 330414, 330418), (266103, 330415, 330419), (266104, 330416, 330420), (275832, 330417, 330421),
+             (275832, 330417, 330421), (22568, 330414, 330418), (333482, 333484, 333486), (333483, 333485, 333487)]
+EFFECTS = 2077              # as an effect id: no effect
+EFFECT_HOLE = 2036          # the row that holds EFFECTS and no model
+EFFECT_RESTRICTED = {184: (47251, 32051), 209: (52380, 61623), 264: (61641, 14821), 277: (62090, 42100),
+                     280: (14888, 47711), 885: (156214, 47711)}
+EFFECT_MODELS = {0: 78727, 620: 84214, 1587: 265520, 1588: 265521, 2076: 369351}
+AURAS = [281627, 39112, 8365, 39628, 39631, 8374, 61618, 14805, 39634, 39637, 73098, 39640, 39643, 39115, 81420, 8390,
+         54949, 67550, 39646, 39649, 8390, 8390, 107551, 15262, 8393, 17374, 8398, 8403, 8406, 17369, 162393, 162398,
+         162399, 157717, 162402, 162405, 228504, 299447, 353486, 353489, 359441, 361130, 368336, 368339]
+STREAKS = [(0, 0.0, 0, 0, 0, 0, 0), (128, 0.1, 0, 0, -100, 100, 32), (128, 0.1, 0, 0, -100, 100, 64),
+           (128, 0.3, 0, 19, 0, -10, 128), (128, 0.3, 0, 6, 50, 10, 128), (128, 0.2, 9192, 35, 10, 30, 192),
+           (128, 0.2, 9192, 0, 0, 0, 192), (128, 0.2, 85014, 91, 4, -7, 192), (128, 0.2, 85014, 39, 98, 0, 192),
+           (128, 1.5, 9192, -120, -120, -120, 200), (128, 0.5, 0, 46, 20, 125, 100),
+           (128, 1.0, 9192, -2, 120, 120, 128), (128, 1.0, 9192, 83, 100, 50, 128), (128, 1.0, 9192, 33, 100, 50, 128),
+           (128, 1.0, 9192, 65, 100, 75, 128), (128, 1.0, 9192, 0, 100, 75, 128), (128, 1.0, 9192, 10, 100, 58, 128),
+           (128, 1.0, 9192, 40, 100, 58, 128), (128, 1.0, 9192, 72, 42, 91, 128), (128, 1.0, 9192, 50, 100, 78, 128),
+           (128, 1.0, 9192, 17, 43, 97, 128), (128, 1.0, 9192, 3, 27, 71, 128)]
+STREAK_FIELDS = ('length', 'fadeTime', 'texture', 'hue', 'saturation', 'lightness', 'opacity')
+MUSIC_VARIANTS = [0x3060a72d, 0x30000644, 0xdec204ed, 0x301455b5, 0x8f9f524f, 0x38971acc, 0x38ad32da, 0x746f4345,
+                  0x8f7126fe, 0x9cf5cebb, 0x30028b4e, 0xf87ce8ba, 0x36e8942e, 0x30034c44, 0x30079165, 0x300bd686,
+                  0x36f128d3, 0x3fc40204, 0x4896db35, 0x5169b466, 0x5a3c8d97, 0x5443e1cd, 0x3000074b]
+FEATS = [TEXT_NONE, 32475, 32476, 32474, 32477, 32473, 40966, 40968, 40970, 58567, 58567, 62388, 97484]
+# Manifest: (count, first id, last id).
+MANIFESTS = {'s_manifest0': (4940, 8292, 386902), 's_manifest1': (5640, 8398, 386867), 's_manifest2': (109, 98034, 375966)}
+
+
+def store_tables():
+    T = [Table('s_store', 'ConstStore', 'records', rows=STORE_ITEMS, ctype='ConstStoreItem', index='index', fields=[
+        u32('index'), F('category', 'u8', rng=(0, 1)), F('limit', 'u8', rng=(1, 255)), u32('locale', rng=(0, 6)),
+        text('name'), u32('previewKind', rng=(0, 3)), text('description'), F('picture', 'file'),
+        F('previewFiles', 'file', 3)]),
+         Table('s_guildEmblemFile', 'ConstGuild', 'array', elem=F('emblem', 'file'), count=174),
+         Table('s_tabardBaseFile', 'ConstGuild', 'records', rows=9, ctype='ConstGuildTabardBase', exact=True,
+               fields=[F('files', 'file', 2)]),
+         Table('s_tabardPatternFile', 'ConstGuild', 'array', elem=F('pattern', 'file'), count=32, exact=True),
+         Table('s_guildService', 'ConstGuild', 'array', elem=u32('cost'), count=15, exact=True),
+         Table('s_promotion', 'ConstAccount', 'records', rows=10, ctype='ConstAccountPromotion', exact=True,
+               fields=[text('name'), u32('value'), text('description')]),
+         text_array('s_categoryName', 'ConstObserve', 10, exact=True),
+         text_array('s_subtypeName', 'ConstObserve', 103, exact=True),
+         text_array('s_ticketName', 'ConstTournament', 32, exact=True),
+         Table('s_glow', 'ConstGlow', 'records', rows=11, ctype='ConstGlowData', index='index', exact=True,
+               fields=[u32('index'), F('c0', 'u8'), F('c1', 'u8'), F('c2', 'u8')]),
+         Table('s_npcBang', 'ConstNpcBang', 'records', rows=8, ctype='ConstNpcBangData', index='index', exact=True,
+               fields=[u32('index'), F('model', 'file'), F('model40', 'file'), F('model80', 'file')]),
+         # The index is checked by check_effect: row EFFECT_HOLE breaks the rule.
+         Table('s_effect', 'ConstEffect', 'records', rows=EFFECTS, ctype='ConstEffectData', fields=[
+             u32('index', rng=(0, EFFECTS)), F('model', 'file'), F('restricted', 'file', **ZERO)]),
+         Table('s_aura', 'ConstAura', 'records', rows=len(AURAS), ctype='ConstAuraData', index='index', exact=True,
+               fields=[u32('index'), F('model', 'file')]),
+         Table('s_streakClass', 'ConstStreak', 'records', rows=len(STREAKS), ctype='ConstStreakClass', exact=True,
+               fields=[u32('length'), F('fadeTime', 'f32'), F('texture', 'file'), F('hue', 'i8'),
+                       F('saturation', 'i8'), F('lightness', 'i8'), F('opacity', 'u8')]),
+         Table('s_musicMode', 'ConstMusic', 'records', rows=len(MUSIC_VARIANTS), ctype='ConstMusicMode', exact=True,
+               fields=[u32('mode'), u32('variant')]),
+         Table('s_featData', 'ConstFeat', 'records', rows=len(FEATS), ctype='ConstFeatData', exact=True,
+               fields=[text('text')])]
+    for name, (count, _, _) in sorted(MANIFESTS.items()):
+        T.append(Table(name, 'ConstManifest', 'array', elem=F('file', 'file', rng=(1, 0xFFFFFFFF)), count=count))
+    return T
+
+
+def check_store(t, db, errors):
+    for row in t.rows:
+        v, r = row.values, row.index
+        want = (0 if r in STORE_CATEGORY_0 else 1, STORE_LIMITS.get(r, 1), STORE_NAMES[r], STORE_KINDS.get(r, 0))
+        expect(errors, row.where, (v['category'], v['limit'], v['name'], v['previewKind']) == want,
+               'store row %d has category %d, limit %d, name %d and preview kind %d' % ((r,) + want))
+        expect(errors, row.where, v['previewFiles'][1] == STORE_PREVIEW,
+               'the second preview file of every store row is %d' % STORE_PREVIEW)
+        if r in STORE_TELLING:
+            description, picture, files = STORE_TELLING[r]
+            expect(errors, row.where, (v['description'], v['picture'], v['previewFiles']) == (description, picture, files)
+                   and not row.ph, 'store row %d has description %d, picture %d and preview files %s'
+                   % (r, description, picture, ' '.join(map(str, files))))
+    twins = {}
+    for first, locales in STORE_TWINS:
+        for k, locale in enumerate(locales):
+            twins[first + k] = (first, locale)
+    for row in t.rows:
+        first, locale = twins.get(row.index, (None, 0))
+        expect(errors, row.where, row.values['locale'] == locale, 'store row %d has locale %d' % (row.index, locale))
+        if first is not None and first < len(t.rows):
+            a, b = row.values, t.rows[first].values
+            expect(errors, row.where, (a['category'], a['name'], a['previewKind']) == (b['category'], b['name'], b['previewKind']),
+                   'store row %d sells what row %d sells: the same category, name and preview kind' % (row.index, first))
+
+
+def check_given_list(given, what):
+    def check(t, db, errors):
+        expect(errors, t.where, t.values == given, '%s: %s' % (t.name, what))
+    return check
+
+
+def check_guild_emblem(t, db, errors):
+    for k, fid in GUILD_EMBLEMS_GIVEN.items():
+        expect(errors, t.where, t.values[k] == fid and not t.value_ph[k], 'emblem %d is file %d' % (k, fid))
+
+
+def check_rows(given, fields, what):
+    """An exact table whose rows are the given tuples of its fields."""
+    def check(t, db, errors):
+        for row, want in zip(t.rows, given):
+            got = tuple(row.values[f] for f in fields)
+            same = all(f32_equal(a, b) if isinstance(b, float) else a == b for a, b in zip(got, want))
+            expect(errors, row.where, same, '%s %d is %s' % (what, row.index, ' '.join(str(x) for x in want)))
+    return check
+
+
+def check_tabard_base(t, db, errors):
+    for row, want in zip(t.rows, TABARD_BASES):
+        expect(errors, row.where, tuple(row.values['files']) == want, 'tabard base %d is %d %d' % ((row.index,) + want))
+
+
+def check_subtype_name(t, db, errors):
+    want = [OBSERVE_SUBTYPES.get(s, TEXT_NONE) for s in range(len(t.values))]
+    expect(errors, t.where, t.values == want, 's_subtypeName: subtypes 1 to 24 and 100 to 102 have the given names, '
+           'the others 100298')
+
+
+def check_effect(t, db, errors):
+    for row in t.rows:
+        v, r = row.values, row.index
+        if r == EFFECT_HOLE:
+            expect(errors, row.where, (v['index'], v['model'], v['restricted']) == (EFFECTS, 0, 0) and not row.ph,
+                   'row %d holds index %d and no model' % (EFFECT_HOLE, EFFECTS))
+            continue
+        expect(errors, row.where, v['index'] == r, 'index is %d in row %d' % (v['index'], r))
+        model, restricted = EFFECT_RESTRICTED.get(r, (EFFECT_MODELS.get(r), 0))
+        expect(errors, row.where, v['restricted'] == restricted,
+               'effect %d has %s' % (r, 'restricted-region model %d' % restricted if restricted else 'no restricted-region model'))
+        if model is not None:
+            expect(errors, row.where, v['model'] == model, 'effect %d has model %d' % (r, model))
+    # Skills play their effects by row; the hole would play nothing.
+    for row in db['s_skill'].rows:
+        for effect in row.values['effects']:
+            expect(errors, row.where, effect != EFFECT_HOLE,
+                   'skill %d plays effect %d, the row that holds no effect' % (row.index, EFFECT_HOLE))
+
+
+def check_aura(t, db, errors):
+    expect(errors, t.where, [r.values['model'] for r in t.rows] == AURAS, 's_aura: the aura models are the 44 given')
+
+
+def check_music(t, db, errors):
+    for row, variant in zip(t.rows, MUSIC_VARIANTS):
+        mode = 4 if row.index < 22 else 0
+        expect(errors, row.where, (row.values['mode'], row.values['variant']) == (mode, variant),
+               'music %d has mode %d and variant 0x%08x' % (row.index, mode, variant))
+
+
+def check_manifest(t, db, errors):
+    count, first, last = MANIFESTS[t.name]
+    ids = t.values
+    expect(errors, t.where, ids[0] == first and ids[-1] == last and not t.value_ph[0] and not t.value_ph[-1],
+           '%s runs from %d to %d' % (t.name, first, last))
+    real = [fid for fid, ph in zip(ids, t.value_ph) if not ph]
+    expect(errors, t.where, all(a < b for a, b in zip(real, real[1:])), '%s is ascending without repeats' % t.name)
+
+
+STORE_CHECKS = {
+    's_store': check_store, 's_guildEmblemFile': check_guild_emblem, 's_tabardBaseFile': check_tabard_base,
+    's_tabardPatternFile': check_given_list(TABARD_PATTERNS, 'the 32 given patterns'),
+    's_guildService': check_given_list(GUILD_SERVICE_COSTS, 'the 15 given costs'),
+    's_promotion': check_rows([(n, v, PROMOTION_DESCRIPTION) for n, v in PROMOTIONS], ('name', 'value', 'description'),
+                              'promotion'),
+    's_categoryName': check_given_list(OBSERVE_CATEGORIES, 'the 10 given names'),
+    's_subtypeName': check_subtype_name, 's_ticketName': check_given_list(TICKET_NAMES, 'the 32 given names'),
+    's_glow': check_rows(GLOWS, ('c0', 'c1', 'c2'), 'glow'),
+    's_npcBang': check_rows(NPC_BANGS, ('model', 'model40', 'model80'), 'marker'),
+    's_effect': check_effect, 's_aura': check_aura,
+    's_streakClass': check_rows(STREAKS, STREAK_FIELDS, 'streak class'), 's_musicMode': check_music,
+    's_featData': check_rows([(f,) for f in FEATS], ('text',), 'feat'),
+    's_manifest0': check_manifest, 's_manifest1': check_manifest, 's_manifest2': check_manifest,
+}
+
+
+
 def make_tables():
     T = []
     T.append(Table('s_fileId', 'ConstText', 'records', rows=LANGUAGES, fields=[F('files', 'path', TEXT_FILES)],
@@ -1239,6 +1837,9 @@ def make_tables():
     T.append(Table('s_sealedDeckMap', 'ConstSealedDeck', 'array', elem=F('map', 'map', rng=(0, MISSIONS - 1)), count=15, exact=True))
     T.append(Table('s_sealedDeckOpenMap', 'ConstSealedDeck', 'array', elem=F('map', 'map', rng=(0, MISSIONS - 1)), count=5, exact=True))
     T.extend(color_tables())
+    T.extend(item_tables())
+    T.extend(look_tables())
+    T.extend(store_tables())
     for number, t in enumerate(T):
         t.number = number
     return T
@@ -1258,6 +1859,9 @@ CHECKS = {
 }
 
 CHECKS.update(COLOR_CHECKS)
+CHECKS.update(ITEM_CHECKS)
+CHECKS.update(LOOK_CHECKS)
+CHECKS.update(STORE_CHECKS)
 
 
 def load(data_dir, errors):
@@ -1434,14 +2038,22 @@ def emit_records(t, unit):
             elif field.count == 'list':
                 side = '%s_%s%d' % (t.name, field.name, row.index)
                 ctype = 'const char16_t* const' if field.type == 'path' else 'const ' + C_TYPES[field.type]
+                if field.group:
+                    ctype = 'const ' + field.ctype
+                    items = ['{' + ', '.join(unit.value(field, x) for x in record) + '}' for record in v]
+                else:
+                    items = [unit.value(field, x) for x in v]
                 if v:
                     unit.side.append('static %s %s[%d] = {' % (ctype, side, len(v)))
-                    unit.side.extend(wrap([unit.value(field, x) for x in v]))
+                    unit.side.extend(wrap(items))
                     unit.side.append('};')
                     ref = side
                 else:
                     ref = 'nullptr'
-                parts.append(('{%d, %s}' if field.nested else '%d, %s') % (len(v), ref))
+                if field.span == 'range':
+                    parts.append('%s, %s' % (ref, '%s + %d' % (ref, len(v)) if v else 'nullptr'))
+                else:
+                    parts.append(('{%d, %s}' if field.nested else '%d, %s') % (len(v), ref))
             else:
                 parts.append('{' + ', '.join(unit.value(field, x) for x in v) + '}')
         line = '    {' + ', '.join(parts) + '},'
@@ -1459,7 +2071,9 @@ def emit_grid(t, unit, columns):
     for first in range(0, len(t.rows), columns):
         unit.body.append('    {  // %d' % (first // columns))
         for row in t.rows[first:first + columns]:
-            unit.body.append('        {' + ', '.join(unit.value(f, row.values[f.name]) for f in t.fields) + '},')
+            parts = [unit.value(f, row.values[f.name]) if f.count == 1 else
+                     '{' + ', '.join(unit.value(f, x) for x in row.values[f.name]) + '}' for f in t.fields]
+            unit.body.append('        {' + ', '.join(parts) + '},')
         unit.body.append('    },')
     unit.body.append('};')
     unit.body.append('')

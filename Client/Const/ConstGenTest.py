@@ -348,5 +348,159 @@ class ColourTables(unittest.TestCase):
         self.rejects('s_colorSkinFlags has 160 entries, not 161')
 
 
+class StoreTables(unittest.TestCase):
+    """Each case damages several independent places and runs the validator once."""
+    setUp = Validator.setUp
+    tearDown = Validator.tearDown
+    edit = Validator.edit
+
+    def rejects(self, *messages):
+        result = run(self.data)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        for message in messages:
+            self.assertIn(message, result.stderr)
+
+    def test_effect_row_2036_is_the_one_hole(self):
+        self.edit('Effect.txt', '\n2036: 2077 0 0', '\n2036: 2036 0 0')
+        self.edit('Effect.txt', '\n100: 100 ? 0', '\n100: 2077 ? 0')
+        self.edit('Effect.txt', '\n185: 185 ? 0', '\n185: 185 ? 32051')
+        self.edit('Effect.txt', '\n209: 209 52380 61623', '\n209: 209 52380 0')
+        self.rejects('row 2036 holds index 2077 and no model', 'index is 2077 in row 100',
+                     'effect 185 has no restricted-region model', 'effect 209 has restricted-region model 61623')
+
+    def test_the_hole_has_no_model_and_no_skill_plays_it(self):
+        self.edit('Effect.txt', '\n2036: 2077 0 0', '\n2036: 2077 ? 0')
+        self.edit('Skill.txt', '\n2: 2 ...\n', '\n2: 2 %s 2036 ...\n' % ' '.join(['?'] * 38))
+        self.rejects('row 2036 holds index 2077 and no model', 'skill 2 plays effect 2036, the row that holds no effect')
+
+    def test_store_rows_keep_their_given_values(self):
+        self.edit('Store.txt', '\n61: 61 1 4 0', '\n61: 61 1 1 0')
+        self.edit('Store.txt', '87714 350590', '87714 350591')
+        self.edit('Store.txt', '\n32: 32 0 1 2 57696', '\n32: 32 0 1 3 57696')
+        self.edit('Store.txt', '\n38: 38 1 1 2 57712', '\n38: 38 1 1 2 57713')
+        self.edit('Store.txt', '\n50: 50 1 1 0 78156 3  ? ?  ? 350602 ?', '\n50: 50 1 1 0 78156 3  ? ?  ? ? ?')
+        self.rejects('store row 61 has category 1, limit 4, name 87719 and preview kind 0',
+                     'store row 58 has description 87714, picture 350590 and preview files 0 350602 0',
+                     'store row 32 has locale 2',
+                     'store row 38 sells what row 37 sells: the same category, name and preview kind',
+                     'the second preview file of every store row is 350602')
+
+    def test_manifests_keep_their_ends_their_order_and_their_counts(self):
+        self.edit('Manifest.txt', '8292 ?*4938 386902', '8292 ?*4937 8000 386902')
+        self.edit('Manifest.txt', '98034 ?*107 375966', '98034 ?*107 ?')
+        self.rejects('s_manifest0 is ascending without repeats', 's_manifest2 runs from 98034 to 375966')
+        self.edit('Manifest.txt', '8398 ?*5638 386867', '8398 ?*5637 386867')
+        self.rejects('s_manifest1 has 5639 entries, not 5640')
+
+    def test_given_tables_are_exact(self):
+        self.edit('Guild.txt', '64351 66688', '64351 66689')
+        self.edit('Guild.txt', '6: 91634 170919', '6: 91634 170920')
+        self.edit('Music.txt', '22: 0 0x3000074b', '22: 4 0x3000074b')
+        self.edit('Observe.txt', '14: 34457', '14: 34458')
+        self.edit('Streak.txt', '9: 128 1.5 9192 -120', '9: 128 1.5 9192 -119')
+        self.edit('Account.txt', '7: 57877 326477', '7: 57877 326478')
+        self.rejects('emblem 9 is file 66688', 'tabard base 6 is 91634 170919', 'music 22 has mode 0 and variant 0x3000074b',
+                     's_subtypeName: subtypes 1 to 24', 'streak class 9 is 128 1.5 9192 -120',
+                     'promotion 7 is 57877 326477 73491')
+
+
+
+class ItemTables(unittest.TestCase):
+    """Each case damages several tables at once and runs the validator once."""
+    setUp = Validator.setUp
+    tearDown = Validator.tearDown
+    edit = Validator.edit
+
+    def rejects(self, *messages):
+        result = run(self.data)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        for message in messages:
+            self.assertIn(message, result.stderr)
+
+    def test_given_values_are_exact(self):
+        self.edit('Item.txt', '2156..2166 53231 53649 92318', '2156..2166 53231 53649 92317')
+        self.edit('Item.txt', '\n0: 55112 55763', '\n0: ?55112 55763')
+        self.edit('Item.txt', '\n7: ? 3 ?', '\n7: ? 1 ?')
+        self.edit('Item.txt', '\n0: ?0 91 ?0', '\n0: ?0 ?91 ?0')
+        self.edit('Item.txt', '\n198: 0 0 0', '\n198: ?0 0 0')
+        self.edit('Item.txt', '\n5: 33 4 0 100298 0 []', '\n5: 33 4 0 100298 0 [?*4]')
+        self.rejects('the dye colours are 2156, 2157', 'the descriptions start with 55112, 55763, 55759, 55761, 55760',
+                     'element 7 is of kind 3', 'chapter 1, type 0, profession 1 holds item 91 of item type 19',
+                     'chapter 4, type 0, profession 0 holds no item, item type 0',
+                     'row 5 holds no book: id 33, kind 4, no pages')
+
+    def test_rows_keep_their_shapes_and_ranges(self):
+        self.edit('Item.txt', '\n0: ? ? ?', '\n0: 2003 ? ?')
+        self.edit('Item.txt', '\n0: ?*3 [?*4]', '\n0: ?*3 []')
+        self.edit('Item.txt', '\n1: ?*3 [?*4]', '\n1: ?*3 [?*20]')
+        self.edit('Item.txt', '\n3: ?*3 [?*4]', '\n3: ?*3 [41 ? ? ?]')
+        self.edit('ItemPvp.txt', '\n0: ?*8 [?*3]', '\n0: ?*8 [?*4]')
+        self.rejects('attribute 0: a text id is 100298 (none) or lies between 2004 and 92318',
+                     'formula 0 has 1 to 4 materials, not 0', 'formula 1 has 1 to 4 materials, not 5',
+                     'formula 3: material 41 is no element', 'unlock 0 has 3 or 5 modifiers, not 4')
+
+    def test_a_material_is_four_values(self):
+        self.edit('Item.txt', '\n0: ?*3 [?*4]', '\n0: ?*3 [?*5]')
+        self.rejects('materials holds records of 4 values: 1 values are left over')
+
+    def test_lists_of_records_and_page_ranges_are_written(self):
+        sys.path.insert(0, HERE)
+        import ConstGen as gen
+        table = gen.Table('s_x', 'ConstX', 'records', rows=2, ctype='X', fields=[
+            gen.F('items', 'u32', 'list', group=2, ctype='XItem'),
+            gen.F('pages', 'u32', 'list', group=2, ctype='XPage', span='range')])
+        table.sections = [gen.tokenize('T.txt', '@table s_x\n[1 2 3 4] [5 6]\n[] []\n')[0]]
+        errors = gen.Errors()
+        gen.parse_records(table, errors)
+        self.assertEqual(errors.list, [])
+        self.assertEqual(table.rows[0].values['items'], [[1, 2], [3, 4]])
+        unit = gen.Unit('ConstX')
+        gen.emit_records(table, unit)
+        text = unit.text()
+        self.assertIn('static const XItem s_x_items0[2] = {\n    {1, 2}, {3, 4},\n};', text)
+        self.assertIn('{2, s_x_items0, s_x_pages0, s_x_pages0 + 1},', text)
+        self.assertIn('{0, nullptr, nullptr, nullptr},', text)
+
+
+class LookTables(unittest.TestCase):
+    setUp = Validator.setUp
+    tearDown = Validator.tearDown
+    edit = Validator.edit
+    rejects = ItemTables.rejects
+
+    def test_colour_choices_follow_the_colour_lists(self):
+        self.edit('Appearance.txt', '\n6: 0 8 7 5 11', '\n6: 0 9 7 5 11')
+        self.edit('Appearance.txt', '\n44: 0 7 7 6', '\n44: 0 7 7 7')
+        self.rejects('property 1, set 0, sex 0: the choice counts are the lengths of the s_colorHairInfo lists of race 0',
+                     'property 7, set 1, sex 0: the choice counts are the lengths of the s_colorSkinInfo lists of race 1')
+
+    def test_join_tables(self):
+        # A choice reuses an earlier index or takes the next; the sets hold the choices that
+        # s_charAppearance counts; the given joins and totals are exact.
+        self.edit('Appearance.txt', '\n2: 7 [7..8 4 0 2..3 9..10]', '\n2: 7 [7..8 4 0 2..3 10 9]')
+        self.edit('Appearance.txt', '\n1: 8 [8..12 0 13] [14..21] 22', '\n1: 8 [8..12 0] [13..20] 21')
+        self.edit('Appearance.txt', '\n1: 8 [5 2 0 6 3 1 4 7]', '\n1: 8 [2 5 0 6 3 1 4 7]')
+        self.edit('Appearance.txt', '[14..29] 30  # profession 5', '[14..29] 31  # profession 5')
+        self.rejects('property 1, profession 2: set 1, choice 6 joins to 10, which is neither an earlier stored index '
+                     'nor the next (9)', 'property 7, profession 1: the sets hold 8, 7, 8 choices, as s_charAppearance has it',
+                     'property 1, profession 1: the join table is 8 [5, 2, 0, 6, 3, 1, 4, 7] [8 to 23] 24',
+                     'property 1, profession 5: the total is 30')
+
+    def test_costumes_and_composites(self):
+        self.edit('Costume.txt', '\n0: 2544 2547 2546 2545', '\n0: 2544 2547 2546 ?')
+        self.edit('Costume.txt', '\n210: 0 0 0 0', '\n210: ?*4')
+        self.edit('Costume.txt', '44 44 41 44', '44 44 44 44')
+        self.edit('Composite.txt', '[384 448 512 512]', '[384 448 512 513]')
+        self.edit('Composite.txt', '\n2: 256 128', '\n2: 256 64')
+        self.edit('Composite.txt', '\n12: 0 1 ?1 1 3 ?3 ?3 ?3 3', '\n12: 0 1 ?1 2 3 ?3 ?3 ?3 3')
+        self.edit('Composite.txt', '\n18: 0 1 ?1 1 3 ?3 ?3 ?3 3', '\n18: 0 1 ?1 1 3 ?3 ?3 ?3 1')
+        self.rejects('body set 1, profession 1 has 2544, 2547, 2546, 2545', 'body set 22 is empty',
+                     's_costumeHatAura: every set has aura 44, set 12 aura 41, set 49 aura 43, set 50 aura 42',
+                     'profession 1, sex 0, blit 1: rectangle [384, 448, 512, 513] does not lie in the 512 x 512 texture',
+                     'the blit dimensions are 512 x 256, 512 x 512, 256 x 128',
+                     'profession 0, sex 0, blit 2 covers component 7 only, with {0, 0, 256, 64}',
+                     'profession 1, sex 0, blit 0: component 3 has [[256, 128, 512, 256], [384, 0, 512, 128]]',
+                     'profession 1, sex 1, blit 0: the component ranges run in order from 0 to the 3 rectangles')
+
 if __name__ == '__main__':
     unittest.main()

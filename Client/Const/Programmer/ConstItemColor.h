@@ -4,9 +4,8 @@
 #include <stdint.h>
 
 #include "Client/Const/Programmer/ConstColor.h"
+#include "Client/Const/Tool/ConstItem.h"
 
-constexpr unsigned ITEM_MATERIALS = 50;
-constexpr unsigned ITEM_COLORS = 14;
 constexpr uint32_t ITEM_COLOR_IDENTITY = 0;
 // Set in the item flags when the packed colour is the dye form (4-bit dye groups) rather
 // than the quantised adjustment.

@@ -5,7 +5,12 @@
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/Img/ImgAlpha.h"
 #include "Engine/Gr/Img/ImgCnv.h"
+#include "Engine/Gr/Img/ImgCnvBlend.h"
+#include "Engine/Gr/Img/ImgCnvBlendBlock.h"
+#include "Engine/Gr/Img/ImgCnvDirect.h"
+#include "Engine/Gr/Img/ImgCnvDirectDxt.h"
 #include "Engine/Gr/Img/ImgCnvDxt.h"
+#include "Engine/Gr/Img/ImgCnvSame.h"
 #include "Engine/Gr/Img/ImgPal.h"
 #include "Engine/Gr/Img/ImgPrec.h"
 
@@ -31,6 +36,11 @@ static const BltHash& BltRegistry() {
         BltTable();
         ImgCnvRegister();
         ImgCnvDxtRegister();
+        ImgCnvSameRegister();
+        ImgCnvDirectRegister();
+        ImgCnvDirectDxtRegister();
+        ImgCnvBlendRegister();
+        ImgCnvBlendBlockRegister();
         return true;
     }();
     (void)s_filled;

@@ -78,7 +78,7 @@ TEST(ImgBlt, PassesThroughArgb8888WhenNoConverterHasThePair) {
         {GR_FORMAT_ARGB_8888, GR_FORMAT_ARGB_8888, 0, true, 1},
         {GR_FORMAT_RGB_565, GR_FORMAT_ARGB_8888, 0, true, 1},
         {GR_FORMAT_ARGB_8888, GR_FORMAT_RGB_565, 0, true, 1},
-        {GR_FORMAT_RGB_565, GR_FORMAT_L_8, 0, true, 2},
+        {GR_FORMAT_RGB_565, GR_FORMAT_AL_8, 0, true, 2},
         {GR_FORMAT_ARGB_4444, GR_FORMAT_R_32F, 0, true, 2},
         {GR_FORMAT_P_8, GR_FORMAT_P_8, 0, false, 2},
         {GR_FORMAT_P_8, GR_FORMAT_RGB_888, 0, false, 2},
@@ -114,7 +114,7 @@ TEST(ImgBlt, LevelsInOneAndTwoPasses) {
         {GR_FORMAT_RGB_565, GR_FORMAT_ARGB_8888, 1},  {GR_FORMAT_ARGB_8888, GR_FORMAT_AL_44, 1},
         {GR_FORMAT_ARGB_1555, GR_FORMAT_RGB_565, 2},  {GR_FORMAT_AL_88, GR_FORMAT_P_8, 2},
         {GR_FORMAT_P_8, GR_FORMAT_ARGB_4444, 2},     {GR_FORMAT_RGB_888, GR_FORMAT_R_32F, 2},
-        {GR_FORMAT_VU_88, GR_FORMAT_VU_88, 2},       {GR_FORMAT_A_8, GR_FORMAT_L_8, 2},
+        {GR_FORMAT_VU_88, GR_FORMAT_VU_88, 1},       {GR_FORMAT_A_8, GR_FORMAT_L_8, 2},
         {GR_FORMAT_XRGB_8888, GR_FORMAT_XRGB_8888, 1},
     };
     const Coord2u dims = {16, 4};
@@ -202,7 +202,7 @@ TEST(ImgBlt, ExplicitPitchesAndNoLevels) {
     std::vector<uint16_t> untouched = dest;
     passes = 0;
     ASSERT_TRUE(ImgBltLevels(destBits, nullptr, GR_FORMAT_RGB_565, destPitches, sourceBits, nullptr,
-                             GR_FORMAT_L_8, sourcePitches, {4, 2}, 0, 0, &passes));
+                             GR_FORMAT_AL_8, sourcePitches, {4, 2}, 0, 0, &passes));
     EXPECT_EQ(dest, untouched);
     EXPECT_EQ(passes, 2u);
     // passes may be null; palettes of unpaletted formats are ignored.
@@ -281,7 +281,7 @@ TEST(ImgBltDeathTest, UnsupportedPairsAndBadArgumentsStop) {
     // Block formats keep the destination's colour only where a converter of theirs can.
     EXPECT_ASSERT(ImgBltFindPasses(GR_FORMAT_DXT2, GR_FORMAT_ARGB_8888, GR_BLT_PRESERVE_DEST_RGB, true, &one, &two),
                   "*passTwo");
-    EXPECT_ASSERT(ImgBltFindPasses(GR_FORMAT_RGB_565, GR_FORMAT_ARGB_8888, GR_BLT_BLEND, true, &one, &two), "*passTwo");
+    EXPECT_ASSERT(ImgBltFindPasses(GR_FORMAT_DXTN, GR_FORMAT_ARGB_8888, GR_BLT_BLEND, true, &one, &two), "*passTwo");
 
     uint32_t pixel = 0;
     void* bits[1] = {&pixel};

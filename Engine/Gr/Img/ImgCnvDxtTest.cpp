@@ -96,6 +96,12 @@ TEST(ImgCnvDxt, TheRegistryHoldsTheBlockHubConverters) {
     for (unsigned format : {GR_FORMAT_DXT1, GR_FORMAT_DXT3, GR_FORMAT_DXT5})
         expected.insert({format, GR_FORMAT_ARGB_8888, GR_BLT_PRESERVE_DEST_RGB});
     for (const CImgBlt* blt = ImgBltGetFirst(); blt; blt = ImgBltGetNext(blt)) {
+        // The blends are a module of their own.
+        if (blt->m_flags & GR_BLT_BLEND)
+            continue;
+        // So are the same-format copies and the direct conversions, which pass by ARGB 8888.
+        if (blt->m_destFormat != GR_FORMAT_ARGB_8888 && blt->m_sourceFormat != GR_FORMAT_ARGB_8888)
+            continue;
         if ((ImgFmtClassify(blt->m_destFormat) | ImgFmtClassify(blt->m_sourceFormat)) & IMG_FMT_COMPRESSED)
             found.insert({blt->m_destFormat, blt->m_sourceFormat, blt->m_flags});
     }

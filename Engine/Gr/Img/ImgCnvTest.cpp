@@ -303,8 +303,19 @@ TEST(ImgCnv, TheRegistryHoldsExactlyTheHubConverters) {
         expected.insert({reg.dest, reg.source, 0});
     unsigned count = 0;
     for (const CImgBlt* blt = ImgBltGetFirst(); blt; blt = ImgBltGetNext(blt)) {
-        // The block formats' converters are modules of their own.
+        // The block formats' converters and the blends are modules of their own.
         if ((ImgFmtClassify(blt->m_destFormat) | ImgFmtClassify(blt->m_sourceFormat)) & IMG_FMT_COMPRESSED)
+            continue;
+        if (blt->m_flags & GR_BLT_BLEND)
+            continue;
+        // So are the same-format copies and the direct conversions, which pass by ARGB 8888
+        // or involve formats the hub does not serve.
+        unsigned dest = blt->m_destFormat, source = blt->m_sourceFormat;
+        bool hubCopy = dest == source && (dest == GR_FORMAT_XRGB_8888 || dest == GR_FORMAT_R_32F);
+        bool hubPair = dest == GR_FORMAT_ARGB_8888 || source == GR_FORMAT_ARGB_8888;
+        bool direct = source == GR_FORMAT_XRGB_8888 || dest == GR_FORMAT_ABGR_8888 || source == GR_FORMAT_ABGR_8888 ||
+                      dest == GR_FORMAT_BGR_888;
+        if (!hubCopy && (!hubPair || direct))
             continue;
         ++count;
         found.insert({blt->m_destFormat, blt->m_sourceFormat, blt->m_flags});
