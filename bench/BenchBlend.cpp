@@ -51,14 +51,7 @@ static void BenchBlendBlt(benchmark::State& state, unsigned destFormat, unsigned
 static void BenchBlendMemcpy(benchmark::State& state, unsigned destFormat, unsigned sourceFormat) {
     size_t traffic = (size_t)ImgCalcFormatLevelSize(sourceFormat, BENCH_BLEND_DIMS, 0) +
                      2 * (size_t)ImgCalcFormatLevelSize(destFormat, BENCH_BLEND_DIMS, 0);
-    size_t bytes = traffic / 2;
-    std::vector<uint8_t> source(bytes, 0x5A), dest(bytes, 0xA5);
-    for (auto _ : state) {
-        memcpy(dest.data(), source.data(), bytes);
-        benchmark::DoNotOptimize(dest.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)(2 * bytes));
+    BenchRunMemcpy(state, traffic);
 }
 
 #define BENCH_BLEND_PAIR(name, dest, source)                                                    \

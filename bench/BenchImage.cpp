@@ -59,14 +59,7 @@ static void BenchImgBlt(benchmark::State& state, unsigned destFormat, unsigned s
 }
 
 static void BenchImgMemcpy(benchmark::State& state, unsigned destFormat, unsigned sourceFormat) {
-    size_t bytes = (BenchImgLevelBytes(sourceFormat) + BenchImgLevelBytes(destFormat)) / 2;
-    std::vector<uint8_t> source(bytes, 0x5A), dest(bytes, 0xA5);
-    for (auto _ : state) {
-        memcpy(dest.data(), source.data(), bytes);
-        benchmark::DoNotOptimize(dest.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)(2 * bytes));
+    BenchRunMemcpy(state, BenchImgLevelBytes(sourceFormat) + BenchImgLevelBytes(destFormat));
 }
 
 #define BENCH_IMG_PAIR(name, dest, source)                                                       \

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <stdio.h>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -88,4 +89,15 @@ int main(int argc, char** argv) {
     reporter.PrintRatios();
     benchmark::Shutdown();
     return 0;
+}
+
+void BenchRunMemcpy(benchmark::State& state, size_t bytes) {
+    size_t half = bytes / 2;
+    std::vector<uint8_t> source(half, 0x5A), dest(half, 0xA5);
+    for (auto _ : state) {
+        memcpy(dest.data(), source.data(), half);
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)(2 * half));
 }

@@ -53,14 +53,7 @@ BENCHMARK_CAPTURE(BenchMipChain, opaque, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BenchMipChain, alpha, false)->Unit(benchmark::kMillisecond);
 
 static void BenchMipBandwidth(benchmark::State& state) {
-    size_t bytes = BenchMipChainBytes() / 2;
-    std::vector<uint8_t> source(bytes, 1), dest(bytes);
-    for (auto _ : state) {
-        memcpy(dest.data(), source.data(), bytes);
-        benchmark::DoNotOptimize(dest.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)(2 * bytes));
+    BenchRunMemcpy(state, BenchMipChainBytes());
 }
 BENCHMARK(BenchMipBandwidth)->Unit(benchmark::kMillisecond);
 

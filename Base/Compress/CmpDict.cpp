@@ -27,12 +27,6 @@ const uint32_t CMP_DIST_BASE[CMP_DIST_CODES] = {
     268435456, 402653184, 536870912, 805306368, 1073741824, 1610612736,
 };
 
-static inline uint16_t Load16(const uint8_t* p) {
-    uint16_t value;
-    memcpy(&value, p, 2);
-    return value;
-}
-
 // Bytes that agree from the start, up to limit.
 static inline unsigned MatchLength(const uint8_t* a, const uint8_t* b, unsigned limit) {
     unsigned n = 0;
@@ -63,19 +57,19 @@ unsigned CmpDictWindowFind(const CmpWindowFinder* finder, const uint8_t* data, s
     const uint8_t* here = data + pos;
     unsigned best = CMP_WINDOW_MIN_MATCH - 1;
     // A longer match agrees at the two bytes up to the best length's end, and at the first three.
-    uint16_t hereEnd = Load16(here + best - 1);
-    uint32_t hereStart = Load16(here) | (uint32_t)here[2] << 16;
+    uint16_t hereEnd = MemLoad16(here + best - 1);
+    uint32_t hereStart = MemLoad16(here) | (uint32_t)here[2] << 16;
     int64_t candidate = finder->m_head[CmpDictWindowHash(here)];
     for (unsigned step = 0; (int64_t)pos - candidate <= CMP_WINDOW_BYTES; ++step) {
         const uint8_t* there = data + candidate;
-        if (Load16(there + best - 1) == hereEnd && (Load16(there) | (uint32_t)there[2] << 16) == hereStart) {
+        if (MemLoad16(there + best - 1) == hereEnd && (MemLoad16(there) | (uint32_t)there[2] << 16) == hereStart) {
             unsigned length = 3 + MatchLength(there + 3, here + 3, limit - 3);
             if (length > best) {
                 best = length;
                 *distance = (unsigned)(pos - (size_t)candidate);
                 if (best >= limit)
                     break;
-                hereEnd = Load16(here + best - 1);
+                hereEnd = MemLoad16(here + best - 1);
             }
         }
         // Long chains are cut short once a fair match is in hand.

@@ -23,50 +23,29 @@ static uint32_t CnvLuminance(uint32_t argb) {
     return (IMG_CNV_LUM_RED * r + IMG_CNV_LUM_GREEN * g + IMG_CNV_LUM_BLUE * b) >> 16;
 }
 
-static uint16_t Load16(const uint8_t* p) {
-    uint16_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-static void Store16(uint8_t* p, uint32_t v) {
-    uint16_t w = (uint16_t)v;
-    memcpy(p, &w, sizeof(w));
-}
-
-static uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-static void Store32(uint8_t* p, uint32_t v) {
-    memcpy(p, &v, sizeof(v));
-}
-
 // Decoders into ARGB 8888.
 
 static void DecodeArgb4444(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     const uint32_t* up = s_prec + IMG_PREC_4_TO_8;
     for (size_t x = 0; x < width; ++x) {
-        uint32_t s = Load16(source + 2 * x);
-        Store32(dest + 4 * x, up[s >> 12] << 24 | up[(s >> 8) & 15] << 16 | up[(s >> 4) & 15] << 8 | up[s & 15]);
+        uint32_t s = MemLoad16(source + 2 * x);
+        MemStore32(dest + 4 * x, up[s >> 12] << 24 | up[(s >> 8) & 15] << 16 | up[(s >> 4) & 15] << 8 | up[s & 15]);
     }
 }
 
 static void DecodeArgb1555(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     const uint32_t* up = s_prec + IMG_PREC_5_TO_8;
     for (size_t x = 0; x < width; ++x) {
-        uint32_t s = Load16(source + 2 * x);
+        uint32_t s = MemLoad16(source + 2 * x);
         uint32_t a = (s & 0x8000) ? 0xFF000000 : 0;
-        Store32(dest + 4 * x, a | up[(s >> 10) & 31] << 16 | up[(s >> 5) & 31] << 8 | up[s & 31]);
+        MemStore32(dest + 4 * x, a | up[(s >> 10) & 31] << 16 | up[(s >> 5) & 31] << 8 | up[s & 31]);
     }
 }
 
 static void DecodeRgb888(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     for (size_t x = 0; x < width; ++x) {
         const uint8_t* s = source + 3 * x;
-        Store32(dest + 4 * x, 0xFF000000 | (uint32_t)s[2] << 16 | (uint32_t)s[1] << 8 | s[0]);
+        MemStore32(dest + 4 * x, 0xFF000000 | (uint32_t)s[2] << 16 | (uint32_t)s[1] << 8 | s[0]);
     }
 }
 
@@ -74,23 +53,23 @@ static void DecodeRgb565(uint8_t* dest, const uint8_t* source, unsigned width, c
     const uint32_t* up5 = s_prec + IMG_PREC_5_TO_8;
     const uint32_t* up6 = s_prec + IMG_PREC_6_TO_8;
     for (size_t x = 0; x < width; ++x) {
-        uint32_t s = Load16(source + 2 * x);
-        Store32(dest + 4 * x, 0xFF000000 | up5[s >> 11] << 16 | up6[(s >> 5) & 63] << 8 | up5[s & 31]);
+        uint32_t s = MemLoad16(source + 2 * x);
+        MemStore32(dest + 4 * x, 0xFF000000 | up5[s >> 11] << 16 | up6[(s >> 5) & 63] << 8 | up5[s & 31]);
     }
 }
 
 static void DecodeRgb555(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     const uint32_t* up = s_prec + IMG_PREC_5_TO_8;
     for (size_t x = 0; x < width; ++x) {
-        uint32_t s = Load16(source + 2 * x);
-        Store32(dest + 4 * x, 0xFF000000 | up[(s >> 10) & 31] << 16 | up[(s >> 5) & 31] << 8 | up[s & 31]);
+        uint32_t s = MemLoad16(source + 2 * x);
+        MemStore32(dest + 4 * x, 0xFF000000 | up[(s >> 10) & 31] << 16 | up[(s >> 5) & 31] << 8 | up[s & 31]);
     }
 }
 
 static void DecodeAl88(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     for (size_t x = 0; x < width; ++x) {
         uint32_t l = source[2 * x], a = source[2 * x + 1];
-        Store32(dest + 4 * x, a << 24 | l * 0x010101);
+        MemStore32(dest + 4 * x, a << 24 | l * 0x010101);
     }
 }
 
@@ -98,23 +77,23 @@ static void DecodeAl44(uint8_t* dest, const uint8_t* source, unsigned width, con
     const uint32_t* up = s_prec + IMG_PREC_4_TO_8;
     for (size_t x = 0; x < width; ++x) {
         uint32_t s = source[x];
-        Store32(dest + 4 * x, up[s >> 4] << 24 | up[s & 15] * 0x010101);
+        MemStore32(dest + 4 * x, up[s >> 4] << 24 | up[s & 15] * 0x010101);
     }
 }
 
 static void DecodeAl8(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     for (size_t x = 0; x < width; ++x)
-        Store32(dest + 4 * x, source[x] * 0x01010101u);
+        MemStore32(dest + 4 * x, source[x] * 0x01010101u);
 }
 
 static void DecodeL8(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     for (size_t x = 0; x < width; ++x)
-        Store32(dest + 4 * x, 0xFF000000 | source[x] * 0x010101u);
+        MemStore32(dest + 4 * x, 0xFF000000 | source[x] * 0x010101u);
 }
 
 static void DecodeA8(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     for (size_t x = 0; x < width; ++x)
-        Store32(dest + 4 * x, (uint32_t)source[x] << 24 | 0x00FFFFFF);
+        MemStore32(dest + 4 * x, (uint32_t)source[x] << 24 | 0x00FFFFFF);
 }
 
 // Values outside 0 to 1 are clamped to them; NaN gives 0.
@@ -124,21 +103,21 @@ static void DecodeR32f(uint8_t* dest, const uint8_t* source, unsigned width, con
         memcpy(&f, source + 4 * x, sizeof(f));
         float scaled = 255.0f * f;
         uint32_t v = scaled > 0 ? (scaled < 255.0f ? (uint32_t)scaled : 255) : 0;
-        Store32(dest + 4 * x, 0xFF000000 | v * 0x010101);
+        MemStore32(dest + 4 * x, 0xFF000000 | v * 0x010101);
     }
 }
 
 static void DecodeP8(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext& context) {
     const uint32_t* palette = context.sourcePalette;
     for (size_t x = 0; x < width; ++x)
-        Store32(dest + 4 * x, palette[source[x]]);
+        MemStore32(dest + 4 * x, palette[source[x]]);
 }
 
 // The signed values -128..127 map to 0..255.
 static void DecodeVu88(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     for (size_t x = 0; x < width; ++x) {
         uint32_t u = source[2 * x] ^ 0x80, v = source[2 * x + 1] ^ 0x80;
-        Store32(dest + 4 * x, 0xFF0000FF | u << 16 | v << 8);
+        MemStore32(dest + 4 * x, 0xFF0000FF | u << 16 | v << 8);
     }
 }
 
@@ -151,17 +130,17 @@ static void EncodeXrgb8888(uint8_t* dest, const uint8_t* source, unsigned width,
 static void EncodeArgb4444(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     const uint32_t* dn = s_prec + IMG_PREC_8_TO_4;
     for (size_t x = 0; x < width; ++x) {
-        uint32_t s = Load32(source + 4 * x);
-        Store16(dest + 2 * x, dn[s >> 24] << 12 | dn[(s >> 16) & 0xFF] << 8 | dn[(s >> 8) & 0xFF] << 4 | dn[s & 0xFF]);
+        uint32_t s = MemLoad32(source + 4 * x);
+        MemStore16(dest + 2 * x, dn[s >> 24] << 12 | dn[(s >> 16) & 0xFF] << 8 | dn[(s >> 8) & 0xFF] << 4 | dn[s & 0xFF]);
     }
 }
 
 static void EncodeArgb1555(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     const uint32_t* dn = s_prec + IMG_PREC_8_TO_5;
     for (size_t x = 0; x < width; ++x) {
-        uint32_t s = Load32(source + 4 * x);
+        uint32_t s = MemLoad32(source + 4 * x);
         uint32_t a = (s >> 24) >= 128 ? 0x8000 : 0;
-        Store16(dest + 2 * x, a | dn[(s >> 16) & 0xFF] << 10 | dn[(s >> 8) & 0xFF] << 5 | dn[s & 0xFF]);
+        MemStore16(dest + 2 * x, a | dn[(s >> 16) & 0xFF] << 10 | dn[(s >> 8) & 0xFF] << 5 | dn[s & 0xFF]);
     }
 }
 
@@ -177,30 +156,30 @@ static void EncodeRgb565(uint8_t* dest, const uint8_t* source, unsigned width, c
     const uint32_t* dn5 = s_prec + IMG_PREC_8_TO_5;
     const uint32_t* dn6 = s_prec + IMG_PREC_8_TO_6;
     for (size_t x = 0; x < width; ++x) {
-        uint32_t s = Load32(source + 4 * x);
-        Store16(dest + 2 * x, dn5[(s >> 16) & 0xFF] << 11 | dn6[(s >> 8) & 0xFF] << 5 | dn5[s & 0xFF]);
+        uint32_t s = MemLoad32(source + 4 * x);
+        MemStore16(dest + 2 * x, dn5[(s >> 16) & 0xFF] << 11 | dn6[(s >> 8) & 0xFF] << 5 | dn5[s & 0xFF]);
     }
 }
 
 static void EncodeRgb555(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     const uint32_t* dn = s_prec + IMG_PREC_8_TO_5;
     for (size_t x = 0; x < width; ++x) {
-        uint32_t s = Load32(source + 4 * x);
-        Store16(dest + 2 * x, dn[(s >> 16) & 0xFF] << 10 | dn[(s >> 8) & 0xFF] << 5 | dn[s & 0xFF]);
+        uint32_t s = MemLoad32(source + 4 * x);
+        MemStore16(dest + 2 * x, dn[(s >> 16) & 0xFF] << 10 | dn[(s >> 8) & 0xFF] << 5 | dn[s & 0xFF]);
     }
 }
 
 static void EncodeAl88(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     for (size_t x = 0; x < width; ++x) {
-        uint32_t s = Load32(source + 4 * x);
-        Store16(dest + 2 * x, (s >> 24) << 8 | CnvLuminance(s));
+        uint32_t s = MemLoad32(source + 4 * x);
+        MemStore16(dest + 2 * x, (s >> 24) << 8 | CnvLuminance(s));
     }
 }
 
 static void EncodeAl44(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     const uint32_t* dn = s_prec + IMG_PREC_8_TO_4;
     for (size_t x = 0; x < width; ++x) {
-        uint32_t s = Load32(source + 4 * x);
+        uint32_t s = MemLoad32(source + 4 * x);
         dest[x] = (uint8_t)(dn[s >> 24] << 4 | dn[CnvLuminance(s)]);
     }
 }
@@ -208,7 +187,7 @@ static void EncodeAl44(uint8_t* dest, const uint8_t* source, unsigned width, con
 // AL 8 and L 8 hold the same byte: AL 8 drops the alpha.
 static void EncodeL8(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
     for (size_t x = 0; x < width; ++x)
-        dest[x] = (uint8_t)CnvLuminance(Load32(source + 4 * x));
+        dest[x] = (uint8_t)CnvLuminance(MemLoad32(source + 4 * x));
 }
 
 static void EncodeA8(uint8_t* dest, const uint8_t* source, unsigned width, const CnvRowContext&) {
@@ -222,7 +201,7 @@ static void EncodeP8(uint8_t* dest, const uint8_t* source, unsigned width, const
     const uint32_t* dn6 = s_prec + IMG_PREC_8_TO_6;
     const uint8_t* inverse = context.destInverse;
     for (size_t x = 0; x < width; ++x) {
-        uint32_t s = Load32(source + 4 * x);
+        uint32_t s = MemLoad32(source + 4 * x);
         uint32_t key = dn5[(s >> 16) & 0xFF] << 11 | dn6[(s >> 8) & 0xFF] << 5 | dn5[s & 0xFF];
         // Alpha 128 or more is the top bit; masks rather than a branch, which the alphas of
         // real images make hard to predict.

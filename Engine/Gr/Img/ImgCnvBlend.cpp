@@ -1,5 +1,6 @@
 #include "Engine/Gr/Img/ImgCnvBlend.h"
 
+#include "Base/Rtl/Mem.h"
 #include "Engine/Gr/Img/ImgAlpha.h"
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgCnv.h"
@@ -22,27 +23,6 @@ using BlendRowFunc = void (*)(uint8_t* dest, const uint8_t* source, unsigned wid
 using BlendDecodeFunc = void (*)(uint8_t* argb, const uint8_t* source, unsigned width);
 
 static const uint32_t* const s_prec = g_imgPrecTable.data();
-
-static uint16_t Load16(const uint8_t* p) {
-    uint16_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-static void Store16(uint8_t* p, uint32_t v) {
-    uint16_t w = (uint16_t)v;
-    memcpy(p, &w, sizeof(w));
-}
-
-static uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-static void Store32(uint8_t* p, uint32_t v) {
-    memcpy(p, &v, sizeof(v));
-}
 
 static uint32_t BlendLuminance(uint32_t argb) {
     uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
@@ -75,17 +55,17 @@ uint32_t ImgCnvBlendPixel(uint32_t source, uint32_t dest) {
 // ARGB 8888 and XRGB 8888, whose top byte takes the part of alpha.
 static void BlendRowArgb8888(uint8_t* dest, const uint8_t* source, unsigned width, const BlendRowContext&) {
     for (size_t x = 0; x < width; ++x)
-        Store32(dest + 4 * x, BlendPixel(Load32(source + 4 * x), Load32(dest + 4 * x)));
+        MemStore32(dest + 4 * x, BlendPixel(MemLoad32(source + 4 * x), MemLoad32(dest + 4 * x)));
 }
 
 static void BlendRowArgb4444(uint8_t* dest, const uint8_t* source, unsigned width, const BlendRowContext&) {
     const uint32_t* up = s_prec + IMG_PREC_4_TO_8;
     const uint32_t* dn = s_prec + IMG_PREC_8_TO_4;
     for (size_t x = 0; x < width; ++x) {
-        uint32_t d = Load16(dest + 2 * x);
+        uint32_t d = MemLoad16(dest + 2 * x);
         d = up[d >> 12] << 24 | up[(d >> 8) & 15] << 16 | up[(d >> 4) & 15] << 8 | up[d & 15];
-        uint32_t r = BlendPixel(Load32(source + 4 * x), d);
-        Store16(dest + 2 * x, dn[r >> 24] << 12 | dn[(r >> 16) & 0xFF] << 8 | dn[(r >> 8) & 0xFF] << 4 | dn[r & 0xFF]);
+        uint32_t r = BlendPixel(MemLoad32(source + 4 * x), d);
+        MemStore16(dest + 2 * x, dn[r >> 24] << 12 | dn[(r >> 16) & 0xFF] << 8 | dn[(r >> 8) & 0xFF] << 4 | dn[r & 0xFF]);
     }
 }
 
@@ -93,17 +73,17 @@ static void BlendRowArgb1555(uint8_t* dest, const uint8_t* source, unsigned widt
     const uint32_t* up = s_prec + IMG_PREC_5_TO_8;
     const uint32_t* dn = s_prec + IMG_PREC_8_TO_5;
     for (size_t x = 0; x < width; ++x) {
-        uint32_t d = Load16(dest + 2 * x);
+        uint32_t d = MemLoad16(dest + 2 * x);
         d = ((d & 0x8000) ? 0xFF000000 : 0) | up[(d >> 10) & 31] << 16 | up[(d >> 5) & 31] << 8 | up[d & 31];
-        uint32_t r = BlendPixel(Load32(source + 4 * x), d);
-        Store16(dest + 2 * x, (r >> 31) << 15 | dn[(r >> 16) & 0xFF] << 10 | dn[(r >> 8) & 0xFF] << 5 | dn[r & 0xFF]);
+        uint32_t r = BlendPixel(MemLoad32(source + 4 * x), d);
+        MemStore16(dest + 2 * x, (r >> 31) << 15 | dn[(r >> 16) & 0xFF] << 10 | dn[(r >> 8) & 0xFF] << 5 | dn[r & 0xFF]);
     }
 }
 
 static void BlendRowRgb888(uint8_t* dest, const uint8_t* source, unsigned width, const BlendRowContext&) {
     for (size_t x = 0; x < width; ++x) {
         uint8_t* p = dest + 3 * x;
-        uint32_t s = Load32(source + 4 * x);
+        uint32_t s = MemLoad32(source + 4 * x);
         uint32_t d = (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
         uint32_t r = BlendColor(s, d, ImgCnvBlendWeight(s >> 24));
         p[0] = (uint8_t)r;
@@ -118,11 +98,11 @@ static void BlendRowRgb565(uint8_t* dest, const uint8_t* source, unsigned width,
     const uint32_t* dn5 = s_prec + IMG_PREC_8_TO_5;
     const uint32_t* dn6 = s_prec + IMG_PREC_8_TO_6;
     for (size_t x = 0; x < width; ++x) {
-        uint32_t s = Load32(source + 4 * x);
-        uint32_t d = Load16(dest + 2 * x);
+        uint32_t s = MemLoad32(source + 4 * x);
+        uint32_t d = MemLoad16(dest + 2 * x);
         d = up5[d >> 11] << 16 | up6[(d >> 5) & 63] << 8 | up5[d & 31];
         uint32_t r = BlendColor(s, d, ImgCnvBlendWeight(s >> 24));
-        Store16(dest + 2 * x, dn5[(r >> 16) & 0xFF] << 11 | dn6[(r >> 8) & 0xFF] << 5 | dn5[r & 0xFF]);
+        MemStore16(dest + 2 * x, dn5[(r >> 16) & 0xFF] << 11 | dn6[(r >> 8) & 0xFF] << 5 | dn5[r & 0xFF]);
     }
 }
 
@@ -130,18 +110,18 @@ static void BlendRowRgb555(uint8_t* dest, const uint8_t* source, unsigned width,
     const uint32_t* up = s_prec + IMG_PREC_5_TO_8;
     const uint32_t* dn = s_prec + IMG_PREC_8_TO_5;
     for (size_t x = 0; x < width; ++x) {
-        uint32_t s = Load32(source + 4 * x);
-        uint32_t d = Load16(dest + 2 * x);
+        uint32_t s = MemLoad32(source + 4 * x);
+        uint32_t d = MemLoad16(dest + 2 * x);
         d = up[(d >> 10) & 31] << 16 | up[(d >> 5) & 31] << 8 | up[d & 31];
         uint32_t r = BlendColor(s, d, ImgCnvBlendWeight(s >> 24));
-        Store16(dest + 2 * x, dn[(r >> 16) & 0xFF] << 10 | dn[(r >> 8) & 0xFF] << 5 | dn[r & 0xFF]);
+        MemStore16(dest + 2 * x, dn[(r >> 16) & 0xFF] << 10 | dn[(r >> 8) & 0xFF] << 5 | dn[r & 0xFF]);
     }
 }
 
 static void BlendRowAl88(uint8_t* dest, const uint8_t* source, unsigned width, const BlendRowContext&) {
     for (size_t x = 0; x < width; ++x) {
         uint32_t d = (uint32_t)dest[2 * x + 1] << 24 | dest[2 * x] * 0x010101u;
-        uint32_t r = BlendPixel(Load32(source + 4 * x), d);
+        uint32_t r = BlendPixel(MemLoad32(source + 4 * x), d);
         dest[2 * x] = (uint8_t)BlendLuminance(r);
         dest[2 * x + 1] = (uint8_t)(r >> 24);
     }
@@ -152,7 +132,7 @@ static void BlendRowAl44(uint8_t* dest, const uint8_t* source, unsigned width, c
     const uint32_t* dn = s_prec + IMG_PREC_8_TO_4;
     for (size_t x = 0; x < width; ++x) {
         uint32_t d = up[dest[x] >> 4] << 24 | up[dest[x] & 15] * 0x010101u;
-        uint32_t r = BlendPixel(Load32(source + 4 * x), d);
+        uint32_t r = BlendPixel(MemLoad32(source + 4 * x), d);
         dest[x] = (uint8_t)(dn[r >> 24] << 4 | dn[BlendLuminance(r)]);
     }
 }
@@ -160,12 +140,12 @@ static void BlendRowAl44(uint8_t* dest, const uint8_t* source, unsigned width, c
 // The byte is alpha and luminance alike; only the luminance is stored.
 static void BlendRowAl8(uint8_t* dest, const uint8_t* source, unsigned width, const BlendRowContext&) {
     for (size_t x = 0; x < width; ++x)
-        dest[x] = (uint8_t)BlendLuminance(BlendPixel(Load32(source + 4 * x), dest[x] * 0x01010101u));
+        dest[x] = (uint8_t)BlendLuminance(BlendPixel(MemLoad32(source + 4 * x), dest[x] * 0x01010101u));
 }
 
 static void BlendRowL8(uint8_t* dest, const uint8_t* source, unsigned width, const BlendRowContext&) {
     for (size_t x = 0; x < width; ++x) {
-        uint32_t s = Load32(source + 4 * x);
+        uint32_t s = MemLoad32(source + 4 * x);
         dest[x] = (uint8_t)BlendLuminance(BlendColor(s, dest[x] * 0x010101u, ImgCnvBlendWeight(s >> 24)));
     }
 }
@@ -183,7 +163,7 @@ static void BlendRowP8(uint8_t* dest, const uint8_t* source, unsigned width, con
     const uint32_t* dn5 = s_prec + IMG_PREC_8_TO_5;
     const uint32_t* dn6 = s_prec + IMG_PREC_8_TO_6;
     for (size_t x = 0; x < width; ++x) {
-        uint32_t r = BlendPixel(Load32(source + 4 * x), context.destPalette[dest[x]]);
+        uint32_t r = BlendPixel(MemLoad32(source + 4 * x), context.destPalette[dest[x]]);
         uint32_t key = dn5[(r >> 16) & 0xFF] << 11 | dn6[(r >> 8) & 0xFF] << 5 | dn5[r & 0xFF];
         dest[x] = context.destInverse[(r >> 31) ? key : IMG_PAL_TRANSPARENT];
     }
@@ -194,39 +174,39 @@ static void BlendRowP8(uint8_t* dest, const uint8_t* source, unsigned width, con
 static void BlendDecodeArgb4444(uint8_t* argb, const uint8_t* source, unsigned width) {
     const uint32_t* up = s_prec + IMG_PREC_4_TO_8;
     for (size_t x = 0; x < width; ++x) {
-        uint32_t s = Load16(source + 2 * x);
-        Store32(argb + 4 * x, up[s >> 12] << 24 | up[(s >> 8) & 15] << 16 | up[(s >> 4) & 15] << 8 | up[s & 15]);
+        uint32_t s = MemLoad16(source + 2 * x);
+        MemStore32(argb + 4 * x, up[s >> 12] << 24 | up[(s >> 8) & 15] << 16 | up[(s >> 4) & 15] << 8 | up[s & 15]);
     }
 }
 
 static void BlendDecodeArgb1555(uint8_t* argb, const uint8_t* source, unsigned width) {
     const uint32_t* up = s_prec + IMG_PREC_5_TO_8;
     for (size_t x = 0; x < width; ++x) {
-        uint32_t s = Load16(source + 2 * x);
-        Store32(argb + 4 * x,
+        uint32_t s = MemLoad16(source + 2 * x);
+        MemStore32(argb + 4 * x,
                 ((s & 0x8000) ? 0xFF000000 : 0) | up[(s >> 10) & 31] << 16 | up[(s >> 5) & 31] << 8 | up[s & 31]);
     }
 }
 
 static void BlendDecodeAl88(uint8_t* argb, const uint8_t* source, unsigned width) {
     for (size_t x = 0; x < width; ++x)
-        Store32(argb + 4 * x, (uint32_t)source[2 * x + 1] << 24 | source[2 * x] * 0x010101u);
+        MemStore32(argb + 4 * x, (uint32_t)source[2 * x + 1] << 24 | source[2 * x] * 0x010101u);
 }
 
 static void BlendDecodeAl44(uint8_t* argb, const uint8_t* source, unsigned width) {
     const uint32_t* up = s_prec + IMG_PREC_4_TO_8;
     for (size_t x = 0; x < width; ++x)
-        Store32(argb + 4 * x, up[source[x] >> 4] << 24 | up[source[x] & 15] * 0x010101u);
+        MemStore32(argb + 4 * x, up[source[x] >> 4] << 24 | up[source[x] & 15] * 0x010101u);
 }
 
 static void BlendDecodeAl8(uint8_t* argb, const uint8_t* source, unsigned width) {
     for (size_t x = 0; x < width; ++x)
-        Store32(argb + 4 * x, source[x] * 0x01010101u);
+        MemStore32(argb + 4 * x, source[x] * 0x01010101u);
 }
 
 static void BlendDecodeA8(uint8_t* argb, const uint8_t* source, unsigned width) {
     for (size_t x = 0; x < width; ++x)
-        Store32(argb + 4 * x, (uint32_t)source[x] << 24 | 0x00FFFFFF);
+        MemStore32(argb + 4 * x, (uint32_t)source[x] << 24 | 0x00FFFFFF);
 }
 
 // Pixels a same-format blend widens at a time, on the stack.
@@ -315,7 +295,7 @@ public:
                 for (unsigned r = 0; r < rows; ++r) {
                     const uint8_t* row = source + (size_t)(y + r) * sourcePitch + (size_t)x * 4;
                     for (unsigned c = 0; c < columns; ++c) {
-                        uint32_t s = Load32(row + 4 * c);
+                        uint32_t s = MemLoad32(row + 4 * c);
                         uint32_t& d = pixels[r * DXT_BLOCK_CX + c];
                         d = keepAlpha ? (d & 0xFF000000) | BlendColor(s, d, ImgCnvBlendWeight(s >> 24))
                                       : BlendPixel(s, d);

@@ -1,6 +1,7 @@
 #include "Engine/Gr/Img/ImgCnvBlendBlock.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Mem.h"
 #include "Engine/Gr/Img/ImgAlpha.h"
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgCnvBlend.h"
@@ -35,12 +36,6 @@ static BlendBlockCoding BlendBlockGetCoding(unsigned format) {
     }
 }
 
-static uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
 static uint64_t Load48(const uint8_t* p) {
     uint64_t v = 0;
     memcpy(&v, p, 6);
@@ -59,9 +54,9 @@ static BlendBlockOpacity BlendBlockGetOpacity(const uint8_t* block, unsigned alp
         case DXT_ALPHA_1BIT:
             if (BlendBlockFourColor(block))
                 return BLOCK_OPAQUE;
-            return Load32(block + 4) == 0xFFFFFFFF ? BLOCK_TRANSPARENT : BLOCK_MIXED;
+            return MemLoad32(block + 4) == 0xFFFFFFFF ? BLOCK_TRANSPARENT : BLOCK_MIXED;
         case DXT_ALPHA_EXPLICIT: {
-            uint32_t lo = Load32(block), hi = Load32(block + 4);
+            uint32_t lo = MemLoad32(block), hi = MemLoad32(block + 4);
             if (lo == 0xFFFFFFFF && hi == 0xFFFFFFFF)
                 return BLOCK_OPAQUE;
             return !lo && !hi ? BLOCK_TRANSPARENT : BLOCK_MIXED;

@@ -1,5 +1,6 @@
 #include "Engine/Gr/Img/ImgCnvDirect.h"
 
+#include "Base/Rtl/Mem.h"
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgMem.h"
 #include "Engine/Gr/Img/ImgPrec.h"
@@ -13,27 +14,6 @@ using DirectEntryFunc = uint32_t (*)(uint32_t argb);
 
 static const uint32_t* const s_prec = g_imgPrecTable.data();
 
-static uint16_t Load16(const uint8_t* p) {
-    uint16_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-static void Store16(uint8_t* p, uint32_t v) {
-    uint16_t w = (uint16_t)v;
-    memcpy(p, &w, sizeof(w));
-}
-
-static uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-static void Store32(uint8_t* p, uint32_t v) {
-    memcpy(p, &v, sizeof(v));
-}
-
 static uint32_t SwapRedBlue(uint32_t v) {
     return (v & 0xFF00FF00) | (v >> 16 & 0xFF) | (v & 0xFF) << 16;
 }
@@ -44,19 +24,19 @@ static uint32_t KeepEntry(uint32_t argb) {
 
 static void XrgbToArgb(uint8_t* dest, const uint8_t* source, unsigned width, const uint32_t*) {
     for (size_t x = 0; x < width; ++x)
-        Store32(dest + 4 * x, Load32(source + 4 * x) | 0xFF000000);
+        MemStore32(dest + 4 * x, MemLoad32(source + 4 * x) | 0xFF000000);
 }
 
 static void SwapRedBlueRow(uint8_t* dest, const uint8_t* source, unsigned width, const uint32_t*) {
     for (size_t x = 0; x < width; ++x)
-        Store32(dest + 4 * x, SwapRedBlue(Load32(source + 4 * x)));
+        MemStore32(dest + 4 * x, SwapRedBlue(MemLoad32(source + 4 * x)));
 }
 
 static void Argb4444ToAbgr(uint8_t* dest, const uint8_t* source, unsigned width, const uint32_t*) {
     const uint32_t* up = s_prec + IMG_PREC_4_TO_8;
     for (size_t x = 0; x < width; ++x) {
-        uint32_t s = Load16(source + 2 * x);
-        Store32(dest + 4 * x, up[s >> 12] << 24 | up[s & 15] << 16 | up[(s >> 4) & 15] << 8 | up[(s >> 8) & 15]);
+        uint32_t s = MemLoad16(source + 2 * x);
+        MemStore32(dest + 4 * x, up[s >> 12] << 24 | up[s & 15] << 16 | up[(s >> 4) & 15] << 8 | up[(s >> 8) & 15]);
     }
 }
 
@@ -86,7 +66,7 @@ static void Vu88ToUv88(uint8_t* dest, const uint8_t* source, unsigned width, con
 static void A8ToArgb4444(uint8_t* dest, const uint8_t* source, unsigned width, const uint32_t*) {
     const uint32_t* dn = s_prec + IMG_PREC_8_TO_4;
     for (size_t x = 0; x < width; ++x)
-        Store16(dest + 2 * x, dn[source[x]] << 12 | 0x0FFF);
+        MemStore16(dest + 2 * x, dn[source[x]] << 12 | 0x0FFF);
 }
 
 static void L8ToRgb565(uint8_t* dest, const uint8_t* source, unsigned width, const uint32_t*) {
@@ -94,7 +74,7 @@ static void L8ToRgb565(uint8_t* dest, const uint8_t* source, unsigned width, con
     const uint32_t* dn6 = s_prec + IMG_PREC_8_TO_6;
     for (size_t x = 0; x < width; ++x) {
         uint32_t l = source[x];
-        Store16(dest + 2 * x, dn5[l] << 11 | dn6[l] << 5 | dn5[l]);
+        MemStore16(dest + 2 * x, dn5[l] << 11 | dn6[l] << 5 | dn5[l]);
     }
 }
 
@@ -110,7 +90,7 @@ static void P8ToRgb888(uint8_t* dest, const uint8_t* source, unsigned width, con
 
 static void P8ToWord(uint8_t* dest, const uint8_t* source, unsigned width, const uint32_t* table) {
     for (size_t x = 0; x < width; ++x)
-        Store32(dest + 4 * x, table[source[x]]);
+        MemStore32(dest + 4 * x, table[source[x]]);
 }
 
 class CCnvDirectRows : public CImgBlt {

@@ -23,22 +23,6 @@ constexpr uint64_t DIRECT_INTERP_ALL_1 = 0x249249249249;
 
 static const uint32_t* const s_prec = g_imgPrecTable.data();
 
-static uint16_t Load16(const uint8_t* p) {
-    uint16_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-static uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-static void Store32(uint8_t* p, uint32_t v) {
-    memcpy(p, &v, sizeof(v));
-}
-
 static unsigned DirectBlockBytes(unsigned format) {
     return format == GR_FORMAT_DXT1 || format == GR_FORMAT_DXTA ? 8 : 16;
 }
@@ -54,12 +38,12 @@ static uint32_t DirectLanesToArgb(uint32_t lanes, unsigned divisor) {
 }
 
 static bool DirectIsFourColor(const uint8_t* colorHalf) {
-    return Load16(colorHalf) > Load16(colorHalf + 2);
+    return MemLoad16(colorHalf) > MemLoad16(colorHalf + 2);
 }
 
 // The four colours of a DXT1 block; in three-colour order index 3 is the midpoint, transparent.
 static void DirectDxt1Palette(uint32_t palette[4], const uint8_t* block) {
-    uint32_t e0 = Load16(block), e1 = Load16(block + 2);
+    uint32_t e0 = MemLoad16(block), e1 = MemLoad16(block + 2);
     uint32_t c0 = DirectLanes(e0), c1 = DirectLanes(e1);
     palette[0] = DirectLanesToArgb(c0, 1);
     palette[1] = DirectLanesToArgb(c1, 1);
@@ -103,11 +87,11 @@ static void DirectInterpToExplicit(uint8_t* explicitHalf, const uint8_t* interpH
 // A 16-byte format's colour half as a DXT1 block of opaque pixels. In three-colour order its
 // index 3 has the colour of index 2, but would be transparent in DXT1: it moves to index 2.
 static void DirectOpaqueColorHalf(uint8_t* dest, const uint8_t* colorHalf) {
-    uint32_t indices = Load32(colorHalf + 4);
+    uint32_t indices = MemLoad32(colorHalf + 4);
     if (!DirectIsFourColor(colorHalf))
         indices ^= indices & (indices >> 1) & 0x55555555;
     MemCopy(dest, colorHalf, 4);
-    Store32(dest + 4, indices);
+    MemStore32(dest + 4, indices);
 }
 
 static void DirectEncodeDxt1(uint8_t* dest, uint32_t pixels[DXT_BLOCK_PIXELS], unsigned alphaEnc) {
@@ -202,7 +186,7 @@ public:
                     DirectDxt1Palette(palette, block);
                     for (uint32_t& entry : palette)
                         entry = m_pack(entry);
-                    uint32_t indices = Load32(block + 4);
+                    uint32_t indices = MemLoad32(block + 4);
                     for (unsigned i = 0; i < DXT_BLOCK_PIXELS; ++i, indices >>= 2)
                         packed[i] = palette[indices & 3];
                 } else {
@@ -229,7 +213,7 @@ private:
 static void Dxt1ToDxt3(uint8_t* dest, const uint8_t* source) {
     uint32_t alpha[DXT_HALF_WORDS] = {0xFFFFFFFF, 0xFFFFFFFF};
     if (!DirectIsFourColor(source)) {
-        uint32_t indices = Load32(source + 4);
+        uint32_t indices = MemLoad32(source + 4);
         for (unsigned i = 0; i < DXT_BLOCK_PIXELS; ++i, indices >>= 2) {
             if ((indices & 3) == 3)
                 alpha[i / 8] &= ~(15u << (4 * (i % 8)));
@@ -244,7 +228,7 @@ static void Dxt1ToDxt5(uint8_t* dest, const uint8_t* source) {
         MemSet(dest, 0xFF, DXT_HALF_BYTES);
     } else {
         uint32_t pixels[DXT_BLOCK_PIXELS];
-        uint32_t indices = Load32(source + 4);
+        uint32_t indices = MemLoad32(source + 4);
         for (unsigned i = 0; i < DXT_BLOCK_PIXELS; ++i, indices >>= 2)
             pixels[i] = (indices & 3) == 3 ? 0 : 0xFF000000;
         ImgDxtEncodeInterpAlpha(dest, pixels);
@@ -253,13 +237,13 @@ static void Dxt1ToDxt5(uint8_t* dest, const uint8_t* source) {
 }
 
 static void Dxt3ToDxt1(uint8_t* dest, const uint8_t* source) {
-    uint32_t a0 = Load32(source), a1 = Load32(source + 4);
+    uint32_t a0 = MemLoad32(source), a1 = MemLoad32(source + 4);
     if (a0 == 0xFFFFFFFF && a1 == 0xFFFFFFFF) {
         DirectOpaqueColorHalf(dest, source + DXT_HALF_BYTES);
     } else if (!a0 && !a1) {
-        uint32_t c0 = Load16(source + DXT_HALF_BYTES);
-        Store32(dest, c0 | c0 << 16);
-        Store32(dest + 4, 0xFFFFFFFF);
+        uint32_t c0 = MemLoad16(source + DXT_HALF_BYTES);
+        MemStore32(dest, c0 | c0 << 16);
+        MemStore32(dest + 4, 0xFFFFFFFF);
     } else {
         uint32_t pixels[DXT_BLOCK_PIXELS];
         ImgDxtDecodeBlock(pixels, source, DXT_ALPHA_EXPLICIT, DXT_VARIANT_PLAIN);
@@ -277,8 +261,8 @@ static void DxtlToDxt1(uint8_t* dest, const uint8_t* source) {
         DirectOpaqueColorHalf(dest, source + DXT_HALF_BYTES);
     } else if (DirectInterpTransparent(source)) {
         // Black: every pixel is colour 1, 0x0000.
-        Store32(dest, 0x00000001);
-        Store32(dest + 4, 0x55555555);
+        MemStore32(dest, 0x00000001);
+        MemStore32(dest + 4, 0x55555555);
     } else {
         uint32_t pixels[DXT_BLOCK_PIXELS];
         ImgDxtDecodeBlock(pixels, source, DXT_ALPHA_INTERP, DXT_VARIANT_LUMINANCE);
@@ -306,10 +290,10 @@ static void AlphaHalfCopy(uint8_t* dest, const uint8_t* source) {
 // coded again, unless both blocks are opaque or both transparent already.
 static void AlphaDxt1(uint8_t* dest, const uint8_t* source) {
     bool sourceFour = DirectIsFourColor(source), destFour = DirectIsFourColor(dest);
-    uint32_t sourceIndices = Load32(source + 4);
+    uint32_t sourceIndices = MemLoad32(source + 4);
     if (sourceFour && destFour)
         return;
-    if (!sourceFour && !destFour && sourceIndices == 0xFFFFFFFF && Load32(dest + 4) == 0xFFFFFFFF)
+    if (!sourceFour && !destFour && sourceIndices == 0xFFFFFFFF && MemLoad32(dest + 4) == 0xFFFFFFFF)
         return;
     uint32_t pixels[DXT_BLOCK_PIXELS];
     ImgDxtDecodeBlock(pixels, dest, DXT_ALPHA_1BIT, DXT_VARIANT_PLAIN);
@@ -362,7 +346,7 @@ public:
                     const uint8_t* row = (const uint8_t*)sourceBits + (size_t)(y + r) * sourcePitch + (size_t)x * 2;
                     for (unsigned c = 0; c < DXT_BLOCK_CX; ++c) {
                         if (r < rows && c < columns) {
-                            uint32_t s = Load16(row + 2 * c);
+                            uint32_t s = MemLoad16(row + 2 * c);
                             last = up[s >> 12] << 24 | up[(s >> 8) & 15] << 16 | up[(s >> 4) & 15] << 8 | up[s & 15];
                         }
                         pixels[r * DXT_BLOCK_CX + c] = last;

@@ -1,6 +1,7 @@
 #include "Engine/Gr/Img/ImgCnvDxt.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Mem.h"
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgDxt.h"
 
@@ -34,12 +35,6 @@ void ImgCnvDxtGetCoding(unsigned format, unsigned* alphaEnc, unsigned* variant) 
     *variant = coding.variant;
 }
 
-static uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
 // The 16 pixels of the block at (x, y); positions beyond the image repeat the pixel gathered
 // last before them, so that they pull the end points nowhere new.
 static void CnvDxtGather(uint32_t pixels[DXT_BLOCK_PIXELS], const uint8_t* source, unsigned sourcePitch,
@@ -51,7 +46,7 @@ static void CnvDxtGather(uint32_t pixels[DXT_BLOCK_PIXELS], const uint8_t* sourc
         const uint8_t* row = source + (size_t)(y + r) * sourcePitch + (size_t)x * 4;
         for (unsigned c = 0; c < DXT_BLOCK_CX; ++c) {
             if (r < rows && c < columns)
-                last = Load32(row + 4 * c);
+                last = MemLoad32(row + 4 * c);
             pixels[r * DXT_BLOCK_CX + c] = last;
         }
     }

@@ -62,16 +62,6 @@ static const char s_fourCCs[][4] = {
 };
 constexpr unsigned DDS_FOURCCS = sizeof(s_fourCCs) / sizeof(s_fourCCs[0]);
 
-static uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-static void Store32(uint8_t* p, uint32_t v) {
-    memcpy(p, &v, sizeof(v));
-}
-
 static uint64_t DdsChainBytes(unsigned format, const Coord2u& dims, unsigned levels) {
     uint64_t total = 0;
     for (unsigned l = 0; l < levels; ++l)
@@ -95,13 +85,13 @@ static unsigned DdsFindFormat(const ImgFmtMasks& masks, unsigned luminance, uint
 }
 
 static unsigned DdsReadFormat(const uint8_t* file) {
-    uint32_t flags = Load32(file + DDS_OFS_PF_FLAGS);
-    uint32_t fourCC = Load32(file + DDS_OFS_FOURCC);
-    uint32_t bitCount = Load32(file + DDS_OFS_BIT_COUNT);
-    uint32_t red = Load32(file + DDS_OFS_RED_MASK);
-    uint32_t green = Load32(file + DDS_OFS_GREEN_MASK);
-    uint32_t blue = Load32(file + DDS_OFS_BLUE_MASK);
-    uint32_t alpha = (flags & DDS_PF_ALPHA_PIXELS) ? Load32(file + DDS_OFS_ALPHA_MASK) : 0;
+    uint32_t flags = MemLoad32(file + DDS_OFS_PF_FLAGS);
+    uint32_t fourCC = MemLoad32(file + DDS_OFS_FOURCC);
+    uint32_t bitCount = MemLoad32(file + DDS_OFS_BIT_COUNT);
+    uint32_t red = MemLoad32(file + DDS_OFS_RED_MASK);
+    uint32_t green = MemLoad32(file + DDS_OFS_GREEN_MASK);
+    uint32_t blue = MemLoad32(file + DDS_OFS_BLUE_MASK);
+    uint32_t alpha = (flags & DDS_PF_ALPHA_PIXELS) ? MemLoad32(file + DDS_OFS_ALPHA_MASK) : 0;
     if (!(flags & DDS_PF_FOURCC) != !fourCC)
         return GR_FORMATS;
     if (flags & DDS_PF_FOURCC) {
@@ -114,7 +104,7 @@ static unsigned DdsReadFormat(const uint8_t* file) {
     if (flags & DDS_PF_SIGNED)
         return bitCount == 16 && red == 0xFF && green == 0xFF00 ? GR_FORMAT_VU_88 : GR_FORMATS;
     if (flags & DDS_PF_ALPHA)
-        return DdsFindFormat({0, 0, 0, Load32(file + DDS_OFS_ALPHA_MASK)}, 0, bitCount);
+        return DdsFindFormat({0, 0, 0, MemLoad32(file + DDS_OFS_ALPHA_MASK)}, 0, bitCount);
     if (flags & DDS_PF_LUMINANCE)
         return DdsFindFormat({0, 0, red, alpha}, 1, bitCount);
     return DdsFindFormat({blue, green, red, alpha}, 0, bitCount);
@@ -132,26 +122,26 @@ struct DdsInfo {
 static bool DdsReadHeader(const uint8_t* file, size_t bytes, DdsInfo* info) {
     if (bytes < DDS_MIN_FILE_BYTES || memcmp(file, "DDS ", 4))
         return false;
-    uint32_t headerSize = Load32(file + DDS_OFS_HEADER_SIZE);
+    uint32_t headerSize = MemLoad32(file + DDS_OFS_HEADER_SIZE);
     if (headerSize < DDS_HEADER_BYTES && headerSize != DDS_SHORT_HEADER_BYTES)
         return false;
     // Compared in 64 bits: a header size near 4 GB would otherwise wrap past the data.
     if (4 + (uint64_t)headerSize > bytes)
         return false;
-    uint32_t flags = Load32(file + DDS_OFS_FLAGS);
-    uint32_t mipCount = Load32(file + DDS_OFS_MIP_COUNT);
+    uint32_t flags = MemLoad32(file + DDS_OFS_FLAGS);
+    uint32_t mipCount = MemLoad32(file + DDS_OFS_MIP_COUNT);
     if ((flags & DDS_FLAG_REQUIRED) != DDS_FLAG_REQUIRED || ((flags & DDS_FLAG_MIP_COUNT) && !mipCount))
         return false;
-    if (Load32(file + DDS_OFS_PF_SIZE) != DDS_PIXEL_FORMAT_BYTES)
+    if (MemLoad32(file + DDS_OFS_PF_SIZE) != DDS_PIXEL_FORMAT_BYTES)
         return false;
-    uint32_t caps2 = Load32(file + DDS_OFS_CAPS2);
+    uint32_t caps2 = MemLoad32(file + DDS_OFS_CAPS2);
     if ((caps2 & DDS_CAPS2_CUBE) && (caps2 & DDS_CAPS2_ALL_FACES) != DDS_CAPS2_ALL_FACES)
         return false;
     info->kind = (caps2 & DDS_CAPS2_CUBE) ? IMG_DDS_CUBE : (caps2 & DDS_CAPS2_VOLUME) ? IMG_DDS_VOLUME : IMG_DDS_PLAIN;
     info->format = DdsReadFormat(file);
     if (info->format == GR_FORMATS)
         return false;
-    info->dims = {Load32(file + DDS_OFS_WIDTH), Load32(file + DDS_OFS_HEIGHT)};
+    info->dims = {MemLoad32(file + DDS_OFS_WIDTH), MemLoad32(file + DDS_OFS_HEIGHT)};
     // No image can be made of dims of 0.
     if (!info->dims.x || !info->dims.y)
         return false;
@@ -262,15 +252,15 @@ bool ImgDdsSave(const void* const* levelSlots, const uint32_t* palette, unsigned
     if (levels > 1) {
         flags |= DDS_FLAG_MIP_COUNT;
         caps |= DDS_CAPS_MIPMAP;
-        Store32(file + DDS_OFS_MIP_COUNT, levels);
+        MemStore32(file + DDS_OFS_MIP_COUNT, levels);
     }
-    Store32(file + DDS_OFS_HEADER_SIZE, DDS_HEADER_BYTES);
-    Store32(file + DDS_OFS_FLAGS, flags);
-    Store32(file + DDS_OFS_HEIGHT, dims.y);
-    Store32(file + DDS_OFS_WIDTH, dims.x);
+    MemStore32(file + DDS_OFS_HEADER_SIZE, DDS_HEADER_BYTES);
+    MemStore32(file + DDS_OFS_FLAGS, flags);
+    MemStore32(file + DDS_OFS_HEIGHT, dims.y);
+    MemStore32(file + DDS_OFS_WIDTH, dims.x);
     uint64_t pitch = compressed ? ImgCalcFormatLevelSize(format, dims, 0) : (uint64_t)dims.x * bits / 8;
-    Store32(file + DDS_OFS_PITCH, (uint32_t)pitch);
-    Store32(file + DDS_OFS_PF_SIZE, DDS_PIXEL_FORMAT_BYTES);
+    MemStore32(file + DDS_OFS_PITCH, (uint32_t)pitch);
+    MemStore32(file + DDS_OFS_PF_SIZE, DDS_PIXEL_FORMAT_BYTES);
 
     uint32_t pfFlags;
     if (compressed) {
@@ -289,15 +279,15 @@ bool ImgDdsSave(const void* const* levelSlots, const uint32_t* palette, unsigned
         if (cls & IMG_FMT_ALPHA)
             pfFlags |= DDS_PF_ALPHA_PIXELS;
     }
-    Store32(file + DDS_OFS_PF_FLAGS, pfFlags);
-    Store32(file + DDS_OFS_BIT_COUNT, bits);
+    MemStore32(file + DDS_OFS_PF_FLAGS, pfFlags);
+    MemStore32(file + DDS_OFS_BIT_COUNT, bits);
     ImgFmtMasks masks;
     ImgFmtGetMasks(&masks, format);
-    Store32(file + DDS_OFS_RED_MASK, masks.red);
-    Store32(file + DDS_OFS_GREEN_MASK, masks.green);
-    Store32(file + DDS_OFS_BLUE_MASK, masks.blue);
-    Store32(file + DDS_OFS_ALPHA_MASK, masks.alpha);
-    Store32(file + DDS_OFS_CAPS, caps);
+    MemStore32(file + DDS_OFS_RED_MASK, masks.red);
+    MemStore32(file + DDS_OFS_GREEN_MASK, masks.green);
+    MemStore32(file + DDS_OFS_BLUE_MASK, masks.blue);
+    MemStore32(file + DDS_OFS_ALPHA_MASK, masks.alpha);
+    MemStore32(file + DDS_OFS_CAPS, caps);
 
     uint8_t* dest = file + DDS_MIN_FILE_BYTES;
     for (unsigned l = 0; l < levels; ++l) {

@@ -1,6 +1,7 @@
 #include "Engine/Gr/Img/ImgDxt.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Mem.h"
 
 #include <math.h>
 #include <stddef.h>
@@ -17,16 +18,6 @@ static constexpr size_t arrsize(const T (&)[N]) {
 constexpr uint32_t DXT_LANE_ONES = 1u << 20 | 1u << 10 | 1u;
 // Below this error per opaque pixel the refinement stops.
 constexpr unsigned DXT_GOOD_ERROR_SHIFT = 19;
-
-static uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-static void Store32(uint8_t* p, uint32_t v) {
-    memcpy(p, &v, sizeof(v));
-}
 
 static uint32_t Expand5(uint32_t v) {
     return (v << 3) | (v >> 2);
@@ -61,8 +52,8 @@ static bool DxtColorPalette(uint32_t palette[4], uint32_t e0, uint32_t e1) {
 }
 
 static void DxtDecodeColorHalf(uint32_t pixels[DXT_BLOCK_PIXELS], const uint8_t* half, bool oneBitAlpha) {
-    uint32_t endpoints = Load32(half);
-    uint32_t indices = Load32(half + 4);
+    uint32_t endpoints = MemLoad32(half);
+    uint32_t indices = MemLoad32(half + 4);
     uint32_t palette[4];
     bool fourColor = DxtColorPalette(palette, endpoints & 0xFFFF, endpoints >> 16);
     if (oneBitAlpha) {
@@ -416,8 +407,8 @@ void ImgDxtEncodeBlock(uint32_t words[2 * DXT_HALF_WORDS], unsigned* wordCount, 
             DxtEncodeExplicitAlpha(half, pixels);
         else
             ImgDxtEncodeInterpAlpha(half, pixels);
-        words[0] = Load32(half);
-        words[1] = Load32(half + 4);
+        words[0] = MemLoad32(half);
+        words[1] = MemLoad32(half + 4);
         count = DXT_HALF_WORDS;
 
         if (variant == DXT_VARIANT_PREMULTIPLIED || variant == DXT_VARIANT_LUMINANCE) {
@@ -581,6 +572,6 @@ void ImgDxtEncodeSolidBlock(void* block, uint32_t color, bool threeColor) {
     }
     uint32_t index = three ? 2 : v <= 1 ? 0 : v <= 5 ? 2 : v <= 9 ? 3 : 1;
     uint8_t* half = (uint8_t*)block;
-    Store32(half, p | q << 16);
-    Store32(half + 4, index * 0x55555555u);
+    MemStore32(half, p | q << 16);
+    MemStore32(half + 4, index * 0x55555555u);
 }

@@ -23,33 +23,13 @@ CImgFlip::CImgFlip(unsigned flipKind, unsigned flipX, unsigned flipY) : ImgFlipK
     FlipTable().Add(this);
 }
 
-static uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-static void Store32(uint8_t* p, uint32_t v) {
-    memcpy(p, &v, sizeof(v));
-}
-
-static uint64_t Load64(const uint8_t* p) {
-    uint64_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-static void Store64(uint8_t* p, uint64_t v) {
-    memcpy(p, &v, sizeof(v));
-}
-
 // Exchanges two ranges four bytes at a time, then byte by byte.
 static void FlipSwapBytes(uint8_t* a, uint8_t* b, size_t bytes) {
     size_t i = 0;
     for (; i + 4 <= bytes; i += 4) {
-        uint32_t t = Load32(a + i);
-        Store32(a + i, Load32(b + i));
-        Store32(b + i, t);
+        uint32_t t = MemLoad32(a + i);
+        MemStore32(a + i, MemLoad32(b + i));
+        MemStore32(b + i, t);
     }
     for (; i < bytes; ++i) {
         uint8_t t = a[i];
@@ -136,17 +116,17 @@ static uint64_t FlipInterpIndices(uint64_t v, unsigned flipX, unsigned flipY) {
 }
 
 static void FlipColorHalf(uint8_t* half, unsigned flipX, unsigned flipY) {
-    Store32(half + 4, FlipColorIndices(Load32(half + 4), flipX, flipY));
+    MemStore32(half + 4, FlipColorIndices(MemLoad32(half + 4), flipX, flipY));
 }
 
 static void FlipExplicitHalf(uint8_t* half, unsigned flipX, unsigned flipY) {
-    Store64(half, FlipExplicitAlpha(Load64(half), flipX, flipY));
+    MemStore64(half, FlipExplicitAlpha(MemLoad64(half), flipX, flipY));
 }
 
 static void FlipInterpHalf(uint8_t* half, unsigned flipX, unsigned flipY) {
-    uint64_t v = Load64(half);
+    uint64_t v = MemLoad64(half);
     uint64_t indices = FlipInterpIndices(v >> 16, flipX, flipY);
-    Store64(half, (v & 0xFFFF) | indices << 16);
+    MemStore64(half, (v & 0xFFFF) | indices << 16);
 }
 
 static unsigned FlipBlockBytes(unsigned flipKind) {
@@ -260,12 +240,12 @@ static void FlipInBlock(uint8_t* block, unsigned flipKind, unsigned w, unsigned 
             ASSERT_SWITCH(flipKind);
     }
     if (color)
-        Store32(color + 4, (uint32_t)FlipFieldsInBlock(Load32(color + 4), 2, w, h, flipX, flipY));
+        MemStore32(color + 4, (uint32_t)FlipFieldsInBlock(MemLoad32(color + 4), 2, w, h, flipX, flipY));
     if (explicitAlpha)
-        Store64(explicitAlpha, FlipFieldsInBlock(Load64(explicitAlpha), 4, w, h, flipX, flipY));
+        MemStore64(explicitAlpha, FlipFieldsInBlock(MemLoad64(explicitAlpha), 4, w, h, flipX, flipY));
     if (interp) {
-        uint64_t v = Load64(interp);
-        Store64(interp, (v & 0xFFFF) | FlipFieldsInBlock(v >> 16, 3, w, h, flipX, flipY) << 16);
+        uint64_t v = MemLoad64(interp);
+        MemStore64(interp, (v & 0xFFFF) | FlipFieldsInBlock(v >> 16, 3, w, h, flipX, flipY) << 16);
     }
 }
 

@@ -25,22 +25,6 @@ static const char s_fourCCs[][4] = {
 static const char s_magicMtex[4] = {'M', 'T', 'E', 'X'};
 static const char s_magicMttx[4] = {'M', 'T', 'T', 'X'};
 
-static uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-static uint64_t Load64(const uint8_t* p) {
-    uint64_t v;
-    memcpy(&v, p, sizeof(v));
-    return v;
-}
-
-static void Store32(uint8_t* p, uint32_t v) {
-    memcpy(p, &v, sizeof(v));
-}
-
 // The methods and block layout of one level.
 struct MtexLevelInfo {
     unsigned format;
@@ -215,8 +199,8 @@ static void MtexClassBlocks(uint8_t out[2 * DXT_HALF_BYTES], unsigned kind, uint
     memset(out, 0, 2 * DXT_HALF_BYTES);
     switch (kind) {
         case MTEX_KIND_TRANSPARENT:
-            Store32(out, 0xFFFFFFFE);
-            Store32(out + 4, 0xFFFFFFFF);
+            MemStore32(out, 0xFFFFFFFE);
+            MemStore32(out + 4, 0xFFFFFFFF);
             break;
         case MTEX_KIND_EXPLICIT_ALPHA:
             memset(out + DXT_HALF_BYTES, (int)(header * 0x11), DXT_HALF_BYTES);
@@ -416,13 +400,13 @@ bool ImgMtexLoad(const void* data, size_t bytes, unsigned format, const Coord2u&
 // Saving.
 
 static bool MtexIsUniformExplicit(const uint8_t* half, unsigned* value) {
-    uint64_t bits = Load64(half);
+    uint64_t bits = MemLoad64(half);
     *value = (unsigned)(bits & 15);
     return bits == *value * 0x1111111111111111ull;
 }
 
 static bool MtexIsUniformInterp(const uint8_t* half, unsigned* value) {
-    uint64_t indices = Load64(half) >> 16;
+    uint64_t indices = MemLoad64(half) >> 16;
     unsigned index = (unsigned)(indices & 7);
     if (indices != index * 0x249249249249ull)
         return false;
@@ -442,7 +426,7 @@ static bool MtexIsUniformInterp(const uint8_t* half, unsigned* value) {
 
 // A colour half whose pixels all take one index: its colour by the DXT1 palette rule.
 static bool MtexIsSolidCandidate(const uint8_t* half, uint32_t* color) {
-    uint32_t indices = Load32(half + 4);
+    uint32_t indices = MemLoad32(half + 4);
     if (indices != 0 && indices != 0x55555555 && indices != 0xAAAAAAAA && indices != 0xFFFFFFFF)
         return false;
     uint32_t pixels[DXT_BLOCK_PIXELS];
@@ -463,8 +447,8 @@ static unsigned MtexClassify(const MtexLevelInfo& level, unsigned kind, const Mt
     uint32_t color;
     switch (kind) {
         case MTEX_KIND_TRANSPARENT: {
-            uint32_t endpoints = Load32(bits);
-            return Load32(bits + 4) == 0xFFFFFFFF && (endpoints & 0xFFFF) <= endpoints >> 16;
+            uint32_t endpoints = MemLoad32(bits);
+            return MemLoad32(bits + 4) == 0xFFFFFFFF && (endpoints & 0xFFFF) <= endpoints >> 16;
         }
         case MTEX_KIND_EXPLICIT_ALPHA:
             if (!MtexIsUniformExplicit(bits, &value))
