@@ -207,8 +207,13 @@ unsigned MsgConnKeyAgree(unsigned keyBlockBytes, const void* keyBlock, const uin
 
 MsgConn* MsgConnCreate(NtSocket* sock, unsigned protocol, MsgConnectProc connect, unsigned keyBlockBytes,
                        const void* keyBlock, unsigned seedBytes, const void* seed) {
+    return MsgConnCreateOwned(nullptr, sock, protocol, connect, keyBlockBytes, keyBlock, seedBytes, seed);
+}
+
+MsgConn* MsgConnCreateOwned(const void* owner, NtSocket* sock, unsigned protocol, MsgConnectProc connect,
+                            unsigned keyBlockBytes, const void* keyBlock, unsigned seedBytes, const void* seed) {
     unsigned maxRecvBytes;
-    MsgChannel* channel = MsgChannelAcquire(protocol, nullptr, &maxRecvBytes);
+    MsgChannel* channel = MsgChannelAcquire(protocol, owner, &maxRecvBytes);
     if (!channel)
         return nullptr;
 

@@ -75,6 +75,11 @@ unsigned MsgConnKeyAgree(unsigned keyBlockBytes, const void* keyBlock, const uin
 // nothing (unless a write procedure is set).
 MsgConn* MsgConnCreate(NtSocket* sock, unsigned protocol, MsgConnectProc connect, unsigned keyBlockBytes,
                        const void* keyBlock, unsigned seedBytes, const void* seed);
+// The same on the channel of (protocol, owner), so that the owning side's field limits hold
+// (a server's stand-in, say). Null when no such channel is registered. The handshake stays
+// the client's half: an owner that plays the server keys the connection in memory.
+MsgConn* MsgConnCreateOwned(const void* owner, NtSocket* sock, unsigned protocol, MsgConnectProc connect,
+                            unsigned keyBlockBytes, const void* keyBlock, unsigned seedBytes, const void* seed);
 // One socket read's bytes; param goes to the connect procedure and the handlers. False:
 // the stream is broken (logged) and stays so; the owner closes the socket.
 bool MsgConnReceive(MsgConn* conn, const void* data, unsigned bytes, void* param);

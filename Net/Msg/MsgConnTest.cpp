@@ -341,6 +341,88 @@ TEST_F(MsgConnTest, NoChannelNoConnection) {
     MsgConnDestroy(conn, true, 0);
 }
 
+// A server's side of a protocol: the owner's channel, whose send fields may be 4096 bytes
+// while the client's may be 512.
+constexpr unsigned PROTOCOL_OWNED = 9;
+enum : uint32_t { MSG_WIDE = 1, MSG_NARROW = 2 };
+constexpr unsigned WIDE_BYTES = MSG_FIELD_MAX_BYTES;
+constexpr unsigned NARROW_BYTES = MSG_FIELD_MAX_BYTES_TO_OWNER;
+static const MsgField WIDE[] = {MSG_WIDE, MSG_FIELD(MSG_FIELD_TYPE_BYTES, 0, WIDE_BYTES)};
+static const MsgField NARROW[] = {MSG_NARROW, MSG_FIELD(MSG_FIELD_TYPE_BYTES, 0, NARROW_BYTES),
+                                  MSG_FIELD(MSG_FIELD_TYPE_STRING, 1, NARROW_BYTES / 2)};
+
+// One end of two connections whose flushes feed each other.
+struct PipeEnd {
+    MsgConn* conn = nullptr;
+    PipeEnd* peer = nullptr;
+    std::vector<Bytes> records;
+};
+
+static int PipeHandle(const void* record, void* param) {
+    uint32_t id;
+    memcpy(&id, record, sizeof(id));
+    size_t bytes = id == MSG_WIDE ? 4 + WIDE_BYTES : 4 + 2 * NARROW_BYTES;
+    ((PipeEnd*)param)->records.emplace_back((const uint8_t*)record, (const uint8_t*)record + bytes);
+    return 1;
+}
+
+static int PipeConnected(void*, unsigned code) {
+    return code == 0;
+}
+
+static void PipeWrite(void* user, const void* data, unsigned bytes) {
+    PipeEnd* end = (PipeEnd*)user;
+    EXPECT_TRUE(MsgConnReceive(end->peer->conn, data, bytes, end->peer));
+}
+
+// Without a key block the shared value is zero, so the key record's body is the key.
+static void PipeKey(PipeEnd* end) {
+    Bytes record = {MSGCONN_RECORD_SERVER_KEY, MSGCONN_SERVER_KEY_RECORD_BYTES};
+    record.insert(record.end(), KEY, KEY + sizeof(KEY));
+    ASSERT_TRUE(MsgConnReceive(end->conn, record.data(), (unsigned)record.size(), end));
+    MsgConnSetWriteProc(end->conn, PipeWrite, end);
+}
+
+TEST_F(MsgConnTest, AnOwnedConnectionRunsOnItsOwnersChannel) {
+    static int owner, stranger;
+    MsgSendDef ownerSend[] = {{FIELDS(WIDE)}};
+    MsgRecvDef ownerRecv[] = {{FIELDS(NARROW), PipeHandle}};
+    MsgChannelRegister(PROTOCOL_OWNED, &owner, ownerSend, 1, ownerRecv, 1);
+    // The client's call never reaches an owner's channel.
+    EXPECT_FALSE(MsgConnCreate(nullptr, PROTOCOL_OWNED, OnConnect, 0, nullptr, 0, nullptr));
+    EXPECT_FALSE(MsgConnCreateOwned(&stranger, nullptr, PROTOCOL_OWNED, OnConnect, 0, nullptr, 0, nullptr));
+    MsgSendDef clientSend[] = {{FIELDS(NARROW)}};
+    MsgRecvDef clientRecv[] = {{FIELDS(WIDE), PipeHandle}};
+    MsgChannelRegister(PROTOCOL_OWNED, nullptr, clientSend, 1, clientRecv, 1);
+
+    PipeEnd server, client;
+    server.peer = &client;
+    client.peer = &server;
+    server.conn = MsgConnCreateOwned(&owner, nullptr, PROTOCOL_OWNED, PipeConnected, 0, nullptr, 0, nullptr);
+    client.conn = MsgConnCreate(nullptr, PROTOCOL_OWNED, PipeConnected, 0, nullptr, 0, nullptr);
+    ASSERT_TRUE(server.conn);
+    ASSERT_TRUE(client.conn);
+    PipeKey(&server);
+    PipeKey(&client);
+
+    Bytes pattern(WIDE_BYTES);
+    for (size_t k = 0; k < pattern.size(); ++k)
+        pattern[k] = (uint8_t)(k * 7 + k / 256);
+    Bytes wide = Record().U32(MSG_WIDE).Raw(pattern).bytes;
+    MsgConnSend(server.conn, (unsigned)wide.size(), wide.data());
+    MsgConnFlush(server.conn);
+    Bytes narrow = Record().U32(MSG_NARROW).Raw(Bytes(NARROW_BYTES, 0x5A)).Str(u"Ascalon", NARROW_BYTES / 2).bytes;
+    MsgConnSend(client.conn, (unsigned)narrow.size(), narrow.data());
+    MsgConnFlush(client.conn);
+
+    EXPECT_EQ(client.records, std::vector<Bytes>{wide});
+    EXPECT_EQ(server.records, std::vector<Bytes>{narrow});
+    MsgConnDestroy(server.conn, false, 0);
+    MsgConnDestroy(client.conn, false, 0);
+    MsgChannelUnregister(PROTOCOL_OWNED, &owner);
+    MsgChannelUnregister(PROTOCOL_OWNED, nullptr);
+}
+
 TEST_F(MsgConnTest, HandshakeRecords) {
     Bytes key = Link::KeyRecord();
     Bytes key21 = key, key23 = key, type3 = key, type0 = key;

@@ -21,11 +21,12 @@
 #include <vector>
 
 constexpr unsigned LOOP_PROTOCOL = 0x21;
+constexpr unsigned LIMIT_PROTOCOL = 0x22;
 
 // Client to server: fields of at most 512 bytes.
 enum : unsigned { CS_SCALARS = 1, CS_VARIABLE = 2, CS_REPEAT = 3, CS_EMPTY = 4 };
 // Server to client: up to 4096.
-enum : unsigned { SC_SCALARS = 1, SC_VARIABLE = 2, SC_REPEAT = 3, SC_EMPTY = 4, SC_REFUSED = 5 };
+enum : unsigned { SC_SCALARS = 1, SC_VARIABLE = 2, SC_REPEAT = 3, SC_EMPTY = 4, SC_REFUSED = 5, SC_WIDE = 6 };
 
 constexpr unsigned CS_STRING_CHARS = 256;
 constexpr unsigned CS_WORDS = 128;
@@ -87,6 +88,7 @@ static const MsgField s_scRepeat[] = {
 };
 static const MsgField s_scEmpty[] = {SC_EMPTY};
 static const MsgField s_scRefused[] = {SC_REFUSED, MSG_FIELD(MSG_FIELD_TYPE_U32, 0, 0)};
+static const MsgField s_scWide[] = {SC_WIDE, MSG_FIELD(MSG_FIELD_TYPE_BYTES, 0, MSG_FIELD_MAX_BYTES)};
 
 #define SEND_DEF(fields) {fields, sizeof(fields) / sizeof(fields[0])}
 static const MsgSendDef s_clientSend[] = {
@@ -99,7 +101,8 @@ static const MsgSendDef s_clientSend[] = {
 static int ClientCollect(const void* record, void* param);
 #define RECV_DEF(fields) {fields, sizeof(fields) / sizeof(fields[0]), ClientCollect}
 static const MsgRecvDef s_clientRecv[] = {
-    RECV_DEF(s_scScalars), RECV_DEF(s_scVariable), RECV_DEF(s_scRepeat), RECV_DEF(s_scEmpty), RECV_DEF(s_scRefused),
+    RECV_DEF(s_scScalars), RECV_DEF(s_scVariable), RECV_DEF(s_scRepeat),
+    RECV_DEF(s_scEmpty),   RECV_DEF(s_scRefused),  RECV_DEF(s_scWide),
 };
 
 template <class Def, size_t N>
@@ -447,6 +450,74 @@ TEST_F(MsgLoopbackTest, MessagesCrossBothWaysAtTheirLimits) {
     }
     EXPECT_FALSE(client.broken);
     EXPECT_FALSE(standIn->Broken(0));
+}
+
+// Each stand-in is a channel of its own: two serve one protocol at once, and one going
+// away leaves the other's links running.
+TEST_F(MsgLoopbackTest, StandInsOfOneProtocolServeSideBySide) {
+    std::unique_ptr<MsgStandIn> standIns[2] = {StandIn(), StandIn()};
+    LoopClient first(11), second(12);
+    LoopClient* clients[2] = {&first, &second};
+    for (unsigned i = 0; i < 2; ++i) {
+        clients[i]->Connect(standIns[i]->Address());
+        ASSERT_TRUE(clients[i]->WaitKeyed()) << i;
+    }
+    for (unsigned i = 0; i < 2; ++i) {
+        Record down = Scalars(SC_SCALARS, 20 + i);
+        standIns[i]->Send(0, down.Get().data(), (unsigned)down.Get().size());
+        clients[i]->Send(Scalars(CS_SCALARS, 30 + i));
+    }
+    for (unsigned i = 0; i < 2; ++i) {
+        MsgStandInRecord got;
+        ASSERT_TRUE(clients[i]->WaitRecord(&got)) << i;
+        EXPECT_EQ(got.bytes, Scalars(SC_SCALARS, 20 + i).Get()) << i;
+        ASSERT_TRUE(standIns[i]->WaitRecord(0, &got)) << i;
+        EXPECT_EQ(got.bytes, Scalars(CS_SCALARS, 30 + i).Get()) << i;
+        EXPECT_EQ(standIns[i]->Clients(), 1u) << i;
+    }
+
+    standIns[1].reset();
+    ASSERT_TRUE(second.WaitClosed());
+    first.Send(Record(CS_EMPTY));
+    MsgStandInRecord got;
+    ASSERT_TRUE(standIns[0]->WaitRecord(0, &got));
+    EXPECT_EQ(got.bytes, Record(CS_EMPTY).Get());
+    EXPECT_FALSE(standIns[0]->Broken(0));
+}
+
+// Below protocol 128 the client's fields to the server are at most 512 bytes and the
+// server's up to 4096. The stand-in holds the server's end of the rule: a client send table
+// over the limit is refused by the client's channel and by the stand-in's receive table,
+// and the stand-in's widest field reaches the client whole.
+TEST_F(MsgLoopbackTest, FieldLimitsHoldTheServersWayRound) {
+    static const MsgField bytes600[] = {1, MSG_FIELD(MSG_FIELD_TYPE_BYTES, 0, 600)};
+    static const MsgField string516[] = {1, MSG_FIELD(MSG_FIELD_TYPE_STRING, 1, 258)};
+    static const MsgField array516[] = {1, MSG_FIELD(MSG_FIELD_TYPE_COUNT, 2, 129), MSG_FIELD(MSG_FIELD_TYPE_ARRAY, 0, 0)};
+    struct {
+        const char* name;
+        MsgSendDef def;
+        const char* expression;
+    } cases[] = {
+        {"bytes", {bytes600, 2}, "cmdBytes && (cmdBytes <= maxFieldBytes)"},
+        {"string", {string516, 2}, "strChars && (strChars * sizeof(wchar) <= maxFieldBytes)"},
+        {"array", {array516, 3}, "currFieldMaxVarBytes && (currFieldMaxVarBytes <= maxFieldBytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_ASSERT(MsgChannelRegister(LIMIT_PROTOCOL, nullptr, &c.def, 1, nullptr, 0), c.expression);
+        EXPECT_ASSERT({ MsgStandIn refused(LIMIT_PROTOCOL, &c.def, 1, nullptr, 0); }, c.expression);
+    }
+
+    std::unique_ptr<MsgStandIn> standIn = StandIn();
+    LoopClient client(13);
+    client.Connect(standIn->Address());
+    ASSERT_TRUE(client.WaitKeyed());
+    Record wide(SC_WIDE);
+    wide.Bytes(Pattern(MSG_FIELD_MAX_BYTES, 9), MSG_FIELD_MAX_BYTES);
+    standIn->Send(0, wide.Get().data(), (unsigned)wide.Get().size());
+    MsgStandInRecord got;
+    ASSERT_TRUE(client.WaitRecord(&got));
+    EXPECT_EQ(got.bytes, wide.Get());
 }
 
 TEST_F(MsgLoopbackTest, AClientWithNoKeyBlockIsRefused) {

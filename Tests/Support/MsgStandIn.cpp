@@ -14,9 +14,6 @@
 #include <string.h>
 #include <utility>
 
-// Any bit that sets a protocol apart from those the program uses, and bit 7, which lets
-// fields of 4096 bytes pass both ways on the ownerless mirror.
-constexpr unsigned MSG_STAND_IN_PROTOCOL_BITS = 0x40000080;
 constexpr unsigned MSG_STAND_IN_MODULUS_OFFSET = 8;
 
 struct MsgStandIn::Client {
@@ -44,11 +41,6 @@ struct MsgStandIn::Client {
 static std::mutex s_registryLock;
 static std::vector<std::pair<unsigned, MsgStandIn*>> s_registry;
 
-unsigned MsgStandInProtocol(unsigned protocol) {
-    ASSERT(!(protocol & MSG_STAND_IN_PROTOCOL_BITS));
-    return protocol | MSG_STAND_IN_PROTOCOL_BITS;
-}
-
 MsgStandIn::MsgStandIn(unsigned protocol, const MsgSendDef* clientSend, unsigned clientSendCount,
                        const MsgRecvDef* clientRecv, unsigned clientRecvCount, const MsgStandInOptions& options)
     : m_protocol(protocol), m_options(options) {
@@ -62,8 +54,6 @@ MsgStandIn::MsgStandIn(unsigned protocol, const MsgSendDef* clientSend, unsigned
         m_recvTable.push_back({fields.data(), (unsigned)fields.size(), Collect});
     MsgChannelRegister(protocol, this, m_sendTable.data(), (unsigned)m_sendTable.size(), m_recvTable.data(),
                        (unsigned)m_recvTable.size());
-    MsgChannelRegister(MsgStandInProtocol(protocol), nullptr, m_sendTable.data(), (unsigned)m_sendTable.size(),
-                       m_recvTable.data(), (unsigned)m_recvTable.size());
 
     IoInit();
     NetAddr local;
@@ -104,7 +94,6 @@ MsgStandIn::~MsgStandIn() {
         IoSockDelete(client->sock);
     }
     lock.unlock();
-    MsgChannelUnregister(MsgStandInProtocol(m_protocol), nullptr);
     MsgChannelUnregister(m_protocol, this);
 }
 
@@ -381,8 +370,8 @@ int MsgStandIn::Notify(NtSocket* sock, unsigned code, void* info, uintptr_t* use
         client->owner = standIn;
         client->sock = sock;
         static const uint8_t seed[MSGCONN_SEED_BYTES] = {};
-        client->conn = MsgConnCreate(nullptr, MsgStandInProtocol(standIn->m_protocol), StandInConnected, 0, nullptr,
-                                     sizeof(seed), seed);
+        client->conn = MsgConnCreateOwned(standIn, nullptr, standIn->m_protocol, StandInConnected, 0, nullptr,
+                                          sizeof(seed), seed);
         ASSERT(client->conn);
         // Messages go out one by one, as the tests write them.
         IoSockSetNagle(sock, false);

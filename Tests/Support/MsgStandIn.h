@@ -8,11 +8,10 @@
 // program's own message connection over the mirror of the client's tables.
 //
 // The client's send table is the stand-in's receive table and the other way round; the
-// stand-in registers both under an owner, so the field limits hold the server's way round
-// (it receives fields of at most 512 bytes and sends up to 4096). Because a message
-// connection only runs on an ownerless channel, the same tables are registered a second
-// time, ownerless, under the stand-in's own protocol number MsgStandInProtocol(protocol);
-// only one stand-in of a protocol may exist at a time.
+// stand-in registers both with itself as owner and runs its connections on that channel, so
+// the field limits hold the server's way round (below protocol 128 it receives fields of at
+// most 512 bytes and sends up to 4096). Each stand-in is a channel of its own: several may
+// serve one protocol at once.
 //
 // Everything it receives is kept per client, as records in canonical form (see
 // Tests/Support/MsgTestRecord.h) that tests compare byte for byte. Any thread may call it.
@@ -55,9 +54,6 @@ struct MsgStandInRecord {
     unsigned id = 0;
     std::vector<uint8_t> bytes;
 };
-
-// The ownerless protocol number the stand-in of protocol runs its connections on.
-unsigned MsgStandInProtocol(unsigned protocol);
 
 class MsgStandIn {
 public:

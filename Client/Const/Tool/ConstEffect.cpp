@@ -14,5 +14,8 @@ const ConstEffectData* ConstEffectGetData(unsigned effect) {
 }
 
 const ConstEffectData* ConstEffectFindData(uint32_t effect) {
-    return effect < arrsize(s_effect) ? &s_effect[effect] : nullptr;
+    // The hole's row holds no effect: its index is the table's count.
+    if (effect >= arrsize(s_effect) || s_effect[effect].index != effect)
+        return nullptr;
+    return &s_effect[effect];
 }

@@ -14,5 +14,6 @@ struct ConstEffectData {
 };
 
 const ConstEffectData* ConstEffectGetData(unsigned effect);
-// For an effect from outside (the servers): null when it names no row.
+// For an effect from outside (the servers): null when it names no effect (past the table, or
+// the hole).
 const ConstEffectData* ConstEffectFindData(uint32_t effect);

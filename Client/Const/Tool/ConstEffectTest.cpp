@@ -7,7 +7,7 @@ TEST(ConstEffect, RowsRepeatTheirIndexButTheHole) {
     for (unsigned effect = 0; effect < CONST_EFFECTS; ++effect) {
         const ConstEffectData* row = ConstEffectGetData(effect);
         ASSERT_EQ(row->index, effect == 2036 ? CONST_EFFECTS : effect) << effect;
-        ASSERT_EQ(ConstEffectFindData(effect), row);
+        ASSERT_EQ(ConstEffectFindData(effect), effect == 2036 ? nullptr : row) << effect;
     }
     EXPECT_EQ(ConstEffectGetData(2036)->model, 0u);
     EXPECT_EQ(ConstEffectFindData(CONST_EFFECTS), nullptr);
