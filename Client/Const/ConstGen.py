@@ -232,6 +232,28 @@ def tokenize(path, text):
     return sections
 
 
+# The tests validate many damaged copies of the data in one process, each differing from the
+# data in one or two files: the others are not tokenized again.
+s_tokenized = {}
+
+
+def tokenize_cached(path, text):
+    """tokenize, remembered by file name and text. The sections and rows are new on every call
+    (parsing fills in the rows); the tokens are shared, as nothing changes them."""
+    key = (os.path.basename(path), text)
+    sections = s_tokenized.get(key)
+    if sections is None:
+        sections = tokenize(path, text)
+        s_tokenized[key] = sections
+    copies = []
+    for s in sections:
+        copy = Section(s.name, s.where)
+        copy.directives = dict(s.directives)
+        copy.rows = [Row(r.where, r.label, r.tokens) for r in s.rows]
+        copies.append(copy)
+    return copies
+
+
 def parse_number(word, where):
     try:
         return int(word, 0)
@@ -1056,7 +1078,7 @@ def color_record_fields():
 
 
 def color_tables():
-    T = [Table('s_itemMaterialColor', 'ConstItemColor', 'records', rows=ITEM_MATERIALS * ITEM_COLORS,
+    T = [Table('s_itemMaterialColor', 'ConstItem', 'records', rows=ITEM_MATERIALS * ITEM_COLORS,
                ctype='ConstColorRecord', fields=color_record_fields()),
          Table('s_itemColorQuant', 'ConstItemColor', 'records', rows=5, ctype='ConstItemColorQuant', exact=True,
                fields=[u32('bits', rng=(1, 8)), u32('shift', rng=(0, 15)), F('minimum', 'f32'), F('maximum', 'f32')]),
@@ -1872,7 +1894,7 @@ def load(data_dir, errors):
         path = os.path.join(data_dir, f)
         try:
             text_, _ = read_text(path)
-            sections = tokenize(path, text_)
+            sections = tokenize_cached(path, text_)
         except GenError as e:
             errors.raised(e)
             continue

@@ -1,19 +1,51 @@
 #!/usr/bin/env python3
-"""The table validator rejects broken tables: each case damages a copy of Data/ in one place."""
+"""The table validator rejects broken tables: each case damages a copy of Data/ in one place.
+
+    ConstGenTest.py [unittest arguments]
+    ConstGenTest.py --shard I/N    the I-th of N shares of the cases, so that shares run side by side
+"""
+import argparse
+import contextlib
+import io
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import traceback
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 GEN = os.path.join(HERE, 'ConstGen.py')
 DATA = os.path.join(HERE, 'Data')
 
+sys.path.insert(0, HERE)
+import ConstGen  # noqa: E402
+
+
+def run_process(data_dir):
+    return subprocess.run([sys.executable, GEN, '--data', data_dir, '--check'], capture_output=True, text=True)
+
 
 def run(data_dir):
-    return subprocess.run([sys.executable, GEN, '--data', data_dir, '--check'], capture_output=True, text=True)
+    """As run_process, in this process: no interpreter to start, and the files a case leaves
+    unchanged are not tokenized again."""
+    args = ['--data', data_dir, '--check']
+    out, err = io.StringIO(), io.StringIO()
+    with contextlib.redirect_stdout(out), contextlib.redirect_stderr(err):
+        try:
+            code = ConstGen.main(args)
+        except SystemExit as e:
+            # What the interpreter makes of sys.exit (argparse exits this way).
+            if e.code is None or isinstance(e.code, int):
+                code = e.code or 0
+            else:
+                print(e.code, file=sys.stderr)
+                code = 1
+        except Exception:
+            traceback.print_exc()
+            code = 1
+    return subprocess.CompletedProcess([sys.executable, GEN] + args, code, out.getvalue(), err.getvalue())
 
 
 class Validator(unittest.TestCase):
@@ -39,6 +71,15 @@ class Validator(unittest.TestCase):
         self.assertIn(message, result.stderr)
 
     def test_the_data_as_shipped_passes(self):
+        result = run(self.data)
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+    def test_a_second_run_reads_the_files_afresh(self):
+        # Tokens are remembered by file text, and what parsing fills in does not carry over.
+        self.assertEqual(run(self.data).returncode, 0)
+        self.edit('Hero.txt', '17: 17 7777', '17: 17 7778')
+        self.rejects('hero 17 costs 7777')
+        self.edit('Hero.txt', '17: 17 7778', '17: 17 7777')
         result = run(self.data)
         self.assertEqual(result.returncode, 0, result.stderr)
 
@@ -70,8 +111,12 @@ class Validator(unittest.TestCase):
         self.rejects('s_textStyle is given in full: it holds no placeholders')
 
     def test_a_row_must_repeat_its_index(self):
+        # Through the command line, as the build runs it.
         self.edit('TxtStyle.txt', '12  0  0     15', '11  0  0     15')
-        self.rejects('id is 11 in row 12')
+        result = run_process(self.data)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn('id is 11 in row 12', result.stderr)
+        self.assertTrue(result.stderr.endswith('ConstGen: 1 error(s) in the constant tables\n'), result.stderr)
 
     def test_row_labels_are_checked(self):
         self.edit('Chapter.txt', '3: 41847', '2: 41847')
@@ -502,5 +547,48 @@ class LookTables(unittest.TestCase):
                      'profession 1, sex 0, blit 0: component 3 has [[256, 128, 512, 256], [384, 0, 512, 128]]',
                      'profession 1, sex 1, blit 0: the component ranges run in order from 0 to the 3 rectangles')
 
+
+def all_cases():
+    """Every case of this file, by name."""
+    cases = []
+
+    def add(suite):
+        for test in suite:
+            if isinstance(test, unittest.TestSuite):
+                add(test)
+            else:
+                cases.append(test)
+
+    add(unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__]))
+    return sorted(cases, key=lambda test: test.id())
+
+
+def shard_cases(cases, index, count):
+    """Case k of the sorted cases belongs to share k % count + 1."""
+    return [test for k, test in enumerate(cases) if k % count == index - 1]
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument('--shard')
+    args, rest = parser.parse_known_args(argv)
+    if args.shard is None:
+        unittest.main(argv=[sys.argv[0]] + rest)
+    try:
+        index, count = (int(n) for n in args.shard.split('/'))
+    except ValueError:
+        parser.error('--shard takes I/N')
+    if not 1 <= index <= count:
+        parser.error('--shard %s: I runs from 1 to N' % args.shard)
+    cases = all_cases()
+    names = [test.id() for test in cases]
+    shares = [[test.id() for test in shard_cases(cases, k, count)] for k in range(1, count + 1)]
+    if len(set(names)) != len(names) or sorted(sum(shares, [])) != names:
+        print('ConstGenTest: the shares do not hold every case exactly once', file=sys.stderr)
+        return 1
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.TestSuite(shard_cases(cases, index, count)))
+    return 0 if result.wasSuccessful() else 1
+
+
 if __name__ == '__main__':
-    unittest.main()
+    sys.exit(main(sys.argv[1:]))

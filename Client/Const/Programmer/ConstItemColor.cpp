@@ -14,7 +14,6 @@ struct ConstItemColorQuant {
 
 #include "Client/Const/Gen/ConstItemColor.inc"
 
-static_assert(arrsize(s_itemMaterialColor) == ITEM_MATERIALS * ITEM_COLORS);
 static_assert(arrsize(s_itemColorQuant) == 5);
 
 // Decode factors of the quantised form, one per adjustment component.
@@ -29,12 +28,6 @@ static struct ItemColorInit {
         }
     }
 } s_itemColorInit;
-
-const ConstColorRecord* ConstItemGetMaterialColor(unsigned color, unsigned material) {
-    ASSERT(color < ITEM_COLORS);
-    ASSERT(material < ITEM_MATERIALS);
-    return &s_itemMaterialColor[material * ITEM_COLORS + color];
-}
 
 static void Unchanged(ColorAdjust* result) {
     *result = {0.0f, 1.0f, 0.0f, 1.0f, 1.0f};

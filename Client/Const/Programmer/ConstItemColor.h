@@ -1,5 +1,6 @@
 #pragma once
-// The colours of dyes on item materials and the two packed forms of an item's colour.
+// The two packed forms of an item's colour, unpacked into an adjustment over the dye colours
+// of the item's material (ConstItemGetMaterialColor).
 
 #include <stdint.h>
 
@@ -12,8 +13,6 @@ constexpr uint32_t ITEM_COLOR_IDENTITY = 0;
 constexpr uint32_t ITEM_COLOR_FLAG_DYE_FORM = 0x20000000;
 constexpr uint32_t ITEM_COLOR_DEFAULT_QUANTISED = 0xe038;
 constexpr unsigned ITEM_COLOR_DYE_GROUPS_MAX = 4;
-
-const ConstColorRecord* ConstItemGetMaterialColor(unsigned color, unsigned material);
 
 // packed and the flags come from the server: a value that names no colour is refused
 // (false) and leaves the unchanged adjustment.

@@ -12,27 +12,6 @@ static void ExpectAdjust(const ColorAdjust& got, const ColorAdjust& want, const 
 
 static const ColorAdjust UNCHANGED = {0.0f, 1.0f, 0.0f, 1.0f, 1.0f};
 
-TEST(ConstItemColor, MaterialColorsHoldTheGivenRecords) {
-    struct Case {
-        unsigned color, material;
-        ConstColorRecord want;
-    } cases[] = {
-        {0, 0, {0x80, 0x40, 0x00, 0x40, 0x80}},
-        {1, 49, {0x80, 0x40, 0x00, 0x40, 0x80}},
-        {0, 27, {0x80, 0x40, 0x00, 0x40, 0x80}},
-        {2, 0, {0x80, 0x40, 0x92, 0x22, 0x4a}},
-        {13, 0, {0xd2, 0x5f, 0xfa, 0x50, 0xd2}},
-    };
-    for (const Case& c : cases) {
-        const ConstColorRecord* r = ConstItemGetMaterialColor(c.color, c.material);
-        EXPECT_EQ((r->c0 << 24 | r->c1 << 16 | r->c2 << 8 | r->c3) * 256ull + r->c4,
-                  (c.want.c0 << 24 | c.want.c1 << 16 | c.want.c2 << 8 | c.want.c3) * 256ull + c.want.c4)
-            << c.color << " " << c.material;
-    }
-    EXPECT_ASSERT(ConstItemGetMaterialColor(14, 0), "color < ITEM_COLORS");
-    EXPECT_ASSERT(ConstItemGetMaterialColor(0, 50), "material < ITEM_MATERIALS");
-}
-
 TEST(ConstItemColor, QuantisedFormDecodesEachComponent) {
     ColorAdjust a;
     ASSERT_TRUE(ConstItemColorUnpack(0xe038, 0, 0, &a));

@@ -5,10 +5,12 @@
 
 #include <stdint.h>
 
+#include "Client/Const/Tool/ConstAura.h"
+
 constexpr unsigned COSTUME_BODY_COUNT = 23;
 constexpr unsigned COSTUME_HAT_COUNT = 59;
 constexpr unsigned COSTUME_BODY_SLOTS = 4;
-constexpr uint32_t COSTUME_AURA_NONE = 44;  // a row of the aura table
+constexpr uint32_t COSTUME_AURA_NONE = CONST_AURAS;  // no aura
 
 uint32_t ConstCostumeGetBodyAura(unsigned set);
 uint32_t ConstCostumeGetHatAura(unsigned set);

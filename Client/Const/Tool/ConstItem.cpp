@@ -11,6 +11,7 @@ static constexpr unsigned MISSION_CHAPTER_COUNT = 5;
 
 static_assert(arrsize(s_itemAttribute) == ITEM_ATTRIBUTES && arrsize(s_itemDescription) == ITEM_DESCRIPTIONS);
 static_assert(arrsize(s_itemColor) == ITEM_COLORS && arrsize(s_itemElement) == ITEM_ELEMENTS);
+static_assert(arrsize(s_itemMaterialColor) == ITEM_MATERIALS * ITEM_COLORS);
 static_assert(arrsize(s_itemFormula) == ITEM_FORMULAS && arrsize(s_itemBook) == ITEM_BOOKS);
 static_assert(arrsize(s_itemStarter) == MISSION_CHAPTER_COUNT * ITEM_STARTER_TYPES * CHAR_PROFESSIONS);
 static_assert(arrsize(s_itemStarterType) == arrsize(s_itemStarter));
@@ -28,6 +29,12 @@ uint32_t ConstItemGetDescriptionTextId(unsigned description) {
 uint32_t ConstItemGetColor(unsigned color) {
     ASSERT(color < ITEM_COLORS);
     return s_itemColor[color];
+}
+
+const ConstColorRecord* ConstItemGetMaterialColor(unsigned color, unsigned material) {
+    ASSERT(color < ITEM_COLORS);
+    ASSERT(material < ITEM_MATERIALS);
+    return &s_itemMaterialColor[material * ITEM_COLORS + color];
 }
 
 const ConstItemElement* ConstItemGetElement(unsigned element) {

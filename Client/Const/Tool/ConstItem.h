@@ -1,10 +1,13 @@
 #pragma once
 // What the client knows of items: the texts of attributes, descriptions and dye colours, the
-// crafting elements and formulas, the books, and the starter equipment of new characters.
+// colour of each dye on each material, the crafting elements and formulas, the books, and the
+// starter equipment of new characters.
 // Attribute, description, dye, element, formula and book numbers also arrive from the
 // servers: those go through the Find accessors, which refuse a number that names nothing.
 
 #include <stdint.h>
+
+#include "Client/Const/Programmer/ConstColor.h"
 
 constexpr unsigned ITEM_ATTRIBUTES = 559;
 constexpr unsigned ITEM_BOOKS = 33;  // as a book id: the row holds no book
@@ -59,6 +62,8 @@ struct ConstItemBook {
 uint32_t ConstItemGetAttributeTextId(unsigned attribute);
 uint32_t ConstItemGetDescriptionTextId(unsigned description);
 uint32_t ConstItemGetColor(unsigned color);
+// The colour of a dye (0 to 13) on a material (0 to 49).
+const ConstColorRecord* ConstItemGetMaterialColor(unsigned color, unsigned material);
 const ConstItemElement* ConstItemGetElement(unsigned element);
 const ConstItemFormula* ConstItemGetFormula(unsigned formula);
 const ConstItemBook* ConstItemGetBook(unsigned book);

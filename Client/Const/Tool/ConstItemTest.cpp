@@ -45,6 +45,25 @@ TEST(ConstItem, GivenTexts) {
     }
 }
 
+TEST(ConstItem, MaterialColorsHoldTheGivenRecords) {
+    struct Case {
+        unsigned color, material;
+        ConstColorRecord want;
+    } cases[] = {
+        {0, 0, {0x80, 0x40, 0x00, 0x40, 0x80}},
+        {1, 49, {0x80, 0x40, 0x00, 0x40, 0x80}},
+        {0, 27, {0x80, 0x40, 0x00, 0x40, 0x80}},
+        {2, 0, {0x80, 0x40, 0x92, 0x22, 0x4a}},
+        {13, 0, {0xd2, 0x5f, 0xfa, 0x50, 0xd2}},
+    };
+    for (const Case& c : cases) {
+        const ConstColorRecord* r = ConstItemGetMaterialColor(c.color, c.material);
+        EXPECT_EQ((r->c0 << 24 | r->c1 << 16 | r->c2 << 8 | r->c3) * 256ull + r->c4,
+                  (c.want.c0 << 24 | c.want.c1 << 16 | c.want.c2 << 8 | c.want.c3) * 256ull + c.want.c4)
+            << c.color << " " << c.material;
+    }
+}
+
 TEST(ConstItem, ElementKinds) {
     for (unsigned element = 0; element < ITEM_ELEMENTS; ++element) {
         unsigned kind = element < 12 ? (element == 7 ? 3 : 1) : (element == 28 || element >= 38 ? 2 : 0);
@@ -110,6 +129,9 @@ TEST(ConstItem, ChecksItsIndices) {
         {[] { ConstItemGetAttributeTextId(ITEM_ATTRIBUTES); }, "attribute < ITEM_ATTRIBUTES"},
         {[] { ConstItemGetDescriptionTextId(ITEM_DESCRIPTIONS); }, "description < ITEM_DESCRIPTIONS"},
         {[] { ConstItemGetColor(14); }, "color < ITEM_COLORS"},
+        // The dye is checked before the material.
+        {[] { ConstItemGetMaterialColor(14, 50); }, "color < ITEM_COLORS"},
+        {[] { ConstItemGetMaterialColor(13, 50); }, "material < ITEM_MATERIALS"},
         {[] { ConstItemGetElement(ITEM_ELEMENTS); }, "element < ITEM_ELEMENTS"},
         {[] { ConstItemGetFormula(ITEM_FORMULAS); }, "formula < ITEM_FORMULAS"},
         {[] { ConstItemGetBook(ITEM_BOOKS); }, "book < ITEM_BOOKS"},
