@@ -75,6 +75,16 @@ static BlendBlockOpacity BlendBlockGetOpacity(const uint8_t* block, unsigned alp
     }
 }
 
+// A 16-byte format's opaque colour half as a DXT1 block. In three-colour order its index 3
+// has the colour of index 2 but would be transparent in DXT1: it moves to index 2.
+static void BlendBlockOpaqueColorHalf(uint8_t* dest, const uint8_t* colorHalf) {
+    uint32_t indices = MemLoad32(colorHalf + 4);
+    if (!BlendBlockFourColor(colorHalf))
+        indices ^= indices & (indices >> 1) & 0x55555555;
+    memcpy(dest, colorHalf, 4);
+    MemStore32(dest + 4, indices);
+}
+
 // Each channel of an 0x00RRGGBB colour weighted by a 4-bit weight.
 static uint32_t BlendBlockTerm(uint32_t color, unsigned weight) {
     const uint32_t* row = g_alphaBlendTable[weight].data();
@@ -151,14 +161,11 @@ private:
                 memcpy(dest, source, m_dest.blockBytes);
                 return true;
             }
-            // Index 3 of a colour half in three-colour order would turn transparent in DXT1.
-            if (!BlendBlockFourColor(sourceColor))
-                return false;
             // Keeping the destination's alpha, the copy is right only over a block without
             // transparent pixels.
             if ((m_flags & GR_BLT_PRESERVE_DEST_ALPHA) && !BlendBlockFourColor(dest))
                 return false;
-            memcpy(dest, sourceColor, DXT_HALF_BYTES);
+            BlendBlockOpaqueColorHalf(dest, sourceColor);
             return true;
         }
         if (m_flags & GR_BLT_PRESERVE_DEST_ALPHA) {

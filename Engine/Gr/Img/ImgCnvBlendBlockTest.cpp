@@ -126,8 +126,13 @@ void RefBlendBlock(uint8_t* dest, const uint8_t* source, const Registration& reg
                 return;
             }
         } else if (reg.dest == GR_FORMAT_DXT1) {
-            if (FourColor(sourceColor) && (reg.flags == BLEND || FourColor(dest))) {
+            if (reg.flags == BLEND || FourColor(dest)) {
                 memcpy(dest, sourceColor, 8);
+                // Index 3 of three-colour order is opaque in the source: it becomes index 2.
+                for (unsigned i = 0; i < 16; ++i) {
+                    if (!FourColor(sourceColor) && (dest[4 + i / 4] >> (2 * (i % 4)) & 3) == 3)
+                        dest[4 + i / 4] ^= (uint8_t)(1 << (2 * (i % 4)));
+                }
                 return;
             }
         } else if (reg.flags == KEEP_ALPHA) {
@@ -403,23 +408,47 @@ TEST(ImgCnvBlendBlock, Argb4444BlendsOnlyThePixelsInside) {
     EXPECT_EQ(std::vector<uint8_t>(block, block + 16), Encode(expected, GR_FORMAT_DXT5));
 }
 
-// Where a shortcut's copy would give another result than the blend, the block is blended.
-TEST(ImgCnvBlendBlock, CopiesThatWouldChangeTheResultAreBlendedInstead) {
-    // An opaque DXT3 block whose colour half is in three-colour order with index 3 stays
-    // opaque in DXT1, where index 3 of that order would be transparent.
+// An opaque source whose colour half is in three-colour order with index 3 stays opaque in
+// DXT1, where index 3 of that order would be transparent: the index moves to 2, which has
+// the same colour, and the block is the one the plain transcode into DXT1 writes.
+TEST(ImgCnvBlendBlock, AnOpaqueColourHalfStaysOpaqueInDxt1) {
+    // Pixels 0 to 3 have index 3, pixels 4 to 7 index 1, the others 0.
+    const uint8_t colorHalf[8] = {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x55, 0x00, 0x00};
+    const uint8_t expected[8] = {0x00, 0x00, 0xFF, 0xFF, 0xAA, 0x55, 0x00, 0x00};
     uint8_t source[16];
     memset(source, 0xFF, 8);
-    const uint8_t colorHalf[8] = {0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00};
     memcpy(source + 8, colorHalf, 8);
-    uint8_t dest[8] = {0xFF, 0xFF, 0x00, 0x00, 0, 0, 0, 0};
-    ConvertBlock({GR_FORMAT_DXT1, GR_FORMAT_DXT3, BLEND}, dest, source);
-    uint32_t pixels[16];
-    ImgDxtDecodeBlock(pixels, dest, DXT_ALPHA_1BIT, DXT_VARIANT_PLAIN);
-    for (unsigned i = 0; i < 16; ++i)
-        EXPECT_EQ(pixels[i] >> 24, 255u) << i;
+    std::vector<uint32_t> decodedSource(16);
+    ImgDxtDecodeBlock(decodedSource.data(), source, DXT_ALPHA_EXPLICIT, DXT_VARIANT_PLAIN);
 
+    uint8_t dxt5[16] = {255, 0, 0, 0, 0, 0, 0, 0};
+    memcpy(dxt5 + 8, colorHalf, 8);
+    struct Case {
+        Registration reg;
+        const uint8_t* block;
+    } cases[] = {
+        {{GR_FORMAT_DXT1, GR_FORMAT_DXT3, 0}, source},
+        {{GR_FORMAT_DXT1, GR_FORMAT_DXT3, BLEND}, source},
+        {{GR_FORMAT_DXT1, GR_FORMAT_DXT2, BLEND}, source},
+        {{GR_FORMAT_DXT1, GR_FORMAT_DXT5, KEEP_ALPHA}, dxt5},
+    };
+    for (const Case& c : cases) {
+        // A four-colour destination, so that keeping its alpha keeps every pixel opaque.
+        uint8_t dest[8] = {0xFF, 0xFF, 0x00, 0x00, 0x1B, 0x1B, 0x1B, 0x1B};
+        ConvertBlock(c.reg, dest, c.block);
+        EXPECT_EQ(std::vector<uint8_t>(dest, dest + 8), std::vector<uint8_t>(expected, expected + 8))
+            << c.reg.source << " flags " << c.reg.flags;
+        std::vector<uint32_t> pixels(16);
+        ImgDxtDecodeBlock(pixels.data(), dest, DXT_ALPHA_1BIT, DXT_VARIANT_PLAIN);
+        EXPECT_EQ(pixels, decodedSource);
+    }
+}
+
+// Where a shortcut's copy would give another result than the blend, the block is blended.
+TEST(ImgCnvBlendBlock, CopiesThatWouldChangeTheResultAreBlendedInstead) {
     // An opaque colour over a half-transparent premultiplied block keeping its alpha: the
     // colour comes out as the source's, not divided by the destination's alpha.
+    uint32_t pixels[16];
     uint32_t colors[16];
     std::fill(colors, colors + 16, 0xFF404040);
     std::vector<uint8_t> opaque = Encode(colors, GR_FORMAT_DXT2);
@@ -430,5 +459,84 @@ TEST(ImgCnvBlendBlock, CopiesThatWouldChangeTheResultAreBlendedInstead) {
     for (unsigned i = 0; i < 16; ++i) {
         EXPECT_EQ(pixels[i] >> 24, 0x88u) << i;
         EXPECT_NEAR((int)(pixels[i] & 255), 0x40, 4) << i;
+    }
+}
+
+// A blended block equals the two passes through ARGB 8888 (the source decoded, then the hub's
+// blend into the block format), wherever neither side takes a shortcut. Not compared, by
+// design: premultiplied sources, whose stored colour is added as it stands rather than
+// decoded and weighted; flags 5, which the hub does not have; opaque and transparent source
+// blocks, which are copied or skipped rather than coded again; and the places of a partial
+// block outside the image, which the block blends treat like the rest of the block.
+TEST(ImgCnvBlendBlock, MixedBlocksEqualTheTwoPassesThroughArgb8888) {
+    const Registration plain[] = {
+        {GR_FORMAT_DXT1, GR_FORMAT_DXT1, BLEND}, {GR_FORMAT_DXT1, GR_FORMAT_DXT1, KEEP_ALPHA},
+        {GR_FORMAT_DXT3, GR_FORMAT_DXT3, BLEND}, {GR_FORMAT_DXT3, GR_FORMAT_DXT3, KEEP_ALPHA},
+        {GR_FORMAT_DXT5, GR_FORMAT_DXT5, BLEND}, {GR_FORMAT_DXT5, GR_FORMAT_DXT5, KEEP_ALPHA},
+        {GR_FORMAT_DXT1, GR_FORMAT_DXT3, BLEND}, {GR_FORMAT_DXT1, GR_FORMAT_DXT5, KEEP_ALPHA},
+        {GR_FORMAT_DXT5, GR_FORMAT_ARGB_4444, BLEND},
+    };
+    std::mt19937 random(12);
+    for (const Registration& reg : plain) {
+        bool fromBlocks = reg.source != GR_FORMAT_ARGB_4444;
+        std::vector<Coord2u> sizes = {{32, 16}, {8, 4}};
+        if (!fromBlocks)
+            sizes.insert(sizes.end(), {{2, 2}, {5, 9}});
+        unsigned compared = 0;
+        for (Coord2u dims : sizes) {
+            unsigned bx = (dims.x + 3) / 4, by = (dims.y + 3) / 4, db = Bytes(reg.dest);
+            unsigned sourcePitch = fromBlocks ? bx * Bytes(reg.source) : dims.x * 2;
+            std::vector<uint8_t> source((size_t)sourcePitch * (fromBlocks ? by : dims.y));
+            std::vector<uint8_t> dest((size_t)bx * db * by);
+            for (uint8_t& b : source)
+                b = (uint8_t)random();
+            for (unsigned i = 0; i < bx * by; ++i) {
+                if (fromBlocks)
+                    MakeBlock(random, &source[i * Bytes(reg.source)], reg.source, random() % 4 ? MIXED : OPAQUE);
+                MakeBlock(random, &dest[i * db], reg.dest, random() % 2 ? OPAQUE : MIXED);
+            }
+            std::vector<uint8_t> direct = dest, twoPass = dest;
+            Find(reg.dest, reg.source, reg.flags)
+                ->Convert(direct.data(), nullptr, nullptr, bx * db, source.data(), nullptr, sourcePitch, &dims);
+            std::vector<uint32_t> argb((size_t)dims.x * dims.y);
+            Find(GR_FORMAT_ARGB_8888, reg.source, 0)
+                ->Convert(argb.data(), nullptr, nullptr, dims.x * 4, source.data(), nullptr, sourcePitch, &dims);
+            Find(reg.dest, GR_FORMAT_ARGB_8888, reg.flags)
+                ->Convert(twoPass.data(), nullptr, nullptr, bx * db, argb.data(), nullptr, dims.x * 4, &dims);
+            for (unsigned i = 0; i < bx * by; ++i) {
+                if (fromBlocks) {
+                    Kind kind = RefKind(&source[i * Bytes(reg.source)], reg.source);
+                    bool blendsOpaque = reg.source == GR_FORMAT_DXT1 && reg.flags == KEEP_ALPHA;
+                    if (kind == TRANSPARENT || (kind == OPAQUE && !blendsOpaque))
+                        continue;
+                }
+                ++compared;
+                EXPECT_EQ(memcmp(&direct[i * db], &twoPass[i * db], db), 0)
+                    << reg.dest << " from " << reg.source << " flags " << reg.flags << " block " << i;
+            }
+        }
+        EXPECT_GE(compared, 8u) << reg.dest << " from " << reg.source << " flags " << reg.flags;
+    }
+}
+
+// The two terms add per channel, each limited to 255 on its own: a channel that overflows
+// changes neither the one above it nor, where that one sums to exactly 255, the one above that.
+TEST(ImgCnvBlendBlock, TheColourSumSaturatesPerChannel) {
+    // Source: DXT2, nibble 0 everywhere but pixel 0 (nibble 1), colour (0, 130, 255) stored.
+    // Destination: opaque DXT2 of colour (0, 125, 8). Blue overflows, green sums to 255.
+    uint8_t source[16] = {0x01, 0, 0, 0, 0, 0, 0, 0, 0x1F, 0x04, 0x1F, 0x04, 0, 0, 0, 0};
+    const uint8_t dest[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE1, 0x03, 0xE1, 0x03, 0, 0, 0, 0};
+    for (Registration reg : {Registration{GR_FORMAT_DXT2, GR_FORMAT_DXT2, BLEND},
+                             Registration{GR_FORMAT_DXT3, GR_FORMAT_DXT2, KEEP_ALPHA}}) {
+        uint8_t got[16], expected[16];
+        memcpy(got, dest, 16);
+        memcpy(expected, dest, 16);
+        ConvertBlock(reg, got, source);
+        RefBlendBlock(expected, source, reg);
+        EXPECT_EQ(std::vector<uint8_t>(got, got + 16), std::vector<uint8_t>(expected, expected + 16))
+            << reg.dest << " flags " << reg.flags;
+        uint32_t pixels[16];
+        ImgDxtDecodeBlock(pixels, got, DXT_ALPHA_EXPLICIT, Premultiplied(reg.dest) ? 1 : 0);
+        EXPECT_EQ(pixels[5], 0xFF00FFFFu);
     }
 }

@@ -236,6 +236,30 @@ TEST(ImgCnvDirectDxt, Dxt1IntoLuminance) {
     }
 }
 
+// The premultiplied formats divide the stored colour by the alpha, limited to 255.
+TEST(ImgCnvDirectDxt, PremultipliedColourIsDividedByTheAlpha) {
+    // Green only: c0 = 20, c1 = 16 (four-colour order), so index 3 is (20 + 2 x 16 + 1) / 3 = 17.
+    // Pixels 0 to 2 have alpha 17 and indices 3, 1, 0; pixel 3 has alpha 0 and index 0.
+    const uint8_t block[16] = {0x11, 0x01, 0, 0, 0, 0, 0, 0, 0xA0, 0x00, 0x80, 0x00, 0x07, 0, 0, 0};
+    const uint32_t expected[4] = {0x1100FF00, 0x1100F000, 0x1100FF00, 0x00001400};
+    for (unsigned format : {GR_FORMAT_DXT2, GR_FORMAT_DXT4}) {
+        Surface source(format, {4, 1}, 0);
+        memcpy(source.Block(0), block, 16);
+        if (format == GR_FORMAT_DXT4) {
+            // a0 = 17, a1 = 0: index 0 is 17, index 1 is 0.
+            const uint8_t interp[8] = {17, 0, 0, 0x02, 0, 0, 0, 0};
+            memcpy(source.Block(0), interp, 8);
+        }
+        Surface dest(GR_FORMAT_ABGR_8888, {4, 1}, 0xCD);
+        RunDirect(0, dest, source);
+        for (unsigned i = 0; i < 4; ++i) {
+            uint32_t got;
+            memcpy(&got, &dest.bytes[4 * i], 4);
+            EXPECT_EQ(got, expected[i]) << format << " pixel " << i;
+        }
+    }
+}
+
 // The transcodes that add an alpha half to DXT1 lose nothing.
 TEST(ImgCnvDirectDxt, Dxt1GainsAnAlphaHalfLosslessly) {
     std::mt19937 random(3);
