@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 #include <string.h>
+#include <type_traits>
 
 using MipHash = THash<CImgMip, ImgMipKey>;
 
@@ -57,72 +58,142 @@ static uint32_t MipGet(uint32_t pixel, unsigned c) {
     return (pixel >> D::CHANNEL[c].shift) & ((1u << D::CHANNEL[c].bits) - 1);
 }
 
-// One output pixel from N = 2 or 4 pixels.
+// The N pixels of a group. The equal-alpha path takes it by value, in registers; the mixed
+// path by reference, as its vectorised reads of a group passed in registers stall on the
+// stores that spill it.
+template <unsigned N>
+struct MipGroup {
+    uint32_t v[N];
+};
+
+// The bits of the channels FIRST, FIRST + 2, ... moved down by the shift of channel FIRST
+// (their lowest bits when LOWEST). Channels two apart leave a gap of at least two bits, room
+// for the carries of four summed pixels.
+template <class D, unsigned FIRST, bool LOWEST = false>
+static constexpr uint32_t MipLaneMask() {
+    uint32_t mask = 0;
+    for (unsigned c = FIRST; c < D::CHANNELS; c += 2)
+        mask |= (LOWEST ? 1u : (1u << D::CHANNEL[c].bits) - 1) << (D::CHANNEL[c].shift - D::CHANNEL[FIRST].shift);
+    return mask;
+}
+
+// Every channel rounded to the average of its N values, the channels summed in place under
+// two masks, alternate channels apart.
 template <class D, unsigned N>
-static uint32_t MipCombine(const uint32_t* v) {
+static uint32_t MipAverage(MipGroup<N> group) {
     constexpr unsigned SHIFT = N == 4 ? 2 : 1;
-    if constexpr (D::RULE != MIP_PLAIN) {
-        constexpr unsigned A = D::COLORS;
-        uint32_t alpha[N];
-        bool equal = true;
-        for (unsigned k = 0; k < N; ++k) {
-            alpha[k] = MipGet<D>(v[k], A);
-            equal &= alpha[k] == alpha[0];
-        }
-        if constexpr (D::BYTES == 4 && D::RULE == MIP_WEIGHTED) {
-            // The channels summed in place, two per 32-bit addition.
-            if (equal) {
-                uint32_t lo = 0, hi = 0;
-                for (unsigned k = 0; k < N; ++k) {
-                    lo += v[k] & 0x00FF00FF;
-                    hi += (v[k] >> 8) & 0x00FF00FF;
-                }
-                lo = ((lo + (N / 2) * 0x00010001) >> SHIFT) & 0x00FF00FF;
-                hi = ((hi + (N / 2) * 0x00010001) >> SHIFT) & 0x00FF00FF;
-                return lo | hi << 8;
-            }
-        }
-        if (!equal) {
-            uint32_t out = 0;
-            if constexpr (D::RULE == MIP_WEIGHTED) {
-                uint32_t sum = 0;
-                for (unsigned k = 0; k < N; ++k)
-                    sum += alpha[k];
-                for (unsigned c = 0; c < D::COLORS; ++c) {
-                    uint32_t weighted = 0;
-                    for (unsigned k = 0; k < N; ++k)
-                        weighted += MipGet<D>(v[k], c) * alpha[k];
-                    out |= weighted / sum << D::CHANNEL[c].shift;
-                }
-                return out | (sum >> SHIFT) << D::CHANNEL[A].shift;
-            } else {
-                constexpr uint32_t FULL = (1u << D::CHANNEL[A].bits) - 1;
-                unsigned opaque = 0;
-                uint32_t sums[D::COLORS] = {};
-                for (unsigned k = 0; k < N; ++k) {
-                    if (alpha[k] != FULL)
-                        continue;
-                    if (N == 2)
-                        return v[k];
-                    ++opaque;
-                    for (unsigned c = 0; c < D::COLORS; ++c)
-                        sums[c] += MipGet<D>(v[k], c);
-                }
-                for (unsigned c = 0; c < D::COLORS; ++c)
-                    out |= sums[c] / opaque << D::CHANNEL[c].shift;
-                return out | (opaque >= 2 ? FULL << D::CHANNEL[A].shift : 0);
-            }
-        }
+    constexpr uint32_t EVEN = MipLaneMask<D, 0>(), ODD = MipLaneMask<D, 1>();
+    constexpr unsigned ODD_SHIFT = D::CHANNEL[1].shift;
+    uint32_t even = (N / 2) * MipLaneMask<D, 0, true>();
+    uint32_t odd = (N / 2) * MipLaneMask<D, 1, true>();
+    for (unsigned k = 0; k < N; ++k) {
+        even += group.v[k] & EVEN;
+        odd += group.v[k] >> ODD_SHIFT & ODD;
     }
-    // Equal alphas average to themselves, so the plain rule keeps them.
+    return (even >> SHIFT & EVEN) | (odd >> SHIFT & ODD) << ODD_SHIFT;
+}
+
+// floor(w / d) for w * d < 2^32 as w * ceil(2^32 / d) / 2^32: the excess over w / d is
+// w * (ceil(2^32 / d) * d - 2^32) / (d * 2^32) < w * d / (d * 2^32) < 1 / d, too small to
+// reach the next integer. The weighted rule divides sums below 4 x 255 x 255 by at most 4 x 255.
+constexpr unsigned MIP_DIVISORS = 4 * 255 + 1;
+
+struct MipReciprocals {
+    uint64_t m_value[MIP_DIVISORS];
+
+    constexpr MipReciprocals() : m_value() {
+        for (unsigned d = 1; d < MIP_DIVISORS; ++d)
+            m_value[d] = ((1ull << 32) + d - 1) / d;
+    }
+};
+
+static constexpr MipReciprocals s_mipReciprocals;
+
+static uint32_t MipDivide(uint32_t dividend, uint32_t divisor) {
+    return (uint32_t)(dividend * s_mipReciprocals.m_value[divisor] >> 32);
+}
+
+// The weighted rule on ARGB 8888: the three colour bytes spread into 21-bit lanes of one
+// word, so that one multiplication weighs all three; a lane sums below 4 x 255 x 255 < 2^21.
+struct MipWeights {
+    uint32_t alphaSum;
+    uint64_t weighted;
+};
+
+static void MipWeigh8888(MipWeights* weights, uint32_t pixel) {
+    uint64_t spread = (pixel & 0xFF) | (uint64_t)(pixel & 0xFF00) << 13 | (uint64_t)(pixel & 0xFF0000) << 26;
+    weights->alphaSum += pixel >> 24;
+    weights->weighted += spread * (pixel >> 24);
+}
+
+static uint32_t MipWeighted8888(const MipWeights& weights, unsigned shift) {
+    constexpr uint64_t LANE = (1u << 21) - 1;
+    uint32_t sum = weights.alphaSum;
+    return MipDivide((uint32_t)(weights.weighted & LANE), sum) |
+           MipDivide((uint32_t)(weights.weighted >> 21 & LANE), sum) << 8 |
+           MipDivide((uint32_t)(weights.weighted >> 42), sum) << 16 | (sum >> shift) << 24;
+}
+
+// A group whose alphas are not all equal.
+template <class D, unsigned N>
+static uint32_t MipCombineMixed(const MipGroup<N>& group) {
+    const uint32_t* v = group.v;
+    constexpr unsigned SHIFT = N == 4 ? 2 : 1;
+    constexpr unsigned A = D::COLORS;
+    static_assert(D::CHANNEL[A].bits <= 8 && D::CHANNEL[0].bits <= 8, "sums outgrow the reciprocals");
+    uint32_t alpha[N];
+    for (unsigned k = 0; k < N; ++k)
+        alpha[k] = MipGet<D>(v[k], A);
     uint32_t out = 0;
-    for (unsigned c = 0; c < D::CHANNELS; ++c) {
-        uint32_t sum = N / 2;
+    if constexpr (D::RULE == MIP_WEIGHTED && D::BYTES == 4) {
+        static_assert(D::CHANNEL[A].shift == 24 && D::CHANNEL[A].bits == 8, "the lanes assume ARGB 8888");
+        MipWeights weights = {};
         for (unsigned k = 0; k < N; ++k)
-            sum += MipGet<D>(v[k], c);
-        out |= (sum >> SHIFT) << D::CHANNEL[c].shift;
+            MipWeigh8888(&weights, v[k]);
+        return MipWeighted8888(weights, SHIFT);
+    } else if constexpr (D::RULE == MIP_WEIGHTED) {
+        uint32_t sum = 0;
+        for (unsigned k = 0; k < N; ++k)
+            sum += alpha[k];
+        for (unsigned c = 0; c < D::COLORS; ++c) {
+            uint32_t weighted = 0;
+            for (unsigned k = 0; k < N; ++k)
+                weighted += MipGet<D>(v[k], c) * alpha[k];
+            out |= MipDivide(weighted, sum) << D::CHANNEL[c].shift;
+        }
+        return out | (sum >> SHIFT) << D::CHANNEL[A].shift;
+    } else {
+        constexpr uint32_t FULL = (1u << D::CHANNEL[A].bits) - 1;
+        unsigned opaque = 0;
+        uint32_t sums[D::COLORS] = {};
+        for (unsigned k = 0; k < N; ++k) {
+            if (alpha[k] != FULL)
+                continue;
+            if (N == 2)
+                return v[k];
+            ++opaque;
+            for (unsigned c = 0; c < D::COLORS; ++c)
+                sums[c] += MipGet<D>(v[k], c);
+        }
+        for (unsigned c = 0; c < D::COLORS; ++c)
+            out |= MipDivide(sums[c], opaque) << D::CHANNEL[c].shift;
+        return out | (opaque >= 2 ? FULL << D::CHANNEL[A].shift : 0);
     }
-    return out;
+}
+
+// One output pixel from N = 2 or 4 pixels. Equal alphas average to themselves, so every
+// rule then averages all channels.
+template <class D, unsigned N>
+static uint32_t MipCombine(MipGroup<N> group) {
+    if constexpr (D::RULE != MIP_PLAIN) {
+        constexpr uint32_t ALPHA = ((1u << D::CHANNEL[D::COLORS].bits) - 1) << D::CHANNEL[D::COLORS].shift;
+        uint32_t differ = 0;
+        for (unsigned k = 1; k < N; ++k)
+            differ |= group.v[k] ^ group.v[0];
+        if (differ & ALPHA)
+            return MipCombineMixed<D, N>(group);
+    }
+    return MipAverage<D, N>(group);
 }
 
 template <unsigned BYTES>
@@ -158,6 +229,35 @@ static void MipStore(uint8_t* p, uint32_t v) {
     }
 }
 
+// A row of ARGB 8888 2 x 2 groups, the bulk of most chains: each row pair of a group read as
+// one 64-bit word, and its equal-alpha average taken on both pixels of the word at once.
+static void MipShrinkRowXY8888(uint8_t* dest, const uint8_t* source, const uint8_t* below, unsigned width) {
+    constexpr uint64_t MASK = 0x00FF00FF00FF00FF;
+    for (unsigned x = 0; x < width; ++x, dest += 4, source += 8, below += 8) {
+        uint64_t top, bottom;
+        memcpy(&top, source, 8);
+        memcpy(&bottom, below, 8);
+        uint64_t across = top ^ bottom;
+        uint32_t differ = (uint32_t)across | (uint32_t)(across >> 32) | ((uint32_t)top ^ (uint32_t)(top >> 32));
+        uint32_t out;
+        if (differ >> 24) {
+            MipWeights weights = {};
+            MipWeigh8888(&weights, (uint32_t)top);
+            MipWeigh8888(&weights, (uint32_t)(top >> 32));
+            MipWeigh8888(&weights, (uint32_t)bottom);
+            MipWeigh8888(&weights, (uint32_t)(bottom >> 32));
+            out = MipWeighted8888(weights, 2);
+        } else {
+            uint64_t even = (top & MASK) + (bottom & MASK);
+            uint64_t odd = (top >> 8 & MASK) + (bottom >> 8 & MASK);
+            uint32_t evenSum = (uint32_t)even + (uint32_t)(even >> 32) + 0x00020002;
+            uint32_t oddSum = (uint32_t)odd + (uint32_t)(odd >> 32) + 0x00020002;
+            out = (evenSum >> 2 & 0x00FF00FF) | (oddSum << 6 & 0xFF00FF00);
+        }
+        memcpy(dest, &out, 4);
+    }
+}
+
 // Pixel groups of the level above: two columns (X), two rows (Y) or both (XY).
 template <class D, bool HALVE_X, bool HALVE_Y>
 static void MipShrinkPixels(void* destBits, unsigned destPitch, const Coord2u* destDims, const void* sourceBits,
@@ -175,19 +275,23 @@ static void MipShrinkPixels(void* destBits, unsigned destPitch, const Coord2u* d
         uint8_t* dest = destRow;
         const uint8_t* source = sourceRow;
         const uint8_t* below = sourceRow + sourcePitch;
-        for (unsigned x = 0; x < width; ++x, dest += D::BYTES, source += STEP_X, below += STEP_X) {
-            uint32_t v[N];
-            v[0] = MipLoad<D::BYTES>(source);
-            if constexpr (HALVE_X && HALVE_Y) {
-                v[1] = MipLoad<D::BYTES>(source + D::BYTES);
-                v[2] = MipLoad<D::BYTES>(below);
-                v[3] = MipLoad<D::BYTES>(below + D::BYTES);
-            } else if constexpr (HALVE_X) {
-                v[1] = MipLoad<D::BYTES>(source + D::BYTES);
-            } else {
-                v[1] = MipLoad<D::BYTES>(below);
+        if constexpr (std::is_same_v<D, MipDescArgb8888> && HALVE_X && HALVE_Y) {
+            MipShrinkRowXY8888(dest, source, below, width);
+        } else {
+            for (unsigned x = 0; x < width; ++x, dest += D::BYTES, source += STEP_X, below += STEP_X) {
+                MipGroup<N> group;
+                group.v[0] = MipLoad<D::BYTES>(source);
+                if constexpr (HALVE_X && HALVE_Y) {
+                    group.v[1] = MipLoad<D::BYTES>(source + D::BYTES);
+                    group.v[2] = MipLoad<D::BYTES>(below);
+                    group.v[3] = MipLoad<D::BYTES>(below + D::BYTES);
+                } else if constexpr (HALVE_X) {
+                    group.v[1] = MipLoad<D::BYTES>(source + D::BYTES);
+                } else {
+                    group.v[1] = MipLoad<D::BYTES>(below);
+                }
+                MipStore<D::BYTES>(dest, MipCombine<D, N>(group));
             }
-            MipStore<D::BYTES>(dest, MipCombine<D, N>(v));
         }
         destRow += destPitch;
         sourceRow += (size_t)(HALVE_Y ? 2 : 1) * sourcePitch;
@@ -293,18 +397,18 @@ static void MipShrinkBlocks(const MipDxtCoding& coding, void* destBits, unsigned
                         for (unsigned i = 0; i < PART_CX; ++i) {
                             unsigned tx = HALVE_X ? 2 * i : i;
                             unsigned ty = HALVE_Y ? 2 * j : j;
-                            uint32_t v[N];
-                            v[0] = texels[ty * 4 + tx];
+                            MipGroup<N> group;
+                            group.v[0] = texels[ty * 4 + tx];
                             if constexpr (HALVE_X && HALVE_Y) {
-                                v[1] = texels[ty * 4 + tx + 1];
-                                v[2] = texels[(ty + 1) * 4 + tx];
-                                v[3] = texels[(ty + 1) * 4 + tx + 1];
+                                group.v[1] = texels[ty * 4 + tx + 1];
+                                group.v[2] = texels[(ty + 1) * 4 + tx];
+                                group.v[3] = texels[(ty + 1) * 4 + tx + 1];
                             } else if constexpr (HALVE_X) {
-                                v[1] = texels[ty * 4 + tx + 1];
+                                group.v[1] = texels[ty * 4 + tx + 1];
                             } else {
-                                v[1] = texels[(ty + 1) * 4 + tx];
+                                group.v[1] = texels[(ty + 1) * 4 + tx];
                             }
-                            part[j * PART_CX + i] = MipCombine<D, N>(v);
+                            part[j * PART_CX + i] = MipCombine<D, N>(group);
                         }
                     }
                 }

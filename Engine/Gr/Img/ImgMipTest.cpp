@@ -1,6 +1,7 @@
 #include "Engine/Gr/Img/ImgMip.h"
 
 #include "Base/Rtl/Mem.h"
+#include "Engine/Gr/Img/ImgAlpha.h"
 #include "Engine/Gr/Img/ImgCalc.h"
 #include "Engine/Gr/Img/ImgDxt.h"
 #include "Engine/Gr/Img/ImgMem.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string.h>
 #include <vector>
 
@@ -264,4 +266,250 @@ TEST(ImgMip, ProgrammingErrorsStop) {
     EXPECT_ASSERT(ImgMipGenerate(bits, GR_FORMAT_L_8, &dims, nullptr, 0, 2), "levelsProvided");
     EXPECT_ASSERT(ImgMipGenerate(bits, GR_FORMAT_L_8, &dims, nullptr, 2, 1), "levelsProvided <= levelsRequested");
     EXPECT_ASSERT(ImgMipGenerate(bits, GR_FORMAT_R_32F, &dims, nullptr, 1, 2), "shrink");
+}
+
+namespace {
+
+// The filter rules written out pixel by pixel, channel by channel, as a yardstick for the
+// filters' packed and specialised loops.
+enum RefRule { REF_PLAIN, REF_WEIGHTED, REF_ONE_BIT };
+
+struct RefChannel {
+    unsigned shift;
+    unsigned bits;
+};
+
+struct RefLayout {
+    RefRule rule;
+    unsigned colors;
+    bool alpha;  // the last channel
+    RefChannel channels[4];
+};
+
+struct RefFormat {
+    unsigned format;
+    unsigned bytes;  // of a pixel; 0 for the block formats
+    RefLayout layout;
+    // Block formats: decoding, division by alpha, encoding and block size.
+    unsigned decodeAlphaEnc = 0, decodeVariant = 0;
+    bool unpremultiply = false;
+    unsigned encodeAlphaEnc = 0, encodeVariant = 0, blockBytes = 0;
+};
+
+constexpr RefLayout REF_8888 = {REF_WEIGHTED, 3, true, {{0, 8}, {8, 8}, {16, 8}, {24, 8}}};
+
+const RefFormat REF_FORMATS[] = {
+    {GR_FORMAT_ARGB_8888, 4, REF_8888},
+    {GR_FORMAT_ABGR_8888, 4, REF_8888},
+    {GR_FORMAT_XRGB_8888, 4, REF_8888},
+    {GR_FORMAT_ARGB_4444, 2, {REF_WEIGHTED, 3, true, {{0, 4}, {4, 4}, {8, 4}, {12, 4}}}},
+    {GR_FORMAT_ARGB_1555, 2, {REF_ONE_BIT, 3, true, {{0, 5}, {5, 5}, {10, 5}, {15, 1}}}},
+    {GR_FORMAT_RGB_888, 3, {REF_PLAIN, 3, false, {{0, 8}, {8, 8}, {16, 8}}}},
+    {GR_FORMAT_BGR_888, 3, {REF_PLAIN, 3, false, {{0, 8}, {8, 8}, {16, 8}}}},
+    {GR_FORMAT_RGB_565, 2, {REF_PLAIN, 3, false, {{0, 5}, {5, 6}, {11, 5}}}},
+    {GR_FORMAT_RGB_555, 2, {REF_PLAIN, 3, false, {{0, 5}, {5, 5}, {10, 5}}}},
+    {GR_FORMAT_AL_88, 2, {REF_WEIGHTED, 1, true, {{0, 8}, {8, 8}}}},
+    {GR_FORMAT_AL_44, 1, {REF_WEIGHTED, 1, true, {{0, 4}, {4, 4}}}},
+    {GR_FORMAT_AL_8, 1, {REF_PLAIN, 1, false, {{0, 8}}}},
+    {GR_FORMAT_L_8, 1, {REF_PLAIN, 1, false, {{0, 8}}}},
+    {GR_FORMAT_A_8, 1, {REF_PLAIN, 1, false, {{0, 8}}}},
+    {GR_FORMAT_DXT1, 0, {REF_ONE_BIT, 3, true, {{0, 8}, {8, 8}, {16, 8}, {24, 8}}}, DXT_ALPHA_1BIT,
+     DXT_VARIANT_PLAIN, false, DXT_ALPHA_1BIT, DXT_VARIANT_PLAIN, 8},
+    {GR_FORMAT_DXT2, 0, REF_8888, DXT_ALPHA_EXPLICIT, DXT_VARIANT_PLAIN, true, DXT_ALPHA_EXPLICIT,
+     DXT_VARIANT_PREMULTIPLIED, 16},
+    {GR_FORMAT_DXT3, 0, REF_8888, DXT_ALPHA_EXPLICIT, DXT_VARIANT_PLAIN, false, DXT_ALPHA_EXPLICIT,
+     DXT_VARIANT_PLAIN, 16},
+    {GR_FORMAT_DXT4, 0, REF_8888, DXT_ALPHA_INTERP, DXT_VARIANT_PLAIN, true, DXT_ALPHA_INTERP,
+     DXT_VARIANT_PREMULTIPLIED, 16},
+    {GR_FORMAT_DXT5, 0, REF_8888, DXT_ALPHA_INTERP, DXT_VARIANT_PLAIN, false, DXT_ALPHA_INTERP, DXT_VARIANT_PLAIN,
+     16},
+    {GR_FORMAT_DXTA, 0, {REF_PLAIN, 4, false, {{0, 8}, {8, 8}, {16, 8}, {24, 8}}}, DXT_ALPHA_INTERP,
+     DXT_VARIANT_ALPHA_ONLY, false, DXT_ALPHA_INTERP, DXT_VARIANT_ALPHA_ONLY, 8},
+    {GR_FORMAT_DXTL, 0, {REF_PLAIN, 4, false, {{0, 8}, {8, 8}, {16, 8}, {24, 8}}}, DXT_ALPHA_INTERP,
+     DXT_VARIANT_PLAIN, false, DXT_ALPHA_INTERP, DXT_VARIANT_PLAIN, 16},
+};
+
+uint32_t RefGet(uint32_t pixel, RefChannel c) {
+    return (pixel >> c.shift) & ((1u << c.bits) - 1);
+}
+
+uint32_t RefCombine(const RefLayout& layout, const uint32_t* v, unsigned n) {
+    unsigned channels = layout.colors + (layout.alpha ? 1 : 0);
+    bool equal = true;
+    if (layout.alpha) {
+        for (unsigned k = 1; k < n; ++k)
+            equal = equal && RefGet(v[k], layout.channels[layout.colors]) == RefGet(v[0], layout.channels[layout.colors]);
+    }
+    uint32_t out = 0;
+    if (layout.rule == REF_PLAIN || equal) {
+        for (unsigned c = 0; c < channels; ++c) {
+            uint32_t sum = 0;
+            for (unsigned k = 0; k < n; ++k)
+                sum += RefGet(v[k], layout.channels[c]);
+            out |= (sum + n / 2) / n << layout.channels[c].shift;
+        }
+        return out;
+    }
+    RefChannel alpha = layout.channels[layout.colors];
+    if (layout.rule == REF_WEIGHTED) {
+        uint32_t total = 0;
+        for (unsigned k = 0; k < n; ++k)
+            total += RefGet(v[k], alpha);
+        for (unsigned c = 0; c < layout.colors; ++c) {
+            uint32_t sum = 0;
+            for (unsigned k = 0; k < n; ++k)
+                sum += RefGet(v[k], layout.channels[c]) * RefGet(v[k], alpha);
+            out |= sum / total << layout.channels[c].shift;
+        }
+        return out | total / n << alpha.shift;
+    }
+    uint32_t full = (1u << alpha.bits) - 1;
+    unsigned opaque = 0;
+    for (unsigned k = 0; k < n; ++k)
+        opaque += RefGet(v[k], alpha) == full;
+    if (n == 2)
+        return RefGet(v[0], alpha) == full ? v[0] : v[1];
+    for (unsigned c = 0; c < layout.colors; ++c) {
+        uint32_t sum = 0;
+        for (unsigned k = 0; k < n; ++k)
+            sum += RefGet(v[k], alpha) == full ? RefGet(v[k], layout.channels[c]) : 0;
+        out |= sum / opaque << layout.channels[c].shift;
+    }
+    return out | (opaque >= 2 ? full << alpha.shift : 0);
+}
+
+// The n pixels of output pixel (x, y) from a level of pixels read through get(x, y).
+template <class Get>
+uint32_t RefPixel(const RefLayout& layout, Coord2u prev, Coord2u next, unsigned x, unsigned y, Get get) {
+    bool halveX = next.x < prev.x, halveY = next.y < prev.y;
+    uint32_t v[4];
+    unsigned n = 0;
+    unsigned sx = halveX ? 2 * x : x, sy = halveY ? 2 * y : y;
+    v[n++] = get(sx, sy);
+    if (halveX)
+        v[n++] = get(sx + 1, sy);
+    if (halveY) {
+        v[n++] = get(sx, sy + 1);
+        if (halveX)
+            v[n++] = get(sx + 1, sy + 1);
+    }
+    return RefCombine(layout, v, n);
+}
+
+void RefShrinkPixels(const RefFormat& f, uint8_t* dest, unsigned destPitch, Coord2u next, const uint8_t* source,
+                     unsigned sourcePitch, Coord2u prev) {
+    auto get = [&](unsigned x, unsigned y) {
+        uint32_t v = 0;
+        memcpy(&v, source + (size_t)y * sourcePitch + x * f.bytes, f.bytes);
+        return v;
+    };
+    for (unsigned y = 0; y < next.y; ++y) {
+        for (unsigned x = 0; x < next.x; ++x) {
+            uint32_t v = RefPixel(f.layout, prev, next, x, y, get);
+            memcpy(dest + (size_t)y * destPitch + x * f.bytes, &v, f.bytes);
+        }
+    }
+}
+
+void RefShrinkBlocks(const RefFormat& f, uint8_t* dest, unsigned destPitch, Coord2u next, const uint8_t* source,
+                     unsigned sourcePitch, Coord2u prev) {
+    bool halveX = next.x < prev.x, halveY = next.y < prev.y;
+    unsigned partCx = halveX ? 2 : 4, partCy = halveY ? 2 : 4;
+    unsigned parts = (halveX ? 2 : 1) * (halveY ? 2 : 1);
+    for (unsigned by = 0; by < (next.y + 3) / 4; ++by) {
+        for (unsigned bx = 0; bx < (next.x + 3) / 4; ++bx) {
+            uint32_t out[16], part[16] = {};
+            for (unsigned p = 0; p < parts; ++p) {
+                unsigned px = halveX ? p % 2 : 0;
+                unsigned py = halveX ? (halveY ? p / 2 : 0) : p;
+                if (!p || (4 * bx + px * partCx < next.x && 4 * by + py * partCy < next.y)) {
+                    unsigned sx = halveX ? 2 * bx + px : bx, sy = halveY ? 2 * by + py : by;
+                    uint32_t texels[16];
+                    ImgDxtDecodeBlock(texels, source + (size_t)sy * sourcePitch + sx * f.blockBytes, f.decodeAlphaEnc,
+                                      f.decodeVariant);
+                    if (f.unpremultiply) {
+                        for (uint32_t& t : texels)
+                            t = ImgUnpremultiply(t);
+                    }
+                    // Texel groups inside one block, as pixel groups inside a level.
+                    Coord2u blockPrev = {4, 4};
+                    Coord2u blockNext = {halveX ? 2u : 4u, halveY ? 2u : 4u};
+                    for (unsigned j = 0; j < partCy; ++j) {
+                        for (unsigned i = 0; i < partCx; ++i)
+                            part[j * partCx + i] = RefPixel(f.layout, blockPrev, blockNext, i, j,
+                                                            [&](unsigned x, unsigned y) { return texels[y * 4 + x]; });
+                    }
+                }
+                for (unsigned j = 0; j < partCy; ++j) {
+                    for (unsigned i = 0; i < partCx; ++i)
+                        out[(py * partCy + j) * 4 + px * partCx + i] = part[j * partCx + i];
+                }
+            }
+            EncodeInto(dest + (size_t)by * destPitch + bx * f.blockBytes, out, f.encodeAlphaEnc, f.encodeVariant);
+        }
+    }
+}
+
+// Random pixels whose alphas are mostly full or zero, so that groups of equal and of mixed
+// alphas both occur often.
+void RefFill(const RefFormat& f, uint8_t* p, size_t bytes, std::mt19937& random) {
+    for (size_t i = 0; i < bytes; ++i)
+        p[i] = (uint8_t)random();
+    if (!f.bytes || !f.layout.alpha)
+        return;
+    RefChannel alpha = f.layout.channels[f.layout.colors];
+    uint32_t mask = ((1u << alpha.bits) - 1) << alpha.shift;
+    for (size_t i = 0; i + f.bytes <= bytes; i += f.bytes) {
+        uint32_t v = 0;
+        memcpy(&v, p + i, f.bytes);
+        unsigned pick = random() % 8;
+        if (pick < 5)
+            v |= mask;
+        else if (pick < 6)
+            v &= ~mask;
+        memcpy(p + i, &v, f.bytes);
+    }
+}
+
+}  // namespace
+
+TEST(ImgMip, ChainsMatchThePixelByPixelRules) {
+    const Coord2u sizes[] = {{1, 1}, {1, 9}, {13, 1}, {2, 2}, {3, 5}, {8, 8}, {17, 9}, {40, 3}, {6, 36}, {33, 32}};
+    std::mt19937 random(7);
+    for (const RefFormat& f : REF_FORMATS) {
+        for (Coord2u dims : sizes) {
+            // Packed rows, then rows with a gap that must stay as it is.
+            for (unsigned gap : {0u, 8u}) {
+                unsigned levels = ImgCalcLevelCount(dims);
+                std::vector<std::vector<uint8_t>> ours(levels), ref(levels);
+                std::vector<void*> bits(levels);
+                std::vector<unsigned> pitches(levels);
+                std::vector<Coord2u> level(levels);
+                for (unsigned l = 0; l < levels; ++l) {
+                    level[l] = {dims.x >> l ? dims.x >> l : 1, dims.y >> l ? dims.y >> l : 1};
+                    Coord2u blocks = f.bytes ? level[l] : Coord2u{(level[l].x + 3) / 4, (level[l].y + 3) / 4};
+                    pitches[l] = blocks.x * (f.bytes ? f.bytes : f.blockBytes) + gap;
+                    ours[l].assign((size_t)pitches[l] * blocks.y, 0xAB);
+                    bits[l] = ours[l].data();
+                }
+                RefFill(f, ours[0].data(), ours[0].size(), random);
+                ref = ours;
+                ImgMipGenerate(bits.data(), f.format, &dims, gap ? pitches.data() : nullptr, 1, levels);
+                for (unsigned l = 1; l < levels; ++l) {
+                    if (level[l].x == level[l - 1].x && level[l].y == level[l - 1].y) {
+                        ref[l] = ref[l - 1];
+                        continue;
+                    }
+                    if (f.bytes)
+                        RefShrinkPixels(f, ref[l].data(), pitches[l], level[l], ref[l - 1].data(), pitches[l - 1],
+                                        level[l - 1]);
+                    else
+                        RefShrinkBlocks(f, ref[l].data(), pitches[l], level[l], ref[l - 1].data(), pitches[l - 1],
+                                        level[l - 1]);
+                    ASSERT_EQ(ours[l], ref[l]) << "format " << f.format << " " << dims.x << " x " << dims.y
+                                               << " gap " << gap << " level " << l;
+                }
+            }
+        }
+    }
 }
