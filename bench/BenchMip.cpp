@@ -60,11 +60,12 @@ BENCHMARK(BenchMipBandwidth)->Unit(benchmark::kMillisecond);
 struct BenchScaleCase {
     Coord2u source;
     Coord2u dest;
+    bool opaque = true;  // random alphas take the alpha-weighted path and its divisions
 };
 
 static void BenchScaleOurs(benchmark::State& state, BenchScaleCase c) {
     std::vector<uint32_t> source((size_t)c.source.x * c.source.y), dest((size_t)c.dest.x * c.dest.y);
-    BenchMipFill((uint8_t*)source.data(), source.size() * 4, 2);
+    BenchMipFill((uint8_t*)source.data(), source.size() * 4, 2, c.opaque);
     for (auto _ : state) {
         ImgScaleBicubic(dest.data(), c.dest, source.data(), c.source, 0.5f);
         benchmark::ClobberMemory();
@@ -74,7 +75,7 @@ static void BenchScaleOurs(benchmark::State& state, BenchScaleCase c) {
 
 static void BenchScaleStb(benchmark::State& state, BenchScaleCase c) {
     std::vector<uint32_t> source((size_t)c.source.x * c.source.y), dest((size_t)c.dest.x * c.dest.y);
-    BenchMipFill((uint8_t*)source.data(), source.size() * 4, 2);
+    BenchMipFill((uint8_t*)source.data(), source.size() * 4, 2, c.opaque);
     for (auto _ : state) {
         stbir_resize_uint8_generic((const unsigned char*)source.data(), (int)c.source.x, (int)c.source.y, 0,
                                    (unsigned char*)dest.data(), (int)c.dest.x, (int)c.dest.y, 0, 4, 3, 0,
@@ -88,11 +89,16 @@ BENCHMARK_CAPTURE(BenchScaleOurs, halve, BenchScaleCase{{1024, 1024}, {512, 512}
 BENCHMARK_CAPTURE(BenchScaleStb, halve, BenchScaleCase{{1024, 1024}, {512, 512}})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BenchScaleOurs, resize, BenchScaleCase{{1024, 768}, {700, 900}})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BenchScaleStb, resize, BenchScaleCase{{1024, 768}, {700, 900}})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BenchScaleOurs, resizeAlpha, BenchScaleCase{{1024, 768}, {700, 900}, false})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BenchScaleStb, resizeAlpha, BenchScaleCase{{1024, 768}, {700, 900}, false})
+    ->Unit(benchmark::kMillisecond);
 
 static const bool s_ratios = [] {
     BenchAddRatio("BenchMipChain/opaque", "BenchMipBandwidth");
     BenchAddRatio("BenchMipChain/alpha", "BenchMipBandwidth");
     BenchAddRatio("BenchScaleOurs/halve", "BenchScaleStb/halve");
     BenchAddRatio("BenchScaleOurs/resize", "BenchScaleStb/resize");
+    BenchAddRatio("BenchScaleOurs/resizeAlpha", "BenchScaleStb/resizeAlpha");
     return true;
 }();
