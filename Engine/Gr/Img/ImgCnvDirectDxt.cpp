@@ -94,10 +94,10 @@ static void DirectOpaqueColorHalf(uint8_t* dest, const uint8_t* colorHalf) {
     MemStore32(dest + 4, indices);
 }
 
-static void DirectEncodeDxt1(uint8_t* dest, uint32_t pixels[DXT_BLOCK_PIXELS], unsigned alphaEnc) {
+static void DirectEncodeDxt1(uint8_t* dest, uint32_t pixels[DXT_BLOCK_PIXELS], unsigned alphaEnc, unsigned variant) {
     uint32_t words[2 * DXT_HALF_WORDS];
     unsigned resultCount;
-    ImgDxtEncodeBlock(words, &resultCount, pixels, alphaEnc, DXT_VARIANT_PLAIN);
+    ImgDxtEncodeBlock(words, &resultCount, pixels, alphaEnc, variant);
     ASSERT(resultCount == 2);
     MemCopy(dest, words, DXT_HALF_BYTES);
 }
@@ -247,7 +247,7 @@ static void Dxt3ToDxt1(uint8_t* dest, const uint8_t* source) {
     } else {
         uint32_t pixels[DXT_BLOCK_PIXELS];
         ImgDxtDecodeBlock(pixels, source, DXT_ALPHA_EXPLICIT, DXT_VARIANT_PLAIN);
-        DirectEncodeDxt1(dest, pixels, DXT_ALPHA_1BIT);
+        DirectEncodeDxt1(dest, pixels, DXT_ALPHA_1BIT, DXT_VARIANT_PLAIN);
     }
 }
 
@@ -265,8 +265,9 @@ static void DxtlToDxt1(uint8_t* dest, const uint8_t* source) {
         MemStore32(dest + 4, 0x55555555);
     } else {
         uint32_t pixels[DXT_BLOCK_PIXELS];
-        ImgDxtDecodeBlock(pixels, source, DXT_ALPHA_INTERP, DXT_VARIANT_LUMINANCE);
-        DirectEncodeDxt1(dest, pixels, DXT_ALPHA_NONE);
+        // The brightness is the alpha, which the premultiplying encoder applies.
+        ImgDxtDecodeBlock(pixels, source, DXT_ALPHA_INTERP, DXT_VARIANT_PLAIN);
+        DirectEncodeDxt1(dest, pixels, DXT_ALPHA_NONE, DXT_VARIANT_PREMULTIPLIED);
     }
 }
 
@@ -301,7 +302,7 @@ static void AlphaDxt1(uint8_t* dest, const uint8_t* source) {
         bool transparent = !sourceFour && (sourceIndices & 3) == 3;
         pixels[i] = (pixels[i] & 0x00FFFFFF) | (transparent ? 0 : 0xFF000000);
     }
-    DirectEncodeDxt1(dest, pixels, DXT_ALPHA_1BIT);
+    DirectEncodeDxt1(dest, pixels, DXT_ALPHA_1BIT, DXT_VARIANT_PLAIN);
 }
 
 // Between two block formats, block by block.

@@ -372,6 +372,22 @@ TEST(ImgCnvDirectDxt, DxtlIntoDxt1) {
             EXPECT_EQ(memcmp(dest.Block(0), words, 8), 0) << (int)c.half[0] << " " << (int)c.half[1];
         }
     }
+
+    // Mixed brightness (end values 1 to 254) over random colour halves: the colour as DXTL decodes it.
+    std::mt19937 random(9);
+    for (unsigned n = 0; n < 200; ++n) {
+        Surface source(GR_FORMAT_DXTL, {4, 4}, 0);
+        source.Randomise(random);
+        source.Block(0)[0] = (uint8_t)(1 + random() % 254);
+        source.Block(0)[1] = (uint8_t)(1 + random() % 254);
+        Surface dest(GR_FORMAT_DXT1, source.dims, 0xCD);
+        RunDirect(0, dest, source);
+        uint32_t pixels[16], words[4];
+        unsigned count;
+        ImgDxtDecodeBlock(pixels, source.Block(0), DXT_ALPHA_INTERP, DXT_VARIANT_LUMINANCE);
+        ImgDxtEncodeBlock(words, &count, pixels, DXT_ALPHA_NONE, DXT_VARIANT_PLAIN);
+        ASSERT_EQ(memcmp(dest.Block(0), words, 8), 0) << n;
+    }
 }
 
 TEST(ImgCnvDirectDxt, DxtaIntoDxt5IsWhiteUnderTheSameHalf) {

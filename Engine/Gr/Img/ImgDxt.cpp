@@ -425,6 +425,10 @@ void ImgDxtEncodeBlock(uint32_t words[2 * DXT_HALF_WORDS], unsigned* wordCount, 
                     pixels[i] = a ? DxtDivideByAlpha(pixels[i]) : 0;
             }
         }
+    } else if (alphaEnc == DXT_ALPHA_NONE && variant == DXT_VARIANT_PREMULTIPLIED) {
+        // No half to round the alpha: each pixel's own alpha scales it, and the block is opaque.
+        for (unsigned i = 0; i < DXT_BLOCK_PIXELS; ++i)
+            pixels[i] = DxtMultiplyByAlpha(pixels[i]);
     }
     if (variant == DXT_VARIANT_ALPHA_ONLY) {
         *wordCount = count;

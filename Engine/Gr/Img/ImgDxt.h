@@ -35,6 +35,7 @@ enum : unsigned {
 void ImgDxtDecodeBlock(uint32_t pixels[DXT_BLOCK_PIXELS], const void* block, unsigned alphaEnc, unsigned variant);
 // Writes the alpha half (2 words) then the colour half (2 words), each if the coding has it,
 // and their total to *wordCount. The pixels are working storage: variants 1 and 2 change them.
+// alphaEnc 0 with variant 1 is a colour-only block of colour premultiplied by each pixel's alpha.
 void ImgDxtEncodeBlock(uint32_t words[2 * DXT_HALF_WORDS], unsigned* wordCount, uint32_t pixels[DXT_BLOCK_PIXELS],
                        unsigned alphaEnc, unsigned variant);
 

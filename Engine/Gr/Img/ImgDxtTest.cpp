@@ -582,6 +582,37 @@ TEST(ImgDxt, PremultipliedAndLuminanceBlocksComeBack) {
     }
 }
 
+TEST(ImgDxt, ColourOnlyPremultipliedIsPlainOfThePremultipliedColour) {
+    enum Alphas { RANDOM, ALL_ZERO, ALL_OPAQUE, BELOW_HALF };
+    std::mt19937 random(31);
+    for (Alphas kind : {RANDOM, ALL_ZERO, ALL_OPAQUE, BELOW_HALF}) {
+        for (unsigned n = 0; n < 50; ++n) {
+            uint32_t pixels[DXT_BLOCK_PIXELS], byHand[DXT_BLOCK_PIXELS];
+            for (unsigned i = 0; i < DXT_BLOCK_PIXELS; ++i) {
+                uint32_t a = (uint32_t)random() & 255;
+                a = kind == ALL_ZERO ? 0 : kind == ALL_OPAQUE ? 255 : kind == BELOW_HALF ? a / 2 : a;
+                pixels[i] = a << 24 | ((uint32_t)random() & 0xFFFFFF);
+                byHand[i] = 0xFF000000 | RefMix(pixels[i], 0, a, 0, 128, 255);
+            }
+            uint32_t words[4], expected[4];
+            unsigned count = 0, expectedCount = 0;
+            ImgDxtEncodeBlock(words, &count, pixels, DXT_ALPHA_NONE, DXT_VARIANT_PREMULTIPLIED);
+            ImgDxtEncodeBlock(expected, &expectedCount, byHand, DXT_ALPHA_NONE, DXT_VARIANT_PLAIN);
+            ASSERT_EQ(count, 2u);
+            ASSERT_EQ(expectedCount, 2u);
+            EXPECT_EQ(words[0], expected[0]) << kind << " " << n;
+            EXPECT_EQ(words[1], expected[1]) << kind << " " << n;
+
+            // Every pixel opaque, also those of alpha 0 (black) and below the one-bit threshold.
+            uint32_t decoded[DXT_BLOCK_PIXELS];
+            ImgDxtDecodeBlock(decoded, words, DXT_ALPHA_1BIT, DXT_VARIANT_PLAIN);
+            EXPECT_GT(words[0] & 0xFFFF, words[0] >> 16) << kind << " " << n;
+            for (unsigned i = 0; i < DXT_BLOCK_PIXELS; ++i)
+                ASSERT_EQ(decoded[i] >> 24, 255u) << kind << " " << n << " pixel " << i;
+        }
+    }
+}
+
 TEST(ImgDxtDeathTest, BadArgumentsStop) {
     uint32_t pixels[DXT_BLOCK_PIXELS] = {};
     uint8_t block[16] = {};
