@@ -225,6 +225,19 @@ static const char16_t* EndOfSegment(const char16_t* data, const char16_t* term, 
     return data;
 }
 
+// The end of the segment's terminator or of a literal run at data, with *ended telling which;
+// null when data starts a reference, which each walk takes in its own way.
+static const char16_t* PlainPieceEnd(const char16_t* data, const char16_t* term, bool* ended) {
+    const bool assertOnError = true;
+    PARSER_CHECK(data < term);
+    const char16_t* next = EndOfSegment(data, term, assertOnError, ended);
+    if (*ended)
+        return next;
+    if (*data != CONCAT_LITERAL)
+        return nullptr;
+    return SkipLiteral(data + 1, term, assertOnError);
+}
+
 static const char16_t* ValidateWalk(const char16_t* data, const char16_t* term, bool assertOnError, unsigned depth) {
     for (;;) {
         PARSER_TEST(data < term);
@@ -264,13 +277,11 @@ static const char16_t* GetDecodeIdsWalk(const char16_t* data, const char16_t* te
                                         TArray<uint32_t>* ids) {
     const bool assertOnError = true;
     for (;;) {
-        PARSER_CHECK(data < term);
         bool ended;
-        data = EndOfSegment(data, term, assertOnError, &ended);
-        if (ended)
-            return data;
-        if (*data == CONCAT_LITERAL) {
-            data = SkipLiteral(data + 1, term, assertOnError);
+        if (const char16_t* next = PlainPieceEnd(data, term, &ended)) {
+            if (ended)
+                return next;
+            data = next;
             continue;
         }
         if (holdsReference)
@@ -296,13 +307,11 @@ static const char16_t* GetDecodeIdsWalk(const char16_t* data, const char16_t* te
 static const char16_t* GetKeyWalk(const char16_t* data, const char16_t* term, uint32_t wanted, uint64_t* keyOut) {
     const bool assertOnError = true;
     for (;;) {
-        PARSER_CHECK(data < term);
         bool ended;
-        data = EndOfSegment(data, term, assertOnError, &ended);
-        if (ended)
-            return data;
-        if (*data == CONCAT_LITERAL) {
-            data = SkipLiteral(data + 1, term, assertOnError);
+        if (const char16_t* next = PlainPieceEnd(data, term, &ended)) {
+            if (ended)
+                return next;
+            data = next;
             continue;
         }
         uint32_t id;
@@ -440,24 +449,27 @@ static const char16_t* SubstituteText(const char16_t* args, const char16_t* term
     }
 }
 
+// Copies one literal or numeric argument unchanged.
+static const char16_t* CopyParam(const char16_t* data, const char16_t* term, TArray<char16_t>* out) {
+    const char16_t* end = SkipParam(data, term, true);
+    ArrayWordAppend(out, data, (unsigned)(end - data));
+    return end;
+}
+
 static const char16_t* SubstituteWalk(const char16_t* data, const char16_t* term, uint32_t wanted,
                                       const char16_t* text, ReplaceFlags* flags, TArray<char16_t>* out,
                                       TArray<uint32_t>* ids) {
     const bool assertOnError = true;
     for (;;) {
-        const char16_t* pieceStart = data;
-        PARSER_CHECK(data < term);
         bool ended;
-        data = EndOfSegment(data, term, assertOnError, &ended);
-        if (ended) {
-            out->Add(*pieceStart);
-            return data;
-        }
-        if (*data == CONCAT_LITERAL) {
-            data = SkipLiteral(data + 1, term, assertOnError);
-            ArrayWordAppend(out, pieceStart, (unsigned)(data - pieceStart));
+        if (const char16_t* next = PlainPieceEnd(data, term, &ended)) {
+            ArrayWordAppend(out, data, (unsigned)(next - data));
+            if (ended)
+                return next;
+            data = next;
             continue;
         }
+        const char16_t* pieceStart = data;
         uint32_t id;
         uint64_t key;
         const char16_t* args = ReadReferenceHead(data, term, &id, &key);
@@ -507,9 +519,7 @@ static const char16_t* SubstituteWalk(const char16_t* data, const char16_t* term
                 out->Add(*data);
                 data = SubstituteWalk(data + 1, term, wanted, text, &local, out, ids);
             } else {
-                const char16_t* argStart = data;
-                data = SkipParam(data, term, assertOnError);
-                ArrayWordAppend(out, argStart, (unsigned)(data - argStart));
+                data = CopyParam(data, term, out);
             }
         }
         // Its coded arguments have just become literal.
@@ -522,19 +532,15 @@ static const char16_t* TransformWalk(const char16_t* data, const char16_t* term,
                                      TextTransformFunc func, TArray<char16_t>* out) {
     const bool assertOnError = true;
     for (;;) {
-        const char16_t* pieceStart = data;
-        PARSER_CHECK(data < term);
         bool ended;
-        data = EndOfSegment(data, term, assertOnError, &ended);
-        if (ended) {
-            out->Add(*pieceStart);
-            return data;
-        }
-        if (*data == CONCAT_LITERAL) {
-            data = SkipLiteral(data + 1, term, assertOnError);
-            ArrayWordAppend(out, pieceStart, (unsigned)(data - pieceStart));
+        if (const char16_t* next = PlainPieceEnd(data, term, &ended)) {
+            ArrayWordAppend(out, data, (unsigned)(next - data));
+            if (ended)
+                return next;
+            data = next;
             continue;
         }
+        const char16_t* pieceStart = data;
         data = SkipReferenceHead(data, term, assertOnError);
         ArrayWordAppend(out, pieceStart, (unsigned)(data - pieceStart));
         for (;;) {
@@ -549,9 +555,7 @@ static const char16_t* TransformWalk(const char16_t* data, const char16_t* term,
             ASSERT(IsParam(data));
             int slot = (int)SlotOf(data);
             if (slot < firstSlot || slot > lastSlot) {
-                const char16_t* argStart = data;
-                data = SkipParam(data, term, assertOnError);
-                ArrayWordAppend(out, argStart, (unsigned)(data - argStart));
+                data = CopyParam(data, term, out);
                 continue;
             }
             PARSER_CHECK(IsParamNumeric(data));

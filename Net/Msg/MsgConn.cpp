@@ -374,15 +374,43 @@ static bool ReadRun(MsgConn* mc) {
     return mc->recvFieldOffset == mc->recvFieldBytes;
 }
 
+static void StoreDword(MsgConn* mc, uint32_t value) {
+    MemCopy(mc->recvWrite, &value, sizeof(value));
+    mc->recvWrite += sizeof(dword);
+}
+
+// Ends a run read into room of recvFieldMaxBytes: the room after it is zeroed, so a string
+// keeps its terminator and nothing of an earlier message stays behind.
+static int ReadRunIntoRoom(MsgConn* mc) {
+    if (!ReadRun(mc))
+        return FIELD_WAIT;
+    MemZero(mc->recvWrite + mc->recvFieldBytes, mc->recvFieldMaxBytes - mc->recvFieldBytes);
+    mc->recvWrite += mc->recvFieldMaxBytes;
+    mc->recvFieldOffset = mc->recvFieldBytes = mc->recvFieldMaxBytes = 0;
+    return FIELD_DONE;
+}
+
+// Reads a count of bits width, no larger than limit, and stores it as the record's next dword.
+static int ReadBoundedCount(MsgConn* mc, unsigned bits, unsigned limit, const char16_t* error, uint32_t* value) {
+    if (!ReadBits(&mc->reader, bits, value))
+        return FIELD_WAIT;
+    if (*value > limit) {
+        StreamError(mc, error, mc->msgId);
+        return FIELD_ERROR;
+    }
+    StoreDword(mc, *value);
+    return FIELD_DONE;
+}
+
 static int ReadField(MsgConn* mc) {
     MsgField cmd = *mc->recvCmd;
     uint32_t value;
+    int result;
     switch (MSG_FIELD_TYPE_GET(cmd)) {
     case MSG_FIELD_TYPE_U32:
         if (!ReadBits(&mc->reader, 32, &value))
             return FIELD_WAIT;
-        MemCopy(mc->recvWrite, &value, sizeof(value));
-        mc->recvWrite += sizeof(dword);
+        StoreDword(mc, value);
         return FIELD_DONE;
 
     case MSG_FIELD_TYPE_U32X1:
@@ -393,8 +421,7 @@ static int ReadField(MsgConn* mc) {
         while (mc->recvFieldOffset) {
             if (!ReadBits(&mc->reader, 32, &value))
                 return FIELD_WAIT;
-            MemCopy(mc->recvWrite, &value, sizeof(value));
-            mc->recvWrite += sizeof(dword);
+            StoreDword(mc, value);
             --mc->recvFieldOffset;
         }
         return FIELD_DONE;
@@ -403,8 +430,7 @@ static int ReadField(MsgConn* mc) {
     case MSG_FIELD_TYPE_INT_ALT:
         if (!ReadBits(&mc->reader, 8 * MSG_FIELD_COUNT_GET(cmd), &value))
             return FIELD_WAIT;
-        MemCopy(mc->recvWrite, &value, sizeof(value));
-        mc->recvWrite += sizeof(dword);
+        StoreDword(mc, value);
         return FIELD_DONE;
 
     case MSG_FIELD_TYPE_BYTES:
@@ -419,12 +445,7 @@ static int ReadField(MsgConn* mc) {
     case MSG_FIELD_TYPE_ARRAY:
     case MSG_FIELD_TYPE_ARRAY_ALT:
         // The count field before it set the run and the room.
-        if (!ReadRun(mc))
-            return FIELD_WAIT;
-        MemZero(mc->recvWrite + mc->recvFieldBytes, mc->recvFieldMaxBytes - mc->recvFieldBytes);
-        mc->recvWrite += mc->recvFieldMaxBytes;
-        mc->recvFieldOffset = mc->recvFieldBytes = mc->recvFieldMaxBytes = 0;
-        return FIELD_DONE;
+        return ReadRunIntoRoom(mc);
 
     case MSG_FIELD_TYPE_STRING:
         if (!mc->recvFieldMaxBytes) {
@@ -438,36 +459,20 @@ static int ReadField(MsgConn* mc) {
             mc->recvFieldBytes = value * sizeof(wchar);
             mc->recvFieldMaxBytes = MSG_FIELD_COUNT_GET(cmd) * sizeof(wchar);
         }
-        if (!ReadRun(mc))
-            return FIELD_WAIT;
-        // The terminator, and nothing of an earlier message after it.
-        MemZero(mc->recvWrite + mc->recvFieldBytes, mc->recvFieldMaxBytes - mc->recvFieldBytes);
-        mc->recvWrite += mc->recvFieldMaxBytes;
-        mc->recvFieldOffset = mc->recvFieldBytes = mc->recvFieldMaxBytes = 0;
-        return FIELD_DONE;
+        return ReadRunIntoRoom(mc);
 
     case MSG_FIELD_TYPE_COUNT:
-        if (!ReadBits(&mc->reader, 16, &value))
-            return FIELD_WAIT;
-        if (value > MSG_FIELD_COUNT_GET(cmd)) {
-            StreamError(mc, u"CountTooLarge", mc->msgId);
-            return FIELD_ERROR;
-        }
-        MemCopy(mc->recvWrite, &value, sizeof(value));
-        mc->recvWrite += sizeof(dword);
+        result = ReadBoundedCount(mc, 16, MSG_FIELD_COUNT_GET(cmd), u"CountTooLarge", &value);
+        if (result != FIELD_DONE)
+            return result;
         mc->recvFieldBytes = value << MSG_FIELD_INDEX_GET(cmd);
         mc->recvFieldMaxBytes = MSG_FIELD_COUNT_GET(cmd) << MSG_FIELD_INDEX_GET(cmd);
         return FIELD_DONE;
 
     case MSG_FIELD_TYPE_REPEAT:
-        if (!ReadBits(&mc->reader, 8, &value))
-            return FIELD_WAIT;
-        if (value > MSG_FIELD_COUNT_GET(cmd)) {
-            StreamError(mc, u"RepeatTooLarge", mc->msgId);
-            return FIELD_ERROR;
-        }
-        MemCopy(mc->recvWrite, &value, sizeof(value));
-        mc->recvWrite += sizeof(dword);
+        result = ReadBoundedCount(mc, 8, MSG_FIELD_COUNT_GET(cmd), u"RepeatTooLarge", &value);
+        if (result != FIELD_DONE)
+            return result;
         mc->recvStructStart = mc->recvCmd + 1;
         mc->recvStructCount = value;
         // Room of the items that will not come.

@@ -74,6 +74,24 @@ void ImgBltFindPasses(unsigned destFormat, unsigned sourceFormat, unsigned bltFl
     ASSERT(*passTwo);
 }
 
+bool ImgBltResolvePalettes(unsigned destFormat, const uint32_t** destPaletteInOut, unsigned sourceFormat,
+                           const uint32_t** sourcePaletteInOut) {
+    const uint32_t* destPalette = *destPaletteInOut;
+    const uint32_t* sourcePalette = *sourcePaletteInOut;
+    bool destPaletted = ImgFmtClassify(destFormat) & IMG_FMT_PALETTED;
+    if (!destPaletted)
+        destPalette = nullptr;
+    else
+        ASSERT(destPalette);
+    if (!(ImgFmtClassify(sourceFormat) & IMG_FMT_PALETTED))
+        sourcePalette = nullptr;
+    else
+        ASSERT(sourcePalette);
+    *destPaletteInOut = destPalette;
+    *sourcePaletteInOut = sourcePalette;
+    return destPaletted;
+}
+
 void ImgBltCalcPitches(unsigned format, unsigned width, unsigned levels, unsigned* pitches) {
     Coord2u blockSize;
     ImgFmtGetBlockSize(&blockSize, format);
@@ -88,15 +106,7 @@ bool ImgBltLevels(void* const* destBits, const uint32_t* destPalette, unsigned d
                   const void* const* sourceBits, const uint32_t* sourcePalette, unsigned sourceFormat,
                   const unsigned* sourcePitches, const Coord2u& dims, unsigned levels, unsigned bltFlags,
                   unsigned* passes) {
-    bool destPaletted = ImgFmtClassify(destFormat) & IMG_FMT_PALETTED;
-    if (!destPaletted)
-        destPalette = nullptr;
-    else
-        ASSERT(destPalette);
-    if (!(ImgFmtClassify(sourceFormat) & IMG_FMT_PALETTED))
-        sourcePalette = nullptr;
-    else
-        ASSERT(sourcePalette);
+    bool destPaletted = ImgBltResolvePalettes(destFormat, &destPalette, sourceFormat, &sourcePalette);
     ASSERT(levels < MAX_LEVEL_COUNT);
 
     unsigned destPitchArray[MAX_LEVEL_COUNT];

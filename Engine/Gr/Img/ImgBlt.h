@@ -61,6 +61,10 @@ const CImgBlt* ImgBltGetNext(const CImgBlt* blt);
 // those of unpaletted formats taken as null, are one pointer.
 void ImgBltFindPasses(unsigned destFormat, unsigned sourceFormat, unsigned bltFlags, bool samePalette,
                       const CImgBlt** passOne, const CImgBlt** passTwo);
+// Both blits' palette rule: an unpaletted format's palette is taken as null, a paletted
+// format must come with one. Returns whether the destination format is paletted.
+bool ImgBltResolvePalettes(unsigned destFormat, const uint32_t** destPaletteInOut, unsigned sourceFormat,
+                           const uint32_t** sourcePaletteInOut);
 // The row pitch of each of the first levels of a chain whose level 0 is width wide.
 void ImgBltCalcPitches(unsigned format, unsigned width, unsigned levels, unsigned* pitches);
 // Converts the first levels of two images of equal dimensions (bits arrays are level slot

@@ -65,15 +65,7 @@ bool ImgBltRect(void* const* destBits, const uint32_t* destPalette, unsigned des
                 const uint32_t* sourcePalette, unsigned sourceFormat, const ImgRect& sourceRect,
                 const Coord2u& sourceDims, const unsigned* sourcePitches, unsigned levels, unsigned bltFlags,
                 unsigned* passes) {
-    bool destPaletted = ImgFmtClassify(destFormat) & IMG_FMT_PALETTED;
-    if (!destPaletted)
-        destPalette = nullptr;
-    else
-        ASSERT(destPalette);
-    if (!(ImgFmtClassify(sourceFormat) & IMG_FMT_PALETTED))
-        sourcePalette = nullptr;
-    else
-        ASSERT(sourcePalette);
+    bool destPaletted = ImgBltResolvePalettes(destFormat, &destPalette, sourceFormat, &sourcePalette);
 
     ASSERT(MathIsPow2(destDims.x));
     ASSERT(MathIsPow2(destDims.y));

@@ -137,4 +137,11 @@ TEST(ImgBltRect, ProgrammingErrorsStop) {
     EXPECT_ASSERT(ImgBltRect(dest.bits, nullptr, GR_FORMAT_DXT1, {0, 0}, dest.dims, nullptr, source.bits, nullptr,
                              GR_FORMAT_ARGB_8888, {4, 4, 4, 4}, source.dims, nullptr, 1, 0, nullptr),
                   "level");
+    // A paletted format must come with its palette, on either side.
+    EXPECT_ASSERT(ImgBltRect(dest.bits, nullptr, GR_FORMAT_P_8, {0, 0}, dest.dims, nullptr, source.bits, nullptr,
+                             GR_FORMAT_ARGB_8888, {0, 0, 4, 4}, source.dims, nullptr, 1, 0, nullptr),
+                  "destPalette");
+    EXPECT_ASSERT(ImgBltRect(dest.bits, nullptr, GR_FORMAT_DXT1, {0, 0}, dest.dims, nullptr, source.bits, nullptr,
+                             GR_FORMAT_P_8, {0, 0, 4, 4}, source.dims, nullptr, 1, 0, nullptr),
+                  "sourcePalette");
 }

@@ -30,38 +30,24 @@ static constexpr std::array<uint32_t, IMG_PREC_ENTRIES> PrecBuild() {
 
 constexpr std::array<uint32_t, IMG_PREC_ENTRIES> g_imgPrecTable = PrecBuild();
 
+// A macro so that each rule keeps its own assertion text.
+#define PREC_CHECK(first, entries, rule) \
+    for (uint32_t a = 0; a < (entries); ++a) { \
+        unsigned offset = (first) + a; \
+        ASSERT(g_imgPrecTable[offset] == rule); \
+    }
+
 void ImgPrecValidate() {
-    unsigned offset;
-    for (uint32_t a = 0; a < 16; ++a) {
-        offset = IMG_PREC_4_TO_5 + a;
-        ASSERT(g_imgPrecTable[offset] == EQ_UP(5, 4, a));
-        offset = IMG_PREC_4_TO_6 + a;
-        ASSERT(g_imgPrecTable[offset] == EQ_UP(6, 4, a));
-        offset = IMG_PREC_4_TO_8 + a;
-        ASSERT(g_imgPrecTable[offset] == EQ_UP(8, 4, a));
-    }
-    for (uint32_t a = 0; a < 32; ++a) {
-        offset = IMG_PREC_5_TO_4 + a;
-        ASSERT(g_imgPrecTable[offset] == EQ_DN(4, 5, a));
-        offset = IMG_PREC_5_TO_6 + a;
-        ASSERT(g_imgPrecTable[offset] == EQ_UP(6, 5, a));
-        offset = IMG_PREC_5_TO_8 + a;
-        ASSERT(g_imgPrecTable[offset] == EQ_UP(8, 5, a));
-    }
-    for (uint32_t a = 0; a < 64; ++a) {
-        offset = IMG_PREC_6_TO_4 + a;
-        ASSERT(g_imgPrecTable[offset] == EQ_DN(4, 6, a));
-        offset = IMG_PREC_6_TO_5 + a;
-        ASSERT(g_imgPrecTable[offset] == EQ_DN(5, 6, a));
-        offset = IMG_PREC_6_TO_8 + a;
-        ASSERT(g_imgPrecTable[offset] == EQ_UP(8, 6, a));
-    }
-    for (uint32_t a = 0; a < 256; ++a) {
-        offset = IMG_PREC_8_TO_4 + a;
-        ASSERT(g_imgPrecTable[offset] == EQ_DN(4, 8, a));
-        offset = IMG_PREC_8_TO_5 + a;
-        ASSERT(g_imgPrecTable[offset] == EQ_DN(5, 8, a));
-        offset = IMG_PREC_8_TO_6 + a;
-        ASSERT(g_imgPrecTable[offset] == EQ_DN(6, 8, a));
-    }
+    PREC_CHECK(IMG_PREC_4_TO_5, 16, EQ_UP(5, 4, a));
+    PREC_CHECK(IMG_PREC_4_TO_6, 16, EQ_UP(6, 4, a));
+    PREC_CHECK(IMG_PREC_4_TO_8, 16, EQ_UP(8, 4, a));
+    PREC_CHECK(IMG_PREC_5_TO_4, 32, EQ_DN(4, 5, a));
+    PREC_CHECK(IMG_PREC_5_TO_6, 32, EQ_UP(6, 5, a));
+    PREC_CHECK(IMG_PREC_5_TO_8, 32, EQ_UP(8, 5, a));
+    PREC_CHECK(IMG_PREC_6_TO_4, 64, EQ_DN(4, 6, a));
+    PREC_CHECK(IMG_PREC_6_TO_5, 64, EQ_DN(5, 6, a));
+    PREC_CHECK(IMG_PREC_6_TO_8, 64, EQ_UP(8, 6, a));
+    PREC_CHECK(IMG_PREC_8_TO_4, 256, EQ_DN(4, 8, a));
+    PREC_CHECK(IMG_PREC_8_TO_5, 256, EQ_DN(5, 8, a));
+    PREC_CHECK(IMG_PREC_8_TO_6, 256, EQ_DN(6, 8, a));
 }
