@@ -25,7 +25,7 @@ struct FuzzImgCodec {
 };
 
 // Larger images are skipped: they take time, not new paths.
-constexpr uint64_t FUZZ_IMAGE_CAP = 4 << 20;
+constexpr uint64_t FUZZ_IMAGE_CAP = 256 << 10;
 
 static inline void FuzzCheck(bool condition) {
     if (!condition)
