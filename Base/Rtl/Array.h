@@ -134,6 +134,10 @@ public:
     }
 
     unsigned GrowthStep() const { return m_growthStep; }
+    void SetGrowthStep(unsigned growthStep) {
+        ASSERT_AT(growthStep, "Array");
+        m_growthStep = growthStep;
+    }
     void SetCount(unsigned count) { this->Resize(count, Want(count), false); }
     void SetCountZero(unsigned count) { this->Resize(count, Want(count), true); }
     // Appends; returns the new element's index.

@@ -26,6 +26,9 @@ using ImgLoader = bool (*)(const void* data, size_t bytes, unsigned format, cons
 using ImgWriter = bool (*)(const void* const* levelSlots, const uint32_t* palette, unsigned format,
                            const Coord2u& dims, unsigned levels, TArray<uint8_t>* fileData);
 
+// Writers append whole files: large steps keep the copies few.
+constexpr unsigned GR_IMAGE_FILE_GROWTH_STEP = 65536;
+
 // The surface kind does not matter here: a cube map loads as its first face.
 static bool GrImageProbeDds(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels) {
     unsigned kind;
@@ -203,6 +206,7 @@ bool GrImageSaveToMemory(TArray<uint8_t>* fileData, const char16_t* fileName, co
     for (const GrImageWriter& writer : s_writers) {
         if (!StrCmpI(extension, writer.extension)) {
             fileData->SetCount(0);
+            fileData->SetGrowthStep(GR_IMAGE_FILE_GROWTH_STEP);
             return writer.save(levelSlots, palette, format, dims, levels, fileData);
         }
     }

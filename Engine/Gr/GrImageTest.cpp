@@ -19,6 +19,7 @@ TArray<uint8_t> OneLevelFile(unsigned format, Coord2u dims) {
         ((uint8_t*)image[0])[i] = (uint8_t)(i * 13 >> 3);
     TArray<uint8_t> file;
     EXPECT_TRUE(GrImageSaveToMemory(&file, u"t.MTEX", image, nullptr, format, dims, 1));
+    EXPECT_GE(file.GrowthStep(), 65536u);
     GrImageFree(image);
     return file;
 }
