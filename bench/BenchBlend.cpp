@@ -3,6 +3,7 @@
 #include "Engine/Gr/Img/ImgCalc.h"
 #include "Engine/Gr/Img/ImgMem.h"
 
+#include "bench/BenchImage.h"
 #include "bench/BenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -15,27 +16,9 @@
 // many bytes as the blend reads and writes: the source once, the destination twice.
 constexpr Coord2u BENCH_BLEND_DIMS = {2048, 2048};
 
-struct BenchBlendImage {
-    void** bits;
-    uint32_t* palette;
-    size_t bytes;
-
-    BenchBlendImage(unsigned format, uint32_t seed) {
-        bits = ImgMemAlloc(format, BENCH_BLEND_DIMS, 1, &palette);
-        bytes = (size_t)ImgCalcFormatLevelSize(format, BENCH_BLEND_DIMS, 0);
-        std::mt19937 random(seed);
-        uint8_t* p = (uint8_t*)bits[0];
-        for (size_t i = 0; i < bytes; ++i)
-            p[i] = (uint8_t)random();
-    }
-    BenchBlendImage(const BenchBlendImage&) = delete;
-    BenchBlendImage& operator=(const BenchBlendImage&) = delete;
-    ~BenchBlendImage() { MemFree(bits); }
-};
-
 static void BenchBlendBlt(benchmark::State& state, unsigned destFormat, unsigned sourceFormat) {
-    BenchBlendImage source(sourceFormat, 1);
-    BenchBlendImage dest(destFormat, 2);
+    BenchImage source(sourceFormat, BENCH_BLEND_DIMS, 1);
+    BenchImage dest(destFormat, BENCH_BLEND_DIMS, 2);
     unsigned passes = 0;
     for (auto _ : state) {
         ImgBltLevels(dest.bits, dest.palette, destFormat, nullptr, source.bits, source.palette, sourceFormat, nullptr,

@@ -3,6 +3,7 @@
 #include "Engine/Gr/Img/ImgCalc.h"
 #include "Engine/Gr/Img/ImgMem.h"
 
+#include "bench/BenchImage.h"
 #include "bench/BenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -17,35 +18,30 @@
 // The level is larger than the caches, so both run from main memory.
 constexpr Coord2u BENCH_IMG_DIMS = {4096, 4096};
 
-struct BenchImage {
-    void** bits;
-    uint32_t* palette;
-    size_t bytes;
-
-    BenchImage(unsigned format, uint32_t seed) {
-        bits = ImgMemAlloc(format, BENCH_IMG_DIMS, 1, &palette);
-        bytes = (size_t)ImgCalcFormatLevelSize(format, BENCH_IMG_DIMS, 0);
-        std::mt19937 random(seed);
-        uint8_t* p = (uint8_t*)bits[0];
-        for (size_t i = 0; i < bytes; ++i)
-            p[i] = (uint8_t)random();
-        if (palette) {
-            for (unsigned i = 0; i < IMG_PALETTE_ENTRIES; ++i)
-                palette[i] = (uint32_t)random() | 0x80000000;
-        }
+BenchImage::BenchImage(unsigned format, Coord2u dims, uint32_t seed) {
+    bits = ImgMemAlloc(format, dims, 1, &palette);
+    bytes = (size_t)ImgCalcFormatLevelSize(format, dims, 0);
+    std::mt19937 random(seed);
+    uint8_t* p = (uint8_t*)bits[0];
+    for (size_t i = 0; i < bytes; ++i)
+        p[i] = (uint8_t)random();
+    if (palette) {
+        for (unsigned i = 0; i < IMG_PALETTE_ENTRIES; ++i)
+            palette[i] = (uint32_t)random() | 0x80000000;
     }
-    BenchImage(const BenchImage&) = delete;
-    BenchImage& operator=(const BenchImage&) = delete;
-    ~BenchImage() { MemFree(bits); }
-};
+}
+
+BenchImage::~BenchImage() {
+    MemFree(bits);
+}
 
 static size_t BenchImgLevelBytes(unsigned format) {
     return (size_t)ImgCalcFormatLevelSize(format, BENCH_IMG_DIMS, 0);
 }
 
 static void BenchImgBlt(benchmark::State& state, unsigned destFormat, unsigned sourceFormat) {
-    BenchImage source(sourceFormat, 1);
-    BenchImage dest(destFormat, 2);
+    BenchImage source(sourceFormat, BENCH_IMG_DIMS, 1);
+    BenchImage dest(destFormat, BENCH_IMG_DIMS, 2);
     unsigned passes = 0;
     for (auto _ : state) {
         ImgBltLevels(dest.bits, dest.palette, destFormat, nullptr, source.bits, source.palette, sourceFormat, nullptr,
