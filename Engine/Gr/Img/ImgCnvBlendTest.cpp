@@ -4,6 +4,7 @@
 #include "Engine/Gr/Img/ImgCnvDxt.h"
 #include "Engine/Gr/Img/ImgDxt.h"
 #include "Engine/Gr/Img/ImgPal.h"
+#include "Engine/Gr/Img/ImgTestRef.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <algorithm>
@@ -15,27 +16,9 @@
 
 namespace {
 
-// Per-pixel reference of the blends, from the rules: widening repeats the top bits,
-// narrowing is the rounded scale ((c + 1) (2^n - 1) + 128) >> 8, the weight of an alpha is
+// Per-pixel reference of the blends, from the rules: the weight of an alpha is
 // (15 A + 128) / 255, and a channel blends as round(v w / 15) for weights below 8 and as the
 // complement of the other weight's share above.
-
-uint32_t Up(uint32_t field, unsigned n) {
-    return (field << (8 - n)) | (field >> (2 * n - 8));
-}
-
-uint32_t Dn(uint32_t channel, unsigned n) {
-    return ((channel + 1) * ((1u << n) - 1) + 128) >> 8;
-}
-
-uint32_t Lum(uint32_t argb) {
-    uint32_t r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255;
-    return (14443 * r + 46649 * g + 4701 * b) >> 16;
-}
-
-uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
-    return a << 24 | r << 16 | g << 8 | b;
-}
 
 uint32_t Share(uint32_t v, unsigned w) {
     return w < 8 ? (v * w + 8) / 15 : v - (v * (15 - w) + 8) / 15;
@@ -81,25 +64,25 @@ uint32_t RefDecode(unsigned format, uint32_t v, const std::vector<uint32_t>& pal
         case GR_FORMAT_XRGB_8888:
             return v;
         case GR_FORMAT_ARGB_4444:
-            return Argb((v >> 12) * 17, ((v >> 8) & 15) * 17, ((v >> 4) & 15) * 17, (v & 15) * 17);
+            return ImgRefArgb((v >> 12) * 17, ((v >> 8) & 15) * 17, ((v >> 4) & 15) * 17, (v & 15) * 17);
         case GR_FORMAT_ARGB_1555:
-            return Argb(v & 0x8000 ? 255 : 0, Up((v >> 10) & 31, 5), Up((v >> 5) & 31, 5), Up(v & 31, 5));
+            return ImgRefArgb(v & 0x8000 ? 255 : 0, ImgRefUp((v >> 10) & 31, 5), ImgRefUp((v >> 5) & 31, 5), ImgRefUp(v & 31, 5));
         case GR_FORMAT_RGB_888:
             return 0xFF000000 | v;
         case GR_FORMAT_RGB_565:
-            return Argb(255, Up(v >> 11, 5), Up((v >> 5) & 63, 6), Up(v & 31, 5));
+            return ImgRefArgb(255, ImgRefUp(v >> 11, 5), ImgRefUp((v >> 5) & 63, 6), ImgRefUp(v & 31, 5));
         case GR_FORMAT_RGB_555:
-            return Argb(255, Up((v >> 10) & 31, 5), Up((v >> 5) & 31, 5), Up(v & 31, 5));
+            return ImgRefArgb(255, ImgRefUp((v >> 10) & 31, 5), ImgRefUp((v >> 5) & 31, 5), ImgRefUp(v & 31, 5));
         case GR_FORMAT_AL_88:
-            return Argb(v >> 8, v & 255, v & 255, v & 255);
+            return ImgRefArgb(v >> 8, v & 255, v & 255, v & 255);
         case GR_FORMAT_AL_44:
-            return Argb((v >> 4) * 17, (v & 15) * 17, (v & 15) * 17, (v & 15) * 17);
+            return ImgRefArgb((v >> 4) * 17, (v & 15) * 17, (v & 15) * 17, (v & 15) * 17);
         case GR_FORMAT_AL_8:
-            return Argb(v, v, v, v);
+            return ImgRefArgb(v, v, v, v);
         case GR_FORMAT_L_8:
-            return Argb(255, v, v, v);
+            return ImgRefArgb(255, v, v, v);
         case GR_FORMAT_A_8:
-            return Argb(v, 255, 255, 255);
+            return ImgRefArgb(v, 255, 255, 255);
         case GR_FORMAT_P_8:
             return palette[v];
     }
@@ -114,26 +97,26 @@ uint32_t RefEncode(unsigned format, uint32_t c, const std::vector<uint8_t>& inve
         case GR_FORMAT_XRGB_8888:
             return c;
         case GR_FORMAT_ARGB_4444:
-            return Dn(a, 4) << 12 | Dn(r, 4) << 8 | Dn(g, 4) << 4 | Dn(b, 4);
+            return ImgRefDn(a, 4) << 12 | ImgRefDn(r, 4) << 8 | ImgRefDn(g, 4) << 4 | ImgRefDn(b, 4);
         case GR_FORMAT_ARGB_1555:
-            return (a >= 128) << 15 | Dn(r, 5) << 10 | Dn(g, 5) << 5 | Dn(b, 5);
+            return (a >= 128) << 15 | ImgRefDn(r, 5) << 10 | ImgRefDn(g, 5) << 5 | ImgRefDn(b, 5);
         case GR_FORMAT_RGB_888:
             return c & 0xFFFFFF;
         case GR_FORMAT_RGB_565:
-            return Dn(r, 5) << 11 | Dn(g, 6) << 5 | Dn(b, 5);
+            return ImgRefDn(r, 5) << 11 | ImgRefDn(g, 6) << 5 | ImgRefDn(b, 5);
         case GR_FORMAT_RGB_555:
-            return Dn(r, 5) << 10 | Dn(g, 5) << 5 | Dn(b, 5);
+            return ImgRefDn(r, 5) << 10 | ImgRefDn(g, 5) << 5 | ImgRefDn(b, 5);
         case GR_FORMAT_AL_88:
-            return a << 8 | Lum(c);
+            return a << 8 | ImgRefLum(c);
         case GR_FORMAT_AL_44:
-            return Dn(a, 4) << 4 | Dn(Lum(c), 4);
+            return ImgRefDn(a, 4) << 4 | ImgRefDn(ImgRefLum(c), 4);
         case GR_FORMAT_AL_8:
         case GR_FORMAT_L_8:
-            return Lum(c);
+            return ImgRefLum(c);
         case GR_FORMAT_A_8:
             return a;
         case GR_FORMAT_P_8:
-            return inverse[a >= 128 ? Dn(r, 5) << 11 | Dn(g, 6) << 5 | Dn(b, 5) : 65536];
+            return inverse[a >= 128 ? ImgRefDn(r, 5) << 11 | ImgRefDn(g, 6) << 5 | ImgRefDn(b, 5) : 65536];
     }
     ADD_FAILURE() << "no encoding for " << format;
     return 0;

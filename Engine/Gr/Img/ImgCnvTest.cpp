@@ -4,6 +4,7 @@
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgMem.h"
 #include "Engine/Gr/Img/ImgPal.h"
+#include "Engine/Gr/Img/ImgTestRef.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <math.h>
@@ -15,25 +16,7 @@
 
 namespace {
 
-// Per-pixel reference of the hub converters, from the rules of each format: widening
-// repeats the top bits, narrowing is the rounded scale ((c + 1) (2^n - 1) + 128) >> 8.
-
-uint32_t Up(uint32_t field, unsigned n) {
-    return (field << (8 - n)) | (field >> (2 * n - 8));
-}
-
-uint32_t Dn(uint32_t channel, unsigned n) {
-    return ((channel + 1) * ((1u << n) - 1) + 128) >> 8;
-}
-
-uint32_t Lum(uint32_t argb) {
-    uint32_t r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255;
-    return (14443 * r + 46649 * g + 4701 * b) >> 16;
-}
-
-uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
-    return a << 24 | r << 16 | g << 8 | b;
-}
+// Per-pixel reference of the hub converters, from the rules of each format.
 
 struct Context {
     const uint32_t* sourcePalette;
@@ -48,45 +31,45 @@ uint64_t RefCopy(uint64_t s, const Context&) {
 }
 
 uint64_t RefFrom4444(uint64_t s, const Context&) {
-    return Argb(((s >> 12) & 15) * 17, ((s >> 8) & 15) * 17, ((s >> 4) & 15) * 17, (s & 15) * 17);
+    return ImgRefArgb(((s >> 12) & 15) * 17, ((s >> 8) & 15) * 17, ((s >> 4) & 15) * 17, (s & 15) * 17);
 }
 
 uint64_t RefFrom1555(uint64_t s, const Context&) {
-    return Argb(s & 0x8000 ? 255 : 0, Up((s >> 10) & 31, 5), Up((s >> 5) & 31, 5), Up(s & 31, 5));
+    return ImgRefArgb(s & 0x8000 ? 255 : 0, ImgRefUp((s >> 10) & 31, 5), ImgRefUp((s >> 5) & 31, 5), ImgRefUp(s & 31, 5));
 }
 
 uint64_t RefFrom888(uint64_t s, const Context&) {
-    return Argb(255, (s >> 16) & 255, (s >> 8) & 255, s & 255);
+    return ImgRefArgb(255, (s >> 16) & 255, (s >> 8) & 255, s & 255);
 }
 
 uint64_t RefFrom565(uint64_t s, const Context&) {
-    return Argb(255, Up((s >> 11) & 31, 5), Up((s >> 5) & 63, 6), Up(s & 31, 5));
+    return ImgRefArgb(255, ImgRefUp((s >> 11) & 31, 5), ImgRefUp((s >> 5) & 63, 6), ImgRefUp(s & 31, 5));
 }
 
 uint64_t RefFrom555(uint64_t s, const Context&) {
-    return Argb(255, Up((s >> 10) & 31, 5), Up((s >> 5) & 31, 5), Up(s & 31, 5));
+    return ImgRefArgb(255, ImgRefUp((s >> 10) & 31, 5), ImgRefUp((s >> 5) & 31, 5), ImgRefUp(s & 31, 5));
 }
 
 uint64_t RefFromAl88(uint64_t s, const Context&) {
     uint32_t l = s & 255;
-    return Argb((s >> 8) & 255, l, l, l);
+    return ImgRefArgb((s >> 8) & 255, l, l, l);
 }
 
 uint64_t RefFromAl44(uint64_t s, const Context&) {
     uint32_t l = (s & 15) * 17;
-    return Argb(((s >> 4) & 15) * 17, l, l, l);
+    return ImgRefArgb(((s >> 4) & 15) * 17, l, l, l);
 }
 
 uint64_t RefFromAl8(uint64_t s, const Context&) {
-    return Argb(s & 255, s & 255, s & 255, s & 255);
+    return ImgRefArgb(s & 255, s & 255, s & 255, s & 255);
 }
 
 uint64_t RefFromL8(uint64_t s, const Context&) {
-    return Argb(255, s & 255, s & 255, s & 255);
+    return ImgRefArgb(255, s & 255, s & 255, s & 255);
 }
 
 uint64_t RefFromA8(uint64_t s, const Context&) {
-    return Argb(s & 255, 255, 255, 255);
+    return ImgRefArgb(s & 255, 255, 255, 255);
 }
 
 uint64_t RefFromR32f(uint64_t s, const Context&) {
@@ -101,7 +84,7 @@ uint64_t RefFromR32f(uint64_t s, const Context&) {
         v = 255;
     else
         v = (uint32_t)floorf(scaled);
-    return Argb(255, v, v, v);
+    return ImgRefArgb(255, v, v, v);
 }
 
 uint64_t RefFromP8(uint64_t s, const Context& context) {
@@ -110,7 +93,7 @@ uint64_t RefFromP8(uint64_t s, const Context& context) {
 
 uint64_t RefFromVu88(uint64_t s, const Context&) {
     int u = (int8_t)(s & 255), v = (int8_t)((s >> 8) & 255);
-    return Argb(255, (uint32_t)(u + 128), (uint32_t)(v + 128), 255);
+    return ImgRefArgb(255, (uint32_t)(u + 128), (uint32_t)(v + 128), 255);
 }
 
 uint32_t A(uint64_t s) {
@@ -127,11 +110,11 @@ uint32_t B(uint64_t s) {
 }
 
 uint64_t RefTo4444(uint64_t s, const Context&) {
-    return Dn(A(s), 4) << 12 | Dn(R(s), 4) << 8 | Dn(G(s), 4) << 4 | Dn(B(s), 4);
+    return ImgRefDn(A(s), 4) << 12 | ImgRefDn(R(s), 4) << 8 | ImgRefDn(G(s), 4) << 4 | ImgRefDn(B(s), 4);
 }
 
 uint64_t RefTo1555(uint64_t s, const Context&) {
-    return (A(s) >= 128 ? 0x8000 : 0) | Dn(R(s), 5) << 10 | Dn(G(s), 5) << 5 | Dn(B(s), 5);
+    return (A(s) >= 128 ? 0x8000 : 0) | ImgRefDn(R(s), 5) << 10 | ImgRefDn(G(s), 5) << 5 | ImgRefDn(B(s), 5);
 }
 
 uint64_t RefTo888(uint64_t s, const Context&) {
@@ -139,23 +122,23 @@ uint64_t RefTo888(uint64_t s, const Context&) {
 }
 
 uint64_t RefTo565(uint64_t s, const Context&) {
-    return Dn(R(s), 5) << 11 | Dn(G(s), 6) << 5 | Dn(B(s), 5);
+    return ImgRefDn(R(s), 5) << 11 | ImgRefDn(G(s), 6) << 5 | ImgRefDn(B(s), 5);
 }
 
 uint64_t RefTo555(uint64_t s, const Context&) {
-    return Dn(R(s), 5) << 10 | Dn(G(s), 5) << 5 | Dn(B(s), 5);
+    return ImgRefDn(R(s), 5) << 10 | ImgRefDn(G(s), 5) << 5 | ImgRefDn(B(s), 5);
 }
 
 uint64_t RefToAl88(uint64_t s, const Context&) {
-    return A(s) << 8 | Lum((uint32_t)s);
+    return A(s) << 8 | ImgRefLum((uint32_t)s);
 }
 
 uint64_t RefToAl44(uint64_t s, const Context&) {
-    return Dn(A(s), 4) << 4 | Dn(Lum((uint32_t)s), 4);
+    return ImgRefDn(A(s), 4) << 4 | ImgRefDn(ImgRefLum((uint32_t)s), 4);
 }
 
 uint64_t RefToL8(uint64_t s, const Context&) {
-    return Lum((uint32_t)s);
+    return ImgRefLum((uint32_t)s);
 }
 
 uint64_t RefToA8(uint64_t s, const Context&) {
@@ -165,7 +148,7 @@ uint64_t RefToA8(uint64_t s, const Context&) {
 uint64_t RefToP8(uint64_t s, const Context& context) {
     if (A(s) < 128)
         return context.destInverse[65536];
-    return context.destInverse[Dn(R(s), 5) << 11 | Dn(G(s), 6) << 5 | Dn(B(s), 5)];
+    return context.destInverse[ImgRefDn(R(s), 5) << 11 | ImgRefDn(G(s), 6) << 5 | ImgRefDn(B(s), 5)];
 }
 
 uint64_t RefToVu88(uint64_t s, const Context&) {
