@@ -90,7 +90,9 @@ bool GrImageLoad(const void* data, size_t bytes, void*** levelSlots, uint32_t** 
             break;
         }
     }
-    if (!reader) {
+    // The file readers bound their images by what the files hold; every reader's, the
+    // texture files' included, meets the longest side before anything is allocated.
+    if (!reader || !ImgCalcFileImageFits("GrImageLoad", *dims, 0, 0)) {
         *format = GR_FORMATS;
         *dims = {0, 0};
         return false;

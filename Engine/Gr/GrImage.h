@@ -13,7 +13,8 @@ class TArray;
 
 // Reads a file of a known format. levelSlots and palette may be null: without levelSlots
 // only the description is read; without palette a paletted image arrives as ARGB 8888 (any
-// entry with alpha below 255) or RGB 888. False for data that no reader recognises or loads.
+// entry with alpha below 255) or RGB 888. False for data that no reader recognises or loads,
+// and (with a logged error) for a side beyond IMG_FILE_MAX_SIDE (Engine/Gr/Img/ImgCalc.h).
 bool GrImageLoad(const void* data, size_t bytes, void*** levelSlots, uint32_t** palette, unsigned* format,
                  Coord2u* dims, unsigned* levelCount);
 // levels 0: a full chain.

@@ -3,11 +3,13 @@
 #include "Base/Rtl/Array.h"
 #include "Engine/Gr/Img/ImgCalc.h"
 #include "Engine/Gr/Img/ImgMtex.h"
+#include "Engine/Gr/Img/ImgTestLog.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <vector>
 
 namespace {
 
@@ -24,7 +26,109 @@ TArray<uint8_t> OneLevelFile(unsigned format, Coord2u dims) {
     return file;
 }
 
+// A file the writer of name makes of a flat image of format and dims.
+std::vector<uint8_t> FlatFile(const char16_t* name, unsigned format, Coord2u dims) {
+    uint32_t* palette = nullptr;
+    void** image = GrImageCreate(format, dims, 1, &palette);
+    memset(image[0], 7, (size_t)ImgCalcFormatLevelSize(format, dims, 0));
+    if (palette)
+        memset(palette, 0xFF, 1024);
+    TArray<uint8_t> file;
+    EXPECT_TRUE(GrImageSaveToMemory(&file, name, image, palette, format, dims, 1));
+    GrImageFree(image);
+    return std::vector<uint8_t>(file.Ptr(), file.Ptr() + file.Count());
+}
+
+void PutLe(std::vector<uint8_t>* file, size_t at, uint32_t value, unsigned bytes) {
+    for (unsigned i = 0; i < bytes; ++i)
+        (*file)[at + i] = (uint8_t)(value >> (8 * i));
+}
+
+void PutBe32(std::vector<uint8_t>* file, size_t at, uint32_t value) {
+    for (unsigned i = 0; i < 4; ++i)
+        (*file)[at + i] = (uint8_t)(value >> (24 - 8 * i));
+}
+
 }  // namespace
+
+// Small files whose headers claim huge images: each is refused by its reader with a logged
+// error before anything is allocated or filled for the claim.
+TEST(GrImage, LoadRefusesClaimsBeyondTheFile) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        void (*claim)(std::vector<uint8_t>* file, uint32_t w, uint32_t h);
+        const char* reader;
+    };
+    const Case cases[] = {
+        {"TGA, run-length", FlatFile(u"a.tga", GR_FORMAT_L_8, {128, 1}),
+         [](std::vector<uint8_t>* f, uint32_t w, uint32_t h) {
+             PutLe(f, 12, w, 2);
+             PutLe(f, 14, h, 2);
+         },
+         "ImgTgaProbe()"},
+        {"BMP, run-length", FlatFile(u"a.rle", GR_FORMAT_P_8, {64, 1}),
+         [](std::vector<uint8_t>* f, uint32_t w, uint32_t h) {
+             PutLe(f, 18, w, 4);
+             PutLe(f, 22, h, 4);
+         },
+         "ImgBmpProbe()"},
+        {"PCX", FlatFile(u"a.pcx", GR_FORMAT_RGB_888, {63, 1}),
+         [](std::vector<uint8_t>* f, uint32_t w, uint32_t h) {
+             PutLe(f, 8, w - 1, 2);
+             PutLe(f, 10, h - 1, 2);
+             PutLe(f, 66, w, 2);
+         },
+         "ImgPcxProbe()"},
+        {"PSD", FlatFile(u"a.psd", GR_FORMAT_L_8, {8, 8}),
+         [](std::vector<uint8_t>* f, uint32_t w, uint32_t h) {
+             PutBe32(f, 14, h);
+             PutBe32(f, 18, w);
+         },
+         "ImgPsdProbe()"},
+    };
+    ImgTestLog log;
+    for (const Case& c : cases) {
+        for (uint32_t side : {4096u, 40000u}) {
+            SCOPED_TRACE(testing::Message() << c.name << " claiming " << side << " x " << side);
+            ASSERT_LT(c.file.size(), 2048u);
+            std::vector<uint8_t> file = c.file;
+            c.claim(&file, side, side);
+            void** slots;
+            unsigned format, levels;
+            Coord2u dims;
+            EXPECT_FALSE(GrImageLoad(file.data(), file.size(), &slots, nullptr, &format, &dims, &levels));
+            EXPECT_EQ(slots, nullptr);
+            std::vector<std::string> errors = log.Errors();
+            ASSERT_FALSE(errors.empty());
+            EXPECT_NE(errors[0].find(c.reader), std::string::npos) << errors[0];
+        }
+    }
+}
+
+// Readers whose files hold every byte of their images still meet the longest side.
+TEST(GrImage, LoadRefusesSidesBeyondTheLongest) {
+    ImgTestLog log;
+    for (uint32_t side : {IMG_FILE_MAX_SIDE, IMG_FILE_MAX_SIDE + 4}) {
+        SCOPED_TRACE(side);
+        TArray<uint8_t> file = OneLevelFile(GR_FORMAT_DXT1, {side, 4});
+        void** slots;
+        unsigned format, levels;
+        Coord2u dims;
+        bool loaded = GrImageLoad(file.Ptr(), file.Count(), &slots, nullptr, &format, &dims, &levels);
+        std::vector<std::string> errors = log.Errors();
+        if (side == IMG_FILE_MAX_SIDE) {
+            EXPECT_TRUE(loaded);
+            EXPECT_TRUE(errors.empty());
+            GrImageFree(slots);
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("GrImageLoad(): 16388 x 4 pixels: the sides may be 1 to 16384"), std::string::npos)
+            << errors[0];
+    }
+}
 
 TEST(GrImage, LoadReadsTexturesAndRefusesTheRest) {
     TArray<uint8_t> file = OneLevelFile(GR_FORMAT_DXT5, {64, 32});

@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Os/Linux/Exe/ExeHeap.h"
 #include "Base/Rtl/Array.h"
+#include "Engine/Gr/Img/ImgCalc.h"
 #include "Engine/Gr/Img/ImgMem.h"
 
 #include <string.h>
@@ -11,6 +12,9 @@ constexpr unsigned BMP_FILE_HEADER_BYTES = 14;
 constexpr unsigned BMP_INFO_HEADER_BYTES = 40;
 constexpr unsigned BMP_MASK_BYTES = 12;
 constexpr unsigned BMP_RLE_OFFSET = BMP_FILE_HEADER_BYTES + BMP_INFO_HEADER_BYTES + IMG_PALETTE_BYTES;
+// An RLE8 code of two bytes gives 255 pixels at most: 128 pixels a byte bounds what codes can
+// fill. Pixels left to the escapes (end of line, end of image, moves) do not count.
+constexpr uint64_t BMP_RLE8_MAX_PIXELS_PER_BYTE = 128;
 
 enum : uint32_t {
     BMP_COMPRESSION_NONE = 0,
@@ -111,16 +115,17 @@ static bool BmpParse(const uint8_t* p, size_t bytes, BmpInfo* info) {
     if (pixelOffset + imageSize > bytes)
         return false;
     info->rowBytes = RowBytes(bits, info->width);
-    if (comp != BMP_COMPRESSION_RLE8) {
-        uint64_t pixelBytes = info->height * info->rowBytes;
-        if (imageSize && pixelBytes > imageSize)
-            return false;
-        // An image size of 0 promises nothing: the rows must still be in the file.
-        if (pixelOffset + pixelBytes > bytes)
-            return false;
-    }
     info->format = format;
-    return true;
+    Coord2u dims = {info->width, info->height};
+    uint64_t held = bytes - pixelOffset;
+    if (comp == BMP_COMPRESSION_RLE8)
+        return ImgCalcFileImageFits("ImgBmpProbe", dims, (uint64_t)dims.x * dims.y,
+                                    held * BMP_RLE8_MAX_PIXELS_PER_BYTE);
+    uint64_t pixelBytes = info->height * info->rowBytes;
+    if (imageSize && pixelBytes > imageSize)
+        return false;
+    // An image size of 0 promises nothing: the rows must still be in the file.
+    return ImgCalcFileImageFits("ImgBmpProbe", dims, pixelBytes, held);
 }
 
 bool ImgBmpProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels) {

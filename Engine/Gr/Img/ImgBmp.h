@@ -10,7 +10,9 @@
 template <class T>
 class TArray;
 
-// One level; dims of 0 and negative (top-down) heights are not recognised.
+// One level; dims of 0 and negative (top-down) heights are not recognised, nor (with a
+// logged error) sides beyond IMG_FILE_MAX_SIDE, rows that are not all in the file, or more
+// pixels than RLE8 codes can give (128 a byte).
 bool ImgBmpProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels);
 // Level 0 of a file the probe recognised with that format and dims; the palette, when not
 // null, gets 256 entries.

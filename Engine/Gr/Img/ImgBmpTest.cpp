@@ -2,7 +2,9 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Mem.h"
+#include "Engine/Gr/Img/ImgCalc.h"
 #include "Engine/Gr/Img/ImgMem.h"
+#include "Engine/Gr/Img/ImgTestLog.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <random>
@@ -305,6 +307,61 @@ TEST(ImgBmp, ProbeRefusesMalformedFiles) {
     Bytes p8 = Save(&index, palette, GR_FORMAT_P_8, {1, 1}, false);
     Put32(&p8, 46, 257);
     EXPECT_FALSE(ImgBmpProbe(p8.data(), p8.size(), &format, &dims, &levels));
+}
+
+// A header claims any size: RLE8 codes of two bytes give 255 pixels at most (128 a byte is
+// allowed), uncompressed rows must all be there, and no side may pass the largest the
+// program takes.
+TEST(ImgBmp, ProbeBoundsTheImageByWhatTheFileHolds) {
+    uint32_t palette[256] = {};
+    Bytes flat(64, 9);
+    const Bytes rle = Save(flat.data(), palette, GR_FORMAT_P_8, {64, 1}, true);
+    ASSERT_EQ(rle.size(), 1078u + 4);  // one run and the end of the image
+    struct Case {
+        const char* name;
+        Bytes file;
+        uint32_t w, h;        // written over the file's, 0 keeps them
+        const char* refusal;  // part of the logged error, or null when the file loads
+    };
+    const Case cases[] = {
+        {"RLE8 at the bound", rle, 512, 1, nullptr},
+        {"RLE8 at the bound, in rows", rle, 16, 32, nullptr},
+        {"RLE8 one pixel over", rle, 513, 1, "more than the file holds"},
+        {"RLE8 a row over", rle, 16, 33, "more than the file holds"},
+        {"RLE8 of 4096 x 4096", rle, 4096, 4096, "more than the file holds"},
+        {"RLE8 past the longest side", rle, 1, IMG_FILE_MAX_SIDE + 1, "the sides may be 1 to 16384"},
+        {"rows at the longest side", Make24(IMG_FILE_MAX_SIDE, 1), 0, 0, nullptr},
+        {"rows past the longest side", Make24(IMG_FILE_MAX_SIDE + 1, 1), 0, 0, "the sides may be 1 to 16384"},
+    };
+    ImgTestLog log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = c.file;
+        if (c.w) {
+            Put32(&file, 18, c.w);
+            Put32(&file, 22, c.h);
+        }
+        unsigned format;
+        Coord2u dims;
+        Bytes pixels;
+        bool loaded = Load(file, &format, &dims, &pixels);
+        std::vector<std::string> errors = log.Errors();
+        if (!c.refusal) {
+            EXPECT_TRUE(loaded);
+            EXPECT_TRUE(errors.empty());
+            if (c.w) {
+                // The run fills the bottom row from the left, the end of the image the rest.
+                Bytes expected((size_t)c.w * c.h, 255);
+                memset(expected.data() + (size_t)(c.h - 1) * c.w, 9, c.w < 64 ? c.w : 64);
+                EXPECT_EQ(pixels, expected);
+            }
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("ImgBmpProbe()"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(c.refusal), std::string::npos) << errors[0];
+    }
 }
 
 TEST(ImgBmpDeathTest, LoadWantsOneLevel) {

@@ -1,6 +1,7 @@
 #include "Engine/Gr/Img/ImgCalc.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
 
 unsigned ImgCalcLevelCount(const Coord2u& dims) {
@@ -30,4 +31,17 @@ uint64_t ImgCalcFormatLevelSize(unsigned format, const Coord2u& dims, unsigned l
     Coord2u blockSize;
     ImgFmtGetBlockSize(&blockSize, format);
     return ImgCalcLevelSize(ImgFmtGetBitCount(format), blockSize, dims, level);
+}
+
+bool ImgCalcFileImageFits(const char* reader, const Coord2u& dims, uint64_t needed, uint64_t held) {
+    if (!dims.x || !dims.y || dims.x > IMG_FILE_MAX_SIDE || dims.y > IMG_FILE_MAX_SIDE) {
+        LogWrite(LOG_TYPE_ERROR, "%s(): %u x %u pixels: the sides may be 1 to %u", reader, dims.x, dims.y,
+                 IMG_FILE_MAX_SIDE);
+        return false;
+    }
+    if (needed > held) {
+        LogWrite(LOG_TYPE_ERROR, "%s(): %u x %u pixels: more than the file holds", reader, dims.x, dims.y);
+        return false;
+    }
+    return true;
 }

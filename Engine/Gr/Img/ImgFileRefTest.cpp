@@ -126,6 +126,47 @@ TEST(ImgFileRef, PillowDecodesOurFiles) {
     std::filesystem::remove_all(folder);
 }
 
+// Run-length TGA files of images whose runs and raw stretches meet at row ends: Pillow reads
+// only files whose packets stay inside their rows.
+TEST(ImgFileRef, PillowDecodesOurTgaRunsAcrossRowEnds) {
+    const unsigned formats[] = {GR_FORMAT_L_8, GR_FORMAT_RGB_888, GR_FORMAT_ARGB_8888, GR_FORMAT_P_8};
+    std::filesystem::path folder = TestMakeTempFolder("ImgFileRef");
+    std::mt19937 random(29);
+    for (unsigned format : formats) {
+        SCOPED_TRACE(format);
+        Coord2u dims = {37, 11};
+        uint32_t* palette = nullptr;
+        void** image = ImgMemAlloc(format, dims, 1, &palette);
+        unsigned bpp = ImgFmtGetBitCount(format) / 8;
+        uint8_t* bits = (uint8_t*)image[0];
+        // Stretches of 60 pixels in file order (bottom row first), runs and noise in turn: both
+        // kinds cross rows of 37.
+        for (size_t i = 0; i < (size_t)dims.x * dims.y; ++i) {
+            size_t y = dims.y - 1 - i / dims.x, x = i % dims.x;
+            uint8_t value = (i / 60) % 2 ? (uint8_t)random() : (uint8_t)(i / 60 * 40);
+            for (unsigned k = 0; k < bpp; ++k)
+                bits[(y * dims.x + x) * bpp + k] = (uint8_t)(value + k);
+        }
+        if (palette) {
+            for (unsigned i = 0; i < 256; ++i)
+                palette[i] = 0xFF000000u | (random() & 0xFFFFFF);
+        }
+        TArray<uint8_t> file;
+        ASSERT_TRUE(ImgTgaSave((const void* const*)image, palette, format, dims, 1, &file));
+        ASSERT_TRUE(file[2] & 8);
+        std::filesystem::path path = folder / "runs.tga";
+        TestWriteFile(path, std::string((const char*)file.Ptr(), file.Count()));
+        std::vector<uint32_t> theirs;
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(TestPillowDecode(path, &theirs, &w, &h));
+        EXPECT_EQ(w, dims.x);
+        EXPECT_EQ(h, dims.y);
+        ExpectClose(ToArgb(image, palette, format, dims), theirs, 0, 0xFFFFFFFF);
+        MemFree(image);
+    }
+    std::filesystem::remove_all(folder);
+}
+
 struct ReadCase {
     const char* name;
     const char* mode;

@@ -78,7 +78,6 @@ static bool PcxParse(const uint8_t* p, size_t bytes, PcxInfo* info) {
     unsigned paletteInfo = Read16(p + 68);
     if (paletteInfo != PCX_PALETTE_INFO_COLOR && paletteInfo != PCX_PALETTE_INFO_GREY)
         return false;
-    uint64_t minimum = PCX_HEADER_BYTES + (uint64_t)info->planes * info->height;
     info->codesEnd = bytes;
     if (info->planes == 3) {
         info->format = GR_FORMAT_RGB_888;
@@ -90,10 +89,14 @@ static bool PcxParse(const uint8_t* p, size_t bytes, PcxInfo* info) {
         info->format = GR_FORMAT_P_8;
         if (bytes <= PCX_HEADER_BYTES + PCX_PALETTE_BYTES || p[bytes - PCX_PALETTE_BYTES] != SIGNATURE2)
             return false;
-        minimum += PCX_PALETTE_BYTES;
         info->codesEnd = bytes - PCX_PALETTE_BYTES;
     }
-    return minimum <= bytes;
+    // Every plane of a row takes a code byte at least, and a code pair gives 63 bytes at most.
+    Coord2u dims = {info->width, info->height};
+    uint64_t codes = info->codesEnd - PCX_HEADER_BYTES;
+    uint64_t planeRows = (uint64_t)info->planes * info->height;
+    return ImgCalcFileImageFits("ImgPcxProbe", dims, planeRows * info->lineBytes, (codes * PCX_RUN_MAX + 1) / 2) &&
+           ImgCalcFileImageFits("ImgPcxProbe", dims, planeRows, codes);
 }
 
 bool ImgPcxProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels) {
@@ -129,6 +132,11 @@ bool ImgPcxLoad(const void* data, size_t bytes, unsigned format, const Coord2u& 
     const size_t pitch = (size_t)dims.x * planes;
     uint8_t* row = (uint8_t*)levelSlots[0];
     for (uint32_t y = 0; y < dims.y; ++y, row += pitch) {
+        // Codes that ran out decode as 0: the rows left are cleared whole.
+        if (read >= info.codesEnd) {
+            memset(row, 0, (size_t)(dims.y - y) * pitch);
+            break;
+        }
         for (unsigned plane = 0; plane < planes; ++plane) {
             uint8_t* out = row + (planes - 1 - plane);
             // A run left over at the end of a plane is dropped, not carried into the next; the

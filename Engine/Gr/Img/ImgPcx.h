@@ -12,7 +12,9 @@ template <class T>
 class TArray;
 
 // One level. Bytes per line must be the width, or the width + 1 for an odd width (the even
-// padding other writers use); other padded rows are not recognised.
+// padding other writers use); other padded rows are not recognised, nor (with a logged error)
+// sides beyond IMG_FILE_MAX_SIDE, fewer codes than one byte per plane of a row, or more rows
+// than the codes can give (63 bytes of a plane for each pair).
 bool ImgPcxProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels);
 // Level 0; the palette, when not null, gets the 256 entries at the end of a P 8 file. Codes
 // missing at the end of the data decode as 0.

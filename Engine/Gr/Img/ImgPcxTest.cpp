@@ -3,6 +3,7 @@
 #include "Base/Rtl/Array.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/Img/ImgCalc.h"
+#include "Engine/Gr/Img/ImgTestLog.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <random>
@@ -232,6 +233,87 @@ TEST(ImgPcx, ProbeRefusesMalformedFiles) {
         Bytes part(whole.begin(), whole.begin() + n);
         EXPECT_FALSE(ProbePcx(part)) << n;
     }
+}
+
+// A header claims any size: a code pair gives 63 bytes of a plane at most, and no side may
+// pass the largest the program takes.
+TEST(ImgPcx, ProbeBoundsTheImageByWhatTheFileHolds) {
+    // Rows of one run per plane: 2 code bytes for each plane of 63 pixels.
+    Bytes rgb(63 * 3, 40);
+    const Bytes rgbFile = SavePcx(rgb.data(), nullptr, GR_FORMAT_RGB_888, {63, 1});
+    ASSERT_EQ(rgbFile.size(), 128u + 6);
+    uint32_t palette[256] = {};
+    Bytes index(63 * 2, 7);
+    const Bytes p8File = SavePcx(index.data(), palette, GR_FORMAT_P_8, {63, 2});
+    ASSERT_EQ(p8File.size(), 128u + 4 + 769);
+    Bytes wide(IMG_FILE_MAX_SIDE * 3, 1);
+    struct Case {
+        const char* name;
+        Bytes file;
+        uint32_t w, h;        // written over the file's, 0 keeps them
+        const char* refusal;  // part of the logged error, or null when the file loads
+    };
+    const Case cases[] = {
+        {"RGB at the bound", rgbFile, 0, 0, nullptr},
+        {"RGB one pixel over", rgbFile, 64, 1, "more than the file holds"},
+        {"RGB a row over", rgbFile, 63, 2, "more than the file holds"},
+        {"RGB of 4096 x 4096", rgbFile, 4096, 4096, "more than the file holds"},
+        {"P 8 at the bound, its palette not counted", p8File, 0, 0, nullptr},
+        {"P 8 a row over", p8File, 63, 3, "more than the file holds"},
+        {"at the longest side", SavePcx(wide.data(), nullptr, GR_FORMAT_RGB_888, {IMG_FILE_MAX_SIDE, 1}), 0, 0,
+         nullptr},
+        {"past the longest side", rgbFile, 1, IMG_FILE_MAX_SIDE + 1, "the sides may be 1 to 16384"},
+    };
+    ImgTestLog log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = c.file;
+        if (c.w) {
+            Put16(&file, 8, c.w - 1);
+            Put16(&file, 10, c.h - 1);
+            Put16(&file, 66, c.w);
+        }
+        unsigned format;
+        Coord2u dims;
+        Bytes pixels;
+        bool loaded = LoadPcx(file, &format, &dims, &pixels);
+        std::vector<std::string> errors = log.Errors();
+        if (!c.refusal) {
+            EXPECT_TRUE(loaded);
+            EXPECT_TRUE(errors.empty());
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("ImgPcxProbe()"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(c.refusal), std::string::npos) << errors[0];
+    }
+}
+
+// Codes that end early leave whole rows of 0, and the row they end in is finished with 0.
+TEST(ImgPcx, ShortCodesLeaveZeros) {
+    uint8_t rgb[4 * 3 * 3];
+    memset(rgb, 0xAA, sizeof(rgb));
+    Bytes file = SavePcx(rgb, nullptr, GR_FORMAT_RGB_888, {4, 3});
+    file.resize(128);
+    // Row 0 whole (red 1, green 2, blue 3), then red 5, 6 and 7 of row 1: the least the probe
+    // takes for three rows of three planes.
+    const Bytes codes = {192 + 4, 1, 192 + 4, 2, 192 + 4, 3, 5, 6, 7};
+    file.insert(file.end(), codes.begin(), codes.end());
+    unsigned format;
+    Coord2u dims;
+    Bytes pixels;
+    ASSERT_TRUE(LoadPcx(file, &format, &dims, &pixels));
+    Bytes expected(4 * 3 * 3, 0);
+    for (unsigned x = 0; x < 4; ++x) {
+        expected[x * 3] = 3;
+        expected[x * 3 + 1] = 2;
+        expected[x * 3 + 2] = 1;
+    }
+    expected[12 + 2] = 5;
+    expected[12 + 3 + 2] = 6;
+    expected[12 + 6 + 2] = 7;
+    EXPECT_EQ(pixels, expected);
 }
 
 // Odd widths padded to an even line, as other writers make them: the pad byte of every plane

@@ -47,51 +47,48 @@ static void Store32(uint8_t* p, uint32_t v) {
     Store16(p + 2, v);
 }
 
-bool ImgPsdProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels) {
-    const uint8_t* file = (const uint8_t*)data;
-    if (!data || bytes < PSD_MIN_FILE_BYTES || memcmp(file, "8BPS", 4) || Load16(file + 4) != 1 ||
+// What the loader needs of a file, found by walking its sections.
+struct PsdInfo {
+    unsigned format;
+    Coord2u dims;
+    unsigned channels;
+    unsigned compression;
+    size_t colorData;  // offset of the colour mode data
+    uint32_t colorDataBytes;
+    size_t imageData;  // offset of the merged image, after its compression
+};
+
+// A packed pair gives 128 bytes of a row at most.
+constexpr uint64_t PSD_RLE_MAX_BYTES_PER_BYTE = 64;
+
+static bool PsdParse(const uint8_t* file, size_t bytes, PsdInfo* info) {
+    if (!file || bytes < PSD_MIN_FILE_BYTES || memcmp(file, "8BPS", 4) || Load16(file + 4) != 1 ||
         Load16(file + 22) != 8)
         return false;
-    unsigned channels = Load16(file + 12);
+    info->channels = Load16(file + 12);
     switch (Load16(file + 24)) {
         case PSD_MODE_GREY:
-            *format = GR_FORMAT_L_8;
+            info->format = GR_FORMAT_L_8;
             break;
         case PSD_MODE_INDEXED:
-            if (channels != 1)
+            if (info->channels != 1)
                 return false;
-            *format = GR_FORMAT_P_8;
+            info->format = GR_FORMAT_P_8;
             break;
         case PSD_MODE_RGB:
-            if (channels < 3)
+            if (info->channels < 3)
                 return false;
-            *format = channels == 3 ? GR_FORMAT_RGB_888 : GR_FORMAT_ARGB_8888;
+            info->format = info->channels == 3 ? GR_FORMAT_RGB_888 : GR_FORMAT_ARGB_8888;
             break;
         default:
             return false;
     }
-    dims->x = Load32(file + 18);
-    dims->y = Load32(file + 14);
+    info->dims = {Load32(file + 18), Load32(file + 14)};
     // No image can be made of dims of 0.
-    if (!dims->x || !dims->y)
-        return false;
-    *levels = 1;
-    return true;
-}
-
-bool ImgPsdLoad(const void* data, size_t bytes, unsigned format, const Coord2u& dims, unsigned levels,
-                void* const* levelSlots, const uint32_t* palette) {
-    ASSERT(levels == 1);
-    const uint8_t* file = (const uint8_t*)data;
-    unsigned probed = GR_FORMATS, probedLevels = 0;
-    Coord2u probedDims = {0, 0};
-    if (!ImgPsdProbe(data, bytes, &probed, &probedDims, &probedLevels) || probed != format ||
-        probedDims.x != dims.x || probedDims.y != dims.y)
-        return false;
-    unsigned channels = Load16(file + 12);
-    if (format == GR_FORMAT_L_8 && channels != 1)
+    if (!info->dims.x || !info->dims.y)
         return false;
 
+    // The colour mode data, the image resources and the layers are skipped by their lengths.
     size_t at = PSD_MIN_FILE_BYTES;
     for (unsigned section = 0; section < 3; ++section) {
         if (bytes - at < 4)
@@ -100,22 +97,64 @@ bool ImgPsdLoad(const void* data, size_t bytes, unsigned format, const Coord2u& 
         at += 4;
         if (length > bytes - at)
             return false;
-        if (section == 0 && format == GR_FORMAT_P_8) {
-            if (length != PSD_PALETTE_BYTES)
-                return false;
-            if (palette) {
-                uint32_t* entries = (uint32_t*)palette;
-                const uint8_t* p = file + at;
-                for (unsigned i = 0; i < IMG_PALETTE_ENTRIES; ++i)
-                    entries[i] = 0xFF000000 | (uint32_t)p[i] << 16 | p[256 + i] << 8 | p[512 + i];
-            }
+        if (!section) {
+            info->colorData = at;
+            info->colorDataBytes = length;
         }
         at += length;
     }
     if (bytes - at < 2)
         return false;
-    unsigned compression = Load16(file + at);
+    info->compression = Load16(file + at);
     at += 2;
+    info->imageData = at;
+
+    // Only the planes read count: raw ones must all be there; packed ones follow their
+    // row-count table of every channel.
+    uint64_t planes = info->channels < PSD_MAX_PLANES ? info->channels : PSD_MAX_PLANES;
+    uint64_t needed = (uint64_t)info->dims.x * info->dims.y * planes;
+    uint64_t held = bytes - at;
+    if (info->compression == PSD_RLE) {
+        uint64_t table = (uint64_t)info->channels * info->dims.y * 2;
+        held = table > held ? 0 : (held - table) * PSD_RLE_MAX_BYTES_PER_BYTE;
+    } else if (info->compression != PSD_RAW) {
+        return false;
+    }
+    return ImgCalcFileImageFits("ImgPsdProbe", info->dims, needed, held);
+}
+
+bool ImgPsdProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels) {
+    PsdInfo info;
+    if (!PsdParse((const uint8_t*)data, bytes, &info))
+        return false;
+    *format = info.format;
+    *dims = info.dims;
+    *levels = 1;
+    return true;
+}
+
+bool ImgPsdLoad(const void* data, size_t bytes, unsigned format, const Coord2u& dims, unsigned levels,
+                void* const* levelSlots, const uint32_t* palette) {
+    ASSERT(levels == 1);
+    const uint8_t* file = (const uint8_t*)data;
+    PsdInfo info;
+    if (!PsdParse(file, bytes, &info) || info.format != format || info.dims.x != dims.x || info.dims.y != dims.y)
+        return false;
+    unsigned channels = info.channels;
+    if (format == GR_FORMAT_L_8 && channels != 1)
+        return false;
+    if (format == GR_FORMAT_P_8) {
+        if (info.colorDataBytes != PSD_PALETTE_BYTES)
+            return false;
+        if (palette) {
+            uint32_t* entries = (uint32_t*)palette;
+            const uint8_t* p = file + info.colorData;
+            for (unsigned i = 0; i < IMG_PALETTE_ENTRIES; ++i)
+                entries[i] = 0xFF000000 | (uint32_t)p[i] << 16 | p[256 + i] << 8 | p[512 + i];
+        }
+    }
+    unsigned compression = info.compression;
+    size_t at = info.imageData;
 
     unsigned planes = channels < PSD_MAX_PLANES ? channels : PSD_MAX_PLANES;
     unsigned stride = ImgFmtGetBitCount(format) / 8;

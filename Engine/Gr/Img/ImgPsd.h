@@ -14,12 +14,15 @@
 template <class T>
 class TArray;
 
-// One level: L 8, P 8, RGB 888 or ARGB 8888.
+// One level: L 8, P 8, RGB 888 or ARGB 8888. Not recognised: sections past the end of the
+// data, compression other than raw and run-length, and (with a logged error) sides beyond
+// IMG_FILE_MAX_SIDE or more pixels than the data can give (raw planes whole, a packed pair
+// 128 bytes at most).
 bool ImgPsdProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels);
 // Into an image the caller allocated for what the probe gave; the palette of an indexed file
-// when palette is not null. False for compression other than raw and run-length, an indexed
-// file without a 768-byte palette, a grey or indexed file of more than one channel, sections
-// or planes past the end of the data, and packed rows that do not end at their byte counts.
+// when palette is not null. False for what the probe refuses, an indexed file without a
+// 768-byte palette, a grey or indexed file of more than one channel, and packed rows that run
+// past the data or do not end at their byte counts.
 bool ImgPsdLoad(const void* data, size_t bytes, unsigned format, const Coord2u& dims, unsigned levels,
                 void* const* levelSlots, const uint32_t* palette);
 

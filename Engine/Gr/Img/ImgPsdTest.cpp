@@ -4,7 +4,9 @@
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/Img/ImgBlt.h"
+#include "Engine/Gr/Img/ImgCalc.h"
 #include "Engine/Gr/Img/ImgMem.h"
+#include "Engine/Gr/Img/ImgTestLog.h"
 #include "Engine/Gr/Img/ImgTestPillow.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -180,6 +182,69 @@ TEST(ImgPsd, MalformedFilesFail) {
     Coord2u dims2 = {0, 0};
     Bytes two = MakeRleFile(2, 4, 4);
     EXPECT_FALSE(ImgPsdProbe(two.data(), two.size(), &format, &dims2, &levels));
+}
+
+// A grey file of width x height, with rows packed rows, each one packet of two bytes: a run of
+// the width (up to 128, the densest packing there is), or one literal for a width of 1.
+Bytes MakeDenseRleFile(uint32_t width, uint32_t height, unsigned rows) {
+    Bytes f = MakeRleFile(1, 1, 1);
+    f.resize(40);
+    f[25] = 1;  // grey
+    for (unsigned i = 0; i < 4; ++i) {
+        f[14 + i] = (uint8_t)(height >> (24 - 8 * i));
+        f[18 + i] = (uint8_t)(width >> (24 - 8 * i));
+    }
+    for (unsigned y = 0; y < rows; ++y)
+        Put16(&f, 2);
+    for (unsigned y = 0; y < rows; ++y)
+        f.insert(f.end(), {(uint8_t)(width == 1 ? 0 : width <= 128 ? 257 - width : 129), (uint8_t)y});
+    return f;
+}
+
+// A header claims any size: raw planes must all be there, a packed pair gives 128 bytes at
+// most, and no side may pass the largest the program takes.
+TEST(ImgPsd, ProbeBoundsTheImageByWhatTheFileHolds) {
+    uint8_t grey[6 * 4] = {};
+    TArray<uint8_t> saved;
+    const void* slot = grey;
+    ASSERT_TRUE(ImgPsdSave(&slot, nullptr, GR_FORMAT_L_8, {6, 4}, 1, &saved));
+    const Bytes raw(saved.Ptr(), saved.Ptr() + saved.Count());
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* refusal;  // part of the logged error, or null when the file loads
+    };
+    const Case cases[] = {
+        {"raw", raw, nullptr},
+        {"raw a byte short", Bytes(raw.begin(), raw.end() - 1), "more than the file holds"},
+        {"packed at the bound", MakeDenseRleFile(128, 3, 3), nullptr},
+        {"packed one pixel over", MakeDenseRleFile(129, 3, 3), "more than the file holds"},
+        {"packed of 4096 x 4096", MakeDenseRleFile(4096, 4096, 3), "more than the file holds"},
+        {"packed at the longest side", MakeDenseRleFile(1, IMG_FILE_MAX_SIDE, IMG_FILE_MAX_SIDE), nullptr},
+        {"packed past the longest side", MakeDenseRleFile(1, IMG_FILE_MAX_SIDE + 1, IMG_FILE_MAX_SIDE + 1),
+         "the sides may be 1 to 16384"},
+        {"packed claiming 40000 x 40000", MakeDenseRleFile(40000, 40000, 0), "the sides may be 1 to 16384"},
+    };
+    ImgTestLog log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned format = 0, levels = 0;
+        Coord2u dims = {0, 0};
+        bool probed = ImgPsdProbe(c.file.data(), c.file.size(), &format, &dims, &levels);
+        std::vector<std::string> errors = log.Errors();
+        if (!c.refusal) {
+            ASSERT_TRUE(probed);
+            EXPECT_TRUE(errors.empty());
+            void** image = ImgMemAlloc(format, dims, 1, nullptr);
+            EXPECT_TRUE(ImgPsdLoad(c.file.data(), c.file.size(), format, dims, 1, image, nullptr));
+            MemFree(image);
+            continue;
+        }
+        EXPECT_FALSE(probed);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("ImgPsdProbe()"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(c.refusal), std::string::npos) << errors[0];
+    }
 }
 
 TEST(ImgPsd, WritersRefuse) {

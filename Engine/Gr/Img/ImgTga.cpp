@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Os/Linux/Exe/ExeHeap.h"
 #include "Base/Rtl/Array.h"
+#include "Engine/Gr/Img/ImgCalc.h"
 #include "Engine/Gr/Img/ImgMem.h"
 #include "Engine/Gr/Img/ImgPal.h"
 
@@ -113,27 +114,31 @@ static bool TgaParse(const uint8_t* p, size_t bytes, TgaInfo* info) {
     info->rle = p[2] & TGA_TYPE_RLE;
     info->colorMap = TGA_HEADER_BYTES + p[0];
     info->pixels = info->colorMap + (size_t)mapBytes;
-    uint64_t minimum = info->pixels;
-    if (!info->rle)
-        minimum += (uint64_t)info->dims.x * info->dims.y * info->bytesPerPixel;
-    if (minimum > bytes)
+    if (info->pixels > bytes)
         return false;
     info->pixelsEnd = bytes;
     if (bytes > TGA_FOOTER_BYTES && !memcmp(p + bytes - TGA_SIGNATURE_BYTES, TGA_SIGNATURE, TGA_SIGNATURE_BYTES)) {
         size_t footer = bytes - TGA_FOOTER_BYTES;
-        if (minimum > footer)
+        if (info->pixels > footer)
             return false;
         info->pixelsEnd = footer;
         for (uint32_t offset : {Read32(p + footer), Read32(p + footer + 4)}) {
             if (!offset)
                 continue;
-            if (offset < minimum || offset > bytes)
+            if (offset < info->pixels || offset > bytes)
                 return false;
             if (offset < info->pixelsEnd)
                 info->pixelsEnd = offset;
         }
     }
-    return true;
+    // Raw pixels must all lie in the pixel area; a run packet of 1 + bpp bytes gives 128
+    // pixels at most.
+    uint64_t area = info->pixelsEnd - info->pixels;
+    uint64_t pixels = (uint64_t)info->dims.x * info->dims.y;
+    if (info->rle)
+        return ImgCalcFileImageFits("ImgTgaProbe", info->dims, pixels,
+                                    area / (1 + info->bytesPerPixel) * TGA_MAX_PACKET);
+    return ImgCalcFileImageFits("ImgTgaProbe", info->dims, pixels * info->bytesPerPixel, area);
 }
 
 bool ImgTgaProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels) {
@@ -222,8 +227,14 @@ bool ImgTgaLoad(const void* data, size_t bytes, unsigned format, const Coord2u& 
                 break;
         }
     }
-    for (; i < total; ++i)
+    // The rest of the open row pixel by pixel, then the rows after it, which lie together in
+    // the image whichever way up it is stored.
+    for (; i < total && i % dims.x; ++i)
         memset(at(i), 0, bpp);
+    if (i < total) {
+        uint32_t row = (uint32_t)(i / dims.x);
+        memset(dest + (size_t)(topDown ? row : 0) * pitch, 0, (size_t)(dims.y - row) * pitch);
+    }
     return true;
 }
 
@@ -243,9 +254,14 @@ size_t ImgTgaEncodeRle(uint8_t* out, uint8_t* outEnd, const uint8_t* lastRow, un
     size_t rawHeader = 0;  // where the open raw packet's header is
     unsigned rawCount = 0;
     for (uint64_t i = 0; i < total;) {
+        // Packets end with their row: the format wants it so, and other readers refuse
+        // packets that run on.
+        uint64_t rowEnd = (i / dims.x + 1) * dims.x;
+        if (i % dims.x == 0)
+            rawCount = 0;
         const uint8_t* first = pixel(i);
         unsigned run = 1;
-        while (run < TGA_MAX_PACKET && i + run < total && !memcmp(pixel(i + run), first, bpp))
+        while (run < TGA_MAX_PACKET && i + run < rowEnd && !memcmp(pixel(i + run), first, bpp))
             ++run;
         if (run >= 2) {
             uint8_t header = (uint8_t)(128 + run - 1);

@@ -11,7 +11,8 @@
 template <class T>
 class TArray;
 
-// One level; dims of 0 are not recognised.
+// One level; dims of 0 are not recognised, nor (with a logged error) sides beyond
+// IMG_FILE_MAX_SIDE or more pixels than the pixel area can hold.
 bool ImgTgaProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels);
 // Level 0; the palette, when not null, gets the colour map as 256 entries. Pixels that
 // encoded data leaves uncovered are 0.
@@ -26,7 +27,8 @@ bool ImgTgaSave(const void* const* levelSlots, const uint32_t* palette, unsigned
 // the map are opaque black.
 void ImgTgaLoadColorMap(uint32_t* palette, const uint8_t* colorMap, unsigned firstEntry, unsigned length,
                         unsigned entryBits);
-// Run-length packets of the image whose last row starts at lastRow, rows bottom-up and
-// joined; writes up to outEnd at most and gives the bytes the whole encoding takes.
+// Run-length packets of the image whose last row starts at lastRow, rows bottom-up, each
+// packet within its row; writes up to outEnd at most and gives the bytes the whole encoding
+// takes.
 size_t ImgTgaEncodeRle(uint8_t* out, uint8_t* outEnd, const uint8_t* lastRow, unsigned bytesPerPixel,
                        const Coord2u& dims);

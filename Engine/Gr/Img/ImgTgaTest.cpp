@@ -1,6 +1,8 @@
 #include "Engine/Gr/Img/ImgTga.h"
 
 #include "Base/Rtl/Array.h"
+#include "Engine/Gr/Img/ImgCalc.h"
+#include "Engine/Gr/Img/ImgTestLog.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <random>
@@ -15,7 +17,9 @@ Bytes Header(unsigned type, unsigned depth, unsigned descriptor, unsigned w, uns
     Bytes b(18, 0);
     b[2] = (uint8_t)type;
     b[12] = (uint8_t)w;
+    b[13] = (uint8_t)(w >> 8);
     b[14] = (uint8_t)h;
+    b[15] = (uint8_t)(h >> 8);
     b[16] = (uint8_t)depth;
     b[17] = (uint8_t)descriptor;
     return b;
@@ -201,6 +205,150 @@ TEST(ImgTga, MalformedFilesFailOrStayInside) {
     // Footer offsets must lie within the file.
     rle[rle.size() - 26 + 3] = 0x40;
     EXPECT_FALSE(ImgTgaProbe(rle.data(), rle.size(), &format, &dims, &levels));
+}
+
+Bytes Repeat(const Bytes& part, size_t times) {
+    Bytes all;
+    for (size_t i = 0; i < times; ++i)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// A header claims any size: a run packet of 1 + bpp bytes gives 128 pixels at most, raw
+// pixels must all be there, and no side may pass the largest the program takes.
+TEST(ImgTga, ProbeBoundsTheImageByWhatTheFileHolds) {
+    struct Case {
+        const char* name;
+        unsigned type, depth, w, h;
+        Bytes pixels;
+        Bytes expected;       // the image when it loads
+        const char* refusal;  // part of the logged error when it does not
+    };
+    const Bytes raw(IMG_FILE_MAX_SIDE + 1, 5);
+    const Case cases[] = {
+        {"RLE 8 at the bound", 11, 8, 128, 4, Repeat({0xFF, 7}, 4), Bytes(512, 7), nullptr},
+        {"RLE 8 one pixel over", 11, 8, 129, 4, Repeat({0xFF, 7}, 4), {}, "more than the file holds"},
+        {"RLE 24 at the bound", 10, 24, 128, 2, Repeat({0xFF, 1, 2, 3}, 2), Repeat({1, 2, 3}, 256), nullptr},
+        {"RLE 24 a row over", 10, 24, 128, 3, Repeat({0xFF, 1, 2, 3}, 2), {}, "more than the file holds"},
+        {"RLE 8 of 4096 x 4096", 11, 8, 4096, 4096, Repeat({0xFF, 7}, 8), {}, "more than the file holds"},
+        {"raw one byte short", 3, 8, 4, 4, Bytes(15, 1), {}, "more than the file holds"},
+        {"raw at the longest side", 3, 8, IMG_FILE_MAX_SIDE, 1, Bytes(raw.begin() + 1, raw.end()),
+         Bytes(raw.begin() + 1, raw.end()), nullptr},
+        {"raw past the longest side", 3, 8, IMG_FILE_MAX_SIDE + 1, 1, raw, {}, "the sides may be 1 to 16384"},
+        {"RLE past the longest side", 11, 8, 1, IMG_FILE_MAX_SIDE + 1, Repeat({0xFF, 7}, 129), {},
+         "the sides may be 1 to 16384"},
+    };
+    ImgTestLog log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = Header(c.type, c.depth, 0, c.w, c.h);
+        file.insert(file.end(), c.pixels.begin(), c.pixels.end());
+        unsigned format;
+        Coord2u dims;
+        Bytes pixels;
+        bool loaded = Load(file, &format, &dims, &pixels);
+        std::vector<std::string> errors = log.Errors();
+        if (!c.refusal) {
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(pixels, c.expected);
+            EXPECT_TRUE(errors.empty());
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("ImgTgaProbe()"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(c.refusal), std::string::npos) << errors[0];
+    }
+}
+
+// Encoded data that stops short leaves the rest of the image 0, where the orientation puts
+// it: here the first row and one pixel of the second are given.
+TEST(ImgTga, ShortRleDataLeavesZerosInEveryOrientation) {
+    const Bytes expected[] = {
+        {0, 0, 0, 4, 0, 0, 1, 2, 3},  // bottom-up
+        {0, 0, 0, 0, 0, 4, 3, 2, 1},  // bottom-up, right to left
+        {1, 2, 3, 4, 0, 0, 0, 0, 0},  // top-down
+        {3, 2, 1, 0, 0, 4, 0, 0, 0},  // top-down, right to left
+    };
+    for (unsigned descriptor : {0x00u, 0x10u, 0x20u, 0x30u}) {
+        SCOPED_TRACE(descriptor);
+        Bytes file = Header(11, 8, descriptor, 3, 3);
+        file.insert(file.end(), {0x03, 1, 2, 3, 4});
+        unsigned format;
+        Coord2u dims;
+        Bytes pixels;
+        ASSERT_TRUE(Load(file, &format, &dims, &pixels));
+        EXPECT_EQ(pixels, expected[descriptor >> 4]);
+    }
+}
+
+// Other writers let packets run on into the next row; the reader takes them.
+TEST(ImgTga, ReaderTakesPacketsAcrossRows) {
+    struct Case {
+        const char* name;
+        Bytes packets;
+        Bytes image;  // 3 x 2, top row first
+    };
+    const Case cases[] = {
+        {"one run of both rows", {0x85, 7}, {7, 7, 7, 7, 7, 7}},
+        {"raw, then a run", {0x04, 1, 2, 3, 4, 5, 0x80, 6}, {4, 5, 6, 1, 2, 3}},
+        {"run, then raw", {0x83, 9, 0x01, 1, 2}, {9, 1, 2, 9, 9, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = Header(11, 8, 0, 3, 2);
+        file.insert(file.end(), c.packets.begin(), c.packets.end());
+        unsigned format;
+        Coord2u dims;
+        Bytes pixels;
+        ASSERT_TRUE(Load(file, &format, &dims, &pixels));
+        EXPECT_EQ(pixels, c.image);
+    }
+}
+
+// Runs and raw stretches that meet at a row's end become separate packets: the format wants
+// every packet inside its row, and other readers refuse files without.
+TEST(ImgTga, WriterEndsPacketsAtRowEnds) {
+    const Coord2u dims = {6, 4};
+    const Bytes image = {
+        5, 5, 5, 5, 5, 5,  // top row
+        9, 9, 1, 2, 3, 4,  //
+        6, 7, 8, 9, 9, 9,  //
+        9, 9, 9, 1, 2, 3,  // bottom row, the first in the file
+    };
+    TArray<uint8_t> out;
+    const void* slot = image.data();
+    ASSERT_TRUE(ImgTgaSave(&slot, nullptr, GR_FORMAT_L_8, dims, 1, &out));
+    Bytes file(out.Ptr(), out.Ptr() + out.Count());
+    ASSERT_TRUE(file[2] & 8);
+    struct Packet {
+        unsigned pixels;
+        bool run;
+    };
+    std::vector<Packet> packets;
+    size_t at = 18;
+    for (unsigned covered = 0; covered < dims.x * dims.y;) {
+        ASSERT_LT(at, file.size());
+        unsigned header = file[at++];
+        Packet packet = {(header & 127) + 1, (header & 128) != 0};
+        EXPECT_LE(covered % dims.x + packet.pixels, dims.x) << "packet " << packets.size() << " crosses a row end";
+        covered += packet.pixels;
+        at += packet.run ? 1 : packet.pixels;
+        packets.push_back(packet);
+    }
+    const std::vector<std::pair<unsigned, bool>> expected = {{3, true}, {3, false}, {3, false}, {3, true},
+                                                             {2, true}, {4, false}, {6, true}};
+    ASSERT_EQ(packets.size(), expected.size());
+    for (size_t i = 0; i < packets.size(); ++i) {
+        EXPECT_EQ(packets[i].pixels, expected[i].first) << i;
+        EXPECT_EQ(packets[i].run, expected[i].second) << i;
+    }
+    EXPECT_EQ(file.size(), at + 26);
+    unsigned format;
+    Coord2u dims2;
+    Bytes pixels;
+    ASSERT_TRUE(Load(file, &format, &dims2, &pixels));
+    EXPECT_EQ(pixels, image);
 }
 
 TEST(ImgTgaDeathTest, LoadWantsOneLevel) {
