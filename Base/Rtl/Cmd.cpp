@@ -21,6 +21,8 @@ static const char16_t CMD_SWITCH_DELIMS[] = u" \"\t\r\n\x1a-/=:+";
 static constexpr unsigned CMD_MESSAGE_EXTRA_CHARS = 256;
 
 static constexpr int CMD_NO_ARG = -1;
+// What a message shows in place of text that may hold a secret.
+static const char16_t CMD_HIDDEN_TEXT[] = u"(hidden)";
 static constexpr char16_t CMD_UNICODE_BOM = 0xFEFF;
 
 namespace {
@@ -33,9 +35,10 @@ struct CmdEntry {
     char16_t* string;  // the string value's own copy
     unsigned nameLength;
     bool seen;
+    bool secret;
 };
 
-// Where a switch and its value came from, for wiping them out of the process's arguments.
+// Where a switch and its value came from, for wiping a secret out of the process's arguments.
 struct CmdSource {
     unsigned entry;
     int nameArg;   // process argument index, or CMD_NO_ARG for text
@@ -58,7 +61,7 @@ public:
     TArray<unsigned> m_idIndex;     // id -> entry index, or (unsigned)-1
     TArray<unsigned> m_positional;  // entry indices: the required ones first, then the optional
     unsigned m_required = 0;
-    TArray<CmdSource> m_sources;
+    bool m_hasSecret = false;
 };
 
 struct CmdParseState {
@@ -66,7 +69,16 @@ struct CmdParseState {
     CmdExtraArgProc extraArg;
     CmdErrorProc error;
     void* userData;
-    int waitingSource;  // index into m_sources of the switch that waits for its value, or -1
+    TArray<CmdSource>* sources;
+    // The pass that only finds where secrets stand: it stores, reports and calls back nothing,
+    // and goes on past errors, so that a secret after a bad argument is found too.
+    bool findOnly;
+    TArray<int>* secretWords;  // the finding pass's process arguments that hold secret words
+    // Set by a secret's value: the plain tokens after it up to the next switch or response file
+    // that no positional slot takes are taken for more of the secret (a password with a space
+    // that was not quoted).
+    bool inSecret;
+    int waitingSource;  // index into sources of the switch that waits for its value, or -1
     unsigned positionalUsed;
     unsigned depth;  // response files open
     int arg;         // process argument being parsed, or CMD_NO_ARG
@@ -101,7 +113,7 @@ static bool IsDelim(const char16_t* delims, char16_t ch) {
 }
 
 static void Report(CmdParseState* state, unsigned code, const char16_t* argument, const char16_t* value) {
-    if (!state->error)
+    if (!state->error || state->findOnly)
         return;
     static const char16_t* const formats[] = {
         u"Invalid argument: %s",
@@ -120,14 +132,16 @@ static void Report(CmdParseState* state, unsigned code, const char16_t* argument
 
 static int AddSource(CmdParseState* state, const CmdEntry* entry) {
     CmdSource source = {(unsigned)(entry - state->parser->m_entries.Ptr()), state->arg, CMD_NO_ARG, 0, 0};
-    return (int)state->parser->m_sources.Add(source);
+    return (int)state->sources->Add(source);
 }
 
 static uint32_t FlagGiven(const CmdEntry* entry) {
     return (entry->flags & CMD_FLAG_DEFAULT_ON) ? 0 : 1;
 }
 
-static void SetFlag(CmdEntry* entry, uint32_t value) {
+static void SetFlag(CmdParseState* state, CmdEntry* entry, uint32_t value) {
+    if (state->findOnly)
+        return;
     entry->value = value;
     entry->seen = true;
 }
@@ -135,12 +149,18 @@ static void SetFlag(CmdEntry* entry, uint32_t value) {
 // The value of the switch or positional argument behind source: length units of the token
 // from offset on.
 static void SetValue(CmdParseState* state, int sourceIndex, const char16_t* token, unsigned offset, unsigned length) {
-    CmdSource* source = &state->parser->m_sources[(unsigned)sourceIndex];
+    CmdSource* source = &(*state->sources)[(unsigned)sourceIndex];
     source->valueArg = state->arg;
     source->valueOffset = offset;
     source->valueUnits = length;
     CmdEntry* entry = &state->parser->m_entries[source->entry];
+    if (entry->secret)
+        state->inSecret = true;
+    if (state->findOnly)
+        return;
     entry->seen = true;
+    // An invalid value is named without its text when the text is a secret.
+    const char16_t* shown = entry->secret ? CMD_HIDDEN_TEXT : nullptr;
 
     TArray<char16_t> text;
     text.Add(token + offset, length);
@@ -153,7 +173,7 @@ static void SetValue(CmdParseState* state, int sourceIndex, const char16_t* toke
             else if (length == 1 && (text[0] == '+' || text[0] == '-'))
                 entry->value = text[0] == '+';
             else
-                Report(state, CMD_ERROR_INVALID_VALUE, entry->name, text.Ptr());
+                Report(state, CMD_ERROR_INVALID_VALUE, entry->name, shown ? shown : text.Ptr());
             return;
         case CMD_TYPE_FLOAT: {
             float number = StrToFloat(text.Ptr(), &end);
@@ -172,7 +192,7 @@ static void SetValue(CmdParseState* state, int sourceIndex, const char16_t* toke
             return;
     }
     if (*end)
-        Report(state, CMD_ERROR_INVALID_VALUE, entry->name, text.Ptr());
+        Report(state, CMD_ERROR_INVALID_VALUE, entry->name, shown ? shown : text.Ptr());
 }
 
 // The switch whose name begins text (length units): the longest name, a later one of the
@@ -234,17 +254,24 @@ static bool ReadResponseFile(CmdParseState* state, const char16_t* path) {
 
 // A token that holds no switches: a response file or the next positional argument.
 static bool ParsePlainToken(CmdParseState* state, const char16_t* token) {
-    if (token[0] == '@')
+    if (token[0] == '@') {
+        state->inSecret = false;
         return ReadResponseFile(state, token + 1);
+    }
     CCmdParser* parser = state->parser;
     if (state->positionalUsed < parser->m_positional.Count()) {
         const CmdEntry* entry = &parser->m_entries[parser->m_positional[state->positionalUsed++]];
         SetValue(state, AddSource(state, entry), token, 0, StrLen(token));
         return true;
     }
+    if (state->findOnly) {
+        if (state->inSecret && state->arg != CMD_NO_ARG)
+            state->secretWords->Add(state->arg);
+        return true;
+    }
     if (state->extraArg && state->extraArg(token, state->userData))
         return true;
-    Report(state, CMD_ERROR_TOO_MANY, token, nullptr);
+    Report(state, CMD_ERROR_TOO_MANY, state->inSecret ? CMD_HIDDEN_TEXT : token, nullptr);
     return false;
 }
 
@@ -286,12 +313,12 @@ static bool ParseSwitchToken(CmdParseState* state, const char16_t* token) {
                 break;
             }
             if (after < pieceEnd) {
-                SetFlag(entry, FlagGiven(entry));
+                SetFlag(state, entry, FlagGiven(entry));
             } else if (*pieceEnd == '+' || *pieceEnd == '-') {
-                SetFlag(entry, *pieceEnd == '+');
+                SetFlag(state, entry, *pieceEnd == '+');
                 ++p;
             } else {
-                SetFlag(entry, FlagGiven(entry));
+                SetFlag(state, entry, FlagGiven(entry));
             }
             q = after;
         }
@@ -305,36 +332,88 @@ static bool ParseToken(CmdParseState* state, const char16_t* token) {
         SetValue(state, source, token, 0, StrLen(token));
         return true;
     }
-    if (token[0] == '-' || token[0] == '/')
+    if (token[0] == '-' || token[0] == '/') {
+        state->inSecret = false;
         return ParseSwitchToken(state, token);
+    }
     return ParsePlainToken(state, token);
 }
 
 static bool ParseText(CmdParseState* state, const char16_t* text) {
     TArray<char16_t> token;
     while (StrGetTokenArray(&text, &token, CMD_DELIMS)) {
-        if (!ParseToken(state, token.Ptr()))
+        if (!ParseToken(state, token.Ptr()) && !state->findOnly)
             return false;
         token.Trim(0);
     }
     return true;
 }
 
-// The system split them already: each argument is one token, quotes and blanks included.
-static bool ParseProcessArgs(CmdParseState* state) {
+// The process's arguments in UTF-16, each one token as the system split them, quotes and
+// blanks included; tokens[i] starts argument i + 1.
+static void CopyProcessArgs(TArray<char16_t>* units, TArray<unsigned>* tokens) {
     unsigned count = OsArgsCount();
-    TArray<char16_t> token;
     for (unsigned i = 1; i < count; ++i) {
         const char* arg = OsArgsGet(i);
         unsigned bytes = StrLenA(arg) + 1;
-        token.SetCount(bytes);  // never fewer units than bytes are needed
-        StrUtf8ToUtf16(token.Ptr(), bytes, arg);
-        state->arg = (int)i;
-        if (!ParseToken(state, token.Ptr()))
+        unsigned start = units->Count();
+        units->SetCount(start + bytes);  // never fewer units than bytes are needed
+        StrUtf8ToUtf16(units->Ptr() + start, bytes, arg);
+        units->Trim(start + StrLen(units->Ptr() + start) + 1);
+        tokens->Add(start);
+    }
+}
+
+static bool ParseArgTokens(CmdParseState* state, const TArray<char16_t>& units, const TArray<unsigned>& tokens) {
+    for (unsigned i = 0; i < tokens.Count(); ++i) {
+        state->arg = (int)i + 1;
+        if (!ParseToken(state, units.Ptr() + tokens[i]) && !state->findOnly)
             return false;
     }
     state->arg = CMD_NO_ARG;
     return true;
+}
+
+// Before anything is parsed or reported, so that no error ends the parse first: every secret
+// value in the process's arguments, with the words taken for more of it, is overwritten there
+// and left out of a relaunch, with each argument that named its switch.
+static void WipeSecrets(const CmdParseState& real, const TArray<char16_t>& units, const TArray<unsigned>& tokens) {
+    TArray<CmdSource> sources;
+    TArray<int> words;
+    CmdParseState state = real;
+    state.extraArg = nullptr;
+    state.error = nullptr;
+    state.sources = &sources;
+    state.findOnly = true;
+    state.secretWords = &words;
+    ParseArgTokens(&state, units, tokens);
+
+    for (unsigned i = 0; i < sources.Count(); ++i) {
+        const CmdSource& source = sources[i];
+        if (!real.parser->m_entries[source.entry].secret)
+            continue;
+        if (source.nameArg != CMD_NO_ARG)
+            OsArgsOmit((unsigned)source.nameArg);
+        if (source.valueArg != CMD_NO_ARG) {
+            OsArgsWipe((unsigned)source.valueArg, source.valueOffset, source.valueUnits);
+            OsArgsOmit((unsigned)source.valueArg);
+        }
+    }
+    for (unsigned i = 0; i < words.Count(); ++i) {
+        unsigned arg = (unsigned)words[i];
+        OsArgsWipe(arg, 0, StrLen(units.Ptr() + tokens[arg - 1]));
+        OsArgsOmit(arg);
+    }
+}
+
+static bool ParseProcessArgs(CmdParseState* state) {
+    // The copy is parsed: wiping changes the process's arguments, not what they said.
+    TArray<char16_t> units;
+    TArray<unsigned> tokens;
+    CopyProcessArgs(&units, &tokens);
+    if (state->parser->m_hasSecret)
+        WipeSecrets(*state, units, tokens);
+    return ParseArgTokens(state, units, tokens);
 }
 
 HCmdParser CmdParserCreate(const CmdArgDef* defs, unsigned count) {
@@ -345,7 +424,7 @@ HCmdParser CmdParserCreate(const CmdArgDef* defs, unsigned count) {
     for (unsigned loop = 0; loop < count; ++loop) {
         bool flagged = (def[loop].flags & CMD_ARG_KIND_MASK) == CMD_ARG_SWITCH;
         ASSERT(flagged || !def[loop].name);
-        CmdEntry entry = {def[loop].flags, def[loop].name, def[loop].id, 0, nullptr, 0, false};
+        CmdEntry entry = {def[loop].flags, def[loop].name, def[loop].id, 0, nullptr, 0, false, false};
         unsigned argType = def[loop].flags & CMD_TYPE_MASK;
         switch (argType) {
             case CMD_TYPE_FLAG:
@@ -390,7 +469,9 @@ HCmdParser CmdParserCreate(const CmdArgDef* defs, unsigned count) {
 
 bool CmdParserParse(HCmdParser parser, CmdExtraArgProc extraArgHandler, CmdErrorProc errorCallback,
                     const char16_t* commandLine, void* userData) {
-    CmdParseState state = {GetParser(parser), extraArgHandler, errorCallback, userData, -1, 0, 0, CMD_NO_ARG};
+    TArray<CmdSource> sources;
+    CmdParseState state = {GetParser(parser), extraArgHandler, errorCallback, userData, &sources, false, nullptr,
+                           false, -1, 0, 0, CMD_NO_ARG};
     bool ok = commandLine ? ParseText(&state, commandLine) : ParseProcessArgs(&state);
     if (!ok)
         return false;
@@ -413,20 +494,10 @@ const char16_t* CmdParserGetString(HCmdParser parser, uint32_t id) {
     return arg->string ? arg->string : u"";
 }
 
-void CmdParserWipeArgs(HCmdParser parser, uint32_t id) {
+void CmdParserSetSecret(HCmdParser parser, uint32_t id) {
     CCmdParser* ptr = GetParser(parser);
-    unsigned entry = (unsigned)(FindEntry(ptr, id) - ptr->m_entries.Ptr());
-    for (unsigned i = 0; i < ptr->m_sources.Count(); ++i) {
-        const CmdSource& source = ptr->m_sources[i];
-        if (source.entry != entry)
-            continue;
-        if (source.nameArg != CMD_NO_ARG)
-            OsArgsOmit((unsigned)source.nameArg);
-        if (source.valueArg != CMD_NO_ARG) {
-            OsArgsWipe((unsigned)source.valueArg, source.valueOffset, source.valueUnits);
-            OsArgsOmit((unsigned)source.valueArg);
-        }
-    }
+    FindEntry(ptr, id)->secret = true;
+    ptr->m_hasSecret = true;
 }
 
 void CmdParserClose(HCmdParser parser) {

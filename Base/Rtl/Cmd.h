@@ -60,8 +60,11 @@ bool CmdParserParse(HCmdParser parser, CmdExtraArgProc extraArgHandler, CmdError
 // with CmdParserGetString, which the parser owns.
 uint32_t CmdParserGetValue(HCmdParser parser, uint32_t id);
 const char16_t* CmdParserGetString(HCmdParser parser, uint32_t id);
-// Overwrites in the process's argument memory every value that the parses took for id from
-// the process's arguments, and leaves each argument that named the switch or held such a
-// value out of a relaunch (Base/Os/Linux/Exe/OsArgs.h).
-void CmdParserWipeArgs(HCmdParser parser, uint32_t id);
+// Marks id's value as a secret, before the parse. A parse of the process's arguments then first
+// overwrites every value given for it there, with the unquoted words that follow such a value
+// and that no positional slot takes (taken for more of it), and leaves them and each argument
+// that named the switch out of a relaunch (Base/Os/Linux/Exe/OsArgs.h); the parse reads its own
+// copy, and a later parse of the process's arguments reads the overwritten text. No message of
+// any parse shows those texts: "(hidden)" stands in their place.
+void CmdParserSetSecret(HCmdParser parser, uint32_t id);
 void CmdParserClose(HCmdParser parser);

@@ -388,41 +388,122 @@ TEST_F(CmdTest, ResponseFilesNestAsDeepAsTheLimit) {
     EXPECT_EQ(m_errors[0].argument, Wide(Path("chain" + std::to_string(CMD_RESPONSE_FILE_DEPTH))));
 }
 
-TEST_F(CmdTest, WipingOverwritesTheValuesInTheArguments) {
+TEST_F(CmdTest, SecretsLeaveTheArgumentsBeforeTheParse) {
     struct Case {
         std::vector<std::string> args;
+        bool ok;
+        std::u16string name;  // what the parse read
         std::vector<std::string> wiped;
         std::vector<std::string> relaunch;
+        std::vector<std::u16string> messages;
     };
     const Case cases[] = {
-        {{"-log", "-name", "hunter2", "-a"}, {"-log", "-name", "*******", "-a"}, {"-log", "-a"}},
-        {{"-name=hunter2", "-log"}, {"-name=*******", "-log"}, {"-log"}},
-        {{"/name:p\xC3\xA4ss"}, {"/name:*****"}, {}},
-        {{"-namehunter2"}, {"-name*******"}, {}},
-        {{"-name=one", "-a", "-name", "two"}, {"-name=***", "-a", "-name", "***"}, {"-a"}},
-        {{"-log", "-port", "5"}, {"-log", "-port", "5"}, {"-log", "-port", "5"}},
-        {{"-name"}, {"-name"}, {}},
+        {{"-log", "-name", "hunter2", "-a"}, true, u"hunter2", {"-log", "-name", "*******", "-a"}, {"-log", "-a"}, {}},
+        {{"-name=hunter2", "-log"}, true, u"hunter2", {"-name=*******", "-log"}, {"-log"}, {}},
+        {{"/name:p\xC3\xA4ss"}, true, u"p\u00E4ss", {"/name:*****"}, {}, {}},
+        {{"-namehunter2"}, true, u"hunter2", {"-name*******"}, {}, {}},
+        {{"-name=one", "-a", "-name", "two"}, true, u"two", {"-name=***", "-a", "-name", "***"}, {"-a"}, {}},
+        {{"-log", "-port", "5"}, true, u"", {"-log", "-port", "5"}, {"-log", "-port", "5"}, {}},
+        {{"-name"}, true, u"", {"-name"}, {}, {}},
+        {{"-name", "-log"}, true, u"-log", {"-name", "****"}, {}, {}},
+        // An error before the secret ends the parse, not the wipe.
+        {{"-zzz", "-name", "hunter2"}, false, u"", {"-zzz", "-name", "*******"}, {"-zzz"},
+         {u"Invalid argument: zzz", u"Too many arguments: -zzz"}},
+        {{"stray", "-log", "-name=hunter2"}, false, u"", {"stray", "-log", "-name=*******"}, {"stray", "-log"},
+         {u"Too many arguments: stray"}},
+        // Unquoted words after the value are more of it, up to the next switch.
+        {{"-name", "correct", "horse", "battery", "-log", "after"}, false, u"correct",
+         {"-name", "*******", "*****", "*******", "-log", "after"}, {"-log", "after"},
+         {u"Too many arguments: (hidden)"}},
+        {{"-name=correct", "horse"}, false, u"correct", {"-name=*******", "*****"}, {},
+         {u"Too many arguments: (hidden)"}},
+        {{"-name", "x", "-log", "stray"}, false, u"x", {"-name", "*", "-log", "stray"}, {"-log", "stray"},
+         {u"Too many arguments: stray"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
         Create();
-        EXPECT_TRUE(ParseArgs(c.args));
-        std::u16string name = String(ID_NAME);
-        CmdParserWipeArgs(m_parser, ID_NAME);
-        std::vector<std::string> now;
-        for (size_t i = 0; i < c.args.size(); ++i)
-            now.push_back((*m_args)[i]);
-        EXPECT_EQ(now, c.wiped) << ::testing::PrintToString(c.args);
-        EXPECT_EQ(TestRelaunchArgs(), c.relaunch) << ::testing::PrintToString(c.args);
-        EXPECT_EQ(String(ID_NAME), name) << "the parser keeps its copy";
+        CmdParserSetSecret(m_parser, ID_NAME);
+        EXPECT_EQ(ParseArgs(c.args), c.ok);
+        EXPECT_EQ(m_args->Now(), c.wiped);
+        EXPECT_EQ(TestRelaunchArgs(), c.relaunch);
+        EXPECT_EQ(String(ID_NAME), c.name) << "the parser reads its own copy";
+        std::vector<std::u16string> messages;
+        for (const Error& error : m_errors)
+            messages.push_back(error.message);
+        EXPECT_EQ(messages, c.messages);
     }
+    // Without a secret nothing is wiped.
+    Create();
+    EXPECT_TRUE(ParseArgs({"-name", "hunter2"}));
+    EXPECT_EQ(m_args->Now(), (std::vector<std::string>{"-name", "hunter2"}));
+    EXPECT_EQ(TestRelaunchArgs(), (std::vector<std::string>{"-name", "hunter2"}));
+}
 
+TEST_F(CmdTest, SecretsAcrossResponseFiles) {
     // A value from a response file stays in the file; the value after it is wiped.
     Create();
+    CmdParserSetSecret(m_parser, ID_NAME);
     std::string file = File("secret.rsp", "-name");
     EXPECT_TRUE(ParseArgs({"-log", file, "hunter2"}));
-    CmdParserWipeArgs(m_parser, ID_NAME);
+    EXPECT_EQ(String(ID_NAME), u"hunter2");
     EXPECT_EQ((*m_args)[2], "*******");
     EXPECT_EQ(TestRelaunchArgs(), (std::vector<std::string>{"-log", file}));
+
+    // Found even behind a response file that cannot be read, which ends the parse.
+    Create();
+    CmdParserSetSecret(m_parser, ID_NAME);
+    std::string missing = "@" + Path("missing.rsp");
+    EXPECT_FALSE(ParseArgs({missing, "-name", "hunter2"}));
+    EXPECT_EQ(m_args->Now(), (std::vector<std::string>{missing, "-name", "*******"}));
+    EXPECT_EQ(m_errors.size(), 1u);
+
+    // A response file ends the words taken for the secret.
+    Create();
+    CmdParserSetSecret(m_parser, ID_NAME);
+    std::string log = File("log.rsp", "-log");
+    EXPECT_TRUE(ParseArgs({"-name", "x", log}));
+    EXPECT_EQ(Value(ID_LOG), 1u);
+    EXPECT_EQ(TestRelaunchArgs(), (std::vector<std::string>{log}));
+}
+
+TEST_F(CmdTest, MessagesNeverShowASecret) {
+    struct Case {
+        uint32_t secret;
+        std::u16string commandLine;
+        std::vector<Error> errors;
+    };
+    const Case cases[] = {
+        {ID_NAME, u"-name correct horse", {{4, u"Too many arguments: (hidden)", u"(hidden)", u""}}},
+        {ID_NAME, u"-name \"correct horse\" stray", {{4, u"Too many arguments: (hidden)", u"(hidden)", u""}}},
+        {ID_NAME, u"-name x -log stray", {{4, u"Too many arguments: stray", u"stray", u""}}},
+        {ID_PORT, u"-port 12x", {{2, u"Argument port invalid value: (hidden)", u"port", u"(hidden)"}}},
+        {ID_PORT, u"-port=12x -name 12x", {{2, u"Argument port invalid value: (hidden)", u"port", u"(hidden)"}}},
+        {ID_LOG, u"-log=on", {{2, u"Argument log invalid value: (hidden)", u"log", u"(hidden)"}}},
+        // Other messages keep their texts.
+        {ID_NAME, u"-port 12x -zzz", {{2, u"Argument port invalid value: 12x", u"port", u"12x"},
+                                      {0, u"Invalid argument: zzz", u"zzz", u""},
+                                      {4, u"Too many arguments: -zzz", u"-zzz", u""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.commandLine.begin(), c.commandLine.end()));
+        Create();
+        CmdParserSetSecret(m_parser, c.secret);
+        Parse(c.commandLine.c_str());
+        EXPECT_EQ(m_errors, c.errors);
+    }
+
+    // Words that a positional slot takes are the program's own.
+    const CmdArgDef withSecret[] = {
+        {CMD_TYPE_STRING, u"name", ID_NAME},
+        {CMD_ARG_REQUIRED | CMD_TYPE_UNSIGNED, nullptr, ID_FIRST},
+    };
+    Create(withSecret, 2);
+    CmdParserSetSecret(m_parser, ID_NAME);
+    EXPECT_FALSE(ParseArgs({"-name", "x", "7", "y"}));
+    EXPECT_EQ(Value(ID_FIRST), 7u);
+    EXPECT_EQ(m_args->Now(), (std::vector<std::string>{"-name", "*", "7", "*"}));
+    EXPECT_EQ(m_errors, (std::vector<Error>{{4, u"Too many arguments: (hidden)", u"(hidden)", u""}}));
 }
 
 TEST_F(CmdTest, IdsFoundPastTheIndex) {
@@ -444,6 +525,7 @@ TEST(Cmd, ProgrammingErrorsStop) {
     EXPECT_ASSERT(CmdParserCreate(badType, 1), "No valid case for switch variable 'argType'");
     HCmdParser parser = CmdParserCreate(SWITCHES, sizeof(SWITCHES) / sizeof(SWITCHES[0]));
     EXPECT_ASSERT(CmdParserGetValue(parser, 99), "arg");
+    EXPECT_ASSERT(CmdParserSetSecret(parser, 99), "arg");
     EXPECT_ASSERT(CmdParserGetValue(nullptr, ID_LOG), "ptr");
     CmdParserClose(parser);
 }

@@ -69,6 +69,9 @@ void ParamParse() {
 
     HCmdParser parser = CmdParserCreate(s_switches, arrsize(s_switches));
     ASSERT(parser);
+    // Other users can read the process's arguments: the password leaves them before the parse,
+    // which an error may end early, and no error line shows it.
+    CmdParserSetSecret(parser, PARAM_PASSWORD);
     CmdParserParse(parser, nullptr, ParamOnError, nullptr, nullptr);
     for (const CmdArgDef* ptr = s_switches; ptr < s_switches + arrsize(s_switches); ++ptr) {
         switch (ptr->flags & CMD_TYPE_MASK) {
@@ -88,8 +91,6 @@ void ParamParse() {
                 ASSERT_SWITCH(ptr->flags & CMD_TYPE_MASK);
         }
     }
-    // Other users can read the process's arguments; the password leaves them now.
-    CmdParserWipeArgs(parser, PARAM_PASSWORD);
     CmdParserClose(parser);
 }
 

@@ -59,8 +59,9 @@ constexpr unsigned PARAM_VALUES = 6;
 constexpr unsigned PARAM_STRING_CHARS = 260;
 
 // Parses the process's arguments with the switch table; later calls do nothing. Bad input
-// is logged as errors. The password is then overwritten in the process's argument memory
-// and is never passed on to a relaunch of the program.
+// is logged as errors. The password, with any unquoted words after it, is first overwritten in
+// the process's argument memory and is never passed on to a relaunch of the program; no error
+// line shows it.
 void ParamParse();
 
 uint32_t ParamGetFlag(uint32_t flag);

@@ -154,6 +154,46 @@ TEST_F(ParamTest, ThePasswordLeavesTheProcessArguments) {
     EXPECT_EQ(std::u16string(ParamGetString(PARAM_PASSWORD)), u"swordfish");
 }
 
+TEST_F(ParamTest, ThePasswordLeavesTheArgumentsWhateverComesBefore) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> after;
+        std::vector<std::string> relaunch;
+        std::vector<std::u16string> errors;
+    };
+    const Case cases[] = {
+        // A bad switch ends the parse before the password is read.
+        {{"-windowd", "-password", "hunter2"},
+         {"-windowd", "-password", "*******"},
+         {"-windowd"},
+         {u"Invalid argument: windowd", u"Too many arguments: -windowd"}},
+        {{"stray", "-password=hunter2", "-log"}, {"stray", "-password=*******", "-log"}, {"stray", "-log"},
+         {u"Too many arguments: stray"}},
+        // A password with a space that was not quoted: its second word is no argument of ours.
+        {{"-email", "a@b.c", "-password", "correct", "horse", "-log"},
+         {"-email", "a@b.c", "-password", "*******", "*****", "-log"},
+         {"-email", "a@b.c", "-log"},
+         {u"Too many arguments: (hidden)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        ParamReset();
+        LogQueue* logQ = LogQueueCreate(0);
+        Parse(c.args);
+        std::vector<std::u16string> errors;
+        int severity;
+        while (const char16_t* text = LogQueueRead(logQ, &severity))
+            if (severity == LOG_TYPE_ERROR)
+                errors.push_back(text);
+        LogQueueDestroy(logQ);
+        EXPECT_EQ(m_args->Now(), c.after);
+        EXPECT_EQ(TestRelaunchArgs(), c.relaunch);
+        EXPECT_EQ(errors, c.errors);
+    }
+    EXPECT_EQ(std::u16string(ParamGetString(PARAM_PASSWORD)), u"correct");
+    EXPECT_EQ(std::u16string(ParamGetString(PARAM_EMAIL)), u"a@b.c");
+}
+
 TEST_F(ParamTest, SettersStoreWithinTheirRanges) {
     EXPECT_TRUE(ParamSetFlag(PARAM_FQDN, 1));
     EXPECT_EQ(ParamGetFlag(PARAM_FQDN), 1u);

@@ -71,6 +71,17 @@ static const char16_t* NameQuote(const TextSpan& span) {
     return quote;
 }
 
+// A quoted tag's row needs the text between the name's quote and a second quote before the ']';
+// server text that lost either has nothing to put in place of the word.
+static bool HasQuotedText(const TextSpan& span) {
+    const char16_t* quote = NameQuote(span);
+    return quote && quote < span.last - 1 && *span.last == u']';
+}
+
+static bool IsQuotedTag(uint32_t hash) {
+    return hash == FIXUP_QUOTED_SEX || hash == FIXUP_QUOTED_PLURAL || hash == FIXUP_QUOTED_PLURAL_PL;
+}
+
 static uint32_t TagHash(const TextSpan& span) {
     const char16_t* name = span.first + 1;
     if (const char16_t* quote = NameQuote(span))
@@ -106,6 +117,8 @@ static void ResolveTags(TArray<TextSpan>* spans, const char16_t* text, uint32_t 
         // English rows serve every language.
         if (!row && language != LANGUAGE_ENGLISH)
             row = TextFixupFind(hash, LANGUAGE_ENGLISH, position);
+        if (row && IsQuotedTag(row->fixup) && !HasQuotedText(span))
+            row = nullptr;
         if (!row) {
             LogInvalidTag(span, hash, language, position, text);
             span.spanType = SPAN_TYPE_OTHER;

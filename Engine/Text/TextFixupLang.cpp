@@ -59,7 +59,7 @@ static uint32_t TagOf(const CTextFixup* fixup, unsigned spanIndex) {
     return fixup->m_spanArray[spanIndex].fixupData->fixup;
 }
 
-bool TextFixupIsVowel(char16_t c) {
+bool IsVowel(char16_t c) {
     switch (StrToLowerChar(c)) {
         case u'a': case 0x00E0: case 0x00E4:
         case u'e': case 0x00E8: case 0x00EB:
@@ -72,22 +72,22 @@ bool TextFixupIsVowel(char16_t c) {
     }
 }
 
-uint32_t TextFixupItalianInitial(const TextSpan* word) {
+uint32_t GetItalianInitial(const TextSpan* word) {
     if (!word || word->first > word->last)
         return TEXT_ITALIAN_INITIAL_NONE;
     const char16_t c1 = StrToLowerChar(word->first[0]);
     const char16_t c2 = word->first < word->last ? StrToLowerChar(word->first[1]) : 0;
-    if (TextFixupIsVowel(c1) || c1 == u'h' || c1 == u'y') {
+    if (IsVowel(c1) || c1 == u'h' || c1 == u'y') {
         const bool isI = c1 == u'i' || c1 == 0x00EC || c1 == 0x00EF;
-        return isI && TextFixupIsVowel(c2) ? TEXT_ITALIAN_INITIAL_S_IMPURE : TEXT_ITALIAN_INITIAL_VOWEL;
+        return isI && IsVowel(c2) ? TEXT_ITALIAN_INITIAL_S_IMPURE : TEXT_ITALIAN_INITIAL_VOWEL;
     }
     if ((c1 == u'g' && c2 == u'n') || (c1 == u'p' && (c2 == u'n' || c2 == u's')) ||
-        (c1 == u's' && !TextFixupIsVowel(c2)) || c1 == u'x' || c1 == u'z')
+        (c1 == u's' && !IsVowel(c2)) || c1 == u'x' || c1 == u'z')
         return TEXT_ITALIAN_INITIAL_S_IMPURE;
     return TEXT_ITALIAN_INITIAL_CONSONANT;
 }
 
-uint32_t TextFixupKoreanSound(char16_t c) {
+uint32_t GetKoreanSound(char16_t c) {
     if (c >= HANGUL_FIRST && c <= HANGUL_LAST)
         return (c - HANGUL_FIRST) % HANGUL_FINALS ? TEXT_KOREAN_SOUND_CLOSED : TEXT_KOREAN_SOUND_OPEN;
     if (c >= u'0' && c <= u'9')
@@ -244,7 +244,7 @@ static void ApplyItalian(CTextFixup* fixup, TArray<char16_t>* out, unsigned span
             return WriteNoArticle(fixup, spanIndex);
         if (tag == FIXUP_UN && fixup->IsProperAhead(spanIndex))
             tag = FIXUP_ITALIAN_IL;
-        const uint32_t initial = TextFixupItalianInitial(fixup->FindNextWord(spanIndex));
+        const uint32_t initial = GetItalianInitial(fixup->FindNextWord(spanIndex));
         if (initial == TEXT_ITALIAN_INITIAL_NONE)
             return;
         const auto& forms = tag == FIXUP_UN ? ITALIAN_UN : ITALIAN_IL;
@@ -263,7 +263,7 @@ static void ApplyItalian(CTextFixup* fixup, TArray<char16_t>* out, unsigned span
         case FIXUP_ITALIAN_DROP: ending = u""; break;
         default: return;
     }
-    if (fixup->IsPluralBehind(spanIndex) && out->Count() && TextFixupIsVowel(*TArrayTop2(out))) {
+    if (fixup->IsPluralBehind(spanIndex) && out->Count() && IsVowel(*TArrayTop2(out))) {
         TArrayPop2(out);
         Write(out, ending);
     }
@@ -326,7 +326,7 @@ static void ApplyKorean(CTextFixup* fixup, TArray<char16_t>* out, unsigned spanI
     for (const KoreanParticle& particle : KOREAN_PARTICLES) {
         if (particle.tag != tag)
             continue;
-        const uint32_t sound = TextFixupKoreanSound(fixup->GetPrevWordLastChar(spanIndex));
+        const uint32_t sound = GetKoreanSound(fixup->GetPrevWordLastChar(spanIndex));
         switch (sound) {
             case TEXT_KOREAN_SOUND_CLOSED:
                 return Write(out, particle.closed);

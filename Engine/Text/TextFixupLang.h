@@ -23,10 +23,10 @@ enum : uint32_t {
 };
 
 // Lower-cased with StrToLowerChar: a, e, i, o, u and their grave and diaeresis forms.
-bool TextFixupIsVowel(char16_t c);
+bool IsVowel(char16_t c);
 // The class of a word that begins with c1, c2 (0 past its end); a null word has none.
-uint32_t TextFixupItalianInitial(const TextSpan* word);
-uint32_t TextFixupKoreanSound(char16_t lastChar);
+uint32_t GetItalianInitial(const TextSpan* word);
+uint32_t GetKoreanSound(char16_t lastChar);
 
 // The rules of the row's language, for the tag at spanIndex.
 void TextFixupApplyLanguageRules(CTextFixup* fixup, TArray<char16_t>* out, unsigned spanIndex);

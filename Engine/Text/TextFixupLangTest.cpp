@@ -159,17 +159,17 @@ TEST_F(TextFixupLangTest, Korean) {
 }
 
 TEST_F(TextFixupLangTest, SoundsAndInitials) {
-    EXPECT_EQ(TextFixupKoreanSound(0xAC00), TEXT_KOREAN_SOUND_OPEN);
-    EXPECT_EQ(TextFixupKoreanSound(0xAC01), TEXT_KOREAN_SOUND_CLOSED);
-    EXPECT_EQ(TextFixupKoreanSound(0xD7A3), TEXT_KOREAN_SOUND_CLOSED);
-    EXPECT_EQ(TextFixupKoreanSound(0xD7A4), TEXT_KOREAN_SOUND_UNDETERMINED);
-    EXPECT_EQ(TextFixupKoreanSound(0), TEXT_KOREAN_SOUND_UNDETERMINED);
+    EXPECT_EQ(GetKoreanSound(0xAC00), TEXT_KOREAN_SOUND_OPEN);
+    EXPECT_EQ(GetKoreanSound(0xAC01), TEXT_KOREAN_SOUND_CLOSED);
+    EXPECT_EQ(GetKoreanSound(0xD7A3), TEXT_KOREAN_SOUND_CLOSED);
+    EXPECT_EQ(GetKoreanSound(0xD7A4), TEXT_KOREAN_SOUND_UNDETERMINED);
+    EXPECT_EQ(GetKoreanSound(0), TEXT_KOREAN_SOUND_UNDETERMINED);
     for (char16_t c : std::u16string(u"a\u00E0\u00E4e\u00E8\u00EBi\u00EC\u00EFo\u00F2\u00F6u\u00F9\u00FCA\u00C0\u00DC"))
-        EXPECT_TRUE(TextFixupIsVowel(c)) << (unsigned)c;
+        EXPECT_TRUE(IsVowel(c)) << (unsigned)c;
     for (char16_t c : std::u16string(u"yhb\u00E9\u00E1\u00F3\u00D7"))
-        EXPECT_FALSE(TextFixupIsVowel(c)) << (unsigned)c;
-    EXPECT_EQ(TextFixupItalianInitial(nullptr), TEXT_ITALIAN_INITIAL_NONE);
+        EXPECT_FALSE(IsVowel(c)) << (unsigned)c;
+    EXPECT_EQ(GetItalianInitial(nullptr), TEXT_ITALIAN_INITIAL_NONE);
     const char16_t s[] = u"s";
     const TextSpan single = {s, s, SPAN_TYPE_WORD, nullptr};
-    EXPECT_EQ(TextFixupItalianInitial(&single), TEXT_ITALIAN_INITIAL_S_IMPURE) << "s at the end of the word";
+    EXPECT_EQ(GetItalianInitial(&single), TEXT_ITALIAN_INITIAL_S_IMPURE) << "s at the end of the word";
 }

@@ -217,6 +217,39 @@ TEST_F(TextFixupTest, TagsWithoutARowAreLoggedAndWrittenOut) {
     }
 }
 
+// Server text may hold a quoted tag that lost a quote or its ']'; with no quoted text to put in
+// place of the word, it is written out as it stands.
+TEST_F(TextFixupTest, QuotedTagsWithoutTheirQuotedTextAreLoggedAndWrittenOut) {
+    struct Case {
+        std::u16string text;
+        uint32_t playerSex;
+        std::u16string fixed;
+        std::u16string tag;
+        uint32_t hash;
+    };
+    const Case cases[] = {
+        {u"3[plur] man[\"]", 0, u"3 man[\"]", u"[\"]", FIXUP_QUOTED_PLURAL},
+        {u"3[plur] man[\"\"", 0, u"3 man[\"\"", u"[\"\"", FIXUP_QUOTED_PLURAL},
+        {u"3[plur] man[pl:\"]", 0, u"3 man[pl:\"]", u"[pl:\"]", FIXUP_QUOTED_PLURAL_PL},
+        {u"Lord[f:\"]", 1, u"Lord[f:\"]", u"[f:\"]", FIXUP_QUOTED_SEX},
+        {u"Lord[f:\"\"", 1, u"Lord[f:\"\"", u"[f:\"\"", FIXUP_QUOTED_SEX},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t language = 0; language <= 5; ++language) {
+            SCOPED_TRACE(testing::Message() << std::string(c.text.begin(), c.text.end()) << " language " << language);
+            EXPECT_EQ(Fix(c.text, language, c.playerSex), c.fixed);
+            std::u16string line = u"Invalid text fixup " + c.tag + u" hash ";
+            for (char ch : std::to_string(c.hash) + " language " + std::to_string(language) + " position 0")
+                line += (char16_t)ch;
+            EXPECT_EQ(LogLines(), (std::vector<std::u16string>{line, u"in text string \"" + c.text + u"\""}));
+        }
+    }
+    // Both quotes and the ']' make a quoted tag, even with nothing between the quotes.
+    EXPECT_EQ(Fix(u"3[plur] man[\"\"]"), u"3 ");
+    EXPECT_EQ(Fix(u"Lord[f:\"\"] speaks", 0, 1), u" speaks");
+    EXPECT_TRUE(LogLines().empty());
+}
+
 TEST_F(TextFixupTest, SpansFollowTheCharacters) {
     struct Span {
         std::u16string chars;

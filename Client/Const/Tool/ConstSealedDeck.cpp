@@ -46,9 +46,9 @@ static void PickGroup(TArray<uint32_t>* out, TArray<uint32_t>* scratch, const ui
     }
 }
 
-void ConstSealedDeckPick(TArray<uint32_t>* out, const uint32_t* common, unsigned commonCount, const uint32_t* group1,
-                         unsigned group1Count, const uint32_t* group2, unsigned group2Count, uint32_t seed,
-                         unsigned wanted) {
+void SealedDeckPick(TArray<uint32_t>* out, const uint32_t* common, unsigned commonCount, const uint32_t* group1,
+                    unsigned group1Count, const uint32_t* group2, unsigned group2Count, uint32_t seed,
+                    unsigned wanted) {
     RandomPm pm;
     RandomPmInit(&pm, seed);
     TArray<uint32_t> scratch;
@@ -84,9 +84,9 @@ static bool GroupContains(uint32_t skill, const uint32_t* group, unsigned count,
     return false;
 }
 
-bool ConstSealedDeckPickContains(uint32_t skill, const uint32_t* common, unsigned commonCount, const uint32_t* group1,
-                                 unsigned group1Count, const uint32_t* group2, unsigned group2Count, uint32_t seed,
-                                 unsigned wanted) {
+bool SealedDeckPickContains(uint32_t skill, const uint32_t* common, unsigned commonCount, const uint32_t* group1,
+                            unsigned group1Count, const uint32_t* group2, unsigned group2Count, uint32_t seed,
+                            unsigned wanted) {
     RandomPm pm;
     RandomPmInit(&pm, seed);
     unsigned count = 0;
@@ -136,11 +136,11 @@ void ConstSealedDeckBuild(TArray<uint32_t>* out, uint32_t seed, unsigned size, u
         for (unsigned f = 0; f < row.fixedCount; ++f)
             if (row.fixed[f] != SKILLS)
                 out->Add(row.fixed[f]);
-        ConstSealedDeckPick(out, row.common, row.commonCount, row.group1, row.group1Count, row.group2, row.group2Count,
-                            seeds[k], Lower(normal, FixedCount(row)));
+        SealedDeckPick(out, row.common, row.commonCount, row.group1, row.group1Count, row.group2, row.group2Count,
+                       seeds[k], Lower(normal, FixedCount(row)));
         if (!noElites)
-            ConstSealedDeckPick(out, row.elite, row.eliteCount, nullptr, 0, nullptr, 0, seeds[CONST_SEALED_DECK_ROWS + k],
-                                elites);
+            SealedDeckPick(out, row.elite, row.eliteCount, nullptr, 0, nullptr, 0, seeds[CONST_SEALED_DECK_ROWS + k],
+                           elites);
     }
     if (!profession || profession == CONST_SEALED_DECK_ALL_PROFESSIONS)
         out->Add(s_sealedDeckShared, arrsize(s_sealedDeckShared));
@@ -156,10 +156,10 @@ static bool IsShared(uint32_t skill) {
 static bool RowContains(const ConstSealedDeckRow& row, unsigned k, const uint32_t seeds[SEEDS], uint32_t skill,
                         bool elite) {
     if (elite)
-        return ConstSealedDeckPickContains(skill, row.elite, row.eliteCount, nullptr, 0, nullptr, 0,
-                                           seeds[CONST_SEALED_DECK_ROWS + k], row.eliteDealt);
-    if (ConstSealedDeckPickContains(skill, row.common, row.commonCount, row.group1, row.group1Count, row.group2,
-                                    row.group2Count, seeds[k], Lower(row.normalCount, FixedCount(row))))
+        return SealedDeckPickContains(skill, row.elite, row.eliteCount, nullptr, 0, nullptr, 0,
+                                      seeds[CONST_SEALED_DECK_ROWS + k], row.eliteDealt);
+    if (SealedDeckPickContains(skill, row.common, row.commonCount, row.group1, row.group1Count, row.group2,
+                               row.group2Count, seeds[k], Lower(row.normalCount, FixedCount(row))))
         return true;
     for (unsigned f = 0; f < row.fixedCount; ++f)
         if (row.fixed[f] != SKILLS && row.fixed[f] == skill)

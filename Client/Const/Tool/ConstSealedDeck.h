@@ -42,9 +42,9 @@ bool ConstSealedDeckIsOpenMap(uint32_t map);
 
 // The steps of dealing, for their tests: pick appends wanted skills (or fewer when the pools run
 // out); the pick test answers whether that pick would append skill.
-void ConstSealedDeckPick(TArray<uint32_t>* out, const uint32_t* common, unsigned commonCount, const uint32_t* group1,
-                         unsigned group1Count, const uint32_t* group2, unsigned group2Count, uint32_t seed,
-                         unsigned wanted);
-bool ConstSealedDeckPickContains(uint32_t skill, const uint32_t* common, unsigned commonCount, const uint32_t* group1,
-                                 unsigned group1Count, const uint32_t* group2, unsigned group2Count, uint32_t seed,
-                                 unsigned wanted);
+void SealedDeckPick(TArray<uint32_t>* out, const uint32_t* common, unsigned commonCount, const uint32_t* group1,
+                    unsigned group1Count, const uint32_t* group2, unsigned group2Count, uint32_t seed,
+                    unsigned wanted);
+bool SealedDeckPickContains(uint32_t skill, const uint32_t* common, unsigned commonCount, const uint32_t* group1,
+                            unsigned group1Count, const uint32_t* group2, unsigned group2Count, uint32_t seed,
+                            unsigned wanted);

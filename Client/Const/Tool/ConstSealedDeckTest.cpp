@@ -56,12 +56,12 @@ TEST(ConstSealedDeck, PicksOnHandWorkedPools) {
     };
     for (const Case& c : cases) {
         TArray<uint32_t> out;
-        ConstSealedDeckPick(&out, c.common, c.commonCount, c.group1, c.group1Count, c.group2, c.group2Count, c.seed, c.wanted);
+        SealedDeckPick(&out, c.common, c.commonCount, c.group1, c.group1Count, c.group2, c.group2Count, c.seed, c.wanted);
         EXPECT_EQ(std::vector<uint32_t>(out.Ptr(), out.Ptr() + out.Count()), c.expected) << c.name;
         for (uint32_t skill = 0; skill < 50; ++skill) {
             bool dealt = std::find(c.expected.begin(), c.expected.end(), skill) != c.expected.end();
-            EXPECT_EQ(ConstSealedDeckPickContains(skill, c.common, c.commonCount, c.group1, c.group1Count, c.group2,
-                                                  c.group2Count, c.seed, c.wanted),
+            EXPECT_EQ(SealedDeckPickContains(skill, c.common, c.commonCount, c.group1, c.group1Count, c.group2,
+                                             c.group2Count, c.seed, c.wanted),
                       dealt)
                 << c.name << " " << skill;
         }
