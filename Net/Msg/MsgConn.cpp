@@ -70,6 +70,9 @@ struct MsgConn {
     uint8_t handshake[HANDSHAKE_MAX_BYTES];
     uint32_t handshakeBytes;
     uint8_t* recvRecord;
+    // A receive call is on the stack: a callback's destroy leaves the freeing to it.
+    bool inReceive;
+    bool destroyed;
 };
 
 struct MsgQueue {
@@ -248,18 +251,38 @@ MsgConn* MsgConnCreateOwned(const void* owner, NtSocket* sock, unsigned protocol
     return mc;
 }
 
+void MsgConnClose(MsgConn* mc) {
+    ASSERT(mc);
+    // The parse loop stops after the handler that closed.
+    mc->receiving = 0;
+    if (mc->sock)
+        IoSockDisconnect(mc->sock, 0);
+}
+
+static void Free(MsgConn* mc) {
+    MsgChannelRelease(mc->channel);
+    mc->~MsgConn();
+    MemFree(mc);
+}
+
+// Everything the owner can see happens at once; the memory waits while a receive call of
+// this connection is on the stack (a handler or the connect procedure destroying it).
 void MsgConnDestroy(MsgConn* mc, bool deleteSocket, unsigned playerSlot) {
     ASSERT(mc);
-    MsgChannelRelease(mc->channel);
+    ASSERT(!mc->destroyed);
     if (mc->sock && deleteSocket)
         IoSockDelete(mc->sock);
+    mc->sock = nullptr;
     if (playerSlot)
         MsgPropClearConn(playerSlot);
     mc->queueLink.Unlink();
     mc->memberLink.Unlink();
+    mc->queue = nullptr;
     MemZero(mc->shared, sizeof(mc->shared));
-    mc->~MsgConn();
-    MemFree(mc);
+    mc->receiving = 0;
+    mc->destroyed = true;
+    if (!mc->inReceive)
+        Free(mc);
 }
 
 void MsgConnSetNagle(MsgConn* mc, bool enable) {
@@ -534,6 +557,9 @@ static bool Parse(MsgConn* mc, void* param) {
         mc->recvMsg = nullptr;
         if (!recvMsg->dispatch(mc->recvRecord, param))
             return StreamError(mc, u"DispatchStream", mc->msgId);
+        // The handler closed or destroyed the connection: the rest is not for it.
+        if (!mc->receiving)
+            return false;
     }
 }
 
@@ -572,7 +598,8 @@ static bool HandleRecord(MsgConn* mc, const uint8_t* record, void* param) {
     mc->mode = MSGCONN_MODE_ENCRYPTED;
     if (mc->connect && !mc->connect(param, 0))
         return StreamError(mc, u"HandshakeRefused", 0);
-    return true;
+    // Closed or destroyed by the connect procedure.
+    return mc->receiving != 0;
 }
 
 // Takes handshake records from the front of the bytes until encryption is on; a record
@@ -610,14 +637,7 @@ static bool ReceiveHandshake(MsgConn* mc, const uint8_t* data, unsigned bytes, u
     return true;
 }
 
-bool MsgConnReceive(MsgConn* mc, const void* data, unsigned bytes, void* param) {
-    ASSERT(mc);
-    if (PropIsInteractive())
-        MsgPerfAdd(MSG_PERF_RECV, bytes + MSG_PERF_PACKET_OVERHEAD);
-    if (!mc->receiving)
-        return false;
-
-    const uint8_t* src = (const uint8_t*)data;
+static bool Receive(MsgConn* mc, const uint8_t* src, unsigned bytes, void* param) {
     if (mc->mode != MSGCONN_MODE_ENCRYPTED) {
         unsigned used;
         if (!ReceiveHandshake(mc, src, bytes, &used, param))
@@ -640,6 +660,25 @@ bool MsgConnReceive(MsgConn* mc, const void* data, unsigned bytes, void* param) 
         bytes -= chunk;
     }
     return true;
+}
+
+bool MsgConnReceive(MsgConn* mc, const void* data, unsigned bytes, void* param) {
+    ASSERT(mc);
+    // Bytes fed from a callback of the same connection would parse over the read in progress.
+    ASSERT(!mc->inReceive);
+    if (PropIsInteractive())
+        MsgPerfAdd(MSG_PERF_RECV, bytes + MSG_PERF_PACKET_OVERHEAD);
+    if (!mc->receiving)
+        return false;
+
+    mc->inReceive = true;
+    bool ok = Receive(mc, (const uint8_t*)data, bytes, param);
+    mc->inReceive = false;
+    if (mc->destroyed) {
+        Free(mc);
+        return false;
+    }
+    return ok;
 }
 
 // Send

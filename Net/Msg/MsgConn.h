@@ -81,7 +81,8 @@ MsgConn* MsgConnCreate(NtSocket* sock, unsigned protocol, MsgConnectProc connect
 MsgConn* MsgConnCreateOwned(const void* owner, NtSocket* sock, unsigned protocol, MsgConnectProc connect,
                             unsigned keyBlockBytes, const void* keyBlock, unsigned seedBytes, const void* seed);
 // One socket read's bytes; param goes to the connect procedure and the handlers. False:
-// the stream is broken (logged) and stays so; the owner closes the socket.
+// the stream is broken (logged) and stays so, or a callback closed or destroyed the
+// connection; the owner closes the socket. A callback must not feed its own connection.
 bool MsgConnReceive(MsgConn* conn, const void* data, unsigned bytes, void* param);
 // Messages sent before encryption is on are dropped.
 void MsgConnSend(MsgConn* conn, unsigned bytes, const void* record);
@@ -92,8 +93,13 @@ void MsgConnSetQueue(MsgConn* conn, MsgQueue* queue);
 unsigned MsgConnGetMode(const MsgConn* conn);
 // For tests and tools: flushes go to proc instead of the socket; null restores the socket.
 void MsgConnSetWriteProc(MsgConn* conn, MsgWriteProc proc, void* user);
+// Ends the link from this side: the socket, if any, is disconnected and no more bytes are
+// taken, so the messages after the current one in a read reach no handler and every later
+// receive fails. Not logged. The owner still destroys the connection.
+void MsgConnClose(MsgConn* conn);
 // Pending unsent bytes are lost. A non-zero player slot is cleared in the current context's
-// connection table (Net/Msg/MsgProp.h).
+// connection table (Net/Msg/MsgProp.h). A handler or the connect procedure may destroy its own
+// connection: it stops as a close does, and its memory goes when MsgConnReceive returns (false).
 void MsgConnDestroy(MsgConn* conn, bool deleteSocket, unsigned playerSlot);
 
 // A queue flushes the connections that have pending bytes at most every interval ms.

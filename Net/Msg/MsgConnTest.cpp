@@ -77,22 +77,46 @@ static size_t RecordSize(uint32_t id) {
     return 0;
 }
 
+enum class End { NONE, CLOSE, DESTROY, FEED };
+
 struct Peer {
     std::vector<Bytes> records;
     std::vector<unsigned> connects;
     int connectResult = 1;
+    // The owner ending its own link from a callback: in the connect procedure (endAt 0) or
+    // in the handler of the endAt-th record.
+    End end = End::NONE;
+    unsigned endAt = 0;
+    MsgConn** conn = nullptr;
 };
 
+static void EndLink(Peer* peer) {
+    if (peer->end == End::CLOSE) {
+        MsgConnClose(*peer->conn);
+    } else if (peer->end == End::DESTROY) {
+        MsgConnDestroy(*peer->conn, false, 0);
+        *peer->conn = nullptr;
+    } else if (peer->end == End::FEED) {
+        const uint8_t more[2] = {};
+        MsgConnReceive(*peer->conn, more, sizeof(more), peer);
+    }
+}
+
 static int Handle(const void* record, void* param) {
+    Peer* peer = (Peer*)param;
     uint32_t id;
     memcpy(&id, record, sizeof(id));
-    ((Peer*)param)->records.emplace_back((const uint8_t*)record, (const uint8_t*)record + RecordSize(id));
+    peer->records.emplace_back((const uint8_t*)record, (const uint8_t*)record + RecordSize(id));
+    if (peer->records.size() == peer->endAt)
+        EndLink(peer);
     return id != MSG_REFUSE;
 }
 
 static int OnConnect(void* param, unsigned code) {
     Peer* peer = (Peer*)param;
     peer->connects.push_back(code);
+    if (!peer->endAt)
+        EndLink(peer);
     return peer->connectResult;
 }
 
@@ -183,8 +207,14 @@ public:
         MsgConnSetWriteProc(m_conn, CaptureWrite, this);
         MsgConnCipherInit(&m_serverSend, KEY, sizeof(KEY));
         m_serverRecv = m_serverSend;
+        m_peer.conn = &m_conn;
     }
-    ~Link() { MsgConnDestroy(m_conn, false, 0); }
+    ~Link() {
+        if (m_conn)
+            MsgConnDestroy(m_conn, false, 0);
+    }
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
 
     static Bytes KeyRecord() {
         uint8_t shared[MSGCONN_KEY_BYTES], pub[MSGCONN_PUBLIC_MAX_BYTES];
@@ -477,6 +507,54 @@ TEST_F(MsgConnTest, KeyRecordAndMessagesInOneRead) {
     ASSERT_EQ(link.m_peer.records.size(), 2u);
     EXPECT_EQ(link.m_peer.records[0], AllRecord());
     EXPECT_EQ(link.m_peer.records[1], Record().U32(MSG_EMPTY).bytes);
+}
+
+// The owner may close or destroy its connection from the connect procedure or a handler:
+// whatever follows in the read reaches no handler, the read returns false, only a server
+// error is logged, and a destroyed connection is freed once the read has unwound (the
+// sanitizer build sees to that).
+TEST_F(MsgConnTest, CallbacksMayEndTheirOwnConnection) {
+    struct {
+        const char* name;
+        End end;
+        unsigned endAt;
+        bool errorRecord;
+        size_t records;
+    } cases[] = {
+        {"close on the key record", End::CLOSE, 0, false, 0},
+        {"destroy on the key record", End::DESTROY, 0, false, 0},
+        {"close on an error record", End::CLOSE, 0, true, 0},
+        {"destroy on an error record", End::DESTROY, 0, true, 0},
+        {"close in the first handler", End::CLOSE, 1, false, 1},
+        {"destroy in the first handler", End::DESTROY, 1, false, 1},
+        {"close in the last handler", End::CLOSE, 3, false, 3},
+        {"destroy in the last handler", End::DESTROY, 3, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Link link;
+        link.m_peer.end = c.end;
+        link.m_peer.endAt = c.endAt;
+        Bytes read = c.errorRecord ? Bytes{MSGCONN_RECORD_ERROR, 6, 0x39, 0x05, 0, 0}
+                                   : Concat({Link::KeyRecord(), link.Encipher(Concat({{3, 0}, ALL_WIRE, {3, 0}}))});
+        LogLines log;
+        EXPECT_FALSE(link.Receive(read));
+        EXPECT_EQ(link.m_peer.records.size(), c.records);
+        EXPECT_EQ(link.m_peer.connects, std::vector<unsigned>{c.errorRecord ? 0x539u : 0u});
+        EXPECT_EQ(log.Errors().size(), c.errorRecord ? 1u : 0u);
+        EXPECT_EQ(link.m_conn == nullptr, c.end == End::DESTROY);
+        if (link.m_conn) {
+            EXPECT_FALSE(link.Feed({3, 0})) << "a closed connection stays closed";
+            EXPECT_EQ(link.m_peer.records.size(), c.records);
+        }
+    }
+
+    // Feeding its own connection from a callback is the program's mistake.
+    Link feeding;
+    feeding.m_peer.end = End::FEED;
+    feeding.m_peer.endAt = 1;
+    Bytes read = Concat({Link::KeyRecord(), feeding.Encipher({3, 0})});
+    EXPECT_ASSERT(feeding.Receive(read), "!mc->inReceive");
 }
 
 // A handshake record split over reads waits for the rest, wherever the split falls.

@@ -230,6 +230,11 @@ struct LoopClient {
     std::deque<MsgStandInRecord> records;
     unsigned handlerCalls = 0;
     size_t received = 0;  // bytes, handshake included
+    unsigned reads = 0;
+    // The handler call (counted from 1) at which the handler closes or destroys its own
+    // connection; 0: never.
+    unsigned closeAtCall = 0;
+    unsigned destroyAtCall = 0;
 
     explicit LoopClient(unsigned salt) {
         for (unsigned k = 0; k < MSGCONN_SEED_BYTES; ++k)
@@ -312,6 +317,7 @@ struct LoopClient {
                 IoSockReadInfo* read = (IoSockReadInfo*)info;
                 read->consumed = read->bytes;
                 client->received += read->bytes;
+                ++client->reads;
                 if (MsgConnReceive(client->conn, read->buffer, read->bytes, client))
                     return 1;
                 // The owner's part: a broken stream closes the link.
@@ -338,6 +344,12 @@ static int ClientCollect(const void* record, void* param) {
     client->records.push_back(got);
     ++client->handlerCalls;
     client->changed.notify_all();
+    if (client->handlerCalls == client->closeAtCall)
+        MsgConnClose(client->conn);
+    if (client->handlerCalls == client->destroyAtCall) {
+        MsgConnDestroy(client->conn, false, 0);
+        client->conn = nullptr;
+    }
     return got.id != SC_REFUSED;
 }
 
@@ -695,4 +707,75 @@ TEST_F(MsgLoopbackTest, AMessageCutShortByTheServerCallsNoHandler) {
     std::lock_guard<std::mutex> guard(client.lock);
     EXPECT_FALSE(client.broken);
     EXPECT_EQ(client.handlerCalls, 0u);
+}
+
+// A handler may end its own link in the middle of a read: the messages after it in the same
+// bytes reach no handler, nothing is logged, and a destroyed connection is not touched again
+// (the sanitizer build sees to that).
+TEST_F(MsgLoopbackTest, AHandlerEndsItsOwnLinkMidRead) {
+    const std::vector<Record> batch = {Scalars(SC_SCALARS, 40), Record(SC_EMPTY), ServerRepeat(2),
+                                       Scalars(SC_SCALARS, 41)};
+    for (bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroy" : "close");
+        std::unique_ptr<MsgStandIn> standIn = StandIn();
+        LoopClient client(14);
+        (destroy ? client.destroyAtCall : client.closeAtCall) = 2;
+        client.Connect(standIn->Address());
+        ASSERT_TRUE(client.WaitKeyed());
+        unsigned handshakeReads;
+        {
+            std::lock_guard<std::mutex> guard(client.lock);
+            handshakeReads = client.reads;
+        }
+        LogQueue* log = LogQueueCreate(0);
+
+        // One write, which loopback hands over in one read.
+        std::vector<uint8_t> wire;
+        for (const Record& record : batch) {
+            std::vector<uint8_t> bytes = standIn->Pack(0, record.Get().data(), (unsigned)record.Get().size());
+            wire.insert(wire.end(), bytes.begin(), bytes.end());
+        }
+        standIn->SendRaw(0, wire.data(), (unsigned)wire.size());
+        ASSERT_TRUE(client.WaitClosed());
+        ASSERT_TRUE(standIn->WaitClosed(0));
+
+        std::lock_guard<std::mutex> guard(client.lock);
+        EXPECT_EQ(client.reads, handshakeReads + 1) << "the batch came in pieces";
+        EXPECT_EQ(client.handlerCalls, 2u);
+        ASSERT_GE(client.records.size(), 2u);
+        EXPECT_EQ(client.records[0].bytes, batch[0].Get());
+        EXPECT_EQ(client.records[1].bytes, batch[1].Get());
+        EXPECT_TRUE(client.broken) << "the read that ended the link returns false";
+        EXPECT_EQ(client.conn == nullptr, destroy);
+        if (!destroy) {
+            EXPECT_FALSE(MsgConnReceive(client.conn, wire.data(), (unsigned)wire.size(), &client));
+            EXPECT_EQ(client.handlerCalls, 2u);
+        }
+        int severity;
+        while (const char16_t* text = LogQueueRead(log, &severity)) {
+            std::string line;
+            for (const char16_t* at = text; *at; ++at)
+                line.push_back(*at < 0x80 ? (char)*at : '?');
+            EXPECT_NE(severity, LOG_TYPE_ERROR) << line;
+        }
+        LogQueueDestroy(log);
+    }
+}
+
+// Closed from outside any read, the connection ends its link itself.
+TEST_F(MsgLoopbackTest, CloseEndsTheLink) {
+    std::unique_ptr<MsgStandIn> standIn = StandIn();
+    LoopClient client(15);
+    client.Connect(standIn->Address());
+    ASSERT_TRUE(client.WaitKeyed());
+    {
+        std::lock_guard<std::mutex> guard(client.lock);
+        MsgConnClose(client.conn);
+    }
+    ASSERT_TRUE(standIn->WaitClosed(0));
+    ASSERT_TRUE(client.WaitClosed());
+    std::lock_guard<std::mutex> guard(client.lock);
+    EXPECT_FALSE(client.broken);
+    uint8_t byte = 0;
+    EXPECT_FALSE(MsgConnReceive(client.conn, &byte, 1, &client));
 }
