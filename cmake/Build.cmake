@@ -15,6 +15,7 @@ if(MG_FUZZ)
   endif()
   # Coverage hooks everywhere; only the fuzz targets link libFuzzer's main (fuzz/CMakeLists.txt).
   add_compile_options(-fsanitize=fuzzer-no-link)
+  add_compile_definitions(MG_FUZZ=1)
   set(MG_SANITIZE ON)
 endif()
 

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Prop.h"
 
 #include <algorithm>
+#include <stddef.h>
 #include <vector>
 
 static constexpr uint32_t FILE_KEY = HandleKey("file");
@@ -13,6 +14,15 @@ static constexpr uint32_t FILE_KEY = HandleKey("file");
 class CFileObject : public CRefObject {
 public:
     ~CFileObject() override;
+
+    // The checks, written over the members so that a stop names them as they stand here.
+    void CheckKind() const { ASSERT((m_archive != NULL) != (m_standalone != NULL)); }
+    void CheckArchive() const { ASSERT(m_archive); }
+    void CheckFileId() const { ASSERT(m_fileId); }
+    void CheckRead() const { ASSERT(m_flags & FILE_OPEN_READ); }
+    void CheckWrite() const { ASSERT(m_flags & FILE_OPEN_WRITE); }
+    void CheckOpened() const { ASSERT(m_opened); }
+    void CheckLocked() const { ASSERT(m_lockCount); }
 
     ExeFile* m_archive = nullptr;
     ExeFile* m_standalone = nullptr;
@@ -56,13 +66,14 @@ static void SetError(uint32_t* error, uint32_t value) {
 static CFileObject* GetFile(HFile file) {
     CFileObject* filePtr = (CFileObject*)HandleGetObject(file, FILE_KEY);
     ASSERT(filePtr);
+    filePtr->CheckKind();
     return filePtr;
 }
 
 static CFileObject* GetArchive(HArchive archive) {
     CFileObject* archivePtr = archive ? GetFile(archive) : s_defaultArchive;
     ASSERT(archivePtr);
-    ASSERT(archivePtr->m_archive);
+    archivePtr->CheckArchive();
     return archivePtr;
 }
 
@@ -108,14 +119,14 @@ void FileSetDefaultArchive(HArchive archive) {
         return;
     }
     CFileObject* object = GetFile(archive);
-    ASSERT(object->m_archive);
+    object->CheckArchive();
     s_defaultArchive = object;
 }
 
 void FileRegisterArchive(HArchive archive) {
     ASSERT(PropIsDefault());
     CFileObject* object = GetFile(archive);
-    ASSERT(object->m_archive);
+    object->CheckArchive();
     s_archives.push_back(object);
 }
 
@@ -192,7 +203,7 @@ HFile FileOpenArchiveId(HArchive archive, uint32_t fileId, unsigned stream, unsi
         return nullptr;
     }
     if (source) {
-        ASSERT(source->m_archive);
+        source->CheckArchive();
         if (HFile file = OpenIn(source, fileId, stream, flags)) {
             SetError(error, FILE_SUCCESS);
             return file;
@@ -260,7 +271,7 @@ uint64_t FileGetSize(HFile file) {
     CFileObject* object = GetFile(file);
     if (object->m_standalone)
         return ExeFileGetSize(object->m_standalone);
-    ASSERT(object->m_flags & FILE_OPEN_READ);
+    object->CheckRead();
     uint32_t bytes = 0;
     void* data = ExeFileArchiveReadStream(object->m_opened, &bytes);
     ExeFileFreeData(data);
@@ -269,22 +280,22 @@ uint64_t FileGetSize(HFile file) {
 
 bool FileIsReadDone(HFile file) {
     CFileObject* object = GetFile(file);
-    ASSERT(object->m_flags & FILE_OPEN_READ);
+    object->CheckRead();
     if (object->m_standalone)
         return ExeFileIsReadDone(object->m_standalone);
-    ASSERT(object->m_fileId);
+    object->CheckFileId();
     return !object->m_opened || ExeFileArchiveIsStreamReadDone(object->m_opened);
 }
 
 void* FileReadAll(HFile file, uint32_t* bytes) {
     ASSERT(bytes);
     CFileObject* object = GetFile(file);
-    ASSERT(object->m_flags & FILE_OPEN_READ);
+    object->CheckRead();
     void* data;
     if (object->m_standalone) {
         data = ExeFileReadAll(object->m_standalone, bytes);
     } else {
-        ASSERT(object->m_opened);
+        object->CheckOpened();
         data = ExeFileArchiveReadStream(object->m_opened, bytes);
     }
     ++object->m_lockCount;
@@ -300,8 +311,8 @@ char16_t* FileReadText(HFile file, uint32_t* bytes) {
 
 void FileReleaseData(HFile file, void* data) {
     CFileObject* object = GetFile(file);
-    ASSERT(object->m_flags & FILE_OPEN_READ);
-    ASSERT(object->m_lockCount);
+    object->CheckRead();
+    object->CheckLocked();
     --object->m_lockCount;
     ExeFileFreeData(data);
 }
@@ -309,7 +320,7 @@ void FileReleaseData(HFile file, void* data) {
 bool FileWrite(HFile file, const void* buffer, uint32_t bytes) {
     ASSERT(buffer);
     CFileObject* object = GetFile(file);
-    ASSERT(object->m_flags & FILE_OPEN_WRITE);
+    object->CheckWrite();
     if (object->m_standalone) {
         ExeFileWrite(object->m_standalone, buffer, bytes, (object->m_flags & FILE_OPEN_REPLACE_SAFELY) != 0);
         return true;

@@ -4,6 +4,7 @@
 #include "Tests/Support/TestSupport.h"
 
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -88,6 +89,51 @@ TEST(FileDeathTest, BuffersMustBeReleasedBeforeClosing) {
         "!m_lockCount");
     EXPECT_ASSERT(FileOpenPath(nullptr, FILE_OPEN_READ, nullptr), "path");
     std::remove(path.c_str());
+}
+
+// Each misuse stops with the check's own text, not the way the code reaches the member.
+TEST(FileDeathTest, AccessAndArchiveChecksNameTheirMembers) {
+    std::string path = TempFile("FileTest-checks.bin", "abc");
+    std::u16string wide = Wide(path);
+    std::u16string archivePath = Wide(::testing::TempDir() + "FileTest-checks.dat");
+    auto openRead = [&] { return FileOpenPath(wide.c_str(), FILE_OPEN_READ, nullptr); };
+    auto openWrite = [&] { return FileOpenPath(wide.c_str(), FILE_OPEN_WRITE, nullptr); };
+    struct Case {
+        const char* what;
+        std::function<void()> misuse;
+        const char* expression;
+    };
+    const Case cases[] = {
+        {"writing a file opened for reading", [&] { FileWrite(openRead(), "x", 1); }, "m_flags & FILE_OPEN_WRITE"},
+        {"reading a file opened for writing",
+         [&] {
+             uint32_t bytes;
+             FileReadAll(openWrite(), &bytes);
+         },
+         "m_flags & FILE_OPEN_READ"},
+        {"releasing into a file opened for writing", [&] { FileReleaseData(openWrite(), nullptr); },
+         "m_flags & FILE_OPEN_READ"},
+        {"asking a file opened for writing whether its read is done", [&] { FileIsReadDone(openWrite()); },
+         "m_flags & FILE_OPEN_READ"},
+        {"releasing more than was read", [&] { FileReleaseData(openRead(), nullptr); }, "m_lockCount"},
+        {"a stand-alone file as the default archive", [&] { FileSetDefaultArchive(openRead()); }, "m_archive"},
+        {"registering a stand-alone file", [&] { FileRegisterArchive(openRead()); }, "m_archive"},
+        {"a stand-alone file as an archive", [&] { FileArchiveHasFile(openRead(), 1, 0); }, "m_archive"},
+        {"no default archive", [&] { FileArchiveDelete(nullptr, 1); }, "archivePtr"},
+        {"an archive handle read as a file",
+         [&] {
+             IoInit();
+             HArchive archive = FileOpenArchive(archivePath.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr,
+                                                nullptr);
+             if (archive)
+                 FileIsReadDone(archive);
+         },
+         "m_fileId"},
+    };
+    for (const Case& c : cases)
+        EXPECT_ASSERT(c.misuse(), c.expression) << c.what;
+    std::remove(path.c_str());
+    std::remove(std::string(archivePath.begin(), archivePath.end()).c_str());
 }
 
 }  // namespace

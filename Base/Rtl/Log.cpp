@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Os/Linux/Exe/OsLock.h"
 #include "Base/Os/Linux/Exe/OsPath.h"
+#include "Base/Os/Linux/Exe/OsPrivateFile.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/List.h"
 #include "Base/Rtl/Mem.h"
@@ -290,7 +291,8 @@ unsigned LogFileOpen(const char16_t* path) {
     char sysPath[MAX_PATH * 3];
     if (!OsPathToSystem(sysPath, sizeof(sysPath), path))
         return 0;
-    FILE* file = fopen(sysPath, "we");
+    // Emptied as the log is begun afresh, but never through a name someone else planted.
+    FILE* file = OsPrivateFileOpenStream(sysPath, OS_PRIVATE_FILE_TRUNCATE);
     if (!file)
         return 0;
 

@@ -202,6 +202,31 @@ TEST_F(LogTest, FileSinkWritesOneFlushedLinePerMessage) {
     EXPECT_EQ(ReadFile(path).find("after"), std::string::npos);
 }
 
+TEST_F(LogTest, LogFilesAreTheOwnersOnlyAndNeverWrittenThroughALink) {
+    // An older log is begun afresh, and loses any wider rights it had.
+    fs::path path = m_dir / "Tn.log";
+    TestWriteFile(path, "older run\n");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    unsigned number = LogFileOpen(ToU16(path).c_str());
+    ASSERT_EQ(number, 1u);
+    LogWrite(LOG_TYPE_DEBUG, "this run");
+    EXPECT_EQ(ReadFile(path), "Debug: this run\n");
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    LogFileClose(number);
+
+    // A name planted in a shared folder, pointing at someone's file.
+    fs::path target = m_dir / "target";
+    TestWriteFile(target, "precious");
+    fs::create_symlink(target, m_dir / "planted.log");
+    EXPECT_EQ(LogFileOpen(ToU16(m_dir / "planted.log").c_str()), 0u);
+    fs::create_symlink(m_dir / "absent", m_dir / "dangling.log");
+    EXPECT_EQ(LogFileOpen(ToU16(m_dir / "dangling.log").c_str()), 0u);
+    LogWrite(LOG_TYPE_DEBUG, "nowhere");
+    EXPECT_EQ(ReadFile(target), "precious");
+    EXPECT_FALSE(fs::exists(m_dir / "absent"));
+}
+
 TEST_F(LogTest, ClosingAFileMovesTheLastIntoItsNumber) {
     fs::path first = m_dir / "first.log";
     fs::path second = m_dir / "second.log";

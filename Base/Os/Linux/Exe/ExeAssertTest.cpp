@@ -2,7 +2,9 @@
 
 #include "Tests/Support/TestSupport.h"
 
+#include <signal.h>
 #include <stddef.h>
+#include <unistd.h>
 
 static void FailCheck(int value) {
     ASSERT(value == 7);
@@ -46,4 +48,10 @@ static void FailNullCheck(const void* dest) {
 
 TEST(ExeAssert, ExpressionTextIsNotMacroExpanded) {
     EXPECT_ASSERT(FailNullCheck(nullptr), "dest != NULL");
+}
+
+// Fuzz builds keep the input of a run that ends by a signal, so there the stop aborts.
+TEST(ExeAssertDeathTest, InFuzzBuildsTheStopAborts) {
+    EXPECT_EXIT(execl(MG_ASSERT_FUZZ_PROGRAM, MG_ASSERT_FUZZ_PROGRAM, (char*)nullptr), ::testing::KilledBySignal(SIGABRT),
+                "Assertion: value == 7\r\nExeAssertFuzzProgram\\.cpp\\([0-9]+\\)\r\n");
 }

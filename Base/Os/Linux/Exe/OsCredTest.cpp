@@ -94,11 +94,19 @@ TEST_F(OsCredTest, ASessionBusWithoutTheServiceCountsAsNone) {
     fs::path socket = m_dir / "run" / "bus";
     std::string address = "--address=unix:path=" + socket.string();
     pid_t daemon = fork();
-    ASSERT_GE(daemon, 0);
+    ASSERT_GE(daemon, 0) << "fork failed";
     if (!daemon) {
         execl("/usr/bin/dbus-daemon", "dbus-daemon", "--session", "--nofork", address.c_str(), (char*)nullptr);
         _exit(127);
     }
+    // The daemon is this test's own child: ended and reaped however the test leaves.
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    } reap{daemon};
     for (int i = 0; i < 1000 && !fs::exists(socket); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::exists(socket));
@@ -106,6 +114,4 @@ TEST_F(OsCredTest, ASessionBusWithoutTheServiceCountsAsNone) {
     // The runtime folder's bus is found without an address in the environment.
     EXPECT_FALSE(OsCredWrite(u"player", u"secret", nullptr, nullptr));
     EXPECT_EQ(NextLog(), u"No Secret Service is running: the log-in is not remembered");
-    kill(daemon, SIGTERM);
-    waitpid(daemon, nullptr, 0);
 }

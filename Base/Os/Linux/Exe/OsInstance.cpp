@@ -90,6 +90,7 @@ int OsInstanceMutexWait(const char* title, unsigned* error) {
         return 1;
     }
     // Another instance holds the lock. Its window cannot be looked up and raised here, so
-    // this instance gives way at once.
+    // this instance gives way at once; that is no failure of the guard.
+    *error = 0;
     return 1;
 }

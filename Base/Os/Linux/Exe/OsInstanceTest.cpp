@@ -27,34 +27,54 @@ protected:
     std::string m_title;
 };
 
+// The first instance, a child of this test's own: ended and reaped however the test leaves.
+struct FirstInstance {
+    pid_t pid = -1;
+    int ready[2] = {-1, -1};
+    ~FirstInstance() { End(); }
+    void End() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        for (int& fd : ready) {
+            if (fd >= 0)
+                close(fd);
+            fd = -1;
+        }
+    }
+};
+
 TEST_F(OsInstanceTest, ASecondInstanceIsRefusedWhileTheFirstRuns) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t first = fork();
-    ASSERT_GE(first, 0);
-    if (!first) {
+    FirstInstance first;
+    ASSERT_EQ(pipe(first.ready), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0) << "fork failed";
+    if (!pid) {
         unsigned error = 0;
         char result = (char)('0' + OsInstanceMutexWait(m_title.c_str(), &error));
-        if (write(ready[1], &result, 1) != 1)
+        if (write(first.ready[1], &result, 1) != 1)
             _exit(2);
         pause();
         _exit(0);
     }
+    first.pid = pid;
     char result = 0;
-    ASSERT_EQ(read(ready[0], &result, 1), 1);
+    ASSERT_EQ(read(first.ready[0], &result, 1), 1);
     EXPECT_EQ(result, '0');
 
-    unsigned error = 0;
+    // Giving way to the running instance is no failure of the guard: no error number.
+    unsigned error = 0xDEAD;
     EXPECT_EQ(OsInstanceMutexWait(m_title.c_str(), &error), 1);
     EXPECT_EQ(error, 0u);
 
     // The lock goes with the process, however it ends.
-    kill(first, SIGKILL);
-    waitpid(first, nullptr, 0);
+    first.End();
     EXPECT_EQ(OsInstanceMutexWait(m_title.c_str(), &error), 0);
+    error = 0xDEAD;
     EXPECT_EQ(OsInstanceMutexWait(m_title.c_str(), &error), 1);
-    close(ready[0]);
-    close(ready[1]);
+    EXPECT_EQ(error, 0u);
 }
 
 TEST_F(OsInstanceTest, TitlesNeverLeaveTheFolder) {

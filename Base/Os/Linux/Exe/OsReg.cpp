@@ -59,6 +59,9 @@ struct RegSession {
     char sysFolder[SYS_PATH_BYTES];
     int folderFd = -1;
     bool changed = false;
+    // The file is there but could not be read: saving would put what little this session
+    // holds in place of everything it has.
+    bool unreadable = false;
 };
 
 // Threads of this process take turns; processes take turns through the folder's lock.
@@ -249,10 +252,14 @@ static char16_t* WidenDup(const char* text) {
 
 static void ParseValue(RegSession* session, const char16_t* key, const char* p, const char* end) {
     TArray<char> name;
-    if (!ReadQuoted(&p, end, &name) || name.Count() > REG_NAME_CHARS || p >= end || *p++ != '=')
+    if (!ReadQuoted(&p, end, &name) || p >= end || *p++ != '=')
         return;
-    char16_t wideName[REG_NAME_CHARS];
-    StrUtf8ToUtf16(wideName, REG_NAME_CHARS, name.Ptr());
+    // The limit is in UTF-16 units, as for the names written; their UTF-8 may be longer.
+    TArray<char16_t> wide;
+    wide.SetCount(name.Count());
+    if (StrUtf8ToUtf16(wide.Ptr(), wide.Count(), name.Ptr()) >= REG_NAME_CHARS)
+        return;
+    const char16_t* wideName = wide.Ptr();
     if (end - p == 14 && !StrCmpA(p, "dword:", 6)) {
         uint32_t value = 0;
         for (const char* digit = p + 6; digit < end; ++digit) {
@@ -290,13 +297,13 @@ static void ParseFile(RegSession* session, const char* text, size_t bytes) {
                 TArray<char> narrow;
                 narrow.Add(line + 1, (unsigned)(close - 1 - (line + 1)));
                 narrow.Add(0);
-                char16_t given[REG_PATH_CHARS];
-                if (narrow.Count() <= REG_PATH_CHARS) {
-                    StrUtf8ToUtf16(given, REG_PATH_CHARS, narrow.Ptr());
-                    inKey = JoinPath(key, u"", given) && key[0];
-                    if (inKey)
-                        EnsureKey(session, key);
-                }
+                // JoinPath checks the length in UTF-16 units, as for the paths written.
+                TArray<char16_t> given;
+                given.SetCount(narrow.Count());
+                StrUtf8ToUtf16(given.Ptr(), given.Count(), narrow.Ptr());
+                inKey = JoinPath(key, u"", given.Ptr()) && key[0];
+                if (inKey)
+                    EnsureKey(session, key);
             }
         } else if (line < last && *line == '"' && inKey) {
             ParseValue(session, key, line, last);
@@ -391,9 +398,12 @@ static void Load(RegSession* session) {
     char sysFile[SYS_PATH_BYTES + sizeof(REG_FILE)];
     StrPrintfA(sysFile, sizeof(sysFile), "%s/%s", session->sysFolder, REG_FILE);
     int fd = open(sysFile, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        session->unreadable = errno != ENOENT;
         return;
+    }
     struct stat st;
+    session->unreadable = true;
     if (!fstat(fd, &st) && S_ISREG(st.st_mode) && (size_t)st.st_size <= REG_FILE_MAX_BYTES) {
         size_t bytes = (size_t)st.st_size;
         char* text = (char*)MEM_ALLOC(bytes + 1, 0);
@@ -404,6 +414,7 @@ static void Load(RegSession* session) {
                 break;
             got += (size_t)n;
         }
+        session->unreadable = got != bytes;
         ParseFile(session, text, got);
         MemFree(text);
     }
@@ -433,6 +444,9 @@ static bool Begin(RegSession* session, uint32_t root, bool write) {
 static void Save(RegSession* session) {
     TArray<char> text(4096);
     Serialize(session, &text);
+    // Never a file that would read as empty.
+    if (text.Count() > REG_FILE_MAX_BYTES)
+        return;
     char sysFile[SYS_PATH_BYTES + sizeof(REG_FILE)];
     char sysTemp[SYS_PATH_BYTES + sizeof(REG_FILE) + 8];
     StrPrintfA(sysFile, sizeof(sysFile), "%s/%s", session->sysFolder, REG_FILE);
@@ -454,7 +468,7 @@ static void Save(RegSession* session) {
 }
 
 static void End(RegSession* session) {
-    if (session->changed)
+    if (session->changed && !session->unreadable)
         Save(session);
     for (unsigned i = 0; i < session->entries.Count(); ++i)
         FreeEntry(&session->entries[i]);
@@ -501,8 +515,9 @@ OsRegKey* OsRegCreateKey(OsRegKey* key, const char16_t* keyName, unsigned access
     RegSession session;
     if (!Begin(&session, key->root, true))
         return nullptr;
-    // The parent may have been deleted since it was opened.
-    bool parent = KeyExists(&session, key->path);
+    // The parent may have been deleted since it was opened; a file that cannot be read
+    // cannot take the key either.
+    bool parent = KeyExists(&session, key->path) && !session.unreadable;
     if (parent)
         EnsureKey(&session, path);
     End(&session);
@@ -626,4 +641,13 @@ void OsRegReadProgramString(const char16_t* programName, const char16_t* valueNa
         return;
     OsRegReadString(key, valueName, chars, dest);
     OsRegClose(key);
+}
+
+void IOsRegRewrite(const char* text, size_t bytes, TArray<char>* saved) {
+    RegSession session;
+    ParseFile(&session, text, bytes);
+    saved->Clear();
+    Serialize(&session, saved);
+    for (unsigned i = 0; i < session.entries.Count(); ++i)
+        FreeEntry(&session.entries[i]);
 }

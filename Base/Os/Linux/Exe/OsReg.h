@@ -6,6 +6,9 @@
 // file afresh and a change rewrites it whole under a lock, so processes may share it.
 // Reads give empty or 0 results on any failure; writes and deletes report nothing.
 
+#include "Base/Rtl/Array.h"
+
+#include <stddef.h>
 #include <stdint.h>
 
 struct OsRegKey;
@@ -39,3 +42,7 @@ void OsRegWriteDword(OsRegKey* key, const char16_t* value, uint32_t dword);
 
 // "Software\<programName>" under the machine's root, else under the user's.
 void OsRegReadProgramString(const char16_t* programName, const char16_t* valueName, char16_t* dest, unsigned chars);
+
+// The file's own form, for the fuzz target and the tests: text read as the file would be,
+// written back as a save would write it.
+void IOsRegRewrite(const char* text, size_t bytes, TArray<char>* saved);

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <stdlib.h>
+#include <string.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,6 +204,64 @@ TEST_F(OsRegTest, LinesThatDoNotParseAreSkipped) {
 }
 
 // Writers in parallel each read, change and rewrite the file: none may lose another's value.
+TEST_F(OsRegTest, NamesAsLongAsTheLimitsRoundTripWhateverTheirUtf8Length) {
+    // Limits are in UTF-16 units; three UTF-8 bytes a character must not push a name out.
+    std::u16string keyName(500, u'\u6f22');
+    std::u16string valueName(255, u'\u5b57');
+    OsRegKey* key = OsRegCreateKey(OS_REG_USER, keyName.c_str(), OS_REG_ACCESS_ALL);
+    ASSERT_NE(key, nullptr);
+    OsRegWriteString(key, valueName.c_str(), u"kept");
+    OsRegWriteDword(key, u"n", 5);
+    OsRegWriteString(key, (valueName + u"x").c_str(), u"too long a name");
+    OsRegClose(key);
+
+    key = OsRegOpenKey(OS_REG_USER, keyName.c_str(), OS_REG_ACCESS_READ);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(ReadString(key, valueName.c_str()), u"kept");
+    uint32_t n = 0;
+    EXPECT_TRUE(OsRegReadDword(key, u"n", &n));
+    EXPECT_EQ(n, 5u);
+    EXPECT_EQ(ReadUserFile().find("too long a name"), std::string::npos);
+    OsRegClose(key);
+}
+
+TEST_F(OsRegTest, AFileTooLargeToReadIsNeverReplaced) {
+    // Someone else's large file reads as empty, and a write leaves it as it was.
+    fs::create_directories(UserFile().parent_path());
+    std::string large = "[Kept]\n\"v\"=\"" + std::string(1100000, 'x') + "\"\n";
+    TestWriteFile(UserFile(), large);
+    OsRegKey* key = OsRegCreateKey(OS_REG_USER, u"Software", OS_REG_ACCESS_ALL);
+    EXPECT_EQ(key, nullptr);
+    OsRegWriteString(OS_REG_USER, u"v", u"new");
+    EXPECT_TRUE(ReadUserFile() == large);
+
+    // Nor does a write make one: the value that would is not stored, the others stay.
+    fs::remove(UserFile());
+    key = OsRegCreateKey(OS_REG_USER, u"Software", OS_REG_ACCESS_ALL);
+    ASSERT_NE(key, nullptr);
+    std::u16string half(600000, u'h');
+    OsRegWriteString(key, u"first", half.c_str());
+    OsRegWriteString(key, u"second", half.c_str());
+    EXPECT_EQ(ReadString(key, u"first", 600001), half);
+    EXPECT_EQ(ReadString(key, u"second", 600001), u"");
+    OsRegClose(key);
+}
+
+TEST(OsRegFile, WhatASaveWritesReadsBackTheSame) {
+    const char* const texts[] = {
+        "[Software\\Tarnwold]\n\"Path\"=\"C:\\\\Games\"\n\"Build\"=dword:0000012c\n",
+        "\"orphan\"=\"v\"\n[]\n[A]\n\"v\"=\"1\"\n[a]\n\"V\"=\"2\"\n\"bad\"=dword:xyz\n",
+        "[\xe5\xad\x97]\r\n\"\xe5\xad\x97\"=\"\xff\xfe\x01\"\r\n",
+    };
+    for (const char* text : texts) {
+        TArray<char> first;
+        IOsRegRewrite(text, strlen(text), &first);
+        TArray<char> second;
+        IOsRegRewrite(first.Ptr(), first.Count(), &second);
+        EXPECT_EQ(std::string(first.Ptr(), first.Count()), std::string(second.Ptr(), second.Count())) << text;
+    }
+}
+
 TEST_F(OsRegTest, ParallelWritersLoseNothing) {
     OsRegKey* key = OsRegCreateKey(OS_REG_USER, u"Software\\Busy", OS_REG_ACCESS_ALL);
     ASSERT_NE(key, nullptr);

@@ -2,6 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ErrDump/ErrSystem.h"
 #include "Base/Os/Linux/Exe/ErrDump/ErrThread.h"
+#include "Base/Os/Linux/Exe/OsPrivateFile.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
 
@@ -71,11 +72,10 @@ static void Put64(uint64_t value) {
 }
 
 bool ErrDumpBegin(const char* sysPath, uint32_t kind, uint32_t signal, int32_t signalCode, uint64_t faultAddress) {
-    s_dump.fd = open(sysPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // The dump folder may be the current folder, which others may write to.
+    s_dump.fd = OsPrivateFileOpen(sysPath, OS_PRIVATE_FILE_TRUNCATE);
     if (s_dump.fd < 0)
         return false;
-    // An older dump may have been made with wider rights.
-    fchmod(s_dump.fd, 0600);
     s_dump.failed = false;
     s_dump.used = 0;
     s_dump.threads = 0;

@@ -18,11 +18,14 @@
 #include <time.h>
 #include <unistd.h>
 
-// Created files get the user's umask, and are never writable by others.
-static constexpr mode_t FILE_CREATE_MODE = S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH;
+// The program's files (the data archive, settings, saved pictures) are the player's own:
+// created readable and writable by the owner only.
+static constexpr mode_t FILE_CREATE_MODE = S_IRUSR | S_IWUSR;
 static constexpr unsigned SYS_PATH_BYTES = 4096;
 static constexpr unsigned DEFAULT_SECTOR_SIZE = 512;
 static constexpr int RETRY_DELAY_MS = 10;
+// Once the system lacked the resources for a request, it moves at most this much per call.
+static constexpr uint32_t RETRY_PIECE_BYTES = 0x400000;
 static constexpr unsigned SHUTDOWN_STEP_MS = 10;
 static constexpr uint64_t SECONDS_1601_TO_1970 = 11644473600ull;
 static constexpr uint64_t FILE_TIME_PER_SECOND = 10000000;
@@ -39,6 +42,9 @@ struct RwOp : NtOp {
     // A synchronous request's error word, written before its event is set.
     uint32_t* syncError;
     NtOp* deliverNext;
+    // Bytes moved so far; a request issued again goes on from there.
+    uint32_t moved;
+    bool split;  // moved in pieces since the system lacked the resources for it whole
 };
 
 struct FlushOp : NtOp {
@@ -185,17 +191,22 @@ static void QueueForRetry(NtFile* file, RwOp* op) {
 }
 
 // The errno that ended the transfer early, 0 when it finished or a read met the file's end.
-static int Transfer(int fd, uint32_t sectorSizeMask, RwOp* op, bool write, uint32_t* moved) {
+// A shortage of the system's resources is met once by going on in pieces at once; one met
+// by a piece too is left to the retry, which goes on from the bytes already moved.
+static int Transfer(int fd, uint32_t sectorSizeMask, RwOp* op, bool write) {
     const NtFileSysCalls* sys = s_sysCalls.load();
     uint8_t* buffer = (uint8_t*)op->result.buffer;
     uint64_t offset = op->result.offset;
     uint32_t bytes = op->result.bytes;
-    uint32_t done = 0;
+    uint32_t done = op->moved;
     int error = 0;
     // The system moves at most about 2 GiB per call, and may move less.
     while (done < bytes) {
-        int64_t result = write ? sys->write(fd, buffer + done, bytes - done, offset + done)
-                               : sys->read(fd, buffer + done, bytes - done, offset + done);
+        uint32_t piece = bytes - done;
+        if (op->split && piece > RETRY_PIECE_BYTES)
+            piece = RETRY_PIECE_BYTES;
+        int64_t result = write ? sys->write(fd, buffer + done, piece, offset + done)
+                               : sys->read(fd, buffer + done, piece, offset + done);
         if (result > 0) {
             done += (uint32_t)result;
             // Unbuffered requests stay on sectors: a read that ends off one met the file's end.
@@ -209,12 +220,17 @@ static int Transfer(int fd, uint32_t sectorSizeMask, RwOp* op, bool write, uint3
                 error = EIO;
             break;
         }
-        if (errno != EINTR) {
-            error = errno;
-            break;
+        int callError = errno;
+        if (callError == EINTR)
+            continue;
+        if (IsShortage(callError) && !op->split) {
+            op->split = true;
+            continue;
         }
+        error = callError;
+        break;
     }
-    *moved = done;
+    op->moved = done;
     return error;
 }
 
@@ -251,8 +267,8 @@ static void TransferProc(NtConn* conn, NtOp* base, uint32_t) {
     NtFile* file = (NtFile*)conn;
     RwOp* op = (RwOp*)base;
     bool write = op->opType == OP_FILE_WRITE;
-    uint32_t moved;
-    int error = Transfer(file->handle, file->sectorSizeMask, op, write, &moved);
+    int error = Transfer(file->handle, file->sectorSizeMask, op, write);
+    uint32_t moved = op->moved;
 
     if (IsShortage(error)) {
         std::lock_guard<std::mutex> guard(file->lock);

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Log.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <errno.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <mutex>
 #include <random>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
@@ -335,8 +337,8 @@ TEST_F(NtFileTest, OpenFollowsItsFlags) {
     EXPECT_EQ(SizeOf("created"), 0u);
 }
 
-TEST_F(NtFileTest, CreatedFilesKeepTheUmaskAndAreNeverWritableByOthers) {
-    const mode_t masks[] = {022, 002, 0};
+TEST_F(NtFileTest, CreatedFilesAreTheOwnersOnlyWhateverTheUmask) {
+    const mode_t masks[] = {022, 002, 0, 077};
     mode_t saved = umask(0);
     for (mode_t mask : masks) {
         umask(mask);
@@ -346,10 +348,19 @@ TEST_F(NtFileTest, CreatedFilesKeepTheUmaskAndAreNeverWritableByOthers) {
         IoFileClose(file, IO_FILE_DONT_TRUNCATE);
         struct stat info;
         ASSERT_EQ(stat(Sys(name.c_str()).c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0664 & ~mask) << mask;
-        EXPECT_FALSE(info.st_mode & S_IWOTH);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << mask;
     }
     umask(saved);
+
+    // An existing file keeps the rights its owner gave it.
+    Make("given", "data");
+    ASSERT_EQ(chmod(Sys("given").c_str(), 0640), 0);
+    NtFile* file = Open("given", 0);
+    ASSERT_TRUE(file);
+    IoFileClose(file, IO_FILE_DONT_TRUNCATE);
+    struct stat info;
+    ASSERT_EQ(stat(Sys("given").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
 TEST_F(NtFileTest, NoSharingKeepsOtherWritersOut) {
@@ -395,7 +406,7 @@ TEST_F(NtFileTest, AnotherProcessHoldingTheFileLeavesItReadOnly) {
     ASSERT_EQ(pipe(release), 0);
     std::string path = Sys("held");
     pid_t child = fork();
-    ASSERT_GE(child, 0);
+    ASSERT_GE(child, 0) << "fork failed";
     if (!child) {
         // Only calls that are safe after fork in a threaded process.
         int fd = open(path.c_str(), O_RDWR);
@@ -408,6 +419,16 @@ TEST_F(NtFileTest, AnotherProcessHoldingTheFileLeavesItReadOnly) {
             _exit(3);
         _exit(0);
     }
+    // The child is this test's own: released and reaped however the test leaves.
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reap{child};
     char answer = 0;
     ASSERT_EQ(read(ready[0], &answer, 1), 1);
     EXPECT_EQ(answer, 'y');
@@ -422,6 +443,7 @@ TEST_F(NtFileTest, AnotherProcessHoldingTheFileLeavesItReadOnly) {
     ASSERT_EQ(write(release[1], "x", 1), 1);
     int status;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    reap.pid = -1;
     EXPECT_EQ(status, 0);
     if (file)
         IoFileClose(file, IO_FILE_DONT_TRUNCATE);
@@ -867,13 +889,14 @@ TEST_F(NtFileTest, TransfersTheSystemCannotTakeNowAreRetried) {
     EXPECT_EQ(m_recorder.Copy()[0].error, FILE_SUCCESS);
     EXPECT_EQ(first, std::string(BLOCK, 's'));
 
-    m_script.Fail(SYS_WRITE, 0, EAGAIN, 1);
+    // The first shortage is met by going on in pieces at once; the second waits for the retry.
+    m_script.Fail(SYS_WRITE, 0, EAGAIN, 2);
     EXPECT_NE(IoFileWrite(file, "W", 0, 1, IO_FILE_RW_SYNC, 2), 0u);
     EXPECT_EQ(Contents("short")[0], 'W');
 
     // Behind an earlier read: the delivery walk issues it when it becomes first.
     m_script.Gate(SYS_READ, 0);
-    m_script.Fail(SYS_READ, BLOCK, ENOBUFS, 1);
+    m_script.Fail(SYS_READ, BLOCK, ENOBUFS, 2);
     std::string gated(BLOCK, '-');
     std::string second(BLOCK, '-');
     IoFileRead(file, gated.data(), 0, BLOCK, IO_FILE_RW_NOTIFY, 3);
@@ -891,6 +914,110 @@ TEST_F(NtFileTest, TransfersTheSystemCannotTakeNowAreRetried) {
         std::lock_guard<std::mutex> guard(file->lock);
         EXPECT_FALSE(file->pendLink.IsLinked());
     }
+    IoFileClose(file, IO_FILE_DONT_TRUNCATE);
+}
+
+// A system whose resources run short for calls above a size, and once for a chosen offset.
+struct ShortageCalls {
+    std::mutex lock;
+    size_t limit = 0;
+    int failures = 0;  // calls above the limit that still fail; later ones go through
+    uint64_t onceOffset = ~0ull;
+    std::vector<std::string> calls;  // "<offset> <bytes>", with " short" for a refused one
+
+    bool Refuse(size_t bytes, uint64_t offset) {
+        std::lock_guard<std::mutex> guard(lock);
+        bool refuse = (bytes > limit && failures > 0) || offset == onceOffset;
+        if (bytes > limit && failures > 0)
+            --failures;
+        else if (offset == onceOffset)
+            onceOffset = ~0ull;
+        calls.push_back(std::to_string(offset) + " " + std::to_string(bytes) + (refuse ? " short" : ""));
+        return refuse;
+    }
+    std::vector<std::string> Calls() {
+        std::lock_guard<std::mutex> guard(lock);
+        return calls;
+    }
+};
+
+static ShortageCalls* s_shortage;
+
+static int64_t ShortageRead(int fd, void* buffer, size_t bytes, uint64_t offset) {
+    if (s_shortage->Refuse(bytes, offset)) {
+        errno = ENOMEM;
+        return -1;
+    }
+    return pread(fd, buffer, bytes, (off_t)offset);
+}
+
+static int64_t ShortageWrite(int fd, const void* buffer, size_t bytes, uint64_t offset) {
+    if (s_shortage->Refuse(bytes, offset)) {
+        errno = EAGAIN;
+        return -1;
+    }
+    return pwrite(fd, buffer, bytes, (off_t)offset);
+}
+
+static const NtFileSysCalls s_shortageCalls = {ShortageRead, ShortageWrite, fdatasync};
+
+TEST_F(NtFileTest, ARequestTheSystemCannotTakeWholeGoesOnInPiecesOfFourMiB) {
+    constexpr uint32_t MIB = 1 << 20;
+    constexpr uint32_t BYTES = 10 * MIB;
+    std::string data(BYTES, 0);
+    for (uint32_t i = 0; i < BYTES; ++i)
+        data[i] = (char)(i * 7 + i / 4096);
+    Make("pieces", data);
+    ShortageCalls shortage;
+    shortage.limit = 4 * MIB;
+    // Enough for a whole request issued again and again to get through in the end.
+    shortage.failures = 20;
+    s_shortage = &shortage;
+    NtFileSetSysCalls(&s_shortageCalls);
+    NtFile* file = Open("pieces", 0);
+    ASSERT_TRUE(file);
+
+    std::string read(BYTES, '-');
+    std::string after(BLOCK, '-');
+    uint32_t whole = IoFileRead(file, read.data(), 0, BYTES, IO_FILE_RW_NOTIFY, 1);
+    uint32_t next = IoFileRead(file, after.data(), 0, BLOCK, IO_FILE_RW_NOTIFY, 2);
+    EXPECT_TRUE(IoFileWait(file, next, IO_INFINITE));
+    ASSERT_TRUE(m_recorder.WaitCount(2));
+    // The later read runs beside the pieces.
+    std::vector<std::string> calls = shortage.Calls();
+    auto later = std::find(calls.begin(), calls.end(), "0 4096");
+    ASSERT_NE(later, calls.end());
+    calls.erase(later);
+    EXPECT_EQ(calls, std::vector<std::string>({"0 10485760 short", "0 4194304", "4194304 4194304", "8388608 2097152"}));
+    // One notification for the whole request; the pieces took no ids.
+    std::vector<Notice> notices = m_recorder.Copy();
+    ASSERT_EQ(notices.size(), 2u);
+    if (notices[0].param != 1)
+        std::swap(notices[0], notices[1]);
+    EXPECT_EQ(notices[0].param, 1u);
+    EXPECT_EQ(notices[0].ioId, whole);
+    EXPECT_EQ(notices[0].error, FILE_SUCCESS);
+    EXPECT_EQ(notices[0].offset, 0u);
+    EXPECT_EQ(notices[0].buffer, read.data());
+    EXPECT_EQ(notices[0].bytes, BYTES);
+    EXPECT_EQ(notices[1].param, 2u);
+    EXPECT_EQ(notices[1].ioId, whole + 1);
+    EXPECT_TRUE(read == data);
+
+    // A piece that meets a shortage too waits for the retry, which goes on from that piece.
+    std::string written(BYTES, 0);
+    for (uint32_t i = 0; i < BYTES; ++i)
+        written[i] = (char)(i * 13 + i / 1000);
+    {
+        std::lock_guard<std::mutex> guard(shortage.lock);
+        shortage.calls.clear();
+        shortage.failures = 20;
+        shortage.onceOffset = 4 * MIB;
+    }
+    EXPECT_NE(IoFileWrite(file, written.data(), 0, BYTES, IO_FILE_RW_SYNC, 3), 0u);
+    EXPECT_EQ(shortage.Calls(), std::vector<std::string>({"0 10485760 short", "0 4194304", "4194304 4194304 short",
+                                                          "4194304 4194304", "8388608 2097152"}));
+    EXPECT_TRUE(Contents("pieces") == written);
     IoFileClose(file, IO_FILE_DONT_TRUNCATE);
 }
 
