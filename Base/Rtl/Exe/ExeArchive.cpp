@@ -222,13 +222,17 @@ static void Release(ExeArchive* a, Extent e) {
     }
 }
 
-static void EntrySetAlloc(ExeArchive* a, uint32_t index, uint32_t size, uint32_t extraBytes, uint32_t crc) {
+static void ExeArchiveEntrySetAlloc(ExeArchive* a, uint32_t index, uint32_t size, uint32_t extraBytes, uint32_t crc) {
     ArchiveEntry& e = a->entries[index];
     FreeExtent(a, e.offset, e.size);
     e.offset = size ? Allocate(a, size) : 0;
     e.size = size;
     e.extraBytes = (uint16_t)extraBytes;
     e.crc = crc;
+}
+
+static bool IsFirstEntry(const ArchiveEntry& e) {
+    return (e.flags & (FLAG_ENTRY_USED | FLAG_FIRST_STREAM)) == (FLAG_ENTRY_USED | FLAG_FIRST_STREAM);
 }
 
 static ArchiveDescriptor* Descriptor(ExeArchive* a) {
@@ -244,7 +248,7 @@ static bool CanChange(ExeArchive* a) {
     return a->cb.write && a->writeState != STATE_FAILED;
 }
 
-static void MarkDirty(ExeArchive* a) {
+static void ExeArchiveMarkDirty(ExeArchive* a) {
     if (a->dirty)
         return;
     a->dirty = true;
@@ -262,7 +266,7 @@ static uint32_t MftCrc(ExeArchive* a) {
     return CrcCompute(crc, bytes + rest, total - rest);
 }
 
-static void Commit(ExeArchive* a) {
+static void ExeArchiveCommit(ExeArchive* a) {
     ASSERT(a->dirty);
     ASSERT(a->writeState == STATE_READY);
     ASSERT(a->header.flags & ARCHIVE_FLAG_MODIFYING);
@@ -271,7 +275,7 @@ static void Commit(ExeArchive* a) {
     a->pending.clear();
 
     uint32_t dirBytes = (uint32_t)(a->dir.size() * sizeof(DirRecord));
-    EntrySetAlloc(a, INDEX_DIRECTORY, dirBytes, 0, dirBytes ? CrcCompute(0, a->dir.data(), dirBytes) : 0);
+    ExeArchiveEntrySetAlloc(a, INDEX_DIRECTORY, dirBytes, 0, dirBytes ? CrcCompute(0, a->dir.data(), dirBytes) : 0);
     if (dirBytes)
         a->cb.write(a->cb.user, a->entries[INDEX_DIRECTORY].offset, a->dir.data(), dirBytes);
 
@@ -281,7 +285,7 @@ static void Commit(ExeArchive* a) {
     uint32_t mftBytes = d->count * ARCHIVE_ENTRY_BYTES;
     // The MFT's own entry is left out of its CRC, so the CRC can be taken before allocating.
     uint32_t crc = MftCrc(a);
-    EntrySetAlloc(a, INDEX_MFT, mftBytes, 0, crc);
+    ExeArchiveEntrySetAlloc(a, INDEX_MFT, mftBytes, 0, crc);
     a->cb.write(a->cb.user, a->entries[INDEX_MFT].offset, a->entries.data(), mftBytes);
 
     a->header.mftOffset = a->entries[INDEX_MFT].offset;
@@ -292,7 +296,7 @@ static void Commit(ExeArchive* a) {
 
 static void CommitIfAuto(ExeArchive* a) {
     if (a->autoFlush && a->writeState == STATE_READY && a->dirty)
-        Commit(a);
+        ExeArchiveCommit(a);
 }
 
 // Nothing reaches the header before every earlier write is on disk; a failure keeps the
@@ -335,7 +339,7 @@ void ExeArchiveNotify(ExeArchive* a, unsigned code, bool failed) {
         a->writeState = STATE_READY;
         if (a->dirty) {
             if (a->autoFlush)
-                Commit(a);
+                ExeArchiveCommit(a);
         } else {
             a->header.flags &= ~ARCHIVE_FLAG_MODIFYING;
             WriteHeaderTail(a);
@@ -459,9 +463,9 @@ uint32_t ExeArchiveWriteStream(ExeArchive* a, uint32_t fileId, unsigned stream, 
     ASSERT(stream < 256);
     ASSERT(extraBytes <= size);
     ASSERT(data || !size);
-    if (!CanChange(a))
+    if (!CanChange(a) || size > ARCHIVE_MAX_STREAM_BYTES)
         return 0;
-    MarkDirty(a);
+    ExeArchiveMarkDirty(a);
     uint32_t first = FirstIndex(a, fileId);
     if (!first) {
         first = NewEntry(a);
@@ -480,7 +484,7 @@ uint32_t ExeArchiveWriteStream(ExeArchive* a, uint32_t fileId, unsigned stream, 
         e.nextStream = a->entries[first].nextStream;
         a->entries[first].nextStream = index;
     }
-    EntrySetAlloc(a, index, size, extraBytes, size ? CrcCompute(0, data, size) : 0);
+    ExeArchiveEntrySetAlloc(a, index, size, extraBytes, size ? CrcCompute(0, data, size) : 0);
     if (size)
         a->cb.write(a->cb.user, a->entries[index].offset, data, size);
     CommitIfAuto(a);
@@ -495,7 +499,7 @@ bool ExeArchiveLinkFile(ExeArchive* a, uint32_t linkId, uint32_t existingId) {
         return false;
     if (linkId == existingId || !CanChange(a))
         return true;
-    MarkDirty(a);
+    ExeArchiveMarkDirty(a);
     RemoveIdAndMaybeChain(a, linkId);
     AddId(a, linkId, first);
     CommitIfAuto(a);
@@ -508,7 +512,7 @@ bool ExeArchiveDeleteFile(ExeArchive* a, uint32_t fileId) {
         return false;
     if (!CanChange(a))
         return true;
-    MarkDirty(a);
+    ExeArchiveMarkDirty(a);
     RemoveIdAndMaybeChain(a, fileId);
     CommitIfAuto(a);
     return true;
@@ -528,7 +532,7 @@ bool ExeArchiveGetIdRange(ExeArchive* a, uint32_t fileId, uint32_t* lowest, uint
 void ExeArchiveSetAutoFlush(ExeArchive* a, bool on) {
     a->autoFlush = on;
     if (a->dirty && a->writeState == STATE_READY)
-        Commit(a);
+        ExeArchiveCommit(a);
 }
 
 void ExeArchiveListFiles(ExeArchive* a, ExeArchiveListing** records, unsigned* count) {
@@ -555,7 +559,7 @@ void ExeArchiveSetRepairFlag(ExeArchive* a) {
 
 void ExeArchiveCommitPending(ExeArchive* a) {
     if (a->dirty && a->writeState == STATE_READY)
-        Commit(a);
+        ExeArchiveCommit(a);
 }
 
 bool ExeArchiveIsCommitted(ExeArchive* a) {
@@ -626,23 +630,29 @@ static bool LoadMft(ExeArchive* a, uint64_t offset, uint32_t size, uint32_t* gen
         return false;
     if (MftCrc(a) != a->entries[INDEX_MFT].crc)
         return false;
-    for (const ArchiveEntry& e : a->entries) {
-        if (&e == &a->entries[0])
-            continue;
+    for (uint32_t i = INDEX_HEADER; i < count; ++i) {
+        const ArchiveEntry& e = a->entries[i];
         if (e.extraBytes > e.size)
             return false;
-        if (e.size && ((e.offset & (a->blockSize - 1)) || !EndsWithin(e.offset, e.size, a->fileSize)))
+        if (e.size ? (e.offset & (a->blockSize - 1)) || !EndsWithin(e.offset, e.size, a->fileSize) : e.offset != 0)
             return false;
     }
-    // Chains: each used entry belongs to exactly one chain, met from its first entry, with
-    // no stream number twice.
+    // The rest of the module trusts what is checked here once: a free entry is all zero (so
+    // its index is on the free list once, and no walk starts from it); a used one carries
+    // only the two known flags and a size the file layer can hold, and belongs to exactly
+    // one chain, met from its first entry, with no stream number twice.
+    static const ArchiveEntry FREE_ENTRY = {};
     std::vector<uint8_t> reached(count, 0);
     for (uint32_t i = INDEX_FIRST_FILE; i < count; ++i) {
         const ArchiveEntry& e = a->entries[i];
         if (!(e.flags & FLAG_ENTRY_USED)) {
+            if (MemCmp(&e, &FREE_ENTRY, sizeof(e)))
+                return false;
             a->freeIndexes.push_back(i);
             continue;
         }
+        if ((e.flags & ~(FLAG_ENTRY_USED | FLAG_FIRST_STREAM)) || e.size > ARCHIVE_MAX_STREAM_BYTES)
+            return false;
         if (!(e.flags & FLAG_FIRST_STREAM))
             continue;
         uint8_t streams[32] = {};
@@ -707,7 +717,7 @@ static bool LoadDirectory(ExeArchive* a) {
         named.push_back(item.first);
     std::sort(named.begin(), named.end());
     for (uint32_t index : named) {
-        bool first = index >= INDEX_FIRST_FILE && index < count && (a->entries[index].flags & FLAG_FIRST_STREAM);
+        bool first = index >= INDEX_FIRST_FILE && index < count && IsFirstEntry(a->entries[index]);
         if (first)
             continue;
         LogWriteW(LOG_TYPE_ERROR, u"Entry %u exists in directory but not mft", index);
@@ -718,7 +728,7 @@ static bool LoadDirectory(ExeArchive* a) {
         a->idsOfIndex.erase(index);
     }
     for (uint32_t index = INDEX_FIRST_FILE; index < a->entries.size(); ++index) {
-        if (!(a->entries[index].flags & FLAG_FIRST_STREAM) || a->idsOfIndex.count(index))
+        if (!IsFirstEntry(a->entries[index]) || a->idsOfIndex.count(index))
             continue;
         LogWriteW(LOG_TYPE_ERROR, u"Entry %u exists in mft but not directory", index);
         FreeChain(a, index);
@@ -789,7 +799,7 @@ static void VerifyFiles(ExeArchive* a, uint8_t* piece, unsigned* done, unsigned 
     uint32_t count = (uint32_t)a->entries.size();
     std::vector<uint32_t> headOf(count, 0);
     for (uint32_t i = INDEX_FIRST_FILE; i < count; ++i)
-        if (a->entries[i].flags & FLAG_FIRST_STREAM)
+        if (IsFirstEntry(a->entries[i]))
             for (uint32_t s = i; s; s = a->entries[s].nextStream)
                 headOf[s] = i;
     unsigned stepsDone = 0;
@@ -855,7 +865,7 @@ static void MakeFixed(ArchiveEntry* e) {
     e->flags = FLAG_ENTRY_USED | FLAG_FIRST_STREAM;
 }
 
-static ExeArchive* Create(ExeArchive* a) {
+static ExeArchive* ExeArchiveCreate(ExeArchive* a) {
     ResetState(a);
     a->blockSize = ARCHIVE_BLOCK_SIZE;
     a->entries.resize(INDEX_FIRST_FILE);
@@ -867,13 +877,13 @@ static ExeArchive* Create(ExeArchive* a) {
     MakeFixed(&a->entries[INDEX_MFT]);
     MakeHeader(&a->header);
     a->header.flags = ARCHIVE_FLAG_MODIFYING;
-    EntrySetAlloc(a, INDEX_HEADER, ARCHIVE_HEADER_BYTES, 0, 0);
+    ExeArchiveEntrySetAlloc(a, INDEX_HEADER, ARCHIVE_HEADER_BYTES, 0, 0);
     if (!a->cb.writeSync(a->cb.user, 0, &a->header, sizeof(a->header))) {
         ExeArchiveClose(a);
         return nullptr;
     }
     a->dirty = true;
-    Commit(a);
+    ExeArchiveCommit(a);
     return a;
 }
 
@@ -887,7 +897,7 @@ ExeArchive* ExeArchiveOpen(uint64_t fileSize, bool writable, const ExeArchiveCal
     writable = a->writable;
     if (!fileSize) {
         if (writable)
-            return Create(a);
+            return ExeArchiveCreate(a);
         ExeArchiveClose(a);
         return nullptr;
     }
@@ -940,8 +950,8 @@ ExeArchive* ExeArchiveOpen(uint64_t fileSize, bool writable, const ExeArchiveCal
             ExeArchiveClose(a);
             return nullptr;
         }
-        MarkDirty(a);
-        Commit(a);
+        ExeArchiveMarkDirty(a);
+        ExeArchiveCommit(a);
     }
     return a;
 }

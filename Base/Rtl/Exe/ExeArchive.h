@@ -17,6 +17,9 @@ constexpr unsigned FILE_ID_MAX_PATH = 4;
 constexpr uint32_t ARCHIVE_HEADER_BYTES = 32;
 constexpr uint32_t ARCHIVE_BLOCK_SIZE = 512;
 constexpr uint32_t ARCHIVE_ENTRY_BYTES = 24;
+// The largest stream the file layer holds in one buffer; an archive with a larger one is
+// damaged, and larger data are not stored.
+constexpr uint32_t ARCHIVE_MAX_STREAM_BYTES = 1u << 30;
 
 enum : uint32_t {
     INDEX_DESCRIPTOR = 0,
@@ -84,7 +87,8 @@ uint32_t ExeArchiveFindStream(ExeArchive* archive, uint32_t fileId, unsigned str
 bool ExeArchiveOpenStream(ExeArchive* archive, uint32_t fileId, unsigned stream, uint32_t* index, uint32_t* size,
                           uint32_t* extraBytes);
 void ExeArchiveReadStream(ExeArchive* archive, uint32_t index, void* buffer, uint32_t* crc);
-// The stream's MFT index, or 0 when the archive takes no more changes.
+// The stream's MFT index, or 0 when the archive takes no more changes or size is above
+// ARCHIVE_MAX_STREAM_BYTES.
 uint32_t ExeArchiveWriteStream(ExeArchive* archive, uint32_t fileId, unsigned stream, const void* data,
                                uint32_t size, uint32_t extraBytes);
 bool ExeArchiveLinkFile(ExeArchive* archive, uint32_t linkId, uint32_t existingId);

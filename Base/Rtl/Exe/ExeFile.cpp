@@ -166,6 +166,9 @@ static void CompleteRead(Buffer* b, uint32_t error) {
         b->corrupt = true;
         b->totalBytes = 0;
         b->extraBytes = 0;
+        // Callers may read the empty result as text.
+        DataOf(b)[0] = 0;
+        DataOf(b)[1] = 0;
     }
     b->crc = 0;
 }
@@ -776,32 +779,35 @@ static void* ReadStreamLocked(std::unique_lock<std::mutex>& guard, Stream* s, ui
     uint32_t payload = 0, uncompressed = 0;
     bool compressed = false;
     good = good && DecodeTrailer(b, &payload, &uncompressed, &compressed);
+    // The contents replace the stored form in a buffer of their own, so that the two zeros
+    // follow them; the stored buffer may still be the source of a write, and stays as it is.
+    Buffer* out = nullptr;
     if (good && !compressed) {
-        *bytes = payload;
-        return DataOf(b);
-    }
-    // The stored size is untrusted: a block is never longer than its data, and no file of
-    // ours is larger than the cap.
-    if (good && payload <= uncompressed && uncompressed <= FILE_MAX_UNCOMPRESSED) {
-        Buffer* out = NewBuffer(uncompressed);
-        if (CmpDecompress(DataOf(out), uncompressed, DataOf(b), payload, nullptr, 0)) {
-            UnlockBuffer(b);
-            ReleaseBuffer(s->buffer);
-            s->buffer = out;
-            LockBuffer(out);
-            *bytes = uncompressed;
-            return DataOf(out);
+        out = NewBuffer(payload);
+        MemCopy(DataOf(out), DataOf(b), payload);
+    } else if (good && payload <= uncompressed && uncompressed <= FILE_MAX_UNCOMPRESSED) {
+        // The stored size is untrusted: a block is never longer than its data, and no file
+        // of ours is larger than the cap.
+        out = NewBuffer(uncompressed);
+        if (!CmpDecompress(DataOf(out), uncompressed, DataOf(b), payload, nullptr, 0)) {
+            ReleaseBuffer(out);
+            out = nullptr;
         }
-        ReleaseBuffer(out);
     }
-    LogWrite(LOG_TYPE_ERROR, "File 0x%x stream 0x%x is corrupt", s->fileId, s->stream);
-    b->corrupt = true;
-    b->totalBytes = 0;
-    b->extraBytes = 0;
-    ArchiveFile* a = s->archive;
-    if (a->repairOnCorrupt && a->state)
-        ExeArchiveSetRepairFlag(a->state);
-    return DataOf(b);
+    if (!out) {
+        LogWrite(LOG_TYPE_ERROR, "File 0x%x stream 0x%x is corrupt", s->fileId, s->stream);
+        ArchiveFile* a = s->archive;
+        if (a->repairOnCorrupt && a->state)
+            ExeArchiveSetRepairFlag(a->state);
+        out = NewBuffer(0);
+        out->corrupt = true;
+    }
+    UnlockBuffer(b);
+    ReleaseBuffer(s->buffer);
+    s->buffer = out;
+    LockBuffer(out);
+    *bytes = out->totalBytes;
+    return DataOf(out);
 }
 
 void* ExeFileArchiveReadFile(ExeFile* archive, uint32_t fileId, unsigned stream, uint32_t* bytes) {
@@ -826,6 +832,10 @@ bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream,
                              unsigned storeFlags, uintptr_t* opened) {
     ASSERT(fileId);
     ASSERT(data || !bytes);
+    if (bytes > FILE_MAX_UNCOMPRESSED) {
+        LogWrite(LOG_TYPE_ERROR, "File 0x%x stream 0x%x of %u bytes is too large to store", fileId, stream, bytes);
+        return false;
+    }
     std::unique_lock<std::mutex> guard(s_lock);
     ArchiveFile* a = ArchiveOf(archive);
     ThrottleWait(guard);

@@ -28,7 +28,7 @@ enum : unsigned {
     FILE_STORE_AS_IS = 1,
 };
 
-constexpr uint32_t FILE_MAX_UNCOMPRESSED = 1u << 30;
+constexpr uint32_t FILE_MAX_UNCOMPRESSED = ARCHIVE_MAX_STREAM_BYTES;
 
 struct ExeFile;
 
@@ -64,7 +64,8 @@ bool ExeFileArchiveIsStreamReadDone(uintptr_t opened);
 void* ExeFileArchiveReadStream(uintptr_t opened, uint32_t* bytes);
 // The contents, decompressed; a corrupt stream gives 0 bytes. Give it back with ExeFileFreeData.
 void* ExeFileArchiveReadFile(ExeFile* archive, uint32_t fileId, unsigned stream, uint32_t* bytes);
-// False when the archive takes no more changes (read only, or after a failed commit).
+// False when the archive takes no more changes (read only, or after a failed commit), or
+// when bytes are above FILE_MAX_UNCOMPRESSED.
 bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream, const void* data, uint32_t bytes,
                              unsigned storeFlags, uintptr_t* opened);
 bool ExeFileArchiveLink(ExeFile* archive, uint32_t linkId, uint32_t existingId);

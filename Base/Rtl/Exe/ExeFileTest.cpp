@@ -1,13 +1,17 @@
 #include "Base/Rtl/Exe/ExeFile.h"
 
+#include "Base/Compress/CmpApi.h"
 #include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Base/Os/Linux/Exe/Nt/NtFile.h"
 #include "Base/Os/Linux/Exe/OsPath.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Mem.h"
+#include "Tests/Support/ArchiveImage.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <algorithm>
 #include <chrono>
+#include <errno.h>
 #include <fstream>
 #include <random>
 #include <stdlib.h>
@@ -309,6 +313,109 @@ TEST_F(ExeFileTest, TextIsMarkedUtf16) {
         HandleClose(file);
         WaitFilesClosed();
     }
+}
+
+std::string Trailer(uint16_t tag, uint32_t value) {
+    std::string record(8, '\0');
+    uint16_t head[2] = {8, tag};
+    memcpy(&record[0], head, 4);
+    memcpy(&record[4], &value, 4);
+    return record;
+}
+
+// Whatever a read gives, two zero bytes follow it, so that a caller reading it as text
+// stops there: also when the data failed their check and the length went to 0.
+TEST_F(ExeFileTest, EveryBufferEndsInTwoZeros) {
+    std::string packed(4096, '\0');
+    size_t packedBytes = 0;
+    std::string plain = Bytes(3000, 5, true);
+    CmpCompress(&packed[0], &packedBytes, plain.data(), plain.size(), nullptr, 0, 0);
+    ASSERT_LT(packedBytes + 8, plain.size());
+    packed.resize(packedBytes);
+    struct Case {
+        const char* name;
+        std::string stored;
+        uint16_t extraBytes;
+        bool badCrc;
+        std::string contents;
+    } cases[] = {
+        {"plain", "plain text", 0, false, "plain text"},
+        {"compressed", packed + Trailer(ARCHIVE_TAG_UNCOMPRESSED_SIZE, 3000), 8, false, plain},
+        {"a record that may be skipped", "payload" + Trailer(0x0005, 0x41414141), 8, false, "payload"},
+        {"a failed check", "XXXX damaged on disk", 0, true, ""},
+        {"an unknown mandatory record", "XXXX" + Trailer(0x8002, 1), 8, false, ""},
+        {"compressed data that do not expand", std::string(16, 'X') + Trailer(ARCHIVE_TAG_UNCOMPRESSED_SIZE, 100), 8,
+         false, ""},
+        {"a size above the cap", "XXXX" + Trailer(ARCHIVE_TAG_UNCOMPRESSED_SIZE, FILE_MAX_UNCOMPRESSED + 1), 8, false,
+         ""},
+        {"a record longer than the trailer", "XXXX" + Trailer(0x0005, 1).substr(0, 6), 6, false, ""},
+    };
+    TestArchiveImage image;
+    uint32_t id = 1;
+    for (const Case& c : cases) {
+        uint32_t index = image.AddStream(0, id++, 0, c.stored, c.extraBytes);
+        if (c.badCrc)
+            image.entries[index].crc ^= 1;
+    }
+    image.Commit(1);
+    ASSERT_TRUE(image.Save(m_dir + "/data.dat"));
+    ExeFile* archive = Open(FILE_OPEN_READ);
+    ASSERT_TRUE(archive);
+    id = 1;
+    for (const Case& c : cases) {
+        uintptr_t opened = 0;
+        ASSERT_TRUE(ExeFileArchiveOpenFile(archive, id, 0, FILE_OPEN_READ, &opened)) << c.name;
+        // Twice: the second read finds what the first left in the stream.
+        for (int pass = 0; pass < 2; ++pass) {
+            uint32_t bytes = 99;
+            const uint8_t* data = (const uint8_t*)ExeFileArchiveReadFile(archive, id, 0, &bytes);
+            EXPECT_EQ(std::string((const char*)data, bytes), c.contents) << c.name;
+            EXPECT_EQ(data[bytes], 0) << c.name;
+            EXPECT_EQ(data[bytes + 1], 0) << c.name;
+            ExeFileFreeData((void*)data);
+        }
+        ExeFileArchiveCloseFile(archive, id, 0, &opened);
+        ++id;
+    }
+    Close(archive);
+}
+
+// A stand-alone read that fails after moving all but its last byte leaves those bytes in
+// its buffer; the caller gets 0 bytes, and zeros after them.
+int64_t FailingRead(int, void* buffer, size_t bytes, uint64_t) {
+    if (bytes > 1) {
+        memset(buffer, 'J', bytes);
+        return (int64_t)bytes - 1;
+    }
+    errno = EIO;
+    return -1;
+}
+
+TEST_F(ExeFileTest, AFailedReadEndsInTwoZeros) {
+    std::string path = m_dir + "/plain.txt";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "some text";
+    }
+    static const NtFileSysCalls failing = {
+        FailingRead,
+        [](int fd, const void* buffer, size_t bytes, uint64_t offset) -> int64_t {
+            return pwrite(fd, buffer, bytes, (off_t)offset);
+        },
+        [](int fd) { return fdatasync(fd); },
+    };
+    NtFileSetSysCalls(&failing);
+    uint32_t error;
+    ExeFile* file = ExeFileOpen(Wide(path).c_str(), FILE_OPEN_READ, &error);
+    ASSERT_TRUE(file);
+    uint32_t bytes = 99;
+    const uint8_t* data = (const uint8_t*)ExeFileReadAll(file, &bytes);
+    NtFileSetSysCalls(nullptr);
+    EXPECT_EQ(bytes, 0u);
+    EXPECT_EQ(data[0], 0);
+    EXPECT_EQ(data[1], 0);
+    ExeFileFreeData((void*)data);
+    ExeFileClose(file);
 }
 
 TEST_F(ExeFileTest, FileApiReachesArchiveFilesByPath) {
