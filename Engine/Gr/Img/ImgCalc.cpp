@@ -39,6 +39,10 @@ bool ImgCalcFileImageFits(const char* reader, const Coord2u& dims, uint64_t need
                  IMG_FILE_MAX_SIDE);
         return false;
     }
+    return ImgCalcFileDataHolds(reader, dims, needed, held);
+}
+
+bool ImgCalcFileDataHolds(const char* reader, const Coord2u& dims, uint64_t needed, uint64_t held) {
     if (needed > held) {
         LogWrite(LOG_TYPE_ERROR, "%s(): %u x %u pixels: more than the file holds", reader, dims.x, dims.y);
         return false;

@@ -23,3 +23,5 @@ uint64_t ImgCalcFormatLevelSize(unsigned format, const Coord2u& dims, unsigned l
 // more than held (the most that the file's data can give in those units, at the format's
 // largest expansion). A refusal is logged as an error naming the reader.
 bool ImgCalcFileImageFits(const char* reader, const Coord2u& dims, uint64_t needed, uint64_t held);
+// The second half alone, for a reader whose caller meets the longest side itself.
+bool ImgCalcFileDataHolds(const char* reader, const Coord2u& dims, uint64_t needed, uint64_t held);

@@ -157,6 +157,11 @@ bool ImgDdsProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims
     uint64_t available = bytes - info.pixelOffset;
     // A cube map's levels must fit six times over: the cube load reads every face.
     uint64_t faces = info.kind == IMG_DDS_CUBE ? IMG_MEM_FACES : 1;
+    // Pixels are stored as they are used, so level 0 of every face must be there in full;
+    // the product is formed only below what the data holds, where it cannot wrap.
+    uint64_t first = ImgCalcFormatLevelSize(info.format, info.dims, 0);
+    if (!ImgCalcFileImageFits("ImgDdsProbe", info.dims, first > available ? first : first * faces, available))
+        return false;
     unsigned full = ImgCalcLevelCount(info.dims);
     unsigned n = info.declared < full ? info.declared : full;
     // Sizes are checked one by one against what is there, so the sum cannot wrap.

@@ -21,7 +21,9 @@ enum : unsigned {
 };
 
 // Gives the format, dims, the levels the data holds (of those the header declares, within a
-// full chain) and the surface kind IMG_DDS_*. A volume reads as its first slice.
+// full chain) and the surface kind IMG_DDS_*. A volume reads as its first slice. A header
+// that passes its checks is refused with a logged error when a side is beyond
+// IMG_FILE_MAX_SIDE or the data does not hold level 0 (of all six faces of a cube map).
 bool ImgDdsProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels, unsigned* kind);
 // Copies the first levels into an image the caller allocated for what the probe gave; the
 // palette must be null. False when the levels do not lie in the data.

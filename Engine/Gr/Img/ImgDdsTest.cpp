@@ -6,6 +6,7 @@
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgCalc.h"
 #include "Engine/Gr/Img/ImgMem.h"
+#include "Engine/Gr/Img/ImgTestLog.h"
 #include "Engine/Gr/Img/ImgTestPillow.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -293,6 +294,65 @@ TEST(ImgDds, ProbeLevelsAndMalformedHeaders) {
         GrImageFree(slots);
     }
     EXPECT_FALSE(ImgDdsProbe(good.data(), 127, nullptr, nullptr, nullptr, nullptr));
+}
+
+// Pixels are stored as they are used: a header's dims are refused, with a logged error, when
+// the data does not hold level 0 (of all six faces of a cube map) or a side passes the
+// longest the program takes; level 0 alone, to its last byte, loads.
+TEST(ImgDds, ProbeRefusesClaimsBeyondTheData) {
+    const Bytes tiny = MakeFile(GR_FORMAT_DXT1, {4, 4}, 1, 1);
+    const Bytes longest = MakeFile(GR_FORMAT_DXT1, {IMG_FILE_MAX_SIDE, 4}, 1, 1);
+    Bytes cube = MakeFile(GR_FORMAT_L_8, {4, 4}, 1, 1);
+    Put32(&cube, 112, 0x200 | 0xFC00);
+    cube.resize(128 + 6 * 16);
+    struct Case {
+        const char* name;
+        Bytes file;
+        uint32_t width, height;  // written over the file's, 0 keeps them
+        size_t cut;              // bytes to drop from the end
+        const char* refusal;     // part of the logged error, or null when the file loads
+    };
+    const Case cases[] = {
+        {"level 0 to its last byte", tiny, 0, 0, 0, nullptr},
+        {"level 0 a byte short", tiny, 0, 0, 1, "ImgDdsProbe(): 4 x 4 pixels: more than the file holds"},
+        {"136 bytes claiming 16384 x 16384", tiny, 16384, 16384, 0,
+         "ImgDdsProbe(): 16384 x 16384 pixels: more than the file holds"},
+        {"the longest side", longest, 0, 0, 0, nullptr},
+        {"past the longest side", longest, IMG_FILE_MAX_SIDE + 4, 4, 0,
+         "ImgDdsProbe(): 16388 x 4 pixels: the sides may be 1 to 16384"},
+        {"sides of 32 bits", tiny, 0xFFFFFFFF, 0xFFFFFFFF, 0, "the sides may be 1 to 16384"},
+        {"a cube's six faces", cube, 0, 0, 0, nullptr},
+        {"a cube a byte short", cube, 0, 0, 1, "ImgDdsProbe(): 4 x 4 pixels: more than the file holds"},
+    };
+    ImgTestLog log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = c.file;
+        if (c.width) {
+            Put32(&file, 16, c.width);
+            Put32(&file, 12, c.height);
+        }
+        file.resize(file.size() - c.cut);
+        unsigned format = 0, levels = 0, kind = 0;
+        Coord2u dims = {0, 0};
+        bool known = ImgDdsProbe(file.data(), file.size(), &format, &dims, &levels, &kind);
+        std::vector<std::string> errors = log.Errors();
+        void** slots = nullptr;
+        bool loaded = GrImageLoad(file.data(), file.size(), &slots, nullptr, &format, &dims, &levels);
+        GrImageFree(slots);
+        log.Errors();
+        if (!c.refusal) {
+            EXPECT_TRUE(known);
+            EXPECT_TRUE(loaded);
+            EXPECT_EQ(levels, 1u);
+            EXPECT_TRUE(errors.empty());
+            continue;
+        }
+        EXPECT_FALSE(known);
+        EXPECT_FALSE(loaded);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.refusal), std::string::npos) << errors[0];
+    }
 }
 
 // An older writer's 120-byte header: the pixels start at 124.

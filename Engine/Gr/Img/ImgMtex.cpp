@@ -320,6 +320,62 @@ static bool MtexLoadLevel(MtexLevelInfo* level, const uint8_t* payload, size_t p
     return true;
 }
 
+static uint64_t TerrainBorderBlocks() {
+    unsigned lines = 0;
+    for (unsigned p = 0; p < TERRAIN_BLOCKS; ++p)
+        lines += TerrainIsBorder(p);
+    unsigned inner = TERRAIN_BLOCKS - lines;
+    return (uint64_t)TERRAIN_BLOCKS * TERRAIN_BLOCKS - (uint64_t)inner * inner;
+}
+
+// The fewest bits of runs that give a class to blocks of one half, the cheapest code of a
+// run of 18 taking classBits: the last run may be cut short where the level ends, and one
+// block left over takes "1".
+static uint64_t MtexLeastRunBits(uint64_t blocks, unsigned classBits) {
+    uint64_t runs = (blocks + MTEX_MAX_RUN - 1) / MTEX_MAX_RUN;
+    return runs * (2 + classBits) - (blocks % MTEX_MAX_RUN == 1);
+}
+
+// The fewest payload bits that code a whole level with these methods, the most a record can
+// expand: the header values of the sections read, runs for every half that a set method
+// reproduces, the stream ended at a word, and two raw words for every half that no set
+// method reproduces. Terrain borders cost nothing where the loader rebuilds them.
+static uint64_t MtexLeastPayloadBits(unsigned format, uint32_t width, uint32_t height, uint32_t methods) {
+    MtexLevelInfo level;
+    MtexInitLevel(&level, format, width, height);
+    uint64_t coded = level.blocks;
+    if ((methods & MTEX_METHOD_TERRAIN_BORDERS) && MtexIsTerrain(format, width, height))
+        coded -= TerrainBorderBlocks();
+    // Bits of a non-zero class: one of two classes, "10" or "11" of three; 0 while no set
+    // method reproduces the half.
+    unsigned classBitsA = 0, classBitsC = 0;
+    uint64_t stream = 0;
+    for (unsigned kind = 0; kind < MTEX_KINDS; ++kind) {
+        const MtexMethod& method = s_methods[kind];
+        if (!(methods & method.bit) || !MtexMethodApplies(kind, format))
+            continue;
+        stream += method.headerBits;
+        unsigned classBits = method.threeClasses ? 2 : 1;
+        unsigned* part = method.usesMapA ? &classBitsA : &classBitsC;
+        if (!*part || classBits < *part)
+            *part = classBits;
+    }
+    uint64_t raw = 0;
+    if (level.hasA) {
+        if (classBitsA)
+            stream += MtexLeastRunBits(coded, classBitsA);
+        else
+            raw += coded * 2 * 32;
+    }
+    if (level.hasC) {
+        if (classBitsC)
+            stream += MtexLeastRunBits(coded, classBitsC);
+        else
+            raw += coded * 2 * 32;
+    }
+    return (stream + 31) / 32 * 32 + raw;
+}
+
 bool ImgMtexProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels) {
     if (bytes < MTEX_MIN_FILE_BYTES)
         return false;
@@ -345,6 +401,14 @@ bool ImgMtexProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dim
         MtexLevel record;
         memcpy(&record, file + offset, sizeof(record));
         if (record.bytes <= sizeof(MtexLevel) || record.bytes > bytes - offset || record.methods >= MTEX_METHODS)
+            return false;
+        // The header's dims are a claim that the image memory is then allocated for: each
+        // record must be long enough to code its level. The sides are 16-bit, and the
+        // graphics device meets its longest side itself.
+        Coord2u levelDims = {width >> n ? width >> n : 1, height >> n ? height >> n : 1};
+        uint64_t held = (uint64_t)(record.bytes - sizeof(MtexLevel)) / 4 * 32;
+        if (!ImgCalcFileDataHolds("ImgMtexProbe", levelDims,
+                                  MtexLeastPayloadBits(found, levelDims.x, levelDims.y, record.methods), held))
             return false;
         ++n;
         offset += record.bytes;

@@ -43,7 +43,9 @@ enum : uint32_t {
 };
 
 // Recognises a file and gives its format, dims and the number of level records it holds.
-// Dims of 0 are not recognised: no image can be made of them.
+// Dims of 0 are not recognised: no image can be made of them. A record too short to code its
+// level even at the largest expansion its methods allow is refused with a logged error: the
+// dims are a claim, and image memory is allocated for them.
 bool ImgMtexProbe(const void* data, size_t bytes, unsigned* format, Coord2u* dims, unsigned* levels);
 // Unpacks the first levels into an image the caller allocated for the format and dims the
 // probe gave. The palette must be null. False when a level's payload is cut short, with the

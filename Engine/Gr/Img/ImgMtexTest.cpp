@@ -4,7 +4,9 @@
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/Img/ImgCalc.h"
 #include "Engine/Gr/Img/ImgDxt.h"
+#include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/Img/ImgMem.h"
+#include "Engine/Gr/Img/ImgTestLog.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <random>
@@ -152,7 +154,8 @@ uint32_t SolidFixedPoint(uint32_t color, bool threeColor) {
 } // namespace
 
 TEST(ImgMtex, ProbeRecognisesOnlyWellFormedHeadersAndRecords) {
-    const Bytes payload(8, 0);
+    // Raw planes of one block of DXT1, of four, and of one block of two halves.
+    const Bytes payload(8, 0), payload4(32, 0), payload16(16, 0);
     struct Case {
         const char* name;
         Bytes file;
@@ -160,15 +163,15 @@ TEST(ImgMtex, ProbeRecognisesOnlyWellFormedHeadersAndRecords) {
         unsigned levels;
     };
     Bytes exact = MakeFile("MTEX", "DXT1", 4, 4, {{0, payload}});
-    Bytes shortRecord = MakeFile("MTEX", "DXT1", 8, 8, {{0, payload}});  // the chain would have 4 levels
+    Bytes shortRecord = MakeFile("MTEX", "DXT1", 8, 8, {{0, payload4}});  // the chain would have 4 levels
     Bytes trailing = MakeFile("MTEX", "DXT1", 2, 1, {{0, payload}, {0, payload}, {0, payload}});
-    Bytes truncatedHead = MakeFile("MTEX", "DXT1", 8, 8, {{0, payload}});
+    Bytes truncatedHead = MakeFile("MTEX", "DXT1", 8, 8, {{0, payload4}});
     truncatedHead.resize(truncatedHead.size() + 4);
     const Case cases[] = {
         {"exact end", exact, true, 1},
         {"fewer records than the chain", shortRecord, true, 1},
         {"records after the chain ignored", trailing, true, 2},
-        {"MTTX", MakeFile("MTTX", "DXTN", 4, 4, {{0, payload}}), true, 1},
+        {"MTTX", MakeFile("MTTX", "DXTN", 4, 4, {{0, payload16}}), true, 1},
         {"every fourCC", MakeFile("MTEX", "DXTL", 4, 4, {{0x1F, payload}}), true, 1},
         {"19 bytes", Bytes(exact.begin(), exact.end() - 1), false, 0},
         {"magic", MakeFile("MTEZ", "DXT1", 4, 4, {{0, payload}}), false, 0},
@@ -192,7 +195,7 @@ TEST(ImgMtex, ProbeRecognisesOnlyWellFormedHeadersAndRecords) {
     }
     unsigned format = 0, levels = 0;
     Coord2u dims = {0, 0};
-    Bytes dxtl = MakeFile("MTEX", "DXTL", 300, 7, {{0, payload}});
+    Bytes dxtl = MakeFile("MTEX", "DXTL", 300, 7, {{0, Bytes(75 * 2 * 16, 0)}});
     ASSERT_TRUE(ImgMtexProbe(dxtl.data(), dxtl.size(), &format, &dims, &levels));
     EXPECT_EQ(format, (unsigned)GR_FORMAT_DXTL);
     EXPECT_EQ(dims.x, 300u);
@@ -486,6 +489,125 @@ TEST(ImgMtex, CutPayloadsFailTheLoad) {
     Store32(&file[12], Load32(&file[12]) + 3);
     ASSERT_TRUE(Load(file, &loaded));
     EXPECT_TRUE(SameLevels(small, *loaded, 1));
+}
+
+namespace {
+
+// A level of DXT1 blocks whose pixels are all transparent: runs of the transparent method only.
+void FillTransparent(Image* image) {
+    for (unsigned b = 0; b < image->Blocks(0); ++b) {
+        Store32(image->Block(0, b), 0xFFFFFFFE);
+        Store32(image->Block(0, b) + 4, 0xFFFFFFFF);
+    }
+}
+
+// Blocks of alpha 0 in one colour: runs of an alpha method and of the solid colour only.
+void FillClearSolid(Image* image) {
+    for (unsigned b = 0; b < image->Blocks(0); ++b) {
+        uint8_t* block = image->Block(0, b);
+        memset(block, 0, ColorOffset(image->format));
+        Store32(block + ColorOffset(image->format), 0xF800F800);
+        Store32(block + ColorOffset(image->format) + 4, 0);
+    }
+}
+
+Bytes Claim(Bytes file, uint16_t width, uint16_t height) {
+    memcpy(&file[8], &width, 2);
+    memcpy(&file[10], &height, 2);
+    return file;
+}
+
+} // namespace
+
+// The header's dims are a claim: every record must be long enough to code its level at the
+// format's largest expansion (runs of 18 at their shortest codes for what a set method gives,
+// raw words for the rest, nothing for the terrain borders), else the probe refuses the file
+// with a logged error before image memory is allocated for the claim.
+TEST(ImgMtex, ProbeBoundsTheClaimByWhatTheRecordsCanCode) {
+    std::mt19937 random(10);
+    // 576 blocks are 32 runs of 18, 96 bits; 181 blocks end with a lone block, 32 bits.
+    Image runs(GR_FORMAT_DXT1, {2304, 4}, 1), lone(GR_FORMAT_DXT1, {724, 4}, 1);
+    FillTransparent(&runs);
+    FillTransparent(&lone);
+    const Bytes runsFile = Save(runs), loneFile = Save(lone);
+    ASSERT_EQ(Load32(&runsFile[12]), 8u + 12);
+    ASSERT_EQ(Load32(&loneFile[12]), 8u + 4);
+    // A 4096 x 4096 image of 22 KB.
+    Image large(GR_FORMAT_DXT1, {4096, 4096}, 1);
+    FillTransparent(&large);
+    const Bytes largeFile = Save(large);
+    // DXTN's first halves have no method: raw whatever the methods.
+    Image dxtn(GR_FORMAT_DXTN, {8, 4}, 1);
+    FillRandom(&dxtn, random);
+    FillClearSolid(&dxtn);
+    const Bytes dxtnFile = Save(dxtn);
+    ASSERT_EQ(Load32(&dxtnFile[16]), (uint32_t)MTEX_METHOD_SOLID_COLOR);
+    // Terrain with every block raw: the borders cost nothing, exactly 960 blocks of 4096.
+    Image terrain(GR_FORMAT_DXT3, {256, 256}, 1);
+    FillRandom(&terrain, random);
+    const Bytes terrainFile = Save(terrain, true);
+    ASSERT_EQ(Load32(&terrainFile[12]), 8u + (4096 - 960) * 16);
+    Bytes terrainShort(terrainFile.begin(), terrainFile.end() - 4);
+    Store32(&terrainShort[12], Load32(&terrainShort[12]) - 4);
+    Bytes terrainPlain = terrainFile;
+    Store32(&terrainPlain[16], 0);
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* refusal;  // the dims of the error, or null when the file loads
+    };
+    const Case cases[] = {
+        {"runs of 18 at the bound", runsFile, nullptr},
+        {"runs of 18, a block over", Claim(runsFile, 2308, 4), "2308 x 4"},
+        {"a lone block at the end", loneFile, nullptr},
+        {"a lone block, a block over", Claim(loneFile, 728, 4), "728 x 4"},
+        {"transparent 4096 x 4096", largeFile, nullptr},
+        {"transparent claiming 8192 x 8192", Claim(largeFile, 8192, 8192), "8192 x 8192"},
+        {"DXTN at the bound", dxtnFile, nullptr},
+        {"DXTN a block over", Claim(dxtnFile, 12, 4), "12 x 4"},
+        {"terrain at the bound", terrainFile, nullptr},
+        {"terrain a word short", terrainShort, "256 x 256"},
+        {"terrain without its bit", terrainPlain, "256 x 256"},
+        {"a lower level short", MakeFile("MTEX", "DXT1", 8, 8, {{0, Bytes(32, 0)}, {0, Bytes(4, 0)}}), "4 x 4"},
+        {"20 bytes claiming 16384 x 16384 DXT5",
+         MakeFile("MTEX", "DXT5", 16384, 16384, {{MTEX_METHOD_INTERP_ALPHA | MTEX_METHOD_SOLID_COLOR, Bytes(8, 0)}}),
+         "16384 x 16384"},
+        {"20 bytes claiming 65535 x 65535 DXT1",
+         MakeFile("MTEX", "DXT1", 65535, 65535, {{MTEX_METHOD_TRANSPARENT | MTEX_METHOD_SOLID_COLOR, Bytes(8, 0)}}),
+         "65535 x 65535"},
+    };
+    ImgTestLog log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Image> loaded;
+        bool ok = Load(c.file, &loaded);
+        std::vector<std::string> errors = log.Errors();
+        if (!c.refusal) {
+            EXPECT_TRUE(ok);
+            EXPECT_TRUE(errors.empty());
+            continue;
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(loaded);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(std::string("ImgMtexProbe(): ") + c.refusal + " pixels: more than the file holds"),
+                  std::string::npos)
+            << errors[0];
+
+        // The graphics device's entry refuses it the same way, with nothing allocated.
+        void** slots;
+        unsigned format, levels;
+        Coord2u dims;
+        EXPECT_FALSE(GrImageLoad(c.file.data(), c.file.size(), &slots, nullptr, &format, &dims, &levels));
+        EXPECT_EQ(slots, nullptr);
+        errors = log.Errors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_NE(errors[0].find("ImgMtexProbe()"), std::string::npos) << errors[0];
+    }
+    std::unique_ptr<Image> loaded;
+    ASSERT_TRUE(Load(largeFile, &loaded));
+    EXPECT_TRUE(SameLevels(large, *loaded, 1));
 }
 
 TEST(ImgMtex, SaveRefusesWhatTheFormatCannotHold) {
