@@ -616,10 +616,10 @@ TEST_F(ExeArchiveDamageTest, ABrokenTableIsRepairedFromAnOlderMftOrRefused) {
         ExeFile* refused = Open(FILE_OPEN_READ, &error);
         EXPECT_FALSE(refused) << c.name;
         EXPECT_EQ(error, FILE_ERROR_NO_ARCHIVE) << c.name;
-        if (refused) {
+        // Even a refused open closes its file on the worker pool: wait, so that its lock is gone.
+        if (refused)
             ExeFileArchiveRelease(refused);
-            WaitFilesClosed();
-        }
+        WaitFilesClosed();
         ExeFile* archive = Open(FILE_OPEN_READ | FILE_OPEN_WRITE, &error);
         ASSERT_TRUE(archive) << c.name;
         EXPECT_EQ(access((m_path + ".bad").c_str(), F_OK), 0) << c.name;
