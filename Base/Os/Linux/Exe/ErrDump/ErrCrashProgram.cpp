@@ -80,10 +80,11 @@ static void SetFolders() {
 }
 
 int main(int argc, char** argv) {
+    // First, as the program does: started as the crash dialog, it shows that and ends.
+    EdErrorInstall();
     if (argc < 2)
         return 2;
     const char* mode = argv[1];
-    EdErrorInstall();
     LogQueue* mainLog = LogQueueCreate(0);
     SetFolders();
     for (int i = 2; i + 1 < argc; i += 2) {

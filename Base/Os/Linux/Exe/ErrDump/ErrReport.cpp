@@ -9,6 +9,7 @@
 #include "Base/Os/Linux/Exe/Nt/NtThread.h"
 #include "Base/Os/Linux/Exe/OsLock.h"
 #include "Base/Os/Linux/Exe/OsPath.h"
+#include "Base/Os/Linux/Exe/OsPrivateFile.h"
 #include "Base/Os/Linux/Install/InFolder.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
@@ -167,6 +168,8 @@ static void WarmUnwinder() {
 }
 
 void EdErrorInstall() {
+    // A program started by the fault path as its crash dialog shows it and ends here.
+    ErrDialogRunIfAsked();
     if (s_installed.exchange(true))
         return;
     ErrSystemPrepare();
@@ -253,7 +256,7 @@ static bool AppendToLog(ErrBuffer* buffer) {
     if (!LogSystemPath(buffer, sys))
         return false;
     CreateParents(sys);
-    int fd = open(sys, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = OsPrivateFileOpen(sys, OS_PRIVATE_FILE_APPEND);
     if (fd < 0)
         return false;
     bool written = ErrSystemWriteAll(fd, buffer->text, buffer->used);
