@@ -1,0 +1,177 @@
+#include "Client/Download/DnBloat.h"
+
+#include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Base/Rtl/File.h"
+#include "Base/Rtl/Log.h"
+#include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/Img/ImgCalc.h"
+#include "Engine/Gr/Img/ImgFmt.h"
+#include "Engine/Gr/Img/ImgMtex.h"
+#include "Net/FileCli/FcApi.h"
+#include "Net/FileCli/FcArchive.h"
+#include "Tests/Support/FileSrvStandIn.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string Container(uint8_t type, size_t tail = 8) {
+    return std::string("ffgm") + (char)type + std::string(tail, '\0');
+}
+
+TArray<uint8_t> OneLevelTexture() {
+    Coord2u dims = {64, 32};
+    void** image = GrImageCreate(GR_FORMAT_DXT1, dims, 1, nullptr);
+    uint64_t bytes = ImgCalcFormatLevelSize(GR_FORMAT_DXT1, dims, 0);
+    for (uint64_t i = 0; i < bytes; ++i)
+        ((uint8_t*)image[0])[i] = (uint8_t)(i * 29 >> 2);
+    TArray<uint8_t> file;
+    EXPECT_TRUE(GrImageSaveToMemory(&file, u"t.MTEX", image, nullptr, GR_FORMAT_DXT1, dims, 1));
+    GrImageFree(image);
+    return file;
+}
+
+TEST(DnBloat, TheTypeComesFromTheFirstBytes) {
+    const struct {
+        std::string data;
+        unsigned type;
+    } cases[] = {
+        {"MTTX", DNBLOAT_TYPE_TERRAIN_TEXTURE},
+        {"MTT", DNBLOAT_TYPE_NONE},
+        {"MTEXrest", DNBLOAT_TYPE_TEXTURE},
+        {"mtex", DNBLOAT_TYPE_NONE},
+        {"", DNBLOAT_TYPE_NONE},
+        {Container(1), DNBLOAT_TYPE_SERVER_MAP},
+        {Container(2), DNBLOAT_TYPE_MODEL},
+        {Container(3, 0), DNBLOAT_TYPE_MAP},
+        {Container(5), DNBLOAT_TYPE_MODEL_ALT},
+        {Container(8), DNBLOAT_TYPE_PLAIN_CONTAINER},
+        {Container(4), DNBLOAT_TYPE_INVALID},
+        {Container(6), DNBLOAT_TYPE_INVALID},
+        {Container(7), DNBLOAT_TYPE_INVALID},
+        // Not containers at all: the type byte is outside every container type.
+        {Container(0), DNBLOAT_TYPE_NONE},
+        {Container(9), DNBLOAT_TYPE_NONE},
+        {"ffgm", DNBLOAT_TYPE_NONE},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DnBloatGetType((uint32_t)c.data.size(), c.data.data()), c.type) << c.data;
+        uint32_t flags = c.type == DNBLOAT_TYPE_MAP ? FCBLOAT_CLIENT_CONTEXT | FCBLOAT_STEPWISE : 0;
+        EXPECT_EQ(DnBloatGetFlags((uint32_t)c.data.size(), c.data.data()), flags) << c.data;
+    }
+}
+
+TEST(DnBloat, ATextureExpandsToItsFullChain) {
+    TArray<uint8_t> file = OneLevelTexture();
+    TArray<uint8_t> out;
+    bool failed = true;
+    void* state = nullptr;
+    EXPECT_TRUE(DnBloatFile(0x10001, file.Count(), file.Ptr(), &failed, &out, &state));
+    EXPECT_FALSE(failed);
+    unsigned format, levels;
+    Coord2u dims;
+    ASSERT_TRUE(ImgMtexProbe(out.Ptr(), out.Count(), &format, &dims, &levels));
+    EXPECT_EQ(levels, 7u);
+    EXPECT_EQ(state, nullptr);
+}
+
+TEST(DnBloat, FilesThatCannotBeExpandedFailAndTheProgramGoesOn) {
+    TArray<uint8_t> texture = OneLevelTexture();
+    const struct {
+        std::string data;
+        const char* why;
+    } cases[] = {
+        {std::string((const char*)texture.Ptr(), 20), "a texture cut short"},
+        {Container(1), "a server map"},
+        {Container(6), "a container of no file type"},
+    };
+    for (const auto& c : cases) {
+        TArray<uint8_t> out;
+        bool failed = false;
+        EXPECT_TRUE(DnBloatFile(0x10002, (uint32_t)c.data.size(), c.data.data(), &failed, &out, nullptr)) << c.why;
+        EXPECT_TRUE(failed) << c.why;
+        EXPECT_EQ(out.Count(), 0u) << c.why;
+    }
+}
+
+TEST(DnBloat, OtherFilesAreStoredAsTheyCame) {
+    for (const std::string& data : {std::string("plain bytes"), Container(8), Container(3), Container(2),
+                                    std::string("MTTX") + std::string(40, '\1')}) {
+        TArray<uint8_t> out;
+        bool failed = true;
+        void* state = nullptr;
+        EXPECT_TRUE(DnBloatFile(0x10003, (uint32_t)data.size(), data.data(), &failed, &out, &state)) << data;
+        EXPECT_FALSE(failed) << data;
+        EXPECT_EQ(out.Count(), 0u) << data;
+        EXPECT_EQ(state, nullptr);
+    }
+}
+
+std::string Words(const std::vector<uint32_t>& words) {
+    std::string bytes;
+    for (uint32_t w : words)
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back((char)(w >> (8 * i)));
+    return bytes;
+}
+
+// Installed, the expansion runs on what the file client downloads: the archive keeps the
+// texture's full chain, while a file of no type keeps its bytes.
+TEST(DnBloat, InstalledItExpandsWhatTheFileClientDownloads) {
+    IoInit();
+    std::filesystem::path folder = TestMakeTempFolder("DnBloatTest");
+    std::string name = (folder / "Tn.dat").string();
+    std::u16string path(name.begin(), name.end());
+    HArchive archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    ASSERT_TRUE(archive);
+    FileSetDefaultArchive(archive);
+    TArray<uint8_t> texture = OneLevelTexture();
+    {
+        FileSrvStandIn srv({2});
+        srv.SetIds(0x9001, 0x9000);
+        srv.SetFile(0x9000, Words({0, 0x10001, 0x2001, 0, 0x10002, 0x2002, 0}));
+        srv.SetFile(0x10001, std::string((const char*)texture.Ptr(), texture.Count()));
+        srv.SetFile(0x10002, "plain bytes");
+        std::string settings = FileSrvStandIn::Settings(srv.Port(), srv.Port() + 1, {{1, 2}});
+        HFile file = FileOpenId(1, FILE_OPEN_WRITE, nullptr);
+        FileWrite(file, settings.data(), (uint32_t)settings.size());
+        HandleClose(file);
+        DnBloatInstall();
+        FileCliStart(FileGetObject(archive), nullptr, 0);
+        const uint32_t bases[] = {0x2001, 0x2002};
+        uint32_t sequence = FileCliAddTask(bases, 2, 1);
+        for (int i = 0; i < 6000 && FileCliGetTaskState(sequence) != FILECLI_STATE_DONE; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(FileCliGetTaskState(sequence), FILECLI_STATE_DONE);
+        FileCliStop();
+        FcArchiveSetBloatProcs(nullptr);
+    }
+    auto read = [&](uint32_t id) {
+        std::string out;
+        if (HFile file = FileOpenArchiveId(archive, id, 0, FILE_OPEN_READ, nullptr)) {
+            uint32_t bytes = 0;
+            void* data = FileReadAll(file, &bytes);
+            out.assign((const char*)data, bytes);
+            FileReleaseData(file, data);
+            HandleClose(file);
+        }
+        return out;
+    };
+    std::string stored = read(0x2001);
+    unsigned format, levels = 0;
+    Coord2u dims;
+    EXPECT_TRUE(ImgMtexProbe(stored.data(), stored.size(), &format, &dims, &levels));
+    EXPECT_EQ(levels, 7u);
+    EXPECT_EQ(read(0x2002), "plain bytes");
+    FileSetDefaultArchive(nullptr);
+    HandleClose(archive);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace

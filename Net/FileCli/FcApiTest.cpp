@@ -1,0 +1,413 @@
+#include "Net/FileCli/FcApi.h"
+
+#include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Base/Rtl/Exe/ExeFile.h"
+#include "Base/Rtl/File.h"
+#include "Base/Rtl/Prop.h"
+#include "Tests/Support/FileSrvStandIn.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+std::string Words(const std::vector<uint32_t>& words) {
+    std::string bytes;
+    for (uint32_t w : words)
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back((char)(w >> (8 * i)));
+    return bytes;
+}
+
+std::string Content(unsigned seed, size_t n) {
+    std::mt19937 random(seed);
+    std::string s(n, '\0');
+    // Half random, half repeated: compressible, and a delta has something to share.
+    for (size_t i = 0; i < n; ++i)
+        s[i] = i % 2 ? (char)random() : (char)(i / 64);
+    return s;
+}
+
+template <class Pred>
+bool WaitUntil(Pred pred, int ms = 30000) {
+    for (int i = 0; i < ms / 5; ++i) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pred();
+}
+
+constexpr uint32_t DEP_TABLE = 0x9000;
+constexpr uint32_t PROGRAM = 0x9001;
+// What the download child is told by its parent.
+constexpr const char* CHILD_FOLDER = "FCAPI_CHILD_FOLDER";
+constexpr const char* CHILD_PORT = "FCAPI_CHILD_PORT";
+constexpr const char* CHILD_TEST = "FcApiChild.DISABLED_DownloadsUntilKilled";
+
+class FcApiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IoInit();
+        m_folder = TestMakeTempFolder("FcApiTest");
+        Open();
+    }
+    void TearDown() override {
+        Stop();
+        Close();
+        std::filesystem::remove_all(m_folder);
+    }
+    void Open() {
+        std::u16string path = Wide((m_folder / "Tn.dat").string());
+        m_archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+        ASSERT_TRUE(m_archive);
+        FileSetDefaultArchive(m_archive);
+    }
+    void Close() {
+        if (!m_archive)
+            return;
+        FileSetDefaultArchive(nullptr);
+        HandleClose(m_archive);
+        m_archive = nullptr;
+    }
+    void Start(FileSrvStandIn& srv) {
+        std::string settings = FileSrvStandIn::Settings(srv.Port(), srv.Port() + 1, {{1, 2}});
+        HFile file = FileOpenId(1, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(file);
+        FileWrite(file, settings.data(), (uint32_t)settings.size());
+        HandleClose(file);
+        FileCliStart(FileGetObject(m_archive), nullptr, 0);
+        m_started = true;
+    }
+    void Stop() {
+        if (m_started)
+            FileCliStop();
+        m_started = false;
+    }
+    std::string Read(uint32_t id) {
+        HFile file = FileOpenArchiveId(m_archive, id, 0, FILE_OPEN_READ, nullptr);
+        if (!file)
+            return "<missing>";
+        uint32_t bytes = 0;
+        void* data = FileReadAll(file, &bytes);
+        std::string out((const char*)data, bytes);
+        FileReleaseData(file, data);
+        HandleClose(file);
+        return out;
+    }
+    bool Finish(uint32_t sequence) {
+        return WaitUntil([&] { return FileCliGetTaskState(sequence) == FILECLI_STATE_DONE; });
+    }
+    // Three files in a chain: 0x2003 needs 0x2002, which needs 0x2001.
+    void Serve(FileSrvStandIn& srv, uint32_t lastVersion = 0x10003) {
+        srv.SetIds(PROGRAM, DEP_TABLE);
+        srv.SetFile(DEP_TABLE, Words({0, 0x10001, 0x2001, 0, 0x10002, 0x2002, 0x2001, 0, lastVersion, 0x2003, 0x2002, 0}));
+        srv.SetFile(0x10001, Content(1, 3000));
+        srv.SetFile(0x10002, Content(2, 70000));
+        srv.SetFile(0x10003, Content(3, 20000));
+        srv.SetFile(0x10004, Content(3, 20000) + "a newer tail");
+    }
+    std::vector<uint32_t> RequestedIds(FileSrvStandIn& srv) {
+        std::vector<uint32_t> ids;
+        for (const auto& r : srv.Requests())
+            ids.push_back(r.fileId);
+        return ids;
+    }
+
+    std::filesystem::path m_folder;
+    HArchive m_archive = nullptr;
+    bool m_started = false;
+};
+
+TEST_F(FcApiTest, FilesDownloadInDependencyOrderAndANewVersionComesAsADelta) {
+    {
+        FileSrvStandIn srv({2});
+        Serve(srv);
+        Start(srv);
+        const uint32_t base = 0x2003;
+        uint32_t sequence = FileCliAddTask(&base, 1, 1);
+        ASSERT_TRUE(Finish(sequence));
+        EXPECT_EQ(RequestedIds(srv), (std::vector<uint32_t>{DEP_TABLE, 0x10001, 0x10002, 0x10003}));
+        EXPECT_EQ(Read(0x2001), Content(1, 3000));
+        EXPECT_EQ(Read(0x2002), Content(2, 70000));
+        EXPECT_EQ(Read(0x10003), Content(3, 20000));
+        uint32_t program = 0;
+        EXPECT_EQ(FileCliGetState(&program), FILECLI_STATE_DONE);
+        EXPECT_EQ(program, PROGRAM);
+        FileCliProgress progress = {};
+        EXPECT_EQ(FileCliGetProgress(&progress), FILECLI_STATE_DONE);
+        EXPECT_EQ(progress.totalFileCount, 4u);
+        EXPECT_EQ(progress.bloatIndex, 4u);
+        // A task whose files are all present finishes in the call that adds it.
+        sequence = FileCliAddTask(&base, 1, 1);
+        EXPECT_EQ(FileCliGetTaskState(sequence), FILECLI_STATE_DONE);
+        Stop();
+    }
+    // The next run's table names a newer version: the old one is its delta source.
+    FileSrvStandIn srv({2});
+    Serve(srv);
+    srv.SetIds(PROGRAM, DEP_TABLE + 2);
+    srv.SetFile(DEP_TABLE + 2, Words({0, 0x10001, 0x2001, 0, 0x10002, 0x2002, 0x2001, 0, 0x10004, 0x2003, 0x2002, 0}));
+    Start(srv);
+    const uint32_t base = 0x2003;
+    ASSERT_TRUE(Finish(FileCliAddTask(&base, 1, 1)));
+    auto requests = srv.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].fileId, DEP_TABLE + 2);
+    EXPECT_EQ(requests[0].deltaFileId, DEP_TABLE);
+    EXPECT_EQ(requests[1].fileId, 0x10004u);
+    EXPECT_EQ(requests[1].deltaFileId, 0x10003u);
+    EXPECT_EQ(Read(0x2003), Content(3, 20000) + "a newer tail");
+}
+
+TEST_F(FcApiTest, ADamagedFileIsFetchedAgainWhole) {
+    FileSrvStandIn srv({2});
+    Serve(srv);
+    srv.DamageFile(0x10002);
+    Start(srv);
+    const uint32_t base = 0x2002;
+    ASSERT_TRUE(Finish(FileCliAddTask(&base, 1, 1)));
+    std::vector<uint32_t> ids = RequestedIds(srv);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x10002u), 2);
+    EXPECT_EQ(Read(0x2002), Content(2, 70000));
+}
+
+TEST_F(FcApiTest, ACorruptDependencyTableIsFetchedAgainThenItsTasksFailWhileTheProgramGoesOn) {
+    FileSrvStandIn srv({2});
+    Serve(srv);
+    // Two files that need each other.
+    srv.SetFile(DEP_TABLE, Words({0, 0x10001, 0x2001, 0x2002, 0, 0x10002, 0x2002, 0x2001, 0}));
+    Start(srv);
+    const uint32_t base = 0x2001;
+    uint32_t sequence = FileCliAddTask(&base, 1, 1);
+    ASSERT_TRUE(WaitUntil([&] { return FileCliGetTaskState(sequence) == FILECLI_STATE_CONNECT_FAILURE; }));
+    std::vector<uint32_t> ids = RequestedIds(srv);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), DEP_TABLE), (long)FILECLI_DEP_TABLE_TRIES);
+    EXPECT_EQ(Read(FILECLI_BASE_DEP_TABLE), "<missing>");
+    // Later tasks fail at once instead of waiting for ever.
+    uint32_t later = FileCliAddTask(&base, 1, 1);
+    EXPECT_EQ(FileCliGetTaskState(later), FILECLI_STATE_CONNECT_FAILURE);
+    FileCliCancel(later);
+    FileCliCancel(sequence);
+    EXPECT_EQ(FileCliGetTaskState(sequence), FILECLI_STATE_DONE);
+}
+
+TEST_F(FcApiTest, ADroppedServerIsReplacedAndTheDownloadCompletes) {
+    FileSrvStandIn srv({2, 3});
+    Serve(srv);
+    srv.SetFile(0x10002, Content(2, 400000));
+    srv.SetInfoDelay(1, 100);
+    srv.SetChunk(4096);
+    // The first server chosen goes away in the middle of the large file.
+    srv.DropAfter(0, 100000);
+    std::string settings = FileSrvStandIn::Settings(srv.Port(), srv.Port() + 1, {{1, 2}, {4, 3}});
+    HFile file = FileOpenId(1, FILE_OPEN_WRITE, nullptr);
+    FileWrite(file, settings.data(), (uint32_t)settings.size());
+    HandleClose(file);
+    FileCliStart(FileGetObject(m_archive), nullptr, 0);
+    m_started = true;
+    const uint32_t base = 0x2003;
+    ASSERT_TRUE(Finish(FileCliAddTask(&base, 1, 1)));
+    EXPECT_EQ(Read(0x2002), Content(2, 400000));
+    bool second = false;
+    for (const auto& r : srv.Requests())
+        second = second || r.server == 1;
+    EXPECT_TRUE(second);
+}
+
+TEST_F(FcApiTest, AFileThatCannotBeCommittedFailsItsTaskAndTheProgramGoesOn) {
+    FileSrvStandIn srv({2});
+    Serve(srv);
+    std::string settings = FileSrvStandIn::Settings(srv.Port(), srv.Port() + 1, {{1, 2}});
+    HFile file = FileOpenId(1, FILE_OPEN_WRITE, nullptr);
+    FileWrite(file, settings.data(), (uint32_t)settings.size());
+    HandleClose(file);
+    ASSERT_TRUE(FileArchiveWaitCommitted(m_archive));
+    Close();
+    // As after a full disk: the archive takes no more changes.
+    std::u16string path = Wide((m_folder / "Tn.dat").string());
+    m_archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_READ_ONLY, nullptr, nullptr);
+    ASSERT_TRUE(m_archive);
+    FileSetDefaultArchive(m_archive);
+    FileCliStart(FileGetObject(m_archive), nullptr, 0);
+    m_started = true;
+    const uint32_t base = 0x2001;
+    uint32_t sequence = FileCliAddTask(&base, 1, 1);
+    EXPECT_TRUE(WaitUntil([&] { return FileCliGetTaskState(sequence) == FILECLI_STATE_CONNECT_FAILURE; }));
+    FileCliCancel(sequence);
+}
+
+TEST_F(FcApiTest, CancellingTheOnlyTaskFlushesAndTheServersAnswerReleasesWhatFollowsItsFile) {
+    FileSrvStandIn srv({2});
+    Serve(srv);
+    srv.SetFile(0x10002, Content(2, 400000));
+    srv.SetChunk(4096);
+    srv.PauseFile(0x10002, 50000);
+    Start(srv);
+    const uint32_t base = 0x2003;
+    uint32_t sequence = FileCliAddTask(&base, 1, 1);
+    ASSERT_TRUE(WaitUntil([&] { return RequestedIds(srv).size() == 4; }));
+    FileCliCancel(sequence);
+    EXPECT_EQ(FileCliGetTaskState(sequence), FILECLI_STATE_DONE);
+    ASSERT_TRUE(WaitUntil([&] { return srv.Flushes(0) == 1; }));
+    // The file under way when the flush came still arrives and is kept; the one after it is not sent.
+    srv.PauseFile(0);
+    ASSERT_TRUE(WaitUntil([&] { return Read(0x2002) == Content(2, 400000); }));
+    FileCliProgress progress = {};
+    ASSERT_TRUE(WaitUntil([&] { return FileCliGetProgress(&progress) == FILECLI_STATE_DONE; }));
+    EXPECT_EQ(progress.bloatIndex, progress.totalFileCount);
+    EXPECT_EQ(Read(0x2003), "<missing>");
+    // The released file is asked for again by the next task that needs it, and only it.
+    ASSERT_TRUE(Finish(FileCliAddTask(&base, 1, 1)));
+    EXPECT_EQ(RequestedIds(srv), (std::vector<uint32_t>{DEP_TABLE, 0x10001, 0x10002, 0x10003, 0x10003}));
+    EXPECT_EQ(Read(0x10003), Content(3, 20000));
+}
+
+// Requests go in batches of 16 with at most 32 in flight; a new batch waits for 16 places.
+TEST_F(FcApiTest, FortyMissingFilesAreRequestedSixteenThenSixteenThenEightOnceSixteenPlacesAreFree) {
+    FileSrvStandIn srv({2});
+    std::vector<uint32_t> table = {0};
+    for (uint32_t i = 1; i <= 40; ++i) {
+        table.insert(table.end(), {0x20000 + i, 0x3000 + i, 0});
+        srv.SetFile(0x20000 + i, Content(i, 100 + i));
+    }
+    srv.SetIds(PROGRAM, DEP_TABLE);
+    srv.SetFile(DEP_TABLE, Words(table));
+    srv.PauseFile(0x20001);
+    Start(srv);
+    std::vector<uint32_t> bases;
+    for (uint32_t i = 1; i <= 40; ++i)
+        bases.push_back(0x3000 + i);
+    uint32_t sequence = FileCliAddTask(bases.data(), (unsigned)bases.size(), 1);
+    auto requested = [&] { return RequestedIds(srv).size() - 1; };
+    ASSERT_TRUE(WaitUntil([&] { return requested() == 32; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(requested(), 32u);
+    // Fifteen arrive: seventeen still in flight leave fifteen places, too few for a batch.
+    srv.PauseFile(0x20010);
+    FileCliProgress progress = {};
+    ASSERT_TRUE(WaitUntil([&] {
+        FileCliGetProgress(&progress);
+        return progress.downloadIndex == 1 + 15;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(requested(), 32u);
+    srv.PauseFile(0);
+    ASSERT_TRUE(Finish(sequence));
+    std::vector<uint32_t> ids = RequestedIds(srv);
+    ASSERT_EQ(ids.size(), 41u);
+    for (uint32_t i = 1; i <= 40; ++i)
+        EXPECT_EQ(ids[i], 0x20000 + i);
+    EXPECT_EQ(Read(0x3028), Content(40, 140));
+}
+
+// Run only by the test below, in a process of its own that it kills.
+TEST(FcApiChild, DISABLED_DownloadsUntilKilled) {
+    const char* folder = getenv(CHILD_FOLDER);
+    const char* port = getenv(CHILD_PORT);
+    ASSERT_TRUE(folder && port);
+    IoInit();
+    std::filesystem::path dir(folder);
+    std::u16string path = Wide((dir / "Tn.dat").string());
+    HArchive archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    ASSERT_TRUE(archive);
+    FileSetDefaultArchive(archive);
+    uint16_t p = (uint16_t)atoi(port);
+    std::string settings = FileSrvStandIn::Settings(p, p + 1, {{1, 2}});
+    HFile file = FileOpenId(1, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(file);
+    FileWrite(file, settings.data(), (uint32_t)settings.size());
+    HandleClose(file);
+    FileCliStart(FileGetObject(archive), nullptr, 0);
+    const uint32_t base = 0x2003;
+    FileCliAddTask(&base, 1, 1);
+    ASSERT_TRUE(WaitUntil([&] { return ExeFileArchiveFindFile(FileGetObject(archive), 0x2001, 0); }));
+    ASSERT_TRUE(FileArchiveWaitCommitted(archive));
+    TestWriteFile(dir / "committed", "1");
+    // The parent kills this process in the middle of the next file.
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    ADD_FAILURE() << "not killed";
+}
+
+TEST_F(FcApiTest, ADownloadKilledMidwayResumesAfterARestartFromWhatWasCommitted) {
+    FileSrvStandIn srv({2});
+    Serve(srv);
+    srv.SetFile(0x10002, Content(2, 400000));
+    srv.SetChunk(4096);
+    srv.PauseFile(0x10002, 100000);
+    Close();
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = std::string("--gtest_filter=") + CHILD_TEST;
+    std::vector<char*> argv = {self.data(), filter.data(), (char*)"--gtest_also_run_disabled_tests", nullptr};
+    std::vector<std::string> env = {std::string(CHILD_FOLDER) + "=" + m_folder.string(),
+                                    std::string(CHILD_PORT) + "=" + std::to_string(srv.Port())};
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+        envp.push_back(*e);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    bool committed = WaitUntil([&] { return std::filesystem::exists(m_folder / "committed"); });
+    // Killed with the large file half received.
+    bool midway = WaitUntil([&] { return srv.BytesSent(0) > 100000; });
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(committed);
+    ASSERT_TRUE(midway);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    size_t before = srv.Requests().size();
+    EXPECT_EQ(RequestedIds(srv), (std::vector<uint32_t>{DEP_TABLE, 0x10001, 0x10002, 0x10003}));
+
+    srv.PauseFile(0);
+    Open();
+    Start(srv);
+    const uint32_t base = 0x2003;
+    ASSERT_TRUE(Finish(FileCliAddTask(&base, 1, 1)));
+    // The table and the first file came through the kill; only what was not committed comes again.
+    std::vector<uint32_t> again = RequestedIds(srv);
+    again.erase(again.begin(), again.begin() + (ptrdiff_t)before);
+    EXPECT_EQ(again, (std::vector<uint32_t>{0x10002, 0x10003}));
+    EXPECT_EQ(Read(0x2001), Content(1, 3000));
+    EXPECT_EQ(Read(0x2002), Content(2, 400000));
+    EXPECT_EQ(Read(0x2003), Content(3, 20000));
+}
+
+TEST_F(FcApiTest, TheTasksOfADyingPropertyContextGoWithIt) {
+    FileSrvStandIn srv({2});
+    // The last file is never served: its task cannot finish on its own.
+    Serve(srv, 0x10005);
+    Start(srv);
+    PropContext* context = PropContextCreate(PROP_CONTEXT_FLAG_NO_CONSTRUCT);
+    PropContextSet(context);
+    const uint32_t base = 0x2003;
+    FileCliAddTask(&base, 1, 1);
+    PropContextSet(nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return RequestedIds(srv).size() == 4; }));
+    PropContextDestroy(context);
+    // With no task left anywhere, a cancel flushes, and the answer releases the lost request.
+    FileCliCancel(0);
+    EXPECT_TRUE(WaitUntil([&] { return srv.Flushes(0) == 1; }));
+    FileCliProgress progress = {};
+    EXPECT_TRUE(WaitUntil([&] { return FileCliGetProgress(&progress) == FILECLI_STATE_DONE; }));
+}
+
+}  // namespace

@@ -1,0 +1,659 @@
+#include "Net/FileCli/FcArchive.h"
+
+#include "Base/Compress/CmpApi.h"
+#include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Os/Linux/Exe/ExeTimer.h"
+#include "Base/Rtl/Crc.h"
+#include "Base/Rtl/Exe/ExeFile.h"
+#include "Base/Rtl/List.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Prop.h"
+#include "Engine/Event/EvtApi.h"
+#include "Net/FileCli/FcApi.h"
+#include "Net/FileCli/FcDep.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+constexpr uint32_t BLOAT_UNKNOWN = 0x80000000;
+constexpr unsigned SAVED_STREAM = 255;
+constexpr uint32_t TRAILER_BYTES = 12;
+// Tidying an entry's ids settles in a few rounds; the bound keeps a read-only archive, whose
+// changes never happen, from looping.
+constexpr unsigned TIDY_ROUNDS = 8;
+
+struct WorkRec {
+    uint32_t fileId;  // 0 marks a band's end
+    TLink workLink;
+    unsigned priority;
+    unsigned list;
+    uint32_t baseId;
+    uint32_t deltaFileId;
+    uintptr_t deltaOpened;
+    uintptr_t savedOpened;
+    bool savedDataOnDisk;
+    uint32_t crc;
+    uint32_t outputBytes;
+    uint32_t compressedBytes;  // 0 once decompressed
+    void* incrementalBloat;
+    void* data;
+    uint32_t bloatFlags;
+};
+
+static std::mutex& s_lock = *new std::mutex;
+static ExeFile* s_primary;
+static ExeFile* s_static;
+static std::unordered_map<uint32_t, WorkRec*>& s_records = *new std::unordered_map<uint32_t, WorkRec*>;
+static TList<WorkRec>* s_lists;
+static WorkRec s_markers[2][FILECLI_NUM_PRIORITY];
+static unsigned s_minPriority;
+static bool s_incremental;
+static std::atomic<bool> s_busy;
+static EventContext* s_clientContext;
+static ExeTimer* s_bgTimer;
+static FcBloatProcs s_bloat;
+
+// Threads without a property context run no event context.
+static EventContext* ActiveContext() {
+    return PropIsDefault() ? nullptr : EventContextGetActive();
+}
+
+static void Wake() {
+    if (s_bgTimer)
+        TimerSet(s_bgTimer, 0, TIMER_SET_EARLIER);
+}
+
+static void LinkInBand(WorkRec* rec, unsigned list) {
+    rec->list = list;
+    s_lists[list].Link(rec, LIST_LINK_BEFORE, &s_markers[list][rec->priority]);
+}
+
+static void SetUpLists() {
+    if (!s_lists)
+        s_lists = new TList<WorkRec>[2]{TList<WorkRec>(&WorkRec::workLink), TList<WorkRec>(&WorkRec::workLink)};
+    for (unsigned list = 0; list < 2; ++list) {
+        s_lists[list].UnlinkAll();
+        for (unsigned p = FILECLI_NUM_PRIORITY; p--;) {
+            WorkRec* marker = &s_markers[list][p];
+            marker->fileId = 0;
+            marker->priority = p;
+            s_lists[list].Link(marker);
+        }
+    }
+}
+
+void FcArchiveSetBloatProcs(const FcBloatProcs* procs) {
+    std::lock_guard<std::mutex> guard(s_lock);
+    s_bloat = procs ? *procs : FcBloatProcs{};
+}
+
+// Steps.
+
+static void CloseStreams(WorkRec* rec) {
+    if (rec->deltaOpened)
+        ExeFileArchiveCloseFile(s_primary, rec->deltaFileId | FILE_ID_RESERVED_BIT, 0, &rec->deltaOpened);
+    if (rec->savedOpened)
+        ExeFileArchiveCloseFile(s_primary, rec->fileId, SAVED_STREAM, &rec->savedOpened);
+}
+
+static void CloseDelta(WorkRec* rec) {
+    if (rec->deltaOpened)
+        ExeFileArchiveCloseFile(s_primary, rec->deltaFileId | FILE_ID_RESERVED_BIT, 0, &rec->deltaOpened);
+    rec->deltaFileId = 0;
+}
+
+static void FreeData(WorkRec* rec) {
+    MemFree(rec->data);
+    rec->data = nullptr;
+}
+
+static void Save(WorkRec* rec) {
+    uint32_t bytes = rec->compressedBytes ? rec->compressedBytes : rec->outputBytes;
+    ASSERT(bytes);
+    uint32_t padded = (bytes + 3) & ~3u;
+    uint8_t* block = (uint8_t*)MEM_ALLOC(padded + TRAILER_BYTES, MEM_FLAG_ZERO);
+    MemCopy(block, rec->data, bytes);
+    MemStore32(block + padded, rec->crc);
+    MemStore32(block + padded + 4, rec->outputBytes);
+    MemStore32(block + padded + 8, rec->compressedBytes);
+    rec->savedDataOnDisk = ExeFileArchiveWriteFile(s_primary, rec->fileId, SAVED_STREAM, block,
+                                                   padded + TRAILER_BYTES, FILE_STORE_AS_IS, nullptr);
+    if (!rec->savedDataOnDisk)
+        LogWrite(LOG_TYPE_ERROR, "File %#x:%#x not saved: the archive takes no changes", rec->fileId, rec->baseId);
+    MemFree(block);
+    FreeData(rec);
+}
+
+// Reads stream 255 back; false when it is damaged (it is then deleted).
+static bool ReadSaved(WorkRec* rec, uint32_t bytes, const uint8_t* p) {
+    if (bytes <= TRAILER_BYTES)
+        return false;
+    uint32_t crc = MemLoad32(p + bytes - 12), output = MemLoad32(p + bytes - 8), compressed = MemLoad32(p + bytes - 4);
+    uint32_t n = compressed ? compressed : output;
+    if (!n || n > bytes - TRAILER_BYTES || output > FILE_MAX_UNCOMPRESSED || compressed > output)
+        return false;
+    rec->data = MEM_ALLOC(n, 0);
+    MemCopy(rec->data, p, n);
+    rec->crc = crc;
+    rec->outputBytes = output;
+    rec->compressedBytes = compressed;
+    return true;
+}
+
+static bool IsDepTable(uint32_t baseId) {
+    return baseId == FILECLI_BASE_DEP_TABLE || baseId == FILECLI_BASE_DEP_TABLE_OLD;
+}
+
+static bool ByBase(const FcPair& a, const FcPair& b) {
+    return a.baseId < b.baseId;
+}
+
+// A new dependency table that came as a delta: files the old table had and the new one lacks
+// leave the archive.
+static void DropRemovedFiles(uint32_t oldBytes, const void* oldData, uint32_t newBytes, const void* newData) {
+    TArray<FcPair> before, after;
+    if (FcDepParsePairs(oldBytes, oldData, &before) || FcDepParsePairs(newBytes, newData, &after))
+        return;
+    std::sort(before.Ptr(), before.Term(), ByBase);
+    std::sort(after.Ptr(), after.Term(), ByBase);
+    unsigned j = 0;
+    for (unsigned i = 0; i < before.Count(); ++i) {
+        uint32_t baseId = before[i].baseId;
+        while (j < after.Count() && after[j].baseId < baseId)
+            ++j;
+        if (j < after.Count() && after[j].baseId == baseId)
+            continue;
+        for (uint32_t id : {before[i].fileId, baseId})
+            for (uint32_t form : {id, id | FILE_ID_RESERVED_BIT})
+                ExeFileArchiveDelete(s_primary, form);
+    }
+}
+
+static bool Decompress(WorkRec* rec) {
+    const void* old = nullptr;
+    uint32_t oldBytes = 0;
+    if (rec->deltaOpened)
+        old = ExeFileArchiveReadStream(rec->deltaOpened, &oldBytes);
+    void* out = nullptr;
+    bool ok = CmpDecompressAlloc(&out, rec->outputBytes, FILE_MAX_UNCOMPRESSED, rec->data, rec->compressedBytes, old,
+                                 oldBytes);
+    if (ok) {
+        uint8_t id[4];
+        MemStore32(id, rec->fileId);
+        ok = CrcCompute(CrcCompute(0, out, rec->outputBytes), id, 4) == rec->crc;
+        if (!ok)
+            LogWrite(LOG_TYPE_ERROR, "File %#x:%#x failed its check", rec->fileId, rec->baseId);
+    } else {
+        LogWrite(LOG_TYPE_ERROR, "File %#x:%#x did not decompress", rec->fileId, rec->baseId);
+    }
+    if (ok && IsDepTable(rec->baseId) && old)
+        DropRemovedFiles(oldBytes, old, rec->outputBytes, out);
+    if (old)
+        ExeFileFreeData((void*)old);
+    CloseDelta(rec);
+    FreeData(rec);
+    if (!ok) {
+        MemFree(out);
+        rec->savedDataOnDisk = false;
+        FileCliRetry(rec->fileId, rec->baseId);
+        return false;
+    }
+    rec->data = out;
+    rec->compressedBytes = 0;
+    return true;
+}
+
+enum CommitResult { COMMIT_DONE, COMMIT_PENDING };
+
+static CommitResult Commit(WorkRec* rec, bool flush, bool stepwise) {
+    if (!rec->incrementalBloat) {
+        ASSERT(!rec->savedOpened);
+        CloseDelta(rec);
+        rec->savedDataOnDisk = false;
+        ExeFileArchiveDelete(s_primary, rec->fileId);
+    }
+    TArray<uint8_t> expanded(64 * 1024);
+    bool failed = false;
+    if (s_bloat.bloat) {
+        void** state = (stepwise || rec->incrementalBloat) ? &rec->incrementalBloat : nullptr;
+        while (!s_bloat.bloat(rec->fileId, rec->outputBytes, rec->data, &failed, &expanded, state)) {
+            if (!flush)
+                return COMMIT_PENDING;
+        }
+        rec->incrementalBloat = nullptr;
+    }
+    if (failed) {
+        LogWrite(LOG_TYPE_ERROR, "File %#x:%#x failed its expansion", rec->fileId, rec->baseId);
+        FreeData(rec);
+        rec->savedDataOnDisk = false;
+        FileCliRetry(rec->fileId, rec->baseId);
+        return COMMIT_PENDING;
+    }
+    const void* data = expanded.Count() ? (const void*)expanded.Ptr() : rec->data;
+    uint32_t bytes = expanded.Count() ? expanded.Count() : rec->outputBytes;
+    // A full disk turns the archive read-only: the file fails, the program goes on.
+    if (!ExeFileArchiveWriteFile(s_primary, rec->fileId, 0, data, bytes, 0, nullptr)) {
+        FileCliFail(rec->fileId, rec->baseId, "the archive takes no changes");
+        return COMMIT_DONE;
+    }
+    uint32_t lowest, highest;
+    for (unsigned i = 0; i < TIDY_ROUNDS && ExeFileArchiveGetIdRange(s_primary, rec->fileId, &lowest, &highest) &&
+                         highest > rec->fileId;
+         ++i)
+        ExeFileArchiveDelete(s_primary, highest);
+    if (!ExeFileArchiveLink(s_primary, rec->baseId, rec->fileId)) {
+        FileCliFail(rec->fileId, rec->baseId, "its base id could not be linked");
+        return COMMIT_DONE;
+    }
+    if (IsDepTable(rec->baseId)) {
+        uint32_t error = FileCliOnDepTable(rec->baseId, bytes, data);
+        FileCliCheckCorrupt(rec->fileId, rec->baseId, error);
+    }
+    return COMMIT_DONE;
+}
+
+// 0 nothing to do now, 1 finished, 2 come back, 3 needs the client context.
+static unsigned Step(WorkRec* rec, unsigned thread, bool flush, bool stepwise) {
+    if (flush && !rec->incrementalBloat) {
+        if (rec->data)
+            Save(rec);
+        return 1;
+    }
+    if (rec->savedDataOnDisk && !rec->data) {
+        if (!rec->savedOpened &&
+            (!ExeFileArchiveOpenFile(s_primary, rec->fileId, SAVED_STREAM, FILE_OPEN_READ, &rec->savedOpened) ||
+             !rec->savedOpened)) {
+            rec->savedDataOnDisk = false;
+            return 0;
+        }
+        if (!ExeFileArchiveIsStreamReadDone(rec->savedOpened))
+            return 2;
+        uint32_t bytes = 0;
+        const uint8_t* p = (const uint8_t*)ExeFileArchiveReadStream(rec->savedOpened, &bytes);
+        bool valid = ReadSaved(rec, bytes, p);
+        ExeFileFreeData((void*)p);
+        ExeFileArchiveCloseFile(s_primary, rec->fileId, SAVED_STREAM, &rec->savedOpened);
+        if (!valid) {
+            LogWrite(LOG_TYPE_ERROR, "Saved data of file %#x:%#x are damaged", rec->fileId, rec->baseId);
+            rec->savedDataOnDisk = false;
+            ExeFileArchiveDelete(s_primary, rec->fileId);
+            FileCliRetry(rec->fileId, rec->baseId);
+            return 0;
+        }
+    }
+    if (rec->data && rec->compressedBytes) {
+        if (rec->deltaFileId && !rec->deltaOpened) {
+            if (!ExeFileArchiveOpenFile(s_primary, rec->deltaFileId | FILE_ID_RESERVED_BIT, 0, FILE_OPEN_READ,
+                                        &rec->deltaOpened) ||
+                !rec->deltaOpened)
+                rec->deltaFileId = 0;
+        }
+        if (rec->deltaOpened && !ExeFileArchiveIsStreamReadDone(rec->deltaOpened))
+            return 2;
+        if (!Decompress(rec))
+            return 0;
+    }
+    if (rec->data) {
+        if (rec->bloatFlags & BLOAT_UNKNOWN)
+            rec->bloatFlags = s_bloat.getFlags ? s_bloat.getFlags(rec->outputBytes, rec->data) : 0;
+        if (rec->bloatFlags & FCBLOAT_CLIENT_CONTEXT) {
+            if (!s_clientContext) {
+                Save(rec);
+                return 1;
+            }
+            if (thread != THREAD_CLIENT || ActiveContext() != s_clientContext)
+                return 3;
+        }
+        bool steps = stepwise && (rec->bloatFlags & FCBLOAT_STEPWISE);
+        return Commit(rec, flush, steps) == COMMIT_DONE ? 1 : 2;
+    }
+    return 0;
+}
+
+static void FreeRecord(WorkRec* rec) {
+    CloseStreams(rec);
+    FreeData(rec);
+    rec->workLink.Unlink();
+    s_records.erase(rec->fileId);
+    rec->~WorkRec();
+    MemFree(rec);
+}
+
+unsigned FcArchiveWork(unsigned thread, bool flush) {
+    ASSERT(thread < 2);
+    std::unique_lock<std::mutex> lock(s_lock);
+    if (!s_primary)
+        return 0;
+    for (WorkRec* rec = s_lists[thread].Head(); rec;) {
+        if (!rec->fileId) {
+            rec = s_lists[thread].Next(rec);
+            continue;
+        }
+        if (!flush && (rec->priority < s_minPriority ||
+                       (s_incremental && !(rec->bloatFlags & BLOAT_UNKNOWN) && (rec->bloatFlags & FCBLOAT_STEPWISE))))
+            return 0;
+        bool stepwise = s_incremental && !flush;
+        lock.unlock();
+        unsigned state = Step(rec, thread, flush, stepwise);
+        lock.lock();
+        switch (state) {
+            case 0:
+                if (!flush)
+                    return 0;
+                [[fallthrough]];
+            case 1:
+                FreeRecord(rec);
+                return FCARCHIVE_FINISHED | FCARCHIVE_AGAIN;
+            case 2:
+                return FCARCHIVE_AGAIN;
+            case 3: {
+                ASSERT(thread == THREAD_BG);
+                WorkRec* next = s_lists[thread].Next(rec);
+                LinkInBand(rec, THREAD_CLIENT);
+                rec = next;
+                break;
+            }
+            default:
+                ASSERT_SWITCH(state);
+        }
+    }
+    return 0;
+}
+
+static bool TryBusy() {
+    bool expected = false;
+    return s_busy.compare_exchange_strong(expected, true);
+}
+
+static int BgTick(void*) {
+    if (!TryBusy())
+        return 1;
+    unsigned result = FcArchiveWork(THREAD_BG, false);
+    s_busy = false;
+    FileCliUpdate(result & FCARCHIVE_FINISHED);
+    if (!(result & FCARCHIVE_AGAIN))
+        return TIMER_STOP;
+    std::lock_guard<std::mutex> guard(s_lock);
+    return s_incremental ? 1 : 0;
+}
+
+unsigned FcArchivePumpClient() {
+    ASSERT(s_clientContext && s_clientContext == ActiveContext());
+    if (!TryBusy())
+        return 0;
+    unsigned result = FcArchiveWork(THREAD_CLIENT, false);
+    s_busy = false;
+    return result;
+}
+
+bool FcArchiveHasClientContext() {
+    std::lock_guard<std::mutex> guard(s_lock);
+    return s_clientContext != nullptr;
+}
+
+static void OnContextEnd(const EventHeader*, const void*) {
+    while (!TryBusy())
+        std::this_thread::yield();
+    std::unique_lock<std::mutex> lock(s_lock);
+    while (WorkRec* rec = s_lists ? s_lists[THREAD_CLIENT].Head() : nullptr) {
+        while (rec && !rec->fileId)
+            rec = s_lists[THREAD_CLIENT].Next(rec);
+        if (!rec)
+            break;
+        lock.unlock();
+        Step(rec, THREAD_CLIENT, true, false);
+        lock.lock();
+        FreeRecord(rec);
+    }
+    s_clientContext = nullptr;
+    s_busy = false;
+}
+
+void FcArchiveSetClientContext() {
+    std::lock_guard<std::mutex> guard(s_lock);
+    s_clientContext = ActiveContext();
+    if (s_clientContext)
+        EventSetHandler(EVENT_QUIT, OnContextEnd, 0);
+}
+
+void FcArchiveStart(ExeFile* primary, ExeFile* staticArchive, PropContext* context) {
+    ASSERT(primary);
+    {
+        std::lock_guard<std::mutex> guard(s_lock);
+        ASSERT(!s_primary);
+        s_primary = primary;
+        s_static = staticArchive;
+        s_minPriority = 0;
+        s_incremental = false;
+        SetUpLists();
+    }
+    TimerCreate(&s_bgTimer, BgTick, 0, nullptr, context);
+}
+
+void FcArchiveStop() {
+    if (s_bgTimer) {
+        TimerDelete(s_bgTimer, true);
+        s_bgTimer = nullptr;
+    }
+    if (!s_primary)
+        return;
+    while (!TryBusy())
+        std::this_thread::yield();
+    while (FcArchiveWork(THREAD_BG, true)) {
+    }
+    while (FcArchiveWork(THREAD_CLIENT, true)) {
+    }
+    s_busy = false;
+    std::lock_guard<std::mutex> guard(s_lock);
+    ASSERT(s_records.empty());
+    s_primary = s_static = nullptr;
+}
+
+static bool Present(ExeFile* archive, uint32_t fileId, uint32_t baseId) {
+    uint32_t lowest, highest;
+    return archive && ExeFileArchiveFindFile(archive, fileId, 0) &&
+           ExeFileArchiveGetIdRange(archive, fileId, &lowest, &highest) && lowest == baseId && highest == fileId;
+}
+
+static void MoveToReserved(uint32_t id) {
+    ExeFileArchiveLink(s_primary, id | FILE_ID_RESERVED_BIT, id);
+    ExeFileArchiveDelete(s_primary, id);
+}
+
+// The base id's older versions become delta sources; returns the delta file id.
+static uint32_t Tidy(uint32_t fileId, uint32_t baseId) {
+    for (unsigned round = 0; round < TIDY_ROUNDS; ++round) {
+        bool changed = false;
+        for (uint32_t id : {baseId, baseId | FILE_ID_RESERVED_BIT}) {
+            uint32_t lowest, highest;
+            if (!ExeFileArchiveGetIdRange(s_primary, id, &lowest, &highest))
+                continue;
+            uint32_t low = lowest & ~FILE_ID_RESERVED_BIT, high = highest & ~FILE_ID_RESERVED_BIT;
+            if (low < baseId || high > fileId) {
+                for (uint32_t drop : {id, lowest, highest})
+                    ExeFileArchiveDelete(s_primary, drop);
+                changed = true;
+                continue;
+            }
+            if (lowest != fileId && !(lowest & FILE_ID_RESERVED_BIT)) {
+                MoveToReserved(lowest);
+                changed = true;
+            }
+            if (highest != fileId && highest != lowest && !(highest & FILE_ID_RESERVED_BIT)) {
+                MoveToReserved(highest);
+                changed = true;
+            }
+        }
+        if (changed)
+            continue;
+        uint32_t lowest, highest;
+        if (!ExeFileArchiveGetIdRange(s_primary, baseId | FILE_ID_RESERVED_BIT, &lowest, &highest))
+            return 0;
+        uint32_t low = lowest & ~FILE_ID_RESERVED_BIT, high = highest & ~FILE_ID_RESERVED_BIT;
+        if (high == fileId)
+            return 0;
+        uint32_t delta = high < fileId ? high : low < fileId ? low : 0;
+        if (delta && ExeFileArchiveFindFile(s_primary, delta | FILE_ID_RESERVED_BIT, 0))
+            return delta;
+        // A delta source without its data is no source.
+        ExeFileArchiveDelete(s_primary, baseId | FILE_ID_RESERVED_BIT);
+        if (delta)
+            ExeFileArchiveDelete(s_primary, delta | FILE_ID_RESERVED_BIT);
+    }
+    return 0;
+}
+
+static bool RaisePriority(FcDepScratch** scratch, WorkRec* rec, unsigned priority) {
+    if (priority <= rec->priority)
+        return false;
+    TArray<FcPair> pairs;
+    pairs.Add(FcPair{rec->fileId, rec->baseId});
+    FcDepSort(&pairs, scratch, false);
+    // A file the table does not know still takes the new priority itself.
+    pairs.Add(FcPair{rec->fileId, rec->baseId});
+    for (unsigned i = 0; i < pairs.Count(); ++i) {
+        auto found = s_records.find(pairs[i].fileId);
+        if (found == s_records.end() || found->second->priority >= priority)
+            continue;
+        WorkRec* r = found->second;
+        r->priority = priority;
+        LinkInBand(r, r->list);
+    }
+    return true;
+}
+
+bool FcArchiveQuery(FcDepScratch** scratch, unsigned priority, uint32_t fileId, uint32_t baseId,
+                    uint32_t* deltaFileId, bool* saved) {
+    ASSERT(priority < FILECLI_NUM_PRIORITY);
+    ASSERT((int)fileId > 0);
+    ASSERT((int)baseId > 0);
+    ASSERT(deltaFileId && saved);
+    bool wake = false;
+    bool present = false;
+    {
+        std::lock_guard<std::mutex> guard(s_lock);
+        *deltaFileId = 0;
+        *saved = false;
+        if (!s_primary)
+            return false;
+        auto found = s_records.find(fileId);
+        if (found != s_records.end()) {
+            WorkRec* rec = found->second;
+            wake = RaisePriority(scratch, rec, priority);
+            *deltaFileId = rec->deltaFileId;
+            *saved = rec->data || rec->savedDataOnDisk;
+        } else if (Present(s_primary, fileId, baseId) || Present(s_static, fileId, baseId)) {
+            present = true;
+        } else {
+            WorkRec* rec = new (MEM_ALLOC(sizeof(WorkRec), MEM_FLAG_ZERO)) WorkRec();
+            rec->fileId = fileId;
+            rec->baseId = baseId;
+            rec->priority = priority;
+            rec->bloatFlags = BLOAT_UNKNOWN;
+            rec->deltaFileId = Tidy(fileId, baseId);
+            LinkInBand(rec, THREAD_BG);
+            s_records[fileId] = rec;
+            *deltaFileId = rec->deltaFileId;
+            if (ExeFileArchiveFindFile(s_primary, fileId, SAVED_STREAM)) {
+                rec->savedDataOnDisk = true;
+                *saved = true;
+                wake = priority >= s_minPriority;
+            }
+        }
+    }
+    if (wake)
+        Wake();
+    return present;
+}
+
+void FcArchiveFileArrived(uint32_t fileId, uint32_t deltaFileId, uint32_t crc, uint32_t outputBytes,
+                          uint32_t compressedBytes, void* data) {
+    ASSERT(fileId);
+    ASSERT(!data || (outputBytes && compressedBytes));
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> guard(s_lock);
+        auto found = s_primary ? s_records.find(fileId) : s_records.end();
+        WorkRec* rec = found != s_records.end() ? found->second : nullptr;
+        // A server may deliver a file twice: only an idle record takes data.
+        if (!rec || rec->data || rec->savedDataOnDisk || rec->savedOpened || rec->incrementalBloat ||
+            !rec->workLink.IsLinked()) {
+            if (s_primary)
+                LogWrite(LOG_TYPE_ERROR, "File %#x arrived with no record waiting for it", fileId);
+            MemFree(data);
+            return;
+        }
+        if (deltaFileId != rec->deltaFileId) {
+            CloseDelta(rec);
+            rec->deltaFileId = deltaFileId;
+        }
+        rec->crc = crc;
+        rec->outputBytes = outputBytes;
+        rec->compressedBytes = compressedBytes;
+        rec->data = data;
+        if (rec->priority < s_minPriority)
+            Save(rec);
+        else
+            wake = true;
+    }
+    if (wake)
+        Wake();
+}
+
+void FcArchiveSetWorkLimit(unsigned minPriority, bool incremental) {
+    ASSERT(minPriority < FILECLI_NUM_PRIORITY);
+    {
+        std::lock_guard<std::mutex> guard(s_lock);
+        s_minPriority = minPriority;
+        s_incremental = incremental;
+    }
+    Wake();
+}
+
+void FcArchiveResetPriorities() {
+    std::lock_guard<std::mutex> guard(s_lock);
+    if (!s_lists)
+        return;
+    for (unsigned list = 0; list < 2; ++list) {
+        for (WorkRec* rec = s_lists[list].Head(); rec; rec = s_lists[list].Next(rec))
+            if (rec->fileId)
+                rec->priority = 0;
+        s_lists[list].Link(&s_markers[list][1], LIST_LINK_AFTER, nullptr);
+        s_lists[list].Link(&s_markers[list][2], LIST_LINK_AFTER, nullptr);
+    }
+}
+
+void FcArchiveRemoveStale() {
+    std::lock_guard<std::mutex> guard(s_lock);
+    if (!s_primary)
+        return;
+    ExeFileArchiveSetAutoFlush(s_primary, false);
+    TArray<FcPair> pairs;
+    FcDepListAll(&pairs);
+    std::sort(pairs.Ptr(), pairs.Term(), ByBase);
+    ExeArchiveListing* listing = nullptr;
+    unsigned count = 0;
+    ExeFileArchiveListFiles(s_primary, &listing, &count);
+    std::sort(listing, listing + count,
+              [](const ExeArchiveListing& a, const ExeArchiveListing& b) { return a.lowestId < b.lowestId; });
+    uint32_t last = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        uint32_t lowest = listing[i].lowestId, highest = listing[i].highestId;
+        if (lowest == last || lowest <= FILECLI_FIXED_BASE_MAX || (lowest & FILE_ID_RESERVED_BIT))
+            continue;
+        last = lowest;
+        const FcPair* found = std::lower_bound(pairs.Ptr(), pairs.Term(), FcPair{0, lowest}, ByBase);
+        if (found == pairs.Term() || found->baseId != lowest || found->fileId == highest)
+            continue;
+        MoveToReserved(lowest);
+        if (highest != lowest)
+            MoveToReserved(highest);
+    }
+    MemFree(listing);
+    ExeFileArchiveSetAutoFlush(s_primary, true);
+}

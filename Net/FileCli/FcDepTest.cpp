@@ -1,0 +1,105 @@
+#include "Net/FileCli/FcDep.h"
+
+#include "Tests/Support/TestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Table(const std::vector<uint32_t>& words) {
+    std::string bytes;
+    for (uint32_t w : words)
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back((char)(w >> (8 * i)));
+    return bytes;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> Sort(const std::vector<uint32_t>& baseIds, bool rootsOnly) {
+    TArray<FcPair> pairs;
+    for (uint32_t id : baseIds)
+        pairs.Add(FcPair{0, id});
+    FcDepScratch* scratch = nullptr;
+    FcDepSort(&pairs, &scratch, rootsOnly);
+    FcDepFreeScratch(scratch);
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (unsigned i = 0; i < pairs.Count(); ++i)
+        out.push_back({pairs[i].fileId, pairs[i].baseId});
+    return out;
+}
+
+class FcDepTest : public ::testing::Test {
+protected:
+    void SetUp() override { FcDepClear(); }
+    void TearDown() override { FcDepClear(); }
+    uint32_t Load(const std::vector<uint32_t>& words) {
+        std::string bytes = Table(words);
+        return FcDepLoad((uint32_t)bytes.size(), bytes.data());
+    }
+};
+
+TEST_F(FcDepTest, MalformedTablesAreRefusedWholeWithTheirReason) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        uint32_t error;
+    };
+    const Case cases[] = {
+        {"empty", "", FCDEP_ERROR_SHORT},
+        {"three bytes", std::string(3, '\0'), FCDEP_ERROR_SHORT},
+        {"version 1", Table({1}), FCDEP_ERROR_VERSION},
+        {"an entry of one word", Table({0, 5}), FCDEP_ERROR_SHORT},
+        {"file id 0", Table({0, 0, 6, 0}), FCDEP_ERROR_FILE_ID},
+        {"base id 0", Table({0, 5, 0, 0}), FCDEP_ERROR_BASE_ID},
+        {"no terminator", Table({0, 5, 6, 7}), FCDEP_ERROR_UNTERMINATED},
+        {"a stray byte", Table({0, 5, 6, 0}) + "x", FCDEP_ERROR_SHORT},
+        {"a base id twice", Table({0, 5, 6, 0, 7, 6, 0}), FCDEP_ERROR_DUPLICATE},
+        {"an unknown dependency", Table({0, 5, 6, 99, 0}), FCDEP_ERROR_UNKNOWN},
+        {"a file needing itself", Table({0, 5, 6, 6, 0}), FCDEP_ERROR_CYCLE},
+        {"a good entry ahead of a fault", Table({0, 8, 80, 0, 0, 6, 0}), FCDEP_ERROR_FILE_ID},
+        {"a longer cycle", Table({0, 1, 10, 20, 0, 2, 20, 30, 0, 3, 30, 10, 0}), FCDEP_ERROR_CYCLE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FcDepLoad((uint32_t)c.bytes.size(), c.bytes.data()), c.error) << c.what;
+        EXPECT_EQ(FcDepCount(), 0u) << c.what;
+        TArray<FcPair> pairs;
+        EXPECT_EQ(FcDepParsePairs((uint32_t)c.bytes.size(), c.bytes.data(), &pairs) != 0,
+                  c.error <= FCDEP_ERROR_UNTERMINATED)
+            << c.what;
+    }
+}
+
+TEST_F(FcDepTest, ATableOfItsVersionAloneLoadsNothing) {
+    EXPECT_EQ(Load({0}), FCDEP_OK);
+    EXPECT_EQ(FcDepCount(), 0u);
+}
+
+TEST_F(FcDepTest, SortPutsDependenciesFirstAndEachFileOnce) {
+    ASSERT_EQ(Load({0, 5, 6, 0, 1, 10, 20, 0, 2, 20, 0, 3, 30, 10, 20, 0}), FCDEP_OK);
+    using P = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(Sort({6}, false), (P{{5, 6}}));
+    EXPECT_EQ(Sort({10}, false), (P{{2, 20}, {1, 10}}));
+    EXPECT_EQ(Sort({10}, true), (P{{1, 10}}));
+    EXPECT_EQ(Sort({10, 20}, false), (P{{2, 20}, {1, 10}}));
+    EXPECT_EQ(Sort({30, 6}, false), (P{{2, 20}, {1, 10}, {3, 30}, {5, 6}}));
+    EXPECT_EQ(Sort({77}, false), P{});
+    // The duplicate of a loaded base id in a second table is refused.
+    EXPECT_EQ(Load({0, 9, 6, 0}), FCDEP_ERROR_DUPLICATE);
+}
+
+TEST_F(FcDepTest, SortOfADeepSharedTableStaysLinear) {
+    // Each file needs the two before it: walking shared dependencies again would take 2^n steps.
+    std::vector<uint32_t> words = {0, 1, 1, 0, 2, 2, 1, 0};
+    for (uint32_t id = 3; id <= 20000; ++id)
+        words.insert(words.end(), {id, id, id - 1, id - 2, 0});
+    ASSERT_EQ(Load(words), FCDEP_OK);
+    auto sorted = Sort({20000}, false);
+    ASSERT_EQ(sorted.size(), 20000u);
+    for (uint32_t i = 0; i < 20000; ++i)
+        EXPECT_EQ(sorted[i].second, i + 1);
+    TArray<FcPair> all;
+    FcDepListAll(&all);
+    EXPECT_EQ(all.Count(), 20000u);
+}
+
+}  // namespace

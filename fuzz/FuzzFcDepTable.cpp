@@ -1,0 +1,85 @@
+// Dependency tables from a file server: any bytes load whole or not at all, with the parse
+// of the pairs agreeing; a table that loads sorts every file once, after every file it
+// needs; and a table that loads can never load a second time on top of itself.
+//
+// Input: the table.
+
+#include "Base/Rtl/Mem.h"
+#include "Net/FileCli/FcDep.h"
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <map>
+#include <vector>
+
+static void Check(bool condition) {
+    if (!condition)
+        abort();
+}
+
+// The dependencies of each base id, read the plain way; only for tables that loaded.
+static std::map<uint32_t, std::vector<uint32_t>> Dependencies(const uint8_t* data, size_t size) {
+    std::map<uint32_t, std::vector<uint32_t>> deps;
+    size_t words = size / 4;
+    for (size_t at = 1; at + 2 <= words;) {
+        uint32_t baseId = MemLoad32(data + 4 * at + 4);
+        at += 2;
+        std::vector<uint32_t>& list = deps[baseId];
+        while (at < words) {
+            uint32_t dep = MemLoad32(data + 4 * at++);
+            if (!dep)
+                break;
+            list.push_back(dep);
+        }
+    }
+    return deps;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20))
+        return 0;
+    FcDepClear();
+    TArray<FcPair> parsed;
+    uint32_t parseError = FcDepParsePairs((uint32_t)size, data, &parsed);
+    uint32_t loadError = FcDepLoad((uint32_t)size, data);
+    if (parseError)
+        Check(loadError == parseError);
+    if (loadError) {
+        Check(loadError <= FCDEP_ERROR_CYCLE);
+        Check(FcDepCount() == 0);
+        return 0;
+    }
+    Check(!parseError);
+    TArray<FcPair> listed;
+    FcDepListAll(&listed);
+    Check(listed.Count() == parsed.Count() && FcDepCount() == parsed.Count());
+    for (unsigned i = 0; i < listed.Count(); ++i)
+        Check(listed[i].fileId == parsed[i].fileId && listed[i].baseId == parsed[i].baseId);
+
+    std::map<uint32_t, std::vector<uint32_t>> deps = Dependencies(data, size);
+    TArray<FcPair> sorted;
+    for (unsigned i = 0; i < listed.Count(); ++i)
+        sorted.Add(FcPair{0, listed[i].baseId});
+    FcDepScratch* scratch = nullptr;
+    FcDepSort(&sorted, &scratch, false);
+    Check(sorted.Count() == listed.Count());
+    std::map<uint32_t, unsigned> position;
+    for (unsigned i = 0; i < sorted.Count(); ++i)
+        Check(position.emplace(sorted[i].baseId, i).second);
+    for (unsigned i = 0; i < sorted.Count(); ++i)
+        for (uint32_t dep : deps.at(sorted[i].baseId))
+            Check(position.at(dep) < i);
+    // Roots only: the listed files alone, in their order.
+    TArray<FcPair> roots;
+    if (listed.Count())
+        roots.Add(FcPair{0, listed[listed.Count() - 1].baseId});
+    FcDepSort(&roots, &scratch, true);
+    Check(roots.Count() == (listed.Count() ? 1u : 0u));
+    FcDepFreeScratch(scratch);
+
+    if (listed.Count())
+        Check(FcDepLoad((uint32_t)size, data) == FCDEP_ERROR_DUPLICATE);
+    FcDepClear();
+    return 0;
+}
