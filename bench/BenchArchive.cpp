@@ -48,18 +48,26 @@ static std::vector<uint8_t> ReadPayload() {
     return bytes;
 }
 
-static void BenchArchiveRead4k(benchmark::State& state) {
+// The archive of BENCH_READ_FILES streams of 4 KiB each, stored as they are.
+static ExeFile* OpenReadArchive() {
     IoInit();
     std::vector<uint8_t> payload = ReadPayload();
     std::string path = BenchDir() + "/read.dat";
     ExeFile* archive = ExeFileArchiveOpen(Wide(path).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    if (!archive)
+        abort();
     ExeFileArchiveSetAutoFlush(archive, false);
     for (uint32_t i = 0; i < BENCH_READ_FILES; ++i)
         ExeFileArchiveWriteFile(archive, i + 1, 0, &payload[(size_t)i * BENCH_READ_BYTES], BENCH_READ_BYTES,
                                 FILE_STORE_AS_IS, nullptr);
     ExeFileArchiveSetAutoFlush(archive, true);
     ExeFileArchiveWaitCommitted(archive);
-    std::mt19937 random(1);
+    return archive;
+}
+
+// archive is read inside the loop: other threads only see the first one's set-up there.
+static void ReadArchiveLoop(benchmark::State& state, ExeFile* const& archive) {
+    std::mt19937 random(1 + (unsigned)state.thread_index());
     for (auto _ : state) {
         uint32_t id = random() % BENCH_READ_FILES + 1;
         uintptr_t opened = 0;
@@ -67,31 +75,73 @@ static void BenchArchiveRead4k(benchmark::State& state) {
             abort();
         uint32_t bytes;
         void* data = ExeFileArchiveReadStream(opened, &bytes);
+        if (bytes != BENCH_READ_BYTES)
+            abort();
         benchmark::DoNotOptimize(data);
         ExeFileFreeData(data);
         ExeFileArchiveCloseFile(archive, id, 0, &opened);
     }
-    ExeFileArchiveRelease(archive);
-    WaitClosed();
     state.SetBytesProcessed(state.iterations() * BENCH_READ_BYTES);
 }
 
-static void BenchPread4k(benchmark::State& state) {
+static void BenchArchiveRead4k(benchmark::State& state) {
+    ExeFile* archive = OpenReadArchive();
+    ReadArchiveLoop(state, archive);
+    ExeFileArchiveRelease(archive);
+    WaitClosed();
+}
+
+static int WritePlainFile() {
     std::vector<uint8_t> payload = ReadPayload();
     std::string path = BenchDir() + "/plain.dat";
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || write(fd, payload.data(), payload.size()) != (ssize_t)payload.size())
         abort();
+    return fd;
+}
+
+static void PreadLoop(benchmark::State& state, const int& fd) {
     std::vector<uint8_t> buffer(BENCH_READ_BYTES);
-    std::mt19937 random(1);
+    std::mt19937 random(1 + (unsigned)state.thread_index());
     for (auto _ : state) {
         off_t offset = (off_t)(random() % BENCH_READ_FILES) * BENCH_READ_BYTES;
         if (pread(fd, buffer.data(), BENCH_READ_BYTES, offset) != BENCH_READ_BYTES)
             abort();
         benchmark::DoNotOptimize(buffer.data());
     }
-    close(fd);
     state.SetBytesProcessed(state.iterations() * BENCH_READ_BYTES);
+}
+
+static void BenchPread4k(benchmark::State& state) {
+    int fd = WritePlainFile();
+    PreadLoop(state, fd);
+    close(fd);
+}
+
+// The same with several readers at once, each its own thread. The first thread sets up
+// before the loop and tears down after it; the benchmark's barriers hold the others.
+static ExeFile* s_sharedArchive;
+static int s_sharedFd = -1;
+
+static void BenchArchiveRead4kParallel(benchmark::State& state) {
+    if (state.thread_index() == 0)
+        s_sharedArchive = OpenReadArchive();
+    ReadArchiveLoop(state, s_sharedArchive);
+    if (state.thread_index() == 0) {
+        ExeFileArchiveRelease(s_sharedArchive);
+        s_sharedArchive = nullptr;
+        WaitClosed();
+    }
+}
+
+static void BenchPread4kParallel(benchmark::State& state) {
+    if (state.thread_index() == 0)
+        s_sharedFd = WritePlainFile();
+    PreadLoop(state, s_sharedFd);
+    if (state.thread_index() == 0) {
+        close(s_sharedFd);
+        s_sharedFd = -1;
+    }
 }
 
 // One iteration is 10,000 small stores and the commit that covers them; the figure in the
@@ -158,9 +208,13 @@ static void BenchArchiveOpen50k(benchmark::State& state) {
 
 BENCHMARK(BenchArchiveRead4k)->UseRealTime();
 BENCHMARK(BenchPread4k)->UseRealTime();
+BENCHMARK(BenchArchiveRead4kParallel)->Threads(8)->UseRealTime();
+BENCHMARK(BenchPread4kParallel)->Threads(8)->UseRealTime();
 BENCHMARK(BenchArchiveStoreCommit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BenchFdatasync)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BenchArchiveOpen50k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static const bool s_ratios = (BenchAddRatio("BenchArchiveRead4k/real_time", "BenchPread4k/real_time"),
+                              BenchAddRatio("BenchArchiveRead4kParallel/real_time/threads:8",
+                                            "BenchPread4kParallel/real_time/threads:8"),
                               BenchAddRatio("BenchArchiveStoreCommit/real_time", "BenchFdatasync/real_time"), true);

@@ -86,6 +86,7 @@ uint64_t ExeArchiveClose(ExeArchive* archive);
 uint32_t ExeArchiveFindStream(ExeArchive* archive, uint32_t fileId, unsigned stream);
 bool ExeArchiveOpenStream(ExeArchive* archive, uint32_t fileId, unsigned stream, uint32_t* index, uint32_t* size,
                           uint32_t* extraBytes);
+// *crc gets the stored CRC before the read callback is called.
 void ExeArchiveReadStream(ExeArchive* archive, uint32_t index, void* buffer, uint32_t* crc);
 // The stream's MFT index, or 0 when the archive takes no more changes or size is above
 // ARCHIVE_MAX_STREAM_BYTES.

@@ -160,9 +160,10 @@ static void IssueFlush(ExeFile* file, uint64_t truncateSize) {
     IoFileFlush(file->conn, true, truncateSize, 0);
 }
 
-static void CompleteRead(Buffer* b, uint32_t error) {
+// crcFailed was worked out before the lock was taken (ReadFailed).
+static void CompleteRead(Buffer* b, uint32_t error, bool crcFailed) {
     b->op = OP_READY;
-    if (error || (b->crc && CrcCompute(0, DataOf(b), b->totalBytes) != b->crc)) {
+    if (error || crcFailed) {
         b->corrupt = true;
         b->totalBytes = 0;
         b->extraBytes = 0;
@@ -173,7 +174,16 @@ static void CompleteRead(Buffer* b, uint32_t error) {
     b->crc = 0;
 }
 
+// The check of a completed read's data, without the layer's lock: while the read runs
+// nothing else touches the buffer's data or its CRC, which was set before the read was
+// issued. Checking under the lock would make every reader wait for each other's checks.
+static bool ReadFailsCheck(const IoFileRwResult* rw) {
+    Buffer* b = (Buffer*)rw->param;
+    return !rw->error && b->crc && CrcCompute(0, rw->buffer, rw->bytes) != b->crc;
+}
+
 static void NotifyProc(NtFile*, unsigned code, void* result, uintptr_t* userWord) {
+    bool crcFailed = code == IO_FILE_NOTIFY_READ && ReadFailsCheck((IoFileRwResult*)result);
     std::lock_guard<std::mutex> guard(s_lock);
     ExeFile* file = (ExeFile*)*userWord;
     ArchiveFile* archive = file->kind == KIND_ARCHIVE ? (ArchiveFile*)file : nullptr;
@@ -185,7 +195,7 @@ static void NotifyProc(NtFile*, unsigned code, void* result, uintptr_t* userWord
             ASSERT(s_pendingBytes >= rw->bytes);
             s_pendingBytes -= rw->bytes;
             if (code == IO_FILE_NOTIFY_READ)
-                CompleteRead(b, rw->error);
+                CompleteRead(b, rw->error, crcFailed);
             else if (rw->error && archive)
                 archive->writeFailed = true;
             ReleaseBuffer(b);
@@ -666,10 +676,9 @@ static Stream* OpenStreamLocked(ArchiveFile* a, uint32_t fileId, unsigned stream
         s->buffer->extraBytes = extraBytes;
         a->streams[index] = s;
         a->active = s;
-        uint32_t crc = 0;
-        ExeArchiveReadStream(a->state, index, DataOf(s->buffer), &crc);
+        // The CRC is in place before the read is issued: the completion checks it unlocked.
+        ExeArchiveReadStream(a->state, index, DataOf(s->buffer), &s->buffer->crc);
         a->active = nullptr;
-        s->buffer->crc = crc;
     }
     ++s->refs;
     AddRef(a);

@@ -10,6 +10,7 @@
 #include "Tests/Support/TestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <errno.h>
 #include <fstream>
@@ -198,6 +199,52 @@ TEST_F(ExeFileTest, AStreamWhoseCheckFailsIsDroppedAndReported) {
     archive = Open();
     EXPECT_FALSE(ExeFileArchiveFindFile(archive, 1, 0));
     EXPECT_EQ(ReadArchiveFile(archive, 2), b);
+    Close(archive);
+}
+
+// Readers on several threads at once, often of the same stream, each see the stored
+// contents, and every read of the damaged stream fails its check.
+TEST_F(ExeFileTest, ReadersAtOnceSeeTheirContentsAndTheDamage) {
+    constexpr uint32_t FILES = 24;
+    constexpr unsigned READERS = 6, READS = 400;
+    ExeFile* archive = Open();
+    std::vector<std::string> contents;
+    for (uint32_t i = 0; i < FILES; ++i) {
+        contents.push_back(Bytes(3000 + 97 * i, 10 + i, i % 3 == 0));
+        ExeFileArchiveWriteFile(archive, i + 1, 0, contents[i].data(), (uint32_t)contents[i].size(),
+                                i % 2 ? (unsigned)FILE_STORE_AS_IS : 0u, nullptr);
+    }
+    ExeArchiveListing* list;
+    unsigned count;
+    ExeFileArchiveListFiles(archive, &list, &count);
+    uint64_t offset = 0;
+    for (unsigned i = 0; i < count; ++i)
+        if (list[i].lowestId == 6)
+            offset = list[i].offset;
+    MemFree(list);
+    Close(archive);
+    {
+        std::fstream io(m_dir + "/data.dat", std::ios::binary | std::ios::in | std::ios::out);
+        io.seekp((std::streamoff)offset + 10);
+        io.put('\xAA');
+    }
+    archive = Open(FILE_OPEN_READ | FILE_OPEN_READ_ONLY);
+    std::atomic<unsigned> wrong{0};
+    std::vector<std::thread> readers;
+    for (unsigned r = 0; r < READERS; ++r) {
+        readers.emplace_back([&, r] {
+            std::mt19937 random(r);
+            for (unsigned i = 0; i < READS; ++i) {
+                uint32_t id = random() % FILES + 1;
+                std::string expected = id == 6 ? "" : contents[id - 1];
+                if (ReadArchiveFile(archive, id) != expected)
+                    wrong.fetch_add(1);
+            }
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0u);
     Close(archive);
 }
 

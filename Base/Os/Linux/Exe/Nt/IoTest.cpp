@@ -38,12 +38,14 @@ static void WakeAllWorkers() {
 
 TEST(NtPool, WorkersAreTwiceTheProcessorsAtMost32) {
     struct Case {
-        unsigned processors, workers, idleSlots;
+        unsigned processors, workers, idleSlots, spinners;
     };
-    const Case cases[] = {{1, 2, 1}, {2, 4, 2}, {15, 30, 15}, {16, 32, 16}, {20, 32, 16}};
+    // A single processor gets no spinner: it would only hold up the worker it waits for.
+    const Case cases[] = {{1, 2, 1, 0}, {2, 4, 2, 1}, {15, 30, 15, 7}, {16, 32, 16, 8}, {20, 32, 16, 8}};
     for (const Case& c : cases) {
         EXPECT_EQ(NtPoolWorkersFor(c.processors), c.workers);
         EXPECT_EQ(NtPoolIdleSlotsFor(c.workers), c.idleSlots);
+        EXPECT_EQ(NtPoolSpinnersFor(c.workers), c.spinners);
     }
 }
 

@@ -106,8 +106,11 @@ void NtConnCompleteOp(NtConn* conn, NtOp* op) {
     NtOp* next;
     for (;;) {
         NtSignal* signal = op->signalComplete;
-        if (op->id && !++conn->completedId)
-            conn->completedId = 1;
+        if (op->id) {
+            uint32_t completed = conn->completedId + 1;
+            // Waiters may watch it without the lock (NtFileWait).
+            std::atomic_ref<uint32_t>(conn->completedId).store(completed ? completed : 1, std::memory_order_release);
+        }
         conn->opList.Unlink(op);
         MemFree(op);
         if (signal) {

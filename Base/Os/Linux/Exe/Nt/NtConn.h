@@ -71,7 +71,7 @@ struct NtConn {
     int handle;
     uintptr_t userWord;
     TList<NtOp> opList{&NtOp::link};
-    uint32_t completedId;
+    uint32_t completedId;  // written under the lock with release order (std::atomic_ref)
     uint32_t nextId;
     // Files: the owner plus every operation in flight; sockets: every outstanding I/O.
     std::atomic<int32_t> refCount;

@@ -27,6 +27,8 @@ static constexpr int RETRY_DELAY_MS = 10;
 // Once the system lacked the resources for a request, it moves at most this much per call.
 static constexpr uint32_t RETRY_PIECE_BYTES = 0x400000;
 static constexpr unsigned SHUTDOWN_STEP_MS = 10;
+static constexpr uint64_t WAIT_SPIN_NS = 50000;
+static constexpr unsigned WAIT_SPIN_CLOCK_STEPS = 32;
 static constexpr uint64_t SECONDS_1601_TO_1970 = 11644473600ull;
 static constexpr uint64_t FILE_TIME_PER_SECOND = 10000000;
 
@@ -683,7 +685,34 @@ unsigned NtFileGetSectorSize(NtFile* file) {
     return file->sectorSizeMask + 1;
 }
 
+static bool IsDelivered(NtFile* file, uint32_t ioId) {
+    uint32_t completed = std::atomic_ref<uint32_t>(file->completedId).load(std::memory_order_acquire);
+    return (int32_t)(completed - ioId) >= 0;
+}
+
+// A short transfer is delivered within microseconds, sooner than a sleeping waiter could
+// be woken: the waiter watches the completed id for a moment first.
+static bool SpinUntilDelivered(NtFile* file, uint32_t ioId) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t end = (uint64_t)now.tv_sec * 1000000000 + (uint64_t)now.tv_nsec + WAIT_SPIN_NS;
+    for (;;) {
+        for (unsigned i = 0; i < WAIT_SPIN_CLOCK_STEPS; ++i) {
+            if (IsDelivered(file, ioId))
+                return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if ((uint64_t)now.tv_sec * 1000000000 + (uint64_t)now.tv_nsec >= end)
+            return false;
+    }
+}
+
 bool NtFileWait(NtFile* file, uint32_t ioId, unsigned timeoutMs) {
+    if (timeoutMs && SpinUntilDelivered(file, ioId))
+        return true;
     NtSignal* signal;
     {
         std::lock_guard<std::mutex> guard(file->lock);

@@ -524,6 +524,35 @@ TEST_F(NtFileTest, ReadsAndWritesNotifyTheirOwnerOnWorkers) {
     EXPECT_TRUE(ObjectsBack());
 }
 
+// A wait that returns has seen its operation delivered: short reads, whose waits end while
+// the waiter still watches, and one held far longer than it watches, whose waiter sleeps.
+TEST_F(NtFileTest, AWaitReturnsOnlyOnceItsReadWasDelivered) {
+    Make("quick", std::string(2 * BLOCK, 'q'));
+    UseScript();
+    NtFile* file = Open("quick", 0);
+    ASSERT_TRUE(file);
+    std::string buffer(BLOCK, '-');
+    for (unsigned i = 0; i < 500; ++i) {
+        uint32_t id = IoFileRead(file, buffer.data(), (i % 2) * BLOCK, BLOCK, IO_FILE_RW_NOTIFY, i);
+        ASSERT_TRUE(IoFileWait(file, id, IO_INFINITE));
+        ASSERT_EQ(m_recorder.Count(), i + 1);
+    }
+    EXPECT_EQ(buffer, std::string(BLOCK, 'q'));
+
+    m_script.Gate(SYS_READ, BLOCK);
+    uint32_t held = IoFileRead(file, buffer.data(), BLOCK, BLOCK, IO_FILE_RW_NOTIFY, 999);
+    EXPECT_FALSE(IoFileWait(file, held, 0));
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        m_script.Open();
+    });
+    EXPECT_TRUE(IoFileWait(file, held, IO_INFINITE));
+    EXPECT_EQ(m_recorder.Count(), 501u);
+    opener.join();
+    IoFileClose(file, IO_FILE_DONT_TRUNCATE);
+    EXPECT_TRUE(ObjectsBack());
+}
+
 TEST_F(NtFileTest, SynchronousRequestsReturnWhenDone) {
     NtFile* file = Open("sync", IO_FILE_OPEN_CREATE);
     ASSERT_TRUE(file);

@@ -62,6 +62,10 @@ unsigned NtPoolIdleSlotsFor(unsigned workers) {
     return workers / 2;
 }
 
+unsigned NtPoolSpinnersFor(unsigned workers) {
+    return workers / 4;
+}
+
 unsigned NtPoolWorkerCount() {
     return s_started.load() ? s_workerCount : 0;
 }
@@ -219,6 +223,7 @@ void NtPoolInitialize() {
     s_pageSizeMask = (size_t)sysconf(_SC_PAGESIZE) - 1;
     s_workerCount = NtPoolWorkersFor(ProcessorCount());
     s_idleSlots.store(-(int32_t)NtPoolIdleSlotsFor(s_workerCount));
+    NtPortSetSpinners(s_port, NtPoolSpinnersFor(s_workerCount));
 
     // Written before any worker reads them.
     s_running.store(true);

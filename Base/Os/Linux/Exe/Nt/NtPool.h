@@ -30,6 +30,9 @@ void NtPoolIdleProcRemove(IoIdleProc proc);
 // Twice the processors, at most 32; half of them (rounded down) may run idle procedures.
 unsigned NtPoolWorkersFor(unsigned processors);
 unsigned NtPoolIdleSlotsFor(unsigned workers);
+// Workers that may watch the queue for a moment before they sleep: a quarter of them, so
+// that most still sleep where socket events reach them, and none with a single processor.
+unsigned NtPoolSpinnersFor(unsigned workers);
 unsigned NtPoolWorkerCount();  // 0 before the pool started
 bool NtPoolIsWorker();         // the calling thread is a worker
 bool NtPoolCanWait();          // not a worker, or one running idle procedures

@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/Nt/NtConn.h"
 #include "Base/Rtl/Mem.h"
 
+#include <atomic>
 #include <errno.h>
 #include <mutex>
 #include <new>
@@ -13,19 +14,29 @@
 
 // Waiting workers sleep in epoll_wait. A post wakes one of them by adding a token to the
 // eventfd (semaphore mode: each read takes one), but only when more workers sleep than
-// tokens are outstanding, so a busy pool posts without a system call.
+// tokens are outstanding, so a busy pool posts without a system call. Before sleeping, up
+// to maxSpinners waiters watch the queue for a short while: a packet they can take needs
+// no wake-up at all, which is most of the cost of a short request.
 struct NtPort {
     std::mutex lock;
     NtOp* head = nullptr;
     NtOp* tail = nullptr;
     unsigned empty = 0;
+    unsigned queued = 0;  // packets in the queue, empty ones included
+    std::atomic<unsigned> queuedSeen{0};  // the same, for spinners to read without the lock
     unsigned sleepers = 0;
     unsigned tokens = 0;
+    unsigned spinners = 0;
+    unsigned maxSpinners = 0;
     int epollFd = -1;
     int eventFd = -1;
 };
 
 static constexpr unsigned WAIT_INFINITE = 0xFFFFFFFF;
+// How long a waiter watches the queue before it sleeps: a few round trips of a short
+// request, far below a scheduler's time slice.
+static constexpr uint64_t SPIN_NS = 50000;
+static constexpr unsigned SPIN_CLOCK_STEPS = 32;
 
 static uint64_t NowMs() {
     timespec ts;
@@ -70,9 +81,32 @@ void NtPortDestroy(NtPort* port) {
     MemFree(port);
 }
 
-// With the lock held; returns whether a sleeper must be woken.
+static uint64_t NowNs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (uint64_t)ts.tv_sec * 1000000000 + (uint64_t)ts.tv_nsec;
+}
+
+static void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+void NtPortSetSpinners(NtPort* port, unsigned count) {
+    std::lock_guard<std::mutex> guard(port->lock);
+    port->maxSpinners = count;
+}
+
+static void SetQueued(NtPort* port, unsigned queued) {
+    port->queued = queued;
+    port->queuedSeen.store(queued, std::memory_order_release);
+}
+
+// With the lock held, after a packet was queued; returns whether a sleeper must be woken.
+// Each spinner takes one of the queued packets by itself.
 static bool WakeNeeded(NtPort* port) {
-    if (port->sleepers <= port->tokens)
+    if (port->sleepers <= port->tokens || port->queued <= port->spinners)
         return false;
     ++port->tokens;
     return true;
@@ -99,6 +133,7 @@ void NtPortPost(NtPort* port, void* key, NtOp* op, uint32_t bytes) {
         else
             port->head = op;
         port->tail = op;
+        SetQueued(port, port->queued + 1);
         wake = WakeNeeded(port);
     }
     if (wake)
@@ -110,14 +145,20 @@ void NtPortPostEmpty(NtPort* port, unsigned count) {
     {
         std::lock_guard<std::mutex> guard(port->lock);
         port->empty += count;
-        for (unsigned i = 0; i < count && WakeNeeded(port); ++i)
-            ++wakes;
+        // Each empty packet is weighed as if it were posted alone.
+        for (unsigned i = 0; i < count; ++i) {
+            SetQueued(port, port->queued + 1);
+            if (WakeNeeded(port))
+                ++wakes;
+        }
     }
     Wake(port, wakes);
 }
 
 // With the lock held.
 static bool Take(NtPort* port, NtPacket* packet) {
+    if (port->queued)
+        SetQueued(port, port->queued - 1);
     if (NtOp* op = port->head) {
         port->head = op->portNext;
         if (!port->head)
@@ -137,6 +178,29 @@ static bool Take(NtPort* port, NtPacket* packet) {
     return false;
 }
 
+// Watches the queue for up to SPIN_NS, with the lock released; true when a packet was
+// taken. The caller counted itself among the spinners; this uncounts it, under the lock,
+// before a last look at the queue, so that a post which relied on it is never missed.
+static bool Spin(NtPort* port, NtPacket* packet) {
+    uint64_t end = NowNs() + SPIN_NS;
+    for (;;) {
+        for (unsigned i = 0; i < SPIN_CLOCK_STEPS && !port->queuedSeen.load(std::memory_order_relaxed); ++i)
+            CpuRelax();
+        bool seen = port->queuedSeen.load(std::memory_order_relaxed) != 0;
+        if (seen || NowNs() >= end) {
+            std::lock_guard<std::mutex> guard(port->lock);
+            if (Take(port, packet)) {
+                --port->spinners;
+                return true;
+            }
+            if (!seen) {
+                --port->spinners;
+                return false;
+            }
+        }
+    }
+}
+
 static uint32_t WatchEvents(uint32_t events) {
     uint32_t result = 0;
     if (events & EPOLLIN)
@@ -150,6 +214,7 @@ static uint32_t WatchEvents(uint32_t events) {
 
 int NtPortGet(NtPort* port, unsigned waitMs, NtPacket* packet) {
     uint64_t deadline = waitMs == WAIT_INFINITE ? 0 : NowMs() + waitMs;
+    bool spin = false;
     for (;;) {
         {
             std::lock_guard<std::mutex> guard(port->lock);
@@ -158,6 +223,19 @@ int NtPortGet(NtPort* port, unsigned waitMs, NtPacket* packet) {
             // A poll looks at the queue only: watched descriptors wake the waiters that sleep.
             if (!waitMs)
                 return NT_PORT_TIMEOUT;
+            spin = port->spinners < port->maxSpinners;
+            if (spin)
+                ++port->spinners;
+            else
+                ++port->sleepers;
+        }
+        if (spin) {
+            if (Spin(port, packet))
+                return NT_PORT_PACKET;
+            spin = false;
+            std::lock_guard<std::mutex> guard(port->lock);
+            if (Take(port, packet))
+                return NT_PORT_PACKET;
             ++port->sleepers;
         }
 

@@ -34,6 +34,9 @@ enum : int {
 // Null when the system refuses (errno tells why).
 NtPort* NtPortCreate();
 void NtPortDestroy(NtPort* port);
+// How many waiters may watch the queue for a moment before they sleep (0 at creation).
+// Keep it below the number of waiters, so that some always sleep in the watch queue.
+void NtPortSetSpinners(NtPort* port, unsigned count);
 
 // op's port fields hold the packet until a worker takes it.
 void NtPortPost(NtPort* port, void* key, NtOp* op, uint32_t bytes);

@@ -4,6 +4,7 @@
 #include "Tests/Support/TestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -41,7 +42,11 @@ TEST_F(NtPortTest, PacketsComeOutInPostingOrder) {
     EXPECT_EQ(NtPortGet(m_port, 5, &packet), NT_PORT_TIMEOUT);
 }
 
-TEST_F(NtPortTest, EveryPacketReachesExactlyOneWaiter) {
+// With no spinners, some of the consumers, and more than all of them: the extra ones sleep.
+class NtPortSpinTest : public NtPortTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(NtPortSpinTest, EveryPacketReachesExactlyOneWaiter) {
+    NtPortSetSpinners(m_port, GetParam());
     constexpr int PRODUCERS = 4, CONSUMERS = 6, PER_PRODUCER = 20000;
     std::vector<NtOp> ops(PRODUCERS * PER_PRODUCER);
     std::vector<std::atomic<int>> seen(ops.size());
@@ -76,6 +81,44 @@ TEST_F(NtPortTest, EveryPacketReachesExactlyOneWaiter) {
         thread.join();
     for (std::atomic<int>& count : seen)
         ASSERT_EQ(count.load(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spinners, NtPortSpinTest, ::testing::Values(0u, 1u, 3u, 8u));
+
+// A spinner that found nothing goes to sleep; a post after that must still wake it, and a
+// post while it spins must reach it.
+TEST_F(NtPortTest, ASpinnerThatGaveUpIsWokenByTheNextPost) {
+    NtPortSetSpinners(m_port, 1);
+    NtOp ops[2] = {};
+    std::atomic<int> got{0};
+    std::thread waiter([&] {
+        for (int i = 0; i < 2;) {
+            NtPacket packet;
+            if (NtPortGet(m_port, NO_LIMIT, &packet) != NT_PORT_PACKET)
+                continue;
+            if (packet.op == &ops[i])
+                got.fetch_add(1);
+            ++i;
+        }
+    });
+    // Far longer than any spin: the waiter sleeps by then.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    NtPortPost(m_port, nullptr, &ops[0], 0);
+    while (got.load() < 1)
+        std::this_thread::yield();
+    NtPortPost(m_port, nullptr, &ops[1], 0);
+    waiter.join();
+    EXPECT_EQ(got.load(), 2);
+}
+
+// Waits with a time-out end on time whether or not the waiter spins first.
+TEST_F(NtPortTest, ATimedWaitOfASpinnerEnds) {
+    NtPortSetSpinners(m_port, 1);
+    NtPacket packet;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(NtPortGet(m_port, 20, &packet), NT_PORT_TIMEOUT);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(19));
+    EXPECT_EQ(NtPortGet(m_port, 0, &packet), NT_PORT_TIMEOUT);
 }
 
 TEST_F(NtPortTest, WatchesAreOneShotUntilArmedAgain) {
