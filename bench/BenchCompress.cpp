@@ -177,6 +177,11 @@ static void SetFigures(benchmark::State& state, size_t originalBytes, size_t com
     state.counters["ratio"] = (double)originalBytes / (double)compressedBytes;
 }
 
+// The encoder's output on this corpus may not grow when its match finder is made faster:
+// these are the bytes each input kind and the delta corpus came to before.
+static const size_t s_cmpSizeBound[BENCH_CMP_KINDS] = {642724 + 811876 + 524288 + 328, 642724, 811876, 524288, 328};
+constexpr size_t BENCH_CMP_DELTA_BOUND = 16248;
+
 static void BenchCompress(benchmark::State& state, const BenchCoder& coder) {
     int kind = (int)state.range(0);
     Bytes out(coder.bound(BENCH_CMP_FILE_BYTES));
@@ -196,6 +201,8 @@ static void BenchCompress(benchmark::State& state, const BenchCoder& coder) {
         }
         benchmark::DoNotOptimize(out.data());
     }
+    if (&coder == &s_cmp && compressed > s_cmpSizeBound[kind])
+        state.SkipWithError("the output is larger than its bound");
     SetFigures(state, original, compressed);
 }
 
@@ -292,6 +299,8 @@ static void BenchCmpCompressDelta(benchmark::State& state) {
             compressed += bytes;
         }
     }
+    if (compressed > BENCH_CMP_DELTA_BOUND)
+        state.SkipWithError("the output is larger than its bound");
     SetFigures(state, original, compressed);
 }
 
@@ -323,7 +332,10 @@ BENCHMARK(BenchCmpDecompressDelta)->Unit(benchmark::kMillisecond);
 static const bool s_cmpRatios = [] {
     BenchAddRatio("BenchCmpDecompress/0", "BenchZlibDecompress/0");
     BenchAddRatio("BenchCmpDecompress/0", "BenchZstdDecompress/0");
-    BenchAddRatio("BenchCmpCompress/0", "BenchZlibCompress/0");
     BenchAddRatio("BenchCmpCompress/0", "BenchZstdCompress/0");
+    for (int kind = BENCH_CMP_ALL; kind < BENCH_CMP_KINDS; ++kind) {
+        std::string arg = "/" + std::to_string(kind);
+        BenchAddRatio(("BenchCmpCompress" + arg).c_str(), ("BenchZlibCompress" + arg).c_str());
+    }
     return true;
 }();

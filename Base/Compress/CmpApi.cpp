@@ -122,7 +122,7 @@ static void WriteBlock(CmpEncoder* enc) {
         enc->m_failed = true;
 }
 
-static void AddSymbol(CmpEncoder* enc, unsigned symbol) {
+static inline void AddSymbol(CmpEncoder* enc, unsigned symbol) {
     enc->m_symbols[enc->m_symbolCount++] = (uint16_t)symbol;
     ++enc->m_literalFreq[symbol];
     unsigned count = enc->m_symbolCount;
@@ -137,7 +137,7 @@ static void AddSymbol(CmpEncoder* enc, unsigned symbol) {
     }
 }
 
-static void EmitLiteral(CmpEncoder* enc, uint8_t byte) {
+static inline void EmitLiteral(CmpEncoder* enc, uint8_t byte) {
     ++enc->m_coded;
     ++enc->m_predict.m_position;
     AddSymbol(enc, byte);
@@ -170,10 +170,10 @@ static void EmitMatch(CmpEncoder* enc, const CmpMatch& match) {
     AddSymbol(enc, symbol);
 }
 
-static CmpMatch FindMatch(CmpEncoder* enc, size_t pos) {
+static CmpMatch FindMatch(CmpEncoder* enc, size_t pos, unsigned steps) {
     CmpMatch match = {0, false, 0};
     unsigned distance = 0;
-    match.length = CmpDictWindowFind(&enc->m_window, enc->m_data, enc->m_bytes, pos, &distance);
+    match.length = CmpDictWindowFind(&enc->m_window, enc->m_data, enc->m_bytes, pos, steps, &distance);
     match.value = distance;
     if (enc->m_deltaMode) {
         // Where the old copy would line up if the bytes up to pos went out as literals.
@@ -189,17 +189,28 @@ static CmpMatch FindMatch(CmpEncoder* enc, size_t pos) {
     return match;
 }
 
+// A pending match of CMP_LAZY_TAKE bytes is emitted without a search at the next position;
+// from CMP_LAZY_GOOD bytes that search walks a quarter of the usual chain.
+constexpr unsigned CMP_LAZY_TAKE = 32;
+constexpr unsigned CMP_LAZY_GOOD = 8;
+// After this many positions in a row without a match, as in data that does not compress,
+// only every other position is searched until a match turns up.
+constexpr unsigned CMP_SPARSE_AFTER = 128;
+
 // Lazy matching: a match waits one position in case the next one is longer.
 static void Parse(CmpEncoder* enc) {
     const uint8_t* data = enc->m_data;
     size_t bytes = enc->m_bytes;
-    unsigned longest = enc->m_deltaMode ? CMP_DELTA_MAX_MATCH : CMP_WINDOW_MAX_MATCH;
     CmpMatch pending = {0, false, 0};
     size_t pos = 0;
+    unsigned misses = 0;
     while (pos < bytes && !enc->m_failed) {
         CmpMatch match = {0, false, 0};
-        if (pending.length < longest)
-            match = FindMatch(enc, pos);
+        bool sparse = misses >= CMP_SPARSE_AFTER && (misses & 1);
+        if (pending.length < CMP_LAZY_TAKE && !sparse) {
+            unsigned steps = pending.length >= CMP_LAZY_GOOD ? CMP_WINDOW_CHAIN_STEPS / 4 : CMP_WINDOW_CHAIN_STEPS;
+            match = FindMatch(enc, pos, steps);
+        }
         CmpDictWindowInsert(&enc->m_window, data, bytes, pos);
         if (pending.length && pending.length >= match.length) {
             EmitMatch(enc, pending);
@@ -211,10 +222,13 @@ static void Parse(CmpEncoder* enc) {
         }
         if (pending.length)
             EmitLiteral(enc, data[pos - 1]);
-        if (match.length)
+        if (match.length) {
             pending = match;
-        else
+            misses = 0;
+        } else {
             EmitLiteral(enc, data[pos]);
+            ++misses;
+        }
         ++pos;
     }
     if (pending.length && !enc->m_failed)

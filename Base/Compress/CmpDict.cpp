@@ -49,35 +49,43 @@ void CmpDictWindowReset(CmpWindowFinder* finder) {
 }
 
 unsigned CmpDictWindowFind(const CmpWindowFinder* finder, const uint8_t* data, size_t bytes, size_t pos,
-                           unsigned* distance) {
+                           unsigned steps, unsigned* distance) {
     size_t left = bytes - pos;
     unsigned limit = left < CMP_WINDOW_MAX_MATCH ? (unsigned)left : CMP_WINDOW_MAX_MATCH;
-    if (limit < CMP_WINDOW_MIN_MATCH)
+    if (limit < CMP_WINDOW_HASH_BYTES)
         return 0;
     const uint8_t* here = data + pos;
-    unsigned best = CMP_WINDOW_MIN_MATCH - 1;
-    // A longer match agrees at the two bytes up to the best length's end, and at the first three.
+    unsigned best = CMP_WINDOW_HASH_BYTES - 1;
+    unsigned quarter = steps / 4 ? steps / 4 : 1;
+    unsigned untilCut = quarter;
+    unsigned nice = limit < CMP_WINDOW_NICE_MATCH ? limit : CMP_WINDOW_NICE_MATCH;
+    // A longer match agrees at the two bytes up to the best length's end, and at the first four.
     uint16_t hereEnd = MemLoad16(here + best - 1);
-    uint32_t hereStart = MemLoad16(here) | (uint32_t)here[2] << 16;
+    uint32_t hereStart = MemLoad32(here);
     int64_t candidate = finder->m_head[CmpDictWindowHash(here)];
-    for (unsigned step = 0; (int64_t)pos - candidate <= CMP_WINDOW_BYTES; ++step) {
+    for (unsigned step = 1; (int64_t)pos - candidate <= CMP_WINDOW_BYTES; ++step) {
         const uint8_t* there = data + candidate;
-        if (MemLoad16(there + best - 1) == hereEnd && (MemLoad16(there) | (uint32_t)there[2] << 16) == hereStart) {
-            unsigned length = 3 + MatchLength(there + 3, here + 3, limit - 3);
+        if (MemLoad16(there + best - 1) == hereEnd && MemLoad32(there) == hereStart) {
+            unsigned length = 4 + MatchLength(there + 4, here + 4, limit - 4);
             if (length > best) {
                 best = length;
                 *distance = (unsigned)(pos - (size_t)candidate);
-                if (best >= limit)
+                if (best >= nice)
                     break;
                 hereEnd = MemLoad16(here + best - 1);
             }
         }
         // Long chains are cut short once a fair match is in hand.
-        if (step == 255 || ((step & 63) == 63 && best > 9))
+        if (step >= steps)
             break;
+        if (!--untilCut) {
+            if (best > CMP_WINDOW_FAIR_MATCH)
+                break;
+            untilCut = quarter;
+        }
         candidate = finder->m_chain[candidate & (CMP_WINDOW_BYTES - 1)];
     }
-    return best >= CMP_WINDOW_MIN_MATCH ? best : 0;
+    return best >= CMP_WINDOW_HASH_BYTES ? best : 0;
 }
 
 static inline uint32_t DeltaHash(const uint8_t* p) {

@@ -3,6 +3,7 @@
 // the window and over the old copy, and the predicted position of delta matches.
 
 #include "Base/Rtl/HashTable.h"
+#include "Base/Rtl/Mem.h"
 
 #include <bit>
 #include <stddef.h>
@@ -72,8 +73,14 @@ struct CmpWindowFinder {
 
 void CmpDictWindowReset(CmpWindowFinder* finder);
 
+// Chains group positions by their next four bytes: three-byte chains were long and full of
+// far three-byte matches that cost about as much as their literals, and a sum of table
+// words put every permutation of the bytes on one chain.
+constexpr unsigned CMP_WINDOW_HASH_BYTES = 4;
+constexpr unsigned CMP_WINDOW_PREFETCH = 8;
+
 inline unsigned CmpDictWindowHash(const uint8_t* p) {
-    return (HASH_TABLE[p[0]] + HASH_TABLE[p[1]] + HASH_TABLE[p[2]]) & (CMP_WINDOW_HASH_SLOTS - 1);
+    return (MemLoad32(p) * 2654435761u) >> (32 - std::countr_zero(CMP_WINDOW_HASH_SLOTS));
 }
 
 // Positions join as the coder passes them; the last three bytes can start no useful match.
@@ -83,12 +90,24 @@ inline void CmpDictWindowInsert(CmpWindowFinder* finder, const uint8_t* data, si
     unsigned hash = CmpDictWindowHash(data + pos);
     finder->m_chain[pos & (CMP_WINDOW_BYTES - 1)] = finder->m_head[hash];
     finder->m_head[hash] = (int32_t)pos;
+    // The head a few positions on is fetched while this one is searched: on data with few
+    // matches the wait for the heads is most of the work.
+    if (pos + CMP_WINDOW_PREFETCH + CMP_WINDOW_HASH_BYTES <= bytes)
+        __builtin_prefetch(&finder->m_head[CmpDictWindowHash(data + pos + CMP_WINDOW_PREFETCH)]);
 }
 
-// The longest earlier match for pos (0 when none of CMP_WINDOW_MIN_MATCH bytes), and its
-// distance (1 = the byte before).
+// How far a search walks its chain: at most CMP_WINDOW_CHAIN_STEPS candidates, cut at each
+// quarter of the walk once the best match is longer than CMP_WINDOW_FAIR_MATCH, and ended by
+// a match of CMP_WINDOW_NICE_MATCH bytes. Deeper walks found little more on the benchmark
+// corpus at several times the cost.
+constexpr unsigned CMP_WINDOW_CHAIN_STEPS = 64;
+constexpr unsigned CMP_WINDOW_FAIR_MATCH = 9;
+constexpr unsigned CMP_WINDOW_NICE_MATCH = 64;
+
+// The longest earlier match for pos found within steps candidates (0 when none of
+// CMP_WINDOW_HASH_BYTES bytes), and its distance (1 = the byte before).
 unsigned CmpDictWindowFind(const CmpWindowFinder* finder, const uint8_t* data, size_t bytes, size_t pos,
-                           unsigned* distance);
+                           unsigned steps, unsigned* distance);
 
 // The delta finder: hash heads and one chain entry per position of the old copy.
 constexpr unsigned CMP_DELTA_HASH_SLOTS = 0x40000;
