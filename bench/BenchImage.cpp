@@ -1,6 +1,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgCalc.h"
+#include "Engine/Gr/Img/ImgDxt.h"
 #include "Engine/Gr/Img/ImgMem.h"
 
 #include "bench/BenchImage.h"
@@ -79,3 +80,25 @@ BENCH_IMG_PAIR(Argb8888ToP8, GR_FORMAT_P_8, GR_FORMAT_ARGB_8888);
 BENCH_IMG_PAIR(Rgb565Copy, GR_FORMAT_RGB_565, GR_FORMAT_RGB_565);
 BENCH_IMG_PAIR(Dxt5Copy, GR_FORMAT_DXT5, GR_FORMAT_DXT5);
 BENCH_IMG_PAIR(Dxt1ToRgb565, GR_FORMAT_RGB_565, GR_FORMAT_DXT1);
+
+// The block decoder alone on the same blocks, each decoded into a block of ARGB 8888 and
+// dropped: what a direct decoder into another format does beyond it is the packing and the
+// stores. It counts the same bytes as the blit, so the ratio is time against time.
+static void BenchImgDxtDecode(benchmark::State& state, unsigned destFormat, unsigned sourceFormat) {
+    BenchImage source(sourceFormat, BENCH_IMG_DIMS, 1);
+    unsigned alphaEnc = sourceFormat == GR_FORMAT_DXT1 ? DXT_ALPHA_1BIT : DXT_ALPHA_INTERP;
+    size_t blockBytes = sourceFormat == GR_FORMAT_DXT1 ? DXT_HALF_BYTES : 2 * DXT_HALF_BYTES;
+    const uint8_t* blocks = (const uint8_t*)source.bits[0];
+    for (auto _ : state) {
+        for (size_t offset = 0; offset < source.bytes; offset += blockBytes) {
+            uint32_t pixels[DXT_BLOCK_PIXELS];
+            ImgDxtDecodeBlock(pixels, blocks + offset, alphaEnc, DXT_VARIANT_PLAIN);
+            benchmark::DoNotOptimize(pixels);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)(source.bytes + BenchImgLevelBytes(destFormat)));
+}
+BENCHMARK_CAPTURE(BenchImgDxtDecode, Dxt1ToRgb565, GR_FORMAT_RGB_565, GR_FORMAT_DXT1)->Unit(benchmark::kMillisecond);
+static const bool s_ratioDxt1Decode =
+    (BenchAddRatio("BenchImgBlt/Dxt1ToRgb565", "BenchImgDxtDecode/Dxt1ToRgb565"), true);

@@ -5,6 +5,7 @@
 #include "Engine/Gr/Img/ImgMem.h"
 #include "Engine/Gr/Img/ImgPal.h"
 #include "Engine/Gr/Img/ImgPrec.h"
+#include "Engine/Gr/Img/ImgVec.h"
 
 #include <string.h>
 
@@ -221,8 +222,8 @@ static void EncodeVu88(uint8_t* dest, const uint8_t* source, unsigned width, con
 // A converter of unblocked formats, one row at a time.
 class CCnvRows : public CImgBlt {
 public:
-    CCnvRows(unsigned destFormat, unsigned sourceFormat, CnvRowFunc row)
-        : CImgBlt(destFormat, sourceFormat, 0), m_row(row) {}
+    CCnvRows(unsigned destFormat, unsigned sourceFormat, CnvRowFunc row, unsigned vecRow = IMG_VEC_NONE)
+        : CImgBlt(destFormat, sourceFormat, 0), m_row(row), m_vecRow(vecRow) {}
 
     void Convert(void* destBits, const uint32_t*, const uint8_t* destInverse, unsigned destPitch,
                  const void* sourceBits, const uint32_t* sourcePalette, unsigned sourcePitch,
@@ -235,12 +236,25 @@ public:
         }
         uint8_t* dest = (uint8_t*)destBits;
         const uint8_t* source = (const uint8_t*)sourceBits;
-        for (unsigned y = 0; y < dims->y; ++y, dest += destPitch, source += sourcePitch)
-            m_row(dest, source, dims->x, context);
+        ImgVecRowFunc vec = m_vecRow == IMG_VEC_NONE ? nullptr : ImgVecFindRow(m_vecRow);
+        if (!vec) {
+            for (unsigned y = 0; y < dims->y; ++y, dest += destPitch, source += sourcePitch)
+                m_row(dest, source, dims->x, context);
+            return;
+        }
+        // The vector path does the bulk of each row, the portable one the pixels left over.
+        const void* table = m_sourceFormat == GR_FORMAT_P_8 ? (const void*)palette : (const void*)destInverse;
+        size_t destBytes = ImgFmtGetBitCount(m_destFormat) / 8, sourceBytes = ImgFmtGetBitCount(m_sourceFormat) / 8;
+        for (unsigned y = 0; y < dims->y; ++y, dest += destPitch, source += sourcePitch) {
+            unsigned done = vec(dest, source, dims->x, table);
+            if (done < dims->x)
+                m_row(dest + done * destBytes, source + done * sourceBytes, dims->x - done, context);
+        }
     }
 
 private:
     CnvRowFunc m_row;
+    unsigned m_vecRow;
 };
 
 // ARGB 8888, XRGB 8888 and R 32F onto themselves.
@@ -269,31 +283,31 @@ void ImgCnvRegister() {
         CCnvCopy32(GR_FORMAT_R_32F),
     };
     static CCnvRows s_rows[] = {
-        {GR_FORMAT_ARGB_8888, GR_FORMAT_ARGB_4444, DecodeArgb4444},
+        {GR_FORMAT_ARGB_8888, GR_FORMAT_ARGB_4444, DecodeArgb4444, IMG_VEC_ARGB4444_TO_ARGB8888},
         {GR_FORMAT_ARGB_8888, GR_FORMAT_ARGB_1555, DecodeArgb1555},
-        {GR_FORMAT_ARGB_8888, GR_FORMAT_RGB_888, DecodeRgb888},
-        {GR_FORMAT_ARGB_8888, GR_FORMAT_RGB_565, DecodeRgb565},
+        {GR_FORMAT_ARGB_8888, GR_FORMAT_RGB_888, DecodeRgb888, IMG_VEC_RGB888_TO_ARGB8888},
+        {GR_FORMAT_ARGB_8888, GR_FORMAT_RGB_565, DecodeRgb565, IMG_VEC_RGB565_TO_ARGB8888},
         {GR_FORMAT_ARGB_8888, GR_FORMAT_RGB_555, DecodeRgb555},
         {GR_FORMAT_ARGB_8888, GR_FORMAT_AL_88, DecodeAl88},
         {GR_FORMAT_ARGB_8888, GR_FORMAT_AL_44, DecodeAl44},
         {GR_FORMAT_ARGB_8888, GR_FORMAT_AL_8, DecodeAl8},
-        {GR_FORMAT_ARGB_8888, GR_FORMAT_L_8, DecodeL8},
+        {GR_FORMAT_ARGB_8888, GR_FORMAT_L_8, DecodeL8, IMG_VEC_L8_TO_ARGB8888},
         {GR_FORMAT_ARGB_8888, GR_FORMAT_A_8, DecodeA8},
         {GR_FORMAT_ARGB_8888, GR_FORMAT_R_32F, DecodeR32f},
-        {GR_FORMAT_ARGB_8888, GR_FORMAT_P_8, DecodeP8},
+        {GR_FORMAT_ARGB_8888, GR_FORMAT_P_8, DecodeP8, IMG_VEC_P8_TO_ARGB8888},
         {GR_FORMAT_ARGB_8888, GR_FORMAT_VU_88, DecodeVu88},
         {GR_FORMAT_XRGB_8888, GR_FORMAT_ARGB_8888, EncodeXrgb8888},
-        {GR_FORMAT_ARGB_4444, GR_FORMAT_ARGB_8888, EncodeArgb4444},
+        {GR_FORMAT_ARGB_4444, GR_FORMAT_ARGB_8888, EncodeArgb4444, IMG_VEC_ARGB8888_TO_ARGB4444},
         {GR_FORMAT_ARGB_1555, GR_FORMAT_ARGB_8888, EncodeArgb1555},
-        {GR_FORMAT_RGB_888, GR_FORMAT_ARGB_8888, EncodeRgb888},
-        {GR_FORMAT_RGB_565, GR_FORMAT_ARGB_8888, EncodeRgb565},
+        {GR_FORMAT_RGB_888, GR_FORMAT_ARGB_8888, EncodeRgb888, IMG_VEC_ARGB8888_TO_RGB888},
+        {GR_FORMAT_RGB_565, GR_FORMAT_ARGB_8888, EncodeRgb565, IMG_VEC_ARGB8888_TO_RGB565},
         {GR_FORMAT_RGB_555, GR_FORMAT_ARGB_8888, EncodeRgb555},
         {GR_FORMAT_AL_88, GR_FORMAT_ARGB_8888, EncodeAl88},
         {GR_FORMAT_AL_44, GR_FORMAT_ARGB_8888, EncodeAl44},
-        {GR_FORMAT_AL_8, GR_FORMAT_ARGB_8888, EncodeL8},
-        {GR_FORMAT_L_8, GR_FORMAT_ARGB_8888, EncodeL8},
+        {GR_FORMAT_AL_8, GR_FORMAT_ARGB_8888, EncodeL8, IMG_VEC_ARGB8888_TO_L8},
+        {GR_FORMAT_L_8, GR_FORMAT_ARGB_8888, EncodeL8, IMG_VEC_ARGB8888_TO_L8},
         {GR_FORMAT_A_8, GR_FORMAT_ARGB_8888, EncodeA8},
-        {GR_FORMAT_P_8, GR_FORMAT_ARGB_8888, EncodeP8},
+        {GR_FORMAT_P_8, GR_FORMAT_ARGB_8888, EncodeP8, IMG_VEC_ARGB8888_TO_P8},
         {GR_FORMAT_VU_88, GR_FORMAT_ARGB_8888, EncodeVu88},
     };
     (void)s_copies;

@@ -187,6 +187,17 @@ public:
                     for (uint32_t& entry : palette)
                         entry = m_pack(entry);
                     uint32_t indices = MemLoad32(block + 4);
+                    if (pixelBytes == 2 && rows == DXT_BLOCK_CY && dims->x - x >= DXT_BLOCK_CX) {
+                        // The bulk of 16-bit destinations: each row of four pixels one store.
+                        uint8_t* dest = (uint8_t*)destBits + (size_t)y * destPitch + x * pixelBytes;
+                        for (unsigned r = 0; r < DXT_BLOCK_CY; ++r, dest += destPitch, indices >>= 8) {
+                            uint64_t row = (uint64_t)palette[indices & 3] | (uint64_t)palette[indices >> 2 & 3] << 16 |
+                                           (uint64_t)palette[indices >> 4 & 3] << 32 |
+                                           (uint64_t)palette[indices >> 6 & 3] << 48;
+                            memcpy(dest, &row, 8);
+                        }
+                        continue;
+                    }
                     for (unsigned i = 0; i < DXT_BLOCK_PIXELS; ++i, indices >>= 2)
                         packed[i] = palette[indices & 3];
                 } else {

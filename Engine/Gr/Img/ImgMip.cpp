@@ -4,6 +4,7 @@
 #include "Engine/Gr/Img/ImgAlpha.h"
 #include "Engine/Gr/Img/ImgCalc.h"
 #include "Engine/Gr/Img/ImgDxt.h"
+#include "Engine/Gr/Img/ImgVec.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -231,9 +232,17 @@ static void MipStore(uint8_t* p, uint32_t v) {
 
 // A row of ARGB 8888 2 x 2 groups, the bulk of most chains: each row pair of a group read as
 // one 64-bit word, and its equal-alpha average taken on both pixels of the word at once.
-static void MipShrinkRowXY8888(uint8_t* dest, const uint8_t* source, const uint8_t* below, unsigned width) {
+static void MipShrinkRowXY8888(uint8_t* dest, const uint8_t* source, const uint8_t* below, unsigned width,
+                               ImgVecMipFunc vec) {
     constexpr uint64_t MASK = 0x00FF00FF00FF00FF;
-    for (unsigned x = 0; x < width; ++x, dest += 4, source += 8, below += 8) {
+    unsigned x = 0;
+    if (vec) {
+        x = vec(dest, source, below, width);
+        dest += 4 * x;
+        source += 8 * x;
+        below += 8 * x;
+    }
+    for (; x < width; ++x, dest += 4, source += 8, below += 8) {
         uint64_t top, bottom;
         memcpy(&top, source, 8);
         memcpy(&bottom, below, 8);
@@ -271,12 +280,15 @@ static void MipShrinkPixels(void* destBits, unsigned destPitch, const Coord2u* d
         sourcePitch = (HALVE_X ? 2 * width : width) * D::BYTES;
     uint8_t* destRow = (uint8_t*)destBits;
     const uint8_t* sourceRow = (const uint8_t*)sourceBits;
+    [[maybe_unused]] ImgVecMipFunc vec = nullptr;
+    if constexpr (std::is_same_v<D, MipDescArgb8888> && HALVE_X && HALVE_Y)
+        vec = ImgVecFindMipXY8888();
     for (unsigned y = 0; y < destDims->y; ++y) {
         uint8_t* dest = destRow;
         const uint8_t* source = sourceRow;
         const uint8_t* below = sourceRow + sourcePitch;
         if constexpr (std::is_same_v<D, MipDescArgb8888> && HALVE_X && HALVE_Y) {
-            MipShrinkRowXY8888(dest, source, below, width);
+            MipShrinkRowXY8888(dest, source, below, width, vec);
         } else {
             for (unsigned x = 0; x < width; ++x, dest += D::BYTES, source += STEP_X, below += STEP_X) {
                 MipGroup<N> group;
