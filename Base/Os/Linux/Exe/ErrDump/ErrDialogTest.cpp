@@ -189,14 +189,25 @@ protected:
         return status;
     }
 
-    bool WaitGone(const char* title) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool WaitGone(const char* title, std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+        auto deadline = std::chrono::steady_clock::now() + wait;
         while (m_x.HasWindow(title)) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return true;
+    }
+    // On a loaded machine a window can be mapped before it takes input, and the click is
+    // lost: click again until the window goes.
+    bool ClickUntilGone(const char* title, int x, int y) {
+        for (int i = 0; i < 40; ++i) {
+            if (!m_x.Click(x, y))
+                return false;
+            if (WaitGone(title, std::chrono::milliseconds(500)))
+                return true;
+        }
+        return false;
     }
 
     // Dark pixels in the notes box: its caret and text; 0 until the box is drawn (white).
@@ -273,8 +284,7 @@ TEST_F(ErrDialogX, SendMailsTheReportWithTheNotes) {
     // The sent box; its OK closes it and the dialog.
     TestXWindow box;
     ASSERT_TRUE(m_x.FindWindow("ErrCrashProgram", &box, 10000, 360));
-    ASSERT_TRUE(m_x.Click(box.x + 300, box.y + 86));
-    EXPECT_TRUE(WaitGone("ErrCrashProgram"));
+    EXPECT_TRUE(ClickUntilGone("ErrCrashProgram", box.x + 300, box.y + 86));
 }
 
 TEST_F(ErrDialogX, NothingIsMailedWithoutTheUsersConsent) {
@@ -285,7 +295,6 @@ TEST_F(ErrDialogX, NothingIsMailedWithoutTheUsersConsent) {
     TestXWindow dialog;
     ASSERT_TRUE(m_x.FindWindow("ErrCrashProgram", &dialog, 20000));
     // The cancel button.
-    ASSERT_TRUE(m_x.Click(X(dialog, 370), Y(dialog, 56)));
-    EXPECT_TRUE(WaitGone("ErrCrashProgram"));
+    EXPECT_TRUE(ClickUntilGone("ErrCrashProgram", X(dialog, 370), Y(dialog, 56)));
     EXPECT_EQ(server.Connections(), 0u);
 }

@@ -1,0 +1,5 @@
+#include "Engine/Gr/GrPerf.h"
+
+unsigned GrPerfGetCounter(unsigned, unsigned) {
+    return 0;
+}

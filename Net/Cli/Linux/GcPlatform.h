@@ -1,0 +1,32 @@
+#pragma once
+// The platform account link: the platform client's account id, web log-in ticket, handheld
+// detection and on-screen keyboard. The platform's client library is not part of this
+// system, so the link never comes up: every answer is the one for "no platform" and the
+// start-up log says so. The ticket calls need the link and stop the program without it.
+
+#include <stdint.h>
+
+// Receives the ticket answer: {0, the ticket text or null}.
+using GcPlatformEventProc = void (*)(void* context, uint32_t code, const char* ticket);
+
+constexpr unsigned GC_PLATFORM_INFO_BYTES = 296;
+constexpr unsigned GC_PLATFORM_TEXTS = 10;
+
+// False: no link (fatal is set only when a library step refuses start-up, never here).
+bool GcPlatformInit(bool* fatal, GcPlatformEventProc proc, void* context);
+void GcPlatformShutdown();
+bool GcPlatformIsNativeLoginAvailable();
+bool GcPlatformIsSteamDeck();
+// Zero-filled, then memory in MB, processor count, the platform's name (16 characters) and
+// the agent text (128), UTF-16.
+void GcPlatformGetInfo(uint8_t out[GC_PLATFORM_INFO_BYTES]);
+// 0: the empty text; 1-9 the log-in screen's platform texts.
+const char16_t* GcPlatformGetText(unsigned index);
+const char16_t* GcPlatformGetProviderName();
+// The decimal account id; empty without a link.
+const char* GcPlatformGetAccountIdText();
+const char* GcPlatformGetTicket();
+void GcPlatformStub();
+
+void NetGameClientRequestPlatformTicket();
+void NetGameClientCancelPlatformTicket();
