@@ -174,6 +174,7 @@ static int RecvKeepAlive(const void*, void*) {
 }
 
 static void StartKeepAlive(GcAuthLink* link);
+static void OnKeepAlive(const EventHeader*, const void* data);
 
 static void ReadServerFileCrc() {
     if (!s_serverFileHeld)
@@ -194,8 +195,14 @@ static void ReadServerFileCrc() {
 static int RecvLinkReady(const void* record, void* param) {
     GcAuthLink* link = (GcAuthLink*)param;
     GcRecord in(record);
+    uint32_t oldId = link->linkId;
     link->linkId = in.U32();
     uint32_t value = in.U32();
+    if (s_current == link && link->linkId != oldId) {
+        // The keep-alive timer is keyed by the link's id: it follows the link to its new one.
+        EventKillTimer(OnKeepAlive, oldId);
+        EventSetTimer((float)GC_AUTH_KEEP_ALIVE_SECONDS, OnKeepAlive, link->linkId);
+    }
     if (!s_current) {
         s_current = link;
         StartKeepAlive(link);
