@@ -125,13 +125,57 @@ static void BenchOpenSslRc4(benchmark::State& state) {
     SetThroughput(state);
 }
 
+// The long-input generator without the x86-64 8-bit add.
+static void BenchCptRc4Portable(benchmark::State& state) {
+    if (ICptRc4SetByteAdd(false)) {
+        state.SkipWithError("the byte add cannot be turned off");
+        return;
+    }
+    BenchCptRc4(state);
+    ICptRc4SetByteAdd(true);
+}
+
+// Message-sized calls of 64 bytes, which stay on the byte table.
+constexpr size_t BENCH_RC4_PIECE_BYTES = 64;
+
+static void BenchCptRc4Pieces(benchmark::State& state) {
+    const std::vector<uint8_t>& data = CryptoData();
+    std::vector<uint8_t> out(data.size());
+    CptRc4State ours;
+    CptRc4Init(&ours, sizeof(BENCH_RC4_KEY), BENCH_RC4_KEY);
+    for (auto _ : state) {
+        for (size_t at = 0; at < data.size(); at += BENCH_RC4_PIECE_BYTES)
+            CptRc4Process(&ours, out.data() + at, data.data() + at, BENCH_RC4_PIECE_BYTES);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetThroughput(state);
+}
+
+static void BenchOpenSslRc4Pieces(benchmark::State& state) {
+    const std::vector<uint8_t>& data = CryptoData();
+    std::vector<uint8_t> out(data.size());
+    RC4_KEY key;
+    RC4_set_key(&key, sizeof(BENCH_RC4_KEY), BENCH_RC4_KEY);
+    for (auto _ : state) {
+        for (size_t at = 0; at < data.size(); at += BENCH_RC4_PIECE_BYTES)
+            RC4(&key, BENCH_RC4_PIECE_BYTES, data.data() + at, out.data() + at);
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetThroughput(state);
+}
+
 BENCHMARK(BenchCptSha1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BenchOpenSslSha1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BenchCptSha256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BenchOpenSslSha256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BenchCptRc4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BenchOpenSslRc4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BenchCptRc4Portable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BenchCptRc4Pieces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BenchOpenSslRc4Pieces)->Unit(benchmark::kMillisecond);
 
 static const bool s_cryptoRatios = (BenchAddRatio("BenchCptSha1", "BenchOpenSslSha1"),
                                     BenchAddRatio("BenchCptSha256", "BenchOpenSslSha256"),
-                                    BenchAddRatio("BenchCptRc4", "BenchOpenSslRc4"), true);
+                                    BenchAddRatio("BenchCptRc4", "BenchOpenSslRc4"),
+                                    BenchAddRatio("BenchCptRc4Portable", "BenchOpenSslRc4"),
+                                    BenchAddRatio("BenchCptRc4Pieces", "BenchOpenSslRc4Pieces"), true);

@@ -4,11 +4,43 @@
 #include "Base/Rtl/Mem.h"
 #include "Engine/Event/EvtTypes.h"
 
+#include <mutex>
+
 static constexpr unsigned RECORD_HEADER_BYTES = 4;
 static constexpr unsigned MAX_PAYLOAD_BYTES = 0xFFFF;
 static constexpr unsigned LARGE_BLOCK_STEP = 1024;
 
 static_assert(sizeof(EvtQueueBlock) % 8 == 0, "records start 8-byte aligned");
+
+// A waiter looks at the lock 40 times, pausing twice as long each time up to 16 pauses (some
+// microseconds in all), before it sleeps. The pauses keep it from pulling the lock's line
+// away from the holder between looks, which would slow every post.
+static constexpr unsigned LOCK_SPINS = 40;
+static constexpr unsigned LOCK_MAX_PAUSES = 16;
+
+void CEvtQueueLock::lock() {
+    uint32_t state = 0;
+    if (m_state.compare_exchange_strong(state, 1, std::memory_order_acquire))
+        return;
+    for (unsigned spin = 0, wait = 1; spin < LOCK_SPINS; ++spin, wait = wait < LOCK_MAX_PAUSES ? wait * 2 : wait) {
+#if defined(__x86_64__)
+        for (unsigned k = 0; k < wait; ++k)
+            __builtin_ia32_pause();
+#endif
+        state = 0;
+        if (m_state.load(std::memory_order_relaxed) == 0 &&
+            m_state.compare_exchange_weak(state, 1, std::memory_order_acquire))
+            return;
+    }
+    // Marked as having a sleeper whenever this thread may sleep, so that the holder wakes one.
+    while (m_state.exchange(2, std::memory_order_acquire) != 0)
+        m_state.wait(2, std::memory_order_relaxed);
+}
+
+void CEvtQueueLock::unlock() {
+    if (m_state.exchange(0, std::memory_order_release) == 2)
+        m_state.notify_one();
+}
 
 static uint8_t* BlockData(EvtQueueBlock* block) {
     return (uint8_t*)(block + 1);
@@ -53,9 +85,10 @@ void EvtQueueInit(EvtQueue* queue, bool markLive) {
 void EvtQueueDestroy(EvtQueue* queue) {
     while (EvtQueueReader* reader = queue->readers.Head())
         EvtQueueEndRead(reader);
-    std::lock_guard<std::mutex> guard(queue->lock);
+    std::lock_guard<CEvtQueueLock> guard(queue->lock);
     FreeBlocks(&queue->filled);
     FreeBlocks(&queue->free);
+    queue->hasFilled.store(false, std::memory_order_relaxed);
 }
 
 bool EvtQueuePush(EvtQueue* queue, unsigned id, unsigned bytes, const void* data, unsigned bytes2,
@@ -69,7 +102,7 @@ bool EvtQueuePush(EvtQueue* queue, unsigned id, unsigned bytes, const void* data
     unsigned payload = bytes + bytes2;
     unsigned size = Align4(RECORD_HEADER_BYTES + payload);
 
-    std::lock_guard<std::mutex> guard(queue->lock);
+    std::lock_guard<CEvtQueueLock> guard(queue->lock);
     if (queue->flags & EVT_QUEUE_FLAG_CLOSED)
         return false;
     if (id == EVENT_QUIT)
@@ -79,6 +112,7 @@ bool EvtQueuePush(EvtQueue* queue, unsigned id, unsigned bytes, const void* data
     if (!block || block->capacity - block->write < size) {
         block = TakeBlock(queue, size);
         queue->filled.Link(block);
+        queue->hasFilled.store(true, std::memory_order_release);
     }
     ASSERT(block->capacity - block->write >= size);
 
@@ -115,12 +149,23 @@ void EvtQueueBeginRead(EvtQueue* queue, EvtQueueReader* reader) {
     ASSERT(!reader->queue);
     reader->queue = queue;
     reader->hasLast = false;
-    std::lock_guard<std::mutex> guard(queue->lock);
-    // Blocks left over from a burst are given back while there is other work to read.
-    if (queue->filled.Head() && queue->free.Head())
-        FreeBlocks(&queue->free);
-    TListSplice(&reader->blocks, &queue->filled);
-    queue->readers.Link(reader);
+    reader->linked = false;
+    // A post that lands meanwhile is read in the next pass, as if it came after the lock.
+    if (!queue->hasFilled.load(std::memory_order_acquire))
+        return;
+    TList<EvtQueueBlock> unused{&EvtQueueBlock::link};
+    {
+        std::lock_guard<CEvtQueueLock> guard(queue->lock);
+        // Blocks left over from a burst are given back while there is other work to read;
+        // they are freed after the lock is left.
+        if (queue->filled.Head() && queue->free.Head())
+            TListSplice(&unused, &queue->free);
+        TListSplice(&reader->blocks, &queue->filled);
+        queue->hasFilled.store(false, std::memory_order_relaxed);
+        queue->readers.Link(reader);
+        reader->linked = true;
+    }
+    FreeBlocks(&unused);
 }
 
 bool EvtQueueReadNext(EvtQueueReader* reader, EvtQueueEvent* event) {
@@ -166,18 +211,24 @@ void EvtQueueUnread(EvtQueueReader* reader) {
 void EvtQueueEndRead(EvtQueueReader* reader) {
     EvtQueue* queue = reader->queue;
     ASSERT(queue);
-    std::lock_guard<std::mutex> guard(queue->lock);
-    // What was not read goes in front of what arrived meanwhile.
-    if (reader->blocks.Head())
-        queue->filled.Splice(&reader->blocks, nullptr, nullptr, LIST_LINK_AFTER, nullptr);
-    TListSplice(&queue->free, &reader->emptied);
-    queue->readers.Unlink(reader);
     reader->queue = nullptr;
     reader->hasLast = false;
+    // A reader that took nothing has nothing to give back.
+    if (!reader->linked)
+        return;
+    std::lock_guard<CEvtQueueLock> guard(queue->lock);
+    // What was not read goes in front of what arrived meanwhile.
+    if (reader->blocks.Head()) {
+        queue->filled.Splice(&reader->blocks, nullptr, nullptr, LIST_LINK_AFTER, nullptr);
+        queue->hasFilled.store(true, std::memory_order_relaxed);
+    }
+    TListSplice(&queue->free, &reader->emptied);
+    queue->readers.Unlink(reader);
+    reader->linked = false;
 }
 
 bool EvtQueueIsEmpty(EvtQueue* queue) {
-    std::lock_guard<std::mutex> guard(queue->lock);
+    std::lock_guard<CEvtQueueLock> guard(queue->lock);
     for (EvtQueueBlock* block = queue->filled.Head(); block; block = queue->filled.Next(block))
         if (block->read != block->write)
             return false;
@@ -185,7 +236,7 @@ bool EvtQueueIsEmpty(EvtQueue* queue) {
 }
 
 unsigned EvtQueuePendingBytes(EvtQueue* queue) {
-    std::lock_guard<std::mutex> guard(queue->lock);
+    std::lock_guard<CEvtQueueLock> guard(queue->lock);
     unsigned bytes = 0;
     for (EvtQueueBlock* block = queue->filled.Head(); block; block = queue->filled.Next(block))
         bytes += block->write - block->read;

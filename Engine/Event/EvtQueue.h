@@ -8,7 +8,7 @@
 
 #include "Base/Rtl/List.h"
 
-#include <mutex>
+#include <atomic>
 #include <stdint.h>
 
 constexpr unsigned EVT_QUEUE_SOURCE_FLAG = 0x8000;
@@ -30,12 +30,29 @@ struct EvtQueueBlock {
 
 struct EvtQueueReader;
 
+// The queue's critical section. It is held for a few dozen instructions, so a thread that
+// finds it taken spins a little before it sleeps, as a critical section with a spin count
+// does; a sleeping waiter costs the holder a wake-up call when it leaves.
+class CEvtQueueLock {
+public:
+    void lock();
+    void unlock();
+
+private:
+    std::atomic<uint32_t> m_state{0};  // 0 free, 1 held, 2 held with sleepers
+};
+
 struct EvtQueue {
+    CEvtQueueLock lock;
+    // Whether filled holds a block, set under the lock. A reader looks at it first, so that a
+    // pass over an empty queue takes no lock. It lies 64 bytes past the lock, so never on the
+    // lock's cache line, which every post writes: a reader that looks does not slow them.
+    uint8_t lockLine[64 - sizeof(CEvtQueueLock)];
+    std::atomic<bool> hasFilled{false};
     uint32_t flags = 0;
     TList<EvtQueueBlock> filled{&EvtQueueBlock::link};
     TList<EvtQueueBlock> free{&EvtQueueBlock::link};
-    TList<EvtQueueReader> readers;
-    std::mutex lock;
+    TList<EvtQueueReader> readers;  // those that took blocks
 };
 
 struct EvtQueueReader {
@@ -45,6 +62,7 @@ struct EvtQueueReader {
     TList<EvtQueueBlock> emptied{&EvtQueueBlock::link};  // back to the free list at the end
     uint32_t lastRecord = 0;                              // offset of the record read last
     bool hasLast = false;
+    bool linked = false;                                  // in the queue's readers
 };
 
 struct EvtQueueEvent {

@@ -4,6 +4,8 @@
 #include "Tests/Support/TestSupport.h"
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -168,6 +170,86 @@ TEST_F(QueueFixture, UnreadRecordsComeFirstInTheNextPass) {
     ASSERT_EQ(events.size(), 3u);
     for (unsigned i = 0; i < 3; ++i)
         EXPECT_EQ(EventGetU32(events[i].data, 0), i + 1);
+}
+
+TEST_F(QueueFixture, RecordsLeftUnreadAreSeenWithoutNewPosts) {
+    for (uint32_t i = 0; i < 3; ++i)
+        EvtQueuePushMarked(&queue, EVENT_TICK, 4, &i);
+    EvtQueueReader reader;
+    EvtQueueBeginRead(&queue, &reader);
+    EvtQueueEvent event;
+    ASSERT_TRUE(EvtQueueReadNext(&reader, &event));
+    EvtQueueEndRead(&reader);
+    EXPECT_FALSE(EvtQueueIsEmpty(&queue));
+    EXPECT_EQ(EvtQueuePendingBytes(&queue), 16u);
+
+    std::vector<ReadEvent> events = ReadAll();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(EventGetU32(events[0].data, 0), 1u);
+    EXPECT_EQ(EventGetU32(events[1].data, 0), 2u);
+    EXPECT_TRUE(ReadAll().empty());
+}
+
+// A pass over an empty queue takes nothing; what is posted while it is open comes in the
+// next pass, and the queue can be destroyed under a reader that took nothing.
+TEST_F(QueueFixture, PostDuringAnEmptyPassComesNextPass) {
+    EvtQueueReader reader;
+    EvtQueueBeginRead(&queue, &reader);
+    uint32_t value = 7;
+    EvtQueuePushMarked(&queue, EVENT_TICK, 4, &value);
+    EvtQueueEvent event;
+    EXPECT_FALSE(EvtQueueReadNext(&reader, &event));
+    EvtQueueEndRead(&reader);
+    std::vector<ReadEvent> events = ReadAll();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(EventGetU32(events[0].data, 0), 7u);
+
+    EvtQueue other;
+    EvtQueueInit(&other, false);
+    EvtQueueReader open;
+    EvtQueueBeginRead(&other, &open);
+    EvtQueueDestroy(&other);
+}
+
+// Readers that took blocks are ended by the queue's destruction; their blocks are freed
+// (the sanitizer build reports a leak or a double free otherwise).
+TEST(EvtQueue, DestroyEndsAReaderThatTookBlocks) {
+    EvtQueue queue;
+    EvtQueueInit(&queue, true);
+    uint32_t value = 1;
+    EvtQueuePushMarked(&queue, EVENT_TICK, 4, &value);
+    EvtQueueReader reader;
+    EvtQueueBeginRead(&queue, &reader);
+    EvtQueueDestroy(&queue);
+    EXPECT_EQ(reader.queue, nullptr);
+    EXPECT_EQ(reader.blocks.Head(), nullptr);
+}
+
+// The lock under contention: threads that spin and threads that sleep (a holder that
+// stays long sends the others to sleep) all get in, one at a time, and none is left asleep.
+TEST(EvtQueueLock, KeepsOneHolderAndWakesSleepers) {
+    constexpr unsigned THREADS = 8, ROUNDS = 20000;
+    CEvtQueueLock lock;
+    uint64_t counter = 0;
+    std::atomic<unsigned> inside{0}, overlaps{0};
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            for (unsigned round = 0; round < ROUNDS; ++round) {
+                std::lock_guard<CEvtQueueLock> guard(lock);
+                if (inside.fetch_add(1) != 0)
+                    overlaps.fetch_add(1);
+                ++counter;
+                if (round % 2000 == t)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                inside.fetch_sub(1);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(overlaps.load(), 0u);
+    EXPECT_EQ(counter, (uint64_t)THREADS * ROUNDS);
 }
 
 TEST_F(QueueFixture, WarmQueueReusesItsBlock) {
