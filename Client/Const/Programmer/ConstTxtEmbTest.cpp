@@ -37,6 +37,9 @@ TEST(ConstTxtEmb, EnglishTextsAreTheGivenOnes) {
         {23, "%u files remaining"},
         {26, "Disable virus scanner if you experience installation issues."},
         {35, "C:\\Program Files"},
+        {36, "Tarnwold Web Site"},
+        {37, "Tarnwold Support Web Site"},
+        {41, "Uninstall Successful"},
         {71, "&View results"},
     };
     for (const Case& c : cases)
@@ -44,6 +47,10 @@ TEST(ConstTxtEmb, EnglishTextsAreTheGivenOnes) {
     EXPECT_STREQ(ConstTxtEmbGetVariant(10, 0),
                  "Unable To Open Archive File\n\nTarnwold is unable to access its archive file %S. Please verify "
                  "that this file is accessible and writeable, and that no other program is currently using it.");
+    EXPECT_STREQ(ConstTxtEmbGetVariant(40, 0),
+                 "The location you've chosen to install Tarnwold is on a disk that doesn't have enough free "
+                 "space.\n    Required:  %u MB\n    Available: %u MB\n\nPlease choose an alternate location or "
+                 "free additional disk space to proceed with installation.");
 }
 
 // Translations were converted from their code pages to UTF-8; an untranslated text is the
