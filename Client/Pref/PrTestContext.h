@@ -1,0 +1,123 @@
+#pragma once
+// For the preference tests: an event context of their own, in which the preferences run
+// (their flush timers are timers of the current context), driven from the test thread;
+// and a recorder of the broadcasts the preferences send.
+
+#include "Base/Os/Linux/Exe/ExeTime.h"
+#include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Base/Rtl/File.h"
+#include "Base/Rtl/Time.h"
+#include "Client/Param/Param.h"
+#include "Client/Pref/PrApi.h"
+#include "Engine/Event/EvtApi.h"
+#include "Engine/Frame/FrMessage.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace prtest {
+
+constexpr unsigned TEST_WORKER = 100;
+
+struct Broadcast {
+    uint32_t msgId;
+    uintptr_t param1;
+    uintptr_t param2;
+    bool operator==(const Broadcast&) const = default;
+};
+
+inline std::vector<Broadcast> s_broadcasts;
+inline const uint32_t s_recorded[] = {UI_MSG_PREF_ENUM_CHANGED, UI_MSG_PREF_FLAG_CHANGED, UI_MSG_PREF_VALUE_CHANGED,
+                                      UI_MSG_PREF_WINDOW_CHANGED, FRAME_MSG_KEY_MAPPING_CHANGED};
+
+inline void Record(void*, uint32_t msgId, uintptr_t param1, uintptr_t param2) {
+    s_broadcasts.push_back({msgId, param1, param2});
+}
+
+inline void OnMessage(const EventHeader* header, const void* data) {
+    EventMessage message = {};
+    if (!EventMessageGet(data, header->bytes, &message) || message.bytes != sizeof(void*))
+        return;
+    std::function<void()>* work;
+    memcpy(&work, message.data, sizeof(work));
+    (*work)();
+}
+
+inline void OnCreate(const EventHeader*, const void*) {
+    EventSetHandler(EVENT_MESSAGE, OnMessage, 0);
+}
+
+inline std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+// One context and one archive per test; the preferences are initialised in SetUp.
+class PrefFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IoInit();
+        ParamReset();
+        m_folder = TestMakeTempFolder("PrefTest");
+        OpenArchive();
+        EventContextParams params = {};
+        params.createHandler = OnCreate;
+        m_context = EventContextCreate(&params);
+        ASSERT_TRUE(m_context);
+        Pump();
+        for (uint32_t id : s_recorded)
+            FrameRegisterMessage(id, Record, nullptr);
+        if (InitOnSetUp())
+            Run([] { PrefInit(); });
+        s_broadcasts.clear();
+    }
+    void TearDown() override {
+        Run([] {
+            PrefShutdown();
+            EventContextQuit();
+        });
+        Pump();
+        for (uint32_t id : s_recorded)
+            FrameUnregisterMessage(id, Record, nullptr);
+        PrefConstSetMappingProc(nullptr);
+        PrefSetCharBlockSender(nullptr);
+        CloseArchive();
+        std::filesystem::remove_all(m_folder);
+    }
+    virtual bool InitOnSetUp() { return true; }
+
+    void OpenArchive() {
+        std::u16string path = Wide((m_folder / "Tn.dat").string());
+        m_archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+        ASSERT_TRUE(m_archive);
+        FileSetDefaultArchive(m_archive);
+    }
+    void CloseArchive() {
+        if (!m_archive)
+            return;
+        FileArchiveWaitCommitted(m_archive);
+        FileSetDefaultArchive(nullptr);
+        HandleClose(m_archive);
+        m_archive = nullptr;
+    }
+    // Runs work inside the context, now.
+    void Run(std::function<void()> work) {
+        std::function<void()>* ptr = &work;
+        ASSERT_TRUE(EventPost(m_context, 0, 1, &ptr, sizeof(ptr)));
+        Pump();
+    }
+    void Pump() { EventRunContexts(TimeGetSystemMs(), TEST_WORKER); }
+    // Moves the clock on by ms and lets due timers fire.
+    void Advance(uint32_t ms) {
+        ExeTimeTestSetMs(TimeGetSystemMs() + ms);
+        Pump();
+    }
+
+    std::filesystem::path m_folder;
+    HArchive m_archive = nullptr;
+    EventContext* m_context = nullptr;
+};
+
+}  // namespace prtest
