@@ -3,6 +3,7 @@
 #include "Engine/Gr/Img/ImgCalc.h"
 #include "Engine/Gr/Img/ImgDxt.h"
 #include "Engine/Gr/Img/ImgMem.h"
+#include "Engine/Gr/Img/ImgVec.h"
 
 #include "bench/BenchImage.h"
 #include "bench/BenchMain.h"
@@ -76,6 +77,30 @@ BENCH_IMG_PAIR(Argb8888ToL8, GR_FORMAT_L_8, GR_FORMAT_ARGB_8888);
 BENCH_IMG_PAIR(P8ToArgb8888, GR_FORMAT_ARGB_8888, GR_FORMAT_P_8);
 // Includes building the inverse palette, once per blit.
 BENCH_IMG_PAIR(Argb8888ToP8, GR_FORMAT_P_8, GR_FORMAT_ARGB_8888);
+// The palette rows on each path this processor runs, the level capped for the run; each prints
+// its ratio to the same memcpy.
+static void BenchImgBltAt(benchmark::State& state, unsigned destFormat, unsigned sourceFormat, unsigned level) {
+    if (level > ImgVecGetSupported()) {
+        state.SkipWithError("level not supported here");
+        return;
+    }
+    ImgVecSetLevel(level);
+    BenchImgBlt(state, destFormat, sourceFormat);
+    ImgVecSetLevel(IMG_VEC_LEVELS - 1);
+}
+
+#define BENCH_IMG_LEVEL(name, dest, source, level)                                                    \
+    BENCHMARK_CAPTURE(BenchImgBltAt, name##_##level, dest, source, IMG_VEC_##level)                    \
+        ->Unit(benchmark::kMillisecond);                                                            \
+    static const bool s_ratio##name##level =                                                        \
+        (BenchAddRatio("BenchImgBltAt/" #name "_" #level, "BenchImgMemcpy/" #name), true)
+
+BENCH_IMG_LEVEL(P8ToArgb8888, GR_FORMAT_ARGB_8888, GR_FORMAT_P_8, PORTABLE);
+BENCH_IMG_LEVEL(P8ToArgb8888, GR_FORMAT_ARGB_8888, GR_FORMAT_P_8, SSE2);
+BENCH_IMG_LEVEL(P8ToArgb8888, GR_FORMAT_ARGB_8888, GR_FORMAT_P_8, AVX2);
+BENCH_IMG_LEVEL(Argb8888ToP8, GR_FORMAT_P_8, GR_FORMAT_ARGB_8888, PORTABLE);
+BENCH_IMG_LEVEL(Argb8888ToP8, GR_FORMAT_P_8, GR_FORMAT_ARGB_8888, SSE2);
+BENCH_IMG_LEVEL(Argb8888ToP8, GR_FORMAT_P_8, GR_FORMAT_ARGB_8888, AVX2);
 // Same-format copies, which should run at memcpy's speed, and a direct block decoder.
 BENCH_IMG_PAIR(Rgb565Copy, GR_FORMAT_RGB_565, GR_FORMAT_RGB_565);
 BENCH_IMG_PAIR(Dxt5Copy, GR_FORMAT_DXT5, GR_FORMAT_DXT5);

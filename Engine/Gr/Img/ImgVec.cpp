@@ -285,13 +285,16 @@ VEC_SSE2 static unsigned VecArgb8888ToL8Sse2(uint8_t* dest, const uint8_t* sourc
     return x;
 }
 
-// The keys are computed eight at a time; the inverse palette is then read per pixel. The key
-// of a transparent pixel is past 16 bits: the lane holds 0 and a mask bit adds it.
+// The keys are computed eight at a time and put in a small buffer as 32-bit indices, the key
+// of a transparent pixel being past 16 bits: the lane holds 0 and its high half adds the bit.
+// Each pixel is then one load of its key, one of the inverse palette and one byte store.
 static_assert(IMG_PAL_TRANSPARENT == 1u << 16, "the transparent key is bit 16");
 
 VEC_SSE2 static unsigned VecArgb8888ToP8Sse2(uint8_t* dest, const uint8_t* source, unsigned width,
                                              const void* table) {
     const uint8_t* inverse = (const uint8_t*)table;
+    const __m128i one = _mm_set1_epi16(1);
+    alignas(16) uint32_t keys[8];
     unsigned x = 0;
     for (; x + 8 <= width; x += 8) {
         __m128i v0 = _mm_loadu_si128((const __m128i*)(source + 4 * x));
@@ -299,13 +302,79 @@ VEC_SSE2 static unsigned VecArgb8888ToP8Sse2(uint8_t* dest, const uint8_t* sourc
         // Alpha 128 or more: the top bit, spread over the lane by the arithmetic shifts.
         __m128i opaque = _mm_packs_epi32(_mm_srai_epi32(v0, 31), _mm_srai_epi32(v1, 31));
         __m128i key = _mm_and_si128(opaque, VecPack565(v0, v1));
-        unsigned clear = ~(unsigned)_mm_movemask_epi8(_mm_packs_epi16(opaque, opaque));
-#define VEC_P8_BYTE(k) \
-    ((uint64_t)inverse[(unsigned)_mm_extract_epi16(key, k) | (clear >> (k) & 1) << 16] << (8 * (k)))
-        uint64_t out = VEC_P8_BYTE(0) | VEC_P8_BYTE(1) | VEC_P8_BYTE(2) | VEC_P8_BYTE(3) | VEC_P8_BYTE(4) |
-                       VEC_P8_BYTE(5) | VEC_P8_BYTE(6) | VEC_P8_BYTE(7);
-#undef VEC_P8_BYTE
-        memcpy(dest + x, &out, 8);
+        __m128i clear = _mm_andnot_si128(opaque, one);
+        _mm_store_si128((__m128i*)keys, _mm_unpacklo_epi16(key, clear));
+        _mm_store_si128((__m128i*)(keys + 4), _mm_unpackhi_epi16(key, clear));
+#pragma GCC unroll 8
+        for (unsigned i = 0; i < 8; ++i)
+            dest[x + i] = inverse[keys[i]];
+    }
+    return x;
+}
+
+// Eight ARGB 8888 pixels as RGB 565 keys in their 32-bit lanes.
+VEC_AVX2 static VEC_INLINE __m256i VecKey565Avx2(__m256i v) {
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    __m256i r = _mm256_and_si256(_mm256_srli_epi32(v, 16), low);
+    __m256i g = _mm256_and_si256(_mm256_srli_epi32(v, 8), low);
+    __m256i b = _mm256_and_si256(v, low);
+    r = _mm256_srli_epi32(_mm256_add_epi32(_mm256_sub_epi32(r, _mm256_srli_epi32(r, 5)), _mm256_set1_epi32(4)), 3);
+    g = _mm256_srli_epi32(_mm256_add_epi32(_mm256_sub_epi32(g, _mm256_srli_epi32(g, 6)), _mm256_set1_epi32(2)), 2);
+    b = _mm256_srli_epi32(_mm256_add_epi32(_mm256_sub_epi32(b, _mm256_srli_epi32(b, 5)), _mm256_set1_epi32(4)), 3);
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 11), _mm256_slli_epi32(g, 5)), b);
+}
+
+// The same, sixteen pixels at a time; a gather from the 64 KiB table measured slower than
+// these plain loads.
+VEC_AVX2 static unsigned VecArgb8888ToP8Avx2(uint8_t* dest, const uint8_t* source, unsigned width,
+                                             const void* table) {
+    const uint8_t* inverse = (const uint8_t*)table;
+    const __m256i clear = _mm256_set1_epi32((int)IMG_PAL_TRANSPARENT);
+    alignas(32) uint32_t keys[16];
+    unsigned x = 0;
+    for (; x + 16 <= width; x += 16) {
+#pragma GCC unroll 2
+        for (unsigned half = 0; half < 2; ++half) {
+            __m256i v = _mm256_loadu_si256((const __m256i*)(source + 4 * x + 32 * half));
+            __m256i opaque = _mm256_srai_epi32(v, 31);
+            __m256i key = _mm256_blendv_epi8(clear, VecKey565Avx2(v), opaque);
+            _mm256_store_si256((__m256i*)(keys + 8 * half), key);
+        }
+#pragma GCC unroll 16
+        for (unsigned i = 0; i < 16; ++i)
+            dest[x + i] = inverse[keys[i]];
+    }
+    return x;
+}
+
+// Palette lookups: eight indices read at once, then one palette load and store per pixel.
+VEC_SSE2 static unsigned VecP8ToArgb8888Sse2(uint8_t* dest, const uint8_t* source, unsigned width,
+                                             const void* table) {
+    const uint32_t* palette = (const uint32_t*)table;
+    unsigned x = 0;
+    for (; x + 8 <= width; x += 8) {
+        uint64_t indices;
+        memcpy(&indices, source + x, 8);
+#pragma GCC unroll 8
+        for (unsigned i = 0; i < 8; ++i) {
+            uint32_t argb = palette[(indices >> (8 * i)) & 0xFF];
+            memcpy(dest + 4 * (x + i), &argb, 4);
+        }
+    }
+    return x;
+}
+
+// The 1 KiB palette stays in the first-level cache; a gather of eight entries measured faster
+// than eight loads.
+VEC_AVX2 static unsigned VecP8ToArgb8888Avx2(uint8_t* dest, const uint8_t* source, unsigned width,
+                                             const void* table) {
+    const int* palette = (const int*)table;
+    unsigned x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i indices = _mm_loadu_si128((const __m128i*)(source + x));
+        __m256i i0 = _mm256_cvtepu8_epi32(indices), i1 = _mm256_cvtepu8_epi32(_mm_srli_si128(indices, 8));
+        _mm256_storeu_si256((__m256i*)(dest + 4 * x), _mm256_i32gather_epi32(palette, i0, 4));
+        _mm256_storeu_si256((__m256i*)(dest + 4 * x + 32), _mm256_i32gather_epi32(palette, i1, 4));
     }
     return x;
 }
@@ -463,7 +532,7 @@ static const ImgVecRowFunc s_rows[IMG_VEC_LEVELS][IMG_VEC_ROWS] = {
         nullptr,
         VecL8ToArgb8888Sse2,
         VecArgb8888ToL8Sse2,
-        nullptr,
+        VecP8ToArgb8888Sse2,
         VecArgb8888ToP8Sse2,
     },
     {
@@ -475,7 +544,7 @@ static const ImgVecRowFunc s_rows[IMG_VEC_LEVELS][IMG_VEC_ROWS] = {
         VecArgb8888ToRgb888Ssse3,
         VecL8ToArgb8888Sse2,
         VecArgb8888ToL8Sse2,
-        nullptr,
+        VecP8ToArgb8888Sse2,
         VecArgb8888ToP8Sse2,
     },
     {
@@ -487,8 +556,8 @@ static const ImgVecRowFunc s_rows[IMG_VEC_LEVELS][IMG_VEC_ROWS] = {
         VecArgb8888ToRgb888Ssse3,
         VecL8ToArgb8888Sse2,
         VecArgb8888ToL8Sse2,
-        nullptr,
-        VecArgb8888ToP8Sse2,
+        VecP8ToArgb8888Avx2,
+        VecArgb8888ToP8Avx2,
     },
 };
 

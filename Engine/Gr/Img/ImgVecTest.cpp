@@ -116,11 +116,14 @@ TEST(ImgVec, EveryInputGivesThePortableBytes) {
     }
     for (uint32_t& e : colours.palette)
         e = (uint32_t)random();
+    sixteen.palette = colours.palette;
     const Pair pairs[] = {
         {GR_FORMAT_ARGB_8888, GR_FORMAT_RGB_565}, {GR_FORMAT_ARGB_8888, GR_FORMAT_ARGB_4444},
         {GR_FORMAT_RGB_565, GR_FORMAT_ARGB_8888}, {GR_FORMAT_ARGB_4444, GR_FORMAT_ARGB_8888},
         {GR_FORMAT_L_8, GR_FORMAT_ARGB_8888},     {GR_FORMAT_P_8, GR_FORMAT_ARGB_8888},
+        {GR_FORMAT_ARGB_8888, GR_FORMAT_P_8},
     };
+    // A P 8 source reads the first 256 bytes of each row of the 16-bit level: every index.
     for (const Pair& p : pairs) {
         const Level& source = p.source == GR_FORMAT_ARGB_8888 ? colours : sixteen;
         std::vector<uint8_t> portable = Blt(IMG_VEC_PORTABLE, p.dest, source, p.source, colours.palette, 0);
