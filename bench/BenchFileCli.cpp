@@ -2,7 +2,9 @@
 #include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/File.h"
+#include "Base/Rtl/Mem.h"
 #include "Net/FileCli/FcApi.h"
+#include "Net/FileCli/FcSrv.h"
 #include "Tests/Support/FileSrvStandIn.h"
 
 #include "bench/BenchMain.h"
@@ -11,8 +13,10 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <netinet/in.h>
+#include <mutex>
 #include <random>
 #include <string>
 #include <sys/socket.h>
@@ -70,38 +74,62 @@ static const BenchFileSet& BenchGetFileSet() {
     return set;
 }
 
-static void BenchFileCliDownload(benchmark::State& state) {
-    const BenchFileSet& set = BenchGetFileSet();
-    IoInit();
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("BenchFileCli." + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::u16string path;
-    for (char c : (folder / "Tn.dat").string())
-        path.push_back((char16_t)c);
-    HArchive archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    if (!archive) {
-        state.SkipWithError("no archive");
-        return;
-    }
-    FileSetDefaultArchive(archive);
-    {
-        FileSrvStandIn srv({2});
-        std::vector<uint32_t> table = {0};
-        std::vector<uint32_t> bases;
-        for (unsigned i = 0; i < BENCH_FILES; ++i) {
-            table.insert(table.end(), {BENCH_FIRST_FILE + i, BENCH_FIRST_BASE + i, 0});
-            bases.push_back(BENCH_FIRST_BASE + i);
-            srv.SetFile(BENCH_FIRST_FILE + i, set.files[i]);
-        }
-        srv.SetIds(0x9001, BENCH_DEP_TABLE);
-        srv.SetFile(BENCH_DEP_TABLE, BenchWords(table));
-        srv.SetChunk(32768);
+// A fresh archive as the default one, holding the file client's settings for srv.
+struct BenchArchiveFolder {
+    std::filesystem::path folder;
+    HArchive archive = nullptr;
+
+    BenchArchiveFolder(const char* name, FileSrvStandIn& srv) {
+        IoInit();
+        folder = std::filesystem::temp_directory_path() / (std::string(name) + "." + std::to_string(getpid()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::u16string path;
+        for (char c : (folder / "Tn.dat").string())
+            path.push_back((char16_t)c);
+        archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+        if (!archive)
+            return;
+        FileSetDefaultArchive(archive);
         std::string settings = FileSrvStandIn::Settings(srv.Port(), srv.Port() + 1, {{1, 2}});
         HFile file = FileOpenId(1, FILE_OPEN_WRITE, nullptr);
         FileWrite(file, settings.data(), (uint32_t)settings.size());
         HandleClose(file);
+    }
+    ~BenchArchiveFolder() {
+        FileSetDefaultArchive(nullptr);
+        if (archive)
+            HandleClose(archive);
+        std::filesystem::remove_all(folder);
+    }
+};
+
+static void BenchServeFileSet(FileSrvStandIn& srv, std::vector<uint32_t>* bases) {
+    const BenchFileSet& set = BenchGetFileSet();
+    std::vector<uint32_t> table = {0};
+    for (unsigned i = 0; i < BENCH_FILES; ++i) {
+        table.insert(table.end(), {BENCH_FIRST_FILE + i, BENCH_FIRST_BASE + i, 0});
+        if (bases)
+            bases->push_back(BENCH_FIRST_BASE + i);
+        srv.SetFile(BENCH_FIRST_FILE + i, set.files[i]);
+    }
+    srv.SetIds(0x9001, BENCH_DEP_TABLE);
+    srv.SetFile(BENCH_DEP_TABLE, BenchWords(table));
+    srv.SetChunk(32768);
+}
+
+static void BenchFileCliDownload(benchmark::State& state) {
+    const BenchFileSet& set = BenchGetFileSet();
+    {
+        FileSrvStandIn srv({2});
+        BenchArchiveFolder at("BenchFileCli", srv);
+        if (!at.archive) {
+            state.SkipWithError("no archive");
+            return;
+        }
+        HArchive archive = at.archive;
+        std::vector<uint32_t> bases;
+        BenchServeFileSet(srv, &bases);
         FileCliStart(FileGetObject(archive), nullptr, 0);
         auto download = [&] {
             uint32_t sequence = FileCliAddTask(bases.data(), (unsigned)bases.size(), 2);
@@ -132,9 +160,73 @@ static void BenchFileCliDownload(benchmark::State& state) {
             state.SkipWithError("the download failed");
         FileCliStop();
     }
-    FileSetDefaultArchive(nullptr);
-    HandleClose(archive);
-    std::filesystem::remove_all(folder);
+    state.SetBytesProcessed(state.iterations() * (int64_t)set.packedBytes);
+}
+
+// The connection alone: the same files over the file-server protocol, each dropped as it
+// arrives. What it keeps of the wire's speed is the bound the protocol's flow control sets;
+// the download above can only add the checks and the archive's commits.
+static struct {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool ready = false;
+    unsigned arrived = 0;
+} s_benchSrv;
+
+static void BenchSrvSetServer(uint32_t programFileId, uint32_t, uint32_t) {
+    std::lock_guard<std::mutex> guard(s_benchSrv.lock);
+    s_benchSrv.ready = programFileId != 0;
+    s_benchSrv.changed.notify_all();
+}
+
+static int BenchSrvFileArrived(uint32_t, uint32_t, uint32_t, uint32_t, void* data) {
+    MemFree(data);
+    std::lock_guard<std::mutex> guard(s_benchSrv.lock);
+    ++s_benchSrv.arrived;
+    s_benchSrv.changed.notify_all();
+    return 1;
+}
+
+static void BenchFileSrvReceive(benchmark::State& state) {
+    const BenchFileSet& set = BenchGetFileSet();
+    {
+        FileSrvStandIn srv({2});
+        BenchArchiveFolder at("BenchFileSrv", srv);
+        if (!at.archive) {
+            state.SkipWithError("no archive");
+            return;
+        }
+        BenchServeFileSet(srv, nullptr);
+        s_benchSrv.ready = false;
+        static const FileSrvClient client = {BenchSrvSetServer, BenchSrvFileArrived, nullptr};
+        FileSrvStart(0, &client, nullptr);
+        auto receive = [&] {
+            std::vector<FileSrvRequestEntry> entries;
+            for (unsigned i = 0; i < BENCH_FILES; ++i)
+                entries.push_back({BENCH_FIRST_FILE + i, 0});
+            std::unique_lock<std::mutex> lock(s_benchSrv.lock);
+            if (!s_benchSrv.changed.wait_for(lock, std::chrono::seconds(30), [] { return s_benchSrv.ready; }))
+                return false;
+            s_benchSrv.arrived = 0;
+            lock.unlock();
+            FileSrvSetActive(true);
+            FileSrvRequest(BENCH_FILES, entries.data());
+            lock.lock();
+            bool done = s_benchSrv.changed.wait_for(lock, std::chrono::seconds(30),
+                                                    [] { return s_benchSrv.arrived == BENCH_FILES; });
+            lock.unlock();
+            FileSrvSetActive(false);
+            return done;
+        };
+        // Untimed: the connection and the server's compression.
+        bool ok = receive();
+        for (auto _ : state)
+            if (!ok || !(ok = receive()))
+                break;
+        if (!ok)
+            state.SkipWithError("the transfer failed");
+        FileSrvStop();
+    }
     state.SetBytesProcessed(state.iterations() * (int64_t)set.packedBytes);
 }
 
@@ -182,7 +274,9 @@ static void BenchRawTcpCopy(benchmark::State& state) {
 }
 
 BENCHMARK(BenchFileCliDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BenchFileSrvReceive)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BenchRawTcpCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static const bool s_fileCliRatios =
-    (BenchAddRatio("BenchFileCliDownload/real_time", "BenchRawTcpCopy/real_time"), true);
+    (BenchAddRatio("BenchFileCliDownload/real_time", "BenchRawTcpCopy/real_time"),
+     BenchAddRatio("BenchFileSrvReceive/real_time", "BenchRawTcpCopy/real_time"), true);

@@ -121,40 +121,51 @@ std::string Words(const std::vector<uint32_t>& words) {
     return bytes;
 }
 
-// Installed, the expansion runs on what the file client downloads: the archive keeps the
-// texture's full chain, while a file of no type keeps its bytes.
-TEST(DnBloat, InstalledItExpandsWhatTheFileClientDownloads) {
-    IoInit();
-    std::filesystem::path folder = TestMakeTempFolder("DnBloatTest");
-    std::string name = (folder / "Tn.dat").string();
-    std::u16string path(name.begin(), name.end());
-    HArchive archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    ASSERT_TRUE(archive);
-    FileSetDefaultArchive(archive);
-    TArray<uint8_t> texture = OneLevelTexture();
-    {
-        FileSrvStandIn srv({2});
-        srv.SetIds(0x9001, 0x9000);
-        srv.SetFile(0x9000, Words({0, 0x10001, 0x2001, 0, 0x10002, 0x2002, 0}));
-        srv.SetFile(0x10001, std::string((const char*)texture.Ptr(), texture.Count()));
-        srv.SetFile(0x10002, "plain bytes");
-        std::string settings = FileSrvStandIn::Settings(srv.Port(), srv.Port() + 1, {{1, 2}});
+// The file client over a fresh archive with the expansion installed, fed by a stand-in on
+// 127.0.0.2 (host name 1).
+class DnBloatInstalled : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IoInit();
+        m_folder = TestMakeTempFolder("DnBloatTest");
+        std::string name = (m_folder / "Tn.dat").string();
+        std::u16string path(name.begin(), name.end());
+        m_archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+        ASSERT_TRUE(m_archive);
+        FileSetDefaultArchive(m_archive);
+    }
+    void TearDown() override {
+        if (m_started)
+            FileCliStop();
+        FcArchiveSetBloatProcs(nullptr);
+        FileSetDefaultArchive(nullptr);
+        if (m_archive)
+            HandleClose(m_archive);
+        std::filesystem::remove_all(m_folder);
+    }
+    // otherPort 0: both ports of the pair are the stand-in's.
+    void Start(FileSrvStandIn& srv, uint16_t otherPort = 0) {
+        std::string settings =
+            FileSrvStandIn::Settings(srv.Port(), otherPort ? otherPort : srv.Port(), {{1, 2}});
         HFile file = FileOpenId(1, FILE_OPEN_WRITE, nullptr);
         FileWrite(file, settings.data(), (uint32_t)settings.size());
         HandleClose(file);
         DnBloatInstall();
-        FileCliStart(FileGetObject(archive), nullptr, 0);
-        const uint32_t bases[] = {0x2001, 0x2002};
-        uint32_t sequence = FileCliAddTask(bases, 2, 1);
-        for (int i = 0; i < 6000 && FileCliGetTaskState(sequence) != FILECLI_STATE_DONE; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_EQ(FileCliGetTaskState(sequence), FILECLI_STATE_DONE);
-        FileCliStop();
-        FcArchiveSetBloatProcs(nullptr);
+        FileCliStart(FileGetObject(m_archive), nullptr, 0);
+        m_started = true;
     }
-    auto read = [&](uint32_t id) {
+    EFileCliState WaitWhileRunning(uint32_t sequence, int ms = 30000) {
+        for (int i = 0; i < ms / 5; ++i) {
+            EFileCliState state = FileCliGetTaskState(sequence);
+            if (state == FILECLI_STATE_DONE || state == FILECLI_STATE_CONNECT_FAILURE)
+                return state;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return FileCliGetTaskState(sequence);
+    }
+    std::string Read(uint32_t id) {
         std::string out;
-        if (HFile file = FileOpenArchiveId(archive, id, 0, FILE_OPEN_READ, nullptr)) {
+        if (HFile file = FileOpenArchiveId(m_archive, id, 0, FILE_OPEN_READ, nullptr)) {
             uint32_t bytes = 0;
             void* data = FileReadAll(file, &bytes);
             out.assign((const char*)data, bytes);
@@ -162,16 +173,56 @@ TEST(DnBloat, InstalledItExpandsWhatTheFileClientDownloads) {
             HandleClose(file);
         }
         return out;
-    };
-    std::string stored = read(0x2001);
+    }
+
+    std::filesystem::path m_folder;
+    HArchive m_archive = nullptr;
+    bool m_started = false;
+};
+
+// Installed, the expansion runs on what the file client downloads: the archive keeps the
+// texture's full chain, while a file of no type keeps its bytes.
+TEST_F(DnBloatInstalled, ItExpandsWhatTheFileClientDownloads) {
+    TArray<uint8_t> texture = OneLevelTexture();
+    FileSrvStandIn srv({2});
+    srv.SetIds(0x9001, 0x9000);
+    srv.SetFile(0x9000, Words({0, 0x10001, 0x2001, 0, 0x10002, 0x2002, 0}));
+    srv.SetFile(0x10001, std::string((const char*)texture.Ptr(), texture.Count()));
+    srv.SetFile(0x10002, "plain bytes");
+    Start(srv, srv.Port() + 1);
+    const uint32_t bases[] = {0x2001, 0x2002};
+    EXPECT_EQ(WaitWhileRunning(FileCliAddTask(bases, 2, 1)), FILECLI_STATE_DONE);
+    std::string stored = Read(0x2001);
     unsigned format, levels = 0;
     Coord2u dims;
     EXPECT_TRUE(ImgMtexProbe(stored.data(), stored.size(), &format, &dims, &levels));
     EXPECT_EQ(levels, 7u);
-    EXPECT_EQ(read(0x2002), "plain bytes");
-    FileSetDefaultArchive(nullptr);
-    HandleClose(archive);
-    std::filesystem::remove_all(folder);
+    EXPECT_EQ(Read(0x2002), "plain bytes");
+}
+
+// A file the server keeps sending in a form this client cannot store is fetched a bounded
+// number of times; then its task fails, and the files behind it are still committed.
+TEST_F(DnBloatInstalled, AFileWhoseExpansionAlwaysFailsFailsItsTaskAfterABoundedNumberOfFetches) {
+    // The server dropped after the second failure comes back once its retry time has passed.
+    FileSrvStandIn srv({2});
+    srv.SetIds(0x9001, 0x9000);
+    srv.SetFile(0x9000, Words({0, 0x10001, 0x2001, 0, 0x10002, 0x2002, 0}));
+    srv.SetFile(0x10001, Container(6));
+    srv.SetFile(0x10002, "plain bytes");
+    Start(srv);
+    const uint32_t bad = 0x2001, good = 0x2002;
+    uint32_t badTask = FileCliAddTask(&bad, 1, 1);
+    uint32_t goodTask = FileCliAddTask(&good, 1, 1);
+    ASSERT_EQ(WaitWhileRunning(badTask, 60000), FILECLI_STATE_CONNECT_FAILURE);
+    EXPECT_EQ(WaitWhileRunning(goodTask), FILECLI_STATE_DONE);
+    EXPECT_EQ(Read(0x2002), "plain bytes");
+    EXPECT_EQ(Read(0x2001), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    unsigned fetches = 0;
+    for (const FileSrvStandInRequest& r : srv.Requests())
+        fetches += r.fileId == 0x10001;
+    EXPECT_EQ(fetches, FILECLI_FILE_TRIES);
+    FileCliCancel(badTask);
 }
 
 }  // namespace

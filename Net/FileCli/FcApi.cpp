@@ -45,6 +45,7 @@ struct FileRec {
     uint32_t baseId;
     uint32_t deltaFileId;
     uint32_t flags;
+    unsigned failures;  // deliveries that failed their checks or their expansion
 };
 
 struct Task {
@@ -655,20 +656,29 @@ void FileCliUpdate(bool completed) {
     Update(completed);
 }
 
-void FileCliRetry(uint32_t fileId, uint32_t baseId) {
+bool FileCliRetry(uint32_t fileId, uint32_t baseId) {
     CCritSectLock guard(&s_lock);
     if (!s_primary)
-        return;
+        return true;
     auto found = s_records.find(fileId);
-    if (found != s_records.end()) {
-        FileRec* rec = found->second;
+    FileRec* rec = found != s_records.end() ? found->second : nullptr;
+    if (rec) {
+        if (++rec->failures >= FILECLI_FILE_TRIES)
+            return false;
         if (rec->flags & REC_FLAG_DAMAGED)
             FileSrvDropCurrent();
         else
             rec->flags |= REC_FLAG_DAMAGED;
     }
     PairTask(fileId, baseId);
+    if (!rec) {
+        // No task needed it any more: the record the retry made counts this failure.
+        found = s_records.find(fileId);
+        if (found != s_records.end())
+            found->second->failures = 1;
+    }
     Update(true);
+    return true;
 }
 
 uint32_t FileCliOnDepTable(uint32_t baseId, uint32_t bytes, const void* data) {

@@ -23,6 +23,9 @@ enum : unsigned {
 // How often a dependency table that fails its checks is fetched again before the tasks that
 // wait for it fail.
 constexpr unsigned FILECLI_DEP_TABLE_TRIES = 3;
+// How often a file is fetched while its deliveries fail their checks or their expansion: it
+// comes from a server, and one that always fails must not be fetched for ever.
+constexpr unsigned FILECLI_FILE_TRIES = 3;
 
 // On the event context that will call FileCliPump (none: the background timer does all).
 void FileCliStart(ExeFile* primary, ExeFile* staticArchive, unsigned nameFlags);
@@ -43,8 +46,9 @@ void FileCliSetMode(uint32_t mode);
 bool FileCliPump();
 void FileCliUpdate(bool completed);
 
-// From the archive side.
-void FileCliRetry(uint32_t fileId, uint32_t baseId);
+// From the archive side. False, fetching nothing, once the file has failed
+// FILECLI_FILE_TRIES times: the caller then fails it (FileCliFail).
+bool FileCliRetry(uint32_t fileId, uint32_t baseId);
 uint32_t FileCliOnDepTable(uint32_t baseId, uint32_t bytes, const void* data);
 void FileCliCheckCorrupt(uint32_t fileId, uint32_t baseId, uint32_t error);
 // The version cannot be stored: the tasks that need it fail.

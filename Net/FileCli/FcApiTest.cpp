@@ -4,6 +4,7 @@
 #include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Prop.h"
+#include "Net/FileCli/FcArchive.h"
 #include "Tests/Support/FileSrvStandIn.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -186,6 +187,72 @@ TEST_F(FcApiTest, ADamagedFileIsFetchedAgainWhole) {
     std::vector<uint32_t> ids = RequestedIds(srv);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x10002u), 2);
     EXPECT_EQ(Read(0x2002), Content(2, 70000));
+}
+
+// An expansion that always fails for one file and stores every other as it came.
+constexpr uint32_t UNEXPANDABLE = 0x10006;
+uint32_t NoFlags(uint32_t, const void*) {
+    return 0;
+}
+bool FailOneFile(uint32_t fileId, uint32_t, const void*, bool* failed, TArray<uint8_t>*, void**) {
+    *failed = fileId == UNEXPANDABLE;
+    return true;
+}
+struct FailingExpansion {
+    FailingExpansion() {
+        static const FcBloatProcs procs = {NoFlags, FailOneFile};
+        FcArchiveSetBloatProcs(&procs);
+    }
+    ~FailingExpansion() { FcArchiveSetBloatProcs(nullptr); }
+};
+
+TEST_F(FcApiTest, FilesThatFailEveryDeliveryAreFetchedABoundedNumberOfTimesThenFailTheirTasksWhileOthersComplete) {
+    // The server dropped after a second failure comes back once its retry time has passed;
+    // both ports of the pair are its own, so that no attempt is lost on the other one.
+    FileSrvStandIn srv({2});
+    srv.SetIds(PROGRAM, DEP_TABLE);
+    srv.SetFile(DEP_TABLE, Words({0, 0x10001, 0x2001, 0, 0x10005, 0x2005, 0, UNEXPANDABLE, 0x2006, 0}));
+    srv.SetFile(0x10001, Content(1, 3000));
+    srv.SetFile(0x10005, Content(5, 9000));
+    srv.SetFile(UNEXPANDABLE, Content(6, 9000));
+    srv.DamageFile(0x10005, 1000);
+    FailingExpansion expansion;
+    std::string settings = FileSrvStandIn::Settings(srv.Port(), srv.Port(), {{1, 2}});
+    HFile file = FileOpenId(1, FILE_OPEN_WRITE, nullptr);
+    FileWrite(file, settings.data(), (uint32_t)settings.size());
+    HandleClose(file);
+    FileCliStart(FileGetObject(m_archive), nullptr, 0);
+    m_started = true;
+    const uint32_t good = 0x2001;
+    uint32_t goodTask = FileCliAddTask(&good, 1, 1);
+    // One after the other, so that no drop of a server cuts a delivery that would be asked for
+    // again without having failed.
+    const struct {
+        uint32_t baseId;
+        uint32_t fileId;
+        const char* why;
+    } cases[] = {
+        {0x2005, 0x10005, "damaged on every delivery"},
+        {0x2006, UNEXPANDABLE, "fails its expansion every time"},
+    };
+    for (const auto& c : cases) {
+        uint32_t sequence = FileCliAddTask(&c.baseId, 1, 1);
+        ASSERT_TRUE(WaitUntil([&] { return FileCliGetTaskState(sequence) == FILECLI_STATE_CONNECT_FAILURE; }, 60000))
+            << c.why;
+        // Nothing is fetched after the last try.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::vector<uint32_t> ids = RequestedIds(srv);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), c.fileId), (long)FILECLI_FILE_TRIES) << c.why;
+        EXPECT_EQ(Read(c.baseId), "<missing>") << c.why;
+        FileCliCancel(sequence);
+    }
+    ASSERT_TRUE(Finish(goodTask));
+    EXPECT_EQ(Read(0x2001), Content(1, 3000));
+    // The program goes on: a later task for a failed file fetches it afresh.
+    srv.DamageFile(0x10005, 0);
+    const uint32_t damaged = 0x2005;
+    ASSERT_TRUE(Finish(FileCliAddTask(&damaged, 1, 1)));
+    EXPECT_EQ(Read(0x2005), Content(5, 9000));
 }
 
 TEST_F(FcApiTest, ACorruptDependencyTableIsFetchedAgainThenItsTasksFailWhileTheProgramGoesOn) {

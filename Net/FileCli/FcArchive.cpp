@@ -94,6 +94,15 @@ void FcArchiveSetBloatProcs(const FcBloatProcs* procs) {
 
 // Steps.
 
+// A delivery that failed its checks or its expansion is fetched again, until it has failed
+// too often: then the tasks that need it fail and its record is done. True when fetched again.
+static bool Refetch(WorkRec* rec, const char* reason) {
+    if (FileCliRetry(rec->fileId, rec->baseId))
+        return true;
+    FileCliFail(rec->fileId, rec->baseId, reason);
+    return false;
+}
+
 static void CloseStreams(WorkRec* rec) {
     if (rec->deltaOpened)
         ExeFileArchiveCloseFile(s_primary, rec->deltaFileId | FILE_ID_RESERVED_BIT, 0, &rec->deltaOpened);
@@ -174,7 +183,9 @@ static void DropRemovedFiles(uint32_t oldBytes, const void* oldData, uint32_t ne
     }
 }
 
-static bool Decompress(WorkRec* rec) {
+enum DecompressResult { DECOMPRESS_DONE, DECOMPRESS_REFETCH, DECOMPRESS_GAVE_UP };
+
+static DecompressResult Decompress(WorkRec* rec) {
     const void* old = nullptr;
     uint32_t oldBytes = 0;
     if (rec->deltaOpened)
@@ -200,12 +211,11 @@ static bool Decompress(WorkRec* rec) {
     if (!ok) {
         MemFree(out);
         rec->savedDataOnDisk = false;
-        FileCliRetry(rec->fileId, rec->baseId);
-        return false;
+        return Refetch(rec, "it failed its check too often") ? DECOMPRESS_REFETCH : DECOMPRESS_GAVE_UP;
     }
     rec->data = out;
     rec->compressedBytes = 0;
-    return true;
+    return DECOMPRESS_DONE;
 }
 
 enum CommitResult { COMMIT_DONE, COMMIT_PENDING };
@@ -231,8 +241,7 @@ static CommitResult Commit(WorkRec* rec, bool flush, bool stepwise) {
         LogWrite(LOG_TYPE_ERROR, "File %#x:%#x failed its expansion", rec->fileId, rec->baseId);
         FreeData(rec);
         rec->savedDataOnDisk = false;
-        FileCliRetry(rec->fileId, rec->baseId);
-        return COMMIT_PENDING;
+        return Refetch(rec, "it failed its expansion too often") ? COMMIT_PENDING : COMMIT_DONE;
     }
     const void* data = expanded.Count() ? (const void*)expanded.Ptr() : rec->data;
     uint32_t bytes = expanded.Count() ? expanded.Count() : rec->outputBytes;
@@ -282,8 +291,7 @@ static unsigned Step(WorkRec* rec, unsigned thread, bool flush, bool stepwise) {
             LogWrite(LOG_TYPE_ERROR, "Saved data of file %#x:%#x are damaged", rec->fileId, rec->baseId);
             rec->savedDataOnDisk = false;
             ExeFileArchiveDelete(s_primary, rec->fileId);
-            FileCliRetry(rec->fileId, rec->baseId);
-            return 0;
+            return Refetch(rec, "its data were damaged too often") ? 0 : 1;
         }
     }
     if (rec->data && rec->compressedBytes) {
@@ -295,8 +303,8 @@ static unsigned Step(WorkRec* rec, unsigned thread, bool flush, bool stepwise) {
         }
         if (rec->deltaOpened && !ExeFileArchiveIsStreamReadDone(rec->deltaOpened))
             return 2;
-        if (!Decompress(rec))
-            return 0;
+        if (DecompressResult result = Decompress(rec); result != DECOMPRESS_DONE)
+            return result == DECOMPRESS_REFETCH ? 0 : 1;
     }
     if (rec->data) {
         if (rec->bloatFlags & BLOAT_UNKNOWN)

@@ -673,6 +673,7 @@ static bool Receive(FileSrv* srv, const uint8_t* data, uint32_t bytes, uint32_t*
 
 static int Notify(NtSocket* sock, unsigned code, void* info, uintptr_t* userWord) {
     int result = 1;
+    bool sync;
     {
         std::unique_lock<std::mutex> lock(s_lock);
         switch (code) {
@@ -742,8 +743,12 @@ static int Notify(NtSocket* sock, unsigned code, void* info, uintptr_t* userWord
             default:
                 break;
         }
+        // Most events are data for the current server, which leave nothing to tell; a sync
+        // under way on another thread sees any change itself.
+        sync = s_told != s_currSrv && !s_syncing;
     }
-    SyncClient();
+    if (sync)
+        SyncClient();
     return result;
 }
 

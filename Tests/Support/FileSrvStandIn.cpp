@@ -54,7 +54,7 @@ struct FileSrvStandIn::Listener {
 
 struct Delivery {
     uint32_t fileId = 0;
-    std::string block;
+    std::shared_ptr<const std::string> block;
     size_t sent = 0;
 };
 
@@ -409,23 +409,28 @@ void FileSrvStandIn::Fill(Conn* conn, uint64_t now) {
             auto old = delta ? m_files.find(delta) : m_files.end();
             if (old == m_files.end())
                 delta = 0;
-            std::string& cached = m_packed[{fileId, delta}];
-            if (cached.empty() && !data.empty()) {
-                cached.resize(data.size());
-                size_t packed = data.size();
-                CmpCompress(cached.data(), &packed, data.data(), data.size(),
-                            old != m_files.end() ? old->second.data() : nullptr,
-                            old != m_files.end() ? old->second.size() : 0, 0);
-                cached.resize(packed);
+            Packed& cached = m_packed[{fileId, delta}];
+            if (!cached.block) {
+                auto packed = std::make_shared<std::string>(data.size(), '\0');
+                size_t bytes = data.size();
+                if (!data.empty())
+                    CmpCompress(packed->data(), &bytes, data.data(), data.size(),
+                                old != m_files.end() ? old->second.data() : nullptr,
+                                old != m_files.end() ? old->second.size() : 0, 0);
+                packed->resize(bytes);
+                uint8_t id[4] = {(uint8_t)fileId, (uint8_t)(fileId >> 8), (uint8_t)(fileId >> 16),
+                                 (uint8_t)(fileId >> 24)};
+                cached.crc = CrcCompute(CrcCompute(0, data.data(), data.size()), id, 4);
+                cached.block = std::move(packed);
             }
-            std::string block = cached;
-            uint32_t crc = CrcCompute(0, data.data(), data.size());
-            uint8_t id[4] = {(uint8_t)fileId, (uint8_t)(fileId >> 8), (uint8_t)(fileId >> 16), (uint8_t)(fileId >> 24)};
-            crc = CrcCompute(crc, id, 4);
+            std::shared_ptr<const std::string> block = cached.block;
+            uint32_t crc = cached.crc;
             auto damage = m_damage.find(fileId);
-            if (damage != m_damage.end() && damage->second && !block.empty()) {
+            if (damage != m_damage.end() && damage->second && !block->empty()) {
                 --damage->second;
-                block[block.size() / 2] ^= 0x5A;
+                auto damaged = std::make_shared<std::string>(*block);
+                (*damaged)[damaged->size() / 2] ^= 0x5A;
+                block = std::move(damaged);
             }
             std::string header;
             header.push_back((char)conn->seq);
@@ -433,14 +438,14 @@ void FileSrvStandIn::Fill(Conn* conn, uint64_t now) {
             Put16(&header, 20);
             Put32(&header, fileId);
             Put32(&header, m_lieOutput ? m_lieOutput : (uint32_t)data.size());
-            Put32(&header, m_lieCompressed ? m_lieCompressed : (uint32_t)block.size());
+            Put32(&header, m_lieCompressed ? m_lieCompressed : (uint32_t)block->size());
             Put32(&header, crc);
             conn->out += header;
             d.fileId = fileId;
             d.block = std::move(block);
             d.sent = 0;
         }
-        size_t take = d.block.size() - d.sent;
+        size_t take = d.block->size() - d.sent;
         if (take > m_chunk)
             take = m_chunk;
         if (m_pauseFile && d.fileId == m_pauseFile) {
@@ -449,16 +454,14 @@ void FileSrvStandIn::Fill(Conn* conn, uint64_t now) {
             if (take > m_pauseBytes - d.sent)
                 take = m_pauseBytes - d.sent;
         }
-        std::string packet;
-        packet.push_back((char)conn->seq);
-        packet.push_back(6);
-        Put16(&packet, (uint32_t)(4 + take));
-        packet.append(d.block, d.sent, take);
-        conn->out += packet;
+        conn->out.push_back((char)conn->seq);
+        conn->out.push_back(6);
+        Put16(&conn->out, (uint32_t)(4 + take));
+        conn->out.append(*d.block, d.sent, take);
         d.sent += take;
         conn->unacked += take;
         conn->fileBytes += take;
-        if (d.sent == d.block.size())
+        if (d.sent == d.block->size())
             d = Delivery();
     }
 }

@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdint.h>
 #include <string>
@@ -100,8 +101,13 @@ private:
     uint32_t m_programFileId = 0;
     uint32_t m_depTableFileId = 0;
     std::map<uint32_t, std::string> m_files;
-    // Blocks already compressed, by {file id, delta file id}; SetFile drops the file's.
-    std::map<std::pair<uint32_t, uint32_t>, std::string> m_packed;
+    // Blocks already compressed, with their check, by {file id, delta file id}; SetFile drops
+    // the file's. Deliveries share the block, so that serving a file again costs no copy.
+    struct Packed {
+        std::shared_ptr<const std::string> block;
+        uint32_t crc = 0;
+    };
+    std::map<std::pair<uint32_t, uint32_t>, Packed> m_packed;
     std::map<uint32_t, unsigned> m_damage;
     uint32_t m_lieOutput = 0;
     uint32_t m_lieCompressed = 0;
