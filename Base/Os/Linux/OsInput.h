@@ -93,11 +93,13 @@ enum : uint32_t {
     OS_MSG_CAPTURE_LOST = 22,
     OS_MSG_WHEEL = 23,
     OS_MSG_MOVE = 24,
+    OS_MSG_IME_NOTIFY = 25,
     OS_MSG_ACTIVATE_APP = 26,
     OS_MSG_ACTIVATE = 27,
     OS_MSG_FOCUS_GAINED = 28,
     OS_MSG_SIZE = 29,
     OS_MSG_TIMER = 30,
+    OS_MSG_TOUCH_CANCEL = 31,  // every contact ends
     OS_MSG_TOUCH_DOWN = 32,
     OS_MSG_TOUCH_MOVE = 33,
     OS_MSG_TOUCH_UP = 34,
