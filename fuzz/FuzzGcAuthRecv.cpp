@@ -14,7 +14,7 @@
 #include "Net/Cli/GcSrv.h"
 #include "Net/Msg/MsgConn.h"
 #include "Net/Msg/MsgKey.h"
-#include "Tests/Support/GcStandIn.h"
+#include "fuzz/FuzzGcLink.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -31,32 +31,12 @@ constexpr unsigned FUZZ_REQUESTS = 8;
 static uint8_t s_keyRecord[MSGCONN_SERVER_KEY_RECORD_BYTES];
 static uint32_t s_lastSeq;
 
-static void Check(bool condition) {
-    if (!condition)
-        abort();
-}
-
-// The client is started against a closed port, so the connection module's own attempts
-// fail and the fuzzed link is the only one.
 static void FuzzSetUp() {
     static bool s_done;
     if (s_done)
         return;
     s_done = true;
-    uint8_t shared[MSGCONN_KEY_BYTES], publicValue[MSGCONN_PUBLIC_MAX_BYTES];
-    Check(MsgConnKeyAgree(MSGCONN_KEY_BLOCK_BYTES, MSGCONN_KEY_BLOCK_DEFAULT, FUZZ_SEED, shared, publicValue) != 0);
-    s_keyRecord[0] = MSGCONN_RECORD_SERVER_KEY;
-    s_keyRecord[1] = MSGCONN_SERVER_KEY_RECORD_BYTES;
-    for (unsigned i = 0; i < MSGCONN_KEY_BYTES; ++i)
-        s_keyRecord[2 + i] = FUZZ_KEY[i] ^ shared[i];
-    Check(NetGameClientSetAuthServer(u"127.0.0.1:1"));
-    TestAppContext::Get().Run([] {
-        NetGameClientOptions options;
-        options.fmod = true;
-        Check(NetGameClientInit(options));
-    });
-    // Before the context itself ends (registered earlier, so it runs later).
-    atexit([] { TestAppContext::Get().Run([] { NetGameClientShutdown(); }); });
+    FuzzGcStartClient(FUZZ_KEY, FUZZ_SEED, s_keyRecord);
 }
 
 // Each request makes exactly one transaction, so its sequence id is known.
@@ -110,14 +90,14 @@ static void RunOne(const uint8_t* data, size_t size) {
     memcpy(up.entropy, FUZZ_SEED, sizeof(FUZZ_SEED));
     AddrFromString(&up.addr, u"127.0.0.1", 1);
     uintptr_t slot = 0;
-    Check(GcAuthOnConnEvent(GC_CONN_CODE_UP, nullptr, sizeof(up), &up, &slot));
-    Check(Feed(&slot, s_keyRecord, sizeof(s_keyRecord)));
+    FuzzGcCheck(GcAuthOnConnEvent(GC_CONN_CODE_UP, nullptr, sizeof(up), &up, &slot));
+    FuzzGcCheck(Feed(&slot, s_keyRecord, sizeof(s_keyRecord)));
 
     MsgCipher server;
     MsgConnCipherInit(&server, FUZZ_KEY, sizeof(FUZZ_KEY));
     uint8_t ready[10] = {GC_AUTH_SC_LINK_READY, 0, 0x34, 0x12, 0, 0, 5, 0, 0, 0};
     MsgCipherProcess(&server, ready, ready, sizeof(ready));
-    Check(Feed(&slot, ready, sizeof(ready)));
+    FuzzGcCheck(Feed(&slot, ready, sizeof(ready)));
 
     uint32_t seqs[FUZZ_REQUESTS] = {};
     for (unsigned i = 0; i < FUZZ_REQUESTS; ++i)
@@ -133,23 +113,15 @@ static void RunOne(const uint8_t* data, size_t size) {
     }
     MsgCipherProcess(&server, wire.data(), wire.data(), wire.size());
 
-    bool ok = true;
-    size_t piece = (size_t)(control % 64) + 1;
-    for (size_t at = 0; ok && at < wire.size(); at += piece) {
-        size_t take = wire.size() - at < piece ? wire.size() - at : piece;
-        ok = Feed(&slot, wire.data() + at, take);
-    }
-    // A broken link stays broken.
-    if (!ok && !wire.empty())
-        Check(!Feed(&slot, wire.data(), 1));
+    FuzzGcFeedPieces(wire, control, [&](const uint8_t* piece, size_t bytes) { return Feed(&slot, piece, bytes); });
     GcAuthOnConnEvent(GC_CONN_CODE_CLOSED, nullptr, 0, nullptr, &slot);
     GcAuthOnConnEvent(GC_CONN_CODE_RELEASED, nullptr, 0, nullptr, &slot);
-    Check(slot == 0);
+    FuzzGcCheck(slot == 0);
     // Every request still waiting ends now, with its result.
     NetGameClientLogout();
     GcTransPump();
     uint32_t linkId;
-    Check(GcAuthCmdQueryServerError(&linkId) != 0);
+    FuzzGcCheck(GcAuthCmdQueryServerError(&linkId) != 0);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

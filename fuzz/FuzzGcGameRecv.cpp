@@ -13,7 +13,7 @@
 #include "Net/Cli/GcSrv.h"
 #include "Net/Msg/MsgConn.h"
 #include "Net/Msg/MsgKey.h"
-#include "Tests/Support/GcStandIn.h"
+#include "fuzz/FuzzGcLink.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -29,33 +29,14 @@ static uint8_t s_keyRecord[MSGCONN_SERVER_KEY_RECORD_BYTES];
 static uint32_t s_lastSeq;
 static NetAddr s_closed;
 
-static void Check(bool condition) {
-    if (!condition)
-        abort();
-}
-
-// Game connections go to a closed port, so the connection module's own attempt fails and
-// the fuzzed link is the only one.
+// Game connections go to a closed port too, so the connection module's own attempt fails.
 static void FuzzSetUp() {
     static bool s_done;
     if (s_done)
         return;
     s_done = true;
-    uint8_t shared[MSGCONN_KEY_BYTES], publicValue[MSGCONN_PUBLIC_MAX_BYTES];
-    Check(MsgConnKeyAgree(MSGCONN_KEY_BLOCK_BYTES, MSGCONN_KEY_BLOCK_DEFAULT, FUZZ_SEED, shared, publicValue) != 0);
-    s_keyRecord[0] = MSGCONN_RECORD_SERVER_KEY;
-    s_keyRecord[1] = MSGCONN_SERVER_KEY_RECORD_BYTES;
-    for (unsigned i = 0; i < MSGCONN_KEY_BYTES; ++i)
-        s_keyRecord[2 + i] = FUZZ_KEY[i] ^ shared[i];
+    FuzzGcStartClient(FUZZ_KEY, FUZZ_SEED, s_keyRecord);
     AddrFromString(&s_closed, u"127.0.0.1", 1);
-    Check(NetGameClientSetAuthServer(u"127.0.0.1:1"));
-    TestAppContext::Get().Run([] {
-        NetGameClientOptions options;
-        options.fmod = true;
-        Check(NetGameClientInit(options));
-    });
-    // Before the context itself ends (registered earlier, so it runs later).
-    atexit([] { TestAppContext::Get().Run([] { NetGameClientShutdown(); }); });
 }
 
 static bool Feed(const uint8_t* data, size_t bytes) {
@@ -72,7 +53,7 @@ static void RunOne(const uint8_t* data, size_t size) {
     if (++s_lastSeq == 0)
         s_lastSeq = 1;
     uint32_t seq = s_lastSeq;
-    Check(GcGameIsConnecting());
+    FuzzGcCheck(GcGameIsConnecting());
 
     GcConnUp up = {};
     up.protocol = GC_PROTOCOL_GAME;
@@ -80,8 +61,8 @@ static void RunOne(const uint8_t* data, size_t size) {
     up.addr = s_closed;
     memcpy(up.entropy, FUZZ_SEED, sizeof(FUZZ_SEED));
     uintptr_t slot = 0;
-    Check(GcGameOnConnEvent(GC_CONN_CODE_UP, nullptr, sizeof(up), &up, &slot));
-    Check(Feed(s_keyRecord, sizeof(s_keyRecord)));
+    FuzzGcCheck(GcGameOnConnEvent(GC_CONN_CODE_UP, nullptr, sizeof(up), &up, &slot));
+    FuzzGcCheck(Feed(s_keyRecord, sizeof(s_keyRecord)));
 
     for (size_t at = 0; at + 4 <= wire.size(); ++at) {
         if (!memcmp(wire.data() + at, "TRN0", 4)) {
@@ -93,17 +74,10 @@ static void RunOne(const uint8_t* data, size_t size) {
     MsgConnCipherInit(&server, FUZZ_KEY, sizeof(FUZZ_KEY));
     MsgCipherProcess(&server, wire.data(), wire.data(), wire.size());
 
-    bool ok = true;
-    size_t piece = (size_t)(control % 64) + 1;
-    for (size_t at = 0; ok && at < wire.size(); at += piece) {
-        size_t take = wire.size() - at < piece ? wire.size() - at : piece;
-        ok = Feed(wire.data() + at, take);
-    }
-    if (!ok && !wire.empty())
-        Check(!Feed(wire.data(), 1));
+    FuzzGcFeedPieces(wire, control, Feed);
     GcGameOnConnEvent(GC_CONN_CODE_CLOSED, nullptr, 0, nullptr, &slot);
     GcGameOnConnEvent(GC_CONN_CODE_RELEASED, nullptr, 0, nullptr, &slot);
-    Check(!GcGameGetConnection() && !GcGameIsLinkUp() && !GcGameIsConnecting());
+    FuzzGcCheck(!GcGameGetConnection() && !GcGameIsLinkUp() && !GcGameIsConnecting());
     NetGameClientLogout();
     GcTransPump();
 }

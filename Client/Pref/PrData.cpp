@@ -683,20 +683,21 @@ static bool CopyCountedPairs(PrefOld* old, TArray<uint8_t>* output) {
     return true;
 }
 
-bool PrefUpgradeAcct1To2(unsigned bytes, const void* data, void*, TArray<uint8_t>* output) {
+// Rewrites the body of one 'f' section into the next version's form; false when it runs past the end.
+typedef bool (*PrefFlagRewrite)(PrefOld* old, TArray<uint8_t>* output);
+
+// The steps whose blocks hold only 'f' and 'k' sections: 'k' stays as it is, 'f' is rewritten.
+static bool UpgradeFlagsAndKeys(unsigned bytes, const void* data, unsigned from, PrefFlagRewrite rewrite,
+                                TArray<uint8_t>* output) {
     PrefOld old;
-    if (!BeginStep(bytes, data, 1, 2, &old, output))
+    if (!BeginStep(bytes, data, from, from + 1, &old, output))
         return false;
     while (old.p < old.end) {
         const uint8_t letter = *old.p++;
         AddU8(output, letter);
         if (letter == 'f') {
-            if (!old.Has(2))
+            if (!rewrite(&old, output))
                 return false;
-            const unsigned w = ReadU16(old.p);
-            old.p += 2;
-            AddU16(output, 0x0078);
-            AddU16(output, (w & 0x0038) | (~w & 0x0040));
         } else if (letter == 'k') {
             if (!CopyCountedPairs(&old, output))
                 return false;
@@ -707,27 +708,31 @@ bool PrefUpgradeAcct1To2(unsigned bytes, const void* data, void*, TArray<uint8_t
     return true;
 }
 
-bool PrefUpgradeAcct2To3(unsigned bytes, const void* data, void*, TArray<uint8_t>* output) {
-    PrefOld old;
-    if (!BeginStep(bytes, data, 2, 3, &old, output))
+static bool RewriteAcctFlags1To2(PrefOld* old, TArray<uint8_t>* output) {
+    if (!old->Has(2))
         return false;
-    while (old.p < old.end) {
-        const uint8_t letter = *old.p++;
-        AddU8(output, letter);
-        if (letter == 'f') {
-            if (!old.Has(4))
-                return false;
-            AddU8(output, 2);
-            output->Add(old.p, 4);
-            old.p += 4;
-        } else if (letter == 'k') {
-            if (!CopyCountedPairs(&old, output))
-                return false;
-        } else {
-            return false;
-        }
-    }
+    const unsigned w = ReadU16(old->p);
+    old->p += 2;
+    AddU16(output, 0x0078);
+    AddU16(output, (w & 0x0038) | (~w & 0x0040));
     return true;
+}
+
+bool PrefUpgradeAcct1To2(unsigned bytes, const void* data, void*, TArray<uint8_t>* output) {
+    return UpgradeFlagsAndKeys(bytes, data, 1, RewriteAcctFlags1To2, output);
+}
+
+static bool RewriteAcctFlags2To3(PrefOld* old, TArray<uint8_t>* output) {
+    if (!old->Has(4))
+        return false;
+    AddU8(output, 2);
+    output->Add(old->p, 4);
+    old->p += 4;
+    return true;
+}
+
+bool PrefUpgradeAcct2To3(unsigned bytes, const void* data, void*, TArray<uint8_t>* output) {
+    return UpgradeFlagsAndKeys(bytes, data, 2, RewriteAcctFlags2To3, output);
 }
 
 static unsigned WindowEntryBytes(uint8_t flags) {
@@ -801,27 +806,17 @@ bool PrefUpgradeChar2To3(unsigned bytes, const void* data, void*, TArray<uint8_t
     return true;
 }
 
-bool PrefUpgradeChar3To4(unsigned bytes, const void* data, void*, TArray<uint8_t>* output) {
-    PrefOld old;
-    if (!BeginStep(bytes, data, 3, 4, &old, output))
+static bool RewriteCharFlags3To4(PrefOld* old, TArray<uint8_t>* output) {
+    if (!old->Has(2))
         return false;
-    while (old.p < old.end) {
-        const uint8_t letter = *old.p++;
-        AddU8(output, letter);
-        if (letter == 'f') {
-            if (!old.Has(2))
-                return false;
-            output->Add(old.p, 2);
-            output->Add(old.p, 2);
-            old.p += 2;
-        } else if (letter == 'k') {
-            if (!CopyCountedPairs(&old, output))
-                return false;
-        } else {
-            return false;
-        }
-    }
+    output->Add(old->p, 2);
+    output->Add(old->p, 2);
+    old->p += 2;
     return true;
+}
+
+bool PrefUpgradeChar3To4(unsigned bytes, const void* data, void*, TArray<uint8_t>* output) {
+    return UpgradeFlagsAndKeys(bytes, data, 3, RewriteCharFlags3To4, output);
 }
 
 bool PrefUpgradeChar4To5(unsigned bytes, const void* data, void*, TArray<uint8_t>* output) {

@@ -7,6 +7,7 @@
 
 #include "Base/Os/Linux/Exe/Nt/IoSock.h"
 #include "Net/Cli/GcAuthCmd.h"
+#include "Net/Cli/GcClientFixture.h"
 #include "Net/Cli/GcConn.h"
 #include "Net/Cli/GcGameCmd.h"
 #include "Tests/Support/GcStandIn.h"
@@ -25,41 +26,15 @@ const uint8_t CHARACTER_ID[16] = {0xc1, 0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8
 constexpr uint32_t LINK_ID = 0x1234;
 constexpr uint32_t REGION = 4;
 
-std::u16string RecordString(const uint8_t* at, unsigned chars) {
-    std::u16string text;
-    for (unsigned i = 0; i < chars; ++i) {
-        char16_t ch = (char16_t)(at[2 * i] | at[2 * i + 1] << 8);
-        if (!ch)
-            break;
-        text.push_back(ch);
-    }
-    return text;
-}
-
-class GcApiTest : public ::testing::Test {
+class GcApiTest : public GcClientFixture {
 protected:
-    void SetUp() override {
-        m_app = &TestAppContext::Get();
-        m_app->Events().clear();
-    }
-    void TearDown() override {
-        if (m_started)
-            m_app->Run([] { NetGameClientShutdown(); });
-    }
 
     // The client started against the authentication stand-in, with game connections going
     // to gamePort; the link stands once the stand-in greeted it.
     void Start(GcAuthStandIn& auth, unsigned gamePort = 0) {
-        NetAddr addr = auth.Address();
-        char16_t text[32];
-        AddrToString(&addr, text, 32, ADDR_FORMAT_HOST_PORT);
-        ASSERT_TRUE(NetGameClientSetAuthServer(text));
-        m_app->Run([&] {
-            NetGameClientOptions options;
-            options.port = gamePort;
-            ASSERT_TRUE(NetGameClientInit(options));
-        });
-        m_started = true;
+        NetGameClientOptions options;
+        options.port = gamePort;
+        ASSERT_TRUE(StartClient(auth, options));
         ASSERT_TRUE(auth.Greet(0, LINK_ID, 5));
         GcTestEvent ready;
         ASSERT_TRUE(m_app->WaitEvent(GC_EVENT_AUTH_READY, &ready));
@@ -74,7 +49,7 @@ protected:
         uint32_t trans = GcTestRecordU32(request, 4);
         EXPECT_EQ(memcmp(request.bytes.data() + 8, USER_ID, 16), 0);
         EXPECT_EQ(memcmp(request.bytes.data() + 24, TOKEN, 16), 0);
-        EXPECT_EQ(RecordString(request.bytes.data() + 80, GC_PROVIDER_CHARS), u"Portal");
+        EXPECT_EQ(GcTestRecordString(request.bytes.data() + 80, GC_PROVIDER_CHARS), u"Portal");
 
         uint64_t maskA = 0x0102030405060708, maskB = 0x1112131415161718;
         uint8_t features[8] = {9, 0, 3, 0, 2, 0, 7, 0};  // feature 9 ×3, feature 2 ×7
@@ -93,8 +68,6 @@ protected:
         return trans;
     }
 
-    TestAppContext* m_app = nullptr;
-    bool m_started = false;
     uint32_t m_lastLoginTrans = 0;
 };
 
@@ -105,9 +78,9 @@ TEST_F(GcApiTest, LoginTakesAccountDataAndCharacters) {
     LogIn(auth, nullptr, &login);
     ASSERT_EQ(login.bytes.size(), GC_LOGIN_RECORD_BYTES);
     EXPECT_EQ(login.U32(0), 0u);
-    EXPECT_EQ(RecordString(login.bytes.data() + GC_LOGIN_OFFSET_ACCOUNT, GC_ACCOUNT_CHARS), u"tester");
+    EXPECT_EQ(GcTestRecordString(login.bytes.data() + GC_LOGIN_OFFSET_ACCOUNT, GC_ACCOUNT_CHARS), u"tester");
     // No character asked for: the first summary's becomes current, and status 1 goes out.
-    EXPECT_EQ(RecordString(login.bytes.data() + GC_LOGIN_OFFSET_CHARACTER, GC_NAME_CHARS), u"First One");
+    EXPECT_EQ(GcTestRecordString(login.bytes.data() + GC_LOGIN_OFFSET_CHARACTER, GC_NAME_CHARS), u"First One");
     EXPECT_EQ(login.U32(GC_LOGIN_OFFSET_REGION), REGION);
     EXPECT_EQ(login.U32(GC_LOGIN_OFFSET_ACCOUNT_STATE), 1u);
     EXPECT_EQ(login.U32(GC_LOGIN_OFFSET_FLAGS), 0xf1a9u);
@@ -253,9 +226,7 @@ TEST_F(GcApiTest, GameLinkEndsWithItsReason) {
         GcTestEvent lost;
         ASSERT_TRUE(m_app->WaitEvent(GC_EVENT_GAME_LINK_LOST, &lost));
         EXPECT_EQ(lost.U32(0), c.reason);
-        m_app->Run([] { NetGameClientShutdown(); });
-        m_started = false;
-        m_app->Events().clear();
+        StopClient();
     }
 }
 
@@ -312,9 +283,7 @@ TEST_F(GcApiTest, WaitingRequestEndsWhenTheLinkGoes) {
         ASSERT_TRUE(m_app->WaitEvent(GC_EVENT_CHARACTER_DELETE, &deleted));
         EXPECT_EQ(deleted.U32(0), (uint32_t)GC_ERROR_LINK_LOST);
         EXPECT_TRUE(auth.WaitClosed(0));
-        m_app->Run([] { NetGameClientShutdown(); });
-        m_started = false;
-        m_app->Events().clear();
+        StopClient();
     }
 }
 

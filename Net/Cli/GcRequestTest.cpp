@@ -8,6 +8,7 @@
 #include "Base/Os/Linux/OsUtil.h"
 #include "Base/Rtl/Product.h"
 #include "Net/Cli/GcAuthCmd.h"
+#include "Net/Cli/GcClientFixture.h"
 #include "Net/Cli/GcGameCmd.h"
 #include "Net/Cli/GcReport.h"
 #include "Net/GameLib/GmCredential.h"
@@ -26,46 +27,20 @@ const uint8_t TOKEN[16] = {0xa0, 0xa1, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8,
 const uint8_t PLAYER_ID[16] = {0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a, 0x7b, 0x7c, 0x7d, 0x7e, 0x7f};
 constexpr uint32_t LINK_ID = 0x4321;
 
-std::u16string Text(const uint8_t* at, unsigned chars) {
-    std::u16string text;
-    for (unsigned i = 0; i < chars; ++i) {
-        char16_t ch = (char16_t)(at[2 * i] | at[2 * i + 1] << 8);
-        if (!ch)
-            break;
-        text.push_back(ch);
-    }
-    return text;
-}
-
 std::u16string Text(const std::vector<uint8_t>& bytes, unsigned offset, unsigned chars) {
     if (offset + 2 * chars > bytes.size())
         return u"<short>";
-    return Text(bytes.data() + offset, chars);
+    return GcTestRecordString(bytes.data() + offset, chars);
 }
 
-class GcRequestTest : public ::testing::Test {
+class GcRequestTest : public GcClientFixture {
 protected:
-    void SetUp() override {
-        m_app = &TestAppContext::Get();
-        m_app->Events().clear();
-    }
-    void TearDown() override {
-        if (m_started)
-            m_app->Run([] { NetGameClientShutdown(); });
-    }
 
     void Start(GcAuthStandIn& auth, unsigned gamePort = 0) {
-        NetAddr addr = auth.Address();
-        char16_t text[32];
-        AddrToString(&addr, text, 32, ADDR_FORMAT_HOST_PORT);
-        ASSERT_TRUE(NetGameClientSetAuthServer(text));
-        m_app->Run([&] {
-            NetGameClientOptions options;
-            options.port = gamePort;
-            options.fmod = true;
-            ASSERT_TRUE(NetGameClientInit(options));
-        });
-        m_started = true;
+        NetGameClientOptions options;
+        options.port = gamePort;
+        options.fmod = true;
+        ASSERT_TRUE(StartClient(auth, options));
         ASSERT_TRUE(auth.Greet(0, LINK_ID));
         GcTestEvent ready;
         ASSERT_TRUE(m_app->WaitEvent(GC_EVENT_AUTH_READY, &ready));
@@ -92,8 +67,6 @@ protected:
         return login.U32(0);
     }
 
-    TestAppContext* m_app = nullptr;
-    bool m_started = false;
     uint32_t m_loginTrans = 0;
 };
 
@@ -110,12 +83,7 @@ TEST_F(GcRequestTest, LinkSetUpIntroducesTheClient) {
         setenv(names[i], "not-the-system-name", 1);
     }
     GcAuthStandIn auth;
-    NetAddr addr = auth.Address();
-    char16_t text[32];
-    AddrToString(&addr, text, 32, ADDR_FORMAT_HOST_PORT);
-    ASSERT_TRUE(NetGameClientSetAuthServer(text));
-    m_app->Run([] { ASSERT_TRUE(NetGameClientInit(NetGameClientOptions())); });
-    m_started = true;
+    ASSERT_TRUE(StartClient(auth, NetGameClientOptions()));
     ASSERT_TRUE(auth.WaitClient(0));
     MsgStandInRecord user, machine;
     ASSERT_TRUE(auth.Expect(0, GC_AUTH_CS_USER, &user));
@@ -361,9 +329,7 @@ TEST_F(GcRequestTest, ShopCatalogStopsAt128Items) {
         if (!c.error) {
             EXPECT_EQ(catalog.U32(4), 77u);
         }
-        m_app->Run([] { NetGameClientShutdown(); });
-        m_started = false;
-        m_app->Events().clear();
+        StopClient();
     }
 }
 
@@ -425,9 +391,7 @@ TEST_F(GcRequestTest, FeatureCountsAreCheckedBeforeUse) {
             EXPECT_EQ(NetGameClientGetFeatureCount(5), c.feature5);
             EXPECT_EQ(NetGameClientGetCharacterCount(), c.characters);
         });
-        m_app->Run([] { NetGameClientShutdown(); });
-        m_started = false;
-        m_app->Events().clear();
+        StopClient();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Base/Rtl/StrConv.h"
 #include "Base/Services/Base64.h"
 #include "Net/Cli/GcAuthCmd.h"
+#include "Net/Cli/GcClientFixture.h"
 #include "Net/Cli/GcWebGate.h"
 #include "Net/Cli/Linux/GcWebHttp.h"
 #include "Tests/Support/GcStandIn.h"
@@ -54,17 +55,6 @@ std::array<uint8_t, 16> GuidBytes(const char* text) {
     return bytes;
 }
 
-std::u16string RecordString(const uint8_t* at, unsigned chars) {
-    std::u16string text;
-    for (unsigned i = 0; i < chars; ++i) {
-        char16_t ch = (char16_t)(at[2 * i] | at[2 * i + 1] << 8);
-        if (!ch)
-            break;
-        text.push_back(ch);
-    }
-    return text;
-}
-
 bool Contains(const std::vector<uint8_t>& bytes, const void* needle, size_t size) {
     if (!size || bytes.size() < size)
         return false;
@@ -103,31 +93,24 @@ struct Portal {
     }
 };
 
-class GcWebGateTest : public ::testing::Test {
+class GcWebGateTest : public GcClientFixture {
 protected:
     void SetUp() override {
-        m_app = &TestAppContext::Get();
-        m_app->Events().clear();
+        GcClientFixture::SetUp();
         m_log = LogQueueCreate(0);
     }
     void TearDown() override {
-        if (m_started)
-            m_app->Run([] { NetGameClientShutdown(); });
+        GcClientFixture::TearDown();
         LogQueueDestroy(m_log);
     }
 
     // The client started against the authentication stand-in and the web gate stand-in.
     void Start(GcAuthStandIn& auth, WebGateStandIn* gate, const NetGameClientOptions& options = {}) {
-        NetAddr addr = auth.Address();
-        char16_t text[32];
-        AddrToString(&addr, text, 32, ADDR_FORMAT_HOST_PORT);
-        ASSERT_TRUE(NetGameClientSetAuthServer(text));
-        m_app->Run([&] {
-            NetGameClientInit(options);
+        // Initialisation fails for some options on purpose; the tests check its effects.
+        StartClient(auth, options, [gate] {
             if (gate)
                 GcWebSetEndpoint("127.0.0.1", gate->Port(), WebGateStandIn::CaFile().c_str());
         });
-        m_started = true;
         ASSERT_TRUE(auth.Greet(0, LINK_ID, 1));
     }
 
@@ -170,8 +153,6 @@ protected:
         return event->U32(0);
     }
 
-    TestAppContext* m_app = nullptr;
-    bool m_started = false;
     LogQueue* m_log = nullptr;
     std::vector<std::string> m_lines;
 };
@@ -193,9 +174,9 @@ TEST_F(GcWebGateTest, PasswordLoginReachesTheCharacterList) {
     ServeLogin(auth, &login);
     ASSERT_EQ(login.bytes.size(), GC_LOGIN_RECORD_BYTES);
     EXPECT_EQ(login.U32(0), 0u);
-    EXPECT_EQ(RecordString(login.bytes.data() + GC_LOGIN_OFFSET_ACCOUNT, GC_ACCOUNT_CHARS), u"a<b>&\"c'");
-    EXPECT_EQ(RecordString(login.bytes.data() + GC_LOGIN_OFFSET_PROVIDER, GC_PROVIDER_CHARS), u"Portal");
-    EXPECT_EQ(RecordString(login.bytes.data() + GC_LOGIN_OFFSET_CHARACTER, GC_NAME_CHARS), u"Only Hero");
+    EXPECT_EQ(GcTestRecordString(login.bytes.data() + GC_LOGIN_OFFSET_ACCOUNT, GC_ACCOUNT_CHARS), u"a<b>&\"c'");
+    EXPECT_EQ(GcTestRecordString(login.bytes.data() + GC_LOGIN_OFFSET_PROVIDER, GC_PROVIDER_CHARS), u"Portal");
+    EXPECT_EQ(GcTestRecordString(login.bytes.data() + GC_LOGIN_OFFSET_CHARACTER, GC_NAME_CHARS), u"Only Hero");
     m_app->Run([] {
         EXPECT_EQ(NetGameClientGetCharacterCount(), 1u);
         EXPECT_EQ(NetGameClientGetLoginKind(), 1u);
@@ -272,9 +253,7 @@ TEST_F(GcWebGateTest, SecondFactorLogin) {
         EXPECT_EQ(requests[2].body, std::string("<Request>\n\t<Otp>12&lt;34</Otp>\n\t") +
                                         (c.allowlist ? "<AllowlistIp/>" : "") + "\n</Request>\n");
         EXPECT_EQ(requests[4].path, "/my_account/token.xml");
-        m_app->Run([] { NetGameClientShutdown(); });
-        m_started = false;
-        m_app->Events().clear();
+        StopClient();
     }
 }
 
@@ -368,7 +347,7 @@ TEST_F(GcWebGateTest, ErrorReplies) {
             EXPECT_TRUE(Logged(c.logged)) << c.logged;
         }
         if (c.error == 244 || c.error == 245) {
-            EXPECT_EQ(RecordString(login.bytes.data() + GC_LOGIN_OFFSET_ACCOUNT, GC_ACCOUNT_CHARS), u"tester");
+            EXPECT_EQ(GcTestRecordString(login.bytes.data() + GC_LOGIN_OFFSET_ACCOUNT, GC_ACCOUNT_CHARS), u"tester");
         }
         if (c.error == 245) {
             // The screen lets the user choose; the choice goes on to the token.
@@ -387,9 +366,7 @@ TEST_F(GcWebGateTest, ErrorReplies) {
         m_app->PumpFor(20);
         for (const GcTestEvent& e : m_app->Events())
             EXPECT_NE(e.id, (unsigned)GC_EVENT_LOGIN) << "a second log-in result";
-        m_app->Run([] { NetGameClientShutdown(); });
-        m_started = false;
-        m_app->Events().clear();
+        StopClient();
     }
 }
 
@@ -418,9 +395,7 @@ TEST_F(GcWebGateTest, BadCertificateIsRefused) {
         EXPECT_EQ(LoginError(&login), 58u);
         EXPECT_TRUE(Logged(c.logged)) << ::testing::PrintToString(LogLines());
         EXPECT_TRUE(gate.Requests().empty());
-        m_app->Run([] { NetGameClientShutdown(); });
-        m_started = false;
-        m_app->Events().clear();
+        StopClient();
     }
 }
 
@@ -466,9 +441,7 @@ TEST_F(GcWebGateTest, PortalSwitchIsLoopbackOnly) {
         EXPECT_EQ(login.U32(0), 0u);
         ASSERT_FALSE(gate.Requests().empty());
         EXPECT_EQ(gate.Requests()[0].path, "/Spawned/WebGate/session/create.xml");
-        m_app->Run([] { NetGameClientShutdown(); });
-        m_started = false;
-        m_app->Events().clear();
+        StopClient();
     }
     GcAuthStandIn auth;
     NetGameClientOptions options;

@@ -26,6 +26,17 @@ uint32_t GcTestEvent::U32(unsigned offset) const {
     return value;
 }
 
+std::u16string GcTestRecordString(const uint8_t* at, unsigned chars) {
+    std::u16string text;
+    for (unsigned i = 0; i < chars; ++i) {
+        char16_t ch = (char16_t)(at[2 * i] | at[2 * i + 1] << 8);
+        if (!ch)
+            break;
+        text.push_back(ch);
+    }
+    return text;
+}
+
 uint32_t GcTestRecordU32(const MsgStandInRecord& record, unsigned offset) {
     uint32_t value = 0;
     if (offset + 4 <= record.bytes.size())

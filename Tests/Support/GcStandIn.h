@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <stdint.h>
+#include <string>
 #include <vector>
 
 struct EventContext;
@@ -78,3 +79,5 @@ private:
 };
 
 uint32_t GcTestRecordU32(const MsgStandInRecord& record, unsigned offset);
+// A fixed field of chars UTF-16LE units, up to its first zero.
+std::u16string GcTestRecordString(const uint8_t* at, unsigned chars);

@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Os/Linux/Exe/Nt/NtFile.h"
 #include "Base/Rtl/Crc.h"
+#include "Base/Rtl/Exe/ExeTestRead.h"
 #include "Tests/Support/ArchiveImage.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -55,18 +56,6 @@ std::string Contents(uint32_t n) {
     uint32_t crc = CrcCompute(0, data.data() + 8, data.size() - 8);
     memcpy(&data[4], &crc, 4);
     return data;
-}
-
-std::string ReadArchiveFile(ExeFile* archive, uint32_t fileId, unsigned stream = 0) {
-    uintptr_t opened = 0;
-    if (!ExeFileArchiveOpenFile(archive, fileId, stream, FILE_OPEN_READ, &opened))
-        return "<missing>";
-    uint32_t bytes = 0;
-    void* data = ExeFileArchiveReadStream(opened, &bytes);
-    std::string out((const char*)data, bytes);
-    ExeFileFreeData(data);
-    ExeFileArchiveCloseFile(archive, fileId, stream, &opened);
-    return out;
 }
 
 // Step n of the crash sequence: a function of n alone, so that any process can replay it.

@@ -4,6 +4,7 @@
 #include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Os/Linux/Exe/Nt/NtFile.h"
 #include "Base/Os/Linux/Exe/OsPath.h"
+#include "Base/Rtl/Exe/ExeTestRead.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Mem.h"
 #include "Tests/Support/ArchiveImage.h"
@@ -46,18 +47,6 @@ std::string Bytes(size_t n, unsigned seed, bool compressible) {
     std::string out(n, 0);
     for (size_t i = 0; i < n; ++i)
         out[i] = compressible ? (char)("abcdefgh"[(i / 7 + seed) % 8]) : (char)random();
-    return out;
-}
-
-std::string ReadArchiveFile(ExeFile* archive, uint32_t fileId, unsigned stream = 0) {
-    uintptr_t opened = 0;
-    if (!ExeFileArchiveOpenFile(archive, fileId, stream, FILE_OPEN_READ, &opened))
-        return "<missing>";
-    uint32_t bytes = 0;
-    void* data = ExeFileArchiveReadStream(opened, &bytes);
-    std::string out((const char*)data, bytes);
-    ExeFileFreeData(data);
-    ExeFileArchiveCloseFile(archive, fileId, stream, &opened);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "Base/Os/Linux/Exe/ErrDump/ErrDialog.h"
 
+#include "Base/Os/Linux/Exe/ErrDump/ErrTestChild.h"
 #include "Tests/Support/SmtpStandIn.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/TestXvfb.h"
@@ -17,8 +18,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -152,22 +151,7 @@ protected:
     // Runs the crash program to its end; its exit status.
     int Crash(const std::string& mail) {
         std::vector<std::string> args = {MG_ERR_CRASH_PROGRAM, "null", "--mail", mail};
-        static const char* const s_replaced[] = {"HOME=", "XDG_", "ASAN_OPTIONS=", "DBUS_SESSION_BUS_ADDRESS="};
-        std::vector<std::string> env;
-        for (char** p = environ; *p; ++p) {
-            bool replaced = false;
-            for (const char* prefix : s_replaced)
-                replaced |= !strncmp(*p, prefix, strlen(prefix));
-            if (!replaced)
-                env.push_back(*p);
-        }
-        env.push_back("HOME=" + (m_dir / "home").string());
-        env.push_back("XDG_DATA_HOME=" + (m_dir / "data").string());
-        env.push_back("XDG_CONFIG_HOME=" + (m_dir / "config").string());
-        env.push_back("XDG_CACHE_HOME=" + (m_dir / "cache").string());
-        env.push_back("XDG_RUNTIME_DIR=" + (m_dir / "run").string());
-        env.push_back("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:handle_sigfpe=0:"
-                      "allow_user_segv_handler=1:detect_leaks=0");
+        std::vector<std::string> env = ErrTestChildEnvironment(m_dir);
         std::vector<char*> argv, envp;
         for (std::string& a : args)
             argv.push_back(a.data());

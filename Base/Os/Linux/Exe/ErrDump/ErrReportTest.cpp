@@ -1,5 +1,6 @@
 #include "Base/Os/Linux/Exe/ErrDump/ErrMinidump.h"
 
+#include "Base/Os/Linux/Exe/ErrDump/ErrTestChild.h"
 #include "Tests/Support/SmtpStandIn.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -22,8 +23,6 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -64,24 +63,7 @@ protected:
     std::string Log() const { return ReadFile(UserData() / "Mossgate.log"); }
 
     std::vector<std::string> Environment(bool display) const {
-        static const char* const s_replaced[] = {"HOME=", "XDG_", "DISPLAY=", "WAYLAND_DISPLAY=", "ASAN_OPTIONS=",
-                                                 "DBUS_SESSION_BUS_ADDRESS=", "TMPDIR="};
-        std::vector<std::string> env;
-        for (char** p = environ; *p; ++p) {
-            bool replaced = false;
-            for (const char* prefix : s_replaced)
-                replaced |= !strncmp(*p, prefix, strlen(prefix));
-            if (!replaced)
-                env.push_back(*p);
-        }
-        env.push_back("HOME=" + (m_dir / "home").string());
-        env.push_back("XDG_DATA_HOME=" + (m_dir / "data").string());
-        env.push_back("XDG_CONFIG_HOME=" + (m_dir / "config").string());
-        env.push_back("XDG_CACHE_HOME=" + (m_dir / "cache").string());
-        env.push_back("XDG_RUNTIME_DIR=" + (m_dir / "run").string());
-        // Under the sanitizers the program's own handlers must see the signals.
-        env.push_back("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_abort=0:handle_sigill=0:handle_sigfpe=0:"
-                      "allow_user_segv_handler=1:detect_leaks=0");
+        std::vector<std::string> env = ErrTestChildEnvironment(m_dir, {"DISPLAY=", "WAYLAND_DISPLAY=", "TMPDIR="});
         if (display)
             env.push_back("DISPLAY=:0");
         return env;
