@@ -699,10 +699,14 @@ unsigned EventWriteCrashContext(char* text, unsigned bytes) {
     EventContext* context = (EventContext*)PropGetSlot(PROP_SLOT_EVENT);
     if (!context || !(context->kind & EVENT_CONTEXT_FLAG_INTERACTIVE))
         return 0;
-    // Runs inside the fatal-signal report: no file writes, no log, no locks here.
+    // Runs inside the fatal-signal report: no log and no locks here.
     uint32_t seconds = (context->lastPumpTime - context->startTime) / 1000;
-    return StrPrintfA(text, bytes, "MapId: %u\r\nFlags: 0x%x\r\nElapsedTime: %02u:%02u:%02u\r\n", context->mapId,
-                      context->flags, seconds / 3600, seconds / 60 % 60, seconds % 60);
+    unsigned used = StrPrintfA(text, bytes, "MapId: %u\r\nFlags: 0x%x\r\nElapsedTime: %02u:%02u:%02u\r\n",
+                               context->mapId, context->flags, seconds / 3600, seconds / 60 % 60, seconds % 60);
+    // The record write makes system calls only; its line goes to the report, not the log.
+    if (context->recordFile[0] && used < bytes && EvtRecWriteFile(&context->fileBuffer, context->recordFile))
+        used += StrPrintfA(text + used, bytes - used, "Saved game record '%S'\r\n", context->recordFile);
+    return used;
 }
 
 void IEventContextSetFlags(EventContext* context, uint32_t flags) {

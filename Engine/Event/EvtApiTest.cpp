@@ -563,10 +563,14 @@ void ScenarioCrashContext() {
     EventCreateAppContext(OnCrashTimeSet, 0, nullptr, wide.c_str());
     ExeTimeTestSetMs(TimeGetSystemMs() + 3723000);
     Pump();
-    // Interactive, time set, dispatching a live event from the queue.
-    EXPECT_EQ(s_crashText, "MapId: 880\r\nFlags: 0x341\r\nElapsedTime: 01:02:03\r\n");
-    // The crash path writes no files: the recording is not saved from there.
-    EXPECT_FALSE(std::ifstream(path, std::ios::binary).good());
+    // Interactive, time set, dispatching a live event from the queue; the recording so far
+    // is saved, and the report names it.
+    EXPECT_EQ(s_crashText, "MapId: 880\r\nFlags: 0x341\r\nElapsedTime: 01:02:03\r\nSaved game record '" + path +
+                               "'\r\n");
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 8u);
+    EXPECT_EQ(bytes.substr(0, 4), "rtve");
     char text[64];
     EXPECT_EQ(EventWriteCrashContext(text, sizeof(text)), 0u);
 }

@@ -63,10 +63,12 @@ void CEvtFile::Attach(EventContext* context) {
 bool CEvtFile::Supply(unsigned pendingBytes) {
     (void)pendingBytes;
     unsigned bytes = (unsigned)(m_term - m_curr);
-    EventPostStream(m_context, m_curr, &bytes);
+    bool valid = EventPostStream(m_context, m_curr, &bytes);
     m_curr += bytes;
     ASSERT(m_curr <= m_term);
-    return bytes != 0;
+    // What came before an invalid record is queued; nothing after it is read (and it is
+    // logged once).
+    return valid && bytes != 0;
 }
 
 CEvtSource* EvtFileCreate(const char16_t* file) {

@@ -2,12 +2,15 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Os/Linux/Exe/OsPath.h"
+#include "Base/Os/Linux/Exe/OsPrivateFile.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Product.h"
 #include "Engine/Event/EvtTypes.h"
 
-#include <stdio.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #define arrsize(a) (sizeof(a) / sizeof((a)[0]))
 
@@ -76,20 +79,55 @@ bool EvtRecAppend(EvtRecBuffer* buffer, unsigned id, unsigned bytes, const void*
     return true;
 }
 
+// Typed text, passwords included, is recorded as ordinary character events: the file is
+// its owner's alone. System calls only, so that the crash report may write it.
+static bool WriteAll(int fd, const uint8_t* data, size_t bytes) {
+    while (bytes) {
+        ssize_t wrote = write(fd, data, bytes);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        data += wrote;
+        bytes -= (size_t)wrote;
+    }
+    return true;
+}
+
 bool EvtRecWriteFile(EvtRecBuffer* buffer, const char16_t* filename) {
     ASSERT(filename);
     char path[PATH_BYTES];
     if (!OsPathToSystem(path, sizeof(path), filename))
         return false;
-    FILE* file = fopen(path, "wb");
-    if (!file)
+    int fd = OsPrivateFileOpen(path, OS_PRIVATE_FILE_TRUNCATE);
+    if (fd < 0)
         return false;
     uint8_t header[EVT_REC_HEADER_BYTES];
     FileHeader(header);
-    bool ok = fwrite(header, 1, sizeof(header), file) == sizeof(header);
+    bool ok = WriteAll(fd, header, sizeof(header));
     for (EvtRecChunk* chunk = buffer->chunks.Head(); ok && chunk; chunk = buffer->chunks.Next(chunk))
-        ok = fwrite(ChunkData(chunk), 1, chunk->used, file) == chunk->used;
-    return fclose(file) == 0 && ok;
+        ok = WriteAll(fd, ChunkData(chunk), chunk->used);
+    return close(fd) == 0 && ok;
+}
+
+unsigned EvtRecGetRequest(char16_t* file, unsigned chars) {
+    ASSERT(chars);
+    file[0] = 0;
+    static const struct {
+        const char* variable;
+        unsigned request;
+    } requests[] = {{EVT_REC_ENV_PLAYBACK, EVT_REC_REQUEST_PLAYBACK}, {EVT_REC_ENV_RECORD, EVT_REC_REQUEST_RECORD}};
+    for (const auto& entry : requests) {
+        const char* value = getenv(entry.variable);
+        if (!value || !value[0])
+            continue;
+        if (!OsPathFromSystem(file, chars, value)) {
+            LogWrite(LOG_TYPE_ERROR, "%s: file name too long", entry.variable);
+            return EVT_REC_REQUEST_NONE;
+        }
+        return entry.request;
+    }
+    return EVT_REC_REQUEST_NONE;
 }
 
 void EvtRecFlush(EvtRecBuffer* buffer, CEvtStream* stream) {

@@ -64,10 +64,25 @@ int EvtRecGetSize(unsigned id);
 
 // False when the buffer's limit would be passed; the caller then stops recording.
 bool EvtRecAppend(EvtRecBuffer* buffer, unsigned id, unsigned bytes, const void* data, bool live);
+// Created for its owner alone (0600; a planted link or another's file is refused). Uses
+// system calls only, so the crash report may call it.
 bool EvtRecWriteFile(EvtRecBuffer* buffer, const char16_t* filename);
 // The header once, then every recorded byte; the buffer is emptied.
 void EvtRecFlush(EvtRecBuffer* buffer, CEvtStream* stream);
 void EvtRecFree(EvtRecBuffer* buffer);
+
+// Recording and playback are asked for by the environment and are off otherwise: start-up
+// gives the application context the record file, or makes a playback context instead.
+// A playback request wins over a record request.
+constexpr const char* EVT_REC_ENV_RECORD = "TN_EVENT_RECORD";
+constexpr const char* EVT_REC_ENV_PLAYBACK = "TN_EVENT_PLAYBACK";
+enum : unsigned {
+    EVT_REC_REQUEST_NONE,
+    EVT_REC_REQUEST_RECORD,
+    EVT_REC_REQUEST_PLAYBACK,
+};
+// file receives the named file (system path in the program's form) or is emptied.
+unsigned EvtRecGetRequest(char16_t* file, unsigned chars);
 
 enum : unsigned {
     EVT_REC_PARSE_OK,

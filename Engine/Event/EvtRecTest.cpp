@@ -1,13 +1,25 @@
 #include "Engine/Event/EvtRec.h"
 
+#include "Base/Os/Linux/Exe/ErrDump/ErrReport.h"
+#include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Base/Os/Linux/Install/InFolder.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Product.h"
+#include "Base/Rtl/Time.h"
+#include "Engine/Event/EvtApi.h"
 #include "Engine/Event/EvtTypes.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -181,6 +193,277 @@ TEST(EvtRecDeathTest, FixedSizesAreChecked) {
     EXPECT_ASSERT(EvtRecAppend(&buffer, EVENT_NUM_IDS, 0, nullptr, true), "id < arrsize(s_sizeof)");
     EXPECT_ASSERT(EvtRecAppend(&buffer, EVENT_TICK, 2, &word, true), "bytes == (unsigned)fixed");
     EXPECT_ASSERT(EvtRecWriteFile(&buffer, nullptr), "filename");
+}
+
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+unsigned Mode(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 ? (unsigned)(info.st_mode & 0777) : ~0u;
+}
+
+// Typed text is recorded too: the file is its owner's alone whatever the umask, and a name
+// planted as a link elsewhere is not followed.
+TEST(EvtRecTest, RecordFileIsItsOwnersAlone) {
+    std::filesystem::path folder = TestMakeTempFolder("EvtRecTest");
+    std::string target = (folder / "elsewhere").string();
+    TestWriteFile(target, "keep");
+    struct Case {
+        const char* name;
+        const char* before;  // "" none, "file" an older wide-open file of ours, "link" to target
+        bool written;
+    };
+    const Case cases[] = {
+        {"a new file", "", true},
+        {"an older file of ours is narrowed and emptied", "file", true},
+        {"a planted link is refused", "link", false},
+    };
+    mode_t old = umask(0);
+    EvtRecBuffer buffer;
+    uint32_t elapsed = 5;
+    EvtRecAppend(&buffer, EVENT_TICK, 4, &elapsed, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = (folder / c.name).string();
+        if (std::string(c.before) == "file") {
+            TestWriteFile(path, std::string(100, 'x'));
+            chmod(path.c_str(), 0666);
+        } else if (std::string(c.before) == "link") {
+            ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        }
+        std::u16string wide(path.begin(), path.end());
+        EXPECT_EQ(EvtRecWriteFile(&buffer, wide.c_str()), c.written);
+        if (c.written) {
+            EXPECT_EQ(Mode(path), 0600u);
+            EXPECT_EQ(ReadAll(path).size(), EVT_REC_HEADER_BYTES + 5);
+        }
+    }
+    umask(old);
+    EXPECT_EQ(ReadAll(target), "keep");
+    EvtRecFree(&buffer);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(EvtRecTest, RecordingAndPlaybackAreAskedForByTheEnvironment) {
+    struct Case {
+        const char* record;  // null: unset
+        const char* playback;
+        unsigned request;
+        std::u16string file;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, EVT_REC_REQUEST_NONE, u""},
+        {"", "", EVT_REC_REQUEST_NONE, u""},
+        {"/tmp/run.rtve", nullptr, EVT_REC_REQUEST_RECORD, u"\\tmp\\run.rtve"},
+        {nullptr, "old.rtve", EVT_REC_REQUEST_PLAYBACK, u"old.rtve"},
+        {"new.rtve", "old.rtve", EVT_REC_REQUEST_PLAYBACK, u"old.rtve"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        c.record ? setenv(EVT_REC_ENV_RECORD, c.record, 1) : unsetenv(EVT_REC_ENV_RECORD);
+        c.playback ? setenv(EVT_REC_ENV_PLAYBACK, c.playback, 1) : unsetenv(EVT_REC_ENV_PLAYBACK);
+        char16_t file[EVENT_RECORD_NAME_CHARS] = u"stale";
+        EXPECT_EQ(EvtRecGetRequest(file, EVENT_RECORD_NAME_CHARS), c.request);
+        EXPECT_EQ(std::u16string(file), c.file);
+    }
+    unsetenv(EVT_REC_ENV_PLAYBACK);
+    setenv(EVT_REC_ENV_RECORD, std::string(EVENT_RECORD_NAME_CHARS, 'a').c_str(), 1);
+    char16_t file[EVENT_RECORD_NAME_CHARS];
+    EXPECT_EQ(EvtRecGetRequest(file, EVENT_RECORD_NAME_CHARS), EVT_REC_REQUEST_NONE);
+    unsetenv(EVT_REC_ENV_RECORD);
+    unsetenv(EVT_REC_ENV_PLAYBACK);
+}
+
+// A whole run: an interactive context takes injected input (posted messages, as typed text
+// arrives), its frames report what they have seen, and the recording replays to the same
+// frame reports. Each run is a process of its own: a quit lasts for the process.
+
+constexpr unsigned TEST_WORKER = 100;
+std::mutex s_lock;
+std::vector<std::string> s_log;
+uint32_t s_seen;
+
+void Log(const std::string& line) {
+    std::lock_guard<std::mutex> guard(s_lock);
+    s_log.push_back(line);
+}
+
+void RunAlone(void (*scenario)()) {
+    scenario();
+    fflush(stdout);
+    fflush(stderr);
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+// The scenarios run in child processes: the test's own name prefix reaches them by the
+// environment.
+std::string RunPath(const char* what) {
+    if (!getenv("EVT_REC_TEST_PREFIX"))
+        setenv("EVT_REC_TEST_PREFIX", (::testing::TempDir() + "EvtRecTest-" + std::to_string(getpid()) + "-").c_str(), 1);
+    return getenv("EVT_REC_TEST_PREFIX") + std::string(what);
+}
+
+void OnInput(const EventHeader* header, const void* data) {
+    EventMessage message;
+    if (!EventMessageGet(data, header->bytes, &message))
+        return;
+    for (uint32_t i = 0; i < message.bytes; ++i)
+        s_seen = s_seen * 31 + ((const uint8_t*)message.data)[i];
+    Log("input:" + std::string((const char*)message.data, message.bytes));
+}
+
+void OnFrame(const EventHeader* header, const void*) {
+    uint32_t* report = (uint32_t*)header->param;
+    report[0] = s_seen;
+    Log("frame:" + std::to_string(s_seen));
+}
+
+void OnTimeSet(const EventHeader*, const void*) {
+    EventSetHandler(EVENT_MESSAGE, OnInput, 0);
+    EventSetHandler(EVENT_FRAME, OnFrame, 0);
+    EventSetHandler(EVENT_FRAME_MISMATCH, [](const EventHeader*, const void* data) {
+        Log("mismatch:" + std::to_string(EventGetU32(data, 0)) + "/" + std::to_string(EventGetU32(data, 2)));
+    }, 0);
+}
+
+void SaveLog(const std::string& path) {
+    std::ofstream out(path);
+    for (const std::string& line : s_log)
+        out << line << "\n";
+}
+
+void ScenarioRecordInput() {
+    umask(0);
+    std::string path = RunPath("input.rtve");
+    std::u16string wide(path.begin(), path.end());
+    EventContext* app = EventCreateAppContext(OnTimeSet, 0, nullptr, wide.c_str());
+    ASSERT_TRUE(app);
+    EventRunContexts(TimeGetSystemMs(), TEST_WORKER);
+    for (const char* typed : {"s", "e", "cret"}) {
+        EventPost(app, 1, 1, typed, (unsigned)strlen(typed));
+        EventRunContexts(TimeGetSystemMs(), TEST_WORKER);
+    }
+    EventRunContexts(TimeGetSystemMs(), TEST_WORKER);
+    EventQuit();
+    EventRunContexts(TimeGetSystemMs(), TEST_WORKER);
+    SaveLog(path + ".log");
+}
+
+void ScenarioReplayInput() {
+    std::string path = RunPath(getenv("EVT_REC_TEST_REPLAY"));
+    std::u16string wide(path.begin(), path.end());
+    LogQueue* log = LogQueueCreate(0);
+    EventCreatePlaybackContext(OnTimeSet, wide.c_str());
+    IoRun();
+    int severity;
+    while (const char16_t* line = LogQueueRead(log, &severity))
+        if (std::u16string(line).find(u"Event log file invalid") != std::u16string::npos)
+            Log("invalid");
+    LogQueueDestroy(log);
+    SaveLog(path + ".replay");
+}
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(EvtRecTest, AnInteractiveRunWithInputReplaysToTheSameFrameReports) {
+    std::string path = RunPath("input.rtve");
+    EXPECT_EXIT(RunAlone(ScenarioRecordInput), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Mode(path), 0600u);
+    std::vector<std::string> recorded = Lines(path + ".log");
+    ASSERT_GE(recorded.size(), 7u);
+    EXPECT_NE(std::find(recorded.begin(), recorded.end(), "input:cret"), recorded.end());
+
+    setenv("EVT_REC_TEST_REPLAY", "input.rtve", 1);
+    EXPECT_EXIT(RunAlone(ScenarioReplayInput), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Lines(path + ".replay"), recorded);
+
+    // The third input's record gets an id past the table: the replay stops there, says
+    // why, and what came before it replays the same.
+    std::string bytes = ReadAll(path);
+    const uint8_t* cursor = (const uint8_t*)bytes.data() + EVT_REC_HEADER_BYTES;
+    const uint8_t* end = (const uint8_t*)bytes.data() + bytes.size();
+    EvtRecEvent event;
+    unsigned messages = 0;
+    size_t at = 0;
+    while (EvtRecParseNext(&cursor, end, &event) == EVT_REC_PARSE_OK)
+        if (event.id == EVENT_MESSAGE && ++messages == 3)
+            at = (size_t)(event.data - 3 - (const uint8_t*)bytes.data());
+    ASSERT_EQ(messages, 3u);
+    bytes[at] = (char)0xB0;
+    TestWriteFile(path + ".bad", bytes);
+    setenv("EVT_REC_TEST_REPLAY", "input.rtve.bad", 1);
+    EXPECT_EXIT(RunAlone(ScenarioReplayInput), ::testing::ExitedWithCode(0), "");
+    std::vector<std::string> replayed = Lines(path + ".bad.replay");
+    auto third = std::find(recorded.begin(), recorded.end(), "input:cret");
+    std::vector<std::string> before(recorded.begin(), third);
+    before.push_back("invalid");
+    EXPECT_EQ(replayed, before);
+    for (const char* suffix : {"", ".log", ".replay", ".bad", ".bad.replay"})
+        std::remove((path + suffix).c_str());
+}
+
+
+// A fatal signal in a pump: the report saves the recording so far and names it.
+volatile uintptr_t s_nowhere = 16;  // unmapped, and not null for the undefined-behaviour checks
+
+void ScenarioCrashInAPump() {
+    std::string home = RunPath("crash.home");
+    std::filesystem::create_directories(home);
+    std::u16string wideHome(home.begin(), home.end());
+    OsSetUserDataFolder(wideHome.c_str());
+    EdErrorSetDumpFolder(wideHome.c_str());
+    EdErrorInstall();
+    std::string path = RunPath("crash.rtve");
+    std::u16string wide(path.begin(), path.end());
+    // The frame after the input faults.
+    EventContext* app = EventCreateAppContext([](const EventHeader*, const void*) {
+        EventSetHandler(EVENT_MESSAGE, OnInput, 0);
+        EventSetHandler(EVENT_FRAME, [](const EventHeader*, const void*) {
+            if (s_seen)
+                *(volatile int*)s_nowhere = 1;
+        }, 0);
+    }, 0, nullptr, wide.c_str());
+    EventRunContexts(TimeGetSystemMs(), TEST_WORKER);
+    EventPost(app, 1, 1, "typed", 5);
+    EventRunContexts(TimeGetSystemMs(), TEST_WORKER);
+}
+
+TEST(EvtRecDeathTest, ACrashInAPumpSavesTheRecording) {
+    setenv("ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:allow_user_segv_handler=1:detect_leaks=0", 1);
+    std::string path = RunPath("crash.rtve");
+    EXPECT_EXIT(RunAlone(ScenarioCrashInAPump), ::testing::ExitedWithCode(1), "SIGSEGV");
+    EXPECT_EQ(Mode(path), 0600u);
+    std::string bytes = ReadAll(path);
+    const uint8_t* cursor = (const uint8_t*)bytes.data();
+    const uint8_t* end = cursor + bytes.size();
+    uint32_t build;
+    ASSERT_EQ(EvtRecCheckHeader(cursor, end, &build), EVT_REC_HEADER_OK);
+    cursor += EVT_REC_HEADER_BYTES;
+    EvtRecEvent event;
+    bool typed = false;
+    while (EvtRecParseNext(&cursor, end, &event) == EVT_REC_PARSE_OK) {
+        EventMessage message;
+        if (event.id == EVENT_MESSAGE && EventMessageGet(event.data, event.bytes, &message))
+            typed |= std::string((const char*)message.data, message.bytes) == "typed";
+    }
+    EXPECT_TRUE(typed);
+    // The report names it.
+    bool named = false;
+    for (const auto& entry : std::filesystem::directory_iterator(RunPath("crash.home")))
+        named |= ReadAll(entry.path().string()).find("Saved game record '" + path + "'") != std::string::npos;
+    EXPECT_TRUE(named);
+    std::remove(path.c_str());
+    std::filesystem::remove_all(RunPath("crash.home"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Os/Linux/Exe/Nt/IoSock.h"
+#include "Base/Rtl/Log.h"
 #include "Engine/Event/EvtApi.h"
 #include "Net/Cli/GcApi.h"
 #include "Net/Cli/GcAuthCmd.h"
@@ -21,6 +22,8 @@ struct GcSrvRec {
 
 static std::vector<GcSrvRec*> s_recs;
 
+// The protocol is read from the message, which may come from a recording: null, logged,
+// for one that is not ours.
 static GcProtocolHandler HandlerOf(unsigned protocol) {
     switch (protocol) {
         case GC_PROTOCOL_GAME:
@@ -28,7 +31,7 @@ static GcProtocolHandler HandlerOf(unsigned protocol) {
         case GC_PROTOCOL_AUTH:
             return GcAuthOnConnEvent;
         default:
-            ASSERT_SWITCH(protocol);
+            LogWrite(LOG_TYPE_ERROR, "Connection event for unknown protocol %u", protocol);
             return nullptr;
     }
 }
@@ -54,9 +57,10 @@ static void GcSrvOnEvent(const EventHeader* header, const void* data) {
         return;
     switch (message.messageId) {
         case GC_EVENT_CONN_FAILED: {
-            if (message.bytes < 4)
+            GcProtocolHandler handler = message.bytes < 4 ? nullptr : HandlerOf(EventGetU32(message.data, 0));
+            if (!handler)
                 return;
-            HandlerOf(EventGetU32(message.data, 0))(GC_CONN_CODE_FAILED, nullptr, 0, nullptr, nullptr);
+            handler(GC_CONN_CODE_FAILED, nullptr, 0, nullptr, nullptr);
             break;
         }
         case GC_EVENT_CONN_UP: {
@@ -64,6 +68,8 @@ static void GcSrvOnEvent(const EventHeader* header, const void* data) {
                 return;
             GcConnUp up;
             memcpy(&up, message.data, sizeof(up));
+            if (!HandlerOf(up.protocol))
+                return;
             GcSrvRec* rec = new GcSrvRec{up.connId, up.sock, up.rec, 0, HandlerOf(up.protocol)};
             if (EventIsPlayback()) {
                 rec->sock = nullptr;
