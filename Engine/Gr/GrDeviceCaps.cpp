@@ -2,10 +2,6 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 
-bool GrDeviceExists() {
-    return false;
-}
-
 uint32_t GrDeviceGetMetric(HGrDevice, unsigned) {
     // No device answers yet.
     return 0;

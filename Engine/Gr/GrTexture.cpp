@@ -1,0 +1,4 @@
+#include "Engine/Gr/GrTexture.h"
+
+void IGrTextureFlushUpdates() {
+}
