@@ -209,6 +209,13 @@ static void AddFiles(Task* task, const TArray<FcPair>& pairs, FcDepScratch** scr
         const FcPair& pair = pairs[i];
         if (!pair.fileId)
             continue;
+        // Ids are positive 31-bit numbers: only the server's table can name one beyond, and no
+        // file of that id can be stored or asked for.
+        if ((int32_t)pair.fileId < 0 || (int32_t)pair.baseId <= 0) {
+            LogWrite(LOG_TYPE_ERROR, "File client: the dependency table names file %#x:%#x, out of range; skipped",
+                     pair.fileId, pair.baseId);
+            continue;
+        }
         uint32_t delta;
         bool saved;
         if (FcArchiveQuery(scratch, task->priority, pair.fileId, pair.baseId, &delta, &saved))

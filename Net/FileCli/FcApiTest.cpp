@@ -177,6 +177,20 @@ TEST_F(FcApiTest, FilesDownloadInDependencyOrderAndANewVersionComesAsADelta) {
     EXPECT_EQ(Read(0x2003), Content(3, 20000) + "a newer tail");
 }
 
+TEST_F(FcApiTest, ADependencyOutOfTheIdRangeIsSkippedAndTheRestDownloads) {
+    FileSrvStandIn srv({2});
+    Serve(srv);
+    srv.SetIds(PROGRAM, DEP_TABLE + 2);
+    srv.SetFile(DEP_TABLE + 2, Words({0, 0x10001, 0x2001, 0, 0x90000001u, 0x80000002u, 0, 0x10003, 0x2003, 0x2001,
+                                      0x80000002u, 0}));
+    Start(srv);
+    const uint32_t base = 0x2003;
+    ASSERT_TRUE(Finish(FileCliAddTask(&base, 1, 1)));
+    std::vector<uint32_t> ids = RequestedIds(srv);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x90000001u), 0);
+    EXPECT_EQ(Read(0x2003), Content(3, 20000));
+}
+
 TEST_F(FcApiTest, ADamagedFileIsFetchedAgainWhole) {
     FileSrvStandIn srv({2});
     Serve(srv);
