@@ -86,6 +86,9 @@ protected:
         FileSetDefaultArchive(nullptr);
         HandleClose(m_archive);
         m_archive = nullptr;
+        // The file closes on the worker pool: wait, so that another process can take its lock.
+        for (int i = 0; i < 20000 && IoPerfCounterGet(IOPERF_FILE_OBJECTS); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     void Start(FileSrvStandIn& srv) {
         std::string settings = FileSrvStandIn::Settings(srv.Port(), srv.Port() + 1, {{1, 2}});

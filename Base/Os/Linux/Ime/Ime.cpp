@@ -529,7 +529,7 @@ bool ImeInit() {
     s_ibus.enabled = true;
     // SDL would offer every key to an input context of its own first; asking it for an
     // input-method module that is not running leaves it none.
-    // setenv("SDL_IM_MODULE", "fcitx", 0);
+    setenv("SDL_IM_MODULE", "fcitx", 0);
     if (OsSdlIsStarted())
         LogWrite(LOG_TYPE_ERROR, "IME: SDL started first and may keep its own input context");
     return true;

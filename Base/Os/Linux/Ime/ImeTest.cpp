@@ -254,8 +254,15 @@ protected:
         ASSERT_TRUE(WaitFor(ibus));
         unsetenv("SDL_IM_MODULE");
 
-        ASSERT_TRUE(ImeInit());
-        // EXPECT_STREQ
+        // The daemon makes its socket before it takes connections: on a loaded machine the
+        // first tries can find it not yet listening.
+        bool up = ImeInit();
+        for (int i = 0; i < 100 && !up; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            up = ImeInit();
+        }
+        ASSERT_TRUE(up);
+        EXPECT_STREQ(getenv("SDL_IM_MODULE"), "fcitx");
         ASSERT_TRUE(OsSdlAcquire());
         m_window = SDL_CreateWindow("ime", 0, 0, 200, 100, SDL_WINDOW_HIDDEN);
         ASSERT_NE(m_window, nullptr);
