@@ -13,9 +13,12 @@
 #include "Engine/Frame/FrMessage.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace prtest {
@@ -37,13 +40,21 @@ inline void Record(void*, uint32_t msgId, uintptr_t param1, uintptr_t param2) {
     s_broadcasts.push_back({msgId, param1, param2});
 }
 
+// Work posted to the context and whether it ran: the pool's idle procs may run the context
+// on a worker thread too, so the poster waits for the flag, not for its own pump.
+struct RunWork {
+    std::function<void()> work;
+    std::atomic<bool> done{false};
+};
+
 inline void OnMessage(const EventHeader* header, const void* data) {
     EventMessage message = {};
     if (!EventMessageGet(data, header->bytes, &message) || message.bytes != sizeof(void*))
         return;
-    std::function<void()>* work;
+    RunWork* work;
     memcpy(&work, message.data, sizeof(work));
-    (*work)();
+    work->work();
+    work->done.store(true);
 }
 
 inline void OnCreate(const EventHeader*, const void*) {
@@ -104,9 +115,16 @@ protected:
     }
     // Runs work inside the context, now.
     void Run(std::function<void()> work) {
-        std::function<void()>* ptr = &work;
+        RunWork run;
+        run.work = std::move(work);
+        RunWork* ptr = &run;
         ASSERT_TRUE(EventPost(m_context, 0, 1, &ptr, sizeof(ptr)));
         Pump();
+        for (int i = 0; i < 20000 && !run.done.load(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Pump();
+        }
+        ASSERT_TRUE(run.done.load());
     }
     void Pump() { EventRunContexts(TimeGetSystemMs(), TEST_WORKER); }
     // Moves the clock on by ms and lets due timers fire.
