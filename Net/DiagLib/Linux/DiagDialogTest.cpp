@@ -54,8 +54,12 @@ protected:
     bool ClickButtonUntil(Done done) {
         for (int i = 0; i < 40; ++i) {
             TestXWindow w;
-            if (!m_x.FindWindow(TITLE, &w, 1000) || !m_x.Click(w.x + (70 + 25) * 6 / 4, w.y + (80 + 6) * 13 / 8))
-                return false;
+            // The dialog may have ended on the last click while it was being waited for.
+            if (!m_x.FindWindow(TITLE, &w, 1000) || !m_x.Click(w.x + (70 + 25) * 6 / 4, w.y + (80 + 6) * 13 / 8)) {
+                for (int j = 0; j < 250 && !done(); ++j)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                return done();
+            }
             for (int j = 0; j < 25; ++j) {
                 if (done())
                     return true;
