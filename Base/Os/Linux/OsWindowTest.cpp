@@ -4,6 +4,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/GrImage.h"
+#include "Tests/Support/TestPicture.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/TestXvfb.h"
 
@@ -155,30 +156,7 @@ void OsWindowX::CheckPicture(TestDialog* dialog, const char* reference) {
     GrImageFree(again);
     GrImageFree(shot);
 
-    std::string bytes = TestReadFile(path);
-    ASSERT_FALSE(bytes.empty()) << path;
-    void** want = nullptr;
-    Coord2u wantDims;
-    ASSERT_TRUE(GrImageLoad(bytes.data(), bytes.size(), &want, nullptr, &format, &wantDims, &levels));
-    ASSERT_EQ(wantDims.x, dims.x);
-    ASSERT_EQ(wantDims.y, dims.y);
-    void** wantBgr = GrImageCreate(GR_FORMAT_RGB_888, dims, 1, nullptr);
-    ASSERT_TRUE(GrImageBlt(wantBgr, nullptr, GR_FORMAT_RGB_888, want, nullptr, format, dims, 1, 0));
-    // Within a tolerance: a channel may differ by a little (the rasteriser's rounding), and
-    // a few pixels by more (a glyph edge moved by one).
-    const uint8_t* a = (const uint8_t*)wantBgr[0];
-    size_t far = 0, count = (size_t)dims.x * dims.y;
-    for (size_t i = 0; i < count; ++i) {
-        int worst = 0;
-        for (int c = 0; c < 3; ++c) {
-            int d = abs((int)a[i * 3 + c] - (int)pixels[i * 3 + c]);
-            worst = d > worst ? d : worst;
-        }
-        far += worst > 24;
-    }
-    EXPECT_LE(far, count / 200) << far << " of " << count << " pixels differ";
-    GrImageFree(want);
-    GrImageFree(wantBgr);
+    TestExpectMatchesReference(path, pixels, dims);
 }
 
 TEST_F(OsWindowX, DialogMatchesItsPictureAt96Dpi) {
