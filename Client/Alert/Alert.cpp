@@ -299,20 +299,8 @@ void CAlertWindow::Paint(uint8_t* bits, const OsSize& size) {
 void CAlertWindow::FillRect(const OsRect& r, uint32_t argb) {
     if (!m_bits)
         return;
-    unsigned alpha = argb >> 24;
-    uint8_t bgr[3] = {(uint8_t)argb, (uint8_t)(argb >> 8), (uint8_t)(argb >> 16)};
-    int x0 = r.left * m_size.width / ALERT_WIDTH, x1 = r.right * m_size.width / ALERT_WIDTH;
-    int y0 = r.top * m_size.height / ALERT_HEIGHT, y1 = r.bottom * m_size.height / ALERT_HEIGHT;
-    x0 = x0 < 0 ? 0 : x0;
-    y0 = y0 < 0 ? 0 : y0;
-    x1 = x1 > m_size.width ? m_size.width : x1;
-    y1 = y1 > m_size.height ? m_size.height : y1;
-    for (int y = y0; y < y1; ++y) {
-        uint8_t* p = m_bits + ((size_t)y * m_size.width + x0) * 3;
-        for (int x = x0; x < x1; ++x, p += 3)
-            for (int c = 0; c < 3; ++c)
-                p[c] = (uint8_t)((p[c] * (255 - alpha) + bgr[c] * alpha + 128) / 255);
-    }
+    OsWindowBlendRect(m_bits, m_size, r.left * m_size.width / ALERT_WIDTH, r.top * m_size.height / ALERT_HEIGHT,
+                      r.right * m_size.width / ALERT_WIDTH, r.bottom * m_size.height / ALERT_HEIGHT, argb);
 }
 
 void CAlertWindow::FrameDotted(const OsRect& r) {

@@ -112,20 +112,8 @@ void DnDlg::Paint(uint8_t* bits, const OsSize& size) {
 void DnDlg::FillRect(const OsRect& r, uint32_t argb) {
     if (!m_bits)
         return;
-    unsigned alpha = argb >> 24;
-    const uint8_t bgr[3] = {(uint8_t)argb, (uint8_t)(argb >> 8), (uint8_t)(argb >> 16)};
-    int x0 = r.left * m_size.width / m_width, x1 = r.right * m_size.width / m_width;
-    int y0 = r.top * m_size.height / m_height, y1 = r.bottom * m_size.height / m_height;
-    x0 = x0 < 0 ? 0 : x0;
-    y0 = y0 < 0 ? 0 : y0;
-    x1 = x1 > m_size.width ? m_size.width : x1;
-    y1 = y1 > m_size.height ? m_size.height : y1;
-    for (int y = y0; y < y1; ++y) {
-        uint8_t* p = m_bits + ((size_t)y * m_size.width + x0) * 3;
-        for (int x = x0; x < x1; ++x, p += 3)
-            for (int c = 0; c < 3; ++c)
-                p[c] = (uint8_t)((p[c] * (255 - alpha) + bgr[c] * alpha + 128) / 255);
-    }
+    OsWindowBlendRect(m_bits, m_size, r.left * m_size.width / m_width, r.top * m_size.height / m_height,
+                      r.right * m_size.width / m_width, r.bottom * m_size.height / m_height, argb);
 }
 
 void DnDlg::Text(unsigned textFlags, uint32_t argb, const OsRect& r, const char* text) {

@@ -637,3 +637,18 @@ void OsWindowDestroyHandle(HOsWindow window) {
     if (w)
         SDL_DestroyWindow(w);
 }
+
+void OsWindowBlendRect(uint8_t* bits, const OsSize& size, int x0, int y0, int x1, int y1, uint32_t argb) {
+    unsigned alpha = argb >> 24;
+    const uint8_t bgr[3] = {(uint8_t)argb, (uint8_t)(argb >> 8), (uint8_t)(argb >> 16)};
+    x0 = x0 < 0 ? 0 : x0;
+    y0 = y0 < 0 ? 0 : y0;
+    x1 = x1 > size.width ? size.width : x1;
+    y1 = y1 > size.height ? size.height : y1;
+    for (int y = y0; y < y1; ++y) {
+        uint8_t* p = bits + ((size_t)y * size.width + x0) * 3;
+        for (int x = x0; x < x1; ++x, p += 3)
+            for (int c = 0; c < 3; ++c)
+                p[c] = (uint8_t)((p[c] * (255 - alpha) + bgr[c] * alpha + 128) / 255);
+    }
+}

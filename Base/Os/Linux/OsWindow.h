@@ -89,6 +89,9 @@ HOsWindow OsWindowGetCurrent();
 void OsWindowCenter(HOsWindow window);
 void OsWindowMinimize(HOsWindow window);
 void OsWindowRestore(HOsWindow window);
+// Blends argb (alpha in the top byte) over pixels x0..x1, y0..y1 of a window's bitmap
+// (size as Paint gets it), clipped to the bitmap.
+void OsWindowBlendRect(uint8_t* bits, const OsSize& size, int x0, int y0, int x1, int y1, uint32_t argb);
 // The input layer's close: the window is destroyed (a dialog window's slot stays).
 void OsWindowDestroyHandle(HOsWindow window);
 
