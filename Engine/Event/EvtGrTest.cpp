@@ -2,19 +2,17 @@
 
 #include "Base/Rtl/Time.h"
 #include "Engine/Event/EvtApi.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrId.h"
+#include "Tests/Support/GrDdiRecorder.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <cstdlib>
 
 namespace {
 
-class CTestDevice : public CRefObject {
-public:
-    static int s_live;
-    CTestDevice() { ++s_live; }
-    ~CTestDevice() override { --s_live; }
-};
-int CTestDevice::s_live;
+// An object that is no device, behind a handle of another kind.
+class CNotADevice : public CRefObject {};
 
 void OnTimeSet(const EventHeader*, const void*) {}
 
@@ -28,24 +26,26 @@ void ScenarioBindUntilTheContextEnds() {
     if (!app)
         std::_Exit(2);
     Pump();
-    HGrDevice device = HandleCreate(new CTestDevice, "HGrDevice", GR_DEVICE_ACCESS_KEY);
+    CGrDdiRecorder driver(GR_INTERFACE_DX9);
+    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
     EventSetGrDevice(device);
     HandleClose(device);
-    if (CTestDevice::s_live != 1 || !EventGetGrDevice())
+    if (IGrDeviceGetCount() != 1 || !EventGetGrDevice())
         std::_Exit(3);
     EventQuit();
     Pump();
-    std::_Exit(CTestDevice::s_live == 0 && !EventGetGrDevice() ? 0 : 4);
+    std::_Exit(IGrDeviceGetCount() == 0 && !EventGetGrDevice() ? 0 : 4);
 }
 
 void ScenarioBindTwice() {
-    HGrDevice device = HandleCreate(new CTestDevice, "HGrDevice", GR_DEVICE_ACCESS_KEY);
+    static CGrDdiRecorder driver(GR_INTERFACE_DX9);
+    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
     EventSetGrDevice(device);
     EventSetGrDevice(device);
 }
 
 void ScenarioBindOtherKind() {
-    EventSetGrDevice(HandleCreate(new CTestDevice, "HGrTexture", HandleKey("grtx")));
+    EventSetGrDevice(HandleCreate(new CNotADevice, "HGrTexture", HandleKey("grtx")));
 }
 
 TEST(EvtGr, TheDeviceIsHeldUntilTheInteractiveContextEnds) {
@@ -62,9 +62,16 @@ TEST(EvtGr, BindingMistakesStop) {
 
 TEST(GrDevice, ValidatesOnlyDevices) {
     EXPECT_FALSE(GrDeviceValidate(nullptr));  // no default device yet
-    HGrDevice device = HandleCreate(new CTestDevice, "HGrDevice", GR_DEVICE_ACCESS_KEY);
-    EXPECT_TRUE(GrDeviceValidate(device));
-    HandleClose(device);
+    {
+        CGrDdiRecorder driver(GR_INTERFACE_DX9);
+        HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        EXPECT_TRUE(GrDeviceValidate(device));
+        EXPECT_TRUE(GrDeviceValidate(nullptr));  // the default device now
+        HandleClose(device);
+    }
+    EXPECT_EQ(IGrDeviceGetCount(), 0u);
+    IGrDeviceForgetChoice();
+    IGrIdShutdown();
 }
 
 }  // namespace
