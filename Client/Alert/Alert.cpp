@@ -5,6 +5,7 @@
 #include "Base/Services/Url.h"
 #include "Client/Alert/AlertCtl.h"
 #include "Client/Const/Programmer/ConstTxtEmb.h"
+#include "Engine/Gr/GrDevice.h"
 
 #include <string.h>
 
@@ -180,6 +181,10 @@ void CAlertWindow::Activate(CAlertCtl* ctl) {
 void CAlertWindow::Command(unsigned id) {
     switch (id) {
         case ALERT_ID_LINK:
+            // The browser comes up in front of the game: its window makes way.
+            if (GrDeviceExists())
+                if (HOsWindow game = (HOsWindow)(uintptr_t)GrDeviceGetWindow(nullptr))
+                    OsWindowMinimize(game);
             UrlOpen(m_urlId);
             break;
         case ALERT_ID_OK:

@@ -682,6 +682,8 @@ TEXTEMB_GIVEN = {
     31: "Invalid folder name", 32: "Error: unable to create folder.", 33: "OK", 34: "Cancel",
     35: "C:\\Program Files", 41: "Uninstall Successful",
     42: "&Send report to Mossgate", 43: "Don't send",
+    44: "A serious error has occurred that prevents the program from continuing to run; however, your help can help prevent this error from occurring in the future by reporting the error to Mossgate. Please press the send button to report this error.",
+    45: "Your assistance in tracking this error is greatly appreciated, and your email address will not be used for any purpose other than in relation to this error report.",
     46: "&Please enter any notes you think might be helpful to solving this problem.",
     47: "&Include email reply address",
     48: "Your error log has been sent to Mossgate. Your help is appreciated!",

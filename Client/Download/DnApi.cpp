@@ -2,6 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Os/Linux/Exe/OsInstance.h"
+#include "Base/Os/Linux/Install/InInstall.h"
 #include "Base/Os/Linux/OsPatch.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/File.h"
@@ -11,11 +12,12 @@
 #include "Client/Const/Tool/ConstManifest.h"
 #include "Client/Const/Programmer/ConstTxtEmb.h"
 #include "Client/Download/DnArchive.h"
-#include "Client/Download/DnDlg.h"
+#include "Client/Download/DnError.h"
 #include "Client/Download/DnSplash.h"
 #include "Net/FileCli/FcApi.h"
 
 #include <string.h>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -43,6 +45,8 @@ static unsigned s_headlessState;
 static uint32_t s_headlessTask;
 static uint32_t s_companionTask;
 static bool s_image;
+static std::vector<DownloadCallback> s_whenDownloaded;
+static std::vector<DownloadCallback> s_whenFinished;
 
 void DownloadSetMode(bool enabled) {
     s_disabled = !enabled;
@@ -87,7 +91,7 @@ void DownloadStartSelfUpdate(bool image, unsigned nameFlags) {
 }
 
 // The manifest's files that a server knows: its placeholders name none.
-static uint32_t RequestManifest(unsigned manifest, unsigned flags) {
+static std::vector<uint32_t> KnownIds(unsigned manifest) {
     unsigned count = 0;
     const uint32_t* ids = ConstManifestGet(manifest, &count);
     std::vector<uint32_t> known;
@@ -95,9 +99,12 @@ static uint32_t RequestManifest(unsigned manifest, unsigned flags) {
     for (unsigned i = 0; i < count; ++i)
         if (!ConstFileIdIsPlaceholder(ids[i]))
             known.push_back(ids[i]);
-    if (known.empty())
-        return 0;
-    return FileCliAddTask(known.data(), (unsigned)known.size(), flags);
+    return known;
+}
+
+static uint32_t RequestManifest(unsigned manifest, unsigned flags) {
+    std::vector<uint32_t> known = KnownIds(manifest);
+    return known.empty() ? 0 : FileCliAddTask(known.data(), (unsigned)known.size(), flags);
 }
 
 static std::vector<uint8_t> ReadArchiveFile(uint32_t id) {
@@ -123,6 +130,22 @@ bool IDownloadWriteProgram(uint32_t programFileId, bool imageSwitch) {
     // The running program's build is its file id: a server names a newer one.
     return OsPatchRunDownloaded(image.data(), image.size(), companion.data(), companion.size(),
                                 ConstManifestGetProgramFileId(), nullptr, imageSwitch) == OS_PATCH_STARTED;
+}
+
+bool IDownloadInstallProgram(uint32_t programFileId, const char16_t* target, bool imageSwitch) {
+    std::vector<uint8_t> image = ReadArchiveFile(programFileId);
+    std::vector<uint8_t> companion = ReadArchiveFile(DOWNLOAD_BASE_PROGRAM_COMPANION);
+    uint32_t build = 0;
+    unsigned check = image.empty() ? (unsigned)OS_PATCH_BAD_COMPANION
+                                   : OsPatchCheck(image.data(), image.size(), companion.data(), companion.size(),
+                                                  ConstManifestGetProgramFileId(), &build);
+    // The installer writes what it is given: only a signed image gets that far.
+    if (check != OS_PATCH_STARTED) {
+        LogWrite(LOG_TYPE_ERROR, "The downloaded program file %#x is not installed: %s", programFileId,
+                 OsPatchResultName(check));
+        return false;
+    }
+    return InInstallRun(image.data(), image.size(), target, imageSwitch);
 }
 
 uint32_t IDownloadRequestStartupManifest(bool image) {
@@ -320,6 +343,15 @@ void DownloadPump() {
         FileCliPump();
 }
 
+// Each callback leaves its array before it runs, so that it may add itself again.
+static void RunCallbacks(std::vector<DownloadCallback>* callbacks) {
+    while (!callbacks->empty()) {
+        DownloadCallback callback = callbacks->back();
+        callbacks->pop_back();
+        callback();
+    }
+}
+
 void DownloadGetProgress(DownloadProgress* out) {
     ASSERT(out);
     if (s_disabled) {
@@ -333,12 +365,64 @@ void DownloadGetProgress(DownloadProgress* out) {
     FileCliProgress progress;
     EFileCliState state = FileCliGetProgress(&progress);
     IDnTrackCompute(state, progress, out);
-    if (progress.downloadIndex == progress.totalFileCount)
+    // Until the server has named the requested files, none of them counts as downloaded.
+    if (progress.downloadIndex == progress.totalFileCount && !progress.waiting) {
         s_active = false;
-    if (state == FILECLI_STATE_DONE && !s_paused) {
-        s_cancelable.clear();
-        s_cancelableExtra.clear();
+        RunCallbacks(&s_whenDownloaded);
     }
+    if (state == FILECLI_STATE_DONE) {
+        if (!s_paused) {
+            s_cancelable.clear();
+            s_cancelableExtra.clear();
+        }
+        RunCallbacks(&s_whenFinished);
+    }
+}
+
+void DownloadCallWhenDone(DownloadCallback callback, bool whenFinished) {
+    ASSERT(callback);
+    DownloadFlushBatch();
+    if (!s_active) {
+        callback();
+        return;
+    }
+    std::vector<DownloadCallback>* callbacks = whenFinished ? &s_whenFinished : &s_whenDownloaded;
+    if (std::find(callbacks->begin(), callbacks->end(), callback) == callbacks->end())
+        callbacks->push_back(callback);
+}
+
+void DownloadRemoveCallback(DownloadCallback callback) {
+    for (std::vector<DownloadCallback>* callbacks : {&s_whenDownloaded, &s_whenFinished})
+        callbacks->erase(std::remove(callbacks->begin(), callbacks->end(), callback), callbacks->end());
+}
+
+static void DropExtraRequests() {
+    for (KeptRequest& r : s_cancelableExtra)
+        if (r.sequence != UINT32_MAX && FileCliGetTaskState(r.sequence) != FILECLI_STATE_DONE)
+            FileCliCancel(r.sequence);
+    s_cancelableExtra.clear();
+}
+
+// Through the ordinary request path, batched and kept as any request.
+static void RequestManifestFiles(unsigned manifest, uint32_t flags) {
+    std::vector<uint32_t> known = KnownIds(manifest);
+    if (!known.empty())
+        DownloadRequest((unsigned)known.size(), known.data(), flags);
+}
+
+void DownloadRequestManifests() {
+    DropExtraRequests();
+    RequestManifestFiles(1, DOWNLOAD_FLAG_CANCELABLE_EXTRA);
+    RequestManifestFiles(2, DOWNLOAD_FLAG_CANCELABLE_EXTRA | DOWNLOAD_FLAG_LOW_PRIORITY);
+}
+
+void DownloadRequestManifest() {
+    DropExtraRequests();
+    RequestManifestFiles(1, 0);
+}
+
+void DownloadCloseDialog() {
+    DnSplashClose();
 }
 
 unsigned DownloadGetPercent() {
@@ -348,11 +432,15 @@ unsigned DownloadGetPercent() {
 }
 
 void DownloadShutdown() {
+    DnSplashClose();
     if (s_started)
         FileCliStop();
     s_started = false;
     s_batch.clear();
     s_cancelable.clear();
     s_cancelableExtra.clear();
+    s_whenDownloaded.clear();
+    s_whenFinished.clear();
+    s_active = false;
     DnArchiveClose();
 }

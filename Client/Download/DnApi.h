@@ -54,6 +54,20 @@ void DownloadDiscardRequests();
 void DownloadPump();
 void DownloadGetProgress(DownloadProgress* out);
 unsigned DownloadGetPercent();
+
+// Runs once every requested file is downloaded (whenFinished false) or once the file client
+// has finished everything (true); at once when no download is active. The progress reads run
+// the callbacks, on their own context, last added first.
+typedef void (*DownloadCallback)();
+void DownloadCallWhenDone(DownloadCallback callback, bool whenFinished);
+void DownloadRemoveCallback(DownloadCallback callback);
+// The start-up manifests for play: 1 and, at low priority, 2; or 1 alone. Both first drop the
+// extra cancelable requests, cancelling what they have not finished.
+void DownloadRequestManifests();
+void DownloadRequestManifest();
+
+// Destroys the update window when one is open.
+void DownloadCloseDialog();
 void DownloadShutdown();
 
 // The steps the headless and the windowed update share. The program's task, and that of
@@ -62,3 +76,5 @@ void DownloadShutdown();
 uint32_t IDownloadRequestProgram(uint32_t* companionTask);
 uint32_t IDownloadRequestStartupManifest(bool image);
 bool IDownloadWriteProgram(uint32_t programFileId, bool image);
+// The installer's: the downloaded program, checked as an update is, installed as target.
+bool IDownloadInstallProgram(uint32_t programFileId, const char16_t* target, bool image);

@@ -29,9 +29,9 @@ void AddWord(std::string* bytes, uint32_t w) {
         bytes->push_back((char)(w >> (8 * i)));
 }
 
-std::vector<uint32_t> KnownManifestIds() {
+std::vector<uint32_t> KnownManifestIds(unsigned manifest = 0) {
     unsigned count = 0;
-    const uint32_t* ids = ConstManifestGet(0, &count);
+    const uint32_t* ids = ConstManifestGet(manifest, &count);
     std::vector<uint32_t> known;
     for (unsigned i = 0; i < count; ++i)
         if (!ConstFileIdIsPlaceholder(ids[i]))
@@ -224,6 +224,84 @@ TEST_F(DnHeadless, RequestsBatchWhileTheUiAsksAndPausedCancelableOnesWait) {
     // The refused request was kept and went out on resume.
     EXPECT_EQ(DownloadRequest(1, ids, 0), first + 6);
     DownloadDiscardRequests();
+}
+
+// The manifests for play replace the extra requests each time; while paused they wait and go
+// out again on resume. Task sequences show what was submitted.
+TEST_F(DnHeadless, TheManifestsForPlayAreTheExtraRequestsAndReplaceThem) {
+    WriteSettings(FileSrvStandIn::Settings(1, 1, {}, 300));
+    DownloadStartSelfUpdate(false, 0);
+    const uint32_t one = KnownManifestIds(1).empty() ? 0 : 1, two = KnownManifestIds(2).empty() ? 0 : 1;
+    const uint32_t id = 0x2001;
+    uint32_t next = DownloadRequest(1, &id, 0) + 1;
+    DownloadRequestManifests();
+    next += one + two;
+    EXPECT_EQ(DownloadRequest(1, &id, 0), next++);
+    DownloadRequestManifest();
+    next += one;
+    EXPECT_EQ(DownloadRequest(1, &id, 0), next++);
+    DownloadSetPaused(true);
+    DownloadRequestManifests();
+    EXPECT_EQ(DownloadRequest(1, &id, 0), next++) << "the extra requests wait";
+    DownloadSetPaused(false);
+    next += one + two;
+    EXPECT_EQ(DownloadRequest(1, &id, 0), next++) << "and went out on resume";
+    DownloadDiscardRequests();
+}
+
+int s_downloaded, s_finished, s_removed;
+void Downloaded() {
+    ++s_downloaded;
+}
+void Finished() {
+    ++s_finished;
+}
+void Removed() {
+    ++s_removed;
+}
+
+// With nothing requested a callback runs at once; else once the files are in (added twice,
+// it runs once), and the one for the end once the file client has finished everything.
+TEST_F(DnHeadless, CallbacksWaitForTheRequestedFiles) {
+    FileSrvStandIn srv({2});
+    srv.SetIds(ConstManifestGetProgramFileId(), DEP_TABLE_FILE_ID);
+    std::string table;
+    AddWord(&table, 0);
+    AddWord(&table, 0x2001 + VERSION_OFFSET);
+    AddWord(&table, 0x2001);
+    AddWord(&table, 0);
+    srv.SetFile(DEP_TABLE_FILE_ID, table);
+    srv.SetFile(0x2001 + VERSION_OFFSET, "requested");
+    srv.Hold(true);
+    WriteSettings(FileSrvStandIn::Settings(srv.Port(), srv.Port(), {{1, 2}}));
+    DownloadStartSelfUpdate(false, 0);
+    s_downloaded = s_finished = s_removed = 0;
+    DownloadCallWhenDone(Downloaded, false);
+    EXPECT_EQ(s_downloaded, 1);
+    const uint32_t id = 0x2001;
+    DownloadRequest(1, &id, 0);
+    EXPECT_TRUE(DownloadIsActive());
+    DownloadCallWhenDone(Downloaded, false);
+    DownloadCallWhenDone(Downloaded, false);
+    DownloadCallWhenDone(Finished, true);
+    DownloadCallWhenDone(Removed, false);
+    DownloadRemoveCallback(Removed);
+    DownloadProgress progress;
+    for (int i = 0; i < 20; ++i) {
+        DownloadGetProgress(&progress);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(s_downloaded, 1) << "held by the server";
+    srv.Hold(false);
+    for (int i = 0; i < 3000 && (s_downloaded < 2 || !s_finished); ++i) {
+        DownloadGetProgress(&progress);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(s_downloaded, 2);
+    EXPECT_EQ(s_finished, 1);
+    EXPECT_EQ(s_removed, 0);
+    EXPECT_FALSE(DownloadIsActive());
+    EXPECT_TRUE(FileArchiveHasFile(nullptr, 0x2001 + VERSION_OFFSET, 0));
 }
 
 TEST_F(DnHeadless, HostNamesThatResolveToNothingFailTheUpdate) {

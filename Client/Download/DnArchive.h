@@ -17,7 +17,16 @@ ExeFile* DnArchiveGetStaticInterface();  // null without a snapshot
 // the program's.
 void IDnArchiveSetFolder(const char16_t* folder);
 
-// "CDROM.ini", section "CDROM".
+// Copies the data archives of the installation discs into the data archive, disc by disc,
+// prompting for each; only when the installation names a disc folder (true at once when it
+// names none). False when the user gave up.
+bool DnArchiveInstallFromDisc();
+// The disc window's bar: the part of the series copied, from the disc's share of it, never
+// above 100 whatever sizes the description gives.
+unsigned IDnArchiveDiscPercent(uint64_t sectionStart, uint64_t done, uint64_t total, uint64_t discBytes,
+                               uint64_t seriesBytes);
+
+// "CDROM.ini", section "CDROM", beside the disc folder.
 struct DnDiscInfo {
     uint32_t discBytes;    // this disc's archive
     uint32_t seriesBytes;  // the whole series

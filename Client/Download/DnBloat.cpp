@@ -4,6 +4,8 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Services/Riff.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Map/MapFile.h"
+#include "Engine/Model/MdlBloat.h"
 #include "Net/FileCli/FcArchive.h"
 
 #include <string.h>
@@ -50,14 +52,19 @@ bool DnBloatFile(uint32_t fileId, uint32_t bytes, const void* data, bool* failed
             // All at once: a texture expands in one call wherever it runs.
             ok = GrImageBloatTexture(bytes, data, out, nullptr) != 0;
             break;
-        // Stored as shipped until the map and model subsystems expand them.
         case DNBLOAT_TYPE_MAP:
+            ok = MapBloatForDownload(fileId, bytes, data, nullptr, nullptr, nullptr) != 0;
+            break;
         case DNBLOAT_TYPE_MODEL:
         case DNBLOAT_TYPE_MODEL_ALT:
+            ok = ModelFileBloat(fileId, bytes, data, state) != 0;
+            if (state && *state)
+                return false;  // the rest on the next call
+            break;
         case DNBLOAT_TYPE_TERRAIN_TEXTURE:
-            if (state)
-                *state = nullptr;
-            return true;
+            // Always taken as expanded: the file is kept when nothing came out.
+            MapBloatTerrainTexture(bytes, data, out);
+            break;
         // The data come from a server: a file no client may store fails, the program goes on.
         case DNBLOAT_TYPE_SERVER_MAP:
             LogWrite(LOG_TYPE_ERROR, "File %#x: a server map cannot be stored", fileId);

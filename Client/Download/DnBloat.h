@@ -1,9 +1,10 @@
 #pragma once
 // The expansion (bloat) of downloaded data files from their shipped form into the form the
 // game reads, by file type; the file client's archive side calls it through the procedures
-// DnBloatInstall registers. Textures expand here; maps, models and terrain textures are
-// stored as they arrive until their subsystems exist. Files come from the server: a type
-// this client cannot store fails its expansion with a logged reason, never the program.
+// DnBloatInstall registers. Textures expand into the stored file; models and maps write their
+// expanded streams beside it (Engine/Model/MdlBloat.h, Engine/Map/MapFile.h). Files come from
+// the server: a type this client cannot store fails its expansion with a logged reason, and
+// the archive side fetches it again a bounded number of times, never stopping the program.
 
 #include "Base/Rtl/Array.h"
 

@@ -7,6 +7,9 @@
 #include "Engine/Gr/Img/ImgCalc.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Gr/Img/ImgMtex.h"
+#include "Engine/Map/MapFile.h"
+#include "Engine/Map/Services/MapPath.h"
+#include "Base/Services/Riff.h"
 #include "Net/FileCli/FcApi.h"
 #include "Net/FileCli/FcArchive.h"
 #include "Tests/Support/FileSrvStandIn.h"
@@ -90,6 +93,7 @@ TEST(DnBloat, FilesThatCannotBeExpandedFailAndTheProgramGoesOn) {
         {std::string((const char*)texture.Ptr(), 20), "a texture cut short"},
         {Container(1), "a server map"},
         {Container(6), "a container of no file type"},
+        {Container(3), "a map without its header"},
     };
     for (const auto& c : cases) {
         TArray<uint8_t> out;
@@ -101,7 +105,7 @@ TEST(DnBloat, FilesThatCannotBeExpandedFailAndTheProgramGoesOn) {
 }
 
 TEST(DnBloat, OtherFilesAreStoredAsTheyCame) {
-    for (const std::string& data : {std::string("plain bytes"), Container(8), Container(3), Container(2),
+    for (const std::string& data : {std::string("plain bytes"), Container(8), Container(2),
                                     std::string("MTTX") + std::string(40, '\1')}) {
         TArray<uint8_t> out;
         bool failed = true;
@@ -163,9 +167,9 @@ protected:
         }
         return FileCliGetTaskState(sequence);
     }
-    std::string Read(uint32_t id) {
+    std::string Read(uint32_t id, unsigned stream = 0) {
         std::string out;
-        if (HFile file = FileOpenArchiveId(m_archive, id, 0, FILE_OPEN_READ, nullptr)) {
+        if (HFile file = FileOpenArchiveId(m_archive, id, stream, FILE_OPEN_READ, nullptr)) {
             uint32_t bytes = 0;
             void* data = FileReadAll(file, &bytes);
             out.assign((const char*)data, bytes);
@@ -198,6 +202,51 @@ TEST_F(DnBloatInstalled, ItExpandsWhatTheFileClientDownloads) {
     EXPECT_TRUE(ImgMtexProbe(stored.data(), stored.size(), &format, &dims, &levels));
     EXPECT_EQ(levels, 7u);
     EXPECT_EQ(Read(0x2002), "plain bytes");
+}
+
+std::string Riff(unsigned type, const std::vector<std::pair<uint32_t, std::string>>& chunks) {
+    HRiff riff = RiffCreate(type);
+    for (const auto& [id, bytes] : chunks) {
+        TArray<uint8_t>* out = RiffWriteChunkBegin(riff, id);
+        out->Add((const uint8_t*)bytes.data(), (unsigned)bytes.size());
+        RiffWriteChunkEnd(riff, id);
+    }
+    TArray<uint8_t> file;
+    RiffSave(riff, &file);
+    HandleClose(riff);
+    return std::string((const char*)file.Ptr(), file.Count());
+}
+
+// A model keeps its packed copy and gets its expanded and collision streams.
+TEST_F(DnBloatInstalled, ADownloadedModelGetsItsExpandedStreams) {
+    std::string model = Riff(2, {{3003, Words({1}) + "cameras"}});
+    FileSrvStandIn srv({2});
+    srv.SetIds(0x9001, 0x9000);
+    srv.SetFile(0x9000, Words({0, 0x10002, 0x2002, 0}));
+    srv.SetFile(0x10002, model);
+    Start(srv);
+    const uint32_t base = 0x2002;
+    EXPECT_EQ(WaitWhileRunning(FileCliAddTask(&base, 1, 1)), FILECLI_STATE_DONE);
+    EXPECT_EQ(Read(0x2002), model);
+    EXPECT_NE(Read(0x10002, 2).find("cameras"), std::string::npos);
+    EXPECT_FALSE(Read(0x10002, 11).empty());
+}
+
+// Maps expand on the client's event context, where the archive side hands them over: the
+// downloaded copy stays as it came and the bloated one goes to stream 1.
+TEST_F(DnBloatInstalled, AMapIsBloatedIntoItsStreamOne) {
+    std::string map = Riff(3, {{MapChunkId(MAP_COMPONENT_HEADER, MAP_CHUNK_TYPE_DATA, MAP_STAGE_STRIP),
+                                Words({MAP_HEADER_SIGNATURE, MAP_HEADER_VERSION})}});
+    TArray<uint8_t> out;
+    bool failed = true;
+    void* state = nullptr;
+    EXPECT_TRUE(DnBloatFile(0x10001, (uint32_t)map.size(), map.data(), &failed, &out, &state));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(out.Count(), 0u);
+    std::string bloated = Read(0x10001, 1);
+    EXPECT_EQ(RiffDataGetType((uint32_t)bloated.size(), bloated.data()), 3u);
+    EXPECT_NE(bloated.find(Words({MapChunkId(MAP_COMPONENT_HEADER, MAP_CHUNK_TYPE_DATA, MAP_STAGE_BLOAT)})),
+              std::string::npos);
 }
 
 // A file the server keeps sending in a form this client cannot store is fetched a bounded

@@ -1,5 +1,5 @@
 #include "Client/Main/Main.h"
 
 int main(int argc, char** argv) {
-    return MainRun(argc, argv);
+    return ProgramMain(argc, argv);
 }

@@ -33,7 +33,9 @@ void FrameUnregisterMessage(uint32_t msgId, FrameMessageProc proc, void* user) {
     }
 }
 
-static void Send(uint32_t msgId, uintptr_t param1, uintptr_t param2) {
+void IFrameMessageSendReceivers(uint32_t msgId, uintptr_t param1, uintptr_t param2) {
+    if (s_receivers.empty())
+        return;
     // A copy: a receiver may register or unregister while it runs.
     std::vector<FrameReceiver> receivers = s_receivers;
     for (const FrameReceiver& r : receivers) {
@@ -42,16 +44,11 @@ static void Send(uint32_t msgId, uintptr_t param1, uintptr_t param2) {
     }
 }
 
-void FrameBroadcastMessage(uint32_t msgId, uintptr_t param1, uintptr_t param2) {
-    ASSERT(msgId >= FRAME_MSG_EX);
-    Send(msgId, param1, param2);
-}
-
 void FrameSetKeyRemapTable(unsigned count, const uint32_t* table) {
     ASSERT(count == arrsize(s_remapTable));
     ASSERT(table);
     memcpy(s_remapTable, table, sizeof(s_remapTable));
-    Send(FRAME_MSG_KEY_MAPPING_CHANGED, 0, 0);
+    IFrameBroadcast(FRAME_MSG_KEY_REMAP, 0, 0);
 }
 
 const uint32_t* FrameGetKeyRemapTable() {

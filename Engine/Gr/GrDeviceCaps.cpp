@@ -2,15 +2,13 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 
-uint32_t GrDeviceGetMetric(HGrDevice, unsigned) {
-    // No device answers yet.
-    return 0;
-}
-
 bool GrDeviceProbeInterface(uint32_t* flags, uint64_t* memory) {
     ASSERT(flags);
     ASSERT(memory);
-    *flags = 0;
-    *memory = 0;
-    return false;
+    uint32_t videoMemory = 0;
+    bool found = GrDeviceProbeInterface(0, 0, 0, nullptr, flags, &videoMemory);
+    *memory = found ? videoMemory : 0;
+    if (!found)
+        *flags = 0;
+    return found;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the graphics device and the adapter report of their capabilities, for the hardware
-// defaults of the preferences. No device or adapter description exists yet: the default
-// device is absent and the probe finds no adapter, so callers take their lowest settings.
+// defaults of the preferences: the default device's metrics when one exists, else a probe
+// of the chosen interface's first adapter.
 
 #include "Engine/Gr/GrDevice.h"
 
@@ -20,8 +20,5 @@ enum : uint32_t {
     GR_CAPS_2000000 = 0x2000000,
 };
 
-bool GrDeviceExists();
-// 0 for a device that does not exist or a metric it does not know.
-uint32_t GrDeviceGetMetric(HGrDevice device, unsigned metric);
 // False, with both outputs 0, when no adapter can be described.
 bool GrDeviceProbeInterface(uint32_t* flags, uint64_t* memory);

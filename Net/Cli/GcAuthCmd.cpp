@@ -655,7 +655,7 @@ bool GcAuthOnConnEvent(unsigned code, NtSocket* sock, unsigned bytes, const void
             link->flags = GC_LINK_FLAG_PENDING;
             ++s_pendingLinks;
             link->conn = MsgConnCreate(sock, GC_PROTOCOL_AUTH, GcAuthOnLinkUp, MSGCONN_KEY_BLOCK_BYTES,
-                                       MSGCONN_KEY_BLOCK_DEFAULT, sizeof(up.entropy), up.entropy);
+                                       MsgConnGetKeyBlock(), sizeof(up.entropy), up.entropy);
             ASSERT(link->conn);
             s_links.push_back(link);
             *linkSlot = (uintptr_t)link;

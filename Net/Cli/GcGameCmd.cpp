@@ -135,7 +135,7 @@ bool GcGameOnConnEvent(unsigned code, NtSocket* sock, unsigned bytes, const void
             memcpy(&up, data, sizeof(up));
             s_connId = up.connId;
             s_conn = MsgConnCreate(sock, GC_PROTOCOL_GAME, GcGameOnLinkUp, MSGCONN_KEY_BLOCK_BYTES,
-                                   MSGCONN_KEY_BLOCK_DEFAULT, sizeof(up.entropy), up.entropy);
+                                   MsgConnGetKeyBlock(), sizeof(up.entropy), up.entropy);
             ASSERT(s_conn);
             return true;
         }

@@ -14,3 +14,38 @@ const uint8_t MSGCONN_KEY_BLOCK_DEFAULT[MSGCONN_KEY_BLOCK_BYTES] = {
     0x12, 0xe6, 0x0f, 0xf5, 0x0f, 0xb4, 0x39, 0x3e, 0xe5, 0x79, 0xc2, 0xe2,
     0x1c, 0xf0, 0x99, 0x5d,
 };
+
+static uint8_t s_setBlock[MSGCONN_KEY_BLOCK_BYTES];
+static const uint8_t* s_block = MSGCONN_KEY_BLOCK_DEFAULT;
+
+const uint8_t* MsgConnGetKeyBlock() {
+    return s_block;
+}
+
+void MsgConnSetKeyBlock(const uint8_t block[MSGCONN_KEY_BLOCK_BYTES]) {
+    for (unsigned i = 0; i < MSGCONN_KEY_BLOCK_BYTES; ++i)
+        s_setBlock[i] = block[i];
+    s_block = s_setBlock;
+}
+
+static uint32_t LoadWord(const uint8_t* p) {
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+bool MsgConnKeyBlockIsValid(const uint8_t block[MSGCONN_KEY_BLOCK_BYTES]) {
+    constexpr unsigned NUMBER_BYTES = 64;
+    const uint8_t* modulus = block + 8;
+    const uint8_t* serverValue = modulus + NUMBER_BYTES;
+    if (LoadWord(block) != MSGCONN_KEY_BLOCK_VERSION || LoadWord(block + 4) < 2 || !(modulus[0] & 1))
+        return false;
+    // 0 < server value < modulus, both little-endian: compare from the top byte down.
+    bool nonZero = false;
+    for (unsigned i = 0; i < NUMBER_BYTES; ++i)
+        nonZero |= serverValue[i] != 0;
+    if (!nonZero)
+        return false;
+    for (unsigned i = NUMBER_BYTES; i-- > 0;)
+        if (serverValue[i] != modulus[i])
+            return serverValue[i] < modulus[i];
+    return false;
+}

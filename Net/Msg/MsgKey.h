@@ -10,3 +10,11 @@ constexpr unsigned MSGCONN_KEY_BLOCK_BYTES = 136;
 constexpr uint32_t MSGCONN_KEY_BLOCK_VERSION = 1;
 
 extern const uint8_t MSGCONN_KEY_BLOCK_DEFAULT[MSGCONN_KEY_BLOCK_BYTES];
+
+// The block new connections use: the built-in one until start-up sets another from a
+// setting. Set before the first connection; the block is copied.
+const uint8_t* MsgConnGetKeyBlock();
+void MsgConnSetKeyBlock(const uint8_t block[MSGCONN_KEY_BLOCK_BYTES]);
+// Version 1, a generator of 2 or more, an odd modulus and a server value between 1 and the
+// modulus.
+bool MsgConnKeyBlockIsValid(const uint8_t block[MSGCONN_KEY_BLOCK_BYTES]);

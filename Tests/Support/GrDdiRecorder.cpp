@@ -44,6 +44,15 @@ std::vector<uint32_t> CGrDdiRecorder::Types() const {
     return types;
 }
 
+std::vector<GrDdiRecord> CGrDdiRecorder::OfType(uint32_t type) const {
+    std::vector<GrDdiRecord> found;
+    for (const GrDdiCall& call : m_calls)
+        for (const GrDdiRecord& record : call.records)
+            if (record.type == type)
+                found.push_back(record);
+    return found;
+}
+
 uint32_t CGrDdiRecorder::Entry(unsigned slot, uint32_t deviceId, uint32_t bytes, const void* buffer) {
     CGrDdiRecorder* self = s_recorders[slot];
     // The call is kept before the records run so that callbacks may flush again.
@@ -76,6 +85,8 @@ uint32_t CGrDdiRecorder::Entry(unsigned slot, uint32_t deviceId, uint32_t bytes,
             result = scripted.front();
             scripted.pop_front();
         }
+        if (header.type == DDI_CMD_CREATE_CONTEXT && advance >= sizeof(DdiCmdCreateContext))
+            self->m_services = DdiRead<DdiCmdCreateContext>(data + offset).services;
         self->m_calls[callIndex].records.push_back(record);
         if (self->m_onRecord)
             self->m_onRecord(deviceId, record);

@@ -48,9 +48,14 @@ public:
     std::function<void(uint32_t deviceId, const GrDdiRecord& record)> m_onRecord;
 
     std::vector<GrDdiCall> m_calls;
+    // The services table of the latest DDI_CMD_CREATE_CONTEXT, for callbacks that answer
+    // as a driver does.
+    const IGrDdiServices* m_services = nullptr;
     // Every record of every call, in order.
     std::vector<GrDdiRecord> Records() const;
     std::vector<uint32_t> Types() const;
+    // The records of one type, in order.
+    std::vector<GrDdiRecord> OfType(uint32_t type) const;
     void Clear() { m_calls.clear(); }
 
 private:

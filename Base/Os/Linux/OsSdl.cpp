@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <stdlib.h>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -36,6 +37,13 @@ static bool StartSdl() {
     }
     s_started = true;
     return true;
+}
+
+bool OsSdlHasDisplay() {
+    const char* x11 = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    const char* driver = getenv("SDL_VIDEODRIVER");
+    return (x11 && x11[0]) || (wayland && wayland[0]) || (driver && driver[0]);
 }
 
 bool OsSdlAcquire() {

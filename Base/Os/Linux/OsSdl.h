@@ -5,6 +5,11 @@
 // is done, so the next phase can take it on its own thread. Which thread holds it is
 // checked, never assumed.
 
+// True when a display is named (X11 or Wayland), or a video driver is asked for by name
+// (SDL_VIDEODRIVER): a window shown there is meant to be seen. Without either SDL still
+// starts, on its off-screen driver, where no user would see a window.
+bool OsSdlHasDisplay();
+
 // Makes the calling thread SDL's holder, waiting while another thread holds it. The first
 // take starts SDL (video, events, timers, game controllers). False, and nothing held,
 // when SDL cannot start (no display); a later take tries again.

@@ -40,6 +40,11 @@ TEST(ConstTxtEmb, EnglishTextsAreTheGivenOnes) {
         {36, "Tarnwold Web Site"},
         {37, "Tarnwold Support Web Site"},
         {41, "Uninstall Successful"},
+        {44, "A serious error has occurred that prevents the program from continuing to run; however, your help "
+             "can help prevent this error from occurring in the future by reporting the error to Mossgate. Please "
+             "press the send button to report this error."},
+        {45, "Your assistance in tracking this error is greatly appreciated, and your email address will not be "
+             "used for any purpose other than in relation to this error report."},
         {71, "&View results"},
     };
     for (const Case& c : cases)

@@ -1,7 +1,9 @@
 #include "Base/Os/Linux/Install/InFolder.h"
 
+#include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Os/Linux/Exe/OsPath.h"
 #include "Base/Os/Linux/Install/InInstall.h"
+#include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/StrConv.h"
 #include "Base/Rtl/StrFormat.h"
@@ -144,6 +146,17 @@ bool InFolderValidate(unsigned chars, char16_t* path, unsigned messageChars, cha
         return false;
     }
     return IInFolderCheckSpace(OsDiskFreeSpace(path), messageChars, message);
+}
+
+void InGetUserDataPath(char16_t* out, unsigned chars) {
+    char16_t* userDataPath = out;
+    ASSERT(userDataPath);
+    ASSERT(chars);
+    out[0] = 0;
+    char16_t base[MAX_PATH];
+    const char16_t* name = IInStrGetLocalizedGameName();
+    if (GetPersonalDir(base, MAX_PATH))
+        StrPrintf(out, chars, u"%s\\%s", base, name[0] ? name : ProductGetName());
 }
 
 static bool IsSetupName(const char16_t* name) {

@@ -10,6 +10,11 @@ void OsSetUserDataFolder(const char16_t* path);
 // Allocates nothing and takes no lock, so a signal handler may call it.
 void OsGetUserDataFolder(unsigned chars, char16_t* dest);
 
+// The folder for the program's user data at start-up: the user's data folder with the
+// product's name (the installer's, in the user's language, once its strings are set). Empty
+// when the data folder cannot be had. A null out or zero chars is the caller's mistake.
+void InGetUserDataPath(char16_t* out, unsigned chars);
+
 // The installation folder, for the installer (Base/Os/Linux/Install/InInstall.h).
 
 // The installed program's folder; else the program's own folder unless the program is the

@@ -1,0 +1,3 @@
+#include "Base/Rtl/NoOp.h"
+
+void NoOpFunction(...) {}

@@ -1,0 +1,5 @@
+#include "Engine/Frame/FrNonclient.h"
+
+#include "Engine/Frame/FrFrame.h"
+
+void IFrameNonclientDestroy(Frame*) {}

@@ -1,0 +1,7 @@
+#include "Engine/Frame/FrTimer.h"
+
+#include "Engine/Frame/FrFrame.h"
+
+void IFrameTimerInit(Frame*) {}
+
+void IFrameTimerRelease(Frame*) {}

@@ -1,0 +1,80 @@
+#pragma once
+// The per-device record every Direct3D 9 handler works on, one per device id, made by
+// DDI_CMD_CREATE_CONTEXT and freed after DDI_CMD_DESTROY_CONTEXT (Dx9Entry.h). Fields are
+// grouped by the module that owns them; a new context is zero-filled, then set up by the
+// device module (Dx9Device.h).
+
+#include "Engine/Gr/Dx9/Dx9Adapter.h"
+#include "Engine/Gr/GrDdiServices.h"
+#include "Platform/D3d9/D3d9.h"
+
+#include <stdint.h>
+
+class Win32Window;
+class CDx9PerfHud;
+
+struct Dx9Context {
+    // identity
+    uint32_t devIndex;
+    Dx9Adapter adapter;
+
+    // device (Dx9Device.h)
+    IDirect3DDevice9* device;
+    uint32_t devLost;
+    uint32_t needsRestore;
+    uint32_t inScene;
+    uint32_t devMode;
+    Win32Window* devWindow;
+    int windowMonitor;
+    RECT windowRect;
+    D3DDISPLAYMODE desktopMode;
+    D3DDISPLAYMODE displayMode;
+    D3DSURFACE_DESC backBufferDesc;
+    D3DPRESENT_PARAMETERS presentParams;
+    uint32_t depthFormat;
+    uint32_t stencilAvailable;
+    uint32_t softwareVertexProcessing;
+    uint32_t multiSampleType;
+    uint32_t multiSampleQuality;
+    uint32_t minFrameMs;
+    uint32_t vidMemBudget;
+    uint32_t maxSkinGroups;
+    uint32_t shaderQuality;
+    uint32_t trilinearOption;
+    uint32_t deferredChanges;
+    uint32_t frameNumber;  // starts at 1 and skips 0
+
+    // frame state (Dx9Frame.h)
+    uint32_t clipPlaneCount;
+    uint32_t clipPlaneStored;
+    float clipPlaneList[16][4];
+    uint32_t clipFrustumId;
+    uint32_t cursorTextureId;
+    int32_t cursorHotSpot[2];
+    uint32_t devRenderTarget;
+    uint32_t depthDisabled;
+    float viewportFractions[4];  // x0, y0, x1, y1
+    IDirect3DSurface9* backBufferSurface;
+    IDirect3DSurface9* backBufferDepthSurface;
+    uint64_t lastPresentTime;
+    uint32_t usedTextureBytes;
+
+    // buffers (Dx9Buffer.h)
+    uint32_t bufferAllocatorLive;
+
+    // vertex declarations (Dx9Decl.h)
+    uint32_t declCacheLive;
+
+    // textures (Dx9Texture.h)
+    uint32_t texLevelSkip;
+    uint32_t texFormatsProbed;
+
+    // drawing and shaders (Dx9Draw.h, Dx9Shader.h, Dx9PerfHud.h)
+    uint32_t drawInBatch;
+    uint32_t drawStateValid;
+    uint32_t shaderStateValid;
+    CDx9PerfHud* perfHud;
+};
+
+// The services table copied from the latest context creation; shared by every context.
+const IGrDdiServices& Dx9Services();

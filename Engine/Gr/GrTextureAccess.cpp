@@ -1,0 +1,153 @@
+#include "Engine/Gr/GrTextureAccess.h"
+
+#include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Engine/Gr/GrId.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/Img/ImgBlt.h"
+#include "Engine/Gr/Img/ImgBltRect.h"
+#include "Engine/Gr/Img/ImgFmt.h"
+
+#include <string.h>
+
+#define GRTA_CHECK(expr, text) ((expr) ? (void)0 : AssertFail(text, ASSERT_FILE, __LINE__))
+
+// Attempts 1, 2, ... of each format; 27 ends a chain.
+static const uint8_t s_fallback[GR_FORMATS][10] = {
+    {2, 24, 27},                             // ARGB 8888
+    {5, 6, 3, 2, 4, 0, 25, 24, 27},          // XRGB 8888
+    {0, 24, 27},                             // ARGB 4444
+    {2, 0, 24, 27},                          // ARGB 1555
+    {0, 5, 6, 3, 2, 25, 24, 27},             // RGB 888
+    {6, 3, 2, 4, 1, 0, 25, 24, 27},          // RGB 565
+    {3, 5, 2, 4, 1, 0, 25, 24, 27},          // RGB 555
+    {5, 6, 3, 2, 4, 1, 0, 25, 24, 27},       // R 32F
+    {8, 2, 0, 24, 27},                       // AL 88
+    {8, 2, 0, 24, 27},                       // AL 44
+    {8, 2, 0, 24, 27},                       // AL 8
+    {8, 5, 6, 3, 2, 4, 1, 0, 25, 24},        // L 8, ended by the array's end
+    {2, 0, 24, 27},                          // A 8
+    {3, 2, 0, 24, 27},                       // P 8
+    {26, 27},                                // VU 88
+    {17, 3, 2, 0, 24, 27},                   // DXT1
+    {2, 0, 24, 27},                          // DXT2
+    {2, 0, 24, 27},                          // DXT3
+    {2, 0, 24, 27},                          // DXT4
+    {2, 0, 24, 27},                          // DXT5
+    {19, 2, 0, 24, 27},                      // DXTA
+    {5, 6, 3, 2, 4, 1, 0, 25, 24, 27},       // DXTL
+    {5, 6, 3, 2, 4, 1, 0, 24, 27},           // DXTN
+    {5, 6, 3, 2, 4, 1, 0, 25, 24, 27},       // INTZ
+    {2, 0, 24, 27},                          // ABGR 8888
+    {5, 6, 3, 2, 4, 1, 0, 25, 24, 27},       // BGR 888
+    {27},                                    // UV 88
+};
+
+// The transparent DXT1 block a texture without pixels is drawn from.
+static const uint8_t s_transparentBlock[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+uint32_t IGrTextureGetFallbackFormat(uint32_t format, uint32_t attempt) {
+    if (format >= GR_FORMATS)
+        return GR_FORMATS;
+    if (!attempt)
+        return format;
+    for (uint32_t i = 0; i < sizeof(s_fallback[0]); ++i) {
+        if (s_fallback[format][i] == GR_FORMATS)
+            return GR_FORMATS;
+        if (i + 1 == attempt)
+            return s_fallback[format][i];
+    }
+    return GR_FORMATS;
+}
+
+static CGrIdObject* GetTexture(uint32_t textureId) {
+    return IGrIdGetObject(DDI_ID_TEXTURE, textureId);
+}
+
+// Two-dimensional data, or null for a cube texture.
+static CIGrTexture2dData* As2d(CGrIdObject* object) {
+    return dynamic_cast<CIGrTexture2dData*>(object);
+}
+
+static uint32_t LevelSide(uint32_t side, uint32_t level) {
+    uint32_t s = level < 32 ? side >> level : 0;
+    return s ? s : 1;
+}
+
+// The placeholder of a level: at most 4 x 4 of the transparent block.
+static void BltPlaceholder(void* dest, uint32_t destFormat, uint32_t destPitch, uint32_t width, uint32_t height) {
+    const void* source = s_transparentBlock;
+    Coord2u dims = {width < 4 ? width : 4, height < 4 ? height : 4};
+    unsigned pitch = destPitch;
+    ImgBltLevels(&dest, nullptr, destFormat, &pitch, &source, nullptr, GR_FORMAT_DXT1, nullptr, dims, 1, 0, nullptr);
+}
+
+void IGrTextureTransferDone(uint32_t textureId) {
+    // The memory copy stays until the texture files can bring it back after a device loss.
+    GetTexture(textureId);
+}
+
+void DdiTextureBlt(uint32_t textureId, void* dest, uint32_t destFormat, uint32_t destPitch, uint32_t level) {
+    CIGrTexture2dData* data = As2d(GetTexture(textureId));
+    GRTA_CHECK(data, "data.GetType() == DDI_TEXTURE_2D");
+    uint32_t width = LevelSide(data->m_dims[0], level), height = LevelSide(data->m_dims[1], level);
+    if (!data->m_bits) {
+        BltPlaceholder(dest, destFormat, destPitch, width, height);
+        return;
+    }
+    GRTA_CHECK(level < data->m_levels, "level < m_levels");
+    const void* source = ((void* const*)data->m_bits)[level];
+    unsigned pitch = destPitch;
+    ImgBltLevels(&dest, nullptr, destFormat, &pitch, &source, nullptr, data->m_format, nullptr,
+                 Coord2u{width, height}, 1, 0, nullptr);
+}
+
+void IGrTextureBltRect(uint32_t textureId, void* const* dest, uint32_t destFormat, const uint32_t destPos[2],
+                       const uint32_t destDims[2], const uint32_t* destPitches, const uint32_t sourceRect[4],
+                       uint32_t levels) {
+    if (!IGrTextureExistsUntracked(textureId))
+        return;
+    CIGrTexture2dData* data = As2d(GetTexture(textureId));
+    GRTA_CHECK(data, "data.GetType() == DDI_TEXTURE_2D");
+    GRTA_CHECK(!(data->m_flags & DDI_TEXTURE_RENDER_TARGET), "!(m_flags & DDI_TEXTURE_RENDER_TARGET)");
+    if (!data->m_bits)
+        return;
+    GRTA_CHECK(levels <= data->m_levels, "levels <= m_levels");
+    ImgRect rect = {sourceRect[0], sourceRect[1], sourceRect[2], sourceRect[3]};
+    ImgBltRect(dest, nullptr, destFormat, Coord2u{destPos[0], destPos[1]}, Coord2u{destDims[0], destDims[1]},
+               destPitches, (const void* const*)data->m_bits, nullptr, data->m_format, rect,
+               Coord2u{data->m_dims[0], data->m_dims[1]}, nullptr, levels, 0, nullptr);
+}
+
+void DdiTextureCubeBlt(uint32_t textureId, uint32_t, void*, uint32_t, uint32_t, uint32_t) {
+    // Cube data comes with the cube texture files; every texture so far is two-dimensional.
+    GRTA_CHECK(!As2d(GetTexture(textureId)), "data.GetType() == DDI_TEXTURE_CUBE");
+}
+
+void IGrTextureGetDesc(uint32_t textureId, uint32_t dims[2], uint32_t* levels, uint32_t* flags) {
+    CIGrTexture2dData* data = As2d(GetTexture(textureId));
+    GRTA_CHECK(data, "data.GetType() == DDI_TEXTURE_2D");
+    dims[0] = data->m_dims[0];
+    dims[1] = data->m_dims[1];
+    *levels = data->m_levels;
+    *flags = data->m_flags;
+}
+
+uint32_t IGrTextureGetFormat(uint32_t textureId, uint32_t attempt, uint32_t* format, uint32_t* bitsPerPixel) {
+    CIGrTexture2dData* data = As2d(GetTexture(textureId));
+    GRTA_CHECK(data, "data.GetType() == DDI_TEXTURE_2D");
+    *format = IGrTextureGetFallbackFormat(data->m_format, attempt);
+    if (*format == GR_FORMATS) {
+        *bitsPerPixel = 0;
+        return 0;
+    }
+    *bitsPerPixel = ImgFmtGetBitCount(*format);
+    return 1;
+}
+
+uint32_t IGrTextureIdGetType(uint32_t textureId) {
+    return As2d(GetTexture(textureId)) ? DDI_TEXTURE_2D : DDI_TEXTURE_CUBE;
+}
+
+uint32_t IGrTextureExistsUntracked(uint32_t) {
+    return 0;
+}

@@ -1,0 +1,215 @@
+#include "Engine/Map/MapFile.h"
+
+#include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Base/Rtl/File.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Services/Riff.h"
+#include "Engine/Map/Services/MapPath.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+class LogLines {
+public:
+    LogLines() : m_queue(LogQueueCreate(0)) {}
+    ~LogLines() { LogQueueDestroy(m_queue); }
+    std::vector<std::string> Errors() {
+        std::vector<std::string> lines;
+        int severity;
+        while (const char16_t* text = LogQueueRead(m_queue, &severity)) {
+            std::string narrow;
+            for (; *text; ++text)
+                narrow += *text < 128 ? (char)*text : '?';
+            if (severity == LOG_TYPE_ERROR)
+                lines.push_back(narrow);
+        }
+        return lines;
+    }
+
+private:
+    LogQueue* m_queue;
+};
+
+std::string Word(uint32_t w) {
+    return std::string{(char)w, (char)(w >> 8), (char)(w >> 16), (char)(w >> 24)};
+}
+
+std::string Header(uint32_t version = MAP_HEADER_VERSION) {
+    return Word(MAP_HEADER_SIGNATURE) + Word(version);
+}
+
+std::string Dependencies(const std::u16string& names) {
+    std::string bytes = Word(MAP_PATH_SIGNATURE) + '\1';
+    for (char16_t c : names) {
+        bytes.push_back((char)c);
+        bytes.push_back((char)(c >> 8));
+    }
+    return bytes;
+}
+
+using Chunks = std::map<uint32_t, std::string>;
+
+std::string Container(unsigned type, const Chunks& chunks) {
+    HRiff riff = RiffCreate(type);
+    for (const auto& [id, bytes] : chunks) {
+        TArray<uint8_t>* out = RiffWriteChunkBegin(riff, id);
+        out->Add((const uint8_t*)bytes.data(), (unsigned)bytes.size());
+        RiffWriteChunkEnd(riff, id);
+    }
+    TArray<uint8_t> file;
+    RiffSave(riff, &file);
+    HandleClose(riff);
+    return std::string((const char*)file.Ptr(), file.Count());
+}
+
+Chunks Read(const TArray<uint8_t>& file) {
+    Chunks chunks;
+    HRiff riff = RiffOpen(0, file.Count(), file.Ptr());
+    EXPECT_TRUE(riff);
+    if (!riff)
+        return chunks;
+    for (uint32_t stage = 0; stage < MAP_STAGES; ++stage)
+        for (uint32_t type = 0; type < 2; ++type)
+            for (uint32_t component = 0; component < MAP_COMPONENTS; ++component) {
+                uint32_t id = MapChunkId(component, type, stage), bytes = 0;
+                if (const void* data = RiffReadChunk(riff, id, &bytes)) {
+                    chunks[id] = std::string((const char*)data, bytes);
+                    RiffReleaseChunk(riff, id);
+                }
+            }
+    HandleClose(riff);
+    return chunks;
+}
+
+uint32_t Strip(unsigned component, unsigned type = MAP_CHUNK_TYPE_DATA) {
+    return MapChunkId(component, type, MAP_STAGE_STRIP);
+}
+uint32_t Bloat(unsigned component, unsigned type = MAP_CHUNK_TYPE_DATA) {
+    return MapChunkId(component, type, MAP_STAGE_BLOAT);
+}
+
+int Convert(const std::string& file, TArray<uint8_t>* out) {
+    MsProgress progress(nullptr, nullptr);
+    return MapDataConvert(u"Test.map", (uint32_t)file.size(), file.data(), MAP_TYPE_CLIENT, MAP_STAGE_BLOAT,
+                          &progress, out);
+}
+
+TEST(MapFile, ChunkIdsCarryComponentTypeAndStage) {
+    EXPECT_EQ(MapChunkId(MAP_COMPONENT_TERRAIN, MAP_CHUNK_TYPE_DEPENDENCIES, MAP_STAGE_BLOAT), 0x21000002u);
+    EXPECT_EQ(MapChunkId(MAP_COMPONENT_HEADER, MAP_CHUNK_TYPE_DATA, MAP_STAGE_STRIP), 0x10000000u);
+    EXPECT_STREQ(MapComponentName(MAP_COMPONENT_PATH_ENGINE), "PathEngine");
+}
+
+// Every chunk moves to the Bloated stage: with its bytes where no component bloats it yet,
+// its dependency list written again; components the file lacks get no chunk.
+TEST(MapFile, AConversionCarriesEachChunkIntoTheBloatedStage) {
+    const std::u16string names(u"Tex\0Model\0", 10);
+    std::string file = Container(3, {
+                                        {Strip(MAP_COMPONENT_HEADER), Header()},
+                                        {Strip(MAP_COMPONENT_MAP_PARAMETERS), "parameters"},
+                                        {Strip(MAP_COMPONENT_TERRAIN), "terrain"},
+                                        {Strip(MAP_COMPONENT_TERRAIN, MAP_CHUNK_TYPE_DEPENDENCIES), Dependencies(names)},
+                                        {Strip(MAP_COMPONENT_SOUND, MAP_CHUNK_TYPE_DEPENDENCIES), Dependencies(std::u16string(u"Snd\0", 4))},
+                                        {Strip(MAP_COMPONENT_COLLISION), "collision"},
+                                    });
+    TArray<uint8_t> out;
+    ASSERT_EQ(Convert(file, &out), 1);
+    EXPECT_EQ(RiffDataGetType(out.Count(), out.Ptr()), 3u);
+    Chunks want = {
+        {Bloat(MAP_COMPONENT_HEADER), Header()},
+        {Bloat(MAP_COMPONENT_MAP_PARAMETERS), "parameters"},
+        {Bloat(MAP_COMPONENT_TERRAIN), "terrain"},
+        {Bloat(MAP_COMPONENT_TERRAIN, MAP_CHUNK_TYPE_DEPENDENCIES), Dependencies(names)},
+        {Bloat(MAP_COMPONENT_SOUND, MAP_CHUNK_TYPE_DEPENDENCIES), Dependencies(std::u16string(u"Snd\0", 4))},
+        {Bloat(MAP_COMPONENT_COLLISION), "collision"},
+    };
+    EXPECT_EQ(Read(out), want);
+}
+
+TEST(MapFile, AFileThatIsNoMapOrLacksOrBreaksAChunkIsReportedAndYieldsNothing) {
+    const struct {
+        std::string file;
+        const char* line;
+    } cases[] = {
+        {Container(2, {{Strip(MAP_COMPONENT_HEADER), Header()}}), "Map 'Test.map' is not a valid riff type"},
+        {"no container", "Map 'Test.map' is not a valid riff type"},
+        {Container(3, {{Strip(MAP_COMPONENT_WATER), "water"}}), "Map 'Test.map' missing chunk 'Header Stripped Data'"},
+        {Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()},
+                       {Strip(MAP_COMPONENT_TERRAIN, MAP_CHUNK_TYPE_DEPENDENCIES), Word(1234) + '\1'}}),
+         "Map 'Test.map' corrupt chunk 'Terrain Stripped Dependencies'"},
+    };
+    for (const auto& c : cases) {
+        LogLines log;
+        TArray<uint8_t> out;
+        EXPECT_EQ(Convert(c.file, &out), 0) << c.line;
+        EXPECT_EQ(out.Count(), 0u) << c.line;
+        std::vector<std::string> errors = log.Errors();
+        ASSERT_FALSE(errors.empty()) << c.line;
+        EXPECT_EQ(errors.back(), c.line);
+    }
+}
+
+// The conversion gives each component an equal share of the progress, to the end.
+std::vector<float> s_values;
+void Record(void*, void*, float value) {
+    s_values.push_back(value);
+}
+
+// The download's entry bloats the map into stream 1 of its file id; stream 0 is the
+// downloaded copy's, left to the file client.
+TEST(MapFile, ADownloadedMapIsBloatedIntoItsStreamOne) {
+    IoInit();
+    std::filesystem::path folder = TestMakeTempFolder("MapFileTest");
+    std::string name = (folder / "Tn.dat").string();
+    std::u16string path(name.begin(), name.end());
+    HArchive archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    ASSERT_TRUE(archive);
+    FileSetDefaultArchive(archive);
+    std::string file = Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()}, {Strip(MAP_COMPONENT_WATER), "w"}});
+    s_values.clear();
+    EXPECT_EQ(MapBloatForDownload(0x5001, (uint32_t)file.size(), file.data(), nullptr, Record, nullptr), 1);
+    ASSERT_FALSE(s_values.empty());
+    for (size_t i = 1; i < s_values.size(); ++i)
+        EXPECT_GE(s_values[i], s_values[i - 1]);
+    EXPECT_NEAR(s_values.back(), 1.f, 1e-5);
+    HFile stored = FileOpenArchiveId(nullptr, 0x5001, 1, FILE_OPEN_READ, nullptr);
+    ASSERT_TRUE(stored);
+    uint32_t bytes = 0;
+    void* data = FileReadAll(stored, &bytes);
+    TArray<uint8_t> bloated;
+    bloated.Add((const uint8_t*)data, bytes);
+    FileReleaseData(stored, data);
+    HandleClose(stored);
+    EXPECT_EQ(Read(bloated), (Chunks{{Bloat(MAP_COMPONENT_HEADER), Header()}, {Bloat(MAP_COMPONENT_WATER), "w"}}));
+    EXPECT_FALSE(FileArchiveHasFile(nullptr, 0x5001, 0));
+    // A map that does not convert writes nothing.
+    std::string broken = Container(3, {{Strip(MAP_COMPONENT_WATER), "w"}});
+    EXPECT_EQ(MapBloatForDownload(0x5002, (uint32_t)broken.size(), broken.data(), nullptr, nullptr, nullptr), 0);
+    EXPECT_FALSE(FileArchiveHasFile(nullptr, 0x5002, 1));
+    FileSetDefaultArchive(nullptr);
+    HandleClose(archive);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(MapFile, ATerrainTextureIsKeptAsItCame) {
+    TArray<uint8_t> out;
+    out.Add((const uint8_t*)"old", 3);
+    MapBloatTerrainTexture(8, "MTTXdata", &out);
+    EXPECT_EQ(out.Count(), 0u);
+}
+
+TEST(MapFileDeathTest, AnEditMapConvertsOnlyToTheRawStage) {
+    std::string file = Container(1, {{Strip(MAP_COMPONENT_HEADER), Header()}});
+    MsProgress progress(nullptr, nullptr);
+    TArray<uint8_t> out;
+    EXPECT_DEATH(MapDataConvert(u"Test.map", (uint32_t)file.size(), file.data(), MAP_TYPE_EDIT, MAP_STAGE_BLOAT,
+                                &progress, &out),
+                 "mapType != MAP_TYPE_EDIT");
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include "Engine/Sound/SndCategory.h"
+
+#include "Base/Rtl/Exe/ExeArchive.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Mem.h"
+#include "Base/Services/Profile.h"
+#include "Engine/Sound/SndMain.h"
+
+#include <math.h>
+#include <memory>
+#include <vector>
+
+static std::vector<std::unique_ptr<SndCategory>> s_categories;
+static bool s_noCategoryFile = true;
+static bool s_solo;
+
+uint32_t SndCategoryIdFromName(const char* name) {
+    // Each letter's digit in base 23: a-j 0-9, k 9, l-u 10-19, v 15, w 20, x 21, y 22, z 21.
+    static const uint8_t s_digits[26] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  9,  10, 11,
+                                         12, 13, 14, 15, 16, 17, 18, 19, 15, 20, 21, 22, 21};
+    char chars[SND_CATEGORY_NAME_CHARS - 1] = {};
+    for (unsigned i = 0; i < sizeof(chars) && name[i]; ++i)
+        chars[i] = name[i];
+    uint32_t value = 0;
+    for (unsigned i = sizeof(chars); i-- > 0;)
+        if (chars[i] >= 'a' && chars[i] <= 'z')
+            value = value * 23 + s_digits[chars[i] - 'a'];
+    return value + 0x30000000;
+}
+
+static SndCategory* Find(uint32_t id) {
+    for (auto& category : s_categories)
+        if (category->id == id)
+            return category.get();
+    return nullptr;
+}
+
+static SndCategory* Create(uint32_t id) {
+    auto category = std::make_unique<SndCategory>();
+    MemZero(category.get(), sizeof(SndCategory));
+    category->id = id;
+    if (s_noCategoryFile) {
+        category->minSounds = 4;
+        category->limit = 8;
+        category->maxSounds = 12;
+    }
+    s_categories.push_back(std::move(category));
+    return s_categories.back().get();
+}
+
+SndCategory* SndCategoryGet(uint32_t id) {
+    if (SndCategory* category = Find(id))
+        return category;
+    if (SndCategory* category = Find(SND_CATEGORY_DEFAULT))
+        return category;
+    return Create(SND_CATEGORY_DEFAULT);
+}
+
+unsigned SndCategoryCount() {
+    return (unsigned)s_categories.size();
+}
+
+void SndCategoryUpdateLimits(float loadFactor) {
+    for (auto& category : s_categories) {
+        if ((s_solo && !category->solo) || category->mute) {
+            category->limit = 0;
+            continue;
+        }
+        float span = (float)category->maxSounds - (float)category->minSounds;
+        int32_t c = (int32_t)lroundf((float)category->minSounds + span * loadFactor);
+        int32_t difference = c - (int32_t)category->limit;
+        if (difference > 1 || difference < -1)
+            category->limit = (uint32_t)(c < 0 ? 0 : c);
+    }
+}
+
+static void LogUnreadable(const char16_t* path) {
+    unsigned stream = 0;
+    if (uint32_t fileId = ArchivePathToId(path, &stream))
+        LogWrite(LOG_TYPE_ERROR, "Sound: Failed to load category init file %#08x", fileId);
+    else
+        LogWriteW(LOG_TYPE_ERROR, u"Sound: Failed to load category init file %s", path);
+}
+
+static void ReadCategory(HProfile profile, const char16_t* section) {
+    char name[SND_CATEGORY_NAME_CHARS] = {};
+    for (unsigned i = 0; i + 1 < SND_CATEGORY_NAME_CHARS && section[i]; ++i)
+        name[i] = section[i] < 0x80 ? (char)section[i] : '?';
+    uint32_t id = SndCategoryIdFromName(name);
+    SndCategory* category = Find(id);
+    if (!category)
+        category = Create(id);
+    MemCopy(category->name, name, sizeof(name));
+    category->volume = ProfileGetInt(profile, section, u"Volume", 0, 0);
+    category->effects = ProfileGetInt(profile, section, u"Effects", -10000, 0);
+    category->maxSounds = (uint32_t)ProfileGetInt(profile, section, u"MaxSounds", 8, 0);
+    category->limit = category->maxSounds;
+    category->minSounds = (uint32_t)ProfileGetInt(profile, section, u"MinSounds", 4, 0);
+    category->soundType = (uint32_t)ProfileGetInt(profile, section, u"SoundType", 0, 0);
+    category->mode3d = (uint32_t)ProfileGetInt(profile, section, u"3DMode", 0, 0);
+    category->solo = ProfileGetInt(profile, section, u"Solo", 0, 0) != 0;
+    category->mute = ProfileGetInt(profile, section, u"Mute", 0, 0) != 0;
+    if (category->solo)
+        s_solo = true;
+}
+
+void SndLoadCategories(const char16_t* path) {
+    if (!path || !path[0])
+        return;
+    HProfile profile = ProfileCreate();
+    if (!ProfileAddFile(profile, path)) {
+        LogUnreadable(path);
+        HandleClose(profile);
+        return;
+    }
+    s_noCategoryFile = false;
+    HProfSectionEnum sections = ProfileSectionEnumCreate(profile);
+    while (const char16_t* section = ProfileSectionEnumNext(sections)) {
+        unsigned length = 0;
+        while (section[length])
+            ++length;
+        if (length >= SND_CATEGORY_NAME_CHARS) {
+            LogWriteW(LOG_TYPE_ERROR, u"Sound: Category name '%s' is longer than seven characters", section);
+            continue;
+        }
+        ReadCategory(profile, section);
+    }
+    HandleClose(sections);
+    HandleClose(profile);
+    SndCategoryUpdateLimits(SndGetLoadFactor());
+}
+
+bool SndHasCategoryFile() {
+    return !s_noCategoryFile;
+}
+
+void SndDestroyCategories() {
+    s_categories.clear();
+    s_solo = false;
+    s_noCategoryFile = true;
+}

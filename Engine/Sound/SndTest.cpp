@@ -1,0 +1,219 @@
+#include "Engine/Sound/SndCategory.h"
+#include "Engine/Sound/SndMain.h"
+#include "Engine/Sound/SndReverb.h"
+
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/StrConv.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A profile file as the program reads them: UTF-16 with its mark.
+std::string ProfileBytes(const std::string& text) {
+    std::string wide = "\xFF\xFE";
+    for (char c : text) {
+        wide.push_back(c);
+        wide.push_back('\0');
+    }
+    return wide;
+}
+
+std::u16string WidePath(const fs::path& path) {
+    char16_t wide[1024];
+    StrUtf8ToUtf16(wide, 1024, path.c_str());
+    return wide;
+}
+
+std::vector<std::string> Drain(LogQueue* log) {
+    std::vector<std::string> lines;
+    int severity = 0;
+    while (const char16_t* text = LogQueueRead(log, &severity)) {
+        char narrow[2048];
+        StrUtf16ToUtf8(narrow, sizeof(narrow), text);
+        lines.push_back(narrow);
+    }
+    return lines;
+}
+
+class SndTest : public ::testing::Test {
+protected:
+    SndTest() : m_folder(TestMakeTempFolder("SndTest")), m_log(LogQueueCreate(0)) {}
+    ~SndTest() override {
+        SndResetState();
+        SndSetDeviceOption(SND_DEVICE_AUTO);
+        LogQueueDestroy(m_log);
+        fs::remove_all(m_folder);
+    }
+    std::u16string Write(const char* name, const std::string& text) {
+        TestWriteFile(m_folder / name, ProfileBytes(text));
+        return WidePath(m_folder / name);
+    }
+    fs::path m_folder;
+    LogQueue* m_log;
+};
+
+TEST(SndCategoryTest, NamesPackIntoTheirIds) {
+    EXPECT_EQ(SndCategoryIdFromName("music"), SND_CATEGORY_MUSIC);
+    // Only the first seven characters count, and only the letters among them.
+    EXPECT_EQ(SndCategoryIdFromName("musicXY"), SND_CATEGORY_MUSIC);
+    EXPECT_EQ(SndCategoryIdFromName("music12z"), SndCategoryIdFromName("music12"));
+    EXPECT_EQ(SndCategoryIdFromName(""), 0x30000000u);
+    // 'k' shares its digit with 'j', 'v' with 'q', 'z' with 'x'.
+    EXPECT_EQ(SndCategoryIdFromName("k"), SndCategoryIdFromName("j"));
+    EXPECT_EQ(SndCategoryIdFromName("v"), SndCategoryIdFromName("q"));
+    EXPECT_EQ(SndCategoryIdFromName("z"), SndCategoryIdFromName("x"));
+    EXPECT_NE(SndCategoryIdFromName("ab"), SndCategoryIdFromName("ba"));
+}
+
+TEST_F(SndTest, TheCategoryFileMakesItsCategoriesAndSkipsLongNames) {
+    std::u16string path = Write("cat.ini",
+                                "[music]\r\nVolume=-300\r\nMaxSounds=6\r\nMinSounds=2\r\nSoundType=3\r\n"
+                                "[ui]\r\nEffects=0x10\r\n[toolongname]\r\nVolume=-1\r\n");
+    SndLoadCategories(path.c_str());
+    EXPECT_TRUE(SndHasCategoryFile());
+    EXPECT_EQ(SndCategoryCount(), 2u);
+    SndCategory* music = SndCategoryGet(SND_CATEGORY_MUSIC);
+    EXPECT_EQ(music->id, SND_CATEGORY_MUSIC);
+    EXPECT_EQ(music->volume, -300);
+    EXPECT_EQ(music->maxSounds, 6u);
+    EXPECT_EQ(music->minSounds, 2u);
+    EXPECT_EQ(music->limit, 6u);  // the load factor starts at 1
+    EXPECT_EQ(music->soundType, 3u);
+    EXPECT_EQ(music->effects, -10000);
+    SndCategory* ui = SndCategoryGet(SndCategoryIdFromName("ui"));
+    EXPECT_STREQ(ui->name, "ui");
+    EXPECT_EQ(ui->effects, 16);
+    EXPECT_EQ(ui->maxSounds, 8u);
+    std::vector<std::string> lines = Drain(m_log);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Sound: Category name 'toolongname' is longer than seven characters");
+    // An unknown id takes the default category, made with the file's zero limits.
+    SndCategory* unknown = SndCategoryGet(0x31234567);
+    EXPECT_EQ(unknown->id, SND_CATEGORY_DEFAULT);
+    EXPECT_EQ(unknown->maxSounds, 0u);
+    EXPECT_EQ(SndCategoryGet(0x37654321), unknown);
+}
+
+TEST_F(SndTest, WithoutACategoryFileTheDefaultCategoryHasRoom) {
+    SndLoadCategories(nullptr);
+    SndLoadCategories(u"");
+    EXPECT_TRUE(Drain(m_log).empty());
+    std::u16string missing = WidePath(m_folder / "none.ini");
+    SndLoadCategories(missing.c_str());
+    std::vector<std::string> lines = Drain(m_log);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Sound: Failed to load category init file"), std::string::npos);
+    EXPECT_FALSE(SndHasCategoryFile());
+    SndCategory* category = SndCategoryGet(SND_CATEGORY_DEFAULT);
+    EXPECT_EQ(category->minSounds, 4u);
+    EXPECT_EQ(category->limit, 8u);
+    EXPECT_EQ(category->maxSounds, 12u);
+}
+
+TEST_F(SndTest, LimitsFollowTheLoadFactorSoloAndMute) {
+    std::u16string path = Write("cat.ini",
+                                "[a]\r\nMinSounds=2\r\nMaxSounds=10\r\n[b]\r\nMaxSounds=4\r\nMinSounds=4\r\nMute=1\r\n");
+    SndLoadCategories(path.c_str());
+    SndCategory* a = SndCategoryGet(SndCategoryIdFromName("a"));
+    SndCategory* b = SndCategoryGet(SndCategoryIdFromName("b"));
+    EXPECT_EQ(a->limit, 10u);
+    EXPECT_EQ(b->limit, 0u);
+    SndCategoryUpdateLimits(0.5f);
+    EXPECT_EQ(a->limit, 6u);
+    // A change of one voice is not worth it.
+    SndCategoryUpdateLimits(0.4f);
+    EXPECT_EQ(a->limit, 6u);
+    SndCategoryUpdateLimits(0.0f);
+    EXPECT_EQ(a->limit, 2u);
+    std::u16string solo = Write("solo.ini", "[c]\r\nSolo=1\r\nMaxSounds=3\r\n");
+    SndLoadCategories(solo.c_str());
+    SndCategoryUpdateLimits(1.0f);
+    EXPECT_EQ(a->limit, 0u);
+    EXPECT_EQ(SndCategoryGet(SndCategoryIdFromName("c"))->limit, 3u);
+}
+
+TEST_F(SndTest, ReverbPresetsTakeTheirSectionsInOrderWithDefaults) {
+    std::u16string path = Write("eax.ini",
+                                "[hall]\r\nDecayTime=2.5\r\nReverbPan=0, 0, 1\r\nRoomEffect=-2000\r\n"
+                                "[room]\r\nReflectionsPan=0.5,-0.5\r\n");
+    EXPECT_NE(SndLoadReverbPresets(path.c_str()), 0);
+    ASSERT_EQ(SndGetReverbPresetCount(), 2u);
+    const ReverbPreset* hall = SndGetReverbPreset(0);
+    EXPECT_FLOAT_EQ(hall->decayTime, 2.5f);
+    EXPECT_EQ(hall->roomEffect, -2000);
+    EXPECT_FLOAT_EQ(hall->reverbPan[0], 0.0f);
+    EXPECT_FLOAT_EQ(hall->reverbPan[2], 1.0f);
+    EXPECT_EQ(hall->reverb, 200);
+    const ReverbPreset* room = SndGetReverbPreset(1);
+    EXPECT_FLOAT_EQ(room->reflectionsPan[0], 0.5f);
+    EXPECT_FLOAT_EQ(room->reflectionsPan[1], -0.5f);
+    EXPECT_FLOAT_EQ(room->reflectionsPan[2], 0.0f);
+    EXPECT_FLOAT_EQ(room->decayTime, SND_REVERB_DEFAULT.decayTime);
+    EXPECT_FLOAT_EQ(room->airAbsorptionHf, -5.0f);
+
+    std::u16string missing = WidePath(m_folder / "none.ini");
+    Drain(m_log);
+    EXPECT_EQ(SndLoadReverbPresets(nullptr), 0);
+    // An unreadable file answers 0 and adds nothing; the table keeps what it holds.
+    EXPECT_EQ(SndLoadReverbPresets(missing.c_str()), 0);
+    EXPECT_EQ(SndGetReverbPresetCount(), 2u);
+    std::vector<std::string> lines = Drain(m_log);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Sound: Failed to load eax init file"), std::string::npos);
+}
+
+TEST_F(SndTest, InitializingWithoutAnOutputDeviceLeavesSoundOff) {
+    struct Case {
+        int option;
+        bool logs;
+    };
+    const Case cases[] = {
+        {SND_DEVICE_NONE, false}, {SND_DEVICE_AUTO, true}, {SND_DEVICE_FMOD, true},
+        {SND_DEVICE_DSOUND, true}, {SND_DEVICE_MUTE, true}, {SND_DEVICE_OPENAL, true},
+    };
+    std::u16string categories = Write("cat.ini", "[ui]\r\n");
+    for (const Case& c : cases) {
+        SndSetDeviceOption(c.option);
+        SndSetGlobalVar(0x636FFF0F, 1);
+        SndSetGlobalVar(0x30001F5E, 7);
+        SndLoadCategories(categories.c_str());
+        Drain(m_log);
+        SndInitialize(1);
+        std::vector<std::string> lines = Drain(m_log);
+        EXPECT_FALSE(SndIsOn()) << c.option;
+        if (c.logs) {
+            ASSERT_EQ(lines.size(), 1u) << c.option;
+            EXPECT_EQ(lines[0], "Sound failed to init");
+            // The failure resets sound: variables and categories are gone.
+            EXPECT_EQ(SndGetGlobalVar(0x636FFF0F), 0) << c.option;
+            EXPECT_FALSE(SndHasCategoryFile());
+        } else {
+            EXPECT_TRUE(lines.empty());
+            EXPECT_EQ(SndGetGlobalVar(0x636FFF0F), 1);
+            EXPECT_EQ(SndGetGlobalVar(0x30001F5E), 0);
+            EXPECT_TRUE(SndHasCategoryFile());
+        }
+        SndResetState();
+    }
+}
+
+TEST_F(SndTest, ForegroundAndVariablesAreKeptUntilReset) {
+    EXPECT_TRUE(SndGetForeground());
+    SndSetForeground(false);
+    EXPECT_FALSE(SndGetForeground());
+    SndSetForeground(true);
+    EXPECT_EQ(SndGetGlobalVar(0x12345678), 0);
+    SndSetGlobalVar(0x12345678, -5);
+    SndSetGlobalVar(0x12345678, 9);
+    EXPECT_EQ(SndGetGlobalVar(0x12345678), 9);
+    SndResetState();
+    EXPECT_EQ(SndGetGlobalVar(0x12345678), 0);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "Platform/D3d9/D3d9Loader.h"
+
+#include <mutex>
+#include <string.h>
+#include <vector>
+
+namespace {
+
+struct Registration {
+    char name[32];
+    D3d9LibraryOps ops;
+    unsigned generation;  // a new registration of the same name gets a new one
+};
+
+}  // namespace
+
+struct D3d9Module {
+    char name[32];
+    D3d9LibraryOps ops;
+    unsigned generation;
+};
+
+static std::mutex s_lock;
+static std::vector<Registration> s_libraries;
+// Every open module, so that one never closed is still reachable, also while the process
+// exits (the list itself is never destroyed).
+static std::vector<D3d9Module*>& s_open = *new std::vector<D3d9Module*>;
+static unsigned s_nextGeneration = 1;
+
+static Registration* Find(const char* name) {
+    for (Registration& library : s_libraries)
+        if (!strcmp(library.name, name))
+            return &library;
+    return nullptr;
+}
+
+// The module's registration when it is still the one it was opened on.
+static const D3d9LibraryOps* Current(const D3d9Module* module) {
+    Registration* library = Find(module->name);
+    return library && library->generation == module->generation ? &library->ops : nullptr;
+}
+
+void D3d9LoaderRegister(const char* name, const D3d9LibraryOps* ops) {
+    std::lock_guard<std::mutex> lock(s_lock);
+    Registration* library = Find(name);
+    if (!ops) {
+        if (library)
+            s_libraries.erase(s_libraries.begin() + (library - s_libraries.data()));
+        return;
+    }
+    if (!library) {
+        if (strlen(name) >= sizeof(library->name))
+            return;
+        s_libraries.push_back(Registration{});
+        library = &s_libraries.back();
+        strcpy(library->name, name);
+    }
+    library->ops = *ops;
+    library->generation = s_nextGeneration++;
+}
+
+HD3d9Module D3d9LoaderOpen(const char* name) {
+    D3d9LibraryOps ops;
+    unsigned generation;
+    {
+        std::lock_guard<std::mutex> lock(s_lock);
+        Registration* library = Find(name);
+        if (!library)
+            return nullptr;
+        ops = library->ops;
+        generation = library->generation;
+    }
+    // Outside the lock: the library's own code may register or open others.
+    if (!ops.open(ops.param))
+        return nullptr;
+    D3d9Module* module = new D3d9Module{};
+    strcpy(module->name, name);
+    module->ops = ops;
+    module->generation = generation;
+    std::lock_guard<std::mutex> lock(s_lock);
+    s_open.push_back(module);
+    return module;
+}
+
+void* D3d9LoaderGetExport(HD3d9Module module, const char* name) {
+    if (!module)
+        return nullptr;
+    D3d9LibraryOps ops;
+    {
+        std::lock_guard<std::mutex> lock(s_lock);
+        const D3d9LibraryOps* current = Current(module);
+        if (!current)
+            return nullptr;
+        ops = *current;
+    }
+    return ops.getExport(ops.param, name);
+}
+
+void D3d9LoaderClose(HD3d9Module module) {
+    if (!module)
+        return;
+    const D3d9LibraryOps* current;
+    D3d9LibraryOps ops;
+    {
+        std::lock_guard<std::mutex> lock(s_lock);
+        for (size_t i = 0; i < s_open.size(); ++i)
+            if (s_open[i] == module) {
+                s_open.erase(s_open.begin() + i);
+                break;
+            }
+        current = Current(module);
+        if (current)
+            ops = *current;
+    }
+    if (current)
+        ops.close(ops.param);
+    delete module;
+}

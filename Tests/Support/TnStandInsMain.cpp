@@ -1,0 +1,94 @@
+// The run command's launcher: starts the stand-in file and authentication servers on
+// loopback, puts a copy of the program with its data archive in a run folder, starts it
+// there headless ("-nopatchui -log -authsrv ...", then the caller's own switches) and shows
+// its log as it grows, until the program ends; its exit code is the launcher's. Ctrl-C (or
+// a SIGTERM to the program) asks the program to quit.
+//   TnStandIns <program> <run folder> [program switches...]
+
+#include "Tests/Support/TnStandIns.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+// Prints what the log gained since the last call.
+static void Follow(const fs::path& log, std::streamoff* shown) {
+    std::ifstream in(log, std::ios::binary);
+    if (!in)
+        return;
+    in.seekg(*shown);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (in.eof()) {
+            // A line still being written: show it when it is whole.
+            break;
+        }
+        printf("  %s\n", line.c_str());
+        *shown = in.tellg();
+    }
+    fflush(stdout);
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        fprintf(stderr, "usage: %s <program> <run folder> [program switches...]\n", argv[0]);
+        return 2;
+    }
+    // The terminal's Ctrl-C reaches the program too: it quits, and this waits for it.
+    signal(SIGINT, SIG_IGN);
+    fs::path folder = fs::absolute(argv[2]);
+    fs::remove(folder / "Tn.log");
+    TnStandIns world(argv[1], folder);
+    printf("Stand-in file server on 127.0.0.1:%u, authentication server on %s\n", world.FileServer().Port(),
+           world.AuthServer().c_str());
+    printf("Starting %s (quit with Ctrl-C)\n", world.Program().c_str());
+    fflush(stdout);
+
+    std::string program = world.Program().string();
+    std::string authSrv = world.AuthServer();
+    std::vector<std::string> args = {program, "-nopatchui", "-log", "-authsrv", authSrv};
+    for (int i = 3; i < argc; ++i)
+        args.push_back(argv[i]);
+    std::vector<char*> argvChild;
+    for (std::string& a : args)
+        argvChild.push_back(a.data());
+    argvChild.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    pid_t pid;
+    int error = posix_spawn(&pid, program.c_str(), nullptr, &attr, argvChild.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (error) {
+        fprintf(stderr, "cannot start %s (%d)\n", program.c_str(), error);
+        return 2;
+    }
+    std::streamoff shown = 0;
+    int status = 0;
+    for (;;) {
+        Follow(world.LogFile(), &shown);
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    Follow(world.LogFile(), &shown);
+    int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    printf("The program ended with exit code %d\n", code);
+    return code;
+}
