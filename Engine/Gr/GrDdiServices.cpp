@@ -52,7 +52,7 @@ static const IGrDdiServices s_services = {
     IGrTextureGetDesc,
     IGrTextureGetFormat,
     IGrTextureIdGetType,
-    IGrTextureExistsUntracked,
+    IGrTextureExists,
     IGrFrustumGetData,
     IGrFrustumGetDepthPlanes,
     IGrModelIdGetSubmodelTransform,

@@ -93,7 +93,7 @@ TEST(GrDdiServices, OneTableOfFortyFourSlots) {
     EXPECT_EQ(slots[27], (const void*)&IGrProgramGetData<DDI_ID_PIXEL_PROGRAM>);
     EXPECT_EQ(slots[28], (const void*)&IGrProgramGetData<DDI_ID_VERTEX_PROGRAM>);
     EXPECT_NE(slots[27], slots[28]);
-    EXPECT_EQ(slots[37], (const void*)&IGrTextureExistsUntracked);
+    EXPECT_EQ(slots[37], (const void*)&IGrTextureExists);
     EXPECT_EQ(slots[43], (const void*)S().modelGetTextureMatrices);
     S().none();
 }
@@ -117,10 +117,10 @@ TEST_F(GrDdiServicesTest, ServicesStopOnAFreeIdOrAnotherKind) {
     uint16_t indices[8];
     const int32_t index = 0;
     const uint32_t zero[4] = {0, 0, 0, 0};
-    void* dest[1] = {buffer};
     struct Case {
         const char* name;
         std::function<void(uint32_t id)> call;
+        const char* stop = "ptr";
     } cases[] = {
         {"0 material textures", [&](uint32_t id) { S().materialGetTextures(id, &u, &pu); }},
         {"2 device constants", [&](uint32_t id) { S().deviceGetConstants(id, &u, &pv); }},
@@ -137,7 +137,8 @@ TEST_F(GrDdiServicesTest, ServicesStopOnAFreeIdOrAnotherKind) {
         {"13 geometry fill", [&](uint32_t id) { S().geometryFill(1, buffer, 1, 1, indices, id, id, nullptr, &u, 0); }},
         {"16 geoset indices", [&](uint32_t id) { S().geosetGetIndexData(id, &u, &pi, &u2); }},
         {"17 geoset vertices", [&](uint32_t id) { S().geosetGetVertexData(id, &u, &p, &u2); }},
-        {"18 mark created", [&](uint32_t id) { S().idMarkCreated(id, DDI_ID_TEXTURE, 1); }},
+        {"18 mark created", [&](uint32_t id) { S().idMarkCreated(id, DDI_ID_TEXTURE, 1); },
+         "deviceId && deviceId != DDI_INVALID_ID"},
         {"19 model debug id", [&](uint32_t id) { S().modelGetDebugId(id); }},
         {"22 graph toggles", [&](uint32_t id) { S().perfGraphSetToggleMask(id, 1); }},
         {"23 pass data", [&](uint32_t id) { S().shaderGetPassData(id, 0, stageCounts, records, &u, &u2, &u3); }},
@@ -158,11 +159,8 @@ TEST_F(GrDdiServicesTest, ServicesStopOnAFreeIdOrAnotherKind) {
         {"42 bump matrices", [&](uint32_t id) { S().modelGetBumpMatrices(id, 1, &index, &pf); }},
         {"43 texture matrices", [&](uint32_t id) { S().modelGetTextureMatrices(id, 1, &index, zero, &pf); }},
     };
-    for (const Case& c : cases) {
-        const char* stop = c.call == nullptr ? "" : c.name[0] == '1' && c.name[1] == '8' ? "deviceId && deviceId != DDI_INVALID_ID" : "ptr";
-        EXPECT_ASSERT(c.call(0), stop) << c.name;
-    }
-    (void)dest;
+    for (const Case& c : cases)
+        EXPECT_ASSERT(c.call(0), c.stop) << c.name;
 
     // Ids that were in use and are free again.
     HGrTexture texture = GrTextureCreateEmpty(GR_FORMAT_ARGB_8888, Coord2u{4, 4}, 0, 0);
@@ -175,32 +173,37 @@ TEST_F(GrDdiServicesTest, ServicesStopOnAFreeIdOrAnotherKind) {
     shader->IncRef();
     uint32_t shaderId = shader->m_id;
     shader->DecRef();
-    for (const char* name : {"30 transfer done", "31 texture blt", "34 texture desc", "36 texture type"})
+    auto slot = [&](const char* name) -> const std::function<void(uint32_t)>& {
         for (const Case& c : cases)
-            if (c.name == std::string(name)) {
-                EXPECT_ASSERT(c.call(textureId), "!index || m_refArray[index]") << name;
-            }
-    EXPECT_ASSERT(cases[13].call(geosetId), "!index || m_refArray[index]");
-    EXPECT_ASSERT(cases[18].call(shaderId), "!index || m_refArray[index]");
+            if (c.name == std::string(name))
+                return c.call;
+        ADD_FAILURE() << name;
+        return cases[0].call;
+    };
+    for (const char* name : {"30 transfer done", "31 texture blt", "34 texture desc", "36 texture type"})
+        EXPECT_ASSERT(slot(name)(textureId), "!index || m_refArray[index]") << name;
+    EXPECT_ASSERT(slot("16 geoset indices")(geosetId), "!index || m_refArray[index]");
+    EXPECT_ASSERT(slot("23 pass data")(shaderId), "!index || m_refArray[index]");
 
     // An object whose kind is not the service's.
     TestShader* live = new TestShader;
     live->IncRef();
-    EXPECT_ASSERT((live->m_type = DDI_ID_MATERIAL, cases[18].call(live->m_id)), "ptr->m_type == type");
-    EXPECT_ASSERT((live->m_type = DDI_ID_GEOSET, cases[22].call(live->m_id)), "ptr->m_type == type");
+    EXPECT_ASSERT((live->m_type = DDI_ID_MATERIAL, slot("23 pass data")(live->m_id)), "ptr->m_type == type");
+    EXPECT_ASSERT((live->m_type = DDI_ID_GEOSET, slot("29 shader is binary")(live->m_id)), "ptr->m_type == type");
     CIGrGeoset* liveGeoset = IGrGeosetCreate(0, GR_FVF_POSITION, nullptr, 0, nullptr, 0);
-    EXPECT_ASSERT((liveGeoset->m_type = DDI_ID_SHADER, cases[14].call(liveGeoset->m_id)), "ptr->m_type == type");
+    EXPECT_ASSERT((liveGeoset->m_type = DDI_ID_SHADER, slot("17 geoset vertices")(liveGeoset->m_id)), "ptr->m_type == type");
     liveGeoset->DecRef();
     live->DecRef();
     // A two-dimensional texture is not a cube.
     HGrTexture flat = GrTextureCreateEmpty(GR_FORMAT_ARGB_8888, Coord2u{4, 4}, 0, 0);
-    EXPECT_ASSERT(cases[25].call(IGrTextureGet(flat)->m_data->m_id), "data.GetType() == DDI_TEXTURE_CUBE");
+    EXPECT_ASSERT(slot("33 cube blt")(IGrTextureGet(flat)->m_data->m_id), "data.GetType() == DDI_TEXTURE_CUBE");
     HandleClose(flat);
 }
 
 TEST_F(GrDdiServicesTest, TheThreeTolerantServicesTakeIdsThatAreGone) {
     HGrTexture texture = GrTextureCreateEmpty(GR_FORMAT_ARGB_8888, Coord2u{4, 4}, 0, 0);
     uint32_t id = IGrTextureGet(texture)->m_data->m_id;
+    EXPECT_EQ(S().textureExists(id), 1u);
     HandleClose(texture);
     for (uint32_t gone : {0u, id, id + 50}) {
         EXPECT_EQ(S().textureExists(gone), 0u);

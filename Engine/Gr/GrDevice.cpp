@@ -10,6 +10,7 @@
 #include "Engine/Gr/Dx9/Dx9Entry.h"
 #include "Engine/Gr/Fnt/FntRamp.h"
 #include "Engine/Gr/Gles3/GlEntry.h"
+#include "Engine/Gr/GrDdiServices.h"
 #include "Engine/Gr/GrDebug.h"
 #include "Engine/Gr/GrFont.h"
 #include "Engine/Gr/GrFrustum.h"
@@ -159,8 +160,7 @@ HGrDevice GrDeviceCreate(uint32_t interfaceId, uint32_t adapter, HGrDevice templ
         device->m_mode = templatePtr->m_mode;
         device->m_title = templatePtr->m_title ? StrDupA(templatePtr->m_title) : nullptr;
     }
-    // The services table belongs to the services module, built with the drivers.
-    DdiCmdCreateContext create = {{sizeof(create), DDI_CMD_CREATE_CONTEXT}, adapter, nullptr};
+    DdiCmdCreateContext create = {{sizeof(create), DDI_CMD_CREATE_CONTEXT}, adapter, IGrDdiServicesGet()};
     GrDeviceQueueAppendCopy(device, 2, &create, sizeof(create));
     if (!GrDeviceFlushQueues(device)) {
         delete device;

@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
+#include "Engine/Gr/GrDdiServices.h"
 #include "Engine/Gr/GrDebug.h"
 #include "Engine/Gr/GrDeviceRender.h"
 #include "Engine/Gr/GrPerf.h"
@@ -36,6 +37,7 @@ TEST_F(GrDeviceTest, TheFirstDeviceIsTheDefaultUntilDestroyed) {
     DdiCmdCreateContext create = driver.Records()[0].As<DdiCmdCreateContext>();
     EXPECT_EQ(create.hdr.size, sizeof(DdiCmdCreateContext));
     EXPECT_EQ(create.adapter, 2u);
+    EXPECT_EQ(create.services, IGrDdiServicesGet());
     uint32_t firstId = IGrDeviceGet(first)->m_id;
     EXPECT_EQ(driver.m_calls[0].deviceId, firstId);
     EXPECT_EQ(GrDeviceGetDefaultId(), firstId);

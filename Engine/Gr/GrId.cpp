@@ -93,6 +93,11 @@ CGrIdObject* IGrIdGetObject(uint32_t type, uint32_t id) {
     return ptr;
 }
 
+uint32_t IGrTextureExists(uint32_t textureId) {
+    // Drivers ask this of ids they may hold after the texture went; it never stops.
+    return textureId && IdMgrExists(Mgr(DDI_ID_TEXTURE), textureId) ? 1 : 0;
+}
+
 void IGrIdMarkCreated(uint32_t deviceId, uint32_t type, uint32_t id) {
     ASSERT(type < DDI_IDS);
     MarksGrow(deviceId)->created[type].SetBit(id);

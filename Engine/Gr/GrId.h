@@ -41,6 +41,8 @@ void IGrIdObjectAssignId(CGrIdObject* object, uint32_t type);
 void IGrIdObjectDestroy(CGrIdObject* object);
 // Stops on a free id, on id 0 and on an object of another kind.
 CGrIdObject* IGrIdGetObject(uint32_t type, uint32_t id);
+// 1 while a texture holds the id, else 0; never stops.
+uint32_t IGrTextureExists(uint32_t textureId);
 
 // The driver reports that it made its own object for an id on a device.
 void IGrIdMarkCreated(uint32_t deviceId, uint32_t type, uint32_t id);

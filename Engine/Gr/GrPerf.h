@@ -42,13 +42,6 @@ enum : uint32_t {
     GR_PERIODS = 5,
 };
 
-// The names the network client reads its frame figure by.
-enum : unsigned {
-    GR_PERF_COUNTER_FRAME_MS = GR_COUNTER_FRAMES,
-};
-enum : unsigned {
-    GR_PERF_PERIOD_AVERAGE = GR_PERIOD_WINDOW,
-};
 
 // The kept window reaches back this far (plus the one record just older).
 constexpr uint32_t GR_PERF_WINDOW_MS = 1000;

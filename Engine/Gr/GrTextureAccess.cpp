@@ -104,7 +104,7 @@ void DdiTextureBlt(uint32_t textureId, void* dest, uint32_t destFormat, uint32_t
 void IGrTextureBltRect(uint32_t textureId, void* const* dest, uint32_t destFormat, const uint32_t destPos[2],
                        const uint32_t destDims[2], const uint32_t* destPitches, const uint32_t sourceRect[4],
                        uint32_t levels) {
-    if (!IGrTextureExistsUntracked(textureId))
+    if (!IGrTextureExists(textureId))
         return;
     CIGrTexture2dData* data = As2d(GetTexture(textureId));
     GRTA_CHECK(data, "data.GetType() == DDI_TEXTURE_2D");
@@ -148,6 +148,3 @@ uint32_t IGrTextureIdGetType(uint32_t textureId) {
     return As2d(GetTexture(textureId)) ? DDI_TEXTURE_2D : DDI_TEXTURE_CUBE;
 }
 
-uint32_t IGrTextureExistsUntracked(uint32_t) {
-    return 0;
-}

@@ -28,6 +28,3 @@ void IGrTextureGetDesc(uint32_t textureId, uint32_t dims[2], uint32_t* levels, u
 // the chain is exhausted.
 uint32_t IGrTextureGetFormat(uint32_t textureId, uint32_t attempt, uint32_t* format, uint32_t* bitsPerPixel);
 uint32_t IGrTextureIdGetType(uint32_t textureId);  // DDI_TEXTURE_2D or DDI_TEXTURE_CUBE
-// Stands in for the id manager's texture test, which it does not offer yet: every id reads
-// as gone, the answer that never leads a driver to read a texture that is. Never stops.
-uint32_t IGrTextureExistsUntracked(uint32_t textureId);

@@ -164,7 +164,7 @@ TEST_F(GcApiTest, TravelGameLinkPingAndLeave) {
         EXPECT_EQ(average, 30u);
     });
 
-    // No frame time known: 40 frames per second.
+    // No frame counted yet: 40 frames per second.
     game.SendFields(0, {GC_GAME_SC_PERFORMANCE_ASK});
     MsgStandInRecord report;
     ASSERT_TRUE(game.Expect(0, GC_GAME_CS_PERFORMANCE, &report));

@@ -226,8 +226,9 @@ bool GcGameIsLinkUp() {
 void GcGameSendFrameRate() {
     if (!s_conn)
         return;
-    unsigned frameMs = GrPerfGetCounter(GR_PERF_COUNTER_FRAME_MS, GR_PERF_PERIOD_AVERAGE);
-    MsgWord words[] = {GC_GAME_CS_PERFORMANCE, frameMs ? 1000 / frameMs : GC_GAME_DEFAULT_FPS,
+    // The frames counted over the counters' window of the last second are the frame rate.
+    unsigned fps = GrPerfGetCounter(GR_COUNTER_FRAMES, GR_PERIOD_WINDOW);
+    MsgWord words[] = {GC_GAME_CS_PERFORMANCE, fps ? fps : GC_GAME_DEFAULT_FPS,
                        FrameIsGamepadMode() ? 1u : 0u};
     MsgConnSendFields(s_conn, words, 3);
 }
