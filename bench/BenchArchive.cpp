@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <fcntl.h>
 #include <random>
 #include <stdlib.h>
@@ -144,6 +145,35 @@ static void BenchPread4kParallel(benchmark::State& state) {
     }
 }
 
+// Random reads while another thread keeps storing 512 KiB files that compress: the
+// figure is the reads' rate, which the stores' compression must not hold up. The stores
+// are capped, so that the archive, which keeps each replaced file's space until a commit,
+// stays small whatever the reads' speed.
+constexpr uint32_t BENCH_STORE_BYTES = 512 << 10;
+constexpr uint32_t BENCH_STORE_ROUNDS = 200;
+constexpr uint32_t BENCH_STORE_READS = 20000;
+
+static void BenchArchiveRead4kWhileStoring(benchmark::State& state) {
+    ExeFile* archive = OpenReadArchive();
+    std::vector<uint8_t> file(BENCH_STORE_BYTES);
+    std::mt19937 random(9);
+    for (size_t i = 0; i < file.size(); ++i)
+        file[i] = i % 2 ? (uint8_t)random() : (uint8_t)(i / 64);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (uint32_t round = 0; round < BENCH_STORE_ROUNDS && !stop.load(); ++round) {
+            file[0] = (uint8_t)round;
+            ExeFileArchiveWriteFile(archive, BENCH_READ_FILES + 1 + round % 4, 0, file.data(), BENCH_STORE_BYTES, 0,
+                                    nullptr);
+        }
+    });
+    ReadArchiveLoop(state, archive);
+    stop.store(true);
+    writer.join();
+    ExeFileArchiveRelease(archive);
+    WaitClosed();
+}
+
 // One iteration is 10,000 small stores and the commit that covers them; the figure in the
 // bytes column is commits per second, against fdatasync calls per second below.
 static void BenchArchiveStoreCommit(benchmark::State& state) {
@@ -210,6 +240,7 @@ BENCHMARK(BenchArchiveRead4k)->UseRealTime();
 BENCHMARK(BenchPread4k)->UseRealTime();
 BENCHMARK(BenchArchiveRead4kParallel)->Threads(8)->UseRealTime();
 BENCHMARK(BenchPread4kParallel)->Threads(8)->UseRealTime();
+BENCHMARK(BenchArchiveRead4kWhileStoring)->Iterations(BENCH_STORE_READS)->UseRealTime();
 BENCHMARK(BenchArchiveStoreCommit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BenchFdatasync)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BenchArchiveOpen50k)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -217,4 +248,6 @@ BENCHMARK(BenchArchiveOpen50k)->Unit(benchmark::kMillisecond)->UseRealTime();
 static const bool s_ratios = (BenchAddRatio("BenchArchiveRead4k/real_time", "BenchPread4k/real_time"),
                               BenchAddRatio("BenchArchiveRead4kParallel/real_time/threads:8",
                                             "BenchPread4kParallel/real_time/threads:8"),
+                              BenchAddRatio("BenchArchiveRead4kWhileStoring/iterations:20000/real_time",
+                                            "BenchPread4k/real_time"),
                               BenchAddRatio("BenchArchiveStoreCommit/real_time", "BenchFdatasync/real_time"), true);

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -33,11 +32,10 @@ struct alignas(16) Buffer {
     uint32_t lockCount;
     uint32_t totalBytes;
     uint32_t extraBytes;
-    uint32_t crc;  // the stored CRC while the read's check is still to run; 0 = none
+    uint32_t crc;  // checked when the read completes; 0 = none
     uint32_t ioId;
     uint32_t op;
     bool corrupt;
-    bool checking;  // a reader is checking the data, with the lock released
     ExeFile* issuer;
 };
 
@@ -79,8 +77,6 @@ struct ArchiveFile : ExeFile {
 
 static std::mutex& s_lock = *new std::mutex;
 static std::vector<ExeFile*>& s_openFiles = *new std::vector<ExeFile*>;
-// Signalled under s_lock whenever a buffer's check has ended.
-static std::condition_variable& s_checked = *new std::condition_variable;
 // Bytes of every read and write issued and not yet completed.
 static uint64_t s_pendingBytes;
 // 0 = no throttling.
@@ -164,49 +160,30 @@ static void IssueFlush(ExeFile* file, uint64_t truncateSize) {
     IoFileFlush(file->conn, true, truncateSize, 0);
 }
 
-static void MarkCorrupt(Buffer* b) {
-    b->corrupt = true;
-    b->totalBytes = 0;
-    b->extraBytes = 0;
-    // Callers may read the empty result as text.
-    DataOf(b)[0] = 0;
-    DataOf(b)[1] = 0;
-}
-
-// The data's check is left to the first reader of the buffer (CheckRead): on the delivering
-// worker it would hold up every later read of the file, whose delivery waits for it, and run
-// with the CRC tables cold in that worker's cache.
-static void CompleteRead(Buffer* b, uint32_t error) {
+// crcFailed was worked out before the lock was taken (ReadFailed).
+static void CompleteRead(Buffer* b, uint32_t error, bool crcFailed) {
     b->op = OP_READY;
-    if (error) {
-        MarkCorrupt(b);
-        b->crc = 0;
+    if (error || crcFailed) {
+        b->corrupt = true;
+        b->totalBytes = 0;
+        b->extraBytes = 0;
+        // Callers may read the empty result as text.
+        DataOf(b)[0] = 0;
+        DataOf(b)[1] = 0;
     }
+    b->crc = 0;
 }
 
-// Runs the check of a completed read's data, with the lock released: once the read has
-// completed nothing changes the data or the CRC but this, and the buffer's lock keeps it.
-// Readers of the same buffer meanwhile wait for the outcome.
-static void CheckRead(std::unique_lock<std::mutex>& guard, Buffer* b) {
-    while (b->crc) {
-        if (b->checking) {
-            s_checked.wait(guard);
-            continue;
-        }
-        b->checking = true;
-        uint32_t expected = b->crc, bytes = b->totalBytes;
-        guard.unlock();
-        bool failed = CrcCompute(0, DataOf(b), bytes) != expected;
-        guard.lock();
-        b->checking = false;
-        b->crc = 0;
-        if (failed)
-            MarkCorrupt(b);
-        s_checked.notify_all();
-    }
+// The check of a completed read's data, without the layer's lock: while the read runs
+// nothing else touches the buffer's data or its CRC, which was set before the read was
+// issued. Checking under the lock would make every reader wait for each other's checks.
+static bool ReadFailsCheck(const IoFileRwResult* rw) {
+    Buffer* b = (Buffer*)rw->param;
+    return !rw->error && b->crc && CrcCompute(0, rw->buffer, rw->bytes) != b->crc;
 }
 
 static void NotifyProc(NtFile*, unsigned code, void* result, uintptr_t* userWord) {
+    bool crcFailed = code == IO_FILE_NOTIFY_READ && ReadFailsCheck((IoFileRwResult*)result);
     std::lock_guard<std::mutex> guard(s_lock);
     ExeFile* file = (ExeFile*)*userWord;
     ArchiveFile* archive = file->kind == KIND_ARCHIVE ? (ArchiveFile*)file : nullptr;
@@ -218,7 +195,7 @@ static void NotifyProc(NtFile*, unsigned code, void* result, uintptr_t* userWord
             ASSERT(s_pendingBytes >= rw->bytes);
             s_pendingBytes -= rw->bytes;
             if (code == IO_FILE_NOTIFY_READ)
-                CompleteRead(b, rw->error);
+                CompleteRead(b, rw->error, crcFailed);
             else if (rw->error && archive)
                 archive->writeFailed = true;
             ReleaseBuffer(b);
@@ -244,8 +221,8 @@ static void NotifyProc(NtFile*, unsigned code, void* result, uintptr_t* userWord
     Release(file);
 }
 
-// Waits, with the lock released, until the buffer's read has completed and its data has
-// been checked. The caller holds the lock through guard and a lock on the buffer.
+// Waits, with the lock released, until the buffer's read has completed. The caller holds
+// the lock through guard and a lock on the buffer.
 static void WaitRead(std::unique_lock<std::mutex>& guard, Buffer* b) {
     while (b->op == OP_READING) {
         NtFile* conn = b->issuer->conn;
@@ -254,7 +231,6 @@ static void WaitRead(std::unique_lock<std::mutex>& guard, Buffer* b) {
         IoFileWait(conn, id, IO_INFINITE);
         guard.lock();
     }
-    CheckRead(guard, b);
 }
 
 static void ThrottleWait(std::unique_lock<std::mutex>& guard) {
@@ -869,12 +845,9 @@ bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream,
         LogWrite(LOG_TYPE_ERROR, "File 0x%x stream 0x%x of %u bytes is too large to store", fileId, stream, bytes);
         return false;
     }
-    std::unique_lock<std::mutex> guard(s_lock);
     ArchiveFile* a = ArchiveOf(archive);
-    ThrottleWait(guard);
-    if (!ExeArchiveIsWritable(a->state))
-        return false;
-
+    // The stored form is made before the lock is taken: it depends on the caller's bytes
+    // alone, and compressing a large file under the lock would hold up every reader.
     Buffer* b = nullptr;
     if (!(storeFlags & FILE_STORE_AS_IS) && bytes > 8) {
         b = NewBuffer(bytes);
@@ -896,6 +869,12 @@ bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream,
         b = NewBuffer(bytes);
         if (bytes)
             MemCopy(DataOf(b), data, bytes);
+    }
+    std::unique_lock<std::mutex> guard(s_lock);
+    ThrottleWait(guard);
+    if (!ExeArchiveIsWritable(a->state)) {
+        ReleaseBuffer(b);
+        return false;
     }
     return StoreLocked(a, fileId, stream, b, opened) != 0;
 }

@@ -162,6 +162,71 @@ TEST_F(ExeFileTest, CompressesOnlyWhatSavesEightBytes) {
     Close(archive);
 }
 
+// A store that the archive refuses leaves what it had, whether or not it was compressed.
+TEST_F(ExeFileTest, AReadOnlyArchiveRefusesStores) {
+    ExeFile* archive = Open();
+    std::string kept = Bytes(3000, 4, true);
+    EXPECT_TRUE(ExeFileArchiveWriteFile(archive, 1, 0, kept.data(), (uint32_t)kept.size(), 0, nullptr));
+    Close(archive);
+    archive = Open(FILE_OPEN_READ | FILE_OPEN_READ_ONLY);
+    std::string packable = Bytes(100000, 5, true), random = Bytes(5000, 6, false);
+    EXPECT_FALSE(ExeFileArchiveWriteFile(archive, 1, 0, packable.data(), (uint32_t)packable.size(), 0, nullptr));
+    EXPECT_FALSE(ExeFileArchiveWriteFile(archive, 2, 0, random.data(), (uint32_t)random.size(), 0, nullptr));
+    EXPECT_FALSE(
+        ExeFileArchiveWriteFile(archive, 3, 0, packable.data(), (uint32_t)packable.size(), FILE_STORE_AS_IS, nullptr));
+    EXPECT_EQ(ReadArchiveFile(archive, 1), kept);
+    EXPECT_FALSE(ExeFileArchiveFindFile(archive, 2, 0));
+    Close(archive);
+}
+
+// Stores are compressed outside the layer's lock: readers running beside a thread that keeps
+// replacing a file see one whole version of it each time, and the other files as stored.
+TEST_F(ExeFileTest, ReadersBesideStoresSeeWholeVersions) {
+    constexpr uint32_t FILES = 8, REPLACED = 100;
+    constexpr unsigned READERS = 3, STORES = 40;
+    ExeFile* archive = Open();
+    std::vector<std::string> contents;
+    for (uint32_t i = 0; i < FILES; ++i) {
+        contents.push_back(Bytes(4000 + 31 * i, 20 + i, i % 2 == 0));
+        ExeFileArchiveWriteFile(archive, i + 1, 0, contents[i].data(), (uint32_t)contents[i].size(), 0, nullptr);
+    }
+    const std::string versions[] = {Bytes(200000, 30, true), Bytes(150000, 31, true), Bytes(9000, 32, false)};
+    ExeFileArchiveWriteFile(archive, REPLACED, 0, versions[0].data(), (uint32_t)versions[0].size(), 0, nullptr);
+    std::atomic<bool> storing{true};
+    std::atomic<unsigned> wrong{0}, reads{0};
+    std::thread writer([&] {
+        for (unsigned i = 1; i <= STORES; ++i) {
+            const std::string& v = versions[i % 3];
+            if (!ExeFileArchiveWriteFile(archive, REPLACED, 0, v.data(), (uint32_t)v.size(), 0, nullptr))
+                wrong.fetch_add(1);
+        }
+        storing.store(false);
+    });
+    std::vector<std::thread> readers;
+    for (unsigned r = 0; r < READERS; ++r) {
+        readers.emplace_back([&, r] {
+            std::mt19937 random(r);
+            // At least a few reads each, however the threads are scheduled.
+            for (unsigned n = 0; n < 20 || storing.load(); ++n) {
+                uint32_t id = random() % (FILES + 1) + 1;
+                std::string got = ReadArchiveFile(archive, id == FILES + 1 ? REPLACED : id);
+                bool good = id == FILES + 1 ? got == versions[0] || got == versions[1] || got == versions[2]
+                                            : got == contents[id - 1];
+                if (!good)
+                    wrong.fetch_add(1);
+                reads.fetch_add(1);
+            }
+        });
+    }
+    writer.join();
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0u);
+    EXPECT_GE(reads.load(), READERS * 20);
+    EXPECT_EQ(ReadArchiveFile(archive, REPLACED), versions[STORES % 3]);
+    Close(archive);
+}
+
 // Damage on disk: the stream is dropped and reported, the rest stays.
 TEST_F(ExeFileTest, AStreamWhoseCheckFailsIsDroppedAndReported) {
     ExeFile* archive = Open();
