@@ -157,7 +157,8 @@ static void LoadSection(HProfile profile, const char16_t* name) {
     form->defSizeY = defSizeY;
     form->scaleMode = scaleMode && !StrCmpI(scaleMode, u"contain") ? FRAME_FORM_SCALE_CONTAIN : FRAME_FORM_SCALE_NONE;
     CheckScaleMode(form, name);
-    FormSpec spec = *form;  // the table does not move below, but the copy reads plainly
+    // Only the entry table grows while the section's keys are read; the form stays put.
+    const FormSpec& spec = *form;
 
     HProfKeyEnum keys = ProfileKeyEnumCreate(profile, name);
     while (const char16_t* key = ProfileKeyEnumNext(keys)) {
@@ -188,9 +189,7 @@ static void LoadSection(HProfile profile, const char16_t* name) {
         s_ctlSpecs.Add(ctl);
     }
     HandleClose(keys);
-    // Found again: the inserts of this section are over, but the array may have moved.
-    FormSpec* stored = const_cast<FormSpec*>(FindForm(hash));
-    stored->ctlCount = s_ctlSpecs.Count() - stored->firstCtl;
+    form->ctlCount = s_ctlSpecs.Count() - form->firstCtl;
 }
 
 void FrameLoadForms(const char16_t* filename) {
@@ -271,7 +270,7 @@ void FrameRegisterForm(uint32_t frameId, const char16_t* formName, int32_t defSi
             ctl.b = ClampUnsigned(in.b, u"(code)", formName);
             s_ctlSpecs.Add(ctl);
         }
-        const_cast<FormSpec*>(FindForm(hash))->ctlCount = formControlCount;
+        form->ctlCount = formControlCount;
     }
     Apply(frame, *FindForm(hash));
 }
@@ -292,6 +291,22 @@ static Vec2 ReferenceOf(const CtlSpec& ctl, const Vec2& reference) {
     return {roundf(screen.x), roundf(screen.y)};
 }
 
+// Halving that rounds down, for negative values too.
+static int64_t Half(int64_t value) {
+    return value >> 1;
+}
+
+// Whole units of a float, held inside 32 bits: sizes that stretch through nested forms
+// must not overflow the conversion.
+static int64_t Whole(float value) {
+    float t = truncf(value);
+    if (!(t > -2147483648.0f))
+        return INT32_MIN;
+    if (t >= 2147483648.0f)
+        return INT32_MAX;
+    return (int64_t)t;
+}
+
 Vec2 IFrameFormGetSize(const Frame* frame, const Vec2& reference) {
     const CtlSpec* ctl = BoundEntry(frame);
     if (!ctl)
@@ -302,24 +317,19 @@ Vec2 IFrameFormGetSize(const Frame* frame, const Vec2& reference) {
     float s = ScaleOf(*form, r);
     if (s != 1.0f)
         return {truncf(ctl->w * s), truncf(ctl->h * s)};
-    int32_t w = ctl->w;
+    int64_t w = ctl->w;
     if (w && (ctl->anchors & FRAME_FORM_ANCHOR_LEFT) && (ctl->anchors & FRAME_FORM_ANCHOR_RIGHT)) {
-        w += (int32_t)r.x - form->defSizeX;
+        w += Whole(r.x) - form->defSizeX;
         if (w < 1)
             w = 1;
     }
-    int32_t h = ctl->h;
+    int64_t h = ctl->h;
     if (h && (ctl->anchors & FRAME_FORM_ANCHOR_BOTTOM) && (ctl->anchors & FRAME_FORM_ANCHOR_TOP)) {
-        h += (int32_t)r.y - form->defSizeY;
+        h += Whole(r.y) - form->defSizeY;
         if (h < 1)
             h = 1;
     }
     return {(float)w, (float)h};
-}
-
-// Halving that rounds down, for negative values too.
-static int32_t Half(int32_t value) {
-    return value >> 1;
 }
 
 Vec2 IFrameFormGetPosition(const Frame* frame, const Vec2& reference, const Vec2& size, const Vec2& origin) {
@@ -331,14 +341,14 @@ Vec2 IFrameFormGetPosition(const Frame* frame, const Vec2& reference, const Vec2
     uint32_t anchors = ctl->anchors;
     Vec2 r = ReferenceOf(*ctl, reference);
     float s = ScaleOf(*form, r);
-    int32_t x, y;
+    int64_t x, y;
     if (s != 1.0f) {
-        x = Half((int32_t)truncf(r.x - s * form->defSizeX)) + (int32_t)truncf(s * ctl->x);
-        y = (int32_t)truncf(s * ctl->y) + Half((int32_t)truncf(r.y - s * form->defSizeY));
+        x = Half(Whole(r.x - s * form->defSizeX)) + Whole(s * ctl->x);
+        y = Whole(s * ctl->y) + Half(Whole(r.y - s * form->defSizeY));
     } else {
-        int32_t rw = (int32_t)r.x, rh = (int32_t)r.y;
-        int32_t fw = (int32_t)size.x, fh = (int32_t)size.y;
-        int32_t dw = form->defSizeX, dh = form->defSizeY;
+        int64_t rw = Whole(r.x), rh = Whole(r.y);
+        int64_t fw = Whole(size.x), fh = Whole(size.y);
+        int64_t dw = form->defSizeX, dh = form->defSizeY;
         if (anchors & FRAME_FORM_ANCHOR_LEFT)
             x = ctl->x;
         else if (anchors & FRAME_FORM_ANCHOR_RIGHT)
@@ -357,8 +367,8 @@ Vec2 IFrameFormGetPosition(const Frame* frame, const Vec2& reference, const Vec2
             y = Half(ctl->h) + Half(rh) - Half(dh) - Half(fh) + ctl->y;
     }
     if (anchors & FRAME_FORM_ANCHOR_SCREEN) {
-        x -= (int32_t)origin.x;
-        y -= (int32_t)origin.y;
+        x -= Whole(origin.x);
+        y -= Whole(origin.y);
     }
     return {(float)x, (float)y};
 }

@@ -7,6 +7,15 @@
 
 #include <math.h>
 
+// Plain comparisons: the C library's fminf and fmaxf are calls, and no NaN reaches here.
+static inline float MinF(float a, float b) {
+    return b < a ? b : a;
+}
+
+static inline float MaxF(float a, float b) {
+    return a < b ? b : a;
+}
+
 // Frames waiting for the pass, in the order of their latest queuing; and, during a pass,
 // the frames that were laid out too often in it and wait for the next one.
 static TList<FrameRect> s_dirtyList(&FrameRect::m_dirtyLink);
@@ -59,14 +68,25 @@ void FrameInvalidateLayout(uint32_t frameId) {
     IFrameLayoutQueue(frame);
 }
 
-static FrameBorders GetBorders(Frame* frame) {
-    FrameBorders borders = {0, 0, 0, 0};
-    IFrameSendMessage(frame, FRAME_MSG_GET_BORDERS, 0, (uintptr_t)&borders);
-    return borders;
+// Sends a message; false when the frame did not survive it. A frame without classes runs
+// no code on a message, so its id need not be looked up again.
+static bool Send(Frame* frame, uint32_t msgId, uintptr_t wparam, uintptr_t lparam) {
+    if (!frame->msg.m_classes.Count())
+        return true;
+    uint32_t id = IFrameGetId(frame);
+    IFrameSendMessage(frame, msgId, wparam, lparam);
+    return IFrameFind(id) != nullptr;
+}
+
+static bool GetBorders(Frame* frame, FrameBorders* borders) {
+    *borders = {0, 0, 0, 0};
+    return Send(frame, FRAME_MSG_GET_BORDERS, 0, (uintptr_t)borders);
 }
 
 FrameBorders FrameGetBorders(uint32_t frameId) {
-    return GetBorders(IFrameGet(frameId));
+    FrameBorders borders;
+    GetBorders(IFrameGet(frameId), &borders);
+    return borders;
 }
 
 static Vec2 Rounded(const Vec2& size) {
@@ -131,23 +151,22 @@ void IFrameLayoutUpdateParent(Frame* frame, uint32_t style) {
 Vec2 IFrameMeasure(Frame* frame, const Vec2& available) {
     uint32_t id = IFrameGetId(frame);
     Vec2 min = IFrameGetMinSize(frame);
-    Vec2 a = {available.x > 0 ? fmaxf(available.x, min.x) : FRAME_MEASURE_UNBOUNDED,
-              available.y > 0 ? fmaxf(available.y, min.y) : FRAME_MEASURE_UNBOUNDED};
-    FrameBorders b = GetBorders(frame);
-    if (!IFrameFind(id))
+    Vec2 a = {available.x > 0 ? MaxF(available.x, min.x) : FRAME_MEASURE_UNBOUNDED,
+              available.y > 0 ? MaxF(available.y, min.y) : FRAME_MEASURE_UNBOUNDED};
+    FrameBorders b;
+    if (!GetBorders(frame, &b))
         return {0, 0};
-    Vec2 inner = {fmaxf(0, a.x - b.left - b.right), fmaxf(0, a.y - b.bottom - b.top)};
+    Vec2 inner = {MaxF(0, a.x - b.left - b.right), MaxF(0, a.y - b.bottom - b.top)};
     Vec2 s = {0, 0};
     FrameMeasureMsg msg = {inner.x, inner.y, &s};
-    IFrameSendMessage(frame, FRAME_MSG_MEASURE, (uintptr_t)&msg, 0);
-    if (!IFrameFind(id))
+    if (!Send(frame, FRAME_MSG_MEASURE, (uintptr_t)&msg, 0))
         return {0, 0};
     if (!s.x || !s.y) {
         Vec2 def = IFrameFormGetDefaultSize(frame);
         if (!s.x)
-            s.x = fminf(def.x, inner.x);
+            s.x = MinF(def.x, inner.x);
         if (!s.y)
-            s.y = fminf(def.y, inner.y);
+            s.y = MinF(def.y, inner.y);
     }
     if ((!s.x || !s.y) && frame->layout.m_items.Count()) {
         Vec2 region = IFrameLayoutRegionMeasure(frame, inner);
@@ -203,7 +222,7 @@ static bool ComputeRect(Frame* frame, FrameBox* out) {
             size.y = measured.y;
     }
     Vec2 min = IFrameGetMinSize(frame);
-    size = {fmaxf(size.x, min.x), fmaxf(size.y, min.y)};
+    size = {MaxF(size.x, min.x), MaxF(size.y, min.y)};
 
     const FrameBox& parentClient = parent->rect.m_clientRect;
     uint32_t flags = frame->rect.m_placeFlags;
@@ -227,17 +246,17 @@ static bool ComputeRect(Frame* frame, FrameBox* out) {
         pos.x += (float)parent->rect.m_offset[0] + parentClient.x0;
         pos.y += (float)parent->rect.m_offset[1] + parentClient.y0;
     }
-    *out = {fminf(pos.x, pos.x + size.x), fminf(pos.y, pos.y + size.y), pos.x + size.x, pos.y + size.y};
+    *out = {MinF(pos.x, pos.x + size.x), MinF(pos.y, pos.y + size.y), pos.x + size.x, pos.y + size.y};
     return true;
 }
 
 static void KeepOnScreen(FrameBox* rect, const Vec2& screen) {
     float dx = rect->x0 < 0 ? -rect->x0 : rect->x1 > screen.x ? -(rect->x1 - screen.x) : 0;
     float dy = rect->y0 < 0 ? -rect->y0 : rect->y1 > screen.y ? -(rect->y1 - screen.y) : 0;
-    rect->x0 = fmaxf(0, rect->x0 + dx);
-    rect->x1 = fminf(screen.x, rect->x1 + dx);
-    rect->y0 = fmaxf(0, rect->y0 + dy);
-    rect->y1 = fminf(screen.y, rect->y1 + dy);
+    rect->x0 = MaxF(0, rect->x0 + dx);
+    rect->x1 = MinF(screen.x, rect->x1 + dx);
+    rect->y0 = MaxF(0, rect->y0 + dy);
+    rect->y1 = MinF(screen.y, rect->y1 + dy);
 }
 
 static bool SameSize(const FrameBox& a, const FrameBox& b) {
@@ -246,14 +265,13 @@ static bool SameSize(const FrameBox& a, const FrameBox& b) {
 }
 
 static void Normalize(FrameBox* rect) {
-    rect->x0 = fminf(rect->x0, rect->x1);
-    rect->y0 = fminf(rect->y0, rect->y1);
+    rect->x0 = MinF(rect->x0, rect->x1);
+    rect->y0 = MinF(rect->y0, rect->y1);
 }
 
 // Stores the new rect and its client and clip rects and tells the frame; false when the
 // frame did not survive its messages.
 static bool ApplyRect(Frame* frame, FrameBox rect) {
-    uint32_t id = IFrameGetId(frame);
     Vec2 screen = IFrameGetScreenSize();
     FrameRect& r = frame->rect;
     Frame* parent = IFrameGetParent(frame);
@@ -269,8 +287,8 @@ static bool ApplyRect(Frame* frame, FrameBox rect) {
     if (clipped != !!frame->state.Test(FRAME_STATE_CLIPPED))
         IFrameSetState(frame, 0, 0, FRAME_STATE_CLIPPED);
 
-    FrameBorders b = GetBorders(frame);
-    if (!IFrameFind(id))
+    FrameBorders b;
+    if (!GetBorders(frame, &b))
         return false;
     FrameBox client = {rect.x0 + b.left, rect.y0 + b.bottom, rect.x1 - b.right, rect.y1 - b.top};
     Normalize(&client);
@@ -299,8 +317,7 @@ static bool ApplyRect(Frame* frame, FrameBox rect) {
         IFrameSetState(frame, 0, FRAME_STATE_LAYOUT_DIRTY, 0);
         const FrameBox& c = r.m_clientRect;
         FrameLayoutMsg msg = {c.x1 - c.x0, c.y1 - c.y0, {rect.x0 - c.x0, rect.y0 - c.y0, rect.x1 - c.x0, rect.y1 - c.y0}};
-        IFrameSendMessage(frame, FRAME_MSG_LAYOUT, (uintptr_t)&msg, 0);
-        if (!IFrameFind(id))
+        if (!Send(frame, FRAME_MSG_LAYOUT, (uintptr_t)&msg, 0))
             return false;
         parent = IFrameGetParent(frame);
     }
@@ -309,8 +326,7 @@ static bool ApplyRect(Frame* frame, FrameBox rect) {
         const FrameBox& fr = r.m_frameRect;
         FrameRectChangedMsg msg = {
             {fr.x0 - pc.x0, fr.y0 - pc.y0}, {fr.x1 - fr.x0, fr.y1 - fr.y0}, {pc.x1 - pc.x0, pc.y1 - pc.y0}};
-        IFrameSendMessage(frame, FRAME_MSG_RECT_CHANGED, (uintptr_t)&msg, 0);
-        if (!IFrameFind(id))
+        if (!Send(frame, FRAME_MSG_RECT_CHANGED, (uintptr_t)&msg, 0))
             return false;
     }
     return true;

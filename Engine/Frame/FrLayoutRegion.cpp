@@ -6,6 +6,15 @@
 
 #include <math.h>
 
+// Plain comparisons: the C library's fminf and fmaxf are calls, and no NaN reaches here.
+static inline float MinF(float a, float b) {
+    return b < a ? b : a;
+}
+
+static inline float MaxF(float a, float b) {
+    return a < b ? b : a;
+}
+
 namespace {
 
 class CFrameRegionNode : public CFrameLayoutItem {
@@ -45,18 +54,31 @@ unsigned IFrameLayoutRegionOf(uint32_t regionFlags) {
 }
 
 static FrameBox Union(const FrameBox& a, const FrameBox& b) {
-    return {fminf(a.x0, b.x0), fminf(a.y0, b.y0), fmaxf(a.x1, b.x1), fmaxf(a.y1, b.y1)};
+    return {MinF(a.x0, b.x0), MinF(a.y0, b.y0), MaxF(a.x1, b.x1), MaxF(a.y1, b.y1)};
 }
 
 // Runs nest (measuring a child runs the child's nodes), so each depth has its own state,
 // kept between runs so that a steady interface allocates nothing.
-static TArray<FrameRegionRun*> s_runs;
+namespace {
+
+struct RunPool {
+    ~RunPool() {
+        for (unsigned i = 0; i < runs.Count(); ++i)
+            delete runs[i];
+    }
+    TArray<FrameRegionRun*> runs;
+};
+
+}  // namespace
+
+static RunPool s_runPool;
 static unsigned s_runDepth;
 
 static FrameRegionRun* BeginRun(Frame* frame, const Vec2& size, bool measuring) {
-    if (s_runDepth == s_runs.Count())
-        s_runs.Add(new FrameRegionRun);
-    FrameRegionRun* run = s_runs[s_runDepth++];
+    TArray<FrameRegionRun*>& runs = s_runPool.runs;
+    if (s_runDepth == runs.Count())
+        runs.Add(new FrameRegionRun);
+    FrameRegionRun* run = runs[s_runDepth++];
     run->frame = frame;
     run->frameId = IFrameGetId(frame);
     run->measuring = measuring;
@@ -116,13 +138,13 @@ bool CFrameRegionNode::Place(FrameRegionRun* run) const {
             const FrameBox& inColumn = run->regions[i * 3 + column];
             const FrameBox& inRow = run->regions[row * 3 + i];
             if (f & FRAME_LAYOUT_RIGHT_OF)
-                A.x1 = fmaxf(A.x1, inColumn.x1);
+                A.x1 = MaxF(A.x1, inColumn.x1);
             if (f & FRAME_LAYOUT_LEFT_OF)
-                A.x0 = fminf(A.x0, inColumn.x0);
+                A.x0 = MinF(A.x0, inColumn.x0);
             if (f & FRAME_LAYOUT_ABOVE)
-                A.y1 = fmaxf(A.y1, inRow.y1);
+                A.y1 = MaxF(A.y1, inRow.y1);
             if (f & FRAME_LAYOUT_BELOW)
-                A.y0 = fminf(A.y0, inRow.y0);
+                A.y0 = MinF(A.y0, inRow.y0);
         }
     }
     const float anchorW = A.x1 - A.x0;
@@ -142,29 +164,29 @@ bool CFrameRegionNode::Place(FrameRegionRun* run) const {
             aw = (f & FRAME_LAYOUT_RIGHT_OF)    ? W - A.x1 - g
                  : (f & FRAME_LAYOUT_LEFT_OF)   ? A.x0 - g
                  : (f & FRAME_LAYOUT_LEFT)      ? W - A.x0
-                 : (f & FRAME_LAYOUT_CENTER_ON) ? 2 * fminf(cx, W - cx)
+                 : (f & FRAME_LAYOUT_CENTER_ON) ? 2 * MinF(cx, W - cx)
                  : (f & FRAME_LAYOUT_RIGHT)     ? A.x1
                                                 : W;
             ah = (f & FRAME_LAYOUT_ABOVE)       ? H - A.y1 - g
                  : (f & FRAME_LAYOUT_BELOW)     ? A.y0 - g
                  : (f & FRAME_LAYOUT_BOTTOM)    ? H - A.y0
-                 : (f & FRAME_LAYOUT_CENTER_ON) ? 2 * fminf(cy, H - cy)
+                 : (f & FRAME_LAYOUT_CENTER_ON) ? 2 * MinF(cy, H - cy)
                  : (f & FRAME_LAYOUT_TOP)       ? A.y1
                                                 : H;
         }
-        aw = fminf(aw, W);
-        ah = fminf(ah, H);
+        aw = MinF(aw, W);
+        ah = MinF(ah, H);
         if (f & FRAME_LAYOUT_MAX_ANCHOR) {
             if (f & STACK_H)
-                ah = fminf(ah, anchorH);
+                ah = MinF(ah, anchorH);
             if (f & STACK_V)
-                aw = fminf(aw, anchorW);
+                aw = MinF(aw, anchorW);
         }
         if (f & FRAME_LAYOUT_MIN_ANCHOR) {
             if (f & STACK_H)
-                ah = fmaxf(ah, anchorH);
+                ah = MaxF(ah, anchorH);
             if (f & STACK_V)
-                aw = fmaxf(aw, anchorW);
+                aw = MaxF(aw, anchorW);
         }
         if (!run->measuring) {
             if (f & FRAME_LAYOUT_FILL_WIDTH)
@@ -193,9 +215,9 @@ bool CFrameRegionNode::Place(FrameRegionRun* run) const {
         }
         if (f & FRAME_LAYOUT_MIN_ANCHOR) {
             if (f & STACK_H)
-                h = fmaxf(h, anchorH);
+                h = MaxF(h, anchorH);
             if (f & STACK_V)
-                w = fmaxf(w, anchorW);
+                w = MaxF(w, anchorW);
         }
         if (run->measuring) {
             if (f & FRAME_LAYOUT_NO_MEASURE_HEIGHT)
@@ -203,8 +225,8 @@ bool CFrameRegionNode::Place(FrameRegionRun* run) const {
             if (f & FRAME_LAYOUT_NO_MEASURE_WIDTH)
                 w = 0;
         }
-        w = fmaxf(w, 0);
-        h = fmaxf(h, 0);
+        w = MaxF(w, 0);
+        h = MaxF(h, 0);
     }
 
     uint32_t R = first ? (f & (ROW_FLAGS | COLUMN_FLAGS)) : anchorFlags;
@@ -231,8 +253,8 @@ bool CFrameRegionNode::Place(FrameRegionRun* run) const {
                                            : (H - h) / 2;
     }
     if (child && !popupChild) {
-        x = fmaxf(0, fminf(x, W - w));
-        y = fmaxf(0, fminf(y, H - h));
+        x = MaxF(0, MinF(x, W - w));
+        y = MaxF(0, MinF(y, H - h));
     }
 
     FrameBox rect = {x, y, x + w, y + h};
@@ -258,7 +280,7 @@ static float RegionWidth(const FrameRegionRun& run, unsigned r) {
     if (r % 3 != 0)
         return b.x1 - b.x0;
     float c = run.size.x / 2;
-    return 2 * fmaxf(fabsf(b.x0 - c), fabsf(b.x1 - c));
+    return 2 * MaxF(fabsf(b.x0 - c), fabsf(b.x1 - c));
 }
 
 static float RegionHeight(const FrameRegionRun& run, unsigned r) {
@@ -266,7 +288,7 @@ static float RegionHeight(const FrameRegionRun& run, unsigned r) {
     if (r / 3 != 1)
         return b.y1 - b.y0;
     float c = run.size.y / 2;
-    return 2 * fmaxf(fabsf(b.y0 - c), fabsf(b.y1 - c));
+    return 2 * MaxF(fabsf(b.y0 - c), fabsf(b.y1 - c));
 }
 
 // A line of regions (side, middle, side): their sizes with a gap between the non-empty ones.
@@ -275,14 +297,15 @@ static float LineExtent(const FrameRegionRun& run, unsigned side1, unsigned midd
     int n = NonEmpty(run.regions[side1]) + NonEmpty(run.regions[side2]);
     float extent;
     if (!NonEmpty(run.regions[middle])) {
-        extent = n > 0 ? sizeOf(run, side1) + sizeOf(run, side2) : 0;
+        // A line of flat regions only (nodes of no height or width) has no gap to count,
+        // and must not come out below nothing.
+        if (n == 0)
+            return sizeOf(run, side1) + sizeOf(run, side2) + sizeOf(run, middle);
+        extent = sizeOf(run, side1) + sizeOf(run, side2);
     } else {
         n += 1;
-        extent = 2 * fmaxf(sizeOf(run, side1), sizeOf(run, side2)) + sizeOf(run, middle);
+        extent = 2 * MaxF(sizeOf(run, side1), sizeOf(run, side2)) + sizeOf(run, middle);
     }
-    // An empty line needs nothing, not less than nothing.
-    if (n == 0)
-        return 0;
     return (float)(n - 1) * run.lineGap + extent;
 }
 
@@ -305,12 +328,12 @@ void CFrameRegionNode::AdjustMeasure(const FrameRegionRun& run, Vec2* size) cons
     if (m_flags & STACK_H) {
         float a = RegionWidth(run, anchorRegion), o = RegionWidth(run, ownRegion);
         float need = anchorRegion % 3 == 0 ? 2 * (g + o) + a : ownRegion % 3 == 0 ? 2 * (a + g) + o : a + g + o;
-        size->x = fmaxf(size->x, need);
+        size->x = MaxF(size->x, need);
     }
     if (m_flags & STACK_V) {
         float a = RegionHeight(run, anchorRegion), o = RegionHeight(run, ownRegion);
         float need = anchorRegion / 3 == 1 ? 2 * (g + o) + a : ownRegion / 3 == 1 ? 2 * (a + g) + o : a + g + o;
-        size->y = fmaxf(size->y, need);
+        size->y = MaxF(size->y, need);
     }
 }
 
@@ -331,8 +354,8 @@ Vec2 IFrameLayoutRegionMeasure(Frame* frame, const Vec2& innerSize) {
         static const unsigned ROWS[3][3] = {{1, 0, 2}, {4, 3, 5}, {7, 6, 8}};
         static const unsigned COLUMNS[3][3] = {{1, 4, 7}, {0, 3, 6}, {2, 5, 8}};
         for (unsigned i = 0; i < 3; ++i) {
-            size.x = fmaxf(size.x, LineExtent(*run, ROWS[i][0], ROWS[i][1], ROWS[i][2], true));
-            size.y = fmaxf(size.y, LineExtent(*run, COLUMNS[i][0], COLUMNS[i][1], COLUMNS[i][2], false));
+            size.x = MaxF(size.x, LineExtent(*run, ROWS[i][0], ROWS[i][1], ROWS[i][2], true));
+            size.y = MaxF(size.y, LineExtent(*run, COLUMNS[i][0], COLUMNS[i][1], COLUMNS[i][2], false));
         }
         const TArray<CFrameLayoutItem*>& items = frame->layout.m_items;
         for (unsigned i = 0; i < items.Count(); ++i)

@@ -6,6 +6,15 @@
 
 #include <math.h>
 
+// Plain comparisons: the C library's fminf and fmaxf are calls, and no NaN reaches here.
+static inline float MinF(float a, float b) {
+    return b < a ? b : a;
+}
+
+static inline float MaxF(float a, float b) {
+    return a < b ? b : a;
+}
+
 static float s_screenWidth;
 static float s_screenHeight;
 static float s_unitsPerPixel = 1.0f;
@@ -42,7 +51,7 @@ bool IFrameRectSame(const FrameBox& a, const FrameBox& b) {
 }
 
 FrameBox IFrameRectIntersect(const FrameBox& a, const FrameBox& b) {
-    return {fmaxf(a.x0, b.x0), fmaxf(a.y0, b.y0), fminf(a.x1, b.x1), fminf(a.y1, b.y1)};
+    return {MaxF(a.x0, b.x0), MaxF(a.y0, b.y0), MinF(a.x1, b.x1), MinF(a.y1, b.y1)};
 }
 
 FrameBox IFrameRectSnap(const FrameBox& rect) {
@@ -77,7 +86,7 @@ static Vec2 ParentClientSize(const Frame* frame) {
 static void AxisEdges(bool low, bool high, float v1, float v2, float extent, float* lowEdge, float* highEdge) {
     if (low && high) {
         *lowEdge = v1;
-        *highEdge = fmaxf(extent - v2, v1);
+        *highEdge = MaxF(extent - v2, v1);
     } else if (low) {
         *lowEdge = v1;
         *highEdge = v2;
@@ -97,7 +106,7 @@ static FrameBox RelativeRect(const FrameRect& rect, const Vec2& parentSize) {
               &left, &right);
     AxisEdges(flags & FRAME_PLACE_BOTTOM, flags & FRAME_PLACE_TOP, rect.m_place[1], rect.m_place[3], parentSize.y,
               &bottom, &top);
-    return {fminf(left, right), fminf(bottom, top), right, top};
+    return {MinF(left, right), MinF(bottom, top), right, top};
 }
 
 FrameBox IFrameRectGetRelative(const Frame* frame) {
@@ -301,6 +310,8 @@ Vec2 FrameGetMaxSize(uint32_t frameId) {
 static int32_t RoundToUnit(float value) {
     // Clamped so that a wild scroll position cannot overflow the conversion.
     float rounded = roundf(value);
+    if (rounded != rounded)
+        return 0;
     if (rounded > 2147483520.0f)
         return INT32_MAX;
     if (rounded < -2147483520.0f)
@@ -372,13 +383,13 @@ void FrameMarginsApplyEdge(float distance, uint32_t marginsFlags, FrameBox* marg
     FRAME_CHECK(margins, "margins");
     FRAME_CHECK(marginsFlags & FrameMargins::EDGE_FLAGS, "marginsFlags & EDGE_FLAGS");
     if (marginsFlags & FrameMargins::BOTTOM)
-        margins->y0 = fminf(margins->y0 + distance, margins->y1);
+        margins->y0 = MinF(margins->y0 + distance, margins->y1);
     if (marginsFlags & FrameMargins::LEFT)
-        margins->x0 = fminf(margins->x0 + distance, margins->x1);
+        margins->x0 = MinF(margins->x0 + distance, margins->x1);
     if (marginsFlags & FrameMargins::RIGHT)
-        margins->x1 = fmaxf(margins->x1 - distance, margins->x0);
+        margins->x1 = MaxF(margins->x1 - distance, margins->x0);
     if (marginsFlags & FrameMargins::TOP)
-        margins->y1 = fmaxf(margins->y1 - distance, margins->y0);
+        margins->y1 = MaxF(margins->y1 - distance, margins->y0);
 }
 
 void FrameMarginsRemoveEdge(float distance, uint32_t marginsFlags, FrameBox* margins, Vec2* occupiedDims) {
@@ -390,7 +401,7 @@ void FrameMarginsRemoveEdge(float distance, uint32_t marginsFlags, FrameBox* mar
     occupiedDims->y += (before.y1 - before.y0) - (margins->y1 - margins->y0);
 }
 
-// Algorithm shared by the margins operations: the placed position and size; with place,
+// What the margins operations share: the placed position and size; with place,
 // the frame is set there.
 static void MarginsPlace(Frame* frame, uint32_t f, FrameBox* m, FrameMarginsParams* params, bool place,
                          Vec2* outPos, Vec2* outSize) {
@@ -415,13 +426,13 @@ static void MarginsPlace(Frame* frame, uint32_t f, FrameBox* m, FrameMarginsPara
     }
     float width = (f & FrameMargins::FILL_H)                     ? mw
                   : (mask & FrameMarginsParams::INPUT_WIDTH)     ? params->width
-                  : (mask & FrameMarginsParams::INPUT_WIDTH_MIN) ? fminf(params->width, desired.x)
-                  : (mask & FrameMarginsParams::INPUT_WIDTH_MAX) ? fmaxf(params->width, desired.x)
+                  : (mask & FrameMarginsParams::INPUT_WIDTH_MIN) ? MinF(params->width, desired.x)
+                  : (mask & FrameMarginsParams::INPUT_WIDTH_MAX) ? MaxF(params->width, desired.x)
                                                                  : desired.x;
     float height = (f & FrameMargins::FILL_V)                      ? mh
                    : (mask & FrameMarginsParams::INPUT_HEIGHT)     ? params->height
-                   : (mask & FrameMarginsParams::INPUT_HEIGHT_MIN) ? fminf(params->height, desired.y)
-                   : (mask & FrameMarginsParams::INPUT_HEIGHT_MAX) ? fmaxf(params->height, desired.y)
+                   : (mask & FrameMarginsParams::INPUT_HEIGHT_MIN) ? MinF(params->height, desired.y)
+                   : (mask & FrameMarginsParams::INPUT_HEIGHT_MAX) ? MaxF(params->height, desired.y)
                                                                    : desired.y;
     float x;
     if (f & (FrameMargins::LEFT | FrameMargins::FILL_H))
@@ -478,9 +489,9 @@ void FrameMarginsAddOccupied(uint32_t frameId, uint32_t marginsFlags, FrameBox* 
     Vec2 pos, size;
     MarginsPlace(frame, marginsFlags, margins, params, false, &pos, &size);
     occupiedDims->x =
-        (marginsFlags & FrameMargins::CONSUME_H) ? occupiedDims->x + size.x : fmaxf(occupiedDims->x, size.x);
+        (marginsFlags & FrameMargins::CONSUME_H) ? occupiedDims->x + size.x : MaxF(occupiedDims->x, size.x);
     occupiedDims->y =
-        (marginsFlags & FrameMargins::CONSUME_V) ? occupiedDims->y + size.y : fmaxf(occupiedDims->y, size.y);
+        (marginsFlags & FrameMargins::CONSUME_V) ? occupiedDims->y + size.y : MaxF(occupiedDims->y, size.y);
 }
 
 static Vec2 ClientLowCorner(const Frame* frame) {
@@ -524,7 +535,7 @@ static bool Inside(const FrameBox& rect, const Vec2& p) {
 }
 
 static Vec2 Nearest(const FrameBox& rect, const Vec2& p) {
-    return {fminf(fmaxf(p.x, rect.x0), rect.x1), fminf(fmaxf(p.y, rect.y0), rect.y1)};
+    return {MinF(MaxF(p.x, rect.x0), rect.x1), MinF(MaxF(p.y, rect.y0), rect.y1)};
 }
 
 static float SquaredDistance(const Vec2& a, const Vec2& b) {

@@ -127,6 +127,9 @@ protected:
         return id;
     }
 
+    // The layout and rect-changed messages logged since the last Log.
+    static TestFrameLog LayoutLog() { return Log({FRAME_MSG_LAYOUT, FRAME_MSG_RECT_CHANGED}); }
+
     static FrameBox RectOf(uint32_t id) { return FrameGetFrameRect(id); }
 
     // The frame rect relative to the parent's client low corner.
