@@ -232,12 +232,15 @@ TEST(MainProgramTest, WithTheStandInsTheGameStartsInOrderAndAQuitSignalEndsIt) {
         ASSERT_TRUE(program.Started());
         ASSERT_TRUE(WaitForLog(home.Game(), "Game started")) << ReadLog(home.Game());
         std::string log = ReadLog(home.Game());
-        size_t at = log.find("Download progress: connecting");
-        for (const char* step : {"Download manifest progress", "Game start: composites", "Game start: network client",
-                                 "Game start: preferences", "Game start: user interface root", "Game start: sound",
-                                 "Game start: user interface", "Game started"}) {
-            size_t next = log.find(step, at == std::string::npos ? 0 : at);
-            EXPECT_NE(next, std::string::npos) << step << "\n" << log;
+        // Each step's whole line, after the one before it.
+        size_t at = log.find("Download progress: connecting\n");
+        ASSERT_NE(at, std::string::npos) << log;
+        for (const char* step : {"Download manifest progress", "Game start: composites\n",
+                                 "Game start: network client\n", "Game start: preferences\n",
+                                 "Game start: user interface root\n", "Game start: sound\n",
+                                 "Game start: user interface\n", "Game started\n"}) {
+            size_t next = log.find(step, at + 1);
+            ASSERT_NE(next, std::string::npos) << step << "\n" << log;
             at = next;
         }
         std::vector<FileSrvStandInRequest> requests = world.FileServer().Requests();

@@ -145,6 +145,14 @@ enum : uint32_t {
     D3DBACKBUFFER_TYPE_MONO = 0,
 };
 
+// Render states the device sets itself.
+enum : uint32_t {
+    D3DRS_DITHERENABLE = 26,
+    D3DRS_LOCALVIEWER = 142,
+    D3DRS_NORMALIZENORMALS = 143,
+    D3DRS_CLIPPLANEENABLE = 152,
+};
+
 enum : uint32_t {
     D3DPT_POINTLIST = 1,
     D3DPT_LINELIST = 2,

@@ -13,6 +13,17 @@
 class Win32Window;
 class CDx9PerfHud;
 
+// Words in the order the shaders read them; colours blue, green, red, 0.
+struct Dx9LightSlot {
+    uint32_t type;  // 0 directional, 1 omni
+    float vector[3];  // direction or position
+    float color[4];
+    float color2[4];
+    float rangeReciprocal;  // 32 / range
+    float range;  // at most 1e19
+};
+constexpr unsigned DX9_LIGHT_SLOTS = 32;
+
 struct Dx9Context {
     // identity
     uint32_t devIndex;
@@ -58,6 +69,13 @@ struct Dx9Context {
     IDirect3DSurface9* backBufferDepthSurface;
     uint64_t lastPresentTime;
     uint32_t usedTextureBytes;
+    uint32_t hazeOn;
+    float hazeColor[4];
+    uint32_t hazeColorArgb;
+    float hazeRange[4];  // start, end, 1 / (end - start), end / (end - start)
+    uint32_t hazeHeightOn;
+    float hazeHeight[4];
+    Dx9LightSlot lightSlots[DX9_LIGHT_SLOTS];
 
     // buffers (Dx9Buffer.h)
     uint32_t bufferAllocatorLive;
