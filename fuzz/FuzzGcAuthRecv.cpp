@@ -8,6 +8,9 @@
 // then the deciphered stream. The four bytes "TRN" and a digit '0'-'7' stand for the
 // sequence id of the request of that number, so that replies can find their request.
 
+#include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Base/Rtl/File.h"
+#include "Base/Rtl/StrConv.h"
 #include "Net/Cli/GcApi.h"
 #include "Net/Cli/GcAuthCmd.h"
 #include "Net/Cli/GcConn.h"
@@ -20,6 +23,9 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 static const uint8_t FUZZ_KEY[MSGCONN_KEY_BYTES] = {0x61, 0x75, 0x74, 0x68, 0x20, 0x66, 0x75, 0x7a, 0x7a, 0x20,
@@ -31,12 +37,34 @@ constexpr unsigned FUZZ_REQUESTS = 8;
 static uint8_t s_keyRecord[MSGCONN_SERVER_KEY_RECORD_BYTES];
 static uint32_t s_lastSeq;
 
+static HArchive s_archive;
+static char s_folder[] = "/tmp/FuzzGcAuthRecvXXXXXX";
+
+// Closed before the I/O layer shuts down at exit, which stops on a file still open.
+static void CloseArchive() {
+    FileSetDefaultArchive(nullptr);
+    HandleClose(s_archive);
+    for (int i = 0; i < 5000 && IoPerfCounterGet(IOPERF_FILE_OBJECTS); ++i)
+        usleep(1000);
+    std::filesystem::remove_all(s_folder);
+}
+
 static void FuzzSetUp() {
     static bool s_done;
     if (s_done)
         return;
     s_done = true;
     FuzzGcStartClient(FUZZ_KEY, FUZZ_SEED, s_keyRecord);
+    // The program runs its links with its data archive open, where the server data file goes.
+    if (!mkdtemp(s_folder))
+        abort();
+    char16_t path[256];
+    StrUtf8ToUtf16(path, 256, (std::string(s_folder) + "/Fuzz.dat").c_str());
+    s_archive = FileOpenArchive(path, FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    if (!s_archive)
+        abort();
+    FileSetDefaultArchive(s_archive);
+    atexit(CloseArchive);
 }
 
 // Each request makes exactly one transaction, so its sequence id is known.
