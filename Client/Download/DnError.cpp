@@ -1,11 +1,18 @@
 #include "Client/Download/DnError.h"
 
+#include "Base/Os/Linux/OsSdl.h"
+#include "Base/Rtl/Log.h"
 #include "Client/Const/Programmer/ConstTxtEmb.h"
 #include "Client/Download/DnDlg.h"
 
 constexpr unsigned TEXT_OK = 13;
 
 void DnErrorShow(const char* message) {
+    // Without a display nobody could see or close the window: the log carries the message.
+    if (!OsSdlHasDisplay()) {
+        LogWrite(LOG_TYPE_ERROR, "%s", message ? message : "");
+        return;
+    }
     DnDlgSdl sdl;
     if (!sdl.Ok())
         return;

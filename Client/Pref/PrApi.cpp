@@ -9,6 +9,7 @@
 #include "Client/Const/Programmer/ConstKey.h"
 #include "Client/Param/Param.h"
 #include "Client/Pref/PrData.h"
+#include "Engine/Agent/AgApi.h"
 #include "Engine/Event/EvtApi.h"
 #include "Engine/Frame/FrMessage.h"
 #include "Engine/Gr/GrDeviceCaps.h"
@@ -197,7 +198,7 @@ void IPrefSetKeyBindings(const uint32_t* record) {
 }
 
 bool IPrefSendCharBlock(unsigned bytes, const void* data) {
-    return s_charSender && s_charSender(bytes, data);
+    return s_charSender ? s_charSender(bytes, data) : AgApiSendCharPrefs(bytes, data);
 }
 
 void PrefSetCharBlockSender(PrefCharBlockSender sender) {

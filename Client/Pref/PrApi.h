@@ -88,8 +88,7 @@ void PrefFlush();
 // A block from the server for the account or character location; null with 0 bytes is allowed.
 void PrefReceive(unsigned location, unsigned bytes, const void* data);
 
-// The character module's send of the character block: true when it went out (a character
-// is active). Until one is registered the character block cannot be sent.
+// Replaces the agent module's send of the character block (tests): true when it went out.
 typedef bool (*PrefCharBlockSender)(unsigned bytes, const void* data);
 void PrefSetCharBlockSender(PrefCharBlockSender sender);
 

@@ -236,6 +236,10 @@ TEST_F(PrefFixture, FailedServerSendStaysDirty) {
     Advance(3001);
     // No log-in has delivered the account store: nothing can be handed over.
     Run([] { EXPECT_TRUE(PrefIsDirty(PREF_LOCATION_ACCT)); });
+    // Through the agent module: no character is active yet, so the block stays to be sent.
+    Run([] { PrefSetFlag(11, true); });
+    Advance(3001);
+    Run([] { EXPECT_TRUE(PrefIsDirty(PREF_LOCATION_CHAR)); });
     std::vector<std::vector<uint8_t>> sent;
     static std::vector<std::vector<uint8_t>>* s_sent;
     s_sent = &sent;

@@ -17,3 +17,7 @@ void AgApiSetConnection(MsgConn* conn) {
 MsgConn* AgApiGetConnection() {
     return s_entry.context == PropContextGet() ? s_entry.conn : nullptr;
 }
+
+bool AgApiSendCharPrefs(unsigned, const void*) {
+    return false;
+}

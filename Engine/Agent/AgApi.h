@@ -10,6 +10,11 @@ struct MsgConn;
 void AgApiSetConnection(MsgConn* conn);
 MsgConn* AgApiGetConnection();
 
+// Sends the character preference block in a game-server message while a character is
+// active: true when it went out. No character is active until the character state exists,
+// so until then the block stays with the preferences, still to be sent.
+bool AgApiSendCharPrefs(unsigned bytes, const void* data);
+
 // Once per frame from the application's time base: the client world's clock advances by the
 // frame's elapsed real time, scaled by the client rate (slower while no server time has come
 // for 1.25 s, stopped after 3.25 s). elapsedMs must not be negative as a signed value.

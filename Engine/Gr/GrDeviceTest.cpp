@@ -84,7 +84,11 @@ TEST_F(GrDeviceTest, InterfaceChoice) {
         std::optional<Probe> probes[3];  // interfaces 1, 2, 3; none: the built-in entry answers
         uint32_t chosen;
     } cases[] = {
-        {"only the null driver answers", {{}, {}, {}}, GR_INTERFACE_DX9},
+        {"only the null driver answers",
+         {Probe{DDI_RESULT_NO_LIBRARY, 0}, Probe{DDI_RESULT_NO_LIBRARY, 0}, {}},
+         GR_INTERFACE_DX9},
+        // The built-in entries: no Direct3D here, OpenGL ES on Mesa.
+        {"the system's drivers", {{}, {}, {}}, GR_INTERFACE_GLES},
         {"null driver first", {Probe{0, 0}, Probe{0, 0}, Probe{0, 0}}, GR_INTERFACE_NULL},
         {"second interface", {Probe{DDI_RESULT_NO_LIBRARY, 0}, Probe{0, 0}, {}}, GR_INTERFACE_GLES},
         {"rejected by its flags", {Probe{0, 0}, {}, Probe{0, REJECT}}, GR_INTERFACE_DX9},

@@ -1,7 +1,234 @@
 #include "Engine/Gr/Gles3/GlEntry.h"
 
+#include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Os/Linux/OsUtil.h"
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrDdi.h"
+#include "Engine/Gr/Gles3/GlBuffer.h"
+#include "Engine/Gr/Gles3/GlContext.h"
+#include "Engine/Gr/Gles3/GlDevice.h"
+#include "Engine/Gr/Gles3/GlDraw.h"
+#include "Engine/Gr/Gles3/GlShader.h"
+#include "Engine/Gr/Gles3/GlTexture.h"
 
-uint32_t GlDdiEntry(uint32_t, uint32_t, const void*) {
-    return DDI_RESULT_NO_LIBRARY;
+#include <atomic>
+#include <string.h>
+
+static uint32_t s_threadId;
+static TArray<GlContext*> s_contexts(64);
+static IGrDdiServices s_services;
+
+const IGrDdiServices& GlServices() {
+    return s_services;
+}
+
+// A small number of the calling thread's own, never 0.
+static uint32_t CurrentThreadId() {
+    static std::atomic<uint32_t> s_next{1};
+    thread_local uint32_t t_id = s_next.fetch_add(1);
+    return t_id;
+}
+
+static void TrimContexts() {
+    while (s_contexts.Count() && !s_contexts.Top())
+        s_contexts.Trim(s_contexts.Count() - 1);
+    if (!s_contexts.Count())
+        s_threadId = 0;
+}
+
+static uint32_t CreateContext(uint32_t deviceId, const void* record) {
+    DdiCmdCreateContext cmd = DdiRead<DdiCmdCreateContext>(record);
+    ASSERT(cmd.services);
+    memcpy(&s_services, cmd.services, sizeof(s_services));
+    // A context replaced without a destroy would leak its window and EGL context.
+    ASSERT(!s_contexts[deviceId]);
+    GlContext* context = new GlContext{};
+    s_contexts[deviceId] = context;
+    context->devIndex = deviceId;
+    return GlCreateDevice(context, record);
+}
+
+static uint32_t DestroyContext(uint32_t deviceId, GlContext* context) {
+    uint32_t result = DDI_RESULT_OK;
+    if (context) {
+        result = GlDestroyDevice(context);
+        delete context;
+    }
+    s_contexts[deviceId] = nullptr;
+    TrimContexts();
+    return result;
+}
+
+static uint32_t FreeId(GlContext* context, const void* record) {
+    DdiCmdFreeId cmd = DdiRead<DdiCmdFreeId>(record);
+    switch (cmd.idType) {
+    case DDI_ID_GEOSET:
+        GlBufferFreeGeoset(context, cmd.id);
+        break;
+    case DDI_ID_PERF_GRAPH:
+        break;
+    case DDI_ID_SHADER:
+        GlShaderFree(context, cmd.id);
+        break;
+    case DDI_ID_TEXTURE:
+        GlTextureFree(context, cmd.id);
+        break;
+    default:
+        ASSERT_SWITCH(cmd.type);
+    }
+    return DDI_RESULT_OK;
+}
+
+static uint32_t NotImplemented(uint32_t type) {
+    LogWrite(LOG_TYPE_DEBUG, "GlES DDI command not implemented: %d", (int)type);
+    return DDI_RESULT_NOT_IMPLEMENTED;
+}
+
+uint32_t GlDdiDispatch(uint32_t deviceId, GlContext* context, const void* record, uint32_t* advance) {
+    DdiCmd hdr = DdiRead<DdiCmd>(record);
+    *advance = hdr.size;
+    switch (hdr.type) {
+    case DDI_CMD_CREATE_CONTEXT:
+        return CreateContext(deviceId, record);
+    case DDI_CMD_DESTROY_CONTEXT:
+        return DestroyContext(deviceId, context);
+    case DDI_CMD_PROBE_ADAPTER: {
+        DdiCmdProbeAdapter cmd = DdiRead<DdiCmdProbeAdapter>(record);
+        if (cmd.compatFlags)
+            *cmd.compatFlags = GL_CAPS_WORD;
+        TrimContexts();
+        return DDI_RESULT_OK;
+    }
+    case DDI_CMD_ENUM_MODES:
+        return DDI_RESULT_NO_MORE;
+    case DDI_CMD_BATCH_MATERIAL:
+    case DDI_CMD_BATCH_SUBMODEL:
+    case DDI_CMD_BATCH_GEOSET_SUBMODEL:
+        AssertFail("Encountered draw command outside of draw batch", ASSERT_FILE, __LINE__);
+    case DDI_CMD_COPY_BACK_BUFFER:
+    case DDI_CMD_DISABLE_CAPS:
+    case DDI_CMD_GET_ADAPTER_TEXT:
+    case DDI_CMD_IME:
+    case 19:
+    case DDI_CMD_BATCH_SHADER:
+    case 31:
+        return NotImplemented(hdr.type);
+    case DDI_CMD_SET_DEBUG_MODE:
+    case DDI_CMD_PERF_GRAPH:
+        return DDI_RESULT_OK;
+    default:
+        break;
+    }
+    if (hdr.type > DDI_CMD_UPDATE_TEXTURE)
+        return NotImplemented(hdr.type);
+    // A device without a context is one whose library never loaded.
+    if (!context) {
+        if (hdr.type == DDI_CMD_DRAW_BATCH)
+            *advance = DdiRead<DdiCmdDrawBatch>(record).batchBytes;
+        return DDI_RESULT_NO_LIBRARY;
+    }
+    switch (hdr.type) {
+    case DDI_CMD_BEGIN_SCENE:
+        return GlClear(context, record);
+    case DDI_CMD_SET_CLIP_PLANES:
+        return GlSetClipPlanes(context, record);
+    case DDI_CMD_DESTROY_WINDOW:
+        return GlDestroyWindow(context);
+    case DDI_CMD_SET_CURSOR:
+        return GlSetCursor(context, record);
+    case DDI_CMD_GET_WINDOW:
+        return GlGetWindow(context, record);
+    case DDI_CMD_SET_HAZE:
+        return GlSetHaze(context, record);
+    case DDI_CMD_SET_HAZE_HEIGHT:
+        return GlSetHazeHeight(context, record);
+    case DDI_CMD_RESET:
+        return GlResetDevice(context);
+    case DDI_CMD_PRESENT:
+        return GlPresent(context, record);
+    case DDI_CMD_READ_PIXELS:
+        return GlReadPixels(context, record);
+    case DDI_CMD_CHECK_DEVICE:
+        return GlApplyChanges(context, DdiRead<DdiCmdCheckDevice>(record).pending);
+    case DDI_CMD_SET_RENDER_TARGET:
+        return GlSetRenderTarget(context, record);
+    case DDI_CMD_SET_VIEWPORT:
+        return GlSetViewport(context, record);
+    case DDI_CMD_DRAW_BATCH:
+        *advance = DdiRead<DdiCmdDrawBatch>(record).batchBytes;
+        return GlDrawBatch(context, record);
+    case DDI_CMD_FREE_ID:
+        return FreeId(context, record);
+    case DDI_CMD_SET_LIGHT:
+        return GlSetLight(context, record);
+    case DDI_CMD_VALIDATE_MATERIAL:
+        if (context->devContext == EGL_NO_CONTEXT)
+            return DDI_RESULT_NO_DEVICE;
+        return GlShaderValidate(context, DdiRead<DdiCmdValidateMaterial>(record).shaderId);
+    case DDI_CMD_CREATE_TEXTURES:
+        if (context->devContext != EGL_NO_CONTEXT)
+            GlCreateTextures(context, record);
+        return DDI_RESULT_OK;
+    case DDI_CMD_UPDATE_TEXTURE:
+        return GlUpdateTexture(context, record);
+    default:
+        return NotImplemented(hdr.type);
+    }
+}
+
+// Each device draws on its own surface: another device's commands may have made theirs
+// current since.
+static void MakeCurrent(GlContext* context) {
+    if (!context || context->devSurface == EGL_NO_SURFACE || context->devContext == EGL_NO_CONTEXT)
+        return;
+    if (EGL_CALL(eglGetCurrentContext)() == context->devContext &&
+        EGL_CALL(eglGetCurrentSurface)(EGL_DRAW) == context->devSurface)
+        return;
+    EGL_CALL(eglMakeCurrent)(GlEglGetDisplay(), context->devSurface, context->devSurface, context->devContext);
+}
+
+uint32_t GlDdiEntry(uint32_t deviceId, uint32_t bytes, const void* buffer) {
+    if (s_contexts.Count() < deviceId + 1)
+        s_contexts.SetCountZero(deviceId + 1);
+    GlContext* context = s_contexts[deviceId];
+    uint32_t threadId = CurrentThreadId();
+    if (!s_threadId)
+        s_threadId = threadId;
+    else
+        ASSERT(s_threadId == threadId);
+    unsigned precision = OsFpuSetPrecision(OS_FPU_PRECISION_SINGLE);
+    MakeCurrent(context);
+    uint32_t result = DDI_RESULT_OK;
+    const uint8_t* record = static_cast<const uint8_t*>(buffer);
+    uint32_t remaining = bytes;
+    while (remaining) {
+        // Every record carries at least its header; a shorter size would never advance.
+        if (remaining < sizeof(DdiCmd) || DdiRead<DdiCmd>(record).size < sizeof(DdiCmd))
+            break;
+        uint32_t advance = 0;
+        result = GlDdiDispatch(deviceId, context, record, &advance);
+        if (result == DDI_RESULT_DEVICE_LOST || result == DDI_RESULT_SKIPPED)
+            result = DDI_RESULT_OK;
+        // The context may be made or freed by the record.
+        context = deviceId < s_contexts.Count() ? s_contexts[deviceId] : nullptr;
+        if (advance < sizeof(DdiCmd))
+            break;
+        record += advance;
+        remaining -= advance < remaining ? advance : remaining;
+    }
+    OsFpuSetPrecision(precision);
+    return result;
+}
+
+GlContext* GlEntryGetContext(uint32_t deviceId) {
+    return deviceId < s_contexts.Count() ? s_contexts[deviceId] : nullptr;
+}
+
+unsigned GlEntryGetContextCount() {
+    return s_contexts.Count();
+}
+
+bool GlEntryIsBound() {
+    return s_threadId != 0;
 }
