@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
 #include <stdlib.h>
 #include <string>
@@ -20,14 +21,24 @@ constexpr uint32_t BENCH_SMALL_STORES = 10000;
 constexpr uint32_t BENCH_SMALL_BYTES = 64;
 constexpr uint32_t BENCH_OPEN_ENTRIES = 50000;
 
+// Made on first use and removed with all its archives when the program ends. A plain
+// array: the removal runs after the program's static objects may have gone.
+static char s_benchDir[] = "/tmp/BenchArchive.XXXXXX";
+
+static void BenchDirRemove() {
+    std::error_code error;
+    std::filesystem::remove_all(s_benchDir, error);
+}
+
 static std::string BenchDir() {
-    static std::string s_dir = [] {
-        std::string pattern = "/tmp/BenchArchive.XXXXXX";
-        if (!mkdtemp(pattern.data()))
+    static const bool s_made = [] {
+        if (!mkdtemp(s_benchDir))
             abort();
-        return pattern;
+        atexit(BenchDirRemove);
+        return true;
     }();
-    return s_dir;
+    (void)s_made;
+    return s_benchDir;
 }
 
 static std::u16string Wide(const std::string& text) {

@@ -236,10 +236,6 @@ TEST_F(PrefFixture, FailedServerSendStaysDirty) {
     Advance(3001);
     // No log-in has delivered the account store: nothing can be handed over.
     Run([] { EXPECT_TRUE(PrefIsDirty(PREF_LOCATION_ACCT)); });
-    // Through the agent module: no character is active yet, so the block stays to be sent.
-    Run([] { PrefSetFlag(11, true); });
-    Advance(3001);
-    Run([] { EXPECT_TRUE(PrefIsDirty(PREF_LOCATION_CHAR)); });
     std::vector<std::vector<uint8_t>> sent;
     static std::vector<std::vector<uint8_t>>* s_sent;
     s_sent = &sent;
@@ -255,6 +251,13 @@ TEST_F(PrefFixture, FailedServerSendStaysDirty) {
     Run([] { EXPECT_FALSE(PrefIsDirty(PREF_LOCATION_CHAR)); });
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1][0], PREF_CHAR_VERSION);
+}
+
+// Through the agent module: no character is active yet, so the block stays to be sent.
+TEST_F(PrefFixture, TheCharacterBlockWaitsForAnActiveCharacter) {
+    Run([] { PrefSetFlag(11, !PrefGetFlag(11)); });
+    Advance(3001);
+    Run([] { EXPECT_TRUE(PrefIsDirty(PREF_LOCATION_CHAR)); });
 }
 
 TEST_F(PrefFixture, ResetServerLocationsCleansThemAndRestoresTheirDefaults) {
