@@ -12,6 +12,9 @@
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTextureAccess.h"
+#include "Engine/Gr/Img/ImgBlt.h"
+#include "Engine/Gr/Img/ImgCalc.h"
+#include "Engine/Gr/Img/ImgMem.h"
 #include "Tests/Support/GrDdiRecorder.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -297,7 +300,9 @@ TEST_F(GrDdiServicesTest, TextureSetsGiveTheirTexturesIds) {
 }
 
 TEST_F(GrDdiServicesTest, TextureDescriptionFormatsAndPlaceholder) {
-    HGrTexture texture = GrTextureCreateEmpty(GR_FORMAT_DXT1, Coord2u{16, 8}, 0, 0);
+    void** bits = ImgMemAlloc(GR_FORMAT_DXT1, Coord2u{16, 8}, 0, nullptr);
+    memset(bits[0], 0, 64);
+    HGrTexture texture = GrTextureCreate(bits, GR_FORMAT_DXT1, Coord2u{16, 8}, 1, GR_TEXTURE_TRANSFER_OWNERSHIP);
     uint32_t id = IGrTextureGet(texture)->m_data->m_id;
     uint32_t dims[2] = {0, 0}, levels = 0, flags = 0;
     S().textureGetDesc(id, dims, &levels, &flags);
@@ -310,30 +315,130 @@ TEST_F(GrDdiServicesTest, TextureDescriptionFormatsAndPlaceholder) {
     const uint32_t chain[6] = {GR_FORMAT_DXT1, GR_FORMAT_DXT3, GR_FORMAT_ARGB_1555, GR_FORMAT_ARGB_4444,
                                GR_FORMAT_ARGB_8888, GR_FORMAT_ABGR_8888};
     for (uint32_t attempt = 0; attempt < 6; ++attempt) {
-        uint32_t format = 99, bits = 99;
-        ASSERT_EQ(S().textureGetFormat(id, attempt, &format, &bits), 1u) << attempt;
+        uint32_t format = 99, bitCount = 99;
+        ASSERT_EQ(S().textureGetFormat(id, attempt, &format, &bitCount), 1u) << attempt;
         EXPECT_EQ(format, chain[attempt]);
-        EXPECT_EQ(bits, ImgFmtGetBitCount(chain[attempt]));
+        EXPECT_EQ(bitCount, ImgFmtGetBitCount(chain[attempt]));
     }
-    uint32_t format = 99, bits = 99;
-    EXPECT_EQ(S().textureGetFormat(id, 6, &format, &bits), 0u);
+    uint32_t format = 99, bitCount = 99;
+    EXPECT_EQ(S().textureGetFormat(id, 6, &format, &bitCount), 0u);
     EXPECT_EQ(format, (uint32_t)GR_FORMATS);
-    EXPECT_EQ(bits, 0u);
+    EXPECT_EQ(bitCount, 0u);
+    HandleClose(texture);
 
-    // A texture without pixels yet is the transparent placeholder, at most 4 x 4.
-    uint32_t level0[4 * 4];
+    // A texture without pixels yet is described and drawn as the transparent 4 x 4
+    // placeholder, whatever its own format.
+    HGrTexture empty = GrTextureCreateEmpty(GR_FORMAT_RGB_565, Coord2u{16, 8}, 0, 0);
+    id = IGrTextureGet(empty)->m_data->m_id;
+    S().textureGetDesc(id, dims, &levels, &flags);
+    EXPECT_EQ(dims[0], 4u);
+    EXPECT_EQ(dims[1], 4u);
+    EXPECT_EQ(levels, 1u);
+    ASSERT_EQ(S().textureGetFormat(id, 0, &format, &bitCount), 1u);
+    EXPECT_EQ(format, (uint32_t)GR_FORMAT_DXT1);
+    uint32_t level0[4 * 5];  // one spare word after each row
     for (uint32_t& p : level0)
         p = 0x12345678;
-    S().textureBlt(id, level0, GR_FORMAT_ARGB_8888, 16, 0);
-    for (uint32_t p : level0)
-        EXPECT_EQ(p >> 24, 0u);  // transparent
-    uint32_t level3[3] = {7, 7, 7};  // 2 x 1
-    S().textureBlt(id, level3, GR_FORMAT_ARGB_8888, 8, 3);
-    EXPECT_EQ(level3[0], level0[0]);
-    EXPECT_EQ(level3[1], level0[0]);
-    EXPECT_EQ(level3[2], 7u);
-    S().textureTransferDone(id);
-    HandleClose(texture);
+    S().textureBlt(id, level0, GR_FORMAT_ARGB_8888, 20, 0);
+    for (uint32_t i = 0; i < 20; ++i)
+        EXPECT_EQ(level0[i], i % 5 == 4 ? 0x12345678u : level0[0]) << i;
+    EXPECT_EQ(level0[0] >> 24, 0u);  // transparent
+    HandleClose(empty);
+}
+
+namespace {
+
+uint32_t ReadPixel(const uint8_t* p, unsigned bits) {
+    uint32_t v = 0;
+    memcpy(&v, p, bits / 8);
+    return v;
+}
+
+bool IsPacked(uint32_t format) {
+    return ImgFmtClassify(format) & (IMG_FMT_PACKED_COLOR | IMG_FMT_PACKED_LUMINANCE);
+}
+
+}  // namespace
+
+// Level 1 of an 8 x 8 texture of every format (a 4 x 4 level in a row pitch with spare bytes)
+// reaches each candidate of the format's chain as a pixel-by-pixel conversion gives it.
+TEST_F(GrDdiServicesTest, EveryFormatReachesEachCandidateOfItsChain) {
+    const Coord2u dims = {8, 8};
+    uint32_t seed = 99;
+    for (uint32_t f = 0; f < GR_FORMATS; ++f) {
+        // INTZ is a depth format with nothing to convert; P 8 cannot be a texture. BGR 888
+        // has no converters in the image library yet and meets the placeholder rule below.
+        if (f == GR_FORMAT_INTZ || f == GR_FORMAT_P_8)
+            continue;
+        void** bits = ImgMemAlloc(f, dims, 0, nullptr);
+        for (uint32_t level = 0; level < 4; ++level) {
+            uint8_t* p = (uint8_t*)bits[level];
+            uint64_t size = ImgCalcFormatLevelSize(f, dims, level);
+            for (uint64_t i = 0; i < size; ++i) {
+                seed = seed * 1103515245 + 12345;
+                p[i] = (uint8_t)(seed >> 16);
+            }
+        }
+        if (f == GR_FORMAT_R_32F)  // finite floats from 0 to 1
+            for (uint32_t i = 0; i < 16; ++i)
+                ((float*)bits[1])[i] = (float)i / 15;
+        HGrTexture texture = GrTextureCreate(bits, f, dims, 4, 0);
+        uint32_t id = IGrTextureGet(texture)->m_data->m_id;
+        const Coord2u level1 = {4, 4};
+        // Compressed colour levels decoded once; the normal-map format keeps its own rules.
+        bool decode = (ImgFmtClassify(f) & IMG_FMT_COMPRESSED) && f != GR_FORMAT_DXTN;
+        std::vector<uint8_t> argb(64);
+        void* argbSlot = argb.data();
+        if (decode)
+            ImgBltLevels(&argbSlot, nullptr, GR_FORMAT_ARGB_8888, nullptr, (const void* const*)&bits[1], nullptr, f,
+                         nullptr, level1, 1, 0, nullptr);
+        for (uint32_t attempt = 0;; ++attempt) {
+            uint32_t candidate = IGrTextureGetFallbackFormat(f, attempt);
+            if (candidate == GR_FORMATS)
+                break;
+            SCOPED_TRACE(std::to_string(f) + " as " + std::to_string(candidate));
+            Coord2u block;
+            ImgFmtGetBlockSize(&block, candidate);
+            unsigned rowBytes = ImgFmtGetBitCount(candidate) * 4 * block.y / 8;
+            unsigned pitch = rowBytes + 8, rows = 4 / block.y;
+            std::vector<uint8_t> got(pitch * rows, 0xCD), want(pitch * rows, 0xCD);
+            S().textureBlt(id, got.data(), candidate, pitch, 1);
+            if (candidate == f) {
+                // Its own format: the rows as they are.
+                for (unsigned row = 0; row < rows; ++row)
+                    memcpy(&want[row * pitch], (const uint8_t*)bits[1] + row * rowBytes, rowBytes);
+            } else if (!IGrTextureCanBlt(candidate, f, 0)) {
+                // The image library has no conversion for the pair: the placeholder.
+                HGrTexture empty = GrTextureCreateEmpty(GR_FORMAT_ARGB_8888, level1, 0, GR_TEXTURE_ONE_LEVEL);
+                S().textureBlt(IGrTextureGet(empty)->m_data->m_id, want.data(), candidate, pitch, 0);
+                HandleClose(empty);
+            } else if (IsPacked(candidate) && (IsPacked(f) || decode)) {
+                uint32_t from = decode ? (uint32_t)GR_FORMAT_ARGB_8888 : f;
+                unsigned sourceBits = ImgFmtGetBitCount(from);
+                const uint8_t* source = decode ? argb.data() : (const uint8_t*)bits[1];
+                unsigned destBytes = ImgFmtGetBitCount(candidate) / 8;
+                ImgFmtMasks masks;
+                ImgFmtGetMasks(&masks, candidate);
+                uint32_t used = masks.blue | masks.green | masks.red | masks.alpha;
+                for (uint32_t i = 0; i < 16; ++i) {
+                    uint32_t v = ImgFmtConvertPixel(candidate, from, ReadPixel(source + i * sourceBits / 8, sourceBits));
+                    uint8_t* at = &got[(i / 4) * pitch + (i % 4) * destBytes];
+                    // Bits no channel uses are free to hold anything.
+                    uint32_t g = ReadPixel(at, destBytes * 8);
+                    EXPECT_EQ(g & used, v & used) << "pixel " << i;
+                    memcpy(at, &v, destBytes);
+                    memcpy(&want[(i / 4) * pitch + (i % 4) * destBytes], &v, destBytes);
+                }
+            } else {
+                void* wantSlot = want.data();
+                ImgBltLevels(&wantSlot, nullptr, candidate, &pitch, (const void* const*)&bits[1], nullptr, f, nullptr,
+                             level1, 1, 0, nullptr);
+            }
+            EXPECT_EQ(got, want);  // and nothing written past a row
+        }
+        HandleClose(texture);
+        MemFree(bits);
+    }
 }
 
 TEST(GrTextureAccess, FallbackChains) {

@@ -1,6 +1,7 @@
 #include "Engine/Gr/GrTextureAccess.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Img/ImgBlt.h"
@@ -68,37 +69,78 @@ static CIGrTexture2dData* As2d(CGrIdObject* object) {
     return dynamic_cast<CIGrTexture2dData*>(object);
 }
 
-static uint32_t LevelSide(uint32_t side, uint32_t level) {
-    uint32_t s = level < 32 ? side >> level : 0;
-    return s ? s : 1;
-}
-
-// The placeholder of a level: at most 4 x 4 of the transparent block.
-static void BltPlaceholder(void* dest, uint32_t destFormat, uint32_t destPitch, uint32_t width, uint32_t height) {
+// The placeholder over a whole level of dest: the transparent block converted, at most 4 x 4,
+// repeated so that no byte of the driver's memory is left as it was.
+static void BltPlaceholder(void* dest, uint32_t destFormat, uint32_t destPitch, const Coord2u& dims) {
     const void* source = s_transparentBlock;
-    Coord2u dims = {width < 4 ? width : 4, height < 4 ? height : 4};
+    Coord2u tile = {dims.x < 4 ? dims.x : 4, dims.y < 4 ? dims.y : 4};
+    Coord2u block;
+    ImgFmtGetBlockSize(&block, destFormat);
+    uint64_t blockBytes = (uint64_t)ImgFmtGetBitCount(destFormat) * block.x * block.y / 8;
     unsigned pitch = destPitch;
-    ImgBltLevels(&dest, nullptr, destFormat, &pitch, &source, nullptr, GR_FORMAT_DXT1, nullptr, dims, 1, 0, nullptr);
+    if (!IGrTextureCanBlt(destFormat, GR_FORMAT_DXT1, 0)) {
+        // A format the block does not convert into: zeros stand in for it.
+        unsigned rowBytes;
+        ImgBltCalcPitches(destFormat, dims.x, 1, &rowBytes);
+        for (uint32_t row = 0; row < (dims.y + block.y - 1) / block.y; ++row)
+            memset((uint8_t*)dest + (size_t)row * destPitch, 0, rowBytes);
+        return;
+    }
+    for (uint32_t y = 0; y < dims.y; y += 4) {
+        for (uint32_t x = 0; x < dims.x; x += 4) {
+            void* at = (uint8_t*)dest + (size_t)(y / block.y) * destPitch + (size_t)((x / block.x) * blockBytes);
+            ImgBltLevels(&at, nullptr, destFormat, &pitch, &source, nullptr, GR_FORMAT_DXT1, nullptr, tile, 1, 0,
+                         nullptr);
+        }
+    }
 }
 
 void IGrTextureTransferDone(uint32_t textureId) {
-    // The memory copy stays until the texture files can bring it back after a device loss.
-    GetTexture(textureId);
+    // Cube textures keep their memory copy.
+    if (CIGrTexture2dData* data = As2d(GetTexture(textureId)))
+        data->ReleaseBits();
+}
+
+bool IGrTextureCanBlt(uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFlags) {
+    if (ImgBltFind(destFormat, sourceFormat, bltFlags))
+        return true;
+    return ImgBltFind(GR_FORMAT_ARGB_8888, sourceFormat, 0) && ImgBltFind(destFormat, GR_FORMAT_ARGB_8888, bltFlags);
+}
+
+// One level in its own format: rows (of blocks) copied as they are.
+static void CopyLevel(void* dest, uint32_t destPitch, const void* source, uint32_t format, const Coord2u& dims) {
+    Coord2u block;
+    ImgFmtGetBlockSize(&block, format);
+    unsigned rowBytes;
+    ImgBltCalcPitches(format, dims.x, 1, &rowBytes);
+    uint32_t rows = (dims.y + block.y - 1) / block.y;
+    for (uint32_t row = 0; row < rows; ++row)
+        memcpy((uint8_t*)dest + (size_t)row * destPitch, (const uint8_t*)source + (size_t)row * rowBytes, rowBytes);
 }
 
 void DdiTextureBlt(uint32_t textureId, void* dest, uint32_t destFormat, uint32_t destPitch, uint32_t level) {
     CIGrTexture2dData* data = As2d(GetTexture(textureId));
     GRTA_CHECK(data, "data.GetType() == DDI_TEXTURE_2D");
-    uint32_t width = LevelSide(data->m_dims[0], level), height = LevelSide(data->m_dims[1], level);
-    if (!data->m_bits) {
-        BltPlaceholder(dest, destFormat, destPitch, width, height);
+    void* bits = nullptr;
+    uint32_t format = GR_FORMATS;
+    Coord2u dims;
+    data->GetLevel(level, &bits, &format, &dims);
+    if (bits && format == destFormat) {
+        CopyLevel(dest, destPitch, bits, format, dims);
         return;
     }
-    GRTA_CHECK(level < data->m_levels, "level < m_levels");
-    const void* source = ((void* const*)data->m_bits)[level];
     unsigned pitch = destPitch;
-    ImgBltLevels(&dest, nullptr, destFormat, &pitch, &source, nullptr, data->m_format, nullptr,
-                 Coord2u{width, height}, 1, 0, nullptr);
+    unsigned passes = 1;
+    // No pixels yet, a pair of formats the image library cannot convert, or a conversion
+    // without room for its temporary: the driver's memory gets the placeholder.
+    if (!bits || !IGrTextureCanBlt(destFormat, format, 0) ||
+        !ImgBltLevels(&dest, nullptr, destFormat, &pitch, (const void* const*)&bits, nullptr, format, nullptr, dims, 1,
+                      0, &passes)) {
+        BltPlaceholder(dest, destFormat, destPitch, dims);
+        return;
+    }
+    if (passes > 1)
+        LogWrite(LOG_TYPE_DEBUG, "DdiTextureBlt(): slow blit from format %u to %u", format, destFormat);
 }
 
 void IGrTextureBltRect(uint32_t textureId, void* const* dest, uint32_t destFormat, const uint32_t destPos[2],
@@ -109,13 +151,19 @@ void IGrTextureBltRect(uint32_t textureId, void* const* dest, uint32_t destForma
     CIGrTexture2dData* data = As2d(GetTexture(textureId));
     GRTA_CHECK(data, "data.GetType() == DDI_TEXTURE_2D");
     GRTA_CHECK(!(data->m_flags & DDI_TEXTURE_RENDER_TARGET), "!(m_flags & DDI_TEXTURE_RENDER_TARGET)");
+    data->ReloadIfReleased(true);
     if (!data->m_bits)
         return;
     GRTA_CHECK(levels <= data->m_levels, "levels <= m_levels");
+    if (!IGrTextureCanBlt(destFormat, data->m_format, 0))
+        return;
     ImgRect rect = {sourceRect[0], sourceRect[1], sourceRect[2], sourceRect[3]};
+    unsigned passes = 1;
     ImgBltRect(dest, nullptr, destFormat, Coord2u{destPos[0], destPos[1]}, Coord2u{destDims[0], destDims[1]},
                destPitches, (const void* const*)data->m_bits, nullptr, data->m_format, rect,
-               Coord2u{data->m_dims[0], data->m_dims[1]}, nullptr, levels, 0, nullptr);
+               Coord2u{data->m_dims[0], data->m_dims[1]}, nullptr, levels, 0, &passes);
+    if (passes > 1)
+        LogWrite(LOG_TYPE_DEBUG, "IGrTextureBltRect(): slow blit from format %u to %u", data->m_format, destFormat);
 }
 
 void DdiTextureCubeBlt(uint32_t textureId, uint32_t, void*, uint32_t, uint32_t, uint32_t) {
@@ -126,16 +174,13 @@ void DdiTextureCubeBlt(uint32_t textureId, uint32_t, void*, uint32_t, uint32_t, 
 void IGrTextureGetDesc(uint32_t textureId, uint32_t dims[2], uint32_t* levels, uint32_t* flags) {
     CIGrTexture2dData* data = As2d(GetTexture(textureId));
     GRTA_CHECK(data, "data.GetType() == DDI_TEXTURE_2D");
-    dims[0] = data->m_dims[0];
-    dims[1] = data->m_dims[1];
-    *levels = data->m_levels;
-    *flags = data->m_flags;
+    data->GetInfo(dims, levels, flags);
 }
 
 uint32_t IGrTextureGetFormat(uint32_t textureId, uint32_t attempt, uint32_t* format, uint32_t* bitsPerPixel) {
     CIGrTexture2dData* data = As2d(GetTexture(textureId));
     GRTA_CHECK(data, "data.GetType() == DDI_TEXTURE_2D");
-    *format = IGrTextureGetFallbackFormat(data->m_format, attempt);
+    *format = IGrTextureGetFallbackFormat(data->GetFormat(), attempt);
     if (*format == GR_FORMATS) {
         *bitsPerPixel = 0;
         return 0;

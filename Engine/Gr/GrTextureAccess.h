@@ -10,6 +10,9 @@
 // (GR_FORMATS) once the chain is exhausted.
 uint32_t IGrTextureGetFallbackFormat(uint32_t format, uint32_t attempt);
 
+// Whether the image library converts sourceFormat into destFormat with these blit flags.
+bool IGrTextureCanBlt(uint32_t destFormat, uint32_t sourceFormat, uint32_t bltFlags);
+
 // Driver services.
 // After the driver has all levels of a texture that lives on the device.
 void IGrTextureTransferDone(uint32_t textureId);
