@@ -15,6 +15,7 @@
 #include "Engine/Gr/GrFont.h"
 #include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrMaterialFile.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrTextureCube.h"
@@ -398,6 +399,24 @@ bool GrDeviceCopyBackBuffer(HGrDevice device, HGrTexture texture) {
     DdiCmdCopyBackBuffer cmd = {{sizeof(cmd), DDI_CMD_COPY_BACK_BUFFER}, IGrTextureGetId(texturePtr)};
     GrDeviceQueueAppendCopy(ptr, 2, &cmd, sizeof(cmd));
     return GrDeviceFlushQueues(ptr);
+}
+
+bool GrDeviceValidateMaterial(HGrDevice device, HandleRec* material) {
+    CGrDevice* devicePtr = IGrDeviceGet(device);
+    if (!devicePtr)
+        AssertFail("devicePtr", ASSERT_FILE, __LINE__);
+    GrMaterial* materialPtr = static_cast<GrMaterial*>(HandleGetObject(material, GR_MATERIAL_ACCESS_KEY));
+    if (!materialPtr)
+        AssertFail("materialPtr", ASSERT_FILE, __LINE__);
+    if (devicePtr->InSubFrame())
+        AssertFail("!devicePtr->InSubFrame()", ASSERT_FILE, __LINE__);
+    if (!GrMaterialIsReady(material))
+        return false;
+    uint32_t shaderId, shaderFlags, textureSetId, materialFlags, sortOrder;
+    IGrMaterialGetDrawInfo(materialPtr, &shaderId, &shaderFlags, &textureSetId, &materialFlags, &sortOrder);
+    DdiCmdValidateMaterial cmd = {{sizeof(cmd), DDI_CMD_VALIDATE_MATERIAL}, shaderId};
+    GrDeviceQueueAppendCopy(devicePtr, 2, &cmd, sizeof(cmd));
+    return GrDeviceFlushQueues(devicePtr);
 }
 
 void GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, bool useDepthBuffer, HGrTexture depthTexture) {

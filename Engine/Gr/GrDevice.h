@@ -138,6 +138,9 @@ void GrDeviceReadPixels(HGrDevice device, uint32_t format, const uint32_t size[2
 void GrDeviceReadPixelsCallback(void* dest, uint32_t destFormat, const uint32_t* destSize, const void* source,
                                 uint32_t sourceFormat, const uint32_t* sourceSize, uint32_t sourcePitch);
 bool GrDeviceCopyBackBuffer(HGrDevice device, HGrTexture texture);
+// 0 for a material not ready to draw; else asks the driver whether it can draw the
+// material's shader and returns the flush result.
+bool GrDeviceValidateMaterial(HGrDevice device, HandleRec* material);
 // A null texture draws into the window again; the device holds references to the targets.
 void GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, bool useDepthBuffer, HGrTexture depthTexture);
 void GrDeviceSetViewport(HGrDevice device, const GrViewport& viewport);

@@ -8,6 +8,7 @@
 #include "Engine/Gr/GrTextureAccess.h"
 #include "Engine/Gr/GrTextureMod.h"
 #include "Engine/Gr/Img/ImgBlt.h"
+#include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <chrono>
@@ -21,29 +22,6 @@ namespace {
 std::u16string Wide(const std::string& text) {
     return std::u16string(text.begin(), text.end());
 }
-
-// The error lines logged since it was made.
-class ErrorLines {
-public:
-    ErrorLines() : m_reader(LogQueueCreate(0)) {}
-    ~ErrorLines() { LogQueueDestroy(m_reader); }
-    std::vector<std::string> Read() {
-        std::vector<std::string> lines;
-        int severity = 0;
-        while (const char16_t* text = LogQueueRead(m_reader, &severity)) {
-            if (severity != LOG_TYPE_ERROR)
-                continue;
-            std::string line;
-            for (const char16_t* c = text; *c; ++c)
-                line.push_back(*c < 0x80 ? (char)*c : '?');
-            lines.push_back(line);
-        }
-        return lines;
-    }
-
-private:
-    LogQueue* m_reader;
-};
 
 // A one-level ARGB 8888 DDS file of one colour.
 std::string ImageFile(Coord2u dims, uint32_t colour) {
@@ -172,10 +150,10 @@ TEST_F(GrTextureFileTest, UnusableFilesAreLoggedAndDrawAsThePlaceholder) {
         std::string path = (m_folder / c.name).string();
         if (!c.bytes.empty())
             Write(c.name, c.bytes);
-        ErrorLines lines;
+        TestLogLines lines;
         HGrTexture texture = GrTextureCreateFromFile(Wide(path).c_str(), 0);
         IGrTexturePrepare(IGrTextureGet(texture));
-        EXPECT_EQ(lines.Read(), std::vector<std::string>{"Texture '" + path + "' " + c.message});
+        EXPECT_EQ(lines.ReadErrors(), std::vector<std::string>{"Texture '" + path + "' " + c.message});
         EXPECT_EQ(Data(texture)->m_valid, 0u);
         EXPECT_EQ(Data(texture)->m_format, (uint32_t)GR_FORMAT_DXT1);
         EXPECT_TRUE(IsPlaceholder(texture));
@@ -183,7 +161,7 @@ TEST_F(GrTextureFileTest, UnusableFilesAreLoggedAndDrawAsThePlaceholder) {
         HGrTexture again = GrTextureCreateFromFile(Wide(path).c_str(), GR_TEXTURE_ENABLE_MODIFICATION);
         bool missing = c.bytes.empty();
         EXPECT_EQ(Data(again) == Data(texture), !missing);
-        EXPECT_EQ(lines.Read().size(), missing ? 1u : 0u);
+        EXPECT_EQ(lines.ReadErrors().size(), missing ? 1u : 0u);
         // Changes to a placeholder do nothing.
         GrTextureAdjustColor(again, 0.5f, 1, 0, 1, 1);
         EXPECT_TRUE(IsPlaceholder(again));
@@ -195,10 +173,10 @@ TEST_F(GrTextureFileTest, UnusableFilesAreLoggedAndDrawAsThePlaceholder) {
 TEST_F(GrTextureFileTest, AnArchiveFileStoredAfterTheRequestFillsInTenFramesOnAtTheEarliest) {
     OpenArchive();
     std::u16string path = ArchivePath(0x51234);
-    ErrorLines lines;
+    TestLogLines lines;
     HGrTexture texture = GrTextureCreateFromFile(path.c_str(), 0);
     // Nothing logged: an archive file may still arrive. Drivers meanwhile get the placeholder.
-    EXPECT_TRUE(lines.Read().empty());
+    EXPECT_TRUE(lines.ReadErrors().empty());
     EXPECT_FALSE(IGrTextureIsReady(IGrTextureGet(texture)));
     EXPECT_TRUE(IsPlaceholder(texture));
     // In the driver's own format: the transparent block converted.
@@ -229,7 +207,7 @@ TEST_F(GrTextureFileTest, AnArchiveFileStoredAfterTheRequestFillsInTenFramesOnAt
     }
     EXPECT_GE(filled, 10u);
     EXPECT_EQ(DriverPixels(texture), std::vector<uint32_t>(256, 0xFF00FF00));
-    EXPECT_TRUE(lines.Read().empty());
+    EXPECT_TRUE(lines.ReadErrors().empty());
     HandleClose(texture);
 }
 
@@ -323,11 +301,11 @@ TEST_F(GrTextureFileTest, ReleasedBitsReloadOrBecomeThePlaceholderWhenTheFileWen
 
     // Gone by the next reload: logged, and the placeholder for good.
     std::filesystem::remove(path);
-    ErrorLines lines;
+    TestLogLines lines;
     uint32_t dims[2], levels, flags;
     s.textureGetDesc(id, dims, &levels, &flags);
     reloadByFrames();
-    EXPECT_EQ(lines.Read(), std::vector<std::string>{"Texture '" + path + "' file not found"});
+    EXPECT_EQ(lines.ReadErrors(), std::vector<std::string>{"Texture '" + path + "' file not found"});
     EXPECT_EQ(data->m_valid, 0u);
     EXPECT_TRUE(IsPlaceholder(texture));
     HandleClose(texture);

@@ -6,6 +6,7 @@
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/Img/ImgCalc.h"
 #include "Tests/Support/GrDdiRecorder.h"
+#include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <math.h>
@@ -13,28 +14,6 @@
 #include <vector>
 
 namespace {
-
-class ErrorLines {
-public:
-    ErrorLines() : m_reader(LogQueueCreate(0)) {}
-    ~ErrorLines() { LogQueueDestroy(m_reader); }
-    std::vector<std::string> Read() {
-        std::vector<std::string> lines;
-        int severity = 0;
-        while (const char16_t* text = LogQueueRead(m_reader, &severity)) {
-            if (severity != LOG_TYPE_ERROR)
-                continue;
-            std::string line;
-            for (const char16_t* c = text; *c; ++c)
-                line.push_back(*c < 0x80 ? (char)*c : '?');
-            lines.push_back(line);
-        }
-        return lines;
-    }
-
-private:
-    LogQueue* m_reader;
-};
 
 CIGrTexture2dData* Data(HGrTexture texture) {
     return IGrTextureGet(texture)->m_data;
@@ -177,9 +156,9 @@ TEST_F(GrTextureModTest, ChangesThatCannotBeMadeAreLoggedAndConsumed) {
         SCOPED_TRACE(c.name);
         HGrTexture dest = Solid({8, 8}, 0xFF00FF00);
         HGrTexture source = Solid({8, 8}, 0xFFFF0000);
-        ErrorLines lines;
+        TestLogLines lines;
         c.run(dest, source);
-        EXPECT_EQ(lines.Read(), c.logged);
+        EXPECT_EQ(lines.ReadErrors(), c.logged);
         EXPECT_EQ(Data(dest)->m_modHead, nullptr);
         HandleClose(dest);
         HandleClose(source);

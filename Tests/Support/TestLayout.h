@@ -11,6 +11,7 @@
 #include "Engine/Frame/FrLayoutRegion.h"
 #include "Engine/Frame/FrRect.h"
 #include "Tests/Support/TestFrame.h"
+#include "Tests/Support/TestLogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -34,30 +35,6 @@ inline bool operator==(const Vec2& a, const Vec2& b) {
 inline void PrintTo(const Vec2& v, std::ostream* os) {
     *os << "(" << v.x << ", " << v.y << ")";
 }
-
-// The log lines written since it was made, as "severity:text".
-class TestLogLines {
-public:
-    TestLogLines() : m_reader(LogQueueCreate(0)) {}
-    ~TestLogLines() { LogQueueDestroy(m_reader); }
-    TestLogLines(const TestLogLines&) = delete;
-    TestLogLines& operator=(const TestLogLines&) = delete;
-
-    std::vector<std::string> Read() {
-        std::vector<std::string> lines;
-        int severity = 0;
-        while (const char16_t* text = LogQueueRead(m_reader, &severity)) {
-            std::string line = std::to_string(severity) + ":";
-            for (const char16_t* c = text; *c; ++c)
-                line.push_back(*c < 0x80 ? (char)*c : '?');
-            lines.push_back(line);
-        }
-        return lines;
-    }
-
-private:
-    LogQueue* m_reader;
-};
 
 inline std::map<uint32_t, Vec2> s_testMeasure;        // answers to FRAME_MSG_MEASURE
 inline std::map<uint32_t, FrameBorders> s_testBorders;  // answers to FRAME_MSG_GET_BORDERS
