@@ -12,6 +12,10 @@
 
 class Win32Window;
 class CDx9PerfHud;
+struct Dx9VertexDeclCache;
+struct DxBufferAllocator;
+struct Dx9GeosetCaches;
+struct Dx9TextureState;
 
 // Words in the order the shaders read them; colours blue, green, red, 0.
 struct Dx9LightSlot {
@@ -23,6 +27,13 @@ struct Dx9LightSlot {
     float range;  // at most 1e19
 };
 constexpr unsigned DX9_LIGHT_SLOTS = 32;
+
+// What the draws have bound, so that equal bindings are skipped.
+struct DxDrawState {
+    IDirect3DIndexBuffer9* curIndexBuffer;
+    IDirect3DVertexBuffer9* curVertexBuffer;
+    uint32_t curStride;
+};
 
 struct Dx9Context {
     // identity
@@ -67,6 +78,11 @@ struct Dx9Context {
     float viewportFractions[4];  // x0, y0, x1, y1
     IDirect3DSurface9* backBufferSurface;
     IDirect3DSurface9* backBufferDepthSurface;
+    IDirect3DSurface9* extraDepthSurface;  // depth for targets the back buffer's cannot serve
+    uint32_t extraDepthSize[2];
+    IDirect3DSurface9* readbackSurface;  // system-memory copy of the back buffer
+    uint32_t readbackSize[2];
+    uint32_t readbackFormat;
     uint64_t lastPresentTime;
     uint32_t usedTextureBytes;
     uint32_t hazeOn;
@@ -78,18 +94,20 @@ struct Dx9Context {
     Dx9LightSlot lightSlots[DX9_LIGHT_SLOTS];
 
     // buffers (Dx9Buffer.h)
-    uint32_t bufferAllocatorLive;
+    DxBufferAllocator* bufferAllocator;
+    Dx9GeosetCaches* geosetCaches;  // by geoset id: converted indices and vertices
 
     // vertex declarations (Dx9Decl.h)
-    uint32_t declCacheLive;
+    Dx9VertexDeclCache* vertexDeclCache;
 
     // textures (Dx9Texture.h)
     uint32_t texLevelSkip;
-    uint32_t texFormatsProbed;
+    Dx9TextureState* textures;  // the objects by id, their list, bindings and supported formats
 
     // drawing and shaders (Dx9Draw.h, Dx9Shader.h, Dx9PerfHud.h)
     uint32_t drawInBatch;
     uint32_t drawStateValid;
+    DxDrawState drawState;
     uint32_t shaderStateValid;
     CDx9PerfHud* perfHud;
 };

@@ -127,6 +127,7 @@ static void Dx9ReleaseResources(Dx9Context* context, bool destroying) {
     Dx9VertexDeclCacheDestroy(context);
     Dx9BufferDestroyAll(context);
     Dx9ReleaseTextures(context, destroying);
+    Dx9ReleaseFrameSurfaces(context);
 }
 
 static void WriteDeviceReport(Dx9Context* context) {

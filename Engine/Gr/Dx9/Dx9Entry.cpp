@@ -26,6 +26,10 @@ const IGrDdiServices& Dx9Services() {
     return s_services;
 }
 
+void Dx9EntrySetServices(const IGrDdiServices* services) {
+    memcpy(&s_services, services, sizeof(s_services));
+}
+
 // A small number of the calling thread's own, never 0.
 static uint32_t CurrentThreadId() {
     static std::atomic<uint32_t> s_next{1};
@@ -196,8 +200,14 @@ uint32_t Dx9DdiDispatch(uint32_t deviceId, Dx9Context* context, const void* reco
         else
             Dx9UpdateTexture(context, record);
         return DDI_RESULT_OK;
-    // Not built yet: copying the back buffer, the input method, the debug overlay, reading
-    // pixels, render targets and graphs answer as unknown commands.
+    case DDI_CMD_SET_RENDER_TARGET:
+        return Dx9SetRenderTarget(context, record);
+    case DDI_CMD_READ_PIXELS:
+        return Dx9ReadPixels(context, record);
+    case DDI_CMD_COPY_BACK_BUFFER:
+        return Dx9CopyBackBuffer(context, record);
+    // Not built yet: the input method, the debug overlay and graphs answer as unknown
+    // commands.
     default:
         return DDI_RESULT_NOT_IMPLEMENTED;
     }

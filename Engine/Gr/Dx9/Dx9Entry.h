@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 struct Dx9Context;
+struct IGrDdiServices;
 
 // (device id, byte count, buffer) -> the DDI_RESULT_* of the last record; lost-device and
 // skipped results count as success.
@@ -19,3 +20,6 @@ uint32_t Dx9DdiDispatch(uint32_t deviceId, Dx9Context* context, const void* reco
 Dx9Context* Dx9EntryGetContext(uint32_t deviceId);
 unsigned Dx9EntryGetContextCount();
 bool Dx9EntryIsBound();
+// For tests that drive a module on a bare context: the services table the driver reads,
+// as a context creation would copy it.
+void Dx9EntrySetServices(const IGrDdiServices* services);

@@ -10,6 +10,7 @@
 #include "Engine/Gr/Dx9/Dx9Device.h"
 #include "Engine/Gr/Dx9/Dx9Texture.h"
 #include "Engine/Gr/GrDdi.h"
+#include "Engine/Gr/GrId.h"
 #include "Engine/Gr/Window/Linux/Win32Window.h"
 
 #include <chrono>
@@ -19,6 +20,8 @@
 // Performance counters the present adds to: texture bytes, and texture plus target bytes.
 constexpr uint32_t DX9_COUNTER_TEXTURE_BYTES = 16;
 constexpr uint32_t DX9_COUNTER_VIDEO_BYTES = 17;
+// The haze ramp's steepest reciprocal; with the end it must stay finite for any view distance.
+constexpr float DX9_HAZE_RECIPROCAL_MAX = 1e16f;
 
 static bool Is32Bit(uint32_t format) {
     return format >= D3DFMT_R8G8B8 && format <= D3DFMT_X8R8G8B8;
@@ -126,7 +129,8 @@ uint32_t Dx9Present(Dx9Context* context, const void* record) {
     Dx9EndScene(context);
     uint32_t targetBytes = context->displayMode.Width * context->displayMode.Height *
                            (Is32Bit(context->displayMode.Format) ? 4 : 2);
-    targetBytes += SurfaceBytes(context->backBufferSurface) + SurfaceBytes(context->backBufferDepthSurface);
+    targetBytes += SurfaceBytes(context->backBufferSurface) + SurfaceBytes(context->backBufferDepthSurface) +
+                   SurfaceBytes(context->extraDepthSurface);
     const IGrDdiServices& services = Dx9Services();
     services.perfAddCounter(DX9_COUNTER_TEXTURE_BYTES, context->usedTextureBytes);
     services.perfAddCounter(DX9_COUNTER_VIDEO_BYTES, targetBytes + context->usedTextureBytes);
@@ -157,12 +161,21 @@ uint32_t Dx9Present(Dx9Context* context, const void* record) {
 }
 
 uint32_t Dx9ApplyViewport(Dx9Context* context) {
-    // Texture targets are not made yet: the back buffer is the only target.
     uint32_t width = context->backBufferDesc.Width;
     uint32_t height = context->backBufferDesc.Height;
+    if (context->devRenderTarget != DDI_INVALID_ID) {
+        IDirect3DSurface9* surface = nullptr;
+        uint32_t size[2];
+        Dx9TextureGetSurface(context, context->devRenderTarget, 0, &surface, size);
+        if (surface) {
+            width = size[0];
+            height = size[1];
+            surface->Release();
+        }
+    }
     if ((int)width < 0 || (int)height < 0)
         LogWrite(LOG_TYPE_ERROR, "rt 0x%x, width %u, height %u, bb width %u, bb height %u", context->devRenderTarget,
-                 width, height, width, height);
+                 width, height, context->backBufferDesc.Width, context->backBufferDesc.Height);
     ASSERT((int)width >= 0);
     ASSERT((int)height >= 0);
     const float* f = context->viewportFractions;
@@ -191,13 +204,25 @@ uint32_t Dx9SetViewport(Dx9Context* context, const void* record) {
 }
 
 uint32_t Dx9ApplyClipPlanes(Dx9Context* context) {
+    return Dx9ApplyClipPlanesThrough(context, nullptr);
+}
+
+uint32_t Dx9ApplyClipPlanesThrough(Dx9Context* context, const float* matrix) {
     context->clipPlaneCount = context->clipPlaneStored;
     if (context->adapter.compatFlags & COMPAT_NO_CLIP_PLANES)
         return DDI_RESULT_OK;
-    context->clipFrustumId = DDI_INVALID_ID;
+    if (!matrix)
+        context->clipFrustumId = DDI_INVALID_ID;
     bool failed = false;
-    for (uint32_t i = 0; i < context->clipPlaneCount; ++i)
-        failed |= FAILED(context->device->SetClipPlane(i, context->clipPlaneList[i]));
+    for (uint32_t i = 0; i < context->clipPlaneCount; ++i) {
+        const float* p = context->clipPlaneList[i];
+        float plane[4] = {p[0], p[1], p[2], p[3]};
+        if (matrix) {
+            for (unsigned j = 0; j < 4; ++j)
+                plane[j] = p[0] * matrix[j] + p[1] * matrix[4 + j] + p[2] * matrix[8 + j] + p[3] * matrix[12 + j];
+        }
+        failed |= FAILED(context->device->SetClipPlane(i, plane));
+    }
     failed |= FAILED(context->device->SetRenderState(D3DRS_CLIPPLANEENABLE, (1u << context->clipPlaneCount) - 1));
     return failed ? DDI_RESULT_UNAVAILABLE : DDI_RESULT_OK;
 }
@@ -277,6 +302,14 @@ void Dx9ReleaseCachedSurfaces(Dx9Context* context) {
     Release(&context->backBufferDepthSurface);
 }
 
+void Dx9ReleaseFrameSurfaces(Dx9Context* context) {
+    Release(&context->extraDepthSurface);
+    context->extraDepthSize[0] = context->extraDepthSize[1] = 0;
+    Release(&context->readbackSurface);
+    context->readbackSize[0] = context->readbackSize[1] = 0;
+    context->readbackFormat = 0;
+}
+
 uint32_t Dx9SetHaze(Dx9Context* context, const void* record) {
     DdiCmdSetHaze cmd = DdiRead<DdiCmdSetHaze>(record);
     if (cmd.end == 0 || cmd.end < cmd.start) {
@@ -287,8 +320,9 @@ uint32_t Dx9SetHaze(Dx9Context* context, const void* record) {
     float span = cmd.end - cmd.start;
     context->hazeRange[0] = cmd.start;
     context->hazeRange[1] = cmd.end;
-    context->hazeRange[2] = 1.0f / span;
-    context->hazeRange[3] = cmd.end / span;
+    // An end equal to the start is a hard edge: a steep finite ramp keeps the fog 0 or 1.
+    context->hazeRange[2] = span > 0 ? 1.0f / span : DX9_HAZE_RECIPROCAL_MAX;
+    context->hazeRange[3] = span > 0 ? cmd.end / span : cmd.end * DX9_HAZE_RECIPROCAL_MAX;
     context->hazeColor[0] = (float)(cmd.color >> 16 & 0xFF) / 255.0f;
     context->hazeColor[1] = (float)(cmd.color >> 8 & 0xFF) / 255.0f;
     context->hazeColor[2] = (float)(cmd.color & 0xFF) / 255.0f;
@@ -362,4 +396,267 @@ uint32_t Dx9GetAdapterText(Dx9Context* context, const void* record) {
         cmd.buffer[i] = 0;
     }
     return DDI_RESULT_OK;
+}
+
+uint32_t IDxDeviceGetRenderTarget(const Dx9Context* context) {
+    return context->devRenderTarget;
+}
+
+uint32_t Dx9GetBackBufferFormat(const Dx9Context* context) {
+    return context->displayMode.Format;
+}
+
+uint32_t Dx9GetClipFrustum(const Dx9Context* context) {
+    return context->clipFrustumId;
+}
+
+static void CacheTargetSurfaces(Dx9Context* context) {
+    if (!context->backBufferSurface)
+        DX9_CHECK(context->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &context->backBufferSurface));
+    if (!context->backBufferDepthSurface) {
+        // A device without an automatic depth buffer answers not-found; it simply has none.
+        HRESULT result = context->device->GetDepthStencilSurface(&context->backBufferDepthSurface);
+        if (FAILED(result) && result != D3DERR_NOTFOUND)
+            Dx9FailStop(result, ASSERT_FILE, __LINE__);
+    }
+}
+
+// Grows the extra depth surface to at least width x height.
+static uint32_t EnsureExtraDepth(Dx9Context* context, uint32_t width, uint32_t height) {
+    if (context->extraDepthSurface && context->extraDepthSize[0] >= width && context->extraDepthSize[1] >= height)
+        return DDI_RESULT_OK;
+    uint32_t newWidth = width > context->extraDepthSize[0] ? width : context->extraDepthSize[0];
+    uint32_t newHeight = height > context->extraDepthSize[1] ? height : context->extraDepthSize[1];
+    Release(&context->extraDepthSurface);
+    context->extraDepthSize[0] = context->extraDepthSize[1] = 0;
+    context->device->EvictManagedResources();
+    HRESULT result = context->device->CreateDepthStencilSurface(newWidth, newHeight, context->depthFormat,
+                                                                D3DMULTISAMPLE_NONE, 0, 1, &context->extraDepthSurface);
+    if (result == D3DERR_OUTOFVIDEOMEMORY) {
+        context->extraDepthSurface = nullptr;
+        return DDI_RESULT_NO_MEMORY;
+    }
+    DX9_CHECK(result);
+    context->extraDepthSize[0] = newWidth;
+    context->extraDepthSize[1] = newHeight;
+    return DDI_RESULT_OK;
+}
+
+uint32_t Dx9SetRenderTarget(Dx9Context* context, const void* record) {
+    DdiCmdSetRenderTarget cmd = DdiRead<DdiCmdSetRenderTarget>(record);
+    ASSERT(context->device);
+    if (context->devLost)
+        return DDI_RESULT_DEVICE_LOST;
+    CacheTargetSurfaces(context);
+    context->devRenderTarget = cmd.colorId;
+    IDirect3DSurface9* depthTarget = nullptr;
+    if (cmd.depthId != DDI_INVALID_ID) {
+        uint32_t depthSize[2];
+        Dx9TextureGetSurface(context, cmd.depthId, 0, &depthTarget, depthSize);
+        // Depth textures are made by the front end for this use; one without a surface
+        // (lost with the device, or refused) leaves the target without that depth.
+        if (!depthTarget)
+            LOG_WRITE_THROTTLED(LOG_TYPE_ERROR, "Depth target 0x%x has no surface", cmd.depthId);
+    }
+    uint32_t result = DDI_RESULT_OK;
+    if (cmd.colorId == DDI_INVALID_ID) {
+        context->depthDisabled = 0;
+        DX9_CHECK(context->device->SetRenderTarget(0, context->backBufferSurface));
+        DX9_CHECK(context->device->SetDepthStencilSurface(depthTarget ? depthTarget
+                                                                      : context->backBufferDepthSurface));
+        Dx9ApplyViewport(context);
+    } else {
+        IDirect3DSurface9* surface = nullptr;
+        uint32_t size[2];
+        result = Dx9TextureGetSurface(context, cmd.colorId, 0, &surface, size);
+        if (surface) {
+            context->depthDisabled = !cmd.useDepthBuffer;
+            IDirect3DSurface9* depth = nullptr;
+            if (cmd.useDepthBuffer || (context->adapter.compatFlags & COMPAT_ALWAYS_DEPTH)) {
+                if (depthTarget) {
+                    depth = depthTarget;
+                } else if (size[0] > context->backBufferDesc.Width || size[1] > context->backBufferDesc.Height ||
+                           context->multiSampleType) {
+                    if (EnsureExtraDepth(context, size[0], size[1]) != DDI_RESULT_OK)
+                        result = DDI_RESULT_NO_MEMORY;
+                    depth = context->extraDepthSurface;
+                } else {
+                    depth = context->backBufferDepthSurface;
+                }
+            }
+            HRESULT set = context->device->SetRenderTarget(0, surface);
+            if (set == D3DERR_DRIVERINTERNALERROR) {
+                surface->Release();
+                if (depthTarget)
+                    depthTarget->Release();
+                context->needsRestore = 1;
+                return DDI_RESULT_SKIPPED;
+            }
+            DX9_CHECK(set);
+            DX9_CHECK(context->device->SetDepthStencilSurface(depth));
+            surface->Release();
+        }
+    }
+    if (depthTarget)
+        depthTarget->Release();
+    return result;
+}
+
+// The GR_FORMAT of a back-buffer format, for the read-back callback.
+static uint32_t ReadbackFormat(uint32_t format) {
+    switch (format) {
+    case D3DFMT_R8G8B8:
+        return 4;  // "RGB 888"
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+        return 0;  // "ARGB 8888"
+    case D3DFMT_R5G6B5:
+        return 5;  // "RGB 565"
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+        return 3;  // "ARGB 1555"
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4:
+        return 2;  // "ARGB 4444"
+    default:
+        AssertFail("No valid case for switch variable 'mode.Format'", ASSERT_FILE, __LINE__);
+    }
+}
+
+// The back buffer into the read-back surface; a multisampled one is resolved first.
+static uint32_t ReadBackBuffer(Dx9Context* context, uint32_t width, uint32_t height, uint32_t format) {
+    IDirect3DDevice9* device = context->device;
+    if (!context->readbackSurface || context->readbackSize[0] != width || context->readbackSize[1] != height ||
+        context->readbackFormat != format) {
+        Release(&context->readbackSurface);
+        HRESULT result =
+            device->CreateOffscreenPlainSurface(width, height, format, D3DPOOL_SYSTEMMEM, &context->readbackSurface);
+        if (result == D3DERR_INVALIDCALL)
+            LogWrite(LOG_TYPE_ERROR, "(%u, %u, %u)\n", width, height, format);
+        DX9_CHECK(result);
+        context->readbackSize[0] = width;
+        context->readbackSize[1] = height;
+        context->readbackFormat = format;
+    }
+    IDirect3DSurface9* backBuffer = nullptr;
+    DX9_CHECK(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer));
+    IDirect3DSurface9* resolve = nullptr;
+    if (context->multiSampleType) {
+        HRESULT result = device->CreateRenderTarget(width, height, format, D3DMULTISAMPLE_NONE, 0, 0, &resolve);
+        if (FAILED(result)) {
+            device->EvictManagedResources();
+            result = device->CreateRenderTarget(width, height, format, D3DMULTISAMPLE_NONE, 0, 0, &resolve);
+        }
+        if (FAILED(result)) {
+            LogWrite(LOG_TYPE_ERROR,
+                     "Unable to create temp resolving surface for anti-aliased back buffer. (%u, %u) %u 0x%08x", width,
+                     height, format, (uint32_t)result);
+            resolve = nullptr;
+        } else {
+            result = device->StretchRect(backBuffer, nullptr, resolve, nullptr, D3DTEXF_POINT);
+            if (FAILED(result)) {
+                LogWrite(LOG_TYPE_ERROR, "StretchRect to resolve surface failed. (%u, %u) %u 0x%08x", width, height,
+                         format, (uint32_t)result);
+                Release(&resolve);
+            }
+        }
+    }
+    HRESULT result = device->GetRenderTargetData(resolve ? resolve : backBuffer, context->readbackSurface);
+    Release(&resolve);
+    backBuffer->Release();
+    if (result == D3DERR_DEVICELOST)
+        return DDI_RESULT_DEVICE_LOST;
+    if (result == D3DERR_NOTAVAILABLE)
+        return DDI_RESULT_UNAVAILABLE;
+    return FAILED(result) ? DDI_RESULT_NOT_IMPLEMENTED : DDI_RESULT_OK;
+}
+
+uint32_t Dx9ReadPixels(Dx9Context* context, const void* record) {
+    DdiCmdReadPixels cmd = DdiRead<DdiCmdReadPixels>(record);
+    ASSERT(context->device);
+    if (context->devLost)
+        return DDI_RESULT_DEVICE_LOST;
+    Dx9EndScene(context);
+    IDirect3DSurface9* surface = nullptr;
+    uint32_t sourceSize[2];
+    uint32_t sourceFormat;
+    uint32_t result;
+    bool owned = true;  // the read-back surface stays the context's
+    if (context->devRenderTarget == DDI_INVALID_ID) {
+        sourceSize[0] = context->backBufferDesc.Width;
+        sourceSize[1] = context->backBufferDesc.Height;
+        if (!sourceSize[0] || !sourceSize[1])
+            return DDI_RESULT_OK;
+        uint32_t format = context->backBufferDesc.Format;
+        sourceFormat = ReadbackFormat(format);
+        result = ReadBackBuffer(context, sourceSize[0], sourceSize[1], format);
+        surface = context->readbackSurface;
+        owned = false;
+    } else {
+        result = Dx9TextureGetSurface(context, context->devRenderTarget, DX9_SURFACE_READBACK, &surface, sourceSize);
+        if (result != DDI_RESULT_OK) {
+            if (surface)
+                surface->Release();
+            return result;
+        }
+        if (!surface || !sourceSize[0] || !sourceSize[1]) {
+            if (surface)
+                surface->Release();
+            return DDI_RESULT_OK;
+        }
+        D3DSURFACE_DESC desc;
+        DX9_CHECK(surface->GetDesc(&desc));
+        sourceFormat = ReadbackFormat(desc.Format);
+    }
+    uint32_t destSize[2] = {cmd.width, cmd.height};
+    D3DLOCKED_RECT locked;
+    if (result == DDI_RESULT_OK && !FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+        cmd.callback(cmd.pixels, cmd.format, destSize, locked.pBits, sourceFormat, sourceSize,
+                     (uint32_t)locked.Pitch);
+        surface->UnlockRect();
+    } else {
+        cmd.callback(cmd.pixels, cmd.format, destSize, nullptr, sourceFormat, sourceSize, 0);
+    }
+    if (owned)
+        surface->Release();
+    return result;
+}
+
+uint32_t Dx9CopyBackBuffer(Dx9Context* context, const void* record) {
+    DdiCmdCopyBackBuffer cmd = DdiRead<DdiCmdCopyBackBuffer>(record);
+    ASSERT(context->device);
+    if (context->devLost)
+        return DDI_RESULT_DEVICE_LOST;
+    Dx9EndScene(context);
+    ASSERT(context->devRenderTarget == DDI_INVALID_ID);
+    IDirect3DSurface9* backBuffer = nullptr;
+    DX9_CHECK(context->device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer));
+    IDirect3DSurface9* surface = nullptr;
+    uint32_t size[2];
+    Dx9TextureGetSurface(context, cmd.textureId, 0, &surface, size);
+    uint32_t result = DDI_RESULT_UNAVAILABLE;
+    if (surface && size[0] == context->backBufferDesc.Width && size[1] == context->backBufferDesc.Height) {
+        HRESULT copy = context->device->StretchRect(backBuffer, nullptr, surface, nullptr, D3DTEXF_NONE);
+        if (copy == D3DERR_DEVICELOST) {
+            result = DDI_RESULT_DEVICE_LOST;
+        } else {
+            if (FAILED(copy)) {
+                D3DSURFACE_DESC desc;
+                surface->GetDesc(&desc);
+                LogWrite(LOG_TYPE_ERROR, "Failed to copy %u to %u.\n", context->backBufferDesc.Format, desc.Format);
+            }
+            DX9_CHECK(copy);
+            result = DDI_RESULT_OK;
+        }
+    }
+    if (surface)
+        surface->Release();
+    backBuffer->Release();
+    return result;
+}
+
+uint32_t Dx9SetFrustumClipPlanes(Dx9Context* context, const float* matrix, uint32_t frustumId) {
+    ASSERT(frustumId == DDI_INVALID_ID || matrix);
+    context->clipFrustumId = frustumId;
+    return Dx9ApplyClipPlanesThrough(context, matrix);
 }
