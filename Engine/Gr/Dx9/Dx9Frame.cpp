@@ -13,9 +13,9 @@
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/Window/Linux/Win32Window.h"
 
-#include <chrono>
+#include <errno.h>
 #include <math.h>
-#include <thread>
+#include <time.h>
 
 // Performance counters the present adds to: texture bytes, and texture plus target bytes.
 constexpr uint32_t DX9_COUNTER_TEXTURE_BYTES = 16;
@@ -141,8 +141,12 @@ uint32_t Dx9Present(Dx9Context* context, const void* record) {
         if (context->minFrameMs) {
             uint64_t now = ExeTimeGetSystemTime();
             uint64_t elapsed = (now - context->lastPresentTime) / 10000;
-            if (elapsed < context->minFrameMs)
-                std::this_thread::sleep_for(std::chrono::milliseconds(context->minFrameMs - elapsed));
+            if (elapsed < context->minFrameMs) {
+                uint64_t waitNs = (context->minFrameMs - elapsed) * 1000000ull;
+                timespec wait = {(time_t)(waitNs / 1000000000ull), (long)(waitNs % 1000000000ull)};
+                while (clock_nanosleep(CLOCK_MONOTONIC, 0, &wait, &wait) == EINTR) {
+                }
+            }
             context->lastPresentTime = now;
         }
     }
