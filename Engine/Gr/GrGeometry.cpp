@@ -40,6 +40,29 @@ uint32_t CIGrGeometry::GetIndexCount() {
     return 0;
 }
 
+void IGrGeometrySetBounds(CIGrGeometry* geometry, const Vec3& min, const Vec3& max) {
+    constexpr float LIMIT = 1000000.0f;
+    if (min.x < -LIMIT || min.y < -LIMIT || min.z < -LIMIT || max.x > LIMIT || max.y > LIMIT || max.z > LIMIT)
+        GrBoundClear(&geometry->m_bound);
+    else
+        GrBoundFromBox(&geometry->m_bound, min, max);
+}
+
+void IGrGeometryClearBounds(CIGrGeometry* geometry) {
+    GrBoundClear(&geometry->m_bound);
+}
+
+void IGrGeometryGetGroupBounds(const CIGrGeometry* geometry, GrBound* bounds) {
+    for (uint32_t group = 0; group < geometry->m_groupCount; ++group)
+        bounds[group] = geometry->m_bound;
+}
+
+void IGrGeometryGetGroupTransforms(const CIGrGeometry* geometry, const uint32_t** transformCounts,
+                                   const uint32_t** transformIndices) {
+    *transformCounts = geometry->m_groupTransformCount.Ptr();
+    *transformIndices = geometry->m_groupTransformIndex.Ptr();
+}
+
 static CIGrGeometry* Get(uint32_t geometryId) {
     return static_cast<CIGrGeometry*>(IGrIdGetObject(DDI_ID_GEOMETRY, geometryId));
 }

@@ -36,6 +36,14 @@ public:
     uint32_t m_groupCount;
 };
 
+// Bounds beyond a million units on any axis are cleared rather than kept.
+void IGrGeometrySetBounds(CIGrGeometry* geometry, const Vec3& min, const Vec3& max);
+void IGrGeometryClearBounds(CIGrGeometry* geometry);
+// Every group gets the provider's bounds (m_groupCount entries).
+void IGrGeometryGetGroupBounds(const CIGrGeometry* geometry, GrBound* bounds);
+void IGrGeometryGetGroupTransforms(const CIGrGeometry* geometry, const uint32_t** transformCounts,
+                                   const uint32_t** transformIndices);
+
 // Driver services.
 uint32_t IGrGeometryGetFormat(uint32_t geometryId);
 uint32_t IGrGeometryGetIndexCount(uint32_t geometryId);

@@ -7,6 +7,8 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Handle.h"
+#include "Engine/Gr/GrBound.h"
+#include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrMatrix.h"
 
@@ -26,7 +28,33 @@ enum : uint32_t {
     GR_RENDER_SKIP_SORTS_1_3 = 0x8,  // all but sort orders 1 to 3
 };
 
-struct GrSubmodel;
+class CIGrGeometry;
+class CIGrGeoset;
+struct GrLightZone;
+
+// One piece of a model drawn with one material. The device reads the ids, flags and bound
+// that the queueing copies in, and writes the light mask.
+struct GrSubmodel {
+    uint32_t m_modelId;
+    uint32_t m_index;
+    uint32_t m_geometryId;  // provider, or DDI_INVALID_ID when a geoset is drawn
+    uint32_t m_geosetId;    // geoset, or DDI_INVALID_ID when a provider is drawn
+    uint32_t m_sortOrder;   // sort group, below GR_SORTS
+    float m_depth;          // sort distance, 0 or more, set when queued
+    uint32_t m_shaderId;
+    uint32_t m_shaderFlags;
+    uint32_t m_materialId;  // the material's texture-set id
+    uint32_t m_materialFlags;
+    uint32_t m_frustumId;
+    uint32_t m_color;  // ARGB
+    GrLightZone* m_lightZone;
+    GrLightZone* m_privateLightZone;
+    GrBound m_bound;
+    uint32_t m_lightMask;  // driver light slots lighting it, written when drawn
+    TArray<DdiSubmodelConstant> m_constants{12};  // sorted by id, ids unique
+    CIGrGeometry* m_provider;
+    CIGrGeoset* m_geoset;
+};
 
 class CGrModel : public CGrIdObject {
 public:
