@@ -439,13 +439,16 @@ TEST_F(ImeIbusX, TheStateRecordNamesTheLanguage) {
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(states.back().code, 1);
     EXPECT_EQ(states.back().flags, (int)IME_LANG_KOR);
-    // Keys go past a disabled input method.
+    // Keys go past a disabled input method. The daemon's answers to the focus change may
+    // still arrive (an empty composition): what matters is that nothing is composed.
     ImeDisable();
+    Records();
     std::vector<Got> got = Press(SDL_SCANCODE_LANG1);
     EXPECT_EQ(Only(got, OS_MSG_KEY_DOWN).size(), 1u);
     got = Press(SDL_SCANCODE_G);
     EXPECT_EQ(Only(got, OS_MSG_KEY_DOWN).size(), 1u);
-    EXPECT_TRUE(Only(got, OS_MSG_IME_COMPOSITION).empty());
+    for (const Got& composition : Only(got, OS_MSG_IME_COMPOSITION))
+        EXPECT_TRUE(composition.text.empty()) << "composed while disabled";
 }
 
 TEST_F(ImeIbusX, KeysTypedOnTheDisplayReachOurContextNotSdls) {
