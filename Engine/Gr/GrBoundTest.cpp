@@ -6,7 +6,7 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProjection.h"
 #include "Engine/Gr/GrTransform.h"
-#include "Tests/Support/GrDdiRecorder.h"
+#include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <bit>
@@ -378,27 +378,7 @@ TEST(GrBoundTest, CullNeverDropsABoundHoldingAPointInsideTheVolume) {
 
 namespace {
 
-class GrBoundFrustumTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        IGrTransformResetStacks();
-        m_driver = std::make_unique<CGrDdiRecorder>(GR_INTERFACE_DX9);
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-        ASSERT_NE(m_device, nullptr);
-    }
-    void TearDown() override {
-        IGrTransformResetStacks();
-        IGrTransformShutdown();
-        if (m_device)
-            HandleClose(m_device);
-        m_driver.reset();
-        IGrDeviceForgetChoice();
-        IGrIdShutdown();
-    }
-
-    std::unique_ptr<CGrDdiRecorder> m_driver;
-    HGrDevice m_device = nullptr;
-};
+class GrBoundFrustumTest : public TestGrDeviceFixture {};
 
 }  // namespace
 

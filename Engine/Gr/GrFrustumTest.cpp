@@ -3,7 +3,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrProjection.h"
 #include "Engine/Gr/GrTransform.h"
-#include "Tests/Support/GrDdiRecorder.h"
+#include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <cmath>
@@ -11,27 +11,7 @@
 
 namespace {
 
-class GrFrustumTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        IGrTransformResetStacks();
-        m_driver = std::make_unique<CGrDdiRecorder>(GR_INTERFACE_DX9);
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-        ASSERT_NE(m_device, nullptr);
-    }
-    void TearDown() override {
-        IGrTransformResetStacks();
-        IGrTransformShutdown();
-        if (m_device)
-            HandleClose(m_device);
-        m_driver.reset();
-        IGrDeviceForgetChoice();
-        IGrIdShutdown();
-    }
-
-    std::unique_ptr<CGrDdiRecorder> m_driver;
-    HGrDevice m_device = nullptr;
-};
+class GrFrustumTest : public TestGrDeviceFixture {};
 
 float Evaluate(const Plane& p, const Vec3& v) {
     return p.a * v.x + p.b * v.y + p.c * v.z + p.d;

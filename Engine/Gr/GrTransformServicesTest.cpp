@@ -6,7 +6,7 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProjection.h"
 #include "Engine/Gr/GrTransform.h"
-#include "Tests/Support/GrDdiRecorder.h"
+#include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <glm/glm.hpp>
@@ -17,26 +17,17 @@
 
 namespace {
 
-class GrTransformServicesTest : public ::testing::Test {
+class GrTransformServicesTest : public TestGrDeviceFixture {
 protected:
     void SetUp() override {
-        IGrTransformResetStacks();
-        m_driver = std::make_unique<CGrDdiRecorder>(GR_INTERFACE_DX9);
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-        ASSERT_NE(m_device, nullptr);
+        TestGrDeviceFixture::SetUp();
         m_model = new CGrModel;
         m_model->IncRef();
         m_model->m_debugId = 0x41;
     }
     void TearDown() override {
         m_model->DecRef();
-        IGrTransformResetStacks();
-        IGrTransformShutdown();
-        if (m_device)
-            HandleClose(m_device);
-        m_driver.reset();
-        IGrDeviceForgetChoice();
-        IGrIdShutdown();
+        TestGrDeviceFixture::TearDown();
     }
 
     // Submodels with the given numbers of group matrices.
@@ -49,8 +40,6 @@ protected:
         m_model->m_combinedTransform.Add(matrices.data(), (unsigned)matrices.size());
     }
 
-    std::unique_ptr<CGrDdiRecorder> m_driver;
-    HGrDevice m_device = nullptr;
     CGrModel* m_model = nullptr;
 };
 
