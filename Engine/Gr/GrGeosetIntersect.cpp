@@ -145,7 +145,10 @@ static bool EdgeTest(const Query& query, const Vec3& p, const Vec3& q, float* z)
     }
     if (dz != 0)
         AddRoot(-pz / dz, ts, &count);
-    std::sort(ts, ts + count);
+    // At most five values: sorted by insertion (std::sort here trips a false bounds warning).
+    for (int i = 1; i < count; ++i)
+        for (int j = i; j > 0 && ts[j] < ts[j - 1]; --j)
+            std::swap(ts[j], ts[j - 1]);
     bool found = false;
     double best = DBL_MAX;
     for (int i = 0; i + 1 < count; ++i) {

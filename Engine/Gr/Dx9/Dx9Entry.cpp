@@ -14,12 +14,11 @@
 #include "Engine/Gr/Dx9/Dx9Shader.h"
 #include "Engine/Gr/Dx9/Dx9Texture.h"
 #include "Engine/Gr/GrDdi.h"
+#include "Engine/Gr/GrDdiDriver.h"
 
-#include <atomic>
 #include <string.h>
 
-static uint32_t s_threadId;
-static TArray<Dx9Context*> s_contexts(64);
+static GrDdiContextTable<Dx9Context> s_contexts;
 static IGrDdiServices s_services;
 
 const IGrDdiServices& Dx9Services() {
@@ -30,12 +29,6 @@ void Dx9EntrySetServices(const IGrDdiServices* services) {
     memcpy(&s_services, services, sizeof(s_services));
 }
 
-// A small number of the calling thread's own, never 0.
-static uint32_t CurrentThreadId() {
-    static std::atomic<uint32_t> s_next{1};
-    thread_local uint32_t t_id = s_next.fetch_add(1);
-    return t_id;
-}
 
 static Dx9Context* Dx9ContextCreate() {
     return new Dx9Context{};
@@ -45,13 +38,6 @@ static void Dx9ContextDestroy(Dx9Context* context) {
     delete context;
 }
 
-// Drops trailing empty entries; an empty table frees the driver for another thread.
-static void TrimContexts() {
-    while (s_contexts.Count() && !s_contexts.Top())
-        s_contexts.Trim(s_contexts.Count() - 1);
-    if (!s_contexts.Count())
-        s_threadId = 0;
-}
 
 static uint32_t CreateContext(uint32_t deviceId, const void* record) {
     DdiCmdCreateContext cmd = DdiRead<DdiCmdCreateContext>(record);
@@ -59,8 +45,8 @@ static uint32_t CreateContext(uint32_t deviceId, const void* record) {
     memcpy(&s_services, cmd.services, sizeof(s_services));
     Dx9Context* context = Dx9ContextCreate();
     // A context replaced without a destroy would leak its window and device.
-    ASSERT(!s_contexts[deviceId]);
-    s_contexts[deviceId] = context;
+    ASSERT(!s_contexts.Get(deviceId));
+    s_contexts.Slot(deviceId) = context;
     context->devIndex = deviceId;
     return Dx9DeviceSetup(context, cmd.adapter);
 }
@@ -71,8 +57,8 @@ static uint32_t DestroyContext(uint32_t deviceId, Dx9Context* context) {
         result = Dx9DeviceDestroy(context);
         Dx9ContextDestroy(context);
     }
-    s_contexts[deviceId] = nullptr;
-    TrimContexts();
+    s_contexts.Slot(deviceId) = nullptr;
+    s_contexts.Trim();
     return result;
 }
 
@@ -124,7 +110,7 @@ uint32_t Dx9DdiDispatch(uint32_t deviceId, Dx9Context* context, const void* reco
         // Without Direct3D no device can exist: the driver answers as one without its library
         // and, as after a probe, leaves no table grown for nothing.
         if (!Dx9BindGet()) {
-            TrimContexts();
+            s_contexts.Trim();
             return DDI_RESULT_NO_LIBRARY;
         }
         ASSERT(context);
@@ -173,7 +159,7 @@ uint32_t Dx9DdiDispatch(uint32_t deviceId, Dx9Context* context, const void* reco
         AssertFail("Encountered draw command outside of draw batch", ASSERT_FILE, __LINE__);
     case DDI_CMD_PROBE_ADAPTER: {
         uint32_t result = Dx9AdapterProbe(record);
-        TrimContexts();
+        s_contexts.Trim();
         return result;
     }
     case DDI_CMD_ENUM_MODES:
@@ -214,37 +200,19 @@ uint32_t Dx9DdiDispatch(uint32_t deviceId, Dx9Context* context, const void* reco
 }
 
 uint32_t Dx9DdiEntry(uint32_t deviceId, uint32_t bytes, const void* buffer) {
-    uint32_t threadId = CurrentThreadId();
-    if (!s_threadId)
-        s_threadId = threadId;
-    else
-        ASSERT(s_threadId == threadId);
-    if (s_contexts.Count() < deviceId + 1)
-        s_contexts.SetCountZero(deviceId + 1);
-    Dx9Context* context = s_contexts[deviceId];
+    s_contexts.Bind();
+    s_contexts.Slot(deviceId);
     unsigned precision = OsFpuSetPrecision(OS_FPU_PRECISION_SINGLE);
-    uint32_t result = DDI_RESULT_OK;
-    const uint8_t* record = static_cast<const uint8_t*>(buffer);
-    uint32_t remaining = bytes;
-    while (remaining) {
-        // Every record carries at least its header; a shorter size would never advance.
-        if (remaining < sizeof(DdiCmd) || DdiRead<DdiCmd>(record).size < sizeof(DdiCmd))
-            break;
-        uint32_t advance = 0;
-        result = Dx9DdiDispatch(deviceId, context, record, &advance);
-        if (result == DDI_RESULT_DEVICE_LOST || result == DDI_RESULT_SKIPPED)
-            result = DDI_RESULT_OK;
-        if (advance < sizeof(DdiCmd))
-            break;
-        record += advance;
-        remaining -= advance < remaining ? advance : remaining;
-    }
+    // The context is looked up for each record: creation and destruction change it mid-buffer.
+    uint32_t result = GrDdiRunRecords(bytes, buffer, [deviceId](const void* record, uint32_t* advance) {
+        return Dx9DdiDispatch(deviceId, s_contexts.Get(deviceId), record, advance);
+    });
     OsFpuSetPrecision(precision);
     return result;
 }
 
 Dx9Context* Dx9EntryGetContext(uint32_t deviceId) {
-    return deviceId < s_contexts.Count() ? s_contexts[deviceId] : nullptr;
+    return s_contexts.Get(deviceId);
 }
 
 unsigned Dx9EntryGetContextCount() {
@@ -252,5 +220,5 @@ unsigned Dx9EntryGetContextCount() {
 }
 
 bool Dx9EntryIsBound() {
-    return s_threadId != 0;
+    return s_contexts.IsBound();
 }

@@ -146,6 +146,20 @@ TEST_F(Dx9EntryTest, TheLastRecordGivesTheResult) {
     }
 }
 
+// Records after a creation or a destruction in the same buffer see the context as it now is.
+TEST_F(Dx9EntryTest, EachRecordSeesTheContextAsTheBufferLeftIt) {
+    Buffer created;
+    created.Add(Create());
+    created.Add(Validate());
+    EXPECT_EQ(created.Send(2), DDI_RESULT_NO_DEVICE);  // the new context, without a device
+    ASSERT_NE(Dx9EntryGetContext(2), nullptr);
+    Buffer destroyed;
+    destroyed.Header(DDI_CMD_DESTROY_CONTEXT);
+    destroyed.Add(Validate());
+    EXPECT_EQ(destroyed.Send(2), DDI_RESULT_NO_LIBRARY);  // no context any more
+    EXPECT_EQ(Dx9EntryGetContext(2), nullptr);
+}
+
 TEST_F(Dx9EntryTest, ADrawBatchIsConsumedWholeAlsoWhenSkipped) {
     Buffer create;
     create.Add(Create());

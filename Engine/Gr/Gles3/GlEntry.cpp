@@ -5,6 +5,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrDdi.h"
+#include "Engine/Gr/GrDdiDriver.h"
 #include "Engine/Gr/Gles3/GlBuffer.h"
 #include "Engine/Gr/Gles3/GlContext.h"
 #include "Engine/Gr/Gles3/GlDevice.h"
@@ -12,39 +13,25 @@
 #include "Engine/Gr/Gles3/GlShader.h"
 #include "Engine/Gr/Gles3/GlTexture.h"
 
-#include <atomic>
 #include <string.h>
 
-static uint32_t s_threadId;
-static TArray<GlContext*> s_contexts(64);
+static GrDdiContextTable<GlContext> s_contexts;
 static IGrDdiServices s_services;
 
 const IGrDdiServices& GlServices() {
     return s_services;
 }
 
-// A small number of the calling thread's own, never 0.
-static uint32_t CurrentThreadId() {
-    static std::atomic<uint32_t> s_next{1};
-    thread_local uint32_t t_id = s_next.fetch_add(1);
-    return t_id;
-}
 
-static void TrimContexts() {
-    while (s_contexts.Count() && !s_contexts.Top())
-        s_contexts.Trim(s_contexts.Count() - 1);
-    if (!s_contexts.Count())
-        s_threadId = 0;
-}
 
 static uint32_t CreateContext(uint32_t deviceId, const void* record) {
     DdiCmdCreateContext cmd = DdiRead<DdiCmdCreateContext>(record);
     ASSERT(cmd.services);
     memcpy(&s_services, cmd.services, sizeof(s_services));
     // A context replaced without a destroy would leak its window and EGL context.
-    ASSERT(!s_contexts[deviceId]);
+    ASSERT(!s_contexts.Get(deviceId));
     GlContext* context = new GlContext{};
-    s_contexts[deviceId] = context;
+    s_contexts.Slot(deviceId) = context;
     context->devIndex = deviceId;
     return GlCreateDevice(context, record);
 }
@@ -55,8 +42,8 @@ static uint32_t DestroyContext(uint32_t deviceId, GlContext* context) {
         result = GlDestroyDevice(context);
         delete context;
     }
-    s_contexts[deviceId] = nullptr;
-    TrimContexts();
+    s_contexts.Slot(deviceId) = nullptr;
+    s_contexts.Trim();
     return result;
 }
 
@@ -97,7 +84,7 @@ uint32_t GlDdiDispatch(uint32_t deviceId, GlContext* context, const void* record
         DdiCmdProbeAdapter cmd = DdiRead<DdiCmdProbeAdapter>(record);
         if (cmd.compatFlags)
             *cmd.compatFlags = GL_CAPS_WORD;
-        TrimContexts();
+        s_contexts.Trim();
         return DDI_RESULT_OK;
     }
     case DDI_CMD_ENUM_MODES:
@@ -189,40 +176,20 @@ static void MakeCurrent(GlContext* context) {
 }
 
 uint32_t GlDdiEntry(uint32_t deviceId, uint32_t bytes, const void* buffer) {
-    if (s_contexts.Count() < deviceId + 1)
-        s_contexts.SetCountZero(deviceId + 1);
-    GlContext* context = s_contexts[deviceId];
-    uint32_t threadId = CurrentThreadId();
-    if (!s_threadId)
-        s_threadId = threadId;
-    else
-        ASSERT(s_threadId == threadId);
+    s_contexts.Slot(deviceId);
+    s_contexts.Bind();
     unsigned precision = OsFpuSetPrecision(OS_FPU_PRECISION_SINGLE);
-    MakeCurrent(context);
-    uint32_t result = DDI_RESULT_OK;
-    const uint8_t* record = static_cast<const uint8_t*>(buffer);
-    uint32_t remaining = bytes;
-    while (remaining) {
-        // Every record carries at least its header; a shorter size would never advance.
-        if (remaining < sizeof(DdiCmd) || DdiRead<DdiCmd>(record).size < sizeof(DdiCmd))
-            break;
-        uint32_t advance = 0;
-        result = GlDdiDispatch(deviceId, context, record, &advance);
-        if (result == DDI_RESULT_DEVICE_LOST || result == DDI_RESULT_SKIPPED)
-            result = DDI_RESULT_OK;
-        // The context may be made or freed by the record.
-        context = deviceId < s_contexts.Count() ? s_contexts[deviceId] : nullptr;
-        if (advance < sizeof(DdiCmd))
-            break;
-        record += advance;
-        remaining -= advance < remaining ? advance : remaining;
-    }
+    MakeCurrent(s_contexts.Get(deviceId));
+    // The context is looked up for each record: creation and destruction change it mid-buffer.
+    uint32_t result = GrDdiRunRecords(bytes, buffer, [deviceId](const void* record, uint32_t* advance) {
+        return GlDdiDispatch(deviceId, s_contexts.Get(deviceId), record, advance);
+    });
     OsFpuSetPrecision(precision);
     return result;
 }
 
 GlContext* GlEntryGetContext(uint32_t deviceId) {
-    return deviceId < s_contexts.Count() ? s_contexts[deviceId] : nullptr;
+    return s_contexts.Get(deviceId);
 }
 
 unsigned GlEntryGetContextCount() {
@@ -230,5 +197,5 @@ unsigned GlEntryGetContextCount() {
 }
 
 bool GlEntryIsBound() {
-    return s_threadId != 0;
+    return s_contexts.IsBound();
 }
