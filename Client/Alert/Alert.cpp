@@ -18,18 +18,6 @@ constexpr unsigned ALERT_TEXT_OK = 55;
 constexpr unsigned ALERT_URL_CHARS = 260;
 constexpr unsigned ALERT_HOVER_MS = 500;
 
-// Key codes of the input records.
-enum : int {
-    KEY_ENTER = 20,
-    KEY_SPACE = 21,
-    KEY_TAB = 22,
-    KEY_DOWN = 28,
-    KEY_LEFT = 29,
-    KEY_RIGHT = 30,
-    KEY_UP = 31,
-    KEY_SHIFT = 2,
-};
-
 constexpr uint32_t FACE = 0xFFECE9D8u;
 constexpr uint32_t BLACK = 0xFF000000u;
 constexpr uint32_t LINK = 0xFF003399u;
@@ -205,57 +193,40 @@ void CAlertWindow::Idle() {
     }
 }
 
+CAlertCtl* CAlertWindow::FirstWith(uint32_t flag) {
+    for (CAlertCtl& c : m_controls)
+        if (c.flags & flag)
+            return &c;
+    return nullptr;
+}
+
+int CAlertWindow::KeyFind(State state) {
+    static const uint32_t flags[] = {ALERT_CTL_FOCUSED, ALERT_CTL_DEFAULT, ALERT_CTL_PRESSED};
+    CAlertCtl* c = FirstWith(flags[state]);
+    return c ? (int)(c - m_controls.data()) : -1;
+}
+
+bool CAlertWindow::KeyCanPress(int ctl) {
+    return (m_controls[(size_t)ctl].flags & ALERT_CTL_PRESSABLE) != 0;
+}
+
+void CAlertWindow::KeyPress(int ctl) {
+    m_controls[(size_t)ctl].flags |= ALERT_CTL_PRESSED;
+    m_redraw = true;
+}
+
+void CAlertWindow::KeyMoveFocus(int step) {
+    MoveFocus(step);
+}
+
+void CAlertWindow::KeyActivate(int ctl) {
+    Activate(&m_controls[(size_t)ctl]);
+}
+
 void CAlertWindow::Input(const OsInputMsg* msg) {
-    auto find = [&](uint32_t flag) -> CAlertCtl* {
-        for (CAlertCtl& c : m_controls)
-            if (c.flags & flag)
-                return &c;
-        return nullptr;
-    };
-    auto press = [&](CAlertCtl* c) {
-        if (c && (c->flags & ALERT_CTL_PRESSABLE)) {
-            c->flags |= ALERT_CTL_PRESSED;
-            m_redraw = true;
-            return true;
-        }
-        return false;
-    };
+    if (KeyInput(msg))
+        return;
     switch (msg->kind) {
-        case OS_MSG_KEY_DOWN: {
-            bool anyPressed = find(ALERT_CTL_PRESSED) != nullptr;
-            switch (msg->code) {
-                case KEY_ENTER:
-                    if (!press(find(ALERT_CTL_FOCUSED)))
-                        press(find(ALERT_CTL_DEFAULT));
-                    break;
-                case KEY_SPACE:
-                    press(find(ALERT_CTL_FOCUSED));
-                    break;
-                case KEY_TAB:
-                    if (!anyPressed)
-                        MoveFocus(OsInputIsShiftDown(KEY_SHIFT) ? -1 : 1);
-                    break;
-                case KEY_RIGHT:
-                case KEY_DOWN:
-                    if (!anyPressed)
-                        MoveFocus(1);
-                    break;
-                case KEY_LEFT:
-                case KEY_UP:
-                    if (!anyPressed)
-                        MoveFocus(-1);
-                    break;
-                default:
-                    break;
-            }
-            break;
-        }
-        case OS_MSG_KEY_UP:
-            if (msg->code == KEY_ENTER || msg->code == KEY_SPACE)
-                if (CAlertCtl* c = find(ALERT_CTL_PRESSED))
-                    if (c->flags & ALERT_CTL_PRESSABLE)
-                        Activate(c);
-            break;
         case OS_MSG_BUTTON_DOWN:
             KillTimer();
             if (CAlertCtl* c = TopmostAt(msg->x, msg->y, 0)) {
@@ -268,7 +239,7 @@ void CAlertWindow::Input(const OsInputMsg* msg) {
             break;
         case OS_MSG_MOUSE_MOVE: {
             CAlertCtl* now = TopmostAt(msg->x, msg->y, ALERT_CTL_HOVERABLE);
-            CAlertCtl* was = find(ALERT_CTL_HOVERED);
+            CAlertCtl* was = FirstWith(ALERT_CTL_HOVERED);
             if (now == was)
                 break;
             if (was)
@@ -283,7 +254,7 @@ void CAlertWindow::Input(const OsInputMsg* msg) {
             break;
         }
         case OS_MSG_TIMER: {
-            CAlertCtl* hovered = find(ALERT_CTL_HOVERED);
+            CAlertCtl* hovered = FirstWith(ALERT_CTL_HOVERED);
             if (hovered && !(hovered->flags & ALERT_CTL_FOCUSED))
                 MoveFocus(0, hovered);
             break;

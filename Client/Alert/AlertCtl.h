@@ -2,6 +2,7 @@
 // The alert window's self-drawn controls and the window that owns them. Rectangles are in
 // 96-DPI units, right and bottom exclusive; colours are ARGB words, blended by their alpha.
 
+#include "Base/Os/Linux/OsDlgKeys.h"
 #include "Base/Os/Linux/OsWindow.h"
 
 #include <stdint.h>
@@ -56,7 +57,7 @@ public:
     void Draw(CAlertWindow* window) const;
 };
 
-class CAlertWindow : public OsWindow {
+class CAlertWindow : public OsWindow, private COsDlgKeys {
 public:
     // ask: the variant with Yes, No and a second text.
     CAlertWindow(bool ask, const char* message, const char* second, unsigned urlId);
@@ -86,7 +87,13 @@ private:
     // move: 0 none, 1 forward, -1 backward; target, when given, takes the focus.
     void MoveFocus(int move, CAlertCtl* target = nullptr);
     CAlertCtl* TopmostAt(int x, int y, uint32_t needFlags);
+    CAlertCtl* FirstWith(uint32_t flag);
     void Activate(CAlertCtl* ctl);
+    int KeyFind(State state) override;
+    bool KeyCanPress(int ctl) override;
+    void KeyPress(int ctl) override;
+    void KeyMoveFocus(int step) override;
+    void KeyActivate(int ctl) override;
 
     std::vector<CAlertCtl> m_controls;
     int m_fonts[9];
@@ -98,6 +105,6 @@ private:
     unsigned m_urlId;
 };
 
-// The alert's window size and the key codes it reacts to.
+// The alert's window size.
 constexpr int ALERT_WIDTH = 600;
 constexpr int ALERT_HEIGHT = 200;

@@ -1,6 +1,5 @@
 #include "Client/Download/DnBloat.h"
 
-#include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrImage.h"
@@ -13,10 +12,11 @@
 #include "Net/FileCli/FcApi.h"
 #include "Net/FileCli/FcArchive.h"
 #include "Tests/Support/FileSrvStandIn.h"
+#include "Tests/Support/TestDataArchive.h"
+#include "Tests/Support/TestRiff.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <chrono>
-#include <filesystem>
 #include <string.h>
 #include <string>
 #include <thread>
@@ -129,23 +129,12 @@ std::string Words(const std::vector<uint32_t>& words) {
 // 127.0.0.2 (host name 1).
 class DnBloatInstalled : public ::testing::Test {
 protected:
-    void SetUp() override {
-        IoInit();
-        m_folder = TestMakeTempFolder("DnBloatTest");
-        std::string name = (m_folder / "Tn.dat").string();
-        std::u16string path(name.begin(), name.end());
-        m_archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        ASSERT_TRUE(m_archive);
-        FileSetDefaultArchive(m_archive);
-    }
+    void SetUp() override { ASSERT_TRUE(m_data.Create("DnBloatTest")); }
     void TearDown() override {
         if (m_started)
             FileCliStop();
         FcArchiveSetBloatProcs(nullptr);
-        FileSetDefaultArchive(nullptr);
-        if (m_archive)
-            HandleClose(m_archive);
-        std::filesystem::remove_all(m_folder);
+        m_data.Close();
     }
     // otherPort 0: both ports of the pair are the stand-in's.
     void Start(FileSrvStandIn& srv, uint16_t otherPort = 0) {
@@ -155,7 +144,7 @@ protected:
         FileWrite(file, settings.data(), (uint32_t)settings.size());
         HandleClose(file);
         DnBloatInstall();
-        FileCliStart(FileGetObject(m_archive), nullptr, 0);
+        FileCliStart(FileGetObject(m_data.Get()), nullptr, 0);
         m_started = true;
     }
     EFileCliState WaitWhileRunning(uint32_t sequence, int ms = 30000) {
@@ -167,20 +156,9 @@ protected:
         }
         return FileCliGetTaskState(sequence);
     }
-    std::string Read(uint32_t id, unsigned stream = 0) {
-        std::string out;
-        if (HFile file = FileOpenArchiveId(m_archive, id, stream, FILE_OPEN_READ, nullptr)) {
-            uint32_t bytes = 0;
-            void* data = FileReadAll(file, &bytes);
-            out.assign((const char*)data, bytes);
-            FileReleaseData(file, data);
-            HandleClose(file);
-        }
-        return out;
-    }
+    std::string Read(uint32_t id, unsigned stream = 0) { return m_data.Read(id, stream); }
 
-    std::filesystem::path m_folder;
-    HArchive m_archive = nullptr;
+    TestDataArchive m_data;
     bool m_started = false;
 };
 
@@ -204,22 +182,9 @@ TEST_F(DnBloatInstalled, ItExpandsWhatTheFileClientDownloads) {
     EXPECT_EQ(Read(0x2002), "plain bytes");
 }
 
-std::string Riff(unsigned type, const std::vector<std::pair<uint32_t, std::string>>& chunks) {
-    HRiff riff = RiffCreate(type);
-    for (const auto& [id, bytes] : chunks) {
-        TArray<uint8_t>* out = RiffWriteChunkBegin(riff, id);
-        out->Add((const uint8_t*)bytes.data(), (unsigned)bytes.size());
-        RiffWriteChunkEnd(riff, id);
-    }
-    TArray<uint8_t> file;
-    RiffSave(riff, &file);
-    HandleClose(riff);
-    return std::string((const char*)file.Ptr(), file.Count());
-}
-
 // A model keeps its packed copy and gets its expanded and collision streams.
 TEST_F(DnBloatInstalled, ADownloadedModelGetsItsExpandedStreams) {
-    std::string model = Riff(2, {{3003, Words({1}) + "cameras"}});
+    std::string model = TestRiffMake(2, {{3003, Words({1}) + "cameras"}});
     FileSrvStandIn srv({2});
     srv.SetIds(0x9001, 0x9000);
     srv.SetFile(0x9000, Words({0, 0x10002, 0x2002, 0}));
@@ -235,7 +200,7 @@ TEST_F(DnBloatInstalled, ADownloadedModelGetsItsExpandedStreams) {
 // Maps expand on the client's event context, where the archive side hands them over: the
 // downloaded copy stays as it came and the bloated one goes to stream 1.
 TEST_F(DnBloatInstalled, AMapIsBloatedIntoItsStreamOne) {
-    std::string map = Riff(3, {{MapChunkId(MAP_COMPONENT_HEADER, MAP_CHUNK_TYPE_DATA, MAP_STAGE_STRIP),
+    std::string map = TestRiffMake(3, {{MapChunkId(MAP_COMPONENT_HEADER, MAP_CHUNK_TYPE_DATA, MAP_STAGE_STRIP),
                                 Words({MAP_HEADER_SIGNATURE, MAP_HEADER_VERSION})}});
     TArray<uint8_t> out;
     bool failed = true;

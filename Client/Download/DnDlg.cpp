@@ -11,18 +11,6 @@
 constexpr unsigned TEXT_TITLE = 52;
 constexpr unsigned TEXT_REPAIR = 7;
 
-// Key codes of the input records.
-enum : int {
-    KEY_SHIFT = 2,
-    KEY_ENTER = 20,
-    KEY_SPACE = 21,
-    KEY_TAB = 22,
-    KEY_DOWN = 28,
-    KEY_LEFT = 29,
-    KEY_RIGHT = 30,
-    KEY_UP = 31,
-};
-
 // The classic background: a dark weave of four shades.
 static const uint32_t CLASSIC_PATTERN[] = {0xFF1F2433u, 0xFF222739u, 0xFF252B3Eu, 0xFF222739u};
 // Where the logo sits on the classic screens.
@@ -156,58 +144,47 @@ void DnDlg::Press(DnCtl* ctl) {
     }
 }
 
+// A button may change the whole screen: its id is taken before the controls change.
+void DnDlg::Activate(DnCtl* pressed) {
+    unsigned id = pressed && (pressed->flags & DNCTL_STATE_PRESSED) ? pressed->id : 0;
+    for (DnCtl& c : m_controls)
+        c.flags &= ~DNCTL_STATE_PRESSED;
+    m_dirty = true;
+    if (id)
+        Button(id);
+}
+
+int DnDlg::KeyFind(State state) {
+    static const uint32_t flags[] = {DNCTL_STATE_FOCUSED, DNCTL_FLAG_DEFAULT, DNCTL_STATE_PRESSED};
+    DnCtl* c = FirstWith(flags[state]);
+    return c ? (int)(c - m_controls.data()) : -1;
+}
+
+bool DnDlg::KeyCanPress(int ctl) {
+    return (m_controls[(size_t)ctl].flags & DNCTL_FLAG_CLICKABLE) != 0;
+}
+
+void DnDlg::KeyPress(int ctl) {
+    Press(&m_controls[(size_t)ctl]);
+}
+
+void DnDlg::KeyMoveFocus(int step) {
+    MoveFocus(step);
+}
+
+void DnDlg::KeyActivate(int ctl) {
+    Activate(&m_controls[(size_t)ctl]);
+}
+
 void DnDlg::Input(const OsInputMsg* msg) {
-    // A button may change the whole screen: its id is taken before the controls change.
-    auto activate = [&](DnCtl* pressed) {
-        unsigned id = pressed && (pressed->flags & DNCTL_STATE_PRESSED) ? pressed->id : 0;
-        for (DnCtl& c : m_controls)
-            c.flags &= ~DNCTL_STATE_PRESSED;
-        m_dirty = true;
-        if (id)
-            Button(id);
-    };
+    if (KeyInput(msg))
+        return;
     switch (msg->kind) {
-        case OS_MSG_KEY_DOWN: {
-            bool anyPressed = FirstWith(DNCTL_STATE_PRESSED) != nullptr;
-            switch (msg->code) {
-                case KEY_ENTER: {
-                    DnCtl* focused = FirstWith(DNCTL_STATE_FOCUSED);
-                    Press(focused && (focused->flags & DNCTL_FLAG_CLICKABLE) ? focused
-                                                                            : FirstWith(DNCTL_FLAG_DEFAULT));
-                    break;
-                }
-                case KEY_SPACE:
-                    Press(FirstWith(DNCTL_STATE_FOCUSED));
-                    break;
-                case KEY_TAB:
-                    if (!anyPressed)
-                        MoveFocus(OsInputIsShiftDown(KEY_SHIFT) ? -1 : 1);
-                    break;
-                case KEY_RIGHT:
-                case KEY_DOWN:
-                    if (!anyPressed)
-                        MoveFocus(1);
-                    break;
-                case KEY_LEFT:
-                case KEY_UP:
-                    if (!anyPressed)
-                        MoveFocus(-1);
-                    break;
-                default:
-                    break;
-            }
-            break;
-        }
-        case OS_MSG_KEY_UP:
-            if (msg->code == KEY_ENTER || msg->code == KEY_SPACE)
-                if (DnCtl* pressed = FirstWith(DNCTL_STATE_PRESSED))
-                    activate(pressed);
-            break;
         case OS_MSG_BUTTON_DOWN:
             Press(TopmostAt(msg->x, msg->y, DNCTL_FLAG_CLICKABLE));
             break;
         case OS_MSG_BUTTON_UP:
-            activate(TopmostAt(msg->x, msg->y, DNCTL_FLAG_CLICKABLE));
+            Activate(TopmostAt(msg->x, msg->y, DNCTL_FLAG_CLICKABLE));
             break;
         case OS_MSG_MOUSE_MOVE: {
             DnCtl* now = TopmostAt(msg->x, msg->y, DNCTL_FLAG_CLICKABLE | DNCTL_FLAG_FOCUSABLE);

@@ -4,6 +4,7 @@
 // coordinates scale to the bitmap. Input moves the focus over the focusable controls, Enter
 // and clicks press the clickable ones, and the pointer highlights what it is over.
 
+#include "Base/Os/Linux/OsDlgKeys.h"
 #include "Client/Download/DnCtl.h"
 
 #include <vector>
@@ -16,7 +17,7 @@ constexpr unsigned DNDLG_ID_OK = 4;
 // How long the pointer rests on a control before the control takes the focus.
 constexpr unsigned DNDLG_HOVER_MS = 500;
 
-class DnDlg : public OsWindow {
+class DnDlg : public OsWindow, private COsDlgKeys {
 public:
     DnDlg(int width, int height);
     // Made with the logical size, scaled for the display; the title is the product's name.
@@ -62,6 +63,12 @@ private:
     DnCtl* FirstWith(uint32_t flags);
     void MoveFocus(int step);
     void Press(DnCtl* ctl);
+    void Activate(DnCtl* pressed);
+    int KeyFind(State state) override;
+    bool KeyCanPress(int ctl) override;
+    void KeyPress(int ctl) override;
+    void KeyMoveFocus(int step) override;
+    void KeyActivate(int ctl) override;
     void ToPixels(const OsRect& r, int* x0, int* y0, int* x1, int* y1) const;
     int Font(unsigned textFlags) const;
 

@@ -211,7 +211,7 @@ TEST_F(PrefFixture, SecondChangeDoesNotPostponeTheSave) {
     Run([] { EXPECT_TRUE(PrefIsDirty(PREF_LOCATION_LOCAL)); });
     Advance(2 * CLOCK_SLACK_MS);
     Run([] { EXPECT_FALSE(PrefIsDirty(PREF_LOCATION_LOCAL)); });
-    EXPECT_TRUE(FileArchiveHasFile(m_archive, PREF_LOCAL_FILE_ID, 0));
+    EXPECT_TRUE(FileArchiveHasFile(m_data.Get(), PREF_LOCAL_FILE_ID, 0));
 }
 
 TEST_F(PrefFixture, WindowChangeFlushesAfterThirtySecondsUnlessSoonerIsPending) {
@@ -435,10 +435,10 @@ TEST_F(PrefFixture, FailedLocalSaveIsRetriedABoundedNumberOfTimes) {
     Run([] { PrefSetValue(PREF_VALUE_VOL_MUSIC, 12); });
     Advance(3001);
     Run([] { EXPECT_TRUE(PrefIsDirty(PREF_LOCATION_LOCAL)); });
-    FileSetDefaultArchive(m_archive);
+    FileSetDefaultArchive(m_data.Get());
     Advance(3001);
     Run([] { EXPECT_FALSE(PrefIsDirty(PREF_LOCATION_LOCAL)); });
-    EXPECT_TRUE(FileArchiveHasFile(m_archive, PREF_LOCAL_FILE_ID, 0));
+    EXPECT_TRUE(FileArchiveHasFile(m_data.Get(), PREF_LOCAL_FILE_ID, 0));
 
     FileSetDefaultArchive(nullptr);
     Run([] { PrefSetValue(PREF_VALUE_VOL_MUSIC, 13); });
@@ -451,7 +451,7 @@ TEST_F(PrefFixture, FailedLocalSaveIsRetriedABoundedNumberOfTimes) {
         EXPECT_FALSE(PrefIsDirty(PREF_LOCATION_LOCAL));  // given up, logged
         EXPECT_EQ(PrefGetPendingDelay(PREF_LOCATION_LOCAL), -1);
     });
-    FileSetDefaultArchive(m_archive);
+    FileSetDefaultArchive(m_data.Get());
 }
 
 }  // namespace

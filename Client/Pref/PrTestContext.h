@@ -4,18 +4,17 @@
 // and a recorder of the broadcasts the preferences send.
 
 #include "Base/Os/Linux/Exe/ExeTime.h"
-#include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Time.h"
 #include "Client/Param/Param.h"
 #include "Client/Pref/PrApi.h"
 #include "Engine/Event/EvtApi.h"
 #include "Engine/Frame/FrMessage.h"
+#include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -61,17 +60,12 @@ inline void OnCreate(const EventHeader*, const void*) {
     EventSetHandler(EVENT_MESSAGE, OnMessage, 0);
 }
 
-inline std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
-
 // One context and one archive per test; the preferences are initialised in SetUp.
 class PrefFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        IoInit();
         ParamReset();
-        m_folder = TestMakeTempFolder("PrefTest");
+        m_data.MakeFolder("PrefTest");
         OpenArchive();
         EventContextParams params = {};
         params.createHandler = OnCreate;
@@ -95,23 +89,15 @@ protected:
         PrefConstSetMappingProc(nullptr);
         PrefSetCharBlockSender(nullptr);
         CloseArchive();
-        std::filesystem::remove_all(m_folder);
     }
     virtual bool InitOnSetUp() { return true; }
 
-    void OpenArchive() {
-        std::u16string path = Wide((m_folder / "Tn.dat").string());
-        m_archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        ASSERT_TRUE(m_archive);
-        FileSetDefaultArchive(m_archive);
-    }
+    void OpenArchive() { ASSERT_TRUE(m_data.Open()); }
     void CloseArchive() {
-        if (!m_archive)
+        if (!m_data.Get())
             return;
-        FileArchiveWaitCommitted(m_archive);
-        FileSetDefaultArchive(nullptr);
-        HandleClose(m_archive);
-        m_archive = nullptr;
+        FileArchiveWaitCommitted(m_data.Get());
+        m_data.Close();
     }
     // Runs work inside the context, now.
     void Run(std::function<void()> work) {
@@ -133,8 +119,7 @@ protected:
         Pump();
     }
 
-    std::filesystem::path m_folder;
-    HArchive m_archive = nullptr;
+    TestDataArchive m_data;
     EventContext* m_context = nullptr;
 };
 

@@ -1,8 +1,8 @@
 #include "Engine/Frame/FrForm.h"
 
-#include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Str.h"
+#include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestLayout.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -89,17 +89,14 @@ TEST_F(FrameForms, TheExampleFormPlacesItsControlsAndFollowsTheWindow) {
 }
 
 TEST_F(FrameForms, AFormIsReadFromTheDataArchiveToo) {
-    IoInit();
-    std::string name = (m_folder / "Forms.dat").string();
-    HArchive archive = FileOpenArchive(Wide(name).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    ASSERT_TRUE(archive);
-    FileSetDefaultArchive(archive);
-    HFile file = FileOpenArchiveId(archive, 0x4321, 0, FILE_OPEN_WRITE, nullptr);
+    TestDataArchive data;
+    ASSERT_TRUE(data.Create("FrFormTest"));
+    HFile file = FileOpenArchiveId(data.Get(), 0x4321, 0, FILE_OPEN_WRITE, nullptr);
     ASSERT_TRUE(file);
     std::string bytes = Utf16File(EXAMPLE);
     FileWrite(file, bytes.data(), (uint32_t)bytes.size());
     HandleClose(file);
-    FileArchiveWaitCommitted(archive);
+    FileArchiveWaitCommitted(data.Get());
 
     char16_t path[FILE_ID_MAX_PATH];
     MakeArchiveFilePath(path, 0x4321);
@@ -111,9 +108,6 @@ TEST_F(FrameForms, AFormIsReadFromTheDataArchiveToo) {
     std::vector<uint32_t> c;
     Window(u"DlgExample", 0, 0, 300, 200, {u"BtnClose"}, &c);
     EXPECT_EQ(LocalRect(c[0]), (FrameBox{272, 172, 292, 192}));
-
-    FileSetDefaultArchive(nullptr);
-    HandleClose(archive);
 }
 
 TEST_F(FrameForms, AMissingFileIsLoggedAndItsControlsSitAtTheLowCorner) {

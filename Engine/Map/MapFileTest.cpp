@@ -1,13 +1,13 @@
 #include "Engine/Map/MapFile.h"
 
-#include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Services/Riff.h"
 #include "Engine/Map/Services/MapPath.h"
+#include "Tests/Support/TestDataArchive.h"
+#include "Tests/Support/TestRiff.h"
 #include "Tests/Support/TestSupport.h"
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,38 +52,19 @@ std::string Dependencies(const std::u16string& names) {
     return bytes;
 }
 
-using Chunks = std::map<uint32_t, std::string>;
+using Chunks = TestRiffChunks;
 
 std::string Container(unsigned type, const Chunks& chunks) {
-    HRiff riff = RiffCreate(type);
-    for (const auto& [id, bytes] : chunks) {
-        TArray<uint8_t>* out = RiffWriteChunkBegin(riff, id);
-        out->Add((const uint8_t*)bytes.data(), (unsigned)bytes.size());
-        RiffWriteChunkEnd(riff, id);
-    }
-    TArray<uint8_t> file;
-    RiffSave(riff, &file);
-    HandleClose(riff);
-    return std::string((const char*)file.Ptr(), file.Count());
+    return TestRiffMake(type, std::vector<std::pair<uint32_t, std::string>>(chunks.begin(), chunks.end()));
 }
 
 Chunks Read(const TArray<uint8_t>& file) {
-    Chunks chunks;
-    HRiff riff = RiffOpen(0, file.Count(), file.Ptr());
-    EXPECT_TRUE(riff);
-    if (!riff)
-        return chunks;
+    std::vector<uint32_t> ids;
     for (uint32_t stage = 0; stage < MAP_STAGES; ++stage)
         for (uint32_t type = 0; type < 2; ++type)
-            for (uint32_t component = 0; component < MAP_COMPONENTS; ++component) {
-                uint32_t id = MapChunkId(component, type, stage), bytes = 0;
-                if (const void* data = RiffReadChunk(riff, id, &bytes)) {
-                    chunks[id] = std::string((const char*)data, bytes);
-                    RiffReleaseChunk(riff, id);
-                }
-            }
-    HandleClose(riff);
-    return chunks;
+            for (uint32_t component = 0; component < MAP_COMPONENTS; ++component)
+                ids.push_back(MapChunkId(component, type, stage));
+    return TestRiffRead(file.Ptr(), file.Count(), ids);
 }
 
 uint32_t Strip(unsigned component, unsigned type = MAP_CHUNK_TYPE_DATA) {
@@ -163,13 +144,8 @@ void Record(void*, void*, float value) {
 // The download's entry bloats the map into stream 1 of its file id; stream 0 is the
 // downloaded copy's, left to the file client.
 TEST(MapFile, ADownloadedMapIsBloatedIntoItsStreamOne) {
-    IoInit();
-    std::filesystem::path folder = TestMakeTempFolder("MapFileTest");
-    std::string name = (folder / "Tn.dat").string();
-    std::u16string path(name.begin(), name.end());
-    HArchive archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    ASSERT_TRUE(archive);
-    FileSetDefaultArchive(archive);
+    TestDataArchive data;
+    ASSERT_TRUE(data.Create("MapFileTest"));
     std::string file = Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()}, {Strip(MAP_COMPONENT_WATER), "w"}});
     s_values.clear();
     EXPECT_EQ(MapBloatForDownload(0x5001, (uint32_t)file.size(), file.data(), nullptr, Record, nullptr), 1);
@@ -177,23 +153,16 @@ TEST(MapFile, ADownloadedMapIsBloatedIntoItsStreamOne) {
     for (size_t i = 1; i < s_values.size(); ++i)
         EXPECT_GE(s_values[i], s_values[i - 1]);
     EXPECT_NEAR(s_values.back(), 1.f, 1e-5);
-    HFile stored = FileOpenArchiveId(nullptr, 0x5001, 1, FILE_OPEN_READ, nullptr);
-    ASSERT_TRUE(stored);
-    uint32_t bytes = 0;
-    void* data = FileReadAll(stored, &bytes);
+    std::string stored = data.Read(0x5001, 1);
+    ASSERT_FALSE(stored.empty());
     TArray<uint8_t> bloated;
-    bloated.Add((const uint8_t*)data, bytes);
-    FileReleaseData(stored, data);
-    HandleClose(stored);
+    bloated.Add((const uint8_t*)stored.data(), (unsigned)stored.size());
     EXPECT_EQ(Read(bloated), (Chunks{{Bloat(MAP_COMPONENT_HEADER), Header()}, {Bloat(MAP_COMPONENT_WATER), "w"}}));
     EXPECT_FALSE(FileArchiveHasFile(nullptr, 0x5001, 0));
     // A map that does not convert writes nothing.
     std::string broken = Container(3, {{Strip(MAP_COMPONENT_WATER), "w"}});
     EXPECT_EQ(MapBloatForDownload(0x5002, (uint32_t)broken.size(), broken.data(), nullptr, nullptr, nullptr), 0);
     EXPECT_FALSE(FileArchiveHasFile(nullptr, 0x5002, 1));
-    FileSetDefaultArchive(nullptr);
-    HandleClose(archive);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(MapFile, ATerrainTextureIsKeptAsItCame) {

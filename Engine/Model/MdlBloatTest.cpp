@@ -1,13 +1,13 @@
 #include "Engine/Model/MdlBloat.h"
 
-#include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
+#include "Tests/Support/TestDataArchive.h"
+#include "Tests/Support/TestRiff.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <stdio.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,19 +22,10 @@ std::string Words(const std::vector<uint32_t>& words) {
     return bytes;
 }
 
-using Chunks = std::map<uint32_t, std::string>;
+using Chunks = TestRiffChunks;
 
 std::string Container(unsigned type, const Chunks& chunks) {
-    HRiff riff = RiffCreate(type);
-    for (const auto& [id, bytes] : chunks) {
-        TArray<uint8_t>* out = RiffWriteChunkBegin(riff, id);
-        out->Add((const uint8_t*)bytes.data(), (unsigned)bytes.size());
-        RiffWriteChunkEnd(riff, id);
-    }
-    TArray<uint8_t> file;
-    RiffSave(riff, &file);
-    HandleClose(riff);
-    return std::string((const char*)file.Ptr(), file.Count());
+    return TestRiffMake(type, std::vector<std::pair<uint32_t, std::string>>(chunks.begin(), chunks.end()));
 }
 
 // A geometry head of 48 bytes with class flags 0x5A, a skeleton head of 44 with 0x21.
@@ -47,51 +38,13 @@ std::string Head(size_t bytes, size_t at, char flags) {
 // A fresh data archive as the default, to take the expanded streams.
 class MdlBloat : public ::testing::Test {
 protected:
-    void SetUp() override {
-        IoInit();
-        m_folder = TestMakeTempFolder("MdlBloatTest");
-        std::string name = (m_folder / "Tn.dat").string();
-        std::u16string path(name.begin(), name.end());
-        m_archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        ASSERT_TRUE(m_archive);
-        FileSetDefaultArchive(m_archive);
-    }
-    void TearDown() override {
-        FileSetDefaultArchive(nullptr);
-        if (m_archive)
-            HandleClose(m_archive);
-        std::filesystem::remove_all(m_folder);
-    }
-    std::string Stream(uint32_t id, unsigned stream) {
-        std::string out;
-        if (HFile file = FileOpenArchiveId(nullptr, id, stream, FILE_OPEN_READ, nullptr)) {
-            uint32_t bytes = 0;
-            void* data = FileReadAll(file, &bytes);
-            out.assign((const char*)data, bytes);
-            FileReleaseData(file, data);
-            HandleClose(file);
-        }
-        return out;
-    }
+    void SetUp() override { ASSERT_TRUE(m_data.Create("MdlBloatTest")); }
+    std::string Stream(uint32_t id, unsigned stream) { return m_data.Read(id, stream); }
     Chunks Read(const std::string& file, const std::vector<uint32_t>& ids) {
-        Chunks chunks;
-        HRiff riff = RiffOpen(0, (uint32_t)file.size(), file.data());
-        EXPECT_TRUE(riff);
-        if (!riff)
-            return chunks;
-        for (uint32_t id : ids) {
-            uint32_t bytes = 0;
-            if (const void* data = RiffReadChunk(riff, id, &bytes)) {
-                chunks[id] = std::string((const char*)data, bytes);
-                RiffReleaseChunk(riff, id);
-            }
-        }
-        HandleClose(riff);
-        return chunks;
+        return TestRiffRead(file.data(), file.size(), ids);
     }
 
-    std::filesystem::path m_folder;
-    HArchive m_archive = nullptr;
+    TestDataArchive m_data;
 };
 
 const std::string BOX = std::string(16, '\x11');

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Net/FileCli/FcArchive.h"
 #include "Tests/Support/FileSrvStandIn.h"
+#include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <chrono>
@@ -65,27 +66,18 @@ constexpr const char* CHILD_TEST = "FcApiChild.DISABLED_DownloadsUntilKilled";
 class FcApiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        IoInit();
-        m_folder = TestMakeTempFolder("FcApiTest");
+        m_data.MakeFolder("FcApiTest");
         Open();
     }
     void TearDown() override {
         Stop();
         Close();
-        std::filesystem::remove_all(m_folder);
     }
-    void Open() {
-        std::u16string path = Wide((m_folder / "Tn.dat").string());
-        m_archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        ASSERT_TRUE(m_archive);
-        FileSetDefaultArchive(m_archive);
-    }
+    void Open() { ASSERT_TRUE(m_data.Open()); }
     void Close() {
-        if (!m_archive)
+        if (!m_data.Get())
             return;
-        FileSetDefaultArchive(nullptr);
-        HandleClose(m_archive);
-        m_archive = nullptr;
+        m_data.Close();
         // The file closes on the worker pool: wait, so that another process can take its lock.
         for (int i = 0; i < 20000 && IoPerfCounterGet(IOPERF_FILE_OBJECTS); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -96,7 +88,7 @@ protected:
         ASSERT_TRUE(file);
         FileWrite(file, settings.data(), (uint32_t)settings.size());
         HandleClose(file);
-        FileCliStart(FileGetObject(m_archive), nullptr, 0);
+        FileCliStart(FileGetObject(m_data.Get()), nullptr, 0);
         m_started = true;
     }
     void Stop() {
@@ -105,7 +97,7 @@ protected:
         m_started = false;
     }
     std::string Read(uint32_t id) {
-        HFile file = FileOpenArchiveId(m_archive, id, 0, FILE_OPEN_READ, nullptr);
+        HFile file = FileOpenArchiveId(m_data.Get(), id, 0, FILE_OPEN_READ, nullptr);
         if (!file)
             return "<missing>";
         uint32_t bytes = 0;
@@ -134,8 +126,7 @@ protected:
         return ids;
     }
 
-    std::filesystem::path m_folder;
-    HArchive m_archive = nullptr;
+    TestDataArchive m_data;
     bool m_started = false;
 };
 
@@ -238,7 +229,7 @@ TEST_F(FcApiTest, FilesThatFailEveryDeliveryAreFetchedABoundedNumberOfTimesThenF
     HFile file = FileOpenId(1, FILE_OPEN_WRITE, nullptr);
     FileWrite(file, settings.data(), (uint32_t)settings.size());
     HandleClose(file);
-    FileCliStart(FileGetObject(m_archive), nullptr, 0);
+    FileCliStart(FileGetObject(m_data.Get()), nullptr, 0);
     m_started = true;
     const uint32_t good = 0x2001;
     uint32_t goodTask = FileCliAddTask(&good, 1, 1);
@@ -304,7 +295,7 @@ TEST_F(FcApiTest, ADroppedServerIsReplacedAndTheDownloadCompletes) {
     HFile file = FileOpenId(1, FILE_OPEN_WRITE, nullptr);
     FileWrite(file, settings.data(), (uint32_t)settings.size());
     HandleClose(file);
-    FileCliStart(FileGetObject(m_archive), nullptr, 0);
+    FileCliStart(FileGetObject(m_data.Get()), nullptr, 0);
     m_started = true;
     const uint32_t base = 0x2003;
     ASSERT_TRUE(Finish(FileCliAddTask(&base, 1, 1)));
@@ -322,14 +313,11 @@ TEST_F(FcApiTest, AFileThatCannotBeCommittedFailsItsTaskAndTheProgramGoesOn) {
     HFile file = FileOpenId(1, FILE_OPEN_WRITE, nullptr);
     FileWrite(file, settings.data(), (uint32_t)settings.size());
     HandleClose(file);
-    ASSERT_TRUE(FileArchiveWaitCommitted(m_archive));
+    ASSERT_TRUE(FileArchiveWaitCommitted(m_data.Get()));
     Close();
     // As after a full disk: the archive takes no more changes.
-    std::u16string path = Wide((m_folder / "Tn.dat").string());
-    m_archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_READ_ONLY, nullptr, nullptr);
-    ASSERT_TRUE(m_archive);
-    FileSetDefaultArchive(m_archive);
-    FileCliStart(FileGetObject(m_archive), nullptr, 0);
+    ASSERT_TRUE(m_data.Open(FILE_OPEN_READ | FILE_OPEN_READ_ONLY));
+    FileCliStart(FileGetObject(m_data.Get()), nullptr, 0);
     m_started = true;
     const uint32_t base = 0x2001;
     uint32_t sequence = FileCliAddTask(&base, 1, 1);
@@ -439,7 +427,7 @@ TEST_F(FcApiTest, ADownloadKilledMidwayResumesAfterARestartFromWhatWasCommitted)
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string filter = std::string("--gtest_filter=") + CHILD_TEST;
     std::vector<char*> argv = {self.data(), filter.data(), (char*)"--gtest_also_run_disabled_tests", nullptr};
-    std::vector<std::string> env = {std::string(CHILD_FOLDER) + "=" + m_folder.string(),
+    std::vector<std::string> env = {std::string(CHILD_FOLDER) + "=" + m_data.Folder().string(),
                                     std::string(CHILD_PORT) + "=" + std::to_string(srv.Port())};
     std::vector<char*> envp;
     for (char** e = environ; *e; ++e)
@@ -449,7 +437,7 @@ TEST_F(FcApiTest, ADownloadKilledMidwayResumesAfterARestartFromWhatWasCommitted)
     envp.push_back(nullptr);
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
-    bool committed = WaitUntil([&] { return std::filesystem::exists(m_folder / "committed"); });
+    bool committed = WaitUntil([&] { return std::filesystem::exists(m_data.Folder() / "committed"); });
     // Killed with the large file half received.
     bool midway = WaitUntil([&] { return srv.BytesSent(0) > 100000; });
     kill(pid, SIGKILL);

@@ -1,16 +1,15 @@
 #include "Net/FileCli/FcSrv.h"
 
 #include "Base/Compress/CmpApi.h"
-#include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/Crc.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Mem.h"
 #include "Tests/Support/FileSrvStandIn.h"
+#include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <mutex>
 #include <random>
 #include <string>
@@ -18,10 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
 
 std::string RandomBytes(size_t n, unsigned seed) {
     std::mt19937 random(seed);
@@ -95,19 +90,12 @@ bool WaitUntil(Pred pred, int ms = 20000) {
 class FcSrvTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        IoInit();
         s_rec = &m_rec;
-        m_folder = TestMakeTempFolder("FcSrvTest");
-        std::u16string path = Wide((m_folder / "Tn.dat").string());
-        m_archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        ASSERT_TRUE(m_archive);
-        FileSetDefaultArchive(m_archive);
+        ASSERT_TRUE(m_data.Create("FcSrvTest"));
     }
     void TearDown() override {
         FileSrvStop();
-        FileSetDefaultArchive(nullptr);
-        HandleClose(m_archive);
-        std::filesystem::remove_all(m_folder);
+        m_data.Close();
         s_rec = nullptr;
     }
     void Settings(const std::string& text) {
@@ -139,8 +127,7 @@ protected:
     }
 
     Recorder m_rec;
-    std::filesystem::path m_folder;
-    HArchive m_archive = nullptr;
+    TestDataArchive m_data;
 };
 
 TEST_F(FcSrvTest, TheFastestServerOfTheSettledDataCentresBecomesCurrent) {

@@ -4,10 +4,10 @@
 #include "Net/Cli/Linux/GcDllLoader.h"
 #include "Net/Cli/Linux/GcPlatform.h"
 
-#include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Os/Linux/Exe/OsSysInfo.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Product.h"
+#include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <dlfcn.h>
@@ -133,15 +133,13 @@ TEST(GcDllLoader, OptionalLibrariesBySoname) {
 
 // The notes are written once; the same bytes are not written again, other bytes are.
 TEST(GcDllLoader, LicenceNotesWrittenWhenDifferent) {
-    IoInit();
-    std::filesystem::path dir = TestMakeTempFolder("GcLicence");
+    TestDataArchive data;
+    data.MakeFolder("GcLicence");
+    const std::filesystem::path& dir = data.Folder();
     EXPECT_FALSE(GcWriteLicenseNotes(Wide(dir.string()).c_str())) << "no archive holds the notes";
 
     uint32_t error = 0;
-    HArchive archive = FileOpenArchive(Wide((dir / "data.dat").string()).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
-                                       &error, nullptr);
-    ASSERT_TRUE(archive) << error;
-    FileSetDefaultArchive(archive);
+    ASSERT_TRUE(data.Open(FILE_OPEN_READ | FILE_OPEN_WRITE, &error)) << error;
     auto store = [&](const std::string& text) {
         FileArchiveDelete(nullptr, GC_LICENSE_NOTES_FILE_ID);
         HFile file = FileOpenArchiveId(nullptr, GC_LICENSE_NOTES_FILE_ID, 0, FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr);
@@ -172,10 +170,7 @@ TEST(GcDllLoader, LicenceNotesWrittenWhenDifferent) {
     }
     std::filesystem::permissions(dir / "out", std::filesystem::perms::owner_all);
 
-    FileSetDefaultArchive(nullptr);
-    EXPECT_TRUE(FileArchiveWaitCommitted(archive));
-    HandleClose(archive);
-    std::filesystem::remove_all(dir);
+    EXPECT_TRUE(FileArchiveWaitCommitted(data.Get()));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "Net/DiagLib/Linux/DiagLib.h"
 
-#include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/File.h"
+#include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <arpa/inet.h>
@@ -102,20 +102,9 @@ private:
 class DiagLibTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        IoInit();
-        m_folder = TestMakeTempFolder("DiagLibTest");
-        std::string archivePath = (m_folder / "Tn.dat").string();
-        std::u16string wide(archivePath.begin(), archivePath.end());
-        m_archive = FileOpenArchive(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-        ASSERT_TRUE(m_archive);
-        FileSetDefaultArchive(m_archive);
-        std::string report = (m_folder / "NetworkDiag.log").string();
+        ASSERT_TRUE(m_data.Create("DiagLibTest"));
+        std::string report = (m_data.Folder() / "NetworkDiag.log").string();
         m_report = std::u16string(report.begin(), report.end());
-    }
-    void TearDown() override {
-        FileSetDefaultArchive(nullptr);
-        HandleClose(m_archive);
-        std::filesystem::remove_all(m_folder);
     }
     // The "Diag" section of the settings profile, as the file client's hosts are set.
     void Settings(const std::string& lines) {
@@ -130,10 +119,9 @@ protected:
         FileWrite(file, wide.data(), (uint32_t)wide.size());
         HandleClose(file);
     }
-    std::string Report() { return TestReadFile((m_folder / "NetworkDiag.log").string()); }
+    std::string Report() { return TestReadFile((m_data.Folder() / "NetworkDiag.log").string()); }
 
-    std::filesystem::path m_folder;
-    HArchive m_archive = nullptr;
+    TestDataArchive m_data;
     std::u16string m_report;
 };
 
@@ -181,7 +169,7 @@ TEST_F(DiagLibTest, AFullRunReportsEveryTestAgainstLoopbackTargets) {
         }
     }
     struct stat info;
-    ASSERT_EQ(stat((m_folder / "NetworkDiag.log").c_str(), &info), 0);
+    ASSERT_EQ(stat((m_data.Folder() / "NetworkDiag.log").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
@@ -191,7 +179,7 @@ TEST_F(DiagLibTest, AnEndlessHttpReplyIsCappedAndJudgedInvalid) {
     Settings("AddressHost=127.0.0.1:" + std::to_string(echo.Port()) + "\r\n");
     // Keep the command tests away from the system's tools: they fail at once.
     std::string path = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", m_folder.c_str(), 1);
+    setenv("PATH", m_data.Folder().c_str(), 1);
     bool written = DiagLibRun(m_report.c_str());
     setenv("PATH", path.c_str(), 1);
     ASSERT_TRUE(written);
@@ -202,11 +190,11 @@ TEST_F(DiagLibTest, AnEndlessHttpReplyIsCappedAndJudgedInvalid) {
 
 TEST_F(DiagLibTest, CancelDuringACommandEndsTheChildAndTheReportSaysCanceled) {
     // A stand-in "ip" first on PATH that never ends by itself.
-    std::string pidFile = (m_folder / "pid").string();
-    TestWriteFile(m_folder / "ip", "#!/bin/sh\necho $$ > " + pidFile + "\nexec sleep 60\n");
-    chmod((m_folder / "ip").c_str(), 0700);
+    std::string pidFile = (m_data.Folder() / "pid").string();
+    TestWriteFile(m_data.Folder() / "ip", "#!/bin/sh\necho $$ > " + pidFile + "\nexec sleep 60\n");
+    chmod((m_data.Folder() / "ip").c_str(), 0700);
     std::string path = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", (m_folder.string() + ":" + path).c_str(), 1);
+    setenv("PATH", (m_data.Folder().string() + ":" + path).c_str(), 1);
     Settings("");
 
     DiagRun* run = DiagLibStart(m_report.c_str(), nullptr, 0);
