@@ -403,7 +403,7 @@ int RecordFlush(int fd) {
     return 0;
 }
 
-const NtFileSysCalls RECORD_CALLS = {RecordRead, RecordWrite, RecordFlush};
+const NtFileSysCalls RECORD_CALLS = {RecordRead, RecordWrite, RecordFlush, nullptr};
 
 void Apply(std::string* image, uint64_t offset, const char* data, size_t bytes) {
     if (image->size() < offset + bytes)

@@ -11,8 +11,10 @@
 #include "Base/Rtl/StrConv.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +22,7 @@
 enum : uint32_t {
     OP_READY,
     OP_READING,
+    OP_READING_NOW,  // read on the opening thread, without the lock (IoFileReadCached)
 };
 
 enum : unsigned {
@@ -27,6 +30,8 @@ enum : unsigned {
     KIND_ARCHIVE,
 };
 
+// Reference and lock counts change without the layer's lock (std::atomic_ref): each lock holds
+// a reference, so a caller can give its data back without taking the lock.
 struct alignas(16) Buffer {
     int32_t refs;
     uint32_t lockCount;
@@ -39,6 +44,8 @@ struct alignas(16) Buffer {
     ExeFile* issuer;
 };
 
+// refs changes atomically; it reaches 0 only under the layer's lock (Release), so that an open
+// of the path (FindOpen, under the lock) never finds an object on its way out.
 struct ExeFile {
     int32_t refs;
     unsigned kind;
@@ -72,15 +79,42 @@ struct ArchiveFile : ExeFile {
     bool repairOnCorrupt;
     bool modified;
     bool writeFailed;
+    // Set by an open that reads the stream itself: the active read is only marked, and left
+    // to that open (deferredBuffer, at deferredOffset), instead of being queued.
+    bool deferRead;
+    Buffer* deferredBuffer;
+    uint64_t deferredOffset;
     std::unordered_map<uint32_t, Stream*> streams;
 };
 
-static std::mutex& s_lock = *new std::mutex;
+// The layer's lock, held only for bookkeeping: a thread that finds it taken spins a moment
+// before it sleeps, since sleeping and being woken cost far more than the wait, and readers
+// that sleep on it one behind the other would form a convoy.
+class LayerLock {
+public:
+    void lock() { pthread_mutex_lock(&m_mutex); }
+    void unlock() { pthread_mutex_unlock(&m_mutex); }
+
+private:
+    pthread_mutex_t m_mutex = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
+};
+
+static LayerLock& s_lock = *new LayerLock;
 static std::vector<ExeFile*>& s_openFiles = *new std::vector<ExeFile*>;
 // Bytes of every read and write issued and not yet completed.
 static uint64_t s_pendingBytes;
 // 0 = no throttling.
 static uint64_t s_throttleLimit;
+
+// The read state: set to OP_READY last, after the result, by a read on the opening thread
+// without the lock, so it is read and written as an atomic.
+static uint32_t OpOf(Buffer* b) {
+    return std::atomic_ref<uint32_t>(b->op).load(std::memory_order_acquire);
+}
+
+static void SetOp(Buffer* b, uint32_t op) {
+    std::atomic_ref<uint32_t>(b->op).store(op, std::memory_order_release);
+}
 
 static uint8_t* DataOf(Buffer* b) {
     return (uint8_t*)(b + 1);
@@ -100,22 +134,26 @@ static Buffer* NewBuffer(uint32_t bytes) {
     return b;
 }
 
+static void AddBufferRef(Buffer* b) {
+    std::atomic_ref<int32_t>(b->refs).fetch_add(1, std::memory_order_relaxed);
+}
+
 static void ReleaseBuffer(Buffer* b) {
-    if (b && !--b->refs) {
-        ASSERT(!b->lockCount);
+    if (b && std::atomic_ref<int32_t>(b->refs).fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        ASSERT(!std::atomic_ref<uint32_t>(b->lockCount).load(std::memory_order_relaxed));
         MemFree(b);
     }
 }
 
 static void LockBuffer(Buffer* b) {
-    if (!b->lockCount++)
-        ++b->refs;
+    std::atomic_ref<uint32_t>(b->lockCount).fetch_add(1, std::memory_order_relaxed);
+    AddBufferRef(b);
 }
 
 static void UnlockBuffer(Buffer* b) {
-    ASSERT(b->lockCount);
-    if (!--b->lockCount)
-        ReleaseBuffer(b);
+    uint32_t before = std::atomic_ref<uint32_t>(b->lockCount).fetch_sub(1, std::memory_order_relaxed);
+    ASSERT(before);
+    ReleaseBuffer(b);
 }
 
 static void SetError(uint32_t* error, uint32_t value) {
@@ -126,29 +164,42 @@ static void SetError(uint32_t* error, uint32_t value) {
 static void Destroy(ExeFile* file);
 
 static void AddRef(ExeFile* file) {
-    ++file->refs;
+    std::atomic_ref<int32_t>(file->refs).fetch_add(1, std::memory_order_relaxed);
 }
 
+// With the lock held.
 static void Release(ExeFile* file) {
-    ASSERT(file->refs > 0);
-    if (!--file->refs)
+    int32_t before = std::atomic_ref<int32_t>(file->refs).fetch_sub(1, std::memory_order_acq_rel);
+    ASSERT(before > 0);
+    if (before == 1)
         Destroy(file);
 }
 
+// Without the lock: it is taken only for what may be the last reference.
+static void ReleaseUnlocked(ExeFile* file) {
+    std::atomic_ref<int32_t> refs(file->refs);
+    for (int32_t count = refs.load(std::memory_order_relaxed); count > 1;) {
+        if (refs.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel))
+            return;
+    }
+    std::lock_guard<LayerLock> guard(s_lock);
+    Release(file);
+}
+
 static void IssueRead(ExeFile* file, Buffer* b, uint64_t offset) {
-    ASSERT(b->op == OP_READY);
-    ++b->refs;
+    ASSERT(OpOf(b) == OP_READY);
+    AddBufferRef(b);
     AddRef(file);
     b->issuer = file;
     b->corrupt = false;
-    b->op = OP_READING;
+    SetOp(b, OP_READING);
     s_pendingBytes += b->totalBytes;
     b->ioId = IoFileRead(file->conn, DataOf(b), offset, b->totalBytes, IO_FILE_RW_NOTIFY, (uintptr_t)b);
     ASSERT(b->ioId);
 }
 
 static void IssueWrite(ExeFile* file, Buffer* b, uint64_t offset, const void* data, uint32_t bytes) {
-    ++b->refs;
+    AddBufferRef(b);
     AddRef(file);
     s_pendingBytes += bytes;
     uint32_t id = IoFileWrite(file->conn, data, offset, bytes, IO_FILE_RW_NOTIFY, (uintptr_t)b);
@@ -162,7 +213,6 @@ static void IssueFlush(ExeFile* file, uint64_t truncateSize) {
 
 // crcFailed was worked out before the lock was taken (ReadFailed).
 static void CompleteRead(Buffer* b, uint32_t error, bool crcFailed) {
-    b->op = OP_READY;
     if (error || crcFailed) {
         b->corrupt = true;
         b->totalBytes = 0;
@@ -172,6 +222,7 @@ static void CompleteRead(Buffer* b, uint32_t error, bool crcFailed) {
         DataOf(b)[1] = 0;
     }
     b->crc = 0;
+    SetOp(b, OP_READY);
 }
 
 // The check of a completed read's data, without the layer's lock: while the read runs
@@ -184,7 +235,7 @@ static bool ReadFailsCheck(const IoFileRwResult* rw) {
 
 static void NotifyProc(NtFile*, unsigned code, void* result, uintptr_t* userWord) {
     bool crcFailed = code == IO_FILE_NOTIFY_READ && ReadFailsCheck((IoFileRwResult*)result);
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<LayerLock> guard(s_lock);
     ExeFile* file = (ExeFile*)*userWord;
     ArchiveFile* archive = file->kind == KIND_ARCHIVE ? (ArchiveFile*)file : nullptr;
     switch (code) {
@@ -223,8 +274,16 @@ static void NotifyProc(NtFile*, unsigned code, void* result, uintptr_t* userWord
 
 // Waits, with the lock released, until the buffer's read has completed. The caller holds
 // the lock through guard and a lock on the buffer.
-static void WaitRead(std::unique_lock<std::mutex>& guard, Buffer* b) {
-    while (b->op == OP_READING) {
+static void WaitRead(std::unique_lock<LayerLock>& guard, Buffer* b) {
+    // Read once a round: a read on the opening thread ends without the lock.
+    for (uint32_t op; (op = OpOf(b)) != OP_READY;) {
+        // Such a read copies from memory and never waits for the disk.
+        if (op == OP_READING_NOW) {
+            guard.unlock();
+            std::this_thread::yield();
+            guard.lock();
+            continue;
+        }
         NtFile* conn = b->issuer->conn;
         uint32_t id = b->ioId;
         guard.unlock();
@@ -233,7 +292,7 @@ static void WaitRead(std::unique_lock<std::mutex>& guard, Buffer* b) {
     }
 }
 
-static void ThrottleWait(std::unique_lock<std::mutex>& guard) {
+static void ThrottleWait(std::unique_lock<LayerLock>& guard) {
     for (unsigned ms = 0; s_throttleLimit && s_pendingBytes >= s_throttleLimit; ms = 1) {
         guard.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -316,7 +375,7 @@ ExeFile* ExeFileOpen(const char16_t* givenPath, unsigned flags, uint32_t* error)
     if (!Normalize(path, givenPath, error))
         return nullptr;
     IoInit();
-    std::unique_lock<std::mutex> guard(s_lock);
+    std::unique_lock<LayerLock> guard(s_lock);
     ThrottleWait(guard);
     StandaloneFile* f = (StandaloneFile*)FindOpen(path);
     if (f) {
@@ -353,7 +412,7 @@ ExeFile* ExeFileOpen(const char16_t* givenPath, unsigned flags, uint32_t* error)
 
 void ExeFileClose(ExeFile* file) {
     ASSERT(file);
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<LayerLock> guard(s_lock);
     Release(file);
 }
 
@@ -362,7 +421,7 @@ bool ExeFileDelete(const char16_t* givenPath, uint32_t* error) {
     char16_t path[MAX_PATH];
     if (!Normalize(path, givenPath, error))
         return false;
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<LayerLock> guard(s_lock);
     if (FindOpen(path)) {
         SetError(error, FILE_ERROR_OPEN_HERE);
         return false;
@@ -377,23 +436,23 @@ bool ExeFileDelete(const char16_t* givenPath, uint32_t* error) {
 
 uint64_t ExeFileGetSize(ExeFile* file) {
     ASSERT(file);
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<LayerLock> guard(s_lock);
     ASSERT(file->kind == KIND_STANDALONE);
     return ((StandaloneFile*)file)->fileSize;
 }
 
 bool ExeFileIsReadDone(ExeFile* file) {
     ASSERT(file);
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<LayerLock> guard(s_lock);
     StandaloneFile* f = (StandaloneFile*)file;
     ASSERT(f->buffer);
-    return f->buffer->op == OP_READY;
+    return OpOf(f->buffer) == OP_READY;
 }
 
 void* ExeFileReadAll(ExeFile* file, uint32_t* bytes) {
     ASSERT(file);
     ASSERT(bytes);
-    std::unique_lock<std::mutex> guard(s_lock);
+    std::unique_lock<LayerLock> guard(s_lock);
     StandaloneFile* f = (StandaloneFile*)file;
     ASSERT(f->kind == KIND_STANDALONE);
     ASSERT(f->buffer);
@@ -407,7 +466,7 @@ void* ExeFileReadAll(ExeFile* file, uint32_t* bytes) {
 void ExeFileWrite(ExeFile* file, const void* data, uint32_t bytes, bool replaceSafely) {
     ASSERT(file);
     ASSERT(data || !bytes);
-    std::unique_lock<std::mutex> guard(s_lock);
+    std::unique_lock<LayerLock> guard(s_lock);
     ThrottleWait(guard);
     StandaloneFile* f = (StandaloneFile*)file;
     ASSERT(f->kind == KIND_STANDALONE);
@@ -446,7 +505,6 @@ static void FreeDataLocked(void* data) {
 
 void ExeFileFreeData(void* data) {
     ASSERT(data);
-    std::lock_guard<std::mutex> guard(s_lock);
     FreeDataLocked(data);
 }
 
@@ -485,7 +543,6 @@ char16_t* ExeFileDataToText(void* data, uint32_t bytes, uint32_t* textBytes) {
         StrUtf8ToUtf16N(text + 1, bytes + 1, (const char*)source + skip, length);
         *textBytes = (uint32_t)total;
     }
-    std::lock_guard<std::mutex> guard(s_lock);
     b->lockCount = 1;
     FreeDataLocked(data);
     return (char16_t*)DataOf(b);
@@ -505,7 +562,15 @@ static void CbReadActive(void* user, uint64_t offset, void* buffer, uint32_t) {
     ArchiveFile* a = (ArchiveFile*)user;
     ASSERT(a->active);
     ASSERT(buffer == DataOf(a->active->buffer));
-    IssueRead(a, a->active->buffer, offset);
+    Buffer* b = a->active->buffer;
+    if (a->deferRead && b->totalBytes <= IO_FILE_CACHED_READ_MAX) {
+        ASSERT(OpOf(b) == OP_READY);
+        SetOp(b, OP_READING_NOW);
+        a->deferredBuffer = b;
+        a->deferredOffset = offset;
+        return;
+    }
+    IssueRead(a, b, offset);
 }
 
 static bool CbRead(void* user, uint64_t offset, void* buffer, uint32_t bytes) {
@@ -574,7 +639,7 @@ ExeFile* ExeFileArchiveOpen(const char16_t* givenPath, unsigned flags, uint32_t*
         return nullptr;
     flags |= FILE_OPEN_READ;
     IoInit();
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<LayerLock> guard(s_lock);
     if (ExeFile* open = FindOpen(path)) {
         if (open->kind != KIND_ARCHIVE) {
             SetError(error, FILE_ERROR_OPEN_HERE);
@@ -613,28 +678,28 @@ ExeFile* ExeFileArchiveOpen(const char16_t* givenPath, unsigned flags, uint32_t*
 }
 
 void ExeFileArchiveAddRef(ExeFile* archive) {
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<LayerLock> guard(s_lock);
     AddRef(ArchiveOf(archive));
 }
 
 void ExeFileArchiveRelease(ExeFile* archive) {
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<LayerLock> guard(s_lock);
     ArchiveFile* a = ArchiveOf(archive);
     // Changes held back by a turned-off auto flush are committed before the archive goes.
-    if (a->refs == 1 && a->state)
+    if (std::atomic_ref<int32_t>(a->refs).load(std::memory_order_relaxed) == 1 && a->state)
         ExeArchiveSetAutoFlush(a->state, true);
     Release(a);
 }
 
 unsigned ExeFileArchiveGetFlags(ExeFile* archive) {
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<LayerLock> guard(s_lock);
     ArchiveFile* a = ArchiveOf(archive);
     return a->openError ? a->flags & ~FILE_OPEN_WRITE : a->flags;
 }
 
 bool ExeFileArchiveFindFile(ExeFile* archive, uint32_t fileId, unsigned stream) {
     ASSERT(fileId);
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<LayerLock> guard(s_lock);
     return ExeArchiveFindStream(ArchiveOf(archive)->state, fileId, stream) != 0;
 }
 
@@ -689,29 +754,71 @@ bool ExeFileArchiveOpenFile(ExeFile* archive, uint32_t fileId, unsigned stream, 
     ASSERT(fileId);
     ASSERT(opened);
     ASSERT(!*opened);
-    std::unique_lock<std::mutex> guard(s_lock);
+    std::unique_lock<LayerLock> guard(s_lock);
     ArchiveFile* a = ArchiveOf(archive);
     if (!(flags & (FILE_OPEN_READ | FILE_OPEN_WRITE)))
         return ExeArchiveFindStream(a->state, fileId, stream) != 0;
     if (!(flags & FILE_OPEN_READ))
         return true;
     ThrottleWait(guard);
+    a->deferRead = true;
     Stream* s = OpenStreamLocked(a, fileId, stream);
+    a->deferRead = false;
+    Buffer* b = a->deferredBuffer;
+    a->deferredBuffer = nullptr;
     if (!s)
         return (flags & FILE_OPEN_WRITE) != 0;
     *opened = (uintptr_t)s;
+    // Only the open that made the stream object reads it; others wait for that read.
+    if (!b)
+        return true;
+    ASSERT(b == s->buffer && OpOf(b) == OP_READING_NOW);
+    // A read of bytes the system holds in memory takes less than handing it to a worker and
+    // waiting for the completion. It runs without the lock: until it is marked done nothing
+    // else touches the buffer or its result, which the others read once they see it done,
+    // and the reference keeps the buffer should a store replace the stream's meanwhile.
+    uint64_t offset = a->deferredOffset;
+    unsigned generation = ExeArchiveGetGeneration(a->state);
+    AddBufferRef(b);
+    guard.unlock();
+    if (IoFileReadCached(a->conn, DataOf(b), offset, b->totalBytes)) {
+        CompleteRead(b, FILE_SUCCESS, b->crc && CrcCompute(0, DataOf(b), b->totalBytes) != b->crc);
+        ReleaseBuffer(b);
+        return true;
+    }
+    // Queued instead. The space of a stream still in the archive, or dropped by no commit
+    // since, holds its bytes; otherwise it may hold another's now, and the read fails.
+    guard.lock();
+    SetOp(b, OP_READY);
+    bool current = s->set && ExeArchiveFindStream(a->state, s->fileId, s->stream) == s->index;
+    if (current || ExeArchiveGetGeneration(a->state) == generation)
+        IssueRead(a, b, offset);
+    else
+        CompleteRead(b, FILE_ERROR_DISK, false);
+    ReleaseBuffer(b);
     return true;
 }
 
 void ExeFileArchiveCloseFile(ExeFile* archive, uint32_t, unsigned, uintptr_t* opened) {
     ASSERT(opened);
-    std::lock_guard<std::mutex> guard(s_lock);
     ArchiveFile* a = ArchiveOf(archive);
     if (!*opened)
         return;
-    ReleaseStream((Stream*)*opened);
+    Stream* s = (Stream*)*opened;
+    bool last;
+    {
+        std::lock_guard<LayerLock> guard(s_lock);
+        last = !--s->refs;
+        if (last && s->set)
+            a->streams.erase(s->index);
+    }
+    // Out of every table now: freed without the lock, which the other readers want.
+    if (last) {
+        ReleaseBuffer(s->buffer);
+        delete s;
+    }
     *opened = 0;
-    Release(a);
+    ReleaseUnlocked(a);
 }
 
 static void CloseStreamLocked(Stream* s) {
@@ -731,14 +838,14 @@ static Stream* FindStreamObject(ArchiveFile* a, uint32_t fileId, unsigned stream
 }
 
 bool ExeFileArchiveIsReadDone(ExeFile* archive, uint32_t fileId, unsigned stream) {
-    std::lock_guard<std::mutex> guard(s_lock);
-    return FindStreamObject(ArchiveOf(archive), fileId, stream)->buffer->op == OP_READY;
+    std::lock_guard<LayerLock> guard(s_lock);
+    return OpOf(FindStreamObject(ArchiveOf(archive), fileId, stream)->buffer) == OP_READY;
 }
 
 bool ExeFileArchiveIsStreamReadDone(uintptr_t opened) {
     ASSERT(opened);
-    std::lock_guard<std::mutex> guard(s_lock);
-    return ((Stream*)opened)->buffer->op == OP_READY;
+    std::lock_guard<LayerLock> guard(s_lock);
+    return OpOf(((Stream*)opened)->buffer) == OP_READY;
 }
 
 static bool DecodeTrailer(Buffer* b, uint32_t* payload, uint32_t* uncompressed, bool* compressed) {
@@ -769,7 +876,7 @@ static bool DecodeTrailer(Buffer* b, uint32_t* payload, uint32_t* uncompressed, 
     return at == end;
 }
 
-static void* ReadStreamLocked(std::unique_lock<std::mutex>& guard, Stream* s, uint32_t* bytes) {
+static void* ReadStreamLocked(std::unique_lock<LayerLock>& guard, Stream* s, uint32_t* bytes) {
     Buffer* b;
     for (;;) {
         b = s->buffer;
@@ -821,7 +928,7 @@ static void* ReadStreamLocked(std::unique_lock<std::mutex>& guard, Stream* s, ui
 
 void* ExeFileArchiveReadFile(ExeFile* archive, uint32_t fileId, unsigned stream, uint32_t* bytes) {
     ASSERT(bytes);
-    std::unique_lock<std::mutex> guard(s_lock);
+    std::unique_lock<LayerLock> guard(s_lock);
     Stream* s = FindStreamObject(ArchiveOf(archive), fileId, stream);
     return ReadStreamLocked(guard, s, bytes);
 }
@@ -829,7 +936,7 @@ void* ExeFileArchiveReadFile(ExeFile* archive, uint32_t fileId, unsigned stream,
 void* ExeFileArchiveReadStream(uintptr_t opened, uint32_t* bytes) {
     ASSERT(opened);
     ASSERT(bytes);
-    std::unique_lock<std::mutex> guard(s_lock);
+    std::unique_lock<LayerLock> guard(s_lock);
     return ReadStreamLocked(guard, (Stream*)opened, bytes);
 }
 
@@ -870,7 +977,7 @@ bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream,
         if (bytes)
             MemCopy(DataOf(b), data, bytes);
     }
-    std::unique_lock<std::mutex> guard(s_lock);
+    std::unique_lock<LayerLock> guard(s_lock);
     ThrottleWait(guard);
     if (!ExeArchiveIsWritable(a->state)) {
         ReleaseBuffer(b);
@@ -909,7 +1016,7 @@ static uint32_t StoreLocked(ArchiveFile* a, uint32_t fileId, unsigned stream, Bu
 }
 
 bool ExeFileArchiveLink(ExeFile* archive, uint32_t linkId, uint32_t existingId) {
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<LayerLock> guard(s_lock);
     ArchiveFile* a = ArchiveOf(archive);
     a->modified = true;
     bool found = ExeArchiveLinkFile(a->state, linkId, existingId);
@@ -918,7 +1025,7 @@ bool ExeFileArchiveLink(ExeFile* archive, uint32_t linkId, uint32_t existingId) 
 }
 
 bool ExeFileArchiveDelete(ExeFile* archive, uint32_t fileId) {
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<LayerLock> guard(s_lock);
     ArchiveFile* a = ArchiveOf(archive);
     a->modified = true;
     bool existed = ExeArchiveDeleteFile(a->state, fileId);
@@ -929,17 +1036,17 @@ bool ExeFileArchiveDelete(ExeFile* archive, uint32_t fileId) {
 bool ExeFileArchiveGetIdRange(ExeFile* archive, uint32_t fileId, uint32_t* lowest, uint32_t* highest) {
     ASSERT(lowest);
     ASSERT(highest);
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<LayerLock> guard(s_lock);
     return ExeArchiveGetIdRange(ArchiveOf(archive)->state, fileId, lowest, highest);
 }
 
 void ExeFileArchiveSetAutoFlush(ExeFile* archive, bool on) {
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<LayerLock> guard(s_lock);
     ExeArchiveSetAutoFlush(ArchiveOf(archive)->state, on);
 }
 
 void ExeFileArchiveListFiles(ExeFile* archive, ExeArchiveListing** records, unsigned* count) {
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<LayerLock> guard(s_lock);
     ExeArchiveListFiles(ArchiveOf(archive)->state, records, count);
 }
 
@@ -947,7 +1054,7 @@ bool ExeFileArchiveWaitCommitted(ExeFile* archive) {
     AssertCanWait();
     for (;;) {
         {
-            std::lock_guard<std::mutex> guard(s_lock);
+            std::lock_guard<LayerLock> guard(s_lock);
             ArchiveFile* a = ArchiveOf(archive);
             if (ExeArchiveHasFailed(a->state))
                 return false;
@@ -960,7 +1067,7 @@ bool ExeFileArchiveWaitCommitted(ExeFile* archive) {
 }
 
 bool ExeFileArchiveIsWritable(ExeFile* archive) {
-    std::lock_guard<std::mutex> guard(s_lock);
+    std::lock_guard<LayerLock> guard(s_lock);
     return ExeArchiveIsWritable(ArchiveOf(archive)->state);
 }
 
@@ -1023,7 +1130,7 @@ static uint64_t MarkCopies(ExeArchiveListing* source, unsigned count, ExeArchive
 }
 
 // The stored form of the stream, locked for the caller; null when the source lacks it.
-static Buffer* ReadStored(std::unique_lock<std::mutex>& guard, Stream* s) {
+static Buffer* ReadStored(std::unique_lock<LayerLock>& guard, Stream* s) {
     for (;;) {
         Buffer* b = s->buffer;
         LockBuffer(b);
@@ -1066,7 +1173,7 @@ void ExeFileArchiveCopyFiles(ExeFile* source, ExeFile* dest, ExeArchiveListing* 
     ASSERT(count);
     ASSERT(progress);
     ASSERT(canceled);
-    std::unique_lock<std::mutex> guard(s_lock);
+    std::unique_lock<LayerLock> guard(s_lock);
     ArchiveFile* from = ArchiveOf(source);
     ArchiveFile* to = ArchiveOf(dest);
     ExeArchiveListing* destListing;

@@ -302,6 +302,104 @@ TEST_F(ExeFileTest, ReadersAtOnceSeeTheirContentsAndTheDamage) {
     Close(archive);
 }
 
+// Many readers of a writable archive at once, beside a writer that replaces some files and
+// adds others: each read gives what a read on its own would give at some moment, untouched
+// files always their contents and replaced ones one of their versions, never an older one
+// after a newer one.
+TEST_F(ExeFileTest, ReadersAndAWriterAtOnceSeeWhatOneReaderWould) {
+    constexpr uint32_t FILES = 256, REPLACED = 16, ADDED = 64;
+    constexpr unsigned READERS = 8, READS = 2000, VERSIONS = 4;
+    ExeFile* archive = Open();
+    auto version = [](uint32_t id, unsigned v) {
+        return Bytes(id % 3 ? 4096 : 700 + 13 * id, id * 8 + v, id % 5 == 0);
+    };
+    for (uint32_t id = 1; id <= FILES; ++id) {
+        std::string first = version(id, 0);
+        unsigned flags = id % 2 ? (unsigned)FILE_STORE_AS_IS : 0u;
+        ExeFileArchiveWriteFile(archive, id, 0, first.data(), (uint32_t)first.size(), flags, nullptr);
+    }
+    ASSERT_TRUE(ExeFileArchiveWaitCommitted(archive));
+    std::atomic<bool> writing{true};
+    std::atomic<unsigned> wrong{0};
+    std::thread writer([&] {
+        for (unsigned v = 1; v < VERSIONS; ++v) {
+            for (uint32_t id = 1; id <= REPLACED; ++id) {
+                std::string next = version(id, v);
+                if (!ExeFileArchiveWriteFile(archive, id, 0, next.data(), (uint32_t)next.size(), 0, nullptr))
+                    wrong.fetch_add(1);
+            }
+            for (uint32_t id = FILES + 1 + (v - 1) * ADDED / 3; id <= FILES + v * ADDED / 3; ++id) {
+                std::string added = version(id, 0);
+                ExeFileArchiveWriteFile(archive, id, 0, added.data(), (uint32_t)added.size(), FILE_STORE_AS_IS,
+                                        nullptr);
+            }
+        }
+        writing.store(false);
+    });
+    std::vector<std::thread> readers;
+    for (unsigned r = 0; r < READERS; ++r) {
+        readers.emplace_back([&, r] {
+            std::mt19937 random(100 + r);
+            std::vector<unsigned> seen(REPLACED + 1, 0);
+            for (unsigned n = 0; n < READS || writing.load(); ++n) {
+                uint32_t id = random() % (FILES + ADDED) + 1;
+                std::string got = ReadArchiveFile(archive, id);
+                bool good;
+                if (id > FILES) {
+                    good = got == "<missing>" || got == version(id, 0);
+                } else if (id > REPLACED) {
+                    good = got == version(id, 0);
+                } else {
+                    good = false;
+                    for (unsigned v = seen[id]; v < VERSIONS && !good; ++v) {
+                        if (got == version(id, v)) {
+                            seen[id] = v;
+                            good = true;
+                        }
+                    }
+                }
+                if (!good && wrong.fetch_add(1) < 5)
+                    ADD_FAILURE() << "file " << id << ": " << got.size() << " bytes";
+            }
+        });
+    }
+    writer.join();
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0u);
+    for (uint32_t id = 1; id <= FILES + ADDED / 3 * (VERSIONS - 1); ++id)
+        EXPECT_EQ(ReadArchiveFile(archive, id), version(id, id <= REPLACED ? VERSIONS - 1 : 0)) << id;
+    Close(archive);
+}
+
+// Readers that open the same few streams at once: the first open reads the stream, the
+// others wait for that read, however it ends.
+TEST_F(ExeFileTest, ReadersOfOneStreamAtOnceAllGetItsContents) {
+    constexpr unsigned READERS = 8, READS = 3000;
+    ExeFile* archive = Open();
+    const std::string contents[] = {Bytes(4096, 1, false), Bytes(100, 2, false), Bytes(5000, 3, true)};
+    for (uint32_t id = 1; id <= 3; ++id)
+        ExeFileArchiveWriteFile(archive, id, 0, contents[id - 1].data(), (uint32_t)contents[id - 1].size(), 0,
+                                nullptr);
+    Close(archive);
+    archive = Open(FILE_OPEN_READ | FILE_OPEN_READ_ONLY);
+    std::atomic<unsigned> wrong{0};
+    std::vector<std::thread> readers;
+    for (unsigned r = 0; r < READERS; ++r) {
+        readers.emplace_back([&, r] {
+            for (unsigned i = 0; i < READS; ++i) {
+                uint32_t id = (i + r) % 3 + 1;
+                if (ReadArchiveFile(archive, id) != contents[id - 1])
+                    wrong.fetch_add(1);
+            }
+        });
+    }
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0u);
+    Close(archive);
+}
+
 TEST_F(ExeFileTest, ADamagedHeaderIsRepairedFromTheNewestMft) {
     ExeFile* archive = Open();
     for (uint32_t id = 1; id <= 20; ++id) {
@@ -504,6 +602,7 @@ TEST_F(ExeFileTest, AFailedReadEndsInTwoZeros) {
             return pwrite(fd, buffer, bytes, (off_t)offset);
         },
         [](int fd) { return fdatasync(fd); },
+        nullptr,
     };
     NtFileSetSysCalls(&failing);
     uint32_t error;

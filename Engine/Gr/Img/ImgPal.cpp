@@ -14,6 +14,9 @@ constexpr unsigned PAL_ENTRIES = 256;
 constexpr unsigned PAL_POOL_NODES = PAL_ENTRIES * 8 + PAL_CELLS;
 constexpr uint32_t PAL_NO_NODE = 0xFFFFFFFF;
 constexpr uint32_t PAL_OPAQUE_ALPHA = 128;
+// The red channel given to transparent entries: far enough from every reference colour that
+// they rank behind every opaque entry, near enough that a distance shifted by 8 bits fits 32.
+constexpr int32_t PAL_FAR = 2048;
 
 struct PalNode {
     uint32_t entry;
@@ -35,14 +38,6 @@ static unsigned Channel(uint32_t color, unsigned shift) {
 
 uint8_t* ImgPalCreateInverse(const uint32_t* palette) {
     uint8_t* inverse = (uint8_t*)MEM_ALLOC(IMG_PAL_INVERSE_BYTES, 0);
-
-    TArrayExact<uint32_t> squares;
-    squares.SetCount(256 * 256);
-    for (int a = 0; a < 256; ++a) {
-        for (int b = 0; b < 256; ++b)
-            squares[a * 256 + b] = (uint32_t)((a - b) * (a - b));
-    }
-    const uint32_t* sq = squares.Ptr();
 
     TArrayExact<PalNode> pool;
     pool.SetCount(PAL_POOL_NODES);
@@ -75,27 +70,33 @@ uint8_t* ImgPalCreateInverse(const uint32_t* palette) {
     }
 
     if (anyOpaque) {
+        // The entries' channels apart, so that the search below is a plain loop of arithmetic
+        // the compiler can vectorise; transparent entries are moved out of reach.
+        int32_t reds[PAL_ENTRIES], greens[PAL_ENTRIES], blues[PAL_ENTRIES];
+        for (uint32_t entry = 0; entry < PAL_ENTRIES; ++entry) {
+            uint32_t color = palette[entry];
+            bool opaque = (color >> 24) >= PAL_OPAQUE_ALPHA;
+            reds[entry] = opaque ? (int32_t)Channel(color, 16) : PAL_FAR;
+            greens[entry] = (int32_t)Channel(color, 8);
+            blues[entry] = (int32_t)Channel(color, 0);
+        }
         for (unsigned r = 0; r < PAL_AXIS_CELLS; ++r) {
             for (unsigned g = 0; g < PAL_AXIS_CELLS; ++g) {
                 for (unsigned b = 0; b < PAL_AXIS_CELLS; ++b) {
                     unsigned cell = PalCell(r, g, b);
                     if (heads[cell] != PAL_NO_NODE)
                         continue;
-                    unsigned refR = 16 * (r + 1), refG = 16 * (g + 1), refB = 16 * (b + 1);
-                    uint32_t best = PAL_NO_NODE, bestEntry = 0;
+                    int32_t refR = 16 * (int32_t)(r + 1), refG = 16 * (int32_t)(g + 1), refB = 16 * (int32_t)(b + 1);
+                    // The distance above the complement of the index: the smallest distance
+                    // wins, and on equal distance the higher index.
+                    uint32_t best = UINT32_MAX;
                     for (uint32_t entry = 0; entry < PAL_ENTRIES; ++entry) {
-                        uint32_t color = palette[entry];
-                        if ((color >> 24) < PAL_OPAQUE_ALPHA)
-                            continue;
-                        uint32_t d = sq[refR * 256 + Channel(color, 16)] + sq[refG * 256 + Channel(color, 8)] +
-                                     sq[refB * 256 + Channel(color, 0)];
-                        // On equal distance the higher index wins.
-                        if (d <= best) {
-                            best = d;
-                            bestEntry = entry;
-                        }
+                        int32_t dr = reds[entry] - refR, dg = greens[entry] - refG, db = blues[entry] - refB;
+                        uint32_t d = (uint32_t)(dr * dr + dg * dg + db * db);
+                        uint32_t rank = d << 8 | (PAL_ENTRIES - 1 - entry);
+                        best = rank < best ? rank : best;
                     }
-                    pool[used] = {bestEntry, PAL_NO_NODE};
+                    pool[used] = {PAL_ENTRIES - 1 - (best & 0xFF), PAL_NO_NODE};
                     heads[cell] = used++;
                 }
             }
@@ -124,8 +125,10 @@ uint8_t* ImgPalCreateInverse(const uint32_t* palette) {
                 uint32_t best = PAL_NO_NODE, bestEntry = transparent;
                 for (; node != PAL_NO_NODE; node = nodes[node].next) {
                     uint32_t color = palette[nodes[node].entry];
-                    uint32_t d = sq[r * 256 + Channel(color, 16)] + sq[g * 256 + Channel(color, 8)] +
-                                 sq[b * 256 + Channel(color, 0)];
+                    int32_t dr = (int32_t)Channel(color, 16) - (int32_t)r;
+                    int32_t dg = (int32_t)Channel(color, 8) - (int32_t)g;
+                    int32_t db = (int32_t)Channel(color, 0) - (int32_t)b;
+                    uint32_t d = (uint32_t)(dr * dr + dg * dg + db * db);
                     // The list runs from the highest index down: among equals the lowest wins.
                     if (d <= best) {
                         best = d;

@@ -57,6 +57,12 @@ uint32_t IoFileRead(NtFile* file, void* buffer, uint64_t offset, uint32_t bytes,
     return IoGetApi()->IoFileRead(file, buffer, offset, bytes, flags, param);
 }
 
+bool IoFileReadCached(NtFile* file, void* buffer, uint64_t offset, uint32_t bytes) {
+    CheckOpen(file);
+    ASSERT(buffer);
+    return NtFileReadCached(file, buffer, offset, bytes);
+}
+
 uint32_t IoFileWrite(NtFile* file, const void* buffer, uint64_t offset, uint32_t bytes, unsigned flags,
                      uintptr_t param) {
     CheckTransfer(file, buffer, offset, bytes, flags);

@@ -97,6 +97,14 @@ void IoFileClose(NtFile* file, uint64_t truncateSize);
 uint32_t IoFileRead(NtFile* file, void* buffer, uint64_t offset, uint32_t bytes, unsigned flags, uintptr_t param);
 uint32_t IoFileWrite(NtFile* file, const void* buffer, uint64_t offset, uint32_t bytes, unsigned flags,
                      uintptr_t param);
+// The largest read IoFileReadCached takes on: a larger one is copied on a worker.
+constexpr uint32_t IO_FILE_CACHED_READ_MAX = 0x10000;
+// Reads the bytes at once on the calling thread when the system has all of them in memory
+// and the read could start now (no write of the file runs or waits, no transfer waits);
+// false otherwise, having read nothing useful, and the caller queues the read instead. It
+// never waits for the disk, so the workers stay the only threads that do. Not counted
+// among the file's operations: it takes no id and nothing is notified.
+bool IoFileReadCached(NtFile* file, void* buffer, uint64_t offset, uint32_t bytes);
 // After every earlier operation: the file's data reach the disk, then the file is cut at
 // truncateSize unless that is IO_FILE_DONT_TRUNCATE.
 uint32_t IoFileFlush(NtFile* file, bool notify, uint64_t truncateSize, uintptr_t param);

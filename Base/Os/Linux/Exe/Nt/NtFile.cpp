@@ -15,6 +15,7 @@
 #include <new>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -70,7 +71,12 @@ static int SysSync(int fd) {
     return fdatasync(fd);
 }
 
-static const NtFileSysCalls s_systemCalls = {SysRead, SysWrite, SysSync};
+static int64_t SysReadNow(int fd, void* buffer, size_t bytes, uint64_t offset) {
+    iovec piece = {buffer, bytes};
+    return preadv2(fd, &piece, 1, (off_t)offset, RWF_NOWAIT);
+}
+
+static const NtFileSysCalls s_systemCalls = {SysRead, SysWrite, SysSync, SysReadNow};
 static std::atomic<const NtFileSysCalls*> s_sysCalls{&s_systemCalls};
 
 // The file-list lock guards both lists and the retry timer's creation. Taken after a
@@ -80,6 +86,8 @@ static TList<NtFile>& s_openFiles = *new TList<NtFile>(&NtFile::fileLink);
 static TList<NtFile>& s_retryFiles = *new TList<NtFile>(&NtFile::pendLink);
 static ExeTimer* s_retryTimer;
 static std::atomic<int32_t> s_barriersPending;
+// Cleared once the system turns down reads that refuse to wait.
+static std::atomic<bool> s_noWaitReads{true};
 static std::once_flag s_installed;
 
 void NtFileSetSysCalls(const NtFileSysCalls* calls) {
@@ -119,6 +127,16 @@ static uint32_t TransferError(int error) {
     }
 }
 
+// The start cursor and the running writes are changed under the file's lock but read without
+// it by cached reads (NtFileReadCached), hence these stores.
+static void SetStartCursor(NtFile* file, NtOp* op) {
+    std::atomic_ref<NtOp*>(file->startCursor).store(op);
+}
+
+static void AddWritesRunning(NtFile* file, int32_t change) {
+    std::atomic_ref<uint32_t>(file->writesRunning).store(file->writesRunning + (uint32_t)change);
+}
+
 // With the file's lock held, as every function below that changes a file's lists.
 static NtOp* NextWaiting(NtFile* file, NtOp* op) {
     for (op = file->opList.Next(op); op; op = file->opList.Next(op))
@@ -136,11 +154,18 @@ static void StartTransfers(NtFile* file) {
             return;
         if (write ? file->transfersRunning : file->writesRunning)
             return;
+        if (write) {
+            // Announced before the cached reads are counted: one that begins from now on
+            // sees the write and stays away, and the last of those running starts it.
+            AddWritesRunning(file, 1);
+            if (file->cachedReads.load()) {
+                AddWritesRunning(file, -1);
+                return;
+            }
+        }
         ((RwOp*)op)->state = XFER_RUNNING;
         ++file->transfersRunning;
-        if (write)
-            ++file->writesRunning;
-        file->startCursor = NextWaiting(file, op);
+        SetStartCursor(file, NextWaiting(file, op));
         NtPoolPost(file, op, 0);
     }
 }
@@ -177,7 +202,7 @@ static void QueueForRetry(NtFile* file, RwOp* op) {
     NtOp* cursor = file->startCursor;
     for (NtOp* scan = file->opList.Head(); scan && scan != cursor; scan = file->opList.Next(scan)) {
         if (scan == op) {
-            file->startCursor = op;
+            SetStartCursor(file, op);
             break;
         }
     }
@@ -276,7 +301,7 @@ static void TransferProc(NtConn* conn, NtOp* base, uint32_t) {
         std::lock_guard<std::mutex> guard(file->lock);
         --file->transfersRunning;
         if (write)
-            --file->writesRunning;
+            AddWritesRunning(file, -1);
         QueueForRetry(file, op);
         return;
     }
@@ -306,7 +331,7 @@ static void TransferProc(NtConn* conn, NtOp* base, uint32_t) {
     file->lock.lock();
     --file->transfersRunning;
     if (write)
-        --file->writesRunning;
+        AddWritesRunning(file, -1);
     op->state = XFER_DONE;
     StartTransfers(file);
     op->deliverNext = nullptr;
@@ -627,7 +652,7 @@ static uint32_t QueueTransfer(NtFile* file, uint32_t opType, void* buffer, uint6
             ASSERT(!file->queueWrites || !op->overlapped.hEvent);
         }
         if (!file->startCursor)
-            file->startCursor = op;
+            SetStartCursor(file, op);
         StartTransfers(file);
     }
     if (done) {
@@ -637,6 +662,33 @@ static uint32_t QueueTransfer(NtFile* file, uint32_t opType, void* buffer, uint6
             return 0;
     }
     return id;
+}
+
+bool NtFileReadCached(NtFile* file, void* buffer, uint64_t offset, uint32_t bytes) {
+    // Unbuffered reads always go to the disk.
+    const NtFileSysCalls* sys = s_sysCalls.load();
+    if (!bytes || bytes > IO_FILE_CACHED_READ_MAX || file->sectorSizeMask || !sys->readNow ||
+        !s_noWaitReads.load(std::memory_order_relaxed))
+        return false;
+    // Only where a queued read would start at once. Counted first, without the lock, which
+    // readers at once would queue on: a write that starts later sees the count and waits, as
+    // for any earlier transfer (StartTransfers), and one that started is seen here.
+    file->cachedReads.fetch_add(1);
+    int64_t done = -1;
+    bool mayStart = !std::atomic_ref<NtOp*>(file->startCursor).load() &&
+                    !std::atomic_ref<uint32_t>(file->writesRunning).load();
+    if (mayStart) {
+        do
+            done = sys->readNow(file->handle, buffer, bytes, offset);
+        while (done < 0 && errno == EINTR);
+        if (done < 0 && (errno == EOPNOTSUPP || errno == ENOSYS))
+            s_noWaitReads.store(false, std::memory_order_relaxed);
+    }
+    if (file->cachedReads.fetch_sub(1) == 1 && std::atomic_ref<NtOp*>(file->startCursor).load()) {
+        std::lock_guard<std::mutex> guard(file->lock);
+        StartTransfers(file);
+    }
+    return done == (int64_t)bytes;
 }
 
 uint32_t NtFileRead(NtFile* file, void* buffer, uint64_t offset, uint32_t bytes, unsigned flags, uintptr_t param) {

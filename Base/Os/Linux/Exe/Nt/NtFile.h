@@ -1,14 +1,16 @@
 #pragma once
 // Files on the worker pool: the slots behind IoFile.h. Workers make the transfers with
-// pread and pwrite. A file's transfers start in issue order, a read once no earlier write
-// is running and a write once nothing earlier is, so a read sees every earlier write and
-// a write never overtakes an earlier transfer. Completed transfers are delivered to the
+// pread and pwrite; only cached reads (NtFileReadCached) run on the caller's thread. A
+// file's transfers start in issue order, a read once no earlier write is running and a
+// write once nothing earlier is, so a read sees every earlier write and a write never
+// overtakes an earlier transfer. Completed transfers are delivered to the
 // owner one at a time per file, in the order they completed.
 
 #include "Base/Os/Linux/Exe/Nt/IoFile.h"
 #include "Base/Os/Linux/Exe/Nt/NtConn.h"
 #include "Base/Os/Linux/Exe/OsPath.h"
 
+#include <atomic>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -26,6 +28,7 @@ struct NtFile : NtConn {
     NtOp* startCursor;  // the first transfer that has not started
     uint32_t transfersRunning;
     uint32_t writesRunning;
+    std::atomic<uint32_t> cachedReads;  // IoFileReadCached calls running, without the lock
     NtOp* deliverHead;
     NtOp* deliverTail;
     bool delivering;  // a worker is delivering completions of this file
@@ -42,6 +45,7 @@ void NtFileClose(NtFile* file, uint64_t truncateSize);
 uint32_t NtFileRead(NtFile* file, void* buffer, uint64_t offset, uint32_t bytes, unsigned flags, uintptr_t param);
 uint32_t NtFileWrite(NtFile* file, const void* buffer, uint64_t offset, uint32_t bytes, unsigned flags,
                      uintptr_t param);
+bool NtFileReadCached(NtFile* file, void* buffer, uint64_t offset, uint32_t bytes);
 uint32_t NtFileFlush(NtFile* file, bool notify, uint64_t truncateSize, uintptr_t param);
 unsigned NtFileGetSectorSize(NtFile* file);
 bool NtFileWait(NtFile* file, uint32_t ioId, unsigned timeoutMs);
@@ -58,5 +62,8 @@ struct NtFileSysCalls {
     int64_t (*read)(int fd, void* buffer, size_t bytes, uint64_t offset);
     int64_t (*write)(int fd, const void* buffer, size_t bytes, uint64_t offset);
     int (*sync)(int fd);
+    // A read that fails with EAGAIN rather than wait for the disk; null turns IoFileReadCached
+    // down, so that every read goes through the calls above.
+    int64_t (*readNow)(int fd, void* buffer, size_t bytes, uint64_t offset);
 };
 void NtFileSetSysCalls(const NtFileSysCalls* calls);

@@ -99,7 +99,7 @@ static void RecordNotify(NtFile* file, unsigned code, void* result, uintptr_t* u
     recorder->notices.push_back(notice);
 }
 
-enum SysKind { SYS_NONE, SYS_READ, SYS_WRITE, SYS_SYNC };
+enum SysKind { SYS_NONE, SYS_READ, SYS_WRITE, SYS_SYNC, SYS_READ_NOW };
 
 // Stands between the file layer and the system: logs each call, holds one kind of call at
 // a gate until it opens, and fails chosen calls.
@@ -115,13 +115,13 @@ struct SysScript {
         int error;
         int count;  // −1: every time
     };
-    Failure failures[4] = {};
+    Failure failures[5] = {};
 
     static bool Matches(SysKind kind, uint64_t offset, SysKind wanted, uint64_t wantedOffset) {
         return kind == wanted && (kind == SYS_SYNC || offset == wantedOffset);
     }
     int Enter(SysKind kind, uint64_t offset) {
-        static const char* const names[] = {"", "read", "write", "sync"};
+        static const char* const names[] = {"", "read", "write", "sync", "read now"};
         std::unique_lock<std::mutex> guard(lock);
         calls.push_back(kind == SYS_SYNC ? "sync" : std::string(names[kind]) + " " + std::to_string(offset));
         if (Matches(kind, offset, gateKind, gateOffset))
@@ -190,7 +190,17 @@ static int ScriptSync(int fd) {
     return fdatasync(fd);
 }
 
-static const NtFileSysCalls s_scriptCalls = {ScriptRead, ScriptWrite, ScriptSync};
+static int64_t ScriptReadNow(int fd, void* buffer, size_t bytes, uint64_t offset) {
+    if (int error = s_script->Enter(SYS_READ_NOW, offset)) {
+        errno = error;
+        return -1;
+    }
+    return pread(fd, buffer, bytes, (off_t)offset);
+}
+
+static const NtFileSysCalls s_scriptCalls = {ScriptRead, ScriptWrite, ScriptSync, nullptr};
+// The same with reads that refuse to wait, which the plain script leaves out.
+static const NtFileSysCalls s_scriptNowCalls = {ScriptRead, ScriptWrite, ScriptSync, ScriptReadNow};
 
 static std::vector<uint32_t> OpTypes(NtFile* file) {
     std::vector<uint32_t> types;
@@ -242,9 +252,9 @@ protected:
         }
     }
 
-    void UseScript() {
+    void UseScript(bool readNow = false) {
         s_script = &m_script;
-        NtFileSetSysCalls(&s_scriptCalls);
+        NtFileSetSysCalls(readNow ? &s_scriptNowCalls : &s_scriptCalls);
     }
 
     std::string Sys(const char* name) { return m_dir + "/" + name; }
@@ -521,6 +531,88 @@ TEST_F(NtFileTest, ReadsAndWritesNotifyTheirOwnerOnWorkers) {
     EXPECT_EQ(back, first + second);
     IoFileClose(file, IO_FILE_DONT_TRUNCATE);
     EXPECT_EQ(Contents("rw"), first + second + "z");
+    EXPECT_TRUE(ObjectsBack());
+}
+
+// Reads of bytes in memory on the caller's thread, in the place of a read that would start
+// at once: refused where a queued read would wait or could not be taken whole.
+TEST_F(NtFileTest, CachedReadsRunOnlyWhereAQueuedReadWouldStartAtOnce) {
+    std::string contents = std::string(BLOCK, 'c') + std::string(BLOCK, 'd');
+    Make("cached", contents);
+    NtFile* file = Open("cached", IO_FILE_OPEN_EXISTING);
+    ASSERT_TRUE(file);
+    std::string back(2 * BLOCK, '-');
+    ASSERT_TRUE(IoFileReadCached(file, back.data(), 0, 2 * BLOCK));
+    EXPECT_EQ(back, contents);
+    std::string part(10, '-');
+    ASSERT_TRUE(IoFileReadCached(file, part.data(), BLOCK - 5, 10));
+    EXPECT_EQ(part, "cccccddddd");
+    // Nothing was queued or notified.
+    EXPECT_EQ(m_recorder.Count(), 0u);
+
+    std::vector<char> large(IO_FILE_CACHED_READ_MAX + 1);
+    struct Refused {
+        uint64_t offset;
+        uint32_t bytes;
+        const char* why;
+    };
+    const Refused refused[] = {
+        {0, 0, "nothing to read"},
+        {BLOCK, 2 * BLOCK, "past the end"},
+        {0, IO_FILE_CACHED_READ_MAX + 1, "larger than a cached read takes"},
+    };
+    for (const Refused& r : refused)
+        EXPECT_FALSE(IoFileReadCached(file, large.data(), r.offset, r.bytes)) << r.why;
+
+    // A write running, and one waiting behind it: a queued read would wait for both.
+    UseScript(true);
+    m_script.Gate(SYS_WRITE, 0);
+    std::string first(BLOCK, 'x'), second(BLOCK, 'y');
+    IoFileWrite(file, first.data(), 0, BLOCK, IO_FILE_RW_NOTIFY, 1);
+    ASSERT_TRUE(m_script.Reached("write 0"));
+    EXPECT_FALSE(IoFileReadCached(file, back.data(), 0, BLOCK)) << "a write runs";
+    uint32_t waiting = IoFileWrite(file, second.data(), BLOCK, BLOCK, IO_FILE_RW_NOTIFY, 2);
+    EXPECT_FALSE(IoFileReadCached(file, back.data(), BLOCK, BLOCK)) << "a write waits";
+    m_script.Open();
+    EXPECT_TRUE(IoFileWait(file, waiting, IO_INFINITE));
+    ASSERT_TRUE(IoFileReadCached(file, back.data(), 0, 2 * BLOCK));
+    EXPECT_EQ(back, first + second);
+
+    // Reads the system cannot serve from memory at once are refused, and so are all of them
+    // while the system calls in use have no such read.
+    m_script.Fail(SYS_READ_NOW, 0, EAGAIN, 1);
+    EXPECT_FALSE(IoFileReadCached(file, back.data(), 0, BLOCK));
+    EXPECT_TRUE(IoFileReadCached(file, back.data(), 0, BLOCK));
+    UseScript(false);
+    EXPECT_FALSE(IoFileReadCached(file, back.data(), 0, BLOCK));
+    IoFileClose(file, IO_FILE_DONT_TRUNCATE);
+    EXPECT_TRUE(ObjectsBack());
+}
+
+// A write issued while a cached read runs waits for it, as it waits for any earlier read:
+// the read sees the bytes from before the write.
+TEST_F(NtFileTest, AWriteWaitsForACachedReadThatRuns) {
+    Make("held", std::string(BLOCK, 'o'));
+    NtFile* file = Open("held", IO_FILE_OPEN_EXISTING);
+    ASSERT_TRUE(file);
+    UseScript(true);
+    m_script.Gate(SYS_READ_NOW, 0);
+    std::string back(BLOCK, '-');
+    bool read = false;
+    std::thread reader([&] { read = IoFileReadCached(file, back.data(), 0, BLOCK); });
+    ASSERT_TRUE(m_script.Reached("read now 0"));
+    std::string later(BLOCK, 'n');
+    uint32_t write = IoFileWrite(file, later.data(), 0, BLOCK, IO_FILE_RW_NOTIFY, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<std::string> calls = m_script.Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "write 0"), 0) << "the write overtook the read";
+    m_script.Open();
+    reader.join();
+    EXPECT_TRUE(read);
+    EXPECT_EQ(back, std::string(BLOCK, 'o'));
+    EXPECT_TRUE(IoFileWait(file, write, IO_INFINITE));
+    IoFileClose(file, IO_FILE_DONT_TRUNCATE);
+    EXPECT_EQ(Contents("held"), later);
     EXPECT_TRUE(ObjectsBack());
 }
 
@@ -988,7 +1080,8 @@ static int64_t ShortageWrite(int fd, const void* buffer, size_t bytes, uint64_t 
     return pwrite(fd, buffer, bytes, (off_t)offset);
 }
 
-static const NtFileSysCalls s_shortageCalls = {ShortageRead, ShortageWrite, fdatasync};
+static const NtFileSysCalls s_shortageCalls = {ShortageRead, ShortageWrite, fdatasync,
+                                               nullptr};
 
 TEST_F(NtFileTest, ARequestTheSystemCannotTakeWholeGoesOnInPiecesOfFourMiB) {
     constexpr uint32_t MIB = 1 << 20;
