@@ -2,7 +2,6 @@
 // Debug drawing: a device's debug mode replaces the look of every drawn material (overdraw,
 // wireframe, material classes) and may force the colour clear. A debug object holds the
 // substitute materials of one mode; the driver is told the mode through the command stream.
-// The substitute materials come with the materials: until then the slots stay empty.
 
 #include "Base/Rtl/RefObject.h"
 
@@ -24,12 +23,14 @@ enum : uint32_t {
     GR_SHADER_TRANSLUCENT = 0x4000000,
 };
 
+// Material flags of the substitute pairs: the first culled, the second double-sided.
+constexpr uint32_t GR_DEBUG_MATERIAL_FLAGS = 0x100;
 // The clear a forcing mode makes: colour, to this value.
 constexpr uint32_t GR_DEBUG_CLEAR_COLOR = 0x00000080;
 constexpr unsigned GR_DEBUG_SLOTS = 6;
 
 struct GrDebugSlot {
-    CRefObject* material;  // reference held; null until materials exist
+    CRefObject* material;  // the substitute material, reference held
     uint32_t textureSetId;
     uint32_t shaderId;
     uint32_t shaderFlags;

@@ -262,13 +262,16 @@ TEST_F(GrDeviceRenderTest, DebugModeSubstitutesTheMaterials) {
     GrDeviceSetDebugMode(m_device, GR_DEBUG_MATERIAL_CLASS);
     ASSERT_TRUE(m_ptr->m_debug);
     CRefObject stand;  // the substitute materials' stand-in holder; only its presence is read
-    for (unsigned slot = 0; slot < GR_DEBUG_SLOTS; ++slot)
+    GrDebugSlot built[GR_DEBUG_SLOTS];  // the real substitutes, put back for their release
+    for (unsigned slot = 0; slot < GR_DEBUG_SLOTS; ++slot) {
+        built[slot] = m_ptr->m_debug->m_slots[slot];
         m_ptr->m_debug->m_slots[slot] = {&stand, 100 + slot, 200 + slot, 300 + slot, slot == 2 ? 0x2000u : 0u};
+    }
     Add(13, 1, 1, 0)->m_shaderFlags = GR_SHADER_TRANSLUCENT;
     Add(13, 2, 2, 0);
     std::vector<Batch> batches = Submit();
     for (unsigned slot = 0; slot < GR_DEBUG_SLOTS; ++slot)
-        m_ptr->m_debug->m_slots[slot].material = nullptr;
+        m_ptr->m_debug->m_slots[slot] = built[slot];
     ASSERT_EQ(batches.size(), 1u);
     std::vector<DdiCmdBatchSubmodel> items = batches[0].Submodels();
     ASSERT_EQ(items.size(), 2u);

@@ -175,13 +175,7 @@ void CIGrTexture2dData::SetImage(void** bits, uint32_t format, const Coord2u& di
             MemFree(bits);
         return;
     }
-    uint32_t levels;
-    if (requested && (m_flags & GR_TEXTURE_FORCE_MIP_LEVELS))
-        levels = requested;
-    else if (m_flags & GR_TEXTURE_ONE_LEVEL)
-        levels = 1;
-    else
-        levels = ImgCalcLevelCount(dims);
+    uint32_t levels = KeptLevels(dims, requested);
     bool adopt = bits && transfer && ImgMemValidate(bits, format, dims, levels, false);
     if (rejected)
         *rejected = transfer && !adopt;
@@ -205,6 +199,14 @@ void CIGrTexture2dData::SetImage(void** bits, uint32_t format, const Coord2u& di
     IGrTextureModApply(this, false);
 }
 
+uint32_t CIGrTexture2dData::KeptLevels(const Coord2u& dims, uint32_t requested) const {
+    if (requested && (m_flags & GR_TEXTURE_FORCE_MIP_LEVELS))
+        return requested;
+    if (m_flags & GR_TEXTURE_ONE_LEVEL)
+        return 1;
+    return ImgCalcLevelCount(dims);
+}
+
 void IGrTextureCopyLevels(void** dest, void* const* source, uint32_t format, const Coord2u& dims, uint32_t levels) {
     for (uint32_t level = 0; level < levels; ++level)
         memcpy(dest[level], source[level], (size_t)ImgCalcFormatLevelSize(format, dims, level));
@@ -224,15 +226,22 @@ void CIGrTexture2dData::ReloadIfReleased(bool force) {
 }
 
 CIGrTexture::CIGrTexture(CIGrTexture2dData* data, bool readOnly)
-    : m_data(data), m_releaseCallback(nullptr), m_releaseContext(nullptr) {
+    : m_object(data), m_data(data), m_releaseCallback(nullptr), m_releaseContext(nullptr) {
     ASSERT(data);
     data->AddOwner(this, readOnly);
+}
+
+CIGrTexture::CIGrTexture(CIGrTextureData* object, bool readOnly)
+    : m_object(object), m_data(dynamic_cast<CIGrTexture2dData*>(object)), m_releaseCallback(nullptr),
+      m_releaseContext(nullptr) {
+    ASSERT(object);
+    object->AddOwner(this, readOnly);
 }
 
 CIGrTexture::~CIGrTexture() {
     if (m_releaseCallback)
         m_releaseCallback(this, m_releaseContext);
-    m_data->RemoveOwner(this);
+    m_object->RemoveOwner(this);
 }
 
 static void CheckFormatAndDims(uint32_t format, const Coord2u& dims) {
@@ -322,8 +331,9 @@ HGrTexture GrTextureCreateRenderTarget(const Coord2u& dims, bool alpha) {
 
 HGrTexture GrTextureDuplicate(HGrTexture texture) {
     CIGrTexture* texturePtr = IGrTextureGet(texture);
+    // Cube data is never modifiable: its handles share the instance.
     CIGrTexture2dData* data = texturePtr->m_data;
-    if (data->m_flags & GR_TEXTURE_ENABLE_MODIFICATION)
+    if (data && (data->m_flags & GR_TEXTURE_ENABLE_MODIFICATION))
         return IGrTextureCreateHandle(new CIGrTexture(data, false));
     return IGrTextureCreateHandle(texturePtr);
 }
@@ -362,24 +372,24 @@ CIGrTexture* IGrTextureGet(HGrTexture texture) {
     return texturePtr;
 }
 
-CIGrTexture2dData* IGrObjectGetData(const CIGrTexture* texture) {
-    return texture->m_data;
+CIGrTextureData* IGrObjectGetData(const CIGrTexture* texture) {
+    return texture->m_object;
 }
 
 uint32_t IGrTextureGetId(const CIGrTexture* texture) {
-    return texture->m_data->m_id;
+    return texture->m_object->m_id;
 }
 
-uint32_t IGrTextureGetType(const CIGrTexture*) {
-    return DDI_TEXTURE_2D;
+uint32_t IGrTextureGetType(const CIGrTexture* texture) {
+    return texture->m_object->GetType();
 }
 
 bool IGrTextureIsReady(const CIGrTexture* texture) {
-    return texture->m_data->IsReady();
+    return texture->m_object->IsReady();
 }
 
 void IGrTexturePrepare(CIGrTexture* texture) {
-    texture->m_data->Prepare();
+    texture->m_object->Prepare();
 }
 
 unsigned IGrTextureGetSwitchCount() {
@@ -388,10 +398,12 @@ unsigned IGrTextureGetSwitchCount() {
 
 void IGrTextureMakeWritable(CIGrTexture* texture) {
     CIGrTexture2dData* data = texture->m_data;
+    ASSERT(data);  // cube textures are read-only
     if (data->DetachForWrite())
         return;
     CIGrTexture2dData* copy = data->Duplicate(data->GetFlags());
     texture->m_data = copy;
+    texture->m_object = copy;
     copy->AddOwner(texture, false);
     data->RemoveOwner(texture);
     ++s_switchCount;

@@ -42,7 +42,27 @@ class CIGrTexture;
 class CIGrTextureFile;
 struct GrTextureMod;
 
-class CIGrTexture2dData : public CGrIdObject {
+// What instances, the drivers' services and the name cache ask of texture data, whatever
+// its kind (two-dimensional here, cube in GrTextureCube.h).
+class CIGrTextureData : public CGrIdObject {
+public:
+    virtual void AddOwner(CIGrTexture* instance, bool readOnly) = 0;
+    virtual void RemoveOwner(CIGrTexture* instance) = 0;
+    virtual void Prepare() = 0;
+    virtual void GetInfo(uint32_t dims[2], uint32_t* levels, uint32_t* flags) = 0;
+    virtual uint32_t GetFlags() const = 0;
+    virtual uint32_t GetFormat() = 0;
+    virtual uint32_t GetType() const = 0;  // DDI_TEXTURE_2D or DDI_TEXTURE_CUBE
+    virtual bool IsReady() const = 0;
+
+    // The steps of a load through the name cache (GrTextureFile.h): decode a file's
+    // contents into the image (a GR_TEXTURE_FILE_* result), or become the transparent
+    // placeholder of a file that cannot be used.
+    virtual uint32_t SetImageFromFile(const void* contents, uint32_t bytes) = 0;
+    virtual void SetPlaceholder() = 0;
+};
+
+class CIGrTexture2dData : public CIGrTextureData {
 public:
     // Normalises the flags and takes a texture id; no image yet.
     explicit CIGrTexture2dData(uint32_t flags);
@@ -51,20 +71,21 @@ public:
     static uint32_t NormalizeFlags(uint32_t flags);
 
     // Only modifiable data has more than one owner; one owner may be the read-only one.
-    void AddOwner(CIGrTexture* instance, bool readOnly);
-    void RemoveOwner(CIGrTexture* instance);
+    void AddOwner(CIGrTexture* instance, bool readOnly) override;
+    void RemoveOwner(CIGrTexture* instance) override;
     // After the driver holds its copy of a texture that lives on the device.
     void ReleaseBits();
     // New data with these flags and (now or queued) a copy of this image.
     CIGrTexture2dData* Duplicate(uint32_t flags);
     // Finishes a file read under way and applies every queued modification.
-    void Prepare();
+    void Prepare() override;
     // What a driver creates its object from: without pixels, the 4 x 4 placeholder's.
-    void GetInfo(uint32_t dims[2], uint32_t* levels, uint32_t* flags);
-    uint32_t GetFlags() const { return m_flags; }
+    void GetInfo(uint32_t dims[2], uint32_t* levels, uint32_t* flags) override;
+    uint32_t GetFlags() const override { return m_flags; }
     // DXT1 (the placeholder's) while there are no pixels.
-    uint32_t GetFormat();
-    bool IsReady() const { return m_ready && !m_modHead; }
+    uint32_t GetFormat() override;
+    uint32_t GetType() const override { return DDI_TEXTURE_2D; }
+    bool IsReady() const override { return m_ready && !m_modHead; }
     // True when the caller's instance is the only owner: the data leaves the name cache.
     bool DetachForWrite();
     // A level's bits (null without pixels, with format GR_FORMATS and 4 x 4 dims shifted).
@@ -72,6 +93,8 @@ public:
     bool IsRenderTarget() const { return (m_flags & DDI_TEXTURE_RENDER_TARGET) != 0; }
     // A side below 4 or not a power of two.
     static bool CheckDimsError(const Coord2u& dims);
+    // The level count SetImage keeps for an image of dims (requested as SetImage takes it).
+    uint32_t KeptLevels(const Coord2u& dims, uint32_t requested) const;
 
     // provided: levels given in bits; requested: the level count wanted with
     // GR_TEXTURE_FORCE_MIP_LEVELS. transfer: bits is the caller's image memory to adopt;
@@ -83,8 +106,9 @@ public:
     // Released pixels come back from the file (GrTextureFile.cpp).
     void Reload(bool force);
     void ReloadIfReleased(bool force);
-    // The transparent 4 x 4 image of a file that cannot be used (GrTextureFile.cpp).
-    void SetPlaceholder();
+    // File steps (GrTextureFile.cpp).
+    uint32_t SetImageFromFile(const void* contents, uint32_t bytes) override;
+    void SetPlaceholder() override;
 
     void** m_bits;  // image memory (the level slot array), or null
     uint32_t m_dims[2];
@@ -109,9 +133,12 @@ typedef void (*GrTextureReleaseCallback)(CIGrTexture* instance, void* context);
 class CIGrTexture : public CRefObject {
 public:
     CIGrTexture(CIGrTexture2dData* data, bool readOnly);
+    // An instance of other data (a cube texture's): m_data stays null.
+    CIGrTexture(CIGrTextureData* object, bool readOnly);
     ~CIGrTexture() override;
 
-    CIGrTexture2dData* m_data;
+    CIGrTextureData* m_object;  // the data of any kind
+    CIGrTexture2dData* m_data;  // the same when two-dimensional, else null
     GrTextureReleaseCallback m_releaseCallback;
     void* m_releaseContext;
 };
@@ -140,7 +167,7 @@ unsigned GrTextureSampleAlpha(HGrTexture texture, const Vec2& uv, uint32_t level
 // Stops on a null or closed handle ("texturePtr").
 CIGrTexture* IGrTextureGet(HGrTexture texture);
 HGrTexture IGrTextureCreateHandle(CIGrTexture* instance);
-CIGrTexture2dData* IGrObjectGetData(const CIGrTexture* texture);
+CIGrTextureData* IGrObjectGetData(const CIGrTexture* texture);
 uint32_t IGrTextureGetId(const CIGrTexture* texture);
 uint32_t IGrTextureGetType(const CIGrTexture* texture);
 bool IGrTextureIsReady(const CIGrTexture* texture);

@@ -4,6 +4,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrTextureCube.h"
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Engine/Gr/Img/ImgBltRect.h"
 #include "Engine/Gr/Img/ImgFmt.h"
@@ -67,6 +68,16 @@ static CGrIdObject* GetTexture(uint32_t textureId) {
 // Two-dimensional data, or null for a cube texture.
 static CIGrTexture2dData* As2d(CGrIdObject* object) {
     return dynamic_cast<CIGrTexture2dData*>(object);
+}
+
+static CIGrTextureCubeData* AsCube(CGrIdObject* object) {
+    return dynamic_cast<CIGrTextureCubeData*>(object);
+}
+
+static CIGrTextureData* AsData(CGrIdObject* object) {
+    CIGrTextureData* data = dynamic_cast<CIGrTextureData*>(object);
+    ASSERT(data);
+    return data;
 }
 
 // The placeholder over a whole level of dest: the transparent block converted, at most 4 x 4,
@@ -166,20 +177,38 @@ void IGrTextureBltRect(uint32_t textureId, void* const* dest, uint32_t destForma
         LogWrite(LOG_TYPE_DEBUG, "IGrTextureBltRect(): slow blit from format %u to %u", data->m_format, destFormat);
 }
 
-void DdiTextureCubeBlt(uint32_t textureId, uint32_t, void*, uint32_t, uint32_t, uint32_t) {
-    // Cube data comes with the cube texture files; every texture so far is two-dimensional.
-    GRTA_CHECK(!As2d(GetTexture(textureId)), "data.GetType() == DDI_TEXTURE_CUBE");
+void DdiTextureCubeBlt(uint32_t textureId, uint32_t face, void* dest, uint32_t destFormat, uint32_t destPitch,
+                       uint32_t level) {
+    CIGrTextureCubeData* data = AsCube(GetTexture(textureId));
+    GRTA_CHECK(data, "data.GetType() == DDI_TEXTURE_CUBE");
+    GRTA_CHECK(!data->IsRenderTarget(), "!(m_flags & DDI_TEXTURE_RENDER_TARGET)");
+    GRTA_CHECK(face < 6, "face < 6");
+    void* bits = nullptr;
+    uint32_t format = GR_FORMATS;
+    Coord2u dims;
+    data->GetFaceLevel(face, level, &bits, &format, &dims);
+    if (bits && format == destFormat) {
+        CopyLevel(dest, destPitch, bits, format, dims);
+        return;
+    }
+    unsigned pitch = destPitch;
+    unsigned passes = 1;
+    if (!bits || !IGrTextureCanBlt(destFormat, format, 0) ||
+        !ImgBltLevels(&dest, nullptr, destFormat, &pitch, (const void* const*)&bits, nullptr, format, nullptr, dims, 1,
+                      0, &passes)) {
+        BltPlaceholder(dest, destFormat, destPitch, dims);
+        return;
+    }
+    if (passes > 1)
+        LogWrite(LOG_TYPE_DEBUG, "DdiTextureCubeBlt(): slow blit from format %u to %u", format, destFormat);
 }
 
 void IGrTextureGetDesc(uint32_t textureId, uint32_t dims[2], uint32_t* levels, uint32_t* flags) {
-    CIGrTexture2dData* data = As2d(GetTexture(textureId));
-    GRTA_CHECK(data, "data.GetType() == DDI_TEXTURE_2D");
-    data->GetInfo(dims, levels, flags);
+    AsData(GetTexture(textureId))->GetInfo(dims, levels, flags);
 }
 
 uint32_t IGrTextureGetFormat(uint32_t textureId, uint32_t attempt, uint32_t* format, uint32_t* bitsPerPixel) {
-    CIGrTexture2dData* data = As2d(GetTexture(textureId));
-    GRTA_CHECK(data, "data.GetType() == DDI_TEXTURE_2D");
+    CIGrTextureData* data = AsData(GetTexture(textureId));
     *format = IGrTextureGetFallbackFormat(data->GetFormat(), attempt);
     if (*format == GR_FORMATS) {
         *bitsPerPixel = 0;
@@ -190,6 +219,5 @@ uint32_t IGrTextureGetFormat(uint32_t textureId, uint32_t attempt, uint32_t* for
 }
 
 uint32_t IGrTextureIdGetType(uint32_t textureId) {
-    return As2d(GetTexture(textureId)) ? DDI_TEXTURE_2D : DDI_TEXTURE_CUBE;
+    return AsData(GetTexture(textureId))->GetType();
 }
-

@@ -6,10 +6,32 @@
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/StrConv.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/Img/ImgMip.h"
 
-static THash<CIGrTextureFile, GrTextureFileKey> s_cache(&CIGrTextureFile::m_hashLink);
-static TList<CIGrTextureFile> s_loadQueue(&CIGrTextureFile::m_queueLink);
-static uint32_t s_frame;
+namespace {
+
+struct FileCache {
+    THash<CIGrTextureFile, GrTextureFileKey> names{&CIGrTextureFile::m_hashLink};
+    TList<CIGrTextureFile> loadQueue{&CIGrTextureFile::m_queueLink};
+    uint32_t frame = 0;
+    // By GR_TEXTURE_FILE_* result, then the message of a file that cannot be opened.
+    const char* messages[4];
+};
+
+FileCache s_caches[GR_TEXTURE_FILE_KINDS] = {
+    {.messages = {nullptr, "Texture '%s' format unrecognized", "Texture '%s' dimensions too small",
+                  "Texture '%s' dimensions not a power of two"}},
+    {.messages = {nullptr, "Cube texture '%s' format unrecognized", "Cube texture '%s' dimensions too small",
+                  "Cube texture '%s' dimensions not a power of two"}},
+};
+const char* const s_notFound[GR_TEXTURE_FILE_KINDS] = {"Texture '%s' file not found",
+                                                       "Cube texture '%s' file not found"};
+
+FileCache& CacheOf(const CIGrTextureFile* entry) {
+    return s_caches[entry->m_kind];
+}
+
+}  // namespace
 
 // One DXT1 block whose end colours are equal and every index 3: fully transparent.
 static const uint8_t s_placeholderBlock[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -22,8 +44,9 @@ bool GrTextureFileKey::operator==(const GrTextureFileKey& other) const {
     return m_keyFlag == other.m_keyFlag && !StrCmpI(m_name, other.m_name);
 }
 
-CIGrTextureFile::CIGrTextureFile(const char16_t* name, uint32_t keyFlag, CIGrTexture2dData* data)
-    : m_frameStamp(s_frame), m_data(data), m_file(nullptr), m_inCache(false) {
+CIGrTextureFile::CIGrTextureFile(const char16_t* name, uint32_t keyFlag, CIGrTextureData* data, uint32_t kind)
+    : m_kind(kind), m_frameStamp(s_caches[kind].frame), m_data(data), m_file(nullptr), m_inCache(false) {
+    ASSERT(kind < GR_TEXTURE_FILE_KINDS);
     m_name = StrDup(name);
     m_keyFlag = keyFlag;
 }
@@ -32,7 +55,7 @@ CIGrTextureFile::~CIGrTextureFile() {
     if (m_file)
         HandleClose(m_file);
     if (m_inCache)
-        s_cache.Unlink(this);
+        CacheOf(this).names.Unlink(this);
     m_queueLink.Unlink();
     MemFree((void*)m_name);
 }
@@ -59,7 +82,7 @@ void CIGrTexture2dData::SetPlaceholder() {
 void CIGrTexture2dData::Reload(bool force) {
     ASSERT(m_file);
     m_ready = 0;
-    s_loadQueue.Link(m_file);
+    IGrTextureFileRequeue(m_file);
     char text[512];
     StrUtf16ToUtf8(text, sizeof(text), m_file->m_name);
     LogWrite(LOG_TYPE_DEBUG, "CIGrTexture2dData::Reload() Forcing reload of texture data from file '%s'", text);
@@ -71,10 +94,41 @@ static bool IsPow2(uint32_t side) {
     return !(side & (side - 1));
 }
 
+uint32_t IGrTextureFileCheckImage(uint32_t format, const Coord2u& dims, uint32_t levels, uint32_t kept) {
+    if (dims.x < 4 || dims.y < 4)
+        return GR_TEXTURE_FILE_TOO_SMALL;
+    if (!IsPow2(dims.x) || !IsPow2(dims.y))
+        return GR_TEXTURE_FILE_NOT_POW2;
+    if (format >= GR_FORMATS || (ImgFmtClassify(format) & IMG_FMT_PALETTED))
+        return GR_TEXTURE_FILE_UNRECOGNIZED;
+    if (!levels || (levels < kept && !ImgMipFind(format)))
+        return GR_TEXTURE_FILE_UNRECOGNIZED;
+    return GR_TEXTURE_FILE_OK;
+}
+
+uint32_t CIGrTexture2dData::SetImageFromFile(const void* contents, uint32_t bytes) {
+    void** bits = nullptr;
+    unsigned format = GR_FORMATS, levels = 0;
+    Coord2u dims = {0, 0};
+    if (!contents || !GrImageLoad(contents, bytes, &bits, nullptr, &format, &dims, &levels))
+        return GR_TEXTURE_FILE_UNRECOGNIZED;
+    uint32_t problem = IGrTextureFileCheckImage(format, dims, levels, KeptLevels(dims, levels));
+    if (problem) {
+        if (bits)
+            GrImageFree(bits);
+        return problem;
+    }
+    // A chain the data does not keep as it is (partial, or more than one level for
+    // one-level data) is copied; the decoded block is freed either way.
+    SetImage(bits, format, dims, levels, levels, true, nullptr);
+    return GR_TEXTURE_FILE_OK;
+}
+
 bool IGrTextureFileLoad(CIGrTextureFile* entry, bool force, uint32_t* bytesRead) {
     if (!entry->m_queueLink.IsLinked())
         return true;
-    CIGrTexture2dData* data = entry->m_data;
+    FileCache& cache = CacheOf(entry);
+    CIGrTextureData* data = entry->m_data;
     if (!entry->m_file) {
         entry->m_file = FileOpenPath(entry->m_name, FILE_OPEN_READ | FILE_OPEN_READ_ONLY, nullptr);
         if (!entry->m_file) {
@@ -82,12 +136,12 @@ bool IGrTextureFileLoad(CIGrTextureFile* entry, bool force, uint32_t* bytesRead)
             // An archive file may still arrive.
             if (ExtractArchiveFileId(entry->m_name, &stream))
                 return true;
-            s_loadQueue.Unlink(entry);
-            LogFileError("Texture '%s' file not found", entry->m_name);
+            cache.loadQueue.Unlink(entry);
+            LogFileError(s_notFound[entry->m_kind], entry->m_name);
             data->SetPlaceholder();
             return false;
         }
-        s_loadQueue.Link(entry);
+        cache.loadQueue.Link(entry);
     }
     if (!force && !FileIsReadDone(entry->m_file))
         return true;
@@ -96,35 +150,16 @@ bool IGrTextureFileLoad(CIGrTextureFile* entry, bool force, uint32_t* bytesRead)
     void* contents = FileReadAll(entry->m_file, &bytes);
     if (bytesRead)
         *bytesRead += bytes;
-    void** bits = nullptr;
-    unsigned format = GR_FORMATS, levels = 0;
-    Coord2u dims = {0, 0};
-    bool decoded = contents && GrImageLoad(contents, bytes, &bits, nullptr, &format, &dims, &levels);
+    uint32_t problem = data->SetImageFromFile(contents, bytes);
     if (contents)
         FileReleaseData(entry->m_file, contents);
     HandleClose(entry->m_file);
     entry->m_file = nullptr;
-    s_loadQueue.Unlink(entry);
-
-    const char* problem = nullptr;
-    if (!decoded)
-        problem = "Texture '%s' format unrecognized";
-    else if (dims.x < 4 || dims.y < 4)
-        problem = "Texture '%s' dimensions too small";
-    else if (!IsPow2(dims.x) || !IsPow2(dims.y))
-        problem = "Texture '%s' dimensions not a power of two";
-    else if (format >= GR_FORMATS || (ImgFmtClassify(format) & IMG_FMT_PALETTED))
-        problem = "Texture '%s' format unrecognized";
+    cache.loadQueue.Unlink(entry);
     if (problem) {
-        if (bits)
-            GrImageFree(bits);
-        LogFileError(problem, entry->m_name);
+        LogFileError(cache.messages[problem], entry->m_name);
         data->SetPlaceholder();
-        return true;
     }
-    // A chain the data does not keep as it is (partial, or more than one level for
-    // one-level data) is copied; the decoded block is freed either way.
-    data->SetImage(bits, format, dims, levels, levels, true, nullptr);
     return true;
 }
 
@@ -134,7 +169,7 @@ bool IGrTextureFileIsReadPending(const CIGrTextureFile* entry) {
 
 bool IGrTextureFileDetach(CIGrTextureFile* entry) {
     if (entry->m_inCache) {
-        s_cache.Unlink(entry);
+        CacheOf(entry).names.Unlink(entry);
         entry->m_inCache = false;
     }
     if (entry->m_queueLink.IsLinked())
@@ -151,12 +186,12 @@ HGrTexture GrTextureCreateFromFile(const char16_t* fileName, uint32_t flags) {
     const char16_t* filename = fileName;
     ASSERT(filename);
     ASSERT(!(flags & GR_TEXTURE_TRANSFER_OWNERSHIP));
-    GrTextureFileKey key = {fileName, (flags & GR_TEXTURE_ONE_LEVEL) ? 0u : 1u};
-    CIGrTextureFile* entry = s_cache.Find(key);
+    uint32_t keyFlag = (flags & GR_TEXTURE_ONE_LEVEL) ? 0u : 1u;
+    CIGrTextureFile* entry = IGrTextureFileFind(GR_TEXTURE_FILE_2D, fileName, keyFlag);
     CIGrTexture2dData* data;
     bool created = false;
     if (entry) {
-        data = entry->m_data;
+        data = static_cast<CIGrTexture2dData*>(entry->m_data);
         if ((data->m_flags & DDI_TEXTURE_TRANSFER_DEVICE) &&
             (flags & (GR_TEXTURE_BLIT_SOURCE | GR_TEXTURE_ENABLE_MODIFICATION))) {
             if (data->m_valid && !data->m_bits && data->m_ready)
@@ -166,10 +201,7 @@ HGrTexture GrTextureCreateFromFile(const char16_t* fileName, uint32_t flags) {
         data->m_flags |= CIGrTexture2dData::NormalizeFlags(flags);
     } else {
         data = new CIGrTexture2dData(flags);
-        entry = new CIGrTextureFile(fileName, key.m_keyFlag, data);
-        s_cache.Add(entry);
-        entry->m_inCache = true;
-        s_loadQueue.Link(entry);
+        entry = IGrTextureFileAdd(GR_TEXTURE_FILE_2D, fileName, keyFlag, data);
         created = true;
     }
     CIGrTexture* instance;
@@ -189,14 +221,32 @@ HGrTexture GrTextureCreateFromFile(const char16_t* fileName, uint32_t flags) {
     return texture;
 }
 
-void IGrTextureFileEndFrame() {
-    ++s_frame;
+CIGrTextureFile* IGrTextureFileFind(uint32_t kind, const char16_t* name, uint32_t keyFlag) {
+    GrTextureFileKey key = {name, keyFlag};
+    return s_caches[kind].names.Find(key);
+}
+
+CIGrTextureFile* IGrTextureFileAdd(uint32_t kind, const char16_t* name, uint32_t keyFlag, CIGrTextureData* data) {
+    CIGrTextureFile* entry = new CIGrTextureFile(name, keyFlag, data, kind);
+    s_caches[kind].names.Add(entry);
+    entry->m_inCache = true;
+    s_caches[kind].loadQueue.Link(entry);
+    return entry;
+}
+
+void IGrTextureFileRequeue(CIGrTextureFile* entry) {
+    CacheOf(entry).loadQueue.Link(entry);
+}
+
+void IGrTextureFileStep(uint32_t kind) {
+    FileCache& cache = s_caches[kind];
+    ++cache.frame;
     uint32_t bytes = 0;
-    while (CIGrTextureFile* entry = s_loadQueue.Head()) {
-        if (s_frame - entry->m_frameStamp < GR_TEXTURE_FILE_RETRY_FRAMES)
+    while (CIGrTextureFile* entry = cache.loadQueue.Head()) {
+        if (cache.frame - entry->m_frameStamp < GR_TEXTURE_FILE_RETRY_FRAMES)
             break;
-        entry->m_frameStamp = s_frame;
-        s_loadQueue.Link(entry);
+        entry->m_frameStamp = cache.frame;
+        cache.loadQueue.Link(entry);
         // A failure here is a file that went away before its bits were reloaded: the load
         // has made the texture the placeholder, and the entry stays with its data.
         IGrTextureFileLoad(entry, false, &bytes);
@@ -205,6 +255,14 @@ void IGrTextureFileEndFrame() {
     }
 }
 
+uint32_t IGrTextureFileGetKindFrame(uint32_t kind) {
+    return s_caches[kind].frame;
+}
+
+void IGrTextureFileEndFrame() {
+    IGrTextureFileStep(GR_TEXTURE_FILE_2D);
+}
+
 uint32_t IGrTextureFileGetFrame() {
-    return s_frame;
+    return IGrTextureFileGetKindFrame(GR_TEXTURE_FILE_2D);
 }

@@ -34,6 +34,14 @@ std::string ImageFile(Coord2u dims, uint32_t colour) {
     return std::string((const char*)file.Ptr(), file.Count());
 }
 
+// A DDS file relabelled as a format whose missing levels cannot be generated.
+std::string WithoutMipGenerator(std::string file) {
+    uint32_t fourCc = 0x4;  // the pixel format is a four-character code
+    memcpy(&file[80], &fourCc, 4);
+    memcpy(&file[84], "DXTN", 4);
+    return file;
+}
+
 CIGrTexture2dData* Data(HGrTexture texture) {
     return IGrTextureGet(texture)->m_data;
 }
@@ -143,6 +151,8 @@ TEST_F(GrTextureFileTest, UnusableFilesAreLoggedAndDrawAsThePlaceholder) {
         {"small.dds", ImageFile({2, 8}, 0xFFFFFFFF), "dimensions too small"},
         {"odd.dds", ImageFile({48, 64}, 0xFFFFFFFF), "dimensions not a power of two"},
         {"noise.dds", "these bytes are no image at all", "format unrecognized"},
+        // One level of a format the mip generator does not know, where a chain is wanted.
+        {"short.dds", WithoutMipGenerator(ImageFile({8, 8}, 0xFFFFFFFF)), "format unrecognized"},
         {"missing.dds", "", "file not found"},
     };
     for (const Case& c : cases) {

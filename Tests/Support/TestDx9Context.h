@@ -51,6 +51,7 @@ struct Dx9TestWorld {
     unsigned fillCalls = 0;
     std::map<uint32_t, Dx9TestTexture> textures;
     std::vector<std::pair<uint32_t, uint32_t>> blts;  // texture id, level
+    std::vector<std::vector<uint32_t>> bltRects;  // id, destination x, y, rectangle, levels
     std::vector<uint32_t> transferred;
     unsigned indexDataCalls = 0;
     unsigned vertexDataCalls = 0;
@@ -131,6 +132,10 @@ protected:
         };
         services.textureCubeBlt = [](uint32_t id, uint32_t, void*, uint32_t, uint32_t, uint32_t level) {
             World().blts.push_back({id, level});
+        };
+        services.textureBltRect = [](uint32_t id, void* const*, uint32_t, const uint32_t pos[2], const uint32_t*,
+                                     const uint32_t*, const uint32_t rect[4], uint32_t levels) {
+            World().bltRects.push_back({id, pos[0], pos[1], rect[0], rect[1], rect[2], rect[3], levels});
         };
         services.textureTransferDone = [](uint32_t id) { World().transferred.push_back(id); };
         Dx9EntrySetServices(&services);

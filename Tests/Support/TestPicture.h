@@ -1,5 +1,6 @@
 #pragma once
-// For the window tests: a screenshot compared with a committed reference picture.
+// Pictures compared with committed references: a window test's screenshot (BMP), and a
+// device's read-back or any ARGB picture against a PNG (TestExpectPicture, in MgTestPicture).
 
 #include "Engine/Gr/GrImage.h"
 #include "Tests/Support/TestSupport.h"
@@ -39,3 +40,18 @@ inline void TestExpectMatchesReference(const std::string& path, const std::vecto
     GrImageFree(want);
     GrImageFree(wantBgr);
 }
+
+// A picture of ARGB words (0xAARRGGBB, top row first) against the PNG at referencePath:
+// the sizes must agree, and at most maxDiffering pixels may have a channel (alpha too) that
+// differs by more than channelTolerance. On a failure the actual picture and a difference
+// picture (white where a pixel is beyond the tolerance, else the actual dimmed) are written
+// beside the test's temporary files and named in the message. With MG_UPDATE_PICTURES=1 the
+// reference is written instead (and named on the standard output).
+void TestExpectPicture(const std::string& referencePath, const uint32_t* argb, uint32_t width, uint32_t height,
+                       int channelTolerance, size_t maxDiffering);
+// Writes ARGB words as a PNG; false when the file cannot be written.
+bool TestWritePicture(const std::string& path, const uint32_t* argb, uint32_t width, uint32_t height);
+// The device's current target read back through GrDeviceReadPixels, then as above.
+struct HandleRec;
+void TestExpectDevicePicture(const std::string& referencePath, HandleRec* device, uint32_t width, uint32_t height,
+                             int channelTolerance, size_t maxDiffering);

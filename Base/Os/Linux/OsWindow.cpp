@@ -49,6 +49,14 @@ static HOsWindow s_current;
 static FT_Library s_freetype;
 static std::once_flag s_freetypeOnce;
 static bool s_freetypeOk;
+// Faces are made and freed on the library from more than one thread (the dialogs' and the
+// graphics driver's), which FreeType needs serialised.
+static std::mutex s_faceLock;
+
+static void DoneFace(FT_Face face) {
+    std::lock_guard<std::mutex> lock(s_faceLock);
+    FT_Done_Face(face);
+}
 
 static WindowSlot* Slot(unsigned index) {
     return index < s_slots.Count() ? s_slots[index] : nullptr;
@@ -154,6 +162,7 @@ static FT_Face LoadFace(const char* family, bool bold) {
     FT_Face face = nullptr;
     if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        std::lock_guard<std::mutex> lock(s_faceLock);
         if (FT_New_Face(s_freetype, (const char*)file, index, &face))
             face = nullptr;
     }
@@ -275,7 +284,7 @@ void OsWindow::Destroy() {
     ASSERT(!data->memDc);
     MemFree(data->bits);
     for (unsigned i = data->fonts.Count(); i--;)
-        FT_Done_Face(data->fonts[i].face);
+        DoneFace(data->fonts[i].face);
     DestroyWindowOf(data);
     delete data;
     s_slots[m_slot] = nullptr;
@@ -372,6 +381,37 @@ static void Blend(uint8_t* pixel, const uint8_t colour[3], unsigned alpha) {
         pixel[c] = (uint8_t)((pixel[c] * (255 - alpha) + colour[c] * alpha + 127) / 255);
 }
 
+// Renders bytes of UTF-8 text from x on the baseline; plot(x, y, alpha) gets every covered
+// pixel within clip. Returns the pen position past the last character.
+template <typename Plot>
+static int RenderGlyphs(FT_Face face, const char* text, size_t bytes, int x, int baseline, const OsRect& clip,
+                        Plot plot) {
+    for (size_t at = 0; at < bytes;) {
+        size_t used;
+        char32_t ch = StrUtf8NextChar(text + at, bytes - at, &used);
+        at += used;
+        FT_UInt glyph = FT_Get_Char_Index(face, ch);
+        if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL))
+            continue;
+        const FT_Bitmap& bitmap = face->glyph->bitmap;
+        int gx = x + face->glyph->bitmap_left, gy = baseline - face->glyph->bitmap_top;
+        for (unsigned row = 0; row < bitmap.rows; ++row) {
+            int py = gy + (int)row;
+            if (py < clip.top || py >= clip.bottom)
+                continue;
+            const uint8_t* src = bitmap.buffer + (ptrdiff_t)row * bitmap.pitch;
+            for (unsigned col = 0; col < bitmap.width; ++col) {
+                int px = gx + (int)col;
+                if (px < clip.left || px >= clip.right || !src[col])
+                    continue;
+                plot(px, py, src[col]);
+            }
+        }
+        x += (int)((face->glyph->advance.x + 32) >> 6);
+    }
+    return x;
+}
+
 void OsWindow::DrawText(int font, const uint8_t colourBgr[3], const OsRect& rect, unsigned flags, const char* text,
                         const char** next) {
     size_t length = 0;
@@ -418,29 +458,11 @@ void OsWindow::DrawText(int font, const uint8_t colourBgr[3], const OsRect& rect
     }
     int baseline = y + ascender;
     int startX = x;
-    for (size_t at = 0; at < drawn;) {
-        size_t used;
-        char32_t ch = StrUtf8NextChar(text + at, drawn - at, &used);
-        at += used;
-        FT_UInt glyph = FT_Get_Char_Index(face, ch);
-        if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL))
-            continue;
-        const FT_Bitmap& bitmap = face->glyph->bitmap;
-        int gx = x + face->glyph->bitmap_left, gy = baseline - face->glyph->bitmap_top;
-        for (unsigned row = 0; row < bitmap.rows; ++row) {
-            int py = gy + (int)row;
-            if (py < clipTop || py >= clipBottom)
-                continue;
-            const uint8_t* src = bitmap.buffer + (ptrdiff_t)row * bitmap.pitch;
-            for (unsigned col = 0; col < bitmap.width; ++col) {
-                int px = gx + (int)col;
-                if (px < clipLeft || px >= clipRight || !src[col])
-                    continue;
-                Blend(data->bits + ((size_t)py * (size_t)data->bitsWidth + (size_t)px) * 3, colourBgr, src[col]);
-            }
-        }
-        x += (int)((face->glyph->advance.x + 32) >> 6);
-    }
+    x = RenderGlyphs(face, text, drawn, x, baseline, OsRect{clipLeft, clipTop, clipRight, clipBottom},
+                     [&](int px, int py, unsigned alpha) {
+                         Blend(data->bits + ((size_t)py * (size_t)data->bitsWidth + (size_t)px) * 3, colourBgr,
+                               alpha);
+                     });
     if (f->underline) {
         int thickness = Scale(1, dpi) > 0 ? Scale(1, dpi) : 1;
         for (int py = baseline + 1; py < baseline + 1 + thickness; ++py) {
@@ -451,6 +473,24 @@ void OsWindow::DrawText(int font, const uint8_t colourBgr[3], const OsRect& rect
                     Blend(data->bits + ((size_t)py * (size_t)data->bitsWidth + (size_t)px) * 3, colourBgr, 255);
         }
     }
+}
+
+bool OsTextRender(const char* face, int height, const char* text, uint8_t* bits, int width, int rows, int pitch, int x,
+                  int y) {
+    WindowFont font = {LoadFace(face, false), height, false, false, false};
+    if (!font.face)
+        return false;
+    SizeFont(&font, 96);
+    int baseline = y + (int)(font.face->size->metrics.ascender >> 6);
+    size_t length = 0;
+    while (text[length] && text[length] != '\n')
+        ++length;
+    RenderGlyphs(font.face, text, length, x, baseline, OsRect{0, 0, width, rows}, [&](int px, int py, unsigned alpha) {
+        uint8_t* cell = bits + (ptrdiff_t)py * pitch + px;
+        *cell = (uint8_t)((*cell * (255 - alpha) + 255 * alpha + 127) / 255);
+    });
+    DoneFace(font.face);
+    return true;
 }
 
 const char* OsWindow::WrapLine(int font, int width, const char* text) {

@@ -95,6 +95,14 @@ void OsWindowBlendRect(uint8_t* bits, const OsSize& size, int x0, int y0, int x1
 // The input layer's close: the window is destroyed (a dialog window's slot stays).
 void OsWindowDestroyHandle(HOsWindow window);
 
+// One line of UTF-8 text (up to a line feed) in the installed face fontconfig matches for
+// the name, with the dialogs' glyph rendering: the cell (ascender to descender) height
+// pixels high, its top-left at (x, y), each pixel's coverage blended towards 255 into an
+// 8-bit bitmap of width x rows with pitch bytes a row, clipped to it. No window or SDL is
+// needed. False when no face can be loaded.
+bool OsTextRender(const char* face, int height, const char* text, uint8_t* bits, int width, int rows, int pitch, int x,
+                  int y);
+
 // The primary screen in pixels (0 by 0 before SDL starts), and its DPI over 96 (1 when unknown).
 void OsGetScreenSize(OsSize* size);
 float OsGetDpiScale();

@@ -5,6 +5,7 @@
 // are cached by geoset id until the geoset is freed, the device is reset or their block is
 // compacted. Blocks unbound for 600 frames go back to the system.
 
+#include "Engine/Gr/GrBufferAlloc.h"
 #include "Engine/Gr/GrDdi.h"
 
 #include <stdint.h>
@@ -12,30 +13,30 @@
 class IUnknown;
 struct Dx9Context;
 struct DxDrawState;
+// The records are the allocator core's (GrBufferAlloc.h); the block behind one is a Direct3D
+// buffer.
 namespace IDx9 {
-struct DxBufferAlloc;
+using DxBufferAlloc = GrBufferAlloc;
 }
+// The context's allocator: the core with a Direct3D buffer behind every block.
+struct DxBufferAllocator : GrBufferAllocator {};
 
-constexpr uint32_t BUFFER_GUARD_VALUE = 0xBFFBB0F0;
-constexpr uint32_t BUFFER_GUARD_RELEASED = 0xDEADBEEF;
-constexpr uint32_t DX9_BUFFER_CLASS_SIZE = 262144;
-// Allocations of at least this many bytes get a block of their own.
-constexpr uint32_t DX9_BUFFER_DEDICATED_MIN = 2 * DX9_BUFFER_CLASS_SIZE / 3;
-// Blocks not bound for more frames than this are destroyed.
-constexpr uint32_t DX9_BUFFER_IDLE_FRAMES = 600;
+constexpr uint32_t DX9_BUFFER_CLASS_SIZE = GR_BUFFER_CLASS_SIZE;
+constexpr uint32_t DX9_BUFFER_DEDICATED_MIN = GR_BUFFER_DEDICATED_MIN;
+constexpr uint32_t DX9_BUFFER_IDLE_FRAMES = GR_BUFFER_IDLE_FRAMES;
 
 // Vertex request bits of the geoset preparation: what the shaders of the draw read.
 enum : uint32_t {
-    DX9_VERTEX_REQUEST_NORMAL_UNLESS_DIFFUSE = 0x80000,
-    DX9_VERTEX_REQUEST_NORMAL = 0x100000,
-    DX9_VERTEX_REQUEST_TANGENT_FRAME = 0x200000,
+    DX9_VERTEX_REQUEST_NORMAL_UNLESS_DIFFUSE = GR_VERTEX_REQUEST_NORMAL_UNLESS_DIFFUSE,
+    DX9_VERTEX_REQUEST_NORMAL = GR_VERTEX_REQUEST_NORMAL,
+    DX9_VERTEX_REQUEST_TANGENT_FRAME = GR_VERTEX_REQUEST_TANGENT_FRAME,
 };
 // The material flags that sort a submodel's triangles by depth, back to front.
 enum : uint32_t {
-    DX9_SORT_NEAREST = 0x20000,
-    DX9_SORT_SUM = 0x40000,
-    DX9_SORT_FARTHEST = 0x80000,
-    DX9_SORT_MASK = 0xE0000,
+    DX9_SORT_NEAREST = GR_SORT_NEAREST,
+    DX9_SORT_SUM = GR_SORT_SUM,
+    DX9_SORT_FARTHEST = GR_SORT_FARTHEST,
+    DX9_SORT_MASK = GR_SORT_MASK,
 };
 // Performance counters of vertices drawn.
 constexpr uint32_t DX9_COUNTER_VERTICES = 14;
@@ -75,12 +76,7 @@ void Dx9BufferFrameStep(Dx9Context* context);
 void Dx9BufferFreeGeoset(Dx9Context* context, uint32_t geosetId);
 
 // For tests and the statistics: what the allocator holds now.
-struct Dx9BufferStats {
-    uint32_t blocks;
-    uint32_t allocations;
-    uint32_t pending;
-    uint32_t frame;
-};
+using Dx9BufferStats = GrBufferStats;
 Dx9BufferStats Dx9BufferGetStats(const Dx9Context* context);
 // The block's buffer (index or vertex), its size, high-water mark and live bytes; null when detached.
 IUnknown* Dx9BufferGetBlock(const IDx9::DxBufferAlloc* alloc, uint32_t* size, uint32_t* used, uint32_t* live);

@@ -2,6 +2,7 @@
 
 #include "Engine/Gr/Dx9/Dx9Compat.h"
 #include "Engine/Gr/Dx9/Dx9Decl.h"
+#include "Engine/Gr/GrBufferAllocTestCases.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrMatrix.h"
 #include "Tests/Support/TestDx9Context.h"
@@ -198,6 +199,14 @@ TEST_F(Dx9BufferTest, BlockCreationAttempts) {
     m_context.softwareVertexProcessing = 1;
     ASSERT_NE(Dx9BufferAlloc(&m_context, false, 2, 3, false), nullptr);
     EXPECT_EQ(m_standIn->CallTexts("CreateIndexBuffer").back(), "device1.CreateIndexBuffer(262144, 0x218, 101, 0 -> ib1)");
+}
+
+// A size past 32 bits must not wrap into a small allocation the caller would overrun.
+TEST_F(Dx9BufferTest, SizeBeyondThirtyTwoBitsIsRefused) {
+    EXPECT_EQ(Dx9BufferAlloc(&m_context, true, 65536, 65537, true), nullptr);
+    EXPECT_EQ(Dx9BufferGetStats(&m_context).allocations, 0u);
+    EXPECT_EQ(Dx9BufferGetStats(&m_context).pending, 0u);
+    EXPECT_EQ(m_standIn->CallCount("CreateVertexBuffer"), 0u);
 }
 
 TEST_F(Dx9BufferTest, OutOfMemoryOnEveryAttemptStops) {
@@ -538,4 +547,29 @@ TEST_F(Dx9BufferTest, DestroyAllReleasesEverything) {
     EXPECT_EQ(World().vertexDataCalls, 2u);
 }
 
+// The allocator's own cases on Direct3D buffers.
+class Dx9BufferBackend : public Dx9BufferTest {
+protected:
+    GrBufferAllocator* Allocator() { return m_context.bufferAllocator; }
+    GrBufferAlloc* Allocate(bool vertex, uint32_t stride, uint32_t count, bool dynamic) {
+        return Dx9BufferAlloc(&m_context, vertex, stride, count, dynamic);
+    }
+    void Step() { Dx9BufferFrameStep(&m_context); }
+    unsigned LiveBuffers() {
+        unsigned n = 0;
+        for (const std::string& name : m_standIn->LiveObjects())
+            n += name.rfind("vb", 0) == 0 || name.rfind("ib", 0) == 0;
+        return n;
+    }
+    // Locked whole with a discard.
+    bool Discarded(const GrBufferBlock* block) {
+        std::string name = m_standIn->Name((IUnknown*)block->buffer);
+        std::vector<std::string> locks = m_standIn->CallTexts("Lock");
+        return !locks.empty() && locks.back() == name + ".Lock(0, 0, 0x2000)";
+    }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Dx9, GrBufferAllocCases, Dx9BufferBackend);
+
 }  // namespace
+

@@ -16,6 +16,8 @@ struct Dx9VertexDeclCache;
 struct DxBufferAllocator;
 struct Dx9GeosetCaches;
 struct Dx9TextureState;
+struct Dx9ShaderState;
+struct DxShaderCache;
 
 // Words in the order the shaders read them; colours blue, green, red, 0.
 struct Dx9LightSlot {
@@ -33,6 +35,7 @@ struct DxDrawState {
     IDirect3DIndexBuffer9* curIndexBuffer;
     IDirect3DVertexBuffer9* curVertexBuffer;
     uint32_t curStride;
+    uint32_t curVertexFormat;  // the Direct3D format word set last
 };
 
 struct Dx9Context {
@@ -108,7 +111,11 @@ struct Dx9Context {
     uint32_t drawInBatch;
     uint32_t drawStateValid;
     DxDrawState drawState;
-    uint32_t shaderStateValid;
+    // shaders (Dx9Shader.h, Dx9ShaderCache.h)
+    Dx9ShaderState* shaderState;  // state caches, constant shadows, the shader objects by id
+    DxShaderCache* shaderCache;
+    IDirect3DPixelShader9* curPixelShader;  // null when none is set
+    IDirect3DVertexShader9* curVertexShader;
     CDx9PerfHud* perfHud;
 };
 

@@ -192,8 +192,11 @@ uint32_t Dx9DdiDispatch(uint32_t deviceId, Dx9Context* context, const void* reco
         return Dx9ReadPixels(context, record);
     case DDI_CMD_COPY_BACK_BUFFER:
         return Dx9CopyBackBuffer(context, record);
-    // Not built yet: the input method, the debug overlay and graphs answer as unknown
-    // commands.
+    case DDI_CMD_SET_DEBUG_MODE:
+        return Dx9PerfHudSetDebugMode(context, record);
+    case DDI_CMD_PERF_GRAPH:
+        return Dx9PerfHudSampleCommand(context, record);
+    // Not built yet: the input method answers as an unknown command.
     default:
         return DDI_RESULT_NOT_IMPLEMENTED;
     }

@@ -8,6 +8,9 @@
 #include "Engine/Gr/Dx9/Dx9Compat.h"
 #include "Engine/Gr/Dx9/Dx9Context.h"
 #include "Engine/Gr/Dx9/Dx9Device.h"
+#include "Engine/Gr/Dx9/Dx9Draw.h"
+#include "Engine/Gr/Dx9/Dx9PerfHud.h"
+#include "Engine/Gr/Dx9/Dx9Shader.h"
 #include "Engine/Gr/Dx9/Dx9Texture.h"
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrId.h"
@@ -121,6 +124,14 @@ uint32_t Dx9BeginScene(Dx9Context* context, const void* record) {
     return DDI_RESULT_OK;
 }
 
+// The overlay draws with the fixed-function state from its reset and leaves the draws'
+// vertex format unknown.
+static void DrawPerfHud(Dx9Context* context) {
+    Dx9ShaderResetState(context);
+    Dx9PerfHudDraw(context->perfHud, context);
+    Dx9DrawClearVertexFormat(context);
+}
+
 uint32_t Dx9Present(Dx9Context* context, const void* record) {
     DdiCmdPresent cmd = DdiRead<DdiCmdPresent>(record);
     ASSERT(context->device);
@@ -135,6 +146,8 @@ uint32_t Dx9Present(Dx9Context* context, const void* record) {
     services.perfAddCounter(DX9_COUNTER_TEXTURE_BYTES, context->usedTextureBytes);
     services.perfAddCounter(DX9_COUNTER_VIDEO_BYTES, targetBytes + context->usedTextureBytes);
     Dx9ReleaseCachedSurfaces(context);
+    if (context->perfHud && !context->devLost)
+        DrawPerfHud(context);
     if (!cmd.resetSeen) {
         if (context->device->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST)
             context->devLost = 1;
@@ -581,6 +594,8 @@ uint32_t Dx9ReadPixels(Dx9Context* context, const void* record) {
     if (context->devLost)
         return DDI_RESULT_DEVICE_LOST;
     Dx9EndScene(context);
+    if (context->perfHud)
+        DrawPerfHud(context);
     IDirect3DSurface9* surface = nullptr;
     uint32_t sourceSize[2];
     uint32_t sourceFormat;

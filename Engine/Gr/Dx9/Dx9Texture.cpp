@@ -567,7 +567,7 @@ void Dx9UpdateTexture(Dx9Context* context, const void* record) {
         bits[level] = locked.pBits;
         pitches[level] = (uint32_t)locked.Pitch;
     }
-    uint32_t pos[2] = {0, 0};
+    uint32_t pos[2] = {rect[0], rect[1]};  // the levels are locked whole: the rectangle goes to its own place
     uint32_t dims[2] = {t->width, t->height};
     Dx9Services().textureBltRect(t->m_textureId, bits.data(), t->m_format, pos, dims, pitches.data(), rect, t->levels);
     for (uint32_t level = 0; level < t->levels; ++level)

@@ -81,6 +81,23 @@ TEST_F(Dx9TextureTest, CreatesInBitOrderAndUploadsEveryLevel) {
     EXPECT_EQ(m_standIn->SurfaceBits(m_standIn->TextureLevel(bound, 0, 1), &pitch)[0], 2u);
 }
 
+TEST_F(Dx9TextureTest, AnUpdateCopiesTheRectangleToItsOwnPlace) {
+    Dx9TestTexture t;
+    t.levels = 3;
+    Add({5}, t);
+    CreateWords({0x20});
+    uint32_t record[7] = {28, DDI_CMD_UPDATE_TEXTURE, 5, 8, 4, 100, 12};
+    Dx9UpdateTexture(&m_context, record);
+    // The right edge is clipped to the texture; the levels are locked whole, so the
+    // destination position is the rectangle's own corner.
+    std::vector<std::vector<uint32_t>> expected = {{5, 8, 4, 8, 4, 64, 12, 3}};
+    EXPECT_EQ(World().bltRects, expected);
+    // An empty rectangle copies nothing.
+    uint32_t empty[7] = {28, DDI_CMD_UPDATE_TEXTURE, 5, 70, 4, 100, 12};
+    Dx9UpdateTexture(&m_context, empty);
+    EXPECT_EQ(World().bltRects.size(), 1u);
+}
+
 TEST_F(Dx9TextureTest, FormatChoice) {
     m_standIn->Config().adapters[0].checkFormat = [](uint32_t usage, uint32_t, uint32_t format) -> HRESULT {
         if (format == D3DFMT_DXT1 || format == D3DFMT_A8R8G8B8)

@@ -1,16 +1,395 @@
 #include "Engine/Gr/Gles3/GlBuffer.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Os/Linux/Exe/ExeHeap.h"
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Mem.h"
+#include "Engine/Gr/GrFvf.h"
+#include "Engine/Gr/GrId.h"
 #include "Engine/Gr/Gles3/GlContext.h"
+#include "Engine/Gr/Gles3/GlVertexAttrib.h"
 
-void GlBufferDestroyAll(GlContext* context) {
-    ASSERT(!context->drawInBatch);
+#include <algorithm>
+
+using IGles3::GlBufferAlloc;
+
+// Shared by every context: the copy of a sorted submodel's indices and its vertex depths.
+static TArray<uint16_t> s_sortIndices;
+static TArray<float> s_sortDepths;
+
+namespace {
+
+GLenum Target(const GrBufferBlock* block) {
+    return block->vertex ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER;
+}
+
+void MemoryFree(GrBufferBlock* block) {
+    delete[] block->memory;
+    block->memory = nullptr;
+}
+
+bool BlockCreate(void*, GrBufferBlock* block) {
+    block->memory = new uint8_t[block->size];
+    GLenum target = Target(block);
+    // Errors left by earlier calls are not this buffer's; a few at most are queued.
+    for (unsigned i = 0; i < 8 && GL_CALL(glGetError)() != GL_NO_ERROR; ++i) {
+    }
+    GL_CALL(glGenBuffers)(1, &block->name);
+    GL_CALL(glBindBuffer)(target, block->name);
+    GL_CALL(glBufferData)(target, block->size, nullptr, block->dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    GLenum result = GL_CALL(glGetError)();
+    if (result == GL_OUT_OF_MEMORY)
+        MemOutOfMemory(ASSERT_FILE, __LINE__);
+    if (result != GL_NO_ERROR) {
+        GL_CALL(glDeleteBuffers)(1, &block->name);
+        GlFatalGlError(result, ASSERT_FILE, __LINE__);
+    }
+    return true;
+}
+
+void BlockRelease(void*, GrBufferBlock* block) {
+    GL_CALL(glDeleteBuffers)(1, &block->name);
+    MemoryFree(block);
+}
+
+// Compacted: everything is written again before it is drawn.
+void BlockDiscard(void*, GrBufferBlock* block) {
+    MemoryFree(block);
+}
+
+const GrBufferBackend s_backend = {BlockCreate, BlockRelease, BlockDiscard};
+
+GlBufferAllocator* AllocatorGet(GlContext* context) {
+    if (!context->bufferAllocator) {
+        context->bufferAllocator = new GlBufferAllocator;
+        GrBufferAllocatorInit(context->bufferAllocator, &s_backend, context, "IGles3::GlBufferAlloc");
+    }
+    return context->bufferAllocator;
+}
+
+void AllocDrop(GlContext* context, GlBufferAlloc* alloc) {
+    if (context->bufferAllocator)
+        GrBufferDrop(context->bufferAllocator, alloc);
+}
+
+// Makes the vertex array when there is none and binds it.
+void ArrayBind(GlContext* context, GLuint* array) {
+    if (!*array)
+        GL_CALL(glGenVertexArrays)(1, array);
+    if (*array != context->bufferActiveArray) {
+        GL_CALL(glBindVertexArray)(*array);
+        context->bufferActiveArray = *array;
+    }
+}
+
+void MarkUsed(GlBufferAllocator* allocator, GlBufferAlloc* alloc) {
+    ASSERT(alloc);
+    GrBufferBlock* block = alloc->block;
+    ASSERT(block);
+    GrBufferMarkUsed(allocator, block);
+}
+
+void CountVertices(const GlBufferAlloc* alloc, uint32_t worldSpace) {
+    if (alloc)
+        GlServices().perfAddCounter(worldSpace ? GL_COUNTER_VERTICES_WORLD : GL_COUNTER_VERTICES,
+                                    alloc->used / alloc->stride);
+}
+
+// The indices, copied into s_sortIndices and sorted back to front.
+void SortIndices(const DdiCmdBatchSubmodel* item, const uint16_t* indices, uint32_t indexCount,
+                 const void* vertices, uint32_t depthCount, uint32_t fvf, uint32_t sortBits) {
+    const IGrDdiServices& services = GlServices();
+    s_sortIndices.SetCount(indexCount);
+    MemCopy(s_sortIndices.Ptr(), indices, (size_t)indexCount * sizeof(uint16_t));
+    if (indexCount < 6)
+        return;
+    const float* planes = nullptr;
+    services.frustumGetDepthPlanes(item->frustumId, item->modelId, item->submodel, &planes);
+    s_sortDepths.SetCount(depthCount);
+    services.fvfPlaneDistances(s_sortDepths.Ptr(), vertices, fvf, depthCount, (const GrVec4*)planes);
+    GrBufferSortTriangles(s_sortIndices.Ptr(), indexCount, s_sortDepths.Ptr(), depthCount, sortBits);
+}
+
+}  // namespace
+
+GlBufferAlloc* GlBufferAllocate(GlContext* context, bool vertex, uint32_t stride, uint32_t count, bool dynamic) {
+    GlBufferAlloc* alloc = GrBufferAllocate(AllocatorGet(context), vertex, stride, count, dynamic);
+    // Only a size beyond 32 bits is refused: no GL buffer holds it.
+    if (!alloc)
+        AssertFail("count * stride fits a buffer", ASSERT_FILE, __LINE__);
+    GL_CALL(glBindBuffer)(Target(alloc->block), alloc->block->name);
+    return alloc;
+}
+
+uint8_t* GlBufferWrite(GlBufferAlloc* alloc) {
+    GrBufferBlock* block = alloc->block;
+    ASSERT(block);
+    if (!block->memory)
+        block->memory = new uint8_t[block->size];
+    return block->memory + alloc->offset;
+}
+
+void GlBufferUpload(GlBufferAlloc* alloc) {
+    ASSERT(alloc);
+    GrBufferBlock* buffer = alloc->block;
+    ASSERT(buffer);
+    ASSERT(buffer->memory);
+    GL_CALL(glBufferSubData)(Target(buffer), alloc->offset, alloc->used, buffer->memory + alloc->offset);
+    // A dedicated static buffer is written once.
+    if (!buffer->dynamic && alloc->offset == 0 && alloc->length == buffer->size)
+        MemoryFree(buffer);
+}
+
+void GlBufferGetRange(const GlBufferAlloc* alloc, uint32_t* first, uint32_t* count) {
+    GrBufferGetRange(alloc, first, count);
+}
+
+void GlBindBuffers(GlContext* context, const DdiCmdBatchSubmodel* item, GlBufferAlloc* vertexAlloc,
+                   GlBufferAlloc* indexAlloc) {
+    ASSERT(vertexAlloc->guardValue == BUFFER_GUARD_VALUE);
+    ASSERT(context->bufferAllocator);
+    GlVertexArray* array;
+    if (item->hdr.type == DDI_CMD_BATCH_SUBMODEL) {
+        ASSERT(item->geometryId < context->providerArray.Count());
+        array = &context->providerArray[item->geometryId];
+    } else {
+        ASSERT(item->geometryId < context->geosetArray.Count());
+        array = &context->geosetArray[item->geometryId];
+    }
+    ASSERT(array->array);
+    MarkUsed(context->bufferAllocator, vertexAlloc);
+    if (indexAlloc) {
+        ASSERT(indexAlloc->guardValue == BUFFER_GUARD_VALUE);
+        MarkUsed(context->bufferAllocator, indexAlloc);
+    }
+    if (array->array != context->bufferActiveArray) {
+        GL_CALL(glBindVertexArray)(array->array);
+        context->bufferActiveArray = array->array;
+    }
+    if (array->vertex != vertexAlloc) {
+        GL_CALL(glBindBuffer)(GL_ARRAY_BUFFER, vertexAlloc->block->name);
+        BindVertexAttributes(vertexAlloc->fvf, (const void*)(uintptr_t)vertexAlloc->offset);
+        array->vertex = vertexAlloc;
+    }
+    if (indexAlloc && array->index != indexAlloc) {
+        GL_CALL(glBindBuffer)(GL_ELEMENT_ARRAY_BUFFER, indexAlloc->block->name);
+        array->index = indexAlloc;
+    }
+}
+
+void GlPrepareGeosetBuffers(GlContext* context, uint32_t shaderFlags, const DdiCmdBatchSubmodel* item,
+                            uint32_t* worldSpace, uint32_t* fvfOut, GlBufferAlloc** vertexAlloc,
+                            GlBufferAlloc** indexAlloc, uint32_t* drawnVertexCount) {
+    const IGrDdiServices& services = GlServices();
+    uint32_t g = item->geometryId;
+    uint32_t sortBits = item->materialFlags & GR_SORT_MASK;
+    *worldSpace = 0;
+    *fvfOut = 0;
+    *vertexAlloc = nullptr;
+    *indexAlloc = nullptr;
+    *drawnVertexCount = 0;
+    AllocatorGet(context);
+    if (context->geosetArray.Count() <= g)
+        context->geosetArray.SetCountZero(g + 1);
+    GlGeosetArray& geosetArray = context->geosetArray[g];
+    ArrayBind(context, &geosetArray.array);
+
+    bool vertexWork = true;
+    if (GlBufferAlloc* vbAlloc = geosetArray.cachedVertex) {
+        ASSERT(vbAlloc->guardValue == BUFFER_GUARD_VALUE);
+        ASSERT(vbAlloc->fvf != 0);
+        if (vbAlloc->block) {
+            *vertexAlloc = vbAlloc;
+            *fvfOut = geosetArray.fvf;
+            *worldSpace = geosetArray.worldSpace;
+            vertexWork = false;
+        } else {
+            geosetArray.cachedVertex = nullptr;
+            AllocDrop(context, vbAlloc);
+        }
+    }
+    bool indexWork = true;
+    if (GlBufferAlloc* ibAlloc = geosetArray.cachedIndex) {
+        ASSERT(ibAlloc->guardValue == BUFFER_GUARD_VALUE);
+        ASSERT(ibAlloc->fvf == 0);
+        if (ibAlloc->block && !sortBits) {
+            *indexAlloc = ibAlloc;
+            *drawnVertexCount = geosetArray.drawnVertexCount;
+            indexWork = false;
+        } else {
+            geosetArray.cachedIndex = nullptr;
+            AllocDrop(context, ibAlloc);
+        }
+    }
+    if (!vertexWork && !indexWork) {
+        CountVertices(*vertexAlloc, *worldSpace);
+        return;
+    }
+
+    uint32_t indexCount = 0;
+    const uint16_t* indices = nullptr;
+    uint32_t drawn = 0;
+    services.geosetGetIndexData(g, &indexCount, &indices, &drawn);
+    uint32_t vertexCount = 0;
+    const void* vertices = nullptr;
+    uint32_t sourceFvf = 0;
+    if (vertexWork || sortBits)
+        services.geosetGetVertexData(g, &vertexCount, &vertices, &sourceFvf);
+
+    bool vertexStored = false;
+    if (vertexWork) {
+        uint32_t fvf = GrBufferGeosetDestFvf(sourceFvf, shaderFlags);
+        bool skinned = false;
+        const GrMatrix* transforms = nullptr;
+        uint32_t count = vertexCount;
+        if (fvf & GR_FVF_GROUP) {
+            // The largest group word decides, wherever it lies: a vertex program must never
+            // be asked for a bone it does not hold.
+            uint32_t maxGroup = GrBufferMaxGroup(vertices, sourceFvf, vertexCount);
+            if (maxGroup >= context->maxSkinGroups) {
+                skinned = true;
+                fvf &= ~GR_FVF_GROUP;
+                count = std::min(drawn, vertexCount);
+                uint32_t matrixCount = 0;
+                const float* matrices3x4 = nullptr;
+                services.modelGetSubmodelMatrices(item->modelId, item->submodel, &matrixCount, &matrices3x4);
+                uint32_t maxSkinned = GrBufferMaxGroup(vertices, sourceFvf, count);
+                if (count && maxSkinned >= matrixCount) {
+                    LOG_WRITE_THROTTLED(LOG_TYPE_ERROR, "Geoset %u uses group %u of a submodel with %u matrices", g,
+                                        maxSkinned, matrixCount);
+                    *indexAlloc = nullptr;
+                    *drawnVertexCount = 0;
+                    return;
+                }
+                services.modelGetSubmodelTransform(item->modelId, item->submodel, &transforms);
+            }
+        }
+        ASSERT(fvf);
+        GlBufferAlloc* alloc = GlBufferAllocate(context, true, GrFvfGetVertexSize(fvf), count, skinned);
+        alloc->fvf = fvf;
+        BindVertexAttributes(fvf, (const void*)(uintptr_t)alloc->offset);
+        geosetArray.vertex = alloc;
+        services.convertFvfNoTransform(GlBufferWrite(alloc), fvf, vertices, sourceFvf, count, transforms);
+        GlBufferUpload(alloc);
+        uint32_t world = (sourceFvf & GR_FVF_GROUP) && !(fvf & GR_FVF_GROUP);
+        *vertexAlloc = alloc;
+        *fvfOut = fvf;
+        *worldSpace = world;
+        if (!skinned) {
+            geosetArray.cachedVertex = alloc;
+            geosetArray.fvf = fvf;
+            geosetArray.worldSpace = world;
+            vertexStored = true;
+        } else {
+            ASSERT(!geosetArray.cachedVertex);
+        }
+    }
+
+    if (indexWork) {
+        const uint16_t* source = indices;
+        if (sortBits) {
+            SortIndices(item, indices, indexCount, vertices, std::min(drawn, vertexCount), sourceFvf, sortBits);
+            source = s_sortIndices.Ptr();
+        }
+        GlBufferAlloc* alloc = GlBufferAllocate(context, false, 2, indexCount, sortBits != 0);
+        alloc->fvf = 0;
+        geosetArray.index = alloc;
+        MemCopy(GlBufferWrite(alloc), source, (size_t)indexCount * sizeof(uint16_t));
+        GlBufferUpload(alloc);
+        *indexAlloc = alloc;
+        *drawnVertexCount = drawn;
+        if (!sortBits) {
+            geosetArray.cachedIndex = alloc;
+            ASSERT(geosetArray.cachedIndex->fvf == 0);
+            geosetArray.drawnVertexCount = drawn;
+            services.idMarkCreated(context->devIndex, DDI_ID_GEOSET, g);
+        } else {
+            ASSERT(!geosetArray.cachedIndex);
+            if (vertexStored)
+                services.idMarkCreated(context->devIndex, DDI_ID_GEOSET, g);
+        }
+    } else if (vertexStored) {
+        services.idMarkCreated(context->devIndex, DDI_ID_GEOSET, g);
+    }
+
+    CountVertices(*vertexAlloc, *worldSpace);
+}
+
+void GlPrepareProviderBuffers(GlContext* context, const DdiCmdBatchSubmodel* item, uint32_t* worldSpace,
+                              uint32_t* fvfOut, GlBufferAlloc** vertexAlloc, GlBufferAlloc** indexAlloc,
+                              uint32_t* vertexCount) {
+    const IGrDdiServices& services = GlServices();
+    uint32_t id = item->geometryId;
+    AllocatorGet(context);
+    if (context->providerArray.Count() <= id)
+        context->providerArray.SetCountZero(id + 1);
+    GlProviderArray& entry = context->providerArray[id];
+    ArrayBind(context, &entry.array);
+    *worldSpace = 0;
+    *vertexAlloc = nullptr;
+    *indexAlloc = nullptr;
+    uint32_t fvf = services.geometryGetFormat(id);
+    uint32_t count = services.geometryGetVertexCount(id);
+    *vertexCount = count;
+    *fvfOut = fvf;
+    ASSERT(fvf);
+    GlBufferAlloc* vb = GlBufferAllocate(context, true, GrFvfGetVertexSize(fvf), count, true);
+    vb->fvf = fvf;
+    BindVertexAttributes(fvf, (const void*)(uintptr_t)vb->offset);
+    entry.vertex = vb;
+    const GrMatrix* transforms = nullptr;
+    services.modelGetSubmodelTransform(item->modelId, item->submodel, &transforms);
+    uint32_t indexCount = services.geometryGetIndexCount(id);
+    GlBufferAlloc* ib = nullptr;
+    if (indexCount) {
+        ib = GlBufferAllocate(context, false, 2, indexCount, true);
+        ib->fvf = 0;
+        entry.index = ib;
+    }
+    services.geometryFill(count, GlBufferWrite(vb), fvf, indexCount, ib ? (uint16_t*)GlBufferWrite(ib) : nullptr, id,
+                          item->frustumId, transforms, worldSpace, item->materialFlags);
+    if (ib)
+        GlBufferUpload(ib);
+    GlBufferUpload(vb);
+    *vertexAlloc = vb;
+    *indexAlloc = ib;
 }
 
 void GlBufferFrameStep(GlContext* context) {
     ++context->bufferFrame;
+    if (GlBufferAllocator* allocator = context->bufferAllocator)
+        GrBufferFrameStep(allocator);
 }
 
-void GlBufferFreeGeoset(GlContext*, uint32_t) {
-    // No geoset has an allocation of its own yet.
+void GlBufferFreeGeoset(GlContext* context, uint32_t geosetId) {
+    if (geosetId >= context->geosetArray.Count())
+        return;
+    GlGeosetArray& entry = context->geosetArray[geosetId];
+    if (GlBufferAlloc* alloc = entry.cachedIndex) {
+        entry.cachedIndex = nullptr;
+        AllocDrop(context, alloc);
+    }
+    if (GlBufferAlloc* alloc = entry.cachedVertex) {
+        entry.cachedVertex = nullptr;
+        AllocDrop(context, alloc);
+    }
+}
+
+void GlBufferDestroyAll(GlContext* context) {
+    ASSERT(!context->drawInBatch);
+    if (GlBufferAllocator* allocator = context->bufferAllocator) {
+        GrBufferAllocatorFree(allocator);
+        delete allocator;
+        context->bufferAllocator = nullptr;
+    }
+    for (unsigned i = 0; i < context->geosetArray.Count(); ++i)
+        if (context->geosetArray[i].array)
+            GL_CALL(glDeleteVertexArrays)(1, &context->geosetArray[i].array);
+    for (unsigned i = 0; i < context->providerArray.Count(); ++i)
+        if (context->providerArray[i].array)
+            GL_CALL(glDeleteVertexArrays)(1, &context->providerArray[i].array);
+    context->geosetArray.Clear();
+    context->providerArray.Clear();
+    context->bufferActiveArray = 0;
 }

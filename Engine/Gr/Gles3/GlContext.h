@@ -5,12 +5,18 @@
 // device module (GlDevice.h).
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/List.h"
 #include "Engine/Gr/GrDdiServices.h"
 #include "Engine/Gr/Gles3/GlBind.h"
+#include "Engine/Gr/Gles3/GlBuffer.h"
+#include "Engine/Gr/Gles3/GlShader.h"
+#include "Engine/Gr/Gles3/GlTexture.h"
 
 #include <stdint.h>
+#include <unordered_map>
 
 class Win32Window;
+struct GlProgram;
 struct GlProgramRegistry;
 
 constexpr unsigned SHADER_RS_COUNT = 64;
@@ -19,6 +25,7 @@ constexpr unsigned SHADER_TSS_COUNT = 32;
 constexpr unsigned SHADER_MAX_STAGES = 7;
 constexpr unsigned GL_SAMPLER_UNITS = 8;  // texture units 0-7; the depth sampler is on unit 8
 constexpr unsigned GL_LIGHT_SLOTS = 32;
+constexpr unsigned GL_ENGINE_CONSTANTS = 54;  // the uniform-location table's words
 
 // The fragment programs' uniform block (std140, binding point 0).
 struct GlFragmentRenderState {
@@ -48,6 +55,14 @@ struct GlDrawState {
     uint32_t depthWrite;
     uint32_t depthTest;
     uint32_t frustumId;
+    // shader selection (GlShader.h)
+    GlShader* shader = nullptr;  // the object of the pass being drawn
+    uint32_t pass = 0;
+    GLuint fragmentShader = 0;  // set by BeginPass
+    GLuint vertexShader = 0;  // set by GlSelectProgram
+    GlProgram* program = nullptr;
+    // per engine constant id: -1 unused, else location | vec4 rows << 16
+    uint32_t locations[GL_ENGINE_CONSTANTS] = {};
 };
 
 struct GlTargetDepth {
@@ -99,6 +114,10 @@ struct GlContext {
 
     // buffers (GlBuffer.h)
     uint32_t bufferFrame;
+    struct GlBufferAllocator* bufferAllocator;  // made on first use
+    TArray<GlGeosetArray> geosetArray{8};  // by geoset id
+    TArray<GlProviderArray> providerArray{8};  // by geometry provider id
+    GLuint bufferActiveArray;  // the vertex array bound now
 
     // drawing (GlDraw.h)
     uint32_t drawInBatch;
@@ -119,12 +138,22 @@ struct GlContext {
     uint32_t activeTextureUnit;
 
     // shaders and programs (GlShader.h, GlProgramRegistry.h)
+    TArray<GlShader*> shaderArray{64};  // by shader id; null where no object was made
+    TList<GlShader> shaders{&GlShader::m_link};  // the objects of shaderArray, oldest first
     GlProgramRegistry* programRegistry;
+    struct GlFragmentProgramCache* fragmentPrograms;  // GlFragmentProgram.h
     uint32_t shaderQuality;
     uint32_t passFog;
 
     // textures (GlTexture.h)
     uint32_t textureDetail;
+    TArray<GlTexture*> texArray{64};  // by texture id; null where no object was made
+    TList<GlTexture> texList{&GlTexture::m_link};  // least recently used first
+    uint32_t texSupported;  // bit per GR format
+    uint32_t texSupportedRenderTargets;
+    std::unordered_map<uint64_t, GlDepthTexture*> depthTextures;  // by height << 32 | width
+    uint32_t texBoundIds[SHADER_MAX_STAGES];  // per unit; DDI_INVALID_ID for none
+    uint32_t texBoundCount;  // units in use
 };
 
 // The services table copied from the latest context creation; shared by every context.

@@ -138,7 +138,7 @@ uint32_t GlDestroyDevice(GlContext* context) {
         // The GL objects go with the context; it must be current to delete them.
         if (context->devSurface != EGL_NO_SURFACE)
             EGL_CALL(eglMakeCurrent)(display, context->devSurface, context->devSurface, context->devContext);
-        GlShaderDestroyAll(context);
+        GlReleaseShaders(context);
         GlBufferDestroyAll(context);
         GlTextureDeleteAll(context);
         if (EGL_CALL(eglGetCurrentContext)() == context->devContext)
@@ -344,14 +344,14 @@ static bool ApplyChanges(GlContext* context, uint32_t bits) {
             GlApplyViewport(context);
         if (bits & CHANGE_SHADERS) {
             context->passFog = MetricOr(context, METRIC_FOG, 0) != 0;
-            GlShaderDestroyAll(context);
+            GlReleaseShaders(context);
             GlRenderStateInit(context);
         }
     }
     if (bits & CHANGE_SHADER_QUALITY)
         context->shaderQuality = MetricOr(context, METRIC_SHADER_QUALITY, 3);
     if (bits & CHANGE_TEXTURE_DETAIL)
-        context->textureDetail = MetricOr(context, METRIC_TEXTURE_DETAIL, 0);
+        GlSetTextureDetail(context, MetricOr(context, METRIC_TEXTURE_DETAIL, 0));
     s_updating = 0;
     return surfaceOk;
 }

@@ -56,7 +56,7 @@ static uint32_t FreeId(GlContext* context, const void* record) {
     case DDI_ID_PERF_GRAPH:
         break;
     case DDI_ID_SHADER:
-        GlShaderFree(context, cmd.id);
+        GlFreeShader(context, cmd.id);
         break;
     case DDI_ID_TEXTURE:
         GlTextureFree(context, cmd.id);
@@ -152,7 +152,7 @@ uint32_t GlDdiDispatch(uint32_t deviceId, GlContext* context, const void* record
     case DDI_CMD_VALIDATE_MATERIAL:
         if (context->devContext == EGL_NO_CONTEXT)
             return DDI_RESULT_NO_DEVICE;
-        return GlShaderValidate(context, DdiRead<DdiCmdValidateMaterial>(record).shaderId);
+        return GlValidateMaterial(context, DdiRead<DdiCmdValidateMaterial>(record).shaderId);
     case DDI_CMD_CREATE_TEXTURES:
         if (context->devContext != EGL_NO_CONTEXT)
             GlCreateTextures(context, record);

@@ -1,11 +1,13 @@
 #pragma once
 // The OpenGL ES program registry of a context (GlShaderCache): the shaders that material data
 // carries, registered under small ids and translated to GLSL on first use, each pixel
-// shader's constant binding list, and the default objects drawn with when anything fails
-// (a magenta fragment shader, a position-only vertex shader and the program of the two).
+// shader's constant binding list, the vertex programs (GlVertexProgram.h), and the default
+// objects drawn with when anything fails (a magenta fragment shader, a position-only vertex
+// shader and the program of the two).
 // Render thread only; the context must be current whenever GL objects are made or freed.
 
 #include "Engine/Gr/Gles3/GlBind.h"
+#include "Engine/Gr/GrShaderEntry.h"
 
 #include <stdint.h>
 #include <vector>
@@ -24,15 +26,8 @@ void GlProgramRegistryDestroy(GlContext* context);
 GlShaderCache* GlShaderCacheCreate(GlContext* context);
 void GlShaderCacheDestroy(GlShaderCache* cache);
 
-// One shader of a material's data, read out of its entry; constant i is names[i] at the
-// registers of registerWords[i] (first in bits 0-15, count in bits 16-31).
-struct GlShaderEntry {
-    uint32_t tokenCount;
-    const uint32_t* tokens;
-    uint32_t constantCount;
-    const uint32_t* registerWords;
-    const char* const* names;
-};
+// One shader of a material's data, read out of its entry (Engine/Gr/GrShaderEntry.h).
+using GlShaderEntry = GrShaderEntry;
 
 // (constant id, register word), by rising id: ids 0-53 are the engine constants, 54 + n
 // the material constant n.
@@ -56,8 +51,18 @@ GLuint GetDefaultFragmentShader(GlShaderCache* cache);
 GLuint GetDefaultVertexShader(GlShaderCache* cache);
 GLuint GetDefaultProgram(GlShaderCache* cache);
 
-// The id of an engine constant name ("grProjection" 0 to "grBones" 53), -1 for another.
+// For the vertex programs (GlVertexProgram.h): the record of a registered id (null for a
+// free id), a record's binding list, and the registry's vertex program set.
+const GrShaderRecord* IGlShaderCacheRecord(GlShaderCache* cache, uint32_t id);
+void IGlShaderCacheBuildBindings(const GrShaderRecord* record, std::vector<GlConstantBinding>* bindings);
+struct GlVertexProgramSet;
+GlVertexProgramSet* IGlShaderCacheVertexPrograms(GlShaderCache* cache);
+
+// The id of an engine constant name ("grProjection" 0 to "grBones" 53), -1 for another;
+// the names are the Direct3D 9 driver's (Dx9EngineConstantId).
 int GlEngineConstantFind(const char* name);
+// The name of engine constant id 0-53; null for another id.
+const char* GlEngineConstantName(uint32_t id);
 
 extern const char GL_DEFAULT_FRAGMENT_TEXT[];
 extern const char GL_DEFAULT_VERTEX_TEXT[];
