@@ -4,6 +4,7 @@
 #include "Engine/Gr/GrBufferAllocTestCases.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrMatrix.h"
+#include "Engine/Gr/Gles3/GlEntry.h"
 #include "Engine/Gr/Gles3/GlTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -67,8 +68,8 @@ protected:
         m_context = GlTestContext(m_device);
         ASSERT_NE(m_context, nullptr);
         // The driver's copy of the table, refreshed only when a context is made.
-        IGrDdiServices& services = const_cast<IGrDdiServices&>(GlServices());
-        m_saved = services;
+        m_saved = GlServices();
+        IGrDdiServices services = m_saved;
         services.geosetGetIndexData = [](uint32_t id, uint32_t* count, const uint16_t** indices, uint32_t* drawn) {
             TestGeoset& g = World().geosets.at(id);
             ++World().indexDataCalls;
@@ -111,12 +112,13 @@ protected:
                 indices[i] = (uint16_t)(i % vertexCount);
             *outFlag = World().providerWorldSpace;
         };
+        GlEntrySetServices(&services);
         m_baselineBuffers = CountBuffers();
     }
     void TearDown() override {
         if (m_context) {
             GlBufferDestroyAll(m_context);
-            const_cast<IGrDdiServices&>(GlServices()) = m_saved;
+            GlEntrySetServices(&m_saved);
         }
         if (m_device)
             HandleClose(m_device);

@@ -22,6 +22,10 @@ const IGrDdiServices& GlServices() {
     return s_services;
 }
 
+void GlEntrySetServices(const IGrDdiServices* services) {
+    memcpy(&s_services, services, sizeof(s_services));
+}
+
 
 
 static uint32_t CreateContext(uint32_t deviceId, const void* record) {

@@ -19,3 +19,7 @@ uint32_t GlDdiDispatch(uint32_t deviceId, GlContext* context, const void* record
 GlContext* GlEntryGetContext(uint32_t deviceId);
 unsigned GlEntryGetContextCount();
 bool GlEntryIsBound();
+// For tests that answer some services themselves: the services table the driver reads, as a
+// context creation would copy it.
+struct IGrDdiServices;
+void GlEntrySetServices(const IGrDdiServices* services);

@@ -6,6 +6,7 @@
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrStage.h"
+#include "Engine/Gr/Gles3/GlEntry.h"
 #include "Engine/Gr/Gles3/GlProgramRegistry.h"
 #include "Engine/Gr/Gles3/GlShader.h"
 #include "Engine/Gr/Gles3/GlShaderTestSupport.h"
@@ -53,8 +54,8 @@ protected:
         if (HasFatalFailure())
             return;
         GlFake() = GlFakeMaterials();
-        IGrDdiServices& services = Services();
-        m_saved = services;
+        m_saved = GlServices();
+        IGrDdiServices services = m_saved;
         m_restore = true;
         services.shaderIsBinary = [](uint32_t id) -> uint32_t { return GlFake().chunks.count(id); };
         services.shaderGetProgramData = [](uint32_t id, uint32_t code, uint32_t* flags, uint32_t* layers,
@@ -85,6 +86,7 @@ protected:
             if (type == DDI_ID_SHADER)
                 GlFake().marked.push_back(id);
         };
+        GlEntrySetServices(&services);
         m_context->shaderQuality = 3;
     }
     void TearDown() override {
@@ -93,15 +95,12 @@ protected:
                 delete shader;
         }
         if (m_restore)
-            Services() = m_saved;
+            GlEntrySetServices(&m_saved);
         // Constant names that are not the engine's were registered as material constants.
         IGrMaterialConstantShutdown();
         GlShaderGlTest::TearDown();
     }
 
-    // The services every context of the driver reads; the test's answers replace the
-    // material ones until the test ends.
-    static IGrDdiServices& Services() { return const_cast<IGrDdiServices&>(GlServices()); }
 
     void SetData(uint32_t shaderId, const TestDx9s& d) {
         std::string bytes = TestDx9sChunk(d);

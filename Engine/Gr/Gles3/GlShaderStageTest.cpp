@@ -4,6 +4,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/Gles3/GlEntry.h"
 #include "Engine/Gr/Gles3/GlFragmentProgram.h"
 #include "Engine/Gr/Gles3/GlRenderState.h"
 #include "Engine/Gr/Gles3/GlShaderTestSupport.h"
@@ -67,8 +68,8 @@ protected:
         Script() = PassScript();
         // The driver keeps the front end's table; the test swaps its pass service in and
         // puts the table back before the device goes.
-        IGrDdiServices& services = const_cast<IGrDdiServices&>(GlServices());
-        m_saved = services;
+        m_saved = GlServices();
+        IGrDdiServices services = m_saved;
         services.shaderIsBinary = [](uint32_t) { return 0u; };
         services.shaderGetPassData = [](uint32_t, uint32_t pass, uint32_t* counts, GrStageRecord* records,
                                         uint32_t* shaderFlags, uint32_t* layerMask, uint32_t* last) -> uint32_t {
@@ -90,11 +91,12 @@ protected:
             return true;
         };
         services.idMarkCreated = [](uint32_t, uint32_t, uint32_t) {};
+        GlEntrySetServices(&services);
         m_swapped = true;
     }
     void TearDown() override {
         if (m_swapped)
-            const_cast<IGrDdiServices&>(GlServices()) = m_saved;
+            GlEntrySetServices(&m_saved);
         if (m_context)
             GlFragmentProgramsDestroy(m_context);
         GlShaderGlTest::TearDown();
