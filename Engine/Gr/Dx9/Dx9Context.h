@@ -30,12 +30,30 @@ struct Dx9LightSlot {
 };
 constexpr unsigned DX9_LIGHT_SLOTS = 32;
 
-// What the draws have bound, so that equal bindings are skipped.
+// What the draws have bound and set, so that equal bindings and states are skipped
+// (Dx9Draw.h loads the defaults).
 struct DxDrawState {
     IDirect3DIndexBuffer9* curIndexBuffer;
     IDirect3DVertexBuffer9* curVertexBuffer;
     uint32_t curStride;
     uint32_t curVertexFormat;  // the Direct3D format word set last
+    // Render states as last set; -1 for not yet.
+    uint32_t colorWrite;
+    uint32_t textureFactor;
+    uint32_t depthBias;  // float bits
+    uint32_t zFunc;
+    uint32_t zWrite;
+    uint32_t zEnable;
+    uint32_t ambientColor;  // the batches' D3DRS_AMBIENT
+    uint32_t flagsCache;    // material flags last applied to fog and multisampling
+    float cameraPos[4];
+    // The light slots of the last lit item, at most 7 of each kind, and the sum of the
+    // second colours of all its lights.
+    float ambient[4];
+    uint32_t dirCount;
+    int32_t dirLights[8];
+    uint32_t pointCount;
+    int32_t pointLights[8];
 };
 
 struct Dx9Context {

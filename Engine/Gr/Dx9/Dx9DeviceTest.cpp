@@ -441,10 +441,10 @@ TEST_F(Dx9DeviceTest, ALostDeviceIsRetriedEveryFrame) {
     EXPECT_EQ(context->devLost, 0u);
     EXPECT_EQ(context->inScene, 1u);
     EXPECT_EQ(GrDeviceGetResetCount(device), resets + 1);
-    // A batch outside the scene opens one; drawing it is not there yet.
+    // A batch outside the scene opens one; an empty one draws nothing.
     EXPECT_EQ(Present(device), DDI_RESULT_OK);
     DdiCmdDrawBatch batch = {{sizeof(batch), DDI_CMD_DRAW_BATCH}, 0, sizeof(batch)};
-    EXPECT_EQ(Send(device, &batch, sizeof(batch)), DDI_RESULT_NOT_IMPLEMENTED);
+    EXPECT_EQ(Send(device, &batch, sizeof(batch)), DDI_RESULT_OK);
     EXPECT_EQ(context->inScene, 1u);
 }
 
