@@ -2,7 +2,10 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
+#include "Engine/Gr/GrDdi.h"
+#include "Engine/Gr/GrDdiServices.h"
 #include "Engine/Gr/GrFvf.h"
 
 #include <algorithm>
@@ -270,4 +273,33 @@ void GrBufferSortTriangles(uint16_t* indices, uint32_t indexCount, const float* 
     for (uint32_t t = 0; t < triangles; ++t)
         for (unsigned k = 0; k < 3; ++k)
             indices[t * 3 + k] = list[t].i[k];
+}
+
+bool GrBufferSkinTransforms(const IGrDdiServices& services, const DdiCmdBatchSubmodel* item, uint32_t geosetId,
+                            const void* vertices, uint32_t fvf, uint32_t count, const GrMatrix** transforms) {
+    uint32_t matrixCount = 0;
+    const float* matrices3x4 = nullptr;
+    services.modelGetSubmodelMatrices(item->modelId, item->submodel, &matrixCount, &matrices3x4);
+    uint32_t maxSkinned = GrBufferMaxGroup(vertices, fvf, count);
+    if (count && maxSkinned >= matrixCount) {
+        LOG_WRITE_THROTTLED(LOG_TYPE_ERROR, "Geoset %u uses group %u of a submodel with %u matrices", geosetId,
+                            maxSkinned, matrixCount);
+        return false;
+    }
+    services.modelGetSubmodelTransform(item->modelId, item->submodel, transforms);
+    return true;
+}
+
+void GrBufferSortIndices(const IGrDdiServices& services, const DdiCmdBatchSubmodel* item, const uint16_t* indices,
+                         uint32_t indexCount, const void* vertices, uint32_t depthCount, uint32_t fvf,
+                         uint32_t sortBits, TArray<uint16_t>* sorted, TArray<float>* depths) {
+    sorted->SetCount(indexCount);
+    MemCopy(sorted->Ptr(), indices, (size_t)indexCount * sizeof(uint16_t));
+    if (indexCount < 6)
+        return;
+    const float* planes = nullptr;
+    services.frustumGetDepthPlanes(item->frustumId, item->modelId, item->submodel, &planes);
+    depths->SetCount(depthCount);
+    services.fvfPlaneDistances(depths->Ptr(), vertices, fvf, depthCount, (const GrVec4*)planes);
+    GrBufferSortTriangles(sorted->Ptr(), indexCount, depths->Ptr(), depthCount, sortBits);
 }

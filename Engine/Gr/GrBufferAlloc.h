@@ -7,10 +7,15 @@
 // every driver. Also the rules of a geoset's vertex format, CPU skinning and the depth sort
 // that both drivers follow.
 
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/List.h"
 #include "Base/Rtl/Pool.h"
 
 #include <stdint.h>
+
+struct DdiCmdBatchSubmodel;
+struct GrMatrix;
+struct IGrDdiServices;
 
 constexpr uint32_t BUFFER_GUARD_VALUE = 0xBFFBB0F0;
 constexpr uint32_t BUFFER_GUARD_RELEASED = 0xDEADBEEF;
@@ -125,3 +130,12 @@ uint32_t GrBufferMaxGroup(const void* vertices, uint32_t fvf, uint32_t count);
 // ascending. An index at or past depthCount counts depth 0.
 void GrBufferSortTriangles(uint16_t* indices, uint32_t indexCount, const float* depths, uint32_t depthCount,
                            uint32_t sortBit);
+// The submodel's transforms for skinning the first count vertices on the CPU; false (logged)
+// when a vertex names a group the submodel holds no matrix for.
+bool GrBufferSkinTransforms(const IGrDdiServices& services, const DdiCmdBatchSubmodel* item, uint32_t geosetId,
+                            const void* vertices, uint32_t fvf, uint32_t count, const GrMatrix** transforms);
+// A submodel's indices copied into sorted and sorted back to front by the depths of the
+// first depthCount vertices (kept in depths).
+void GrBufferSortIndices(const IGrDdiServices& services, const DdiCmdBatchSubmodel* item, const uint16_t* indices,
+                         uint32_t indexCount, const void* vertices, uint32_t depthCount, uint32_t fvf,
+                         uint32_t sortBits, TArray<uint16_t>* sorted, TArray<float>* depths);

@@ -14,6 +14,28 @@
 
 #include <stdint.h>
 
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+// The depth sort's order, written plainly: larger key first, then the indices ascending.
+inline std::vector<uint16_t> GrBufferReferenceSort(const std::vector<uint16_t>& indices,
+                                                   const std::vector<float>& depths, uint32_t bit) {
+    std::vector<std::tuple<float, uint16_t, uint16_t, uint16_t>> triangles;
+    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
+        float a = depths[indices[t]], b = depths[indices[t + 1]], c = depths[indices[t + 2]];
+        float key = bit == GR_SORT_NEAREST ? std::min({a, b, c}) : bit == GR_SORT_SUM ? a + b + c : std::max({a, b, c});
+        triangles.emplace_back(-key, indices[t], indices[t + 1], indices[t + 2]);
+    }
+    std::sort(triangles.begin(), triangles.end());
+    std::vector<uint16_t> out;
+    for (auto& [key, a, b, c] : triangles) {
+        (void)key;
+        out.insert(out.end(), {a, b, c});
+    }
+    return out;
+}
+
 template <class Backend>
 class GrBufferAllocCases : public Backend {
 protected:

@@ -4,6 +4,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Mem.h"
+#include "Engine/Gr/GrTextureTestFiles.h"
 #include "Engine/Gr/Img/ImgCalc.h"
 #include "Engine/Gr/Img/ImgMem.h"
 #include "Engine/Gr/Img/ImgMtex.h"
@@ -215,10 +216,6 @@ TEST(GrImage, BloatFailsCleanlyOnDataThatDoesNotLoad) {
 
 namespace {
 
-std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
-
 // An image of format whose every level is filled from pixel (an ARGB 8888 rule of x, y and
 // level), through a conversion from ARGB 8888.
 void** PatternImage(unsigned format, Coord2u dims, unsigned levels,
@@ -276,7 +273,7 @@ protected:
         m_folder = TestMakeTempFolder("GrImage");
     }
     void TearDown() override { std::filesystem::remove_all(m_folder); }
-    std::u16string Path(const std::string& name) const { return Wide((m_folder / name).string()); }
+    std::u16string Path(const std::string& name) const { return GrTestWide((m_folder / name).string()); }
     // Through the file layer, which has the writes it took in hand.
     std::string Read(const std::string& name) const {
         HFile file = FileOpenPath(Path(name).c_str(), FILE_OPEN_READ, nullptr);

@@ -129,21 +129,17 @@ static void CopyLevel(void* dest, uint32_t destPitch, const void* source, uint32
         memcpy((uint8_t*)dest + (size_t)row * destPitch, (const uint8_t*)source + (size_t)row * rowBytes, rowBytes);
 }
 
-void DdiTextureBlt(uint32_t textureId, void* dest, uint32_t destFormat, uint32_t destPitch, uint32_t level) {
-    CIGrTexture2dData* data = As2d(GetTexture(textureId));
-    GRTA_CHECK(data, "data.GetType() == DDI_TEXTURE_2D");
-    void* bits = nullptr;
-    uint32_t format = GR_FORMATS;
-    Coord2u dims;
-    data->GetLevel(level, &bits, &format, &dims);
+// One level of bits (format, dims) into the driver's memory, copied or converted. No pixels
+// yet, a pair of formats the image library cannot convert, or a conversion without room for
+// its temporary: the driver's memory gets the placeholder.
+static void BltLevel(const char* caller, void* dest, uint32_t destFormat, uint32_t destPitch, void* bits,
+                     uint32_t format, const Coord2u& dims) {
     if (bits && format == destFormat) {
         CopyLevel(dest, destPitch, bits, format, dims);
         return;
     }
     unsigned pitch = destPitch;
     unsigned passes = 1;
-    // No pixels yet, a pair of formats the image library cannot convert, or a conversion
-    // without room for its temporary: the driver's memory gets the placeholder.
     if (!bits || !IGrTextureCanBlt(destFormat, format, 0) ||
         !ImgBltLevels(&dest, nullptr, destFormat, &pitch, (const void* const*)&bits, nullptr, format, nullptr, dims, 1,
                       0, &passes)) {
@@ -151,7 +147,17 @@ void DdiTextureBlt(uint32_t textureId, void* dest, uint32_t destFormat, uint32_t
         return;
     }
     if (passes > 1)
-        LogWrite(LOG_TYPE_DEBUG, "DdiTextureBlt(): slow blit from format %u to %u", format, destFormat);
+        LogWrite(LOG_TYPE_DEBUG, "%s(): slow blit from format %u to %u", caller, format, destFormat);
+}
+
+void DdiTextureBlt(uint32_t textureId, void* dest, uint32_t destFormat, uint32_t destPitch, uint32_t level) {
+    CIGrTexture2dData* data = As2d(GetTexture(textureId));
+    GRTA_CHECK(data, "data.GetType() == DDI_TEXTURE_2D");
+    void* bits = nullptr;
+    uint32_t format = GR_FORMATS;
+    Coord2u dims;
+    data->GetLevel(level, &bits, &format, &dims);
+    BltLevel("DdiTextureBlt", dest, destFormat, destPitch, bits, format, dims);
 }
 
 void IGrTextureBltRect(uint32_t textureId, void* const* dest, uint32_t destFormat, const uint32_t destPos[2],
@@ -187,20 +193,7 @@ void DdiTextureCubeBlt(uint32_t textureId, uint32_t face, void* dest, uint32_t d
     uint32_t format = GR_FORMATS;
     Coord2u dims;
     data->GetFaceLevel(face, level, &bits, &format, &dims);
-    if (bits && format == destFormat) {
-        CopyLevel(dest, destPitch, bits, format, dims);
-        return;
-    }
-    unsigned pitch = destPitch;
-    unsigned passes = 1;
-    if (!bits || !IGrTextureCanBlt(destFormat, format, 0) ||
-        !ImgBltLevels(&dest, nullptr, destFormat, &pitch, (const void* const*)&bits, nullptr, format, nullptr, dims, 1,
-                      0, &passes)) {
-        BltPlaceholder(dest, destFormat, destPitch, dims);
-        return;
-    }
-    if (passes > 1)
-        LogWrite(LOG_TYPE_DEBUG, "DdiTextureCubeBlt(): slow blit from format %u to %u", format, destFormat);
+    BltLevel("DdiTextureCubeBlt", dest, destFormat, destPitch, bits, format, dims);
 }
 
 void IGrTextureGetDesc(uint32_t textureId, uint32_t dims[2], uint32_t* levels, uint32_t* flags) {

@@ -5,6 +5,7 @@
 #include "Engine/Gr/GrDdiServices.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrTextureFile.h"
+#include "Engine/Gr/GrTextureTestFiles.h"
 #include "Engine/Gr/Img/ImgMem.h"
 #include "Engine/Gr/GrFrustum.h"  // IGrTransformShutdown, for the device fixture
 #include "Tests/Support/TestGrDevice.h"
@@ -19,10 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
 
 // A one-level ARGB 8888 DDS cube map whose face f is all colours[f].
 std::string CubeFile(uint32_t side, const uint32_t colours[6], uint32_t height = 0) {
@@ -53,7 +50,7 @@ protected:
         TestGrDeviceFixture::TearDown();
         std::filesystem::remove_all(m_folder);
     }
-    std::u16string Path(const std::string& name) { return Wide((m_folder / name).string()); }
+    std::u16string Path(const std::string& name) { return GrTestWide((m_folder / name).string()); }
     // The services a driver reads textures through.
     const IGrDdiServices& S() { return m_driver->m_services ? *m_driver->m_services : *IGrDdiServicesGet(); }
     // One level of one face as a driver receives it, in ARGB 8888.
@@ -164,7 +161,7 @@ TEST_F(GrTextureCubeTest, FacesReachTheDriverInTheDecodersOrder) {
 // An archive file that arrives after the request: the cube step tries it no sooner than ten
 // frames on, counting its own frames.
 TEST_F(GrTextureCubeTest, AnArchiveFileFillsInByTheCubeStep) {
-    HArchive archive = FileOpenArchive(Wide((m_folder / "Data.dat").string()).c_str(),
+    HArchive archive = FileOpenArchive(GrTestWide((m_folder / "Data.dat").string()).c_str(),
                                        FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
     ASSERT_TRUE(archive);
     FileSetDefaultArchive(archive);

@@ -7,6 +7,7 @@
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrTextureAccess.h"
 #include "Engine/Gr/GrTextureMod.h"
+#include "Engine/Gr/GrTextureTestFiles.h"
 #include "Engine/Gr/Img/ImgBlt.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestSupport.h"
@@ -18,21 +19,6 @@
 #include <vector>
 
 namespace {
-
-std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
-
-// A one-level ARGB 8888 DDS file of one colour.
-std::string ImageFile(Coord2u dims, uint32_t colour) {
-    void** slots = GrImageCreate(GR_FORMAT_ARGB_8888, dims, 1, nullptr);
-    for (uint32_t i = 0; i < dims.x * dims.y; ++i)
-        ((uint32_t*)slots[0])[i] = colour;
-    TArray<uint8_t> file;
-    EXPECT_TRUE(GrImageSaveToMemory(&file, u"image.dds", slots, nullptr, GR_FORMAT_ARGB_8888, dims, 1));
-    GrImageFree(slots);
-    return std::string((const char*)file.Ptr(), file.Count());
-}
 
 // A DDS file relabelled as a format whose missing levels cannot be generated.
 std::string WithoutMipGenerator(std::string file) {
@@ -94,7 +80,7 @@ protected:
         return path.string();
     }
     void OpenArchive() {
-        m_archive = FileOpenArchive(Wide((m_folder / "Data.dat").string()).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
+        m_archive = FileOpenArchive(GrTestWide((m_folder / "Data.dat").string()).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
                                     nullptr, nullptr);
         ASSERT_TRUE(m_archive);
         FileSetDefaultArchive(m_archive);
@@ -118,9 +104,9 @@ protected:
 }  // namespace
 
 TEST_F(GrTextureFileTest, OneDataPerNameAndMipWishIgnoringCase) {
-    Write("Stone.dds", ImageFile({8, 8}, 0xFF204060));
-    std::u16string path = Wide((m_folder / "Stone.dds").string());
-    std::u16string shouted = Wide((m_folder / "STONE.DDS").string());
+    Write("Stone.dds", GrTestImageFile({8, 8}, 0xFF204060));
+    std::u16string path = GrTestWide((m_folder / "Stone.dds").string());
+    std::u16string shouted = GrTestWide((m_folder / "STONE.DDS").string());
     HGrTexture plain = GrTextureCreateFromFile(path.c_str(), 0);
     HGrTexture again = GrTextureCreateFromFile(shouted.c_str(), 0);  // found by name, never opened
     HGrTexture oneLevel = GrTextureCreateFromFile(path.c_str(), GR_TEXTURE_ONE_LEVEL);
@@ -148,11 +134,11 @@ TEST_F(GrTextureFileTest, UnusableFilesAreLoggedAndDrawAsThePlaceholder) {
         std::string bytes;  // empty: no file
         const char* message;
     } cases[] = {
-        {"small.dds", ImageFile({2, 8}, 0xFFFFFFFF), "dimensions too small"},
-        {"odd.dds", ImageFile({48, 64}, 0xFFFFFFFF), "dimensions not a power of two"},
+        {"small.dds", GrTestImageFile({2, 8}, 0xFFFFFFFF), "dimensions too small"},
+        {"odd.dds", GrTestImageFile({48, 64}, 0xFFFFFFFF), "dimensions not a power of two"},
         {"noise.dds", "these bytes are no image at all", "format unrecognized"},
         // One level of a format the mip generator does not know, where a chain is wanted.
-        {"short.dds", WithoutMipGenerator(ImageFile({8, 8}, 0xFFFFFFFF)), "format unrecognized"},
+        {"short.dds", WithoutMipGenerator(GrTestImageFile({8, 8}, 0xFFFFFFFF)), "format unrecognized"},
         {"missing.dds", "", "file not found"},
     };
     for (const Case& c : cases) {
@@ -161,14 +147,14 @@ TEST_F(GrTextureFileTest, UnusableFilesAreLoggedAndDrawAsThePlaceholder) {
         if (!c.bytes.empty())
             Write(c.name, c.bytes);
         TestLogLines lines;
-        HGrTexture texture = GrTextureCreateFromFile(Wide(path).c_str(), 0);
+        HGrTexture texture = GrTextureCreateFromFile(GrTestWide(path).c_str(), 0);
         IGrTexturePrepare(IGrTextureGet(texture));
         EXPECT_EQ(lines.ReadErrors(), std::vector<std::string>{"Texture '" + path + "' " + c.message});
         EXPECT_EQ(Data(texture)->m_valid, 0u);
         EXPECT_EQ(Data(texture)->m_format, (uint32_t)GR_FORMAT_DXT1);
         EXPECT_TRUE(IsPlaceholder(texture));
         // A missing ordinary file is not cached: each request tries again.
-        HGrTexture again = GrTextureCreateFromFile(Wide(path).c_str(), GR_TEXTURE_ENABLE_MODIFICATION);
+        HGrTexture again = GrTextureCreateFromFile(GrTestWide(path).c_str(), GR_TEXTURE_ENABLE_MODIFICATION);
         bool missing = c.bytes.empty();
         EXPECT_EQ(Data(again) == Data(texture), !missing);
         EXPECT_EQ(lines.ReadErrors().size(), missing ? 1u : 0u);
@@ -202,7 +188,7 @@ TEST_F(GrTextureFileTest, AnArchiveFileStoredAfterTheRequestFillsInTenFramesOnAt
                      nullptr);
         EXPECT_EQ(got, want);
     }
-    Store(0x51234, ImageFile({16, 16}, 0xFF00FF00));
+    Store(0x51234, GrTestImageFile({16, 16}, 0xFF00FF00));
     uint32_t start = IGrTextureFileGetFrame();
     for (int i = 1; i < 10; ++i) {
         IGrTextureEndFrame();
@@ -225,7 +211,7 @@ TEST_F(GrTextureFileTest, DriverNeedFinishesAReadUnderWay) {
     OpenArchive();
     std::u16string path = ArchivePath(0x51240);
     HGrTexture texture = GrTextureCreateFromFile(path.c_str(), 0);
-    Store(0x51240, ImageFile({8, 8}, 0xFF112233));
+    Store(0x51240, GrTestImageFile({8, 8}, 0xFF112233));
     for (int i = 0; i < 10; ++i)
         IGrTextureEndFrame();
     // Opened by the tenth step (and, when its read completed at once, decoded there too):
@@ -241,7 +227,7 @@ TEST_F(GrTextureFileTest, AFrameStepReadsAbout64KiB) {
     std::vector<HGrTexture> textures;
     for (uint32_t i = 0; i < 6; ++i)
         textures.push_back(GrTextureCreateFromFile(ArchivePath(first + i).c_str(), 0));
-    std::string file = ImageFile({64, 64}, 0xFF808080);  // a little over 16 KiB
+    std::string file = GrTestImageFile({64, 64}, 0xFF808080);  // a little over 16 KiB
     ASSERT_GT(file.size(), 16384u);
     ASSERT_LT(file.size(), 65536u / 3);
     for (uint32_t i = 0; i < 6; ++i)
@@ -282,8 +268,8 @@ TEST_F(GrTextureFileTest, AFrameStepReadsAbout64KiB) {
 }
 
 TEST_F(GrTextureFileTest, ReleasedBitsReloadOrBecomeThePlaceholderWhenTheFileWent) {
-    std::string path = Write("rock.dds", ImageFile({8, 8}, 0xFF445566));
-    HGrTexture texture = GrTextureCreateFromFile(Wide(path).c_str(), DDI_TEXTURE_TRANSFER_DEVICE);
+    std::string path = Write("rock.dds", GrTestImageFile({8, 8}, 0xFF445566));
+    HGrTexture texture = GrTextureCreateFromFile(GrTestWide(path).c_str(), DDI_TEXTURE_TRANSFER_DEVICE);
     const IGrDdiServices& s = *IGrDdiServicesGet();
     uint32_t id = IGrTextureGetId(IGrTextureGet(texture));
     CIGrTexture2dData* data = Data(texture);
@@ -329,7 +315,7 @@ TEST_F(GrTextureFileTest, AChangeBeforeTheFileArrivedWaitsAndTheNameIsFreeAtOnce
     EXPECT_NE(Data(changed)->m_modHead, nullptr);  // waits for the image
     HGrTexture fresh = GrTextureCreateFromFile(path.c_str(), 0);
     EXPECT_NE(Data(fresh), Data(changed));
-    Store(0x51250, ImageFile({4, 4}, 0xFF404040));
+    Store(0x51250, GrTestImageFile({4, 4}, 0xFF404040));
     for (int i = 0; i < 40 && !(IGrTextureIsReady(IGrTextureGet(changed)) && IGrTextureIsReady(IGrTextureGet(fresh)));
          ++i) {
         IGrTextureEndFrame();

@@ -7,6 +7,7 @@
 #include "Engine/Gr/GrDdiServices.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTextureFile.h"
+#include "Engine/Gr/GrTextureTestFiles.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -18,21 +19,6 @@
 #include <vector>
 
 namespace {
-
-std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
-
-// A one-level ARGB 8888 DDS file of one colour.
-std::string ImageFile(Coord2u dims, uint32_t colour) {
-    void** slots = GrImageCreate(GR_FORMAT_ARGB_8888, dims, 1, nullptr);
-    for (uint32_t i = 0; i < dims.x * dims.y; ++i)
-        ((uint32_t*)slots[0])[i] = colour;
-    TArray<uint8_t> file;
-    EXPECT_TRUE(GrImageSaveToMemory(&file, u"image.dds", slots, nullptr, GR_FORMAT_ARGB_8888, dims, 1));
-    GrImageFree(slots);
-    return std::string((const char*)file.Ptr(), file.Count());
-}
 
 std::string Words(std::initializer_list<uint32_t> words) {
     std::string out;
@@ -93,10 +79,10 @@ protected:
     }
     std::u16string Write(const std::string& name, const std::string& bytes) {
         TestWriteFile(m_folder / name, bytes);
-        return Wide((m_folder / name).string());
+        return GrTestWide((m_folder / name).string());
     }
     void OpenArchive() {
-        m_archive = FileOpenArchive(Wide((m_folder / "Data.dat").string()).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
+        m_archive = FileOpenArchive(GrTestWide((m_folder / "Data.dat").string()).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE,
                                     nullptr, nullptr);
         ASSERT_TRUE(m_archive);
         FileSetDefaultArchive(m_archive);
@@ -125,7 +111,7 @@ TEST_F(GrTextureUiFileTest, ContainerFileOnDiskGivesTheFirstTexture) {
     for (unsigned type : {2u, 5u}) {
         SCOPED_TRACE(type);
         std::u16string path =
-            Write("portrait.ffgm", Container(type, 4003, PictureChunk(ImageFile({8, 4}, 0xFF102030), 24)));
+            Write("portrait.ffgm", Container(type, 4003, PictureChunk(GrTestImageFile({8, 4}, 0xFF102030), 24)));
         HGrTexture first = nullptr, second = (HGrTexture)&second;
         GrTextureLoadUiFile(path.c_str(), &first, GR_TEXTURE_ONE_LEVEL, &second, 0);
         ASSERT_NE(first, nullptr);
@@ -149,8 +135,8 @@ TEST_F(GrTextureUiFileTest, UndecodableImageGivesTheWhiteTexture) {
     } cases[] = {
         {"junk", "not an image at all", false},
         {"empty", "", false},
-        {"6 x 4 pixels", ImageFile({6, 4}, 0xFF102030), true},
-        {"2 x 2 pixels", ImageFile({2, 2}, 0xFF102030), true},
+        {"6 x 4 pixels", GrTestImageFile({6, 4}, 0xFF102030), true},
+        {"2 x 2 pixels", GrTestImageFile({2, 2}, 0xFF102030), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,7 +162,7 @@ TEST_F(GrTextureUiFileTest, UndecodableImageGivesTheWhiteTexture) {
 // Whatever is not a container of type 2 or 5 with a well-formed image chunk leaves the
 // output null, without a texture made.
 TEST_F(GrTextureUiFileTest, BadContainersAndChunkHeadersLeaveTheOutputNull) {
-    std::string image = ImageFile({4, 4}, 0xFF00FF00);
+    std::string image = GrTestImageFile({4, 4}, 0xFF00FF00);
     std::string chunk = PictureChunk(image);
     auto withHeader = [&](std::initializer_list<uint32_t> header) {
         return Words(header) + image;
@@ -200,7 +186,7 @@ TEST_F(GrTextureUiFileTest, BadContainersAndChunkHeadersLeaveTheOutputNull) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::u16string path = c.file.empty() ? Wide((m_folder / "absent").string()) : Write("bad.ffgm", c.file);
+        std::u16string path = c.file.empty() ? GrTestWide((m_folder / "absent").string()) : Write("bad.ffgm", c.file);
         HGrTexture first = (HGrTexture)&first;
         GrTextureLoadUiFile(path.c_str(), &first, 0, nullptr, 0);
         EXPECT_EQ(first, nullptr);
@@ -221,9 +207,9 @@ TEST_F(GrTextureUiFileTest, BadContainersAndChunkHeadersLeaveTheOutputNull) {
 TEST_F(GrTextureUiFileTest, ArchiveFileGivesStreamsOneAndTwelve) {
     OpenArchive();
     const uint32_t fileId = 0x52100;
-    Store(fileId, 0, Container(5, 4003, PictureChunk(ImageFile({4, 4}, 0xFF000000))));
-    Store(fileId, 1, ImageFile({8, 8}, 0xFF112233));
-    Store(fileId, 12, ImageFile({4, 4}, 0xFF445566));
+    Store(fileId, 0, Container(5, 4003, PictureChunk(GrTestImageFile({4, 4}, 0xFF000000))));
+    Store(fileId, 1, GrTestImageFile({8, 8}, 0xFF112233));
+    Store(fileId, 12, GrTestImageFile({4, 4}, 0xFF445566));
     std::u16string path = ArchivePath(fileId);
     HGrTexture first = nullptr, second = nullptr;
     GrTextureLoadUiFile(path.c_str(), &first, 0, &second, GR_TEXTURE_ONE_LEVEL);
@@ -249,7 +235,7 @@ TEST_F(GrTextureUiFileTest, ArchiveFileWithoutItsStreamsGivesNothing) {
     OpenArchive();
     // Stream 12 missing: only the first.
     Store(0x52200, 0, "packed");
-    Store(0x52200, 1, ImageFile({4, 4}, 0xFF010203));
+    Store(0x52200, 1, GrTestImageFile({4, 4}, 0xFF010203));
     HGrTexture first = nullptr, second = (HGrTexture)&second;
     GrTextureLoadUiFile(ArchivePath(0x52200).c_str(), &first, 0, &second, 0);
     EXPECT_NE(first, nullptr);

@@ -3,7 +3,6 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Os/Linux/Exe/ExeHeap.h"
 #include "Base/Rtl/Array.h"
-#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/Dx9/Dx9Compat.h"
 #include "Engine/Gr/Dx9/Dx9Context.h"
@@ -247,20 +246,6 @@ void CountVertices(const DxBufferAlloc* alloc, uint32_t worldSpace) {
                                      alloc->used / alloc->stride);
 }
 
-void GeosetSortIndices(const DdiCmdBatchSubmodel* item, const uint16_t* indices, uint32_t indexCount,
-                       const void* vertices, uint32_t vertexCount, uint32_t fvf, uint32_t sortBits) {
-    const IGrDdiServices& services = Dx9Services();
-    s_sortIndices.SetCount(indexCount);
-    MemCopy(s_sortIndices.Ptr(), indices, (size_t)indexCount * sizeof(uint16_t));
-    if (indexCount < 6)
-        return;
-    const float* planes = nullptr;
-    services.frustumGetDepthPlanes(item->frustumId, item->modelId, item->submodel, &planes);
-    s_sortDepths.SetCount(vertexCount);
-    services.fvfPlaneDistances(s_sortDepths.Ptr(), vertices, fvf, vertexCount, (const GrVec4*)planes);
-    Dx9SortTriangles(s_sortIndices.Ptr(), indexCount, s_sortDepths.Ptr(), vertexCount, sortBits);
-}
-
 }  // namespace
 
 void Dx9PrepareGeosetBuffers(Dx9Context* context, uint32_t requestBits, const DdiCmdBatchSubmodel* item,
@@ -335,18 +320,11 @@ void Dx9PrepareGeosetBuffers(Dx9Context* context, uint32_t requestBits, const Dd
                 skinned = true;
                 destFvf &= ~GR_FVF_GROUP;
                 count = std::min(drawn, vertexCount);
-                uint32_t matrixCount = 0;
-                const float* matrices3x4 = nullptr;
-                services.modelGetSubmodelMatrices(item->modelId, item->submodel, &matrixCount, &matrices3x4);
-                uint32_t maxSkinned = GrBufferMaxGroup(vertices, sourceFvf, count);
-                if (count && maxSkinned >= matrixCount) {
-                    LOG_WRITE_THROTTLED(LOG_TYPE_ERROR, "Geoset %u uses group %u of a submodel with %u matrices", g,
-                                        maxSkinned, matrixCount);
+                if (!GrBufferSkinTransforms(services, item, g, vertices, sourceFvf, count, &transforms)) {
                     *indexAlloc = nullptr;
                     *drawnVertexCount = 0;
                     return;
                 }
-                services.modelGetSubmodelTransform(item->modelId, item->submodel, &transforms);
             }
         }
         uint32_t destSize = GrFvfGetVertexSize(destFvf);
@@ -379,7 +357,8 @@ void Dx9PrepareGeosetBuffers(Dx9Context* context, uint32_t requestBits, const Dd
     if (indexWork) {
         const uint16_t* source = indices;
         if (sortBits) {
-            GeosetSortIndices(item, indices, indexCount, vertices, vertexCount, sourceFvf, sortBits);
+            GrBufferSortIndices(services, item, indices, indexCount, vertices, vertexCount, sourceFvf, sortBits,
+                                &s_sortIndices, &s_sortDepths);
             source = s_sortIndices.Ptr();
         }
         DxBufferAlloc* alloc = Dx9BufferAlloc(context, false, 2, indexCount, sortBits != 0);

@@ -454,24 +454,6 @@ TEST_F(Dx9SkinTest, GroupWithoutAMatrixDrawsNothing) {
     EXPECT_EQ(Dx9BufferGetStats(&m_context).allocations, 0u);
 }
 
-// The order the draws need: larger key first, then the indices ascending.
-std::vector<uint16_t> ReferenceSort(const std::vector<uint16_t>& indices, const std::vector<float>& depths,
-                                    uint32_t bit) {
-    std::vector<std::tuple<float, uint16_t, uint16_t, uint16_t>> triangles;
-    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-        float a = depths[indices[t]], b = depths[indices[t + 1]], c = depths[indices[t + 2]];
-        float key = bit == DX9_SORT_NEAREST ? std::min({a, b, c}) : bit == DX9_SORT_SUM ? a + b + c : std::max({a, b, c});
-        triangles.emplace_back(-key, indices[t], indices[t + 1], indices[t + 2]);
-    }
-    std::sort(triangles.begin(), triangles.end());
-    std::vector<uint16_t> out;
-    for (auto& [key, a, b, c] : triangles) {
-        (void)key;
-        out.insert(out.end(), {a, b, c});
-    }
-    return out;
-}
-
 TEST(Dx9SortTriangles, MatchesTheReferenceOrder) {
     std::mt19937 random(7);
     for (uint32_t bit : {DX9_SORT_NEAREST, DX9_SORT_SUM, DX9_SORT_FARTHEST}) {
@@ -485,7 +467,7 @@ TEST(Dx9SortTriangles, MatchesTheReferenceOrder) {
                 i = (uint16_t)(random() % vertices);
             std::vector<uint16_t> sorted = indices;
             Dx9SortTriangles(sorted.data(), (uint32_t)sorted.size(), depths.data(), vertices, bit);
-            EXPECT_EQ(sorted, ReferenceSort(indices, depths, bit)) << bit << " " << round;
+            EXPECT_EQ(sorted, GrBufferReferenceSort(indices, depths, bit)) << bit << " " << round;
         }
     }
 }

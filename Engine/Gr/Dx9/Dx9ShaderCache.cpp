@@ -166,20 +166,6 @@ IDirect3DPixelShader9* Dx9ShaderCacheGetPixelShader(DxShaderCache* cache, uint32
     return ptr->pixelShader;
 }
 
-// The next simpler state word: one point light fewer, else one directional light fewer,
-// else no haze; false when there is nothing left to drop.
-static bool ReduceState(uint32_t* state) {
-    if (*state & 0x38)
-        *state -= 0x8;
-    else if (*state & 0x7)
-        *state -= 0x1;
-    else if ((*state >> 6 & 3) != 2)
-        *state = (*state & ~0x7Fu) | 0x80;
-    else
-        return false;
-    return true;
-}
-
 static void MakeGenerated(DxShaderCache* cache, DxVsInstance* instance, uint32_t boneGroupLimit) {
     const DxVsKey& key = instance->key;
     const VsGenFormat format = VsGenFormatFromD3dFvf(key.vertexFormat);
@@ -196,7 +182,7 @@ static void MakeGenerated(DxShaderCache* cache, DxVsInstance* instance, uint32_t
             }
         }
         LogWrite(LOG_TYPE_ERROR, "Failed to create vertex shader, reducing complexity.\n");
-        if (!ReduceState(&state)) {
+        if (!VsGenReduceState(&state)) {
             cache->bindingWords.clear();
             break;
         }

@@ -214,9 +214,11 @@ TEST_F(Dx9ShaderTest, TheInitialStateSendsEveryDefault) {
     EXPECT_EQ(Sent("SetRenderState").size(), 11u);
     EXPECT_EQ(Sent("SetSamplerState").size(), 8u * 7);
     EXPECT_EQ(Sent("SetTextureStageState").size(), 8u * 11 + 1) << "stage 0 also its coordinate index";
-    for (uint32_t rs = 0; rs < 64; ++rs)
-        if (Dx9DefaultRenderState(rs) != DX9_STATE_NO_DEFAULT)
+    for (uint32_t rs = 0; rs < 64; ++rs) {
+        if (Dx9DefaultRenderState(rs) != DX9_STATE_NO_DEFAULT) {
             EXPECT_EQ(RenderState(rs), Dx9DefaultRenderState(rs)) << rs;
+        }
+    }
     EXPECT_EQ(Device().stageStates[0].at(1), 4u);
     EXPECT_EQ(Device().stageStates[7].at(1), 1u);
     EXPECT_EQ(Device().stageStates[0].at(11), 0u);

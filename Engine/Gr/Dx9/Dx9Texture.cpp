@@ -11,6 +11,7 @@
 #include "Engine/Gr/Dx9/Dx9Frame.h"
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrId.h"
+#include "Engine/Gr/GrTextureDriver.h"
 
 #include <algorithm>
 #include <math.h>
@@ -111,9 +112,7 @@ IDirect3DTexture9* As2d(DxTexture* t) {
 }
 
 void ComputeMemory(DxTexture* t) {
-    uint32_t e = t->levels > 1 ? t->levelSkip : 0;
-    uint64_t bytes = (uint64_t)std::max(t->height >> e, 1u) * t->bits * std::max(t->width >> e, 1u) / 8;
-    t->memory = (uint32_t)(t->levels > 1 ? bytes * 4 / 3 : bytes);
+    t->memory = GrTextureByteEstimate(t->width, t->height, t->bits, t->levels, t->levelSkip);
 }
 
 void MarkUsed(Dx9Context* context, DxTexture* t) {
@@ -274,8 +273,7 @@ DxTexture* Create(Dx9Context* context, uint32_t id) {
         }
         if (t->pool == D3DPOOL_MANAGED && context->texLevelSkip && !(t->flags & TEX_FULL_SIZE) &&
             (t->width > 4 || t->height > 4)) {
-            uint32_t skip = context->texLevelSkip - ((t->flags & TEX_REDUCE_LESS) ? 1 : 0);
-            skip = std::min(skip, t->levels ? t->levels - 1 : 0);
+            uint32_t skip = GrTextureFirstLevel(context->texLevelSkip, t->flags & TEX_REDUCE_LESS, t->levels);
             t->levelSkip = skip;
             t->texture->SetLOD(skip);
         }
@@ -419,13 +417,8 @@ void Dx9RecreateTextures(Dx9Context* context) {
         if (!t->texture)
             lost.push_back(t);
     std::stable_sort(lost.begin(), lost.end(), [](const DxTexture* a, const DxTexture* b) {
-        bool ra = a->flags & TEX_RENDER_TARGET, rb = b->flags & TEX_RENDER_TARGET;
-        if (ra != rb)
-            return ra;
-        bool pa = a->flags & TEX_PRIORITY, pb = b->flags & TEX_PRIORITY;
-        if (pa != pb)
-            return pa;
-        return a->memory > b->memory;
+        return GrTextureRecreatesBefore(a->flags & TEX_RENDER_TARGET, a->flags & TEX_PRIORITY, a->memory,
+                                        b->flags & TEX_RENDER_TARGET, b->flags & TEX_PRIORITY, b->memory);
     });
     for (DxTexture* t : lost)
         ids.push_back(t->m_textureId);
@@ -446,7 +439,7 @@ void Dx9SetTextureLevelSkip(Dx9Context* context, uint32_t skip) {
     if (context->devLost)
         return;
     for (DxTexture* t = state->texList.Head(); t; t = state->texList.Next(t))
-        SetLevelSkip(t, skip > 0 && (t->flags & TEX_REDUCE_LESS) ? skip - 1 : skip);
+        SetLevelSkip(t, GrTextureFirstLevel(skip, t->flags & TEX_REDUCE_LESS, t->levels));
 }
 
 uint32_t Dx9GetTextureLevelSkip(const Dx9Context* context) {

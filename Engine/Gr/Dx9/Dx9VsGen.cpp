@@ -802,3 +802,15 @@ bool GenerateFixedVertexShader(std::vector<uint32_t>* tokens, std::vector<uint32
     }
     return true;
 }
+
+bool VsGenReduceState(uint32_t* state) {
+    if (*state & 0x38)
+        *state -= 0x8;
+    else if (*state & 0x7)
+        *state -= 0x1;
+    else if ((*state >> 6 & 3) != 2)
+        *state = (*state & ~0x7Fu) | 0x80;
+    else
+        return false;
+    return true;
+}

@@ -30,3 +30,6 @@ VsGenFormat VsGenFormatFromGrFvf(uint32_t fvf);   // GR_FVF word
 bool GenerateFixedVertexShader(std::vector<uint32_t>* tokens, std::vector<uint32_t>* bindings,
                                uint32_t state, const VsGenFormat& format, uint32_t texGenCount,
                                const uint32_t* texGen, uint32_t boneCount);
+// The next simpler state word after a key yielded no program: one point light fewer, else one
+// directional light fewer, else no haze; false when there is nothing left to drop.
+bool VsGenReduceState(uint32_t* state);

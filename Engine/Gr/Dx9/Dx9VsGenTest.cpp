@@ -1028,3 +1028,23 @@ TEST(ShaderInterp, RunsTheInstructionsOnOneVertex) {
 }
 
 }  // namespace
+
+// Point lights go first, then directional ones, then the haze; the other bits stay.
+TEST(VsGenReduceState, DropsLightsThenHazeUntilNothingIsLeft) {
+    const std::vector<std::vector<uint32_t>> chains = {
+        {0x12, 0x0A, 0x02, 0x01, 0x00, 0x80},
+        {0x141, 0x140, 0x180},
+        {0xC8, 0xC0, 0x80},
+        {0x80},
+    };
+    for (const auto& chain : chains) {
+        uint32_t state = chain[0];
+        for (size_t i = 1; i < chain.size(); ++i) {
+            ASSERT_TRUE(VsGenReduceState(&state)) << std::hex << chain[i - 1];
+            EXPECT_EQ(state, chain[i]) << std::hex << chain[0] << " step " << i;
+        }
+        uint32_t last = state;
+        EXPECT_FALSE(VsGenReduceState(&state)) << std::hex << last;
+        EXPECT_EQ(state, last);
+    }
+}

@@ -3,7 +3,6 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Os/Linux/Exe/ExeHeap.h"
 #include "Base/Rtl/Array.h"
-#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrId.h"
@@ -94,21 +93,6 @@ void CountVertices(const GlBufferAlloc* alloc, uint32_t worldSpace) {
     if (alloc)
         GlServices().perfAddCounter(worldSpace ? GL_COUNTER_VERTICES_WORLD : GL_COUNTER_VERTICES,
                                     alloc->used / alloc->stride);
-}
-
-// The indices, copied into s_sortIndices and sorted back to front.
-void SortIndices(const DdiCmdBatchSubmodel* item, const uint16_t* indices, uint32_t indexCount,
-                 const void* vertices, uint32_t depthCount, uint32_t fvf, uint32_t sortBits) {
-    const IGrDdiServices& services = GlServices();
-    s_sortIndices.SetCount(indexCount);
-    MemCopy(s_sortIndices.Ptr(), indices, (size_t)indexCount * sizeof(uint16_t));
-    if (indexCount < 6)
-        return;
-    const float* planes = nullptr;
-    services.frustumGetDepthPlanes(item->frustumId, item->modelId, item->submodel, &planes);
-    s_sortDepths.SetCount(depthCount);
-    services.fvfPlaneDistances(s_sortDepths.Ptr(), vertices, fvf, depthCount, (const GrVec4*)planes);
-    GrBufferSortTriangles(s_sortIndices.Ptr(), indexCount, s_sortDepths.Ptr(), depthCount, sortBits);
 }
 
 }  // namespace
@@ -251,18 +235,11 @@ void GlPrepareGeosetBuffers(GlContext* context, uint32_t shaderFlags, const DdiC
                 skinned = true;
                 fvf &= ~GR_FVF_GROUP;
                 count = std::min(drawn, vertexCount);
-                uint32_t matrixCount = 0;
-                const float* matrices3x4 = nullptr;
-                services.modelGetSubmodelMatrices(item->modelId, item->submodel, &matrixCount, &matrices3x4);
-                uint32_t maxSkinned = GrBufferMaxGroup(vertices, sourceFvf, count);
-                if (count && maxSkinned >= matrixCount) {
-                    LOG_WRITE_THROTTLED(LOG_TYPE_ERROR, "Geoset %u uses group %u of a submodel with %u matrices", g,
-                                        maxSkinned, matrixCount);
+                if (!GrBufferSkinTransforms(services, item, g, vertices, sourceFvf, count, &transforms)) {
                     *indexAlloc = nullptr;
                     *drawnVertexCount = 0;
                     return;
                 }
-                services.modelGetSubmodelTransform(item->modelId, item->submodel, &transforms);
             }
         }
         ASSERT(fvf);
@@ -289,7 +266,8 @@ void GlPrepareGeosetBuffers(GlContext* context, uint32_t shaderFlags, const DdiC
     if (indexWork) {
         const uint16_t* source = indices;
         if (sortBits) {
-            SortIndices(item, indices, indexCount, vertices, std::min(drawn, vertexCount), sourceFvf, sortBits);
+            GrBufferSortIndices(services, item, indices, indexCount, vertices, std::min(drawn, vertexCount),
+                                sourceFvf, sortBits, &s_sortIndices, &s_sortDepths);
             source = s_sortIndices.Ptr();
         }
         GlBufferAlloc* alloc = GlBufferAllocate(context, false, 2, indexCount, sortBits != 0);

@@ -55,18 +55,10 @@ TestWorld& World() {
 // vertex conversion and plane distances stay the engine's own.
 class GlBufferTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        GlTestPinSoftware();
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    }
+    static void SetUpTestSuite() { GlTestUseOffscreen(); }
     void SetUp() override {
         World() = TestWorld();
-        ASSERT_TRUE(OsSdlAcquire());
-        m_device = GlTestCreateDevice(16, 16);
-        ASSERT_NE(m_device, nullptr);
-        ASSERT_TRUE(GrDeviceValidate(m_device));
-        m_context = GlTestContext(m_device);
-        ASSERT_NE(m_context, nullptr);
+        ASSERT_NO_FATAL_FAILURE(GlTestOpenDevice(16, 16, &m_device, &m_context));
         // The driver's copy of the table, refreshed only when a context is made.
         m_saved = GlServices();
         IGrDdiServices services = m_saved;
@@ -344,24 +336,6 @@ TEST_F(GlBufferTest, BindingPointsTheVertexArrayAtTheAllocations) {
     EXPECT_EQ(GL_CALL(glGetError)(), (GLenum)GL_NO_ERROR);
 }
 
-// The order the draws need: larger key first, then the indices ascending.
-std::vector<uint16_t> ReferenceSort(const std::vector<uint16_t>& indices, const std::vector<float>& depths,
-                                    uint32_t bit) {
-    std::vector<std::tuple<float, uint16_t, uint16_t, uint16_t>> triangles;
-    for (size_t t = 0; t + 2 < indices.size(); t += 3) {
-        float a = depths[indices[t]], b = depths[indices[t + 1]], c = depths[indices[t + 2]];
-        float key = bit == GR_SORT_NEAREST ? std::min({a, b, c}) : bit == GR_SORT_SUM ? a + b + c : std::max({a, b, c});
-        triangles.emplace_back(-key, indices[t], indices[t + 1], indices[t + 2]);
-    }
-    std::sort(triangles.begin(), triangles.end());
-    std::vector<uint16_t> out;
-    for (auto& [key, a, b, c] : triangles) {
-        (void)key;
-        out.insert(out.end(), {a, b, c});
-    }
-    return out;
-}
-
 TEST_F(GlBufferTest, SortedIndicesAreUploadedBackToFront) {
     World().depthPlanes = {{2, 0, 0, -1}};  // depth = 2 x - 1
     std::mt19937 random(11);
@@ -382,7 +356,7 @@ TEST_F(GlBufferTest, SortedIndicesAreUploadedBackToFront) {
                 depths[i] = 2 * x[i] - 1;
             Prepared p = Prepare(id, bit);
             ASSERT_TRUE(p.vertex && p.index);
-            EXPECT_EQ(UploadedIndices(p.index), ReferenceSort(indices, depths, bit)) << bit << " " << round;
+            EXPECT_EQ(UploadedIndices(p.index), GrBufferReferenceSort(indices, depths, bit)) << bit << " " << round;
             // Sorted again every draw; the vertices alone are kept.
             const GlGeosetArray& entry = m_context->geosetArray[id];
             EXPECT_EQ(entry.cachedIndex, nullptr);

@@ -140,7 +140,7 @@ uint32_t GlDestroyDevice(GlContext* context) {
             EGL_CALL(eglMakeCurrent)(display, context->devSurface, context->devSurface, context->devContext);
         GlReleaseShaders(context);
         GlBufferDestroyAll(context);
-        GlTextureDeleteAll(context);
+        GlTexturesDestroyAll(context, 1);
         if (EGL_CALL(eglGetCurrentContext)() == context->devContext)
             EGL_CALL(eglMakeCurrent)(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         EGL_CALL(eglDestroyContext)(display, context->devContext);
@@ -204,7 +204,7 @@ static uint32_t GlRecreateSurface(GlContext* context) {
         GlServices().deviceSetMetric(context->devIndex, mode, METRIC_VIDEO_MEMORY, GL_VIDEO_MEMORY, false);
     GlDrawStateReset(context);
     GlRenderStateInit(context);
-    GlTextureRecreateMissing(context);
+    GlTexturesRecreate(context);
     SetMetric(context, METRIC_CAPS, context->capsWord);
     return 1;
 }
@@ -487,9 +487,10 @@ uint32_t GlSetRenderTarget(GlContext* context, const void* record) {
         GlApplyViewport(context);
         return DDI_RESULT_OK;
     }
-    uint32_t color, depth;
+    uint32_t color, depth = 0, format;
     int32_t width, height;
-    uint32_t result = GlTextureGetTarget(context, cmd.colorId, cmd.useDepthBuffer != 0, &color, &depth, &width, &height);
+    uint32_t result = GlTextureGetTarget(context, cmd.colorId, true, &format, &width, &height, &color,
+                                         cmd.useDepthBuffer ? &depth : nullptr);
     if (result)
         return result;
     context->depthDisabled = !cmd.useDepthBuffer;

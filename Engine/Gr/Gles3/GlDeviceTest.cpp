@@ -10,10 +10,7 @@ namespace {
 
 class GlDeviceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        GlTestPinSoftware();
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    }
+    static void SetUpTestSuite() { GlTestUseOffscreen(); }
     void SetUp() override { ASSERT_TRUE(OsSdlAcquire()); }
     void TearDown() override {
         for (HGrDevice device : m_devices)

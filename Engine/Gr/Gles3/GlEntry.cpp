@@ -63,7 +63,7 @@ static uint32_t FreeId(GlContext* context, const void* record) {
         GlFreeShader(context, cmd.id);
         break;
     case DDI_ID_TEXTURE:
-        GlTextureFree(context, cmd.id);
+        GlFreeTexture(context, cmd.id);
         break;
     default:
         ASSERT_SWITCH(cmd.type);

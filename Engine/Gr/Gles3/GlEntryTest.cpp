@@ -13,10 +13,7 @@ namespace {
 
 class GlEntryTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        GlTestPinSoftware();
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    }
+    static void SetUpTestSuite() { GlTestUseOffscreen(); }
     void SetUp() override { ASSERT_TRUE(OsSdlAcquire()); }
     void TearDown() override {
         IGrIdShutdown();
@@ -186,8 +183,7 @@ static void FreeOfAnotherKind() {
 
 TEST(GlEntryDeathTest, MisuseStops) {
     TestSupportUseSafeDeathTests();
-    GlTestPinSoftware();
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    GlTestUseOffscreen();
     EXPECT_ASSERT(RunOne(0, DDI_CMD_BATCH_SUBMODEL), "Encountered draw command outside of draw batch");
     EXPECT_ASSERT(SecondThread(), "s_threadId == threadId");
     EXPECT_ASSERT(FreeOfAnotherKind(), "No valid case for switch variable 'cmd.type'");

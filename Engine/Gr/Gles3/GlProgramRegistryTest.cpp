@@ -22,19 +22,7 @@ Entry PixelEntry(uint32_t colourRegister, BcConstants constants = {}) {
     return {bc, constants};
 }
 
-class GlProgramRegistryTest : public GlShaderGlTest {
-protected:
-    void SetUp() override {
-        GlShaderGlTest::SetUp();
-        m_cache = GlShaderCacheCreate(m_context);
-    }
-    void TearDown() override {
-        GlShaderCacheDestroy(m_cache);
-        IGrMaterialConstantShutdown();
-        GlShaderGlTest::TearDown();
-    }
-    GlShaderCache* m_cache = nullptr;
-};
+class GlProgramRegistryTest : public GlShaderCacheGlTest {};
 
 }  // namespace
 

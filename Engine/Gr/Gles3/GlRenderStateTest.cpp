@@ -26,16 +26,9 @@ GLint SamplerInt(GLuint sampler, GLenum name) {
 
 class GlRenderStateTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        GlTestPinSoftware();
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    }
+    static void SetUpTestSuite() { GlTestUseOffscreen(); }
     void SetUp() override {
-        ASSERT_TRUE(OsSdlAcquire());
-        m_device = GlTestCreateDevice(32, 32);
-        ASSERT_NE(m_device, nullptr);
-        ASSERT_TRUE(GrDeviceValidate(m_device));
-        m_context = GlTestContext(m_device);
+        ASSERT_NO_FATAL_FAILURE(GlTestOpenDevice(32, 32, &m_device, &m_context));
         ASSERT_NE(m_context->devSurface, EGL_NO_SURFACE);
     }
     void TearDown() override {

@@ -2,6 +2,8 @@
 // For the shader tests: Direct3D 9 bytecode assembled token by token in the published
 // layout, the reference GLSL checker, and a current OpenGL ES context on Mesa.
 
+#include "Engine/Gr/GrMaterialProgram.h"
+#include "Engine/Gr/Gles3/GlProgramRegistry.h"
 #include "Engine/Gr/Gles3/GlShaderTranslate.h"
 #include "Engine/Gr/Gles3/GlTestSupport.h"
 #include "Tests/Support/TestSupport.h"
@@ -132,17 +134,9 @@ inline bool GlslangAccepts(const std::string& text, bool fragment, std::string* 
 // A device whose context is current on this thread, on Mesa's software rasteriser.
 class GlShaderGlTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        GlTestPinSoftware();
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    }
+    static void SetUpTestSuite() { GlTestUseOffscreen(); }
     void SetUp() override {
-        ASSERT_TRUE(OsSdlAcquire());
-        m_device = GlTestCreateDevice(16, 16);
-        ASSERT_NE(m_device, nullptr);
-        ASSERT_TRUE(GrDeviceValidate(m_device));
-        m_context = GlTestContext(m_device);
-        ASSERT_NE(m_context, nullptr);
+        ASSERT_NO_FATAL_FAILURE(GlTestOpenDevice(16, 16, &m_device, &m_context));
     }
     void TearDown() override {
         if (m_device)
@@ -152,4 +146,20 @@ protected:
     }
     HGrDevice m_device = nullptr;
     GlContext* m_context = nullptr;
+};
+
+// With a shader cache of the fixture's context; the material constants its programs
+// registered are dropped afterwards.
+class GlShaderCacheGlTest : public GlShaderGlTest {
+protected:
+    void SetUp() override {
+        GlShaderGlTest::SetUp();
+        m_cache = GlShaderCacheCreate(m_context);
+    }
+    void TearDown() override {
+        GlShaderCacheDestroy(m_cache);
+        IGrMaterialConstantShutdown();
+        GlShaderGlTest::TearDown();
+    }
+    GlShaderCache* m_cache = nullptr;
 };

@@ -24,6 +24,12 @@ inline void GlTestPinSoftware() {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
 }
 
+// The software rasteriser and SDL's off-screen video driver, before either is loaded.
+inline void GlTestUseOffscreen() {
+    GlTestPinSoftware();
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
+
 class GlTestLog {
 public:
     GlTestLog() : m_queue(LogQueueCreate(0)) {}
@@ -72,6 +78,17 @@ inline uint32_t GlTestDeviceId(HGrDevice device) {
 
 inline GlContext* GlTestContext(HGrDevice device) {
     return GlEntryGetContext(GlTestDeviceId(device));
+}
+
+// For a fixture's SetUp (under ASSERT_NO_FATAL_FAILURE): SDL held, a windowed device of
+// width x height checked, and its context.
+inline void GlTestOpenDevice(int width, int height, HGrDevice* device, GlContext** context) {
+    ASSERT_TRUE(OsSdlAcquire());
+    *device = GlTestCreateDevice(width, height);
+    ASSERT_NE(*device, nullptr);
+    ASSERT_TRUE(GrDeviceValidate(*device));
+    *context = GlTestContext(*device);
+    ASSERT_NE(*context, nullptr);
 }
 
 // width x height ARGB words read back through the front end, top row first.

@@ -419,13 +419,6 @@ uint32_t GlTextureGetTarget(GlContext* context, uint32_t textureId, bool require
     return DDI_RESULT_OK;
 }
 
-uint32_t GlTextureGetTarget(GlContext* context, uint32_t textureId, bool useDepth, uint32_t* color, uint32_t* depth,
-                            int32_t* width, int32_t* height) {
-    uint32_t format;
-    *depth = 0;
-    return GlTextureGetTarget(context, textureId, true, &format, width, height, color, useDepth ? depth : nullptr);
-}
-
 bool GlTextureGetSize(GlContext* context, uint32_t textureId, int32_t* width, int32_t* height) {
     const GlTexture* t = GlTextureFind(context, textureId);
     *width = t ? (int32_t)t->width : 0;

@@ -77,16 +77,3 @@ void GlTexturesDestroyAll(GlContext* context, uint32_t all);
 // Metric 13: only the byte estimates change; uploads always hold every level.
 void GlSetTextureDetail(GlContext* context, uint32_t detail);
 
-// The device's older names for the same steps.
-inline void GlTextureDeleteAll(GlContext* context) {
-    GlTexturesDestroyAll(context, 1);
-}
-inline void GlTextureRecreateMissing(GlContext* context) {
-    GlTexturesRecreate(context);
-}
-inline void GlTextureFree(GlContext* context, uint32_t textureId) {
-    GlFreeTexture(context, textureId);
-}
-// A render target always; the depth texture with useDepth.
-uint32_t GlTextureGetTarget(GlContext* context, uint32_t textureId, bool useDepth, uint32_t* color, uint32_t* depth,
-                            int32_t* width, int32_t* height);

@@ -180,17 +180,9 @@ std::vector<uint8_t> ReferenceRgba(void** bits, uint32_t format, uint32_t stored
 
 class GlTextureTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        GlTestPinSoftware();
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    }
+    static void SetUpTestSuite() { GlTestUseOffscreen(); }
     void SetUp() override {
-        ASSERT_TRUE(OsSdlAcquire());
-        m_device = GlTestCreateDevice(16, 16);
-        ASSERT_NE(m_device, nullptr);
-        ASSERT_TRUE(GrDeviceValidate(m_device));
-        m_context = GlTestContext(m_device);
-        ASSERT_NE(m_context, nullptr);
+        ASSERT_NO_FATAL_FAILURE(GlTestOpenDevice(16, 16, &m_device, &m_context));
     }
     void TearDown() override {
         for (HGrTexture texture : m_textures)

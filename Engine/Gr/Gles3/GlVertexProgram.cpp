@@ -85,20 +85,6 @@ size_t GlVertexProgramCount(GlShaderCache* cache) {
     return IGlShaderCacheVertexPrograms(cache)->programs.size();
 }
 
-// The next simpler state word: one point light fewer, else one directional light fewer,
-// else no haze; false when nothing is left to drop.
-static bool ReduceState(uint32_t* state) {
-    if (*state & 0x38)
-        *state -= 0x8;
-    else if (*state & 0x7)
-        *state -= 0x1;
-    else if ((*state >> 6 & 3) != 2)
-        *state = (*state & ~0x7Fu) | 0x80;
-    else
-        return false;
-    return true;
-}
-
 // Generates, translates and compiles; false when the generator yields no program for the
 // state or the device does not take it. The bindings are then those of the shader made.
 static bool TryGenerated(GlVertexProgramSet* set, GlVertexProgram* program, uint32_t state, uint32_t boneCount) {
@@ -138,7 +124,7 @@ static void MakeGenerated(GlShaderCache* cache, GlVertexProgramSet* set, GlVerte
     uint32_t state = program->key.state;
     while (!TryGenerated(set, program, state, boneCount)) {
         LogWrite(LOG_TYPE_ERROR, "Failed to create vertex shader, reducing complexity.\n");
-        if (!ReduceState(&state)) {
+        if (!VsGenReduceState(&state)) {
             // Drawn position-only rather than not at all, as a material shader that fails is.
             program->shader = GetDefaultVertexShader(cache);
             return;

@@ -80,17 +80,8 @@ VsEntry TintEntry() {
     return e;
 }
 
-class GlVertexProgramTest : public GlShaderGlTest {
+class GlVertexProgramTest : public GlShaderCacheGlTest {
 protected:
-    void SetUp() override {
-        GlShaderGlTest::SetUp();
-        m_cache = GlShaderCacheCreate(m_context);
-    }
-    void TearDown() override {
-        GlShaderCacheDestroy(m_cache);
-        IGrMaterialConstantShutdown();
-        GlShaderGlTest::TearDown();
-    }
     GLuint Get(uint32_t id, uint32_t state, uint32_t fvf, const std::vector<uint32_t>& texGen,
                const std::vector<GlConstantBinding>** bindings = nullptr) {
         GLuint shader = 0;
@@ -100,7 +91,6 @@ protected:
             *bindings = b;
         return shader;
     }
-    GlShaderCache* m_cache = nullptr;
 };
 
 }  // namespace
