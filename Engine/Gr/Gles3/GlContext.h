@@ -48,13 +48,24 @@ struct GlLightSlot {
 
 // What the GL state holds now, as far as the draw changes it.
 struct GlDrawState {
-    uint32_t colorMask;
-    uint32_t textureFactor;
-    float polygonOffset;
-    GLenum depthFunc;
-    uint32_t depthWrite;
-    uint32_t depthTest;
-    uint32_t frustumId;
+    uint32_t colorMask = 0xFFFFFFFF;
+    uint32_t textureFactor = 0xFFFFFFFF;
+    float polygonOffset = 0.0f;
+    GLenum depthFunc = GL_LESS;
+    uint32_t depthWrite = 1;
+    uint32_t depthTest = 0;
+    uint32_t frustumId = 0xFFFFFFFF;
+    float cameraPosition[4] = {0, 0, 0, 1};
+    int32_t material = -1;  // the batch's material item whose textures are bound
+    uint32_t textureTestPass = 0;
+    float ambient[4] = {};
+    uint32_t dirLightCount = 0;
+    int32_t dirLights[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    uint32_t pointLightCount = 0;
+    int32_t pointLights[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    uint32_t itemFlags = 0;  // the last item flags, with the no-fog bit of haze off
+    float projection[16] = {}, view[16] = {}, viewProjection[16] = {};
+    int32_t shaderItem = -1;  // the batch's shader item of the run being drawn
     // shader selection (GlShader.h)
     GlShader* shader = nullptr;  // the object of the pass being drawn
     uint32_t pass = 0;
