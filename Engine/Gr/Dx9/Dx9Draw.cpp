@@ -13,6 +13,7 @@
 #include "Engine/Gr/Dx9/Dx9Texture.h"
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrDdiServices.h"
+#include "Engine/Gr/GrDrawList.h"
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrMatrix4.h"
 #include "Engine/Gr/GrPerf.h"
@@ -99,12 +100,8 @@ enum : uint32_t {
 constexpr uint32_t NO_REGISTER = 0xFFFFFFFFu;
 constexpr uint32_t NO_LAYER = 0xFFFFFFFFu;
 constexpr uint32_t TEX_COORDS_MAX = 7;
-// An item draws at most this many lights of each kind: the vertex shader's state word
-// holds each count in three bits.
-constexpr uint32_t LIGHTS_PER_KIND = 7;
 // grTime repeats every eight hours of 100-nanosecond ticks.
 constexpr uint64_t TIME_PERIOD = 288000000000ull;
-constexpr uint32_t CHAINS = 4;
 
 struct DrawEntry {
     DdiCmdBatchSubmodel item;
@@ -116,11 +113,6 @@ struct DrawEntry {
     DxBufferAlloc* indexAlloc;
     uint32_t vertexCount;
     int32_t next;
-};
-
-struct Chain {
-    uint32_t fvf;
-    int32_t head, tail;
 };
 
 // The draw list and the items it refers to, shared by every context; one batch at a time.
@@ -163,32 +155,8 @@ void SetState(Dx9Context* context, uint32_t state, uint32_t value, uint32_t* cac
 // The item's light slots, highest first.
 void GatherLights(Dx9Context* context, const DrawEntry& e) {
     DxDrawState& ds = context->drawState;
-    ds.dirCount = ds.pointCount = 0;
-    for (uint32_t i = 0; i < 8; ++i)
-        ds.dirLights[i] = ds.pointLights[i] = -1;
-    float ambient[3] = {0, 0, 0};
-    const bool directional = !(e.item.materialFlags & MATERIAL_NO_DIRECTIONAL_LIGHTS);
-    for (uint32_t mask = e.item.lightMask; mask;) {
-        const uint32_t slot = 31 - (uint32_t)__builtin_clz(mask);
-        mask &= ~(1u << slot);
-        const Dx9LightSlot& light = context->lightSlots[slot];
-        if (light.type == 0) {
-            if (directional && ds.dirCount < LIGHTS_PER_KIND)
-                ds.dirLights[ds.dirCount++] = (int32_t)slot;
-        } else if (light.type == 1) {
-            if (ds.pointCount < LIGHTS_PER_KIND)
-                ds.pointLights[ds.pointCount++] = (int32_t)slot;
-        } else {
-            AssertFail("(light.type == GR_LIGHT_DIRECTIONAL) || (light.type == GR_LIGHT_OMNI)", ASSERT_FILE,
-                       __LINE__);
-        }
-        for (uint32_t c = 0; c < 3; ++c)
-            ambient[c] += light.color2[c];
-    }
-    ds.ambient[0] = ambient[0];
-    ds.ambient[1] = ambient[1];
-    ds.ambient[2] = ambient[2];
-    ds.ambient[3] = 0.0f;
+    GrDrawGatherLights(context->lightSlots, e.item.lightMask, !(e.item.materialFlags & MATERIAL_NO_DIRECTIONAL_LIGHTS),
+                       &ds.dirCount, ds.dirLights, &ds.pointCount, ds.pointLights, ds.ambient);
 }
 
 void LoadLightConstants(Dx9Context* context) {
@@ -590,30 +558,13 @@ void DrawEntryPass(Dx9Context* context, const DrawEntry& e, const DxPassSetup& s
     Draw(context, e);
 }
 
-// Appends the run's chains to the list in chain order and empties them.
-void CloseRun(Chain chains[CHAINS], int32_t* last) {
-    for (uint32_t c = 0; c < CHAINS; ++c) {
-        Chain& chain = chains[c];
-        if (chain.head < 0)
-            continue;
-        if (*last < 0)
-            s_first = chain.head;
-        else
-            s_list[(unsigned)*last].next = chain.head;
-        *last = chain.tail;
-        chain = {0, -1, -1};
-    }
-}
-
 void BuildList(Dx9Context* context, const uint8_t* at, const uint8_t* end) {
     s_list.Trim(0);
     s_materials.Trim(0);
     s_shaders.Trim(0);
     s_first = -1;
-    Chain chains[CHAINS];
-    for (Chain& chain : chains)
-        chain = {0, -1, -1};
-    int32_t last = -1;
+    GrDrawChains chains;
+    chains.Reset();
     int32_t material = -1, shader = -1;
     uint32_t sequence = 0;
     while (at < end) {
@@ -637,7 +588,7 @@ void BuildList(Dx9Context* context, const uint8_t* at, const uint8_t* end) {
             DrawEntry e{};
             e.item = DdiRead<DdiCmdBatchSubmodel>(at);
             if (e.item.sequence != sequence) {
-                CloseRun(chains, &last);
+                chains.CloseRun(s_list);
                 sequence = e.item.sequence;
             }
             e.material = material;
@@ -652,17 +603,7 @@ void BuildList(Dx9Context* context, const uint8_t* at, const uint8_t* end) {
             // Chains, lights and declarations go by the Direct3D word the allocation carries.
             e.fvf = e.vertexAlloc ? Dx9BufferGetFvf(e.vertexAlloc) : 0;
             const int32_t index = (int32_t)s_list.Add(e);
-            // The first three formats of a run keep chains of their own; all others share the last.
-            uint32_t c = 0;
-            while (c < CHAINS - 1 && chains[c].head >= 0 && chains[c].fvf != e.fvf)
-                ++c;
-            Chain& chain = chains[c];
-            if (chain.head < 0)
-                chain.head = index;
-            else
-                s_list[(unsigned)chain.tail].next = index;
-            chain.tail = index;
-            chain.fvf = e.fvf;
+            chains.Add(s_list, index, e.fvf);
             break;
         }
         default:
@@ -670,7 +611,8 @@ void BuildList(Dx9Context* context, const uint8_t* at, const uint8_t* end) {
         }
         at = next;
     }
-    CloseRun(chains, &last);
+    chains.CloseRun(s_list);
+    s_first = chains.first;
 }
 
 void Walk(Dx9Context* context) {

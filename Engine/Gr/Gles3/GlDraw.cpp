@@ -4,6 +4,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Time.h"
+#include "Engine/Gr/GrDrawList.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrMatrix4.h"
 #include "Engine/Gr/GrMaterialProgram.h"
@@ -77,11 +78,8 @@ constexpr uint32_t RS_TEXTUREFACTOR = 60;
 constexpr uint32_t NO_LOCATION = 0xFFFFFFFFu;
 constexpr uint32_t NO_LAYER = 0xFFFFFFFFu;
 constexpr uint32_t TEX_COORDS_MAX = 7;
-// The program key holds each light count in three bits.
-constexpr uint32_t LIGHTS_PER_KIND = 7;
 // grTime repeats every eight hours of 100-nanosecond ticks.
 constexpr uint64_t TIME_PERIOD = 288000000000ull;
-constexpr uint32_t CHAINS = 4;
 constexpr GLuint DEPTH_UNIT = 8;
 
 struct DrawEntry {
@@ -94,11 +92,6 @@ struct DrawEntry {
     GlBufferAlloc* indexAlloc;
     uint32_t vertexCount;
     int32_t next;
-};
-
-struct Chain {
-    uint32_t fvf;
-    int32_t head, tail;
 };
 
 // The draw list and the items it refers to; the driver thread runs one batch at a time.
@@ -149,32 +142,8 @@ void ModelColor(uint32_t color, float out[4]) {
 // The item's light slots, highest first.
 void GatherLights(GlContext* context, const DrawEntry& e) {
     GlDrawState& ds = context->drawSelected;
-    ds.dirLightCount = ds.pointLightCount = 0;
-    for (uint32_t i = 0; i < 8; ++i)
-        ds.dirLights[i] = ds.pointLights[i] = -1;
-    float ambient[3] = {0, 0, 0};
-    const bool directional = !(e.item.materialFlags & MATERIAL_NO_DIRECTIONAL_LIGHTS);
-    for (uint32_t mask = e.item.lightMask; mask;) {
-        const uint32_t slot = 31 - (uint32_t)__builtin_clz(mask);
-        mask &= ~(1u << slot);
-        const GlLightSlot& light = context->lights[slot];
-        if (light.type == 0) {
-            if (directional && ds.dirLightCount < LIGHTS_PER_KIND)
-                ds.dirLights[ds.dirLightCount++] = (int32_t)slot;
-        } else if (light.type == 1) {
-            if (ds.pointLightCount < LIGHTS_PER_KIND)
-                ds.pointLights[ds.pointLightCount++] = (int32_t)slot;
-        } else {
-            AssertFail("(light.type == GR_LIGHT_DIRECTIONAL) || (light.type == GR_LIGHT_OMNI)", ASSERT_FILE,
-                       __LINE__);
-        }
-        for (uint32_t c = 0; c < 3; ++c)
-            ambient[c] += light.color2[c];
-    }
-    ds.ambient[0] = ambient[0];
-    ds.ambient[1] = ambient[1];
-    ds.ambient[2] = ambient[2];
-    ds.ambient[3] = 0.0f;
+    GrDrawGatherLights(context->lights, e.item.lightMask, !(e.item.materialFlags & MATERIAL_NO_DIRECTIONAL_LIGHTS),
+                       &ds.dirLightCount, ds.dirLights, &ds.pointLightCount, ds.pointLights, ds.ambient);
 }
 
 void SetLightUniforms(GlContext* context) {
@@ -572,30 +541,13 @@ void DrawEntryPass(GlContext* context, const DrawEntry& e, const DxPassSetup& se
     Draw(context, e);
 }
 
-// Appends the run's chains to the list in chain order and empties them.
-void CloseRun(Chain chains[CHAINS], int32_t* last) {
-    for (uint32_t c = 0; c < CHAINS; ++c) {
-        Chain& chain = chains[c];
-        if (chain.head < 0)
-            continue;
-        if (*last < 0)
-            s_first = chain.head;
-        else
-            s_list[(unsigned)*last].next = chain.head;
-        *last = chain.tail;
-        chain = {0, -1, -1};
-    }
-}
-
 void BuildDrawList(GlContext* context, const uint8_t* at, const uint8_t* end) {
     s_list.Trim(0);
     s_materials.Trim(0);
     s_shaders.Trim(0);
     s_first = -1;
-    Chain chains[CHAINS];
-    for (Chain& chain : chains)
-        chain = {0, -1, -1};
-    int32_t last = -1;
+    GrDrawChains chains;
+    chains.Reset();
     int32_t material = -1, shader = -1;
     uint32_t sequence = 0;
     while (at < end) {
@@ -621,7 +573,7 @@ void BuildDrawList(GlContext* context, const uint8_t* at, const uint8_t* end) {
             DrawEntry e{};
             e.item = DdiRead<DdiCmdBatchSubmodel>(at);
             if (e.item.sequence != sequence) {
-                CloseRun(chains, &last);
+                chains.CloseRun(s_list);
                 sequence = e.item.sequence;
             }
             e.material = material;
@@ -634,17 +586,7 @@ void BuildDrawList(GlContext* context, const uint8_t* at, const uint8_t* end) {
                 GlPrepareGeosetBuffers(context, s_shaders[(unsigned)shader].shaderFlags, &e.item, &e.worldSpace,
                                        &e.fvf, &e.vertexAlloc, &e.indexAlloc, &e.vertexCount);
             const int32_t index = (int32_t)s_list.Add(e);
-            // The first three formats of a run keep chains of their own; all others share the last.
-            uint32_t c = 0;
-            while (c < CHAINS - 1 && chains[c].head >= 0 && chains[c].fvf != e.fvf)
-                ++c;
-            Chain& chain = chains[c];
-            if (chain.head < 0)
-                chain.head = index;
-            else
-                s_list[(unsigned)chain.tail].next = index;
-            chain.tail = index;
-            chain.fvf = e.fvf;
+            chains.Add(s_list, index, e.fvf);
             break;
         }
         default:
@@ -652,7 +594,8 @@ void BuildDrawList(GlContext* context, const uint8_t* at, const uint8_t* end) {
         }
         at = next;
     }
-    CloseRun(chains, &last);
+    chains.CloseRun(s_list);
+    s_first = chains.first;
 }
 
 void Walk(GlContext* context) {
