@@ -79,6 +79,19 @@ public:
     TArray<GrMatrix> m_auxTextureTransform{4};
 };
 
+class GrMaterial;
+typedef HandleRec* HGrGeoset;
+typedef HandleRec* HGrMaterial;
+
+// One submodel per (geometry, material) pair; geometries are geosets or dynamic providers
+// (both under the geoset handle key). shown (null: all 1) and colors (null: 0xFFFFFFFF) are
+// optional. Null arrays and empty handles stop.
+HGrModel GrModelCreate(uint32_t count, const HGrGeoset* geometries, const HGrMaterial* materials,
+                       const uint32_t* shown, const uint32_t* colors);
+// The same on objects; the result holds one reference.
+CGrModel* IGrModelCreate(uint32_t count, CGrIdObject* const* geometries, GrMaterial* const* materials,
+                         const uint32_t* shown, const uint32_t* colors);
+
 // Resolves a handle; a null or closed one stops.
 CGrModel* IGrModelGet(HGrModel model);
 
