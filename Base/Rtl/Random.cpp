@@ -4,6 +4,8 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Prop.h"
 
+#include <atomic>
+
 // 2^-32 - 2^-56: keeps the largest value, converted to float, below 1.
 static constexpr double RANDOM_FLOAT_SCALE = 0x1.fffffep-33;
 static constexpr double RANDOM_PM_FLOAT_SCALE = 0x1p-31;
@@ -96,4 +98,25 @@ void* IRandomStateCreate() {
 void IRandomStateDestroy(void* value) {
     if (value != &g_randomDefaultState)
         MemFree(value);
+}
+
+// The linear congruential step of the C standard's example generator, 15 bits taken from the
+// top half. Threads may share it; each draw is one atomic step.
+static std::atomic<uint32_t> s_randState{RANDOM_RAND_DEFAULT_SEED};
+
+static uint32_t RandStep(uint32_t x) {
+    return x * 1103515245u + 12345u;
+}
+
+void RandomRandSeed(uint32_t seed) {
+    s_randState.store(seed, std::memory_order_relaxed);
+}
+
+uint32_t RandomRand() {
+    uint32_t old = s_randState.load(std::memory_order_relaxed);
+    uint32_t next;
+    do
+        next = RandStep(old);
+    while (!s_randState.compare_exchange_weak(old, next, std::memory_order_relaxed));
+    return (next >> 16) & RANDOM_RAND_MAX;
 }

@@ -33,6 +33,13 @@ uint32_t RandomPmNext(RandomPm* pm);
 float RandomPmNextFloat(RandomPm* pm);  // x × 2^-31 rounded to float: 1 for the largest x
 uint32_t RandomPmNextRange(RandomPm* pm, uint32_t low, uint32_t high);  // [low, high]
 
+// The 15-bit generator of the visual effects: values 0 to RANDOM_RAND_MAX from one process-wide
+// state that starts at RANDOM_RAND_DEFAULT_SEED, so effects repeat from run to run until seeded.
+constexpr uint32_t RANDOM_RAND_MAX = 32767;
+constexpr uint32_t RANDOM_RAND_DEFAULT_SEED = 1;
+void RandomRandSeed(uint32_t seed);
+uint32_t RandomRand();
+
 // The property layer's slot procedures for PROP_SLOT_RANDOM, and the default context's state.
 void* IRandomStateCreate();
 void IRandomStateDestroy(void* value);

@@ -3,6 +3,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -169,4 +170,32 @@ TEST(RandomPm, RangeIncludesItsTopAndFloatScalesBy2ToTheMinus31) {
     // The whole 32-bit range is every value.
     uint32_t x = RandomPmNext(&copy);
     EXPECT_EQ(RandomPmNextRange(&pm, 0, 0xFFFFFFFF), x);
+}
+
+TEST(RandomRand, StaysWithinFifteenBitsAndRepeatsAfterASeed) {
+    RandomRandSeed(12345);
+    std::vector<uint32_t> first;
+    uint32_t low = RANDOM_RAND_MAX, high = 0;
+    for (int i = 0; i < 100000; ++i) {
+        uint32_t v = RandomRand();
+        ASSERT_LE(v, RANDOM_RAND_MAX);
+        low = std::min(low, v);
+        high = std::max(high, v);
+        if (i < 16)
+            first.push_back(v);
+    }
+    // The whole range is reached, both ends.
+    EXPECT_EQ(low, 0u);
+    EXPECT_EQ(high, RANDOM_RAND_MAX);
+    RandomRandSeed(12345);
+    for (uint32_t v : first)
+        EXPECT_EQ(RandomRand(), v);
+}
+
+TEST(RandomRand, FollowsTheStandardsExampleStep) {
+    // next = next * 1103515245 + 12345; value = (next / 65536) % 32768.
+    RandomRandSeed(1);
+    EXPECT_EQ(RandomRand(), 16838u);
+    EXPECT_EQ(RandomRand(), 5758u);
+    EXPECT_EQ(RandomRand(), 10113u);
 }
