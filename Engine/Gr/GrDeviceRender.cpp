@@ -254,8 +254,10 @@ static void EmitBatches(CGrDevice* device, Sequence position) {
             lastShader = shaderId;
             lastMaterial = materialId;
             started = true;
-            DdiCmdBatchSubmodel* item =
-                static_cast<DdiCmdBatchSubmodel*>(GrDeviceQueueAppend(device, GR_DRAW_QUEUE, sizeof(*item)));
+            // The record holds a pointer and the queue keeps only 4-byte alignment: built here
+            // and copied in.
+            DdiCmdBatchSubmodel record = {};
+            DdiCmdBatchSubmodel* item = &record;
             bool provider = submodel->m_geometryId != DDI_INVALID_ID;
             item->hdr.type = provider ? DDI_CMD_BATCH_SUBMODEL : DDI_CMD_BATCH_GEOSET_SUBMODEL;
             item->modelId = submodel->m_modelId;
@@ -268,6 +270,7 @@ static void EmitBatches(CGrDevice* device, Sequence position) {
             item->lightMask = submodel->m_lightMask;
             item->constants = submodel->m_constants.Ptr();
             item->constantCount = submodel->m_constants.Count();
+            GrDeviceQueueAppendCopy(device, GR_DRAW_QUEUE, &record, sizeof(record));
             batchBytes += sizeof(*item);
         }
         // The queue may have moved while the items were appended.

@@ -224,18 +224,27 @@ static bool ShapeTest(const Query& query, const Vec3& a, const Vec3& b, const Ve
 }
 
 // Moves the positions into the query frame and classifies them; false when the geoset misses.
-static bool Prepare(const CIGrGeosetData& data, const GrMatrix& world, const Vec3& start, const Vec3& direction,
-                    const Query& query, float distance) {
+// Group g's vertices are placed by worlds[g], the last matrix serving the groups beyond.
+static bool Prepare(const CIGrGeosetData& data, const GrMatrix* worlds, unsigned worldCount, const Vec3& start,
+                    const Vec3& direction, const Query& query, float distance) {
+    ASSERT(worldCount);
     Vec3 up = fabsf(direction.y) > fabsf(direction.x) ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
     GrMatrix look, frame;
     GrMatrixLookDirection(&look, start, direction, up);
-    GrMatrixMultiply(&frame, look, world);
+    GrMatrixMultiply(&frame, look, worlds[0]);
     uint32_t count = data.m_vertexCount;
     s_points.SetCount(count);
     s_codes.SetCount(count);
     uint8_t shared = 0x3F;
     const uint8_t* vertex = data.m_vertices.Ptr();
+    uint32_t group = 0;
+    uint32_t groupEnd = worldCount > 1 && data.m_groupVertexCount.Count() ? data.m_groupVertexCount[0] : count;
     for (uint32_t v = 0; v < count; ++v, vertex += data.m_vertexSize) {
+        while (v >= groupEnd && group + 1 < data.m_groupVertexCount.Count()) {
+            groupEnd += data.m_groupVertexCount[++group];
+            if (group < worldCount)
+                GrMatrixMultiply(&frame, look, worlds[group]);
+        }
         const float* position = (const float*)vertex;
         GrMatrixApplyPoint(frame, &s_points[v], position[0], position[1], position[2]);
         s_codes[v] = RegionCode(query, s_points[v], distance);
@@ -259,9 +268,9 @@ static bool TriangleTest(const Query& query, const Vec3& a, const Vec3& b, const
     return zmin <= *z + GR_GEOSET_INTERSECT_TOLERANCE;
 }
 
-static int Intersect(const CIGrGeosetData& data, const GrMatrix& world, const Vec3& start, const Vec3& direction,
-                     const Query& query, float* distance) {
-    if (!Prepare(data, world, start, direction, query, *distance))
+static int Intersect(const CIGrGeosetData& data, const GrMatrix* worlds, unsigned worldCount, const Vec3& start,
+                     const Vec3& direction, const Query& query, float* distance) {
+    if (!Prepare(data, worlds, worldCount, start, direction, query, *distance))
         return 0;
     float nearest = *distance;
     const uint16_t* index = data.m_index.Ptr();
@@ -290,7 +299,14 @@ int IGrGeosetIntersect(const CIGrGeoset* geoset, const GrMatrix& matrix, const V
                        float r, float* distance) {
     ASSERT(geoset);
     Query query = {r == 0 ? SHAPE_THIN : SHAPE_CONE, r};
-    return Intersect(*geoset->m_data, matrix, start, direction, query, distance);
+    return Intersect(*geoset->m_data, &matrix, 1, start, direction, query, distance);
+}
+
+int IGrGeosetIntersectGroups(const CIGrGeoset* geoset, const GrMatrix* groupMatrices, unsigned matrixCount,
+                             const Vec3& start, const Vec3& direction, float r, float* distance) {
+    ASSERT(geoset);
+    Query query = {r == 0 ? SHAPE_THIN : SHAPE_THICK, r};
+    return Intersect(*geoset->m_data, groupMatrices, matrixCount, start, direction, query, distance);
 }
 
 int GrGeosetIntersect(HGrGeoset geoset, const Vec3& start, const Vec3& direction, float r, float* distance) {
@@ -300,15 +316,15 @@ int GrGeosetIntersect(HGrGeoset geoset, const Vec3& start, const Vec3& direction
 
 int GrGeosetIntersectThick(HGrGeoset geoset, const Vec3& start, const Vec3& direction, float r, float* distance) {
     Query query = {r == 0 ? SHAPE_THIN : SHAPE_THICK, r};
-    return Intersect(*FromHandle(geoset)->m_data, *GrTransformGetMatrix(GR_TRANSFORM_WORLD), start, direction, query,
-                     distance);
+    return Intersect(*FromHandle(geoset)->m_data, GrTransformGetMatrix(GR_TRANSFORM_WORLD), 1, start, direction,
+                     query, distance);
 }
 
 void GrGeosetCollectTriangles(HGrGeoset geoset, const Vec3& start, const Vec3& direction, float r,
                               TArray<Vec3>* points) {
     const CIGrGeosetData& data = *FromHandle(geoset)->m_data;
     Query query = {r == 0 ? SHAPE_THIN : SHAPE_THICK, r};
-    if (!Prepare(data, *GrTransformGetMatrix(GR_TRANSFORM_WORLD), start, direction, query, FLT_MAX))
+    if (!Prepare(data, GrTransformGetMatrix(GR_TRANSFORM_WORLD), 1, start, direction, query, FLT_MAX))
         return;
     const uint16_t* index = data.m_index.Ptr();
     const uint8_t* vertices = data.m_vertices.Ptr();

@@ -23,6 +23,10 @@ int GrGeosetIntersectThick(HGrGeoset geoset, const Vec3& start, const Vec3& dire
 // GrGeosetIntersect with the caller's model-to-world matrix.
 int IGrGeosetIntersect(const CIGrGeoset* geoset, const GrMatrix& matrix, const Vec3& start, const Vec3& direction,
                        float r, float* distance);
+// A thin ray (r = 0) or a thick ray of radius r with each group's vertices placed by its own
+// matrix (matrixCount of them; the last serves any group beyond).
+int IGrGeosetIntersectGroups(const CIGrGeoset* geoset, const GrMatrix* groupMatrices, unsigned matrixCount,
+                             const Vec3& start, const Vec3& direction, float r, float* distance);
 // Appends the three model-space points, in index order, of every facing triangle that the thin
 // ray (r = 0) passes through or that comes within r of the ray, however far.
 void GrGeosetCollectTriangles(HGrGeoset geoset, const Vec3& start, const Vec3& direction, float r,

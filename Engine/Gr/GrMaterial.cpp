@@ -731,7 +731,10 @@ static void EnsureCompiled(GrMaterial* material) {
 }
 
 uint32_t GrMaterialIsReady(HGrMaterial handle) {
-    GrMaterial* material = IGrMaterialGet(handle);
+    return IGrMaterialIsReady(IGrMaterialGet(handle));
+}
+
+uint32_t IGrMaterialIsReady(GrMaterial* material) {
     // A material on a block still on its way is neither compiled nor drawable.
     if (!IGrMaterialIsDrawable(material))
         return 0;

@@ -142,6 +142,7 @@ HGrMaterial IGrMaterialCreateHandle(GrMaterial* material);  // takes its own ref
 // 0 while undrawable; with GR_MATERIAL_WAIT_FOR_TEXTURES also while uncompiled or a texture
 // is not ready.
 uint32_t GrMaterialIsReady(HGrMaterial material);
+uint32_t IGrMaterialIsReady(GrMaterial* material);  // the same on the object
 
 // Queries of the device and debug drawing; each compiles the material first when needed.
 void IGrMaterialGetDrawInfo(GrMaterial* material, uint32_t* shaderId, uint32_t* shaderFlags,
