@@ -745,8 +745,20 @@ def check_font(t, db, errors):
                'flag 1 belongs only to the rows of language 1, style 2')
         expect(errors, row.where, (v['extra'] == -1) == (v['language'] == 0 and v['face'] == 3),
                'extra is -1 in the rows of language 0, face 3 and 0 elsewhere')
-    given = {0: (14, 12), 199: (147, 116)}
-    for index, (height, size) in given.items():
+    # The cells {height, size} the frame framework's fonts are known to have: every style of
+    # language 0 by face, style 0 of the other languages by face, and the last row.
+    language0 = [
+        [(14, 12), (13, 12), (13, 12), (16, 14), (18, 16), (18, 16), (25, 24), (53, 52)],
+        [(16, 14), (15, 14), (15, 14), (18, 16), (20, 18), (20, 18), (28, 28), (60, 60)],
+        [(18, 16), (17, 16), (17, 16), (20, 18), (22, 21), (22, 21), (33, 33), (64, 70)],
+        [(22, 22), (22, 23), (22, 23), (24, 24), (76, 27), (76, 27), (41, 42), (126, 83)],
+        [(26, 26), (26, 25), (26, 25), (76, 29), (76, 34), (76, 34), (49, 50), (147, 97)],
+    ]
+    style0 = [(12, 12), (14, 14), (16, 16), (22, 22), (25, 25)]
+    given = {face * 8 + style: cell for face, cells in enumerate(language0) for style, cell in enumerate(cells)}
+    given.update({slot * 40 + face * 8: cell for slot in range(1, 5) for face, cell in enumerate(style0)})
+    given[199] = (147, 116)
+    for index, (height, size) in sorted(given.items()):
         if index < len(t.rows):
             row = t.rows[index]
             expect(errors, row.where, (row.values['height'], row.values['size']) == (height, size),

@@ -183,8 +183,25 @@ class Validator(unittest.TestCase):
         self.rejects('row 9 is language 0, face 1, style 1')
 
     def test_the_extra_value_belongs_to_language_0_face_3(self):
-        self.edit('Font.txt', '\n24: 0 3 0 0 ?14 ?12 -1', '\n24: 0 3 0 0 ?14 ?12 0')
+        self.edit('Font.txt', '\n24: 0 3 0 0 22 22 -1', '\n24: 0 3 0 0 22 22 0')
         self.rejects('extra is -1 in the rows of language 0, face 3 and 0 elsewhere')
+
+    def test_the_known_font_cells_are_kept(self):
+        path = os.path.join(self.data, 'Font.txt')
+        with open(path, encoding='utf-8') as f:
+            shipped = f.read()
+        cases = [
+            ('\n7: 0 0 7 0 53 52 0', '\n7: 0 0 7 0 53 53 0', 'row 7 has height 53 and size 52'),
+            ('\n38: 0 4 6 0 49 50 0', '\n38: 0 4 6 0 50 50 0', 'row 38 has height 49 and size 50'),
+            ('\n112: 6 4 0 0 25 25 0', '\n112: 6 4 0 0 ?26 ?26 0', 'row 112 has height 25 and size 25'),
+            ('\n199: 8 4 7 0 147 116 0', '\n199: 8 4 7 0 147 97 0', 'row 199 has height 147 and size 116'),
+        ]
+        for old, new, message in cases:
+            with self.subTest(message):
+                self.assertIn(old, shipped)
+                with open(path, 'w', encoding='utf-8') as f:
+                    f.write(shipped.replace(old, new, 1))
+                self.rejects(message)
 
     def test_territories_share_their_agreement_files(self):
         self.edit('Eula.txt', '3: 3 25  ?@shared ?@shared ?@fr', '3: 3 25  ?@shared ?@shared ?@it')

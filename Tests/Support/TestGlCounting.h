@@ -1,7 +1,8 @@
 #pragma once
 // Counting the OpenGL ES calls the driver makes: a library in front of Mesa's libGLESv2 that
-// counts the uniform and program calls and passes every call on. While a TestGlCounting
-// lives, the driver's binding loads its entry points from that library.
+// counts the program, uniform, state and draw calls (TestGlCalls.h) and passes every call
+// on. While a TestGlCounting lives, the driver's binding loads its entry points from that
+// library.
 
 #include "Engine/Gr/Gles3/GlBind.h"
 #include "Tests/Support/TestGlCalls.h"

@@ -100,6 +100,30 @@ TArray<DdiCmdBatchMaterial> s_materials(64);
 TArray<DdiCmdBatchShader> s_shaders(64);
 int32_t s_first = -1;
 uint32_t s_drawCalls, s_textureSets, s_firstPassTextureSets;
+float s_batchTime;  // grTime, read once per batch so that repeated items load nothing new
+
+// What the current program and its locations were selected for: an item that asks for the
+// same selection again skips it (and its location look-ups).
+struct ProgramKey {
+    bool valid;
+    uint32_t shaderId, itemFlags, pass, fvf, dirLights, pointLights;
+    const DdiSubmodelConstant* constants;
+    uint32_t constantCount;
+};
+ProgramKey s_programKey;
+
+// What the transform uniforms of the current program were last loaded for.
+struct TransformKey {
+    bool valid;
+    const GlProgram* program;
+    uint32_t frustumId, worldSpace, modelId, submodel;
+};
+TransformKey s_transformKey;
+
+// The locations of a pass's material-constant bindings in the current program.
+TArray<GLint> s_bindingLocations(16);
+const GlProgram* s_bindingProgram;
+bool s_bindingsValid;
 
 const float s_zero[4] = {0, 0, 0, 0};
 const float s_identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -273,6 +297,13 @@ void LoadFrustum(GlContext* context, uint32_t frustumId) {
 bool SetTransformUniforms(GlContext* context, const DrawEntry& e) {
     GlDrawState& ds = context->drawSelected;
     const uint32_t* map = ds.locations;
+    TransformKey& k = s_transformKey;
+    // The program still holds what the previous item loaded for the same placement; a
+    // model's matrices do not change during a batch.
+    if (k.valid && k.program == ds.program && k.frustumId == e.item.frustumId && k.worldSpace == e.worldSpace &&
+        (e.worldSpace || (k.modelId == e.item.modelId && k.submodel == e.item.submodel)))
+        return true;
+    k.valid = false;
     if (e.item.frustumId != ds.frustumId) {
         ds.frustumId = e.item.frustumId;
         LoadFrustum(context, e.item.frustumId);
@@ -314,6 +345,7 @@ bool SetTransformUniforms(GlContext* context, const DrawEntry& e) {
         GrMatrix4Multiply(m, world, ds.viewProjection);
         UniformMatrix(context, map[C_WORLD_VIEW_PROJ], m);
     }
+    k = {true, ds.program, e.item.frustumId, e.worldSpace, e.item.modelId, e.item.submodel};
     return true;
 }
 
@@ -331,18 +363,37 @@ const float* MaterialConstant(GlContext* context, const DdiCmdBatchSubmodel& ite
     return s_zero;
 }
 
+// Looked up once per pass and program.
+void FindBindingLocations(GlContext* context, const DxPassSetup& setup) {
+    const GlDrawState& ds = context->drawSelected;
+    if (s_bindingsValid && s_bindingProgram == ds.program)
+        return;
+    s_bindingsValid = true;
+    s_bindingProgram = ds.program;
+    const GLuint program = ds.program ? ds.program->name : 0;
+    s_bindingLocations.Trim(0);
+    for (uint32_t i = 0; i < setup.bindingCount; ++i) {
+        const DxShaderBinding& b = setup.bindings[i];
+        GLint location = -1;
+        if (b.constantId >= GL_ENGINE_CONSTANTS) {
+            const char* name = GrMaterialConstantGetName(b.constantId - GL_ENGINE_CONSTANTS);
+            if (name && program)
+                location = GL_CALL(glGetUniformLocation)(program, name);
+        }
+        s_bindingLocations.Add(location);
+    }
+}
+
 void SetMaterialConstants(GlContext* context, const DrawEntry& e, const DxPassSetup& setup) {
     const GlDrawState& ds = context->drawSelected;
-    const GLuint program = ds.program ? ds.program->name : 0;
+    FindBindingLocations(context, setup);
     for (uint32_t i = 0; i < setup.bindingCount; ++i) {
         const DxShaderBinding& b = setup.bindings[i];
         float value[4];
         const float* v = nullptr;
         GLint location = -1;
         if (b.constantId >= GL_ENGINE_CONSTANTS) {
-            const char* name = GrMaterialConstantGetName(b.constantId - GL_ENGINE_CONSTANTS);
-            if (name && program)
-                location = GL_CALL(glGetUniformLocation)(program, name);
+            location = s_bindingLocations[i];
             v = MaterialConstant(context, e.item, b.constantId - GL_ENGINE_CONSTANTS);
         } else {
             const uint32_t word = ds.locations[b.constantId];
@@ -474,6 +525,31 @@ void Draw(GlContext* context, const DrawEntry& e) {
     ++s_drawCalls;
 }
 
+bool SameConstants(const DdiCmdBatchSubmodel& item) {
+    const ProgramKey& k = s_programKey;
+    if (item.constantCount != k.constantCount)
+        return false;
+    if (item.constants == k.constants || !item.constantCount)
+        return true;
+    return !memcmp(item.constants, k.constants, (size_t)item.constantCount * sizeof(DdiSubmodelConstant));
+}
+
+// The selection is skipped when the item asks for the one made last within this pass.
+void SelectProgram(GlContext* context, uint32_t shaderId, const DrawEntry& e, uint32_t pass, bool passSelected) {
+    GlDrawState& ds = context->drawSelected;
+    ProgramKey& k = s_programKey;
+    if (!passSelected && k.valid && k.shaderId == shaderId && k.itemFlags == e.item.materialFlags && k.pass == pass &&
+        k.fvf == e.fvf && k.dirLights == ds.dirLightCount && k.pointLights == ds.pointLightCount &&
+        SameConstants(e.item))
+        return;
+    GlSelectProgram(context, shaderId, e.item.materialFlags, pass, e.fvf, ds.dirLightCount, ds.pointLightCount,
+                    e.item.constants, e.item.constantCount, ds.locations);
+    k = {true, shaderId, e.item.materialFlags, pass, e.fvf, ds.dirLightCount, ds.pointLightCount, e.item.constants,
+         e.item.constantCount};
+    if (passSelected || ds.program != s_bindingProgram)
+        s_bindingsValid = false;
+}
+
 // One entry in one pass, its pass already applied.
 void DrawEntryPass(GlContext* context, const DrawEntry& e, const DxPassSetup& setup, uint32_t pass,
                    bool passSelected) {
@@ -489,8 +565,7 @@ void DrawEntryPass(GlContext* context, const DrawEntry& e, const DxPassSetup& se
         GatherLights(context, e);
     else
         ds.dirLightCount = ds.pointLightCount = 0;
-    GlSelectProgram(context, shader.shaderId, itemFlags, pass, e.fvf, ds.dirLightCount, ds.pointLightCount,
-                    e.item.constants, e.item.constantCount, ds.locations);
+    SelectProgram(context, shader.shaderId, e, pass, passSelected);
     if (lit)
         SetLightUniforms(context);
 
@@ -530,7 +605,7 @@ void DrawEntryPass(GlContext* context, const DrawEntry& e, const DxPassSetup& se
     if (setup.bindings && setup.bindingCount)
         SetMaterialConstants(context, e, setup);
     if (Mapped(ds.locations[C_TIME])) {
-        const float t = GlDrawTimeSeconds(TimeGet64());
+        const float t = s_batchTime;
         const float time[4] = {t, t, t, t};
         Uniform(context, C_TIME, time);
     }
@@ -685,6 +760,10 @@ uint32_t GlDrawBatch(GlContext* context, const void* record) {
         return DDI_RESULT_OK;
     GlDrawState& ds = context->drawSelected;
     s_drawCalls = s_textureSets = s_firstPassTextureSets = 0;
+    s_batchTime = GlDrawTimeSeconds(TimeGet64());
+    s_programKey.valid = false;
+    s_transformKey.valid = false;
+    s_bindingsValid = false;
     ds.material = -1;
     ds.shaderItem = -1;
     context->drawInBatch = 1;

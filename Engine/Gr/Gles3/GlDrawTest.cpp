@@ -5,6 +5,7 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrMatrix.h"
 #include "Engine/Gr/GrPerf.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Gles3/GlContext.h"
 #include "Engine/Gr/Gles3/GlRenderState.h"
 #include "Engine/Gr/Gles3/GlShaderBinary.h"  // the shader data chunk code the fixture answers
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <string>
 #include <string.h>
 #include <utility>
 #include <vector>
@@ -39,6 +42,8 @@ struct DrawWorld {
     std::vector<float> bumpValues;
     std::vector<uint32_t> materialLayers;
     std::vector<uint32_t> boundDuringDraw;
+    std::vector<uint8_t> geosetVertices;  // the quad of every geoset, in model space
+    uint32_t geosetFvf = FMT_A;
 };
 
 DrawWorld& DW() {
@@ -97,11 +102,11 @@ public:
     // One material item per entry, so that every entry drawn is one texture-set change that
     // names it.
     BatchWriter& Item(uint32_t tag, uint32_t geometry, uint32_t sequence = 0, uint32_t flags = 0,
-                      uint32_t lightMask = 0, uint32_t modelId = 0) {
+                      uint32_t lightMask = 0, uint32_t modelId = 0, uint32_t type = DDI_CMD_BATCH_SUBMODEL) {
         DdiCmdBatchMaterial m{{sizeof(m), DDI_CMD_BATCH_MATERIAL}, tag, 0.0f};
         Put(&m, sizeof(m));
         DdiCmdBatchSubmodel item{};
-        item.hdr = {sizeof(item), DDI_CMD_BATCH_SUBMODEL};
+        item.hdr = {sizeof(item), type};
         item.geometryId = geometry;
         item.modelId = modelId;
         item.frustumId = 1;
@@ -109,8 +114,27 @@ public:
         item.sequence = sequence;
         item.lightMask = lightMask;
         item.color = 0xFF336699;
+        if (m_constants) {
+            item.constants = m_constants->data();
+            item.constantCount = (uint32_t)m_constants->size();
+            m_constants = nullptr;
+        }
+        m_last = item;
         return Put(&item, sizeof(item));
     }
+    // The submodel index of the last item.
+    BatchWriter& SetSubmodel(uint32_t submodel) {
+        m_last.submodel = submodel;
+        memcpy(m_bytes.data() + m_bytes.size() - sizeof(m_last), &m_last, sizeof(m_last));
+        return *this;
+    }
+    // Constant records of the next item, kept by the caller.
+    BatchWriter& Constants(const std::vector<DdiSubmodelConstant>* constants) {
+        m_constants = constants;
+        return *this;
+    }
+    // The last submodel item once more, without a material item before it.
+    BatchWriter& Again() { return Put(&m_last, sizeof(m_last)); }
     const void* Record() {
         DdiCmdDrawBatch cmd{{(uint32_t)m_bytes.size(), DDI_CMD_DRAW_BATCH}, 0, (uint32_t)m_bytes.size()};
         memcpy(m_bytes.data(), &cmd, sizeof(cmd));
@@ -125,6 +149,8 @@ private:
         return *this;
     }
     std::vector<uint8_t> m_bytes;
+    DdiCmdBatchSubmodel m_last{};
+    const std::vector<DdiSubmodelConstant>* m_constants = nullptr;
 };
 
 // Provider geometry in world space: a quad over the whole clip square at depth 0.5, coloured
@@ -161,6 +187,23 @@ protected:
             for (uint32_t i = 0; i < indexCount && i < 6; ++i)
                 indices[i] = quad[i];
             *outFlag = DW().worldSpace;
+        };
+        services.geosetGetVertexData = [](uint32_t, uint32_t* count, const void** vertices, uint32_t* fvf) {
+            std::vector<uint8_t>& bytes = DW().geosetVertices;
+            const uint32_t size = GrFvfGetVertexSize(DW().geosetFvf);
+            bytes.resize((size_t)size * 4);
+            uint16_t indices[6];
+            uint32_t flag = 0;
+            GlServices().geometryFill(4, bytes.data(), DW().geosetFvf, 6, indices, 0, 0, nullptr, &flag, 0);
+            *count = 4;
+            *vertices = bytes.data();
+            *fvf = DW().geosetFvf;
+        };
+        services.geosetGetIndexData = [](uint32_t, uint32_t* count, const uint16_t** indices, uint32_t* drawn) {
+            static const uint16_t s_quad[6] = {0, 2, 1, 0, 3, 2};
+            *count = 6;
+            *indices = s_quad;
+            *drawn = 4;
         };
         services.modelGetSubmodelTransform = [](uint32_t, uint32_t, const GrMatrix** matrices) {
             static GrMatrix s_identity{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}, 0};
@@ -592,6 +635,98 @@ TEST_F(GlDrawTest, DirectionalLightsShadeTheQuad) {
     }
 }
 
+// Geosets in model space placed by their submodel's part matrix: the left or the right half
+// of the view. Consecutive items of one program keep its transforms only for the same
+// placement; every other item shows where its own matrix puts it.
+TEST_F(GlDrawTest, EachSubmodelIsPlacedByItsOwnMatrix) {
+    new TestPassShader(m_context, 1, 1);
+    auto half = [](float x) { return GrMatrix{{{0.5f, 0, 0, x}, {0, 1, 0, 0}, {0, 0, 1, 0}}, 0}; };
+    CGrModel* models[2];
+    for (CGrModel*& model : models) {
+        model = new CGrModel;
+        model->IncRef();
+    }
+    // Model 0: submodel 0 on the left, 1 on the right; model 1: submodel 0 on the right.
+    models[0]->m_combinedOffset.Add(0);
+    models[0]->m_combinedOffset.Add(1);
+    models[0]->m_combinedOffset.Add(2);
+    models[0]->m_combinedTransform.Add(half(-0.5f));
+    models[0]->m_combinedTransform.Add(half(0.5f));
+    models[1]->m_combinedOffset.Add(0);
+    models[1]->m_combinedOffset.Add(1);
+    models[1]->m_combinedTransform.Add(half(0.5f));
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint32_t, uint32_t>> items;  // (model, submodel)
+        bool left, right;
+    } cases[] = {
+        {"one submodel", {{0, 0}}, true, false},
+        {"two submodels of one model", {{0, 0}, {0, 1}}, true, true},
+        {"the same submodel of two models", {{0, 0}, {1, 0}}, true, true},
+        {"one submodel twice", {{0, 1}, {0, 1}}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GL_CALL(glClear)(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        BatchWriter batch;
+        batch.Shader(1);
+        for (const auto& [model, submodel] : c.items) {
+            batch.Item(1, 1, 0, 0, 0, models[model]->m_id, DDI_CMD_BATCH_GEOSET_SUBMODEL);
+            batch.SetSubmodel(submodel);
+        }
+        EXPECT_EQ(Draw(batch), DDI_RESULT_OK);
+        const std::vector<uint32_t> pixels = GlTestRead(m_device, 16, 16);
+        EXPECT_EQ((pixels[8 * 16 + 3] & 0xFFFFFF) != 0, c.left);
+        EXPECT_EQ((pixels[8 * 16 + 12] & 0xFFFFFF) != 0, c.right);
+    }
+    for (CGrModel* model : models)
+        model->DecRef();
+}
+
+// A pass with its own vertex shader (dcl_position v0; m4x4 oPos, v0, c0; mov oD0, c4) that
+// colours the quad with the material constant matTint at c4. Consecutive items of one
+// program each load their own records, however the draw shares the selection between them:
+// the last item drawn over the others shows its own value.
+TEST_F(GlDrawTest, ItemsWithOtherConstantsLoadTheirOwn) {
+    const uint32_t tint = GlServices().materialConstantRegister("matTint", 1);
+    TestDx9s d = GlTestShaderData();
+    Bytecode vs(BcVs(2, 0));
+    vs.DclInput(0, 0, 0)
+        .Op(20, {BcDst(T_RAST, 0), BcSrc(T_INPUT, 0), BcSrc(T_CONST, 0)})
+        .Op(1, {BcDst(T_ATTR, 0), BcSrc(T_CONST, 4)})
+        .End();
+    d.shaders.push_back({vs.tokens, {{"matTint", 4 | 1u << 16}, {"grWorldViewProj", 0 | 4u << 16}}});
+    Bytecode ps(BcPs(1, 1));
+    ps.Op(1, {BcDst(T_TEMP, 0), BcSrc(T_INPUT, 0)}).End();
+    d.shaders[0] = {ps.tokens, {}};
+    d.techniques[0].passes[0].vertexShader = 1;
+    SetData(7, d);
+    const std::vector<DdiSubmodelConstant> red = {{tint, {1, 0, 0, 1}}}, red2 = red;
+    const std::vector<DdiSubmodelConstant> green = {{tint, {0, 1, 0, 1}}};
+    const std::vector<DdiSubmodelConstant> none;
+    struct Case {
+        const char* what;
+        std::vector<const std::vector<DdiSubmodelConstant>*> items;
+        uint32_t pixel;
+    } cases[] = {
+        {"red, then green", {&red, &green}, 0x00FF00},
+        {"green, then red", {&green, &red}, 0xFF0000},
+        {"equal records in other arrays", {&green, &red, &red2}, 0xFF0000},
+        {"none, then a value", {&none, &green}, 0x00FF00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GL_CALL(glClear)(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        BatchWriter batch;
+        batch.Shader(7);
+        for (const auto* constants : c.items)
+            batch.Constants(constants).Item(1, 1);
+        EXPECT_EQ(Draw(batch), DDI_RESULT_OK);
+        EXPECT_EQ(GlDrawCallCount(), (uint32_t)c.items.size());
+        EXPECT_EQ(GlTestRead(m_device, 16, 16)[8 * 16 + 8] & 0xFFFFFF, c.pixel);
+    }
+}
+
 #ifdef MG_TEST_GL_COUNTING
 // Repeating an item only repeats its draw call: the program, uniforms and states are cached.
 TEST_F(GlDrawTest, IdenticalItemsAddOnlyDrawCalls) {
@@ -614,6 +749,101 @@ TEST_F(GlDrawTest, IdenticalItemsAddOnlyDrawCalls) {
     EXPECT_EQ(five.uniform4f, one.uniform4f);
     EXPECT_EQ(five.uniform1i, one.uniform1i);
     EXPECT_EQ(five.linkProgram, 0u);
+}
+
+// Items repeated back to back, as the front end writes them (one shader and one material
+// item before the run), cost one draw call each and no state call of any kind: every call
+// but the draws is the same for one item as for five.
+TEST_F(GlDrawTest, IdenticalItemsIssueNoStateCalls) {
+    struct Case {
+        const char* what;
+        uint32_t type;
+        uint32_t fvf;
+        uint32_t shaderFlags;
+        uint32_t lightMask;
+        bool textured;  // one sampler on the material's texture
+    } cases[] = {
+        {"vertex colour", DDI_CMD_BATCH_GEOSET_SUBMODEL, FMT_A, 0, 0, false},
+        {"lit by a directional and a point light", DDI_CMD_BATCH_GEOSET_SUBMODEL, GR_FVF_POSITION | GR_FVF_NORMAL,
+         0x80000, 0x3, false},
+        {"textured, with the item colour as texture factor", DDI_CMD_BATCH_GEOSET_SUBMODEL, FMT_B, 0x20000, 0,
+         true},
+        {"translucent", DDI_CMD_BATCH_GEOSET_SUBMODEL, FMT_A, 0x4000000, 0, false},
+        // Provider geometry is written afresh for every item, so each item binds its own
+        // vertices; nothing else is repeated.
+        {"provider in world space", DDI_CMD_BATCH_SUBMODEL, FMT_A, 0, 0, false},
+        {"lit provider", DDI_CMD_BATCH_SUBMODEL, GR_FVF_POSITION | GR_FVF_NORMAL, 0x80000, 0x3, false},
+        {"textured provider", DDI_CMD_BATCH_SUBMODEL, FMT_B, 0, 0, true},
+    };
+    std::vector<uint32_t> texels(16, 0xFF8040C0);
+    void* bits[1] = {texels.data()};
+    HGrTexture texture = GrTextureCreate(bits, GR_FORMAT_ARGB_8888, Coord2u{4, 4}, 1, 0);
+    ASSERT_NE(texture, nullptr);
+    static const uint32_t samplerLayers[1] = {0};
+    // The calls that follow the provider's fresh vertices.
+    const std::set<std::string> perProviderItem = {"glBindBuffer", "glBufferSubData", "glVertexAttribPointer",
+                                                   "glEnableVertexAttribArray", "glDisableVertexAttribArray",
+                                                   "glMapBufferRange", "glBufferData"};
+    DdiCmdSetLight lights[2]{};
+    for (uint32_t i = 0; i < 2; ++i) {
+        lights[i].hdr = {sizeof(lights[i]), DDI_CMD_SET_LIGHT};
+        lights[i].slot = i;
+        lights[i].lightType = i;
+        lights[i].color[0] = 0.5f;
+        lights[i].color2[1] = 0.25f;
+        lights[i].vector[2] = i ? 2.0f : -1.0f;
+        lights[i].range = 10.0f;
+        GlSetLight(m_context, &lights[i]);
+    }
+    CGrModel* model = new CGrModel;
+    model->IncRef();
+    model->m_combinedOffset.Add(0);
+    model->m_combinedOffset.Add(1);
+    GrMatrix identity;
+    GrMatrixSetIdentity(&identity);
+    model->m_combinedTransform.Add(identity);
+    uint32_t id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DxPassSetup extra{};
+        if (c.textured) {
+            extra.samplerCount = 1;
+            extra.samplerLayers = samplerLayers;
+            DW().materialLayers = {IGrTextureGetId(IGrTextureGet(texture))};
+        } else {
+            DW().materialLayers.clear();
+        }
+        new TestPassShader(m_context, id, 1, extra);
+        GlFake().shaderFlags = c.shaderFlags;
+        DW().providerFvf[id] = c.fvf;
+        DW().geosetFvf = c.fvf;
+        TestGlCounting counting;
+        auto run = [&](uint32_t items) {
+            BatchWriter batch;
+            batch.Shader(id, c.shaderFlags).Item(1, id, 0, 0, c.lightMask, model->m_id, c.type);
+            for (uint32_t i = 1; i < items; ++i)
+                batch.Again();
+            EXPECT_EQ(Draw(batch), DDI_RESULT_OK);
+            EXPECT_EQ(GlDrawCallCount(), items);
+            return counting.Take();
+        };
+        run(1);  // links, uploads and sets the states once
+        const TestGlCalls one = run(1);
+        const TestGlCalls five = run(5);
+        for (const TestGlStateCall& call : TEST_GL_STATE_CALLS)
+            if (c.type == DDI_CMD_BATCH_GEOSET_SUBMODEL || !perProviderItem.count(call.name))
+                EXPECT_EQ(five.*call.count, one.*call.count) << call.name;
+        EXPECT_EQ(five.drawElements, one.drawElements + 4);
+        EXPECT_EQ(five.drawArrays, one.drawArrays);
+        EXPECT_EQ(five.linkProgram, 0u);
+        if (c.textured)
+            EXPECT_GT(one.bindTexture, 0u);  // bound for the batch, unbound after it
+        EXPECT_EQ(GL_CALL(glGetError)(), (GLenum)GL_NO_ERROR);
+        ++id;
+    }
+    DW().materialLayers.clear();
+    model->DecRef();
+    HandleClose(texture);
 }
 #endif
 
