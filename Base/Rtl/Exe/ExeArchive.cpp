@@ -448,6 +448,14 @@ bool ExeArchiveOpenStream(ExeArchive* a, uint32_t fileId, unsigned stream, uint3
     return true;
 }
 
+void ExeArchiveGetStreamPlace(ExeArchive* a, uint32_t index, uint64_t* offset, uint32_t* crc) {
+    ASSERT(index >= INDEX_FIRST_FILE && index < a->entries.size());
+    const ArchiveEntry& e = a->entries[index];
+    ASSERT(e.flags & FLAG_ENTRY_USED);
+    *offset = e.offset;
+    *crc = e.crc;
+}
+
 void ExeArchiveReadStream(ExeArchive* a, uint32_t index, void* buffer, uint32_t* crc) {
     ASSERT(index >= INDEX_FIRST_FILE && index < a->entries.size());
     const ArchiveEntry& e = a->entries[index];

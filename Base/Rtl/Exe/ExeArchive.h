@@ -5,7 +5,9 @@
 // into free space and then points the header at them, so a crash leaves either the old or
 // the new MFT reachable. No I/O of its own: the owner's callbacks do it, and the owner
 // reports flush and marker completions through ExeArchiveNotify. Not locked: the owner
-// serialises every call.
+// serialises every call that changes the state; the lookups that only read it
+// (ExeArchiveFindStream, ExeArchiveOpenStream, ExeArchiveGetStreamPlace,
+// ExeArchiveGetGeneration) may run side by side.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -86,6 +88,8 @@ uint64_t ExeArchiveClose(ExeArchive* archive);
 uint32_t ExeArchiveFindStream(ExeArchive* archive, uint32_t fileId, unsigned stream);
 bool ExeArchiveOpenStream(ExeArchive* archive, uint32_t fileId, unsigned stream, uint32_t* index, uint32_t* size,
                           uint32_t* extraBytes);
+// Where the open stream at index lies and its stored CRC, for an owner that reads it itself.
+void ExeArchiveGetStreamPlace(ExeArchive* archive, uint32_t index, uint64_t* offset, uint32_t* crc);
 // *crc gets the stored CRC before the read callback is called.
 void ExeArchiveReadStream(ExeArchive* archive, uint32_t index, void* buffer, uint32_t* crc);
 // The stream's MFT index, or 0 when the archive takes no more changes or size is above

@@ -15,8 +15,8 @@
 #include <chrono>
 #include <mutex>
 #include <pthread.h>
+#include <shared_mutex>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 enum : uint32_t {
@@ -47,8 +47,10 @@ struct alignas(16) Buffer {
 // refs changes atomically; it reaches 0 only under the layer's lock (Release), so that an open
 // of the path (FindOpen, under the lock) never finds an object on its way out.
 struct ExeFile {
-    int32_t refs;
-    unsigned kind;
+    // Alone on its cache line: readers at once change it at every open and close, and the
+    // fields they only read stay in their caches.
+    alignas(64) int32_t refs;
+    alignas(64) unsigned kind;
     unsigned flags;
     char16_t* path;
     NtFile* conn;
@@ -66,11 +68,34 @@ struct ArchiveFile;
 struct Stream {
     int32_t refs;
     uint32_t index;
-    bool set;
+    bool set;  // in its shard's chain under index
     ArchiveFile* archive;
     uint32_t fileId;
     unsigned stream;
     Buffer* buffer;
+    Stream* next;  // in the shard's chain
+};
+
+// The archive's stream objects by MFT index, in shards, each a chain with a lock of its own on
+// one cache line: readers holding the layer's lock shared (see LayerLock) find, add and drop
+// stream objects under the shard's lock; holding the layer's lock exclusive covers every shard.
+// Few streams are open at once, so the chains stay short.
+constexpr unsigned STREAM_SHARDS = 256;
+
+struct alignas(64) StreamShard {
+    pthread_mutex_t lock = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
+    Stream* head = nullptr;
+};
+
+class ShardGuard {
+public:
+    explicit ShardGuard(StreamShard& shard) : m_shard(shard) { pthread_mutex_lock(&m_shard.lock); }
+    ~ShardGuard() { pthread_mutex_unlock(&m_shard.lock); }
+    ShardGuard(const ShardGuard&) = delete;
+    ShardGuard& operator=(const ShardGuard&) = delete;
+
+private:
+    StreamShard& m_shard;
 };
 
 struct ArchiveFile : ExeFile {
@@ -84,20 +109,78 @@ struct ArchiveFile : ExeFile {
     bool deferRead;
     Buffer* deferredBuffer;
     uint64_t deferredOffset;
-    std::unordered_map<uint32_t, Stream*> streams;
+    StreamShard shards[STREAM_SHARDS];
 };
 
-// The layer's lock, held only for bookkeeping: a thread that finds it taken spins a moment
-// before it sleeps, since sleeping and being woken cost far more than the wait, and readers
-// that sleep on it one behind the other would form a convoy.
+// The layer's lock, held only for bookkeeping. Held exclusive (lock) it covers everything;
+// held shared (lock_shared) it keeps every exclusive holder out, which leaves the tables as
+// they are: shared holders only read them, save the stream shards, which have locks of their
+// own, and the atomic counts. The archive's reads take it shared, so that readers at once do
+// not queue on one lock. It is a slot per group of threads: a shared holder takes its
+// thread's slot, an exclusive one every slot in order. Each slot spins a moment before it
+// sleeps, since sleeping and being woken cost far more than the wait, and threads that sleep
+// on it one behind the other would form a convoy.
+constexpr unsigned LOCK_SLOTS = 16;
+
 class LayerLock {
 public:
-    void lock() { pthread_mutex_lock(&m_mutex); }
-    void unlock() { pthread_mutex_unlock(&m_mutex); }
+    void lock() {
+        for (Slot& slot : m_slots)
+            pthread_mutex_lock(&slot.mutex);
+    }
+    void unlock() {
+        for (unsigned i = LOCK_SLOTS; i--;)
+            pthread_mutex_unlock(&m_slots[i].mutex);
+    }
+    void lock_shared() { pthread_mutex_lock(&m_slots[ThreadSlot()].mutex); }
+    void unlock_shared() { pthread_mutex_unlock(&m_slots[ThreadSlot()].mutex); }
 
 private:
-    pthread_mutex_t m_mutex = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
+    struct alignas(64) Slot {
+        pthread_mutex_t mutex = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
+    };
+
+    // Threads take the slots in turn as they first use the lock.
+    static unsigned ThreadSlot() {
+        static std::atomic<unsigned> s_next{0};
+        static thread_local unsigned t_slot = s_next.fetch_add(1, std::memory_order_relaxed) % LOCK_SLOTS;
+        return t_slot;
+    }
+
+    Slot m_slots[LOCK_SLOTS];
 };
+
+static StreamShard& ShardOf(ArchiveFile* a, uint32_t index) {
+    return a->shards[index % STREAM_SHARDS];
+}
+
+// These three with the layer's lock exclusive, or shared and the shard's lock held.
+// Null when absent.
+static Stream* FindStreamAt(ArchiveFile* a, uint32_t index) {
+    Stream* s = ShardOf(a, index).head;
+    while (s && s->index != index)
+        s = s->next;
+    return s;
+}
+
+static void UnlinkStream(Stream* s) {
+    for (Stream** at = &ShardOf(s->archive, s->index).head; *at; at = &(*at)->next) {
+        if (*at == s) {
+            *at = s->next;
+            s->next = nullptr;
+            return;
+        }
+    }
+}
+
+// Puts s in the table under its index, in place of any other there.
+static void LinkStream(Stream* s) {
+    if (Stream* other = FindStreamAt(s->archive, s->index))
+        UnlinkStream(other);
+    StreamShard& shard = ShardOf(s->archive, s->index);
+    s->next = shard.head;
+    shard.head = s;
+}
 
 static LayerLock& s_lock = *new LayerLock;
 static std::vector<ExeFile*>& s_openFiles = *new std::vector<ExeFile*>;
@@ -274,7 +357,9 @@ static void NotifyProc(NtFile*, unsigned code, void* result, uintptr_t* userWord
 
 // Waits, with the lock released, until the buffer's read has completed. The caller holds
 // the lock through guard and a lock on the buffer.
-static void WaitRead(std::unique_lock<LayerLock>& guard, Buffer* b) {
+// The guard holds the lock exclusive or shared.
+template <class Guard>
+static void WaitRead(Guard& guard, Buffer* b) {
     // Read once a round: a read on the opening thread ends without the lock.
     for (uint32_t op; (op = OpOf(b)) != OP_READY;) {
         // Such a read copies from memory and never waits for the disk.
@@ -336,11 +421,15 @@ static void Destroy(ExeFile* file) {
         return;
     }
     ArchiveFile* a = (ArchiveFile*)file;
-    if (!a->streams.empty()) {
+    bool anyOpen = false;
+    for (const StreamShard& shard : a->shards)
+        anyOpen = anyOpen || shard.head;
+    if (anyOpen) {
         LogWrite(LOG_TYPE_DEBUG, "Open files");
-        for (const auto& item : a->streams)
-            LogWrite(LOG_TYPE_DEBUG, "File 0x%x:0x%x", item.second->fileId, item.second->stream);
-        ASSERT(a->streams.empty());
+        for (const StreamShard& shard : a->shards)
+            for (const Stream* s = shard.head; s; s = s->next)
+                LogWrite(LOG_TYPE_DEBUG, "File 0x%x:0x%x", s->fileId, s->stream);
+        ASSERT(!anyOpen);
     }
     if (a->state) {
         bool failed = ExeArchiveHasFailed(a->state);
@@ -707,7 +796,7 @@ static void ReleaseStream(Stream* s) {
     if (--s->refs)
         return;
     if (s->set)
-        s->archive->streams.erase(s->index);
+        UnlinkStream(s);
     ReleaseBuffer(s->buffer);
     delete s;
 }
@@ -715,13 +804,16 @@ static void ReleaseStream(Stream* s) {
 // Stream objects whose entry no longer belongs to their file (deleted, or its index reused)
 // leave the table, so that the index never finds them again.
 static void DetachStale(ArchiveFile* a) {
-    for (auto it = a->streams.begin(); it != a->streams.end();) {
-        Stream* s = it->second;
-        if (ExeArchiveFindStream(a->state, s->fileId, s->stream) != s->index) {
-            s->set = false;
-            it = a->streams.erase(it);
-        } else {
-            ++it;
+    for (StreamShard& shard : a->shards) {
+        for (Stream** at = &shard.head; *at;) {
+            Stream* s = *at;
+            if (ExeArchiveFindStream(a->state, s->fileId, s->stream) != s->index) {
+                s->set = false;
+                *at = s->next;
+                s->next = nullptr;
+            } else {
+                at = &s->next;
+            }
         }
     }
 }
@@ -732,14 +824,11 @@ static Stream* OpenStreamLocked(ArchiveFile* a, uint32_t fileId, unsigned stream
     uint32_t index, size, extraBytes;
     if (!ExeArchiveOpenStream(a->state, fileId, stream, &index, &size, &extraBytes))
         return nullptr;
-    auto found = a->streams.find(index);
-    Stream* s;
-    if (found != a->streams.end()) {
-        s = found->second;
-    } else {
-        s = new Stream{0, index, true, a, fileId, stream, NewBuffer(size)};
+    Stream* s = FindStreamAt(a, index);
+    if (!s) {
+        s = new Stream{0, index, true, a, fileId, stream, NewBuffer(size), nullptr};
         s->buffer->extraBytes = extraBytes;
-        a->streams[index] = s;
+        LinkStream(s);
         a->active = s;
         // The CRC is in place before the read is issued: the completion checks it unlocked.
         ExeArchiveReadStream(a->state, index, DataOf(s->buffer), &s->buffer->crc);
@@ -750,16 +839,102 @@ static Stream* OpenStreamLocked(ArchiveFile* a, uint32_t fileId, unsigned stream
     return s;
 }
 
+// A read of bytes the system holds in memory takes less than handing it to a worker and
+// waiting for the completion. It runs without the lock: until it is marked done nothing else
+// touches the buffer or its result, which the others read once they see it done, and the
+// caller's reference on b keeps the buffer should a store replace the stream's meanwhile.
+// Called without the lock; gives the reference back.
+static void ReadNowOrQueue(ArchiveFile* a, Stream* s, Buffer* b, uint64_t offset, unsigned generation) {
+    ASSERT(OpOf(b) == OP_READING_NOW);
+    if (IoFileReadCached(a->conn, DataOf(b), offset, b->totalBytes)) {
+        CompleteRead(b, FILE_SUCCESS, b->crc && CrcCompute(0, DataOf(b), b->totalBytes) != b->crc);
+        ReleaseBuffer(b);
+        return;
+    }
+    // Queued instead. The space of a stream still in the archive, or dropped by no commit
+    // since, holds its bytes; otherwise it may hold another's now, and the read fails.
+    std::lock_guard<LayerLock> guard(s_lock);
+    SetOp(b, OP_READY);
+    bool current = s->set && ExeArchiveFindStream(a->state, s->fileId, s->stream) == s->index;
+    if (current || ExeArchiveGetGeneration(a->state) == generation)
+        IssueRead(a, b, offset);
+    else
+        CompleteRead(b, FILE_ERROR_DISK, false);
+    ReleaseBuffer(b);
+}
+
+// The open for reading with the lock shared, which is all an open needs unless it must wait
+// for the throttle or queue a read: then it returns false, having done nothing, and the
+// caller opens with the lock exclusive. Otherwise *result is the open's result.
+static bool OpenShared(ArchiveFile* a, uint32_t fileId, unsigned stream, unsigned flags, uintptr_t* opened,
+                       bool* result) {
+    Stream* s;
+    Buffer* b;
+    uint64_t offset;
+    unsigned generation;
+    {
+        std::shared_lock<LayerLock> guard(s_lock);
+        if (s_throttleLimit && s_pendingBytes >= s_throttleLimit)
+            return false;
+        uint32_t index, size, extraBytes;
+        if (!ExeArchiveOpenStream(a->state, fileId, stream, &index, &size, &extraBytes)) {
+            *result = (flags & FILE_OPEN_WRITE) != 0;
+            return true;
+        }
+        uint32_t crc = 0;
+        offset = 0;
+        if (size)
+            ExeArchiveGetStreamPlace(a->state, index, &offset, &crc);
+        StreamShard& shard = ShardOf(a, index);
+        bool made = false;
+        {
+            ShardGuard shardGuard(shard);
+            s = FindStreamAt(a, index);
+            if (!s) {
+                if (size > IO_FILE_CACHED_READ_MAX)
+                    return false;
+                // Marked as being read before the others can find it; the CRC is in place
+                // before the read, whose end checks it unlocked.
+                s = new Stream{0, index, true, a, fileId, stream, NewBuffer(size), nullptr};
+                s->buffer->extraBytes = extraBytes;
+                s->buffer->crc = crc;
+                if (size)
+                    SetOp(s->buffer, OP_READING_NOW);
+                LinkStream(s);
+                made = true;
+            }
+            ++s->refs;
+        }
+        AddRef(a);
+        *opened = (uintptr_t)s;
+        *result = true;
+        // Only the open that made the stream object reads it; others wait for that read.
+        if (!made || !size)
+            return true;
+        // Taken while a store cannot replace the stream's buffer.
+        b = s->buffer;
+        generation = ExeArchiveGetGeneration(a->state);
+        AddBufferRef(b);
+    }
+    ReadNowOrQueue(a, s, b, offset, generation);
+    return true;
+}
+
 bool ExeFileArchiveOpenFile(ExeFile* archive, uint32_t fileId, unsigned stream, unsigned flags, uintptr_t* opened) {
     ASSERT(fileId);
     ASSERT(opened);
     ASSERT(!*opened);
-    std::unique_lock<LayerLock> guard(s_lock);
     ArchiveFile* a = ArchiveOf(archive);
-    if (!(flags & (FILE_OPEN_READ | FILE_OPEN_WRITE)))
+    if (!(flags & (FILE_OPEN_READ | FILE_OPEN_WRITE))) {
+        std::shared_lock<LayerLock> guard(s_lock);
         return ExeArchiveFindStream(a->state, fileId, stream) != 0;
+    }
     if (!(flags & FILE_OPEN_READ))
         return true;
+    bool result;
+    if (OpenShared(a, fileId, stream, flags, opened, &result))
+        return result;
+    std::unique_lock<LayerLock> guard(s_lock);
     ThrottleWait(guard);
     a->deferRead = true;
     Stream* s = OpenStreamLocked(a, fileId, stream);
@@ -773,29 +948,11 @@ bool ExeFileArchiveOpenFile(ExeFile* archive, uint32_t fileId, unsigned stream, 
     if (!b)
         return true;
     ASSERT(b == s->buffer && OpOf(b) == OP_READING_NOW);
-    // A read of bytes the system holds in memory takes less than handing it to a worker and
-    // waiting for the completion. It runs without the lock: until it is marked done nothing
-    // else touches the buffer or its result, which the others read once they see it done,
-    // and the reference keeps the buffer should a store replace the stream's meanwhile.
     uint64_t offset = a->deferredOffset;
     unsigned generation = ExeArchiveGetGeneration(a->state);
     AddBufferRef(b);
     guard.unlock();
-    if (IoFileReadCached(a->conn, DataOf(b), offset, b->totalBytes)) {
-        CompleteRead(b, FILE_SUCCESS, b->crc && CrcCompute(0, DataOf(b), b->totalBytes) != b->crc);
-        ReleaseBuffer(b);
-        return true;
-    }
-    // Queued instead. The space of a stream still in the archive, or dropped by no commit
-    // since, holds its bytes; otherwise it may hold another's now, and the read fails.
-    guard.lock();
-    SetOp(b, OP_READY);
-    bool current = s->set && ExeArchiveFindStream(a->state, s->fileId, s->stream) == s->index;
-    if (current || ExeArchiveGetGeneration(a->state) == generation)
-        IssueRead(a, b, offset);
-    else
-        CompleteRead(b, FILE_ERROR_DISK, false);
-    ReleaseBuffer(b);
+    ReadNowOrQueue(a, s, b, offset, generation);
     return true;
 }
 
@@ -807,10 +964,11 @@ void ExeFileArchiveCloseFile(ExeFile* archive, uint32_t, unsigned, uintptr_t* op
     Stream* s = (Stream*)*opened;
     bool last;
     {
-        std::lock_guard<LayerLock> guard(s_lock);
+        std::shared_lock<LayerLock> guard(s_lock);
+        ShardGuard shardGuard(ShardOf(a, s->index));
         last = !--s->refs;
         if (last && s->set)
-            a->streams.erase(s->index);
+            UnlinkStream(s);
     }
     // Out of every table now: freed without the lock, which the other readers want.
     if (last) {
@@ -829,12 +987,12 @@ static void CloseStreamLocked(Stream* s) {
 
 static Stream* FindStreamObject(ArchiveFile* a, uint32_t fileId, unsigned stream) {
     uint32_t index = ExeArchiveFindStream(a->state, fileId, stream);
-    auto found = a->streams.find(index);
-    if (!index || found == a->streams.end()) {
+    Stream* s = index ? FindStreamAt(a, index) : nullptr;
+    if (!s) {
         LogWrite(LOG_TYPE_ERROR, "File 0x%x stream 0x%x deleted while open for reading", fileId, stream);
-        ASSERT(found != a->streams.end());
+        ASSERT(s);
     }
-    return found->second;
+    return s;
 }
 
 bool ExeFileArchiveIsReadDone(ExeFile* archive, uint32_t fileId, unsigned stream) {
@@ -876,16 +1034,22 @@ static bool DecodeTrailer(Buffer* b, uint32_t* payload, uint32_t* uncompressed, 
     return at == end;
 }
 
-static void* ReadStreamLocked(std::unique_lock<LayerLock>& guard, Stream* s, uint32_t* bytes) {
-    Buffer* b;
+// The stored form of the stream once read, locked for the caller; the guard holds the lock
+// exclusive or shared.
+template <class Guard>
+static Buffer* ReadStored(Guard& guard, Stream* s) {
     for (;;) {
-        b = s->buffer;
+        Buffer* b = s->buffer;
         LockBuffer(b);
         WaitRead(guard, b);
         if (b == s->buffer)
-            break;
+            return b;
         UnlockBuffer(b);
     }
+}
+
+static void* ReadStreamLocked(std::unique_lock<LayerLock>& guard, Stream* s, uint32_t* bytes) {
+    Buffer* b = ReadStored(guard, s);
     *bytes = 0;
     bool good = !b->corrupt;
     if (good && !b->extraBytes) {
@@ -936,8 +1100,20 @@ void* ExeFileArchiveReadFile(ExeFile* archive, uint32_t fileId, unsigned stream,
 void* ExeFileArchiveReadStream(uintptr_t opened, uint32_t* bytes) {
     ASSERT(opened);
     ASSERT(bytes);
+    Stream* s = (Stream*)opened;
+    // A stream stored as it is and read well is handed out as it is, which the lock shared
+    // allows; the others have their buffer replaced, which needs it exclusive.
+    {
+        std::shared_lock<LayerLock> guard(s_lock);
+        Buffer* b = ReadStored(guard, s);
+        if (!b->corrupt && !b->extraBytes) {
+            *bytes = b->totalBytes;
+            return DataOf(b);
+        }
+        UnlockBuffer(b);
+    }
     std::unique_lock<LayerLock> guard(s_lock);
-    return ReadStreamLocked(guard, (Stream*)opened, bytes);
+    return ReadStreamLocked(guard, s, bytes);
 }
 
 // Stores b (taken over) as the stored form of the stream and keeps it as the open stream's
@@ -989,8 +1165,9 @@ bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream,
 static uint32_t StoreLocked(ArchiveFile* a, uint32_t fileId, unsigned stream, Buffer* b, uintptr_t* opened) {
     a->modified = true;
     uint32_t existing = ExeArchiveFindStream(a->state, fileId, stream);
-    auto found = existing ? a->streams.find(existing) : a->streams.end();
-    Stream* s = found != a->streams.end() ? found->second : new Stream{0, 0, false, a, fileId, stream, nullptr};
+    Stream* s = existing ? FindStreamAt(a, existing) : nullptr;
+    if (!s)
+        s = new Stream{0, 0, false, a, fileId, stream, nullptr, nullptr};
     ReleaseBuffer(s->buffer);
     s->buffer = b;
     a->active = s;
@@ -999,7 +1176,7 @@ static uint32_t StoreLocked(ArchiveFile* a, uint32_t fileId, unsigned stream, Bu
     if (index && !s->set) {
         s->index = index;
         s->set = true;
-        a->streams[index] = s;
+        LinkStream(s);
     }
     ASSERT(!index || s->index == index);
     if (index && opened && !*opened) {
@@ -1127,18 +1304,6 @@ static uint64_t MarkCopies(ExeArchiveListing* source, unsigned count, ExeArchive
     if (candidate >= 0)
         source[candidate].copyFlags |= COPY_FLAG_LAST;
     return total;
-}
-
-// The stored form of the stream, locked for the caller; null when the source lacks it.
-static Buffer* ReadStored(std::unique_lock<LayerLock>& guard, Stream* s) {
-    for (;;) {
-        Buffer* b = s->buffer;
-        LockBuffer(b);
-        WaitRead(guard, b);
-        if (b == s->buffer)
-            return b;
-        UnlockBuffer(b);
-    }
 }
 
 static bool SameFile(ArchiveFile* a, uint32_t x, uint32_t y) {

@@ -2,6 +2,7 @@
 
 #include "Base/Compress/CmpApi.h"
 #include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Base/Os/Linux/Exe/Nt/IoFile.h"
 #include "Base/Os/Linux/Exe/Nt/NtFile.h"
 #include "Base/Os/Linux/Exe/OsPath.h"
 #include "Base/Rtl/Exe/ExeTestRead.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <errno.h>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdlib.h>
 #include <string>
@@ -398,6 +400,95 @@ TEST_F(ExeFileTest, ReadersOfOneStreamAtOnceAllGetItsContents) {
         reader.join();
     EXPECT_EQ(wrong.load(), 0u);
     Close(archive);
+}
+
+// Readers at once of streams on both sides of the largest read done on the opening thread,
+// empty ones among them, stored as they are and compressed, beside a writer that deletes and
+// stores again some of them. Each reader also keeps one stream open across all its reads.
+// Every read gives the stream's contents, or nothing for a file deleted about then, and
+// every stream object goes with its last reader; the same when every read is queued to the
+// workers, as where reads from memory are not available.
+TEST_F(ExeFileTest, ReadersAtOnceOfEverySizeBesideDeletes) {
+    constexpr unsigned READERS = 8, READS = 1500, ROUNDS = 60;
+    static constexpr uint32_t sizes[] = {0, 1, 4096, IO_FILE_CACHED_READ_MAX, IO_FILE_CACHED_READ_MAX + 1, 200000};
+    constexpr uint32_t KINDS = 2 * std::size(sizes);
+    // Files 1 to KINDS stay; KINDS + 1 onwards are deleted and stored again with the same bytes.
+    constexpr uint32_t FILES = 2 * KINDS;
+    std::vector<std::string> contents;
+    for (uint32_t id = 1; id <= FILES; ++id) {
+        uint32_t kind = (id - 1) % KINDS;
+        contents.push_back(Bytes(sizes[kind / 2], id, kind % 2 == 1));
+    }
+    auto store = [&](ExeFile* archive, uint32_t id) {
+        unsigned flags = (id - 1) % KINDS % 2 ? 0u : (unsigned)FILE_STORE_AS_IS;
+        return ExeFileArchiveWriteFile(archive, id, 0, contents[id - 1].data(), (uint32_t)contents[id - 1].size(),
+                                       flags, nullptr);
+    };
+    static const NtFileSysCalls queuedOnly = {
+        [](int fd, void* buffer, size_t bytes, uint64_t offset) -> int64_t {
+            return pread(fd, buffer, bytes, (off_t)offset);
+        },
+        [](int fd, const void* buffer, size_t bytes, uint64_t offset) -> int64_t {
+            return pwrite(fd, buffer, bytes, (off_t)offset);
+        },
+        [](int fd) { return fdatasync(fd); },
+        nullptr,
+    };
+    struct SysCallsGuard {
+        explicit SysCallsGuard(const NtFileSysCalls* calls) { NtFileSetSysCalls(calls); }
+        ~SysCallsGuard() { NtFileSetSysCalls(nullptr); }
+    };
+    for (bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "reads queued" : "reads from memory");
+        SysCallsGuard calls(queued ? &queuedOnly : nullptr);
+        ExeFile* archive = Open();
+        for (uint32_t id = 1; id <= FILES; ++id)
+            ASSERT_TRUE(store(archive, id));
+        ASSERT_TRUE(ExeFileArchiveWaitCommitted(archive));
+        std::atomic<unsigned> wrong{0};
+        std::atomic<bool> writing{true};
+        std::thread writer([&] {
+            for (unsigned round = 0; round < ROUNDS; ++round) {
+                uint32_t id = KINDS + 1 + round % KINDS;
+                if (!ExeFileArchiveDelete(archive, id) || !store(archive, id))
+                    wrong.fetch_add(1);
+            }
+            writing.store(false);
+        });
+        std::vector<std::thread> readers;
+        for (unsigned r = 0; r < READERS; ++r) {
+            readers.emplace_back([&, r] {
+                uint32_t heldId = r % KINDS + 1;
+                uintptr_t held = 0;
+                if (!ExeFileArchiveOpenFile(archive, heldId, 0, FILE_OPEN_READ, &held))
+                    wrong.fetch_add(1);
+                std::mt19937 random(200 + r);
+                for (unsigned n = 0; n < READS || writing.load(); ++n) {
+                    uint32_t id = random() % FILES + 1;
+                    std::string got = ReadArchiveFile(archive, id);
+                    // A file deleted between the open and the read may have had its space
+                    // reused: the read then fails, and gives nothing.
+                    bool good = got == contents[id - 1] || (id > KINDS && (got == "<missing>" || got.empty()));
+                    if (!good && wrong.fetch_add(1) < 5)
+                        ADD_FAILURE() << "file " << id << ": " << got.size() << " bytes";
+                }
+                uint32_t bytes = 0;
+                void* data = ExeFileArchiveReadStream(held, &bytes);
+                if (std::string((const char*)data, bytes) != contents[heldId - 1])
+                    wrong.fetch_add(1);
+                ExeFileFreeData(data);
+                ExeFileArchiveCloseFile(archive, heldId, 0, &held);
+            });
+        }
+        writer.join();
+        for (std::thread& reader : readers)
+            reader.join();
+        EXPECT_EQ(wrong.load(), 0u);
+        for (uint32_t id = 1; id <= FILES; ++id)
+            EXPECT_EQ(ReadArchiveFile(archive, id), contents[id - 1]) << id;
+        // Closing checks that no stream object is left.
+        Close(archive);
+    }
 }
 
 TEST_F(ExeFileTest, ADamagedHeaderIsRepairedFromTheNewestMft) {
@@ -860,6 +951,11 @@ TEST_F(ExeFileCopyTest, ACanceledCopyLeavesWholeFilesAndResumes) {
         EXPECT_EQ(Contents(dest, true), expected);
         ExpectWholeOrAbsent(dest, files, true);
         Release(dest);
+        // The destination goes with its last write, which may still run: the next open of
+        // its path would find it again, with everything copied.
+        for (int i = 0; i < 20000 && IoPerfCounterGet(IOPERF_FILE_OBJECTS) > 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(IoPerfCounterGet(IOPERF_FILE_OBJECTS), 1u);
         ASSERT_EQ(unlink((m_dir + "/dest.dat").c_str()), 0);
     }
     Close(source);

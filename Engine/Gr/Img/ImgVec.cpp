@@ -312,25 +312,27 @@ VEC_SSE2 static unsigned VecArgb8888ToP8Sse2(uint8_t* dest, const uint8_t* sourc
     return x;
 }
 
-// Eight ARGB 8888 pixels as RGB 565 keys in their 32-bit lanes.
+// Eight ARGB 8888 pixels as RGB 565 keys in their 32-bit lanes. The channels are narrowed in
+// 16-bit lanes, blue and red of a pixel side by side, green and alpha likewise; one
+// multiply-add of each pair then puts blue and red in place (x 1 and x 2048) and another green
+// (x 32, alpha x 0). No lane overflows: a narrowed channel is below 64.
 VEC_AVX2 static VEC_INLINE __m256i VecKey565Avx2(__m256i v) {
-    const __m256i low = _mm256_set1_epi32(0xFF);
-    __m256i r = _mm256_and_si256(_mm256_srli_epi32(v, 16), low);
-    __m256i g = _mm256_and_si256(_mm256_srli_epi32(v, 8), low);
-    __m256i b = _mm256_and_si256(v, low);
-    r = _mm256_srli_epi32(_mm256_add_epi32(_mm256_sub_epi32(r, _mm256_srli_epi32(r, 5)), _mm256_set1_epi32(4)), 3);
-    g = _mm256_srli_epi32(_mm256_add_epi32(_mm256_sub_epi32(g, _mm256_srli_epi32(g, 6)), _mm256_set1_epi32(2)), 2);
-    b = _mm256_srli_epi32(_mm256_add_epi32(_mm256_sub_epi32(b, _mm256_srli_epi32(b, 5)), _mm256_set1_epi32(4)), 3);
-    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 11), _mm256_slli_epi32(g, 5)), b);
+    const __m256i low = _mm256_set1_epi32(0x00FF00FF);
+    __m256i br = _mm256_and_si256(v, low);
+    __m256i ga = _mm256_and_si256(_mm256_srli_epi32(v, 8), low);
+    br = _mm256_srli_epi16(_mm256_add_epi16(_mm256_sub_epi16(br, _mm256_srli_epi16(br, 5)), _mm256_set1_epi16(4)), 3);
+    ga = _mm256_srli_epi16(_mm256_add_epi16(_mm256_sub_epi16(ga, _mm256_srli_epi16(ga, 6)), _mm256_set1_epi16(2)), 2);
+    return _mm256_add_epi32(_mm256_madd_epi16(br, _mm256_set1_epi32(2048 << 16 | 1)),
+                            _mm256_madd_epi16(ga, _mm256_set1_epi32(32)));
 }
 
 // The same, sixteen pixels at a time; a gather from the 64 KiB table measured slower than
-// these plain loads.
+// these plain loads. The keys are read back two at a time, which spares a load per pair.
 VEC_AVX2 static unsigned VecArgb8888ToP8Avx2(uint8_t* dest, const uint8_t* source, unsigned width,
                                              const void* table) {
     const uint8_t* inverse = (const uint8_t*)table;
     const __m256i clear = _mm256_set1_epi32((int)IMG_PAL_TRANSPARENT);
-    alignas(32) uint32_t keys[16];
+    alignas(32) uint64_t keys[8];
     unsigned x = 0;
     for (; x + 16 <= width; x += 16) {
 #pragma GCC unroll 2
@@ -338,11 +340,16 @@ VEC_AVX2 static unsigned VecArgb8888ToP8Avx2(uint8_t* dest, const uint8_t* sourc
             __m256i v = _mm256_loadu_si256((const __m256i*)(source + 4 * x + 32 * half));
             __m256i opaque = _mm256_srai_epi32(v, 31);
             __m256i key = _mm256_blendv_epi8(clear, VecKey565Avx2(v), opaque);
-            _mm256_store_si256((__m256i*)(keys + 8 * half), key);
+            _mm256_store_si256((__m256i*)(keys + 4 * half), key);
         }
-#pragma GCC unroll 16
-        for (unsigned i = 0; i < 16; ++i)
-            dest[x + i] = inverse[keys[i]];
+        // Through a pointer, so that each store is one instruction with its offset.
+        uint8_t* out = dest + x;
+#pragma GCC unroll 8
+        for (unsigned i = 0; i < 8; ++i) {
+            uint64_t pair = keys[i];
+            out[2 * i] = inverse[(uint32_t)pair];
+            out[2 * i + 1] = inverse[pair >> 32];
+        }
     }
     return x;
 }
