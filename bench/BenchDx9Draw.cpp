@@ -19,6 +19,7 @@
 #include "Platform/D3d9/D3d9Loader.h"
 #include "Platform/D3d9/StandIn/D3d9StandIn.h"
 
+#include "bench/BenchDrawBatch.h"
 #include "bench/BenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -156,20 +157,16 @@ struct BenchDrawDevice {
         Dx9ShaderInitState(&context);
         Dx9DrawStateInit(&context);
 
-        model = new CGrModel;
-        model->IncRef();
-        GrMatrix identity;
-        GrMatrixSetIdentity(&identity);
-        model->m_combinedOffset.Add(0);
-        model->m_combinedOffset.Add(1);
-        model->m_combinedTransform.Add(identity);
+        model = BenchIdentityModel();
 
         DdiCmdDrawBatch hdr = {{sizeof(DdiCmdDrawBatch), DDI_CMD_DRAW_BATCH}, 0xFF202020, 0};
-        Put(hdr);
-        Put(DdiCmdBatchShader{{sizeof(DdiCmdBatchShader), DDI_CMD_BATCH_SHADER}, 1, GR_SHADER_USES_DIFFUSE});
+        BenchBatchPut(&batch, hdr);
+        BenchBatchPut(&batch,
+                      DdiCmdBatchShader{{sizeof(DdiCmdBatchShader), DDI_CMD_BATCH_SHADER}, 1, GR_SHADER_USES_DIFFUSE});
         for (unsigned i = 0; i < BENCH_DRAW_ITEMS; ++i) {
             if (i % 50 == 0)
-                Put(DdiCmdBatchMaterial{{sizeof(DdiCmdBatchMaterial), DDI_CMD_BATCH_MATERIAL}, i / 50, 1.0f});
+                BenchBatchPut(&batch,
+                              DdiCmdBatchMaterial{{sizeof(DdiCmdBatchMaterial), DDI_CMD_BATCH_MATERIAL}, i / 50, 1.0f});
             DdiCmdBatchSubmodel item = {};
             item.hdr = {sizeof(DdiCmdBatchSubmodel), DDI_CMD_BATCH_GEOSET_SUBMODEL};
             item.modelId = model->m_id;
@@ -178,10 +175,9 @@ struct BenchDrawDevice {
             item.color = 0xFFFFFFFF;
             item.sequence = 1 + i / 200;
             item.lightMask = 1u << 1 | 1u << 4;
-            Put(item);
+            BenchBatchPut(&batch, item);
         }
-        uint32_t bytes = (uint32_t)batch.size();
-        memcpy(batch.data() + offsetof(DdiCmdDrawBatch, batchBytes), &bytes, 4);
+        BenchBatchClose(&batch);
     }
     ~BenchDrawDevice() {
         Dx9ShaderDestroyAll(&context);
@@ -193,12 +189,6 @@ struct BenchDrawDevice {
         context.device->Release();
         d3d->Release();
         D3d9LoaderClose(library);
-    }
-    template <class T>
-    void Put(const T& value) {
-        size_t at = batch.size();
-        batch.resize(at + sizeof(T));
-        memcpy(batch.data() + at, &value, sizeof(T));
     }
 };
 

@@ -22,6 +22,7 @@
 #include "Engine/Gr/Gles3/GlDraw.h"
 #include "Engine/Gr/Gles3/GlEntry.h"
 
+#include "bench/BenchDrawBatch.h"
 #include "bench/BenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -91,21 +92,16 @@ struct BenchGlDevice {
         uint32_t shaderId = 0, shaderFlags = 0, setId = 0, materialFlags = 0, order = 0;
         IGrMaterialGetDrawInfo(IGrMaterialGet(material), &shaderId, &shaderFlags, &setId, &materialFlags, &order);
 
-        model = new CGrModel;
-        model->IncRef();
-        GrMatrix identity;
-        GrMatrixSetIdentity(&identity);
-        model->m_combinedOffset.Add(0);
-        model->m_combinedOffset.Add(1);
-        model->m_combinedTransform.Add(identity);
+        model = BenchIdentityModel();
         IGrTransformResetStacks();
         frustum = IGrTransformGetFrustum();
         frustum->IncRef();
 
         DdiCmdDrawBatch hdr = {{sizeof(DdiCmdDrawBatch), DDI_CMD_DRAW_BATCH}, 0, 0};
-        Put(hdr);
-        Put(DdiCmdBatchShader{{sizeof(DdiCmdBatchShader), DDI_CMD_BATCH_SHADER}, shaderId, shaderFlags});
-        Put(DdiCmdBatchMaterial{{sizeof(DdiCmdBatchMaterial), DDI_CMD_BATCH_MATERIAL}, setId, 1.0f});
+        BenchBatchPut(&batch, hdr);
+        BenchBatchPut(&batch,
+                      DdiCmdBatchShader{{sizeof(DdiCmdBatchShader), DDI_CMD_BATCH_SHADER}, shaderId, shaderFlags});
+        BenchBatchPut(&batch, DdiCmdBatchMaterial{{sizeof(DdiCmdBatchMaterial), DDI_CMD_BATCH_MATERIAL}, setId, 1.0f});
         for (unsigned i = 0; i < BENCH_GL_ITEMS; ++i) {
             DdiCmdBatchSubmodel item = {};
             item.hdr = {sizeof(DdiCmdBatchSubmodel), DDI_CMD_BATCH_GEOSET_SUBMODEL};
@@ -115,10 +111,9 @@ struct BenchGlDevice {
             item.materialFlags = materialFlags;
             item.color = 0xFFFFFFFF;
             item.sequence = 1;
-            Put(item);
+            BenchBatchPut(&batch, item);
         }
-        uint32_t bytes = (uint32_t)batch.size();
-        memcpy(batch.data() + offsetof(DdiCmdDrawBatch, batchBytes), &bytes, 4);
+        BenchBatchClose(&batch);
     }
     ~BenchGlDevice() {
         if (frustum)
@@ -136,12 +131,6 @@ struct BenchGlDevice {
             OsSdlRelease();
         PropContextSet(nullptr);
         PropContextDestroy(prop);
-    }
-    template <class T>
-    void Put(const T& value) {
-        size_t at = batch.size();
-        batch.resize(at + sizeof(T));
-        memcpy(batch.data() + at, &value, sizeof(T));
     }
 };
 

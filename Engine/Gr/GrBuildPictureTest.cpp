@@ -5,14 +5,11 @@
 
 #include "Engine/Gr/GrBuild.h"
 
-#include "Engine/Gr/GrDeviceRender.h"
 #include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrLight.h"
-#include "Engine/Gr/GrProjection.h"
 #include "Engine/Gr/GrStage.h"
-#include "Engine/Gr/GrTransform.h"
-#include "Engine/Gr/Gles3/GlTestSupport.h"
 #include "Engine/Gr/Img/ImgDxt.h"
+#include "Tests/Support/TestGrScene.h"
 #include "Tests/Support/TestPicture.h"
 
 #include <math.h>
@@ -50,13 +47,7 @@ uint32_t Texel(uint32_t color) {
 
 // The texel over the background: loaded, or blended by its alpha.
 uint32_t Over(uint32_t texel, uint32_t background, bool blended) {
-    uint32_t a = blended ? texel >> 24 : 255;
-    uint32_t out = 0xFF000000;
-    for (unsigned shift : {0u, 8u, 16u}) {
-        uint32_t s = texel >> shift & 255, d = background >> shift & 255;
-        out |= ((s * a + d * (255 - a) + 127) / 255) << shift;
-    }
-    return out;
+    return TestGrOver(texel, blended ? texel >> 24 : 255, background);
 }
 
 void ExpectColor(uint32_t got, uint32_t want, const std::string& what) {
@@ -106,39 +97,16 @@ const Face s_boxFaces[6] = {
 // Turned so that three faces show, none edge-on.
 constexpr float BOX_ABOUT_X = -0.5f, BOX_ABOUT_Y = 0.7f;
 
-class GrBuildPictureTest : public ::testing::Test {
+class GrBuildPictureTest : public TestGrSceneFixture {
 protected:
-    static void SetUpTestSuite() { GlTestUseOffscreen(); }
+    GrBuildPictureTest() : TestGrSceneFixture(WIDTH, HEIGHT) {}
     void SetUp() override {
-        IGrTransformResetStacks();
-        ASSERT_NO_FATAL_FAILURE(GlTestOpenDevice(WIDTH, HEIGHT, &m_device, &m_context));
-        // One unit a pixel, y up.
-        GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
-        GrTransformOrtho(GR_TRANSFORM_PROJECTION, {0, 0, (float)WIDTH, (float)HEIGHT}, DEPTH);
-        GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
-    }
-    void TearDown() override {
-        for (HGrModel model : m_models)
-            HandleClose(model);
-        for (HandleRec* handle : m_handles)
-            HandleClose(handle);
-        if (m_device)
-            HandleClose(m_device);
-        EXPECT_EQ(GlEglGetRefCount(), 0u);
-        IGrTransformResetStacks();
-        IGrTransformShutdown();
-        IGrIdShutdown();
-        OsSdlRelease();
-    }
-    HandleRec* Keep(HandleRec* handle) {
-        EXPECT_NE(handle, nullptr);
-        m_handles.push_back(handle);
-        return handle;
+        ASSERT_NO_FATAL_FAILURE(TestGrSceneFixture::SetUp());
+        LoadPixelView(DEPTH);
     }
     // The model, placed by the world matrix of p.
     HGrModel Place(HGrModel model, const Placement& p) {
-        EXPECT_NE(model, nullptr);
-        m_models.push_back(model);
+        Keep(model);
         LoadWorld(p);
         GrModelSetTransform(model, 0);
         GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
@@ -166,13 +134,12 @@ protected:
     void Render(const std::vector<HGrModel>& models, uint32_t flags) {
         for (HGrModel model : models)
             GrModelSetFrustum(model);
-        GrDeviceClear(m_device, 3, BACKGROUND);
-        GrDeviceRenderModels(m_device, (uint32_t)models.size(), models.data(), flags);
+        DrawModels(models, BACKGROUND, flags);
     }
     // The picture against its reference, then read back for the chosen pixels.
     std::vector<uint32_t> Shot(const std::string& name) {
         TestExpectDevicePicture(Reference(name), m_device, WIDTH, HEIGHT, CHANNEL_TOLERANCE, MAX_DIFFERING);
-        return GlTestRead(m_device, WIDTH, HEIGHT);
+        return ReadBack();
     }
     static uint32_t At(const std::vector<uint32_t>& shot, Pixel p) { return shot[p.y * WIDTH + p.x]; }
     static Vec3 CellCentre(unsigned column, unsigned row) {
@@ -185,11 +152,6 @@ protected:
         GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
         return m;
     }
-
-    HGrDevice m_device = nullptr;
-    GlContext* m_context = nullptr;
-    std::vector<HGrModel> m_models;
-    std::vector<HandleRec*> m_handles;
 };
 
 // The four shapes (columns: disc, cylinder, quad, box) in one colour of alpha 255, 254, 1

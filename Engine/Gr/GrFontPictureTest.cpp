@@ -5,14 +5,10 @@
 
 #include "Engine/Gr/GrFont.h"
 
-#include "Base/Rtl/Prop.h"
 #include "Engine/Gr/Fnt/FntDefaultSet.h"
 #include "Engine/Gr/Fnt/FntGlyph.h"
-#include "Engine/Gr/GrDeviceRender.h"
 #include "Engine/Gr/GrFrustum.h"
-#include "Engine/Gr/GrProjection.h"
-#include "Engine/Gr/GrTransform.h"
-#include "Engine/Gr/Gles3/GlTestSupport.h"
+#include "Tests/Support/TestGrScene.h"
 #include "Tests/Support/TestPicture.h"
 
 #include <string>
@@ -34,19 +30,12 @@ std::string Reference(const std::string& name) {
     return std::string(MG_FONT_TEST_DATA) + "/" + name + ".png";
 }
 
-class GrFontPictureTest : public ::testing::Test {
+class GrFontPictureTest : public TestGrSceneFixture {
 protected:
-    static void SetUpTestSuite() { GlTestUseOffscreen(); }
+    GrFontPictureTest() : TestGrSceneFixture(WIDTH, HEIGHT) {}
     void SetUp() override {
-        m_prop = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
-        PropContextSet(m_prop);
-        IGrTransformResetStacks();
-        ASSERT_NO_FATAL_FAILURE(GlTestOpenDevice(WIDTH, HEIGHT, &m_device, &m_context));
-        // One unit a pixel, y up.
-        GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
-        GrTransformOrtho(GR_TRANSFORM_PROJECTION, {0, 0, (float)WIDTH, (float)HEIGHT}, DEPTH);
-        GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
-        GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+        ASSERT_NO_FATAL_FAILURE(TestGrSceneFixture::SetUp());
+        LoadPixelView(DEPTH);
         m_font = GrFontCreateDefault();
     }
     void TearDown() override {
@@ -54,15 +43,7 @@ protected:
             HandleClose(model);
         if (m_font)
             HandleClose(m_font);
-        if (m_device)
-            HandleClose(m_device);
-        EXPECT_EQ(GlEglGetRefCount(), 0u);
-        IGrTransformResetStacks();
-        IGrTransformShutdown();
-        IGrIdShutdown();
-        OsSdlRelease();
-        PropContextSet(nullptr);
-        PropContextDestroy(m_prop);
+        TestGrSceneFixture::TearDown();
     }
     // A line of text with its lower-left corner at (x, y), at the font's own cell height.
     void Text(const std::u16string& text, float x, float y, uint32_t color, uint32_t effects) {
@@ -75,14 +56,10 @@ protected:
         m_models.push_back(model);
     }
     std::vector<uint32_t> Draw(uint32_t background = BACKGROUND) {
-        GrDeviceClear(m_device, 3, background);
-        GrDeviceRenderModels(m_device, (uint32_t)m_models.size(), m_models.data(), 0);
-        return GlTestRead(m_device, WIDTH, HEIGHT);
+        DrawModels(m_models, background);
+        return ReadBack();
     }
 
-    PropContext* m_prop = nullptr;
-    HGrDevice m_device = nullptr;
-    GlContext* m_context = nullptr;
     HGrFont m_font = nullptr;
     std::vector<HGrModel> m_models;
 };
@@ -110,15 +87,6 @@ std::vector<uint8_t> DecodeCell(char16_t ch, uint32_t* glyphWidth) {
     return cell;
 }
 
-uint32_t Over(uint32_t color, uint32_t alpha, uint32_t background) {
-    uint32_t out = 0xFF000000;
-    for (unsigned shift : {0u, 8u, 16u}) {
-        uint32_t s = color >> shift & 255, d = background >> shift & 255;
-        out |= ((s * alpha + d * (255 - alpha) + 127) / 255) << shift;
-    }
-    return out;
-}
-
 }  // namespace
 
 // White text at fixed levels: each pixel's alpha is its coverage, so the picture is the
@@ -142,7 +110,7 @@ TEST_F(GrFontPictureTest, GlyphDrawnOneToOneMatchesItsRecord) {
                 uint32_t px = (uint32_t)x + c + 1;
                 uint32_t py = HEIGHT - (uint32_t)y - FNT_DEFAULT_SET_CELL_Y + r;
                 uint32_t got = shot[py * WIDTH + px];
-                uint32_t want = Over(0xFFFFFFFF, cell[r * width + c], BACKGROUND);
+                uint32_t want = TestGrOver(0xFFFFFFFF, cell[r * width + c], BACKGROUND);
                 for (unsigned shift : {0u, 8u, 16u}) {
                     int d = (int)(got >> shift & 255) - (int)(want >> shift & 255);
                     if (d > LEVEL_TOLERANCE || d < -LEVEL_TOLERANCE) {

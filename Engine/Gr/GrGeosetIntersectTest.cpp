@@ -5,106 +5,13 @@
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrTransform.h"
+#include "Tests/Support/TestRayScene.h"
 #include "Tests/Support/TestSupport.h"
 
-#include <algorithm>
-#include <cmath>
-#include <optional>
 #include <random>
 #include <vector>
 
 namespace {
-
-struct D3 {
-    double x, y, z;
-};
-D3 operator-(D3 a, D3 b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-D3 operator+(D3 a, D3 b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-D3 operator*(D3 a, double s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-double Dot(D3 a, D3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-D3 Cross(D3 a, D3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-D3 ToD(Vec3 v) {
-    return {v.x, v.y, v.z};
-}
-
-using Triangle = std::array<D3, 3>;
-
-bool FacesRay(const Triangle& t, D3 direction) {
-    return Dot(Cross(t[1] - t[0], t[2] - t[0]), direction) <= 0;
-}
-
-// Möller–Trumbore; edge slack widens (positive) or narrows (negative) every triangle.
-std::optional<double> RayReference(const std::vector<Triangle>& mesh, D3 start, D3 direction, double slack) {
-    std::optional<double> best;
-    for (const Triangle& t : mesh) {
-        if (!FacesRay(t, direction))
-            continue;
-        D3 e1 = t[1] - t[0], e2 = t[2] - t[0];
-        D3 p = Cross(direction, e2);
-        double det = Dot(e1, p);
-        if (std::fabs(det) < 1e-12)
-            continue;
-        D3 s = start - t[0];
-        double u = Dot(s, p) / det;
-        D3 q = Cross(s, e1);
-        double v = Dot(direction, q) / det;
-        double hit = Dot(e2, q) / det;
-        if (u < -slack || v < -slack || u + v > 1 + slack || hit < 0)
-            continue;
-        if (!best || hit < *best)
-            best = hit;
-    }
-    return best;
-}
-
-enum Kind { THICK, CONE };
-
-// The nearest point of the triangles inside the shape, by distance from the axis, over a
-// dense grid of points on each triangle; radius is the thick ray's radius or the cone's slope
-// plus a margin in units.
-std::optional<double> ShapeReference(const std::vector<Triangle>& mesh, D3 start, D3 direction, Kind kind, double r,
-                                     double margin) {
-    constexpr int N = 80;
-    std::optional<double> best;
-    for (const Triangle& t : mesh) {
-        if (!FacesRay(t, direction))
-            continue;
-        for (int i = 0; i <= N; ++i)
-            for (int j = 0; i + j <= N; ++j) {
-                D3 p = t[0] + (t[1] - t[0]) * (i / (double)N) + (t[2] - t[0]) * (j / (double)N);
-                D3 w = p - start;
-                double along = Dot(w, direction);
-                if (along < 0)
-                    continue;
-                D3 off = w - direction * along;
-                double limit = (kind == THICK ? r : r * along) + margin;
-                if (Dot(off, off) > limit * limit || limit < 0)
-                    continue;
-                if (!best || along < *best)
-                    best = along;
-            }
-    }
-    return best;
-}
-
-D3 Normalized(D3 v) {
-    return v * (1 / std::sqrt(Dot(v, v)));
-}
-
-D3 Perpendicular(D3 d) {
-    D3 other = std::fabs(d.x) < 0.9 ? D3{1, 0, 0} : D3{0, 1, 0};
-    return Normalized(Cross(d, other));
-}
 
 class GrGeosetIntersectTest : public ::testing::Test {
 protected:
@@ -139,80 +46,26 @@ protected:
 };
 
 // A random rigid placement with a uniform scale, its mesh of triangles around the ray in
-// world space, and the model-space positions that the matrix carries onto them.
-struct Scene {
-    GrMatrix modelToWorld;
-    Vec3 start, direction;
-    std::vector<Vec3> model;
-    std::vector<Triangle> world;
-};
-
-Scene RandomScene(std::mt19937& random, int triangles) {
-    std::uniform_real_distribution<double> unit(-1, 1);
-    Scene scene;
-    D3 axis = Normalized({unit(random), unit(random), unit(random)});
-    GrMatrixSetIdentity(&scene.modelToWorld);
-    GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
-    GrTransformTranslate(GR_TRANSFORM_WORLD, {(float)unit(random) * 5, (float)unit(random) * 5, (float)unit(random) * 5});
-    GrTransformRotate(GR_TRANSFORM_WORLD, (float)(unit(random) * 3), {(float)axis.x, (float)axis.y, (float)axis.z});
-    GrTransformScaleUniform(GR_TRANSFORM_WORLD, (float)(1.5 + unit(random)));
-    scene.modelToWorld = *GrTransformGetMatrix(GR_TRANSFORM_WORLD);
-    GrMatrix worldToModel = scene.modelToWorld;
-    GrMatrixInvert(&worldToModel);
-
-    D3 start = {unit(random) * 3, unit(random) * 3, unit(random) * 3};
-    D3 direction = Normalized({unit(random), unit(random), unit(random)});
-    scene.start = {(float)start.x, (float)start.y, (float)start.z};
-    scene.direction = {(float)direction.x, (float)direction.y, (float)direction.z};
-    direction = ToD(scene.direction);
-    D3 side = Perpendicular(direction), up = Cross(direction, side);
-    for (int t = 0; t < triangles; ++t) {
-        D3 centre = ToD(scene.start) + direction * (2 + 6 * (unit(random) + 1) / 2) + side * unit(random) +
-                    up * unit(random);
-        Triangle corners;
-        for (int k = 0; k < 3; ++k) {
-            D3 world = centre + D3{unit(random), unit(random), unit(random)} * 1.2;
-            Vec3 model;
-            GrMatrixApplyPoint(worldToModel, &model, (float)world.x, (float)world.y, (float)world.z);
-            scene.model.push_back(model);
-            Vec3 back;
-            GrMatrixApplyPoint(scene.modelToWorld, &back, model.x, model.y, model.z);
-            corners[k] = ToD(back);
-        }
-        scene.world.push_back(corners);
-    }
+// world space, and the world matrix left at the placement.
+TestRayScene RandomScene(std::mt19937& random, int triangles) {
+    TestRayScene scene = TestRandomRayScene(random, triangles, 1, 1.0);
+    GrTransformLoadMatrix(GR_TRANSFORM_WORLD, scene.parts[0]);
     return scene;
-}
-
-// Against the double-precision reference: a hit must lie within the tolerance of a point that
-// a slightly widened shape meets, and whatever a slightly narrowed shape meets must be hit.
-void CheckAgainst(std::optional<double> widened, std::optional<double> narrowed, int lowered, float distance,
-                  double tolerance) {
-    if (lowered) {
-        ASSERT_TRUE(widened.has_value());
-        EXPECT_LE(*widened, distance + tolerance);
-        if (narrowed) {
-            EXPECT_LE(distance, *narrowed + tolerance);
-        }
-    } else {
-        EXPECT_FALSE(narrowed.has_value()) << *narrowed;
-        EXPECT_EQ(distance, 100.0f);
-    }
 }
 
 TEST_F(GrGeosetIntersectTest, ThinRayMatchesReference) {
     std::mt19937 random(46);
     int hits = 0;
     for (int round = 0; round < 200; ++round) {
-        Scene scene = RandomScene(random, 12);
+        TestRayScene scene = RandomScene(random, 12);
         HGrGeoset geoset = Make(scene.model);
         float distance = 100;
         int lowered = GrGeosetIntersect(geoset, scene.start, scene.direction, 0, &distance);
-        D3 start = ToD(scene.start), direction = ToD(scene.direction);
-        CheckAgainst(RayReference(scene.world, start, direction, 1e-4), RayReference(scene.world, start, direction, -1e-4),
-                     lowered, distance, 1e-3);
+        TestD3 start = TestToD(scene.start), direction = TestToD(scene.direction);
+        TestCheckAgainst(TestRayReference(scene.world, start, direction, 1e-4),
+                         TestRayReference(scene.world, start, direction, -1e-4), lowered, distance, 1e-3);
         float explicitDistance = 100;
-        EXPECT_EQ(IGrGeosetIntersect(Object(geoset), scene.modelToWorld, scene.start, scene.direction, 0,
+        EXPECT_EQ(IGrGeosetIntersect(Object(geoset), scene.parts[0], scene.start, scene.direction, 0,
                                      &explicitDistance),
                   lowered);
         EXPECT_EQ(explicitDistance, distance);
@@ -224,24 +77,27 @@ TEST_F(GrGeosetIntersectTest, ThinRayMatchesReference) {
 TEST_F(GrGeosetIntersectTest, ThickRayAndConeMatchReference) {
     std::mt19937 random(4646);
     struct Case {
-        Kind kind;
+        TestShape kind;
         float r;
     };
-    for (Case c : {Case{THICK, 0.1f}, Case{THICK, 0.6f}, Case{CONE, 0.05f}, Case{CONE, 0.3f}}) {
-        SCOPED_TRACE(testing::Message() << (c.kind == THICK ? "thick " : "cone ") << c.r);
+    for (Case c : {Case{TEST_SHAPE_THICK, 0.1f}, Case{TEST_SHAPE_THICK, 0.6f}, Case{TEST_SHAPE_CONE, 0.05f},
+                   Case{TEST_SHAPE_CONE, 0.3f}}) {
+        SCOPED_TRACE(testing::Message() << (c.kind == TEST_SHAPE_THICK ? "thick " : "cone ") << c.r);
         int hits = 0;
         for (int round = 0; round < 60; ++round) {
-            Scene scene = RandomScene(random, 8);
+            TestRayScene scene = RandomScene(random, 8);
             HGrGeoset geoset = Make(scene.model);
             float distance = 100;
-            int lowered = c.kind == THICK ? GrGeosetIntersectThick(geoset, scene.start, scene.direction, c.r, &distance)
-                                          : GrGeosetIntersect(geoset, scene.start, scene.direction, c.r, &distance);
-            D3 start = ToD(scene.start), direction = ToD(scene.direction);
+            int lowered = c.kind == TEST_SHAPE_THICK
+                              ? GrGeosetIntersectThick(geoset, scene.start, scene.direction, c.r, &distance)
+                              : GrGeosetIntersect(geoset, scene.start, scene.direction, c.r, &distance);
+            TestD3 start = TestToD(scene.start), direction = TestToD(scene.direction);
             // The grid's spacing bounds how far a true contact lies from the nearest grid point.
-            constexpr double SPACING = 4.0 / 80;
-            CheckAgainst(ShapeReference(scene.world, start, direction, c.kind, c.r, 2 * SPACING),
-                         ShapeReference(scene.world, start, direction, c.kind, c.r, -2 * SPACING), lowered, distance,
-                         GR_GEOSET_INTERSECT_TOLERANCE);
+            constexpr int GRID = 80;
+            constexpr double SPACING = 4.0 / GRID;
+            TestCheckAgainst(TestShapeReference(scene.world, start, direction, c.kind, c.r, 2 * SPACING, GRID),
+                             TestShapeReference(scene.world, start, direction, c.kind, c.r, -2 * SPACING, GRID),
+                             lowered, distance, GR_GEOSET_INTERSECT_TOLERANCE);
             hits += lowered;
         }
         EXPECT_GT(hits, 10);

@@ -342,7 +342,8 @@ TEST(GrImage, PalettedFilesLoadFlatByTheirPalettesAlpha) {
 }
 
 // Every writer's file that a reader reads comes back as it went out (JPEG and raw bytes have
-// no reader).
+// no reader). Each case has a file of its own: what is at stake is the round trip by the
+// extension (of either case), not a rewrite of a file just written.
 TEST_F(GrImageFileTest, RoundTripsByExtension) {
     const Coord2u dims = {16, 8};
     const struct {
@@ -355,9 +356,9 @@ TEST_F(GrImageFileTest, RoundTripsByExtension) {
         {"a.mtex", GR_FORMAT_DXT1, 0, GR_FORMAT_DXT1, 5},
         {"a.mttx", GR_FORMAT_DXT5, 3, GR_FORMAT_DXT5, 3},
         {"a.dds", GR_FORMAT_ARGB_8888, 0, GR_FORMAT_ARGB_8888, 5},
-        {"a.dds", GR_FORMAT_DXT5, 2, GR_FORMAT_DXT5, 2},
+        {"b.dds", GR_FORMAT_DXT5, 2, GR_FORMAT_DXT5, 2},
         {"a.bmp", GR_FORMAT_RGB_888, 1, GR_FORMAT_RGB_888, 1},
-        {"a.Bmp", GR_FORMAT_RGB_565, 1, GR_FORMAT_RGB_565, 1},
+        {"b.Bmp", GR_FORMAT_RGB_565, 1, GR_FORMAT_RGB_565, 1},
         {"a.rle", GR_FORMAT_P_8, 1, GR_FORMAT_P_8, 1},
         {"a.tga", GR_FORMAT_ARGB_8888, 1, GR_FORMAT_ARGB_8888, 1},
         {"a.pcx", GR_FORMAT_RGB_888, 1, GR_FORMAT_RGB_888, 1},

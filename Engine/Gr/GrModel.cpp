@@ -156,6 +156,16 @@ static bool GroupTableValid(const GrSubmodel& submodel) {
                  table.partListCount, (unsigned long long)listed);
         return false;
     }
+    // The combiner sizes its tables by the largest part index, so an index from the data must
+    // stay within reason (and within the count, which wraps at the largest index).
+    for (uint64_t i = 0; i < listed; ++i) {
+        uint32_t part = table.parts[i];
+        if (part >= table.partCount || part >= GR_MODEL_PARTS) {
+            LogWrite(LOG_TYPE_ERROR, "Model geometry names part transform %u; below %u are possible.", part,
+                     table.partCount < GR_MODEL_PARTS ? table.partCount : GR_MODEL_PARTS);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -502,13 +512,18 @@ static CGrModel* Create(uint32_t count, CGrIdObject* const* geometries, GrMateri
     return model;
 }
 
-CGrModel* IGrModelCreate(uint32_t count, CGrIdObject* const* geometries, GrMaterial* const* materials,
-                         const uint32_t* shown, const uint32_t* colors) {
+// The checks of both creation calls: on the interactive context, with both arrays.
+static void CheckCreate(const void* geometries, const void* materials) {
     ASSERT(PropIsInteractive());
     if (!geometries)
         AssertFail("geoset", ASSERT_FILE, __LINE__);
     if (!materials)
         AssertFail("material", ASSERT_FILE, __LINE__);
+}
+
+CGrModel* IGrModelCreate(uint32_t count, CGrIdObject* const* geometries, GrMaterial* const* materials,
+                         const uint32_t* shown, const uint32_t* colors) {
+    CheckCreate(geometries, materials);
     return Create(count, geometries, materials, shown, colors);
 }
 
@@ -528,11 +543,7 @@ static GrMaterial* MaterialFromHandle(HGrMaterial material) {
 
 HGrModel GrModelCreate(uint32_t count, const HGrGeoset* geometries, const HGrMaterial* materials,
                        const uint32_t* shown, const uint32_t* colors) {
-    ASSERT(PropIsInteractive());
-    if (!geometries)
-        AssertFail("geoset", ASSERT_FILE, __LINE__);
-    if (!materials)
-        AssertFail("material", ASSERT_FILE, __LINE__);
+    CheckCreate(geometries, materials);
     TArray<CGrIdObject*> geometryObjects;
     TArray<GrMaterial*> materialObjects;
     geometryObjects.SetCount(count);
@@ -710,10 +721,15 @@ HGrModel GrModelCreateMerged(uint32_t count, const HGrGeoset* geosets, HGrMateri
 // ---------------------------------------------------------------------------------------
 // Setters
 
-void GrModelSetColor(HGrModel model, uint32_t color) {
+template <class F>
+static void ForEachSubmodel(HGrModel model, F set) {
     TArray<GrSubmodel>& submodels = IGrModelGet(model)->m_submodel;
     for (unsigned i = 0; i < submodels.Count(); ++i)
-        submodels[i].m_color = color;
+        set(submodels[i]);
+}
+
+void GrModelSetColor(HGrModel model, uint32_t color) {
+    ForEachSubmodel(model, [color](GrSubmodel& submodel) { submodel.m_color = color; });
 }
 
 void GrModelSetSubmodelColor(HGrModel model, uint32_t index, uint32_t color) {
@@ -721,15 +737,13 @@ void GrModelSetSubmodelColor(HGrModel model, uint32_t index, uint32_t color) {
 }
 
 void GrModelSetAlpha(HGrModel model, uint32_t alpha) {
-    TArray<GrSubmodel>& submodels = IGrModelGet(model)->m_submodel;
-    for (unsigned i = 0; i < submodels.Count(); ++i)
-        submodels[i].m_color = (submodels[i].m_color & 0x00FFFFFF) | (alpha & 0xFF) << 24;
+    ForEachSubmodel(model, [alpha](GrSubmodel& submodel) {
+        submodel.m_color = (submodel.m_color & 0x00FFFFFF) | (alpha & 0xFF) << 24;
+    });
 }
 
 void GrModelSetVisible(HGrModel model, uint32_t shown) {
-    TArray<GrSubmodel>& submodels = IGrModelGet(model)->m_submodel;
-    for (unsigned i = 0; i < submodels.Count(); ++i)
-        submodels[i].m_shown = shown;
+    ForEachSubmodel(model, [shown](GrSubmodel& submodel) { submodel.m_shown = shown; });
 }
 
 void GrModelSetSubmodelVisible(HGrModel model, uint32_t index, uint32_t shown) {

@@ -28,6 +28,7 @@ constexpr uint32_t GR_MODEL_ACCESS_KEY = HandleKey("grmd");
 constexpr unsigned GR_SORTS = 17;              // sort groups of a frame
 constexpr unsigned GR_MODEL_CATEGORIES = 32;  // m_category is a bit number below this
 constexpr unsigned GR_MODEL_GROUP_TRANSFORMS = 4;  // part transforms one vertex group may mean
+constexpr unsigned GR_MODEL_PARTS = 65536;          // part transforms one model may have
 constexpr uint32_t GR_MODEL_NO_SLOT = 0xFFFFFFFF;
 // 16-bit indices: a merged geoset holds at most this many vertices.
 constexpr uint32_t GR_MODEL_MERGE_VERTICES = 65536;

@@ -15,11 +15,10 @@
 #include "Engine/Gr/GrTransform.h"
 #include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestLogLines.h"
+#include "Tests/Support/TestRayScene.h"
 #include "Tests/Support/TestSupport.h"
 
-#include <array>
 #include <math.h>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -370,6 +369,7 @@ TEST_F(GrModelFixture, RefusedGroupTablesFailTheCreation) {
     } cases[] = {
         {"five transforms", {{5}, {0, 1, 2, 3, 4}}},
         {"a list too short", {{3}, {0}}},
+        {"a part index past what a model may have", {{1}, {GR_MODEL_PARTS}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -604,152 +604,6 @@ TEST_F(GrModelFixture, ConstantsColoursAndAlpha) {
     EXPECT_EQ(ptr->m_submodel[1].m_color, 0xFFABCDEFu);
 }
 
-namespace {
-
-struct D3 {
-    double x, y, z;
-};
-D3 operator-(D3 a, D3 b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-D3 operator+(D3 a, D3 b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-D3 operator*(D3 a, double s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-double Dot(D3 a, D3 b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-D3 Cross(D3 a, D3 b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-D3 ToD(Vec3 v) {
-    return {v.x, v.y, v.z};
-}
-D3 Normalized(D3 v) {
-    return v * (1 / sqrt(Dot(v, v)));
-}
-
-using Triangle = std::array<D3, 3>;
-
-bool FacesRay(const Triangle& t, D3 direction) {
-    return Dot(Cross(t[1] - t[0], t[2] - t[0]), direction) <= 0;
-}
-
-// Möller–Trumbore over the facing triangles; slack widens (positive) or narrows (negative)
-// every triangle.
-std::optional<double> RayReference(const std::vector<Triangle>& mesh, D3 start, D3 direction, double slack) {
-    std::optional<double> best;
-    for (const Triangle& t : mesh) {
-        if (!FacesRay(t, direction))
-            continue;
-        D3 e1 = t[1] - t[0], e2 = t[2] - t[0];
-        D3 p = Cross(direction, e2);
-        double det = Dot(e1, p);
-        if (fabs(det) < 1e-12)
-            continue;
-        D3 q = Cross(start - t[0], e1);
-        double u = Dot(start - t[0], p) / det, v = Dot(direction, q) / det, hit = Dot(e2, q) / det;
-        if (u < -slack || v < -slack || u + v > 1 + slack || hit < 0)
-            continue;
-        if (!best || hit < *best)
-            best = hit;
-    }
-    return best;
-}
-
-// The thick ray: the nearest distance along the ray of a point of a facing triangle within
-// radius + margin of it, over a dense grid of points on each triangle.
-std::optional<double> ThickReference(const std::vector<Triangle>& mesh, D3 start, D3 direction, double radius,
-                                     double margin) {
-    constexpr int N = 60;
-    std::optional<double> best;
-    double limit = radius + margin;
-    for (const Triangle& t : mesh) {
-        if (!FacesRay(t, direction))
-            continue;
-        for (int i = 0; i <= N; ++i)
-            for (int j = 0; i + j <= N; ++j) {
-                D3 w = t[0] + (t[1] - t[0]) * (i / (double)N) + (t[2] - t[0]) * (j / (double)N) - start;
-                double along = Dot(w, direction);
-                D3 off = w - direction * along;
-                if (along < 0 || Dot(off, off) > limit * limit)
-                    continue;
-                if (!best || along < *best)
-                    best = along;
-            }
-    }
-    return best;
-}
-
-void CheckAgainst(std::optional<double> widened, std::optional<double> narrowed, int hit, float distance,
-                  double tolerance) {
-    if (hit) {
-        ASSERT_TRUE(widened.has_value());
-        EXPECT_LE(*widened, distance + tolerance);
-        if (narrowed) {
-            EXPECT_LE(distance, *narrowed + tolerance);
-        }
-    } else {
-        EXPECT_FALSE(narrowed.has_value()) << *narrowed;
-        EXPECT_EQ(distance, 100.0f);
-    }
-}
-
-// Two vertex groups, each placed by its own part matrix (a random rotation, uniform scale
-// and translation); the world triangles lie around a random ray.
-struct RayScene {
-    GrMatrix parts[2];
-    std::vector<GroupedVertex> vertices;  // group 0's, then group 1's
-    std::vector<Triangle> world;
-    Vec3 start, direction;
-};
-
-RayScene RandomRayScene(std::mt19937& random, int triangles) {
-    std::uniform_real_distribution<double> unit(-1, 1);
-    RayScene scene;
-    for (GrMatrix& part : scene.parts) {
-        D3 axis = Normalized({unit(random), unit(random), unit(random)});
-        GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
-        GrTransformTranslate(GR_TRANSFORM_WORLD,
-                             {(float)unit(random) * 5, (float)unit(random) * 5, (float)unit(random) * 5});
-        GrTransformRotate(GR_TRANSFORM_WORLD, (float)(unit(random) * 3), {(float)axis.x, (float)axis.y, (float)axis.z});
-        GrTransformScaleUniform(GR_TRANSFORM_WORLD, (float)(1.5 + unit(random) * 0.5));
-        part = *GrTransformGetMatrix(GR_TRANSFORM_WORLD);
-    }
-    GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
-    D3 start = {unit(random) * 3, unit(random) * 3, unit(random) * 3};
-    D3 direction = Normalized({unit(random), unit(random), unit(random)});
-    scene.start = {(float)start.x, (float)start.y, (float)start.z};
-    scene.direction = {(float)direction.x, (float)direction.y, (float)direction.z};
-    direction = ToD(scene.direction);
-    D3 side = Normalized(Cross(direction, fabs(direction.x) < 0.9 ? D3{1, 0, 0} : D3{0, 1, 0}));
-    D3 up = Cross(direction, side);
-    for (uint32_t group = 0; group < 2; ++group) {
-        GrMatrix toModel = scene.parts[group];
-        GrMatrixInvert(&toModel);
-        for (int t = group; t < triangles; t += 2) {
-            D3 centre = ToD(scene.start) + direction * (2 + 3 * (unit(random) + 1)) + side * unit(random) +
-                        up * unit(random);
-            Triangle corners;
-            for (int k = 0; k < 3; ++k) {
-                D3 w = centre + D3{unit(random), unit(random), unit(random)} * 1.2;
-                Vec3 model;
-                GrMatrixApplyPoint(toModel, &model, (float)w.x, (float)w.y, (float)w.z);
-                scene.vertices.push_back({model.x, model.y, model.z, group});
-                Vec3 back;
-                GrMatrixApplyPoint(scene.parts[group], &back, model.x, model.y, model.z);
-                corners[k] = ToD(back);
-            }
-            scene.world.push_back(corners);
-        }
-    }
-    return scene;
-}
-
-}  // namespace
-
 // The model's ray and thick-ray tests place each group by its own part matrix and agree with
 // a brute-force test of the world triangles.
 TEST_F(GrModelFixture, RayTestsAgreeWithATriangleReference) {
@@ -758,14 +612,17 @@ TEST_F(GrModelFixture, RayTestsAgreeWithATriangleReference) {
         SCOPED_TRACE(radius);
         int hits = 0;
         for (int round = 0; round < (radius == 0 ? 150 : 40); ++round) {
-            RayScene scene = RandomRayScene(random, 10);
-            std::vector<uint16_t> indices(scene.vertices.size());
+            TestRayScene scene = TestRandomRayScene(random, 10, 2, 0.5);
+            std::vector<GroupedVertex> vertices;
+            for (size_t i = 0; i < scene.model.size(); ++i)
+                vertices.push_back({scene.model[i].x, scene.model[i].y, scene.model[i].z, scene.group[i]});
+            std::vector<uint16_t> indices(vertices.size());
             for (size_t i = 0; i < indices.size(); ++i)
                 indices[i] = (uint16_t)i;
             const uint32_t counts[2] = {1, 1}, parts[2] = {0, 1};
-            HGrGeoset geoset = GrGeosetCreateGrouped((uint32_t)scene.vertices.size(), GR_FVF_POSITION | GR_FVF_GROUP,
-                                                     scene.vertices.data(), (uint32_t)indices.size(), indices.data(),
-                                                     2, counts, 2, parts, 0);
+            HGrGeoset geoset = GrGeosetCreateGrouped((uint32_t)vertices.size(), GR_FVF_POSITION | GR_FVF_GROUP,
+                                                     vertices.data(), (uint32_t)indices.size(), indices.data(), 2,
+                                                     counts, 2, parts, 0);
             m_geosets.push_back(geoset);
             HGrModel model = Model({geoset});
             for (uint32_t p = 0; p < 2; ++p) {
@@ -774,14 +631,15 @@ TEST_F(GrModelFixture, RayTestsAgreeWithATriangleReference) {
             }
             float distance = 100;
             int hit = GrModelIntersectRay(model, scene.start, scene.direction, radius, &distance, 0);
-            D3 start = ToD(scene.start), direction = ToD(scene.direction);
+            TestD3 start = TestToD(scene.start), direction = TestToD(scene.direction);
             if (radius == 0)
-                CheckAgainst(RayReference(scene.world, start, direction, 1e-4),
-                             RayReference(scene.world, start, direction, -1e-4), hit, distance, 1e-3);
+                TestCheckAgainst(TestRayReference(scene.world, start, direction, 1e-4),
+                                 TestRayReference(scene.world, start, direction, -1e-4), hit, distance, 1e-3);
             else
-                CheckAgainst(ThickReference(scene.world, start, direction, radius, 0.1),
-                             ThickReference(scene.world, start, direction, radius, -0.1), hit, distance,
-                             GR_GEOSET_INTERSECT_TOLERANCE);
+                TestCheckAgainst(
+                    TestShapeReference(scene.world, start, direction, TEST_SHAPE_THICK, radius, 0.1, 60),
+                    TestShapeReference(scene.world, start, direction, TEST_SHAPE_THICK, radius, -0.1, 60), hit,
+                    distance, GR_GEOSET_INTERSECT_TOLERANCE);
             hits += hit;
         }
         EXPECT_GT(hits, radius == 0 ? 30 : 10);

@@ -589,13 +589,12 @@ void DrawEntryPass(GlContext* context, const DrawEntry& e, const DxPassSetup& se
         ModelColor(e.item.color, color);
         Uniform(context, C_MODEL_COLOR, color);
     }
+    // Fog is set against the render state itself (which skips an unchanged value), not only
+    // when the item flags change: the draw state starts as if fog were on while the render
+    // state starts with it off, and a re-initialised render state turns it off again.
     const uint32_t fog = itemFlags | (context->hazeOn ? 0u : (uint32_t)MATERIAL_NO_FOG);
-    if (fog != ds.itemFlags) {
-        const uint32_t changed = fog ^ ds.itemFlags;
-        ds.itemFlags = fog;
-        if (changed & MATERIAL_NO_FOG)
-            GlRenderStateSet(context, RS_FOGENABLE, fog & MATERIAL_NO_FOG ? 0 : 1);
-    }
+    ds.itemFlags = fog;
+    GlRenderStateSet(context, RS_FOGENABLE, fog & MATERIAL_NO_FOG ? 0 : 1);
     SetDepthStates(context, e, shaderFlags, setup.passFlags, pass);
     Uniform(context, C_HAZE_COLOR, context->hazeColor);
     Uniform(context, C_HAZE_HEIGHT, context->hazeHeight);

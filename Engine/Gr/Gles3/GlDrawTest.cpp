@@ -7,6 +7,7 @@
 #include "Engine/Gr/GrPerf.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Gles3/GlContext.h"
+#include "Engine/Gr/Gles3/GlDevice.h"
 #include "Engine/Gr/Gles3/GlRenderState.h"
 #include "Engine/Gr/Gles3/GlShaderBinary.h"  // the shader data chunk code the fixture answers
 #include "Engine/Gr/Gles3/GlShaderObjectTestSupport.h"
@@ -455,6 +456,41 @@ TEST_F(GlDrawTest, DrawsTheQuadAndOneClipPlaneClipsItsNegativeSide) {
     EXPECT_EQ(pixels[8 * 16 + 13] & 0xFFFFFF, 0x00FF00u);
     m_context->clipPlanes = 0;
     m_context->clipPlaneStore.Trim(0);
+}
+
+// Haze over the quad at view depth 0.5 drawn by the stage object, with the device option
+// that also gives the passes their own fog colours off and on: the fog follows the haze
+// either way, and so must its colour (left unset, it would fog to black). Each case's first
+// draw comes after the option's change has initialised the render states again, fog off.
+TEST_F(GlDrawTest, HazeFogsToItsColourWhateverThePassFogOption) {
+    constexpr uint32_t METRIC_PASS_FOG = 14;
+    constexpr uint32_t HAZE = 0xFF3060A0;
+    struct Case {
+        uint32_t passFog;
+        float end;          // haze from 0 to end
+        float expected[3];  // red, green, blue of the red quad under the haze
+    } cases[] = {
+        {0, 0.25f, {0x30, 0x60, 0xA0}},
+        {1, 0.25f, {0x30, 0x60, 0xA0}},
+        {0, 1.0f, {(255 + 0x30) / 2.0f, 0x60 / 2.0f, 0xA0 / 2.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "option " << c.passFog << " end " << c.end);
+        // The option's change rebuilds the shader objects; the draw makes the stage object again.
+        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, METRIC_PASS_FOG, c.passFog);
+        ASSERT_TRUE(GrDeviceValidate(m_device));
+        ASSERT_EQ(m_context->passFog, c.passFog);
+        const DdiCmdSetHaze haze = {{sizeof(haze), DDI_CMD_SET_HAZE}, HAZE, 0.0f, c.end, 1};
+        GlSetHaze(m_context, &haze);
+        GL_CALL(glClear)(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        BatchWriter batch;
+        batch.Shader(STAGE_SHADER).Item(1, 1);
+        EXPECT_EQ(Draw(batch), DDI_RESULT_OK);
+        const uint32_t pixel = GlTestRead(m_device, 16, 16)[8 * 16 + 8];
+        const float got[3] = {(float)(pixel >> 16 & 0xFF), (float)(pixel >> 8 & 0xFF), (float)(pixel & 0xFF)};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(got[k], c.expected[k], 2.0f) << "channel " << k;
+    }
 }
 
 TEST_F(GlDrawTest, TimeWrapsEveryEightHours) {

@@ -211,9 +211,6 @@ protected:
         IGrTransformResetStacks();
         ASSERT_NO_FATAL_FAILURE(GlTestOpenDevice((int)W, (int)H, &m_device, &m_context));
         GrDeviceSetDefault(m_device);
-        // Haze in the passes' own colours, as the game's settings ask for it; without, the
-        // haze colour never reaches the passes.
-        GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, 14, 1);
         GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
         GrTransformFrustum(GR_TRANSFORM_PROJECTION, RectF{-FAR, -FAR, FAR, FAR}, FAR);
         GrTransformLoadIdentity(GR_TRANSFORM_VIEW);

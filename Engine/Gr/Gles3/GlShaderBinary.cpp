@@ -134,7 +134,9 @@ uint32_t GlShaderBinary::BeginPass(uint32_t passIndex, DxPassSetup* out) {
                     ProjectedMask(passIndex), &shader, &bindings);
     context->drawSelected.fragmentShader = shader;
 
-    if (context->passFog) {
+    // Whenever haze is on: the draw turns fog on with the haze alone, and a colour left
+    // unset would fog to black.
+    if (context->passFog || context->hazeOn) {
         uint32_t fog = context->hazeColorArgb;
         if (data.passFlags & DX_PASS_HAZE_BLACK)
             fog = 0;

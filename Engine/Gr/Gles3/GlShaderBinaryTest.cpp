@@ -218,9 +218,12 @@ TEST_F(GlShaderBinaryTest, PassFlagsChooseTheFogColour) {
         uint32_t passFog;
         uint32_t passFlags;
         uint32_t fog;
+        uint32_t hazeOn = 0;
     } cases[] = {
         {1, 0x80 | 0x100, 0}, {1, 0x100 | 0x200, 0xFF7F7F7F}, {1, 0x200, 0xFFFFFFFF},
         {1, 0, 0xFF102030},   {0, 0x80, 0x11111111},
+        // Haze on: the pass's colour whatever the pass fog setting, as the fog follows the haze.
+        {0, 0, 0xFF102030, 1}, {0, 0x80, 0, 1}, {0, 0x200, 0xFFFFFFFF, 1},
     };
     m_context->hazeColorArgb = 0xFF102030;
     for (const Case& c : cases) {
@@ -230,11 +233,13 @@ TEST_F(GlShaderBinaryTest, PassFlagsChooseTheFogColour) {
         std::unique_ptr<GlShaderBinary> shader = Create(d);
         GlRenderStateSet(m_context, D3DRS_FOGCOLOR, 0x11111111);
         m_context->passFog = c.passFog;
+        m_context->hazeOn = c.hazeOn;
         DxPassSetup setup{};
         ASSERT_EQ(shader->BeginPass(0, &setup), 1u);
-        EXPECT_EQ(GlRenderStateGet(m_context, D3DRS_FOGCOLOR), c.fog);
+        EXPECT_EQ(GlRenderStateGet(m_context, D3DRS_FOGCOLOR), c.fog) << "haze " << c.hazeOn;
     }
     m_context->passFog = 0;
+    m_context->hazeOn = 0;
 }
 
 }  // namespace

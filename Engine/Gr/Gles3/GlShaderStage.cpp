@@ -126,7 +126,9 @@ uint32_t GlShaderStage::BeginPass(uint32_t passIndex, DxPassSetup* out) {
     out->transforms = coords + 2 * k;
     out->passFlags = words[DX_PASS_WORD_FLAGS];
 
-    if (m_context->passFog)
+    // Whenever haze is on: the draw turns fog on with the haze alone, and a colour left
+    // unset would fog to black.
+    if (m_context->passFog || m_context->hazeOn)
         GlRenderStateSet(m_context, D3DRS_FOGCOLOR,
                          DxStageHazeColor(words[DX_PASS_WORD_BUFFER_OP], m_context->hazeColorArgb));
 

@@ -234,21 +234,28 @@ TEST_F(GlShaderStageTest, FogColourChosenByThePassData) {
     m_context->hazeColorArgb = 0xFF204060;
     struct Case {
         uint32_t bufferOp, passFog, fog;
+        uint32_t hazeOn = 0;
     };
     const Case cases[] = {
         {GR_TEXOP_LOAD, 1, 0xFF204060},       {GR_TEXOP_ADD, 1, 0},
         {GR_TEXOP_MODULATE, 1, 0xFFFFFFFF},   {GR_TEXOP_MODULATE_2X, 1, 0xFF7F7F7F},
-        {GR_TEXOP_BLEND, 1, 0xFF204060},      {GR_TEXOP_ADD, 0, 0x12345678},  // pass fog off: untouched
+        {GR_TEXOP_BLEND, 1, 0xFF204060},      {GR_TEXOP_ADD, 0, 0x12345678},  // pass fog and haze off: untouched
+        // Haze on: the pass's colour whatever the pass fog setting, as the fog follows the haze.
+        {GR_TEXOP_LOAD, 0, 0xFF204060, 1},    {GR_TEXOP_ADD, 0, 0, 1},
+        {GR_TEXOP_MODULATE_2X, 0, 0xFF7F7F7F, 1},
     };
     uint32_t id = 30;
     for (const Case& c : cases) {
         AnswerAlways({Load(0), EndRec(c.bufferOp)});
         m_context->passFog = c.passFog;
+        m_context->hazeOn = c.hazeOn;
         GlRenderStateSet(m_context, D3DRS_FOGCOLOR, 0x12345678);
         DxPassSetup setup{};
         ASSERT_EQ(Get(id++)->BeginPass(0, &setup), 1u) << c.bufferOp;
-        EXPECT_EQ(GlRenderStateGet(m_context, D3DRS_FOGCOLOR), c.fog) << c.bufferOp;
+        EXPECT_EQ(GlRenderStateGet(m_context, D3DRS_FOGCOLOR), c.fog) << c.bufferOp << " haze " << c.hazeOn;
     }
+    m_context->hazeOn = 0;
+    m_context->passFog = 0;
 }
 
 TEST_F(GlShaderStageTest, BeginPassAppliesSamplerAndRenderStates) {
