@@ -217,6 +217,37 @@ void FrameSetProjection(uint32_t frameId, float fov, float zFar, uint32_t perspe
     GrTransformPerspective(GR_TRANSFORM_PROJECTION, f, zFar, width / height, perspectiveType);
 }
 
+// Content models lie at view z 1. The projection is the orthographic mapping of the area onto
+// the viewport in the perspective form, scaled as a whole by the depth of the near plane at
+// unit distance: W becomes that depth, so the models sit on the near plane (depth 0, in
+// front of everything) while X/W and Y/W stay the plain mapping and unprojecting a pixel on
+// the near plane gives back its client point.
+static void SetupProjection(const Frame* frame, const FrameBox& area) {
+    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    const FrameBox c = IFrameRectSnap(area);
+    const float width = c.x1 - c.x0, height = c.y1 - c.y0;
+    if (!(width > 0) || !(height > 0))
+        return;
+    Vec3 unit;
+    GrTransformUnprojectPoint(&unit, 1, 1, 0);
+    const float depth = unit.z;
+    const float sx = 2 * depth / width, sy = 2 * depth / height;
+    GrTransformScaleTranslate(GR_TRANSFORM_PROJECTION, {sx, sy, depth},
+                              {-sx * (c.x0 + c.x1) / 2, -sy * (c.y0 + c.y1) / 2, 0});
+    const FrameBox& client = frame->rect.m_clientRect;
+    const Vec2 corner = FrameRoundPointToPixel({client.x0, client.y0});
+    GrTransformTranslate(GR_TRANSFORM_VIEW, {corner.x, corner.y, 1.0f});
+}
+
+void FrameSetupClientProjection(const Frame* frame) {
+    SetupProjection(frame, frame->rect.m_clipRect);
+}
+
+void FrameSetupFrameProjection(const Frame* frame) {
+    SetupProjection(frame, IFrameGetParentClip(frame));
+}
+
 void FrameFlushArtCache() {
     while (ArtRecord* record = s_art.Head()) {
         s_art.Unlink(record);

@@ -39,6 +39,15 @@ void FrameFlushArtCache();
 // identity projection.
 void FrameSetProjection(uint32_t frameId, float fov, float zFar, uint32_t perspectiveType);
 
+struct Frame;
+
+// The projection and view that draw a frame's models, built in its client coordinates, onto
+// whole pixels of the viewport of its own clip rect (client) or of its parent clip (frame):
+// the area snapped outwards to pixels fills the viewport and the client corner is moved to
+// the nearest pixel. A frame without a visible area leaves both stacks at the identity.
+void FrameSetupClientProjection(const Frame* frame);
+void FrameSetupFrameProjection(const Frame* frame);
+
 // Internal: the 16 vertices (4 x 4 crossings, rows from the rect's low y) and 54 indices of a
 // nine-part grid, and the art material's settings.
 void IFrameBuildGridVertices(const float rect[4], const float margins[4], Coord2u artSize,
