@@ -37,12 +37,21 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, uint32_
     return stbi_write_png(path.c_str(), (int)width, (int)height, 4, rgba.data(), (int)width * 4) != 0;
 }
 
-std::string OutputPath(const std::string& referencePath, const char* suffix) {
-    std::filesystem::path name = std::filesystem::path(referencePath).stem();
-    return (std::filesystem::temp_directory_path() / (name.string() + suffix)).string();
-}
-
 }  // namespace
+
+std::string TestPictureOutputPath(const std::string& referencePath, const char* suffix) {
+    // Named by the running test as well, so tests that run at once never share a file.
+    std::string name = std::filesystem::path(referencePath).stem().string() + suffix;
+    if (const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info())
+        name = std::string(test->test_suite_name()) + "." + test->name() + "." + name;
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    std::filesystem::path folder = std::filesystem::current_path() / "PictureFailures";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return (folder / name).string();
+}
 
 bool TestWritePicture(const std::string& path, const uint32_t* argb, uint32_t width, uint32_t height) {
     return WritePng(path, ToRgba(argb, (size_t)width * height), width, height);
@@ -58,7 +67,7 @@ void TestExpectPicture(const std::string& referencePath, const uint32_t* argb, u
         printf("wrote %s\n", referencePath.c_str());
         return;
     }
-    std::string actualPath = OutputPath(referencePath, ".actual.png");
+    std::string actualPath = TestPictureOutputPath(referencePath, ".actual.png");
     int w = 0, h = 0, channels = 0;
     uint8_t* want = stbi_load(referencePath.c_str(), &w, &h, &channels, 4);
     if (!want) {
@@ -93,7 +102,7 @@ void TestExpectPicture(const std::string& referencePath, const uint32_t* argb, u
     stbi_image_free(want);
     if (differing <= maxDiffering)
         return;
-    std::string differencePath = OutputPath(referencePath, ".difference.png");
+    std::string differencePath = TestPictureOutputPath(referencePath, ".difference.png");
     WritePng(actualPath, actual, width, height);
     WritePng(differencePath, difference, width, height);
     ADD_FAILURE() << differing << " of " << count << " pixels differ from " << referencePath << " by more than "

@@ -45,10 +45,14 @@ inline void TestExpectMatchesReference(const std::string& path, const std::vecto
 // the sizes must agree, and at most maxDiffering pixels may have a channel (alpha too) that
 // differs by more than channelTolerance. On a failure the actual picture and a difference
 // picture (white where a pixel is beyond the tolerance, else the actual dimmed) are written
-// beside the test's temporary files and named in the message. With MG_UPDATE_PICTURES=1 the
+// into PictureFailures in the current folder (the build tree under CTest), named by the test,
+// and named in the message. With MG_UPDATE_PICTURES=1 the
 // reference is written instead (and named on the standard output).
 void TestExpectPicture(const std::string& referencePath, const uint32_t* argb, uint32_t width, uint32_t height,
                        int channelTolerance, size_t maxDiffering);
+// Where a failure of the running test writes its picture for referencePath: suffix is
+// ".actual.png" or ".difference.png".
+std::string TestPictureOutputPath(const std::string& referencePath, const char* suffix);
 // Writes ARGB words as a PNG; false when the file cannot be written.
 bool TestWritePicture(const std::string& path, const uint32_t* argb, uint32_t width, uint32_t height);
 // The device's current target read back through GrDeviceReadPixels, then as above.

@@ -23,8 +23,8 @@ protected:
         m_reference = (m_folder / "Gradient.png").string();
         m_want = Gradient(8, 6);
         ASSERT_TRUE(TestWritePicture(m_reference, m_want.data(), 8, 6));
-        m_actual = std::filesystem::temp_directory_path() / "Gradient.actual.png";
-        m_difference = std::filesystem::temp_directory_path() / "Gradient.difference.png";
+        m_actual = TestPictureOutputPath(m_reference, ".actual.png");
+        m_difference = TestPictureOutputPath(m_reference, ".difference.png");
         std::filesystem::remove(m_actual);
         std::filesystem::remove(m_difference);
     }
@@ -100,8 +100,8 @@ TEST_F(TestPictureTest, SizeMismatchAndMissingReferenceFail) {
     EXPECT_TRUE(std::filesystem::exists(m_actual));
     std::string missing = (m_folder / "Missing.png").string();
     EXPECT_NONFATAL_FAILURE(TestExpectPicture(missing, m_want.data(), 8, 6, 0, 0), "MG_UPDATE_PICTURES=1");
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::temp_directory_path() / "Missing.actual.png"));
-    std::filesystem::remove(std::filesystem::temp_directory_path() / "Missing.actual.png");
+    EXPECT_TRUE(std::filesystem::exists(TestPictureOutputPath(missing, ".actual.png")));
+    std::filesystem::remove(TestPictureOutputPath(missing, ".actual.png"));
 }
 
 // With MG_UPDATE_PICTURES=1 the reference is rewritten from the picture; without, never.
