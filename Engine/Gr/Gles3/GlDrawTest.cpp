@@ -725,17 +725,7 @@ TEST_F(GlDrawTest, EachSubmodelIsPlacedByItsOwnMatrix) {
 // the last item drawn over the others shows its own value.
 TEST_F(GlDrawTest, ItemsWithOtherConstantsLoadTheirOwn) {
     const uint32_t tint = GlServices().materialConstantRegister("matTint", 1);
-    TestDx9s d = GlTestShaderData();
-    Bytecode vs(BcVs(2, 0));
-    vs.DclInput(0, 0, 0)
-        .Op(20, {BcDst(T_RAST, 0), BcSrc(T_INPUT, 0), BcSrc(T_CONST, 0)})
-        .Op(1, {BcDst(T_ATTR, 0), BcSrc(T_CONST, 4)})
-        .End();
-    d.shaders.push_back({vs.tokens, {{"matTint", 4 | 1u << 16}, {"grWorldViewProj", 0 | 4u << 16}}});
-    Bytecode ps(BcPs(1, 1));
-    ps.Op(1, {BcDst(T_TEMP, 0), BcSrc(T_INPUT, 0)}).End();
-    d.shaders[0] = {ps.tokens, {}};
-    d.techniques[0].passes[0].vertexShader = 1;
+    TestDx9s d = GlTestTintShaderData();
     SetData(7, d);
     const std::vector<DdiSubmodelConstant> red = {{tint, {1, 0, 0, 1}}}, red2 = red;
     const std::vector<DdiSubmodelConstant> green = {{tint, {0, 1, 0, 1}}};

@@ -47,6 +47,24 @@ inline TestDx9s GlTestShaderData() {
     return d;
 }
 
+// One pass with its own vertex shader (dcl_position v0; m4x4 oPos, v0, c0; mov oD0, c4):
+// grWorldViewProj at c0 and the material constant matTint at c4 colouring the quad; the pixel
+// shader (ps 1.1 mov r0, v0) passes the colour on, so the link keeps matTint.
+inline TestDx9s GlTestTintShaderData() {
+    TestDx9s d = GlTestShaderData();
+    Bytecode vs(BcVs(2, 0));
+    vs.DclInput(0, 0, 0)
+        .Op(20, {BcDst(T_RAST, 0), BcSrc(T_INPUT, 0), BcSrc(T_CONST, 0)})
+        .Op(1, {BcDst(T_ATTR, 0), BcSrc(T_CONST, 4)})
+        .End();
+    d.shaders.push_back({vs.tokens, {{"matTint", 4 | 1u << 16}, {"grWorldViewProj", 0 | 4u << 16}}});
+    Bytecode ps(BcPs(1, 1));
+    ps.Op(1, {BcDst(T_TEMP, 0), BcSrc(T_INPUT, 0)}).End();
+    d.shaders[0] = {ps.tokens, {}};
+    d.techniques[0].passes[0].vertexShader = 1;
+    return d;
+}
+
 class GlShaderObjectTest : public GlShaderGlTest {
 protected:
     void SetUp() override {

@@ -192,18 +192,7 @@ TEST_F(GlShaderTest, TheLocationTableHoldsLocationsAndRowsOfTheConstantsUsed) {
 // grWorldViewProj at c0 and the material constant matTint at c4.
 TEST_F(GlShaderTest, MaterialConstantsComeFromTheItemElseTheDevice) {
     const uint32_t tint = GlServices().materialConstantRegister("matTint", 1);
-    TestDx9s d = GlTestShaderData();
-    Bytecode vs(BcVs(2, 0));
-    vs.DclInput(0, 0, 0)
-        .Op(20, {BcDst(T_RAST, 0), BcSrc(T_INPUT, 0), BcSrc(T_CONST, 0)})
-        .Op(1, {BcDst(T_ATTR, 0), BcSrc(T_CONST, 4)})
-        .End();
-    d.shaders.push_back({vs.tokens, {{"matTint", 4 | 1u << 16}, {"grWorldViewProj", 0 | 4u << 16}}});
-    // ps 1.1 mov r0, v0: the colour reaches the frame, so the link keeps matTint.
-    Bytecode ps(BcPs(1, 1));
-    ps.Op(1, {BcDst(T_TEMP, 0), BcSrc(T_INPUT, 0)}).End();
-    d.shaders[0] = {ps.tokens, {}};
-    d.techniques[0].passes[0].vertexShader = 1;
+    TestDx9s d = GlTestTintShaderData();
     SetData(1, d);
 
     auto selectWith = [&](const std::vector<DdiSubmodelConstant>& item) {
