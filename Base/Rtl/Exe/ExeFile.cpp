@@ -385,9 +385,11 @@ static void ThrottleWait(std::unique_lock<LayerLock>& guard) {
     }
 }
 
+// Paths are told apart by case, as the file system does: folded, a.Bmp would reach the
+// object of a.bmp and its bytes would land in the other file.
 static ExeFile* FindOpen(const char16_t* path) {
     for (ExeFile* file : s_openFiles)
-        if (!StrCmpI(file->path, path))
+        if (!StrCmp(file->path, path))
             return file;
     return nullptr;
 }

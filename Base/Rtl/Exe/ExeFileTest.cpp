@@ -580,6 +580,48 @@ TEST_F(ExeFileTest, StandAloneFilesAreReadAndReplacedSafely) {
     EXPECT_EQ(error, FILE_ERROR_DELETE);
 }
 
+// Names that differ only in case are different files here: each open, write and delete
+// reaches its own, also while the other is open.
+TEST_F(ExeFileTest, PathsDifferingInCaseAreDifferentFiles) {
+    std::u16string lower = Wide(m_dir + "/p.bmp"), upper = Wide(m_dir + "/p.Bmp");
+    auto contents = [&](const char* name) {
+        std::ifstream in(m_dir + "/" + name, std::ios::binary);
+        if (!in)
+            return std::string("<none>");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    uint32_t error;
+    ExeFile* first = ExeFileOpen(lower.c_str(), FILE_OPEN_WRITE, &error);
+    ASSERT_TRUE(first);
+    std::string big = Bytes(8 << 20, 4, false);
+    ExeFileWrite(first, big.data(), (uint32_t)big.size(), false);
+    ExeFile* second = ExeFileOpen(upper.c_str(), FILE_OPEN_WRITE, &error);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    ExeFileWrite(second, "small", 5, false);
+    ExeFileClose(second);
+    ExeFileClose(first);
+    WaitFilesClosed();
+    EXPECT_TRUE(contents("p.bmp") == big);  // 8 MiB: not printed
+    EXPECT_EQ(contents("p.Bmp"), "small");
+
+    // The open p.bmp keeps neither a delete nor an archive open of another case out.
+    first = ExeFileOpen(lower.c_str(), FILE_OPEN_READ, &error);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(ExeFileDelete(upper.c_str(), &error));
+    EXPECT_EQ(contents("p.Bmp"), "<none>");
+    EXPECT_FALSE(ExeFileDelete(lower.c_str(), &error));
+    EXPECT_EQ(error, FILE_ERROR_OPEN_HERE);
+    ExeFile* archive = ExeFileArchiveOpen(Wide(m_dir + "/P.BMP").c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error,
+                                          nullptr);
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(error, 0u);
+    ExeFileClose(first);
+    Close(archive);
+    EXPECT_TRUE(contents("p.bmp") == big);  // 8 MiB: not printed
+    EXPECT_EQ(contents("P.BMP").substr(0, 4), "3MG\x1A");
+}
+
 TEST_F(ExeFileTest, TextIsMarkedUtf16) {
     struct Case {
         std::string bytes;

@@ -684,7 +684,9 @@ void Dx9DrawStateInit(Dx9Context* context) {
     ds.dirCount = ds.pointCount = 0;
     for (uint32_t i = 0; i < 8; ++i)
         ds.dirLights[i] = ds.pointLights[i] = -1;
-    ds.flagsCache = 0;
+    // The flags the device's states stand for after a reset: fog off, multisampling on.
+    // From 0 (fog on), the first hazed item would see no change and draw unfogged.
+    ds.flagsCache = MATERIAL_NO_FOG;
     context->drawStateValid = 1;
 }
 

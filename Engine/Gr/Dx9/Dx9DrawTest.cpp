@@ -831,18 +831,27 @@ TEST_F(Dx9DrawTest, DepthAndColourStatesFromTheFlags) {
     EXPECT_EQ(Device().renderStates.at(60), 0u);
 }
 
-// Fog follows haze and material bit 0x100; multisampling is left alone without it.
+// Fog follows haze and material bit 0x100; multisampling is left alone without it. A reset
+// leaves the device's fog off, so only a hazed item after it sets fog.
 TEST_F(Dx9DrawTest, FogFollowsTheHazeAndTheMaterial) {
     AddGeoset(40, F1, 3);
     Shader(1, 1, VertexShader({}));
     struct Case {
+        bool reset;  // the device as a reset leaves it, and the driver's states made anew
         uint32_t hazeOn, materialFlags;
         const char* fog;  // the FOGENABLE call, or "" for none
     };
     const Case cases[] = {
-        {0, 0, "28, 0"}, {0, 0, ""}, {1, 0, "28, 1"}, {1, 0x100, "28, 0"}, {1, 0x200, "28, 1"},
+        {false, 1, 0, "28, 1"}, {false, 1, 0, ""}, {false, 0, 0, "28, 0"}, {false, 0, 0, ""},
+        {false, 1, 0, "28, 1"}, {false, 1, 0x100, "28, 0"}, {false, 1, 0x200, "28, 1"},
+        {true, 1, 0, "28, 1"}, {true, 0, 0, ""}, {true, 0, 0x200, ""},
     };
     for (const Case& c : cases) {
+        if (c.reset) {
+            m_context.device->SetRenderState(28, 0);
+            Dx9ShaderInitState(&m_context);
+            Dx9DrawStateInit(&m_context);
+        }
         m_context.hazeOn = c.hazeOn;
         m_standIn->ClearCalls();
         BatchWriter batch;
@@ -855,7 +864,9 @@ TEST_F(Dx9DrawTest, FogFollowsTheHazeAndTheMaterial) {
         for (const std::string& s : Sent("SetRenderState"))
             if (s.rfind("28,", 0) == 0 || s.rfind("161,", 0) == 0)
                 fog.push_back(s);
-        EXPECT_EQ(fog, *c.fog ? Strings{c.fog} : Strings{}) << c.hazeOn << " " << c.materialFlags;
+        EXPECT_EQ(fog, *c.fog ? Strings{c.fog} : Strings{}) << c.reset << " " << c.hazeOn << " " << c.materialFlags;
+        EXPECT_EQ(Rs(28, 0), c.hazeOn && !(c.materialFlags & 0x100) ? 1u : 0u)
+            << c.reset << " " << c.hazeOn << " " << c.materialFlags;
     }
 }
 

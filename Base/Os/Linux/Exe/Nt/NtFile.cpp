@@ -492,8 +492,9 @@ static int OpenHandle(const char* sysPath, unsigned access, unsigned creation, u
         return -1;
     }
 
-    // No sharing: a lock on the whole file, held by this open file description until it
-    // closes. A file system without such locks leaves the file unlocked.
+    // No sharing: a lock on the whole file, held by this open file description until the
+    // owner closes the file (NtFileClose). A file system without such locks leaves the file
+    // unlocked.
     if (!(sharing & (IO_FILE_SHARE_READ | IO_FILE_SHARE_WRITE))) {
         struct flock lock = {};
         lock.l_type = (access & IO_FILE_ACCESS_WRITE) ? F_WRLCK : F_RDLCK;
@@ -610,6 +611,13 @@ void NtFileClose(NtFile* file, uint64_t truncateSize) {
                 AssertFail("IoFileClose", ASSERT_FILE, __LINE__);
         if (truncateSize != IO_FILE_DONT_TRUNCATE && ftruncate(file->handle, (off_t)truncateSize))
             LOG_WRITE_THROTTLED(LOG_TYPE_ERROR, "Disk %s failed %u", "truncate", (unsigned)errno);
+        // A no-sharing open's lock ends with the owner's open, not with the descriptor, which
+        // stays until the last delivery: an open of the path just after this close must not
+        // meet it. A file opened without the lock has none to drop.
+        struct flock unlock = {};
+        unlock.l_type = F_UNLCK;
+        unlock.l_whence = SEEK_SET;
+        fcntl(file->handle, F_OFD_SETLK, &unlock);
         file->fileHandle = INVALID_HANDLE_VALUE;
     }
     {

@@ -7,6 +7,7 @@
 #include "Tests/Support/TestSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <errno.h>
@@ -1194,6 +1195,70 @@ TEST_F(NtFileTest, TheOwnerMayCloseFromItsNotifyProcedure) {
     ASSERT_TRUE(m_recorder.WaitCount(1));
     EXPECT_TRUE(ObjectsBack());
     EXPECT_EQ(Contents("closing"), "ab");
+}
+
+// The no-sharing lock ends with the owner's close, though the descriptor outlives it until
+// the last delivery: the path can be opened for writing again at once, by this process or
+// another (a lock of another open file description stands for the other process).
+TEST_F(NtFileTest, AClosedFileCanBeOpenedAgainAtOnce) {
+    struct Reopen {
+        NtFile* file = nullptr;
+        uint32_t error = 99;
+    };
+    auto reopen = [&](const char* name) {
+        Reopen got;
+        got.file = Open(name, IO_FILE_OPEN_CREATE, &got.error);
+        return got;
+    };
+    auto othersMayLock = [&](const char* name) {
+        int fd = open(Sys(name).c_str(), O_RDWR | O_CLOEXEC);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        bool locked = fd >= 0 && !fcntl(fd, F_OFD_SETLK, &lock);
+        if (fd >= 0)
+            close(fd);
+        return locked;
+    };
+
+    // Closed from the notify procedure of its last write, opened again there.
+    Reopen inNotify;
+    bool lockFree = false;
+    std::atomic<bool> closed{false};
+    m_recorder.onNotice = [&](NtFile* file, const Notice&) {
+        if (closed.exchange(true))
+            return;
+        IoFileClose(file, IO_FILE_DONT_TRUNCATE);
+        lockFree = othersMayLock("notified");
+        inNotify = reopen("notified");
+    };
+    NtFile* file = Open("notified", IO_FILE_OPEN_CREATE);
+    ASSERT_TRUE(file);
+    IoFileWrite(file, "data", 0, 4, IO_FILE_RW_NOTIFY, 0);
+    ASSERT_TRUE(m_recorder.WaitCount(1));
+    m_recorder.onNotice = nullptr;
+    EXPECT_TRUE(lockFree);
+    EXPECT_TRUE(inNotify.file);
+    EXPECT_EQ(inNotify.error, FILE_SUCCESS);
+    if (inNotify.file)
+        IoFileClose(inNotify.file, IO_FILE_DONT_TRUNCATE);
+
+    // Closed while a write it does not wait for is still running.
+    UseScript();
+    m_script.Gate(SYS_WRITE, 0);
+    file = Open("running", IO_FILE_OPEN_CREATE);
+    ASSERT_TRUE(file);
+    IoFileWrite(file, "late", 0, 4, 0, 0);
+    ASSERT_TRUE(m_script.Reached("write 0"));
+    IoFileClose(file, IO_FILE_DONT_TRUNCATE);
+    EXPECT_TRUE(othersMayLock("running"));
+    Reopen running = reopen("running");
+    EXPECT_TRUE(running.file);
+    EXPECT_EQ(running.error, FILE_SUCCESS);
+    m_script.Open();
+    if (running.file)
+        IoFileClose(running.file, IO_FILE_DONT_TRUNCATE);
+    EXPECT_TRUE(ObjectsBack());
+    EXPECT_EQ(Contents("running"), "late");
 }
 
 TEST_F(NtFileTest, LastWriteTimeAndTruncationAtClose) {
