@@ -493,8 +493,11 @@ TEST_F(FrameTextDecode, ASecondDecodeForTheSameIndexReplacesTheFirst) {
     FrameDecodeText(frame, TextBuildCoded(2), 0);
     EXPECT_EQ(IFrameTextPendingCount(), 2u);
     Arrive();
+    // The answers come in no fixed order of frames: both sides sorted.
+    std::vector<std::string> expected = {Received(frame, 0, u"text C"), Received(other, 0, u"text D")};
     std::sort(m_received.begin(), m_received.end());
-    EXPECT_EQ(m_received, (std::vector<std::string>{Received(frame, 0, u"text C"), Received(other, 0, u"text D")}));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(m_received, expected);
 }
 
 TEST_F(FrameTextDecode, ADestroyedFrameReceivesNone) {

@@ -3,6 +3,7 @@
 // start-up state before and after, and nothing of the graphics system left behind.
 
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Tests/Support/GrDdiRecorder.h"
