@@ -15,6 +15,7 @@
 #include "Engine/Gr/GrCloth.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTransform.h"
+#include "fuzz/FuzzGrReader.h"
 
 #include <math.h>
 #include <stddef.h>
@@ -26,49 +27,6 @@
 #include <vector>
 
 namespace {
-
-void Check(bool condition, int line = __builtin_LINE()) {
-    if (!condition) {
-        fprintf(stderr, "check failed at line %d\n", line);
-        abort();
-    }
-}
-
-// Reads little-endian values; past the end everything is zero.
-struct Reader {
-    const uint8_t* data;
-    size_t size;
-    void Take(void* out, size_t bytes) {
-        size_t n = bytes < size ? bytes : size;
-        if (n)
-            memcpy(out, data, n);
-        memset((uint8_t*)out + n, 0, bytes - n);
-        data += n;
-        size -= n;
-    }
-    template <class T>
-    T Get() {
-        T value;
-        Take(&value, sizeof(value));
-        return value;
-    }
-    template <class T>
-    std::vector<T> Array(size_t count) {
-        std::vector<T> values(count);
-        if (count)
-            Take(values.data(), count * sizeof(T));
-        return values;
-    }
-    Vec3 GetVec3() { return {Get<float>(), Get<float>(), Get<float>()}; }
-};
-
-void Setup() {
-    static bool s_done = [] {
-        PropContextSet(PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE));
-        return true;
-    }();
-    (void)s_done;
-}
 
 // Every vertex and index the cloth announces, written into buffers of exactly that size with
 // guard bytes behind.
@@ -155,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t k = 0; k < colliders; ++k) {
         const uint32_t type = in.Get<uint8_t>();
         const uint32_t part = in.Get<uint8_t>() % 40;
-        const Vec3 position = in.GetVec3();
-        const Vec3 axis = in.GetVec3();
+        const Vec3 position = in.V();
+        const Vec3 axis = in.V();
         GrClothAddCollider(cloth, type, part, position, axis, in.Get<float>());
     }
     if (choices & 16) {
@@ -178,9 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (!(moved & (1u << p)))
                     continue;
                 GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
-                GrTransformTranslate(GR_TRANSFORM_WORLD, in.GetVec3());
+                GrTransformTranslate(GR_TRANSFORM_WORLD, in.V());
                 const float angle = in.Get<float>();
-                Vec3 axis = in.GetVec3();
+                Vec3 axis = in.V();
                 const float length = sqrtf(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
                 // The transform stack takes unit axes only.
                 if (isfinite(angle) && isfinite(length) && length > 1e-3f && length < 1e15f) {
@@ -188,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     GrTransformRotate(GR_TRANSFORM_WORLD, angle, axis);
                 }
                 // ...and positive scales.
-                const Vec3 scale = in.GetVec3();
+                const Vec3 scale = in.V();
                 if (scale.x > 0 && scale.y > 0 && scale.z > 0)
                     GrTransformScale(GR_TRANSFORM_WORLD, scale);
                 GrModelSetTransform(model, p);
@@ -201,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const float seconds = in.Get<float>();
             const uint32_t iterations = in.Get<uint8_t>();
             const uint32_t submodel = in.Get<uint8_t>() % 2;
-            const Vec3 acceleration = in.GetVec3();
+            const Vec3 acceleration = in.V();
             const float mass = in.Get<float>();
             GrClothUpdate(cloth, seconds, iterations, model, submodel, acceleration, mass);
             Draw(cloth, model);

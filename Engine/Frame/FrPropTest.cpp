@@ -5,6 +5,7 @@
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrRect.h"
+#include "Engine/Frame/FrTestTexts.h"
 #include "Engine/Text/Text.h"
 #include "Engine/Text/TextCache.h"
 #include "Engine/Text/TextContext.h"
@@ -220,50 +221,18 @@ TEST_F(FrameProps, MisuseStops) {
 
 namespace {
 
-constexpr uint32_t STRINGS_PER_FILE = 16;
-
-class FrameWindowTexts : public FrameProps {
+class FrameWindowTexts : public FrameProps, protected TestFrameTexts {
 protected:
     void SetUp() override {
-        m_context = PropContextCreate(0);
-        PropContextSet(m_context);
-        m_log = LogQueueCreate(0);
+        OpenContext();
         FrameFixture::SetUp();
-        TextSetDownloadFunc([](uint32_t) {}, STRINGS_PER_FILE);
-        TextSetFileLoader(&m_loader);
-        m_path = TestArchivePath(1000);
-        const char16_t* paths[] = {m_path.c_str()};
-        TextSetLanguageFiles(0, 1, paths);
-        CTestTextFileWriter writer;
-        for (uint32_t id = 0; id < STRINGS_PER_FILE; ++id)
-            writer.AddUtf16(u"text " + std::u16string(1, (char16_t)(u'A' + id)));
-        m_loader.AddFile(m_path, writer.Bytes()).present = false;
-        TextSetLanguage(0);
+        LoadTexts();
     }
     void TearDown() override {
         FrameFixture::TearDown();
-        PropContextSet(nullptr);
-        PropContextDestroy(m_context);
-        LogQueueDestroy(m_log);
+        CloseContext();
     }
 
-    void Arrive() {
-        m_loader.FindFile(m_path)->present = true;
-        for (unsigned i = 0; i < 4; ++i)
-            TextCacheTick(200);
-    }
-    std::vector<std::u16string> LogLines() {
-        std::vector<std::u16string> lines;
-        int severity;
-        while (const char16_t* line = LogQueueRead(m_log, &severity))
-            lines.push_back(line);
-        return lines;
-    }
-
-    PropContext* m_context = nullptr;
-    LogQueue* m_log = nullptr;
-    CTestTextFileLoader m_loader;
-    std::u16string m_path;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrRect.h"
+#include "Engine/Frame/FrTestTexts.h"
 #include "Engine/Text/Text.h"
 #include "Engine/Text/TextCache.h"
 #include "Engine/Text/TextContext.h"
@@ -410,26 +411,12 @@ TEST_F(FrameTextLayout, EachLineIsOneModel) {
 
 namespace {
 
-constexpr uint32_t STRINGS_PER_FILE = 16;
-
-class FrameTextDecode : public FrameFixture {
+class FrameTextDecode : public FrameFixture, protected TestFrameTexts {
 protected:
     void SetUp() override {
-        m_context = PropContextCreate(0);
-        PropContextSet(m_context);
-        m_log = LogQueueCreate(0);
+        OpenContext();
         FrameFixture::SetUp();
-        TextSetDownloadFunc([](uint32_t) {}, STRINGS_PER_FILE);
-        TextSetFileLoader(&m_loader);
-        m_path = TestArchivePath(1000);
-        const char16_t* paths[] = {m_path.c_str()};
-        TextSetLanguageFiles(0, 1, paths);
-        CTestTextFileWriter writer;
-        for (uint32_t id = 0; id < STRINGS_PER_FILE; ++id)
-            writer.AddUtf16(u"text " + std::u16string(1, (char16_t)(u'A' + id)));
-        // Absent until a test lets it arrive: decodes stay pending.
-        m_loader.AddFile(m_path, writer.Bytes()).present = false;
-        TextSetLanguage(0);
+        LoadTexts();
 
         s_testFrameClasses[0].handler = [this](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t*) {
             if (hdr.msgId == FRAME_MSG_TEXT_DECODED) {
@@ -444,31 +431,13 @@ protected:
         FrameFixture::TearDown();
         EXPECT_EQ(IFrameTextPendingCount(), 0u);
         FrameTextDecodeShutdown();
-        PropContextSet(nullptr);
-        PropContextDestroy(m_context);
-        LogQueueDestroy(m_log);
+        CloseContext();
     }
 
-    void Arrive() {
-        m_loader.FindFile(m_path)->present = true;
-        for (unsigned i = 0; i < 4; ++i)
-            TextCacheTick(200);
-    }
     std::string Received(uint32_t frameId, int32_t index, const std::u16string& text) {
         return std::to_string(frameId) + ":" + std::to_string(index) + ":" + testing::PrintToString(text);
     }
-    std::vector<std::u16string> LogLines() {
-        std::vector<std::u16string> lines;
-        int severity;
-        while (const char16_t* line = LogQueueRead(m_log, &severity))
-            lines.push_back(line);
-        return lines;
-    }
 
-    PropContext* m_context = nullptr;
-    LogQueue* m_log = nullptr;
-    CTestTextFileLoader m_loader;
-    std::u16string m_path;
     std::vector<std::string> m_received;
 };
 

@@ -5,6 +5,7 @@
 #include "Base/Rtl/Math.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Prop.h"
+#include "Engine/Gr/GrEffectVec.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrModel.h"
 
@@ -24,18 +25,6 @@ static TArray<Vec3> s_outPositions;
 static TArray<Vec3> s_outNormals;
 static TArray<Vec3> s_skinned;
 
-static Vec3 Add3(const Vec3& a, const Vec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-static Vec3 Sub3(const Vec3& a, const Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-static Vec3 Scale3(const Vec3& a, float s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-static float Dot3(const Vec3& a, const Vec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
 static Vec3 Cross3(const Vec3& a, const Vec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -464,7 +453,7 @@ void GrClothSetLod(HGrCloth handle, uint32_t newLod) {
             const GrClothLodVertex& record = cloth->m_lodVertices[i];
             Vec3 p = {0, 0, 0};
             for (uint32_t k = 0; k < 3; ++k)
-                p = Add3(p, Scale3(parents[record.parent[k]], record.weight[k]));
+                p = Add(p, Scale(parents[record.parent[k]], record.weight[k]));
             dest.m_curr[src.m_count + i] = p;
             dest.m_prev[src.m_count + i] = p;
         }
@@ -502,16 +491,16 @@ static void Relax(Vec3* p, const GrClothConstraint* constraints, const float* re
         const GrClothConstraint& c = constraints[k];
         Vec3& a = p[c.index[0]];
         Vec3& b = p[c.index[1]];
-        const Vec3 d = Sub3(b, a);
+        const Vec3 d = Sub(b, a);
         const float length = c.length;
-        const float total = length * length + Dot3(d, d);
+        const float total = length * length + Dot(d, d);
         float recipTotal = total;
         MathFastRecip(&recipTotal);
         const float recipTwice = recipTwiceLength[k];
         const float clamp = std::min(2 * length * recipTotal, 1.0f);
         const float f = clamp * (total * recipTwice - length) * 0.5f;
-        a = Add3(a, Scale3(d, f));
-        b = Sub3(b, Scale3(d, f));
+        a = Add(a, Scale(d, f));
+        b = Sub(b, Scale(d, f));
     }
 }
 
@@ -529,31 +518,31 @@ static void Collide(Vec3* x, uint32_t from, uint32_t to, const PlacedCollider& c
     switch (c.type) {
     case GR_CLOTH_COLLIDER_CYLINDER:
         for (uint32_t i = from; i < to; ++i) {
-            const Vec3 v = Sub3(x[i], p);
-            const float t = Dot3(a, v);
+            const Vec3 v = Sub(x[i], p);
+            const float t = Dot(a, v);
             if (t < 0)
                 continue;
-            const Vec3 q = Sub3(v, Scale3(a, t));
-            const float qSq = Dot3(q, q);
+            const Vec3 q = Sub(v, Scale(a, t));
+            const float qSq = Dot(q, q);
             if (qSq < rSq)
-                x[i] = Add3(Add3(p, Scale3(a, t)), Scale3(q, r / ((rSq + qSq) / (2 * r) + EPSILON)));
+                x[i] = Add(Add(p, Scale(a, t)), Scale(q, r / ((rSq + qSq) / (2 * r) + EPSILON)));
         }
         break;
     case GR_CLOTH_COLLIDER_PLANE: {
-        const float level = Dot3(a, p);
+        const float level = Dot(a, p);
         for (uint32_t i = from; i < to; ++i) {
-            const float side = Dot3(a, x[i]);
+            const float side = Dot(a, x[i]);
             if (side < level)
-                x[i] = Add3(x[i], Scale3(a, level - side));
+                x[i] = Add(x[i], Scale(a, level - side));
         }
         break;
     }
     case GR_CLOTH_COLLIDER_SPHERE:
         for (uint32_t i = from; i < to; ++i) {
-            const Vec3 v = Sub3(x[i], p);
-            const float vSq = Dot3(v, v);
+            const Vec3 v = Sub(x[i], p);
+            const float vSq = Dot(v, v);
             if (vSq < rSq)
-                x[i] = Add3(p, Scale3(v, r / ((vSq + rSq) / (2 * r) + EPSILON)));
+                x[i] = Add(p, Scale(v, r / ((vSq + rSq) / (2 * r) + EPSILON)));
         }
         break;
     default:
@@ -563,9 +552,9 @@ static void Collide(Vec3* x, uint32_t from, uint32_t to, const PlacedCollider& c
 
 // Each normal scaled by one Newton step from the bit-trick estimate of 1/|n|.
 static void NormalizeFast(Vec3* n) {
-    const float lengthSq = Dot3(*n, *n);
+    const float lengthSq = Dot(*n, *n);
     const float y = std::bit_cast<float>((0xBE800000u - std::bit_cast<uint32_t>(lengthSq)) >> 1);
-    *n = Scale3(*n, y * (1.47f - 0.47f * lengthSq * y * y));
+    *n = Scale(*n, y * (1.47f - 0.47f * lengthSq * y * y));
 }
 
 static void ComputeNormals(CGrCloth* cloth) {
@@ -581,10 +570,10 @@ static void ComputeNormals(CGrCloth* cloth) {
     const uint32_t indexCount = cloth->m_doubleSided ? ib.Count() / 2 : ib.Count();
     for (uint32_t i = 0; i + 2 < indexCount; i += 3) {
         const uint16_t a = ib[i], b = ib[i + 1], c = ib[i + 2];
-        const Vec3 n = Cross3(Sub3(p[b], p[a]), Sub3(p[c], p[a]));
-        normals[a] = Add3(normals[a], n);
-        normals[b] = Add3(normals[b], n);
-        normals[c] = Add3(normals[c], n);
+        const Vec3 n = Cross3(Sub(p[b], p[a]), Sub(p[c], p[a]));
+        normals[a] = Add(normals[a], n);
+        normals[b] = Add(normals[b], n);
+        normals[c] = Add(normals[c], n);
     }
     if (cloth->m_flags & GR_CLOTH_NORMALIZE)
         for (uint32_t i = 0; i < cloth->m_normals.Count(); ++i)
@@ -696,10 +685,10 @@ int GrClothUpdate(HGrCloth handle, float seconds, uint32_t iterations, HGrModel 
         jump = true;
     } else {
         // Teleports are followed, not dragged through.
-        const Vec3 d = Sub3(Translation(anchor), Translation(cloth->m_anchor));
-        if (Dot3(d, d) > GR_CLOTH_JUMP_SQ) {
+        const Vec3 d = Sub(Translation(anchor), Translation(cloth->m_anchor));
+        if (Dot(d, d) > GR_CLOTH_JUMP_SQ) {
             for (uint32_t i = 0; i < count; ++i) {
-                prev[i] = Add3(prev[i], d);
+                prev[i] = Add(prev[i], d);
                 curr[i] = prev[i];
             }
             jump = true;
@@ -721,15 +710,15 @@ int GrClothUpdate(HGrCloth handle, float seconds, uint32_t iterations, HGrModel 
     }
 
     Vec3 accel = acceleration;
-    const Vec3 moved = Sub3(Translation(cloth->m_anchor), Translation(cloth->m_anchorPrev));
-    float speed = Dot3(moved, moved);
+    const Vec3 moved = Sub(Translation(cloth->m_anchor), Translation(cloth->m_anchorPrev));
+    float speed = Dot(moved, moved);
     MathFastSqrt(&speed);
     if (speed > EPSILON && !jump)
-        accel = Sub3(accel, Scale3(moved, 1.0f / GR_CLOTH_STEP / mass));
+        accel = Sub(accel, Scale(moved, 1.0f / GR_CLOTH_STEP / mass));
 
-    const Vec3 pull = Scale3(accel, STEP_SQ);
+    const Vec3 pull = Scale(accel, STEP_SQ);
     for (uint32_t i = 0; i < count; ++i)
-        prev[i] = Add3(Sub3(Add3(curr[i], curr[i]), prev[i]), pull);
+        prev[i] = Add(Sub(Add(curr[i], curr[i]), prev[i]), pull);
     std::swap(set.m_curr, set.m_prev);
     curr = set.m_curr.Ptr();
     prev = set.m_prev.Ptr();
@@ -752,9 +741,9 @@ int GrClothUpdate(HGrCloth handle, float seconds, uint32_t iterations, HGrModel 
         const GrClothCollider& c = cloth->m_colliders[k];
         const GrMatrix& m = *IGrModelGetPartTransform(model, c.part);
         Vec3 axis = Vector(m, c.axis);
-        float recip = Dot3(axis, axis);
+        float recip = Dot(axis, axis);
         MathFastRecipSqrt(&recip);
-        colliders[k] = {c.type, Point(m, c.position), Scale3(axis, recip), c.radius * GrMatrixGetMaxScale(m)};
+        colliders[k] = {c.type, Point(m, c.position), Scale(axis, recip), c.radius * GrMatrixGetMaxScale(m)};
     }
 
     const GrClothConstraint* constraints = set.m_constraints.Ptr();

@@ -6,13 +6,10 @@
 
 #include "Base/Rtl/Random.h"
 #include "Engine/Gr/GrBuild.h"
-#include "Engine/Gr/GrDeviceRender.h"
-#include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrModel.h"
-#include "Engine/Gr/GrProjection.h"
 #include "Engine/Gr/GrTransform.h"
-#include "Engine/Gr/Gles3/GlTestSupport.h"
+#include "Tests/Support/TestGrScene.h"
 #include "Tests/Support/TestPicture.h"
 
 #include <math.h>
@@ -72,40 +69,18 @@ Grid MakeGrid() {
     return g;
 }
 
-class GrClothPictureTest : public ::testing::Test {
+class GrClothPictureTest : public TestGrSceneFixture {
 protected:
-    static void SetUpTestSuite() { GlTestUseOffscreen(); }
+    GrClothPictureTest() : TestGrSceneFixture(WIDTH, HEIGHT) {}
     void SetUp() override {
-        IGrTransformResetStacks();
-        ASSERT_NO_FATAL_FAILURE(GlTestOpenDevice(WIDTH, HEIGHT, &m_device, &m_context));
-        // One unit a pixel, y up.
-        GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
-        GrTransformOrtho(GR_TRANSFORM_PROJECTION, {0, 0, (float)WIDTH, (float)HEIGHT}, DEPTH);
-        GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+        ASSERT_NO_FATAL_FAILURE(TestGrSceneFixture::SetUp());
+        LoadPixelView(DEPTH);
         RandomRandSeed(68);
     }
     void TearDown() override {
-        for (HandleRec* handle : m_handles)
-            HandleClose(handle);
-        if (m_device)
-            HandleClose(m_device);
-        EXPECT_EQ(GlEglGetRefCount(), 0u);
-        IGrModelShutdown();
+        TestGrSceneFixture::TearDown();
         IGrClothShutdown();
-        IGrTransformResetStacks();
-        IGrTransformShutdown();
-        IGrIdShutdown();
-        OsSdlRelease();
     }
-    HandleRec* Keep(HandleRec* handle) {
-        EXPECT_NE(handle, nullptr);
-        m_handles.insert(m_handles.begin(), handle);  // closed before what it refers to
-        return handle;
-    }
-
-    HGrDevice m_device = nullptr;
-    GlContext* m_context = nullptr;
-    std::vector<HandleRec*> m_handles;
 };
 
 // Turned more than half way about y, so the viewer sees the side the triangles face away
@@ -138,11 +113,10 @@ TEST_F(GrClothPictureTest, DoubleSidedClothAfter30Steps) {
         ASSERT_EQ(GrClothUpdate(cloth, GR_CLOTH_STEP, 8, model, 0, {40, -300, -120}, 1), 1);
 
     GrModelSetFrustum(model);
-    GrDeviceClear(m_device, 3, BACKGROUND);
-    GrDeviceRenderModels(m_device, 1, &model, 0);
+    DrawModels({model}, BACKGROUND);
     TestExpectDevicePicture(std::string(MG_CLOTH_TEST_DATA) + "/DoubleSidedAfter30Steps.png", m_device, WIDTH,
                             HEIGHT, CHANNEL_TOLERANCE, MAX_DIFFERING);
-    std::vector<uint32_t> shot = GlTestRead(m_device, WIDTH, HEIGHT);
+    std::vector<uint32_t> shot = ReadBack();
     // Below its middle the cloth covers the centre of the picture; the top corners stay clear.
     EXPECT_NE(shot[(HEIGHT / 2) * WIDTH + WIDTH / 2], BACKGROUND);
     EXPECT_EQ(shot[1 * WIDTH + 1], BACKGROUND);

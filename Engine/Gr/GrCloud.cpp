@@ -5,6 +5,7 @@
 #include "Base/Rtl/Math.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Random.h"
+#include "Engine/Gr/GrEffectVec.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrFvfConvert.h"
 #include "Engine/Gr/GrGeoset.h"
@@ -20,18 +21,6 @@ constexpr float RAND_MAX_F = (float)RANDOM_RAND_MAX;
 constexpr float BOUND_LIMIT = 1000000.0f;
 constexpr float PI = 3.14159265358979f;
 
-inline Vec3 Add(const Vec3& a, const Vec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline Vec3 Sub(const Vec3& a, const Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline Vec3 Scale(const Vec3& a, float s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
-inline float Dot(const Vec3& a, const Vec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
 inline float Rand() {
     return (float)RandomRand();
 }
@@ -256,15 +245,19 @@ void CGrCloud::OutputVertices(uint32_t vertexCount, void* vertices, uint32_t ver
     }
 }
 
-CGrCloud* IGrCloudGet(HGrCloud handle) {
-    CGrIdObject* ptr = static_cast<CGrIdObject*>(HandleGetObject(handle, GR_CLOUD_ACCESS_KEY));
+CGrIdObject* IGrEffectGetObject(HandleRec* handle, uint32_t key) {
+    CGrIdObject* ptr = static_cast<CGrIdObject*>(HandleGetObject(handle, key));
     ASSERT(ptr);
     constexpr uint32_t type = DDI_ID_GEOMETRY;
     if (ptr->m_type != type) {
         LogWrite(LOG_TYPE_ERROR, "Unexpected type on id object.  Expected %u, got %u.\n", type, ptr->m_type);
         AssertFail("ptr->m_type == type", ASSERT_FILE, __LINE__);
     }
-    // The other providers share the key and the kind.
+    return ptr;
+}
+
+CGrCloud* IGrCloudGet(HGrCloud handle) {
+    CGrIdObject* ptr = IGrEffectGetObject(handle, GR_CLOUD_ACCESS_KEY);
     CGrCloud* cloud = dynamic_cast<CGrCloud*>(ptr);
     ASSERT(cloud);
     return cloud;

@@ -182,6 +182,10 @@ float GrCloudRemoveEmitters(HGrCloud cloud);
 
 CGrCloud* IGrCloudGet(HGrCloud cloud);
 
+// The geometry behind an effect's handle; clouds, lightning and streaks share the key and the
+// kind, so the caller checks which provider it is.
+CGrIdObject* IGrEffectGetObject(HandleRec* handle, uint32_t key);
+
 // Ramp sampling shared with lightning: n = min(floor(lifetimeMax x 60) + 1, limit) samples
 // at rate (n - 1) / lifetimeMax a second of age (lifetimeMax > 0); colours are interpolated
 // byte by byte between the keys around each sample.

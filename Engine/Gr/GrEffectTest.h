@@ -5,6 +5,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Random.h"
+#include "Engine/Gr/GrCloud.h"
 #include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrModel.h"
@@ -51,4 +52,22 @@ inline GrMatrix TestIdentity() {
     GrMatrix m;
     GrMatrixSetIdentity(&m);
     return m;
+}
+
+// What an effect announces, written into buffers of exactly that size; the provider must report
+// its output done.
+struct TestEffectDrawn {
+    std::vector<CloudVertex> vertices;
+    std::vector<uint16_t> indices;
+};
+inline TestEffectDrawn TestEffectDraw(CIGrGeometry* effect, const GrMatrix& view, uint32_t renderFlags) {
+    TestEffectDrawn d;
+    d.vertices.resize(effect->GetVertexCount());
+    d.indices.resize(effect->GetIndexCount());
+    const GrMatrix identity = TestIdentity();
+    uint32_t flag = 1;
+    effect->OutputVertices((uint32_t)d.vertices.size(), d.vertices.data(), CloudVertex::Fvf,
+                           (uint32_t)d.indices.size(), d.indices.data(), &identity, &view, &flag, renderFlags);
+    EXPECT_EQ(flag, 0u);
+    return d;
 }

@@ -9,13 +9,10 @@
 
 #include "Base/Rtl/Random.h"
 #include "Engine/Gr/GrBuild.h"
-#include "Engine/Gr/GrDeviceRender.h"
-#include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrModel.h"
-#include "Engine/Gr/GrProjection.h"
 #include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrTransform.h"
-#include "Engine/Gr/Gles3/GlTestSupport.h"
+#include "Tests/Support/TestGrScene.h"
 #include "Tests/Support/TestPicture.h"
 
 #include <math.h>
@@ -31,40 +28,18 @@ constexpr size_t MAX_DIFFERING = 16;
 constexpr uint32_t BACKGROUND = 0xFF102030;
 constexpr float DEPTH = 200;  // the view's z range, from 0 into the screen
 
-class GrEffectsPictureTest : public ::testing::Test {
+class GrEffectsPictureTest : public TestGrSceneFixture {
 protected:
-    static void SetUpTestSuite() { GlTestUseOffscreen(); }
+    GrEffectsPictureTest() : TestGrSceneFixture(WIDTH, HEIGHT) {}
     void SetUp() override {
-        IGrTransformResetStacks();
-        ASSERT_NO_FATAL_FAILURE(GlTestOpenDevice(WIDTH, HEIGHT, &m_device, &m_context));
-        // One unit a pixel, y up.
-        GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
-        GrTransformOrtho(GR_TRANSFORM_PROJECTION, {0, 0, (float)WIDTH, (float)HEIGHT}, DEPTH);
-        GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
-        GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+        ASSERT_NO_FATAL_FAILURE(TestGrSceneFixture::SetUp());
+        LoadPixelView(DEPTH);
         RandomRandSeed(68);
         // The vertices' own colours on white.
         HGrTexture texture = GrBuildColorTexture(0xFFFFFFFF);
         const uint32_t op = GR_TEXOP_LOAD, texFlags = GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_COLOR_DIFFUSE;
         m_material = Keep(GrMaterialCreate(1, &texture, &op, &texFlags, nullptr, nullptr, 0, GR_SORT_DEFAULT));
         HandleClose(texture);
-    }
-    void TearDown() override {
-        for (HandleRec* handle : m_handles)
-            HandleClose(handle);
-        if (m_device)
-            HandleClose(m_device);
-        EXPECT_EQ(GlEglGetRefCount(), 0u);
-        IGrModelShutdown();
-        IGrTransformResetStacks();
-        IGrTransformShutdown();
-        IGrIdShutdown();
-        OsSdlRelease();
-    }
-    HandleRec* Keep(HandleRec* handle) {
-        EXPECT_NE(handle, nullptr);
-        m_handles.insert(m_handles.begin(), handle);  // closed before what it refers to
-        return handle;
     }
     // The effects in one model centred in the picture, drawn and compared.
     void DrawAndCompare(const std::vector<HandleRec*>& effects, const std::string& name) {
@@ -76,11 +51,10 @@ protected:
         GrModelSetTransform(model, 0);
         GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
         GrModelSetFrustum(model);
-        GrDeviceClear(m_device, 3, BACKGROUND);
-        GrDeviceRenderModels(m_device, 1, &model, 0);
+        DrawModels({model}, BACKGROUND);
         TestExpectDevicePicture(std::string(MG_EFFECTS_TEST_DATA) + "/" + name + ".png", m_device, WIDTH, HEIGHT,
                                 CHANNEL_TOLERANCE, MAX_DIFFERING);
-        m_shot = GlTestRead(m_device, WIDTH, HEIGHT);
+        m_shot = ReadBack();
         GrDeviceEndFrame(m_device);
     }
     // Pixels of the last picture that are not background, in a rectangle (y from the top).
@@ -92,10 +66,7 @@ protected:
         return n;
     }
 
-    HGrDevice m_device = nullptr;
-    GlContext* m_context = nullptr;
     HGrMaterial m_material = nullptr;
-    std::vector<HandleRec*> m_handles;
     std::vector<uint32_t> m_shot;
 };
 

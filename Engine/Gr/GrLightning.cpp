@@ -5,6 +5,7 @@
 #include "Base/Rtl/Math.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Random.h"
+#include "Engine/Gr/GrEffectVec.h"
 
 #include <algorithm>
 #include <math.h>
@@ -14,20 +15,8 @@ namespace {
 constexpr float RAND_MAX_F = (float)RANDOM_RAND_MAX;
 constexpr float PI = 3.14159265358979f;
 
-inline Vec3 Add(const Vec3& a, const Vec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline Vec3 Sub(const Vec3& a, const Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline Vec3 Scale(const Vec3& a, float s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
 inline Vec3 Cross(const Vec3& a, const Vec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline float Dot(const Vec3& a, const Vec3& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
 bool ShapeValid(uint32_t shape) {
@@ -83,13 +72,7 @@ uint32_t CGrLightning::GetVertexCount() {
 }
 
 CGrLightning* IGrLightningGet(HGrLightning handle) {
-    CGrIdObject* ptr = static_cast<CGrIdObject*>(HandleGetObject(handle, GR_LIGHTNING_ACCESS_KEY));
-    ASSERT(ptr);
-    constexpr uint32_t type = DDI_ID_GEOMETRY;
-    if (ptr->m_type != type) {
-        LogWrite(LOG_TYPE_ERROR, "Unexpected type on id object.  Expected %u, got %u.\n", type, ptr->m_type);
-        AssertFail("ptr->m_type == type", ASSERT_FILE, __LINE__);
-    }
+    CGrIdObject* ptr = IGrEffectGetObject(handle, GR_LIGHTNING_ACCESS_KEY);
     CGrLightning* effect = dynamic_cast<CGrLightning*>(ptr);
     ASSERT(effect);
     return effect;

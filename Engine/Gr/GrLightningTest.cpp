@@ -22,23 +22,11 @@ protected:
         IGrLightningGet(effect)->m_sources[0].time = 0.1f;
         return effect;
     }
-    struct Drawn {
-        std::vector<CloudVertex> vertices;
-        std::vector<uint16_t> indices;
-    };
+    using Drawn = TestEffectDrawn;
     static Drawn Draw(HGrLightning effect, uint32_t renderFlags = 0) {
-        CGrLightning* e = IGrLightningGet(effect);
-        Drawn d;
-        d.vertices.resize(e->GetVertexCount());
-        d.indices.resize(e->GetIndexCount());
         GrMatrix view = TestIdentity();
         view.m[2][3] = 100;  // the eye 100 units before the xy plane
-        const GrMatrix identity = TestIdentity();
-        uint32_t flag = 1;
-        e->OutputVertices((uint32_t)d.vertices.size(), d.vertices.data(), CloudVertex::Fvf,
-                          (uint32_t)d.indices.size(), d.indices.data(), &identity, &view, &flag, renderFlags);
-        EXPECT_EQ(flag, 0u);
-        return d;
+        return TestEffectDraw(IGrLightningGet(effect), view, renderFlags);
     }
 };
 

@@ -4,21 +4,12 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
 #include "Base/Rtl/Prop.h"
+#include "Engine/Gr/GrEffectVec.h"
 
 #include <algorithm>
 #include <math.h>
 
 namespace {
-
-inline Vec3 Add(const Vec3& a, const Vec3& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline Vec3 Sub(const Vec3& a, const Vec3& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline Vec3 Scale(const Vec3& a, float s) {
-    return {a.x * s, a.y * s, a.z * s};
-}
 
 void Extend(GrStreakEmitter* e, const Vec3& p) {
     e->boundMin = {std::min(e->boundMin.x, p.x), std::min(e->boundMin.y, p.y), std::min(e->boundMin.z, p.z)};
@@ -71,13 +62,7 @@ uint32_t CGrStreak::GetVertexCount() {
 }
 
 CGrStreak* IGrStreakGet(HGrStreak handle) {
-    CGrIdObject* ptr = static_cast<CGrIdObject*>(HandleGetObject(handle, GR_STREAK_ACCESS_KEY));
-    ASSERT(ptr);
-    constexpr uint32_t type = DDI_ID_GEOMETRY;
-    if (ptr->m_type != type) {
-        LogWrite(LOG_TYPE_ERROR, "Unexpected type on id object.  Expected %u, got %u.\n", type, ptr->m_type);
-        AssertFail("ptr->m_type == type", ASSERT_FILE, __LINE__);
-    }
+    CGrIdObject* ptr = IGrEffectGetObject(handle, GR_STREAK_ACCESS_KEY);
     CGrStreak* streak = dynamic_cast<CGrStreak*>(ptr);
     ASSERT(streak);
     return streak;

@@ -16,21 +16,9 @@ protected:
     static GrStreakEmitter* Emitter(HGrStreak streak, uint32_t index) {
         return IGrStreakGet(streak)->m_emitters[index];
     }
-    struct Drawn {
-        std::vector<CloudVertex> vertices;
-        std::vector<uint16_t> indices;
-    };
+    using Drawn = TestEffectDrawn;
     static Drawn Draw(HGrStreak streak, uint32_t renderFlags = 0) {
-        CGrStreak* s = IGrStreakGet(streak);
-        Drawn d;
-        d.vertices.resize(s->GetVertexCount());
-        d.indices.resize(s->GetIndexCount());
-        const GrMatrix identity = TestIdentity();
-        uint32_t flag = 1;
-        s->OutputVertices((uint32_t)d.vertices.size(), d.vertices.data(), CloudVertex::Fvf,
-                          (uint32_t)d.indices.size(), d.indices.data(), &identity, &identity, &flag, renderFlags);
-        EXPECT_EQ(flag, 0u);
-        return d;
+        return TestEffectDraw(IGrStreakGet(streak), TestIdentity(), renderFlags);
     }
 };
 
