@@ -10,6 +10,60 @@
 
 #include <stdint.h>
 
+namespace GrDrawIds {
+
+// Engine constant ids the draws load.
+enum : uint32_t {
+    C_PROJECTION = 0,
+    C_VIEW = 1,
+    C_VIEW_PROJ = 2,
+    C_WORLD = 3,
+    C_WORLD_VIEW = 4,
+    C_WORLD_VIEW_PROJ = 5,
+    C_LIGHT_AMBIENT = 6,
+    C_LIGHT_DIR_DIFFUSE0 = 7,
+    C_LIGHT_DIR_DIR0 = 15,
+    C_LIGHT_PT_DIFFUSE0 = 23,
+    C_LIGHT_PT_POS0 = 31,
+    C_TEX_TRANS0 = 39,
+    C_CAMERA_POSITION = 47,
+    C_MODEL_COLOR = 48,
+    C_TIME = 49,
+    C_HAZE_COLOR = 50,
+    C_HAZE_HEIGHT = 51,
+    C_HAZE_PARAMS = 52,
+    C_BONES = 53,
+};
+
+// Shader flags, material flags and pass flags as the draws read them.
+enum : uint32_t {
+    SHADER_NO_DEPTH_TEST = 0x80,
+    SHADER_NO_DEPTH_WRITE = 0x100,
+    SHADER_USES_CONSTANT = 0x20000,
+    SHADER_USES_DXTL = 0x40000,
+    SHADER_USES_DIFFUSE = 0x80000,
+    SHADER_ORDER_DEPENDENT = 0x400000,
+    SHADER_DEPTH_WRITE_OFF_MASK = 0x3800000,
+    SHADER_TRANSLUCENT = 0x4000000,
+    SHADER_WIREFRAME = 0x40000000,
+
+    MATERIAL_DEPTH_EQUAL = 0x4,
+    MATERIAL_DEPTH_ALWAYS_LESS_EQUAL = 0x40,
+    MATERIAL_NO_FOG = 0x100,
+    MATERIAL_NO_DIRECTIONAL_LIGHTS = 0x1000,
+    MATERIAL_SORT_MASK = 0xE0000,
+
+    PASS_NO_COLOR = 0x4,
+    PASS_ALPHA_ONLY = 0x8,
+    PASS_LESS_EQUAL = 0x10,
+    PASS_NO_DEPTH_TEST = 0x20,
+    PASS_NO_DEPTH_WRITE = 0x40,
+    PASS_BUMP_MATRICES = 0x400,
+    PASS_TEXTURE_TRANSFORMS = 0x800,
+};
+
+}  // namespace GrDrawIds
+
 // The first three formats of a run keep chains of their own; all others share the last.
 constexpr uint32_t GR_DRAW_CHAINS = 4;
 // An item draws at most this many lights of each kind: the programs hold each count in
