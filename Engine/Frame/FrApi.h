@@ -8,6 +8,9 @@
 
 #include <stdint.h>
 
+struct HandleRec;
+typedef HandleRec* HGrDevice;
+
 enum : uint32_t {
     FRAME_STATE_OFFSET = 0x1,          // an offset was set; children are clipped
     FRAME_STATE_CLIPPED = 0x2,         // the frame rect lies wholly outside its visible area
@@ -63,3 +66,34 @@ bool FrameIsValid(uint32_t frameId);
 bool FrameIsVisible(uint32_t frameId);
 // No FRAME_STATE_DISABLED on the frame or its ancestors up to the nearest popup or overlay.
 bool FrameIsEnabledInTree(uint32_t frameId);
+
+// The frame system. FrameSystemInit binds the device to the event system, registers the
+// frame handlers of the engine events on the current event context and builds the root
+// frame; from then on the context's time steps and render ticks drive the interface.
+void FrameSystemInit(HGrDevice device);
+void FrameSystemShutdown();  // no effect when not initialised
+bool FrameSystemIsInitialized();
+
+// Interface size settings; each that changes the root size queues the whole tree for layout.
+void FrameSetDpiScaling(bool enabled, uint32_t forcedDpi);
+void FrameSetInterfaceSize(int32_t sizeClass);
+int32_t FrameGetInterfaceSize();
+bool FrameIsInterfaceSizeAuto();
+void FrameSetLanguage(uint32_t language, uint32_t flags);
+void FrameSetSizeOffset(int32_t offset);
+
+// The interface-hiding counter: shown while it is 0 or more.
+void FrameShowInterface(bool show);
+bool FrameIsInterfaceShown();
+
+// The event system's input state.
+bool FrameIsMouseButtonDown(uint32_t button);
+bool FrameIsKeyDown(uint32_t key);
+bool FrameIsKeyToggled(uint32_t key);
+
+// Each coordinate rounded up to a whole pixel of the root.
+void FrameRoundRectToPixel(const float rect[4], float out[4]);
+
+// The smoothed and the raw frame time of the last time step, in seconds.
+float FrameGetFrameTime();
+float FrameGetRawFrameTime();

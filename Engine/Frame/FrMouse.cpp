@@ -11,3 +11,19 @@ void IFrameMouseOnState(Frame*, uint32_t, uint32_t) {}
 void IFrameMouseRelease(Frame*) {}
 
 void IFrameMouseDestroy(Frame*) {}
+
+void IFrameMouseOnLockedDelta(const EventHeader*, const void*) {}
+
+void IFrameMouseOnButtonDown(const EventHeader*, const void*) {}
+
+void IFrameMouseOnLeave(const EventHeader*, const void*) {}
+
+void IFrameMouseOnMove(const EventHeader*, const void*) {}
+
+void IFrameMouseOnButtonUp(const EventHeader*, const void*) {}
+
+void IFrameMouseOnWheel(const EventHeader*, const void*) {}
+
+void IFrameMouseUpdate() {}
+
+void IFrameMouseReevaluate() {}

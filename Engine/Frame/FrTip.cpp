@@ -5,3 +5,5 @@
 void IFrameTipInit(Frame*) {}
 
 void IFrameTipRelease(Frame*) {}
+
+void IFrameTipHide() {}

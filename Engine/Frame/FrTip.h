@@ -11,3 +11,6 @@ struct FrameTip {
 void IFrameTipInit(Frame* frame);
 // A shown tooltip of the frame goes with it.
 void IFrameTipRelease(Frame* frame);
+
+// The shown tooltip, if any, goes away (gamepad mode switching on, among others).
+void IFrameTipHide();

@@ -7,3 +7,11 @@ void IFrameTouchInit(Frame*) {}
 void IFrameTouchRelease(Frame*) {}
 
 void IFrameTouchReleaseFinal(Frame*) {}
+
+void IFrameTouchOnCancel(const EventHeader*, const void*) {}
+
+void IFrameTouchOnDown(const EventHeader*, const void*) {}
+
+void IFrameTouchOnMove(const EventHeader*, const void*) {}
+
+void IFrameTouchOnUp(const EventHeader*, const void*) {}
