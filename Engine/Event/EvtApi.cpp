@@ -79,6 +79,7 @@ static unsigned s_frameRate;
 static uint32_t s_framePeriodUs;
 static void (*s_freeHook)();
 static std::atomic<uint32_t> s_sequence;
+static std::atomic<unsigned> s_testWorker;
 
 static ContextQueue& Contexts() {
     static ContextQueue& s_contexts = *new ContextQueue(&EventContext::schedule, CONTEXT_QUEUE_GROWTH_STEP);
@@ -596,6 +597,8 @@ EventContext* EventContextCreate(const EventContextParams* params) {
     context->longestWait = EVENT_LONGEST_WAIT_MS;
     context->wakeDelay = 0;
     context->flags = context->kind = flags;
+    if (flags & EVENT_CONTEXT_FLAG_INTERACTIVE)
+        context->boundWorker = s_testWorker.load();
     context->property = property;
     uint32_t now = TimeGetSystemMs();
     context->lastPumpTime = context->startTime = context->periodStart = now;
@@ -771,6 +774,10 @@ void EventSignal(EventContext* context, unsigned signal) {
     }
     if (awaited)
         ScheduleLocked(context, TimeGetSystemMs() + context->wakeDelay);
+}
+
+void IEventTestSetWorker(unsigned worker) {
+    s_testWorker.store(worker);
 }
 
 void EventSetFreeHook(void (*hook)()) {

@@ -91,3 +91,7 @@ unsigned EventWriteCrashContext(char* text, unsigned bytes);
 
 // For playback sources.
 void IEventContextSetFlags(EventContext* context, uint32_t flags);
+
+// Tests only: interactive contexts made from now on are pumped by this worker alone (0: by
+// the first worker that pumps them), so the test's thread drives them while the pool runs.
+void IEventTestSetWorker(unsigned worker);

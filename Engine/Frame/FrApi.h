@@ -70,11 +70,14 @@ bool FrameIsEnabledInTree(uint32_t frameId);
 // The frame system. FrameSystemInit binds the device to the event system, registers the
 // frame handlers of the engine events on the current event context and builds the root
 // frame; from then on the context's time steps and render ticks drive the interface.
+// Nothing is drawn until the window has a size. Played back on a context whose current
+// folder holds a "Capture" folder, every drawn tick is saved there as "%08u.bmp".
 void FrameSystemInit(HGrDevice device);
 void FrameSystemShutdown();  // no effect when not initialised
 bool FrameSystemIsInitialized();
 
 // Interface size settings; each that changes the root size queues the whole tree for layout.
+// DPI scaling is off until turned on; forcedDpi 0 takes the window's DPI.
 void FrameSetDpiScaling(bool enabled, uint32_t forcedDpi);
 void FrameSetInterfaceSize(int32_t sizeClass);
 int32_t FrameGetInterfaceSize();
@@ -86,7 +89,7 @@ void FrameSetSizeOffset(int32_t offset);
 void FrameShowInterface(bool show);
 bool FrameIsInterfaceShown();
 
-// The event system's input state.
+// The event system's input state: buttons below EVENT_BUTTONS, keys below EVENT_KEYS.
 bool FrameIsMouseButtonDown(uint32_t button);
 bool FrameIsKeyDown(uint32_t key);
 bool FrameIsKeyToggled(uint32_t key);
@@ -97,3 +100,32 @@ void FrameRoundRectToPixel(const float rect[4], float out[4]);
 // The smoothed and the raw frame time of the last time step, in seconds.
 float FrameGetFrameTime();
 float FrameGetRawFrameTime();
+
+// What the frame system's broadcasts point to, valid during the message.
+struct FrameTimeMsg {  // FRAME_MSG_FRAME_TIME
+    float smoothed;    // seconds
+    float raw;
+};
+struct FrameUpdateMsg {  // FRAME_MSG_UPDATE
+    float smoothed;
+    float raw;
+    void* param;  // the render event's frame report
+};
+struct FrameGamepadModeMsg {  // FRAME_MSG_GAMEPAD_MODE
+    int32_t gamepadIndex;     // -1 when the mode is off
+    uint32_t mode;
+};
+struct FrameImeStatusMsg {  // FRAME_MSG_IME_STATUS
+    uint32_t oldStatus;
+    uint32_t newStatus;
+};
+struct FrameLanguageMsg {  // FRAME_MSG_LANGUAGE
+    uint32_t language;
+    uint32_t flag;  // bit 1 of FrameSetLanguage's flags
+};
+struct FramePostedMsg {  // FRAME_MSG_POSTED: a posted event (EVENT_MESSAGE)
+    uint32_t messageId;
+    uintptr_t target;
+    uint32_t bytes;
+    const void* data;
+};

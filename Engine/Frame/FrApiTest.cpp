@@ -1,6 +1,8 @@
 #include "Engine/Frame/FrApi.h"
 
+#include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrProp.h"
 #include "Tests/Support/TestFrame.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -438,4 +440,21 @@ TEST_F(FrameApi, MisuseStops) {
             FrameDestroy(Make(0, TestFrameProc<1>));
         },
         "!parent->m_tearingDown");
+}
+
+// The root starts with text style 0, not the default (which layout resolves to the last
+// style registered); every new frame takes its parent's.
+TEST_F(FrameApi, TheRootStartsWithTextStyleZeroAndFramesTakeTheirParents) {
+    IFrameFontReset();
+    FrameFontRegister(0, 0, 0, 0, {10, 10}, 0, nullptr, nullptr, 0);
+    FrameFontRegister(0, 0, 1, 0, {20, 20}, 0, nullptr, nullptr, 0);
+    FrameRegisterTextStyle(0, 0, 0, 0xFF000000, nullptr);
+    FrameRegisterTextStyle(1, 1, 0, 0xFF000000, nullptr);
+    uint32_t top = Make(0);
+    EXPECT_FLOAT_EQ(FrameGetFontHeight(m_rootId), 10);
+    EXPECT_FLOAT_EQ(FrameGetFontHeight(top), 10);
+    FrameSetTextStyle(top, 1);
+    uint32_t child = Make(top);
+    EXPECT_FLOAT_EQ(FrameGetFontHeight(child), 20);
+    IFrameFontReset();
 }

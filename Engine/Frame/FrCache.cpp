@@ -148,8 +148,11 @@ uint32_t FrameGetDrawOrder(uint32_t frameId) {
 void FrameShowInterface(bool show) {
     const bool shown = s_interfaceCounter >= 0;
     s_interfaceCounter += show ? 1 : -1;
-    if (shown != (s_interfaceCounter >= 0))
+    if (shown != (s_interfaceCounter >= 0)) {
         IFrameCacheInvalidateOrder();
+        // The frame under the pointer may have come or gone with the interface.
+        IFrameMouseReevaluate();
+    }
 }
 
 bool FrameIsInterfaceShown() {

@@ -218,6 +218,13 @@ void FrameSetContentText(uint32_t frameId, const char16_t* text, int32_t count, 
     }
 }
 
+void FrameSetContentTextParams(uint32_t frameId, const TextLayoutRequest* request) {
+    FRAME_CHECK(request, "request");
+    FrameSetContentText(frameId, request->text, request->count, request->rect, request->layoutFlags,
+                        FRAME_TEXT_STYLE_DEFAULT, request->fontEffects, 0, request->params, request->models,
+                        FRAME_CONTENT_TEXT_LAYER);
+}
+
 void FrameRenderContent(uint32_t frameId, uint32_t element, uint32_t param, const float rect[4], uint32_t layer,
                         HGrModel* model) {
     FRAME_CHECK(frameId, "frameId");
@@ -458,7 +465,11 @@ static void TickFades(float seconds) {
         if (!ApplyOpacity(frame, IFrameContentGetEffectiveOpacity(frame)) || !done)
             continue;
         s_fading.Unlink(&content);
-        if (content.m_fadeFlags & FRAME_FADE_DESTROY)
+        const uint32_t flags = content.m_fadeFlags;
+        // The focus handlers may destroy the frame; its id is all the destroy list needs.
+        if (flags & FRAME_FADE_FOCUS)
+            FrameSetFocus(ids[i]);
+        if (flags & FRAME_FADE_DESTROY)
             s_destroyAfterFade.Add(ids[i]);
     }
 }

@@ -90,6 +90,10 @@ void FrameSetContentModels(uint32_t frameId, uint32_t count, const HGrModel* mod
 void FrameSetContentText(uint32_t frameId, const char16_t* text, int32_t count, const float rect[4], uint32_t flags,
                          int32_t style, uint32_t effects, uint32_t color, TextLayoutParams* params,
                          TArray<HGrModel>* models, uint32_t layer);
+constexpr unsigned FRAME_CONTENT_TEXT_LAYER = 6;
+// A text layout request (FrameSendTextMessage) laid out as FrameSetContentText does, in the
+// frame's own text style and colour, into the text layer.
+void FrameSetContentTextParams(uint32_t frameId, const TextLayoutRequest* request);
 // Has the frame's procedures draw an element into a layer being built.
 void FrameRenderContent(uint32_t frameId, uint32_t element, uint32_t param, const float rect[4], uint32_t layer,
                         HGrModel* model);

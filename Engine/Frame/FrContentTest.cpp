@@ -1,6 +1,7 @@
 #include "Engine/Frame/FrContent.h"
 
 #include "Engine/Frame/FrCache.h"
+#include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrModel.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrDevice.h"
@@ -452,4 +453,45 @@ TEST_F(FrameContents, AnEmptyArtRectBuildsNothing) {
     Tick(0);
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(Layer(id, 4).Count(), 0u);
+}
+
+// A text layout request sent by a frame to itself while its text layer is built: the
+// request's text lands in the text layer, one model per line, and the request's model list
+// gets the same models.
+TEST_F(FrameContents, ATextRequestIsLaidOutIntoTheTextLayer) {
+    IFrameFontReset();
+    FrameFontRegister(0, 0, 0, 0, {8, 10}, 0, nullptr, nullptr, 0);
+    FrameRegisterTextStyle(0, 0, 0, 0xFF102030, nullptr);
+    static TArray<HGrModel> s_requestModels;
+    s_testFrameClasses[1].handler = [](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t*) {
+        if (hdr.msgId == FRAME_MSG_BUILD_CONTENT) {
+            const FrameBuildContentMsg* msg = (const FrameBuildContentMsg*)wparam;
+            if (msg->layers & 1u << FRAME_CONTENT_TEXT_LAYER)
+                FrameSendTextMessage(hdr.frameId, FRAME_MSG_EX, u"hello\nworld", -1, msg->clientRect, 0, 0, 7,
+                                     nullptr, &s_requestModels);
+            return true;
+        }
+        if (hdr.msgId == FRAME_MSG_EX) {
+            const TextLayoutRequest* request = (const TextLayoutRequest*)wparam;
+            EXPECT_EQ(request->userValue, 7u);
+            FrameSetContentTextParams(hdr.frameId, request);
+            return true;
+        }
+        return false;
+    };
+    uint32_t id = Make(m_rootId, 0);
+    Tick(0);
+    ASSERT_EQ(Layer(id, FRAME_CONTENT_TEXT_LAYER).Count(), 2u);
+    ASSERT_EQ(s_requestModels.Count(), 2u);
+    for (unsigned i = 0; i < 2; ++i)
+        EXPECT_EQ(IGrModelGet(Layer(id, FRAME_CONTENT_TEXT_LAYER)[i]), IGrModelGet(s_requestModels[i]));
+    for (unsigned layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer) {
+        if (layer != FRAME_CONTENT_TEXT_LAYER)
+            EXPECT_EQ(Layer(id, layer).Count(), 0u) << layer;
+    }
+    for (unsigned i = 0; i < s_requestModels.Count(); ++i)
+        HandleClose(s_requestModels[i]);
+    s_requestModels.Trim(0);
+    FrameDestroy(id);
+    IFrameFontReset();
 }

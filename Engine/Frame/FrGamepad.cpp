@@ -2,18 +2,6 @@
 
 #include "Engine/Frame/FrFrame.h"
 
-#include <atomic>
-
-static std::atomic<bool> s_gamepadMode;
-
-bool FrameIsGamepadMode() {
-    return s_gamepadMode.load();
-}
-
-void FrameSetGamepadMode(bool on) {
-    s_gamepadMode = on;
-}
-
 void IFrameGamepadInit(Frame*) {}
 
 void IFrameGamepadApplyStyle(Frame*) {}
@@ -43,3 +31,34 @@ void IFrameGamepadUpdate(uint32_t) {}
 void IFrameGamepadOnModeSwitch(bool) {}
 
 void IFrameGamepadShutdown() {}
+
+// Entry points for the FrKey module.
+bool IFrameGamepadOnModifierKey(uint32_t, bool) {
+    return false;
+}
+
+void IFrameGamepadOnKeyActivity() {}
+
+// Entry points for the FrCursor module.
+void IFrameGamepadMirrorCursorArt(HandleRec*) {}
+
+// Entry points for the FrMouse module.
+bool IFrameGamepadUsedWithin(uint32_t) {
+    return false;
+}
+
+void IFrameGamepadPointerOff() {}
+
+float IFrameGamepadGetHitRadius() {
+    return 1.0f;
+}
+
+// Entry points for the controls.
+void FrameSetGamepadFlags(uint32_t frameId, uint32_t set, uint32_t clear) {
+    FrameGamepad& gamepad = IFrameGet(frameId)->gamepad;
+    gamepad.m_flags = (gamepad.m_flags | set) & ~clear;
+}
+
+uint32_t FrameGetGamepadFlags(uint32_t frameId) {
+    return IFrameGet(frameId)->gamepad.m_flags;
+}

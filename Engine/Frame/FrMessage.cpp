@@ -17,6 +17,12 @@ struct FrameReceiver {
 // Only the application context's thread touches the frames.
 static std::vector<FrameReceiver> s_receivers;
 static uint32_t s_remapTable[FRAME_KEY_REMAP_ENTRIES];
+// Every key stands for itself until a table is set.
+[[maybe_unused]] static const bool s_remapIdentity = [] {
+    for (uint32_t i = 0; i < FRAME_KEY_REMAP_ENTRIES; ++i)
+        s_remapTable[i] = i;
+    return true;
+}();
 
 void FrameRegisterMessage(uint32_t msgId, FrameMessageProc proc, void* user) {
     ASSERT(proc);
@@ -53,4 +59,10 @@ void FrameSetKeyRemapTable(unsigned count, const uint32_t* table) {
 
 const uint32_t* FrameGetKeyRemapTable() {
     return s_remapTable;
+}
+
+void FrameGetKeyRemapTable(unsigned count, uint32_t* table) {
+    ASSERT(count == arrsize(s_remapTable));
+    ASSERT(table);
+    memcpy(table, s_remapTable, sizeof(s_remapTable));
 }

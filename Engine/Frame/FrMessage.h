@@ -21,6 +21,8 @@ void FrameUnregisterMessage(uint32_t msgId, FrameMessageProc proc, void* user);
 // count must be FRAME_KEY_REMAP_ENTRIES; copies the key codes and tells every frame.
 void FrameSetKeyRemapTable(unsigned count, const uint32_t* table);
 const uint32_t* FrameGetKeyRemapTable();
+// count must be FRAME_KEY_REMAP_ENTRIES; copies the table out.
+void FrameGetKeyRemapTable(unsigned count, uint32_t* table);
 
 // A frame's position: its flags and four edges, in the order the frame layout keeps them.
 struct FramePosition {

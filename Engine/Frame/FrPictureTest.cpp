@@ -12,6 +12,7 @@
 #include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Gr/GrDeviceRender.h"
 #include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrImage.h"
@@ -71,6 +72,8 @@ protected:
         IoInit();
         m_prop = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
         PropContextSet(m_prop);
+        // The context carries an event context, so the clock reads its time: give it one.
+        TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
         m_folder = TestMakeTempFolder("FramePicture");
         IGrTransformResetStacks();
         ASSERT_NO_FATAL_FAILURE(GlTestOpenDevice(WIDTH, HEIGHT, &m_device, &m_context));

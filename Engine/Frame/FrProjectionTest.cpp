@@ -5,6 +5,7 @@
 #include "Engine/Frame/FrModel.h"
 
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Gr/GrDeviceRender.h"
 #include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrImage.h"
@@ -215,6 +216,9 @@ protected:
         FrameProjection::SetUp();
         m_prop = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
         PropContextSet(m_prop);
+        // With the event layer linked in, the context carries an event context and the clock
+        // reads its time.
+        TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
         IGrTransformResetStacks();
         ASSERT_NO_FATAL_FAILURE(GlTestOpenDevice(WIDTH, HEIGHT, &m_device, &m_context));
         GrTransformLoadIdentity(GR_TRANSFORM_WORLD);

@@ -100,7 +100,7 @@ unsigned IFrameTextPendingCount() {
 }
 
 void IFrameTextInit(Frame* frame, const Frame* parent) {
-    frame->text.m_style = parent ? parent->text.m_style : FRAME_TEXT_STYLE_DEFAULT;
+    frame->text.m_style = parent ? parent->text.m_style : 0;
 }
 
 void IFrameTextRelease(Frame* frame) {

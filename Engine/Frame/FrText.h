@@ -100,7 +100,7 @@ uint32_t FrameBreakTextLine(const char16_t* text, uint32_t remaining, float widt
 
 struct Frame;
 
-// parent is null for the root.
+// A new frame takes its parent's style; the root (parent null) starts with style 0.
 void IFrameTextInit(Frame* frame, const Frame* parent);
 // Pending decodes of the frame's texts end with it.
 void IFrameTextRelease(Frame* frame);

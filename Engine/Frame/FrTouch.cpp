@@ -15,3 +15,8 @@ void IFrameTouchOnDown(const EventHeader*, const void*) {}
 void IFrameTouchOnMove(const EventHeader*, const void*) {}
 
 void IFrameTouchOnUp(const EventHeader*, const void*) {}
+
+// Entry points for the FrMouse module.
+uint32_t IFrameTouchLockMouse(uint32_t) {
+    return 0;
+}

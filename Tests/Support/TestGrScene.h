@@ -22,6 +22,7 @@
 
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Gr/GrDeviceRender.h"
 #include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrModel.h"
@@ -53,6 +54,9 @@ protected:
     void SetUp() override {
         m_prop = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
         PropContextSet(m_prop);
+        // With the event layer linked in, the context carries an event context and the clock
+        // reads its time.
+        TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
         IGrTransformResetStacks();
         ASSERT_NO_FATAL_FAILURE(GlTestOpenDevice((int)m_width, (int)m_height, &m_device, &m_context));
     }

@@ -45,10 +45,12 @@ struct alignas(16) Buffer {
 };
 
 // refs changes atomically; it reaches 0 only under the layer's lock (Release), so that an open
-// of the path (FindOpen, under the lock) never finds an object on its way out.
+// of the path (FindOpen, under the lock) never finds an object on its way out. It counts the
+// owners' references and the transfers in flight, and changes only with the lock exclusive;
+// an archive's open streams keep it as well, counted apart in the stream shards.
 struct ExeFile {
-    // Alone on its cache line: readers at once change it at every open and close, and the
-    // fields they only read stay in their caches.
+    // Alone on its cache line: transfers change it as they are issued and retire, and the
+    // fields that readers only read stay in their caches.
     alignas(64) int32_t refs;
     alignas(64) unsigned kind;
     unsigned flags;
@@ -80,11 +82,15 @@ struct Stream {
 // one cache line: readers holding the layer's lock shared (see LayerLock) find, add and drop
 // stream objects under the shard's lock; holding the layer's lock exclusive covers every shard.
 // Few streams are open at once, so the chains stay short.
+// Each shard also counts the open stream objects of its indices, those left out of the chain
+// too: while any is open the archive stays, and readers at once then change no count of the
+// archive's own at every open and close, only their shard's, whose line they write anyway.
 constexpr unsigned STREAM_SHARDS = 256;
 
 struct alignas(64) StreamShard {
     pthread_mutex_t lock = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
     Stream* head = nullptr;
+    uint32_t streams = 0;
 };
 
 class ShardGuard {
@@ -154,6 +160,16 @@ static StreamShard& ShardOf(ArchiveFile* a, uint32_t index) {
     return a->shards[index % STREAM_SHARDS];
 }
 
+// With the lock exclusive, which holds every shard's count still.
+static bool HasOpenStreams(ExeFile* file) {
+    if (file->kind != KIND_ARCHIVE)
+        return false;
+    for (const StreamShard& shard : ((ArchiveFile*)file)->shards)
+        if (shard.streams)
+            return true;
+    return false;
+}
+
 // These three with the layer's lock exclusive, or shared and the shard's lock held.
 // Null when absent.
 static Stream* FindStreamAt(ArchiveFile* a, uint32_t index) {
@@ -207,8 +223,49 @@ static Buffer* BufferOf(const void* data) {
     return (Buffer*)data - 1;
 }
 
+// The block of a buffer freed on a thread is kept for that thread's next one that fits it
+// (at most twice its size, so that a small buffer kept long wastes little): a reader takes and
+// gives back a block of about the same size at every read, which costs the heap more than a
+// read's own work. Blocks of at most what a read on the opening thread takes are kept, one
+// per thread.
+constexpr size_t BUFFER_KEEP_MAX = sizeof(Buffer) + IO_FILE_CACHED_READ_MAX + 2;
+
+struct KeptBlock {
+    void* block = nullptr;
+    size_t bytes = 0;
+    ~KeptBlock() {
+        if (block)
+            MemFree(block);
+    }
+};
+
+static thread_local KeptBlock t_kept;
+
+static void* TakeBlock(size_t bytes) {
+    KeptBlock& kept = t_kept;
+    if (kept.block && kept.bytes >= bytes && kept.bytes / 2 <= bytes) {
+        void* block = kept.block;
+        kept.block = nullptr;
+        return block;
+    }
+    return MEM_ALLOC(bytes, 0);
+}
+
+static void GiveBlock(void* block) {
+    KeptBlock& kept = t_kept;
+    size_t bytes = MemSize(block);
+    if (bytes > BUFFER_KEEP_MAX || (kept.block && kept.bytes >= bytes)) {
+        MemFree(block);
+        return;
+    }
+    if (kept.block)
+        MemFree(kept.block);
+    kept.block = block;
+    kept.bytes = bytes;
+}
+
 static Buffer* NewBuffer(uint32_t bytes) {
-    Buffer* b = (Buffer*)MEM_ALLOC(sizeof(Buffer) + (size_t)bytes + 2, 0);
+    Buffer* b = (Buffer*)TakeBlock(sizeof(Buffer) + (size_t)bytes + 2);
     MemZero(b, sizeof(Buffer));
     b->refs = 1;
     b->totalBytes = bytes;
@@ -224,7 +281,7 @@ static void AddBufferRef(Buffer* b) {
 static void ReleaseBuffer(Buffer* b) {
     if (b && std::atomic_ref<int32_t>(b->refs).fetch_sub(1, std::memory_order_acq_rel) == 1) {
         ASSERT(!std::atomic_ref<uint32_t>(b->lockCount).load(std::memory_order_relaxed));
-        MemFree(b);
+        GiveBlock(b);
     }
 }
 
@@ -250,23 +307,16 @@ static void AddRef(ExeFile* file) {
     std::atomic_ref<int32_t>(file->refs).fetch_add(1, std::memory_order_relaxed);
 }
 
-// With the lock held.
+static int32_t RefsOf(ExeFile* file) {
+    return std::atomic_ref<int32_t>(file->refs).load(std::memory_order_relaxed);
+}
+
+// With the lock exclusive.
 static void Release(ExeFile* file) {
     int32_t before = std::atomic_ref<int32_t>(file->refs).fetch_sub(1, std::memory_order_acq_rel);
     ASSERT(before > 0);
-    if (before == 1)
+    if (before == 1 && !HasOpenStreams(file))
         Destroy(file);
-}
-
-// Without the lock: it is taken only for what may be the last reference.
-static void ReleaseUnlocked(ExeFile* file) {
-    std::atomic_ref<int32_t> refs(file->refs);
-    for (int32_t count = refs.load(std::memory_order_relaxed); count > 1;) {
-        if (refs.compare_exchange_weak(count, count - 1, std::memory_order_acq_rel))
-            return;
-    }
-    std::lock_guard<LayerLock> guard(s_lock);
-    Release(file);
 }
 
 static void IssueRead(ExeFile* file, Buffer* b, uint64_t offset) {
@@ -777,7 +827,7 @@ void ExeFileArchiveRelease(ExeFile* archive) {
     std::lock_guard<LayerLock> guard(s_lock);
     ArchiveFile* a = ArchiveOf(archive);
     // Changes held back by a turned-off auto flush are committed before the archive goes.
-    if (std::atomic_ref<int32_t>(a->refs).load(std::memory_order_relaxed) == 1 && a->state)
+    if (RefsOf(a) == 1 && !HasOpenStreams(a) && a->state)
         ExeArchiveSetAutoFlush(a->state, true);
     Release(a);
 }
@@ -794,13 +844,25 @@ bool ExeFileArchiveFindFile(ExeFile* archive, uint32_t fileId, unsigned stream) 
     return ExeArchiveFindStream(ArchiveOf(archive)->state, fileId, stream) != 0;
 }
 
-static void ReleaseStream(Stream* s) {
+// A stream object of index has gone, with the lock exclusive: the last of an archive no owner
+// holds any more ends it.
+static void DropStreamCount(ArchiveFile* a, uint32_t index) {
+    StreamShard& shard = ShardOf(a, index);
+    ASSERT(shard.streams);
+    --shard.streams;
+    if (!RefsOf(a) && !HasOpenStreams(a))
+        Destroy(a);
+}
+
+// True when that was the last open: the caller gives back the stream's count (DropStreamCount).
+static bool ReleaseStream(Stream* s) {
     if (--s->refs)
-        return;
+        return false;
     if (s->set)
         UnlinkStream(s);
     ReleaseBuffer(s->buffer);
     delete s;
+    return true;
 }
 
 // Stream objects whose entry no longer belongs to their file (deleted, or its index reused)
@@ -836,8 +898,8 @@ static Stream* OpenStreamLocked(ArchiveFile* a, uint32_t fileId, unsigned stream
         ExeArchiveReadStream(a->state, index, DataOf(s->buffer), &s->buffer->crc);
         a->active = nullptr;
     }
-    ++s->refs;
-    AddRef(a);
+    if (++s->refs == 1)
+        ++ShardOf(a, index).streams;
     return s;
 }
 
@@ -905,9 +967,9 @@ static bool OpenShared(ArchiveFile* a, uint32_t fileId, unsigned stream, unsigne
                 LinkStream(s);
                 made = true;
             }
-            ++s->refs;
+            if (++s->refs == 1)
+                ++shard.streams;
         }
-        AddRef(a);
         *opened = (uintptr_t)s;
         *result = true;
         // Only the open that made the stream object reads it; others wait for that read.
@@ -964,27 +1026,40 @@ void ExeFileArchiveCloseFile(ExeFile* archive, uint32_t, unsigned, uintptr_t* op
     if (!*opened)
         return;
     Stream* s = (Stream*)*opened;
-    bool last;
+    uint32_t index = s->index;
+    StreamShard& shard = ShardOf(a, index);
+    bool last, orphaned = false;
     {
         std::shared_lock<LayerLock> guard(s_lock);
-        ShardGuard shardGuard(ShardOf(a, s->index));
+        ShardGuard shardGuard(shard);
         last = !--s->refs;
         if (last && s->set)
             UnlinkStream(s);
+        // The archive's own count holds still with the lock shared. Once no owner holds the
+        // archive, the stream's count goes with the lock exclusive, where the last one ends it.
+        if (last) {
+            orphaned = !RefsOf(a);
+            if (!orphaned)
+                --shard.streams;
+        }
     }
     // Out of every table now: freed without the lock, which the other readers want.
+    *opened = 0;
     if (last) {
         ReleaseBuffer(s->buffer);
         delete s;
     }
-    *opened = 0;
-    ReleaseUnlocked(a);
+    if (orphaned) {
+        std::lock_guard<LayerLock> guard(s_lock);
+        DropStreamCount(a, index);
+    }
 }
 
 static void CloseStreamLocked(Stream* s) {
     ArchiveFile* a = s->archive;
-    ReleaseStream(s);
-    Release(a);
+    uint32_t index = s->index;
+    if (ReleaseStream(s))
+        DropStreamCount(a, index);
 }
 
 static Stream* FindStreamObject(ArchiveFile* a, uint32_t fileId, unsigned stream) {
@@ -1182,10 +1257,11 @@ static uint32_t StoreLocked(ArchiveFile* a, uint32_t fileId, unsigned stream, Bu
     }
     ASSERT(!index || s->index == index);
     if (index && opened && !*opened) {
-        ++s->refs;
-        AddRef(a);
+        if (++s->refs == 1)
+            ++ShardOf(a, index).streams;
         *opened = (uintptr_t)s;
     }
+    // Never opened: it was never counted.
     if (!s->refs) {
         ++s->refs;
         ReleaseStream(s);

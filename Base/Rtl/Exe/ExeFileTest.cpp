@@ -402,6 +402,54 @@ TEST_F(ExeFileTest, ReadersOfOneStreamAtOnceAllGetItsContents) {
     Close(archive);
 }
 
+// Streams still open keep the archive after its owner let it go, whichever thread closes
+// the last of them; an open of the path meanwhile finds the same archive, which then stays
+// for its new owner. Many rounds, so that the last closes meet.
+TEST_F(ExeFileTest, OpenStreamsKeepTheArchiveUntilTheLastCloses) {
+    constexpr unsigned READERS = 8, ROUNDS = 40;
+    ExeFile* archive = Open();
+    std::vector<std::string> contents;
+    for (uint32_t id = 1; id <= READERS; ++id) {
+        contents.push_back(Bytes(100 * id, id, id % 2 == 0));
+        ExeFileArchiveWriteFile(archive, id, 0, contents.back().data(), (uint32_t)contents.back().size(), 0,
+                                nullptr);
+    }
+    Close(archive);
+    for (unsigned round = 0; round < ROUNDS; ++round) {
+        bool reopen = round % 4 == 3;
+        archive = Open(FILE_OPEN_READ | FILE_OPEN_READ_ONLY);
+        uintptr_t opened[READERS] = {};
+        for (uint32_t id = 1; id <= READERS; ++id)
+            ASSERT_TRUE(ExeFileArchiveOpenFile(archive, id, 0, FILE_OPEN_READ, &opened[id - 1]));
+        ExeFileArchiveRelease(archive);
+        ExeFile* again = reopen ? Open(FILE_OPEN_READ | FILE_OPEN_READ_ONLY) : nullptr;
+        EXPECT_EQ(again, reopen ? archive : nullptr);
+        std::atomic<unsigned> ready{0}, wrong{0};
+        std::vector<std::thread> readers;
+        for (uint32_t id = 1; id <= READERS; ++id) {
+            readers.emplace_back([&, id] {
+                uint32_t bytes = 0;
+                void* data = ExeFileArchiveReadStream(opened[id - 1], &bytes);
+                if (std::string((const char*)data, bytes) != contents[id - 1])
+                    wrong.fetch_add(1);
+                ExeFileFreeData(data);
+                ready.fetch_add(1);
+                while (ready.load() < READERS)
+                    std::this_thread::yield();
+                ExeFileArchiveCloseFile(archive, id, 0, &opened[id - 1]);
+            });
+        }
+        for (std::thread& reader : readers)
+            reader.join();
+        EXPECT_EQ(wrong.load(), 0u) << round;
+        if (again) {
+            EXPECT_EQ(ReadArchiveFile(again, 2), contents[1]) << round;
+            ExeFileArchiveRelease(again);
+        }
+        WaitFilesClosed();
+    }
+}
+
 // Readers at once of streams on both sides of the largest read done on the opening thread,
 // empty ones among them, stored as they are and compressed, beside a writer that deletes and
 // stores again some of them. Each reader also keeps one stream open across all its reads.

@@ -137,6 +137,20 @@ static void AddWritesRunning(NtFile* file, int32_t change) {
     std::atomic_ref<uint32_t>(file->writesRunning).store(file->writesRunning + (uint32_t)change);
 }
 
+// The slot of the calling thread: threads take the slots in turn as they first read.
+static std::atomic<uint32_t>& CachedReadSlot(NtFile* file) {
+    static std::atomic<unsigned> s_next{0};
+    static thread_local unsigned t_slot = s_next.fetch_add(1, std::memory_order_relaxed) % NtFile::CACHED_READ_SLOTS;
+    return file->cachedReads[t_slot].count;
+}
+
+static bool AnyCachedReads(NtFile* file) {
+    for (const NtFile::CachedReadSlot& slot : file->cachedReads)
+        if (slot.count.load())
+            return true;
+    return false;
+}
+
 // With the file's lock held, as every function below that changes a file's lists.
 static NtOp* NextWaiting(NtFile* file, NtOp* op) {
     for (op = file->opList.Next(op); op; op = file->opList.Next(op))
@@ -158,7 +172,7 @@ static void StartTransfers(NtFile* file) {
             // Announced before the cached reads are counted: one that begins from now on
             // sees the write and stays away, and the last of those running starts it.
             AddWritesRunning(file, 1);
-            if (file->cachedReads.load()) {
+            if (AnyCachedReads(file)) {
                 AddWritesRunning(file, -1);
                 return;
             }
@@ -681,7 +695,8 @@ bool NtFileReadCached(NtFile* file, void* buffer, uint64_t offset, uint32_t byte
     // Only where a queued read would start at once. Counted first, without the lock, which
     // readers at once would queue on: a write that starts later sees the count and waits, as
     // for any earlier transfer (StartTransfers), and one that started is seen here.
-    file->cachedReads.fetch_add(1);
+    std::atomic<uint32_t>& count = CachedReadSlot(file);
+    count.fetch_add(1);
     int64_t done = -1;
     bool mayStart = !std::atomic_ref<NtOp*>(file->startCursor).load() &&
                     !std::atomic_ref<uint32_t>(file->writesRunning).load();
@@ -692,7 +707,9 @@ bool NtFileReadCached(NtFile* file, void* buffer, uint64_t offset, uint32_t byte
         if (done < 0 && (errno == EOPNOTSUPP || errno == ENOSYS))
             s_noWaitReads.store(false, std::memory_order_relaxed);
     }
-    if (file->cachedReads.fetch_sub(1) == 1 && std::atomic_ref<NtOp*>(file->startCursor).load()) {
+    // The last in its slot starts what waits; StartTransfers sees any still running elsewhere,
+    // and the last of those starts it in turn.
+    if (count.fetch_sub(1) == 1 && std::atomic_ref<NtOp*>(file->startCursor).load()) {
         std::lock_guard<std::mutex> guard(file->lock);
         StartTransfers(file);
     }

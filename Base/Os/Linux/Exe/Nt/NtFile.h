@@ -28,11 +28,19 @@ struct NtFile : NtConn {
     NtOp* startCursor;  // the first transfer that has not started
     uint32_t transfersRunning;
     uint32_t writesRunning;
-    std::atomic<uint32_t> cachedReads;  // IoFileReadCached calls running, without the lock
     NtOp* deliverHead;
     NtOp* deliverTail;
     bool delivering;  // a worker is delivering completions of this file
     char16_t path[MAX_PATH];
+    // IoFileReadCached calls running, without the lock: counted in one slot per group of
+    // threads, each on a cache line of its own (the stride keeps them apart however the
+    // object lies), so that readers at once do not all write one line. The sum is the count.
+    struct CachedReadSlot {
+        std::atomic<uint32_t> count;
+        char pad[60];
+    };
+    static constexpr unsigned CACHED_READ_SLOTS = 16;
+    CachedReadSlot cachedReads[CACHED_READ_SLOTS];
 };
 
 // The interface's slots.

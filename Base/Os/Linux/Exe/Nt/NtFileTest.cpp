@@ -617,6 +617,89 @@ TEST_F(NtFileTest, AWriteWaitsForACachedReadThatRuns) {
     EXPECT_TRUE(ObjectsBack());
 }
 
+// Cached reads on several threads at once, each held inside its read until let go in turn:
+// a write issued meanwhile starts only once the last of them has ended, whichever thread
+// that is, and none of the reads sees its bytes.
+struct HeldReads {
+    std::mutex lock;
+    std::condition_variable changed;
+    unsigned inside = 0;
+    unsigned released = 0;  // readers let go, in the order they entered
+    std::atomic<unsigned> writes{0};
+};
+
+static HeldReads* s_held;
+
+static int64_t HeldReadNow(int fd, void* buffer, size_t bytes, uint64_t offset) {
+    {
+        std::unique_lock<std::mutex> guard(s_held->lock);
+        unsigned turn = s_held->inside++;
+        s_held->changed.notify_all();
+        s_held->changed.wait(guard, [&] { return s_held->released > turn; });
+    }
+    return pread(fd, buffer, bytes, (off_t)offset);
+}
+
+static int64_t HeldRead(int fd, void* buffer, size_t bytes, uint64_t offset) {
+    return pread(fd, buffer, bytes, (off_t)offset);
+}
+
+static int64_t HeldWrite(int fd, const void* buffer, size_t bytes, uint64_t offset) {
+    s_held->writes.fetch_add(1);
+    return pwrite(fd, buffer, bytes, (off_t)offset);
+}
+
+static int HeldSync(int fd) {
+    return fdatasync(fd);
+}
+
+TEST_F(NtFileTest, AWriteWaitsForTheLastOfCachedReadsOnManyThreads) {
+    constexpr unsigned READERS = 20;  // more than one thread to some counting slots
+    Make("many", std::string(BLOCK, 'o'));
+    NtFile* file = Open("many", IO_FILE_OPEN_EXISTING);
+    ASSERT_TRUE(file);
+    HeldReads held;
+    s_held = &held;
+    static const NtFileSysCalls calls = {HeldRead, HeldWrite, HeldSync, HeldReadNow};
+    NtFileSetSysCalls(&calls);
+    std::vector<std::string> backs(READERS, std::string(BLOCK, '-'));
+    bool reads[READERS] = {};
+    std::vector<std::thread> readers;
+    for (unsigned i = 0; i < READERS; ++i)
+        readers.emplace_back([&, i] { reads[i] = IoFileReadCached(file, backs[i].data(), 0, BLOCK); });
+    auto setReleased = [&](unsigned count) {
+        std::lock_guard<std::mutex> guard(held.lock);
+        held.released = count;
+        held.changed.notify_all();
+    };
+    {
+        std::unique_lock<std::mutex> guard(held.lock);
+        EXPECT_TRUE(held.changed.wait_for(guard, TEST_PATIENCE, [&] { return held.inside == READERS; }));
+    }
+    std::string later(BLOCK, 'n');
+    uint32_t write = IoFileWrite(file, later.data(), 0, BLOCK, IO_FILE_RW_NOTIFY, 1);
+    // Let go one by one from the first; the write waits while any is left.
+    for (unsigned count = 1; count < READERS; ++count) {
+        setReleased(count);
+        if (count % 5 == 0 || count == READERS - 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(held.writes.load(), 0u) << "the write overtook a read with " << READERS - count << " left";
+    }
+    setReleased(READERS);
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_TRUE(IoFileWait(file, write, IO_INFINITE));
+    EXPECT_EQ(held.writes.load(), 1u);
+    for (unsigned i = 0; i < READERS; ++i) {
+        EXPECT_TRUE(reads[i]) << i;
+        EXPECT_EQ(backs[i], std::string(BLOCK, 'o')) << i;
+    }
+    NtFileSetSysCalls(nullptr);
+    IoFileClose(file, IO_FILE_DONT_TRUNCATE);
+    EXPECT_EQ(Contents("many"), later);
+    EXPECT_TRUE(ObjectsBack());
+}
+
 // A wait that returns has seen its operation delivered: short reads, whose waits end while
 // the waiter still watches, and one held far longer than it watches, whose waiter sleeps.
 TEST_F(NtFileTest, AWaitReturnsOnlyOnceItsReadWasDelivered) {
