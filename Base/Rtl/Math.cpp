@@ -284,3 +284,37 @@ void MathPlaneFromPoints(Plane* out, const Vec3& p1, const Vec3& p2, const Vec3&
     out->c = normal.z;
     out->d = -Dot3(normal, p1);
 }
+
+// Decay factor of the spring over dt: a cubic approximation of exp(-w dt).
+static float SmoothDampFactor(float smoothTime, float dt, float* omega) {
+    *omega = 2 / smoothTime;
+    float x = *omega * dt;
+    return 1 / (1 + x + 0.5f * x * x + 0.16666667f * x * x * x);
+}
+
+static void SmoothDampStep(float* current, float target, float* velocity, float omega, float k, float dt) {
+    float change = *current - target;
+    float temp = (*velocity + omega * change) * dt;
+    *current = target + (change + temp) * k;
+    *velocity = (*velocity - omega * temp) * k;
+}
+
+void MathSmoothDamp1(MathSmooth1* value, float dt) {
+    float omega;
+    float k = SmoothDampFactor(value->smoothTime, dt, &omega);
+    SmoothDampStep(&value->current, value->target, &value->velocity, omega, k, dt);
+}
+
+void MathSmoothDamp2(MathSmooth2* value, float dt) {
+    float omega;
+    float k = SmoothDampFactor(value->smoothTime, dt, &omega);
+    for (int i = 0; i < 2; ++i)
+        SmoothDampStep(&value->current[i], value->target[i], &value->velocity[i], omega, k, dt);
+}
+
+void MathSmoothDamp3(MathSmooth3* value, float dt) {
+    float omega;
+    float k = SmoothDampFactor(value->smoothTime, dt, &omega);
+    for (int i = 0; i < 3; ++i)
+        SmoothDampStep(&value->current[i], value->target[i], &value->velocity[i], omega, k, dt);
+}

@@ -341,3 +341,62 @@ TEST(Math, PlaneThroughThreePoints) {
     EXPECT_EQ(degenerate.c, 0);
     EXPECT_EQ(degenerate.d, 0);
 }
+
+TEST(Math, SmoothDampFollowsACriticallyDampedSpring) {
+    struct Case {
+        const char* what;
+        MathSmooth1 start;
+        float dt;
+        int steps;
+        float current, velocity, tolerance;
+        bool monotonic;  // never passes the target
+    };
+    const Case cases[] = {
+        // w = 2, x = 0.2, k = 1/1.221333; t = 0.2, current = 1.2 / 1.221333.
+        {"one step by hand", {1, 1, 0, 0}, 0.1f, 1, 1.2f / 1.2213333f, -0.4f / 1.2213333f, 1e-6f, true},
+        {"dt 0 changes nothing", {0.5f, 3, -2, 1.5f}, 0, 1, 3, 1.5f, 0, false},
+        {"at rest on the target", {1, 4, 4, 0}, 0.05f, 20, 4, 0, 0, true},
+        {"from rest converges without overshoot", {1, 0, 10, 0}, 1.0f / 60, 600, 10, 0, 1e-3f, true},
+        {"long steps stay stable", {0.25f, -5, 5, 0}, 0.5f, 40, 5, 0, 1e-3f, true},
+        {"moving away turns back", {1, 0, 1, -4}, 1.0f / 30, 900, 1, 0, 1e-3f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MathSmooth1 value = c.start;
+        float side = c.start.current - c.start.target;
+        for (int i = 0; i < c.steps; ++i) {
+            MathSmoothDamp1(&value, c.dt);
+            if (c.monotonic) {
+                ASSERT_GE((value.current - value.target) * side, 0) << "step " << i;
+            }
+        }
+        EXPECT_NEAR(value.current, c.current, c.tolerance);
+        EXPECT_NEAR(value.velocity, c.velocity, c.tolerance);
+        EXPECT_EQ(value.target, c.start.target);
+        EXPECT_EQ(value.smoothTime, c.start.smoothTime);
+    }
+}
+
+TEST(Math, SmoothDampComponentsTakeTheOneComponentStep) {
+    const float current[3] = {1, -7, 0.25f}, target[3] = {4, 2, 0.25f}, velocity[3] = {0, 3, -1};
+    MathSmooth2 two = {0.4f, {current[0], current[1]}, {target[0], target[1]}, {velocity[0], velocity[1]}};
+    MathSmooth3 three = {0.4f, {current[0], current[1], current[2]}, {target[0], target[1], target[2]},
+                         {velocity[0], velocity[1], velocity[2]}};
+    MathSmooth1 one[3];
+    for (int i = 0; i < 3; ++i)
+        one[i] = {0.4f, current[i], target[i], velocity[i]};
+    for (float dt : {0.016f, 0.1f, 0.0f, 0.7f}) {
+        MathSmoothDamp2(&two, dt);
+        MathSmoothDamp3(&three, dt);
+        for (MathSmooth1& v : one)
+            MathSmoothDamp1(&v, dt);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(three.current[i], one[i].current);
+            EXPECT_EQ(three.velocity[i], one[i].velocity);
+            if (i < 2) {
+                EXPECT_EQ(two.current[i], one[i].current);
+                EXPECT_EQ(two.velocity[i], one[i].velocity);
+            }
+        }
+    }
+}

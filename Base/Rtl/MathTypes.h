@@ -17,3 +17,17 @@ struct Plane {
 struct Circle {
     float x, y, radius;
 };
+
+// Critically damped followers: smoothing time in seconds, then the current
+// value(s), the target(s) and the velocity(ies).
+struct MathSmooth1 {
+    float smoothTime, current, target, velocity;
+};
+
+struct MathSmooth2 {
+    float smoothTime, current[2], target[2], velocity[2];
+};
+
+struct MathSmooth3 {
+    float smoothTime, current[3], target[3], velocity[3];
+};

@@ -310,7 +310,11 @@ HGrTexture GrTextureCreateEmpty(uint32_t format, const Coord2u& dims, uint32_t l
 }
 
 HGrTexture GrTextureCreateRenderTargetFormat(const Coord2u& dims, uint32_t format, bool priority) {
-    CheckFormatAndDims(format, dims);
+    // Render targets take the window's size, which is rarely a power of two (a resize
+    // already allows any size).
+    ASSERT(format < GR_FORMATS);
+    ASSERT(!(ImgFmtClassify(format) & IMG_FMT_PALETTED));
+    ASSERT(dims.x && dims.y);
     ASSERT(PropIsInteractive());
     uint32_t flags = DDI_TEXTURE_RENDER_TARGET | GR_TEXTURE_FORCE_MIP_LEVELS | GR_TEXTURE_FULL_SIZE;
     if (priority)

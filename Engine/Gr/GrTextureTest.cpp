@@ -57,6 +57,8 @@ TEST_F(GrTextureTest, TexturesWithoutPixelsAreReadyAtOnce) {
         {"priority target",
          [] { return GrTextureCreateRenderTargetFormat({64, 32}, GR_FORMAT_RGB_565, true); }, 0x10330,
          GR_FORMAT_RGB_565, 1, true},
+        {"window-sized target", [] { return GrTextureCreateRenderTargetFormat({1920, 1080}, GR_FORMAT_XRGB_8888, false); },
+         0x10130, GR_FORMAT_XRGB_8888, 1, true},
         {"empty, full chain", [] { return GrTextureCreateEmpty(GR_FORMAT_ARGB_8888, {64, 32}, 0, 0); }, 0x42,
          GR_FORMAT_ARGB_8888, 7, false},
         {"empty, forced levels",
@@ -255,7 +257,8 @@ TEST_F(GrTextureTest, AFileTextureChangedThroughItsOnlyHandleLeavesTheNameCache)
 TEST(GrTextureDeathTest, MisuseStops) {
     EXPECT_ASSERT(GrTextureCreate(nullptr, GR_FORMAT_ARGB_8888, {4, 4}, 1, 0), "bits");
     EXPECT_ASSERT(GrTextureCreateEmpty(GR_FORMAT_P_8, {4, 4}, 0, 0), "!(ImgFmtClassify(format) & IMG_FMT_PALETTED)");
-    EXPECT_ASSERT(GrTextureCreateRenderTarget({4, 6}, true), "!CIGrTexture2dData::CheckDimsError(dims)");
+    EXPECT_ASSERT(GrTextureCreateEmpty(GR_FORMAT_ARGB_8888, {4, 6}, 0, 0), "!CIGrTexture2dData::CheckDimsError(dims)");
+    EXPECT_ASSERT(GrTextureCreateRenderTarget({0, 6}, true), "dims.x && dims.y");
     EXPECT_ASSERT(GrTextureCreateEmpty(GR_FORMATS, {4, 4}, 0, 0), "format < GR_FORMATS");
     EXPECT_ASSERT(GrTextureCreateEmpty(GR_FORMAT_ARGB_8888, {4, 4}, 2, 0),
                   "!levels || (flags & GR_TEXTURE_FORCE_MIP_LEVELS)");

@@ -1,7 +1,5 @@
 #include "Tests/Support/ShaderAsm.h"
 
-#include <gtest/gtest.h>
-
 #include <ctype.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -732,14 +730,6 @@ bool ShaderAssemble(const std::string& text, std::vector<uint32_t>* tokens, std:
         return false;
     }
     return true;
-}
-
-std::vector<uint32_t> ShaderAsm(const std::string& text) {
-    std::vector<uint32_t> tokens;
-    std::string error;
-    if (!ShaderAssemble(text, &tokens, &error))
-        ADD_FAILURE() << "shader text does not assemble: " << error;
-    return tokens;
 }
 
 bool ShaderDisassemble(const uint32_t* tokens, size_t count, std::string* text, std::string* error) {
