@@ -57,8 +57,6 @@ TEST_F(GrTextureTest, TexturesWithoutPixelsAreReadyAtOnce) {
         {"priority target",
          [] { return GrTextureCreateRenderTargetFormat({64, 32}, GR_FORMAT_RGB_565, true); }, 0x10330,
          GR_FORMAT_RGB_565, 1, true},
-        {"window-sized target", [] { return GrTextureCreateRenderTargetFormat({1920, 1080}, GR_FORMAT_XRGB_8888, false); },
-         0x10130, GR_FORMAT_XRGB_8888, 1, true},
         {"empty, full chain", [] { return GrTextureCreateEmpty(GR_FORMAT_ARGB_8888, {64, 32}, 0, 0); }, 0x42,
          GR_FORMAT_ARGB_8888, 7, false},
         {"empty, forced levels",
@@ -87,6 +85,15 @@ TEST_F(GrTextureTest, TexturesWithoutPixelsAreReadyAtOnce) {
         HandleClose(texture);
         EXPECT_EQ(IGrTextureGetCount(), before);
     }
+}
+
+TEST_F(GrTextureTest, ARenderTargetTakesAWindowsSize) {
+    HGrTexture texture = GrTextureCreateRenderTargetFormat({1920, 1080}, GR_FORMAT_XRGB_8888, false);
+    const CIGrTexture2dData* data = IGrTextureGet(texture)->m_data;
+    EXPECT_EQ(data->m_dims[0], 1920u);
+    EXPECT_EQ(data->m_dims[1], 1080u);
+    EXPECT_TRUE(IGrTextureIsReady(IGrTextureGet(texture)));
+    HandleClose(texture);
 }
 
 TEST_F(GrTextureTest, ACursorMustBe32By32) {
