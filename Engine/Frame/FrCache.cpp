@@ -245,13 +245,20 @@ static void BuildCommands() {
             for (unsigned layer = group.first; layer < group.end; ++layer) {
                 const TArray<HGrModel>& models = IFrameContentGetLayer(frame, layer);
                 TArray<HGrModel>& target = pending.slot[slot];
-                const unsigned before = target.Count();
+                bool added = false;
                 if (layer == 0) {
-                    if (HGrModel veil = IFrameContentGetVeilModel(frame))
+                    // A run of its own: the device reorders the models of one run by their
+                    // sort groups, and the veil must lie over everything drawn before the
+                    // frame and under all of the frame's own layers.
+                    if (HGrModel veil = IFrameContentGetVeilModel(frame)) {
+                        pending.Flush();
                         target.Add(veil);
+                        pending.Flush();
+                        added = true;
+                    }
                 }
                 target.Add(models.Ptr(), models.Count());
-                if (target.Count() != before)
+                if (added || models.Count())
                     ++slot;
             }
         }

@@ -116,7 +116,13 @@ protected:
         return text;
     }
 
+    // A veil model is its frame's letter and "v".
     static std::string NameOf(HGrModel model, const std::map<uint32_t, char>& names) {
+        for (const auto& [id, name] : names) {
+            HGrModel veil = IFrameContentGetVeilModel(IFrameGet(id));
+            if (veil && IGrModelGet(veil) == IGrModelGet(model))
+                return std::string(1, name) + "v";
+        }
         for (const auto& [key, kept] : s_modelOf) {
             if (kept == IGrModelGet(model)) {
                 auto it = names.find((uint32_t)(key >> 8));
@@ -142,6 +148,20 @@ TEST_F(FrameCaches, SiblingsLayerZeroModelsAreDrawnInOneCallBeforeTheirLayerOneM
     Tick();
     EXPECT_EQ(FrameGetDrawOrder(a), FrameGetDrawOrder(b));
     EXPECT_EQ(Commands({{a, 'a'}, {b, 'b'}}), "v3 a; draw a0 b0; draw a1 b1");
+}
+
+// The device orders the models of one run by their materials' sort groups, so the veil runs
+// alone: after everything drawn before its frame, before its frame's own layers.
+TEST_F(FrameCaches, AVeilIsARunOfItsOwnBetweenTheFramesBeforeAndItsFramesLayers) {
+    uint32_t a = Make(m_rootId, 0x3, {10, 10});
+    uint32_t m = Make(m_rootId, 0x3, {20, 20}, {100, 50}, FRAME_STYLE_MODAL);
+    uint32_t c = Make(m_rootId, 0x3, {30, 30});
+    uint32_t e = Make(m_rootId, 0x2, {40, 40}, {100, 50}, FRAME_STYLE_MODAL);
+    Tick();
+    EXPECT_EQ(FrameGetDrawOrder(a), FrameGetDrawOrder(m));
+    // A veiled frame whose layer 0 is empty still counts the veil as its first layer.
+    EXPECT_EQ(Commands({{a, 'a'}, {m, 'm'}, {c, 'c'}, {e, 'e'}}),
+              "v3 a; draw a0; draw a1; draw mv; draw m0 c0; draw m1 c1; draw ev; draw e1");
 }
 
 TEST_F(FrameCaches, LayerGroupsGetTheirViewportsAndOnlyAClipFrameItsRender3d) {

@@ -232,10 +232,12 @@ void FrameRenderContent(uint32_t frameId, uint32_t element, uint32_t param, cons
     FrameRenderContentMsg msg = {element, param, {rect[0], rect[1], rect[2], rect[3]}, layer, model};
     if (model)
         *model = nullptr;
-    FrameSendMessage(frameId, FRAME_MSG_RENDER_CONTENT, (uintptr_t)&msg, 0);
+    // A framework message: the frame's top class gets it directly.
+    IFrameSendMessage(IFrameGet(frameId), FRAME_MSG_RENDER_CONTENT, (uintptr_t)&msg, 0);
 }
 
-// Places the models of the built layers with the projection of their group.
+// Places the models of the built layers with the projection of their group; the veil goes
+// with layer 0, whose viewport it is drawn in.
 static void CaptureProjections(Frame* frame, uint32_t mask) {
     GrTransformPush(GR_TRANSFORM_PROJECTION);
     GrTransformPush(GR_TRANSFORM_VIEW);
@@ -244,7 +246,8 @@ static void CaptureProjections(Frame* frame, uint32_t mask) {
         bool setUp = false;
         for (unsigned layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer) {
             const TArray<HGrModel>& models = frame->content.m_layers[layer];
-            if (!(groupMask & 1u << layer) || !models.Count())
+            HGrModel veil = layer == 0 && frame->content.m_veil ? frame->content.m_veil->model : nullptr;
+            if (!(groupMask & 1u << layer) || (!models.Count() && !veil))
                 continue;
             if (!setUp) {
                 if (group)
@@ -253,7 +256,10 @@ static void CaptureProjections(Frame* frame, uint32_t mask) {
                     FrameSetupFrameProjection(frame);
                 setUp = true;
             }
-            GrModelSetFrustums(models.Count(), models.Ptr());
+            if (veil)
+                GrModelSetFrustum(veil);
+            if (models.Count())
+                GrModelSetFrustums(models.Count(), models.Ptr());
         }
     }
     GrTransformPop(GR_TRANSFORM_VIEW, 1);
@@ -289,14 +295,9 @@ static void Rebuild(Frame* frame) {
         if (FrameVeil* veil = content.m_veil) {
             IFrameCacheInvalidateCommands();
             HandleCloseOptional(veil->model);
+            // Placed with layer 0 once the layers are built.
             veil->model = FrameBuildQuad(local, {0, 0}, {1, 1}, s_veilMaterial);
             GrModelSetAlpha(veil->model, VeilAlpha(veil->elapsed));
-            GrTransformPush(GR_TRANSFORM_PROJECTION);
-            GrTransformPush(GR_TRANSFORM_VIEW);
-            FrameSetupClientProjection(frame);
-            GrModelSetFrustum(veil->model);
-            GrTransformPop(GR_TRANSFORM_VIEW, 1);
-            GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
         }
         FrameRenderContentMsg msg = {0, 0, {local[0], local[1], local[2], local[3]}, 0, nullptr};
         IFrameSendMessage(frame, FRAME_MSG_RENDER_CONTENT, (uintptr_t)&msg, 0);
@@ -536,7 +537,8 @@ void IFrameContentApplyStyle(Frame* frame) {
         return;
     if (!s_veilCount++) {
         HGrTexture texture = GrBuildColorTexture(0xFF000000);
-        const uint32_t op = GR_TEXOP_BLEND, texFlags = 0;
+        // Blended by the model's alpha, which the veil's rise sets.
+        const uint32_t op = GR_TEXOP_BLEND, texFlags = GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_ALPHA_CONSTANT;
         s_veilMaterial = GrMaterialCreate(1, &texture, &op, &texFlags, nullptr, nullptr, 0, VEIL_SORT_ORDER);
         HandleClose(texture);
     }

@@ -303,6 +303,42 @@ TEST_F(FrameContents, AModalFramesVeilRisesToFiftyOneInAQuarterSecond) {
     EXPECT_EQ(IFrameContentGetVeilModel(IFrameGet(Make(m_rootId, 0x1))), nullptr);
 }
 
+// The veil is drawn in layer 0's viewport, so it is placed as layer 0 is, also for a frame
+// whose own clip differs from its parent's, and again when the frame moves.
+TEST_F(FrameContents, AVeilIsPlacedWithLayerZeroAndAgainOnAMove) {
+    uint32_t id = Make(m_rootId, 0x11, FRAME_STYLE_MODAL | FRAME_STYLE_CLIP);
+    Tick(0);
+    auto frustumOf = [](HGrModel model) { return IGrModelGet(model)->m_frustum; };
+    HGrModel veil = IFrameContentGetVeilModel(IFrameGet(id));
+    ASSERT_NE(veil, nullptr);
+    const CGrFrustum* placed = frustumOf(veil);
+    EXPECT_EQ(placed, frustumOf(Layer(id, 0)[0]));
+    EXPECT_NE(placed, frustumOf(Layer(id, 4)[0]));
+    // The layout pass invalidates the content itself: moved, the veil is placed again.
+    FrameSetRect(id, {40, 30}, {100, 50});
+    FrameLayoutPass();
+    EXPECT_EQ(IFrameContentGetVeilModel(IFrameGet(id)), veil);
+    EXPECT_NE(frustumOf(veil), placed);
+    EXPECT_EQ(frustumOf(veil), frustumOf(Layer(id, 0)[0]));
+}
+
+TEST_F(FrameContents, TheLayoutPassRebuildsAResizedFrameAndOnlyPlacesAMovedOne) {
+    uint32_t id = Make(m_rootId, 0x11);
+    Tick(0);
+    ASSERT_EQ(s_builds.size(), 1u);
+    HGrModel model = Layer(id, 0)[0];
+    const CGrFrustum* placed = IGrModelGet(model)->m_frustum;
+    FrameSetRect(id, {40, 30}, {100, 50});
+    Tick(0);
+    EXPECT_EQ(s_builds.size(), 1u);
+    EXPECT_EQ(Layer(id, 0)[0], model);
+    EXPECT_NE(IGrModelGet(model)->m_frustum, placed);
+    FrameSetRect(id, {40, 30}, {120, 50});
+    Tick(0);
+    ASSERT_EQ(s_builds.size(), 2u);
+    EXPECT_EQ(s_builds[1], (std::pair<uint32_t, uint32_t>{id, FRAME_CONTENT_ALL_LAYERS}));
+}
+
 TEST_F(FrameContents, TheCaretBlinksOnlyInTheFocusedFrame) {
     uint32_t a = Make(m_rootId, 1u << FRAME_CONTENT_CARET_LAYER);
     uint32_t b = Make(m_rootId, 1u << FRAME_CONTENT_CARET_LAYER);

@@ -1,6 +1,7 @@
 #include "Engine/Frame/FrLayout.h"
 
 #include "Base/Rtl/Log.h"
+#include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrLayoutRegion.h"
@@ -278,6 +279,7 @@ static bool ApplyRect(Frame* frame, FrameBox rect) {
     if (frame->style & FRAME_STYLE_POPUP)
         KeepOnScreen(&rect, screen);
     bool rectChanged = !IFrameRectSame(rect, r.m_frameRect);
+    bool sizeChanged = rectChanged && !SameSize(rect, r.m_frameRect);
     if (rectChanged)
         r.m_frameRect = rect;
 
@@ -309,6 +311,13 @@ static bool ApplyRect(Frame* frame, FrameBox rect) {
     bool clipChanged = !IFrameRectSame(clip, r.m_clipRect);
     if (clipChanged)
         r.m_clipRect = clip;
+
+    // The drawn content follows: a new size rebuilds it, a move places it again.
+    IFrameContentInvalidate(frame, sizeChanged ? FRAME_CONTENT_FRAME_RESIZED : FRAME_CONTENT_FRAME_MOVED, 0);
+    if (clientSizeChanged)
+        IFrameContentInvalidate(frame, FRAME_CONTENT_CLIENT_RESIZED, 0);
+    else if (clientChanged || clipChanged)
+        IFrameContentInvalidate(frame, FRAME_CONTENT_CLIENT_MOVED, 0);
 
     if (clientChanged || clipChanged)
         QueueChildren(frame);

@@ -6,6 +6,7 @@
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrFont.h"
+#include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrModel.h"
 #include "Engine/Frame/FrRect.h"
 
@@ -259,32 +260,67 @@ TEST_SCREEN(FrameScreenDrawing, SiblingsLayerZeroLiesUnderEverySiblingsLayerOne)
     EXPECT_TRUE(Near(pixel(104, 200), 0xFF808080));
 }
 
-// A modal frame's veil: a quad of black over the frame's rect under its layers, rising from
-// nothing to 51 of 255 in a quarter of a second; the frame here fills only an inset panel, so
-// the veil shows in the band around it. Off until the veil shows: drawn now, it is hidden
-// under blended siblings (its sort order puts it first among the blended quads of its draw
-// call), and over opaque ones it is black from its first tick (its material does not take
-// the model's alpha).
-TEST_SCREEN(FrameScreenVeil, DISABLED_AModalFramesVeilDarkensItsRectOnceRisen) {
+// A modal frame's veil: a quad of black over the frame's rect, over everything drawn before
+// the frame and under its own layers, rising from nothing to 51 of 255 in a quarter of a
+// second. The frames here fill only an inset panel, so the veil shows in the band around it;
+// the backdrop's layer 1 lies over its layer 0 and under the veil.
+namespace {
+
+constexpr uint32_t BACKDROP = 0xFF203040;
+constexpr uint32_t BACKDROP_OVER = 0xFF806040;
+constexpr uint32_t PANEL = 0xFF2060A0;
+
+uint32_t VeilAlpha(uint32_t frameId) {
+    HGrModel veil = IFrameContentGetVeilModel(IFrameGet(frameId));
+    return veil ? IGrModelGet(veil)->m_submodel[0].m_color >> 24 : 0;
+}
+
+// One unit a pixel, from the bottom-left.
+uint32_t PixelUp(const TestScreen& screen, uint32_t x, uint32_t yUp) {
+    return screen.Picture()[(size_t)(screen.Height() - 1 - yUp) * screen.Width() + x] | 0xFF000000;
+}
+
+}  // namespace
+
+TEST_SCREEN(FrameScreenVeil, AModalFramesVeilDarkensItsRectOnceRisen) {
     TestScreenParams params;
     params.width = 1024;
     params.height = 768;
     TestScreen screen(params);
     ASSERT_TRUE(screen.IsOpen());
-    constexpr uint32_t BACKDROP = 0xFF203040;
+    ScreenScene scene;
+    scene.Layers(0, {0, 0}, {1024, 768}, {{0, BACKDROP}, {1, BACKDROP_OVER}});
+    const uint32_t modal = scene.Layers(0, {120, 20}, {440, 120}, {{0, 0}, {4, PANEL}}, FRAME_STYLE_MODAL);
+    // The first tick draws the veil as far as it has risen: faint, yet by its own alpha.
+    screen.Tick();
+    const uint32_t rising = VeilAlpha(modal);
+    EXPECT_GT(rising, 0u);
+    EXPECT_LT(rising, 51u);
+    EXPECT_TRUE(Near(PixelUp(screen, 123, 80), TestGrOver(0xFF000000, rising, BACKDROP_OVER)));
+    screen.Advance(0.5f);
+    EXPECT_EQ(VeilAlpha(modal), 51u);
+    EXPECT_TRUE(Near(PixelUp(screen, 100, 80), BACKDROP_OVER));
+    EXPECT_TRUE(Near(PixelUp(screen, 300, 80), PANEL));
+    EXPECT_TRUE(Near(PixelUp(screen, 123, 80), TestGrOver(0xFF000000, 51, BACKDROP_OVER)));
+}
+
+// A clipping modal frame's veil lies on the frame's rect as its layer 0 does, not stretched
+// over its parent's clip.
+TEST_SCREEN(FrameScreenVeil, AClippingModalFramesVeilStaysOnItsRect) {
+    TestScreenParams params;
+    params.width = 1024;
+    params.height = 768;
+    TestScreen screen(params);
+    ASSERT_TRUE(screen.IsOpen());
     ScreenScene scene;
     scene.Layers(0, {0, 0}, {1024, 768}, {{0, BACKDROP}});
-    scene.Layers(0, {120, 20}, {440, 120}, {{0, 0}, {4, 0xFF2060A0}}, FRAME_STYLE_MODAL);
-    // One unit a pixel: the band's pixel at (123, 80) from the bottom-left, one beside the frame.
-    auto pixel = [&screen](uint32_t x, uint32_t yUp) {
-        return screen.Picture()[(size_t)(screen.Height() - 1 - yUp) * screen.Width() + x] | 0xFF000000;
-    };
-    screen.Tick();
-    EXPECT_TRUE(Near(pixel(123, 80), BACKDROP));
+    scene.Layers(0, {120, 20}, {440, 120}, {{0, 0}, {4, PANEL}}, FRAME_STYLE_MODAL | FRAME_STYLE_CLIP);
     screen.Advance(0.5f);
-    EXPECT_TRUE(Near(pixel(100, 80), BACKDROP));
-    EXPECT_TRUE(Near(pixel(300, 80), 0xFF2060A0));
-    EXPECT_TRUE(Near(pixel(123, 80), TestGrOver(0xFF000000, 51, BACKDROP)));
+    const uint32_t veiled = TestGrOver(0xFF000000, 51, BACKDROP);
+    EXPECT_TRUE(Near(PixelUp(screen, 100, 80), BACKDROP));
+    EXPECT_TRUE(Near(PixelUp(screen, 600, 400), BACKDROP));
+    EXPECT_TRUE(Near(PixelUp(screen, 123, 80), veiled));
+    EXPECT_TRUE(Near(PixelUp(screen, 300, 80), PANEL));
 }
 
 // Capture mode: a session recorded by one process and played back by another in a folder
