@@ -2,13 +2,9 @@
 
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrRelation.h"
+#include "Engine/Frame/FrTestDevice.h"
 #include "Engine/Gr/GrBuild.h"
-#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrFrustum.h"
-#include "Engine/Gr/GrId.h"
-#include "Engine/Gr/GrTransform.h"
-#include "Tests/Support/GrDdiRecorder.h"
-#include "Tests/Support/TestLayout.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <algorithm>
@@ -39,38 +35,17 @@ bool BuildHandler(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t*
     return true;
 }
 
-class FrameCaches : public LayoutFixture {
+class FrameCaches : public FrameDeviceFixture {
 protected:
-    // The frame models capture their projection into a device's frustum.
-    void StartDevice() {
-        IGrTransformResetStacks();
-        m_driver = std::make_unique<CGrDdiRecorder>(GR_INTERFACE_DX9);
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-        ASSERT_NE(m_device, nullptr);
-        IFrameCacheSetDevice(m_device);
-    }
-    void StopDevice() {
-        IFrameCacheSetDevice(nullptr);
-        IGrTransformResetStacks();
-        IGrTransformShutdown();
-        HandleCloseOptional(m_device);
-        m_driver.reset();
-        IGrDeviceForgetChoice();
-        IGrIdShutdown();
-    }
-
-    std::unique_ptr<CGrDdiRecorder> m_driver;
-    HGrDevice m_device = nullptr;
-
     void SetUp() override {
-        LayoutFixture::SetUp();
+        FrameDeviceFixture::SetUp();
         StartDevice();
         s_cacheMaterial = GrBuildColorMaterial(0xFFFFFFFF);
         s_testFrameClasses[1].handler = BuildHandler;
     }
 
     void TearDown() override {
-        LayoutFixture::TearDown();
+        FrameDeviceFixture::TearDown();
         if (!FrameIsInterfaceShown())
             FrameShowInterface(true);
         HandleClose(s_cacheMaterial);

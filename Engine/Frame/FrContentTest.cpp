@@ -3,13 +3,9 @@
 #include "Engine/Frame/FrCache.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrModel.h"
+#include "Engine/Frame/FrTestDevice.h"
 #include "Engine/Gr/GrBuild.h"
-#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrFrustum.h"
-#include "Engine/Gr/GrId.h"
-#include "Engine/Gr/GrTransform.h"
-#include "Tests/Support/GrDdiRecorder.h"
-#include "Tests/Support/TestLayout.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <map>
@@ -52,38 +48,17 @@ uint32_t ShownOf(HGrModel model) {
     return IGrModelGet(model)->m_submodel[0].m_shown;
 }
 
-class FrameContents : public LayoutFixture {
+class FrameContents : public FrameDeviceFixture {
 protected:
-    // The frame models capture their projection into a device's frustum.
-    void StartDevice() {
-        IGrTransformResetStacks();
-        m_driver = std::make_unique<CGrDdiRecorder>(GR_INTERFACE_DX9);
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-        ASSERT_NE(m_device, nullptr);
-        IFrameCacheSetDevice(m_device);
-    }
-    void StopDevice() {
-        IFrameCacheSetDevice(nullptr);
-        IGrTransformResetStacks();
-        IGrTransformShutdown();
-        HandleCloseOptional(m_device);
-        m_driver.reset();
-        IGrDeviceForgetChoice();
-        IGrIdShutdown();
-    }
-
-    std::unique_ptr<CGrDdiRecorder> m_driver;
-    HGrDevice m_device = nullptr;
-
     void SetUp() override {
-        LayoutFixture::SetUp();
+        FrameDeviceFixture::SetUp();
         StartDevice();
         s_material = GrBuildColorMaterial(0xFFFFFFFF);
         s_testFrameClasses[1].handler = ContentHandler;
     }
 
     void TearDown() override {
-        LayoutFixture::TearDown();
+        FrameDeviceFixture::TearDown();
         EXPECT_EQ(IFrameContentPendingCount(), 0u);
         HandleClose(s_material);
         StopDevice();

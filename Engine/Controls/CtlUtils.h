@@ -1,0 +1,57 @@
+#pragma once
+// Small utilities shared by the controls: drag and hold detection on a tracked pointer, and
+// the program-wide drag settings of the scroll view's touch drags.
+
+#include "Base/Rtl/MathTypes.h"
+
+#include <stdint.h>
+
+// Drag and hold: a tracked touch becomes either a drag (moved far enough) or a hold (held
+// long enough), whichever fires first; a fired record stays fired until CtlDragInit.
+enum : uint32_t {
+    CTL_DRAG_IDLE = 0,
+    CTL_DRAG_WAITING = 1,
+    CTL_DRAG_FIRED = 2,
+};
+
+struct CtlDragRecord {
+    uint32_t value;  // the caller's
+    Vec2 start;
+    Vec2 current;
+    float elapsed;   // seconds
+    uint32_t state;  // CTL_DRAG_*
+};
+
+// The hold time in seconds and the drag distance in frame units, both >= 0; 0.2 and 3
+// until the interface sets its own. The distance is kept squared.
+void CtlSetDragThresholds(float holdTime, float dragDistance);
+float CtlGetHoldTime();
+float CtlGetDragDistanceSquared();
+
+// Value and both points set, elapsed 0, waiting.
+void CtlDragInit(CtlDragRecord* record, uint32_t value, const Vec2& point);
+// Stores the point; true once, when a waiting record has moved at least the drag distance.
+bool CtlDragUpdate(CtlDragRecord* record, const Vec2& point);
+// Adds the seconds; true once, when a waiting record has been held at least the hold time.
+bool CtlHoldUpdate(CtlDragRecord* record, float seconds);
+// Idle: nothing fires until CtlDragInit.
+void CtlDragReset(CtlDragRecord* record);
+
+// The scroll view's touch-drag settings. With physicalSize the start distance is measured
+// in inches, scaled from scaleLow to scaleHigh as the window's smaller side in inches goes
+// from bandLow to bandHigh; without it, in frame units.
+struct CtlViewSettings {
+    float startDistance;
+    float bandLow;
+    float scaleLow;
+    float bandHigh;
+    float scaleHigh;
+    uint32_t physicalSize;
+};
+
+// Replaces the program-wide record and marks it set, so that the scroll view keeps it
+// instead of installing its defaults.
+void CtlViewSetSettings(const CtlViewSettings& settings);
+// The record, and whether CtlViewSetSettings has set it.
+const CtlViewSettings& CtlViewGetSettings();
+bool CtlViewHasSettings();
