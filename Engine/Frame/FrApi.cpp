@@ -95,7 +95,11 @@ void IFrameSetState(Frame* frame, uint32_t set, uint32_t clear, uint32_t toggle)
     IFrameCacheOnState(frame, state, changed);
     IFrameContentOnState(frame, state, changed);
     IFrameGamepadOnState(frame, state, changed);
+    const uint32_t id = IFrameGetId(frame);
     IFrameKeyOnState(frame, state, changed);
+    // Lost focus and withdrawn keys run handlers, which may destroy the frame.
+    if (Lookup(id) != frame)
+        return;
     IFrameMouseOnState(frame, state, changed);
 }
 

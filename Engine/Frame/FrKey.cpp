@@ -525,9 +525,11 @@ void IFrameKeyApplyStyle(Frame* frame) {
 }
 
 void IFrameKeyOnState(Frame* frame, uint32_t state, uint32_t changed) {
+    const uint32_t id = IdOf(frame);
     if (IFrameVisibilityChanged(state, changed) && s_focus && !FrameIsVisible(IdOf(s_focus)))
         ClearFocus();
-    if ((changed & FRAME_STATE_DISABLED) && (state & FRAME_STATE_DISABLED))
+    // The lost-focus handler may have destroyed the frame.
+    if ((changed & FRAME_STATE_DISABLED) && (state & FRAME_STATE_DISABLED) && IFrameFind(id) == frame)
         Withdraw(frame);
 }
 

@@ -1,6 +1,7 @@
 #include "Engine/Frame/FrKey.h"
 
 #include "Engine/Frame/FrMessage.h"
+#include "Engine/Frame/FrProp.h"
 #include "Tests/Support/TestFrame.h"
 #include "Tests/Support/TestLogLines.h"
 
@@ -414,6 +415,70 @@ TEST_F(KeyRouting, DisablingAFrameWithdrawsItsKeysAtOnce) {
     Down(KEY_A);
     Up(KEY_A);
     EXPECT_EQ(Heard(), (std::vector<std::string>{At("down 65", other), At("up 65 1", other)}));
+}
+
+TEST_F(KeyRouting, AFrameDestroyedByTheHandlersOfItsStateChangeIsLeftAlone) {
+    // Withdrawn releases and the lost focus reach handlers that may destroy the frame whose
+    // state changed; the rest of the change must not touch it any more.
+    struct Case {
+        const char* name;
+        bool byFocusLoss;  // else by its withdrawn key
+    };
+    for (const Case& c : {Case{"withdrawn key", false}, Case{"lost focus of a child", true}}) {
+        SCOPED_TRACE(c.name);
+        uint32_t frame = Make();
+        uint32_t child = Make(frame);
+        FrameSetFocus(c.byFocusLoss ? child : frame);
+        Down(KEY_A);
+        s_testFrameClasses[1].handler = [frame, c](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam,
+                                                   uint32_t* r) {
+            Hear(hdr, wparam, lparam, r);
+            const bool withdrawn = hdr.msgId == FRAME_MSG_KEY_UP && !((const FrameKeyUpMsg*)wparam)->released;
+            const bool lost = hdr.msgId == FRAME_MSG_FOCUS && wparam == 0;
+            if (FrameIsValid(frame) && (c.byFocusLoss ? lost : withdrawn))
+                FrameDestroy(frame);
+            return false;
+        };
+        Heard();
+        IFrameSetState(IFrameGet(frame), FRAME_STATE_DISABLED | FRAME_STATE_HIDDEN, 0, 0);
+        EXPECT_FALSE(FrameIsValid(frame));
+        EXPECT_EQ(FrameGetFocus(), 0u);
+        // The child's classes are gone by the time its key is withdrawn.
+        EXPECT_EQ(Heard(), c.byFocusLoss ? (std::vector<std::string>{At("focus0", child)})
+                                         : (std::vector<std::string>{At("focus0", frame), At("up 65 0", frame)}));
+        s_testFrameClasses[1].handler = Hear;
+        Up(KEY_A);
+        EXPECT_TRUE(Heard().empty());
+    }
+}
+
+TEST_F(KeyRouting, HidingOrDisablingAFrameThatItsHandlersDestroySendsItNothingMore) {
+    for (bool hide : {true, false}) {
+        SCOPED_TRACE(hide ? "hide" : "disable");
+        uint32_t frame = Make();
+        FrameSetFocus(frame);
+        Down(KEY_A);
+        // Whichever comes first of the lost focus and the withdrawn key destroys it.
+        s_testFrameClasses[1].handler = [frame](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam,
+                                                uint32_t* r) {
+            Hear(hdr, wparam, lparam, r);
+            const bool withdrawn = hdr.msgId == FRAME_MSG_KEY_UP && !((const FrameKeyUpMsg*)wparam)->released;
+            const bool lost = hdr.msgId == FRAME_MSG_FOCUS && wparam == 0;
+            if ((withdrawn || lost) && FrameIsValid(frame))
+                FrameDestroy(frame);
+            return false;
+        };
+        Heard();
+        if (hide)
+            FrameShow(frame, false);
+        else
+            FrameEnable(frame, false);
+        // The show or enable message must not reach the freed frame (the sanitizer build sees it).
+        EXPECT_FALSE(FrameIsValid(frame));
+        Heard();
+        s_testFrameClasses[1].handler = Hear;
+        Up(KEY_A);
+    }
 }
 
 TEST_F(KeyRouting, DestroyingAFrameThatHoldsAKeyLeavesTheReleaseToNobody) {

@@ -234,8 +234,11 @@ void SetNonclientFocus(Frame* next) {
         return;
     uint32_t nextId = next ? IFrameGetId(next) : 0;
     if (Frame* old = s_nonclientFocus) {
-        s_nonclientFocus = nullptr;
+        // The old frame keeps the focus while it is told to leave: a frame destroyed by
+        // what it hears then is withdrawn here and in the non-client module alike.
         FrameNcRelease(old);
+        if (s_nonclientFocus == old)
+            s_nonclientFocus = nullptr;
     }
     if (next && Exists(nextId) && !s_nonclientFocus) {
         s_nonclientFocus = next;
@@ -406,11 +409,14 @@ bool DropRule(const PointerEvent& evt) {
         IFrameSendMessage(target, FRAME_MSG_DRAG_OVER, (uintptr_t)&msg, 0);
         if (!DragRuns(serial))
             return true;
-        if (result && s_dragTarget) {
-            msg = DragMsg(s_dragTarget, evt, (uintptr_t)&result);
-            IFrameSendMessage(s_dragTarget, FRAME_MSG_DROP, (uintptr_t)&msg, 0);
+        if (result && s_dragTarget == target) {
+            msg = DragMsg(target, evt, (uintptr_t)&result);
+            IFrameSendMessage(target, FRAME_MSG_DROP, (uintptr_t)&msg, 0);
             if (!DragRuns(serial))
                 return true;
+        } else {
+            // A target gone while it was asked took nothing: the source must not think so.
+            result = 0;
         }
     }
     s_dropResult = result;
@@ -616,8 +622,10 @@ void Withdraw(Frame* frame) {
     if (frame == s_focus)
         SetHover(nullptr);
     if (frame == s_nonclientFocus) {
-        s_nonclientFocus = nullptr;
+        // As in SetNonclientFocus: the focus goes once the frame has been told.
         FrameNcRelease(frame);
+        if (s_nonclientFocus == frame)
+            s_nonclientFocus = nullptr;
     }
 }
 
@@ -1042,4 +1050,10 @@ uint32_t IFrameMouseGetActivityMs() {
 // Entry points for the FrKey module.
 bool IFrameMouseHasEphemeral() {
     return s_ephemeral != nullptr;
+}
+
+// Entry points for the touch module.
+void IFrameMouseTouchReleaseAt(const Vec2& fraction) {
+    if (s_inputMode == FRAME_INPUT_TOUCH)
+        Release(0, EmulatedEvent(fraction, false));
 }

@@ -159,3 +159,7 @@ uint32_t IFrameMouseGetActivityMs();
 // Whether an ephemeral frame is current: Escape is consumed only when it ended a drag or
 // closed one, so that frames registered for Escape get it otherwise.
 bool IFrameMouseHasEphemeral();
+
+// Entry points for the touch module.
+// The touch release of button 0 at the touch's own end position (touch mode only).
+void IFrameMouseTouchReleaseAt(const Vec2& fraction);

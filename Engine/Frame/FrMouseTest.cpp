@@ -689,6 +689,41 @@ TEST_F(DragScreen, DestroyedSourceOrTargetLeaveNoDrag) {
     IFrameMouseUpdate();
 }
 
+// A target that accepts and then stops being one (disabled or destroyed by its own handler)
+// took nothing: the source hears no drop, so it keeps what it dragged.
+TEST_F(DragScreen, ATargetGoneWhileAskedLeavesTheDropResultAtZero) {
+    struct Case {
+        const char* how;
+        std::function<void(uint32_t)> leave;
+    };
+    const Case cases[] = {
+        {"disabled", [](uint32_t target) { SetState(target, FRAME_STATE_DISABLED, 0); }},
+        {"destroyed", [](uint32_t target) { FrameDestroy(target); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        SetState(m_d, 0, FRAME_STATE_DISABLED);
+        React(0, 1, nullptr, 0);
+        MoveTo(150, 150);
+        Down(0, 150, 150);
+        MoveTo(350, 150);
+        Take();
+        const std::function<void(const FrameMsgHdr&, uintptr_t, uintptr_t)> accept = s_react;
+        const uint32_t target = m_d;
+        const std::function<void(uint32_t)> leave = c.leave;
+        s_react = [=](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+            accept(hdr, wparam, lparam);
+            if (hdr.msgId == FRAME_MSG_DRAG_OVER && hdr.frameId == target)
+                leave(target);
+        };
+        Up(0, 350, 150);
+        EXPECT_EQ(Take(), (Heard{"drag-over D", "drag-end0 S", "up0 over0 S"}));
+        EXPECT_FALSE(IFrameMouseIsDragging());
+        MoveTo(790, 590);
+        Take();
+    }
+}
+
 TEST_F(DragScreen, DragFrameFollowsThePointerAndIsNeverUnderIt) {
     React(0, 1, nullptr, 0);
     MoveTo(150, 150);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string.h>
 #include <vector>
 
@@ -248,6 +249,58 @@ TEST_F(FrameNonclientRouted, TheCaptionDragsTheFrameByThePointersWay) {
     Mouse(EVENT_MOUSE_UP, 0, 230, 320);
     ExpectRect(LocalRect(m_window), {WIN_X + 30, WIN_Y - 20, WIN_X + WIN_W + 30, WIN_Y + WIN_H - 20});
     EXPECT_EQ(DragLog(), TestFrameLog({Msg(FRAME_MSG_MOVE_BEGIN), Msg(FRAME_MSG_MOVE_END)}));
+}
+
+// A window that goes away when told its elements are cleared leaves neither side of the
+// routing holding it.
+TEST_F(FrameNonclientRouted, AWindowDestroyedWhileLosingTheFocusLeavesNoFocus) {
+    struct Case {
+        const char* how;
+        std::function<void(uint32_t)> leave;
+    };
+    const Case cases[] = {
+        {"the pointer leaves its caption", [](uint32_t) { Mouse(EVENT_MOUSE_MOVE, EVENT_BUTTON_NONE, 700, 50); }},
+        {"it is disabled while its caption is dragged",
+         [](uint32_t window) {
+             Mouse(EVENT_MOUSE_DOWN, 0, 200, 340);
+             Mouse(EVENT_MOUSE_MOVE, EVENT_BUTTON_NONE, 230, 320);
+             EXPECT_NE(IFrameTestState(IFrameGet(window), FRAME_STATE_NC_MOVE), 0u);
+             IFrameSetState(IFrameGet(window), FRAME_STATE_DISABLED, 0, 0);
+             Mouse(EVENT_MOUSE_UP, 0, 230, 320);
+         }},
+    };
+    const TestFrameHandler inner = s_testFrameClasses[0].handler;
+    s_testFrameClasses[0].handler = [inner](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam,
+                                            uint32_t* result) {
+        const bool handled = inner(hdr, wparam, lparam, result);
+        if (hdr.msgId == FRAME_MSG_NONCLIENT_STATE && hdr.frameId == s_routedWindow &&
+            !((const FrameNcStateMsg*)wparam)->trackElement)
+            FrameDestroy(hdr.frameId);
+        return handled;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (!FrameIsValid(m_window)) {
+            m_window = MakeLaidOut(0, WIN_X, WIN_Y, WIN_W, WIN_H);
+            s_routedWindow = m_window;
+        }
+        Mouse(EVENT_MOUSE_MOVE, EVENT_BUTTON_NONE, 200, 340);
+        uint32_t click = 0, track = 0;
+        FrameNcGetElements(m_window, &click, &track);
+        EXPECT_EQ(track, FRAME_HIT_CAPTION);
+        c.leave(m_window);
+        EXPECT_FALSE(FrameIsValid(m_window));
+        // The next window under the pointer takes the focus afresh.
+        const uint32_t next = MakeLaidOut(0, WIN_X, WIN_Y, WIN_W, WIN_H);
+        s_routedWindow = next;
+        Mouse(EVENT_MOUSE_MOVE, EVENT_BUTTON_NONE, 200, 340);
+        FrameNcGetElements(next, &click, &track);
+        EXPECT_EQ(track, FRAME_HIT_CAPTION);
+        s_routedWindow = 0;
+        Mouse(EVENT_MOUSE_MOVE, EVENT_BUTTON_NONE, 700, 50);
+        FrameDestroy(next);
+    }
+    s_testFrameClasses[0].handler = inner;
 }
 
 TEST_F(FrameNonclient, TheToggleFlipsThePlacementFlagOnRelease) {

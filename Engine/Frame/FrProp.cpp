@@ -12,7 +12,9 @@ void FrameShow(uint32_t frameId, bool show) {
     if (!IFrameTestState(frame, FRAME_STATE_HIDDEN) == show)
         return;
     IFrameSetState(frame, 0, 0, FRAME_STATE_HIDDEN);
-    IFrameSendMessage(frame, FRAME_MSG_SHOW, show ? 1 : 0, 0);
+    // The state change's handlers (a lost focus, a withdrawn key) may have destroyed it.
+    if (FrameIsValid(frameId))
+        IFrameSendMessage(frame, FRAME_MSG_SHOW, show ? 1 : 0, 0);
 }
 
 void FrameShowIfValid(uint32_t frameId, bool show) {
@@ -29,7 +31,9 @@ void FrameEnable(uint32_t frameId, bool enable) {
     if (!IFrameTestState(frame, FRAME_STATE_DISABLED) == enable)
         return;
     IFrameSetState(frame, 0, 0, FRAME_STATE_DISABLED);
-    IFrameSendMessage(frame, FRAME_MSG_ENABLE, enable ? 1 : 0, 0);
+    // The state change's handlers (a lost focus, a withdrawn key) may have destroyed it.
+    if (FrameIsValid(frameId))
+        IFrameSendMessage(frame, FRAME_MSG_ENABLE, enable ? 1 : 0, 0);
 }
 
 bool FrameIsEnabled(uint32_t frameId) {

@@ -58,7 +58,11 @@ bool IFrameTipIsTipFrame(const Frame* frame) {
 
 // Puts the tip frame's low corner where the record's anchor and alignment say.
 static void Place(Frame* tip, const FrameTipRecord& record, uint32_t ownerId) {
+    const uint32_t tipId = IFrameGetId(tip);
     const Vec2 size = IFrameMeasure(tip, {0, 0});
+    // The measure handlers may have destroyed the tip or its owner.
+    if (IFrameFind(tipId) != tip || !IFrameFind(ownerId))
+        return;
     const FrameBox owner = FrameGetFrameRect(ownerId);
     Vec2 anchor = {(owner.x0 + owner.x1) / 2, (owner.y0 + owner.y1) / 2};
     if (record.anchorFlags & FRAME_TIP_LOW_X)
@@ -112,10 +116,14 @@ void IFrameTipSetActive(Frame* frame) {
         if (tip && FrameIsAncestor(IFrameGetId(tip), IFrameGetId(frame)))
             return;
     }
+    const uint32_t id = frame ? IFrameGetId(frame) : 0;
     DestroyTipFrame();
+    // The tip frame's destroy handlers may have taken the frame along.
+    if (frame && IFrameFind(id) != frame)
+        frame = nullptr;
     s_active = frame;
     if (frame) {
-        FRAME_CHECK(IFrameFind(IFrameGetId(frame)) == frame, "CMsg::Validate(id)");
+        FRAME_CHECK(IFrameFind(id) == frame, "CMsg::Validate(id)");
         Show(frame);
     }
 }
@@ -132,8 +140,12 @@ void FrameSetTooltip(uint32_t frameId, uint32_t style, FrameProc frameProc, cons
     Frame* frame = IFrameGet(frameId);
     const bool active = frame == s_active;
     // The shown tip may hold the old copy of the create param: it goes before the copy.
-    if (active)
+    if (active) {
         DestroyTipFrame();
+        // Its destroy handlers may have destroyed the owner.
+        if (IFrameFind(frameId) != frame)
+            return;
+    }
     FrameTipRecord* record = frame->tip.m_record;
     if (!record || record->capacity < createBytes) {
         FrameTipRecord* grown = NewRecord(createBytes);

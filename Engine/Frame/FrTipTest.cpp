@@ -219,4 +219,56 @@ TEST_F(Tooltips, ACopiedCreateParamOutlivesTheCallersAndGrowsTheRecord) {
     EXPECT_EQ(TipRect().x0, 225 - 50 + 1);
 }
 
+TEST_F(Tooltips, FramesDestroyedByTheTipsHandlersAreLeftAlone) {
+    // What the tip frame's handler destroys, and on which message.
+    enum Victim { NEXT_OWNER, OWNER, TIP };
+    struct Case {
+        const char* name;
+        uint32_t msgId;
+        Victim victim;
+    };
+    const Case cases[] = {
+        {"the next owner, while the tip goes for it", FRAME_MSG_DESTROY, NEXT_OWNER},
+        {"the owner, while its new tooltip replaces the tip", FRAME_MSG_DESTROY, OWNER},
+        {"the tip, while it is measured", FRAME_MSG_MEASURE, TIP},
+        {"the owner, while the tip is measured", FRAME_MSG_MEASURE, OWNER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t owner = Owner({0, 0, 50, 50}), next = Owner({100, 0, 150, 50});
+        SetTip(owner, &s_first);
+        SetTip(next, &s_second);
+        const uint32_t victim = c.victim == NEXT_OWNER ? next : c.victim == OWNER ? owner : 0;
+        bool fired = false;
+        s_testFrameClasses[2].handler = [&c, victim, &fired](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t,
+                                                             uint32_t*) {
+            if (hdr.msgId == FRAME_MSG_MEASURE)
+                *((const FrameMeasureMsg*)wparam)->size = s_tipSize;
+            if (hdr.msgId == c.msgId && !fired) {
+                fired = true;
+                FrameDestroy(victim ? victim : hdr.frameId);
+            }
+            return hdr.msgId == FRAME_MSG_MEASURE;
+        };
+        if (c.msgId == FRAME_MSG_DESTROY) {
+            const uint32_t doomed = victim;
+            Hover(owner);
+            ASSERT_NE(TipFrame(), 0u);
+            if (c.victim == NEXT_OWNER)
+                Hover(next);
+            else
+                SetTip(owner, &s_second);
+            EXPECT_FALSE(FrameIsValid(doomed));
+        } else {
+            Hover(owner);
+        }
+        EXPECT_EQ(TipFrame(), 0u);
+        s_testFrameClasses[2].handler = nullptr;
+        Hover(0);
+        for (uint32_t id : {owner, next})
+            if (FrameIsValid(id))
+                FrameDestroy(id);
+    }
+}
+
 }  // namespace

@@ -62,6 +62,6 @@ void IFrameTouchOnMove(const EventHeader* header, const void* data);
 void IFrameTouchOnUp(const EventHeader* header, const void* data);
 
 // Entry points for the FrMouse module.
-// FrameLockMouse in touch mode: the primary touch's index; when it equals button, that
-// touch's further moves arrive as deltas.
+// FrameLockMouse in touch mode: the primary touch's index ((uint32_t)-1 when none); when it
+// equals button, that touch's further moves arrive as deltas.
 uint32_t IFrameTouchLockMouse(uint32_t button);
