@@ -23,9 +23,20 @@ static void Check(bool condition) {
 
 constexpr size_t HEADER_BYTES = 3;
 
+static PropContext* s_context;
+
+// The context carries an event context, whose pump is idle work of the I/O layer: it must
+// end before that layer does at exit.
+static void Finish() {
+    PropContextSet(nullptr);
+    PropContextDestroy(s_context);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool s_ready = [] {
-        PropContextSet(PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE));
+        s_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
+        PropContextSet(s_context);
+        atexit(Finish);
         IFrameSetUnitsPerPixel(1);
         FrameFontRegister(0, 0, 0, 0, {18, 21}, 0, nullptr, nullptr, 0);
         FrameRegisterTextStyle(0, 0, 0, 0xFFFFFFFF, nullptr);
