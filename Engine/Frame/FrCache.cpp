@@ -216,9 +216,13 @@ static void BuildCommands() {
         unsigned slot = 0;
         for (const LayerGroup& group : s_groups) {
             const bool isClient = group.viewportKind == FRAME_CACHE_CLIENT_VIEWPORT;
-            // A frame with nothing more to draw sets no viewport.
-            if (!HasModelsFrom(frame, group.first) && !(wants3d && isClient))
-                break;
+            // A frame with nothing more to draw sets no viewport, unless it still has its
+            // render-3-D command ahead in the client group.
+            if (!HasModelsFrom(frame, group.first) && !(wants3d && isClient)) {
+                if (!wants3d)
+                    break;
+                continue;
+            }
             const FrameBox rect = GroupRect(frame, group);
             bool visible;
             if (!haveLast || !IFrameRectSame(rect, last)) {

@@ -154,6 +154,12 @@ TEST_F(FrameCaches, LayerGroupsGetTheirViewportsAndOnlyAClipFrameItsRender3d) {
     EXPECT_EQ(Commands({{a, 'a'}, {b, 'b'}}).find("v2"), std::string::npos);
 }
 
+TEST_F(FrameCaches, AClipFrameWithoutModelsStillGetsItsRender3d) {
+    uint32_t a = Make(m_rootId, 0, {10, 10}, {100, 50}, FRAME_STYLE_CLIP);
+    Tick();
+    EXPECT_EQ(Commands({{a, 'a'}}), "v2 a; 3d a");
+}
+
 TEST_F(FrameCaches, DrawOrderFollowsLayersPopupsAndOverlays) {
     uint32_t low = Make(m_rootId, 0);
     uint32_t lowChild = Make(low, 0);
