@@ -1,6 +1,11 @@
 #include "Engine/Controls/CtlUtils.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Engine/Event/EvtOs.h"
+#include "Engine/Frame/FrRect.h"
+
+#include <algorithm>
+#include <math.h>
 
 // Program-wide: the interface sets its own thresholds at start-up.
 static float s_holdTime = 0.2f;
@@ -70,4 +75,73 @@ const CtlViewSettings& CtlViewGetSettings() {
 
 bool CtlViewHasSettings() {
     return s_viewSettingsSet;
+}
+
+void CtlWheelInit(CtlWheelAccumulator* wheel, float notch, uint32_t flags) {
+    ASSERT(wheel);
+    ASSERT(notch != 0.0f);
+    wheel->remainder = 0;
+    wheel->notch = fabsf(notch);
+    wheel->flags = flags;
+}
+
+float CtlWheelFeed(CtlWheelAccumulator* wheel, float delta) {
+    ASSERT(wheel);
+    if (delta == 0.0f)
+        return 0;
+    if (wheel->flags & CTL_WHEEL_RESTART_AT_TURN && (delta < 0) != (wheel->remainder < 0))
+        wheel->remainder = 0;
+    wheel->remainder += delta;
+    float result = 0;
+    while (wheel->remainder >= wheel->notch) {
+        wheel->remainder -= wheel->notch;
+        result += wheel->notch;
+    }
+    while (wheel->remainder <= -wheel->notch) {
+        wheel->remainder += wheel->notch;
+        result -= wheel->notch;
+    }
+    return result;
+}
+
+void CtlTouchDragStart(CtlTouchDrag* drag, const Vec2& point) {
+    ASSERT(drag);
+    drag->state = CTL_TOUCH_DRAG_STARTED;
+    drag->start = point;
+    drag->last = point;
+    drag->lastDelta = {0, 0};
+    drag->scaledDelta = {0, 0};
+}
+
+// Frame units to the settings' inches: screen fractions times the window's size in inches,
+// over the start scale that the window's smaller side picks.
+static Vec2 ToPhysical(const Vec2& units, const CtlViewSettings& settings) {
+    uint32_t size[2], dpi[2];
+    EventOsGetClientSize(size);
+    EventOsGetDpi(dpi);
+    const float wx = (float)size[0] / (float)dpi[0], wy = (float)size[1] / (float)dpi[1];
+    float k = (std::min(wx, wy) - settings.bandLow) / (settings.bandHigh - settings.bandLow);
+    k = std::clamp(k, 0.0f, 1.0f);
+    const float scale = settings.scaleLow + (settings.scaleHigh - settings.scaleLow) * k;
+    const Vec2 fraction = FramePointToScreenFraction(units);
+    return {fraction.x * wx / scale, fraction.y * wy / scale};
+}
+
+bool CtlTouchDragFeed(CtlTouchDrag* drag, const Vec2& point, const CtlViewSettings& settings) {
+    ASSERT(drag);
+    drag->lastDelta = {point.x - drag->last.x, point.y - drag->last.y};
+    drag->last = point;
+    if (drag->state != CTL_TOUCH_DRAG_STARTED)
+        return false;
+    Vec2 offset = {point.x - drag->start.x, point.y - drag->start.y};
+    if (settings.physicalSize) {
+        offset = ToPhysical(offset, settings);
+        drag->scaledDelta = ToPhysical(drag->lastDelta, settings);
+    } else {
+        drag->scaledDelta = drag->lastDelta;
+    }
+    if (!(settings.startDistance * settings.startDistance <= offset.x * offset.x + offset.y * offset.y))
+        return false;
+    drag->state = CTL_TOUCH_DRAG_DRAGGING;
+    return true;
 }

@@ -55,3 +55,38 @@ void CtlViewSetSettings(const CtlViewSettings& settings);
 // The record, and whether CtlViewSetSettings has set it.
 const CtlViewSettings& CtlViewGetSettings();
 bool CtlViewHasSettings();
+
+// The wheel accumulator: gathers wheel movement into whole notches. With
+// CTL_WHEEL_RESTART_AT_TURN a delta against the remainder's sign drops the remainder first.
+constexpr uint32_t CTL_WHEEL_RESTART_AT_TURN = 0x1;
+
+struct CtlWheelAccumulator {
+    float remainder;
+    float notch;  // > 0
+    uint32_t flags;
+};
+
+// The notch's absolute value is kept; it must not be 0.
+void CtlWheelInit(CtlWheelAccumulator* wheel, float notch, uint32_t flags);
+// The whole notches the delta completes, as a signed multiple of the notch; 0 for none.
+float CtlWheelFeed(CtlWheelAccumulator* wheel, float delta);
+
+// The touch-drag tracker: a touch becomes a drag once it has moved the start distance of a
+// drag settings record from where it went down.
+enum : uint32_t {
+    CTL_TOUCH_DRAG_IDLE = 0,
+    CTL_TOUCH_DRAG_STARTED = 1,  // down, not yet moved far enough
+    CTL_TOUCH_DRAG_DRAGGING = 2,
+};
+
+struct CtlTouchDrag {
+    uint32_t state;  // CTL_TOUCH_DRAG_*
+    Vec2 start;
+    Vec2 last;
+    Vec2 lastDelta;    // frame units
+    Vec2 scaledDelta;  // the last delta in the settings' measure (inches with physicalSize)
+};
+
+void CtlTouchDragStart(CtlTouchDrag* drag, const Vec2& point);
+// Records the move; true once, on the move that makes a started touch a drag.
+bool CtlTouchDragFeed(CtlTouchDrag* drag, const Vec2& point, const CtlViewSettings& settings);

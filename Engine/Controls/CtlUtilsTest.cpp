@@ -157,3 +157,50 @@ TEST(ViewSettings, SetterKeepsAllSixValuesAndMarksThemSet) {
     EXPECT_EQ(kept.scaleHigh, 0.3f);
     EXPECT_EQ(kept.physicalSize, 0u);
 }
+
+// The wheel accumulator hands out whole notches only; with the restart flag a turn of the
+// wheel drops what was gathered the other way.
+TEST(WheelAccumulator, GathersWholeNotches) {
+    const struct {
+        const char* name;
+        uint32_t flags;
+        std::vector<float> deltas;
+        std::vector<float> results;
+    } cases[] = {
+        {"halves", CTL_WHEEL_RESTART_AT_TURN, {60, 60, 60, 60}, {0, 120, 0, 120}},
+        {"three notches at once", CTL_WHEEL_RESTART_AT_TURN, {-360}, {-360}},
+        {"a turn restarts", CTL_WHEEL_RESTART_AT_TURN, {100, -30, -100}, {0, 0, -120}},
+        {"without the flag a turn subtracts", 0, {100, -30, -100, 60}, {0, 0, 0, 0}},
+        {"zero gives nothing and keeps the remainder", CTL_WHEEL_RESTART_AT_TURN, {100, 0, 20}, {0, 0, 120}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CtlWheelAccumulator wheel;
+        CtlWheelInit(&wheel, -120, c.flags);
+        EXPECT_EQ(wheel.notch, 120);
+        std::vector<float> results;
+        for (float delta : c.deltas)
+            results.push_back(CtlWheelFeed(&wheel, delta));
+        EXPECT_EQ(results, c.results);
+    }
+}
+
+// Without the physical-size flag the start distance is in frame units; the move that
+// reaches it starts the drag, once; every move keeps its delta.
+TEST(TouchDragTracker, StartsOnceTheStartDistanceIsReached) {
+    const CtlViewSettings settings = {5, 3, 0.1f, 6, 0.2f, 0};
+    CtlTouchDrag drag;
+    CtlTouchDragStart(&drag, {10, 10});
+    EXPECT_EQ(drag.state, (uint32_t)CTL_TOUCH_DRAG_STARTED);
+    EXPECT_FALSE(CtlTouchDragFeed(&drag, {13, 13}, settings));
+    EXPECT_EQ(drag.lastDelta.x, 3);
+    EXPECT_TRUE(CtlTouchDragFeed(&drag, {13, 14}, settings));  // 3-4-5 from the start
+    EXPECT_EQ(drag.state, (uint32_t)CTL_TOUCH_DRAG_DRAGGING);
+    EXPECT_EQ(drag.lastDelta.x, 0);
+    EXPECT_EQ(drag.lastDelta.y, 1);
+    EXPECT_EQ(drag.scaledDelta.y, 1);
+    EXPECT_FALSE(CtlTouchDragFeed(&drag, {20, 30}, settings));
+    EXPECT_EQ(drag.lastDelta.x, 7);
+    EXPECT_EQ(drag.lastDelta.y, 16);
+    EXPECT_EQ(drag.last.y, 30);
+}
