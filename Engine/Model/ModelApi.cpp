@@ -1,6 +1,10 @@
 #include "Engine/Model/ModelApi.h"
 
+#include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Log.h"
+
 static bool s_retainUnused;
+static IModelFileLoader s_loader;
 
 void ModelSetRetainUnused(unsigned retain) {
     s_retainUnused = retain != 0;
@@ -13,4 +17,78 @@ bool ModelGetRetainUnused() {
 void ModelShutdown() {
     // No preload record, unused model file or material cache exists until the model
     // runtime makes them.
+}
+
+namespace {
+
+constexpr unsigned MODEL_LIST_GROWTH_STEP = 4;
+
+class CModelInstance : public CRefObject {
+public:
+    ~CModelInstance() override {
+        for (unsigned i = 0; i < m_models.Count(); ++i)
+            HandleClose(m_models[i]);
+    }
+
+    uint32_t m_fileId = 0;
+    Vec3 m_position = {0, 0, 0};
+    uint32_t m_flags = 0;
+    uint32_t m_sequenceId = 0;
+    uint32_t m_sequenceFlags = 0;
+    float m_sequenceSeconds = 0;
+    TArray<HGrModel> m_models{MODEL_LIST_GROWTH_STEP};
+};
+
+CModelInstance* Get(HModel model) {
+    CModelInstance* instance = static_cast<CModelInstance*>(HandleGetObject(model, MODEL_ACCESS_KEY));
+    ASSERT(instance);
+    return instance;
+}
+
+}  // namespace
+
+void IModelSetFileLoader(IModelFileLoader loader) {
+    s_loader = loader;
+}
+
+HModel ModelCreate(const ModelCreateParams& params) {
+    CModelInstance* instance = new CModelInstance;
+    instance->m_fileId = params.fileId;
+    instance->m_position = params.position;
+    instance->m_flags = params.flags;
+    if (!s_loader || !s_loader(params.fileId, params.flags, &instance->m_models)) {
+        // What a failed load may have made is not kept: the instance draws nothing.
+        for (unsigned i = 0; i < instance->m_models.Count(); ++i)
+            HandleCloseOptional(instance->m_models[i]);
+        instance->m_models.Clear();
+        LogWrite(LOG_TYPE_ERROR, "Model file 0x%x cannot be loaded: the instance has no graphics model.",
+                 params.fileId);
+    }
+    for (unsigned i = 0; i < instance->m_models.Count(); ++i)
+        ASSERT(instance->m_models[i]);
+    return HandleCreate(instance, "HModel", MODEL_ACCESS_KEY);
+}
+
+void ModelPlaySequence(HModel model, uint32_t sequenceId, uint32_t flags) {
+    CModelInstance* instance = Get(model);
+    instance->m_sequenceId = sequenceId;
+    instance->m_sequenceFlags = flags;
+    instance->m_sequenceSeconds = 0;
+}
+
+void ModelAnimate(HModel model, float seconds, TArray<HGrModel>* models, uint32_t flags) {
+    (void)flags;
+    ASSERT(models);
+    CModelInstance* instance = Get(model);
+    // A step that is not a forward time leaves the animation where it stands.
+    if (seconds > 0)
+        instance->m_sequenceSeconds += seconds;
+    models->Add(instance->m_models.Ptr(), instance->m_models.Count());
+}
+
+uint32_t IModelGetSequence(HModel model, float* seconds) {
+    const CModelInstance* instance = Get(model);
+    if (seconds)
+        *seconds = instance->m_sequenceSeconds;
+    return instance->m_sequenceId;
 }

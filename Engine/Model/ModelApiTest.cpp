@@ -1,0 +1,151 @@
+#include "Engine/Model/ModelApi.h"
+
+#include "Base/Rtl/Prop.h"
+#include "Engine/Gr/GrBuild.h"
+#include "Engine/Gr/GrModel.h"
+#include "Tests/Support/TestGrDevice.h"
+#include "Tests/Support/TestLogLines.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the test loader answers: the file it loads, and whether it fails after making its
+// models all the same.
+constexpr uint32_t LOADABLE_FILE = 0x1234;
+bool s_failAfterMaking;
+std::vector<uint32_t> s_loaded;
+
+HGrModel BoxModel() {
+    HGrGeoset box = GrBuildBox({-1, -1, -1}, {1, 1, 1});
+    HGrMaterial material = GrBuildColorMaterial(0xFF80C040);
+    HGrModel model = GrModelCreate(1, &box, &material, nullptr, nullptr);
+    HandleClose(box);
+    HandleClose(material);
+    return model;
+}
+
+bool LoadBoxes(uint32_t fileId, uint32_t flags, TArray<HGrModel>* models) {
+    (void)flags;
+    s_loaded.push_back(fileId);
+    if (fileId != LOADABLE_FILE)
+        return false;
+    models->Add(BoxModel());
+    models->Add(BoxModel());
+    return !s_failAfterMaking;
+}
+
+class ModelInstances : public TestGrDeviceFixture {
+protected:
+    void SetUp() override {
+        m_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
+        PropContextSet(m_context);
+        TestGrDeviceFixture::SetUp();
+        s_failAfterMaking = false;
+        s_loaded.clear();
+        m_handles = HandleGetLiveCount();
+    }
+    void TearDown() override {
+        IModelSetFileLoader(nullptr);
+        TestGrDeviceFixture::TearDown();
+        IGrModelShutdown();
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+    }
+
+    static HModel Create(uint32_t fileId) { return ModelCreate({fileId, {0, 0, 0}, 50, nullptr}); }
+    static std::vector<HGrModel> Animate(HModel model, float seconds) {
+        TArray<HGrModel> models;
+        ModelAnimate(model, seconds, &models, 0);
+        return std::vector<HGrModel>(models.Ptr(), models.Ptr() + models.Count());
+    }
+
+    PropContext* m_context = nullptr;
+    unsigned m_handles = 0;
+    TestLogLines m_log;
+};
+
+}  // namespace
+
+// A file that cannot be loaded still makes an instance, one that yields no graphics model and
+// says why; whatever a failing loader made is not kept (every handle is closed again).
+TEST_F(ModelInstances, AFileThatCannotBeLoadedYieldsNoGraphicsModel) {
+    struct Case {
+        const char* name;
+        bool loader;
+        uint32_t fileId;
+        bool failAfterMaking;
+    };
+    const Case cases[] = {
+        {"no loader yet", false, LOADABLE_FILE, false},
+        {"the loader refuses the file", true, 0x99, false},
+        {"the loader fails after making models", true, LOADABLE_FILE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IModelSetFileLoader(c.loader ? LoadBoxes : nullptr);
+        s_failAfterMaking = c.failAfterMaking;
+        HModel model = Create(c.fileId);
+        ASSERT_NE(model, nullptr);
+        EXPECT_TRUE(Animate(model, 0).empty());
+        EXPECT_TRUE(Animate(model, 0.5f).empty());
+        const std::string expected = "Model file 0x" + [&] {
+            char hex[16];
+            snprintf(hex, sizeof(hex), "%x", c.fileId);
+            return std::string(hex);
+        }() + " cannot be loaded: the instance has no graphics model.";
+        EXPECT_EQ(m_log.ReadErrors(), std::vector<std::string>{expected});
+        HandleClose(model);
+        EXPECT_EQ(HandleGetLiveCount(), m_handles);
+    }
+}
+
+// A loaded file's graphics models come out of every animation, appended to what the list
+// holds, and stay the instance's: they live until the instance is closed.
+TEST_F(ModelInstances, AnimatingAppendsTheInstancesOwnGraphicsModels) {
+    IModelSetFileLoader(LoadBoxes);
+    HModel model = Create(LOADABLE_FILE);
+    EXPECT_EQ(s_loaded, std::vector<uint32_t>{LOADABLE_FILE});
+    EXPECT_TRUE(m_log.ReadErrors().empty());
+    const std::vector<HGrModel> first = Animate(model, 0);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(Animate(model, 0.1f), first);
+
+    HGrModel other = BoxModel();
+    TArray<HGrModel> list;
+    list.Add(other);
+    ModelAnimate(model, 0, &list, 0);
+    ASSERT_EQ(list.Count(), 3u);
+    EXPECT_EQ(list[0], other);
+    EXPECT_EQ(list[1], first[0]);
+    EXPECT_EQ(list[2], first[1]);
+    HandleClose(other);
+
+    // Two more instances of the same file get graphics models of their own.
+    HModel second = Create(LOADABLE_FILE);
+    const std::vector<HGrModel> theirs = Animate(second, 0);
+    ASSERT_EQ(theirs.size(), 2u);
+    EXPECT_NE(theirs[0], first[0]);
+    HandleClose(second);
+    HandleClose(model);
+    EXPECT_EQ(HandleGetLiveCount(), m_handles);
+}
+
+// Playing a sequence starts it from its beginning; animations move its time forward only.
+TEST_F(ModelInstances, ASequencePlaysFromItsStartAndAnimationAdvancesIt) {
+    HModel model = Create(7);
+    float seconds = -1;
+    EXPECT_EQ(IModelGetSequence(model, &seconds), 0u);
+    EXPECT_EQ(seconds, 0.0f);
+    ModelPlaySequence(model, 12, 0);
+    Animate(model, 0.25f);
+    Animate(model, 0.5f);
+    Animate(model, -3);
+    EXPECT_EQ(IModelGetSequence(model, &seconds), 12u);
+    EXPECT_FLOAT_EQ(seconds, 0.75f);
+    ModelPlaySequence(model, 3, 1);
+    EXPECT_EQ(IModelGetSequence(model, &seconds), 3u);
+    EXPECT_EQ(seconds, 0.0f);
+    HandleClose(model);
+}
