@@ -750,3 +750,8 @@ void FrameSetGamepadMode(bool on, int32_t gamepadIndex) {
     FrameGamepadModeMsg msg = {gamepadIndex, on ? 1u : 0u};
     IFrameBroadcast(FRAME_MSG_GAMEPAD_MODE, (uintptr_t)&msg, 0);
 }
+
+// The gamepad in use, or -1 outside gamepad mode.
+int32_t FrameGetGamepadIndex() {
+    return s_gamepadMode.load() ? s_gamepadIndex : -1;
+}

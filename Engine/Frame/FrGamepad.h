@@ -4,6 +4,7 @@
 
 #include "Engine/Event/EvtTypes.h"
 #include "Base/Rtl/List.h"
+#include "Base/Rtl/MathTypes.h"
 
 #include <stdint.h>
 
@@ -11,17 +12,120 @@
 bool FrameIsGamepadMode();
 // Only while gamepad input is enabled; off makes the index -1.
 void FrameSetGamepadMode(bool on, int32_t gamepadIndex);
+// The gamepad in use while gamepad mode is on, else -1.
+int32_t FrameGetGamepadIndex();
+
+// Gamepad buttons 0 to 20 (1 A, 2 B, 3 X, 4 Y, 5 Start, 6 Back, 7 and 8 the shoulders, 9 and
+// 10 the triggers, 11 and 12 the stick clicks, 13 to 16 the pad down, left, up and right)
+// and bindable axes 0 to 5 (0 the left stick, 1 the right stick; y up).
+constexpr unsigned GAMEPAD_BUTTON_COUNT = 21;
+constexpr unsigned GAMEPAD_AXIS_COUNT = 6;
+constexpr unsigned OS_GAMEPAD_MODIFIER_COUNT = 3;
+constexpr uint32_t FRAME_GAMEPAD_MODIFIER_NONE = 0;
+
+// Navigation actions of FRAME_MSG_GAMEPAD_ACTION.
+enum : uint32_t {
+    FRAME_GAMEPAD_ACTION_ACCEPT = 1,
+    FRAME_GAMEPAD_ACTION_CANCEL = 2,
+    FRAME_GAMEPAD_ACTION_LEFT = 3,
+    FRAME_GAMEPAD_ACTION_RIGHT = 4,
+    FRAME_GAMEPAD_ACTION_UP = 5,
+    FRAME_GAMEPAD_ACTION_DOWN = 6,
+};
+
+// Gamepad flags of a frame.
+enum : uint32_t {
+    FRAME_GAMEPAD_FLAG_ACTION = 0x01,     // actions while focused or (inside) the active target
+    FRAME_GAMEPAD_FLAG_AXIS = 0x02,       // bound axes through the dispatch order
+    FRAME_GAMEPAD_FLAG_BUTTON = 0x04,     // button downs and ups through the dispatch order
+    FRAME_GAMEPAD_FLAG_TARGET = 0x08,     // can be the active target
+    FRAME_GAMEPAD_FLAG_CANDIDATE = 0x10,  // the pointer can jump to it
+    FRAME_GAMEPAD_FLAG_SNAP = 0x20,       // the pointer snaps onto it at rest when it is small
+    FRAME_GAMEPAD_FLAG_CONTAINER = 0x40,  // flicks search inside it
+    FRAME_GAMEPAD_FLAG_FLICK = 0x80,      // gets FRAME_MSG_GAMEPAD_FLICK first
+};
+
+// What the gamepad messages' wparam points to. The "handled" answers are 32-bit values
+// behind lparam: non-zero stops further delivery.
+struct FrameGamepadIndexMsg {  // broadcasts FRAME_MSG_GAMEPAD_ADDED and _REMOVED
+    uint32_t gamepadIndex;
+};
+struct FrameGamepadActionMsg {  // FRAME_MSG_GAMEPAD_ACTION
+    uint32_t gamepadIndex;
+    uint32_t action;
+    uint32_t reserved;
+};
+struct FrameGamepadAxisMsg {  // FRAME_MSG_GAMEPAD_AXIS
+    uint32_t gamepadIndex;
+    uint32_t key;  // the key bound to the axis
+    float x, y;
+};
+struct FrameGamepadButtonMsg {  // FRAME_MSG_GAMEPAD_BUTTON_DOWN and _UP
+    uint32_t gamepadIndex;
+    uint32_t button;
+};
+struct FrameGamepadFlickMsg {  // FRAME_MSG_GAMEPAD_FLICK
+    float x, y;  // the pointer's hot point, client coordinates
+    float dirX, dirY;
+};
+struct FrameGamepadModifierMsg {  // broadcast FRAME_MSG_GAMEPAD_MODIFIER
+    uint32_t modifier;
+    uint32_t active;
+};
+
+// A binding search position; FrameGamepadFindBinding writes key and the match's position.
+struct FrameGamepadBinding {
+    uint32_t key;
+    uint32_t button;
+    uint32_t layer;
+    uint32_t slot;  // 0 key, 1 tap key, 2 hold key
+};
+
+// Turns gamepad input on for good; every setter below does nothing before it.
+void FrameEnableGamepad();
+// To the front of its layer in the dispatch order (added when absent).
+void FrameGamepadRaise(uint32_t frameId);
+// count pairs {button, key code} replace layer 0 while the frame is the active target; the
+// caller keeps them alive.
+void FrameGamepadSetOverrides(uint32_t frameId, uint32_t count, const uint32_t* pairs);
+// The frame's bias in flick navigation, frame units.
+void FrameGamepadSetValue(uint32_t frameId, float bias);
+void FrameGamepadUseCursor(uint32_t frameId);
+void FrameGamepadReleaseCursor(uint32_t frameId);
+// imageFile null: no pointer frame. Sizes and the hot spot (from the image's top-left) in
+// pixels of the image; the overlay shows the cursor art in force at the pointer's bottom
+// right, overlaySize square.
+void FrameGamepadSetCursorArt(const char16_t* imageFile, int32_t width, int32_t height, int32_t hotX, int32_t hotY,
+                              float overlaySize);
+// Root coordinates; only while the pointer is in force.
+void FrameGamepadSetPointerPos(const Vec2& point);
+// Frame units per millisecond at full stick, and per second the speed may grow (0: at once).
+void FrameGamepadSetPointerSpeed(float topSpeed, float acceleration);
+void FrameGamepadSetDeadZone(float x, float y);
+void FrameGamepadSetSnapParams(float flickThreshold, float flickSeconds, float largestSnapArea);
+// One modifier layer: buttonCount {key, tap key, hold key} entries and axisCount axis keys.
+void FrameGamepadSetBindings(uint32_t modifierIndex, uint32_t buttonsCount, const uint32_t (*buttons)[3],
+                             uint32_t axisCount, const uint32_t* axes);
+// Entry 0 has no use.
+void FrameGamepadSetModifierKeys(uint32_t modifierKeyCount, const uint32_t* keys);
+uint32_t FrameGamepadGetModifierKey(uint32_t modifierIndex);
+bool FrameGamepadIsModifierActive(uint32_t modifierIndex);
+void FrameGamepadSetModifierLatch(bool on);
+void FrameGamepadTogglePointer();
+// From the stored position on (layer, button, slot); false (key 0) at the end.
+bool FrameGamepadFindBinding(uint32_t key, FrameGamepadBinding* bindingDesc);
 
 // The framework's own side.
 
 struct Frame;
 
 struct FrameGamepad {
+    Frame* m_frame = nullptr;
     TLink m_dispatchLink;
     uint32_t m_flags = 0;
     bool m_pointerUser = false;
     uint32_t m_overrideCount = 0;
-    uint32_t* m_overrides = nullptr;  // m_overrideCount pairs {button, key code}
+    const uint32_t* m_overrides = nullptr;  // m_overrideCount pairs {button, key code}
     float m_bias = 0;
 };
 
@@ -49,6 +153,8 @@ void IFrameGamepadUpdate(uint32_t elapsedMs);
 void IFrameGamepadOnModeSwitch(bool on);
 // Frame system shutdown: the pointer's art goes, the held-button records are freed.
 void IFrameGamepadShutdown();
+// The pointer's hot point, root coordinates.
+Vec2 IFrameGamepadGetHotPoint();
 
 // Entry points for the FrKey module.
 // A key press or release of one of the two gamepad modifier keys: true when it was one

@@ -1057,3 +1057,9 @@ void IFrameMouseTouchReleaseAt(const Vec2& fraction) {
     if (s_inputMode == FRAME_INPUT_TOUCH)
         Release(0, EmulatedEvent(fraction, false));
 }
+
+// Entry points for the gamepad module.
+Frame* IFrameMouseHitTestNear(uint32_t mask, const Vec2& point, float radius) {
+    uint32_t area;
+    return HitTestNear(mask, point, radius, &area);
+}

@@ -163,3 +163,7 @@ bool IFrameMouseHasEphemeral();
 // Entry points for the touch module.
 // The touch release of button 0 at the touch's own end position (touch mode only).
 void IFrameMouseTouchReleaseAt(const Vec2& fraction);
+
+// Entry points for the gamepad module.
+// The gamepad pointer's nearest-frame test at a root point with the given radius.
+Frame* IFrameMouseHitTestNear(uint32_t mask, const Vec2& point, float radius);
