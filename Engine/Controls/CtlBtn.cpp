@@ -18,7 +18,6 @@
 #include "Engine/Frame/FrText.h"
 #include "Engine/Frame/FrTimer.h"
 #include "Engine/Gr/Fnt/FntConvert.h"
-#include "Engine/Gr/GrBuild.h"
 
 #include <algorithm>
 #include <string.h>
@@ -47,7 +46,6 @@ constexpr uint32_t BLINK_TIMER = 0;
 // What a button is to gamepad navigation: a flick and snap candidate that takes actions.
 constexpr uint32_t BUTTON_GAMEPAD_FLAGS = 57;
 constexpr float BORDER = 4;
-constexpr uint32_t COLOR_MATERIAL_FLAGS = 0x20003e0;
 
 constexpr uint32_t BACK_ACTIVE = 0xff8080ff;  // checked or pushed
 constexpr uint32_t BACK_HOVER = 0xff808080;
@@ -278,9 +276,7 @@ void DrawBack(const FrameMsgHdr& hdr, const CtlBtnState& state, const FrameRende
     else if (FrameIsMouseOver(hdr.frameId))
         color = BACK_HOVER;
     const float rect[4] = {msg.rect[0] + 1, msg.rect[1] + 1, msg.rect[2] - 1, msg.rect[3] - 1};
-    HGrMaterial material = GrBuildColorMaterialEx(color, COLOR_MATERIAL_FLAGS, 0);
-    FrameSetContentTexture(hdr.frameId, rect, material, {1, 1}, {0, 0}, msg.layer, msg.model);
-    HandleCloseOptional(material);
+    CtlSetContentColor(hdr.frameId, rect, color, msg.layer, msg.model);
 }
 
 void RenderLabel(const FrameMsgHdr& hdr, const TextLayoutRequest& request) {

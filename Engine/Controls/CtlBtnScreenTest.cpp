@@ -9,6 +9,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Handle.h"
 #include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/CtlTestScreen.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrFont.h"
@@ -16,7 +17,7 @@
 #include "Engine/Frame/FrImgList.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
-#include "Engine/Gr/GrBuild.h"
+#include "Engine/Frame/FrTestFonts.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrTextureFile.h"
 #include "Engine/Gr/GrTextureMod.h"
@@ -33,41 +34,8 @@
 
 namespace {
 
-constexpr uint32_t WIDTH = 1024;
-constexpr uint32_t HEIGHT = 768;
-constexpr uint32_t COLOR_MATERIAL_FLAGS = 0x20003e0;
-
-std::string Reference(const std::string& name) {
-    return std::string(MG_CTL_TEST_DATA) + "/" + name + ".png";
-}
-
-std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
-
-// The fixture font at its three sizes as levels 0 to 2 of group 0, and style 0 in it.
-void RegisterFonts() {
-    const char* files[3] = {"Latin16x14", "Latin22x21", "Latin33x33"};
-    const Coord2u extents[3] = {{16, 14}, {22, 21}, {33, 33}};
-    for (uint32_t level = 0; level < 3; ++level) {
-        std::u16string names[2];
-        const char16_t* pointers[2];
-        const char* ranges[2] = {"_0021.fnt", "_00A1.fnt"};
-        for (int i = 0; i < 2; ++i) {
-            names[i] = Wide(std::string(MG_FONT_FIXTURES) + "/" + files[level] + ranges[i]);
-            pointers[i] = names[i].c_str();
-        }
-        const FrameFontRange spans[2] = {{0x21, 0xA1}, {0xA1, 0x100}};
-        FrameFontRegister(0, level, 0, 0, extents[level], 2, pointers, spans, 0);
-    }
-    FrameRegisterTextStyle(0, 0, 0, 0xFFF0E0C0, nullptr);
-}
-
-void SolidQuad(uint32_t frameId, const float rect[4], uint32_t color, uint32_t layer) {
-    HGrMaterial material = GrBuildColorMaterialEx(color, COLOR_MATERIAL_FLAGS, 0);
-    FrameSetContentTexture(frameId, rect, material, {1, 1}, {0, 0}, layer, nullptr);
-    HandleClose(material);
-}
+constexpr uint32_t WIDTH = CTL_TEST_SCREEN_WIDTH;
+constexpr uint32_t HEIGHT = CTL_TEST_SCREEN_HEIGHT;
 
 // A panel of one colour behind the controls, so that their extents show.
 constexpr uint32_t PANEL_COLOR = 0xFF203848;
@@ -76,7 +44,7 @@ uint32_t PanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     if (hdr.msgId == FRAME_MSG_BUILD_CONTENT) {
         const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
         if (msg.layers & 1)
-            SolidQuad(hdr.frameId, msg.clientRect, PANEL_COLOR, 0);
+            CtlTestSolidQuad(hdr.frameId, msg.clientRect, PANEL_COLOR, 0);
         return 0;
     }
     return FrameDefProc(hdr, wparam, lparam);
@@ -87,7 +55,7 @@ uint32_t CellProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     if (hdr.msgId == FRAME_MSG_BUILD_CONTENT) {
         const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
         if (msg.layers & 1)
-            SolidQuad(hdr.frameId, msg.clientRect, 0xFF101820, 0);
+            CtlTestSolidQuad(hdr.frameId, msg.clientRect, 0xFF101820, 0);
         return 0;
     }
     return FrameDefProc(hdr, wparam, lparam);
@@ -106,10 +74,10 @@ uint32_t CheckSkinProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
             const float* r = msg.rect;
             const float box[4] = {r[0] + 2, r[1] + 2, r[2] - 2, r[3] - 2};
             const float mark[4] = {r[0] + 4, r[1] + 4, r[2] - 4, r[3] - 4};
-            SolidQuad(hdr.frameId, r, 0xFFE0E0E0, msg.layer);
-            SolidQuad(hdr.frameId, box, 0xFF101010, msg.layer);
+            CtlTestSolidQuad(hdr.frameId, r, 0xFFE0E0E0, msg.layer);
+            CtlTestSolidQuad(hdr.frameId, box, 0xFF101010, msg.layer);
             if (CtlBtnIsChecked(hdr.frameId))
-                SolidQuad(hdr.frameId, mark, 0xFF40D040, msg.layer);
+                CtlTestSolidQuad(hdr.frameId, mark, 0xFF40D040, msg.layer);
             return 0;
         }
     }
@@ -143,7 +111,7 @@ std::u16string WriteIcons(const std::filesystem::path& folder) {
     GrImageFree(slots);
     const std::filesystem::path path = folder / "icons.tga";
     TestWriteFile(path, std::string((const char*)bytes.Ptr(), bytes.Count()));
-    return Wide(path.string());
+    return FrameTestWide(path.string());
 }
 
 void Ready(HGrTexture texture) {
@@ -156,13 +124,6 @@ void Ready(HGrTexture texture) {
 // Client pixels from the top-left of a point in root units (one unit a pixel).
 int PixelY(float y) {
     return (int)HEIGHT - 1 - (int)y;
-}
-
-TestScreenParams Params() {
-    TestScreenParams params;
-    params.width = WIDTH;
-    params.height = HEIGHT;
-    return params;
 }
 
 // Buttons in a grid of 150 x 36 cells from the top-left: normal, under the pointer,
@@ -200,8 +161,8 @@ ButtonScene BuildButtons(HFrameImageList icons) {
 }
 
 void ShootButtons(bool pushed, const std::string& reference) {
-    RegisterFonts();
-    TestScreen screen(Params());
+    FrameTestRegisterFonts();
+    TestScreen screen(CtlTestScreenParams());
     ASSERT_TRUE(screen.IsOpen());
     ASSERT_EQ(FrameGetUnitsPerPixel(), 1.0f);
     const std::filesystem::path folder = TestMakeTempFolder("CtlBtnScreen");
@@ -220,7 +181,7 @@ void ShootButtons(bool pushed, const std::string& reference) {
     screen.Tick(2);
     EXPECT_EQ(FrameIsMouseOver(scene.hover), true);
     EXPECT_EQ(CtlBtnIsPushed(scene.hover), pushed);
-    screen.ExpectPicture(Reference(reference));
+    screen.ExpectPicture(CtlTestReference(reference));
     if (pushed) {
         screen.MouseUp(0, x, y);
         screen.Tick();
@@ -243,8 +204,8 @@ TEST_SCREEN(CtlBtnScreen, AButtonPushedUnderThePointer) {
 // Eight labels on dark cells: top-left, centred, right, middle, bottom, centre and middle,
 // right and bottom, and a single line that is cut; and a ninth whose kept models are tinted.
 TEST_SCREEN(CtlTextScreen, LabelsInEachAlignment) {
-    RegisterFonts();
-    TestScreen screen(Params());
+    FrameTestRegisterFonts();
+    TestScreen screen(CtlTestScreenParams());
     ASSERT_TRUE(screen.IsOpen());
     ASSERT_EQ(FrameGetUnitsPerPixel(), 1.0f);
     const uint32_t styles[8] = {
@@ -277,7 +238,7 @@ TEST_SCREEN(CtlTextScreen, LabelsInEachAlignment) {
     FrameSendMessage(tinted, CTL_TEXT_MSG_SET_MODEL_COLOR, (uintptr_t)&green, 0);
     EXPECT_EQ(IFrameGet(tinted)->content.m_invalidLayers, 0u);
     screen.Tick();
-    screen.ExpectPicture(Reference("text-labels"));
+    screen.ExpectPicture(CtlTestReference("text-labels"));
     FrameDestroy(panel);
     screen.Tick();
 }
@@ -285,8 +246,8 @@ TEST_SCREEN(CtlTextScreen, LabelsInEachAlignment) {
 // A column of selectable texts with numbers in a 30-wide column: one selected, one under
 // the pointer, one disabled, one without a number.
 TEST_SCREEN(CtlTextScreen, SelectableTextsWithNumbers) {
-    RegisterFonts();
-    TestScreen screen(Params());
+    FrameTestRegisterFonts();
+    TestScreen screen(CtlTestScreenParams());
     ASSERT_TRUE(screen.IsOpen());
     ASSERT_EQ(FrameGetUnitsPerPixel(), 1.0f);
     const uint32_t panel = Panel();
@@ -309,7 +270,7 @@ TEST_SCREEN(CtlTextScreen, SelectableTextsWithNumbers) {
     screen.MouseMove((int)(hover.x0 + hover.x1) / 2, PixelY((hover.y0 + hover.y1) / 2));
     screen.Tick(2);
     ASSERT_TRUE(FrameIsMouseOver(ids[2]));
-    screen.ExpectPicture(Reference("text-selectable"));
+    screen.ExpectPicture(CtlTestReference("text-selectable"));
     FrameDestroy(panel);
     screen.Tick();
 }
@@ -349,8 +310,8 @@ void PushClick(int x, int y) {
 }  // namespace
 
 TEST_SCREEN(CtlBtnScreen, SdlClicksToggleACheckBoxAndItsParentHears) {
-    RegisterFonts();
-    TestScreen screen(Params());
+    FrameTestRegisterFonts();
+    TestScreen screen(CtlTestScreenParams());
     ASSERT_TRUE(screen.IsOpen());
     ASSERT_EQ(FrameGetUnitsPerPixel(), 1.0f);
     const uint32_t parent = Place(FrameCreate(0, 0, 0, ListenerProc, 0, nullptr), 40, 40, 300, 200);

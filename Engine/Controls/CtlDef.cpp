@@ -184,6 +184,12 @@ uint32_t CtlDefDlgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
     return FrameDefProc(hdr, wparam, lparam);
 }
 
+void CtlSetContentColor(uint32_t frameId, const float rect[4], uint32_t color, uint32_t layer, HGrModel* model) {
+    HGrMaterial material = GrBuildColorMaterialEx(color, LAYER_COLOR_MATERIAL_FLAGS, 0);
+    FrameSetContentTexture(frameId, rect, material, {1, 1}, {0, 0}, layer, model);
+    HandleCloseOptional(material);
+}
+
 uint32_t FrameLayerColorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     if (hdr.msgId != FRAME_MSG_RENDER_CONTENT)
         return FrameDefProc(hdr, wparam, lparam);

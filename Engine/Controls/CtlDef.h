@@ -12,6 +12,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Engine/Frame/FrMsg.h"
+#include "Engine/Gr/GrModel.h"
 
 #include <stdint.h>
 
@@ -29,6 +30,10 @@ uint32_t CtlDefDlgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
 // Answers FRAME_MSG_RENDER_CONTENT with a one-colour quad over the record's rect, the
 // colour the layer's own (black in 0, translucent black in 8 and 9).
 uint32_t FrameLayerColorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The controls' own one-colour quads: the rect in the frame's content layer, with an
+// optional out model as the content builders give it.
+void CtlSetContentColor(uint32_t frameId, const float rect[4], uint32_t color, uint32_t layer, HGrModel* model);
 
 // CtlFocusNextTabStop's flags.
 enum : uint32_t {

@@ -6,61 +6,25 @@
 #include "Engine/Controls/CtlText.h"
 
 #include "Base/Rtl/Handle.h"
+#include "Engine/Controls/CtlTestScreen.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
-#include "Engine/Gr/GrBuild.h"
+#include "Engine/Frame/FrTestFonts.h"
 #include "Tests/Support/TestScreen.h"
 
 #include <string>
 
 namespace {
 
-constexpr uint32_t WIDTH = 1024;
-constexpr uint32_t HEIGHT = 768;
-constexpr uint32_t COLOR_MATERIAL_FLAGS = 0x20003e0;
-
-std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
-
-// The fixture font at its middle size as level 0 of group 0, and style 0 in it.
-void RegisterFont() {
-    std::u16string names[2];
-    const char16_t* pointers[2];
-    const char* ranges[2] = {"_0021.fnt", "_00A1.fnt"};
-    for (int i = 0; i < 2; ++i) {
-        names[i] = Wide(std::string(MG_FONT_FIXTURES) + "/Latin22x21" + ranges[i]);
-        pointers[i] = names[i].c_str();
-    }
-    const FrameFontRange spans[2] = {{0x21, 0xA1}, {0xA1, 0x100}};
-    FrameFontRegister(0, 0, 0, 0, {22, 21}, 2, pointers, spans, 0);
-    FrameRegisterTextStyle(0, 0, 0, 0xFFF0E0C0, nullptr);
-}
-
-void SolidQuad(uint32_t frameId, const float rect[4], uint32_t color, uint32_t layer) {
-    HGrMaterial material = GrBuildColorMaterialEx(color, COLOR_MATERIAL_FLAGS, 0);
-    FrameSetContentTexture(frameId, rect, material, {1, 1}, {0, 0}, layer, nullptr);
-    HandleClose(material);
-}
-
-// A frame of one colour in layer 0.
-template <uint32_t COLOR>
-uint32_t SolidProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
-    if (hdr.msgId == FRAME_MSG_BUILD_CONTENT) {
-        const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
-        if (msg.layers & 1)
-            SolidQuad(hdr.frameId, msg.clientRect, COLOR, 0);
-        return 0;
-    }
-    return FrameDefProc(hdr, wparam, lparam);
-}
+constexpr uint32_t WIDTH = CTL_TEST_SCREEN_WIDTH;
+constexpr uint32_t HEIGHT = CTL_TEST_SCREEN_HEIGHT;
 
 // The frame list below a lighter band, so that where it ends shows.
 uint32_t ListBackProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
-    return SolidProc<0xFF304860>(hdr, wparam, lparam);
+    return CtlTestSolidProc<0xFF304860>(hdr, wparam, lparam);
 }
 
 // Under each label a band in a colour of its item code, so that the items' extents show.
@@ -69,7 +33,7 @@ uint32_t ItemBandProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
         const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
         const uint32_t colors[6] = {0, 0xFF506070, 0xFF405848, 0xFF803030, 0xFF604878, 0xFF706040};
         if (msg.layers & 1)
-            SolidQuad(hdr.frameId, msg.clientRect, colors[FrameGetChildCode(hdr.frameId) % 6], 0);
+            CtlTestSolidQuad(hdr.frameId, msg.clientRect, colors[FrameGetChildCode(hdr.frameId) % 6], 0);
     }
     return FrameDefProc(hdr, wparam, lparam);
 }
@@ -78,24 +42,19 @@ bool CodeAfter(uint32_t a, uint32_t b) {
     return FrameGetChildCode(a) > FrameGetChildCode(b);
 }
 
-std::string Reference(const std::string& name) {
-    return std::string(MG_CTL_TEST_DATA) + "/" + name + ".png";
-}
-
 }  // namespace
 
 // Five labels added as 4, 1, 5, 3, 2 land as 1 to 5 from the top, each as tall as its
 // text and as wide as the list (a band in a colour per code); label 3 is hidden and takes no
 // room, so 4 follows 2 directly.
 TEST_SCREEN(CtlFrameListScreen, LabelItemsSortedWithOneHidden) {
-    RegisterFont();
-    TestScreenParams params;
-    params.width = WIDTH;
-    params.height = HEIGHT;
-    TestScreen screen(params);
+    // The middle size alone, as level 0.
+    FrameTestRegisterFontLevel(0, "Latin22x21", {22, 21});
+    FrameTestRegisterTextStyle();
+    TestScreen screen(CtlTestScreenParams());
     ASSERT_TRUE(screen.IsOpen());
     ASSERT_EQ(FrameGetUnitsPerPixel(), 1.0f);
-    const uint32_t panel = FrameCreate(0, 0, 0, SolidProc<0xFF182028>, 0, nullptr);
+    const uint32_t panel = FrameCreate(0, 0, 0, CtlTestSolidProc<0xFF182028>, 0, nullptr);
     FrameSetRectEx(panel, {0, 0}, {WIDTH, HEIGHT}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
     const uint32_t back = FrameCreate(panel, 0, 0, ListBackProc, 0, nullptr);
     FrameSetRectEx(back, {40, 468}, {260, 260}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
@@ -121,7 +80,7 @@ TEST_SCREEN(CtlFrameListScreen, LabelItemsSortedWithOneHidden) {
     EXPECT_EQ(rects[4].y1, rects[2].y0);
     EXPECT_EQ(rects[5].y1, rects[4].y0);
     EXPECT_GT(rects[1].y1 - rects[1].y0, 0.0f);
-    screen.ExpectPicture(Reference("frame-list-labels"));
+    screen.ExpectPicture(CtlTestReference("frame-list-labels"));
     FrameDestroy(panel);
     screen.Tick();
 }

@@ -13,6 +13,7 @@
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrTexture.h"
 
+#include "Engine/Controls/CtlTestScreen.h"
 #include "Tests/Support/TestScreen.h"
 
 #include <string.h>
@@ -115,10 +116,7 @@ void Click(TestScreen& screen, float x, float y) {
 // of its height, and covered from the top (the strip kept, the bottom of the bands cut).
 TEST_SCREEN(ImageControlScreen, EachStyleDrawsThePictureItsWay) {
     // The smallest screen at one unit a pixel.
-    TestScreenParams params;
-    params.width = 1024;
-    params.height = 768;
-    TestScreen screen(params);
+    TestScreen screen(CtlTestScreenParams());
     ASSERT_TRUE(screen.IsOpen());
     const uint32_t backdrop = FrameCreate(0, 0, 0, BackdropProc, 0, nullptr);
     FrameSetRect(backdrop, {0, 0}, {1024, 768});
@@ -133,7 +131,7 @@ TEST_SCREEN(ImageControlScreen, EachStyleDrawsThePictureItsWay) {
     // The controls keep their own references.
     HandleClose(material);
     screen.Tick(2);
-    screen.ExpectPicture(MG_CTL_TEST_DATA "/image_styles.png");
+    screen.ExpectPicture(CtlTestReference("image_styles"));
 }
 
 TEST_SCREEN(ImageControlScreen, ClicksPassThroughUntilMouseFlagsAreSet) {

@@ -7,6 +7,7 @@
 
 #include "Base/Rtl/Handle.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlTestScreen.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
@@ -14,7 +15,7 @@
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
-#include "Engine/Gr/GrBuild.h"
+#include "Engine/Frame/FrTestFonts.h"
 #include "Tests/Support/TestScreen.h"
 
 #include <string>
@@ -22,37 +23,8 @@
 
 namespace {
 
-constexpr uint32_t WIDTH = 1024;
-constexpr uint32_t HEIGHT = 768;
-constexpr uint32_t COLOR_MATERIAL_FLAGS = 0x20003e0;
-
-std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
-
-// The fixture font at its three sizes as levels 0 to 2 of group 0, and style 0 in it.
-void RegisterFonts() {
-    const char* files[3] = {"Latin16x14", "Latin22x21", "Latin33x33"};
-    const Coord2u extents[3] = {{16, 14}, {22, 21}, {33, 33}};
-    for (uint32_t level = 0; level < 3; ++level) {
-        std::u16string names[2];
-        const char16_t* pointers[2];
-        const char* ranges[2] = {"_0021.fnt", "_00A1.fnt"};
-        for (int i = 0; i < 2; ++i) {
-            names[i] = Wide(std::string(MG_FONT_FIXTURES) + "/" + files[level] + ranges[i]);
-            pointers[i] = names[i].c_str();
-        }
-        const FrameFontRange spans[2] = {{0x21, 0xA1}, {0xA1, 0x100}};
-        FrameFontRegister(0, level, 0, 0, extents[level], 2, pointers, spans, 0);
-    }
-    FrameRegisterTextStyle(0, 0, 0, 0xFFF0E0C0, nullptr);
-}
-
-void SolidQuad(uint32_t frameId, const float rect[4], uint32_t color, uint32_t layer) {
-    HGrMaterial material = GrBuildColorMaterialEx(color, COLOR_MATERIAL_FLAGS, 0);
-    FrameSetContentTexture(frameId, rect, material, {1, 1}, {0, 0}, layer, nullptr);
-    HandleClose(material);
-}
+constexpr uint32_t WIDTH = CTL_TEST_SCREEN_WIDTH;
+constexpr uint32_t HEIGHT = CTL_TEST_SCREEN_HEIGHT;
 
 // A frame filled with the colour of its create param.
 uint32_t FillProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
@@ -66,7 +38,7 @@ uint32_t FillProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     case FRAME_MSG_BUILD_CONTENT: {
         const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
         if (msg.layers & 1)
-            SolidQuad(hdr.frameId, msg.clientRect, (uint32_t)*hdr.param, 0);
+            CtlTestSolidQuad(hdr.frameId, msg.clientRect, (uint32_t)*hdr.param, 0);
         return 0;
     }
     default:
@@ -115,7 +87,7 @@ uint32_t PanelColorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
     if (hdr.msgId == FRAME_MSG_BUILD_CONTENT) {
         const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
         if (msg.layers & 1)
-            SolidQuad(hdr.frameId, msg.clientRect, 0xFF203848, 0);
+            CtlTestSolidQuad(hdr.frameId, msg.clientRect, 0xFF203848, 0);
         return 0;
     }
     return FrameDefProc(hdr, wparam, lparam);
@@ -124,11 +96,8 @@ uint32_t PanelColorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
 }  // namespace
 
 TEST_SCREEN(CtlPageScreen, TabPagesFittedWrappedAndSingle) {
-    RegisterFonts();
-    TestScreenParams params;
-    params.width = WIDTH;
-    params.height = HEIGHT;
-    TestScreen screen(params);
+    FrameTestRegisterFonts();
+    TestScreen screen(CtlTestScreenParams());
     ASSERT_TRUE(screen.IsOpen());
     ASSERT_EQ(FrameGetUnitsPerPixel(), 1.0f);
     const uint32_t panel = Place(FrameCreate(0, 0, 0, PanelColorProc, 0, nullptr), 0, 0, WIDTH, HEIGHT);
@@ -163,7 +132,7 @@ TEST_SCREEN(CtlPageScreen, TabPagesFittedWrappedAndSingle) {
     int32_t current = -1;
     FrameSendMessage(fitted, CTL_PAGE_MSG_GET_CURRENT, 0, (uintptr_t)&current);
     EXPECT_EQ(current, 1);
-    screen.ExpectPicture(std::string(MG_CTL_TEST_DATA) + "/page-tabs.png");
+    screen.ExpectPicture(CtlTestReference("page-tabs"));
     FrameDestroy(panel);
     screen.Tick();
 }

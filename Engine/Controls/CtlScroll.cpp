@@ -13,7 +13,6 @@
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrTimer.h"
 #include "Engine/Frame/FrTouch.h"
-#include "Engine/Gr/GrBuild.h"
 
 #include <algorithm>
 #include <math.h>
@@ -29,7 +28,6 @@ constexpr float SMOOTH_TIME = 0.08f;
 constexpr float DEFAULT_THICKNESS = 12;
 constexpr float DEFAULT_MIN_LENGTH = 24;
 constexpr float MIN_THUMB = 32;
-constexpr uint32_t COLOR_MATERIAL_FLAGS = 0x20003e0;
 constexpr uint32_t BUTTON_COLOR = 0xff606060, TRACK_COLOR = 0xffc8c8c8, THUMB_COLOR = 0xff808080;
 
 // The frame key codes of the scroll actions.
@@ -318,9 +316,7 @@ void BuildContent(const FrameMsgHdr& hdr, CScrollBar* bar, const FrameBuildConte
 }
 
 void DrawPart(const FrameMsgHdr& hdr, const FrameRenderContentMsg& msg, uint32_t color) {
-    HGrMaterial material = GrBuildColorMaterialEx(color, COLOR_MATERIAL_FLAGS, 0);
-    FrameSetContentTexture(hdr.frameId, msg.rect, material, {1, 1}, {0, 0}, msg.layer, msg.model);
-    HandleCloseOptional(material);
+    CtlSetContentColor(hdr.frameId, msg.rect, color, msg.layer, msg.model);
 }
 
 void Measure(const FrameMsgHdr& hdr, const CScrollBar& bar, const FrameMeasureMsg& msg) {

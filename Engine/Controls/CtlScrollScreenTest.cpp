@@ -11,8 +11,8 @@
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
-#include "Engine/Gr/GrBuild.h"
 
+#include "Engine/Controls/CtlTestScreen.h"
 #include "Tests/Support/TestScreen.h"
 
 #include <string>
@@ -21,7 +21,6 @@
 namespace {
 
 constexpr uint32_t BACKDROP_COLOR = 0xff202848;
-constexpr uint32_t COLOR_MATERIAL_FLAGS = 0x20003e0;
 constexpr float CELL = 50;
 constexpr float PAGE_SIZE = 600;
 
@@ -29,11 +28,8 @@ constexpr float PAGE_SIZE = 600;
 uint32_t BackdropProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     if (hdr.msgId == FRAME_MSG_BUILD_CONTENT) {
         const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
-        if (msg.layers & 0x10) {
-            HGrMaterial material = GrBuildColorMaterialEx(BACKDROP_COLOR, COLOR_MATERIAL_FLAGS, 0);
-            FrameSetContentTexture(hdr.frameId, msg.clientRect, material, {1, 1}, {0, 0}, 4, nullptr);
-            HandleCloseOptional(material);
-        }
+        if (msg.layers & 0x10)
+            CtlTestSolidQuad(hdr.frameId, msg.clientRect, BACKDROP_COLOR, 4);
         return 0;
     }
     return FrameDefProc(hdr, wparam, lparam);
@@ -53,9 +49,7 @@ uint32_t PageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
                 const uint32_t color = 0xff000000 | red << 16 | green << 8 | blue;
                 const float rect[4] = {col * CELL, PAGE_SIZE - (row + 1) * CELL, (col + 1) * CELL,
                                        PAGE_SIZE - row * CELL};
-                HGrMaterial material = GrBuildColorMaterialEx(color, COLOR_MATERIAL_FLAGS, 0);
-                FrameSetContentTexture(hdr.frameId, rect, material, {1, 1}, {0, 0}, 4, nullptr);
-                HandleCloseOptional(material);
+                CtlTestSolidQuad(hdr.frameId, rect, color, 4);
             }
         }
         return 0;
@@ -108,10 +102,7 @@ uint32_t MakeView(uint32_t parent, uint32_t style, Vec2 position, Vec2 size) {
 // reversed bar at the start (its thumb at the bottom), a bar whose page covers the range,
 // and a buttons-only bar; below, horizontal bars at the start, the middle and the end.
 TEST_SCREEN(ScrollScreen, BarsShowTheirPositions) {
-    TestScreenParams params;
-    params.width = 1024;
-    params.height = 768;
-    TestScreen screen(params);
+    TestScreen screen(CtlTestScreenParams());
     ASSERT_TRUE(screen.IsOpen());
     const uint32_t backdrop = FrameCreate(0, 0, 0, BackdropProc, 0, nullptr);
     FrameSetRect(backdrop, {0, 0}, {1024, 768});
@@ -128,16 +119,13 @@ TEST_SCREEN(ScrollScreen, BarsShowTheirPositions) {
     for (unsigned i = 0; i < 3; ++i)
         Bar(backdrop, CTL_SCROLL_STYLE_HORIZONTAL, {40, 340 - 40.0f * (float)i}, {400, 16}, 20, 40 * (int32_t)i);
     screen.Tick(2);
-    screen.ExpectPicture(MG_CTL_TEST_DATA "/scroll_bars.png");
+    screen.ExpectPicture(CtlTestReference("scroll_bars"));
 }
 
 // A 300 x 200 view of the 600 x 600 page with both bars, scrolled 100 right and 150 down:
 // the cells from the third column and the fourth row show, the bars' thumbs part-way.
 TEST_SCREEN(ScrollScreen, AViewScrolledPartWayShowsBothBars) {
-    TestScreenParams params;
-    params.width = 1024;
-    params.height = 768;
-    TestScreen screen(params);
+    TestScreen screen(CtlTestScreenParams());
     ASSERT_TRUE(screen.IsOpen());
     const uint32_t backdrop = FrameCreate(0, 0, 0, BackdropProc, 0, nullptr);
     FrameSetRect(backdrop, {0, 0}, {1024, 768});
@@ -150,7 +138,7 @@ TEST_SCREEN(ScrollScreen, AViewScrolledPartWayShowsBothBars) {
     CtlViewSetVScrollPos(view, 150);
     screen.Tick(2);
     EXPECT_EQ(CtlViewGetVScrollData(view).pos, 150);
-    screen.ExpectPicture(MG_CTL_TEST_DATA "/scroll_view.png");
+    screen.ExpectPicture(CtlTestReference("scroll_view"));
 
     // The wheel scrolls it further down, smoothly, by one step.
     const FrameBox rect = FrameGetFrameRect(view);

@@ -9,7 +9,6 @@
 #include "Engine/Frame/FrMouse.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrTimer.h"
-#include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTransform.h"
 
@@ -41,7 +40,6 @@ constexpr float STEP_FIRST_DELAY = 0.25f;
 constexpr uint32_t KEY_STEP_UP[] = {28, 30};
 constexpr uint32_t KEY_STEP_DOWN[] = {29, 31};
 constexpr CtlSliderMetrics DEFAULT_METRICS = {4, 16, 8};
-constexpr uint32_t COLOR_MATERIAL_FLAGS = 0x20003e0;
 constexpr uint32_t TRACK_COLOR = 0xffc8c8c8;
 constexpr uint32_t THUMB_COLOR = 0xff808080;
 constexpr uint32_t THUMB_DISABLED_COLOR = 0xffc8c8c8;
@@ -185,9 +183,7 @@ void DrawPart(const FrameMsgHdr& hdr, const FrameRenderContentMsg& msg) {
     uint32_t color = TRACK_COLOR;
     if (msg.element == CTL_SLIDER_PART_THUMB)
         color = FrameIsEnabled(hdr.frameId) ? THUMB_COLOR : THUMB_DISABLED_COLOR;
-    HGrMaterial material = GrBuildColorMaterialEx(color, COLOR_MATERIAL_FLAGS, 0);
-    FrameSetContentTexture(hdr.frameId, msg.rect, material, {1, 1}, {0, 0}, msg.layer, msg.model);
-    HandleCloseOptional(material);
+    CtlSetContentColor(hdr.frameId, msg.rect, color, msg.layer, msg.model);
 }
 
 void Measure(uint32_t frameId, const CSlider& slider, const FrameMeasureMsg& msg) {

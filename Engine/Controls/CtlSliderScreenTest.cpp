@@ -7,13 +7,14 @@
 #include "Engine/Controls/CtlSlider.h"
 
 #include "Base/Rtl/Handle.h"
+#include "Engine/Controls/CtlTestScreen.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
-#include "Engine/Gr/GrBuild.h"
+#include "Engine/Frame/FrTestFonts.h"
 #include "Engine/Gr/GrModel.h"
 #include "Tests/Support/TestScreen.h"
 
@@ -22,61 +23,13 @@
 
 namespace {
 
-constexpr uint32_t WIDTH = 1024;
-constexpr uint32_t HEIGHT = 768;
-constexpr uint32_t COLOR_MATERIAL_FLAGS = 0x20003e0;
+constexpr uint32_t WIDTH = CTL_TEST_SCREEN_WIDTH;
+constexpr uint32_t HEIGHT = CTL_TEST_SCREEN_HEIGHT;
 constexpr uint32_t THUMB_LAYER = 5, BAR_LAYER = 4;
-
-std::string Reference(const std::string& name) {
-    return std::string(MG_CTL_TEST_DATA) + "/" + name + ".png";
-}
-
-std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
-}
-
-// The fixture font at its three sizes as levels 0 to 2 of group 0, and style 0 in it.
-void RegisterFonts() {
-    const char* files[3] = {"Latin16x14", "Latin22x21", "Latin33x33"};
-    const Coord2u extents[3] = {{16, 14}, {22, 21}, {33, 33}};
-    for (uint32_t level = 0; level < 3; ++level) {
-        std::u16string names[2];
-        const char16_t* pointers[2];
-        const char* ranges[2] = {"_0021.fnt", "_00A1.fnt"};
-        for (int i = 0; i < 2; ++i) {
-            names[i] = Wide(std::string(MG_FONT_FIXTURES) + "/" + files[level] + ranges[i]);
-            pointers[i] = names[i].c_str();
-        }
-        const FrameFontRange spans[2] = {{0x21, 0xA1}, {0xA1, 0x100}};
-        FrameFontRegister(0, level, 0, 0, extents[level], 2, pointers, spans, 0);
-    }
-    FrameRegisterTextStyle(0, 0, 0, 0xFFF0E0C0, nullptr);
-}
-
-template <uint32_t COLOR>
-uint32_t SolidProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
-    if (hdr.msgId == FRAME_MSG_BUILD_CONTENT) {
-        const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
-        if (msg.layers & 1) {
-            HGrMaterial material = GrBuildColorMaterialEx(COLOR, COLOR_MATERIAL_FLAGS, 0);
-            FrameSetContentTexture(hdr.frameId, msg.clientRect, material, {1, 1}, {0, 0}, 0, nullptr);
-            HandleClose(material);
-        }
-        return 0;
-    }
-    return FrameDefProc(hdr, wparam, lparam);
-}
 
 uint32_t Place(uint32_t frameId, float x, float y, float w, float h) {
     FrameSetRectEx(frameId, {x, y}, {w, h}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
     return frameId;
-}
-
-TestScreenParams Params() {
-    TestScreenParams params;
-    params.width = WIDTH;
-    params.height = HEIGHT;
-    return params;
 }
 
 // Client pixels from the top-left of a point in root units (one unit a pixel).
@@ -92,7 +45,7 @@ uint32_t Slider(uint32_t panel, uint32_t style, CtlSliderRange range, int32_t va
 
 // A progress bar on a dark cell of the same rect, so that its unfilled part shows.
 uint32_t Progress(uint32_t panel, uint32_t style, uint32_t curr, uint32_t max, float x, float y, float w, float h) {
-    Place(FrameCreate(panel, 0, 0, SolidProc<0xFF101820>, 0, nullptr), x, y, w, h);
+    Place(FrameCreate(panel, 0, 0, CtlTestSolidProc<0xFF101820>, 0, nullptr), x, y, w, h);
     const uint32_t id = FrameCreate(panel, style, 0, CtlProgressProc, 0, nullptr);
     FrameSendMessage(id, CTL_PROGRESS_MSG_SET_MAX, max, 0);
     FrameSendMessage(id, CTL_PROGRESS_MSG_SET_VALUE, curr, 0);
@@ -111,11 +64,11 @@ const GrMatrix& PartTransform(uint32_t frameId, uint32_t layer) {
 // bars with the percent, the value and no text; on the right a vertical slider at 6 of 10
 // and two vertical bars (one with the percent style, which shows no text).
 TEST_SCREEN(CtlSliderScreen, SlidersAndProgressBarsHorizontalAndVertical) {
-    RegisterFonts();
-    TestScreen screen(Params());
+    FrameTestRegisterFonts();
+    TestScreen screen(CtlTestScreenParams());
     ASSERT_TRUE(screen.IsOpen());
     ASSERT_EQ(FrameGetUnitsPerPixel(), 1.0f);
-    const uint32_t panel = Place(FrameCreate(0, 0, 0, SolidProc<0xFF203848>, 0, nullptr), 0, 0, WIDTH, HEIGHT);
+    const uint32_t panel = Place(FrameCreate(0, 0, 0, CtlTestSolidProc<0xFF203848>, 0, nullptr), 0, 0, WIDTH, HEIGHT);
     Place(Slider(panel, 0, {0, 10}, 3), 20, 728, 204, 16);
     FrameEnable(Place(Slider(panel, 0, {0, 10}, 7), 20, 698, 204, 16), false);
     const uint32_t single = Place(Slider(panel, 0, {4, 4}, 4), 20, 668, 204, 16);
@@ -133,7 +86,7 @@ TEST_SCREEN(CtlSliderScreen, SlidersAndProgressBarsHorizontalAndVertical) {
     const GrMatrix& turn = PartTransform(vertical, BAR_LAYER);
     EXPECT_EQ(turn.m[0][1], -1.0f);
     EXPECT_EQ(turn.m[1][0], 1.0f);
-    screen.ExpectPicture(Reference("slider-progress"));
+    screen.ExpectPicture(CtlTestReference("slider-progress"));
     FrameDestroy(panel);
     screen.Tick();
 }
@@ -141,9 +94,9 @@ TEST_SCREEN(CtlSliderScreen, SlidersAndProgressBarsHorizontalAndVertical) {
 // A thumb dragged by the pointer moves by whole values (10 units each over a travel of 100)
 // without a rebuild of its layer, and the release leaves it on the value.
 TEST_SCREEN(CtlSliderScreen, ADraggedThumbIsDrawnAtWholeValues) {
-    TestScreen screen(Params());
+    TestScreen screen(CtlTestScreenParams());
     ASSERT_TRUE(screen.IsOpen());
-    const uint32_t panel = Place(FrameCreate(0, 0, 0, SolidProc<0xFF203848>, 0, nullptr), 0, 0, WIDTH, HEIGHT);
+    const uint32_t panel = Place(FrameCreate(0, 0, 0, CtlTestSolidProc<0xFF203848>, 0, nullptr), 0, 0, WIDTH, HEIGHT);
     const float x0 = 100, y0 = 200;
     const uint32_t slider = Place(Slider(panel, 0, {0, 10}, 0), x0, y0, 104, 16);
     screen.Tick(2);

@@ -4,19 +4,16 @@
 
 #include "Engine/Frame/FrCursor.h"
 
-#include "Base/Os/Linux/Exe/Nt/Io.h"
-#include "Base/Rtl/Prop.h"
-#include "Base/Rtl/Time.h"
 #include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrTestArt.h"
+#include "Engine/Frame/FrTestGlPicture.h"
 #include "Engine/Gr/GrDeviceCaps.h"
 #include "Engine/Gr/GrDeviceRender.h"
 #include "Engine/Gr/GrFrustum.h"
-#include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTextureMod.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Gles3/GlTestSupport.h"
-#include "Engine/Gr/Img/ImgTga.h"
 #include "Tests/Support/TestPicture.h"
 
 #include <filesystem>
@@ -43,18 +40,10 @@ std::vector<uint32_t> CursorArt() {
     return art;
 }
 
-class FrameCursorPicture : public ::testing::Test {
+class FrameCursorPicture : public FrameGlPictureFixture {
 protected:
-    static void SetUpTestSuite() { GlTestUseOffscreen(); }
     void SetUp() override {
-        IoInit();
-        m_prop = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
-        PropContextSet(m_prop);
-        // The context's clock, which the driver reads while drawing.
-        TimeSetRealTime(TIME_FILE_TIME_2001, 0x1000);
-        m_folder = TestMakeTempFolder("FrameCursorPicture");
-        IGrTransformResetStacks();
-        ASSERT_NO_FATAL_FAILURE(GlTestOpenDevice(WIDTH, HEIGHT, &m_device, &m_context));
+        ASSERT_NO_FATAL_FAILURE(OpenDevice("FrameCursorPicture", WIDTH, HEIGHT, 0x1000));
         // The driver reports a hardware cursor; the software model is what this test draws.
         const uint32_t mode = GrDeviceGetMode(m_device);
         const uint32_t caps = GrDeviceGetMetric(m_device, GR_METRIC_CAPS);
@@ -75,29 +64,11 @@ protected:
         }
         IFrameSetUnitsPerPixel(m_savedUnitsPerPixel);
         IFrameSetScreenSize(m_savedScreen.x, m_savedScreen.y);
-        if (m_device)
-            HandleClose(m_device);
-        EXPECT_EQ(GlEglGetRefCount(), 0u);
-        IGrTransformResetStacks();
-        IGrTransformShutdown();
-        IGrIdShutdown();
-        OsSdlRelease();
-        PropContextSet(nullptr);
-        PropContextDestroy(m_prop);
-        std::filesystem::remove_all(m_folder);
+        CloseDevice();
     }
 
     std::u16string WriteArt(const std::string& name, const std::vector<uint32_t>& argb) {
-        const Coord2u dims = {32, 32};
-        void** slots = GrImageCreate(GR_FORMAT_ARGB_8888, dims, 1, nullptr);
-        memcpy(slots[0], argb.data(), argb.size() * 4);
-        TArray<uint8_t> bytes;
-        EXPECT_TRUE(ImgTgaSave(slots, nullptr, GR_FORMAT_ARGB_8888, dims, 1, &bytes));
-        GrImageFree(slots);
-        const std::filesystem::path path = m_folder / name;
-        TestWriteFile(path, std::string((const char*)bytes.Ptr(), bytes.Count()));
-        const std::string text = path.string();
-        return std::u16string(text.begin(), text.end());
+        return FrameTestWriteArt(m_folder, name, argb, {32, 32});
     }
     // The screen with the cursor drawn over the cleared background, top row first.
     std::vector<uint32_t> Draw() {
@@ -117,11 +88,7 @@ protected:
         return std::string(MG_FRAME_TEST_DATA) + "/" + name + ".png";
     }
 
-    PropContext* m_prop = nullptr;
-    HGrDevice m_device = nullptr;
-    GlContext* m_context = nullptr;
     Frame* m_root = nullptr;
-    std::filesystem::path m_folder;
     float m_savedUnitsPerPixel = 1;
     Vec2 m_savedScreen = {};
 };

@@ -9,10 +9,9 @@
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrText.h"
 
-#include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/Array.h"
-#include "Base/Rtl/Prop.h"
-#include "Base/Rtl/Time.h"
+#include "Engine/Frame/FrTestArt.h"
+#include "Engine/Frame/FrTestGlPicture.h"
 #include "Engine/Gr/GrDeviceRender.h"
 #include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrImage.h"
@@ -21,7 +20,6 @@
 #include "Engine/Gr/GrTextureMod.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Gles3/GlTestSupport.h"
-#include "Engine/Gr/Img/ImgTga.h"
 #include "Tests/Support/TestPicture.h"
 
 #include <filesystem>
@@ -65,18 +63,10 @@ std::vector<uint32_t> GridArt() {
     return art;
 }
 
-class FramePictureTest : public ::testing::Test {
+class FramePictureTest : public FrameGlPictureFixture {
 protected:
-    static void SetUpTestSuite() { GlTestUseOffscreen(); }
     void SetUp() override {
-        IoInit();
-        m_prop = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
-        PropContextSet(m_prop);
-        // The context carries an event context, so the clock reads its time: give it one.
-        TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
-        m_folder = TestMakeTempFolder("FramePicture");
-        IGrTransformResetStacks();
-        ASSERT_NO_FATAL_FAILURE(GlTestOpenDevice(WIDTH, HEIGHT, &m_device, &m_context));
+        ASSERT_NO_FATAL_FAILURE(OpenDevice("FramePicture", WIDTH, HEIGHT, 1000));
         // One unit a pixel, y up; the models' z of 0 moved into the view's depth range.
         GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
         GrTransformOrtho(GR_TRANSFORM_PROJECTION, {0, 0, (float)WIDTH, (float)HEIGHT}, DEPTH);
@@ -92,28 +82,12 @@ protected:
             HandleClose(handle);
         FrameFlushArtCache();
         IFrameFontReset();
-        if (m_device)
-            HandleClose(m_device);
-        EXPECT_EQ(GlEglGetRefCount(), 0u);
-        IGrTransformResetStacks();
-        IGrTransformShutdown();
-        IGrIdShutdown();
-        OsSdlRelease();
-        PropContextSet(nullptr);
-        PropContextDestroy(m_prop);
-        std::filesystem::remove_all(m_folder);
+        CloseDevice();
     }
 
     // An ARGB art written as a TGA file; its path.
     std::u16string WriteArt(const std::string& name, const std::vector<uint32_t>& argb, Coord2u dims) {
-        void** slots = GrImageCreate(GR_FORMAT_ARGB_8888, dims, 1, nullptr);
-        memcpy(slots[0], argb.data(), argb.size() * 4);
-        TArray<uint8_t> bytes;
-        EXPECT_TRUE(ImgTgaSave(slots, nullptr, GR_FORMAT_ARGB_8888, dims, 1, &bytes));
-        GrImageFree(slots);
-        std::filesystem::path path = m_folder / name;
-        TestWriteFile(path, std::string((const char*)bytes.Ptr(), bytes.Count()));
-        return Wide(path.string());
+        return FrameTestWriteArt(m_folder, name, argb, dims);
     }
     // Waits for a texture's file read and applies it.
     static void Ready(HGrTexture texture) {
@@ -139,10 +113,6 @@ protected:
         TestExpectDevicePicture(Reference(name), m_device, WIDTH, HEIGHT, CHANNEL_TOLERANCE, MAX_DIFFERING);
     }
 
-    PropContext* m_prop = nullptr;
-    HGrDevice m_device = nullptr;
-    GlContext* m_context = nullptr;
-    std::filesystem::path m_folder;
     std::vector<HGrModel> m_models;
     std::vector<HandleRec*> m_handles;
 };

@@ -11,6 +11,8 @@
 #include "Engine/Frame/FrRect.h"
 
 #include "Base/Rtl/Array.h"
+#include "Engine/Frame/FrTestArt.h"
+#include "Engine/Frame/FrTestFonts.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrStage.h"
@@ -41,10 +43,6 @@ constexpr size_t MAX_DIFFERING = 40;
 
 std::string Reference(const std::string& name) {
     return std::string(MG_FRAME_TEST_DATA) + "/" + name + ".png";
-}
-
-std::u16string Wide(const std::string& text) {
-    return std::u16string(text.begin(), text.end());
 }
 
 // What each frame puts into its layers when they are built.
@@ -111,14 +109,7 @@ public:
 
     // An ARGB art written as a TGA file; its path.
     std::u16string WriteArt(const std::string& name, const std::vector<uint32_t>& argb, Coord2u dims) {
-        void** slots = GrImageCreate(GR_FORMAT_ARGB_8888, dims, 1, nullptr);
-        memcpy(slots[0], argb.data(), argb.size() * 4);
-        TArray<uint8_t> bytes;
-        EXPECT_TRUE(ImgTgaSave(slots, nullptr, GR_FORMAT_ARGB_8888, dims, 1, &bytes));
-        GrImageFree(slots);
-        std::filesystem::path path = m_folder / name;
-        TestWriteFile(path, std::string((const char*)bytes.Ptr(), bytes.Count()));
-        return Wide(path.string());
+        return FrameTestWriteArt(m_folder, name, argb, dims);
     }
 
     const std::filesystem::path m_folder;
@@ -138,24 +129,6 @@ std::vector<uint32_t> GridArt() {
             art[y * 32 + x] = edge ? 0xFF101010 : colors[row][col];
         }
     return art;
-}
-
-// The fixture font at its three sizes as levels 0 to 2 of group 0, and style 0 in it.
-void RegisterFonts() {
-    const char* files[3] = {"Latin16x14", "Latin22x21", "Latin33x33"};
-    const Coord2u extents[3] = {{16, 14}, {22, 21}, {33, 33}};
-    for (uint32_t level = 0; level < 3; ++level) {
-        std::u16string names[2];
-        const char16_t* pointers[2];
-        const char* ranges[2] = {"_0021.fnt", "_00A1.fnt"};
-        for (int i = 0; i < 2; ++i) {
-            names[i] = Wide(std::string(MG_FONT_FIXTURES) + "/" + files[level] + ranges[i]);
-            pointers[i] = names[i].c_str();
-        }
-        const FrameFontRange spans[2] = {{0x21, 0xA1}, {0xA1, 0x100}};
-        FrameFontRegister(0, level, 0, 0, extents[level], 2, pointers, spans, 0);
-    }
-    FrameRegisterTextStyle(0, 0, 0, 0xFFF0E0C0, nullptr);
 }
 
 // Red, green and blue within the rounding of the rasteriser's blend.
@@ -205,7 +178,7 @@ void BuildScreen(ScreenScene& scene, const std::u16string& art) {
 }
 
 void DrawScreenAt(uint32_t dpi, const std::string& reference) {
-    RegisterFonts();
+    FrameTestRegisterFonts();
     TestScreenParams params;
     params.width = 1024;
     params.height = 768;
