@@ -858,8 +858,12 @@ void GcAuthCmdSendLogout(uint32_t value) {
 }
 
 void GcAuthCmdSendPlayerStatus(uint32_t status) {
+    // A log-in can complete from replies already received after the link has gone; the
+    // status then has nowhere to go.
+    if (!s_current)
+        return;
     MsgWord words[] = {GC_AUTH_CS_PLAYER_STATUS, status};
-    MsgConnSendFields(CurrentConn(), words, 2);
+    MsgConnSendFields(s_current->conn, words, 2);
 }
 
 void GcAuthCmdSendText(const char16_t* text) {
