@@ -15,7 +15,6 @@
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrText.h"
 #include "Engine/Gr/Fnt/FntConvert.h"
-#include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrModel.h"
 
 #include <algorithm>
@@ -23,7 +22,6 @@
 static constexpr uint32_t TEXT_LAYER = 6;
 static constexpr uint32_t TEXT_LAYER_MASK = 1u << TEXT_LAYER;
 static constexpr uint32_t BACK_LAYER = 0;
-static constexpr uint32_t COLOR_MATERIAL_FLAGS = 0x20003e0;
 static constexpr uint32_t DISABLED_TEXT_COLOR = 0xff808080;
 static constexpr uint32_t MODEL_GROWTH_STEP = 64;
 static constexpr uint32_t KEY_RETURN = 20, KEY_SPACE = 21, KEY_NUMPAD_ENTER = 105;
@@ -170,6 +168,15 @@ uint32_t LabelLayoutFlags(uint32_t style) {
 
 }  // namespace
 
+// A decoded text arrived: the label or text button draws and measures it, and says so.
+static void TextDecoded(uint32_t frameId, CtlTextStore* store, const FrameTextDecoded& decoded, uint32_t notifyCode) {
+    if (!store->Resolve(decoded.text))
+        return;
+    FrameInvalidateLayers(frameId, TEXT_LAYER_MASK);
+    FrameUpdateLayout(frameId);
+    FrameNotify(frameId, notifyCode, (uintptr_t)(uint32_t)decoded.index, 0);
+}
+
 static CCtlTextLabel* Label(const FrameMsgHdr& hdr) {
     return (CCtlTextLabel*)*hdr.param;
 }
@@ -230,15 +237,9 @@ uint32_t CtlTextProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
         FrameInvalidate(hdr.frameId);
         FrameUpdateLayout(hdr.frameId);
         break;
-    case FRAME_MSG_TEXT_DECODED: {
-        const FrameTextDecoded& decoded = *(const FrameTextDecoded*)wparam;
-        if (store.Resolve(decoded.text)) {
-            FrameInvalidateLayers(hdr.frameId, TEXT_LAYER_MASK);
-            FrameUpdateLayout(hdr.frameId);
-            FrameNotify(hdr.frameId, CTL_TEXT_NOTIFY_DECODED, (uintptr_t)(uint32_t)decoded.index, 0);
-        }
+    case FRAME_MSG_TEXT_DECODED:
+        TextDecoded(hdr.frameId, &store, *(const FrameTextDecoded*)wparam, CTL_TEXT_NOTIFY_DECODED);
         break;
-    }
     case FRAME_MSG_LANGUAGE:
         store.Redecode(hdr.frameId);
         break;
@@ -461,15 +462,9 @@ uint32_t CtlTextBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
             return 0;
         break;
     }
-    case FRAME_MSG_TEXT_DECODED: {
-        const FrameTextDecoded& decoded = *(const FrameTextDecoded*)wparam;
-        if (store.Resolve(decoded.text)) {
-            FrameInvalidateLayers(hdr.frameId, TEXT_LAYER_MASK);
-            FrameUpdateLayout(hdr.frameId);
-            FrameNotify(hdr.frameId, CTL_TEXT_BTN_NOTIFY_DECODED, (uintptr_t)(uint32_t)decoded.index, 0);
-        }
+    case FRAME_MSG_TEXT_DECODED:
+        TextDecoded(hdr.frameId, &store, *(const FrameTextDecoded*)wparam, CTL_TEXT_BTN_NOTIFY_DECODED);
         break;
-    }
     case FRAME_MSG_LANGUAGE:
         store.Redecode(hdr.frameId);
         break;
@@ -595,9 +590,7 @@ static void SelBack(uint32_t frameId, const FrameBuildContentMsg& msg, const Ctl
         color = HOVER_BACK;
     else
         return;
-    HGrMaterial material = GrBuildColorMaterialEx(color, COLOR_MATERIAL_FLAGS, 0);
-    FrameSetContentTexture(frameId, msg.frameRect, material, {1, 1}, {0, 0}, BACK_LAYER, nullptr);
-    HandleCloseOptional(material);
+    CtlSetContentColor(frameId, msg.frameRect, color, BACK_LAYER, nullptr);
 }
 
 uint32_t CtlTextSelectableProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
