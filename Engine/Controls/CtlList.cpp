@@ -71,8 +71,9 @@ using Row = std::vector<Cell*>;
 class CListState {
 public:
     virtual ~CListState() = default;
-    // Draws the cell into rect, placed at the cell's position.
-    virtual void RenderCell(int32_t row, int32_t column, Cell& cell, const float rect[4]);
+    // Draws the cell into rect, placed at the cell's position; false when the list went away
+    // meanwhile (an owner-draw parent may destroy it), and so may measuring.
+    virtual bool RenderCell(int32_t row, int32_t column, Cell& cell, const float rect[4]);
     virtual Vec2 MeasureCell(int32_t row, int32_t column, const Cell& cell, float width, float height);
 
     Vec2 m_dims = {0, 0};
@@ -93,7 +94,7 @@ public:
 
 class COwnerDrawListState : public CListState {
 public:
-    void RenderCell(int32_t row, int32_t column, Cell& cell, const float rect[4]) override;
+    bool RenderCell(int32_t row, int32_t column, Cell& cell, const float rect[4]) override;
     Vec2 MeasureCell(int32_t row, int32_t column, const Cell& cell, float width, float height) override;
 };
 
@@ -201,36 +202,50 @@ void ScrollTo(CListState& s, int64_t top) {
     SetBarPos(s);
 }
 
-// Measures the cells of the row not measured yet; every cell takes the row's height.
-float MeasureRow(CListState& s, uint32_t row, float rowGap) {
-    Row& cells = s.m_rowArray[row];
-    float height = 0;
-    for (unsigned column = 0; column < cells.size(); ++column) {
-        Cell* cell = cells[column];
+// Measures the cells of the row not measured yet; every cell takes the row's height, given
+// in *height. False when the list went away while a cell was measured.
+bool MeasureRow(CListState& s, uint32_t row, float rowGap, float* height) {
+    const uint32_t frameId = s.m_frame;
+    *height = 0;
+    for (unsigned column = 0; column < s.m_rowArray[row].size(); ++column) {
+        Cell* cell = s.m_rowArray[row][column];
         if (!(cell->flags & CELL_MEASURED)) {
-            cell->size = s.MeasureCell((int32_t)row, (int32_t)column, *cell, s.m_widths[column] * s.m_innerWidth,
-                                       s.m_innerHeight);
+            const Vec2 size = s.MeasureCell((int32_t)row, (int32_t)column, *cell,
+                                            s.m_widths[column] * s.m_innerWidth, s.m_innerHeight);
+            if (!FrameIsValid(frameId))
+                return false;
+            // The measuring parent may have removed rows: the cell is looked up again.
+            if (row >= s.m_rowArray.size())
+                return true;
+            cell = s.m_rowArray[row][column];
+            cell->size = size;
             cell->flags |= CELL_MEASURED;
         }
-        height = std::max(height, cell->size.y);
+        *height = std::max(*height, cell->size.y);
     }
-    for (Cell* cell : cells) {
-        cell->height = height;
-        cell->pitch = height + (row ? rowGap : 0);
+    for (Cell* cell : s.m_rowArray[row]) {
+        cell->height = *height;
+        cell->pitch = *height + (row ? rowGap : 0);
     }
-    return height;
+    return true;
 }
 
-void ComputeRowsPerPage(CListState& s) {
+// False when the list went away while a cell was measured.
+bool ComputeRowsPerPage(CListState& s) {
     const CtlListMetrics metrics = Metrics(s.m_frame);
     const float limit = s.m_innerHeight + 0.00001f;
     float sum = 0;
     const unsigned first = HeaderRows(s);
-    if (first && !s.m_rowArray.empty())
-        sum = MeasureRow(s, 0, metrics.rowGap);
+    if (first && !s.m_rowArray.empty() && !MeasureRow(s, 0, metrics.rowGap, &sum))
+        return false;
     unsigned count = 0;
     for (unsigned row = (unsigned)s.m_rowArray.size(); row > first; --row) {
-        const float next = sum + MeasureRow(s, row - 1, metrics.rowGap) + (count ? metrics.rowGap : 0);
+        if (row > s.m_rowArray.size())
+            break;
+        float height = 0;
+        if (!MeasureRow(s, row - 1, metrics.rowGap, &height))
+            return false;
+        const float next = sum + height + (count ? metrics.rowGap : 0);
         if (next > limit)
             break;
         sum = next;
@@ -242,6 +257,7 @@ void ComputeRowsPerPage(CListState& s) {
         if (const uint32_t bar = ScrollBar(s))
             FrameSendMessage(bar, CTL_SCROLL_MSG_SET_SIZE, count, 0);
     }
+    return true;
 }
 
 void Changed(CListState& s) {
@@ -249,8 +265,11 @@ void Changed(CListState& s) {
     FrameInvalidate(s.m_frame);
 }
 
-void Notify(const CListState& s, uint32_t code, uintptr_t data) {
-    FrameNotify(s.m_frame, code, data, 0);
+// False when the receiver destroyed the list: its state is gone with it.
+bool Notify(const CListState& s, uint32_t code, uintptr_t data) {
+    const uint32_t frameId = s.m_frame;
+    FrameNotify(frameId, code, data, 0);
+    return FrameIsValid(frameId);
 }
 
 Vec2 ToParent(const CListState& s, Vec2 point) {
@@ -259,9 +278,10 @@ Vec2 ToParent(const CListState& s, Vec2 point) {
 
 // ---- Selection
 
-void Select(CListState& s, int32_t row, bool notify) {
+// False when the list went away on the notify.
+bool Select(CListState& s, int32_t row, bool notify) {
     if (Styles(s) & CTL_LIST_STYLE_NO_SELECTION)
-        return;
+        return true;
     if (row != s.m_selection) {
         if (s.m_selection >= 0)
             InvalidateRow(s, (uint32_t)s.m_selection);
@@ -282,7 +302,8 @@ void Select(CListState& s, int32_t row, bool notify) {
         FrameInvalidate(s.m_frame);
     }
     if (notify)
-        Notify(s, CTL_LIST_NOTIFY_SELECT, (uintptr_t)(intptr_t)s.m_selection);
+        return Notify(s, CTL_LIST_NOTIFY_SELECT, (uintptr_t)(intptr_t)s.m_selection);
+    return true;
 }
 
 // ---- Rows
@@ -334,13 +355,16 @@ void AddRow(CListState& s, const CtlListItem* items) {
         SetBarPos(s);
 }
 
-void FreeRow(CListState& s, unsigned index) {
-    Notify(s, CTL_LIST_NOTIFY_ROW_FREED, index);
+// False when the list went away on the notify.
+bool FreeRow(CListState& s, unsigned index) {
+    if (!Notify(s, CTL_LIST_NOTIFY_ROW_FREED, index))
+        return false;
     if (index >= s.m_rowArray.size())
-        return;
+        return true;
     for (Cell* cell : s.m_rowArray[index])
         FreeCell(cell);
     s.m_rowArray.erase(s.m_rowArray.begin() + index);
+    return true;
 }
 
 void RemoveRow(CListState& s, int32_t requested) {
@@ -350,7 +374,8 @@ void RemoveRow(CListState& s, int32_t requested) {
     if (!IsItem(s, index))
         return;
     const bool wasSelected = s.m_selection == (int32_t)index;
-    FreeRow(s, index);
+    if (!FreeRow(s, index))
+        return;
     ScrollTo(s, s.m_topRow);
     if (s.m_selection > (int32_t)index) {
         --s.m_selection;
@@ -368,7 +393,8 @@ void RemoveRow(CListState& s, int32_t requested) {
         }
         // The old row is gone: nothing of it to refresh.
         s.m_selection = CTL_LIST_INDEX_NULL;
-        Select(s, found, true);
+        if (!Select(s, found, true))
+            return;
     }
     s.m_visibleCount = 0;
     Changed(s);
@@ -380,7 +406,8 @@ void RemoveRow(CListState& s, int32_t requested) {
 void Clear(CListState& s) {
     const unsigned keep = HeaderRows(s);
     while (s.m_rowArray.size() > keep)
-        FreeRow(s, (unsigned)s.m_rowArray.size() - 1);
+        if (!FreeRow(s, (unsigned)s.m_rowArray.size() - 1))
+            return;
     s.m_selection = CTL_LIST_INDEX_NULL;
     s.m_hover = {-1, -1};
     s.m_visibleCount = 0;
@@ -580,6 +607,12 @@ CtlListField HitTest(const CListState& s, float x, float y) {
 
 // ---- Cells
 
+// A text still on its way. A cell given no text has nothing to wait for: it is drawn and
+// measured as an empty text, so that its images show.
+bool Undecoded(const Cell& cell) {
+    return cell.hasText && !cell.resolved;
+}
+
 float TextIndent(uint32_t frameId, const Cell& cell) {
     return FrameGetFontHeight(frameId) * (float)cell.images.size();
 }
@@ -588,12 +621,10 @@ uint32_t TextLayoutFlags(const Cell& cell) {
     return cell.style & CtlListItem::STYLE_TEXT_FLAG ? TEXT_FLAG_LAYOUT : 0;
 }
 
-void CListState::RenderCell(int32_t row, int32_t, Cell& cell, const float rect[4]) {
+bool CListState::RenderCell(int32_t row, int32_t, Cell& cell, const float rect[4]) {
     const uint32_t frameId = m_frame;
     const float x = cell.pos.x, y = cell.pos.y;
-    if (!cell.resolved) {
-        if (!cell.hasText)
-            return;
+    if (Undecoded(cell)) {
         const float line[4] = {x + rect[0], y + rect[1] + 1, x + rect[2], y + rect[1] + 2};
         HGrMaterial material = GrBuildColorMaterialEx(UNDECODED_LINE_COLOR, LINE_MATERIAL_FLAGS, 0);
         HGrModel model = FrameBuildQuad(line, {0, 0}, {1, 1}, material);
@@ -602,14 +633,14 @@ void CListState::RenderCell(int32_t row, int32_t, Cell& cell, const float rect[4
         FrameSetContentModels(frameId, 1, &model, CELL_LAYER);
         HandleClose(model);
         HandleCloseOptional(material);
-        return;
+        return true;
     }
     const float fontHeight = FrameGetFontHeight(frameId);
     const float textRect[4] = {x + rect[0] + TextIndent(frameId, cell), y + rect[1], x + rect[2], y + rect[3]};
-    if (cell.fieldMask & CtlListItem::FIELD_COLORS) {
+    if (cell.hasText && (cell.fieldMask & CtlListItem::FIELD_COLORS)) {
         FrameSetContentText(frameId, cell.decoded.c_str(), -1, textRect, TextLayoutFlags(cell),
                             FRAME_TEXT_STYLE_DEFAULT, 0, cell.color1, nullptr, nullptr, CELL_LAYER);
-    } else {
+    } else if (cell.hasText) {
         uint32_t msgId = CTL_LIST_MSG_TEXT;
         if (row == m_selection)
             msgId = CTL_LIST_MSG_TEXT_SELECTED;
@@ -619,7 +650,7 @@ void CListState::RenderCell(int32_t row, int32_t, Cell& cell, const float rect[4
                              nullptr);
     }
     if (!m_imageList || fontHeight <= 0)
-        return;
+        return true;
     for (unsigned i = 0; i < cell.images.size(); ++i) {
         const float left = fontHeight * (float)i;
         if (left + fontHeight > rect[2] - rect[0])
@@ -628,34 +659,39 @@ void CListState::RenderCell(int32_t row, int32_t, Cell& cell, const float rect[4
                                 y + rect[3]};
         FrameSetContentImage(frameId, image, m_imageList, cell.images[i], CELL_LAYER, nullptr);
     }
+    return true;
 }
 
 Vec2 CListState::MeasureCell(int32_t, int32_t, const Cell& cell, float width, float height) {
-    if (!cell.resolved)
-        return {0, cell.hasText ? UNDECODED_HEIGHT : 0};
+    if (Undecoded(cell))
+        return {0, UNDECODED_HEIGHT};
     const float fontHeight = FrameGetFontHeight(m_frame);
     const float indent = TextIndent(m_frame, cell);
     const float rect[4] = {0, 0, std::max(0.0f, width - indent), height};
     float size[2] = {0, 0};
-    FrameMeasureText(size, m_frame, cell.decoded.c_str(), -1, rect, TextLayoutFlags(cell), FRAME_TEXT_STYLE_DEFAULT,
+    FrameMeasureText(size, m_frame, cell.hasText ? cell.decoded.c_str() : u"", -1, rect, TextLayoutFlags(cell), FRAME_TEXT_STYLE_DEFAULT,
                      0, nullptr);
     return {size[0] + indent, std::max(size[1], fontHeight)};
 }
 
-void COwnerDrawListState::RenderCell(int32_t row, int32_t column, Cell& cell, const float rect[4]) {
+bool COwnerDrawListState::RenderCell(int32_t row, int32_t column, Cell& cell, const float rect[4]) {
     TArray<HGrModel> models(64);
-    CtlListDrawCellNotify msg = {row, column, {rect[0], rect[1], rect[2], rect[3]}, cell.pos, &models};
-    Notify(*this, CTL_LIST_NOTIFY_DRAW_CELL, (uintptr_t)&msg);
-    if (!FrameIsValid(m_frame))
-        return;
+    // The parent may remove the row while it draws: nothing of the cell is read afterwards.
+    const Vec2 pos = cell.pos;
+    const uint32_t frameId = m_frame;
+    CtlListDrawCellNotify msg = {row, column, {rect[0], rect[1], rect[2], rect[3]}, pos, &models};
+    const bool alive = Notify(*this, CTL_LIST_NOTIFY_DRAW_CELL, (uintptr_t)&msg);
     for (unsigned i = 0; i < models.Count(); ++i) {
-        GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
-        GrTransformTranslate(GR_TRANSFORM_WORLD, {cell.pos.x, cell.pos.y, 0});
-        GrModelSetTransform(models[i], 0);
-        FrameSetContentModels(m_frame, 1, &models[i], CELL_LAYER);
+        if (alive) {
+            GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+            GrTransformTranslate(GR_TRANSFORM_WORLD, {pos.x, pos.y, 0});
+            GrModelSetTransform(models[i], 0);
+            FrameSetContentModels(frameId, 1, &models[i], CELL_LAYER);
+        }
         HandleClose(models[i]);
     }
     GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+    return alive;
 }
 
 Vec2 COwnerDrawListState::MeasureCell(int32_t row, int32_t column, const Cell&, float width, float height) {
@@ -667,7 +703,8 @@ Vec2 COwnerDrawListState::MeasureCell(int32_t row, int32_t column, const Cell&, 
 
 // ---- Layout and drawing
 
-void Layout(CListState& s, const FrameLayoutMsg& msg) {
+// False when the list went away while a cell was measured.
+bool Layout(CListState& s, const FrameLayoutMsg& msg) {
     const uint32_t frameId = s.m_frame;
     const CtlListMetrics metrics = Metrics(frameId);
     bool cleared = false;
@@ -679,7 +716,8 @@ void Layout(CListState& s, const FrameLayoutMsg& msg) {
     s.m_innerWidth = msg.clientWidth - metrics.leftBorder - metrics.rightBorder -
                      metrics.columnGap * (float)s.m_widths.size();
     s.m_innerHeight = msg.clientHeight - metrics.bottomBorder - metrics.topBorder;
-    ComputeRowsPerPage(s);
+    if (!ComputeRowsPerPage(s))
+        return false;
     const uint32_t bar = ScrollBar(s);
     if (bar && ((Styles(s) & CTL_LIST_STYLE_SCROLL_ALWAYS) || CtlScrollIsScrollable(bar))) {
         FrameShow(bar, true);
@@ -690,7 +728,8 @@ void Layout(CListState& s, const FrameLayoutMsg& msg) {
             InvalidateAll(s);
             cleared = true;
         }
-        ComputeRowsPerPage(s);
+        if (!ComputeRowsPerPage(s))
+            return false;
     } else {
         if (bar)
             FrameShow(bar, false);
@@ -700,25 +739,28 @@ void Layout(CListState& s, const FrameLayoutMsg& msg) {
     SetBarPos(s);
     if (cleared)
         FrameInvalidate(frameId);
+    return true;
 }
 
-void PlaceRow(CListState& s, const CtlListMetrics& metrics, unsigned row, float offset, float height, bool draw) {
+// False when the list went away while a cell was drawn.
+bool PlaceRow(CListState& s, const CtlListMetrics& metrics, unsigned row, float offset, float height, bool draw) {
     float x = metrics.leftBorder + ((Styles(s) & CTL_LIST_STYLE_SCROLL_ON_LEFT) ? s.m_scrollWidth : 0);
     const float y = (OriginBottom(s) ? offset : s.m_innerHeight - offset - height) + metrics.bottomBorder;
-    Row& cells = s.m_rowArray[row];
-    for (unsigned column = 0; column < cells.size(); ++column) {
-        Cell* cell = cells[column];
+    // An owner-draw parent may remove rows while it draws: cells are looked up each time.
+    for (unsigned column = 0; row < s.m_rowArray.size() && column < s.m_widths.size(); ++column) {
+        Cell* cell = s.m_rowArray[row][column];
         const float width = s.m_widths[column] * s.m_innerWidth;
         cell->pos = FrameRoundPointToPixel({x, y});
         if (draw) {
             const float rect[4] = {0, 0, width, height};
-            s.RenderCell((int32_t)row, (int32_t)column, *cell, rect);
-            if (!FrameIsValid(s.m_frame))
-                return;
-            cell->flags |= CELL_BUILT;
+            if (!s.RenderCell((int32_t)row, (int32_t)column, *cell, rect))
+                return false;
+            if (row < s.m_rowArray.size())
+                s.m_rowArray[row][column]->flags |= CELL_BUILT;
         }
         x += metrics.columnGap + width;
     }
+    return true;
 }
 
 // Rows are placed on every rebuild, whatever layers it builds: hit tests and scrolling
@@ -732,7 +774,8 @@ void Build(CListState& s, const FrameBuildContentMsg& msg) {
     float running = 0;
     bool fits = true;
     if (header && !s.m_rowArray.empty()) {
-        running = MeasureRow(s, 0, metrics.rowGap);
+        if (!MeasureRow(s, 0, metrics.rowGap, &running))
+            return;
         fits = running <= limit;
         if (fits) {
             rows.push_back(0);
@@ -742,7 +785,11 @@ void Build(CListState& s, const FrameBuildContentMsg& msg) {
     if (fits) {
         for (unsigned row = header + s.m_topRow; row < s.m_rowArray.size(); ++row) {
             const float gap = rows.size() > header ? metrics.rowGap : 0;
-            const float height = MeasureRow(s, row, metrics.rowGap);
+            float height = 0;
+            if (!MeasureRow(s, row, metrics.rowGap, &height))
+                return;
+            if (row >= s.m_rowArray.size())
+                break;
             if (running + gap + height > limit)
                 break;
             offsets.push_back(running + gap);
@@ -756,13 +803,11 @@ void Build(CListState& s, const FrameBuildContentMsg& msg) {
         if (std::find(rows.begin(), rows.end(), row) == rows.end())
             for (Cell* cell : s.m_rowArray[row])
                 cell->flags &= ~CELL_BUILT;
-    for (unsigned i = 0; i < rows.size(); ++i) {
-        PlaceRow(s, metrics, rows[i], offsets[i], s.m_rowArray[rows[i]][0]->height,
-                 msg.layers & (1u << CELL_LAYER));
-        if (!FrameIsValid(s.m_frame))
+    for (unsigned i = 0; i < rows.size() && rows[i] < s.m_rowArray.size(); ++i)
+        if (!PlaceRow(s, metrics, rows[i], offsets[i], s.m_rowArray[rows[i]][0]->height,
+                      msg.layers & (1u << CELL_LAYER)))
             return;
-    }
-    if ((msg.layers & (1u << HIGHLIGHT_LAYER)) && s.m_selection >= 0) {
+    if ((msg.layers & (1u << HIGHLIGHT_LAYER)) && s.m_selection >= 0 && IsItem(s, (uint32_t)s.m_selection)) {
         const auto it = std::find(rows.begin(), rows.end(), (unsigned)s.m_selection);
         if (it != rows.end()) {
             const Cell& first = *s.m_rowArray[*it][0];
@@ -781,11 +826,15 @@ Vec2 Measure(CListState& s, const FrameMeasureMsg& msg) {
         msg.width - metrics.leftBorder - metrics.rightBorder - metrics.columnGap * (columns - 1);
     const float innerHeight = msg.height - metrics.bottomBorder - metrics.topBorder;
     float widest = 0, height = 0;
+    const uint32_t frameId = s.m_frame;
     for (unsigned row = 0; row < s.m_rowArray.size(); ++row) {
         float rowWidth = 0, rowHeight = 0;
-        for (unsigned column = 0; column < s.m_rowArray[row].size(); ++column) {
+        for (unsigned column = 0; row < s.m_rowArray.size() && column < s.m_widths.size(); ++column) {
             const Vec2 size = s.MeasureCell((int32_t)row, (int32_t)column, *s.m_rowArray[row][column],
                                             s.m_widths[column] * innerWidth, innerHeight);
+            // An owner-draw parent measuring the cell may take the list away.
+            if (!FrameIsValid(frameId))
+                return {0, 0};
             rowWidth += size.x;
             rowHeight = std::max(rowHeight, size.y);
         }
@@ -854,8 +903,7 @@ void MouseDown(CListState& s, const FrameMouseMsg& msg) {
     const Cell& first = *s.m_rowArray[hit.row][0];
     if (first.style & CtlListItem::STYLE_NOT_SELECTABLE)
         return;
-    Select(s, hit.row, true);
-    if (!FrameIsValid(s.m_frame) || !IsItem(s, (uint32_t)hit.row))
+    if (!Select(s, hit.row, true) || !IsItem(s, (uint32_t)hit.row))
         return;
     const Vec2 point = ToParent(s, {msg.x, msg.y});
     if (msg.button == BUTTON_PRIMARY && (msg.flags & FRAME_MOUSE_DOUBLE_CLICK)) {
@@ -875,16 +923,16 @@ void Hover(CListState& s, CtlListField hit, Vec2 at) {
         return;
     const CtlListField old = s.m_hover;
     s.m_hover = hit;
+    // False when the receiver took the list away.
     auto notify = [&](uint32_t code, CtlListField field) {
         if (field.row < 0 || !IsItem(s, (uint32_t)field.row))
-            return;
+            return true;
         const Cell& cell = *s.m_rowArray[field.row][field.column];
         const CtlListHoverNotify data = {field.row, field.column, cell.param, ToParent(s, at),
                                          {at.x - cell.pos.x, at.y - cell.pos.y}};
-        Notify(s, code, (uintptr_t)&data);
+        return Notify(s, code, (uintptr_t)&data);
     };
-    notify(CTL_LIST_NOTIFY_HOVER_LEAVE, old);
-    if (FrameIsValid(s.m_frame))
+    if (notify(CTL_LIST_NOTIFY_HOVER_LEAVE, old))
         notify(CTL_LIST_NOTIFY_HOVER_ENTER, hit);
 }
 
@@ -959,8 +1007,16 @@ void Create(CListState& s, uint32_t style, const CtlListCreate* create) {
 void Destroy(CListState* s) {
     // Answers still on their way find no cells.
     FrameCancelTextDecodes(s->m_frame);
-    while (!s->m_rowArray.empty())
-        FreeRow(*s, (unsigned)s->m_rowArray.size() - 1);
+    // The frame is on its way out: its rows go whatever the receivers do.
+    while (!s->m_rowArray.empty()) {
+        const unsigned index = (unsigned)s->m_rowArray.size() - 1;
+        FrameNotify(s->m_frame, CTL_LIST_NOTIFY_ROW_FREED, index, 0);
+        if (index < s->m_rowArray.size()) {
+            for (Cell* cell : s->m_rowArray[index])
+                FreeCell(cell);
+            s->m_rowArray.erase(s->m_rowArray.begin() + index);
+        }
+    }
     HandleCloseOptional(s->m_imageList);
     delete s;
 }
@@ -1097,7 +1153,8 @@ uint32_t CtlListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
         break;
     }
     case FRAME_MSG_LAYOUT:
-        Layout(s, *(const FrameLayoutMsg*)wparam);
+        if (!Layout(s, *(const FrameLayoutMsg*)wparam))
+            return 0;
         break;
     case FRAME_MSG_MEASURE: {
         const FrameMeasureMsg& msg = *(const FrameMeasureMsg*)wparam;
@@ -1166,9 +1223,10 @@ uint32_t CtlListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
         MoveRow(s, *(const CtlListMoveRow*)wparam);
         return 0;
     case CTL_LIST_MSG_SET_IMAGE_LIST: {
-        HFrameImageList list = (HFrameImageList)wparam;
-        HandleCloseOptional(s.m_imageList);
-        s.m_imageList = list ? (HFrameImageList)HandleDuplicate(list) : nullptr;
+        // The new reference first: the list given may be the one held.
+        HFrameImageList old = s.m_imageList;
+        s.m_imageList = wparam ? (HFrameImageList)HandleDuplicate((HFrameImageList)wparam) : nullptr;
+        HandleCloseOptional(old);
         InvalidateAll(s);
         FrameInvalidate(frameId);
         return 0;

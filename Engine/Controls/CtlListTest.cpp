@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,15 @@ protected:
                     heard.column = ((const int32_t*)n.data)[1];
             }
             m_heard.push_back(heard);
+            // A receiver that takes the list away while it tells.
+            if (n.code == m_destroyOn && FrameIsValid(n.frameId)) {
+                m_destroyOn = 0;
+                m_destroyedAt = m_heard.size();
+                FrameDestroy(n.frameId);
+            } else if (n.code == m_removeOn) {
+                m_removeOn = 0;
+                FrameSendMessage(n.frameId, CTL_LIST_MSG_REMOVE_ROW, 0, 0);
+            }
             return false;
         };
     }
@@ -143,6 +153,9 @@ protected:
         return codes;
     }
 
+    uint32_t m_destroyOn = 0;
+    size_t m_destroyedAt = 0;  // the notifies heard until then
+    uint32_t m_removeOn = 0;   // the parent removes row 0 once on this notify
     CtlListCreate m_create = {};
     uint32_t m_list = 0;
     uint32_t m_columns = 1;
@@ -622,6 +635,241 @@ TEST_F(CtlListTest, FindMatchesDecodedTextsAndWholeImageAndDataRuns) {
     Arrive();
     FrameSendMessage(m_list, CTL_LIST_MSG_FIND, (uintptr_t)&find, 0);
     EXPECT_EQ(find.index, 1);
+}
+
+TEST_F(CtlListTest, AReceiverMayDestroyTheListWhileItTells) {
+    // Each case ends with the list gone during the notify named, with work left after it.
+    struct Case {
+        const char* name;
+        uint32_t style;
+        uint32_t code;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"removing the selection", 0, CTL_LIST_NOTIFY_SELECT,
+         [this] { FrameSendMessage(m_list, CTL_LIST_MSG_REMOVE_ROW, 3, 0); }},
+        {"removing a row", 0, CTL_LIST_NOTIFY_ROW_FREED,
+         [this] { FrameSendMessage(m_list, CTL_LIST_MSG_REMOVE_ROW, 1, 0); }},
+        {"clearing", 0, CTL_LIST_NOTIFY_ROW_FREED,
+         [this] { FrameSendMessage(m_list, CTL_LIST_MSG_CLEAR, 0, 0); }},
+        {"pressing a row", 0, CTL_LIST_NOTIFY_SELECT,
+         [this] { Pointer(FRAME_MSG_MOUSE_DOWN, 5, RowY(1)); }},
+        {"a key", 0, CTL_LIST_NOTIFY_SELECT,
+         [this] {
+             FrameKeyDownMsg key = {28, 0, 0};
+             IFrameSendMessage(IFrameGet(m_list), FRAME_MSG_KEY_DOWN, (uintptr_t)&key, 0);
+         }},
+        {"leaving a hovered cell", 0, CTL_LIST_NOTIFY_HOVER_LEAVE,
+         [this] { Pointer(FRAME_MSG_MOUSE_MOVE, 5, RowY(1), 0, 0); }},
+        {"drawing a cell", CTL_LIST_STYLE_OWNER_DRAW, CTL_LIST_NOTIFY_DRAW_CELL,
+         [this] { Rebuild(1u << FRAME_CONTENT_TEXT_LAYER); }},
+        {"measuring a cell for the layout", CTL_LIST_STYLE_OWNER_DRAW, CTL_LIST_NOTIFY_MEASURE_CELL,
+         [this] {
+             FrameLayoutMsg msg = {WIDTH + 1, m_height, {0, 0, WIDTH + 1, m_height}};
+             IFrameSendMessage(IFrameGet(m_list), FRAME_MSG_LAYOUT, (uintptr_t)&msg, 0);
+         }},
+        {"measuring a cell for the parent", CTL_LIST_STYLE_OWNER_DRAW, CTL_LIST_NOTIFY_MEASURE_CELL,
+         [this] { Measured(m_list); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(c.style, {0.5f});
+        m_ownerSize = {10, UNDECODED_ROW};
+        AddRows(4);
+        Layout(4 * UNDECODED_ROW);
+        FrameSendMessage(m_list, CTL_LIST_MSG_SELECT, 3, 0);
+        Pointer(FRAME_MSG_MOUSE_MOVE, 60, RowY(1), 0, 0);
+        // Cells measured again on the next layout and drawn on the next rebuild.
+        const CtlListField all = {-1, -1};
+        FrameSendMessage(m_list, CTL_LIST_MSG_REFRESH, (uintptr_t)&all, 0);
+        m_heard.clear();
+        m_destroyOn = c.code;
+        m_destroyedAt = 0;
+        c.act();
+        m_destroyOn = 0;
+        EXPECT_FALSE(FrameIsValid(m_list));
+        ASSERT_GT(m_destroyedAt, 0u);
+        EXPECT_EQ(m_heard[m_destroyedAt - 1].code, c.code);
+        // Afterwards only the rows freed by the destruction itself.
+        for (size_t i = m_destroyedAt; i < m_heard.size(); ++i)
+            EXPECT_EQ(m_heard[i].code, CTL_LIST_NOTIFY_ROW_FREED);
+    }
+}
+
+TEST_F(CtlListTest, ASkinsMetricsPlaceTheCellsAndSkinTheBar) {
+    // Borders left 2, bottom 3, right 4, top 5, row gap 1, column gap 2; the skin's bar proc
+    // makes the bar 20 thick, so that it takes 20 + a quarter of the font height.
+    const CtlListMetrics skin = {TestFrameProc<3>, 2, 3, 4, 5, 1, 2};
+    s_testFrameClasses[2].base = CtlListProc;
+    s_testFrameClasses[2].handler = [&skin](const FrameMsgHdr& hdr, uintptr_t, uintptr_t lparam, uint32_t*) {
+        if (hdr.msgId != CTL_LIST_MSG_GET_METRICS)
+            return false;
+        *(CtlListMetrics*)lparam = skin;
+        return true;
+    };
+    s_testFrameClasses[3].handler = [](const FrameMsgHdr& hdr, uintptr_t, uintptr_t lparam, uint32_t*) {
+        if (hdr.msgId != CTL_SCROLL_MSG_GET_METRICS)
+            return false;
+        *(CtlScrollMetrics*)lparam = {20, 0};
+        return true;
+    };
+    ASSERT_EQ(FontHeight(), 21);
+    // Four rows of 3 with gaps of 1 fill the inner height of 23 - 3 - 5 exactly. The inner
+    // width is 100 - 2 - 4 - 2 x 2 - 25.25 = 64.75, two columns of 32.375 and a gap of 2.
+    struct Point {
+        float x, y;
+        int32_t row, column;
+    };
+    struct Case {
+        uint32_t style;
+        std::vector<Point> points;
+    };
+    const Case cases[] = {
+        {0,
+         {{1, 16.5f, -1, -1},  // the left border
+          {3, 16.5f, 0, 0},
+          {33, 14.5f, 1, 0},   // a gap belongs to the row under it
+          {35, 12, -1, -1},    // the column gap
+          {37, 8, 2, 1},
+          {67, 4, 3, 1},
+          {70, 4, -1, -1},     // the bar's room
+          {37, 2, -1, -1},     // the bottom border
+          {37, 19, -1, -1}}},  // the top border
+        {CTL_LIST_STYLE_SCROLL_ON_LEFT,
+         {{20, 16.5f, -1, -1},
+          {28, 16.5f, 0, 0},
+          {58, 12, 1, 0},
+          {60.5f, 12, -1, -1},
+          {63, 8, 2, 1},
+          {93, 4, 3, 1},
+          {96, 4, -1, -1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        const float widths[] = {0.5f};
+        m_create = {2, widths, nullptr};
+        s_testFrameClasses[2].baseParam = (uintptr_t)&m_create;
+        s_testFrameCalls.clear();
+        m_list = FrameCreate(m_parent, c.style, 1, TestFrameProc<2>, 0, nullptr);
+        m_columns = 2;
+        const uint32_t bar = FrameGetChild(m_list, 0);
+        bool skinned = false;
+        for (const TestFrameCall& call : s_testFrameCalls)
+            skinned |= call.proc == 3 && call.frameId == bar && call.msgId == FRAME_MSG_CREATE;
+        EXPECT_TRUE(skinned);
+        AddRows(10);
+        Layout(23);
+        uint32_t page = 0;
+        FrameSendMessage(bar, CTL_SCROLL_MSG_GET_SIZE, 0, (uintptr_t)&page);
+        EXPECT_EQ(page, 4u);
+        for (const Point& p : c.points) {
+            SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+            const CtlListField hit = Hit(p.x, p.y);
+            EXPECT_EQ(hit.row, p.row);
+            EXPECT_EQ(hit.column, p.column);
+        }
+        FrameDestroy(m_list);
+    }
+}
+
+TEST_F(CtlListTest, SubclassingTheBarGivesItAnotherSkin) {
+    // The pushed proc makes the bar 30 thick: the cells keep 100 - 30 - 21 / 4.
+    s_testFrameClasses[3].handler = [](const FrameMsgHdr& hdr, uintptr_t, uintptr_t lparam, uint32_t*) {
+        if (hdr.msgId != CTL_SCROLL_MSG_GET_METRICS)
+            return false;
+        *(CtlScrollMetrics*)lparam = {30, 0};
+        return true;
+    };
+    struct Case {
+        bool subclass;
+        float x;
+        int32_t column;
+    };
+    const Case cases[] = {{false, 66, 0}, {false, 82, 0}, {true, 64, 0}, {true, 65.5f, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.subclass << " " << c.x);
+        Make(0);
+        AddRows(10);
+        if (c.subclass)
+            FrameSendMessage(m_list, CTL_LIST_MSG_SUBCLASS_SCROLL, (uintptr_t)TestFrameProc<3>, 0);
+        Layout(4 * UNDECODED_ROW);
+        EXPECT_EQ(Hit(c.x, RowY(0)).column, c.column);
+        FrameDestroy(m_list);
+    }
+}
+
+TEST_F(CtlListTest, ATextStyleChangeMeasuresTheRowsAgain) {
+    FrameFontRegister(0, 0, 1, 0, {24, 30}, 0, nullptr, nullptr, 0);
+    FrameRegisterTextStyle(1, 1, 0, STYLE_COLOR, nullptr);
+    Make(0);
+    FrameSetTextStyle(m_list, 0);
+    AddRows(6);
+    Arrive();
+    Layout(90);
+    const uint32_t bar = FrameGetChild(m_list, 0);
+    const float small = FrameGetFontHeight(m_list);
+    ASSERT_EQ(small, 21);
+    auto page = [bar] {
+        uint32_t size = 0;
+        FrameSendMessage(bar, CTL_SCROLL_MSG_GET_SIZE, 0, (uintptr_t)&size);
+        return size;
+    };
+    EXPECT_EQ(page(), 4u);  // four rows of 21 in 90
+    EXPECT_EQ(Hit(1, 65).row, 1);
+    EXPECT_EQ(Hit(1, 10).row, 3);
+    // Rows of 30 from the next rebuild on, without a change of size or text.
+    FrameSetTextStyle(m_list, 1);
+    ASSERT_EQ(FrameGetFontHeight(m_list), 30);
+    Rebuild();
+    EXPECT_EQ(Hit(1, 65).row, 0);
+    EXPECT_EQ(Hit(1, 10).row, 2);
+    Layout(90);
+    EXPECT_EQ(page(), 3u);
+}
+
+TEST_F(CtlListTest, ACellWithoutTextMeasuresAsAnEmptyText) {
+    // Nothing to wait for: a line of the font's height, its images before it.
+    uint32_t images[] = {0, 1};
+    struct Case {
+        uint32_t imageCount;
+        Vec2 size;
+    };
+    const Case cases[] = {{0, {0, 21}}, {1, {21, 21}}, {2, {42, 21}}};
+    ASSERT_EQ(FontHeight(), 21);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.imageCount);
+        Make(0);
+        CtlListItem item = {};
+        item.fieldMask = CtlListItem::FIELD_IMAGES | CtlListItem::FIELD_PARAM;
+        item.imageCount = c.imageCount;
+        item.images = images;
+        FrameSendMessage(m_list, CTL_LIST_MSG_ADD_ROW, (uintptr_t)&item, 0);
+        EXPECT_EQ(Measured(m_list).x, c.size.x);
+        EXPECT_EQ(Measured(m_list).y, c.size.y);
+        Layout(30);
+        EXPECT_EQ(Hit(1, 30 - 20.5f).row, 0);
+        FrameDestroy(m_list);
+    }
+}
+
+TEST_F(CtlListTest, AnOwnerDrawParentMayRemoveRowsWhileItMeasuresOrDraws) {
+    for (uint32_t code : {CTL_LIST_NOTIFY_MEASURE_CELL, CTL_LIST_NOTIFY_DRAW_CELL}) {
+        SCOPED_TRACE(code);
+        Make(CTL_LIST_STYLE_OWNER_DRAW, {0.5f});
+        m_ownerSize = {10, UNDECODED_ROW};
+        AddRows(4);
+        m_removeOn = code;
+        Layout(4 * UNDECODED_ROW);
+        Rebuild(1u << FRAME_CONTENT_TEXT_LAYER);
+        EXPECT_EQ(m_removeOn, 0u);
+        EXPECT_EQ(RowCount(), 3u);
+        // The next rebuild shows the rows left, from the top.
+        Rebuild(1u << FRAME_CONTENT_TEXT_LAYER);
+        EXPECT_EQ(Hit(1, RowY(0)).row, 0);
+        EXPECT_EQ(Hit(1, RowY(2)).row, 2);
+        EXPECT_EQ(Hit(1, RowY(3)).row, -1);
+        FrameDestroy(m_list);
+    }
 }
 
 }  // namespace
