@@ -102,12 +102,22 @@ void RequestDecode(DropListState& s, unsigned index) {
     FrameDecodeText(s.frame, coded.c_str(), item.requestId);
 }
 
+void AddRow(const DropListState& s, uint32_t popup, const Item& item);
+
 void AddItem(DropListState& s, const char16_t* text, int32_t data, bool selectable) {
+    const uint32_t frameId = s.frame;
     Item item;
     item.data = data;
     item.coded = text;
     item.selectable = selectable;
     s.items.push_back(std::move(item));
+    // An open pop-up shows every item, also the new one the keys and message 96 may step onto;
+    // its row comes first, so that a sort by an answer given at once finds it.
+    if (const uint32_t popup = Popup(s)) {
+        AddRow(s, popup, s.items.back());
+        if (!FrameIsValid(frameId))
+            return;
+    }
     RequestDecode(s, (unsigned)s.items.size() - 1);
 }
 
@@ -156,15 +166,19 @@ uint32_t PopupHoverProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-void FillPopup(const DropListState& s, uint32_t popup) {
+void AddRow(const DropListState& s, uint32_t popup, const Item& item) {
     const int32_t textFlag = HasStyle(s, CTL_DROP_LIST_STYLE_ROW_TEXT_FLAG) ? CtlListItem::STYLE_TEXT_FLAG : 0;
+    std::u16string coded = item.coded;
+    CtlListItem row = {};
+    row.fieldMask = CtlListItem::FIELD_STYLE | CtlListItem::FIELD_TEXT;
+    row.style = (item.selectable ? 0 : CtlListItem::STYLE_NOT_SELECTABLE) | textFlag;
+    row.text = coded.data();
+    FrameSendMessage(popup, CTL_LIST_MSG_ADD_ROW, (uintptr_t)&row, 0);
+}
+
+void FillPopup(const DropListState& s, uint32_t popup) {
     for (const Item& item : s.items) {
-        std::u16string coded = item.coded;
-        CtlListItem row = {};
-        row.fieldMask = CtlListItem::FIELD_STYLE | CtlListItem::FIELD_TEXT;
-        row.style = (item.selectable ? 0 : CtlListItem::STYLE_NOT_SELECTABLE) | textFlag;
-        row.text = coded.data();
-        FrameSendMessage(popup, CTL_LIST_MSG_ADD_ROW, (uintptr_t)&row, 0);
+        AddRow(s, popup, item);
         if (!FrameIsValid(popup))
             return;
     }
@@ -176,6 +190,9 @@ void Open(DropListState& s) {
     const uint32_t frameId = s.frame;
     CTL_CHECK(!Popup(s), "!FrameGetChild(frameId, CTL_LIST)");
     const CtlDropListPopupMetrics metrics = Metrics(s);
+    // A skin may have destroyed the drop list while answering.
+    if (!FrameIsValid(frameId))
+        return;
     const uint32_t popup =
         FrameCreate(frameId, POPUP_STYLES, CTL_LIST, metrics.popupProc ? metrics.popupProc : PopupProc, 0, nullptr);
     if (!FrameIsValid(popup))
@@ -212,11 +229,12 @@ void PlacePopup(const DropListState& s, uint32_t popup, const FrameLayoutMsg& ms
 void ChangeSelection(DropListState& s, int32_t index, bool notify) {
     if (index == s.selection)
         return;
+    const uint32_t frameId = s.frame;
     s.selection = index;
-    FrameInvalidate(s.frame);
+    FrameInvalidate(frameId);
     if (const uint32_t popup = Popup(s))
         FrameSendMessage(popup, CTL_LIST_MSG_SELECT, (uintptr_t)(intptr_t)index, 0);
-    if (notify && FrameIsValid(s.frame))
+    if (notify && FrameIsValid(frameId))
         Notify(s, CTL_DROP_LIST_NOTIFY_SELECT, (uintptr_t)(intptr_t)index);
 }
 
@@ -325,7 +343,8 @@ bool KeyDown(DropListState& s, uint32_t key) {
             ChangeSelection(s, s.selection < 0 ? count - 1 : std::max(s.selection - 1, 0), true);
         return true;
     default:
-        if (!open || !HasStyle(s, CTL_DROP_LIST_STYLE_TYPE_AHEAD))
+        // Alt, Control and Shift type nothing: held for a capital, they would end the search.
+        if (!open || !HasStyle(s, CTL_DROP_LIST_STYLE_TYPE_AHEAD) || key <= FRAME_KEY_SHIFT)
             return false;
         TypeAhead(s, key);
         return true;
@@ -434,6 +453,7 @@ Vec2 Measure(const DropListState& s, const FrameMeasureMsg& msg) {
 // ---- Texts
 
 void TextDecoded(DropListState& s, const FrameTextDecoded& decoded) {
+    const uint32_t frameId = s.frame;
     for (Item& item : s.items) {
         if (item.requestId != decoded.index)
             continue;
@@ -442,16 +462,17 @@ void TextDecoded(DropListState& s, const FrameTextDecoded& decoded) {
         item.resolved = true;
         if (s.sortFunc)
             Sort(s);
-        if (!FrameIsValid(s.frame))
+        if (!FrameIsValid(frameId))
             return;
-        FrameInvalidate(s.frame);
-        FrameUpdateLayout(s.frame);
+        FrameInvalidate(frameId);
+        FrameUpdateLayout(frameId);
         return;
     }
 }
 
 void Language(DropListState& s) {
-    FrameCancelTextDecodes(s.frame);
+    const uint32_t frameId = s.frame;
+    FrameCancelTextDecodes(frameId);
     // Every item takes its new id before any request goes out.
     std::vector<std::pair<int32_t, std::u16string>> requests;
     for (Item& item : s.items) {
@@ -461,12 +482,14 @@ void Language(DropListState& s) {
         requests.emplace_back(item.requestId, item.coded);
     }
     for (const auto& request : requests) {
-        if (!FrameIsValid(s.frame))
+        if (!FrameIsValid(frameId))
             return;
-        FrameDecodeText(s.frame, request.second.c_str(), request.first);
+        FrameDecodeText(frameId, request.second.c_str(), request.first);
     }
-    FrameInvalidate(s.frame);
-    FrameUpdateLayout(s.frame);
+    if (!FrameIsValid(frameId))
+        return;
+    FrameInvalidate(frameId);
+    FrameUpdateLayout(frameId);
 }
 
 // ---- Creation
@@ -660,7 +683,8 @@ uint32_t CtlDropListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         if (Popup(s))
             return 0;
         Open(s);
-        if (FrameIsValid(frameId) && HasStyle(s, CTL_DROP_LIST_STYLE_TYPE_AHEAD)) {
+        // Only a pop-up that lived through its making takes the keys: its end gives them back.
+        if (FrameIsValid(frameId) && Popup(s) && HasStyle(s, CTL_DROP_LIST_STYLE_TYPE_AHEAD)) {
             FrameRegisterAnyKey(frameId, 0);
             FrameSetFocus(frameId);
         }

@@ -403,6 +403,23 @@ TEST_F(CtlDropListTest, TypeAheadFindsTheFirstItemBeginningWithTheTypedLettersFo
     EXPECT_EQ(Selected(), u"Banana");
 }
 
+// Shift held for a capital is no letter of the typed text.
+TEST_F(CtlDropListTest, TypeAheadTakesNoModifierKeys) {
+    Make({0, 1, 2, 3}, CTL_DROP_LIST_STYLE_TYPE_AHEAD);
+    Arrive();
+    CtlDropListOpen(m_drop);
+    KeyDown(FRAME_KEY_SHIFT, 4);
+    Key(KEY_A, 4);
+    KeyUp(FRAME_KEY_SHIFT);
+    EXPECT_EQ(Selected(), u"apple");
+    Key(KEY_B);
+    KeyDown(FRAME_KEY_SHIFT, 4);
+    Key(KEY_B, 4);
+    KeyUp(FRAME_KEY_SHIFT);
+    EXPECT_EQ(Selected(), u"aBbey");
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"7:1", "7:2", "7:3"}));
+}
+
 // The every-key registration of an opening by message ends with the pop-up, also when the
 // frame system destroys it (Escape, a press elsewhere).
 TEST_F(CtlDropListTest, TypeAheadGivesTheKeysBackHoweverThePopupCloses) {
@@ -440,6 +457,34 @@ TEST_F(CtlDropListTest, TypeAheadGivesTheKeysBackHoweverThePopupCloses) {
     }
 }
 
+// A pop-up that does not live through its making leaves the keys where they were.
+TEST_F(CtlDropListTest, TypeAheadTakesNoKeysForAPopupThatDidNotLive) {
+    static unsigned s_chars;
+    s_chars = 0;
+    s_testFrameClasses[3].base = CtlListProc;
+    s_testFrameClasses[3].handler = [](const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uint32_t*) {
+        if (hdr.msgId == FRAME_MSG_CREATED)
+            FrameDestroy(hdr.frameId);
+        return false;
+    };
+    s_testFrameClasses[2].handler = [](const FrameMsgHdr& hdr, uintptr_t, uintptr_t lparam, uint32_t* result) {
+        s_chars += hdr.msgId == FRAME_MSG_CHAR;
+        if (hdr.msgId != CTL_DROP_LIST_MSG_GET_POPUP_METRICS)
+            return false;
+        *(CtlDropListPopupMetrics*)lparam = {TestFrameProc<3>, 0, 0, 0, 0};
+        *result = 0;
+        return true;
+    };
+    Make({0, 1}, CTL_DROP_LIST_STYLE_TYPE_AHEAD);
+    FrameSubclass(m_drop, TestFrameProc<2>, 0);
+    CtlDropListOpen(m_drop);
+    EXPECT_FALSE(CtlDropListIsOpen(m_drop));
+    std::vector<uint32_t> words = {u'x', 0, 0};
+    EventHeader header = {EVENT_HEADER_FLAG_FROM_QUEUE, EVENT_CHAR, 12, nullptr, nullptr};
+    IFrameKeyOnChar(&header, words.data());
+    EXPECT_EQ(s_chars, 0u);
+}
+
 TEST_F(CtlDropListTest, DestroyedOpenItTakesThePopupAlong) {
     Make({0, 1}, CTL_DROP_LIST_STYLE_TYPE_AHEAD);
     CtlDropListOpen(m_drop);
@@ -448,6 +493,134 @@ TEST_F(CtlDropListTest, DestroyedOpenItTakesThePopupAlong) {
     FrameDestroy(m_drop);
     EXPECT_FALSE(FrameIsValid(popup));
     Arrive();  // answers for the items find nothing
+}
+
+// A skin may destroy the drop list while it answers the pop-up's metrics; the opening stops
+// there, however it began.
+TEST_F(CtlDropListTest, ASkinDestroyingItForThePopupMetricsEndsTheOpening) {
+    s_testFrameClasses[2].handler = [](const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uint32_t* result) {
+        if (hdr.msgId != CTL_DROP_LIST_MSG_GET_POPUP_METRICS)
+            return false;
+        FrameDestroy(hdr.frameId);
+        *result = 0;
+        return true;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"by message", [this] { CtlDropListOpen(m_drop); }},
+        {"by a press", [this] { Press(); }},
+        {"by Down", [this] { KeyTo(28); }},
+    };
+    for (const Case& c : cases) {
+        Make({0, 1}, CTL_DROP_LIST_STYLE_TYPE_AHEAD);
+        FrameSubclass(m_drop, TestFrameProc<2>, 0);
+        c.open();
+        EXPECT_FALSE(FrameIsValid(m_drop)) << c.name;
+        EXPECT_TRUE(Heard().empty()) << c.name;
+    }
+}
+
+// The pop-up has a row for every item, also for those added while it is open, whether they
+// sort into the middle, to the end or not at all.
+TEST_F(CtlDropListTest, ItemsAddedWhileOpenGetTheirRows) {
+    struct Case {
+        const char* name;
+        CtlDropListCompareFunc sortFunc;
+        std::vector<uint32_t> ids;
+        uint32_t added;
+        bool disabled;
+        std::vector<std::u16string> texts;
+    };
+    const Case cases[] = {
+        {"unsorted", nullptr, {0, 4}, 1, false, {u"Banana", u"Cherry", u"apple"}},
+        {"unsorted, disabled", nullptr, {0, 4}, 1, true, {u"Banana", u"Cherry", u"apple"}},
+        {"sorted to the end", AlphabeticalAfter, {0, 1}, 4, false, {u"apple", u"Banana", u"Cherry"}},
+        {"sorted into the middle", AlphabeticalAfter, {1, 4}, 0, false, {u"apple", u"Banana", u"Cherry"}},
+    };
+    for (const Case& c : cases) {
+        Make(c.ids);
+        FrameSendMessage(m_drop, CTL_DROP_LIST_MSG_SET_SORT_FUNC, (uintptr_t)c.sortFunc, 0);
+        Arrive();
+        CtlDropListOpen(m_drop);
+        if (c.disabled)
+            AddDisabled(c.added);
+        else
+            CtlDropListAddItem(m_drop, TextBuildCoded(c.added), 1);
+        Settle();
+        EXPECT_EQ(Texts(), c.texts) << c.name;
+        uint32_t rows = 0;
+        FrameSendMessage(Popup(), CTL_LIST_MSG_GET_ROW_COUNT, (uintptr_t)&rows, 0);
+        ASSERT_EQ(rows, 3u) << c.name;
+        for (int32_t row = 0; row < 3; ++row)
+            EXPECT_EQ(PopupRowText(row), c.texts[(size_t)row]) << c.name << " row " << row;
+        CtlListItem item = {};
+        item.fieldMask = CtlListItem::FIELD_STYLE;
+        item.index = 2;
+        FrameSendMessage(Popup(), CTL_LIST_MSG_GET_ITEM, (uintptr_t)&item, 0);
+        EXPECT_EQ(item.style, c.disabled ? CtlListItem::STYLE_NOT_SELECTABLE : 0) << c.name;
+        // The keys and message 96 reach the last item, the pop-up's row with them.
+        KeyTo(28);
+        KeyTo(28);
+        KeyTo(28);
+        EXPECT_EQ(CtlDropListGetSelection(m_drop), 2) << c.name;
+        FrameSendMessage(m_drop, CTL_DROP_LIST_MSG_SELECT, 0, 0);
+        FrameSendMessage(m_drop, CTL_DROP_LIST_MSG_SELECT, (uintptr_t)-1, 0);
+        EXPECT_EQ(CtlDropListGetSelection(m_drop), 2) << c.name;
+        if (!c.disabled) {
+            EXPECT_EQ(PopupSelection(), 2) << c.name;
+        }
+        FrameDestroy(m_drop);
+    }
+}
+
+// A pop-up skin may destroy the drop list while the drop list works on it: when a text
+// that arrives re-sorts the rows, when a key moves the row.
+TEST_F(CtlDropListTest, APopupSkinDestroyingTheDropListIsSurvived) {
+    static uint32_t s_destroyOn;
+    s_testFrameClasses[3].base = CtlListProc;
+    s_testFrameClasses[3].handler = [](const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uint32_t*) {
+        if (hdr.msgId == s_destroyOn)
+            FrameDestroy(FrameGetParent(hdr.frameId));
+        return false;
+    };
+    s_testFrameClasses[2].handler = [](const FrameMsgHdr& hdr, uintptr_t, uintptr_t lparam, uint32_t* result) {
+        if (hdr.msgId != CTL_DROP_LIST_MSG_GET_POPUP_METRICS)
+            return false;
+        *(CtlDropListPopupMetrics*)lparam = {TestFrameProc<3>, 0, 0, 0, 0};
+        *result = 0;
+        return true;
+    };
+    struct Case {
+        const char* name;
+        uint32_t destroyOn;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"re-sorting on a decoded text", CTL_LIST_MSG_CLEAR,
+         [this] {
+             CtlDropListAddItem(m_drop, TextBuildCoded(1), 1);  // apple: first
+             Arrive();
+         }},
+        {"a key moving the row", CTL_LIST_MSG_SELECT, [this] { KeyTo(28); }},
+    };
+    for (const Case& c : cases) {
+        Make({0, 4});
+        FrameSubclass(m_drop, TestFrameProc<2>, 0);
+        FrameSendMessage(m_drop, CTL_DROP_LIST_MSG_SET_SORT_FUNC, (uintptr_t)AlphabeticalAfter, 0);
+        Arrive();
+        CtlDropListOpen(m_drop);
+        ASSERT_TRUE(Popup()) << c.name;
+        Heard();
+        s_destroyOn = c.destroyOn;
+        c.act();
+        s_destroyOn = 0;
+        EXPECT_FALSE(FrameIsValid(m_drop)) << c.name;
+        // Closed with it; nothing is chosen.
+        EXPECT_EQ(Heard(), (std::vector<std::string>{"8"})) << c.name;
+    }
 }
 
 TEST_F(CtlDropListTest, ThePopupOpensBelowTheBoxOrAboveItNearTheScreensBottom) {
