@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/OsInput.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
 #include "Base/Rtl/StrFormat.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDef.h"
@@ -211,6 +212,10 @@ static void CandSetData(CtlImeCandState* state, const CtlImeCandData& data) {
     const uint32_t label = FrameGetChild(frameId, CTL_IME_CAND_CHILD_PAGE_LABEL);
     const bool showButtons = hasSelection && !data.vertical;
     const bool showScroll = hasSelection && data.vertical;
+    // The controls beside the items take their places only in a layout: one shown or hidden,
+    // or a new label text, needs a new one even when no item's size changed.
+    bool controlsChanged = FrameIsShown(next) != showButtons || FrameIsShown(prev) != showButtons ||
+                           FrameIsShown(scroll) != showScroll || FrameIsShown(label) != !data.vertical;
     FrameShow(next, showButtons);
     FrameShow(prev, showButtons);
     FrameShow(scroll, showScroll);
@@ -239,7 +244,12 @@ static void CandSetData(CtlImeCandState* state, const CtlImeCandData& data) {
         }
         char16_t page[32];
         StrPrintf(page, 32, u"%u/%u", shown, total);
-        CtlTextSetText(label, page);
+        TArray<char16_t> before;
+        CtlTextGetDecodedText(label, &before);
+        if (!before.Count() || StrCmp(before.Ptr(), page)) {
+            CtlTextSetText(label, page);
+            controlsChanged = true;
+        }
     }
 
     // Only an item shown and enabled can be the selected one.
@@ -258,10 +268,14 @@ static void CandSetData(CtlImeCandState* state, const CtlImeCandData& data) {
         state->selected = selected;
     }
 
-    if (data.vertical != state->vertical)
+    if (data.vertical != state->vertical || controlsChanged)
         FrameInvalidateLayout(frameId);
     state->pageStart = data.pageStart;
     state->vertical = data.vertical;
+    // The window measures otherwise now: the edit places it again. Last, as the edit hears
+    // of it and may close the window.
+    if (controlsChanged)
+        FrameUpdateLayout(frameId);
 }
 
 static void CandLayout(const CtlImeCandState& state, const FrameLayoutMsg& msg) {

@@ -86,8 +86,9 @@ TEST_SCREEN(CtlImeScreen, CandidatesInARow) {
     screen.Tick();
 }
 
-// A column of five with the scroll bar at the right and the third selected; beside it a
-// reading window in a column of two strings, as tall as four lines.
+// A column of five with the scroll bar at the right and the second selected, its highlight
+// ending at the bar (beside the track: the thumb is drawn in the highlight's grey); beside
+// it a reading window in a column of two strings, as tall as four lines.
 TEST_SCREEN(CtlImeScreen, CandidatesInAColumn) {
     FrameTestRegisterFonts();
     TestScreen screen(CtlTestScreenParams());
@@ -95,7 +96,7 @@ TEST_SCREEN(CtlImeScreen, CandidatesInAColumn) {
     const uint32_t panel = Panel();
     const uint32_t cand = FrameCreate(panel, POPUP_STYLES, 1, CtlImeCandProc, 0, nullptr);
     const std::u16string strings = Joined({u"alpha", u"beta", u"gamma", u"delta", u"epsilon"});
-    SetCandidates(cand, {1, 12, 1, 7, 5, 5, 5, 0, nullptr}, strings);
+    SetCandidates(cand, {1, 12, 1, 6, 5, 5, 5, 0, nullptr}, strings);
     PlaceMeasured(cand, 40, 400);
     const uint32_t reading = FrameCreate(panel, POPUP_STYLES, 2, CtlImeReadingProc, 0, nullptr);
     const std::u16string readings = Joined({u"ka", u"ki"});

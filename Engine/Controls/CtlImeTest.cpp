@@ -402,6 +402,52 @@ TEST_F(CtlImeWindows, LayoutAndMeasureInBothOrientations) {
     EXPECT_EQ(widest, 60);  // the minimum width holds the short candidates
 }
 
+// The controls beside the items move only in a layout: new data that shows or hides one, or
+// changes the label's text, lays the window out again and tells the parent, even when no
+// item changed.
+TEST_F(CtlImeWindows, NewControlsOrANewLabelLayTheWindowOutAgain) {
+    struct Case {
+        const char* name;
+        uint32_t vertical;
+        int32_t before, after;  // the selection, on the page of five from 5
+    };
+    const Case cases[] = {
+        {"a selection brings the page buttons", 0, -1, 6},
+        {"the label grows a digit", 0, 8, 9},
+        {"a selection brings the scroll bar", 1, -1, 6},
+    };
+    const Vec2 unbounded = {FRAME_MEASURE_UNBOUNDED, FRAME_MEASURE_UNBOUNDED};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeCand();
+        FrameSetRectEx(m_cand, {10, 10}, {400, 40}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
+        SetPage({c.vertical, 20, 1, c.before, 5, 5, 5, Letters(5)});
+        FrameLayoutPass();
+        s_testFrameCalls.clear();
+        SetPage({c.vertical, 20, 1, c.after, 5, 5, 5, Letters(5)});
+        FrameLayoutPass();
+        const bool told = std::any_of(s_testFrameCalls.begin(), s_testFrameCalls.end(), [&](const TestFrameCall& call) {
+            return call.proc == 0 && call.msgId == FRAME_MSG_CHILD_NOTIFY && call.notifyFrame == m_cand &&
+                   call.notifyCode == FRAME_NOTIFY_LAYOUT;
+        });
+        EXPECT_TRUE(told);
+        if (c.vertical) {
+            const float bar = FrameMeasure(Child(SCROLL), unbounded).x;
+            EXPECT_EQ(RectIn(Child(SCROLL)), (FrameBox{400 - bar, 0, 400, 40}));
+            EXPECT_EQ(RectIn(Item(0)).x1, 400 - bar);
+        } else {
+            const float label = FrameMeasure(Child(LABEL), unbounded).x;
+            const float next = FrameMeasure(Child(NEXT), unbounded).x;
+            const float prev = FrameMeasure(Child(PREV), unbounded).x;
+            EXPECT_EQ(RectIn(Child(LABEL)), (FrameBox{400 - label, 0, 400, 40}));
+            EXPECT_EQ(RectIn(Child(NEXT)), (FrameBox{400 - label - 6 - next, 0, 400 - label - 6, 40}));
+            EXPECT_EQ(RectIn(Child(PREV)),
+                      (FrameBox{400 - label - 6 - next - prev, 0, 400 - label - 6 - next, 40}));
+        }
+        FrameDestroy(m_cand);
+    }
+}
+
 TEST_F(CtlImeWindows, AHorizontalRowStopsAtTheRoomLeft) {
     MakeCand();
     FrameSetRectEx(m_cand, {10, 10}, {100, 30}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
