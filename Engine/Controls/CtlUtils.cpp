@@ -87,21 +87,19 @@ void CtlWheelInit(CtlWheelAccumulator* wheel, float notch, uint32_t flags) {
 
 float CtlWheelFeed(CtlWheelAccumulator* wheel, float delta) {
     ASSERT(wheel);
-    if (delta == 0.0f)
+    // Deltas come from input events, recorded ones too: one that is not finite would poison
+    // the remainder, so it counts as no movement.
+    if (delta == 0.0f || !isfinite(delta))
         return 0;
     if (wheel->flags & CTL_WHEEL_RESTART_AT_TURN && (delta < 0) != (wheel->remainder < 0))
         wheel->remainder = 0;
-    wheel->remainder += delta;
-    float result = 0;
-    while (wheel->remainder >= wheel->notch) {
-        wheel->remainder -= wheel->notch;
-        result += wheel->notch;
-    }
-    while (wheel->remainder <= -wheel->notch) {
-        wheel->remainder += wheel->notch;
-        result -= wheel->notch;
-    }
-    return result;
+    const float sum = wheel->remainder + delta;
+    if (!isfinite(sum))
+        return 0;
+    // The whole notches in one step (a huge delta would take forever notch by notch); fmod is
+    // exact and keeps the sum's sign.
+    wheel->remainder = fmodf(sum, wheel->notch);
+    return sum - wheel->remainder;
 }
 
 void CtlTouchDragStart(CtlTouchDrag* drag, const Vec2& point) {

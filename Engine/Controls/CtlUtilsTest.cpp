@@ -1,5 +1,7 @@
 #include "Engine/Controls/CtlUtils.h"
 
+#include <math.h>
+
 #include "Tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +185,23 @@ TEST(WheelAccumulator, GathersWholeNotches) {
             results.push_back(CtlWheelFeed(&wheel, delta));
         EXPECT_EQ(results, c.results);
     }
+}
+
+// Deltas come from input events, recorded ones too: a huge one is taken in one step (notch by
+// notch it never ended), one that is not finite moves nothing and leaves what was gathered.
+TEST(WheelAccumulator, TakesHugeDeltasAtOnceAndDropsOnesNotFinite) {
+    CtlWheelAccumulator wheel;
+    CtlWheelInit(&wheel, 120, CTL_WHEEL_RESTART_AT_TURN);
+    const float huge = CtlWheelFeed(&wheel, -1e10f);
+    EXPECT_LT(huge, -9.99e9f);
+    EXPECT_LT(fabsf(wheel.remainder), 120);
+
+    CtlWheelInit(&wheel, 120, 0);
+    EXPECT_EQ(CtlWheelFeed(&wheel, 100), 0);
+    for (float bad : {INFINITY, -INFINITY, NAN})
+        EXPECT_EQ(CtlWheelFeed(&wheel, bad), 0);
+    EXPECT_EQ(wheel.remainder, 100);
+    EXPECT_EQ(CtlWheelFeed(&wheel, 20), 120);
 }
 
 // Without the physical-size flag the start distance is in frame units; the move that
