@@ -1,7 +1,7 @@
 // Texts from outside laid out into lines: any 16-bit characters (line feeds, controls, East
 // Asian punctuation, unpaired surrogates) in any width, with and without an indent and in
 // every layout mode. Every line stays inside the text, the lines cover what they consume in
-// order, and the layout always comes to an end.
+// order without parting a surrogate pair, and the layout always comes to an end.
 // Input: flags (1 byte), width (1 byte), indent (1 byte), then the text as little-endian
 // 16-bit words.
 
@@ -19,6 +19,12 @@
 static void Check(bool condition) {
     if (!condition)
         abort();
+}
+
+// Does a line boundary before text[pos] part a surrogate pair?
+static bool PartsPair(const std::vector<char16_t>& text, uint32_t count, uint32_t pos) {
+    return pos > 0 && pos < count && text[pos - 1] >= 0xD800 && text[pos - 1] <= 0xDBFF && text[pos] >= 0xDC00 &&
+           text[pos] <= 0xDFFF;
 }
 
 constexpr size_t HEADER_BYTES = 3;
@@ -75,11 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(line.text == at);
         Check(line.drawn <= line.consumed);
         Check(line.drawn <= count - total);
+        // A line never begins or ends inside a character outside the BMP.
+        Check(!PartsPair(text, count, total));
+        Check(!PartsPair(text, count, total + line.drawn));
         at += line.consumed;
         total += line.consumed;
         Check(total <= count);
     }
     Check(total == chars);
+    Check(!PartsPair(text, count, chars));
     // Only the first line may take nothing (its word moves below an indent).
     for (unsigned i = 1; i < lines.Count(); ++i)
         Check(lines[i].consumed > 0 || !lines[i].text[0]);

@@ -150,6 +150,13 @@ bool FrameCanBreakText(const char16_t* p, const char16_t* lineStart) {
     return true;
 }
 
+// Would a cut before text[pos] part a surrogate pair (one character outside the BMP)? The
+// font measures units, so its fit can stop between the two halves.
+static bool SplitsPair(const char16_t* text, uint32_t remaining, uint32_t pos) {
+    return pos > 0 && pos < remaining && text[pos - 1] >= 0xD800 && text[pos - 1] <= 0xDBFF && text[pos] >= 0xDC00 &&
+           text[pos] <= 0xDFFF;
+}
+
 uint32_t IFrameBreakTextLine(const char16_t* text, uint32_t remaining, float width, float indent, uint32_t flags,
                              FrameTextMeasureFunc measure, uintptr_t arg, uint32_t* drawn, float* outWidth) {
     uint32_t fit = 0;
@@ -159,11 +166,21 @@ uint32_t IFrameBreakTextLine(const char16_t* text, uint32_t remaining, float wid
         fit = remaining;
     uint32_t lineEnd = fit;
     uint32_t next = fit;
-    if (!(flags & FRAME_TEXT_SINGLE_LINE)) {
+    if (flags & FRAME_TEXT_SINGLE_LINE) {
+        // What does not fit is cut, but a character is never cut in half.
+        if (SplitsPair(text, remaining, fit)) {
+            lineEnd = next = fit - 1;
+            uint32_t measured = 0;
+            fitWidth = 0;
+            if (lineEnd)
+                measure(arg, text, lineEnd, width - indent, &measured, &fitWidth);
+        }
+    } else {
         uint32_t s = 0;
         while (s < fit && text[s] != 10)
             ++s;
         lineEnd = next = s;
+        bool forced = false;
         if (s < remaining && text[s]) {
             uint32_t r = s + 1;
             bool found = false;
@@ -181,11 +198,17 @@ uint32_t IFrameBreakTextLine(const char16_t* text, uint32_t remaining, float wid
             } else if (indent != 0) {
                 // The word moves whole to the next line, which has no indent.
                 lineEnd = next = 0;
-            } else if (s == 0) {
-                // Not even one character fits: taking one keeps the layout moving instead of
-                // making empty lines up to the line limit.
-                lineEnd = next = 1;
             } else {
+                // The word is cut, between whole characters: back before a split pair, or
+                // over it when that would leave the line empty.
+                if (SplitsPair(text, remaining, s))
+                    --s;
+                if (s == 0) {
+                    // Not even one character fits: taking one keeps the layout moving instead
+                    // of making empty lines up to the line limit.
+                    s = SplitsPair(text, remaining, 1) ? 2 : 1;
+                    forced = true;
+                }
                 lineEnd = next = s;
             }
         }
@@ -194,7 +217,7 @@ uint32_t IFrameBreakTextLine(const char16_t* text, uint32_t remaining, float wid
             if (lineEnd) {
                 uint32_t measured = 0;
                 // The one forced character may be wider than the line.
-                measure(arg, text, lineEnd, lineEnd == 1 && fit == 0 ? FLT_MAX : width, &measured, &fitWidth);
+                measure(arg, text, lineEnd, forced ? FLT_MAX : width, &measured, &fitWidth);
             }
         }
     }

@@ -66,6 +66,15 @@ const BreakCase BREAK_CASES[] = {
     {"a Latin word after an ideograph may move", u"\u4E00abc", 25, 0, 0, 1, 1, 10},
     {"a Latin comma after an ideograph stays", u"\u4E00\u4E8C,a", 25, 0, 0, 1, 1, 10},
     {"Hangul breaks between syllables", u"\uAC00\uAC01\uAC02", 25, 0, 0, 2, 2, 20},
+    // A character outside the BMP is two units; the measure may stop between them.
+    {"a cut steps back before a parted pair", u"a\U0001F600b", 25, 0, 0, 1, 1, 10},
+    {"a pair wider than the line is taken whole", u"\U0001F600a", 15, 0, 0, 2, 2, 20},
+    {"a pair in a line narrower than one unit is taken whole", u"\U0001F600a", 5, 0, 0, 2, 2, 20},
+    {"with an indent a parted pair moves to the next line", u"\U0001F600a", 25, 10, 0, 0, 0, 0},
+    {"single line cuts before a parted pair", u"a\U0001F600b", 25, 0, FRAME_TEXT_SINGLE_LINE, 1, 1, 10},
+    {"single line draws nothing of a pair that does not fit", u"\U0001F600a", 15, 0, FRAME_TEXT_SINGLE_LINE, 0, 0,
+     0},
+    {"single line keeps a pair that fits", u"a\U0001F600b", 35, 0, FRAME_TEXT_SINGLE_LINE, 3, 3, 30},
 };
 
 }  // namespace
@@ -116,6 +125,70 @@ TEST(FrameTextBreak, WholeTextsLineByLine) {
             remaining -= consumed;
         }
         EXPECT_EQ(lines, c.lines);
+    }
+}
+
+namespace {
+
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Does a line boundary before text[pos] part a surrogate pair?
+bool PartsPair(const std::u16string& text, size_t pos) {
+    return pos > 0 && pos < text.size() && IsHighSurrogate(text[pos - 1]) && IsLowSurrogate(text[pos]);
+}
+
+std::u16string Repeat(const std::u16string& head, const std::u16string& part, unsigned times) {
+    std::u16string text = head;
+    for (unsigned i = 0; i < times; ++i)
+        text += part;
+    return text;
+}
+
+}  // namespace
+
+TEST(FrameTextBreak, ACutNeverPartsASurrogatePair) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        float width;
+        uint32_t lines;  // how many
+        std::u16string third;  // the third line's drawn part, when there is one
+    };
+    const std::u16string laugh = u"x\U0001F600";
+    const Case cases[] = {
+        // 40 units a line: the third line would end after the first half of a pair.
+        {"a long run of letters and pairs", Repeat(u"y", laugh, 200), 400, 16, Repeat(u"", u"\U0001F600x", 13)},
+        {"pairs in a line narrower than one", u"\U0001F600\U0001F601", 5, 2, u""},
+        {"pairs and letters two units a line", u"a\U0001F600b\U0001F601cd", 25, 5, u"b"},
+        {"an ideograph outside the BMP between two inside", u"\u4E00\U00020000\u4E8C", 25, 3, u"\u4E8C"},
+        {"pairs between spaces", u"\U0001F600 \U0001F601\U0001F602 a", 35, 4, u"\U0001F602"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::u16string> lines;
+        size_t at = 0;
+        while (at < c.text.size() && lines.size() < 200) {
+            uint32_t drawn = 0;
+            float width = 0;
+            const uint32_t consumed = IFrameBreakTextLine(c.text.data() + at, (uint32_t)(c.text.size() - at), c.width,
+                                                          0, 0, MeasureFixed, 0, &drawn, &width);
+            EXPECT_FALSE(PartsPair(c.text, at + drawn)) << "line " << lines.size() << " ends in a pair";
+            EXPECT_FLOAT_EQ(width, (float)drawn * GLYPH_WIDTH);
+            lines.push_back(c.text.substr(at, drawn));
+            at += consumed;
+            EXPECT_FALSE(PartsPair(c.text, at)) << "line " << lines.size() << " starts in a pair";
+        }
+        EXPECT_EQ(at, c.text.size());
+        EXPECT_EQ(lines.size(), c.lines);
+        if (lines.size() >= 3) {
+            EXPECT_EQ(testing::PrintToString(lines[2]), testing::PrintToString(c.third));
+        }
     }
 }
 
@@ -377,6 +450,43 @@ TEST_F(FrameTextLayout, ANarrowRectangleStillAdvances) {
     EXPECT_EQ(chars, 3u);
     for (const TextLineData& line : lines)
         EXPECT_EQ(line.drawn, 1u);
+}
+
+TEST_F(FrameTextLayout, LinesKeepSurrogatePairsWhole) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        float width;  // of the rectangle
+        uint32_t flags;
+    };
+    const std::u16string laugh = u"x\U0001F600";
+    const Case cases[] = {
+        {"a long run of letters and pairs", Repeat(u"y", laugh, 200), 400, 0},
+        {"the same shifted by one", Repeat(u"", laugh, 200), 400, 0},
+        {"a letter and a run of pairs", Repeat(u"y", u"\U0001F600", 200), 400, 0},
+        {"a pair at the start of a too narrow rectangle", u"\U0001F600a\U0001F601", 1, 0},
+        {"letters, ideographs and pairs", Repeat(u"", u"a\u4E00\U0001F600\U00020000b", 60), 300, 0},
+        {"a single line cut", Repeat(u"y", laugh, 200), 400, FRAME_TEXT_SINGLE_LINE},
+        {"a single line cut shifted by one", Repeat(u"", laugh, 200), 400, FRAME_TEXT_SINGLE_LINE},
+        {"a single line cut in a run of pairs", Repeat(u"y", u"\U0001F600", 200), 400, FRAME_TEXT_SINGLE_LINE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float rect[4] = {0, 0, c.width, 1e7f};
+        uint32_t chars = 0;
+        std::vector<TextLineData> lines = Lines(c.text.c_str(), rect, c.flags, nullptr, &chars);
+        ASSERT_FALSE(lines.empty());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const size_t start = (size_t)(lines[i].text - c.text.c_str());
+            EXPECT_FALSE(PartsPair(c.text, start)) << "line " << i << " starts in a pair";
+            EXPECT_FALSE(PartsPair(c.text, start + lines[i].drawn)) << "line " << i << " ends in a pair";
+            EXPECT_GT(lines[i].drawn, 0u) << "line " << i;
+        }
+        EXPECT_FALSE(PartsPair(c.text, chars));
+        if (!(c.flags & FRAME_TEXT_SINGLE_LINE)) {
+            EXPECT_EQ(chars, c.text.size());
+        }
+    }
 }
 
 TEST_F(FrameTextLayout, MeasuringGivesTheBoundsSize) {
