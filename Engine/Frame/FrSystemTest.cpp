@@ -625,7 +625,12 @@ void ScenarioCapture() {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"00000000.bmp", "00000001.bmp"}));
-    std::string bmp = TestReadFile((folder / "Capture" / "00000000.bmp").string());
+    // The file layer's workers write the file after the tick: wait for the whole picture.
+    const std::filesystem::path first = folder / "Capture" / "00000000.bmp";
+    const uintmax_t full = 54u + 640 * 480 * 3;
+    for (int i = 0; i < 2000 && std::filesystem::file_size(first) < full; ++i)
+        usleep(5000);
+    std::string bmp = TestReadFile(first.string());
     ASSERT_GE(bmp.size(), 54u);
     EXPECT_EQ(bmp.substr(0, 2), "BM");
     int32_t width, height;
