@@ -477,6 +477,12 @@ void EventOsNote(unsigned id, const void* payload) {
         s_state.clientSize[0] = EventGetU32(payload, 0);
         s_state.clientSize[1] = EventGetU32(payload, 1);
         break;
+    case EVENT_IME_STATE:
+        // Needed by the edit control's input method: a field that gains the focus reads
+        // the state, replayed ones too.
+        s_state.imeState[0] = EventGetU32(payload, 1);
+        s_state.imeState[1] = EventGetU32(payload, 2);
+        break;
     default:
         break;
     }
@@ -533,4 +539,19 @@ bool EventOsLockMouse(unsigned button) {
         PushWords(s_queue, EVENT_MOUSE_LOCK, &began, 1);
     }
     return true;
+}
+
+// Needed by the edit control's input method.
+
+static uint32_t s_imeStatus[2];
+
+void EvtOsSetImeStatus(const uint32_t status[2]) {
+    ASSERT(status);
+    s_imeStatus[0] = status[0];
+    s_imeStatus[1] = status[1];
+}
+
+void EvtOsGetImeStatus(uint32_t status[2]) {
+    status[0] = s_imeStatus[0];
+    status[1] = s_imeStatus[1];
 }

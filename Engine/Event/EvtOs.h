@@ -47,3 +47,9 @@ bool EventOsLockMouse(unsigned button);
 
 // Forgets all input state (program end, and tests).
 void EventOsReset();
+
+// Needed by the edit control's input method.
+// The input-method status an edit field reports, {status value, state}: state 5 while a
+// field has the input method on, 0 once it switched it off. Stored as the current status.
+void EvtOsSetImeStatus(const uint32_t status[2]);
+void EvtOsGetImeStatus(uint32_t status[2]);
