@@ -6,6 +6,7 @@
 
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlTestScreen.h"
+#include "Engine/Controls/CtlTestTexts.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrFont.h"
@@ -44,16 +45,8 @@ TEST_SCREEN(CtlDropListScreen, ClosedThenOpen) {
     TestScreen screen(CtlTestScreenParams());
     ASSERT_TRUE(screen.IsOpen());
     CTestTextFileLoader loader;
-    TextSetDownloadFunc([](uint32_t) {}, 32);
-    TextSetFileLoader(&loader);
     const std::u16string path = TestArchivePath(1000);
-    const char16_t* paths[] = {path.c_str()};
-    TextSetLanguageFiles(0, 1, paths);
-    CTestTextFileWriter writer;
-    for (const char16_t* text : STRINGS)
-        writer.AddUtf16(text);
-    loader.AddFile(path, writer.Bytes());
-    TextSetLanguage(0);
+    CtlTestLoadStrings(&loader, path, STRINGS, STRING_COUNT);
 
     const uint32_t panel = FrameCreate(0, 0, 0, CtlTestSolidProc<0xFF182028>, 0, nullptr);
     FrameSetRectEx(panel, {0, 0}, {WIDTH, HEIGHT}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);

@@ -8,6 +8,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Handle.h"
 #include "Engine/Controls/CtlTestScreen.h"
+#include "Engine/Controls/CtlTestTexts.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrFont.h"
@@ -52,15 +53,7 @@ CtlListItem TextItem(std::u16string* text, int32_t style = 0) {
 // reads the file from the test loader and keeps the path, which must outlive the test.
 void LoadStrings(CTestTextFileLoader* loader, const std::u16string& path, const char16_t* const* strings,
                  uint32_t count, std::vector<std::u16string>* coded) {
-    TextSetDownloadFunc([](uint32_t) {}, 32);
-    TextSetFileLoader(loader);
-    const char16_t* paths[] = {path.c_str()};
-    TextSetLanguageFiles(0, 1, paths);
-    CTestTextFileWriter writer;
-    for (uint32_t id = 0; id < count; ++id)
-        writer.AddUtf16(strings[id]);
-    loader->AddFile(path, writer.Bytes());
-    TextSetLanguage(0);
+    CtlTestLoadStrings(loader, path, strings, count);
     for (uint32_t id = 0; id < count; ++id)
         coded->push_back(TextBuildCoded(id));
 }
@@ -115,16 +108,8 @@ TEST_SCREEN(CtlListScreen, HeaderSelectionAndScrollBar) {
     TestScreen screen(CtlTestScreenParams());
     ASSERT_TRUE(screen.IsOpen());
     CTestTextFileLoader loader;
-    TextSetDownloadFunc([](uint32_t) {}, 32);
-    TextSetFileLoader(&loader);
     const std::u16string path = TestArchivePath(1000);
-    const char16_t* paths[] = {path.c_str()};
-    TextSetLanguageFiles(0, 1, paths);
-    CTestTextFileWriter writer;
-    for (const char16_t* text : STRINGS)
-        writer.AddUtf16(text);
-    loader.AddFile(path, writer.Bytes());
-    TextSetLanguage(0);
+    CtlTestLoadStrings(&loader, path, STRINGS, STRING_COUNT);
 
     const uint32_t panel = FrameCreate(0, 0, 0, CtlTestSolidProc<0xFF182028>, 0, nullptr);
     FrameSetRectEx(panel, {0, 0}, {WIDTH, HEIGHT}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
@@ -173,15 +158,9 @@ TEST_SCREEN(CtlListScreen, UndecodedRowsAsThinLines) {
     TestScreen screen(CtlTestScreenParams());
     ASSERT_TRUE(screen.IsOpen());
     CTestTextFileLoader loader;
-    TextSetDownloadFunc([](uint32_t) {}, 32);
-    TextSetFileLoader(&loader);
     const std::u16string path = TestArchivePath(1000);
-    const char16_t* paths[] = {path.c_str()};
-    TextSetLanguageFiles(0, 1, paths);
-    CTestTextFileWriter writer;
-    writer.AddUtf16(u"never shown");
-    loader.AddFile(path, writer.Bytes()).present = false;
-    TextSetLanguage(0);
+    const char16_t* const never[] = {u"never shown"};
+    CtlTestLoadStrings(&loader, path, never, 1).present = false;
 
     const uint32_t panel = FrameCreate(0, 0, 0, CtlTestSolidProc<0xFFA0A8B0>, 0, nullptr);
     FrameSetRectEx(panel, {0, 0}, {WIDTH, HEIGHT}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
