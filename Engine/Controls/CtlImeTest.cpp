@@ -11,6 +11,7 @@
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Tests/Support/GrDdiRecorder.h"
+#include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestLayout.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -65,7 +66,7 @@ std::vector<std::u16string> Letters(unsigned count) {
     return strings;
 }
 
-class CtlImeWindows : public ControlFixture {
+class CtlImeWindows : public ControlFixture, protected TestGrDevice {
 protected:
     void SetUp() override {
         ControlFixture::SetUp();
@@ -74,21 +75,13 @@ protected:
         IFrameSetScreenSize(800, 600);
         FrameSetRectEx(m_parent, {0, 0}, {800, 600}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
         // The windows' commands go to the current device, here on the recording entry.
-        IGrTransformResetStacks();
-        m_driver = std::make_unique<CGrDdiRecorder>(GR_INTERFACE_DX9);
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-        ASSERT_NE(m_device, nullptr);
+        ASSERT_NO_FATAL_FAILURE(StartGrDevice());
         FrameLayoutPass();
         s_testFrameCalls.clear();
     }
     void TearDown() override {
         ControlFixture::TearDown();
-        IGrTransformResetStacks();
-        IGrTransformShutdown();
-        HandleCloseOptional(m_device);
-        m_driver.reset();
-        IGrDeviceForgetChoice();
-        IGrIdShutdown();
+        StopGrDevice();
     }
 
     // A candidate window (under a skin of test class 2 when one is set up) with its data.
@@ -147,8 +140,6 @@ protected:
         return {r.x0 - c.x0, r.y0 - c.y0, r.x1 - c.x0, r.y1 - c.y0};
     }
 
-    std::unique_ptr<CGrDdiRecorder> m_driver;
-    HGrDevice m_device = nullptr;
     uint32_t m_cand = 0;
     std::u16string m_strings;
 };

@@ -16,6 +16,7 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Tests/Support/GrDdiRecorder.h"
+#include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestLayout.h"
 
 #include <memory>
@@ -39,14 +40,11 @@ Quad QuadOf(HGrModel model) {
     return {{v[0].x, v[0].y, v[3].x, v[3].y}, {v[0].u, v[3].v, v[3].u, v[0].v}};
 }
 
-class ImageControls : public LayoutFixture {
+class ImageControls : public LayoutFixture, protected TestGrDevice {
 protected:
     void SetUp() override {
         LayoutFixture::SetUp();
-        IGrTransformResetStacks();
-        m_driver = std::make_unique<CGrDdiRecorder>(GR_INTERFACE_DX9);
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-        ASSERT_NE(m_device, nullptr);
+        ASSERT_NO_FATAL_FAILURE(StartGrDevice());
         IFrameCacheSetDevice(m_device);
         m_material = GrBuildColorMaterial(0xFFFFFFFF);
         m_list = FrameImageListCreate(GR_FORMAT_ARGB_8888, 0, 0, {16, 24});
@@ -59,12 +57,7 @@ protected:
         HandleClose(m_list);
         HandleClose(m_material);
         IFrameCacheSetDevice(nullptr);
-        IGrTransformResetStacks();
-        IGrTransformShutdown();
-        HandleCloseOptional(m_device);
-        m_driver.reset();
-        IGrDeviceForgetChoice();
-        IGrIdShutdown();
+        StopGrDevice();
     }
 
     // The image control at (0, 0) of the parent with a client of w x h.
@@ -108,8 +101,6 @@ protected:
         };
     }
 
-    std::unique_ptr<CGrDdiRecorder> m_driver;
-    HGrDevice m_device = nullptr;
     HGrMaterial m_material = nullptr;
     HFrameImageList m_list = nullptr;
     uint32_t m_parent = 0;

@@ -8,29 +8,19 @@
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Tests/Support/GrDdiRecorder.h"
+#include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestLayout.h"
 
 #include <memory>
 
-class FrameDeviceFixture : public LayoutFixture {
+class FrameDeviceFixture : public LayoutFixture, protected TestGrDevice {
 protected:
     void StartDevice() {
-        IGrTransformResetStacks();
-        m_driver = std::make_unique<CGrDdiRecorder>(GR_INTERFACE_DX9);
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-        ASSERT_NE(m_device, nullptr);
+        StartGrDevice();
         IFrameCacheSetDevice(m_device);
     }
     void StopDevice() {
         IFrameCacheSetDevice(nullptr);
-        IGrTransformResetStacks();
-        IGrTransformShutdown();
-        HandleCloseOptional(m_device);
-        m_driver.reset();
-        IGrDeviceForgetChoice();
-        IGrIdShutdown();
+        StopGrDevice();
     }
-
-    std::unique_ptr<CGrDdiRecorder> m_driver;
-    HGrDevice m_device = nullptr;
 };

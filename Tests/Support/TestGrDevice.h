@@ -12,19 +12,20 @@
 
 #include <memory>
 
-class TestGrDeviceFixture : public ::testing::Test {
+// The device alone, for fixtures with a base of their own.
+class TestGrDevice {
 protected:
-    void SetUp() override {
+    void StartGrDevice() {
         IGrTransformResetStacks();
         m_driver = std::make_unique<CGrDdiRecorder>(GR_INTERFACE_DX9);
         m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
         ASSERT_NE(m_device, nullptr);
     }
-    void TearDown() override {
+    void StopGrDevice() {
         IGrTransformResetStacks();
         IGrTransformShutdown();
-        if (m_device)
-            HandleClose(m_device);
+        HandleCloseOptional(m_device);
+        m_device = nullptr;
         m_driver.reset();
         IGrDeviceForgetChoice();
         IGrIdShutdown();
@@ -32,4 +33,10 @@ protected:
 
     std::unique_ptr<CGrDdiRecorder> m_driver;
     HGrDevice m_device = nullptr;
+};
+
+class TestGrDeviceFixture : public ::testing::Test, protected TestGrDevice {
+protected:
+    void SetUp() override { StartGrDevice(); }
+    void TearDown() override { StopGrDevice(); }
 };
