@@ -819,6 +819,9 @@ void CCtlEdit::Layout(const FrameMsgHdr& hdr, const FrameLayoutMsg& msg) {
         FrameSetRect(warning, {msg.clientWidth - CAPS_WARNING_RIGHT_GAP - size.x, msg.clientHeight - size.y}, size);
     }
     ImeLayout(hdr, msg);
+    // An input-method window measured or placed may have destroyed the field.
+    if (!FrameIsValid(hdr.frameId))
+        return;
     m_laidOut = true;
     if (m_oskPending)
         RequestOsk(hdr);

@@ -56,14 +56,19 @@ void ReportStatus(uint32_t status, uint32_t state) {
     EvtOsSetImeStatus(record);
 }
 
-// The window of child code, made with the proc the field's skin names when missing.
+// The window of child code, made with the proc the field's skin names when missing; 0 when
+// the skin or the new window destroyed the field on the way.
 uint32_t OpenWindow(uint32_t frameId, uint32_t childCode) {
     if (const uint32_t child = FrameGetChild(frameId, childCode))
         return child;
     CtlEditChildProcs procs;
     CCtlEdit::GetChildProcs(frameId, &procs);
+    if (!FrameIsValid(frameId))
+        return 0;
     const FrameProc proc = childCode == CTL_EDIT_CHILD_IME_CAND ? procs.candidateProc : procs.readingProc;
     const uint32_t child = FrameCreate(frameId, WINDOW_STYLES, childCode, proc, 0, nullptr);
+    if (!FrameIsValid(frameId))
+        return 0;
     FrameInvalidateLayout(frameId);
     return child;
 }
@@ -114,18 +119,25 @@ void TakeMode(CCtlEdit* obj, uint32_t frameId, uint32_t status, bool open) {
 }
 
 // The reading window, then the candidate window, each hanging from the anchor's y and
-// kept within the field's width; the second starts at the first one's right edge.
-void PlaceWindows(uint32_t frameId, const float anchor[2], float fieldWidth) {
-    float x = anchor[0];
+// kept within the field's width; the second starts at the first one's right edge. False when
+// a window destroyed the field while it was measured or placed.
+bool PlaceWindows(uint32_t frameId, const float anchor[2], float fieldWidth) {
+    const float anchorX = anchor[0], anchorY = anchor[1];
+    float x = anchorX;
     for (uint32_t childCode : {CTL_EDIT_CHILD_IME_READING, CTL_EDIT_CHILD_IME_CAND}) {
         const uint32_t child = FrameGetChild(frameId, childCode);
         if (!child)
             continue;
         const Vec2 size = FrameMeasure(child, {0, 0});
+        if (!FrameIsValid(frameId))
+            return false;
         x = std::max(0.0f, std::min(x, fieldWidth - size.x));
-        FrameSetRect(child, {x, anchor[1] - size.y}, size);
+        FrameSetRect(child, {x, anchorY - size.y}, size);
+        if (!FrameIsValid(frameId))
+            return false;
         x += size.x;
     }
+    return true;
 }
 
 }  // namespace
@@ -191,21 +203,29 @@ uint32_t CCtlEdit::ImeMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
         CTL_CHECK(wparam, "candidates");
         if (const uint32_t window = FrameGetChild(frameId, CTL_EDIT_CHILD_IME_CAND)) {
             SendCandidates(window, *(const FrameImeCandidatesMsg*)wparam);
-            FrameInvalidateLayout(frameId);
+            // The window's proc is the skin's: it may have destroyed the field.
+            if (FrameIsValid(frameId))
+                FrameInvalidateLayout(frameId);
         }
         return 0;
     case FRAME_MSG_IME_CANDIDATES_OPEN:
         CTL_CHECK(wparam, "candidates");
-        SendCandidates(OpenWindow(frameId, CTL_EDIT_CHILD_IME_CAND), *(const FrameImeCandidatesMsg*)wparam);
-        FrameInvalidateLayout(frameId);
+        if (const uint32_t window = OpenWindow(frameId, CTL_EDIT_CHILD_IME_CAND)) {
+            SendCandidates(window, *(const FrameImeCandidatesMsg*)wparam);
+            if (FrameIsValid(frameId))
+                FrameInvalidateLayout(frameId);
+        }
         return 0;
     case FRAME_MSG_IME_CANDIDATES_CLOSE:
         CloseWindow(frameId, CTL_EDIT_CHILD_IME_CAND);
         return 0;
     case FRAME_MSG_IME_READING:
         CTL_CHECK(wparam, "reading");
-        SendReading(OpenWindow(frameId, CTL_EDIT_CHILD_IME_READING), *(const FrameImeReadingMsg*)wparam);
-        FrameInvalidateLayout(frameId);
+        if (const uint32_t window = OpenWindow(frameId, CTL_EDIT_CHILD_IME_READING)) {
+            SendReading(window, *(const FrameImeReadingMsg*)wparam);
+            if (FrameIsValid(frameId))
+                FrameInvalidateLayout(frameId);
+        }
         return 0;
     case FRAME_MSG_IME_READING_CLOSE:
         CloseWindow(frameId, CTL_EDIT_CHILD_IME_READING);
@@ -278,6 +298,9 @@ void CCtlEdit::ImeBuildContent(const FrameMsgHdr& hdr, const FrameBuildContentMs
         const float y0 = (msg.height - size) * 0.5f;
         const float rect[4] = {0, y0, size, y0 + size};
         FrameRenderContent(frameId, CTL_EDIT_PASS_IME_INDICATOR, 0, rect, CTL_EDIT_LAYER_IME_INDICATOR, nullptr);
+        // A skin drawing the pass may have destroyed the field.
+        if (!FrameIsValid(frameId))
+            return;
     }
     // The windows and the input method's caret rect follow the caret: while the input
     // method is on, a moved anchor places them again at the next layout.
@@ -306,13 +329,14 @@ void CCtlEdit::ImeDrawClauses(const FrameMsgHdr& hdr, const FrameBuildContentMsg
         const float rect[4] = {x0, lineRect[1], x1, lineRect[3]};
         FrameRenderContent(hdr.frameId, CTL_EDIT_PASS_CLAUSE + (uint32_t)clause.attribute, 0, rect,
                            CTL_EDIT_LAYER_MARKS, nullptr);
+        if (!FrameIsValid(hdr.frameId))
+            return;
     }
 }
 
 void CCtlEdit::ImeLayout(const FrameMsgHdr& hdr, const FrameLayoutMsg& msg) {
     const uint32_t frameId = hdr.frameId;
-    PlaceWindows(frameId, m_imeAnchor, msg.clientWidth);
-    if (!IsImeField(hdr))
+    if (!PlaceWindows(frameId, m_imeAnchor, msg.clientWidth) || !IsImeField(hdr))
         return;
     // The caret bar's rect in screen pixels, y downwards, beside which the input method
     // puts windows of its own.

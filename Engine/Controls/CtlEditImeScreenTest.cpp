@@ -25,6 +25,7 @@
 #include "Tests/Support/TestXvfb.h"
 
 #include <math.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -37,7 +38,7 @@ namespace {
 
 constexpr uint32_t WIDTH = CTL_TEST_SCREEN_WIDTH;
 constexpr uint32_t HEIGHT = CTL_TEST_SCREEN_HEIGHT;
-constexpr unsigned KEY_CTRL = 1, KEY_ESC = 9, KEY_RETURN = 20, KEY_G = 71, KEY_K = 75, KEY_S = 83, KEY_V = 86, KEY_HANGUL = 112,
+constexpr unsigned KEY_CTRL = 1, KEY_SHIFT = 2, KEY_ESC = 9, KEY_RETURN = 20, KEY_G = 71, KEY_K = 75, KEY_S = 83, KEY_V = 86, KEY_HANGUL = 112,
                  KEY_HANJA = 113;
 
 struct Drawn {
@@ -92,9 +93,20 @@ std::string Missing() {
 
 // The daemon, the screen and a focused field with the input method on; the window focused
 // and the Korean engine picked as the user would.
+// A child that hangs (a daemon that stopped answering) ends with a message long before the
+// test runner's timeout; its daemons end with it.
+void OnHang(int) {
+    static const char message[] = "the test did not end within 60 s\n";
+    if (write(STDERR_FILENO, message, sizeof(message) - 1) < 0) {
+    }
+    _exit(1);
+}
+
 class ImeSession {
 public:
     ImeSession() {
+        signal(SIGALRM, OnHang);
+        alarm(60);
         if (!m_ibus.Start()) {
             ADD_FAILURE() << m_ibus.Reason();
             return;
@@ -102,8 +114,10 @@ public:
         FrameTestRegisterFontLevel(0, "Latin22x21", {22, 21});
         FrameTestRegisterTextStyle();
         m_screen = std::make_unique<TestScreen>(CtlTestScreenParams());
-        if (!m_screen->IsOpen())
+        if (!m_screen->IsOpen()) {
+            ADD_FAILURE() << "the screen did not open";
             return;
+        }
         m_panel = FrameCreate(0, 0, 0, PanelProc, 0, nullptr);
         FrameSetRectEx(m_panel, {0, 0}, {WIDTH, HEIGHT}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
         m_edit = FrameCreate(m_panel, CTL_EDIT_STYLE_ENABLE_IME, 0, CtlEditProc, 0, nullptr);
@@ -125,8 +139,14 @@ public:
             m_screen->Tick();
         }
         m_ready = Ready();
-        if (!m_ready)
+        if (!m_ready) {
             ADD_FAILURE() << "the Korean engine did not start";
+            return;
+        }
+        // What the daemon and the engine still send for the focus and the engine switch
+        // (an empty pre-edit among it, made from the field's text of then) comes in before
+        // the reply to a key the engine passes on: the test's own text comes after it.
+        Press(KEY_SHIFT);
         s_notified.clear();
     }
     ~ImeSession() {

@@ -78,6 +78,8 @@ protected:
         // and records what the field draws; the windows record their data.
         s_testFrameClasses[2].handler = [this](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam,
                                                uint32_t*) {
+            if (DestroyOn(2, hdr, wparam))
+                return true;
             if (hdr.msgId == CTL_EDIT_MSG_GET_CHILD_PROCS && m_testWindows) {
                 CtlEditChildProcs& procs = *(CtlEditChildProcs*)lparam;
                 procs.candidateProc = TestFrameProc<3>;
@@ -96,6 +98,8 @@ protected:
             return false;
         };
         s_testFrameClasses[3].handler = [this](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t*) {
+            if (DestroyOn(3, hdr, wparam))
+                return true;
             if (hdr.msgId == CTL_IME_CAND_MSG_SET_DATA) {
                 m_candData.push_back(*(const CtlImeCandData*)wparam);
                 return true;
@@ -103,6 +107,8 @@ protected:
             return AnswerMeasure(hdr, wparam, CAND_W, CAND_H);
         };
         s_testFrameClasses[4].handler = [this](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t*) {
+            if (DestroyOn(4, hdr, wparam))
+                return true;
             if (hdr.msgId == CTL_IME_READING_MSG_SET_DATA) {
                 m_readingData.push_back(*(const CtlImeReadingData*)wparam);
                 return true;
@@ -128,6 +134,15 @@ protected:
         ImeShutdown();
     }
 
+    // The skin (class 2) or a window (3, 4) destroying the field from the message m_destroyOn
+    // picks, once.
+    bool DestroyOn(uint32_t cls, const FrameMsgHdr& hdr, uintptr_t wparam) {
+        if (!m_destroyOn || !m_destroyOn(cls, hdr, wparam))
+            return false;
+        m_destroyOn = nullptr;
+        FrameDestroy(m_edit);
+        return true;
+    }
     static bool AnswerMeasure(const FrameMsgHdr& hdr, uintptr_t wparam, float w, float h) {
         if (hdr.msgId != FRAME_MSG_MEASURE)
             return false;
@@ -247,6 +262,7 @@ protected:
     HGrDevice m_device = nullptr;
     uint32_t m_edit = 0, m_other = 0;
     bool m_testWindows = true;
+    std::function<bool(uint32_t cls, const FrameMsgHdr& hdr, uintptr_t wparam)> m_destroyOn;
     std::vector<Drawn> m_drawn;
     float m_textRect = -1;
     std::vector<CtlImeCandData> m_candData;
@@ -672,6 +688,68 @@ TEST_F(CtlEditIme, TheFieldCompletesACompositionWhereItAsks) {
     Send(m_edit, FRAME_MSG_CHAR, &msg);
     CtlEditSetText(m_edit, u"other");
     EXPECT_TRUE(Commands().empty());
+}
+
+// ---- A skin or a window destroying the field
+
+TEST_F(CtlEditIme, AFieldDestroyedFromASkinOrWindowMessageIsLeftAlone) {
+    struct Case {
+        const char* what;
+        uint32_t cls;  // 2 the field's skin, 3 the candidate window, 4 the reading window
+        uint32_t msgId;
+        uint32_t element;  // of a content pass
+        bool windowsOpen;  // before the act
+        std::function<void()> act;
+    };
+    const auto openBoth = [this] {
+        Candidates(m_edit, FRAME_MSG_IME_CANDIDATES_OPEN, {0, 1, 1, 0xffffffff, 0, 1, 1, 4}, u"x\0"s);
+        Reading(m_edit, {1, 1, 0xffffffff, 4}, u"n\0"s);
+    };
+    const Case cases[] = {
+        {"the indicator pass", 2, FRAME_MSG_RENDER_CONTENT, CTL_EDIT_PASS_IME_INDICATOR, false,
+         [this] { Rebuild(m_edit); }},
+        {"the first clause's pass", 2, FRAME_MSG_RENDER_CONTENT, CTL_EDIT_PASS_CLAUSE, false,
+         [this] { Rebuild(m_edit); }},
+        {"naming the candidate window", 2, CTL_EDIT_MSG_GET_CHILD_PROCS, 0, false,
+         [this] {
+             Candidates(m_edit, FRAME_MSG_IME_CANDIDATES_OPEN, {0, 1, 1, 0xffffffff, 0, 1, 1, 4}, u"x\0"s);
+         }},
+        {"naming the reading window", 2, CTL_EDIT_MSG_GET_CHILD_PROCS, 0, false,
+         [this] { Reading(m_edit, {1, 1, 0xffffffff, 4}, u"n\0"s); }},
+        {"the candidate window's new data", 3, CTL_IME_CAND_MSG_SET_DATA, 0, false,
+         [this] {
+             Candidates(m_edit, FRAME_MSG_IME_CANDIDATES_OPEN, {0, 1, 1, 0xffffffff, 0, 1, 1, 4}, u"x\0"s);
+         }},
+        {"the candidate window's changed data", 3, CTL_IME_CAND_MSG_SET_DATA, 0, true,
+         [this] {
+             Candidates(m_edit, FRAME_MSG_IME_CANDIDATES, {0, 1, 1, 0xffffffff, 0, 1, 1, 4}, u"x\0"s);
+         }},
+        {"the reading window's data", 4, CTL_IME_READING_MSG_SET_DATA, 0, true,
+         [this] { Reading(m_edit, {1, 1, 0xffffffff, 4}, u"n\0"s); }},
+        {"the reading window measured", 4, FRAME_MSG_MEASURE, 0, true, [] { FrameLayoutPass(); }},
+        {"the candidate window measured", 3, FRAME_MSG_MEASURE, 0, true, [] { FrameLayoutPass(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_edit = Make(IME);
+        Composing(m_edit);
+        if (c.windowsOpen)
+            openBoth();
+        FrameLayoutPass();
+        m_destroyOn = [&c](uint32_t cls, const FrameMsgHdr& hdr, uintptr_t wparam) {
+            if (cls != c.cls || hdr.msgId != c.msgId)
+                return false;
+            return c.msgId != FRAME_MSG_RENDER_CONTENT || ((const FrameRenderContentMsg*)wparam)->element == c.element;
+        };
+        if (c.msgId == FRAME_MSG_MEASURE)
+            FrameInvalidateLayout(m_edit);
+        c.act();
+        EXPECT_FALSE(m_destroyOn) << "the field was not asked";
+        EXPECT_FALSE(FrameIsValid(m_edit));
+        m_destroyOn = nullptr;
+        FrameLayoutPass();
+    }
+    m_edit = 0;
 }
 
 }  // namespace

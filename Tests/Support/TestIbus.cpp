@@ -25,10 +25,35 @@ constexpr const char* DBUS_DAEMON = "/usr/bin/dbus-daemon";
 constexpr const char* IBUS_DAEMON = "/usr/bin/ibus-daemon";
 constexpr const char* IBUS_MEMCONF = "/usr/libexec/ibus-memconf";
 
-bool WaitFor(const fs::path& socket) {
-    for (int i = 0; i < 1000 && !fs::exists(socket); ++i)
+// Up to 20 s for the daemon to make its socket; false at once when it ended.
+bool WaitFor(const fs::path& socket, pid_t* daemon) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fs::exists(socket)) {
+        if (*daemon > 0 && waitpid(*daemon, nullptr, WNOHANG) == *daemon)
+            *daemon = -1;
+        if (*daemon <= 0 || std::chrono::steady_clock::now() > deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return fs::exists(socket);
+    }
+    return true;
+}
+
+// SIGTERM, and SIGKILL when it has not ended within 5 s: a daemon stuck in its shutdown must
+// not hold the test.
+void End(pid_t* pid) {
+    if (*pid <= 0)
+        return;
+    kill(*pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (waitpid(*pid, nullptr, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(*pid, SIGKILL);
+            waitpid(*pid, nullptr, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    *pid = -1;
 }
 
 }  // namespace
@@ -51,6 +76,7 @@ TestIbus::~TestIbus() {
 
 pid_t TestIbus::Spawn(const std::string* args, unsigned count) {
     std::vector<std::string> copies(args, args + count);
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (!pid) {
         // The daemons keep none of the test's files: a test process that dies must not
@@ -61,8 +87,10 @@ pid_t TestIbus::Spawn(const std::string* args, unsigned count) {
         dup2(null, STDERR_FILENO);
         for (int fd = 3; fd < 1024; ++fd)
             close(fd);
-        // Nor do they outlive a test process that dies.
+        // Nor do they outlive a test process that dies (also one that died before this).
         prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
         std::vector<char*> argv;
         for (std::string& a : copies)
             argv.push_back(a.data());
@@ -81,7 +109,7 @@ bool TestIbus::Start() {
     const fs::path session = m_dir / "session";
     const std::string dbusArgs[] = {DBUS_DAEMON, "--session", "--nofork", "--address=unix:path=" + session.string()};
     m_dbus = Spawn(dbusArgs, 4);
-    if (!WaitFor(session)) {
+    if (!WaitFor(session, &m_dbus)) {
         m_reason = "the session bus did not start";
         return false;
     }
@@ -97,7 +125,7 @@ bool TestIbus::Start() {
                                     std::string("--config=") + IBUS_MEMCONF, "--cache=none",
                                     "--address=unix:path=" + socket.string()};
     m_ibus = Spawn(ibusArgs, 6);
-    if (!WaitFor(socket)) {
+    if (!WaitFor(socket, &m_ibus)) {
         m_reason = "ibus-daemon did not start";
         return false;
     }
@@ -133,12 +161,8 @@ void TestIbus::Stop() {
     if (m_bus)
         g_object_unref((IBusBus*)m_bus);
     m_bus = nullptr;
-    for (pid_t* pid : {&m_ibus, &m_dbus})
-        if (*pid > 0) {
-            kill(*pid, SIGTERM);
-            waitpid(*pid, nullptr, 0);
-            *pid = -1;
-        }
+    End(&m_ibus);
+    End(&m_dbus);
     std::error_code error;
     fs::remove_all(m_dir, error);
     m_dir.clear();
