@@ -323,7 +323,11 @@ static void OnPreedit(IBusInputContext*, IBusText* text, guint cursor, gboolean 
         runs[count++] = {ibus_attribute_get_start_index(attr), ibus_attribute_get_end_index(attr), AttributeCode(attr)};
     }
     const char* utf8 = visible && text ? ibus_text_get_text(text) : "";
-    PostPayload(OS_MSG_IME_COMPOSITION, ImeCompositionFromPreedit(utf8, cursor, runs, count));
+    // An empty pre-edit with nothing composed changes nothing (engines send one when the focus
+    // comes in); posted, its line of this moment would replace text the field gets meanwhile.
+    if (!s_composing && (!utf8 || !*utf8))
+        return;
+    PostPayload(OS_MSG_IME_COMPOSITION, ImeCompositionFromPreedit(utf8 ? utf8 : "", cursor, runs, count));
 }
 
 static void OnHidePreedit(IBusInputContext*, gpointer) {

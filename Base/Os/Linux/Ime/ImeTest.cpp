@@ -411,6 +411,26 @@ TEST_F(ImeIbusX, HangulComposesIntoTheLineAndCommits) {
     EXPECT_EQ(keysDown[0].code, 20);
 }
 
+// Engines send an empty pre-edit when the focus comes back; with nothing composed it changes
+// nothing, and a composition built from the copy of that moment would wipe text the field
+// gets meanwhile (a paste right after the focus came in).
+TEST_F(ImeIbusX, AnEmptyPreeditWithNothingComposedGivesNoComposition) {
+    ImeSetText(u"abc", 3);
+    ImeSetSelection(3, 3, 3);
+    for (int round = 0; round < 3; ++round) {
+        ImeOnKillFocus();
+        ImeOnSetFocus();
+        // A key through the engine: whatever it sent for the focus arrives before its answer.
+        std::vector<Got> got = Press(SDL_SCANCODE_LSHIFT);
+        for (int i = 0; i < 20; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::vector<Got> more = Records();
+            got.insert(got.end(), more.begin(), more.end());
+        }
+        EXPECT_TRUE(Only(got, OS_MSG_IME_COMPOSITION).empty()) << round;
+    }
+}
+
 TEST_F(ImeIbusX, HanjaShowsCandidatesWithoutASelection) {
     Press(SDL_SCANCODE_LANG1);
     for (SDL_Scancode key : {SDL_SCANCODE_G, SDL_SCANCODE_K, SDL_SCANCODE_S})
