@@ -159,8 +159,9 @@ uint32_t AddItem(const CtlFrameListState& state, const CtlFrameListAddItemMsg& m
     const uint32_t listId = state.m_frameId;
     const uint32_t itemId = FrameCreate(listId, msg.styles | ITEM_STYLES, msg.itemCode, msg.proc, msg.createParam,
                                         nullptr);
-    // The item's create may have destroyed it, or the list.
-    if (itemId && state.m_sortHandler && FrameIsValid(itemId))
+    // The item's create may have destroyed it, or the list and with it the state: a living
+    // item means a living list.
+    if (itemId && FrameIsValid(itemId) && state.m_sortHandler)
         PlaceNewItem(state, itemId);
     return itemId;
 }
@@ -412,11 +413,15 @@ void Select(CtlFrameListSelState* state, uint32_t itemCode) {
     if (state->m_selected && state->m_selectedCode == itemCode)
         return;
     const uint32_t listId = state->m_frameId;
-    if (!Deselect(state))
-        return;
     const uint32_t itemFrameId = FrameGetChild(listId, itemCode);
     CTL_CHECK(itemFrameId, "itemFrameId");
     CTL_CHECK(FrameIsShown(itemFrameId), "FrameIsShown(itemFrameId)");
+    if (!Deselect(state))
+        return;
+    // Those told of the deselection may have taken the item away or hidden it: it stays
+    // unselected.
+    if (!FrameIsValid(itemFrameId) || !FrameIsShown(itemFrameId))
+        return;
     state->m_selected = true;
     state->m_selectedCode = itemCode;
     FrameSendMessage(itemFrameId, CTL_FRAME_LIST_ITEM_MSG_SELECTED, 0, 0);
@@ -440,6 +445,15 @@ bool LoseSelection(CtlFrameListSelState* state, uint32_t style) {
     else
         Deselect(state);
     return FrameIsValid(listId);
+}
+
+// Before the selected item is removed or hidden: true when nothing is left for the base to
+// do, the list or the item having gone with the notifies.
+bool LoseSelectionOf(CtlFrameListSelState* state, uint32_t style, uint32_t itemCode) {
+    const uint32_t itemId = FrameGetChild(state->m_frameId, itemCode);
+    if (!LoseSelection(state, style))
+        return true;
+    return itemId && !FrameIsValid(itemId);
 }
 
 bool IsSelected(const CtlFrameListSelState& state, uint32_t itemCode) {
@@ -472,20 +486,21 @@ bool SelMessage(const FrameMsgHdr& hdr, CtlFrameListSelState* state, uintptr_t w
             *(uint32_t*)lparam = itemId;
         if (!FrameIsValid(frameId) || !(hdr.style & CTL_FRAME_LIST_STYLE_SELECT_FIRST))
             return true;
+        // An item added hidden cannot be selected: it is left so rather than stopping.
         const uint32_t first = FirstItem(frameId);
-        if (first && !NextItem(frameId, first))
+        if (first && !NextItem(frameId, first) && FrameIsShown(first))
             Select(state, FrameGetChildCode(first));
         return true;
     }
     case CTL_FRAME_LIST_MSG_REMOVE_ITEM:
         if (IsSelected(*state, (uint32_t)wparam))
-            return !LoseSelection(state, hdr.style);
+            return LoseSelectionOf(state, hdr.style, (uint32_t)wparam);
         return false;
     case CTL_FRAME_LIST_MSG_SHOW_ITEM: {
         CTL_CHECK(wparam, "msg");
         const CtlFrameListShowMsg& msg = *(const CtlFrameListShowMsg*)wparam;
         if (!msg.show && IsSelected(*state, msg.itemCode))
-            return !LoseSelection(state, hdr.style);
+            return LoseSelectionOf(state, hdr.style, msg.itemCode);
         return false;
     }
     case CTL_FRAME_LIST_MSG_CLEAR_SELECTION:

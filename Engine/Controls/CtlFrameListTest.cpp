@@ -11,6 +11,7 @@
 #include "Tests/Support/TestLayout.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ protected:
                                       std::to_string(r.data) + "/" + std::to_string(r.param));
                 } else if (n.code >= FRAME_NOTIFY_EX) {
                     m_heard.push_back(std::to_string(n.code) + ":" + std::to_string(n.data));
+                    if (m_onNotify)
+                        m_onNotify(n.code, n.data);
                 }
             }
             return AnswerSize(hdr, wparam, lparam);
@@ -55,6 +58,7 @@ protected:
         s_keys.clear();
     }
     void TearDown() override {
+        m_onNotify = nullptr;
         LayoutFixture::TearDown();
         s_keys.clear();
     }
@@ -104,6 +108,8 @@ protected:
     uint32_t m_parent = 0;
     uint32_t m_list = 0;
     std::vector<std::string> m_heard;
+    // What the parent does on hearing a selection notify (code, item code).
+    std::function<void(uint32_t, uintptr_t)> m_onNotify;
 };
 
 typedef std::vector<uint32_t> Codes;
@@ -436,6 +442,78 @@ TEST_F(CtlFrameListTest, TheSelectedItemGoingAwayMovesOrClearsTheSelection) {
     }
 }
 
+TEST_F(CtlFrameListTest, TheParentTakingItemsAwayOnADeselectionLeavesASoundList) {
+    enum Action { HIDE, REMOVE, LOST };
+    enum Deed { DESTROY_HEIR, HIDE_HEIR, DESTROY_LOST, DESTROY_LIST };
+    struct Case {
+        Action action;
+        Deed deed;
+        uint32_t after;  // the selection afterwards, 0 none
+        std::vector<std::string> heard;
+    };
+    // Items 1 to 3, item 1 selected: on hearing it deselected, the parent does the deed.
+    const Case cases[] = {
+        {HIDE, DESTROY_HEIR, 0, {"8:1"}},        {REMOVE, DESTROY_HEIR, 0, {"8:1"}},
+        {LOST, DESTROY_HEIR, 0, {"8:1"}},        {REMOVE, HIDE_HEIR, 0, {"8:1"}},
+        {HIDE, DESTROY_LOST, 2, {"8:1", "9:2"}}, {REMOVE, DESTROY_LOST, 2, {"8:1", "9:2"}},
+        {HIDE, DESTROY_LIST, 0, {"8:1"}},        {REMOVE, DESTROY_LIST, 0, {"8:1"}},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.action) + " " + std::to_string(c.deed);
+        MakeList(CTL_FRAME_LIST_STYLE_KEEP_SELECTION, CtlFrameListSelProc);
+        for (uint32_t code = 1; code <= 3; ++code)
+            Add(code);
+        CtlFrameListSelectItem(m_list, 1);
+        TakeHeard();
+        const uint32_t list = m_list, lost = CtlFrameListGetItemFrameId(m_list, 1);
+        const uint32_t heir = CtlFrameListGetItemFrameId(m_list, 2);
+        m_onNotify = [&](uint32_t code, uintptr_t) {
+            if (code != CTL_FRAME_LIST_NOTIFY_DESELECTED)
+                return;
+            if (c.deed == DESTROY_HEIR)
+                FrameDestroy(heir);
+            else if (c.deed == HIDE_HEIR)
+                FrameShow(heir, false);
+            else if (c.deed == DESTROY_LOST)
+                FrameDestroy(lost);
+            else
+                FrameDestroy(list);
+        };
+        if (c.action == HIDE)
+            CtlFrameListShowItem(m_list, 1, false);
+        else if (c.action == REMOVE)
+            FrameSendMessage(m_list, CTL_FRAME_LIST_MSG_REMOVE_ITEM, 1, 0);
+        else
+            FrameNotify(lost, 7, 0, 0);
+        m_onNotify = nullptr;
+        EXPECT_EQ(TakeHeard(), c.heard) << what;
+        if (c.deed == DESTROY_LIST) {
+            EXPECT_FALSE(FrameIsValid(list)) << what;
+            continue;
+        }
+        EXPECT_EQ(Selected(), c.after) << what;
+        EXPECT_EQ(FrameIsValid(lost), c.action != REMOVE && c.deed != DESTROY_LOST) << what;
+        FrameDestroy(m_list);
+    }
+}
+
+TEST_F(CtlFrameListTest, AnItemTakingTheListAwayAsItIsCreatedEndsTheAdding) {
+    for (FrameProc proc : {CtlFrameListProc, CtlFrameListSelProc}) {
+        MakeList(CTL_FRAME_LIST_STYLE_SELECT_FIRST, proc);
+        CtlFrameListSetSortProc(m_list, KeyAfter);
+        Add(1);
+        const uint32_t list = m_list;
+        s_testFrameClasses[2].handler = [list](const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uint32_t*) {
+            if (hdr.msgId == FRAME_MSG_CREATED)
+                FrameDestroy(list);
+            return false;
+        };
+        EXPECT_NE(CtlFrameListAddItem(m_list, 0, 2, TestFrameProc<2>, 0), 0u);
+        EXPECT_FALSE(FrameIsValid(list));
+        s_testFrameClasses[2].handler = nullptr;
+    }
+}
+
 TEST_F(CtlFrameListTest, LosingAnItemThatIsNotSelectedChangesNothing) {
     MakeList(CTL_FRAME_LIST_STYLE_KEEP_SELECTION, CtlFrameListSelProc);
     Add(1);
@@ -469,6 +547,12 @@ TEST_F(CtlFrameListTest, TheSelectFirstStyleSelectsTheFirstItemAdded) {
         TakeHeard();
         Add(3);
         EXPECT_EQ(Selected(), style ? 3u : 0u);
+        // A first item added hidden stays unselected.
+        FrameSendMessage(m_list, CTL_FRAME_LIST_MSG_CLEAR, 0, 0);
+        TakeHeard();
+        Add(4, 10, 0, FRAME_STYLE_HIDDEN);
+        EXPECT_EQ(Selected(), 0u);
+        EXPECT_EQ(TakeHeard(), std::vector<std::string>{});
         FrameDestroy(m_list);
         TakeHeard();
     }
