@@ -816,7 +816,12 @@ void CCtlEdit::FocusLost(const FrameMsgHdr& hdr) {
 void CCtlEdit::Layout(const FrameMsgHdr& hdr, const FrameLayoutMsg& msg) {
     if (const uint32_t warning = FrameGetChild(hdr.frameId, CTL_EDIT_CHILD_CAPS_WARNING)) {
         const Vec2 size = FrameMeasure(warning, {CAPS_WARNING_WIDTH, 0});
+        // The warning's proc is the skin's: measuring it may have destroyed the field.
+        if (!FrameIsValid(hdr.frameId))
+            return;
         FrameSetRect(warning, {msg.clientWidth - CAPS_WARNING_RIGHT_GAP - size.x, msg.clientHeight - size.y}, size);
+        if (!FrameIsValid(hdr.frameId))
+            return;
     }
     ImeLayout(hdr, msg);
     // An input-method window measured or placed may have destroyed the field.

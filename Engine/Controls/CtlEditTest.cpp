@@ -933,6 +933,35 @@ TEST_F(CtlEditFixture, ACapsWarningComesOnlyFromASkin) {
     EXPECT_FLOAT_EQ(FrameGetOpacity(warning), 0);
 }
 
+TEST_F(CtlEditFixture, AWarningSkinMayDestroyTheFieldWhileItIsMeasured) {
+    const uint32_t edit = Make(CTL_EDIT_STYLE_PASSWORD);
+    s_testFrameClasses[3].handler = [](const FrameMsgHdr& hdr, uintptr_t, uintptr_t lparam, uint32_t*) {
+        if (hdr.msgId != CTL_EDIT_MSG_GET_CAPS_WARNING)
+            return false;
+        ((CtlEditCapsWarning*)lparam)->codedText = TextBuildCoded(1);
+        ((CtlEditCapsWarning*)lparam)->proc = TestFrameProc<4>;
+        return true;
+    };
+    FrameSubclass(edit, TestFrameProc<3>, 0);
+    FrameMsgHdr hdr = {edit, 0, nullptr, (uint32_t)CTL_EDIT_STYLE_PASSWORD, 0, 0};
+    ASSERT_TRUE(Obj(edit)->ShowCapsWarning(hdr, true));
+    ASSERT_NE(FrameGetChild(edit, CTL_EDIT_CHILD_CAPS_WARNING), 0u);
+    bool asked = false;
+    s_testFrameClasses[4].handler = [&asked](const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uint32_t*) {
+        if (hdr.msgId != FRAME_MSG_MEASURE || asked)
+            return false;
+        asked = true;
+        FrameDestroy(FrameGetParent(hdr.frameId));
+        return true;
+    };
+    FrameSetRect(edit, {0, 0}, {300, 30});
+    FrameLayoutPass();
+    s_testFrameClasses[3].handler = nullptr;
+    s_testFrameClasses[4].handler = nullptr;
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(FrameIsValid(edit));
+}
+
 }  // namespace
 
 // ---- Clipboard, on a display of its own
