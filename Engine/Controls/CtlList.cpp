@@ -260,8 +260,11 @@ bool ComputeRowsPerPage(CListState& s) {
     return true;
 }
 
+// The list's own layout runs again too, though its size may stay: rows per page and the
+// bar's showing follow the rows.
 void Changed(CListState& s) {
     FrameUpdateLayout(s.m_frame);
+    FrameInvalidateLayout(s.m_frame);
     FrameInvalidate(s.m_frame);
 }
 
@@ -414,6 +417,7 @@ void Clear(CListState& s) {
     s.m_topRow = 0;
     InvalidateAll(s);
     FrameInvalidate(s.m_frame);
+    FrameInvalidateLayout(s.m_frame);
     if (const uint32_t bar = ScrollBar(s)) {
         const CtlScrollRange range = {0, 0};
         FrameSendMessage(bar, CTL_SCROLL_MSG_SET_RANGE, (uintptr_t)&range, 0);
@@ -983,7 +987,9 @@ void Create(CListState& s, uint32_t style, const CtlListCreate* create) {
     FrameSetMouseFlags(frameId, LIST_MOUSE_FLAGS, 0);
     FrameRegisterMessage(frameId, FRAME_MSG_LANGUAGE);
     CtlWheelInit(&s.m_wheel, WHEEL_NOTCH, CTL_WHEEL_RESTART_AT_TURN);
-    FrameCreate(frameId, 0, SCROLL_CHILD, CtlScrollProc, 0, nullptr);
+    const uint32_t bar = FrameCreate(frameId, 0, SCROLL_CHILD, CtlScrollProc, 0, nullptr);
+    // The bar starts at the list's own page size: later only changes are passed on.
+    FrameSendMessage(bar, CTL_SCROLL_MSG_SET_SIZE, s.m_rowsPerPage, 0);
     FrameLayoutAddNode(frameId, SCROLL_CHILD,
                        FRAME_LAYOUT_FIRST | ((style & CTL_LIST_STYLE_SCROLL_ON_LEFT) ? FRAME_LAYOUT_LEFT
                                                                                      : FRAME_LAYOUT_RIGHT),

@@ -2,6 +2,8 @@
 
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlTestControls.h"
+#include "Engine/Frame/FrLayout.h"
+#include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
 
 #include <gtest/gtest.h>
@@ -873,3 +875,61 @@ TEST_F(CtlListTest, AnOwnerDrawParentMayRemoveRowsWhileItMeasuresOrDraws) {
 }
 
 }  // namespace
+
+TEST_F(CtlListTest, TheBarShowsOnlyWhenTheRowsPassOnePage) {
+    // A list of one row per page: the bar learns that page size like any other.
+    struct Case {
+        unsigned rows;
+        float height;
+        bool shown;
+    };
+    const Case cases[] = {
+        {0, 4 * UNDECODED_ROW, false},
+        {1, 4 * UNDECODED_ROW, false},
+        {1, UNDECODED_ROW, false},
+        {2, UNDECODED_ROW, true},
+        {4, 4 * UNDECODED_ROW, false},
+        {5, 4 * UNDECODED_ROW, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " rows in " << c.height);
+        Make(0);
+        AddRows(c.rows);
+        Layout(c.height);
+        EXPECT_EQ(FrameIsShown(FrameGetChild(m_list, 0)), c.shown);
+        uint32_t size = 0;
+        FrameSendMessage(FrameGetChild(m_list, 0), CTL_SCROLL_MSG_GET_SIZE, 0, (uintptr_t)&size);
+        EXPECT_GE(size, 1u);
+        FrameDestroy(m_list);
+    }
+}
+
+TEST_F(CtlListTest, RowsComingAndGoingAfterLayoutShowAndHideTheBar) {
+    // A list of a fixed size: its size stays, yet its page and bar follow the rows.
+    Make(0);
+    FrameSetRectEx(m_list, {0, 0}, {WIDTH, 4 * UNDECODED_ROW}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
+    FrameLayoutPass();
+    const uint32_t bar = FrameGetChild(m_list, 0);
+    auto pageSize = [&] {
+        uint32_t size = 0;
+        FrameSendMessage(bar, CTL_SCROLL_MSG_GET_SIZE, 0, (uintptr_t)&size);
+        return size;
+    };
+    EXPECT_FALSE(FrameIsShown(bar));
+    AddRows(20);
+    FrameLayoutPass();
+    EXPECT_TRUE(FrameIsShown(bar));
+    EXPECT_EQ(pageSize(), 4u);
+    FrameSendMessage(m_list, CTL_LIST_MSG_SCROLL_TO, 19, 0);
+    EXPECT_EQ(TopRow(), 16u);  // a full page at the end
+    for (int i = 0; i < 16; ++i)
+        FrameSendMessage(m_list, CTL_LIST_MSG_REMOVE_ROW, 0, 0);
+    FrameLayoutPass();
+    EXPECT_FALSE(FrameIsShown(bar));
+    AddRows(20);
+    FrameLayoutPass();
+    EXPECT_TRUE(FrameIsShown(bar));
+    FrameSendMessage(m_list, CTL_LIST_MSG_CLEAR, 0, 0);
+    FrameLayoutPass();
+    EXPECT_FALSE(FrameIsShown(bar));
+}
