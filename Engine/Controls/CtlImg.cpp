@@ -18,7 +18,6 @@ constexpr uint32_t IMAGE_LAYER_MASK = 1u << IMAGE_LAYER;
 constexpr unsigned TRANSFORM_GROWTH_STEP = 4;
 
 struct CtlImageListState {
-    uint32_t m_frameId = 0;
     HFrameImageList m_imageList = nullptr;
     int32_t m_imageIndex = -1;
 };
@@ -181,7 +180,6 @@ uint32_t CtlImageListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
     case FRAME_MSG_CREATE: {
         CTL_CHECK(!*hdr.param, "!obj");
         CtlImageListState* state = new CtlImageListState;
-        state->m_frameId = frameId;
         *hdr.param = (uintptr_t)state;
         if (const CtlImageListImage* image = (const CtlImageListImage*)*(const uintptr_t*)wparam)
             SetImage(state, *image);

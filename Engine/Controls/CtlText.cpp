@@ -168,7 +168,7 @@ uint32_t LabelLayoutFlags(uint32_t style) {
 
 }  // namespace
 
-// A decoded text arrived: the label or text button draws and measures it, and says so.
+// A decoded text arrived: the control draws and measures it, and says so.
 static void TextDecoded(uint32_t frameId, CtlTextStore* store, const FrameTextDecoded& decoded, uint32_t notifyCode) {
     if (!store->Resolve(decoded.text))
         return;
@@ -555,7 +555,6 @@ void CtlTextBtnSetText(uint32_t frameId, const char16_t* text, uint32_t maxChars
 namespace {
 
 struct CtlTextSelState {
-    uint32_t frameId = 0;
     int32_t m_selected = 0;
     int32_t m_selectable = 1;
     CtlTextStore store;
@@ -602,7 +601,6 @@ uint32_t CtlTextSelectableProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
         CTL_CHECK(!*hdr.param, "!*hdr.param");
         CtlTextSelState* state = new CtlTextSelState;
         *hdr.param = (uintptr_t)state;
-        state->frameId = hdr.frameId;
         state->layoutFlags = hdr.style & CTL_TEXT_SEL_STYLE_SINGLE_LINE ? (uint32_t)FRAME_TEXT_SINGLE_LINE : 0u;
         FrameRegisterMessage(hdr.frameId, FRAME_MSG_LANGUAGE);
         return 0;
@@ -728,14 +726,9 @@ uint32_t CtlTextSelectableProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
                 return 0;
         }
         break;
-    case FRAME_MSG_TEXT_DECODED: {
-        const FrameTextDecoded& decoded = *(const FrameTextDecoded*)wparam;
-        if (store.Resolve(decoded.text)) {
-            SelChanged(frameId);
-            FrameNotify(frameId, CTL_TEXT_SEL_NOTIFY_DECODED, (uintptr_t)(uint32_t)decoded.index, 0);
-        }
+    case FRAME_MSG_TEXT_DECODED:
+        TextDecoded(frameId, &store, *(const FrameTextDecoded*)wparam, CTL_TEXT_SEL_NOTIFY_DECODED);
         break;
-    }
     case FRAME_MSG_LANGUAGE:
         store.Redecode(frameId);
         break;
