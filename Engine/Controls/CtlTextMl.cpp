@@ -923,30 +923,23 @@ bool LayOut(uint32_t frameId, const MlStyle& style, uint32_t layoutFlags, const 
     return true;
 }
 
+// draw: the content build, which draws the text outside anchors (their buttons draw theirs).
 class CMeasureSink : public CMarkupSink {
 public:
-    CMeasureSink(uint32_t frameId, bool extract) : m_frameId(frameId), m_extract(extract) {}
+    CMeasureSink(uint32_t frameId, bool extract, bool draw = false)
+        : m_frameId(frameId), m_extract(extract), m_draw(draw) {}
     bool Snippet(const MlStyle& style, uint32_t flags, const char16_t* text, uint32_t count, const float rect[4],
                  float cursor[2], uint32_t* taken, float bounds[4]) override {
         if (style.inAnchor && m_extract)
             return false;
-        return LayOut(m_frameId, style, flags, text, count, rect, cursor, taken, bounds, nullptr, false);
+        return LayOut(m_frameId, style, flags, text, count, rect, cursor, taken, bounds, nullptr,
+                      m_draw && !style.inAnchor);
     }
 
-protected:
+private:
     uint32_t m_frameId;
     bool m_extract;
-};
-
-class CContentSink : public CMeasureSink {
-public:
-    using CMeasureSink::CMeasureSink;
-    bool Snippet(const MlStyle& style, uint32_t flags, const char16_t* text, uint32_t count, const float rect[4],
-                 float cursor[2], uint32_t* taken, float bounds[4]) override {
-        if (style.inAnchor && m_extract)
-            return false;
-        return LayOut(m_frameId, style, flags, text, count, rect, cursor, taken, bounds, nullptr, !style.inAnchor);
-    }
+    bool m_draw;
 };
 
 class CCollectSink : public CMarkupSink {
@@ -1205,7 +1198,7 @@ uint32_t CtlTextMlProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
         const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
         if (!(msg.layers & TEXT_LAYER_MASK) || !store.Shown())
             return 0;
-        CContentSink sink(frameId, hdr.style & CTL_TEXT_ML_STYLE_EXTRACT_ANCHORS);
+        CMeasureSink sink(frameId, hdr.style & CTL_TEXT_ML_STYLE_EXTRACT_ANCHORS, true);
         const float rect[4] = {0, 0, msg.width, msg.height};
         CMarkup markup(frameId, state->base, SnippetLayoutFlags(hdr.style), rect, state->images, &sink);
         markup.Run(store.Shown());
