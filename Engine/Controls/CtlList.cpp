@@ -166,8 +166,14 @@ void SetCellText(const CListState& s, Cell* cell, const char16_t* text) {
     RequestDecode(s, cell);
 }
 
-void FreeCell(Cell* cell) {
-    delete cell;
+// Takes the row out with its cells; a receiver of the row's freed notify may have taken it
+// already.
+void EraseRow(CListState& s, unsigned index) {
+    if (index >= s.m_rowArray.size())
+        return;
+    for (Cell* cell : s.m_rowArray[index])
+        delete cell;
+    s.m_rowArray.erase(s.m_rowArray.begin() + index);
 }
 
 void SetScrollRange(const CListState& s) {
@@ -362,11 +368,7 @@ void AddRow(CListState& s, const CtlListItem* items) {
 bool FreeRow(CListState& s, unsigned index) {
     if (!Notify(s, CTL_LIST_NOTIFY_ROW_FREED, index))
         return false;
-    if (index >= s.m_rowArray.size())
-        return true;
-    for (Cell* cell : s.m_rowArray[index])
-        FreeCell(cell);
-    s.m_rowArray.erase(s.m_rowArray.begin() + index);
+    EraseRow(s, index);
     return true;
 }
 
@@ -1017,11 +1019,7 @@ void Destroy(CListState* s) {
     while (!s->m_rowArray.empty()) {
         const unsigned index = (unsigned)s->m_rowArray.size() - 1;
         FrameNotify(s->m_frame, CTL_LIST_NOTIFY_ROW_FREED, index, 0);
-        if (index < s->m_rowArray.size()) {
-            for (Cell* cell : s->m_rowArray[index])
-                FreeCell(cell);
-            s->m_rowArray.erase(s->m_rowArray.begin() + index);
-        }
+        EraseRow(*s, index);
     }
     HandleCloseOptional(s->m_imageList);
     delete s;

@@ -109,15 +109,13 @@ TEST_SCREEN(CtlListScreen, HeaderSelectionAndScrollBar) {
     ASSERT_TRUE(screen.IsOpen());
     CTestTextFileLoader loader;
     const std::u16string path = TestArchivePath(1000);
-    CtlTestLoadStrings(&loader, path, STRINGS, STRING_COUNT);
+    std::vector<std::u16string> coded;
+    LoadStrings(&loader, path, STRINGS, STRING_COUNT, &coded);
 
     const uint32_t panel = FrameCreate(0, 0, 0, CtlTestSolidProc<0xFF182028>, 0, nullptr);
     FrameSetRectEx(panel, {0, 0}, {WIDTH, HEIGHT}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
     const uint32_t back = FrameCreate(panel, 0, 0, CtlTestSolidProc<0xFF304860>, 0, nullptr);
     FrameSetRectEx(back, {40, 468}, {300, 160}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
-    std::vector<std::u16string> coded;
-    for (uint32_t id = 0; id < STRING_COUNT; ++id)
-        coded.push_back(TextBuildCoded(id));
     std::vector<CtlListItem> header = {TextItem(&coded[0]), TextItem(&coded[1])};
     const float widths[] = {0.7f};
     const CtlListCreate create = {2, widths, header.data()};
