@@ -44,12 +44,15 @@ struct AsyncState {
 
 static InputState s_state;
 static AsyncState s_asyncState;
+// The input-method status the focused edit field reported.
+static uint32_t s_imeStatus[2];
 // The live queue of the last poll: mouse-lock events raised by a handler go there.
 static EvtQueue* s_queue;
 
 void EventOsReset() {
     memset(&s_state, 0, sizeof(s_state));
     memset(&s_asyncState, 0, sizeof(s_asyncState));
+    memset(s_imeStatus, 0, sizeof(s_imeStatus));
     s_queue = nullptr;
 }
 
@@ -542,8 +545,6 @@ bool EventOsLockMouse(unsigned button) {
 }
 
 // Needed by the edit control's input method.
-
-static uint32_t s_imeStatus[2];
 
 void EvtOsSetImeStatus(const uint32_t status[2]) {
     ASSERT(status);

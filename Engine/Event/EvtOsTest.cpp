@@ -295,6 +295,18 @@ TEST_F(EvtOsTest, RepliedEventsAreNoted) {
     EXPECT_EQ(pair[0], 800u);
 }
 
+TEST_F(EvtOsTest, AResetForgetsTheEditFieldsInputMethodStatus) {
+    const uint32_t on[2] = {7, 5};
+    EvtOsSetImeStatus(on);
+    uint32_t status[2] = {};
+    EvtOsGetImeStatus(status);
+    EXPECT_EQ(status[1], 5u);
+    EventOsReset();
+    EvtOsGetImeStatus(status);
+    EXPECT_EQ(status[0], 0u);
+    EXPECT_EQ(status[1], 0u);
+}
+
 TEST_F(EvtOsTest, QueriesCheckTheirArguments) {
     TestSupportUseSafeDeathTests();
     EXPECT_ASSERT(EventIsKeyDown(117), "key < EVENT_KEYS");

@@ -128,7 +128,6 @@ Vec2 s_flickStick;
 
 bool s_hadInput;
 uint32_t s_lastInputMs;
-uint32_t s_tickMs;
 
 Frame* Live(uint32_t frameId) {
     Frame* frame = frameId ? IFrameFind(frameId) : nullptr;
@@ -905,7 +904,6 @@ void FindActiveTarget() {
 }
 
 void Tick(uint32_t elapsedMs) {
-    s_tickMs = TimeGetMs();
     AdvanceHolds(elapsedMs);
     if (!s_inForce)
         return;

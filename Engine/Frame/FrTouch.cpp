@@ -81,15 +81,8 @@ Frame* HitTest(const Vec2& fraction, bool withMouse, uint32_t* area) {
     ids.Add(drawIds, count);
     for (unsigned i = ids.Count(); i-- > 0;) {
         Frame* frame = IFrameFind(ids[i]);
-        if (frame && withMouse && (frame->mouse.m_flags & FRAME_MOUSE_FLAG_LEFT)) {
-            uint32_t code = FrameHitTest(ids[i], point);
-            frame = IFrameFind(ids[i]);
-            if (code && frame) {
-                *area = code;
-                return frame;
-            }
-        }
-        if (frame && (frame->touch.m_flags & FRAME_TOUCH_FLAG_ACCEPT)) {
+        if (frame && ((withMouse && (frame->mouse.m_flags & FRAME_MOUSE_FLAG_LEFT)) ||
+                      (frame->touch.m_flags & FRAME_TOUCH_FLAG_ACCEPT))) {
             uint32_t code = FrameHitTest(ids[i], point);
             frame = IFrameFind(ids[i]);
             if (code && frame) {
