@@ -628,7 +628,8 @@ void ScenarioCapture() {
     // The file layer's workers write the file after the tick: wait for the whole picture.
     const std::filesystem::path first = folder / "Capture" / "00000000.bmp";
     const uintmax_t full = 54u + 640 * 480 * 3;
-    for (int i = 0; i < 2000 && std::filesystem::file_size(first) < full; ++i)
+    std::error_code missing;  // a missing file ends the wait; the read below then fails
+    for (int i = 0; i < 2000 && std::filesystem::file_size(first, missing) < full; ++i)
         usleep(5000);
     std::string bmp = TestReadFile(first.string());
     ASSERT_GE(bmp.size(), 54u);
