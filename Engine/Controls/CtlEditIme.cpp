@@ -200,22 +200,20 @@ uint32_t CCtlEdit::ImeMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
     const uint32_t frameId = hdr.frameId;
     switch (hdr.msgId) {
     case FRAME_MSG_IME_CANDIDATES:
+    case FRAME_MSG_IME_CANDIDATES_OPEN: {
         CTL_CHECK(wparam, "candidates");
-        if (const uint32_t window = FrameGetChild(frameId, CTL_EDIT_CHILD_IME_CAND)) {
+        // An update goes only to a window already open.
+        const uint32_t window = hdr.msgId == FRAME_MSG_IME_CANDIDATES_OPEN
+                                    ? OpenWindow(frameId, CTL_EDIT_CHILD_IME_CAND)
+                                    : FrameGetChild(frameId, CTL_EDIT_CHILD_IME_CAND);
+        if (window) {
             SendCandidates(window, *(const FrameImeCandidatesMsg*)wparam);
             // The window's proc is the skin's: it may have destroyed the field.
             if (FrameIsValid(frameId))
                 FrameInvalidateLayout(frameId);
         }
         return 0;
-    case FRAME_MSG_IME_CANDIDATES_OPEN:
-        CTL_CHECK(wparam, "candidates");
-        if (const uint32_t window = OpenWindow(frameId, CTL_EDIT_CHILD_IME_CAND)) {
-            SendCandidates(window, *(const FrameImeCandidatesMsg*)wparam);
-            if (FrameIsValid(frameId))
-                FrameInvalidateLayout(frameId);
-        }
-        return 0;
+    }
     case FRAME_MSG_IME_CANDIDATES_CLOSE:
         CloseWindow(frameId, CTL_EDIT_CHILD_IME_CAND);
         return 0;
