@@ -19,7 +19,6 @@
 namespace {
 
 struct CProgress {
-    uint32_t m_frameId = 0;
     uint32_t curr = 0;
     uint32_t max = 100;
     float incrementsPerSecond = 0;
@@ -107,6 +106,7 @@ void Draw(uint32_t frameId, const CtlProgressDrawMsg& draw) {
 // The notify may destroy the frame.
 void EndAnimation(uint32_t frameId, CProgress* progress) {
     progress->incrementsPerSecond = 0;
+    FrameUnregisterMessage(frameId, FRAME_MSG_FRAME_TIME);
     FrameNotify(frameId, CTL_PROGRESS_NOTIFY_DONE, 0, 0);
 }
 
@@ -185,7 +185,6 @@ uint32_t CtlProgressProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     case FRAME_MSG_CREATE: {
         CTL_CHECK(!*hdr.param, "!*hdr.param");
         CProgress* progress = new CProgress;
-        progress->m_frameId = frameId;
         *hdr.param = (uintptr_t)progress;
         FrameSetMouseFlags(frameId, 0, FRAME_MOUSE_FLAGS_ALL);
         FrameRegisterMessage(frameId, FRAME_MSG_LANGUAGE);
@@ -251,7 +250,11 @@ uint32_t CtlProgressProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         if (*rate != progress->incrementsPerSecond) {
             progress->incrementsPerSecond = *rate;
             progress->m_accumulator = 0;
-            FrameRegisterMessage(frameId, FRAME_MSG_FRAME_TIME);
+            // Only a running animation needs the frame time.
+            if (*rate != 0)
+                FrameRegisterMessage(frameId, FRAME_MSG_FRAME_TIME);
+            else
+                FrameUnregisterMessage(frameId, FRAME_MSG_FRAME_TIME);
         }
         return 0;
     }

@@ -27,6 +27,8 @@ protected:
             }
             if (hdr.msgId == CTL_PROGRESS_MSG_INVALIDATE)
                 m_invalidated |= (uint32_t)wparam;
+            if (hdr.msgId == FRAME_MSG_FRAME_TIME)
+                ++m_frameTimes;
             return false;
         };
         FrameSubclass(id, TestFrameProc<2>, 0);
@@ -63,6 +65,7 @@ protected:
     std::vector<float> m_bar;
     std::u16string m_text;
     uint32_t m_invalidated = 0;
+    unsigned m_frameTimes = 0;
 };
 
 }  // namespace
@@ -185,6 +188,29 @@ TEST_F(ProgressBars, AnimationsEndAtTheirEndWithADoneNotify) {
         EXPECT_EQ(values, c.values);
         FrameDestroy(bar);
     }
+}
+
+// Only a running animation is told the frame time: not one that has ended or been stopped.
+TEST_F(ProgressBars, OnlyARunningAnimationGetsTheFrameTime) {
+    const uint32_t bar = Make(0);
+    Set(bar, 98, 100);
+    CtlProgressSetRate(bar, 10);
+    FrameTime(0.2f);
+    FrameTime(0.2f);
+    ASSERT_EQ(Value(bar), 100u);
+    m_frameTimes = 0;
+    FrameTime(0.2f);
+    EXPECT_EQ(m_frameTimes, 0u);
+
+    Set(bar, 50, 100);
+    CtlProgressSetRate(bar, 10);
+    FrameTime(0.2f);
+    EXPECT_EQ(m_frameTimes, 1u);
+    EXPECT_EQ(Value(bar), 52u);
+    CtlProgressSetRate(bar, 0);
+    FrameTime(0.2f);
+    EXPECT_EQ(m_frameTimes, 1u);
+    EXPECT_EQ(Value(bar), 52u);
 }
 
 TEST_F(ProgressBars, PercentsAndValuesInvalidateOnlyWhenTheyChange) {
