@@ -21,7 +21,6 @@ constexpr int32_t TAB_LAYER_BACK = -1;
 constexpr int32_t TAB_LAYER_FRONT = 1;
 
 struct CtlPageState {
-    uint32_t m_frameId = 0;
     int32_t m_current = -1;
 };
 
@@ -245,7 +244,6 @@ uint32_t CtlPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
     case FRAME_MSG_CREATE: {
         CTL_CHECK(!*hdr.param, "!obj");
         CtlPageState* state = new CtlPageState;
-        state->m_frameId = frameId;
         *hdr.param = (uintptr_t)state;
         return 0;
     }

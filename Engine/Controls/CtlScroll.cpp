@@ -1,7 +1,6 @@
 #include "Engine/Controls/CtlScroll.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
-#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Math.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Frame/FrApi.h"
@@ -16,7 +15,6 @@
 
 #include <algorithm>
 #include <math.h>
-#include <string.h>
 
 namespace {
 
@@ -63,8 +61,6 @@ public:
     float Offset(float x, float start) const { return Before(start, x) ? fabsf(x - start) : -fabsf(x - start); }
 
     int32_t m_element = CTL_SCROLL_ELEMENT_NONE;
-    uint32_t m_frameId = 0;
-    float m_renderDims[2] = {0, 0};
     float m_layoutDims[2] = {0, 0};
     float m_pointerPos = 0;
     uint32_t m_size = 0;
@@ -146,11 +142,14 @@ int64_t ThumbSteps(const CScrollBar& bar, uint32_t style) {
     return (int64_t)bar.m_pos - bar.m_range.min;
 }
 
+// The skin's button length, by default as long as the bar is thick.
+float ButtonLength(const CScrollBar& bar, uint32_t frameId, float w, float h) {
+    const float b = AskMetrics(frameId).buttonLength;
+    return b != 0 ? b : bar.m_axis ? w : h;
+}
+
 Geometry Lay(const CScrollBar& bar, uint32_t frameId, uint32_t style, float w, float h) {
-    const CtlScrollMetrics metrics = AskMetrics(frameId);
-    float b = metrics.buttonLength;
-    if (b == 0)
-        b = bar.m_axis ? w : h;
+    const float b = ButtonLength(bar, frameId, w, h);
     Geometry g;
     g.length = bar.Length(w, h);
     g.end = bar.TrackEnd(w, h, b);
@@ -278,8 +277,6 @@ void Move(const FrameMsgHdr& hdr, CScrollBar* bar, const FrameMouseMsg& msg) {
 
 void BuildContent(const FrameMsgHdr& hdr, CScrollBar* bar, const FrameBuildContentMsg& msg) {
     const uint32_t frameId = hdr.frameId;
-    bar->m_renderDims[0] = msg.width;
-    bar->m_renderDims[1] = msg.height;
     const float w = msg.width, h = msg.height;
     const Geometry g = Lay(*bar, frameId, hdr.style, w, h);
     if (!FrameIsValid(frameId))
@@ -372,10 +369,7 @@ void EnsureVisible(const FrameMsgHdr& hdr, const CScrollBar& bar, const CtlScrol
 
 void GamepadPoint(const FrameMsgHdr& hdr, const CScrollBar& bar, FrameGamepadQuery* query) {
     const float w = bar.m_layoutDims[0], h = bar.m_layoutDims[1];
-    const CtlScrollMetrics metrics = AskMetrics(hdr.frameId);
-    float b = metrics.buttonLength;
-    if (b == 0)
-        b = bar.m_axis ? w : h;
+    const float b = ButtonLength(bar, hdr.frameId, w, h);
     const float end = std::max(std::min(w, h), bar.TrackEnd(w, h, b));
     float rect[4];
     bar.NextButtonRect(w, h, end, rect);
@@ -398,7 +392,6 @@ uint32_t CtlScrollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
     case FRAME_MSG_CREATE: {
         CScrollBar* bar = hdr.style & CTL_SCROLL_STYLE_HORIZONTAL ? (CScrollBar*)new CScrollBarHorz
                                                                    : (CScrollBar*)new CScrollBarVert;
-        bar->m_frameId = frameId;
         *hdr.param = (uintptr_t)bar;
         FrameSetTouchFlags(frameId, FRAME_TOUCH_FLAG_ACCEPT, 0);
         return 0;
@@ -442,28 +435,28 @@ uint32_t CtlScrollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
         GamepadPoint(hdr, *bar, (FrameGamepadQuery*)lparam);
         return 0;
     case FRAME_MSG_KEY_DOWN: {
-        const bool reversed = hdr.style & CTL_SCROLL_STYLE_REVERSED;
-        uint32_t code = 0;
+        // A key acts as a press on the element it stands for.
+        int32_t element = CTL_SCROLL_ELEMENT_NONE;
         switch (((const FrameKeyDownMsg*)wparam)->key) {
         case KEY_PAGE_NEXT:
-            code = reversed ? CTL_SCROLL_NOTIFY_PAGE_PREV : CTL_SCROLL_NOTIFY_PAGE_NEXT;
+            element = CTL_SCROLL_ELEMENT_PAGE_NEXT;
             break;
         case KEY_PAGE_PREV:
-            code = reversed ? CTL_SCROLL_NOTIFY_PAGE_NEXT : CTL_SCROLL_NOTIFY_PAGE_PREV;
+            element = CTL_SCROLL_ELEMENT_PAGE_PREV;
             break;
         case KEY_LINE_NEXT_A:
         case KEY_LINE_NEXT_B:
-            code = reversed ? CTL_SCROLL_NOTIFY_LINE_PREV : CTL_SCROLL_NOTIFY_LINE_NEXT;
+            element = CTL_SCROLL_ELEMENT_NEXT_BUTTON;
             break;
         case KEY_LINE_PREV_A:
         case KEY_LINE_PREV_B:
-            code = reversed ? CTL_SCROLL_NOTIFY_LINE_NEXT : CTL_SCROLL_NOTIFY_LINE_PREV;
+            element = CTL_SCROLL_ELEMENT_PREV_BUTTON;
             break;
         default:
             break;
         }
-        if (code) {
-            FrameNotify(frameId, code, 0, 0);
+        if (element != CTL_SCROLL_ELEMENT_NONE) {
+            FrameNotify(frameId, ElementNotify(element, hdr.style), 0, 0);
             return 0;
         }
         break;

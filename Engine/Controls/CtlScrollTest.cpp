@@ -5,7 +5,6 @@
 
 #include "Engine/Controls/CtlScroll.h"
 
-#include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlTestControls.h"
 #include "Engine/Frame/FrGamepad.h"
 #include "Engine/Frame/FrTimer.h"
@@ -72,8 +71,16 @@ protected:
         FrameSendMessage(bar, CTL_SCROLL_MSG_SET_SIZE, size, 0);
         FrameSendMessage(bar, CTL_SCROLL_MSG_SET_POS, (uintptr_t)(intptr_t)pos, 0);
     }
-    static uint32_t Size(uint32_t bar) { return (uint32_t)CtlBtnIsChecked(bar); }
-    static int32_t Pos(uint32_t bar) { return CtlBtnIsPushed(bar); }
+    static uint32_t Size(uint32_t bar) {
+        uint32_t size = 0;
+        FrameSendMessage(bar, CTL_SCROLL_MSG_GET_SIZE, 0, (uintptr_t)&size);
+        return size;
+    }
+    static int32_t Pos(uint32_t bar) {
+        int32_t pos = 0;
+        FrameSendMessage(bar, CTL_SCROLL_MSG_GET_POS, 0, (uintptr_t)&pos);
+        return pos;
+    }
     static int32_t Element(uint32_t bar) {
         int32_t element = -1;
         FrameSendMessage(bar, CTL_SCROLL_MSG_GET_ELEMENT, 0, (uintptr_t)&element);

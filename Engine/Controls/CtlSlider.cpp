@@ -24,7 +24,6 @@ enum : uint32_t {
 struct CSlider {
     uint32_t m_flags = 0;
     float m_grabOffset = 0;
-    uint32_t m_frameId = 0;
     CtlSliderRange m_range = {0, 0};
     float m_pos = 0;
     float m_target = 0;
@@ -263,7 +262,6 @@ uint32_t CtlSliderProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
     case FRAME_MSG_CREATE: {
         CTL_CHECK(!*hdr.param, "!*hdr.param");
         CSlider* slider = new CSlider;
-        slider->m_frameId = frameId;
         if (const CtlSliderRange* range = (const CtlSliderRange*)*(const uintptr_t*)wparam)
             slider->m_range = *range;
         *hdr.param = (uintptr_t)slider;

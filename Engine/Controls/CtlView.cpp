@@ -276,7 +276,7 @@ void TouchMove(CScrollView* view, const FrameTouchMsg& msg) {
         return;
     const Vec2 d = view->m_drag.lastDelta;
     ScrollBy(hbar, -MathRound(d.x));
-    ScrollBy(FrameGetChild(viewId, CTL_VIEW_CHILD_VSCROLL), MathRound(d.y));
+    ScrollBy(vbar, MathRound(d.y));
 }
 
 void EnsureVisible(uint32_t viewId, const FrameBox& rect) {
