@@ -1,9 +1,15 @@
 # Compiler settings shared by every target, and the helpers the module folders use.
 
+# The compiler cache serves every clone of the tree alike: paths under it are hashed relative to
+# it, and the build folder is left out of the hash.
 find_program(MG_CCACHE ccache)
 if(MG_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${MG_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${MG_CCACHE})
+  # The tests' precompiled header is hashed by its contents, which the cache itself keeps the
+  # same from one clone to the next.
+  set(MG_CCACHE_LAUNCHER env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
+      CCACHE_SLOPPINESS=pch_defines,time_macros ${MG_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${MG_CCACHE_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${MG_CCACHE_LAUNCHER})
 endif()
 
 # Later modules depend on exact single-precision results: no contraction, never fast-math.
@@ -32,6 +38,32 @@ function(mg_area_library name)
   set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
 endfunction()
 
+# Test sources are optimised for the debugger rather than for speed: their compile time, not
+# their run time, is what the test command spends. The code under test keeps the build's flags.
+set(MG_TEST_COMPILE_OPTIONS -Og -g)
+
+# mg_test_pch(): the one precompiled header every test program includes first: GoogleTest and
+# the standard headers most tests use. Called once, after GoogleTest is found.
+function(mg_test_pch)
+  add_library(MgTestPch OBJECT ${CMAKE_SOURCE_DIR}/Tests/Support/TestPch.cpp)
+  target_link_libraries(MgTestPch PRIVATE GTest::gtest)
+  target_compile_options(MgTestPch PRIVATE ${MG_TEST_COMPILE_OPTIONS})
+  # SDL's flags define it for the tests that link SDL; the header is valid only where every
+  # macro it saw defined is defined alike, so every test defines it (it changes nothing here).
+  target_compile_definitions(MgTestPch PRIVATE _REENTRANT)
+  target_precompile_headers(MgTestPch PRIVATE <gtest/gtest.h> <algorithm> <atomic> <chrono>
+                            <filesystem> <fstream> <functional> <map> <memory> <random> <set>
+                            <string> <thread> <vector>)
+endfunction()
+
+# mg_test_options(TARGET): the test sources' compile options and precompiled header, for a
+# program or library of test code.
+function(mg_test_options target)
+  target_compile_options(${target} PRIVATE ${MG_TEST_COMPILE_OPTIONS})
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
+  target_precompile_headers(${target} REUSE_FROM MgTestPch)
+endfunction()
+
 # mg_add_tests(TARGET LIBS... SOURCES...): one GoogleTest executable per module folder,
 # each test case registered with CTest.
 function(mg_add_tests target)
@@ -40,6 +72,7 @@ function(mg_add_tests target)
     return()
   endif()
   add_executable(${target} ${ARG_SOURCES})
+  mg_test_options(${target})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} MgTestSupport GTest::gtest)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
