@@ -1,7 +1,7 @@
 #include "Base/Rtl/IdMgr.h"
 
 // The stop texts name the fields as the manager's own code reads them.
-#define IDMGR_CHECK(expr, text) ((expr) ? (void)0 : AssertFail(text, ASSERT_FILE, __LINE__))
+#define IDMGR_CHECK(expr, text) ASSERT_MSG(expr, text)
 
 IdMgr::IdMgr() : m_refArray(ARRAY_GROWTH_STEP), m_freeList(ARRAY_GROWTH_STEP) {
     m_refArray.Add(nullptr);

@@ -25,6 +25,8 @@ inline bool MathIsPow2(uint64_t value) { return !(value & (value - 1)); }
 // value rounded up to a multiple of multiple, a non-zero power of two.
 uint64_t MathNextMultiplePow2(uint64_t value, uint64_t multiple);
 unsigned MathLowBitPos(uint32_t v);   // 31 for 0
+// The lowest set bit of v as a value (0 for 0).
+inline uint32_t MathLowBitValue(uint32_t v) { return v & (0u - v); }
 
 // In place, within about 0.4 %.
 void MathFastRecip(float* x);

@@ -71,19 +71,21 @@ TEST(Math, BitPositions) {
     struct Case {
         uint32_t v;
         unsigned high, low;
+        uint32_t lowValue;
     };
     const Case cases[] = {
-        {0, 0, 31},
-        {1, 0, 0},
-        {2, 1, 1},
-        {8, 3, 3},
-        {0x80000000u, 31, 31},
-        {0xFFFFFFFFu, 31, 0},
-        {0x00012300u, 16, 8},
+        {0, 0, 31, 0},
+        {1, 0, 0, 1},
+        {2, 1, 1, 2},
+        {8, 3, 3, 8},
+        {0x80000000u, 31, 31, 0x80000000u},
+        {0xFFFFFFFFu, 31, 0, 1},
+        {0x00012300u, 16, 8, 0x100},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MathHighBitPos(c.v), c.high) << std::hex << c.v;
         EXPECT_EQ(MathLowBitPos(c.v), c.low) << std::hex << c.v;
+        EXPECT_EQ(MathLowBitValue(c.v), c.lowValue) << std::hex << c.v;
     }
 }
 

@@ -586,7 +586,7 @@ void PrefWindowFromPosition(unsigned pref, const FramePosition* position, PrefWi
     ASSERT(s_initialized);
     ASSERT(pref < PREF_WINDOWS);
     ASSERT(position);
-    ASSERT(record);
+    ASSERT_MSG(record, "window");
     *record = s_windows[pref];
     record->flags &= ~0x7Eu;
     for (const auto& bits : s_positionFlags) {

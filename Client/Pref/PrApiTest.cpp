@@ -349,6 +349,11 @@ TEST_F(PrefFixture, WindowRecordsAndFramePositionsMapBitForBit) {
         EXPECT_TRUE(PrefIsWindowDefault(5));
     });
     EXPECT_ASSERT(PrefWindowToPosition(nullptr, nullptr), "record");
+    EXPECT_ASSERT(Run([] {
+                      FramePosition position = {};
+                      PrefWindowFromPosition(0, &position, nullptr);
+                  }),
+                  "window");
 }
 
 TEST_F(PrefFixture, ChatFilterLevelUsesTwoFlags) {

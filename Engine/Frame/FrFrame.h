@@ -25,7 +25,7 @@
 #include <stdint.h>
 
 // A stop whose report names the check as the frame code states it.
-#define FRAME_CHECK(expr, text) ((expr) ? (void)0 : AssertFail((text), ASSERT_FILE, __LINE__))
+#define FRAME_CHECK(expr, text) ASSERT_MSG(expr, text)
 
 // The state word; every change goes through IFrameSetState.
 struct FrameState {

@@ -2,6 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Math.h"
 #include "Base/Rtl/Prop.h"
 
 #include <string.h>
@@ -428,8 +429,10 @@ bool IGrMaterialCheckLayerFlags(uint32_t layerCount, const uint32_t* texFlags, b
         LAYER_CHECK(!(flags & GR_TEXFLAG_OP_ARG_MASK) || (flags & GR_TEXFLAG_ARG_COLOR_MASK) ||
                     (flags & GR_TEXFLAG_ARG_ALPHA_MASK));
         LAYER_CHECK(!(colorArg || alphaArg) || (flags & GR_TEXFLAG_OP_ARG_MASK));
-        LAYER_CHECK(!colorArg || colorArg == (colorArg & (0u - colorArg)));
-        LAYER_CHECK(!alphaArg || alphaArg == (alphaArg & (0u - alphaArg)));
+        LAYER_CHECK(!(flags & GR_TEXFLAG_ARG_COLOR_MASK) ||
+                    ((flags & GR_TEXFLAG_ARG_COLOR_MASK) == MathLowBitValue(flags & GR_TEXFLAG_ARG_COLOR_MASK)));
+        LAYER_CHECK(!(flags & GR_TEXFLAG_ARG_ALPHA_MASK) ||
+                    ((flags & GR_TEXFLAG_ARG_ALPHA_MASK) == MathLowBitValue(flags & GR_TEXFLAG_ARG_ALPHA_MASK)));
         LAYER_CHECK(!(flags & GR_TEXFLAG_DXTL) || !(flags & GR_TEXFLAG_OP_ARG_MASK));
         uint32_t opArg = flags & GR_TEXFLAG_OP_ARG_MASK;
         LAYER_CHECK(!opArg || opArg == (opArg & (0u - opArg)));

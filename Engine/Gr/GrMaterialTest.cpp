@@ -174,6 +174,12 @@ TEST_F(GrMaterials, LayerChecksStopOnTheCallersMistakes) {
         {GR_TEXFLAG_MODULATE_ARG,
          "!(flags & GR_TEXFLAG_OP_ARG_MASK) || (flags & GR_TEXFLAG_ARG_COLOR_MASK) || (flags & "
          "GR_TEXFLAG_ARG_ALPHA_MASK)"},
+        {GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_COLOR_CONSTANT | GR_TEXFLAG_ARG_COLOR_DIFFUSE,
+         "!(flags & GR_TEXFLAG_ARG_COLOR_MASK) || ((flags & GR_TEXFLAG_ARG_COLOR_MASK) == "
+         "MathLowBitValue(flags & GR_TEXFLAG_ARG_COLOR_MASK))"},
+        {GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_ALPHA_CONSTANT | GR_TEXFLAG_ARG_ALPHA_DIFFUSE,
+         "!(flags & GR_TEXFLAG_ARG_ALPHA_MASK) || ((flags & GR_TEXFLAG_ARG_ALPHA_MASK) == "
+         "MathLowBitValue(flags & GR_TEXFLAG_ARG_ALPHA_MASK))"},
         {GR_TEXFLAG_DXTL | GR_TEXFLAG_ADD_ARG | GR_TEXFLAG_ARG_COLOR_CONSTANT,
          "!(flags & GR_TEXFLAG_DXTL) || !(flags & GR_TEXFLAG_OP_ARG_MASK)"},
     };

@@ -1,6 +1,7 @@
 #include "Engine/Gr/GrStage.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Math.h"
 
 namespace {
 
@@ -52,10 +53,6 @@ bool IsShareable(uint32_t op) {
 
 bool IsBaseless(uint32_t op) {
     return op == GR_TEXOP_ADD || op == GR_TEXOP_MODULATE;
-}
-
-uint32_t LowBit(uint32_t mask) {
-    return mask & (0u - mask);
 }
 
 unsigned LowBitIndex(uint32_t mask) {
@@ -131,12 +128,12 @@ void StageLoadArgLayer(FoldState* s) {
         return;
     uint32_t chosen;
     if (bits->nonCommutativeColor) {
-        if (!STAGE_CHECK(s, bits->nonCommutativeColor == LowBit(bits->nonCommutativeColor)) ||
+        if (!STAGE_CHECK(s, bits->nonCommutativeColor == MathLowBitValue(bits->nonCommutativeColor)) ||
             !STAGE_CHECK(s, bits->nonCommutativeColor & bits->texture))
             return;
         chosen = bits->nonCommutativeColor;
     } else {
-        chosen = LowBit(bits->texture & bits->argument);
+        chosen = MathLowBitValue(bits->texture & bits->argument);
     }
     uint32_t layer = s->runStart + LowBitIndex(chosen);
     if (layer != s->runStart && CheckLoadOp(s->ops[s->runStart])) {
@@ -163,7 +160,7 @@ bool StageApplyArg(FoldState* s) {
     if (OnlyEndFits(s) || (bits->texture & ~bits->nonCommutativeColor) || !pending ||
         (s->loadReversedOp != NO_OP && s->currentStage == 1))
         return false;
-    uint32_t chosen = LowBit(pending);
+    uint32_t chosen = MathLowBitValue(pending);
     uint32_t layer = s->runStart + LowBitIndex(chosen);
     uint32_t flags = s->flags[layer];
     uint32_t argOp = GrTexFlagsArgOp(flags);
@@ -186,7 +183,7 @@ bool StageEmitLayer(FoldState* s) {
     uint32_t pending = (bits->texture | bits->identity) & ~bits->nonCommutativeColor;
     if (OnlyEndFits(s) || !pending)
         return false;
-    uint32_t chosen = LowBit(pending);
+    uint32_t chosen = MathLowBitValue(pending);
     uint32_t layer = s->runStart + LowBitIndex(chosen);
     uint32_t flags = s->flags[layer];
     bool textured = (bits->texture & chosen) != 0;

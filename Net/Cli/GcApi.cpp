@@ -89,7 +89,7 @@ static uint64_t s_maskA;
 static uint64_t s_maskB;
 static std::vector<GcFeature> s_features;
 static std::vector<GcCharacter> s_characters;
-static unsigned s_messageRecords;
+static std::vector<GcMessageRecord> s_messageRecords;
 static std::vector<uint8_t> s_authData;
 static int s_authDataError = -1;
 static unsigned s_ping[GC_PING_SAMPLES];
@@ -121,7 +121,7 @@ static GcCharacter* FindOrAddCharacter(const char16_t* name) {
 static void ResetSession() {
     s_character[0] = 0;
     memset(s_characterId, 0, sizeof(s_characterId));
-    s_messageRecords = 0;
+    s_messageRecords.clear();
     s_loginKind = 0;
     s_authDataError = -1;
     s_accountFlags = 0;
@@ -701,8 +701,20 @@ void NetGameClientGetCurrentCharacter(char16_t* buffer, unsigned chars) {
 }
 
 void NetGameClientGetMachineId(uint8_t out[16]) {
-    ASSERT(out && "guid");
+    ASSERT_MSG(out, "guid");
     memcpy(out, GcAuthGetMachineId(), 16);
+}
+
+bool NetGameClientGetMessageRecord(const uint8_t key[16], GcMessageRecord* info) {
+    ASSERT(info);
+    for (const GcMessageRecord& record : s_messageRecords) {
+        if (!memcmp(record.key, key, sizeof(record.key))) {
+            *info = record;
+            return true;
+        }
+    }
+    *info = {};
+    return false;
 }
 
 unsigned NetGameClientGetLoginKind() {
@@ -980,16 +992,16 @@ void IGcApiRecvMessagesEnd(uint32_t code) {
         uint8_t payload[8 + 2 * 512 * 2] = {};
         PutU32(payload, code);
         IGcApiPost(GC_EVENT_AUTH_MESSAGE, payload, sizeof(payload));
-    } else if (s_messageRecords) {
-        uint32_t count = s_messageRecords;
+    } else if (!s_messageRecords.empty()) {
+        uint32_t count = (uint32_t)s_messageRecords.size();
         IGcApiPost(GC_EVENT_MESSAGES_LOADED, &count, sizeof(count));
     }
 }
 
-void IGcApiRecvMessageRecord(const uint8_t key[16], bool isNew) {
-    ++s_messageRecords;
+void IGcApiRecvMessageRecord(const GcMessageRecord& record, bool isNew) {
+    s_messageRecords.push_back(record);
     if (isNew)
-        IGcApiPost(GC_EVENT_MESSAGE_NEW, key, 16);
+        IGcApiPost(GC_EVENT_MESSAGE_NEW, record.key, sizeof(record.key));
 }
 
 void IGcApiGameLinkUp(uint32_t trans, uint32_t code) {

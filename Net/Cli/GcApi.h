@@ -96,6 +96,18 @@ constexpr unsigned GC_LOGIN_OFFSET_BYTE = 336;
 constexpr unsigned GC_LOGIN_OFFSET_RENAMES = 340;
 constexpr unsigned GC_LOGIN_OFFSET_WORDS = 344;
 
+// A message record the authentication server sent (messages 16 and 18), kept for the session.
+struct GcMessageRecord {
+    uint8_t key[16];
+    uint32_t word;          // the server's first field, carried through
+    char16_t sender[20];    // terminated
+    char16_t second[20];    // a second name, terminated
+    uint32_t unused;
+    uint64_t time;          // system time, from the server's packed date
+    char16_t text[256];     // terminated
+};
+static_assert(sizeof(GcMessageRecord) == 624);
+
 constexpr unsigned GC_TRAVEL_RECORD_BYTES = 84;
 constexpr unsigned GC_CHARACTER_SUMMARY_BYTES = 132;
 constexpr unsigned GC_SAVED_LOGIN_RECORD_BYTES = 336;
@@ -184,6 +196,8 @@ unsigned NetGameClientGetCharacterCount();
 void NetGameClientGetAccountName(char16_t* buffer, unsigned chars);
 void NetGameClientGetCurrentCharacter(char16_t* buffer, unsigned chars);
 void NetGameClientGetMachineId(uint8_t out[16]);
+// The session's message record with this key; false (and a zeroed info) when none has it.
+bool NetGameClientGetMessageRecord(const uint8_t key[16], GcMessageRecord* info);
 unsigned NetGameClientGetLoginKind();
 uint32_t NetGameClientGetRegion();
 uint32_t NetGameClientGetHomeRegion();
@@ -244,7 +258,7 @@ void IGcApiRecvDistrictCounts(uint32_t trans, unsigned count, const uint32_t* en
 void IGcApiRecvTravel(uint32_t trans, uint32_t gameType, uint32_t map, const NetAddr* addr, uint32_t word);
 void IGcApiRecvAddress(uint32_t trans, uint32_t region, const NetAddr* addr, uint32_t error);
 void IGcApiRecvMessagesEnd(uint32_t code);
-void IGcApiRecvMessageRecord(const uint8_t key[16], bool isNew);
+void IGcApiRecvMessageRecord(const GcMessageRecord& record, bool isNew);
 void IGcApiGameLinkUp(uint32_t trans, uint32_t code);
 void IGcApiRecvText(uint32_t trans, const char16_t* text);
 void IGcApiRecvFriendUpdate(uint32_t trans, uint32_t value, const uint8_t id[16], const char16_t* name);

@@ -3,6 +3,7 @@
 #include "Base/Compress/CmpApi.h"
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Os/Linux/Exe/OsGuid.h"
+#include "Base/Os/Linux/Exe/OsTime.h"
 #include "Base/Os/Linux/OsUtil.h"
 #include "Base/Rtl/Crc.h"
 #include "Base/Rtl/File.h"
@@ -49,7 +50,8 @@ static uint32_t s_serverFileCrc;
 static bool s_serverFileHeld;
 static unsigned s_language;
 static NetAddr s_preferred;
-static bool s_preferredWritten;
+static bool s_preferredLoaded;   // the cache holds a record read or written
+static bool s_preferredWritten;  // written in this process: reads no longer reload it
 static uint8_t s_machineId[GC_MACHINE_ID_BYTES];
 static bool s_machineIdResolved;
 
@@ -328,13 +330,19 @@ static int RecvAuthMessage(const void* record, void*) {
     return 1;
 }
 
+static_assert(sizeof(GcMessageRecord::sender) == 2 * GC_NAME_CHARS);
+static_assert(sizeof(GcMessageRecord::text) == 2 * GC_TEXT_CHARS);
+
 static int RecvMessageRecord(const void* record, void*) {
     GcRecord in(record);
-    in.U32();
-    in.U32();
-    uint8_t key[16];
-    memcpy(key, in.Bytes(16), 16);
-    IGcApiRecvMessageRecord(key, ((const uint8_t*)record)[0] == GC_AUTH_SC_MESSAGE_NEW);
+    GcMessageRecord info = {};
+    info.word = in.U32();
+    info.time = OsTimeFromPackedDate(in.U32());
+    memcpy(info.key, in.Bytes(16), 16);
+    in.Str(info.sender, GC_NAME_CHARS);
+    in.Str(info.second, GC_NAME_CHARS);
+    in.Str(info.text, GC_TEXT_CHARS);
+    IGcApiRecvMessageRecord(info, ((const uint8_t*)record)[0] == GC_AUTH_SC_MESSAGE_NEW);
     return 1;
 }
 
@@ -777,6 +785,7 @@ const NetAddr* GcAuthGetPreferredAddress() {
                 memcpy(&s_preferred, data, 24);
             else
                 memset(&s_preferred, 0, sizeof(s_preferred));
+            s_preferredLoaded = true;
         }
         FileReleaseData(file, data);
         HandleClose(file);
@@ -784,10 +793,13 @@ const NetAddr* GcAuthGetPreferredAddress() {
     return &s_preferred;
 }
 
+// Setting the address the cache holds keeps the record's time: the 12 hours of a preferred
+// address run from when it was first chosen, not from its latest use.
 void GcAuthSetPreferredAddress(const NetAddr* addr) {
-    if (s_preferredWritten && !memcmp(&s_preferred, addr, sizeof(s_preferred)))
+    if (s_preferredLoaded && !memcmp(&s_preferred, addr, sizeof(s_preferred)))
         return;
     s_preferred = *addr;
+    s_preferredLoaded = true;
     s_preferredWritten = true;
     uint8_t record[GC_PREFERRED_RECORD_BYTES];
     memcpy(record, addr, 24);

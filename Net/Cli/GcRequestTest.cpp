@@ -371,6 +371,44 @@ TEST_F(GcRequestTest, ServerNoticesPostTheirEvents) {
     });
 }
 
+// The message records the server sends are kept for the session and found by their key;
+// the new one is announced, and the end of the list counts them.
+TEST_F(GcRequestTest, MessageRecordsAreFoundByTheirKey) {
+    GcAuthStandIn auth;
+    Start(auth);
+    const uint8_t first[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    const uint8_t second[16] = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+    const uint8_t absent[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3};
+    const uint32_t days = 45000, minutes = 90;
+    auth.SendFields(0, {GC_AUTH_SC_MESSAGE_RECORD, 7, (minutes << 16) | days, (MsgWord)first, (MsgWord)u"Sender",
+                        (MsgWord)u"Other", (MsgWord)u"Hello there"});
+    auth.SendFields(0, {GC_AUTH_SC_MESSAGE_NEW, 8, 0, (MsgWord)second, (MsgWord)u"Late", (MsgWord)u"",
+                        (MsgWord)u"New one"});
+    auth.SendFields(0, {GC_AUTH_SC_MESSAGES_END, 0});
+    GcTestEvent announced, loaded;
+    ASSERT_TRUE(m_app->WaitEvent(GC_EVENT_MESSAGE_NEW, &announced));
+    ASSERT_EQ(announced.bytes.size(), 16u);
+    EXPECT_EQ(memcmp(announced.bytes.data(), second, 16), 0);
+    ASSERT_TRUE(m_app->WaitEvent(GC_EVENT_MESSAGES_LOADED, &loaded));
+    EXPECT_EQ(loaded.U32(0), 2u);
+    m_app->Run([&] {
+        GcMessageRecord info;
+        ASSERT_TRUE(NetGameClientGetMessageRecord(first, &info));
+        EXPECT_EQ(memcmp(info.key, first, 16), 0);
+        EXPECT_EQ(info.word, 7u);
+        EXPECT_EQ(std::u16string(info.sender), u"Sender");
+        EXPECT_EQ(std::u16string(info.second), u"Other");
+        EXPECT_EQ(std::u16string(info.text), u"Hello there");
+        // 1900-01-01 in system time, then the days and minutes in 100-ns units.
+        EXPECT_EQ(info.time, 94354848000000000ull + (days * 86400ull + minutes * 60) * 10000000ull);
+        ASSERT_TRUE(NetGameClientGetMessageRecord(second, &info));
+        EXPECT_EQ(std::u16string(info.text), u"New one");
+        EXPECT_FALSE(NetGameClientGetMessageRecord(absent, &info));
+        const GcMessageRecord zero = {};
+        EXPECT_EQ(memcmp(&info, &zero, sizeof(info)), 0);
+    });
+}
+
 // Counts the server sends are checked before use: a feature table that is not whole entries
 // fails the log-in with 10 instead of being cut; an empty one is no features.
 TEST_F(GcRequestTest, FeatureCountsAreCheckedBeforeUse) {
@@ -481,6 +519,14 @@ TEST(GcRequestDeathTest, OversizedArgumentsStop) {
     EXPECT_ASSERT(NetGameClientGetAuthData(nullptr), "data");
     EXPECT_ASSERT(NetGameClientCreateCharacter(u"Big", PLAYER_ID, GC_SUMMARY_BYTES + 1, bytes.data()),
                   "charSummaryBytes <= sizeof(trans->m_event.inCharacterData)");
+}
+
+// A missing output buffer stops with the name the report gives it.
+TEST(GcRequestDeathTest, MissingOutputsStop) {
+    TestSupportUseSafeDeathTests();
+    const uint8_t key[16] = {};
+    EXPECT_ASSERT(NetGameClientGetMachineId(nullptr), "guid");
+    EXPECT_ASSERT(NetGameClientGetMessageRecord(key, nullptr), "info");
 }
 
 }  // namespace

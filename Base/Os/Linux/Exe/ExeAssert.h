@@ -13,6 +13,12 @@
 #define ASSERT(expr) \
     ((expr) ? (void)0 : AssertFail(#expr, ASSERT_FILE, __LINE__))
 
+// A check whose report names it by text instead of by its expression: the stop texts are the
+// program's own diagnostics and reports are grouped by them, so a check keeps its established
+// text when the code states it differently.
+#define ASSERT_MSG(expr, text) \
+    ((expr) ? (void)0 : AssertFail((text), ASSERT_FILE, __LINE__))
+
 // An unexpected value of a switch over a closed set of values.
 #define ASSERT_SWITCH_AT(var, file) \
     AssertFail("No valid case for switch variable '" #var "'", (file), __LINE__)

@@ -35,7 +35,7 @@ void InInstallInit(const char* const strings[IN_STRINGS]) {
 }
 
 const char* InStrGet(unsigned index) {
-    ASSERT(index < IN_STRINGS);
+    ASSERT_MSG(index < IN_STRINGS, "index < arrsize(s_installStrings)");
     return s_installStrings[index] ? s_installStrings[index] : "";
 }
 

@@ -5,6 +5,7 @@
 #include "Base/Os/Linux/Exe/OsPath.h"
 #include "Base/Os/Linux/Exe/OsReg.h"
 #include "Base/Os/Linux/OsPatchTestHome.h"
+#include "Tests/Support/TestSupport.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -183,4 +184,12 @@ TEST(InInstall, AStepThatFailsRollsBackWhatWasDone) {
         EXPECT_FALSE(InGetInstallPath(MAX_PATH, path));
     }
     EXPECT_EQ(home.Report(), "") << "nothing was started";
+}
+
+// The install strings are a fixed table: an index past it is the caller's mistake.
+TEST(InInstall, AStringIndexPastTheTableStops) {
+    TestSupportUseSafeDeathTests();
+    TestInstallInit();
+    EXPECT_STREQ(InStrGet(IN_STR_UNINSTALLED), "Uninstall Successful");
+    EXPECT_ASSERT(InStrGet(IN_STRINGS), "index < arrsize(s_installStrings)");
 }
