@@ -295,7 +295,7 @@ int Mp3Decode(Mp3Stream* mp, uint8_t** dstPtr, uint32_t* dstBytes) {
 }
 
 int Mp3FrameBytes(uint32_t samplesPerSec, uint32_t channels, uint32_t bytesPerSample) {
-    ASSERT(channels == 1 || channels == 2);
+    ASSERT(channels==1 || channels==2);
     ASSERT(bytesPerSample == 2);
     return (int)((samplesPerSec < 32000 ? 576 : 1152) * channels * bytesPerSample);
 }

@@ -204,4 +204,298 @@ TEST_F(Mp3Test, FixturesDecodeToTheirSignalsAndAsLibmpg123Alone) {
     }
 }
 
+// Silent frames, one spec each, end to end.
+std::string Frames(std::initializer_list<TestMp3Spec> specs) {
+    std::string bytes;
+    for (const TestMp3Spec& spec : specs)
+        bytes += TestMp3Frame(spec);
+    return bytes;
+}
+
+TestMp3Spec Spec(uint32_t version, uint32_t mode, uint32_t mainDataBegin = 0) {
+    TestMp3Spec spec;
+    spec.version = version;
+    spec.mode = mode;
+    spec.mainDataBegin = mainDataBegin;
+    spec.bitrateIndex = version == 3 ? 9 : 8;  // 128 and 64 kbit/s
+    return spec;
+}
+
+const TestMp3Spec MONO1 = Spec(3, 3);
+const TestMp3Spec STEREO1 = Spec(3, 0);
+
+TEST_F(Mp3Test, ShortDestinationsDropEachFrameAndLargerOnesGiveTheSamePcm) {
+    for (const char* name : {"tone44m", "tone48j", "dual22d"}) {
+        SCOPED_TRACE(name);
+        std::string bytes = Fixture(name);
+        Decoded whole = DecodeAll(bytes);
+        uint32_t perFrame = whole.frameBytes.at(0);
+        for (uint32_t size : {1u, perFrame - 1, perFrame, perFrame + 1, MP3_PCM_BYTES}) {
+            SCOPED_TRACE(size);
+            Decoded d = DecodeAll(bytes, size);
+            if (size < perFrame) {
+                std::vector<int> dropped(whole.frameBytes.size(), -2);
+                dropped.push_back(0);
+                EXPECT_EQ(d.results, dropped);
+            } else {
+                EXPECT_TRUE(d.pcm == whole.pcm);
+                EXPECT_EQ(d.frameBytes, whole.frameBytes);
+            }
+        }
+    }
+}
+
+TEST_F(Mp3Test, TheSearchLooksAtMost4097BytesFarPastAnyPrefix) {
+    std::string frames = Frames({MONO1, MONO1});
+    std::string amp = std::string("AMP") + std::string("\x51\x04\0\0\xFF\xFF\xFF\xFF", 8);
+    std::string id3 = std::string("ID3\x04\0\0\0\0\x10\0", 10) + std::string(0x800, '\0');
+    struct Case {
+        std::string prefix;
+        int opened;
+    } cases[] = {
+        {"", 1},
+        {std::string(4093, '\0'), 1},  // the header's fourth byte is byte 4,097
+        {std::string(4094, '\0'), 0},
+        {std::string(4093, '\xFF'), 1},
+        {amp, 1},
+        {amp + std::string(4093 - amp.size(), '\0'), 1},
+        {amp + std::string(4094 - amp.size(), '\0'), 0},
+        {id3, 1},
+        {"TAG" + std::string(125, 'x'), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix.size());
+        Decoded d = DecodeAll(c.prefix + frames);
+        EXPECT_EQ(d.opened, c.opened);
+        if (c.opened) {
+            EXPECT_EQ(d.results, (std::vector<int>{1, 1, 0}));
+        }
+    }
+    // Between frames the search counts from the end of the last one.
+    for (auto [gap, results] : {std::pair<size_t, std::vector<int>>{4093, {1, 1, 0}}, {4094, {1, 0}}}) {
+        SCOPED_TRACE(gap);
+        std::string bytes = TestMp3Frame(MONO1) + std::string(gap, '\0') + TestMp3Frame(MONO1);
+        EXPECT_EQ(DecodeAll(bytes).results, results);
+    }
+}
+
+TEST_F(Mp3Test, MainDataReachingBeforeTheBytesReceivedGivesNoPcm) {
+    TestMp3Spec small;  // MPEG-2.5, 8 kHz, 8 kbit/s, mono: 59 bytes of main data
+    small.version = 0;
+    small.bitrateIndex = 1;
+    small.samplingIndex = 2;
+    small.mode = 3;
+    TestMp3Spec reach59 = small, reach60 = small;
+    reach59.mainDataBegin = 59;
+    reach60.mainDataBegin = 60;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<int> results;
+    } cases[] = {
+        {"first frame reaching back", Frames({Spec(3, 3, 1), MONO1}), {0}},
+        {"later frames within the reservoir", Frames({MONO1, Spec(3, 3, 396), Spec(3, 3, 511)}), {1, 1, 1, 0}},
+        {"all the first frame's main data", Frames({small, reach59, small}), {1, 1, 1, 0}},
+        {"one byte more", Frames({small, reach60, small}), {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DecodeAll(c.bytes).results, c.results);
+    }
+}
+
+TEST_F(Mp3Test, DamagedCrcsDecodeAsTheUndamagedFile) {
+    std::string bytes = Fixture("crc44s");
+    std::string damaged = bytes;
+    size_t frames = 0;
+    for (size_t pos = 0; pos + 6 <= damaged.size();) {
+        uint32_t length = TestMp3FrameLengthAt(reinterpret_cast<const uint8_t*>(damaged.data() + pos));
+        ASSERT_NE(length, 0u) << pos;
+        damaged[pos + 4] ^= 0x5A;
+        damaged[pos + 5] ^= 0xC3;
+        pos += length;
+        ++frames;
+    }
+    EXPECT_EQ(frames, 14u);
+    Decoded plain = DecodeAll(bytes), broken = DecodeAll(damaged);
+    EXPECT_EQ(broken.frameBytes.size(), 14u);
+    EXPECT_TRUE(plain.pcm == broken.pcm);
+}
+
+TEST_F(Mp3Test, FramesOfAnotherKindAreSkippedAndEachFrameHasItsOwnSize) {
+    TestMp3Spec mpeg2 = Spec(2, 0), mpeg25 = Spec(0, 0), reserved = Spec(1, 0);
+    TestMp3Spec rate32k = STEREO1, layer2 = STEREO1, layer1 = STEREO1, badRate = STEREO1;
+    rate32k.samplingIndex = 2;
+    layer2.layer = 2;
+    layer1.layer = 3;
+    badRate.bitrateIndex = 15;
+    TestMp3Spec crc = STEREO1;
+    crc.crc = true;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<uint32_t> frameBytes;
+        uint32_t rate;
+    } cases[] = {
+        {"MPEG-2 among MPEG-1", Frames({STEREO1, mpeg2, STEREO1}), {4608, 4608}, 44100},
+        {"MPEG-1 among MPEG-2", Frames({mpeg2, STEREO1, mpeg2}), {2304, 2304}, 22050},
+        {"MPEG-2 among MPEG-2.5", Frames({mpeg25, mpeg2, mpeg25}), {2304, 2304}, 11025},
+        {"another sampling rate", Frames({STEREO1, rate32k, STEREO1}), {4608, 4608}, 44100},
+        {"Layers I and II", Frames({layer2, STEREO1, layer1, STEREO1}), {4608, 4608}, 44100},
+        {"bit rate index 15", Frames({STEREO1, badRate, STEREO1}), {4608, 4608}, 44100},
+        {"mono and stereo", Frames({STEREO1, MONO1, STEREO1, MONO1}), {4608, 2304, 4608, 2304}, 44100},
+        {"CRC", Frames({crc, STEREO1, crc}), {4608, 4608, 4608}, 44100},
+        {"the reserved version as MPEG-1", Frames({reserved, reserved}), {4608, 4608}, 44100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Decoded d = DecodeAll(c.bytes);
+        EXPECT_EQ(d.frameBytes, c.frameBytes);
+        EXPECT_EQ(d.format.samplesPerSec, c.rate);
+        EXPECT_EQ(d.pcm, std::vector<int16_t>(d.pcm.size(), 0));
+    }
+    EXPECT_EQ(DecodeAll(Frames({layer2, layer1, layer2})).opened, 0);
+}
+
+TEST_F(Mp3Test, FrameBytesAndFormat) {
+    struct Case {
+        uint32_t rate, channels, bytes;
+    } cases[] = {{22050, 2, 2304}, {44100, 1, 2304}, {32000, 2, 4608}, {31999, 1, 1152}, {8000, 2, 2304}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Mp3FrameBytes(c.rate, c.channels, 2), (int)c.bytes) << c.rate << " " << c.channels;
+    Decoded d = DecodeAll(Fixture("dual22d"));
+    EXPECT_EQ(d.format.formatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(d.format.channels, 2);
+    EXPECT_EQ(d.format.samplesPerSec, 22050u);
+    EXPECT_EQ(d.format.avgBytesPerSec, 22050u * 4);
+    EXPECT_EQ(d.format.blockAlign, 4);
+    EXPECT_EQ(d.format.bitsPerSample, 16);
+    EXPECT_EQ(d.format.extraSize, 0);
+}
+
+TEST_F(Mp3Test, ProgrammingErrorsStop) {
+    TestSupportUseSafeDeathTests();
+    Mp3Stream mp;
+    uint8_t buffer[4];
+    uint8_t* ptr = buffer;
+    uint32_t bytes = 4;
+    EXPECT_ASSERT(Mp3FrameBytes(44100, 3, 2), "channels==1 || channels==2");
+    EXPECT_ASSERT(Mp3FrameBytes(44100, 2, 1), "bytesPerSample == 2");
+    EXPECT_ASSERT(Mp3Decode(nullptr, &ptr, &bytes), "mp");
+    EXPECT_ASSERT(Mp3Decode(&mp, nullptr, &bytes), "dstPtr");
+    EXPECT_ASSERT(Mp3Decode(&mp, &ptr, nullptr), "dstBytes");
+}
+
+TEST_F(Mp3Test, FreeFormatFramesTakeTheirLengthFromTheNextHeader) {
+    TestMp3Spec free = STEREO1, padded;
+    free.bitrateIndex = 0;
+    free.freeBytes = 600;
+    padded = free;
+    padded.padding = 1;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<int> results;
+        size_t logLines;
+    } cases[] = {
+        {"free frames", Frames({free, padded, free, padded}), {1, 1, 1, 1, 0}, 0},
+        {"one free frame to the end", Frames({free}), {1, 0}, 0},
+        // No next header within a frame's reach: the frame has no length, so it is silence
+        // (logged once), and the search goes on after its side information.
+        {"no next header in reach",
+         TestMp3Frame(free).substr(0, 40) + std::string(3500, '\0') + TestMp3Frame(free).substr(0, 40) +
+             std::string(3500, '\0') + TestMp3Frame(STEREO1),
+         {1, 1, 1, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestLogLines log;
+        Decoded d = DecodeAll(c.bytes);
+        EXPECT_EQ(d.results, c.results);
+        EXPECT_EQ(d.pcm, std::vector<int16_t>(d.pcm.size(), 0));
+        EXPECT_EQ(log.ReadErrors().size(), c.logLines);
+    }
+}
+
+TEST_F(Mp3Test, SamplesRoundToNearestEvenAndSaturate) {
+    struct Case {
+        float value;  // in 16-bit units
+        int16_t pcm;
+    } cases[] = {
+        {0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {-0.5f, 0}, {-1.5f, -2}, {-2.5f, -2}, {0.49f, 0}, {-0.51f, -1},
+        {32767.0f, 32767}, {32767.5f, 32767}, {-32768.0f, -32768}, {-32768.5f, -32768},
+        {40000.0f, 32767}, {-40000.0f, -32768}, {3e9f, 32767}, {-3e9f, -32768},
+        {INFINITY, 32767}, {-INFINITY, -32768},
+    };
+    // Each value in every lane of the vector loop and in the tail.
+    for (const Case& c : cases) {
+        for (size_t at = 0; at < 9; ++at) {
+            float src[9] = {};
+            int16_t out[9];
+            src[at] = c.value / 32768.0f;
+            IMp3ConvertPcm(src, out, 9);
+            for (size_t i = 0; i < 9; ++i)
+                EXPECT_EQ(out[i], i == at ? c.pcm : 0) << c.value << " at " << at;
+        }
+    }
+}
+
+TEST_F(Mp3Test, CutAndDamagedDataNeverReadsOutside) {
+    std::string bytes = Fixture("tone44m");
+    Decoded whole = DecodeAll(bytes);
+    std::vector<size_t> starts;
+    for (size_t pos = 0; pos < bytes.size();) {
+        starts.push_back(pos);
+        pos += TestMp3FrameLengthAt(reinterpret_cast<const uint8_t*>(bytes.data() + pos));
+    }
+    ASSERT_EQ(starts.size(), 14u);
+    size_t last = starts.back();
+    struct Case {
+        const char* what;
+        size_t cut;
+        size_t frames;
+    } cases[] = {
+        {"in the last frame's main data", last + 100, 14},
+        {"in its side information", last + 10, 13},
+        {"in its header", last + 2, 13},
+        {"after the first frame's header", starts[0] + 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A copy of the exact length, so reads past it are caught.
+        std::vector<char> cut(bytes.begin(), bytes.begin() + c.cut);
+        Decoded d = DecodeAll(std::string(cut.begin(), cut.end()));
+        EXPECT_EQ(d.frameBytes.size(), c.frames);
+        size_t kept = std::min<size_t>(13, c.frames) * 2304 / 2;
+        EXPECT_TRUE(std::equal(d.pcm.begin(), d.pcm.begin() + std::min(kept, d.pcm.size()), whole.pcm.begin()));
+    }
+    // Noise over every frame's main data: every frame still gives its PCM.
+    std::string damaged = bytes;
+    std::mt19937 random(7);
+    for (size_t start : starts)
+        for (size_t i = start + 21; i < start + TestMp3FrameLengthAt(reinterpret_cast<const uint8_t*>(bytes.data() + start)); ++i)
+            damaged[i] = (char)random();
+    EXPECT_EQ(DecodeAll(damaged).frameBytes.size(), 14u);
+}
+
+TEST_F(Mp3Test, ReopeningStartsTheStreamAfresh) {
+    std::string bytes = Fixture("vbr44j");
+    std::string other = Fixture("dual22d");
+    Mp3Stream mp;
+    Decoded first = DecodeAll(bytes, MP3_PCM_BYTES, &mp);
+    // Half of another stream, then the first again from its start.
+    ASSERT_EQ(Mp3Open(&mp, other.data(), (uint32_t)other.size(), nullptr), 1);
+    std::vector<uint8_t> dst(MP3_PCM_BYTES);
+    for (int i = 0; i < 7; ++i) {
+        uint8_t* ptr = dst.data();
+        uint32_t left = MP3_PCM_BYTES;
+        ASSERT_EQ(Mp3Decode(&mp, &ptr, &left), 1);
+    }
+    Decoded again = DecodeAll(bytes, MP3_PCM_BYTES, &mp);
+    EXPECT_EQ(again.frameBytes, first.frameBytes);
+    EXPECT_TRUE(again.pcm == first.pcm);
+    EXPECT_EQ(Mp3Open(&mp, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(Mp3Open(&mp, bytes.data(), 3, nullptr), 0);
+}
+
 }  // namespace
