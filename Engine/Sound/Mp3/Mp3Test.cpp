@@ -498,4 +498,68 @@ TEST_F(Mp3Test, ReopeningStartsTheStreamAfresh) {
     EXPECT_EQ(Mp3Open(&mp, bytes.data(), 3, nullptr), 0);
 }
 
+// MSB-first bits into a byte string.
+struct BitWriter {
+    std::string bytes;
+    size_t bits = 0;
+    void Put(uint32_t value, int count) {
+        for (int i = count - 1; i >= 0; --i, ++bits) {
+            if (bits % 8 == 0)
+                bytes.push_back('\0');
+            if (value >> i & 1)
+                bytes.back() = (char)(bytes.back() | 0x80 >> bits % 8);
+        }
+    }
+};
+
+// A mono MPEG-1 frame whose first granule holds one spectral line, line 17 (the top of
+// subband 0) = 1, coded with Huffman table 1 in region 0; the second granule is silent.
+std::string OneLineFrame(bool mixed) {
+    BitWriter side;
+    side.Put(0, 9);   // main_data_begin
+    side.Put(0, 5);   // private bits
+    side.Put(0, 4);   // scfsi
+    side.Put(12, 12); // part2_3_length: no scale factor bits, 12 Huffman bits
+    side.Put(9, 9);   // big_values: pairs 0..8 reach line 17
+    side.Put(210, 8); // global_gain: a gain of 1
+    side.Put(0, 4);   // scalefac_compress: slen 0 and 0
+    if (mixed) {
+        side.Put(1, 1);  // window switching
+        side.Put(2, 2);  // short blocks...
+        side.Put(1, 1);  // ...above two long subbands
+        side.Put(1, 5);
+        side.Put(0, 5);
+        side.Put(0, 9);  // subblock gains
+    } else {
+        side.Put(0, 1);
+        side.Put(1, 5);
+        side.Put(0, 5);
+        side.Put(0, 5);
+        side.Put(15, 4);  // region 0 covers every long band
+        side.Put(7, 3);
+    }
+    side.Put(0, 3);   // preflag, scalefac_scale, count1table_select
+    side.Put(0, 59);  // the second granule: nothing
+    EXPECT_EQ(side.bits, 136u);
+    BitWriter main;
+    for (int pair = 0; pair < 8; ++pair)
+        main.Put(1, 1);  // (0, 0)
+    main.Put(1, 3);      // (0, 1)
+    main.Put(0, 1);      // positive
+    std::string frame = TestMp3Frame(MONO1);
+    frame.replace(4, side.bytes.size(), side.bytes);
+    frame.replace(21, main.bytes.size(), main.bytes);
+    return frame;
+}
+
+// The butterflies between the two long subbands of a mixed block are those of a long block:
+// with nothing above subband 1, a mixed granule sounds as the same lines in a long block.
+TEST_F(Mp3Test, MixedBlocksGetAliasReductionBetweenTheirLongSubbands) {
+    Decoded mixed = DecodeAll(OneLineFrame(true) + TestMp3Frame(MONO1));
+    Decoded plain = DecodeAll(OneLineFrame(false) + TestMp3Frame(MONO1));
+    ASSERT_EQ(mixed.frameBytes, (std::vector<uint32_t>{2304, 2304}));
+    EXPECT_NE(mixed.pcm, std::vector<int16_t>(mixed.pcm.size(), 0));
+    EXPECT_TRUE(mixed.pcm == plain.pcm);
+}
+
 }  // namespace
