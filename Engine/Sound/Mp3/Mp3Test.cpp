@@ -3,9 +3,8 @@
 
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestMp3Frame.h"
+#include "Tests/Support/TestMpg123.h"
 #include "Tests/Support/TestSupport.h"
-
-#include <mpg123.h>
 
 #include <cmath>
 #include <fstream>
@@ -63,33 +62,13 @@ Decoded DecodeAll(const std::string& bytes, uint32_t dstSize = MP3_PCM_BYTES, Mp
 
 // libmpg123 alone on the same bytes, floats converted by our rule.
 std::vector<int16_t> ReferenceDecode(const std::string& bytes, int* frames) {
-    mpg123_handle* h = mpg123_new(nullptr, nullptr);
-    mpg123_param(h, MPG123_FLAGS, MPG123_QUIET | MPG123_FORCE_FLOAT | MPG123_IGNORE_INFOFRAME, 0);
-    mpg123_format_none(h);
-    const long* rates = nullptr;
-    size_t count = 0;
-    mpg123_rates(&rates, &count);
-    for (size_t i = 0; i < count; ++i)
-        mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-    mpg123_open_feed(h);
-    mpg123_feed(h, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    mpg123_handle* h = TestMpg123New(MPG123_ENC_FLOAT_32);
     std::vector<int16_t> pcm;
-    *frames = 0;
-    for (;;) {
-        off_t num = 0;
-        unsigned char* audio = nullptr;
-        size_t n = 0;
-        int result = mpg123_decode_frame(h, &num, &audio, &n);
-        if (result == MPG123_NEW_FORMAT)
-            continue;
-        if (result != MPG123_OK)
-            break;
-        ++*frames;
-        size_t samples = n / sizeof(float);
-        size_t at = pcm.size();
+    *frames = TestMpg123Decode(h, bytes.data(), bytes.size(), [&](const unsigned char* audio, size_t n) {
+        size_t samples = n / sizeof(float), at = pcm.size();
         pcm.resize(at + samples);
         IMp3ConvertPcm(reinterpret_cast<const float*>(audio), pcm.data() + at, samples);
-    }
+    });
     mpg123_delete(h);
     return pcm;
 }
