@@ -134,6 +134,25 @@ double MeasureSnr(const std::vector<double>& source, const std::vector<int16_t>&
     return best;
 }
 
+// Granules with short blocks in an MPEG-1 mono file without CRC (the side information's
+// window switching flag and block type 2).
+int ShortGranules(const std::string& bytes) {
+    int count = 0;
+    for (size_t pos = 0; pos + 21 <= bytes.size();) {
+        const uint8_t* frame = reinterpret_cast<const uint8_t*>(bytes.data() + pos);
+        uint32_t length = TestMp3FrameLengthAt(frame);
+        if (length == 0)
+            break;
+        for (int granule = 0; granule < 2; ++granule) {
+            size_t bit = 32 + 51 + 59 * granule;
+            auto at = [&](size_t b) { return frame[b / 8] >> (7 - b % 8) & 1; };
+            count += at(bit) && at(bit + 1) && !at(bit + 2);
+        }
+        pos += length;
+    }
+    return count;
+}
+
 class Mp3Test : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Mp3Startup(); }
@@ -163,6 +182,7 @@ TEST_F(Mp3Test, FixturesDecodeToTheirSignalsAndAsLibmpg123Alone) {
         {"amp44m", 14, 1, 44100, 24},
     };
     std::map<std::string, Signal> signals = ReadSignals();
+    EXPECT_GE(ShortGranules(Fixture("clicks44m")), 3);  // one at each click at least
     for (const FixtureCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes = Fixture(c.name);
