@@ -159,15 +159,14 @@ bool DecodeFrame(Mp3Stream* mp, bool keep) {
     int result = MPG123_ERR;
     unsigned char* audio = nullptr;
     size_t bytes = 0;
-    bool fed = mp->frameBytes > mp->headerBytes + mp->sideBytes || mp->bitrateIndex != 0;
-    if (fed) {
-        result = mpg123_feed(decoder, mp->frame, mp->frameBytes);
-        if (result == MPG123_OK) {
-            off_t frameNumber = 0;
-            do
-                result = mpg123_decode_frame(decoder, &frameNumber, &audio, &bytes);
-            while (result == MPG123_NEW_FORMAT);
-        }
+    // A free-format frame without a length has nothing the decoder could take.
+    bool fed = mp->bitrateIndex != 0 || mp->freeBytes != 0;
+    if (fed && mpg123_feed(decoder, mp->frame, mp->frameBytes) == MPG123_OK) {
+        off_t frameNumber = 0;
+        result = mpg123_decode_frame(decoder, &frameNumber, &audio, &bytes);
+        // A new format is announced once, before the frame's samples.
+        if (result == MPG123_NEW_FORMAT)
+            result = mpg123_decode_frame(decoder, &frameNumber, &audio, &bytes);
     }
     bool decoded = result == MPG123_OK && bytes == samples * sizeof(float);
     if (!decoded) {
