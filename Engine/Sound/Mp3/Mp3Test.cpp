@@ -328,6 +328,7 @@ TEST_F(Mp3Test, FramesOfAnotherKindAreSkippedAndEachFrameHasItsOwnSize) {
     layer2.layer = 2;
     layer1.layer = 3;
     badRate.bitrateIndex = 15;
+    badRate.freeBytes = 417;
     TestMp3Spec crc = STEREO1;
     crc.crc = true;
     struct Case {
@@ -501,7 +502,7 @@ TEST_F(Mp3Test, ReopeningStartsTheStreamAfresh) {
 struct BitWriter {
     std::string bytes;
     size_t bits = 0;
-    void Put(uint32_t value, int count) {
+    void Put(uint64_t value, int count) {
         for (int i = count - 1; i >= 0; --i, ++bits) {
             if (bits % 8 == 0)
                 bytes.push_back('\0');
