@@ -48,25 +48,24 @@ protected:
     }
     std::string Report() { return TestReadFile((m_dir / "NetworkDiag.log").string()); }
 
-    // A click can be lost, or miss, while the window is being mapped and centred: found
-    // again and clicked again until done() holds.
+    // A click can be lost, or miss, while the window is being mapped and centred (the pointer
+    // motion can reach the window before it takes input, and the toolkit then places every
+    // later click where it last saw the pointer), and on a busy machine the window can be
+    // missing from the tree for a moment: found again and clicked again, a pixel aside every
+    // other time so that each try moves the pointer, until done() holds.
     template <class Done>
     bool ClickButtonUntil(Done done) {
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 80; ++i) {
             TestXWindow w;
-            // The dialog may have ended on the last click while it was being waited for.
-            if (!m_x.FindWindow(TITLE, &w, 1000) || !m_x.Click(w.x + (70 + 25) * 6 / 4, w.y + (80 + 6) * 13 / 8)) {
-                for (int j = 0; j < 250 && !done(); ++j)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                return done();
-            }
+            if (m_x.FindWindow(TITLE, &w, 1000))
+                m_x.Click(w.x + (70 + 25) * 6 / 4 + i % 2, w.y + (80 + 6) * 13 / 8);
             for (int j = 0; j < 25; ++j) {
                 if (done())
                     return true;
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         }
-        return false;
+        return done();
     }
 
     TestXvfb m_x;
