@@ -205,10 +205,18 @@ static void TaskFail(Task* task, const char* reason) {
 }
 
 static void AddFiles(Task* task, const TArray<FcPair>& pairs, FcDepScratch** scratch) {
-    for (unsigned i = 0; i < pairs.Count(); ++i) {
+    for (unsigned i = 0; i < pairs.Count() && !task->failed; ++i) {
         const FcPair& pair = pairs[i];
         if (!pair.fileId)
             continue;
+        // Only the server names these (its program or table file): the table's own entries
+        // never name the client's files.
+        if (FcIsLocalId(pair.fileId) || FcIsLocalId(pair.baseId)) {
+            LogWrite(LOG_TYPE_ERROR, "File client: the server names file %#x:%#x, which the client keeps for itself",
+                     pair.fileId, pair.baseId);
+            TaskFail(task, "the server named a file the client keeps for itself");
+            break;
+        }
         // Ids are positive 31-bit numbers: only the server's table can name one beyond, and no
         // file of that id can be stored or asked for.
         if ((int32_t)pair.fileId < 0 || (int32_t)pair.baseId <= 0) {
@@ -417,6 +425,9 @@ static int DepLoadProc(void*) {
     uint32_t fileId = s_depTableFileId;
     if (!fileId) {
         DepTableGiveUp("the server names none");
+    } else if (FcIsLocalId(fileId)) {
+        // Read as a table it would fail, and a failed table leaves the archive.
+        DepTableGiveUp("the server names a file the client keeps for itself");
     } else {
         bool found;
         uint32_t error = LoadFrom(s_static, fileId, &found);

@@ -1,6 +1,7 @@
 #include "Net/FileCli/FcDep.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 
 #include <mutex>
@@ -101,6 +102,36 @@ static bool HasCycle(const std::unordered_map<uint32_t, LookupFileDepend>& table
     return false;
 }
 
+// The archive stores a version under its file id and links its base id to it: one file id
+// can hold one base id, and an id that is a base id cannot also be another entry's version.
+// Either would leave one of the two base ids never stored while its task reports done.
+static bool SharesAFile(const std::unordered_map<uint32_t, LookupFileDepend>& staged) {
+    std::unordered_map<uint32_t, uint32_t> owner;  // file id -> base id
+    owner.reserve(staged.size() + s_fileDeps.size());
+    const std::unordered_map<uint32_t, LookupFileDepend>* tables[] = {&s_fileDeps, &staged};
+    for (const auto* table : tables) {
+        for (const auto& [baseId, rec] : *table) {
+            auto [at, added] = owner.emplace(rec.fileId, baseId);
+            if (!added) {
+                LogWrite(LOG_TYPE_ERROR, "Dependency table: file %#x is named for base ids %#x and %#x", rec.fileId,
+                         at->second, baseId);
+                return true;
+            }
+        }
+    }
+    for (const auto* table : tables) {
+        for (const auto& [baseId, rec] : *table) {
+            auto found = owner.find(baseId);
+            if (found != owner.end() && found->second != baseId) {
+                LogWrite(LOG_TYPE_ERROR, "Dependency table: %#x is the base id of one entry and the file of %#x",
+                         baseId, found->second);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 uint32_t FcDepLoad(uint32_t bytes, const void* data) {
     ASSERT(data || !bytes);
     std::lock_guard<std::mutex> guard(s_lock);
@@ -110,13 +141,25 @@ uint32_t FcDepLoad(uint32_t bytes, const void* data) {
     std::vector<uint32_t> order;
     bool duplicate = false;
     uint32_t error = ParseTable(bytes, data, [&](uint32_t fileId, uint32_t baseId, const uint32_t* deps, uint32_t n) {
-        if (s_fileDeps.count(baseId) || !staged.emplace(baseId, LookupFileDepend{baseId, fileId, n,
-                                                                                   (uint32_t)stagedIds.size()})
-                                              .second) {
+        if (FcIsLocalId(fileId) || FcIsLocalId(baseId)) {
+            LogWrite(LOG_TYPE_ERROR, "Dependency table: the entry %#x:%#x names a file the client keeps for itself; "
+                     "left out", fileId, baseId);
+            return;
+        }
+        LookupFileDepend rec{baseId, fileId, 0, (uint32_t)stagedIds.size()};
+        for (uint32_t d = 0; d < n; ++d) {
+            if (FcIsLocalId(deps[d])) {
+                LogWrite(LOG_TYPE_ERROR, "Dependency table: the entry %#x:%#x needs %#x, a file the client keeps for "
+                         "itself; that need is dropped", fileId, baseId, deps[d]);
+                continue;
+            }
+            stagedIds.push_back(deps[d]);
+            ++rec.count;
+        }
+        if (s_fileDeps.count(baseId) || !staged.emplace(baseId, rec).second) {
             duplicate = true;
             return;
         }
-        stagedIds.insert(stagedIds.end(), deps, deps + n);
         order.push_back(baseId);
     });
     if (error)
@@ -128,6 +171,8 @@ uint32_t FcDepLoad(uint32_t bytes, const void* data) {
             return FCDEP_ERROR_UNKNOWN;
     if (HasCycle(staged, stagedIds))
         return FCDEP_ERROR_CYCLE;
+    if (SharesAFile(staged))
+        return FCDEP_ERROR_SHARED_FILE;
 
     uint32_t base = (uint32_t)s_depIds.size();
     s_depIds.insert(s_depIds.end(), stagedIds.begin(), stagedIds.end());
