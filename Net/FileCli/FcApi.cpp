@@ -471,6 +471,8 @@ static void SetServer(uint32_t programFileId, uint32_t depTableFileId, uint32_t 
             s_programFileId = programFileId;
             s_depTableFileId = depTableFileId;
             s_spare = spare;
+            const FcPair fixed[] = {{programFileId, FILECLI_BASE_PROGRAM}, {depTableFileId, FILECLI_BASE_DEP_TABLE}};
+            FcDepSetFixedFiles(fixed, depTableFileId ? 2 : 1);
         }
         s_flags |= STATE_SERVER | STATE_SERVER_ONCE;
         if ((s_flags & STATE_TASK) && !(s_flags & STATE_DEP_LOADING))
@@ -544,8 +546,12 @@ void FileCliStart(ExeFile* primary, ExeFile* staticArchive, unsigned nameFlags) 
         s_depGaveUp = false;
     }
     FcArchiveStart(primary, staticArchive, s_propContext);
+    FileSrvStart(nameFlags, IFileCliServerClient(), s_propContext);
+}
+
+const FileSrvClient* IFileCliServerClient() {
     static const FileSrvClient client = {SetServer, FileArrived, FlushDone};
-    FileSrvStart(nameFlags, &client, s_propContext);
+    return &client;
 }
 
 void FileCliStop() {

@@ -27,6 +27,7 @@ static std::mutex& s_lock = *new std::mutex;
 static std::unordered_map<uint32_t, LookupFileDepend>& s_fileDeps = *new std::unordered_map<uint32_t, LookupFileDepend>;
 static std::vector<uint32_t>& s_depIds = *new std::vector<uint32_t>;
 static std::vector<uint32_t>& s_loadOrder = *new std::vector<uint32_t>;
+static std::vector<FcPair>& s_fixedFiles = *new std::vector<FcPair>;
 
 constexpr uintptr_t PTRFLAGBIT = 1;
 // The emitted set is sized once per scratch so that sorting the whole table stays linear.
@@ -104,32 +105,39 @@ static bool HasCycle(const std::unordered_map<uint32_t, LookupFileDepend>& table
 
 // The archive stores a version under its file id and links its base id to it: one file id
 // can hold one base id, and an id that is a base id cannot also be another entry's version.
-// Either would leave one of the two base ids never stored while its task reports done.
+// Either would leave one of the two base ids never stored while its task reports done. The
+// fixed files the server names besides the table (the table's own, the program) count too.
 static bool SharesAFile(const std::unordered_map<uint32_t, LookupFileDepend>& staged) {
-    std::unordered_map<uint32_t, uint32_t> owner;  // file id -> base id
-    owner.reserve(staged.size() + s_fileDeps.size());
+    std::vector<FcPair> entries(s_fixedFiles.begin(), s_fixedFiles.end());
+    entries.reserve(entries.size() + s_fileDeps.size() + staged.size());
     const std::unordered_map<uint32_t, LookupFileDepend>* tables[] = {&s_fileDeps, &staged};
-    for (const auto* table : tables) {
-        for (const auto& [baseId, rec] : *table) {
-            auto [at, added] = owner.emplace(rec.fileId, baseId);
-            if (!added) {
-                LogWrite(LOG_TYPE_ERROR, "Dependency table: file %#x is named for base ids %#x and %#x", rec.fileId,
-                         at->second, baseId);
-                return true;
-            }
+    for (const auto* table : tables)
+        for (const auto& [baseId, rec] : *table)
+            entries.push_back(FcPair{rec.fileId, baseId});
+    std::unordered_map<uint32_t, uint32_t> owner;  // file id -> base id
+    owner.reserve(entries.size());
+    for (const FcPair& entry : entries) {
+        auto [at, added] = owner.emplace(entry.fileId, entry.baseId);
+        if (!added && at->second != entry.baseId) {
+            LogWrite(LOG_TYPE_ERROR, "Dependency table: file %#x is named for base ids %#x and %#x", entry.fileId,
+                     at->second, entry.baseId);
+            return true;
         }
     }
-    for (const auto* table : tables) {
-        for (const auto& [baseId, rec] : *table) {
-            auto found = owner.find(baseId);
-            if (found != owner.end() && found->second != baseId) {
-                LogWrite(LOG_TYPE_ERROR, "Dependency table: %#x is the base id of one entry and the file of %#x",
-                         baseId, found->second);
-                return true;
-            }
+    for (const FcPair& entry : entries) {
+        auto found = owner.find(entry.baseId);
+        if (found != owner.end() && found->second != entry.baseId) {
+            LogWrite(LOG_TYPE_ERROR, "Dependency table: %#x is the base id of one entry and the file of %#x",
+                     entry.baseId, found->second);
+            return true;
         }
     }
     return false;
+}
+
+void FcDepSetFixedFiles(const FcPair* pairs, unsigned count) {
+    std::lock_guard<std::mutex> guard(s_lock);
+    s_fixedFiles.assign(pairs, pairs + count);
 }
 
 uint32_t FcDepLoad(uint32_t bytes, const void* data) {
@@ -266,4 +274,5 @@ void FcDepClear() {
     s_fileDeps.clear();
     s_depIds.clear();
     s_loadOrder.clear();
+    s_fixedFiles.clear();
 }

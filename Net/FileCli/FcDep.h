@@ -42,5 +42,8 @@ void FcDepListAll(TArray<FcPair>* pairs);
 uint32_t FcDepParsePairs(uint32_t bytes, const void* data, TArray<FcPair>* pairs);
 void FcDepFreeScratch(FcDepScratch* scratch);
 unsigned FcDepCount();
-// Forgets the loaded table (the file client's stop).
+// The files the server names besides the table's entries ({file id, base id}: the table's
+// own, the program): an entry may not name them for another base id (FCDEP_ERROR_SHARED_FILE).
+void FcDepSetFixedFiles(const FcPair* pairs, unsigned count);
+// Forgets the loaded table and the fixed files (the file client's stop).
 void FcDepClear();

@@ -101,6 +101,19 @@ TEST_F(FcDepTest, EntriesNamingTheClientsOwnFilesAreLeftOut) {
     EXPECT_EQ(Sort({3, 111, 11, 112}, false), P{});
 }
 
+// The program's and the table's own files, named by the server: an entry may name them only
+// for the base id they are stored under.
+TEST_F(FcDepTest, AnEntryNamingTheProgramOrTheTableFileForAnotherBaseIdIsRefused) {
+    const FcPair fixed[] = {{500, FILECLI_BASE_PROGRAM}, {600, FILECLI_BASE_DEP_TABLE}};
+    FcDepSetFixedFiles(fixed, 2);
+    EXPECT_EQ(Load({0, 500, 700, 0}), FCDEP_ERROR_SHARED_FILE);
+    EXPECT_EQ(Load({0, 800, 600, 0}), FCDEP_ERROR_SHARED_FILE);
+    EXPECT_EQ(Load({0, FILECLI_BASE_PROGRAM, 900, 0}), FCDEP_ERROR_SHARED_FILE);
+    EXPECT_EQ(FcDepCount(), 0u);
+    EXPECT_EQ(Load({0, 500, FILECLI_BASE_PROGRAM, 0, 701, 702, 0}), FCDEP_OK);
+    EXPECT_EQ(FcDepCount(), 2u);
+}
+
 TEST_F(FcDepTest, SortOfADeepSharedTableStaysLinear) {
     // Each file needs the two before it: walking shared dependencies again would take 2^n steps.
     constexpr uint32_t first = 100;
