@@ -25,9 +25,11 @@ static std::map<uint32_t, std::vector<uint32_t>> Dependencies(const uint8_t* dat
     std::map<uint32_t, std::vector<uint32_t>> deps;
     size_t words = size / 4;
     for (size_t at = 1; at + 2 <= words;) {
-        uint32_t baseId = MemLoad32(data + 4 * at + 4);
+        uint32_t fileId = MemLoad32(data + 4 * at), baseId = MemLoad32(data + 4 * at + 4);
         at += 2;
-        std::vector<uint32_t>& list = deps[baseId];
+        // An entry naming the client's own files never loads.
+        std::vector<uint32_t> ignored;
+        std::vector<uint32_t>& list = FcIsLocalId(fileId) || FcIsLocalId(baseId) ? ignored : deps[baseId];
         while (at < words) {
             uint32_t dep = MemLoad32(data + 4 * at++);
             if (!dep)

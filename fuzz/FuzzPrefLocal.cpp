@@ -23,8 +23,14 @@ static void Check(bool condition) {
 }
 
 static std::string s_folder;
+static HArchive s_archive;
 
-static void RemoveFolder() {
+// Before the I/O layer's own exit handler, which stops at a file still open.
+static void CloseArchive() {
+    FileSetDefaultArchive(nullptr);
+    HandleClose(s_archive);
+    for (int i = 0; i < 10000 && IoPerfCounterGet(IOPERF_FILE_OBJECTS); ++i)
+        usleep(1000);
     std::error_code ignored;
     std::filesystem::remove_all(s_folder, ignored);
 }
@@ -34,12 +40,12 @@ static void SetUp() {
     char folder[] = "/tmp/FuzzPrefLocal.XXXXXX";
     Check(mkdtemp(folder) != nullptr);
     s_folder = folder;
-    atexit(RemoveFolder);
     std::string path = s_folder + "/Tn.dat";
     std::u16string wide(path.begin(), path.end());
-    HArchive archive = FileOpenArchive(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    Check(archive != nullptr);
-    FileSetDefaultArchive(archive);
+    s_archive = FileOpenArchive(wide.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    Check(s_archive != nullptr);
+    FileSetDefaultArchive(s_archive);
+    atexit(CloseArchive);
     if (!PrefIsInitialized())
         PrefInit();
 }
