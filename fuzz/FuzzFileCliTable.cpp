@@ -10,16 +10,14 @@
 // the files whose id leaves the next byte's remainder by 7 arrive damaged), that byte, u32
 // program file id, u32 table file id, then the table.
 
-#include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Base/Compress/CmpApi.h"
 #include "Base/Rtl/Crc.h"
 #include "Base/Rtl/Exe/ExeFile.h"
-#include "Base/Rtl/File.h"
-#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Mem.h"
-#include "Base/Compress/CmpApi.h"
 #include "Net/FileCli/FcApi.h"
 #include "Net/FileCli/FcDep.h"
 #include "Net/FileCli/FcSrv.h"
+#include "fuzz/FuzzArchive.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -39,21 +37,7 @@ static void Check(bool condition) {
         abort();
 }
 
-static std::string s_folder;
 static unsigned s_runs;
-
-static void RemoveFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(s_folder, ignored);
-}
-
-static void SetUp() {
-    IoInit();
-    char folder[] = "/tmp/FuzzFileCliTable.XXXXXX";
-    Check(mkdtemp(folder) != nullptr);
-    s_folder = folder;
-    atexit(RemoveFolder);
-}
 
 static std::string Wide(const std::string& text) {
     std::string wide = "\xFF\xFE";
@@ -70,22 +54,7 @@ static const std::string s_settings =
 static const std::string s_prefs = Wide("[Prefs]\r\nUiScale=1\r\n");
 
 static void Write(uint32_t id, const std::string& bytes) {
-    HFile file = FileOpenId(id, FILE_OPEN_WRITE, nullptr);
-    Check(file != nullptr);
-    FileWrite(file, bytes.data(), (uint32_t)bytes.size());
-    HandleClose(file);
-}
-
-static std::string Read(HArchive archive, uint32_t id) {
-    std::string out = "<missing>";
-    if (HFile file = FileOpenArchiveId(archive, id, 0, FILE_OPEN_READ, nullptr)) {
-        uint32_t bytes = 0;
-        void* data = FileReadAll(file, &bytes);
-        out.assign((const char*)data, bytes);
-        FileReleaseData(file, data);
-        HandleClose(file);
-    }
-    return out;
+    FuzzArchiveWrite(id, bytes.data(), bytes.size());
 }
 
 static std::string Content(uint32_t fileId) {
@@ -111,8 +80,6 @@ static bool Ended(uint32_t sequence) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool s_ready = (SetUp(), true);
-    (void)s_ready;
     if (size < 10 || size > 65536)
         return 0;
     const uint8_t flags = data[0], damageKey = data[1] % 7;
@@ -127,11 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pairs.Count() > 256)
         return 0;
 
-    std::string path = s_folder + "/Tn" + std::to_string(s_runs++) + ".dat";
-    std::u16string widePath(path.begin(), path.end());
-    HArchive archive = FileOpenArchive(widePath.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
-    Check(archive != nullptr);
-    FileSetDefaultArchive(archive);
+    std::string name = "Tn" + std::to_string(s_runs++) + ".dat";
+    HArchive archive = FuzzArchiveOpen(name.c_str());
     Write(1, s_settings);
     Write(3, s_prefs);
 
@@ -181,20 +145,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             uint32_t lowest = 0, highest = 0;
             Check(ExeFileArchiveGetIdRange(FileGetObject(archive), loaded[i].fileId, &lowest, &highest));
             Check(lowest == loaded[i].baseId && highest == loaded[i].fileId);
-            Check(Read(archive, loaded[i].baseId) == Content(loaded[i].fileId));
+            Check(FuzzArchiveRead(archive, loaded[i].baseId) == Content(loaded[i].fileId));
         }
     }
     for (uint32_t task : tasks)
         FileCliCancel(task);
     FileCliStop();
-    Check(Read(archive, 1) == s_settings);
-    Check(Read(archive, 3) == s_prefs);
-    FileSetDefaultArchive(nullptr);
-    HandleClose(archive);
-    // The file closes on the worker pool.
-    for (int i = 0; i < 2000 && IoPerfCounterGet(IOPERF_FILE_OBJECTS); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Check(FuzzArchiveRead(archive, 1) == s_settings);
+    Check(FuzzArchiveRead(archive, 3) == s_prefs);
+    FuzzArchiveClose(archive);
     std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(FuzzArchiveFolder() + "/" + name, ignored);
     return 0;
 }

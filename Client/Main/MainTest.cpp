@@ -1,13 +1,13 @@
 #include "Client/Main/Main.h"
 
 #include "Base/Os/Linux/Exe/OsReg.h"
-#include "Base/Rtl/Log.h"
 #include "Base/Rtl/StrConv.h"
 #include "Client/Main/MainCli.h"
 #include "Client/Main/MainSettings.h"
 #include "Client/Param/Param.h"
 #include "Client/Pref/PrTestContext.h"
 #include "Engine/Sound/SndMain.h"
+#include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TnStandIns.h"
 
 #include <signal.h>
@@ -427,15 +427,11 @@ TEST_F(MainSettingsFixture, TheBuiltInKeyBlockIsNamedInOneWarningLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Write(u"KeyBlock", c.setting);
-        LogQueue* queue = LogQueueCreate(0);
+        TestLogLines lines;
         MainSettingsApplyKeyBlock();
         unsigned warnings = 0;
-        int severity;
-        while (const char16_t* line = LogQueueRead(queue, &severity)) {
-            std::u16string text(line);
-            warnings += text.find(u"key-agreement block is the built-in one") != std::u16string::npos;
-        }
-        LogQueueDestroy(queue);
+        for (const std::string& line : lines.ReadErrors())
+            warnings += line.find("key-agreement block is the built-in one") != std::string::npos;
         EXPECT_EQ(warnings, c.warnings);
         MsgConnSetKeyBlock(MSGCONN_KEY_BLOCK_DEFAULT);
     }

@@ -6,7 +6,6 @@
 
 #include "Base/Os/Linux/Exe/OsSysInfo.h"
 #include "Base/Os/Linux/OsUtil.h"
-#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Product.h"
 #include "Net/Cli/GcAuthCmd.h"
 #include "Net/Cli/GcCharList.h"
@@ -15,6 +14,7 @@
 #include "Net/Cli/GcReport.h"
 #include "Net/GameLib/GmCredential.h"
 #include "Tests/Support/GcStandIn.h"
+#include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <functional>
@@ -252,7 +252,7 @@ TEST_F(GcRequestTest, TwentyThousandCharacterRecordsAreBoundedAndFoundByHash) {
         std::string text = "Char " + std::to_string(i);
         return std::u16string(text.begin(), text.end());
     };
-    LogQueue* queue = LogQueueCreate(0);
+    TestLogLines lines;
     uint64_t before = IGcCharListComparisons();
     EXPECT_EQ(LogIn(auth, 4, {}, [&](uint32_t trans) {
                   for (unsigned i = 0; i < records + again; ++i) {
@@ -265,10 +265,8 @@ TEST_F(GcRequestTest, TwentyThousandCharacterRecordsAreBoundedAndFoundByHash) {
               0u);
     uint64_t comparisons = IGcCharListComparisons() - before;
     unsigned logged = 0;
-    int severity;
-    while (const char16_t* line = LogQueueRead(queue, &severity))
-        logged += std::u16string(line).find(u"more than 1000 characters") != std::u16string::npos;
-    LogQueueDestroy(queue);
+    for (const std::string& line : lines.ReadErrors())
+        logged += line.find("more than 1000 characters") != std::string::npos;
     EXPECT_EQ(NetGameClientGetCharacterCount(), GC_CHARACTERS_MAX);
     EXPECT_EQ(logged, 1u);
     EXPECT_LE(comparisons, 2u * (records + again));

@@ -3,12 +3,11 @@
 #include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/File.h"
-#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Prop.h"
-#include "Base/Rtl/StrConv.h"
 #include "Net/FileCli/FcArchive.h"
 #include "Tests/Support/FileSrvStandIn.h"
 #include "Tests/Support/TestDataArchive.h"
+#include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <chrono>
@@ -84,12 +83,14 @@ protected:
         for (int i = 0; i < 20000 && IoPerfCounterGet(IOPERF_FILE_OBJECTS); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    void Start(FileSrvStandIn& srv) {
-        std::string settings = FileSrvStandIn::Settings(srv.Port(), srv.Port() + 1, {{1, 2}});
-        HFile file = FileOpenId(1, FILE_OPEN_WRITE, nullptr);
+    void Write(uint32_t id, const std::string& bytes) {
+        HFile file = FileOpenId(id, FILE_OPEN_WRITE, nullptr);
         ASSERT_TRUE(file);
-        FileWrite(file, settings.data(), (uint32_t)settings.size());
+        FileWrite(file, bytes.data(), (uint32_t)bytes.size());
         HandleClose(file);
+    }
+    void Start(FileSrvStandIn& srv) {
+        Write(1, FileSrvStandIn::Settings(srv.Port(), srv.Port() + 1, {{1, 2}}));
         FileCliStart(FileGetObject(m_data.Get()), nullptr, 0);
         m_started = true;
     }
@@ -285,15 +286,11 @@ TEST_F(FcApiTest, ACorruptDependencyTableIsFetchedAgainThenItsTasksFailWhileTheP
     EXPECT_EQ(FileCliGetTaskState(sequence), FILECLI_STATE_DONE);
 }
 
-std::string LogText(LogQueue* queue) {
+// The error lines since the last read, one a line.
+std::string ErrorText(TestLogLines* log) {
     std::string text;
-    int severity;
-    while (const char16_t* line = LogQueueRead(queue, &severity)) {
-        char narrow[LOG_MESSAGE_CHARS * 3];
-        StrUtf16ToUtf8(narrow, sizeof(narrow), line);
-        text += narrow;
-        text += "\n";
-    }
+    for (const std::string& line : log->ReadErrors())
+        text += line + "\n";
     return text;
 }
 
@@ -312,16 +309,12 @@ TEST_F(FcApiTest, ATableNamingTheClientsOwnFilesLeavesThemAlone) {
         srv.SetFile(0x10006, "a redirect");
         srv.SetFile(1, "a redirect");
         srv.SetFile(3, "a redirect");
-        HFile file = FileOpenId(3, FILE_OPEN_WRITE, nullptr);
-        ASSERT_TRUE(file);
-        FileWrite(file, prefs.data(), (uint32_t)prefs.size());
-        HandleClose(file);
+        Write(3, prefs);
         Start(srv);
         settings = Read(1);
-        LogQueue* queue = LogQueueCreate(0);
+        TestLogLines lines;
         ASSERT_TRUE(Finish(FileCliAddTask(&DEP_TABLE, 0, 1 | FILECLI_TASK_ALL_FILES)));
-        std::string log = LogText(queue);
-        LogQueueDestroy(queue);
+        std::string log = ErrorText(&lines);
         EXPECT_EQ(RequestedIds(srv), (std::vector<uint32_t>{DEP_TABLE, 0x10001, 0x10002}));
         EXPECT_EQ(Read(0x2002), Content(2, 70000)) << "the rest of the table loads";
         EXPECT_EQ(Read(3), prefs);
@@ -366,10 +359,7 @@ TEST_F(FcApiTest, AServerNamingTheClientsOwnFileAsItsProgramOrItsTableFailsWitho
         srv.SetIds(c.program, c.table);
         srv.SetFile(1, "a redirect");
         srv.SetFile(3, "a redirect");
-        HFile file = FileOpenId(3, FILE_OPEN_WRITE, nullptr);
-        ASSERT_TRUE(file);
-        FileWrite(file, prefs.data(), (uint32_t)prefs.size());
-        HandleClose(file);
+        Write(3, prefs);
         Start(srv);
         std::string settings = Read(1);
         uint32_t program = 0;
@@ -407,12 +397,11 @@ TEST_F(FcApiTest, ATableThatNamesOneFileForTwoBaseIdsIsRefused) {
         srv.SetFile(DEP_TABLE, Words(c.table));
         srv.SetFile(0x2001, "data");
         Start(srv);
-        LogQueue* queue = LogQueueCreate(0);
+        TestLogLines lines;
         const uint32_t bases[] = {0x2001, 0x2002};
         uint32_t sequence = FileCliAddTask(bases, 2, 1);
         EXPECT_TRUE(WaitUntil([&] { return FileCliGetTaskState(sequence) == FILECLI_STATE_CONNECT_FAILURE; }));
-        std::string log = LogText(queue);
-        LogQueueDestroy(queue);
+        std::string log = ErrorText(&lines);
         EXPECT_NE(log.find(c.logged), std::string::npos) << log;
         EXPECT_EQ(Read(0x2002), "<missing>");
         FileCliCancel(sequence);
