@@ -13,8 +13,9 @@
 #include <filesystem>
 #include <string>
 
+// Never destroyed: the removal at exit still reads it.
 inline const std::string& FuzzArchiveFolder() {
-    static const std::string s_folder = [] {
+    static const std::string& s_folder = *new std::string([] {
         IoInit();
         char folder[] = "/tmp/FuzzArchive.XXXXXX";
         if (!mkdtemp(folder))
@@ -24,7 +25,7 @@ inline const std::string& FuzzArchiveFolder() {
             std::filesystem::remove_all(FuzzArchiveFolder(), ignored);
         });
         return std::string(folder);
-    }();
+    }());
     return s_folder;
 }
 

@@ -25,6 +25,13 @@
 #include <iterator>
 #include <string>
 
+// The windowed update loads the desktop's libraries through SDL and fontconfig; what those
+// keep for the whole process (the session bus connection, the font configuration) is
+// theirs, not a leak of ours, and must not fail the sanitizer build's run.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
+}
+
 static std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
