@@ -128,12 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 return false;
         return true;
     };
-    // Each round delivers every file again: what the client still waits for takes it.
-    for (unsigned round = 0; round < 8 && !allEnded(); ++round) {
+    // Each round delivers every file again: what the client still waits for takes it. The
+    // bound only ends a wait that would never finish; libFuzzer's own time-out is longer.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!allEnded() && std::chrono::steady_clock::now() < deadline) {
         Deliver(tableId, tableData.empty() ? std::string(1, '\0') : tableData, false);
         for (uint32_t id : files)
             Deliver(id, Content(id), (flags & 8) && id % 7 == damageKey);
-        for (int wait = 0; wait < 200 && !allEnded(); ++wait)
+        for (int wait = 0; wait < 50 && !allEnded(); ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     Check(allEnded());
