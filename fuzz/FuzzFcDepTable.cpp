@@ -1,6 +1,8 @@
 // Dependency tables from a file server: any bytes load whole or not at all, with the parse
-// of the pairs agreeing; a table that loads sorts every file once, after every file it
-// needs; and a table that loads can never load a second time on top of itself.
+// of the pairs agreeing (less the entries that name the client's own files, which never
+// load); a table that loads sorts every file once, after every file it needs, and names
+// each file id for one base id; and a table that loads can never load a second time on top
+// of itself.
 //
 // Input: the table.
 
@@ -23,14 +25,17 @@ static std::map<uint32_t, std::vector<uint32_t>> Dependencies(const uint8_t* dat
     std::map<uint32_t, std::vector<uint32_t>> deps;
     size_t words = size / 4;
     for (size_t at = 1; at + 2 <= words;) {
-        uint32_t baseId = MemLoad32(data + 4 * at + 4);
+        uint32_t fileId = MemLoad32(data + 4 * at), baseId = MemLoad32(data + 4 * at + 4);
         at += 2;
-        std::vector<uint32_t>& list = deps[baseId];
+        // An entry naming the client's own files never loads.
+        std::vector<uint32_t> ignored;
+        std::vector<uint32_t>& list = FcIsLocalId(fileId) || FcIsLocalId(baseId) ? ignored : deps[baseId];
         while (at < words) {
             uint32_t dep = MemLoad32(data + 4 * at++);
             if (!dep)
                 break;
-            list.push_back(dep);
+            if (!FcIsLocalId(dep))
+                list.push_back(dep);
         }
     }
     return deps;
@@ -46,16 +51,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parseError)
         Check(loadError == parseError);
     if (loadError) {
-        Check(loadError <= FCDEP_ERROR_CYCLE);
+        Check(loadError <= FCDEP_ERROR_SHARED_FILE);
         Check(FcDepCount() == 0);
         return 0;
     }
     Check(!parseError);
+    std::vector<FcPair> kept;
+    for (unsigned i = 0; i < parsed.Count(); ++i)
+        if (!FcIsLocalId(parsed[i].fileId) && !FcIsLocalId(parsed[i].baseId))
+            kept.push_back(parsed[i]);
     TArray<FcPair> listed;
     FcDepListAll(&listed);
-    Check(listed.Count() == parsed.Count() && FcDepCount() == parsed.Count());
-    for (unsigned i = 0; i < listed.Count(); ++i)
-        Check(listed[i].fileId == parsed[i].fileId && listed[i].baseId == parsed[i].baseId);
+    Check(listed.Count() == kept.size() && FcDepCount() == kept.size());
+    std::map<uint32_t, uint32_t> owners;  // file id -> base id
+    for (unsigned i = 0; i < listed.Count(); ++i) {
+        Check(listed[i].fileId == kept[i].fileId && listed[i].baseId == kept[i].baseId);
+        Check(owners.emplace(listed[i].fileId, listed[i].baseId).second);
+    }
+    for (unsigned i = 0; i < listed.Count(); ++i) {
+        auto owner = owners.find(listed[i].baseId);
+        Check(owner == owners.end() || owner->second == listed[i].baseId);
+    }
 
     std::map<uint32_t, std::vector<uint32_t>> deps = Dependencies(data, size);
     TArray<FcPair> sorted;

@@ -138,7 +138,7 @@ bool IDownloadInstallProgram(uint32_t programFileId, const char16_t* target, boo
     uint32_t build = 0;
     unsigned check = image.empty() ? (unsigned)OS_PATCH_BAD_COMPANION
                                    : OsPatchCheck(image.data(), image.size(), companion.data(), companion.size(),
-                                                  ConstManifestGetProgramFileId(), &build);
+                                                  ConstManifestGetProgramFileId(), true, &build);
     // The installer writes what it is given: only a signed image gets that far.
     if (check != OS_PATCH_STARTED) {
         LogWrite(LOG_TYPE_ERROR, "The downloaded program file %#x is not installed: %s", programFileId,
@@ -146,6 +146,19 @@ bool IDownloadInstallProgram(uint32_t programFileId, const char16_t* target, boo
         return false;
     }
     return InInstallRun(image.data(), image.size(), target, imageSwitch);
+}
+
+bool IDownloadProgramIsOutdated(uint32_t programFileId) {
+    if (programFileId == ConstManifestGetProgramFileId())
+        return false;
+    if (OsPatchWasHandedOver()) {
+        LogWrite(LOG_TYPE_ERROR,
+                 "The file server names program file %#x, but this start follows a self-update: the program is "
+                 "not updated again before the next start",
+                 programFileId);
+        return false;
+    }
+    return true;
 }
 
 uint32_t IDownloadRequestStartupManifest(bool image) {
@@ -191,7 +204,7 @@ unsigned DownloadPollHeadless() {
                 break;
             if (!programFileId) {
                 s_headlessState = DOWNLOAD_HEADLESS_FAILED;
-            } else if (programFileId != ConstManifestGetProgramFileId()) {
+            } else if (IDownloadProgramIsOutdated(programFileId)) {
                 s_headlessTask = IDownloadRequestProgram(&s_companionTask);
                 s_headlessState = DOWNLOAD_HEADLESS_PROGRAM;
             } else {

@@ -74,6 +74,9 @@ void DownloadShutdown();
 // its companion in *companionTask; the start-up manifest's task (0 when it names no file
 // a server knows); true when the new program runs and this process is to end.
 uint32_t IDownloadRequestProgram(uint32_t* companionTask);
+// Whether the program file the server names is to be fetched: another build than this
+// one, and this start no update's hand-over (which is logged and goes on).
+bool IDownloadProgramIsOutdated(uint32_t programFileId);
 uint32_t IDownloadRequestStartupManifest(bool image);
 bool IDownloadWriteProgram(uint32_t programFileId, bool image);
 // The installer's: the downloaded program, checked as an update is, installed as target.

@@ -4,6 +4,7 @@
 #include "Client/Const/Const.h"
 #include "Client/Const/Tool/ConstManifest.h"
 #include "Tests/Support/FileSrvStandIn.h"
+#include "Tests/Support/TestXvfb.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -92,20 +93,80 @@ protected:
     std::vector<uint32_t> m_manifest;
 };
 
-TEST_F(DnSelfUpdate, ASignedImageFromTheServerReplacesTheProgramAndRelaunchesIt) {
+std::vector<std::string> Lines(const std::string& report) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (size_t end; (end = report.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(report.substr(at, end - at));
+    return lines;
+}
+
+// The program's update, headless or in its window (on a private display).
+class DnSelfUpdateBoth : public DnSelfUpdate, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        if (!GetParam())
+            return;
+        if (!m_x.Start())
+            GTEST_SKIP() << m_x.Reason();
+        setenv("MG_DN_TEST_WINDOW", "1", 1);
+    }
+    void TearDown() override { unsetenv("MG_DN_TEST_WINDOW"); }
+    // What the program reports once its update let the game start.
+    const char* Started() const { return GetParam() ? "window=1" : "state=4"; }
+    // ... and once it wrote a new program.
+    const char* Written() const { return GetParam() ? "window=0" : "state=3"; }
+
+    TestXvfb m_x;
+};
+
+// The new image still takes itself for the build the manifest names, so the server's program
+// id differs from its own as well: the start the hand-over made fetches no program again, says
+// why, and fetches the data.
+TEST_P(DnSelfUpdateBoth, ASignedImageFromTheServerReplacesTheProgramOnceAndTheNewOneGoesOn) {
     TestPatchKey key;
     SetKeySetting(key.Hex());
     std::string image = TestPatchImage(m_newBuild);
     Serve(image, key.Companion(image, m_newBuild));
     RunProgram(m_program);
     std::string build = std::to_string(m_newBuild);
-    ASSERT_TRUE(m_home.WaitForReport("name=Tn build=" + build + " continue=1")) << m_home.Report();
-    EXPECT_NE(m_home.Report().find("state=3"), std::string::npos) << m_home.Report();
-    EXPECT_NE(m_home.Report().find("name=Tn.tmp build=" + build + " continue=0"), std::string::npos);
+    ASSERT_TRUE(m_home.WaitForReport("name=Tn build=" + build + " continue=1\n" + Started())) << m_home.Report();
+    std::vector<std::string> expected = {
+        "name=Tn build=1 continue=1",
+        Written(),
+        "name=Tn.tmp build=" + build + " continue=0",
+        "name=Tn build=" + build + " continue=1",
+        Started(),
+    };
+    EXPECT_EQ(Lines(m_home.Report()), expected);
+    EXPECT_NE(m_home.Log().find("this start follows a self-update"), std::string::npos) << m_home.Log();
     EXPECT_EQ(TestReadFile(m_program.string()), image);
     std::vector<uint32_t> asked = Asked();
-    EXPECT_NE(std::find(asked.begin(), asked.end(), m_newBuild), asked.end());
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), m_newBuild), 1);
+    for (uint32_t id : m_manifest)
+        EXPECT_NE(std::find(asked.begin(), asked.end(), id), asked.end()) << id;
 }
+
+// A server that names another program id but serves the running build's own signed image:
+// an update to it would start every run again. Refused, and the data come all the same.
+TEST_P(DnSelfUpdateBoth, TheRunningBuildsOwnImageIsNoUpdate) {
+    TestPatchKey key;
+    SetKeySetting(key.Hex());
+    const uint32_t running = ConstManifestGetProgramFileId();
+    std::string image = TestPatchImage(running);
+    Serve(image, key.Companion(image, running));
+    RunProgram(m_program);
+    ASSERT_TRUE(m_home.WaitForReport(Started())) << m_home.Report();
+    EXPECT_EQ(Lines(m_home.Report()), (std::vector<std::string>{"name=Tn build=1 continue=1", Started()}));
+    EXPECT_NE(m_home.Log().find("refused (same build)"), std::string::npos) << m_home.Log();
+    EXPECT_EQ(TestReadFile(m_program.string()), TestPatchImage(1));
+    EXPECT_FALSE(fs::exists(m_home.Root() / "game/Tn.tmp"));
+    std::vector<uint32_t> asked = Asked();
+    for (uint32_t id : m_manifest)
+        EXPECT_NE(std::find(asked.begin(), asked.end(), id), asked.end()) << id;
+}
+
+INSTANTIATE_TEST_SUITE_P(HeadlessAndWindowed, DnSelfUpdateBoth, ::testing::Bool());
 
 TEST_F(DnSelfUpdate, ABadlySignedImageIsRefusedAndTheManifestIsFetched) {
     TestPatchKey key, stranger;

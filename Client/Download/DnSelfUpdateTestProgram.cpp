@@ -1,11 +1,13 @@
 // A stand-in for the program in the self-update test: it starts as the program does (the
 // patch hand-over first), opens the data archive beside itself, writes the file client's
 // settings for the stand-in server on 127.0.0.2 at the port in MG_DN_TEST_PORT, runs the
-// headless update and appends what happened to the report file named by
-// MG_PATCH_TEST_REPORT. Its build is the number an image carries at its end after
-// "MGBUILD:", else 1; a copy of another build only reports that it runs.
+// headless update (or, with MG_DN_TEST_WINDOW=1, the windowed one on the display) and
+// appends what happened to the report file named by MG_PATCH_TEST_REPORT. Its build is the
+// number an image carries at its end after "MGBUILD:", else 1; whatever that is, it takes
+// itself for the program build the manifest names, as a program would.
 
 #include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Base/Os/Linux/Install/InInstallTestInit.h"
 #include "Base/Os/Linux/OsPatch.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
@@ -22,6 +24,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+// The windowed update loads the desktop's libraries through SDL and fontconfig; what those
+// keep for the whole process (the session bus connection, the font configuration) is
+// theirs, not a leak of ours, and must not fail the sanitizer build's run.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
+}
 
 static std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -64,7 +73,7 @@ int main(int, char** argv) {
     std::string seen = std::string("name=") + (slash ? slash + 1 : argv[0]) + " build=" + std::to_string(OwnBuild());
     bool goOn = OsPatchContinue();
     Report(seen + " continue=" + (goOn ? "1" : "0"));
-    if (!goOn || OwnBuild() != 1)
+    if (!goOn)
         return 0;
 
     IoInit();
@@ -78,6 +87,14 @@ int main(int, char** argv) {
     FileWrite(file, settings.data(), (uint32_t)settings.size());
     HandleClose(file);
     DnBloatInstall();
+    const char* window = getenv("MG_DN_TEST_WINDOW");
+    if (window && window[0] == '1') {
+        TestInstallInit();
+        DownloadSetMode(true);
+        Report(std::string("window=") + (DownloadStartUpdate(false, false, false, 0) ? "1" : "0"));
+        DownloadShutdown();
+        return 0;
+    }
     DownloadStartSelfUpdate(false, 0);
     unsigned state = DOWNLOAD_HEADLESS_CONNECTING;
     for (int i = 0; i < 3000; ++i) {

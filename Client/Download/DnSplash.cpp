@@ -10,7 +10,6 @@
 #include "Base/Rtl/StrConv.h"
 #include "Base/Rtl/Time.h"
 #include "Client/Const/Programmer/ConstTxtEmb.h"
-#include "Client/Const/Tool/ConstManifest.h"
 #include "Client/Download/DnApi.h"
 #include "Client/Download/DnArchive.h"
 #include "Client/Download/DnDlg.h"
@@ -440,7 +439,7 @@ bool DnSplashRun(bool install, bool image, bool update) {
                     break;
                 DownloadTrackBegin(false, false);
                 tracking = true;
-                bool outdated = programFileId != ConstManifestGetProgramFileId();
+                bool outdated = IDownloadProgramIsOutdated(programFileId);
                 if (outdated && !ProgramFolderWritable()) {
                     finished = true;
                     break;

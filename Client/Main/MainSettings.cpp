@@ -6,6 +6,8 @@
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/StrConv.h"
 
+#include <string.h>
+
 static const char16_t PROGRAM_KEY[] = u"Mossgate\\Tarnwold";
 constexpr unsigned SETTING_CHARS = 512;
 
@@ -51,7 +53,7 @@ bool IMainSettingsParseKeyBlock(const char16_t* hex, uint8_t block[MSGCONN_KEY_B
     return MsgConnKeyBlockIsValid(block);
 }
 
-bool MainSettingsApplyKeyBlock() {
+static bool ReadKeyBlock() {
     char16_t hex[SETTING_CHARS];
     OsRegReadProgramString(PROGRAM_KEY, u"KeyBlock", hex, SETTING_CHARS);
     if (!hex[0])
@@ -63,4 +65,15 @@ bool MainSettingsApplyKeyBlock() {
     }
     MsgConnSetKeyBlock(block);
     return true;
+}
+
+bool MainSettingsApplyKeyBlock() {
+    bool set = ReadKeyBlock();
+    // The built-in block's private half ships with the stand-in servers: anyone can be the
+    // server for a client that uses it.
+    if (!memcmp(MsgConnGetKeyBlock(), MSGCONN_KEY_BLOCK_DEFAULT, MSGCONN_KEY_BLOCK_BYTES))
+        LogWrite(LOG_TYPE_ERROR,
+                 "Warning: the key-agreement block is the built-in one of the stand-in servers, whose private half "
+                 "is public; set \"KeyBlock\" for a real deployment");
+    return set;
 }

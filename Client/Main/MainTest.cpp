@@ -7,6 +7,7 @@
 #include "Client/Param/Param.h"
 #include "Client/Pref/PrTestContext.h"
 #include "Engine/Sound/SndMain.h"
+#include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TnStandIns.h"
 
 #include <signal.h>
@@ -405,6 +406,35 @@ TEST_F(MainSettingsFixture, TheKeyBlockSettingReplacesTheBuiltInBlockOnlyWhenWel
     EXPECT_TRUE(MainSettingsApplyKeyBlock());
     EXPECT_EQ(memcmp(MsgConnGetKeyBlock(), block, sizeof(block)), 0);
     MsgConnSetKeyBlock(MSGCONN_KEY_BLOCK_DEFAULT);
+}
+
+// One warning line whenever the block in use is the built-in one, whatever brought it there.
+TEST_F(MainSettingsFixture, TheBuiltInKeyBlockIsNamedInOneWarningLine) {
+    uint8_t other[MSGCONN_KEY_BLOCK_BYTES];
+    memcpy(other, MSGCONN_KEY_BLOCK_DEFAULT, sizeof(other));
+    other[72] ^= 1;
+    struct Case {
+        const char* what;
+        std::u16string setting;  // empty: none
+        unsigned warnings;
+    };
+    const Case cases[] = {
+        {"no setting", u"", 1},
+        {"a malformed setting", u"0102", 1},
+        {"the built-in block as the setting", Hex(MSGCONN_KEY_BLOCK_DEFAULT, MSGCONN_KEY_BLOCK_BYTES), 1},
+        {"a block of the deployment's own", Hex(other, MSGCONN_KEY_BLOCK_BYTES), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(u"KeyBlock", c.setting);
+        TestLogLines lines;
+        MainSettingsApplyKeyBlock();
+        unsigned warnings = 0;
+        for (const std::string& line : lines.ReadErrors())
+            warnings += line.find("key-agreement block is the built-in one") != std::string::npos;
+        EXPECT_EQ(warnings, c.warnings);
+        MsgConnSetKeyBlock(MSGCONN_KEY_BLOCK_DEFAULT);
+    }
 }
 
 TEST_F(MainSettingsFixture, TheMailServerIsSetOnlyWithRecipientsAndASender) {

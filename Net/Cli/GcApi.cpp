@@ -8,6 +8,7 @@
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Event/EvtApi.h"
 #include "Net/Cli/GcAuthCmd.h"
+#include "Net/Cli/GcCharList.h"
 #include "Net/Cli/GcConn.h"
 #include "Net/Cli/GcGameCmd.h"
 #include "Net/Cli/GcReport.h"
@@ -56,14 +57,7 @@ static void PutStr(uint8_t* p, const char16_t* text, unsigned chars) {
 
 // Session data
 
-struct GcCharacter {
-    uint8_t bytes[GC_CHARACTER_SUMMARY_BYTES];  // status, summary bytes, id, name, summary, server word
-};
-constexpr unsigned GC_CHAR_OFFSET_COUNT = 4;
-constexpr unsigned GC_CHAR_OFFSET_ID = 8;
-constexpr unsigned GC_CHAR_OFFSET_NAME = 24;
-constexpr unsigned GC_CHAR_OFFSET_SUMMARY = 64;
-constexpr unsigned GC_CHAR_OFFSET_SERVER_WORD = 128;
+static_assert(GC_CHAR_RECORD_BYTES == GC_CHARACTER_SUMMARY_BYTES && GC_CHAR_NAME_CHARS == GC_NAME_CHARS);
 
 struct GcFeature {
     uint16_t id;
@@ -88,7 +82,6 @@ static uint32_t s_renamesUsed;
 static uint64_t s_maskA;
 static uint64_t s_maskB;
 static std::vector<GcFeature> s_features;
-static std::vector<GcCharacter> s_characters;
 static std::vector<GcMessageRecord> s_messageRecords;
 static std::vector<uint8_t> s_authData;
 static int s_authDataError = -1;
@@ -99,24 +92,6 @@ static int s_serverFileState = -1;
 static unsigned s_language;
 static char16_t s_savedPassword[GC_ACCOUNT_CHARS * 2];
 
-static GcCharacter* FindCharacter(const char16_t* name) {
-    for (GcCharacter& c : s_characters) {
-        char16_t stored[GC_NAME_CHARS];
-        memcpy(stored, c.bytes + GC_CHAR_OFFSET_NAME, sizeof(stored));
-        if (!StrCmp(stored, name, GC_NAME_CHARS))
-            return &c;
-    }
-    return nullptr;
-}
-
-static GcCharacter* FindOrAddCharacter(const char16_t* name) {
-    if (GcCharacter* c = FindCharacter(name))
-        return c;
-    GcCharacter c = {};
-    PutStr(c.bytes + GC_CHAR_OFFSET_NAME, name, GC_NAME_CHARS);
-    s_characters.push_back(c);
-    return &s_characters.back();
-}
 
 static void ResetSession() {
     s_character[0] = 0;
@@ -184,7 +159,7 @@ public:
         if (m_error == GC_ERROR_CANCELLED)
             GcConnClose(GC_PROTOCOL_AUTH);
         if (m_error) {
-            s_characters.clear();
+            GcCharListClear();
             s_character[0] = 0;
             memset(s_characterId, 0, sizeof(s_characterId));
         } else {
@@ -203,8 +178,8 @@ public:
             StrCopy(s_accountName, m_loginName, GC_ACCOUNT_CHARS);
             if (!m_noCharacter)
                 StrCopy(s_character, m_requested, GC_NAME_CHARS);
-            if (!s_character[0] && !s_characters.empty())
-                memcpy(s_character, s_characters[0].bytes + GC_CHAR_OFFSET_NAME, sizeof(s_character));
+            if (!s_character[0] && GcCharListCount())
+                memcpy(s_character, GcCharListAt(0)->bytes + GC_CHAR_OFFSET_NAME, sizeof(s_character));
             if (m_noCharacter && s_linkValue >= 0 && s_linkError == 0)
                 GcAuthCmdSendPlayerStatus(1);
         }
@@ -248,7 +223,8 @@ public:
         }
         PutStr(payload + 4, m_name, GC_NAME_CHARS);
         if (!m_error && Kind() == GC_KIND_CHARACTER_DELETE)
-            PutU32(FindOrAddCharacter(m_name)->bytes, GC_CHARACTER_DELETED);
+            if (GcCharacter* c = GcCharListFindOrAdd(m_name))
+                PutU32(c->bytes, GC_CHARACTER_DELETED);
         IGcApiPost(m_eventId, payload, sizeof(payload));
     }
 
@@ -521,7 +497,7 @@ void NetGameClientShutdown() {
     MsgQueueDestroy(s_queue);
     s_queue = nullptr;
     ResetSession();
-    s_characters.clear();
+    GcCharListClear();
     s_accountName[0] = 0;
     s_linkValue = s_linkError = s_serverFileState = -1;
     s_language = 0;
@@ -566,7 +542,7 @@ void NetGameClientLogout() {
     GcAuthCmdSendLogout(0);
     ResetSession();
     IGcApiPostSession();
-    s_characters.clear();
+    GcCharListClear();
     s_maskA = s_maskB = 0;
 }
 
@@ -670,16 +646,17 @@ void NetGameClientSetPlayerStatus(uint32_t status) {
 // Getters
 
 bool NetGameClientGetCharacter(unsigned index, uint8_t out[GC_CHARACTER_SUMMARY_BYTES]) {
-    if (index >= s_characters.size()) {
+    const GcCharacter* c = GcCharListAt(index);
+    if (!c) {
         memset(out, 0, GC_CHARACTER_SUMMARY_BYTES);
         return false;
     }
-    memcpy(out, s_characters[index].bytes, GC_CHARACTER_SUMMARY_BYTES);
+    memcpy(out, c->bytes, GC_CHARACTER_SUMMARY_BYTES);
     return true;
 }
 
 void NetGameClientFindCharacter(const char16_t* name, uint8_t out[GC_CHARACTER_SUMMARY_BYTES]) {
-    const GcCharacter* c = FindCharacter(name ? name : s_character);
+    const GcCharacter* c = GcCharListFind(name ? name : s_character);
     if (c)
         memcpy(out, c->bytes, GC_CHARACTER_SUMMARY_BYTES);
     else
@@ -687,7 +664,7 @@ void NetGameClientFindCharacter(const char16_t* name, uint8_t out[GC_CHARACTER_S
 }
 
 unsigned NetGameClientGetCharacterCount() {
-    return (unsigned)s_characters.size();
+    return GcCharListCount();
 }
 
 void NetGameClientGetAccountName(char16_t* buffer, unsigned chars) {
@@ -939,7 +916,9 @@ void IGcApiRecvCharacter(uint32_t trans, const uint8_t id[16], uint32_t serverWo
         Complete(t, GC_ERROR_BAD_REPLY);
         return;
     }
-    GcCharacter* c = FindOrAddCharacter(name);
+    GcCharacter* c = GcCharListFindOrAdd(name);
+    if (!c)
+        return;
     PutU32(c->bytes, 0);
     PutU32(c->bytes + GC_CHAR_OFFSET_COUNT, bytes);
     memcpy(c->bytes + GC_CHAR_OFFSET_ID, id, 16);
@@ -1041,7 +1020,9 @@ void IGcApiSetAccountName(const char16_t* name) {
 
 void IGcApiCharacterCreated(const char16_t* name, const uint8_t id[16], unsigned bytes, const uint8_t* summary) {
     ASSERT(bytes <= GC_SUMMARY_BYTES);
-    GcCharacter* c = FindOrAddCharacter(name);
+    GcCharacter* c = GcCharListFindOrAdd(name);
+    if (!c)
+        return;
     PutU32(c->bytes, 0);
     PutU32(c->bytes + GC_CHAR_OFFSET_COUNT, bytes);
     memcpy(c->bytes + GC_CHAR_OFFSET_ID, id, 16);
@@ -1050,11 +1031,8 @@ void IGcApiCharacterCreated(const char16_t* name, const uint8_t id[16], unsigned
 }
 
 void IGcApiCharacterRenamed(const char16_t* oldName, const char16_t* newName) {
-    GcCharacter* c = FindCharacter(oldName);
-    if (!c)
-        return;
-    PutStr(c->bytes + GC_CHAR_OFFSET_NAME, newName, GC_NAME_CHARS);
-    PutU32(c->bytes + GC_CHAR_OFFSET_SERVER_WORD, 0);
+    if (GcCharacter* c = GcCharListRename(oldName, newName))
+        PutU32(c->bytes + GC_CHAR_OFFSET_SERVER_WORD, 0);
 }
 
 int IGcApiGetAuthDataState() {

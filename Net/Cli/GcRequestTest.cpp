@@ -8,11 +8,13 @@
 #include "Base/Os/Linux/OsUtil.h"
 #include "Base/Rtl/Product.h"
 #include "Net/Cli/GcAuthCmd.h"
+#include "Net/Cli/GcCharList.h"
 #include "Net/Cli/GcClientFixture.h"
 #include "Net/Cli/GcGameCmd.h"
 #include "Net/Cli/GcReport.h"
 #include "Net/GameLib/GmCredential.h"
 #include "Tests/Support/GcStandIn.h"
+#include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <functional>
@@ -47,8 +49,10 @@ protected:
     }
 
     // A log-in as "Tester" whose account data carries featureBytes of features and whose
-    // blob is blob; the GC_EVENT_LOGIN error.
-    uint32_t LogIn(GcAuthStandIn& auth, unsigned featureBytes = 4, const std::vector<uint8_t>& blob = {}) {
+    // blob is blob, listing the character "Hero" unless characters sends the list; the
+    // GC_EVENT_LOGIN error.
+    uint32_t LogIn(GcAuthStandIn& auth, unsigned featureBytes = 4, const std::vector<uint8_t>& blob = {},
+                   const std::function<void(uint32_t trans)>& characters = nullptr) {
         m_app->Run([&] { NetGameClientLoginWithToken(USER_ID, TOKEN, u"Tester", u"Portal", u"Hero"); });
         MsgStandInRecord request;
         EXPECT_TRUE(auth.Expect(0, GC_AUTH_CS_LOGIN, &request));
@@ -60,7 +64,11 @@ protected:
                             (MsgWord)key, 0, featureBytes, (MsgWord)features, 0, 0});
         auth.SendFields(0, {GC_AUTH_SC_AUTH_DATA, trans, blob.size(), (MsgWord)blob.data()});
         uint8_t summary[1] = {9};
-        auth.SendFields(0, {GC_AUTH_SC_CHARACTER, trans, (MsgWord)PLAYER_ID, 0, (MsgWord)u"Hero", 1, (MsgWord)summary});
+        if (characters)
+            characters(trans);
+        else
+            auth.SendFields(0, {GC_AUTH_SC_CHARACTER, trans, (MsgWord)PLAYER_ID, 0, (MsgWord)u"Hero", 1,
+                                (MsgWord)summary});
         auth.SendFields(0, {GC_AUTH_SC_RESULT_WORDS, trans, 0, 0, 0});
         GcTestEvent login;
         EXPECT_TRUE(m_app->WaitEvent(GC_EVENT_LOGIN, &login));
@@ -232,6 +240,46 @@ TEST_F(GcRequestTest, RequestsSendTheirMessageAndPostTheirEvent) {
 
 // A friend query takes the server's text reply as the name; message 10 for the waiting
 // request posts an update of its own first.
+// An account reply's character records are found by name through a hash and the list is
+// bounded: 20,000 records with different names, then the first ones again, make a number of
+// name comparisons that grows with the records, not with their square, and the list stops
+// at its bound with one log line.
+TEST_F(GcRequestTest, TwentyThousandCharacterRecordsAreBoundedAndFoundByHash) {
+    GcAuthStandIn auth;
+    Start(auth);
+    constexpr unsigned records = 20000, again = 50;
+    auto name = [](unsigned i) {
+        std::string text = "Char " + std::to_string(i);
+        return std::u16string(text.begin(), text.end());
+    };
+    TestLogLines lines;
+    uint64_t before = IGcCharListComparisons();
+    EXPECT_EQ(LogIn(auth, 4, {}, [&](uint32_t trans) {
+                  for (unsigned i = 0; i < records + again; ++i) {
+                      std::u16string n = name(i < records ? i : i - records);
+                      uint8_t summary[2] = {(uint8_t)i, (uint8_t)(i >> 8)};
+                      auth.SendFields(0, {GC_AUTH_SC_CHARACTER, trans, (MsgWord)PLAYER_ID, i, (MsgWord)n.c_str(), 2,
+                                          (MsgWord)summary});
+                  }
+              }),
+              0u);
+    uint64_t comparisons = IGcCharListComparisons() - before;
+    unsigned logged = 0;
+    for (const std::string& line : lines.ReadErrors())
+        logged += line.find("more than 1000 characters") != std::string::npos;
+    EXPECT_EQ(NetGameClientGetCharacterCount(), GC_CHARACTERS_MAX);
+    EXPECT_EQ(logged, 1u);
+    EXPECT_LE(comparisons, 2u * (records + again));
+    // The records sent again replaced the first ones.
+    uint8_t summary[GC_CHARACTER_SUMMARY_BYTES];
+    NetGameClientFindCharacter(u"Char 7", summary);
+    uint32_t serverWord;
+    memcpy(&serverWord, summary + 128, 4);
+    EXPECT_EQ(serverWord, records + 7);
+    NetGameClientFindCharacter(name(GC_CHARACTERS_MAX).c_str(), summary);
+    EXPECT_EQ(summary[64], 0) << "past the bound";
+}
+
 TEST_F(GcRequestTest, FriendQueryTakesTheTextReply) {
     GcAuthStandIn auth;
     Start(auth);

@@ -730,3 +730,32 @@ void GcWebShutdown() {
     s_sessionHeader[0] = 0;
     s_initialized = false;
 }
+
+void IGcWebFeedReply(unsigned operation, bool second, const char16_t* loginName, const char16_t* secret,
+                     unsigned result, const WebResponse* response) {
+    GcWebReq* req = new GcWebReq;
+    StrUtf16ToUtf8(req->loginName, sizeof(req->loginName), loginName ? loginName : u"");
+    SetSecret(req, secret);
+    {
+        std::lock_guard<std::mutex> hold(s_lock);
+        ASSERT(s_activeOperation == PORTAL_NOTIFIES && !s_initialized);
+        req->number = ++s_requestNumber;
+        s_activeOperation = operation;
+    }
+    switch (operation) {
+        case PORTAL_OP_LOGIN:
+            (second ? OnLoginReply : OnSessionReply)(result, response, req);
+            break;
+        case PORTAL_OP_SECOND_FACTOR:
+            OnSecondFactorReply(result, response, req);
+            break;
+        case PORTAL_OP_TOKEN:
+            OnTokenReply(result, response, req);
+            break;
+        case PORTAL_OP_GAME_ACCOUNTS:
+            OnGameAccountsReply(result, response, req);
+            break;
+        default:
+            ASSERT_SWITCH(operation);
+    }
+}

@@ -86,3 +86,12 @@ void GcWebGetUserId(uint8_t out[16]);
 // Copies up to max aliases of GC_WEB_ALIAS_CHARS characters each; returns the count kept.
 unsigned GcWebGetAliases(char16_t (*out)[GC_WEB_ALIAS_CHARS], unsigned max);
 void GcWebShutdown();
+
+// The fuzz target's: reply, as the HTTP client hands it over (result, then the response or
+// null), to the reply handler of a current request of the operation (PORTAL_OP_*; the log-in
+// as its session reply with platform false, its log-in reply with it true), made with the
+// log-in name and secret given. Only while the gate is idle and not started: what the
+// handlers ask next fails at once and is reported.
+struct WebResponse;
+void IGcWebFeedReply(unsigned operation, bool second, const char16_t* loginName, const char16_t* secret,
+                     unsigned result, const WebResponse* response);

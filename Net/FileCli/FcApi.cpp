@@ -205,10 +205,18 @@ static void TaskFail(Task* task, const char* reason) {
 }
 
 static void AddFiles(Task* task, const TArray<FcPair>& pairs, FcDepScratch** scratch) {
-    for (unsigned i = 0; i < pairs.Count(); ++i) {
+    for (unsigned i = 0; i < pairs.Count() && !task->failed; ++i) {
         const FcPair& pair = pairs[i];
         if (!pair.fileId)
             continue;
+        // Only the server names these (its program or table file): the table's own entries
+        // never name the client's files.
+        if (FcIsLocalId(pair.fileId) || FcIsLocalId(pair.baseId)) {
+            LogWrite(LOG_TYPE_ERROR, "File client: the server names file %#x:%#x, which the client keeps for itself",
+                     pair.fileId, pair.baseId);
+            TaskFail(task, "the server named a file the client keeps for itself");
+            break;
+        }
         // Ids are positive 31-bit numbers: only the server's table can name one beyond, and no
         // file of that id can be stored or asked for.
         if ((int32_t)pair.fileId < 0 || (int32_t)pair.baseId <= 0) {
@@ -417,6 +425,9 @@ static int DepLoadProc(void*) {
     uint32_t fileId = s_depTableFileId;
     if (!fileId) {
         DepTableGiveUp("the server names none");
+    } else if (FcIsLocalId(fileId)) {
+        // Read as a table it would fail, and a failed table leaves the archive.
+        DepTableGiveUp("the server names a file the client keeps for itself");
     } else {
         bool found;
         uint32_t error = LoadFrom(s_static, fileId, &found);
@@ -460,6 +471,8 @@ static void SetServer(uint32_t programFileId, uint32_t depTableFileId, uint32_t 
             s_programFileId = programFileId;
             s_depTableFileId = depTableFileId;
             s_spare = spare;
+            const FcPair fixed[] = {{programFileId, FILECLI_BASE_PROGRAM}, {depTableFileId, FILECLI_BASE_DEP_TABLE}};
+            FcDepSetFixedFiles(fixed, depTableFileId ? 2 : 1);
         }
         s_flags |= STATE_SERVER | STATE_SERVER_ONCE;
         if ((s_flags & STATE_TASK) && !(s_flags & STATE_DEP_LOADING))
@@ -533,8 +546,12 @@ void FileCliStart(ExeFile* primary, ExeFile* staticArchive, unsigned nameFlags) 
         s_depGaveUp = false;
     }
     FcArchiveStart(primary, staticArchive, s_propContext);
+    FileSrvStart(nameFlags, IFileCliServerClient(), s_propContext);
+}
+
+const FileSrvClient* IFileCliServerClient() {
     static const FileSrvClient client = {SetServer, FileArrived, FlushDone};
-    FileSrvStart(nameFlags, &client, s_propContext);
+    return &client;
 }
 
 void FileCliStop() {

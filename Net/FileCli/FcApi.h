@@ -53,3 +53,8 @@ uint32_t FileCliOnDepTable(uint32_t baseId, uint32_t bytes, const void* data);
 void FileCliCheckCorrupt(uint32_t fileId, uint32_t baseId, uint32_t error);
 // The version cannot be stored: the tasks that need it fail.
 void FileCliFail(uint32_t fileId, uint32_t baseId, const char* reason);
+
+// The calls the server connection makes up into the file client, for the fuzz target that
+// plays the server above the packet receiver.
+struct FileSrvClient;
+const FileSrvClient* IFileCliServerClient();

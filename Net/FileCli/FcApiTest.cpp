@@ -7,6 +7,7 @@
 #include "Net/FileCli/FcArchive.h"
 #include "Tests/Support/FileSrvStandIn.h"
 #include "Tests/Support/TestDataArchive.h"
+#include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <chrono>
@@ -82,12 +83,14 @@ protected:
         for (int i = 0; i < 20000 && IoPerfCounterGet(IOPERF_FILE_OBJECTS); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    void Start(FileSrvStandIn& srv) {
-        std::string settings = FileSrvStandIn::Settings(srv.Port(), srv.Port() + 1, {{1, 2}});
-        HFile file = FileOpenId(1, FILE_OPEN_WRITE, nullptr);
+    void Write(uint32_t id, const std::string& bytes) {
+        HFile file = FileOpenId(id, FILE_OPEN_WRITE, nullptr);
         ASSERT_TRUE(file);
-        FileWrite(file, settings.data(), (uint32_t)settings.size());
+        FileWrite(file, bytes.data(), (uint32_t)bytes.size());
         HandleClose(file);
+    }
+    void Start(FileSrvStandIn& srv) {
+        Write(1, FileSrvStandIn::Settings(srv.Port(), srv.Port() + 1, {{1, 2}}));
         FileCliStart(FileGetObject(m_data.Get()), nullptr, 0);
         m_started = true;
     }
@@ -281,6 +284,129 @@ TEST_F(FcApiTest, ACorruptDependencyTableIsFetchedAgainThenItsTasksFailWhileTheP
     FileCliCancel(later);
     FileCliCancel(sequence);
     EXPECT_EQ(FileCliGetTaskState(sequence), FILECLI_STATE_DONE);
+}
+
+// The error lines since the last read, one a line.
+std::string ErrorText(TestLogLines* log) {
+    std::string text;
+    for (const std::string& line : log->ReadErrors())
+        text += line + "\n";
+    return text;
+}
+
+// The settings that choose the servers (1) and the local preferences (3) are the client's:
+// a table naming them as a version, a logical file or a need is not followed there, and a
+// later table that drops such an entry takes nothing of them away.
+TEST_F(FcApiTest, ATableNamingTheClientsOwnFilesLeavesThemAlone) {
+    const std::string prefs = "the user's own preferences";
+    std::string settings;
+    {
+        FileSrvStandIn srv({2});
+        Serve(srv);
+        srv.SetFile(DEP_TABLE, Words({0, 0x10001, 0x2001, 0, 0x10005, 3, 0, 0x10006, 1, 0, 3, 0x2005, 0, 1, 0x2006, 0,
+                                      0x10002, 0x2002, 0x2001, 3, 0}));
+        srv.SetFile(0x10005, "a redirect");
+        srv.SetFile(0x10006, "a redirect");
+        srv.SetFile(1, "a redirect");
+        srv.SetFile(3, "a redirect");
+        Write(3, prefs);
+        Start(srv);
+        settings = Read(1);
+        TestLogLines lines;
+        ASSERT_TRUE(Finish(FileCliAddTask(&DEP_TABLE, 0, 1 | FILECLI_TASK_ALL_FILES)));
+        std::string log = ErrorText(&lines);
+        EXPECT_EQ(RequestedIds(srv), (std::vector<uint32_t>{DEP_TABLE, 0x10001, 0x10002}));
+        EXPECT_EQ(Read(0x2002), Content(2, 70000)) << "the rest of the table loads";
+        EXPECT_EQ(Read(3), prefs);
+        EXPECT_EQ(Read(1), settings);
+        for (const char* entry : {"0x10005:0x3 names", "0x10006:0x1 names", "0x3:0x2005 names", "0x1:0x2006 names",
+                                  "0x10002:0x2002 needs 0x3"})
+            EXPECT_NE(log.find(entry), std::string::npos) << entry << "\n" << log;
+        Stop();
+    }
+    // The next table comes as a delta of that one and lacks those entries.
+    FileSrvStandIn srv({2});
+    Serve(srv);
+    srv.SetIds(PROGRAM, DEP_TABLE + 2);
+    srv.SetFile(DEP_TABLE + 2, Words({0, 0x10001, 0x2001, 0, 0x10002, 0x2002, 0x2001, 0}));
+    Start(srv);
+    settings = Read(1);  // this run's server
+    ASSERT_TRUE(Finish(FileCliAddTask(&DEP_TABLE, 0, 1 | FILECLI_TASK_ALL_FILES)));
+    ASSERT_EQ(srv.Requests().size(), 1u);
+    EXPECT_EQ(srv.Requests()[0].deltaFileId, DEP_TABLE);
+    EXPECT_EQ(Read(3), prefs);
+    EXPECT_EQ(Read(1), settings);
+}
+
+// The ids a server names for its program file and its table: one of the client's own files
+// fails the tasks that need it and is neither fetched nor read as a table.
+TEST_F(FcApiTest, AServerNamingTheClientsOwnFileAsItsProgramOrItsTableFailsWithoutTouchingIt) {
+    struct Case {
+        const char* what;
+        uint32_t program, table;
+        bool programTask;
+    };
+    const Case cases[] = {
+        {"program file 3", 3, DEP_TABLE, true},
+        {"table file 1", PROGRAM, 1, false},
+        {"table file 3", PROGRAM, 3, false},
+    };
+    const std::string prefs = "the user's own preferences";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileSrvStandIn srv({2});
+        Serve(srv);
+        srv.SetIds(c.program, c.table);
+        srv.SetFile(1, "a redirect");
+        srv.SetFile(3, "a redirect");
+        Write(3, prefs);
+        Start(srv);
+        std::string settings = Read(1);
+        uint32_t program = 0;
+        ASSERT_TRUE(WaitUntil([&] { return FileCliGetState(&program) == FILECLI_STATE_DONE; }));
+        const uint32_t base = 0x2001;
+        uint32_t sequence = c.programTask ? FileCliCheckProgramFile() : FileCliAddTask(&base, 1, 1);
+        EXPECT_TRUE(WaitUntil([&] { return FileCliGetTaskState(sequence) == FILECLI_STATE_CONNECT_FAILURE; }));
+        FileCliCancel(sequence);
+        std::vector<uint32_t> ids = RequestedIds(srv);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 1u) + std::count(ids.begin(), ids.end(), 3u), 0);
+        EXPECT_EQ(Read(3), prefs);
+        EXPECT_EQ(Read(1), settings);
+        Stop();
+    }
+}
+
+// The archive links one base id to a version's file id: two base ids on one file id, or a file
+// id that is another entry's base id, would leave one never stored while its task reports done.
+TEST_F(FcApiTest, ATableThatNamesOneFileForTwoBaseIdsIsRefused) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> table;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"one file id, two base ids", {0, 0x10001, 0x2001, 0, 0x10001, 0x2002, 0},
+         "file 0x10001 is named for base ids"},
+        {"a file id that is another base id", {0, 0x10001, 0x2001, 0, 0x2001, 0x2002, 0},
+         "0x2001 is the base id of one entry and the file of 0x2002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileSrvStandIn srv({2});
+        Serve(srv);
+        srv.SetFile(DEP_TABLE, Words(c.table));
+        srv.SetFile(0x2001, "data");
+        Start(srv);
+        TestLogLines lines;
+        const uint32_t bases[] = {0x2001, 0x2002};
+        uint32_t sequence = FileCliAddTask(bases, 2, 1);
+        EXPECT_TRUE(WaitUntil([&] { return FileCliGetTaskState(sequence) == FILECLI_STATE_CONNECT_FAILURE; }));
+        std::string log = ErrorText(&lines);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        EXPECT_EQ(Read(0x2002), "<missing>");
+        FileCliCancel(sequence);
+        Stop();
+    }
 }
 
 TEST_F(FcApiTest, ADroppedServerIsReplacedAndTheDownloadCompletes) {

@@ -177,9 +177,11 @@ static void DropRemovedFiles(uint32_t oldBytes, const void* oldData, uint32_t ne
             ++j;
         if (j < after.Count() && after[j].baseId == baseId)
             continue;
+        // An old table that named the client's own files takes nothing of them with it.
         for (uint32_t id : {before[i].fileId, baseId})
             for (uint32_t form : {id, id | FILE_ID_RESERVED_BIT})
-                ExeFileArchiveDelete(s_primary, form);
+                if (!FcIsLocalId(form))
+                    ExeFileArchiveDelete(s_primary, form);
     }
 }
 
@@ -652,6 +654,8 @@ void FcArchiveRemoveStale() {
     uint32_t last = 0;
     for (unsigned i = 0; i < count; ++i) {
         uint32_t lowest = listing[i].lowestId, highest = listing[i].highestId;
+        // The fixed files, the client's own among them, are never stale.
+        static_assert(FILECLI_FIXED_BASE_MAX >= 11);
         if (lowest == last || lowest <= FILECLI_FIXED_BASE_MAX || (lowest & FILE_ID_RESERVED_BIT))
             continue;
         last = lowest;

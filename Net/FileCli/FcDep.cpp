@@ -1,6 +1,7 @@
 #include "Net/FileCli/FcDep.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 
 #include <mutex>
@@ -26,6 +27,7 @@ static std::mutex& s_lock = *new std::mutex;
 static std::unordered_map<uint32_t, LookupFileDepend>& s_fileDeps = *new std::unordered_map<uint32_t, LookupFileDepend>;
 static std::vector<uint32_t>& s_depIds = *new std::vector<uint32_t>;
 static std::vector<uint32_t>& s_loadOrder = *new std::vector<uint32_t>;
+static std::vector<FcPair>& s_fixedFiles = *new std::vector<FcPair>;
 
 constexpr uintptr_t PTRFLAGBIT = 1;
 // The emitted set is sized once per scratch so that sorting the whole table stays linear.
@@ -101,6 +103,43 @@ static bool HasCycle(const std::unordered_map<uint32_t, LookupFileDepend>& table
     return false;
 }
 
+// The archive stores a version under its file id and links its base id to it: one file id
+// can hold one base id, and an id that is a base id cannot also be another entry's version.
+// Either would leave one of the two base ids never stored while its task reports done. The
+// fixed files the server names besides the table (the table's own, the program) count too.
+static bool SharesAFile(const std::unordered_map<uint32_t, LookupFileDepend>& staged) {
+    std::vector<FcPair> entries(s_fixedFiles.begin(), s_fixedFiles.end());
+    entries.reserve(entries.size() + s_fileDeps.size() + staged.size());
+    const std::unordered_map<uint32_t, LookupFileDepend>* tables[] = {&s_fileDeps, &staged};
+    for (const auto* table : tables)
+        for (const auto& [baseId, rec] : *table)
+            entries.push_back(FcPair{rec.fileId, baseId});
+    std::unordered_map<uint32_t, uint32_t> owner;  // file id -> base id
+    owner.reserve(entries.size());
+    for (const FcPair& entry : entries) {
+        auto [at, added] = owner.emplace(entry.fileId, entry.baseId);
+        if (!added && at->second != entry.baseId) {
+            LogWrite(LOG_TYPE_ERROR, "Dependency table: file %#x is named for base ids %#x and %#x", entry.fileId,
+                     at->second, entry.baseId);
+            return true;
+        }
+    }
+    for (const FcPair& entry : entries) {
+        auto found = owner.find(entry.baseId);
+        if (found != owner.end() && found->second != entry.baseId) {
+            LogWrite(LOG_TYPE_ERROR, "Dependency table: %#x is the base id of one entry and the file of %#x",
+                     entry.baseId, found->second);
+            return true;
+        }
+    }
+    return false;
+}
+
+void FcDepSetFixedFiles(const FcPair* pairs, unsigned count) {
+    std::lock_guard<std::mutex> guard(s_lock);
+    s_fixedFiles.assign(pairs, pairs + count);
+}
+
 uint32_t FcDepLoad(uint32_t bytes, const void* data) {
     ASSERT(data || !bytes);
     std::lock_guard<std::mutex> guard(s_lock);
@@ -110,13 +149,25 @@ uint32_t FcDepLoad(uint32_t bytes, const void* data) {
     std::vector<uint32_t> order;
     bool duplicate = false;
     uint32_t error = ParseTable(bytes, data, [&](uint32_t fileId, uint32_t baseId, const uint32_t* deps, uint32_t n) {
-        if (s_fileDeps.count(baseId) || !staged.emplace(baseId, LookupFileDepend{baseId, fileId, n,
-                                                                                   (uint32_t)stagedIds.size()})
-                                              .second) {
+        if (FcIsLocalId(fileId) || FcIsLocalId(baseId)) {
+            LogWrite(LOG_TYPE_ERROR, "Dependency table: the entry %#x:%#x names a file the client keeps for itself; "
+                     "left out", fileId, baseId);
+            return;
+        }
+        LookupFileDepend rec{baseId, fileId, 0, (uint32_t)stagedIds.size()};
+        for (uint32_t d = 0; d < n; ++d) {
+            if (FcIsLocalId(deps[d])) {
+                LogWrite(LOG_TYPE_ERROR, "Dependency table: the entry %#x:%#x needs %#x, a file the client keeps for "
+                         "itself; that need is dropped", fileId, baseId, deps[d]);
+                continue;
+            }
+            stagedIds.push_back(deps[d]);
+            ++rec.count;
+        }
+        if (s_fileDeps.count(baseId) || !staged.emplace(baseId, rec).second) {
             duplicate = true;
             return;
         }
-        stagedIds.insert(stagedIds.end(), deps, deps + n);
         order.push_back(baseId);
     });
     if (error)
@@ -128,6 +179,8 @@ uint32_t FcDepLoad(uint32_t bytes, const void* data) {
             return FCDEP_ERROR_UNKNOWN;
     if (HasCycle(staged, stagedIds))
         return FCDEP_ERROR_CYCLE;
+    if (SharesAFile(staged))
+        return FCDEP_ERROR_SHARED_FILE;
 
     uint32_t base = (uint32_t)s_depIds.size();
     s_depIds.insert(s_depIds.end(), stagedIds.begin(), stagedIds.end());
@@ -221,4 +274,5 @@ void FcDepClear() {
     s_fileDeps.clear();
     s_depIds.clear();
     s_loadOrder.clear();
+    s_fixedFiles.clear();
 }

@@ -24,10 +24,13 @@ enum : uint32_t {
     FCDEP_ERROR_DUPLICATE = 6,     // a base id listed twice, or already loaded
     FCDEP_ERROR_UNKNOWN = 7,       // a dependency on a base id that has no entry
     FCDEP_ERROR_CYCLE = 8,         // files that need each other
+    FCDEP_ERROR_SHARED_FILE = 9,   // a file id named for two base ids, or that is another entry's base id
 };
 
 struct FcDepScratch;
 
+// An entry that names one of the client's own files (FcIsLocalId) as its file id or base id is
+// left out with a log line, and such a dependency dropped from its entry; the rest loads.
 uint32_t FcDepLoad(uint32_t bytes, const void* data);
 // In: {ignored, base id}; out: {file id, base id} with every file after the files it needs,
 // each once; base ids the table lacks give nothing. With rootsOnly only the listed files.
@@ -39,5 +42,8 @@ void FcDepListAll(TArray<FcPair>* pairs);
 uint32_t FcDepParsePairs(uint32_t bytes, const void* data, TArray<FcPair>* pairs);
 void FcDepFreeScratch(FcDepScratch* scratch);
 unsigned FcDepCount();
-// Forgets the loaded table (the file client's stop).
+// The files the server names besides the table's entries ({file id, base id}: the table's
+// own, the program): an entry may not name them for another base id (FCDEP_ERROR_SHARED_FILE).
+void FcDepSetFixedFiles(const FcPair* pairs, unsigned count);
+// Forgets the loaded table and the fixed files (the file client's stop).
 void FcDepClear();

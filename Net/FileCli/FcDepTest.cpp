@@ -53,11 +53,13 @@ TEST_F(FcDepTest, MalformedTablesAreRefusedWholeWithTheirReason) {
         {"base id 0", Table({0, 5, 0, 0}), FCDEP_ERROR_BASE_ID},
         {"no terminator", Table({0, 5, 6, 7}), FCDEP_ERROR_UNTERMINATED},
         {"a stray byte", Table({0, 5, 6, 0}) + "x", FCDEP_ERROR_SHORT},
-        {"a base id twice", Table({0, 5, 6, 0, 7, 6, 0}), FCDEP_ERROR_DUPLICATE},
-        {"an unknown dependency", Table({0, 5, 6, 99, 0}), FCDEP_ERROR_UNKNOWN},
-        {"a file needing itself", Table({0, 5, 6, 6, 0}), FCDEP_ERROR_CYCLE},
+        {"a base id twice", Table({0, 15, 6, 0, 7, 6, 0}), FCDEP_ERROR_DUPLICATE},
+        {"an unknown dependency", Table({0, 15, 6, 99, 0}), FCDEP_ERROR_UNKNOWN},
+        {"a file needing itself", Table({0, 15, 6, 6, 0}), FCDEP_ERROR_CYCLE},
         {"a good entry ahead of a fault", Table({0, 8, 80, 0, 0, 6, 0}), FCDEP_ERROR_FILE_ID},
-        {"a longer cycle", Table({0, 1, 10, 20, 0, 2, 20, 30, 0, 3, 30, 10, 0}), FCDEP_ERROR_CYCLE},
+        {"a longer cycle", Table({0, 101, 110, 120, 0, 102, 120, 130, 0, 103, 130, 110, 0}), FCDEP_ERROR_CYCLE},
+        {"one file for two base ids", Table({0, 15, 16, 0, 15, 17, 0}), FCDEP_ERROR_SHARED_FILE},
+        {"a file id that is another base id", Table({0, 15, 16, 0, 16, 17, 0}), FCDEP_ERROR_SHARED_FILE},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FcDepLoad((uint32_t)c.bytes.size(), c.bytes.data()), c.error) << c.what;
@@ -75,28 +77,54 @@ TEST_F(FcDepTest, ATableOfItsVersionAloneLoadsNothing) {
 }
 
 TEST_F(FcDepTest, SortPutsDependenciesFirstAndEachFileOnce) {
-    ASSERT_EQ(Load({0, 5, 6, 0, 1, 10, 20, 0, 2, 20, 0, 3, 30, 10, 20, 0}), FCDEP_OK);
+    ASSERT_EQ(Load({0, 105, 106, 0, 101, 110, 120, 0, 102, 120, 0, 103, 130, 110, 120, 0}), FCDEP_OK);
     using P = std::vector<std::pair<uint32_t, uint32_t>>;
-    EXPECT_EQ(Sort({6}, false), (P{{5, 6}}));
-    EXPECT_EQ(Sort({10}, false), (P{{2, 20}, {1, 10}}));
-    EXPECT_EQ(Sort({10}, true), (P{{1, 10}}));
-    EXPECT_EQ(Sort({10, 20}, false), (P{{2, 20}, {1, 10}}));
-    EXPECT_EQ(Sort({30, 6}, false), (P{{2, 20}, {1, 10}, {3, 30}, {5, 6}}));
+    EXPECT_EQ(Sort({106}, false), (P{{105, 106}}));
+    EXPECT_EQ(Sort({110}, false), (P{{102, 120}, {101, 110}}));
+    EXPECT_EQ(Sort({110}, true), (P{{101, 110}}));
+    EXPECT_EQ(Sort({110, 120}, false), (P{{102, 120}, {101, 110}}));
+    EXPECT_EQ(Sort({130, 106}, false), (P{{102, 120}, {101, 110}, {103, 130}, {105, 106}}));
     EXPECT_EQ(Sort({77}, false), P{});
-    // The duplicate of a loaded base id in a second table is refused.
-    EXPECT_EQ(Load({0, 9, 6, 0}), FCDEP_ERROR_DUPLICATE);
+    // The duplicate of a loaded base id in a second table is refused, and so is a second
+    // table's entry for a file the first one names.
+    EXPECT_EQ(Load({0, 109, 106, 0}), FCDEP_ERROR_DUPLICATE);
+    EXPECT_EQ(Load({0, 105, 107, 0}), FCDEP_ERROR_SHARED_FILE);
+}
+
+// The client's own files (the servers' settings 1, the preferences 3 and the rest) are never
+// a table's: such an entry is left out and such a need dropped, and the rest loads.
+TEST_F(FcDepTest, EntriesNamingTheClientsOwnFilesAreLeftOut) {
+    ASSERT_EQ(Load({0, 101, 110, 0, 102, 3, 0, 1, 111, 0, 103, 120, 110, 3, 1, 0, 104, 11, 0, 5, 112, 0}), FCDEP_OK);
+    EXPECT_EQ(FcDepCount(), 2u);
+    using P = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(Sort({120}, false), (P{{101, 110}, {103, 120}}));
+    EXPECT_EQ(Sort({3, 111, 11, 112}, false), P{});
+}
+
+// The program's and the table's own files, named by the server: an entry may name them only
+// for the base id they are stored under.
+TEST_F(FcDepTest, AnEntryNamingTheProgramOrTheTableFileForAnotherBaseIdIsRefused) {
+    const FcPair fixed[] = {{500, FILECLI_BASE_PROGRAM}, {600, FILECLI_BASE_DEP_TABLE}};
+    FcDepSetFixedFiles(fixed, 2);
+    EXPECT_EQ(Load({0, 500, 700, 0}), FCDEP_ERROR_SHARED_FILE);
+    EXPECT_EQ(Load({0, 800, 600, 0}), FCDEP_ERROR_SHARED_FILE);
+    EXPECT_EQ(Load({0, FILECLI_BASE_PROGRAM, 900, 0}), FCDEP_ERROR_SHARED_FILE);
+    EXPECT_EQ(FcDepCount(), 0u);
+    EXPECT_EQ(Load({0, 500, FILECLI_BASE_PROGRAM, 0, 701, 702, 0}), FCDEP_OK);
+    EXPECT_EQ(FcDepCount(), 2u);
 }
 
 TEST_F(FcDepTest, SortOfADeepSharedTableStaysLinear) {
     // Each file needs the two before it: walking shared dependencies again would take 2^n steps.
-    std::vector<uint32_t> words = {0, 1, 1, 0, 2, 2, 1, 0};
-    for (uint32_t id = 3; id <= 20000; ++id)
+    constexpr uint32_t first = 100;
+    std::vector<uint32_t> words = {0, first + 1, first + 1, 0, first + 2, first + 2, first + 1, 0};
+    for (uint32_t id = first + 3; id <= first + 20000; ++id)
         words.insert(words.end(), {id, id, id - 1, id - 2, 0});
     ASSERT_EQ(Load(words), FCDEP_OK);
-    auto sorted = Sort({20000}, false);
+    auto sorted = Sort({first + 20000}, false);
     ASSERT_EQ(sorted.size(), 20000u);
     for (uint32_t i = 0; i < 20000; ++i)
-        EXPECT_EQ(sorted[i].second, i + 1);
+        EXPECT_EQ(sorted[i].second, first + i + 1);
     TArray<FcPair> all;
     FcDepListAll(&all);
     EXPECT_EQ(all.Count(), 20000u);

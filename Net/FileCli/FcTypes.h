@@ -18,6 +18,25 @@ enum : uint32_t {
     FILECLI_FIXED_BASE_MAX = 8191,
 };
 
+// The archive's files the client writes for itself: the file servers' settings (1), the
+// machine records (2), the local preferences (3), the mission manifest (5), the
+// authentication server's data file (10) and the reconnect record (11). A table from a file
+// server that names one as a file id, a base id or a dependency is not followed there, and no
+// clean-up deletes them: a server could otherwise replace the settings that choose it.
+inline bool FcIsLocalId(uint32_t id) {
+    switch (id & 0x7FFFFFFF) {
+        case 1:
+        case 2:
+        case 3:
+        case 5:
+        case 10:
+        case 11:
+            return true;
+        default:
+            return false;
+    }
+}
+
 enum EFileCliState : unsigned {
     FILECLI_STATE_LOOKUP = 0,
     FILECLI_STATE_CONNECTING = 1,

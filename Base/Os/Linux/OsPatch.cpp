@@ -27,12 +27,16 @@ static constexpr unsigned PATCH_SPARES = 100;  // ".000" to ".099", all cleared 
 static constexpr size_t PATCH_IMAGE_MAX_BYTES = (size_t)1 << 30;
 static const char PATCH_TEMP_SUFFIX[] = ".tmp";
 static const char PATCH_LOCK_NAME[] = "MG-Mutex-OsPatch";
+static const char PATCH_HAND_OVER_VARIABLE[] = "MG_PATCH_HANDED_OVER";
+static constexpr unsigned PATCH_MAX_ENVIRONMENT = 4096;
 
 static int s_lockFd = -1;
+static bool s_handedOver;
 
 const char* OsPatchResultName(unsigned result) {
     static const char* const names[] = {
-        "started", "no key", "bad companion", "bad signature", "older build", "write failed", "launch failed",
+        "started",      "no key",        "bad companion", "bad signature", "older build",
+        "write failed", "launch failed", "same build",    "handed over",
     };
     return result < sizeof(names) / sizeof(names[0]) ? names[result] : "unknown";
 }
@@ -71,7 +75,7 @@ static uint64_t ReadLe64(const uint8_t* p) {
 }
 
 unsigned OsPatchCheck(const void* image, size_t bytes, const void* companion, size_t companionBytes,
-                      uint32_t runningBuild, uint32_t* build) {
+                      uint32_t runningBuild, bool sameBuildPasses, uint32_t* build) {
     *build = 0;
     uint8_t key[OS_PATCH_KEY_BYTES];
     if (sodium_init() < 0 || !GetKey(key))
@@ -93,6 +97,8 @@ unsigned OsPatchCheck(const void* image, size_t bytes, const void* companion, si
     *build = ReadLe32(record + offsetof(OsPatchCompanion, build));
     if (*build < runningBuild)
         return OS_PATCH_OLDER_BUILD;
+    if (*build == runningBuild && !sameBuildPasses)
+        return OS_PATCH_SAME_BUILD;
     return OS_PATCH_STARTED;
 }
 
@@ -274,7 +280,23 @@ bool OsPatchWriteFile(const char16_t* path, const void* data, size_t bytes, unsi
     return SysWriteFile(sys, data, bytes, mode);
 }
 
-static bool SysLaunch(const char* path, bool imageSwitch) {
+static bool IsHandOverMark(const char* entry) {
+    size_t length = sizeof(PATCH_HAND_OVER_VARIABLE) - 1;
+    return !strncmp(entry, PATCH_HAND_OVER_VARIABLE, length) && entry[length] == '=';
+}
+
+// This process's environment without the hand-over mark, and with it when handOver is set.
+static void LaunchEnvironment(TArray<char*>* env, bool handOver) {
+    static char s_mark[] = "MG_PATCH_HANDED_OVER=1";
+    for (char** p = environ; p && *p && env->Count() < PATCH_MAX_ENVIRONMENT; ++p)
+        if (!IsHandOverMark(*p))
+            env->Add(*p);
+    if (handOver)
+        env->Add(s_mark);
+    env->Add(nullptr);
+}
+
+static bool SysLaunch(const char* path, bool imageSwitch, bool handOver) {
     TArray<const char*> argv;
     argv.Add(path);
     OsArgsGetRelaunch(&argv);
@@ -294,8 +316,10 @@ static bool SysLaunch(const char* path, bool imageSwitch) {
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    TArray<char*> env;
+    LaunchEnvironment(&env, handOver);
     pid_t pid;
-    int err = posix_spawn(&pid, path, nullptr, &attr, (char* const*)argv.Ptr(), environ);
+    int err = posix_spawn(&pid, path, nullptr, &attr, (char* const*)argv.Ptr(), env.Ptr());
     posix_spawnattr_destroy(&attr);
     if (err) {
         LogWrite(LOG_TYPE_ERROR, "posix_spawn(%s) failed [%u]", path, (unsigned)err);
@@ -310,7 +334,7 @@ bool OsPatchLaunch(const char16_t* path, bool imageSwitch) {
         LogWrite(LOG_TYPE_ERROR, "OsPatch: bad path");
         return false;
     }
-    return SysLaunch(sys, imageSwitch);
+    return SysLaunch(sys, imageSwitch, false);
 }
 
 // The program path for a run: target when it names an existing file, else the running
@@ -360,7 +384,7 @@ static unsigned Run(const void* image, size_t bytes, const char16_t* target, boo
     unsigned result = OS_PATCH_STARTED;
     if (bytes && !WriteImage(path, sizeof(path), program, image, bytes)) {
         result = OS_PATCH_WRITE_FAILED;
-    } else if (!SysLaunch(path, imageSwitch)) {
+    } else if (!SysLaunch(path, imageSwitch, true)) {
         LogWrite(LOG_TYPE_ERROR, "Unable to execute patch file '%s'", path);
         result = OS_PATCH_LAUNCH_FAILED;
     }
@@ -377,7 +401,9 @@ bool OsPatchRun(const void* image, size_t bytes, const char16_t* target, bool im
 unsigned OsPatchRunDownloaded(const void* image, size_t bytes, const void* companion, size_t companionBytes,
                               uint32_t runningBuild, const char16_t* target, bool imageSwitch) {
     uint32_t build;
-    unsigned result = OsPatchCheck(image, bytes, companion, companionBytes, runningBuild, &build);
+    unsigned result = OsPatchCheck(image, bytes, companion, companionBytes, runningBuild, false, &build);
+    if (result == OS_PATCH_STARTED && s_handedOver)
+        result = OS_PATCH_HANDED_OVER;
     if (result == OS_PATCH_STARTED)
         result = Run(image, bytes, target, imageSwitch);
     if (result != OS_PATCH_STARTED)
@@ -410,7 +436,16 @@ static bool ReadOwnImage(TArray<uint8_t>* image) {
     return ok;
 }
 
+bool OsPatchWasHandedOver() {
+    return s_handedOver;
+}
+
 bool OsPatchContinue() {
+    // Taken out at once, so that nothing this process starts inherits it.
+    if (const char* mark = getenv(PATCH_HAND_OVER_VARIABLE)) {
+        s_handedOver = mark[0] == '1';
+        unsetenv(PATCH_HAND_OVER_VARIABLE);
+    }
     char running[PATCH_PATH_BYTES];
     char program[PATCH_PATH_BYTES];
     if (!SysRunningPath(running, sizeof(running)))
@@ -420,7 +455,7 @@ bool OsPatchContinue() {
     if (copy) {
         TArray<uint8_t> image;
         if (ReadOwnImage(&image) && SysWriteFile(program, image.Ptr(), image.Count(), ImageMode(program)) &&
-            SysLaunch(program, false))
+            SysLaunch(program, false, true))
             return false;  // the lock stays until this process ends
         LogWrite(LOG_TYPE_ERROR, "OsPatch: unable to put '%s' in place of '%s'", running, program);
     } else {
@@ -443,5 +478,5 @@ bool OsPatchRestart() {
     if (!SysRunningPath(running, sizeof(running)))
         return false;
     SysProgramPath(program, sizeof(program), running);
-    return SysLaunch(program, false);
+    return SysLaunch(program, false, false);
 }

@@ -38,15 +38,19 @@ enum OsPatchResult : unsigned {
     OS_PATCH_OLDER_BUILD,     // the image's build is older than the running one
     OS_PATCH_WRITE_FAILED,    // the image could not be placed
     OS_PATCH_LAUNCH_FAILED,   // the placed image could not be started
+    OS_PATCH_SAME_BUILD,      // the image is the running build: an update would start it for ever
+    OS_PATCH_HANDED_OVER,     // this start is an update's hand-over, which updates nothing again
 };
 const char* OsPatchResultName(unsigned result);
 
-// The check alone: OS_PATCH_STARTED when the image may be used (its build in *build).
+// The check alone: OS_PATCH_STARTED when the image may be used (its build in *build): its
+// build newer than runningBuild, or with sameBuildPasses (an installation) the same.
 unsigned OsPatchCheck(const void* image, size_t bytes, const void* companion, size_t companionBytes,
-                      uint32_t runningBuild, uint32_t* build);
+                      uint32_t runningBuild, bool sameBuildPasses, uint32_t* build);
 
-// A downloaded image: checked, then as OsPatchRun. Anything but OS_PATCH_STARTED has been
-// logged and start-up goes on.
+// A downloaded image: checked (only a newer build passes), then as OsPatchRun; never in a
+// start that an update's hand-over made. Anything but OS_PATCH_STARTED has been logged and
+// start-up goes on.
 unsigned OsPatchRunDownloaded(const void* image, size_t bytes, const void* companion, size_t companionBytes,
                               uint32_t runningBuild, const char16_t* target, bool imageSwitch);
 
@@ -61,6 +65,12 @@ bool OsPatchRun(const void* image, size_t bytes, const char16_t* target, bool im
 // First thing at start-up. False: this process was the temporary copy, has put itself in
 // place and started the program, and is to end now. True: start-up goes on.
 bool OsPatchContinue();
+
+// True after OsPatchContinue in a process that an update's hand-over started (either hop):
+// such a start updates the program no further, so that a server naming a program that is
+// not the one it sends cannot make every start replace the program again. The mark travels
+// in the environment variable MG_PATCH_HANDED_OVER and is taken out of it here.
+bool OsPatchWasHandedOver();
 
 // Starts the program file again with the relaunch arguments.
 bool OsPatchRestart();

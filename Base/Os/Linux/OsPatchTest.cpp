@@ -103,7 +103,8 @@ TEST(OsPatch, CopyNamesMapToTheProgramFile) {
     }
 }
 
-TEST(OsPatch, OnlyASignedImageOfTheSameOrANewerBuildPasses) {
+// An update takes only a newer build; an installation also the running one.
+TEST(OsPatch, OnlyASignedImageOfANewerBuildPasses) {
     TestHome home("OsPatchCheck");
     TestPatchKey key;
     TestPatchKey stranger;
@@ -123,11 +124,14 @@ TEST(OsPatch, OnlyASignedImageOfTheSameOrANewerBuildPasses) {
         std::string companion;
         uint32_t running;
         unsigned result;
+        bool sameBuildPasses = false;
     };
     const Case cases[] = {
         {"newer", key.Hex(), image, companion, 6, OS_PATCH_STARTED},
-        {"same build", key.Hex(), image, companion, 7, OS_PATCH_STARTED},
+        {"same build", key.Hex(), image, companion, 7, OS_PATCH_SAME_BUILD},
+        {"same build, installing", key.Hex(), image, companion, 7, OS_PATCH_STARTED, true},
         {"older", key.Hex(), image, companion, 8, OS_PATCH_OLDER_BUILD},
+        {"older, installing", key.Hex(), image, companion, 8, OS_PATCH_OLDER_BUILD, true},
         {"no key", "", image, companion, 6, OS_PATCH_NO_KEY},
         {"malformed key", key.Hex().substr(2) + "zz", image, companion, 6, OS_PATCH_NO_KEY},
         {"short key", key.Hex().substr(2), image, companion, 6, OS_PATCH_NO_KEY},
@@ -145,9 +149,10 @@ TEST(OsPatch, OnlyASignedImageOfTheSameOrANewerBuildPasses) {
         SCOPED_TRACE(c.name);
         SetKeySetting(c.key);
         uint32_t build = 0;
-        EXPECT_EQ(OsPatchCheck(c.image.data(), c.image.size(), c.companion.data(), c.companion.size(), c.running, &build),
+        EXPECT_EQ(OsPatchCheck(c.image.data(), c.image.size(), c.companion.data(), c.companion.size(), c.running,
+                               c.sameBuildPasses, &build),
                   c.result);
-        if (c.result == OS_PATCH_STARTED || c.result == OS_PATCH_OLDER_BUILD) {
+        if (c.result == OS_PATCH_STARTED || c.result == OS_PATCH_OLDER_BUILD || c.result == OS_PATCH_SAME_BUILD) {
             EXPECT_EQ(build, 7u);
         }
     }
@@ -264,6 +269,7 @@ TEST(OsPatch, ASignedImageReplacesTheProgramThroughBothHops) {
         "update=started",
         "name=Tn.tmp build=7 args=-keep" + rest + " -image continue=0",
         "name=Tn build=7 args=-keep" + rest + " -image continue=1",
+        "update=same build",
         "done",
     };
     EXPECT_EQ(lines, expected);
@@ -286,6 +292,7 @@ TEST(OsPatch, TheProgramGoesOnWhenItsUpdateIsRefused) {
         {"bad signature", true, 7, true, "bad signature"},
         {"no key", false, 7, false, "no key"},
         {"older build", true, 3, false, "older build"},
+        {"same build", true, 5, false, "same build"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,6 +322,37 @@ TEST(OsPatch, TheProgramGoesOnWhenItsUpdateIsRefused) {
         EXPECT_EQ(TestReadFile(program.string()), old);
         EXPECT_FALSE(fs::exists(home.Root() / "game/Tn.tmp"));
     }
+}
+
+// A program whose build number is not its image's companion's takes that image for newer at
+// every start; the start the hand-over made updates no further, and says why.
+TEST(OsPatch, AStartMadeByAnUpdatesHandOverUpdatesNoFurther) {
+    TestHome home("OsPatchHandedOver");
+    TestPatchKey key;
+    SetKeySetting(key.Hex());
+    fs::path program = home.Root() / "game/Tn";
+    TestWriteProgram(program, TestPatchImage(5));
+    std::string image = TestPatchImage(7);
+    TestWriteFile(home.Root() / "new.img", image);
+    TestWriteFile(home.Root() / "new.cmp", key.Companion(image, 7));
+    std::string args = "-runningbuild 5 -newimage " + (home.Root() / "new.img").string() + " -newcompanion " +
+                       (home.Root() / "new.cmp").string();
+
+    RunProgram(program, {"-runningbuild", "5", "-newimage", (home.Root() / "new.img").string(), "-newcompanion",
+                         (home.Root() / "new.cmp").string()});
+    ASSERT_TRUE(home.WaitForReport("done")) << home.Report();
+    std::vector<std::string> expected = {
+        "name=Tn build=5 args=" + args + " continue=1",
+        "update=started",
+        "name=Tn.tmp build=7 args=" + args + " -image continue=0",
+        "name=Tn build=7 args=" + args + " -image continue=1",
+        "update=handed over",
+        "done",
+    };
+    EXPECT_EQ(ReportLines(home.Report()), expected);
+    EXPECT_NE(home.Log().find("refused (handed over); running build 5 goes on"), std::string::npos) << home.Log();
+    EXPECT_EQ(TestReadFile(program.string()), image);
+    EXPECT_EQ(getenv("MG_PATCH_HANDED_OVER"), nullptr);
 }
 
 // The installer hands over its ".tmp" target when it installs over the running program.

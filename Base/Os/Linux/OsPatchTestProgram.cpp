@@ -1,8 +1,9 @@
 // A stand-in for the program in the update and installation tests: it starts as the program
 // does (the patch hand-over first, the password taken out of its arguments), appends what it
 // saw to the report file named by MG_PATCH_TEST_REPORT, and applies the update its switches
-// name when that update is newer than itself. Its build is the number an image carries at
-// its end after "MGBUILD:", else 1.
+// name as the program does. Its build is the number an image carries at its end after
+// "MGBUILD:", else 1; "-runningbuild N" makes it take N for its build when it checks the
+// update, as a program whose build number disagrees with its image's companion would.
 
 #include "Base/Os/Linux/OsPatch.h"
 #include "Base/Rtl/Cmd.h"
@@ -22,6 +23,7 @@ enum : uint32_t {
     ARG_IMAGE,
     ARG_NEW_IMAGE,
     ARG_NEW_COMPANION,
+    ARG_RUNNING_BUILD,
 };
 
 static std::string ReadAll(const std::string& path) {
@@ -78,27 +80,25 @@ int main(int argc, char** argv) {
         {CMD_ARG_SWITCH | CMD_TYPE_FLAG, u"image", ARG_IMAGE},
         {CMD_ARG_SWITCH | CMD_TYPE_STRING, u"newimage", ARG_NEW_IMAGE},
         {CMD_ARG_SWITCH | CMD_TYPE_STRING, u"newcompanion", ARG_NEW_COMPANION},
+        {CMD_ARG_SWITCH | CMD_TYPE_STRING, u"runningbuild", ARG_RUNNING_BUILD},
     };
     HCmdParser parser = CmdParserCreate(switches, sizeof(switches) / sizeof(switches[0]));
     CmdParserSetSecret(parser, ARG_PASSWORD);
     CmdParserParse(parser, TakeExtra, nullptr, nullptr, nullptr);
     std::string newImage = Narrow(CmdParserGetString(parser, ARG_NEW_IMAGE));
     std::string newCompanion = Narrow(CmdParserGetString(parser, ARG_NEW_COMPANION));
+    std::string runningBuild = Narrow(CmdParserGetString(parser, ARG_RUNNING_BUILD));
     CmdParserClose(parser);
 
     if (!newImage.empty()) {
         std::string image = ReadAll(newImage);
         std::string companion = ReadAll(newCompanion);
-        uint32_t build = 0;
-        unsigned check = OsPatchCheck(image.data(), image.size(), companion.data(), companion.size(), 0, &build);
-        // The image already running is not applied again, which would start it for ever.
-        if (check != OS_PATCH_STARTED || build != OwnBuild()) {
-            unsigned result = OsPatchRunDownloaded(image.data(), image.size(), companion.data(), companion.size(),
-                                                   OwnBuild(), nullptr, true);
-            Report(std::string("update=") + OsPatchResultName(result));
-            if (result == OS_PATCH_STARTED)
-                return 0;
-        }
+        uint32_t running = runningBuild.empty() ? OwnBuild() : (uint32_t)strtoul(runningBuild.c_str(), nullptr, 10);
+        unsigned result = OsPatchRunDownloaded(image.data(), image.size(), companion.data(), companion.size(), running,
+                                               nullptr, true);
+        Report(std::string("update=") + OsPatchResultName(result));
+        if (result == OS_PATCH_STARTED)
+            return 0;
     }
     Report("done");
     return 0;
