@@ -83,6 +83,7 @@ static uint64_t s_maskA;
 static uint64_t s_maskB;
 static std::vector<GcFeature> s_features;
 static std::vector<GcMessageRecord> s_messageRecords;
+static bool s_messageRecordsFullLogged;
 static std::vector<uint8_t> s_authData;
 static int s_authDataError = -1;
 static unsigned s_ping[GC_PING_SAMPLES];
@@ -97,6 +98,7 @@ static void ResetSession() {
     s_character[0] = 0;
     memset(s_characterId, 0, sizeof(s_characterId));
     s_messageRecords.clear();
+    s_messageRecordsFullLogged = false;
     s_loginKind = 0;
     s_authDataError = -1;
     s_accountFlags = 0;
@@ -978,6 +980,13 @@ void IGcApiRecvMessagesEnd(uint32_t code) {
 }
 
 void IGcApiRecvMessageRecord(const GcMessageRecord& record, bool isNew) {
+    if (s_messageRecords.size() >= GC_MESSAGE_RECORDS_MAX) {
+        if (!s_messageRecordsFullLogged)
+            LogWrite(LOG_TYPE_ERROR, "The server sent more than %u message records: the rest are left out",
+                     GC_MESSAGE_RECORDS_MAX);
+        s_messageRecordsFullLogged = true;
+        return;
+    }
     s_messageRecords.push_back(record);
     if (isNew)
         IGcApiPost(GC_EVENT_MESSAGE_NEW, record.key, sizeof(record.key));

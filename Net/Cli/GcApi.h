@@ -107,6 +107,9 @@ struct GcMessageRecord {
     char16_t text[256];     // terminated
 };
 static_assert(sizeof(GcMessageRecord) == 624);
+// An account's mailbox holds a few dozen messages; the bound keeps a server that sends
+// records without end from growing the client without end.
+constexpr unsigned GC_MESSAGE_RECORDS_MAX = 1000;
 
 constexpr unsigned GC_TRAVEL_RECORD_BYTES = 84;
 constexpr unsigned GC_CHARACTER_SUMMARY_BYTES = 132;

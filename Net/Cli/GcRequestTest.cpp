@@ -457,6 +457,35 @@ TEST_F(GcRequestTest, MessageRecordsAreFoundByTheirKey) {
     });
 }
 
+TEST_F(GcRequestTest, MessageRecordsPastTheBoundAreLeftOutWithOneLine) {
+    GcAuthStandIn auth;
+    Start(auth);
+    TestLogLines lines;
+    constexpr unsigned extra = 5;
+    uint8_t key[16] = {};
+    for (unsigned i = 0; i < GC_MESSAGE_RECORDS_MAX + extra; ++i) {
+        memcpy(key, &i, sizeof(i));
+        auth.SendFields(0, {GC_AUTH_SC_MESSAGE_RECORD, i, 0, (MsgWord)key, (MsgWord)u"Sender", (MsgWord)u"",
+                            (MsgWord)u"Text"});
+    }
+    auth.SendFields(0, {GC_AUTH_SC_MESSAGES_END, 0});
+    GcTestEvent loaded;
+    ASSERT_TRUE(m_app->WaitEvent(GC_EVENT_MESSAGES_LOADED, &loaded));
+    EXPECT_EQ(loaded.U32(0), GC_MESSAGE_RECORDS_MAX);
+    unsigned logged = 0;
+    for (const std::string& line : lines.ReadErrors())
+        logged += line.find("more than 1000 message records") != std::string::npos;
+    EXPECT_EQ(logged, 1u);
+    m_app->Run([&] {
+        GcMessageRecord info;
+        unsigned last = GC_MESSAGE_RECORDS_MAX - 1, past = GC_MESSAGE_RECORDS_MAX;
+        memcpy(key, &last, sizeof(last));
+        EXPECT_TRUE(NetGameClientGetMessageRecord(key, &info));
+        memcpy(key, &past, sizeof(past));
+        EXPECT_FALSE(NetGameClientGetMessageRecord(key, &info));
+    });
+}
+
 // Counts the server sends are checked before use: a feature table that is not whole entries
 // fails the log-in with 10 instead of being cut; an empty one is no features.
 TEST_F(GcRequestTest, FeatureCountsAreCheckedBeforeUse) {
