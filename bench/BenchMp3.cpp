@@ -5,9 +5,9 @@
 
 #include "bench/BenchAlloc.h"
 #include "bench/BenchMain.h"
+#include "Tests/Support/TestMpg123.h"
 
 #include <benchmark/benchmark.h>
-#include <mpg123.h>
 
 #include <cstring>
 #include <fstream>
@@ -62,34 +62,18 @@ void BenchMp3Decode(benchmark::State& state) {
 }
 
 void BenchMpg123Decode(benchmark::State& state) {
-    mpg123_handle* h = mpg123_new(nullptr, nullptr);
-    mpg123_param(h, MPG123_FLAGS, MPG123_QUIET | MPG123_IGNORE_INFOFRAME, 0);
-    mpg123_format_none(h);
-    const long* rates = nullptr;
-    size_t count = 0;
-    mpg123_rates(&rates, &count);
-    for (size_t i = 0; i < count; ++i)
-        mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    mpg123_handle* h = TestMpg123New(MPG123_ENC_SIGNED_16);
     std::vector<uint8_t> dst(MP3_PCM_BYTES);
     int64_t bytes = 0, frames = 0;
     for (auto _ : state) {
         for (const std::string& file : Mp3Files()) {
-            mpg123_open_feed(h);
-            mpg123_feed(h, reinterpret_cast<const unsigned char*>(file.data()), file.size());
-            for (;;) {
-                off_t num = 0;
-                unsigned char* audio = nullptr;
-                size_t n = 0;
-                int result = mpg123_decode_frame(h, &num, &audio, &n);
-                if (result == MPG123_NEW_FORMAT)
-                    continue;
-                if (result != MPG123_OK || n > dst.size())
-                    break;
+            frames += TestMpg123Decode(h, file.data(), file.size(), [&](const unsigned char* audio, size_t n) {
+                if (n > dst.size())
+                    return;
                 memcpy(dst.data(), audio, n);
                 bytes += (int64_t)n;
-                ++frames;
                 benchmark::DoNotOptimize(dst.data());
-            }
+            });
         }
     }
     mpg123_delete(h);

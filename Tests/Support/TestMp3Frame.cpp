@@ -21,7 +21,7 @@ bool IsMpeg1(uint32_t version) {
 }  // namespace
 
 uint32_t TestMp3FrameLength(const TestMp3Spec& spec) {
-    if (spec.bitrateIndex == 0)
+    if (spec.bitrateIndex == 0 || spec.bitrateIndex == 15)
         return spec.freeBytes + spec.padding;
     bool mpeg1 = IsMpeg1(spec.version);
     uint32_t bitrate = BITRATES[mpeg1 ? 0 : 1][spec.bitrateIndex] * 1000;

@@ -16,10 +16,12 @@ struct TestMp3Spec {
     uint32_t padding = 0;
     uint32_t mode = 0;          // 3 mono
     uint32_t mainDataBegin = 0;
-    uint32_t freeBytes = 0;     // a free-format frame's length without padding
+    // The length without padding of a frame whose bit rate index gives none (0 free
+    // format, 15 invalid).
+    uint32_t freeBytes = 0;
 };
 
-// The frame's length in bytes, padding included (freeBytes + padding for free format).
+// The frame's length in bytes, padding included.
 uint32_t TestMp3FrameLength(const TestMp3Spec& spec);
 std::string TestMp3Frame(const TestMp3Spec& spec);
 // The length of the frame whose header is at data (standard bit rates only), 0 when the

@@ -94,7 +94,6 @@ bool Search(Mp3Stream* mp, uint32_t start) {
             mp->refSamplingIndex = samplingIndex;
         }
         uint32_t headerPos = pos - 4;
-        mp->consumed += taken;
         mp->mpeg25 = mpeg25;
         mp->id = id;
         mp->bitrateIndex = bitrateIndex;
@@ -115,7 +114,6 @@ bool Search(Mp3Stream* mp, uint32_t start) {
             return false;
         MemCopy(mp->frame + 4, mp->source + pos, extra);
         mp->readPos = pos + extra;
-        mp->consumed += extra;
         const uint8_t* side = mp->frame + mp->headerBytes;
         mp->mainDataBegin = id ? (side[0] << 1 | side[1] >> 7) : side[0];
 
@@ -161,22 +159,24 @@ bool DecodeFrame(Mp3Stream* mp, bool keep) {
     int result = MPG123_ERR;
     unsigned char* audio = nullptr;
     size_t bytes = 0;
-    if (mp->frameBytes > mp->headerBytes + mp->sideBytes || mp->bitrateIndex != 0) {
-        result = mpg123_feed(decoder, mp->frame, mp->frameBytes);
-        if (result == MPG123_OK) {
-            off_t frameNumber = 0;
-            do
-                result = mpg123_decode_frame(decoder, &frameNumber, &audio, &bytes);
-            while (result == MPG123_NEW_FORMAT);
-        }
+    // A free-format frame without a length has nothing the decoder could take.
+    bool fed = mp->bitrateIndex != 0 || mp->freeBytes != 0;
+    if (fed && mpg123_feed(decoder, mp->frame, mp->frameBytes) == MPG123_OK) {
+        off_t frameNumber = 0;
+        result = mpg123_decode_frame(decoder, &frameNumber, &audio, &bytes);
+        // A new format is announced once, before the frame's samples.
+        if (result == MPG123_NEW_FORMAT)
+            result = mpg123_decode_frame(decoder, &frameNumber, &audio, &bytes);
     }
     bool decoded = result == MPG123_OK && bytes == samples * sizeof(float);
     if (!decoded) {
         mp->decoderOpen = false;
         if (keep && !mp->refusalLogged) {
             mp->refusalLogged = true;
-            LogWrite(LOG_TYPE_ERROR, "Mp3: a frame the decoder refused is played as silence (%s)",
-                     result == MPG123_OK ? "wrong sample count" : mpg123_plain_strerror(result));
+            const char* reason = !fed ? "a free-format frame without a next header"
+                                 : result == MPG123_OK ? "not one frame of samples"
+                                                       : mpg123_plain_strerror(result);
+            LogWrite(LOG_TYPE_ERROR, "Mp3: a frame the decoder refused is played as silence (%s)", reason);
         }
     }
     if (!keep)
@@ -274,7 +274,6 @@ int Mp3Decode(Mp3Stream* mp, uint8_t** dstPtr, uint32_t* dstBytes) {
     MemCopy(mp->frame + head, mp->source + mp->readPos, copied);
     MemZero(mp->frame + head + copied, mp->mainDataBytes - copied);
     mp->readPos += copied;
-    mp->consumed += copied;
     // A frame whose main data begins before the bytes received gives no PCM; the decoder
     // still takes it, so its reservoir stays in step with ours.
     bool keep = mp->mainDataBegin <= mp->reservoirBytes;

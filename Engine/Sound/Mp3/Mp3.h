@@ -36,7 +36,6 @@ struct Mp3Stream {
     const uint8_t* source;
     uint32_t sourceBytes;
     uint32_t readPos;
-    uint32_t consumed;
     int32_t nextSearch;       // 0: search from the data's start; -1: go on after the last frame
     uint32_t reservoirBytes;  // main data received since the open (capped at the reservoir's size)
 

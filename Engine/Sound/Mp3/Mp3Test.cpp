@@ -3,9 +3,8 @@
 
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestMp3Frame.h"
+#include "Tests/Support/TestMpg123.h"
 #include "Tests/Support/TestSupport.h"
-
-#include <mpg123.h>
 
 #include <cmath>
 #include <fstream>
@@ -63,33 +62,13 @@ Decoded DecodeAll(const std::string& bytes, uint32_t dstSize = MP3_PCM_BYTES, Mp
 
 // libmpg123 alone on the same bytes, floats converted by our rule.
 std::vector<int16_t> ReferenceDecode(const std::string& bytes, int* frames) {
-    mpg123_handle* h = mpg123_new(nullptr, nullptr);
-    mpg123_param(h, MPG123_FLAGS, MPG123_QUIET | MPG123_FORCE_FLOAT | MPG123_IGNORE_INFOFRAME, 0);
-    mpg123_format_none(h);
-    const long* rates = nullptr;
-    size_t count = 0;
-    mpg123_rates(&rates, &count);
-    for (size_t i = 0; i < count; ++i)
-        mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-    mpg123_open_feed(h);
-    mpg123_feed(h, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    mpg123_handle* h = TestMpg123New(MPG123_ENC_FLOAT_32);
     std::vector<int16_t> pcm;
-    *frames = 0;
-    for (;;) {
-        off_t num = 0;
-        unsigned char* audio = nullptr;
-        size_t n = 0;
-        int result = mpg123_decode_frame(h, &num, &audio, &n);
-        if (result == MPG123_NEW_FORMAT)
-            continue;
-        if (result != MPG123_OK)
-            break;
-        ++*frames;
-        size_t samples = n / sizeof(float);
-        size_t at = pcm.size();
+    *frames = TestMpg123Decode(h, bytes.data(), bytes.size(), [&](const unsigned char* audio, size_t n) {
+        size_t samples = n / sizeof(float), at = pcm.size();
         pcm.resize(at + samples);
         IMp3ConvertPcm(reinterpret_cast<const float*>(audio), pcm.data() + at, samples);
-    }
+    });
     mpg123_delete(h);
     return pcm;
 }
@@ -155,6 +134,25 @@ double MeasureSnr(const std::vector<double>& source, const std::vector<int16_t>&
     return best;
 }
 
+// Granules with short blocks in an MPEG-1 mono file without CRC (the side information's
+// window switching flag and block type 2).
+int ShortGranules(const std::string& bytes) {
+    int count = 0;
+    for (size_t pos = 0; pos + 21 <= bytes.size();) {
+        const uint8_t* frame = reinterpret_cast<const uint8_t*>(bytes.data() + pos);
+        uint32_t length = TestMp3FrameLengthAt(frame);
+        if (length == 0)
+            break;
+        for (int granule = 0; granule < 2; ++granule) {
+            size_t bit = 32 + 51 + 59 * granule;
+            auto at = [&](size_t b) { return frame[b / 8] >> (7 - b % 8) & 1; };
+            count += at(bit) && at(bit + 1) && !at(bit + 2);
+        }
+        pos += length;
+    }
+    return count;
+}
+
 class Mp3Test : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Mp3Startup(); }
@@ -184,6 +182,7 @@ TEST_F(Mp3Test, FixturesDecodeToTheirSignalsAndAsLibmpg123Alone) {
         {"amp44m", 14, 1, 44100, 24},
     };
     std::map<std::string, Signal> signals = ReadSignals();
+    EXPECT_GE(ShortGranules(Fixture("clicks44m")), 3);  // one at each click at least
     for (const FixtureCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes = Fixture(c.name);
@@ -329,6 +328,7 @@ TEST_F(Mp3Test, FramesOfAnotherKindAreSkippedAndEachFrameHasItsOwnSize) {
     layer2.layer = 2;
     layer1.layer = 3;
     badRate.bitrateIndex = 15;
+    badRate.freeBytes = 417;
     TestMp3Spec crc = STEREO1;
     crc.crc = true;
     struct Case {
@@ -502,7 +502,7 @@ TEST_F(Mp3Test, ReopeningStartsTheStreamAfresh) {
 struct BitWriter {
     std::string bytes;
     size_t bits = 0;
-    void Put(uint32_t value, int count) {
+    void Put(uint64_t value, int count) {
         for (int i = count - 1; i >= 0; --i, ++bits) {
             if (bits % 8 == 0)
                 bytes.push_back('\0');
