@@ -4,41 +4,25 @@
 // must not allocate.
 
 #include "Engine/Sound/Mp3/Mp3.h"
-#include "Engine/Sound/OpenAL/OpenALApi.h"
 #include "Engine/Sound/OpenAL/OpenALDevice.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndMain.h"
 
 #include "bench/BenchAlloc.h"
 #include "bench/BenchMain.h"
+#include "Tests/Support/TestOpenAL.h"
 
-#include <AL/alext.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <stdlib.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int RATE = 44100;
-constexpr unsigned FRAME_SAMPLES = RATE / 60;
-
-ALCdevice* s_loopback;
-LPALCRENDERSAMPLESSOFT s_render;
-
-ALCdevice* OpenLoopback(const OpenALApi* api, const ALCint** attributes) {
-    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(api->alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    s_render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(api->alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-    static const ALCint s_format[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                      ALC_FREQUENCY, RATE, 0};
-    *attributes = s_format;
-    s_loopback = open ? open(nullptr) : nullptr;
-    return s_loopback;
-}
+constexpr unsigned FRAME_SAMPLES = TEST_OPENAL_RATE / 60;
 
 struct Scene {
     bool ready = false;
@@ -58,9 +42,7 @@ Scene* GetScene() {
     Scene& s = s_scene;
     if (s.ready)
         return &s;
-    setenv("ALSOFT_DRIVERS", "null", 1);
-    setenv("ALSOFT_CONF", MG_OPENAL_TEST_CONF, 1);
-    OpenALSetOpenHook(OpenLoopback);
+    TestOpenALUseLoopback(MG_OPENAL_TEST_CONF);
     CSoundDevice* device = SndGetOpenALDevice();
     if (!device->Initialize())
         return nullptr;
@@ -88,7 +70,7 @@ Scene* GetScene() {
 // One 60 Hz frame: rendered, then refilled; each part timed on its own.
 void RunFrame(Scene* s) {
     auto t0 = std::chrono::steady_clock::now();
-    s_render(s_loopback, s->out.data(), FRAME_SAMPLES);
+    TestOpenALRender(s->out.data(), FRAME_SAMPLES);
     auto t1 = std::chrono::steady_clock::now();
     uint64_t before = BenchAllocCount();
     ISndThreadPump();
@@ -106,7 +88,8 @@ void Warm(Scene* s) {
     s->allocs = 0;
 }
 
-void BenchSndStreamRefill(benchmark::State& state) {
+// Runs frames, timing one part of each: the refill or the render.
+void BenchStreamFrames(benchmark::State& state, double Scene::*part, bool checkAllocs) {
     Scene* s = GetScene();
     if (!s) {
         state.SkipWithError("no OpenAL loopback device");
@@ -115,25 +98,19 @@ void BenchSndStreamRefill(benchmark::State& state) {
     Warm(s);
     for (auto _ : state) {
         RunFrame(s);
-        state.SetIterationTime(s->refillSeconds);
+        state.SetIterationTime(s->*part);
     }
-    if (s->allocs)
+    if (checkAllocs && s->allocs)
         state.SkipWithError("a steady frame allocated");
     state.SetBytesProcessed((int64_t)state.iterations() * FRAME_SAMPLES * 4);
 }
 
+void BenchSndStreamRefill(benchmark::State& state) {
+    BenchStreamFrames(state, &Scene::refillSeconds, true);
+}
+
 void BenchOpenALRenderFrame(benchmark::State& state) {
-    Scene* s = GetScene();
-    if (!s) {
-        state.SkipWithError("no OpenAL loopback device");
-        return;
-    }
-    Warm(s);
-    for (auto _ : state) {
-        RunFrame(s);
-        state.SetIterationTime(s->renderSeconds);
-    }
-    state.SetBytesProcessed((int64_t)state.iterations() * FRAME_SAMPLES * 4);
+    BenchStreamFrames(state, &Scene::renderSeconds, false);
 }
 
 }  // namespace

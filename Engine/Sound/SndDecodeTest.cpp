@@ -22,22 +22,8 @@ std::string ReadTestFile(const char* name) {
     return bytes;
 }
 
-// The PCM the decoder gives for data, frame by frame.
 std::vector<uint8_t> DecodeAll(const std::string& data, WaveFormat* format) {
-    Mp3Startup();
-    Mp3Stream mp;
-    std::vector<uint8_t> pcm;
-    if (!Mp3Open(&mp, data.data(), (uint32_t)data.size(), format))
-        return pcm;
-    uint8_t frame[MP3_PCM_BYTES];
-    for (;;) {
-        uint8_t* dst = frame;
-        uint32_t left = sizeof(frame);
-        if (Mp3Decode(&mp, &dst, &left) <= 0)
-            break;
-        pcm.insert(pcm.end(), frame, dst);
-    }
-    return pcm;
+    return TestSndDecodeAll(data.data(), data.size(), format);
 }
 
 std::string AmpHeader(int32_t start, int32_t end) {

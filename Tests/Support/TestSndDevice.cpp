@@ -1,6 +1,24 @@
 #include "Tests/Support/TestSndDevice.h"
 
+#include "Engine/Sound/Mp3/Mp3.h"
+
 #include <string.h>
+
+std::vector<uint8_t> TestSndDecodeAll(const void* data, size_t bytes, WaveFormat* format) {
+    Mp3Startup();
+    Mp3Stream mp;
+    std::vector<uint8_t> pcm;
+    if (!Mp3Open(&mp, data, (uint32_t)bytes, format))
+        return pcm;
+    uint8_t frame[MP3_PCM_BYTES];
+    for (;;) {
+        uint8_t* dst = frame;
+        uint32_t left = sizeof(frame);
+        if (Mp3Decode(&mp, &dst, &left) <= 0)
+            return pcm;
+        pcm.insert(pcm.end(), frame, dst);
+    }
+}
 
 SndSound* TestSndDevice::CreateSound(uint32_t flags, const WaveFormat* format, uint32_t bytes, const void* data) {
     if (refuseCreate)

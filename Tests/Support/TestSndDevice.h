@@ -26,6 +26,9 @@ struct TestSndSound {
     std::vector<Lock> locks;
 };
 
+// The PCM the MP3 decoder gives for data, all frames in order (empty when no frame is found).
+std::vector<uint8_t> TestSndDecodeAll(const void* data, size_t bytes, WaveFormat* format);
+
 class TestSndDevice final : public CNullSoundDevice {
 public:
     SndSound* CreateSound(uint32_t flags, const WaveFormat* format, uint32_t bytes, const void* data) override;

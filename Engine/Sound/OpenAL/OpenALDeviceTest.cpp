@@ -8,9 +8,9 @@
 #include "Engine/Sound/SndMain.h"
 #include "Engine/Sound/SndReverb.h"
 #include "Tests/Support/TestLogLines.h"
+#include "Tests/Support/TestOpenAL.h"
+#include "Tests/Support/TestSndDevice.h"
 #include "Tests/Support/TestSupport.h"
-
-#include <AL/alext.h>
 
 #include <math.h>
 #include <stdlib.h>
@@ -18,25 +18,11 @@
 
 namespace {
 
-constexpr int RATE = 44100;
+constexpr int RATE = TEST_OPENAL_RATE;
 
-ALCdevice* s_loopback;
-LPALCRENDERSAMPLESSOFT s_render;
-
-ALCdevice* OpenLoopback(const OpenALApi* api, const ALCint** attributes) {
-    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(api->alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
-    s_render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(api->alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
-    static const ALCint s_format[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                      ALC_FREQUENCY, RATE, 0};
-    *attributes = s_format;
-    s_loopback = open ? open(nullptr) : nullptr;
-    return s_loopback;
-}
-
-// Stereo float frames.
 std::vector<float> Render(unsigned frames) {
     std::vector<float> out(frames * 2);
-    s_render(s_loopback, out.data(), (ALCsizei)frames);
+    TestOpenALRender(out.data(), frames);
     return out;
 }
 
@@ -63,10 +49,7 @@ void* AL_APIENTRY GetProcWithEax(const ALchar* name) {
 class OpenALDeviceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // Before the library loads: no output driver, and the committed configuration.
-        setenv("ALSOFT_DRIVERS", "null", 1);
-        setenv("ALSOFT_CONF", MG_OPENAL_TEST_CONF, 1);
-        OpenALSetOpenHook(OpenLoopback);
+        TestOpenALUseLoopback(MG_OPENAL_TEST_CONF);
     }
     void SetUp() override {
         m_device = SndGetOpenALDevice();
@@ -218,25 +201,11 @@ TEST_F(OpenALDeviceTest, AStreamPlaysItsDataWithoutGapsAndItsTailAfterTheEnd) {
     std::string mp3;
     for (int i = 0; i < 20; ++i)
         mp3 += one;
-    Mp3Startup();
-    std::vector<int16_t> pcm;
-    {
-        Mp3Stream mp;
-        WaveFormat f;
-        ASSERT_TRUE(Mp3Open(&mp, mp3.data(), (uint32_t)mp3.size(), &f));
-        ASSERT_EQ(f.channels, 1);
-        uint8_t frame[MP3_PCM_BYTES];
-        for (;;) {
-            uint8_t* dst = frame;
-            uint32_t left = sizeof(frame);
-            if (Mp3Decode(&mp, &dst, &left) <= 0)
-                break;
-            size_t n = (size_t)(dst - frame) / 2;
-            size_t at = pcm.size();
-            pcm.resize(at + n);
-            memcpy(pcm.data() + at, frame, n * 2);
-        }
-    }
+    WaveFormat f;
+    std::vector<uint8_t> decoded = TestSndDecodeAll(mp3.data(), mp3.size(), &f);
+    ASSERT_EQ(f.channels, 1);
+    std::vector<int16_t> pcm(decoded.size() / 2);
+    memcpy(pcm.data(), decoded.data(), pcm.size() * 2);
     uint32_t ringFrames = SND_STREAM_RING_FRAMES * 1152;
     ASSERT_GT(pcm.size(), ringFrames + 20000u);
     size_t end = (pcm.size() + ringFrames - 1) / ringFrames * ringFrames;  // the ring's end after the data
