@@ -8,6 +8,7 @@
 
 #include "Base/Os/Linux/Exe/ExeTime.h"
 #include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestSndDevice.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -370,6 +371,20 @@ TEST_F(SndDecodeTest, TasksRunOnTheMuteDevice) {
     }
     SndThreadShutdown();
     SndGetMuteDevice()->Shutdown();
+}
+
+TEST(SndUpdateTest, ALostDeviceTurnsSoundOff) {
+    TestSndDevice device;
+    ISndSetDevice(&device);
+    TestLogLines log;
+    SndUpdate();
+    EXPECT_EQ(SndGetDevice(), &device);
+    device.lost = true;
+    SndUpdate();
+    EXPECT_TRUE(SndIsNullDevice());
+    std::vector<std::string> lines = log.ReadErrors();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "A serious sound error occurred, turning off sound.");
 }
 
 // The mute device moves a sound by elapsed ms x bytes per second / 1000, keeping what is left

@@ -49,6 +49,8 @@ public:
     // Waits until at least count sounds were made (by any thread).
     void WaitForSounds(size_t count);
     bool refuseCreate = false;
+    bool lost = false;
+    bool IsLost() override { return lost; }
 
 private:
     std::mutex m_mutex;

@@ -235,6 +235,64 @@ TEST_F(OpenALDeviceTest, AStreamPlaysItsDataWithoutGapsAndItsTailAfterTheEnd) {
     HandleCloseOptional(task);
 }
 
+// A stream whose refills stop (a stalled decode thread) runs dry and falls silent; the next
+// refill restarts it where the data left off, neither repeating nor skipping.
+TEST_F(OpenALDeviceTest, AStreamThatRanDryRestartsAtTheNextRefill) {
+    std::string one = TestReadFile(std::string(MG_MP3_TEST_DATA) + "/tone44m.mp3");
+    std::string mp3;
+    for (int i = 0; i < 20; ++i)
+        mp3 += one;
+    WaveFormat f;
+    std::vector<uint8_t> decoded = TestSndDecodeAll(mp3.data(), mp3.size(), &f);
+    std::vector<int16_t> pcm(decoded.size() / 2);
+    memcpy(pcm.data(), decoded.data(), pcm.size() * 2);
+    size_t ringFrames = SND_STREAM_RING_FRAMES * 1152;
+
+    ISndThreadStartManual();
+    HDecodeTask task = SndDecodeCreate(nullptr, mp3.data(), (uint32_t)mp3.size(), SND_FLAG_STREAMING, nullptr);
+    SndSound* sound = nullptr;
+    uint32_t bytes = 0;
+    WaveFormat format;
+    while (!SndDecodeGetResult(&task, &sound, &bytes, &format))
+        ISndThreadPump();
+    ASSERT_NE(sound, nullptr);
+    m_sounds.push_back(sound);
+    Play(sound, SND_FLAG_STREAMING | SND_FLAG_PAN);
+    // The whole ring plays out with nothing refilled, then a second of silence.
+    std::vector<float> dry = Render((unsigned)ringFrames + RATE);
+    EXPECT_FALSE(m_device->IsPlaying(sound));
+    for (size_t i = 2 * (ringFrames + 4096); i < dry.size(); ++i)
+        ASSERT_EQ(dry[i], 0.0f) << i;
+    uint32_t position = 0;
+    ASSERT_TRUE(m_device->GetPlayPosition(sound, &position));
+    EXPECT_EQ(position, bytes - 1);  // all of the ring is free
+    ISndThreadPump();
+    EXPECT_TRUE(m_device->IsPlaying(sound));
+    std::vector<float> resumed = Render(20000);
+    std::vector<int16_t> rest(pcm.begin() + (long)ringFrames, pcm.end());
+    std::vector<float> calibration = RenderRaw(rest, 20000);
+    ExpectScaled(resumed, calibration, 1.0f, 2 * 20000, "resumed");
+    HandleCloseOptional(task);
+}
+
+TEST_F(OpenALDeviceTest, AnAlErrorIsLoggedAndLosesTheDevice) {
+    WaveFormat format = {WAVE_FORMAT_PCM, 1, RATE, RATE * 2, 2, 16, 0};
+    SndSound* s = m_device->CreateSound(SND_FLAG_STREAMING, &format, 4000, nullptr);
+    m_sounds.push_back(s);
+    void* span = nullptr;
+    uint32_t got = 0;
+    ASSERT_TRUE(m_device->LockSound(s, 0, 3, &span, &got, nullptr, nullptr));
+    TestLogLines log;
+    // Three bytes are no whole 16-bit sample: the library refuses them.
+    m_device->UnlockSound(s, span, got, nullptr, 0, 3);
+    EXPECT_TRUE(m_device->IsLost());
+    std::vector<std::string> lines = log.ReadErrors();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "OpenAL: error 0xa003 in alBufferData");
+    m_device->ClearLost();
+    EXPECT_FALSE(m_device->IsLost());
+}
+
 TEST_F(OpenALDeviceTest, OpenALSoftHasNoEaxSoEffectsStayUnbound) {
     EXPECT_EQ(m_device->GetEaxLevel(), 0u);
     ReverbPreset preset = SND_REVERB_DEFAULT;
