@@ -111,6 +111,26 @@ TEST_F(SndDecodeTest, WholeDecodesAreTheDecodersPcmTrimmedBySampleFrames) {
     EXPECT_EQ(SndDecodeGetActiveCount(), 0u);
 }
 
+// Trimmed looping sounds are decoded whole whatever their size.
+TEST_F(SndDecodeTest, ALargeTrimmedLoopingFileDecodesWhole) {
+    std::string one = ReadTestFile("tone48j.mp3");
+    std::string mp3;
+    while (mp3.size() <= SND_DECODE_WHOLE_MAX_BYTES)
+        mp3 += one;
+    WaveFormat format;
+    std::vector<uint8_t> pcm = DecodeAll(mp3, &format);
+    std::string data = AmpHeader(1152, 576) + mp3;
+    ASSERT_EQ(SndDecodeWantsStream(data.data(), (uint32_t)data.size(), SND_FLAG_LOOPING), 0);
+    HDecodeTask task = SndDecodeCreate(nullptr, data.data(), (uint32_t)data.size(), SND_FLAG_LOOPING, nullptr);
+    SndSound* sound = nullptr;
+    uint32_t bytes = 0;
+    ASSERT_EQ(Collect(&task, &sound, &bytes, &format), 1);
+    ASSERT_NE(sound, nullptr);
+    std::vector<uint8_t> want(pcm.begin() + 1152 * 4, pcm.end() - 576 * 4);
+    EXPECT_EQ(TestSndDevice::Of(sound)->data, want);
+    m_device.ReleaseSound(sound);
+}
+
 TEST_F(SndDecodeTest, DataThatHoldsNoFrameFinishesWithoutASound) {
     std::string junk(5000, '\x5A');
     HDecodeTask task = SndDecodeCreate(nullptr, junk.data(), (uint32_t)junk.size(), 0, nullptr);
