@@ -12,7 +12,72 @@ const ReverbPreset SND_REVERB_DEFAULT = {
     0.25f, 0.0f,  200, 0.011f, {1.0f, 0.0f, 0.0f}, 0.0f, -5.0f,
 };
 
+const ReverbPreset SND_REVERB_MIN = {
+    -10000, -10000, -10000, 0.0f, 0.1f, 0.1f, 0.1f, -10000, 0.0f, {-1.0f, -1.0f, -1.0f}, 0.075f, 0.0f,
+    0.04f,  0.0f,   -10000, 0.0f, {-1.0f, -1.0f, -1.0f}, 0.0f, -100.0f,
+};
+const ReverbPreset SND_REVERB_MAX = {
+    0,    0,    0,    10.0f, 20.1f, 2.0f, 2.0f, 1000, 0.3f, {1.0f, 1.0f, 1.0f}, 0.25f, 1.0f,
+    4.0f, 1.0f, 2000, 1.0f,  {1.0f, 1.0f, 1.0f}, 1.0f, 0.0f,
+};
+
+static const SoundEffectParams EFFECT_DEFAULT = {0, 0, 0, 0, 0.0f, 0, 1.5f, 0.25f, 0, 0.25f, 0, 1.0f};
+static const SoundEffectParams EFFECT_MIN = {-10000, -10000, -10000, -10000, 0.0f, -10000,
+                                             1.5f,   0.0f,   -10000, 0.0f,   -10000, 0.0f};
+static const SoundEffectParams EFFECT_MAX = {1000, 0, 1000, 0, 10.0f, 0, 1.5f, 1.0f, 0, 1.0f, 0, 1.0f};
+
 static std::vector<ReverbPreset> s_presets;
+
+template <class T>
+static void Clamp(T* value, T low, T high) {
+    *value = *value < low ? low : *value > high ? high : *value;
+}
+
+void SndClampReverb(ReverbPreset* p) {
+    const ReverbPreset& lo = SND_REVERB_MIN;
+    const ReverbPreset& hi = SND_REVERB_MAX;
+    Clamp(&p->roomEffect, lo.roomEffect, hi.roomEffect);
+    Clamp(&p->roomEffectHf, lo.roomEffectHf, hi.roomEffectHf);
+    Clamp(&p->roomEffectLf, lo.roomEffectLf, hi.roomEffectLf);
+    Clamp(&p->roomRolloffFactor, lo.roomRolloffFactor, hi.roomRolloffFactor);
+    Clamp(&p->decayTime, lo.decayTime, hi.decayTime);
+    Clamp(&p->decayHfRatio, lo.decayHfRatio, hi.decayHfRatio);
+    Clamp(&p->decayLfRatio, lo.decayLfRatio, hi.decayLfRatio);
+    Clamp(&p->reflections, lo.reflections, hi.reflections);
+    Clamp(&p->reflectionsDelay, lo.reflectionsDelay, hi.reflectionsDelay);
+    for (unsigned k = 0; k < 3; ++k) {
+        Clamp(&p->reflectionsPan[k], lo.reflectionsPan[k], hi.reflectionsPan[k]);
+        Clamp(&p->reverbPan[k], lo.reverbPan[k], hi.reverbPan[k]);
+    }
+    Clamp(&p->echoTime, lo.echoTime, hi.echoTime);
+    Clamp(&p->echoDepth, lo.echoDepth, hi.echoDepth);
+    Clamp(&p->modulationTime, lo.modulationTime, hi.modulationTime);
+    Clamp(&p->modulationDepth, lo.modulationDepth, hi.modulationDepth);
+    Clamp(&p->reverb, lo.reverb, hi.reverb);
+    Clamp(&p->reverbDelay, lo.reverbDelay, hi.reverbDelay);
+    Clamp(&p->environmentDiffusion, lo.environmentDiffusion, hi.environmentDiffusion);
+    Clamp(&p->airAbsorptionHf, lo.airAbsorptionHf, hi.airAbsorptionHf);
+}
+
+void SndClampEffectParams(SoundEffectParams* p) {
+    const SoundEffectParams& lo = EFFECT_MIN;
+    const SoundEffectParams& hi = EFFECT_MAX;
+    Clamp(&p->direct, lo.direct, hi.direct);
+    Clamp(&p->directHf, lo.directHf, hi.directHf);
+    Clamp(&p->room, lo.room, hi.room);
+    Clamp(&p->roomHf, lo.roomHf, hi.roomHf);
+    Clamp(&p->roomRolloffFactor, lo.roomRolloffFactor, hi.roomRolloffFactor);
+    Clamp(&p->obstruction, lo.obstruction, hi.obstruction);
+    Clamp(&p->obstructionLfRatio, lo.obstructionLfRatio, hi.obstructionLfRatio);
+    Clamp(&p->occlusion, lo.occlusion, hi.occlusion);
+    Clamp(&p->occlusionLfRatio, lo.occlusionLfRatio, hi.occlusionLfRatio);
+    Clamp(&p->exclusion, lo.exclusion, hi.exclusion);
+    Clamp(&p->exclusionLfRatio, lo.exclusionLfRatio, hi.exclusionLfRatio);
+}
+
+void SndDefaultEffectParams(SoundEffectParams* params) {
+    *params = EFFECT_DEFAULT;
+}
 
 static void ReadPreset(HProfile profile, const char16_t* section, ReverbPreset* p) {
     const ReverbPreset& d = SND_REVERB_DEFAULT;

@@ -29,8 +29,32 @@ struct ReverbPreset {
 };
 static_assert(sizeof(ReverbPreset) == 92);
 
-// The values a preset takes for keys its section lacks.
+// The values a preset takes for keys its section lacks, and the bounds of a blend.
 extern const ReverbPreset SND_REVERB_DEFAULT;
+extern const ReverbPreset SND_REVERB_MIN;
+extern const ReverbPreset SND_REVERB_MAX;
+
+// The per-voice effect record of a device's SetSound3dParams; attenuations in 1/100 dB.
+struct SoundEffectParams {
+    int32_t direct;
+    int32_t directHf;
+    int32_t room;
+    int32_t roomHf;
+    float roomRolloffFactor;
+    int32_t obstruction;
+    float occlusionRoomRatio;  // not clamped
+    float obstructionLfRatio;
+    int32_t occlusion;
+    float occlusionLfRatio;
+    int32_t exclusion;
+    float exclusionLfRatio;
+};
+static_assert(sizeof(SoundEffectParams) == 48);
+
+// Each field to the bounds of its row.
+void SndClampReverb(ReverbPreset* preset);
+void SndClampEffectParams(SoundEffectParams* params);
+void SndDefaultEffectParams(SoundEffectParams* params);
 
 // Appends the file's presets; nonzero when the table holds at least one. An unreadable
 // file is logged.

@@ -1,4 +1,5 @@
 #include "Engine/Sound/SndCategory.h"
+#include "Engine/Sound/SndDevice.h"
 #include "Engine/Sound/SndMain.h"
 #include "Engine/Sound/SndReverb.h"
 
@@ -175,7 +176,7 @@ TEST_F(SndTest, InitializingWithoutAnOutputDeviceLeavesSoundOff) {
     };
     const Case cases[] = {
         {SND_DEVICE_NONE, false}, {SND_DEVICE_AUTO, true}, {SND_DEVICE_FMOD, true},
-        {SND_DEVICE_DSOUND, true}, {SND_DEVICE_MUTE, true}, {SND_DEVICE_OPENAL, true},
+        {SND_DEVICE_DSOUND, true},
     };
     std::u16string categories = Write("cat.ini", "[ui]\r\n");
     for (const Case& c : cases) {
@@ -201,6 +202,74 @@ TEST_F(SndTest, InitializingWithoutAnOutputDeviceLeavesSoundOff) {
         }
         SndResetState();
     }
+}
+
+TEST_F(SndTest, TheMuteDeviceBringsSoundOnUntilReset) {
+    SndSetDeviceOption(SND_DEVICE_MUTE);
+    SndSetGlobalVar(0x4DD95B92, 3);
+    Drain(m_log);
+    SndInitialize(1);
+    EXPECT_TRUE(Drain(m_log).empty());
+    EXPECT_TRUE(SndIsOn());
+    EXPECT_EQ(SndGetDevice(), SndGetMuteDevice());
+    EXPECT_EQ(SndGetGlobalVar(0x4DD95B92), 0);
+    SndResetState();
+    EXPECT_FALSE(SndIsOn());
+    EXPECT_TRUE(SndIsNullDevice());
+}
+
+TEST(SndFrontTest, VolumesConvertToAttenuationsAndChannelRowsClamp) {
+    EXPECT_EQ(SndVolumeToDb(0.0f), -10000);
+    EXPECT_EQ(SndVolumeToDb(0.0099f), -10000);
+    EXPECT_EQ(SndVolumeToDb(0.5f), -602);
+    EXPECT_EQ(SndVolumeToDb(1.0f), 0);
+    EXPECT_NEAR(SndDbToVolume(-602), 0.5f, 1e-4f);
+    EXPECT_ASSERT(SndVolumeToDb(1.5f), "volume <= 1.0f");
+    struct Case {
+        int level;
+        unsigned steps, limit;
+    };
+    for (Case c : {Case{7, 12, 14}, Case{-3, 4, 6}, Case{1, 6, 8}, Case{2, 8, 10}}) {
+        SndSetChannelsPref(c.level);
+        EXPECT_EQ(SndGetDecodeSteps(), c.steps) << c.level;
+        EXPECT_EQ(SndGetDecodeLimit(), c.limit) << c.level;
+    }
+    EXPECT_EQ(SndGetChannelsPref(), 2);
+}
+
+TEST(SndFrontTest, TheNullDeviceAnswersNothing) {
+    CSoundDevice* null = SndGetNullDevice();
+    WaveFormat format = {WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+    EXPECT_FALSE(null->Initialize());
+    EXPECT_EQ(null->CreateSound(0, &format, 16, nullptr), nullptr);
+    EXPECT_STREQ(null->GetDeviceName(), "Unknown Device");
+    EXPECT_STREQ(null->GetVendorName(), "Unknown Vendor");
+    uint32_t position = 5;
+    EXPECT_FALSE(null->GetPlayPosition(nullptr, &position));
+    EXPECT_FALSE(null->IsLost());
+}
+
+TEST(SndReverbTest, ClampsHoldEveryFieldInItsRow) {
+    ReverbPreset p = SND_REVERB_DEFAULT;
+    p.reverb = 4000;
+    p.decayTime = 0.0f;
+    p.reverbPan[1] = -3.0f;
+    SndClampReverb(&p);
+    EXPECT_EQ(p.reverb, 2000);
+    EXPECT_FLOAT_EQ(p.decayTime, 0.1f);
+    EXPECT_FLOAT_EQ(p.reverbPan[1], -1.0f);
+    EXPECT_EQ(p.roomEffect, SND_REVERB_DEFAULT.roomEffect);
+    SoundEffectParams e;
+    SndDefaultEffectParams(&e);
+    e.direct = 5000;
+    e.occlusion = 10;
+    e.occlusionRoomRatio = 99.0f;
+    e.exclusionLfRatio = -1.0f;
+    SndClampEffectParams(&e);
+    EXPECT_EQ(e.direct, 1000);
+    EXPECT_EQ(e.occlusion, 0);
+    EXPECT_FLOAT_EQ(e.occlusionRoomRatio, 99.0f);
+    EXPECT_FLOAT_EQ(e.exclusionLfRatio, 0.0f);
 }
 
 TEST_F(SndTest, ForegroundAndVariablesAreKeptUntilReset) {
