@@ -6,6 +6,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 static constexpr unsigned MAIL_REPLY_BYTES = 1460;
@@ -240,15 +241,15 @@ bool ErrMailConverse(int fd, uint16_t port, const ErrMailMessage* message) {
         return false;
     if (!WaitFor(&reader, "354 ", &closed) || !SendMessage(fd, message))
         return false;
-    // The message is delivered once the server accepts it: however the link ends after
-    // that (closed, or reset when a second "quit" reaches a closed socket) is success.
+    // The message is delivered once the server accepts it: however the quit goes after that
+    // (answered, refused, closed, or not answered in time) is success. One "quit", one reply:
+    // a server that answers it and keeps the link open is not asked again.
     if (!WaitFor(&reader, "2?? ", &closed))
         return false;
-    for (;;) {
-        SendText(fd, "quit\r\n");
-        if (!WaitFor(&reader, "2?? ", &closed))
-            return true;
-    }
+    struct timeval wait = {ERR_MAIL_QUIT_WAIT_MS / 1000, ERR_MAIL_QUIT_WAIT_MS % 1000 * 1000};
+    if (SendText(fd, "quit\r\n") && !setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)))
+        WaitFor(&reader, "??? ", &closed);
+    return true;
 }
 
 static bool ParseDottedIpv4(const char* text, uint32_t* address) {

@@ -26,7 +26,7 @@ TEST(ErrMail, TheConversationDeliversADotStuffedMessage) {
     EXPECT_EQ(got.helo, "mossgate.example");
     EXPECT_EQ(got.mailFrom, "client@mossgate.example");
     EXPECT_EQ(got.recipients, std::vector<std::string>({"crash@mossgate.example", "dev@mossgate.example"}));
-    EXPECT_TRUE(got.quit);
+    EXPECT_EQ(got.quits, 1u);
 
     const std::string headers =
         "From: client@mossgate.example <client@mossgate.example>\r\n"
@@ -40,6 +40,21 @@ TEST(ErrMail, TheConversationDeliversADotStuffedMessage) {
     // On the wire every line that starts with "." carries one more.
     EXPECT_NE(got.wireData.find("\r\n..leading dot\r\n...two\r\n..\r\n"), std::string::npos) << got.wireData;
     EXPECT_NE(got.wireData.find("\r\n..note\r\n"), std::string::npos);
+}
+
+// Once the server has accepted the message the send has succeeded, whatever the quit meets:
+// a server that answers "250" to it and keeps the link open gets one "quit" and the
+// conversation ends at its reply; one that never answers it ends it after the wait.
+TEST(ErrMail, TheConversationEndsAfterOneQuit) {
+    for (SmtpBehaviour behaviour : {SmtpBehaviour::QUIT_KEPT_OPEN, SmtpBehaviour::QUIT_STALLS}) {
+        SmtpStandIn server(behaviour);
+        ErrMailMessage message = Message("report");
+        EXPECT_TRUE(ErrMailSend("127.0.0.1", server.Port(), &message));
+        SmtpMessage got;
+        ASSERT_TRUE(server.WaitMessage(&got));
+        EXPECT_EQ(got.quits, 1u);
+        EXPECT_EQ(got.recipients.size(), 2u);
+    }
 }
 
 TEST(ErrMail, HeaderValuesCannotAddHeaders) {
