@@ -4,6 +4,8 @@
 #include "Tests/Support/TestSupport.h"
 
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 static ErrMailMessage Message(const std::string& report, const char* subject = "Error:Assertion Tn (a.cpp:3)",
                               const char* notes = "") {
@@ -55,6 +57,23 @@ TEST(ErrMail, TheConversationEndsAfterOneQuit) {
         EXPECT_EQ(got.quits, 1u);
         EXPECT_EQ(got.recipients.size(), 2u);
     }
+}
+
+// A reply line longer than the reply buffer is dropped whole: its tail is no reply of its
+// own, even when it reads like the one awaited. The server's replies, written before the
+// client reads, fill the buffer so that the long line's tail starts with "354 ".
+TEST(ErrMail, TheTailOfAnOverlongLineIsNoReply) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    std::string script = "220 ready\r\n250 hi\r\n250 ok\r\n250 ok\r\n250 ok\r\n";
+    const size_t buffer = 1460;
+    script += "554-" + std::string(buffer - 4, 'x') + "354 go\r\n250 queued\r\n221 bye\r\n";
+    ASSERT_EQ(write(fds[1], script.data(), script.size()), (ssize_t)script.size());
+    shutdown(fds[1], SHUT_WR);
+    ErrMailMessage message = Message("report");
+    EXPECT_FALSE(ErrMailConverse(fds[0], ERR_MAIL_DEFAULT_PORT, &message));
+    close(fds[0]);
+    close(fds[1]);
 }
 
 TEST(ErrMail, HeaderValuesCannotAddHeaders) {
