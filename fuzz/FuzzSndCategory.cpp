@@ -8,6 +8,7 @@
 #include "Base/Rtl/StrConv.h"
 #include "Base/Services/Profile.h"
 #include "Engine/Sound/SndCategory.h"
+#include "fuzz/FuzzInputFile.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -22,19 +23,11 @@ static void Check(bool condition) {
         abort();
 }
 
-static const std::string& FilePath() {
-    static const std::string s_path = [] {
-        const char* dir = getenv("TMPDIR");
-        return std::string(dir && dir[0] ? dir : "/tmp") + "/FuzzSndCategory." + std::to_string(getpid());
-    }();
-    return s_path;
-}
+static const FuzzInputFile s_input("FuzzSndCategory");
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* file = fopen(FilePath().c_str(), "wb");
-    Check(file && fwrite(data, 1, size, file) == size && fclose(file) == 0);
-    char16_t path[1024];
-    StrUtf8ToUtf16(path, 1024, FilePath().c_str());
+    s_input.Write(data, size);
+    const char16_t* path = s_input.Path();
 
     SndLoadCategories(path);
     HProfile profile = ProfileCreate();
@@ -65,6 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (float load : {0.0f, 0.5f, 1.0f, -3.0f, 1e30f})
         SndCategoryUpdateLimits(load);
     SndDestroyCategories();
-    remove(FilePath().c_str());
+    s_input.Remove();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "Base/Rtl/StrConv.h"
 #include "Base/Services/Profile.h"
 #include "Engine/Sound/SndReverb.h"
+#include "fuzz/FuzzInputFile.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -20,19 +21,11 @@ static void Check(bool condition) {
         abort();
 }
 
-static const std::string& FilePath() {
-    static const std::string s_path = [] {
-        const char* dir = getenv("TMPDIR");
-        return std::string(dir && dir[0] ? dir : "/tmp") + "/FuzzSndReverb." + std::to_string(getpid());
-    }();
-    return s_path;
-}
+static const FuzzInputFile s_input("FuzzSndReverb");
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* file = fopen(FilePath().c_str(), "wb");
-    Check(file && fwrite(data, 1, size, file) == size && fclose(file) == 0);
-    char16_t path[1024];
-    StrUtf8ToUtf16(path, 1024, FilePath().c_str());
+    s_input.Write(data, size);
+    const char16_t* path = s_input.Path();
 
     int loaded = SndLoadReverbPresets(path);
     unsigned sections = 0;
@@ -54,6 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check((loaded != 0) == (sections != 0));
     SndFreeReverbPresets();
     Check(SndGetReverbPresetCount() == 0);
-    remove(FilePath().c_str());
+    s_input.Remove();
     return 0;
 }
