@@ -7,6 +7,7 @@
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/StrConv.h"
+#include "fuzz/FuzzInputFile.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -21,23 +22,15 @@ static void Check(bool condition) {
         abort();
 }
 
-static const std::string& FilePath() {
-    static const std::string s_path = [] {
-        const char* dir = getenv("TMPDIR");
-        return std::string(dir && dir[0] ? dir : "/tmp") + "/FuzzFileText." + std::to_string(getpid());
-    }();
-    return s_path;
-}
+static const FuzzInputFile s_input("FuzzFileText");
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* file = fopen(FilePath().c_str(), "wb");
-    Check(file && fwrite(data, 1, size, file) == size && fclose(file) == 0);
+    s_input.Write(data, size);
 
-    char16_t path[1024];
-    StrUtf8ToUtf16(path, 1024, FilePath().c_str());
+    const char16_t* path = s_input.Path();
     HFile handle = FileOpenPath(path, FILE_OPEN_READ | FILE_OPEN_READ_ONLY, nullptr);
     Check(handle);
-    remove(FilePath().c_str());  // read through the open file from here on
+    s_input.Remove();  // read through the open file from here on
     uint32_t bytes = 0;
     char16_t* text = FileReadText(handle, &bytes);
     Check(text && bytes >= 2 && text[0] == 0xFEFF);

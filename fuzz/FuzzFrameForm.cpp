@@ -10,6 +10,7 @@
 #include "Base/Services/Profile.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrLayoutRegion.h"
+#include "fuzz/FuzzInputFile.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -26,13 +27,7 @@ static void Check(bool condition) {
         abort();
 }
 
-static const std::string& FilePath() {
-    static const std::string s_path = [] {
-        const char* dir = getenv("TMPDIR");
-        return std::string(dir && dir[0] ? dir : "/tmp") + "/FuzzFrameForm." + std::to_string(getpid());
-    }();
-    return s_path;
-}
+static const FuzzInputFile s_input("FuzzFrameForm");
 
 static void ApplyForm(HProfile profile, const char16_t* section) {
     Check(FrameIsValid(1));
@@ -65,10 +60,8 @@ static void ApplyForm(HProfile profile, const char16_t* section) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* file = fopen(FilePath().c_str(), "wb");
-    Check(file && fwrite(data, 1, size, file) == size && fclose(file) == 0);
-    char16_t path[1024];
-    StrUtf8ToUtf16(path, 1024, FilePath().c_str());
+    s_input.Write(data, size);
+    const char16_t* path = s_input.Path();
 
     IFrameCreateRoot();
     IFrameSetScreenSize(640, 480);
@@ -94,6 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IFrameDestroyRoot();
     IFrameReleaseIds();
     IFrameFormShutdown();
-    remove(FilePath().c_str());
+    s_input.Remove();
     return 0;
 }

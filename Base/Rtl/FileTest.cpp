@@ -11,7 +11,7 @@
 namespace {
 
 std::string TempFile(const char* name, const std::string& contents) {
-    std::string path = ::testing::TempDir() + name;
+    std::string path = TestRunPath(name);
     std::ofstream(path, std::ios::binary) << contents;
     return path;
 }
@@ -38,7 +38,7 @@ TEST(FileTest, ReadsAStandAloneFileWhole) {
 }
 
 TEST(FileTest, MissingFileGivesTheSystemError) {
-    std::string path = ::testing::TempDir() + "FileTest-missing.bin";
+    std::string path = TestRunPath("FileTest-missing.bin");
     std::remove(path.c_str());
     uint32_t error = 0;
     EXPECT_FALSE(FileOpenPath(Wide(path).c_str(), FILE_OPEN_READ, &error));
@@ -95,7 +95,7 @@ TEST(FileDeathTest, BuffersMustBeReleasedBeforeClosing) {
 TEST(FileDeathTest, AccessAndArchiveChecksNameTheirMembers) {
     std::string path = TempFile("FileTest-checks.bin", "abc");
     std::u16string wide = Wide(path);
-    std::u16string archivePath = Wide(::testing::TempDir() + "FileTest-checks.dat");
+    std::u16string archivePath = Wide(TestRunPath("FileTest-checks.dat"));
     auto openRead = [&] { return FileOpenPath(wide.c_str(), FILE_OPEN_READ, nullptr); };
     auto openWrite = [&] { return FileOpenPath(wide.c_str(), FILE_OPEN_WRITE, nullptr); };
     struct Case {

@@ -53,7 +53,7 @@ std::vector<std::u16string> Drain(LogQueue* reader) {
 }
 
 std::string TempPath(const char* name) {
-    return ::testing::TempDir() + name;
+    return TestRunPath(name);
 }
 
 std::u16string Wide(const std::string& text) {

@@ -140,7 +140,7 @@ TEST(Riff, WritingReplacesAddsAndDropsEmptyChunks) {
 }
 
 TEST(Riff, ContainersRoundTripThroughFiles) {
-    std::string path = ::testing::TempDir() + "RiffTest-file.ffgm";
+    std::string path = TestRunPath("RiffTest-file.ffgm");
     std::u16string widePath(path.begin(), path.end());
     HRiff riff = RiffCreate(8);
     Write(riff, 0xFFFFFFFF, std::string(1000, 'x'));

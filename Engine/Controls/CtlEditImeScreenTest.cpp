@@ -132,8 +132,9 @@ public:
             return;
         }
         // The engine starts as a process of its own; the input layer reports it at the next
-        // focus of the window once it answers.
-        for (int i = 0; i < 500 && !Ready(); ++i) {
+        // focus of the window once it answers, however long that takes (the alarm above is
+        // the only bound).
+        while (!Ready()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             m_screen->FocusGained();
             m_screen->Tick();

@@ -698,6 +698,11 @@ float EventContextGetLoad(const EventContext* context) {
     return context->load;
 }
 
+void EventContextGetQueueBytes(EventContext* context, EventQueueBytes* bytes) {
+    bytes->pending = EvtQueuePendingBytes(&context->liveQueue);
+    bytes->blocks = EvtQueueBlockBytes(&context->liveQueue, &bytes->peakBlocks);
+}
+
 unsigned EventWriteCrashContext(char* text, unsigned bytes) {
     EventContext* context = (EventContext*)PropGetSlot(PROP_SLOT_EVENT);
     if (!context || !(context->kind & EVENT_CONTEXT_FLAG_INTERACTIVE))

@@ -8,6 +8,7 @@
 
 #include "Engine/Event/EvtTypes.h"
 
+#include <stddef.h>
 #include <stdint.h>
 
 struct EventContext;
@@ -55,6 +56,15 @@ bool EventIsPlayback();
 uint32_t EventContextGetFlags(const EventContext* context);
 // The share of the last 2-second period the context was busy, in thousandths.
 float EventContextGetLoad(const EventContext* context);
+
+// The context's live queue: the bytes of its records waiting for a pass, and the memory of
+// its blocks, now and the most so far.
+struct EventQueueBytes {
+    size_t pending;
+    size_t blocks;
+    size_t peakBlocks;
+};
+void EventContextGetQueueBytes(EventContext* context, EventQueueBytes* bytes);
 
 // The frame rate of every interactive context; 0 = unpaced.
 void EventSetFrameRate(unsigned fps);

@@ -394,11 +394,10 @@ TEST(EvtApiTest, ApplicationRunsOnThePoolUntilQuit) {
 // Recording and playback. The recording child writes the record file and its handler
 // log; the replaying child must see the same log, waiting at the recorded signal until
 // the same signal is raised in its own run.
-// One file per test, in a folder of its own for each build tree that runs the tests.
+// One file per test and run of it.
 std::string RecordPath() {
-    size_t where = std::hash<std::string>{}(std::filesystem::current_path().string());
     const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    return ::testing::TempDir() + "EvtApiTest-" + std::to_string(where) + "-" + test + ".rtve";
+    return TestRunPath(std::string("EvtApiTest-") + test + ".rtve");
 }
 
 std::u16string Wide(const std::string& text) {

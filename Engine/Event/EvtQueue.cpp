@@ -50,9 +50,10 @@ static unsigned Align4(unsigned bytes) {
     return (bytes + 3) & ~3u;
 }
 
-static void FreeBlocks(TList<EvtQueueBlock>* list) {
+static void FreeBlocks(EvtQueue* queue, TList<EvtQueueBlock>* list) {
     while (EvtQueueBlock* block = list->Head()) {
         list->Unlink(block);
+        queue->blockBytes.fetch_sub(sizeof(EvtQueueBlock) + block->capacity, std::memory_order_relaxed);
         block->~EvtQueueBlock();
         MemFree(block);
     }
@@ -74,6 +75,11 @@ static EvtQueueBlock* TakeBlock(EvtQueue* queue, unsigned size) {
     block->capacity = capacity;
     block->read = block->write = 0;
     block->reserved = 0;
+    size_t held = queue->blockBytes.fetch_add(sizeof(EvtQueueBlock) + capacity, std::memory_order_relaxed) +
+                  sizeof(EvtQueueBlock) + capacity;
+    // Only taken under the lock, so no other thread raises the peak meanwhile.
+    if (held > queue->peakBlockBytes.load(std::memory_order_relaxed))
+        queue->peakBlockBytes.store(held, std::memory_order_relaxed);
     return block;
 }
 
@@ -86,8 +92,8 @@ void EvtQueueDestroy(EvtQueue* queue) {
     while (EvtQueueReader* reader = queue->readers.Head())
         EvtQueueEndRead(reader);
     std::lock_guard<CEvtQueueLock> guard(queue->lock);
-    FreeBlocks(&queue->filled);
-    FreeBlocks(&queue->free);
+    FreeBlocks(queue, &queue->filled);
+    FreeBlocks(queue, &queue->free);
     queue->hasFilled.store(false, std::memory_order_relaxed);
 }
 
@@ -165,7 +171,7 @@ void EvtQueueBeginRead(EvtQueue* queue, EvtQueueReader* reader) {
         queue->readers.Link(reader);
         reader->linked = true;
     }
-    FreeBlocks(&unused);
+    FreeBlocks(queue, &unused);
 }
 
 bool EvtQueueReadNext(EvtQueueReader* reader, EvtQueueEvent* event) {
@@ -241,4 +247,10 @@ unsigned EvtQueuePendingBytes(EvtQueue* queue) {
     for (EvtQueueBlock* block = queue->filled.Head(); block; block = queue->filled.Next(block))
         bytes += block->write - block->read;
     return bytes;
+}
+
+size_t EvtQueueBlockBytes(const EvtQueue* queue, size_t* peak) {
+    if (peak)
+        *peak = queue->peakBlockBytes.load(std::memory_order_relaxed);
+    return queue->blockBytes.load(std::memory_order_relaxed);
 }

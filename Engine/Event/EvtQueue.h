@@ -53,6 +53,9 @@ struct EvtQueue {
     TList<EvtQueueBlock> filled{&EvtQueueBlock::link};
     TList<EvtQueueBlock> free{&EvtQueueBlock::link};
     TList<EvtQueueReader> readers;  // those that took blocks
+    // The bytes of every block the queue and its readers hold, and the most they ever held.
+    std::atomic<size_t> blockBytes{0};
+    std::atomic<size_t> peakBlockBytes{0};
 };
 
 struct EvtQueueReader {
@@ -94,3 +97,5 @@ void EvtQueueEndRead(EvtQueueReader* reader);
 
 bool EvtQueueIsEmpty(EvtQueue* queue);
 unsigned EvtQueuePendingBytes(EvtQueue* queue);
+// The memory of the queue's blocks (records, room and kept blocks); *peak: the most so far.
+size_t EvtQueueBlockBytes(const EvtQueue* queue, size_t* peak);

@@ -175,7 +175,7 @@ TEST(EvtRecTest, FileHoldsHeaderAndRecords) {
     EvtRecBuffer buffer;
     for (const Event& event : SampleEvents())
         EvtRecAppend(&buffer, event.id, (unsigned)event.payload.size(), event.payload.data(), event.live);
-    std::string path = ::testing::TempDir() + "EvtRecTest-file.rtve";
+    std::string path = TestRunPath("EvtRecTest-file.rtve");
     std::u16string widePath(path.begin(), path.end());
     ASSERT_TRUE(EvtRecWriteFile(&buffer, widePath.c_str()));
     std::ifstream in(path, std::ios::binary);

@@ -80,6 +80,10 @@ typedef void (*EventHandler)(const EventHeader* header, const void* data);
 constexpr unsigned EVENT_MESSAGE_HEAD_BYTES = 4 + sizeof(uintptr_t) + 4;
 // The largest data a message can carry: a queue record counts its payload in 16 bits.
 constexpr unsigned EVENT_MESSAGE_MAX_BYTES = 0xFFFF - EVENT_MESSAGE_HEAD_BYTES;
+// What a message of dataBytes takes in a queue: record header, message head, data, padding.
+constexpr unsigned EventMessageQueuedBytes(unsigned dataBytes) {
+    return (4 + EVENT_MESSAGE_HEAD_BYTES + dataBytes + 3) & ~3u;
+}
 
 struct EventMessage {
     uint32_t messageId;

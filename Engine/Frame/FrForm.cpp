@@ -8,6 +8,7 @@
 #include "Engine/Frame/FrFrame.h"
 
 #include <math.h>
+#include <vector>
 
 namespace {
 
@@ -30,7 +31,68 @@ struct CtlSpec {
     uint16_t w, h, a, b;
 };
 
+// The control keys of one section read so far, by hash: open addressing over a power of two
+// at least twice the keys, so a look-up compares a key or two however many the section has.
+class KeySet {
+public:
+    // False when the key is already in.
+    bool Insert(uint32_t key, uint64_t* comparisons);
+
+private:
+    void Grow();
+    std::vector<uint32_t> m_keys;
+    std::vector<bool> m_used;
+    unsigned m_count = 0;
+};
+
+// The hashes are a string hash's: mixed again, so that similar names do not cluster.
+static size_t SlotOf(uint32_t key, size_t mask) {
+    key ^= key >> 16;
+    key *= 0x85EBCA6Bu;
+    key ^= key >> 13;
+    key *= 0xC2B2AE35u;
+    key ^= key >> 16;
+    return key & mask;
+}
+
+void KeySet::Grow() {
+    std::vector<uint32_t> keys;
+    std::vector<bool> used;
+    keys.swap(m_keys);
+    used.swap(m_used);
+    size_t slots = keys.empty() ? 64 : 2 * keys.size();
+    m_keys.assign(slots, 0);
+    m_used.assign(slots, false);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!used[i])
+            continue;
+        size_t slot = SlotOf(keys[i], slots - 1);
+        while (m_used[slot])
+            slot = (slot + 1) & (slots - 1);
+        m_keys[slot] = keys[i];
+        m_used[slot] = true;
+    }
+}
+
+bool KeySet::Insert(uint32_t key, uint64_t* comparisons) {
+    if (2 * (m_count + 1) > m_keys.size())
+        Grow();
+    size_t mask = m_keys.size() - 1;
+    size_t slot = SlotOf(key, mask);
+    for (; m_used[slot]; slot = (slot + 1) & mask) {
+        ++*comparisons;
+        if (m_keys[slot] == key)
+            return false;
+    }
+    m_keys[slot] = key;
+    m_used[slot] = true;
+    ++m_count;
+    return true;
+}
+
 }  // namespace
+
+static uint64_t s_keyComparisons;
 
 // Sorted by hash, ascending.
 static TArray<FormSpec> s_forms;
@@ -160,15 +222,13 @@ static void LoadSection(HProfile profile, const char16_t* name) {
     // Only the entry table grows while the section's keys are read; the form stays put.
     const FormSpec& spec = *form;
 
-    HProfKeyEnum keys = ProfileKeyEnumCreate(profile, name);
-    while (const char16_t* key = ProfileKeyEnumNext(keys)) {
+    KeySet keys;
+    HProfKeyEnum keyEnum = ProfileKeyEnumCreate(profile, name);
+    while (const char16_t* key = ProfileKeyEnumNext(keyEnum)) {
         if (!StrCmpI(key, u"DefSize") || !StrCmpI(key, u"ScaleMode"))
             continue;
         uint32_t keyHash = StrHashI(key);
-        bool taken = false;
-        for (unsigned i = spec.firstCtl; i < s_ctlSpecs.Count() && !taken; ++i)
-            taken = s_ctlSpecs[i].key == keyHash;
-        if (taken) {
+        if (!keys.Insert(keyHash, &s_keyComparisons)) {
             LogWriteW(LOG_TYPE_ERROR,
                       u"Frame: Control key '%s' in form '%s' hashes to the same value as another key in the same "
                       u"section.",
@@ -188,8 +248,12 @@ static void LoadSection(HProfile profile, const char16_t* name) {
         CheckDesignSize(ctl, spec, key, name);
         s_ctlSpecs.Add(ctl);
     }
-    HandleClose(keys);
+    HandleClose(keyEnum);
     form->ctlCount = s_ctlSpecs.Count() - form->firstCtl;
+}
+
+uint64_t IFrameFormKeyComparisons() {
+    return s_keyComparisons;
 }
 
 void FrameLoadForms(const char16_t* filename) {

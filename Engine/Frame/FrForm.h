@@ -63,5 +63,7 @@ Vec2 IFrameFormGetPosition(const Frame* frame, const Vec2& reference, const Vec2
 Vec2 IFrameFormGetMinSizeHint(const Frame* frame);
 // The design size of the form applied to the frame as a window; (0, 0) when none.
 Vec2 IFrameFormGetDefaultSize(const Frame* frame);
+// For tests: the control keys compared with one another while form files were loaded.
+uint64_t IFrameFormKeyComparisons();
 // Forgets every form, for the frame system's end and for tests; no frame may be bound then.
 void IFrameFormShutdown();

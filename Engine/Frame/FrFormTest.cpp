@@ -225,6 +225,26 @@ TEST_F(FrameForms, CollidingNamesAreLoggedAndTheLaterOneIsDropped) {
     EXPECT_EQ(IFrameFormGetDefaultSize(IFrameGet(FrameGetParent(c[0]))), (Vec2{10, 10}));
 }
 
+// A section's keys are checked against the ones before them by hash: loading 40,000 controls
+// compares a few keys for each, not each with every earlier one, and still finds a colliding
+// name among them.
+TEST_F(FrameForms, ManyControlsLoadWithALinearCountOfComparisons) {
+    constexpr unsigned CONTROLS = 40000;
+    std::u16string text = u"[Big]\r\nDefSize=100,100\r\n";
+    for (unsigned i = 0; i < CONTROLS; ++i)
+        text += Wide("Ctl" + std::to_string(i) + "=1,2,3,4,LT\r\n");
+    text += std::u16string(COLLIDING_A) + u"=1,2,3,4,LT\r\n" + COLLIDING_B + u"=5,6,7,8,LT\r\n";
+    uint64_t before = IFrameFormKeyComparisons();
+    std::vector<std::string> logged = Load(text);
+    uint64_t comparisons = IFrameFormKeyComparisons() - before;
+    EXPECT_LE(comparisons, 4u * CONTROLS);
+    EXPECT_EQ(logged, (std::vector<std::string>{"2:Frame: Control key 'CtlAR' in form 'Big' hashes to the same value "
+                                                "as another key in the same section."}));
+    std::vector<uint32_t> c;
+    Window(u"Big", 0, 0, 100, 100, {u"Ctl39999"}, &c);
+    EXPECT_EQ(LocalRect(c[0]), (FrameBox{1, 94, 4, 98}));
+}
+
 TEST_F(FrameForms, ValuesBeyondSixteenBitsAreClampedWithALogLine) {
     std::vector<std::string> logged = Load(u"[Big]\r\nDefSize=70000,100\r\nCtl=40000,-40000,70000,5,LT,-1\r\n");
     EXPECT_EQ(logged, (std::vector<std::string>{

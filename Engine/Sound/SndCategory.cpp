@@ -67,10 +67,13 @@ void SndCategoryUpdateLimits(float loadFactor) {
             continue;
         }
         float span = (float)category->maxSounds - (float)category->minSounds;
-        int32_t c = (int32_t)lroundf((float)category->minSounds + span * loadFactor);
-        int32_t difference = c - (int32_t)category->limit;
+        // The file's counts may be anything: the limit is held to the voice counts a u32 holds
+        // (a negative or undefined one is none), and compared in 64 bits.
+        float wanted = (float)category->minSounds + span * loadFactor;
+        int64_t c = !(wanted > 0.0f) ? 0 : wanted >= 4294967295.0f ? 0xFFFFFFFF : llroundf(wanted);
+        int64_t difference = c - (int64_t)category->limit;
         if (difference > 1 || difference < -1)
-            category->limit = (uint32_t)(c < 0 ? 0 : c);
+            category->limit = (uint32_t)c;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Tests/Support/TestSupport.h"
 
 #include <filesystem>
+#include <math.h>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,25 @@ TEST_F(SndTest, LimitsFollowTheLoadFactorSoloAndMute) {
     SndCategoryUpdateLimits(1.0f);
     EXPECT_EQ(a->limit, 0u);
     EXPECT_EQ(SndCategoryGet(SndCategoryIdFromName("c"))->limit, 3u);
+}
+
+// Counts past what 32 bits of signed voices hold give limits within the counts, whatever the
+// load factor, never a wrapped difference.
+TEST_F(SndTest, LimitsOfOutlandishCountsStayInRange) {
+    std::u16string path = Write("cat.ini",
+                                "[big]\r\nMaxSounds=-2147483648\r\nMinSounds=1000\r\n"
+                                "[huge]\r\nMaxSounds=99999999999\r\nMinSounds=-5\r\n");
+    SndLoadCategories(path.c_str());
+    SndCategory* big = SndCategoryGet(SndCategoryIdFromName("big"));
+    EXPECT_EQ(big->maxSounds, 0x80000000u);
+    for (float load : {0.5f, -3.0f, 1e30f, NAN})
+        SndCategoryUpdateLimits(load);
+    SndCategoryUpdateLimits(0.0f);
+    EXPECT_EQ(big->limit, 1000u);
+    SndCategoryUpdateLimits(1.0f);
+    EXPECT_EQ(big->limit, 0x80000000u);
+    SndCategoryUpdateLimits(-1.0f);
+    EXPECT_EQ(big->limit, 0u);
 }
 
 TEST_F(SndTest, ReverbPresetsTakeTheirSectionsInOrderWithDefaults) {

@@ -461,7 +461,7 @@ TEST_F(TextCacheTest, TheFileLayerServesStringFilesByDefault) {
     for (uint32_t fileId : {1u, 2u, 65280u, 65281u, 1000000u})
         EXPECT_EQ(TextFileLoaderGetDefault()->GetArchiveFileId(TestArchivePath(fileId).c_str()), fileId);
 
-    const std::string path = ::testing::TempDir() + "TextCacheTest-strings.dat";
+    const std::string path = TestRunPath("TextCacheTest-strings.dat");
     const std::vector<uint8_t> bytes = WriteFile(4, 0);
     std::ofstream(path, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
     const std::u16string widePath(path.begin(), path.end());

@@ -812,8 +812,24 @@ MsgQueue* IGcApiGetQueue() {
 }
 
 void IGcApiPost(unsigned id, const void* data, unsigned bytes) {
-    if (s_context)
-        EventPost(s_context, 0, id, data, bytes);
+    if (s_context && EventPost(s_context, 0, id, data, bytes))
+        GcSrvNotePost(bytes);
+}
+
+void IGcApiPostTextMessage(uint32_t code, uint32_t word, const char16_t* first, const char16_t* second) {
+    uint8_t payload[8 + 2 * 2 * GC_TEXT_CHARS];
+    PutU32(payload, code);
+    PutU32(payload + 4, word);
+    unsigned bytes = 8;
+    for (const char16_t* text : {first, second}) {
+        unsigned chars = 0;
+        while (chars < GC_TEXT_CHARS - 1 && text[chars])
+            ++chars;
+        memcpy(payload + bytes, text, 2 * chars);
+        memset(payload + bytes + 2 * chars, 0, 2);
+        bytes += 2 * (chars + 1);
+    }
+    IGcApiPost(GC_EVENT_AUTH_MESSAGE, payload, bytes);
 }
 
 void IGcApiPostSession() {
@@ -970,9 +986,7 @@ void IGcApiRecvAddress(uint32_t trans, uint32_t region, const NetAddr* addr, uin
 
 void IGcApiRecvMessagesEnd(uint32_t code) {
     if (code) {
-        uint8_t payload[8 + 2 * 512 * 2] = {};
-        PutU32(payload, code);
-        IGcApiPost(GC_EVENT_AUTH_MESSAGE, payload, sizeof(payload));
+        IGcApiPostTextMessage(code, 0, u"", u"");
     } else if (!s_messageRecords.empty()) {
         uint32_t count = (uint32_t)s_messageRecords.size();
         IGcApiPost(GC_EVENT_MESSAGES_LOADED, &count, sizeof(count));

@@ -24,7 +24,7 @@ enum : unsigned {
     GC_EVENT_CHARACTER_DELETE = 33,
     GC_EVENT_CHARACTER_SELECT = 35,
     GC_EVENT_SESSION = 43,
-    GC_EVENT_AUTH_MESSAGE = 46,
+    GC_EVENT_AUTH_MESSAGE = 46,  // u32 code, u32 word, two texts back to back, each up to its terminator
     GC_EVENT_MESSAGE_NEW = 48,
     GC_EVENT_MESSAGES_LOADED = 50,
     GC_EVENT_SERVER_FILE = 51,
@@ -244,6 +244,9 @@ EventContext* IGcApiGetContext();
 MsgQueue* IGcApiGetQueue();
 void IGcApiPost(unsigned id, const void* data, unsigned bytes);
 void IGcApiPostSession();
+// GC_EVENT_AUTH_MESSAGE, as long as its texts are (each terminated, at most
+// GC_TEXT_CHARS - 1 characters kept).
+void IGcApiPostTextMessage(uint32_t code, uint32_t word, const char16_t* first, const char16_t* second);
 void IGcApiCancelByMask(uint32_t mask);
 // The web-gate log-in (Net/Cli/GcApiLogin.cpp), started and ended with the client.
 void IGcApiLoginInit(const char16_t* portal, unsigned portalPort);

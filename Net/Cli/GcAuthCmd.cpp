@@ -319,14 +319,12 @@ static int RecvResultWords(const void* record, void*) {
 
 static int RecvAuthMessage(const void* record, void*) {
     GcRecord in(record);
-    uint8_t payload[8 + 2 * 512 * 2] = {};
     uint32_t code = in.U32();
     uint32_t word = in.U32();
-    memcpy(payload, &code, 4);
-    memcpy(payload + 4, &word, 4);
-    in.Str((char16_t*)(void*)(payload + 8), GC_TEXT_CHARS);
-    in.Str((char16_t*)(void*)(payload + 8 + 1024), GC_TEXT_CHARS);
-    IGcApiPost(GC_EVENT_AUTH_MESSAGE, payload, sizeof(payload));
+    char16_t first[GC_TEXT_CHARS], second[GC_TEXT_CHARS];
+    in.Str(first, GC_TEXT_CHARS);
+    in.Str(second, GC_TEXT_CHARS);
+    IGcApiPostTextMessage(code, word, first, second);
     return 1;
 }
 

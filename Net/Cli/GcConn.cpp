@@ -25,6 +25,8 @@ struct GcConnRec {
     unsigned retriesLeft;
     NetAddr addr;
     std::vector<uint8_t> connectData;
+    int64_t queued;               // bytes of the link's events in the context's queue
+    bool flooded;                 // passed the bound: logged and disconnected
 };
 
 // The first bytes of an authentication connection: version word, build, two fixed words.
@@ -71,6 +73,8 @@ static GcConnRec* CreateLocked(unsigned protocol, const NetAddr* addr, unsigned 
     rec->sock = nullptr;
     rec->retriesLeft = retries;
     rec->addr = *addr;
+    rec->queued = 0;
+    rec->flooded = false;
     s_recs.push_back(rec);
     ++s_outstanding;
     return rec;
@@ -204,6 +208,27 @@ int GcConnGetAuthState() {
     return s_authAddrs.empty() ? GC_CONN_STATE_NO_ADDRESS : GC_CONN_STATE_NO_CONNECTION;
 }
 
+static bool NoteQueuedLocked(GcConnRec* rec, int64_t delta) {
+    int64_t queued = rec->queued += delta;
+    if (rec->flooded)
+        return false;
+    if (queued <= GC_LINK_QUEUED_MAX_BYTES)
+        return true;
+    rec->flooded = true;
+    LogWrite(LOG_TYPE_ERROR, "%s server link closed: its queued events passed %u bytes",
+             rec->protocol == GC_PROTOCOL_AUTH ? "Auth" : "Game", (unsigned)GC_LINK_QUEUED_MAX_BYTES);
+    if (rec->sock)
+        IoSockDisconnect(rec->sock, 0);
+    return false;
+}
+
+bool GcConnNoteQueued(GcConnRec* rec, int64_t delta) {
+    if (!rec)
+        return true;
+    std::lock_guard<std::recursive_mutex> guard(s_lock);
+    return NoteQueuedLocked(rec, delta);
+}
+
 void GcConnRelease(GcConnRec* rec) {
     std::lock_guard<std::recursive_mutex> guard(s_lock);
     ReleaseLocked(rec);
@@ -286,7 +311,16 @@ static int GcConnOnSocket(NtSocket* sock, unsigned code, void* info, uintptr_t* 
             GcConnRec* rec = (GcConnRec*)*userWord;
             IoSockReadInfo* read = (IoSockReadInfo*)info;
             read->consumed = read->bytes;
-            return s_context && EventPost(s_context, rec->connId, GC_EVENT_CONN_DATA, read->buffer, read->bytes);
+            // A flooding link stops being read here, before its reads can fill the queue.
+            int64_t queued = EventMessageQueuedBytes(read->bytes);
+            if (!NoteQueuedLocked(rec, queued)) {
+                rec->queued -= queued;
+                return 0;
+            }
+            if (s_context && EventPost(s_context, rec->connId, GC_EVENT_CONN_DATA, read->buffer, read->bytes))
+                return 1;
+            rec->queued -= queued;
+            return 0;
         }
         default:
             return 1;

@@ -25,6 +25,9 @@ enum : unsigned {
     GC_EVENT_CONN_RELEASE = 7,    // target: connection id (GcSrv posts it itself)
     GC_EVENT_CONN_DATA = 8,       // target: connection id; the bytes read
     GC_EVENT_AUTH_ADDRESSES = 9,
+    // target: connection id; u32: the queued bytes of what one read's messages posted, which
+    // every handler has now seen (GcSrv posts it itself, behind them)
+    GC_EVENT_CONN_HANDLED = 11,
 };
 
 constexpr unsigned GC_CONN_DEFAULT_PORT = 6112;
@@ -33,6 +36,10 @@ constexpr unsigned GC_CONN_RETRIES_AUTH = 1;
 constexpr unsigned GC_CONN_BUFFER_BYTES = 65535;
 constexpr unsigned GC_CONN_ENTROPY_BYTES = 20;
 constexpr unsigned GC_DNS_NAME_CHARS = 128;
+// The most a link's events may hold in the application context's queue at once: its reads
+// not yet handled and what its messages posted that no handler has seen yet. A link past it
+// floods the client faster than the client can take its messages, and is closed.
+constexpr int64_t GC_LINK_QUEUED_MAX_BYTES = 1 << 20;
 // The DNS index of the name "Auth", and the one that stands for none.
 constexpr unsigned GC_DNS_AUTH = 0;
 constexpr unsigned GC_DNS_NONE = 1;
@@ -64,6 +71,10 @@ bool GcConnOpenAuth(unsigned dnsIndex, const NetAddr* preferred);
 void GcConnClose(unsigned protocol);
 int GcConnGetAuthState();
 void GcConnRelease(GcConnRec* rec);
+// Adds delta to the bytes the link's events hold in the queue (a negative delta once they
+// are handled). False once they have passed GC_LINK_QUEUED_MAX_BYTES: then the link is
+// logged and disconnected, once. A null record (a played-back link) always passes.
+bool GcConnNoteQueued(GcConnRec* rec, int64_t delta);
 // The one authentication address the authsrv switch gives (kept against lookups), or null
 // to go back to looking the name up.
 void GcConnSetAuthAddress(const NetAddr* addr);

@@ -6,6 +6,7 @@
 #include "Engine/Frame/FrGamepad.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Net/Cli/GcApi.h"
+#include "Net/Cli/GcAuthCmd.h"
 #include "Net/Cli/GcConn.h"
 #include "Net/Cli/GcSrv.h"
 #include "Net/Msg/MsgConn.h"
@@ -68,13 +69,10 @@ static int RecvPing(const void* record, void*) {
 }
 
 static int RecvText(const void* record, void*) {
-    uint8_t payload[8 + 2 * 512 * 2] = {};
-    memcpy(payload, (const uint8_t*)record + 4, 8);
-    memcpy(payload + 8, (const uint8_t*)record + 12, 2 * 256);
-    memcpy(payload + 8 + 1024, (const uint8_t*)record + 12 + 512, 2 * 256);
-    payload[8 + 510] = payload[8 + 511] = 0;
-    payload[8 + 1024 + 510] = payload[8 + 1024 + 511] = 0;
-    IGcApiPost(GC_EVENT_AUTH_MESSAGE, payload, sizeof(payload));
+    char16_t texts[2][GC_TEXT_CHARS];
+    memcpy(texts[0], (const uint8_t*)record + 12, sizeof(texts[0]));
+    memcpy(texts[1], (const uint8_t*)record + 12 + sizeof(texts[0]), sizeof(texts[1]));
+    IGcApiPostTextMessage(RecordU32(record, 0), RecordU32(record, 1), texts[0], texts[1]);
     return 1;
 }
 

@@ -18,9 +18,13 @@ struct GcSrvRec {
     GcConnRec* rec;
     uintptr_t linkSlot;
     GcProtocolHandler handler;
+    bool flooded;  // its queued events passed the bound: its later reads are dropped
 };
 
 static std::vector<GcSrvRec*> s_recs;
+// The link whose read is being handled, and the queued bytes its messages posted meanwhile.
+static GcSrvRec* s_receiving;
+static int64_t s_receivedPosts;
 
 // The protocol is read from the message, which may come from a recording: null, logged,
 // for one that is not ours.
@@ -70,7 +74,7 @@ static void GcSrvOnEvent(const EventHeader* header, const void* data) {
             memcpy(&up, message.data, sizeof(up));
             if (!HandlerOf(up.protocol))
                 return;
-            GcSrvRec* rec = new GcSrvRec{up.connId, up.sock, up.rec, 0, HandlerOf(up.protocol)};
+            GcSrvRec* rec = new GcSrvRec{up.connId, up.sock, up.rec, 0, HandlerOf(up.protocol), false};
             if (EventIsPlayback()) {
                 rec->sock = nullptr;
                 rec->rec = nullptr;
@@ -98,8 +102,29 @@ static void GcSrvOnEvent(const EventHeader* header, const void* data) {
             GcSrvRec* rec = Find(message.target);
             if (!rec)
                 break;
-            if (!rec->handler(GC_CONN_CODE_DATA, rec->sock, message.bytes, message.data, &rec->linkSlot) && rec->sock)
+            if (!GcConnNoteQueued(rec->rec, -(int64_t)EventMessageQueuedBytes(message.bytes)))
+                rec->flooded = true;
+            if (rec->flooded)
+                break;
+            s_receiving = rec;
+            s_receivedPosts = 0;
+            bool keep = rec->handler(GC_CONN_CODE_DATA, rec->sock, message.bytes, message.data, &rec->linkSlot);
+            s_receiving = nullptr;
+            if (s_receivedPosts && rec->rec) {
+                // Behind what the messages posted: when it is handled, so are they.
+                uint32_t posted = (uint32_t)(s_receivedPosts + EventMessageQueuedBytes(4));
+                if (!EventPost(EventContextGetActive(), message.target, GC_EVENT_CONN_HANDLED, &posted, 4))
+                    posted = 0;
+                rec->flooded = !GcConnNoteQueued(rec->rec, posted);
+            }
+            if (!keep && rec->sock)
                 IoSockDisconnect(rec->sock, 0);
+            break;
+        }
+        case GC_EVENT_CONN_HANDLED: {
+            GcSrvRec* rec = Find(message.target);
+            if (rec && message.bytes == 4)
+                GcConnNoteQueued(rec->rec, -(int64_t)EventGetU32(message.data, 0));
             break;
         }
         case GC_EVENT_AUTH_ADDRESSES:
@@ -109,6 +134,11 @@ static void GcSrvOnEvent(const EventHeader* header, const void* data) {
     }
     *header->handled = 1;
     GcTransPump();
+}
+
+void GcSrvNotePost(unsigned bytes) {
+    if (s_receiving)
+        s_receivedPosts += EventMessageQueuedBytes(bytes);
 }
 
 void GcSrvInit() {

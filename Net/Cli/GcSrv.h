@@ -19,6 +19,10 @@ enum : unsigned {
 using GcProtocolHandler = bool (*)(unsigned code, NtSocket* sock, unsigned bytes, const void* data,
                                    uintptr_t* linkSlot);
 
+// A message of bytes posted to the application context: counted against the link whose read
+// is being handled, if any, until every handler has seen it (Net/Cli/GcConn.h).
+void GcSrvNotePost(unsigned bytes);
+
 // Handles EVENT_MESSAGE on the current context.
 void GcSrvInit();
 void GcSrvShutdown();

@@ -194,6 +194,21 @@ std::vector<uint8_t> MsgStandIn::Pack(unsigned client, const void* record, unsig
     return wire;
 }
 
+size_t MsgStandIn::Flood(unsigned client, const void* record, unsigned bytes, unsigned count) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    Client* c = Ready(client);
+    std::vector<uint8_t> wire;
+    MsgConnFlush(c->conn);
+    c->capture = &wire;
+    for (unsigned i = 0; i < count; ++i)
+        MsgConnSend(c->conn, bytes, record);
+    MsgConnFlush(c->conn);
+    c->capture = nullptr;
+    if (!c->closed)
+        IoSockWrite(c->sock, wire.data(), (unsigned)wire.size());
+    return wire.size();
+}
+
 void MsgStandIn::SendPlain(unsigned client, const void* data, unsigned bytes) {
     std::lock_guard<std::mutex> guard(m_mutex);
     Client* c = Ready(client);

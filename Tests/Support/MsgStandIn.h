@@ -85,6 +85,9 @@ public:
     // The enciphered bytes Send would write, not written: the cipher has moved past them,
     // so the test must write them (in pieces if it likes) with SendRaw before anything else.
     std::vector<uint8_t> Pack(unsigned client, const void* record, unsigned bytes);
+    // The message count times over, packed and written in one write: a flooding server.
+    // Returns the bytes written.
+    size_t Flood(unsigned client, const void* record, unsigned bytes, unsigned count);
     // Bytes enciphered as the next bytes of the stream, then written: for malformed messages.
     void SendPlain(unsigned client, const void* data, unsigned bytes);
     // Bytes written as they stand: handshake records, captured streams, garbage.

@@ -91,6 +91,17 @@ static std::string Angle(const std::string& line) {
 
 void SmtpStandIn::Serve(int fd) {
     SmtpMessage message;
+    Converse(fd, &message);
+    if (!message.quits)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_messages.push_back(message);
+    m_changed.notify_all();
+}
+
+// Until the link ends, or the conversation does.
+void SmtpStandIn::Converse(int fd, SmtpMessage* out) {
+    SmtpMessage& message = *out;
     // A reply of several lines: the client must wait for the last.
     Send(fd, "220-stand-in mail server\r\n220 ready\r\n");
     std::string pending;
@@ -155,12 +166,13 @@ void SmtpStandIn::Serve(int fd) {
             Send(fd, "354 go ahead\r\n");
             inData = true;
         } else if (command == "quit") {
-            message.quit = true;
-            Send(fd, "221 bye\r\n");
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_messages.push_back(message);
-            m_changed.notify_all();
-            return;
+            ++message.quits;
+            if (m_behaviour == SmtpBehaviour::QUIT_KEPT_OPEN) {
+                Send(fd, "250 ok\r\n");
+            } else if (m_behaviour != SmtpBehaviour::QUIT_STALLS) {
+                Send(fd, "221 bye\r\n");
+                return;
+            }
         } else {
             Send(fd, "500 what\r\n");
         }

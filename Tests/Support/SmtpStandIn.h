@@ -1,6 +1,6 @@
 #pragma once
 // A stand-in mail server on loopback for the crash-report sender. It answers one SMTP
-// conversation at a time on its own thread and keeps each message twice: as it came over
+// conversation at a time on its own thread and keeps each message that reached "quit" twice: as it came over
 // the wire (still dot-stuffed) and as meant.
 
 #include <condition_variable>
@@ -18,13 +18,15 @@ struct SmtpMessage {
     std::vector<std::string> recipients;
     std::string wireData;  // between "data" and the final ".", as sent
     std::string data;      // the same with the dot-stuffing undone
-    bool quit = false;
+    unsigned quits = 0;  // "quit" commands received
 };
 
 enum class SmtpBehaviour {
     ANSWER,        // the whole conversation
     REJECT_DATA,   // a 554 reply to "data"
     CLOSE_ON_DATA, // the link closes when "data" comes
+    QUIT_KEPT_OPEN, // "250" to "quit" as to everything, and the link stays open
+    QUIT_STALLS,    // no reply to "quit", and the link stays open
 };
 
 class SmtpStandIn {
@@ -42,6 +44,7 @@ public:
 private:
     void Run();
     void Serve(int fd);
+    void Converse(int fd, SmtpMessage* message);
 
     SmtpBehaviour m_behaviour;
     int m_listen = -1;

@@ -121,10 +121,16 @@ bool TestIbus::Start() {
     // The engine processes the daemon starts find it through the same address.
     const fs::path socket = m_dir / "ibus";
     setenv("IBUS_ADDRESS", ("unix:path=" + socket.string()).c_str(), 1);
-    const std::string ibusArgs[] = {IBUS_DAEMON, "--panel=disable", "--emoji-extension=disable",
-                                    std::string("--config=") + IBUS_MEMCONF, "--cache=none",
+    // No time-out on the daemon's own calls either (an engine that starts slowly, say): the
+    // tests wait for what they need.
+    const std::string ibusArgs[] = {IBUS_DAEMON,
+                                    "--panel=disable",
+                                    "--emoji-extension=disable",
+                                    std::string("--config=") + IBUS_MEMCONF,
+                                    "--cache=none",
+                                    "--timeout=" + std::to_string(G_MAXINT),
                                     "--address=unix:path=" + socket.string()};
-    m_ibus = Spawn(ibusArgs, 6);
+    m_ibus = Spawn(ibusArgs, 7);
     if (!WaitFor(socket, &m_ibus)) {
         m_reason = "ibus-daemon did not start";
         return false;
@@ -150,8 +156,32 @@ bool TestIbus::Start() {
     return true;
 }
 
+namespace {
+
+struct EngineSet {
+    bool done = false;
+    bool ok = false;
+};
+
+void OnEngineSet(GObject* bus, GAsyncResult* result, gpointer data) {
+    EngineSet* set = (EngineSet*)data;
+    set->ok = ibus_bus_set_global_engine_async_finish((IBusBus*)bus, result, nullptr);
+    set->done = true;
+}
+
+}  // namespace
+
 bool TestIbus::SetEngine(const char* name) {
-    return m_bus && ibus_bus_set_global_engine((IBusBus*)m_bus, name);
+    if (!m_bus)
+        return false;
+    // The daemon starts the engine as a process of its own before it answers, which takes its
+    // time on a loaded machine: the answer is waited for however long it takes (no call
+    // time-out), with the daemon's main context running meanwhile.
+    EngineSet set;
+    ibus_bus_set_global_engine_async((IBusBus*)m_bus, name, G_MAXINT, nullptr, OnEngineSet, &set);
+    while (!set.done)
+        g_main_context_iteration(nullptr, TRUE);
+    return set.ok;
 }
 
 void TestIbus::Stop() {

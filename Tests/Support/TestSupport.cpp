@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <unistd.h>
 
 void TestSupportUseSafeDeathTests() {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -64,6 +65,11 @@ std::string TestReadFile(const std::string& path) {
 
 void TestWriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string TestRunPath(const std::string& name) {
+    pid_t owner = ::testing::internal::InDeathTestChild() ? getppid() : getpid();
+    return ::testing::TempDir() + std::to_string(owner) + "-" + name;
 }
 
 std::filesystem::path TestMakeTempFolder(const char* name) {

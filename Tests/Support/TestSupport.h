@@ -25,6 +25,10 @@ void TestWriteFile(const std::filesystem::path& path, const std::string& bytes);
 // A new empty folder "<name>.<random>" in the temporary folder; test processes run side
 // by side, so each gets one of its own. The test removes it.
 std::filesystem::path TestMakeTempFolder(const char* name);
+// A path in the temporary folder that only this run of the test uses: the name with the id
+// of the test's process (a death test's child takes its parent's, so both see one file).
+// Other trees, builds and runs of the same test, which share the folder, never meet it.
+std::string TestRunPath(const std::string& name);
 
 // Puts a stand-in xdg-open from folder first on PATH, before path; it writes its argument
 // count and arguments, one per line, to folder/seen.

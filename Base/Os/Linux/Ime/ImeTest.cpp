@@ -2,22 +2,16 @@
 
 #include "Base/Os/Linux/OsSdl.h"
 #include "Base/Rtl/Mem.h"
+#include "Tests/Support/TestIbus.h"
 #include "Tests/Support/TestSupport.h"
 #include "Tests/Support/TestXvfb.h"
 
 #include <SDL2/SDL.h>
-#include <ibus.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 static std::u16string PayloadText(const ImeCompositionPayload* payload) {
     return std::u16string((const char16_t*)(payload + 1), payload->textBytes / 2);
@@ -226,42 +220,11 @@ TEST(Ime, WithoutADaemonSdlKeepsTheEditing) {
 class ImeIbusX : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (access("/usr/bin/dbus-daemon", X_OK))
-            GTEST_SKIP() << "no dbus-daemon";
-        if (access("/usr/bin/ibus-daemon", X_OK))
-            GTEST_SKIP() << "no ibus-daemon";
-        if (access("/usr/libexec/ibus-memconf", X_OK))
-            GTEST_SKIP() << "no ibus-memconf";
-        if (!fs::exists("/usr/share/ibus/component/hangul.xml"))
-            GTEST_SKIP() << "no ibus-hangul";
+        if (std::string missing = TestIbus::Missing("hangul"); !missing.empty())
+            GTEST_SKIP() << missing;
         if (!m_x.Start())
             GTEST_SKIP() << m_x.Reason();
-        m_dir = TestMakeTempFolder("ImeIbusX");
-        fs::path bus = m_dir / "session";
-        m_dbus = Spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=unix:path=" + bus.string()});
-        ASSERT_TRUE(WaitFor(bus));
-        setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + bus.string()).c_str(), 1);
-        // Settings in memory: no dconf service is needed, and nothing of the user's is read.
-        setenv("GSETTINGS_BACKEND", "memory", 1);
-        setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (m_dir / "cache").c_str(), 1);
-        fs::path ibus = m_dir / "ibus";
-        // The engine processes the daemon starts find it through the same address.
-        setenv("IBUS_ADDRESS", ("unix:path=" + ibus.string()).c_str(), 1);
-        // The engines read their settings through a config component: the one in memory.
-        m_ibus = Spawn({"/usr/bin/ibus-daemon", "--panel=disable", "--emoji-extension=disable",
-                        "--config=/usr/libexec/ibus-memconf", "--cache=none", "--address=unix:path=" + ibus.string()});
-        ASSERT_TRUE(WaitFor(ibus));
-        unsetenv("SDL_IM_MODULE");
-
-        // The daemon makes its socket before it takes connections: on a loaded machine the
-        // first tries can find it not yet listening.
-        bool up = ImeInit();
-        for (int i = 0; i < 100 && !up; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            up = ImeInit();
-        }
-        ASSERT_TRUE(up);
+        ASSERT_TRUE(m_ibus.Start()) << m_ibus.Reason();
         EXPECT_STREQ(getenv("SDL_IM_MODULE"), "fcitx");
         ASSERT_TRUE(OsSdlAcquire());
         m_window = SDL_CreateWindow("ime", 0, 0, 200, 100, SDL_WINDOW_HIDDEN);
@@ -269,56 +232,27 @@ protected:
         m_id = SDL_GetWindowID(m_window);
         ImeSetText(u"", 0);
         ImeOnSetFocus();
-        // The daemon's own connection, to pick the Korean engine as a user would.
-        m_bus = ibus_bus_new();
-        ASSERT_TRUE(ibus_bus_is_connected(m_bus));
-        ASSERT_TRUE(ibus_bus_set_global_engine(m_bus, "hangul"));
-        // The engine starts as a process of its own; the context has it once it answers.
-        bool ready = false;
-        for (int i = 0; i < 500 && !ready; ++i) {
+        // The Korean engine, picked as a user would.
+        ASSERT_TRUE(m_ibus.SetEngine("hangul"));
+        // The engine starts as a process of its own; the context has it once it answers,
+        // however long that takes on a loaded machine (the test runner's time-out is the
+        // only bound).
+        while (ImeGetLanguage() != IME_LANG_KOR) {
             ImePoll();
             ImeOnSetFocus();
             Records();
-            ready = ImeGetLanguage() == IME_LANG_KOR;
-            if (!ready)
+            if (ImeGetLanguage() != IME_LANG_KOR)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ASSERT_TRUE(ready) << "the Korean engine did not start";
     }
     void TearDown() override {
-        ImeShutdown();
-        if (m_bus)
-            g_object_unref(m_bus);
         if (m_window)
             SDL_DestroyWindow(m_window);
         if (OsSdlIsHeld()) {
             OsInputShutdown();
             OsSdlRelease();
         }
-        for (pid_t pid : {m_ibus, m_dbus})
-            if (pid > 0) {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
-        if (!m_dir.empty())
-            fs::remove_all(m_dir);
-    }
-    static pid_t Spawn(std::vector<std::string> args) {
-        pid_t pid = fork();
-        if (!pid) {
-            std::vector<char*> argv;
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        return pid;
-    }
-    static bool WaitFor(const fs::path& socket) {
-        for (int i = 0; i < 1000 && !fs::exists(socket); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return fs::exists(socket);
+        m_ibus.Stop();
     }
     struct Got {
         uint32_t kind;
@@ -377,9 +311,7 @@ protected:
     }
 
     TestXvfb m_x;
-    fs::path m_dir;
-    pid_t m_dbus = -1, m_ibus = -1;
-    IBusBus* m_bus = nullptr;
+    TestIbus m_ibus;
     SDL_Window* m_window = nullptr;
     uint32_t m_id = 0;
 };

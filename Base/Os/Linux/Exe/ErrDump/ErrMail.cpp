@@ -6,6 +6,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 static constexpr unsigned MAIL_REPLY_BYTES = 1460;
@@ -122,6 +123,7 @@ struct ReplyReader {
     int fd;
     char data[MAIL_REPLY_BYTES];
     unsigned used;
+    bool skipping;  // in a line longer than the buffer: dropped up to its end
 };
 
 static bool LineMatches(const char* line, unsigned length, const char* pattern) {
@@ -151,9 +153,12 @@ static bool WaitFor(ReplyReader* reader, const char* pattern, bool* closed) {
                 return false;
             i = (unsigned)-1;
         }
-        // A line longer than the buffer is no reply of this conversation: drop what is held.
-        if (reader->used == sizeof(reader->data))
+        // A line longer than the buffer is no reply of this conversation: it is dropped whole,
+        // so that its tail cannot pass for a reply line of its own.
+        if (reader->used == sizeof(reader->data)) {
             reader->used = 0;
+            reader->skipping = true;
+        }
         ssize_t n = recv(reader->fd, reader->data + reader->used, sizeof(reader->data) - reader->used, 0);
         if (n < 0 && errno == EINTR)
             continue;
@@ -162,6 +167,19 @@ static bool WaitFor(ReplyReader* reader, const char* pattern, bool* closed) {
             return false;
         }
         reader->used += (unsigned)n;
+        if (reader->skipping) {
+            unsigned end = 0;
+            while (end < reader->used && reader->data[end] != '\n')
+                ++end;
+            if (end == reader->used) {
+                reader->used = 0;
+                continue;
+            }
+            reader->skipping = false;
+            reader->used -= end + 1;
+            for (unsigned j = 0; j < reader->used; ++j)
+                reader->data[j] = reader->data[end + 1 + j];
+        }
     }
 }
 
@@ -224,6 +242,7 @@ bool ErrMailConverse(int fd, uint16_t port, const ErrMailMessage* message) {
     ReplyReader reader;
     reader.fd = fd;
     reader.used = 0;
+    reader.skipping = false;
     bool closed = false;
     if (!WaitFor(&reader, "2?? ", &closed) || !SendText(fd, "helo ") || !SendValue(fd, HeloDomain(message->sender)) ||
         !SendText(fd, "\r\n"))
@@ -240,15 +259,15 @@ bool ErrMailConverse(int fd, uint16_t port, const ErrMailMessage* message) {
         return false;
     if (!WaitFor(&reader, "354 ", &closed) || !SendMessage(fd, message))
         return false;
-    // The message is delivered once the server accepts it: however the link ends after
-    // that (closed, or reset when a second "quit" reaches a closed socket) is success.
+    // The message is delivered once the server accepts it: however the quit goes after that
+    // (answered, refused, closed, or not answered in time) is success. One "quit", one reply:
+    // a server that answers it and keeps the link open is not asked again.
     if (!WaitFor(&reader, "2?? ", &closed))
         return false;
-    for (;;) {
-        SendText(fd, "quit\r\n");
-        if (!WaitFor(&reader, "2?? ", &closed))
-            return true;
-    }
+    struct timeval wait = {ERR_MAIL_QUIT_WAIT_MS / 1000, ERR_MAIL_QUIT_WAIT_MS % 1000 * 1000};
+    if (SendText(fd, "quit\r\n") && !setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait)))
+        WaitFor(&reader, "??? ", &closed);
+    return true;
 }
 
 static bool ParseDottedIpv4(const char* text, uint32_t* address) {

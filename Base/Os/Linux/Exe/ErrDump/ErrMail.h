@@ -12,6 +12,8 @@ constexpr uint8_t ERR_MAIL_RELAY_PROTOCOL = 8;
 constexpr unsigned ERR_MAIL_FIELD_BYTES = 128;
 constexpr unsigned ERR_MAIL_SUBJECT_BYTES = 512;
 constexpr unsigned ERR_MAIL_NOTES_BYTES = 1554;
+// How long the reply to "quit" is waited for once the message was accepted.
+constexpr unsigned ERR_MAIL_QUIT_WAIT_MS = 2000;
 
 struct ErrMailMessage {
     const char* sender;      // "mail from", "From:" and the helo domain (the part after "@")
@@ -27,7 +29,8 @@ struct ErrMailMessage {
 bool ErrMailParseServer(const char* server, char* host, unsigned hostBytes, uint16_t* port);
 
 // Connects (a dotted IPv4 address needs no lookup) and runs the conversation. True when
-// the server closed the link after accepting the message.
+// the server accepted the message; the conversation then ends with one "quit" and its reply
+// (or the link's end, or ERR_MAIL_QUIT_WAIT_MS without one).
 bool ErrMailSend(const char* host, uint16_t port, const ErrMailMessage* message);
 // The conversation alone, on a connected socket.
 bool ErrMailConverse(int fd, uint16_t port, const ErrMailMessage* message);

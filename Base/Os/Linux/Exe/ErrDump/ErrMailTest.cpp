@@ -4,6 +4,8 @@
 #include "Tests/Support/TestSupport.h"
 
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 static ErrMailMessage Message(const std::string& report, const char* subject = "Error:Assertion Tn (a.cpp:3)",
                               const char* notes = "") {
@@ -26,7 +28,7 @@ TEST(ErrMail, TheConversationDeliversADotStuffedMessage) {
     EXPECT_EQ(got.helo, "mossgate.example");
     EXPECT_EQ(got.mailFrom, "client@mossgate.example");
     EXPECT_EQ(got.recipients, std::vector<std::string>({"crash@mossgate.example", "dev@mossgate.example"}));
-    EXPECT_TRUE(got.quit);
+    EXPECT_EQ(got.quits, 1u);
 
     const std::string headers =
         "From: client@mossgate.example <client@mossgate.example>\r\n"
@@ -40,6 +42,38 @@ TEST(ErrMail, TheConversationDeliversADotStuffedMessage) {
     // On the wire every line that starts with "." carries one more.
     EXPECT_NE(got.wireData.find("\r\n..leading dot\r\n...two\r\n..\r\n"), std::string::npos) << got.wireData;
     EXPECT_NE(got.wireData.find("\r\n..note\r\n"), std::string::npos);
+}
+
+// Once the server has accepted the message the send has succeeded, whatever the quit meets:
+// a server that answers "250" to it and keeps the link open gets one "quit" and the
+// conversation ends at its reply; one that never answers it ends it after the wait.
+TEST(ErrMail, TheConversationEndsAfterOneQuit) {
+    for (SmtpBehaviour behaviour : {SmtpBehaviour::QUIT_KEPT_OPEN, SmtpBehaviour::QUIT_STALLS}) {
+        SmtpStandIn server(behaviour);
+        ErrMailMessage message = Message("report");
+        EXPECT_TRUE(ErrMailSend("127.0.0.1", server.Port(), &message));
+        SmtpMessage got;
+        ASSERT_TRUE(server.WaitMessage(&got));
+        EXPECT_EQ(got.quits, 1u);
+        EXPECT_EQ(got.recipients.size(), 2u);
+    }
+}
+
+// A reply line longer than the reply buffer is dropped whole: its tail is no reply of its
+// own, even when it reads like the one awaited. The server's replies, written before the
+// client reads, fill the buffer so that the long line's tail starts with "354 ".
+TEST(ErrMail, TheTailOfAnOverlongLineIsNoReply) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    std::string script = "220 ready\r\n250 hi\r\n250 ok\r\n250 ok\r\n250 ok\r\n";
+    const size_t buffer = 1460;
+    script += "554-" + std::string(buffer - 4, 'x') + "354 go\r\n250 queued\r\n221 bye\r\n";
+    ASSERT_EQ(write(fds[1], script.data(), script.size()), (ssize_t)script.size());
+    shutdown(fds[1], SHUT_WR);
+    ErrMailMessage message = Message("report");
+    EXPECT_FALSE(ErrMailConverse(fds[0], ERR_MAIL_DEFAULT_PORT, &message));
+    close(fds[0]);
+    close(fds[1]);
 }
 
 TEST(ErrMail, HeaderValuesCannotAddHeaders) {
