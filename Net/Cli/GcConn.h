@@ -38,8 +38,10 @@ constexpr unsigned GC_CONN_ENTROPY_BYTES = 20;
 constexpr unsigned GC_DNS_NAME_CHARS = 128;
 // The most a link's events may hold in the application context's queue at once: its reads
 // not yet handled and what its messages posted that no handler has seen yet. A link past it
-// floods the client faster than the client can take its messages, and is closed.
-constexpr int64_t GC_LINK_QUEUED_MAX_BYTES = 1 << 20;
+// floods the client faster than the client can take its messages, and is closed. Generous,
+// so that a burst while the main thread is busy (an account's whole reply, a map's state)
+// never closes a sound link.
+constexpr int64_t GC_LINK_QUEUED_MAX_BYTES = 16 << 20;
 // The DNS index of the name "Auth", and the one that stands for none.
 constexpr unsigned GC_DNS_AUTH = 0;
 constexpr unsigned GC_DNS_NONE = 1;
