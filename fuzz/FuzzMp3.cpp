@@ -5,6 +5,7 @@
 
 #include "Engine/Sound/Mp3/Mp3.h"
 #include "Engine/Sound/SndFormat.h"
+#include "fuzz/FuzzSoundBytes.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -21,14 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t dstSize = (uint32_t)(data[1] | data[2] << 8) % MP3_PCM_BYTES + 1;
     data += 3;
     size -= 3;
-    std::vector<uint8_t> bytes;
-    if ((options & 1) && size >= 8) {
-        bytes.insert(bytes.end(), {'A', 'M', 'P'});
-        bytes.insert(bytes.end(), data, data + 8);
-        data += 8;
-        size -= 8;
-    }
-    bytes.insert(bytes.end(), data, data + size);
+    std::vector<uint8_t> bytes = FuzzSoundBytes(options, data, size);
     // Exactly as long as the data, so any read past it is caught.
     std::vector<uint8_t> source(bytes);
     WaveFormat format;

@@ -7,6 +7,7 @@
 #include "Engine/Sound/SndDevice.h"
 #include "Engine/Sound/SndFilter.h"
 #include "Engine/Sound/SndMain.h"
+#include "fuzz/FuzzSoundBytes.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -75,14 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t options = data[0];
     ++data;
     --size;
-    std::vector<uint8_t> bytes;
-    if ((options & 1) && size >= 8) {
-        bytes.insert(bytes.end(), {'A', 'M', 'P'});
-        bytes.insert(bytes.end(), data, data + 8);
-        data += 8;
-        size -= 8;
-    }
-    bytes.insert(bytes.end(), data, data + size);
+    std::vector<uint8_t> bytes = FuzzSoundBytes(options, data, size);
     if (bytes.empty())
         return 0;
     uint32_t flags = (options & 2) ? SND_FLAG_LOOPING : 0;

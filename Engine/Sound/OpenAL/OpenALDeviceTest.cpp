@@ -78,6 +78,17 @@ protected:
         WaveFormat format = {};
         m_device->PlaySound(&params, &format, s);
     }
+    // The MP3 data's stream task run on the manual decode thread until its sound is made,
+    // then the sound played.
+    void PlayStream(const std::string& mp3, HDecodeTask* task, SndSound** sound, uint32_t* bytes) {
+        *task = SndDecodeCreate(nullptr, mp3.data(), (uint32_t)mp3.size(), SND_FLAG_STREAMING, nullptr);
+        WaveFormat format;
+        while (!SndDecodeGetResult(task, sound, bytes, &format))
+            ISndThreadPump();
+        ASSERT_NE(*sound, nullptr);
+        m_sounds.push_back(*sound);
+        Play(*sound, SND_FLAG_STREAMING | SND_FLAG_PAN);
+    }
     // A fresh context: the output's filters start from rest.
     void Fresh() {
         m_device->Shutdown();
@@ -212,15 +223,10 @@ TEST_F(OpenALDeviceTest, AStreamPlaysItsDataWithoutGapsAndItsTailAfterTheEnd) {
     std::vector<float> calibration = RenderRaw(pcm, (unsigned)end);
 
     ISndThreadStartManual();
-    HDecodeTask task = SndDecodeCreate(nullptr, mp3.data(), (uint32_t)mp3.size(), SND_FLAG_STREAMING, nullptr);
+    HDecodeTask task = nullptr;
     SndSound* sound = nullptr;
     uint32_t bytes = 0;
-    WaveFormat format;
-    while (!SndDecodeGetResult(&task, &sound, &bytes, &format))
-        ISndThreadPump();
-    ASSERT_NE(sound, nullptr);
-    m_sounds.push_back(sound);
-    Play(sound, SND_FLAG_STREAMING | SND_FLAG_PAN);
+    ASSERT_NO_FATAL_FAILURE(PlayStream(mp3, &task, &sound, &bytes));
     std::vector<float> all;
     size_t total = pcm.size() + (ringFrames - pcm.size() % ringFrames) + 4410;
     while (all.size() / 2 < total) {
@@ -249,15 +255,10 @@ TEST_F(OpenALDeviceTest, AStreamThatRanDryRestartsAtTheNextRefill) {
     size_t ringFrames = SND_STREAM_RING_FRAMES * 1152;
 
     ISndThreadStartManual();
-    HDecodeTask task = SndDecodeCreate(nullptr, mp3.data(), (uint32_t)mp3.size(), SND_FLAG_STREAMING, nullptr);
+    HDecodeTask task = nullptr;
     SndSound* sound = nullptr;
     uint32_t bytes = 0;
-    WaveFormat format;
-    while (!SndDecodeGetResult(&task, &sound, &bytes, &format))
-        ISndThreadPump();
-    ASSERT_NE(sound, nullptr);
-    m_sounds.push_back(sound);
-    Play(sound, SND_FLAG_STREAMING | SND_FLAG_PAN);
+    ASSERT_NO_FATAL_FAILURE(PlayStream(mp3, &task, &sound, &bytes));
     // The whole ring plays out with nothing refilled, then a second of silence.
     std::vector<float> dry = Render((unsigned)ringFrames + RATE);
     EXPECT_FALSE(m_device->IsPlaying(sound));
