@@ -4,6 +4,7 @@
 #include "Engine/Gr/Dx9/Dx9Context.h"
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrStagePasses.h"
 
 #include <bit>
 #include <string.h>
@@ -511,14 +512,7 @@ uint32_t DxShaderStage::BeginPass(uint32_t passIndex, DxPassSetup* out) {
     uint32_t k = m_stageCount[passIndex];
     const uint32_t* words = m_stream.Ptr() + m_stateOffset[passIndex];
     const uint32_t* coords = words + DX_PASS_WORD_COORDS;
-    out->bindings = nullptr;
-    out->bindingCount = 0;
-    out->samplerCount = k - 1;
-    out->samplerLayers = coords + k;
-    out->texCoordCount = k - 1;
-    out->texCoords = coords;
-    out->transforms = coords + 2 * k;
-    out->passFlags = words[DX_PASS_WORD_FLAGS];
+    GrStagePassSetup(words, k, out);
 
     const uint32_t* block = coords + 3 * k;
     for (uint32_t s = 0; s < k; ++s) {
@@ -545,28 +539,18 @@ uint32_t DxShaderStage::BeginPass(uint32_t passIndex, DxPassSetup* out) {
 
 void DxShaderStage::GetPassInfo(uint32_t passIndex, DxPassInfo* out) const {
     ASSERT(passIndex < m_passCount);
-    uint32_t k = m_stageCount[passIndex];
-    const uint32_t* words = m_stream.Ptr() + m_stateOffset[passIndex];
-    out->vertexShaderId = -1;
-    out->shaderFlags = words[DX_PASS_WORD_SHADER_FLAGS];
-    out->texCoordCount = k - 1;
-    out->texCoords = words + DX_PASS_WORD_COORDS;
+    GrStagePassInfo(m_stream.Ptr() + m_stateOffset[passIndex], m_stageCount[passIndex], out);
+}
+
+static bool BuildPassOf(void* shader, uint32_t pass, bool* last) {
+    return ((DxShaderStage*)shader)->BuildPass(pass, last);
 }
 
 DxShader* IDxShaderStageCreate(Dx9Context* context, uint32_t shaderId) {
     DxShader*& entry = Dx9ShaderEntry(context, shaderId);
     DxShaderStage* shader = new DxShaderStage(context, shaderId);
     entry = shader;
-    for (uint32_t pass = 0; pass < SHADER_MAX_PASSES; ++pass) {
-        bool last = false;
-        if (!shader->BuildPass(pass, &last))
-            break;
-        if (last) {
-            shader->m_passCount = pass + 1;
-            shader->m_stream.SetCapacity(shader->m_stream.Count());
-            break;
-        }
-    }
+    shader->m_passCount = GrStageBuildPasses(BuildPassOf, shader, SHADER_MAX_PASSES, &shader->m_stream);
     Dx9Services().idMarkCreated(context->devIndex, DDI_ID_SHADER, shaderId);
     return shader;
 }

@@ -250,11 +250,7 @@ GlTexture* GlTextureCreate(GlContext* context, uint32_t textureId) {
     t->nearestDistance = INFINITY;
     t->m_format = GL_TEXTURE_FORMAT_NONE;
     t->frame = context->frameNumber;
-    t->m_type = services.textureIdGetType(textureId);
-    uint32_t dims[2] = {0, 0};
-    services.textureGetDesc(textureId, dims, &t->levels, &t->flags);
-    t->width = dims[0];
-    t->height = dims[1];
+    GrTextureReadDesc(services, textureId, &t->m_type, &t->width, &t->height, &t->levels, &t->flags);
     t->levels = Max1(t->levels);
     bool renderTarget = (t->flags & DDI_TEXTURE_RENDER_TARGET) != 0;
     t->m_format = ChooseFormat(context, t, renderTarget);
