@@ -89,7 +89,8 @@ void GrBufferPrepareGeoset(const IGrDdiServices& services, const DdiCmdBatchSubm
                 }
             }
         }
-        GrBufferAlloc* alloc = writer.writeVertices(writer.driver, fvf, vertices, sourceFvf, count, transforms, skinned);
+        GrBufferAlloc* alloc =
+            writer.writeVertices(writer.driver, fvf, vertices, sourceFvf, count, transforms, skinned);
         const uint32_t world = (sourceFvf & GR_FVF_GROUP) && !(fvf & GR_FVF_GROUP);
         if (alloc) {
             *out.vertexAlloc = alloc;

@@ -34,24 +34,9 @@ using namespace GrDrawIds;
 // Direct3D 9 only: the material asks for no multisampling.
 constexpr uint32_t MATERIAL_NO_MULTISAMPLE = 0x200;
 
-// Direct3D 9 numbers used here.
-enum : uint32_t {
-    RS_ZENABLE = 7,
-    RS_ZWRITEENABLE = 14,
-    RS_ZFUNC = 23,
-    RS_FOGENABLE = 28,
-    RS_TEXTUREFACTOR = 60,
-    RS_AMBIENT = 139,
-    RS_MULTISAMPLEANTIALIAS = 161,
-    RS_COLORWRITEENABLE = 168,
-    RS_DEPTHBIAS = 195,
-    CMP_EQUAL = 3,
-    CMP_LESSEQUAL = 4,
-    CMP_ALWAYS = 8,
-    TSS_BUMPENVMAT00 = 7,
-    FVF_DIFFUSE = 0x40,
-    PT_TRIANGLELIST = 4,
-};
+// The states materials carry, in Direct3D 9's numbers.
+constexpr uint32_t RS_FOGENABLE = 28;
+constexpr uint32_t RS_TEXTUREFACTOR = 60;
 
 constexpr uint32_t TEX_COORDS_MAX = 7;
 
@@ -127,14 +112,14 @@ void SetDepthStates(Dx9Context* context, const DrawEntry& e, uint32_t shaderFlag
     DxDrawState& ds = context->drawState;
     const GrDrawDepth depth =
         GrDrawDepthRule(context->depthDisabled, e.item.materialFlags, shaderFlags, passFlags, pass);
-    const uint32_t zFunc = depth.func == GR_DRAW_DEPTH_ALWAYS  ? CMP_ALWAYS
-                           : depth.func == GR_DRAW_DEPTH_EQUAL ? CMP_EQUAL
-                                                               : CMP_LESSEQUAL;
-    SetState(context, RS_ZFUNC, zFunc, &ds.zFunc);
-    SetState(context, RS_ZWRITEENABLE, depth.write, &ds.zWrite);
-    SetState(context, RS_ZENABLE, depth.test, &ds.zEnable);
+    const uint32_t zFunc = depth.func == GR_DRAW_DEPTH_ALWAYS  ? D3DCMP_ALWAYS
+                           : depth.func == GR_DRAW_DEPTH_EQUAL ? D3DCMP_EQUAL
+                                                               : D3DCMP_LESSEQUAL;
+    SetState(context, D3DRS_ZFUNC, zFunc, &ds.zFunc);
+    SetState(context, D3DRS_ZWRITEENABLE, depth.write, &ds.zWrite);
+    SetState(context, D3DRS_ZENABLE, depth.test, &ds.zEnable);
     const float bias = depth.offsetUnits / 65535.0f;
-    SetState(context, RS_DEPTHBIAS, FloatBits(bias), &ds.depthBias);
+    SetState(context, D3DRS_DEPTHBIAS, FloatBits(bias), &ds.depthBias);
 }
 
 // A matrix of the map, transposed for the shader's column reading; at most its four registers.
@@ -232,7 +217,7 @@ void LoadTextureTransforms(Dx9Context* context, const DrawEntry& e, const DxPass
 void SetBumpStage(void* context, uint32_t stage, const float values[4]) {
     IDirect3DDevice9* device = ((Dx9Context*)context)->device;
     for (uint32_t k = 0; k < 4; ++k)
-        DX9_CHECK(device->SetTextureStageState(stage, TSS_BUMPENVMAT00 + k, FloatBits(values[k])));
+        DX9_CHECK(device->SetTextureStageState(stage, D3DTSS_BUMPENVMAT00 + k, FloatBits(values[k])));
 }
 
 void LoadBumpMatrices(Dx9Context* context, const DrawEntry& e, const DxPassSetup& setup) {
@@ -265,13 +250,13 @@ void Draw(Dx9Context* context, const DrawEntry& e) {
         Dx9BufferGetRange(e.indexAlloc, &start, &indices);
         if (indices < 3)
             return;
-        result = context->device->DrawIndexedPrimitive(PT_TRIANGLELIST, (int32_t)first, 0, e.vertexCount, start,
+        result = context->device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, (int32_t)first, 0, e.vertexCount, start,
                                                        indices / 3);
     } else {
         const uint32_t vertices = std::min(e.vertexCount, count);
         if (vertices < 3)
             return;
-        result = context->device->DrawPrimitive(PT_TRIANGLELIST, first, vertices / 3);
+        result = context->device->DrawPrimitive(D3DPT_TRIANGLELIST, first, vertices / 3);
     }
     if (result == D3DERR_DRIVERINTERNALERROR)
         context->needsRestore = 1;
@@ -293,7 +278,7 @@ void DrawEntryPass(Dx9Context* context, const DrawEntry& e, const DxPassSetup& s
     if (shaderChanged || e.material != s_walk.curMaterial || pass != s_walk.texPass)
         BindTextures(context, e, setup, pass);
 
-    const bool lit = (shaderFlags & SHADER_USES_DIFFUSE) && !(e.fvf & FVF_DIFFUSE);
+    const bool lit = (shaderFlags & SHADER_USES_DIFFUSE) && !(e.fvf & D3DFVF_DIFFUSE);
     if (lit) {
         GatherLights(context, e);
     } else {
@@ -306,7 +291,7 @@ void DrawEntryPass(Dx9Context* context, const DrawEntry& e, const DxPassSetup& s
         LoadLightConstants(context);
 
     const uint32_t colorWrite = setup.passFlags & PASS_NO_COLOR ? 0u : setup.passFlags & PASS_ALPHA_ONLY ? 8u : 15u;
-    SetState(context, RS_COLORWRITEENABLE, colorWrite, &ds.colorWrite);
+    SetState(context, D3DRS_COLORWRITEENABLE, colorWrite, &ds.colorWrite);
     // DXTL shaders read a zero factor whatever else they use.
     if (shaderFlags & SHADER_USES_DXTL)
         SetState(context, RS_TEXTUREFACTOR, 0, &ds.textureFactor);
@@ -326,7 +311,8 @@ void DrawEntryPass(Dx9Context* context, const DrawEntry& e, const DxPassSetup& s
         if (changed & MATERIAL_NO_FOG)
             DX9_CHECK(context->device->SetRenderState(RS_FOGENABLE, fog & MATERIAL_NO_FOG ? 0 : 1));
         if ((changed & MATERIAL_NO_MULTISAMPLE) && context->multiSampleType)
-            DX9_CHECK(context->device->SetRenderState(RS_MULTISAMPLEANTIALIAS, fog & MATERIAL_NO_MULTISAMPLE ? 0 : 1));
+            DX9_CHECK(
+                context->device->SetRenderState(D3DRS_MULTISAMPLEANTIALIAS, fog & MATERIAL_NO_MULTISAMPLE ? 0 : 1));
     }
     SetDepthStates(context, e, shaderFlags, setup.passFlags, pass);
     if (Mapped(map[C_HAZE_COLOR]))
@@ -402,7 +388,7 @@ void Dx9DrawStateInit(Dx9Context* context) {
     ds.colorWrite = 0xFFFFFFFFu;
     ds.textureFactor = 0xFFFFFFFFu;
     ds.depthBias = 0;
-    ds.zFunc = CMP_LESSEQUAL;
+    ds.zFunc = D3DCMP_LESSEQUAL;
     ds.zWrite = 1;
     ds.zEnable = 1;
     context->drawState.curVertexFormat = 0;
@@ -439,7 +425,7 @@ uint32_t Dx9DrawBatch(Dx9Context* context, const void* record) {
     DxDrawState& ds = context->drawState;
     if (cmd.ambient != ds.ambientColor) {
         ds.ambientColor = cmd.ambient;
-        DX9_CHECK(context->device->SetRenderState(RS_AMBIENT, cmd.ambient));
+        DX9_CHECK(context->device->SetRenderState(D3DRS_AMBIENT, cmd.ambient));
     }
     if (cmd.batchBytes < sizeof(cmd))
         AssertFail("batchBytes >= sizeof(DdiCmdDrawBatch)", ASSERT_FILE, __LINE__);
