@@ -3,9 +3,9 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Engine/Gr/Dx9/Dx9Adapter.h"
 #include "Engine/Gr/Dx9/Dx9Shader.h"
-#include "Engine/Gr/GrId.h"
 #include "Engine/Gr/Gles3/GlFragmentProgram.h"
 #include "Engine/Gr/Gles3/GlRenderState.h"
+#include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrStagePasses.h"
 
 #include <bit>

@@ -2,12 +2,12 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Gr/Gles3/GlContext.h"
+#include "Engine/Gr/Gles3/GlDevice.h"
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTextureDriver.h"
-#include "Engine/Gr/Gles3/GlContext.h"
-#include "Engine/Gr/Gles3/GlDevice.h"
 
 #include <algorithm>
 #include <math.h>
