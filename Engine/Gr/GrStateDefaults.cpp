@@ -2,37 +2,8 @@
 
 namespace {
 
-// Direct3D 9 state numbers that have defaults.
-enum : uint32_t {
-    RS_FILLMODE = 8,
-    RS_ALPHATESTENABLE = 15,
-    RS_SRCBLEND = 19,
-    RS_DESTBLEND = 20,
-    RS_CULLMODE = 22,
-    RS_ALPHAREF = 24,
-    RS_ALPHAFUNC = 25,
-    RS_ALPHABLENDENABLE = 27,
-    RS_FOGCOLOR = 34,
-    RS_STENCILPASS = 55,
-    RS_STENCILFUNC = 56,
-    SAMP_ADDRESSU = 1,
-    SAMP_ADDRESSV = 2,
-    SAMP_MAGFILTER = 5,
-    SAMP_MINFILTER = 6,
-    SAMP_MIPFILTER = 7,
-    SAMP_MIPMAPLODBIAS = 8,
-    SAMP_MAXANISOTROPY = 10,
-    TSS_COLOROP = 1,
-    TSS_COLORARG1 = 2,
-    TSS_COLORARG2 = 3,
-    TSS_ALPHAOP = 4,
-    TSS_ALPHAARG1 = 5,
-    TSS_ALPHAARG2 = 6,
-    TSS_BUMPENVMAT00 = 7,
-    TSS_BUMPENVMAT11 = 10,
-    TSS_TEXCOORDINDEX = 11,
-    TSS_TEXTURETRANSFORMFLAGS = 24,
-};
+using namespace GrStates;
+
 
 constexpr GrStateDefaults Make() {
     GrStateDefaults d{};

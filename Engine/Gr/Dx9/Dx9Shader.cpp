@@ -24,19 +24,8 @@ constexpr uint32_t SHADER_TSS_COUNT = 32;
 constexpr uint32_t CACHED_STAGES = 7;  // sampler and texture stages whose state is cached
 constexpr uint32_t INITIAL_STAGES = 8;  // stages the initial state is written to
 
-// Direct3D 9 state numbers used here.
-enum : uint32_t {
-    RS_SRCBLEND = 19,
-    RS_DESTBLEND = 20,
-    RS_ALPHABLENDENABLE = 27,
-    SAMP_MAGFILTER = 5,
-    SAMP_MINFILTER = 6,
-    TSS_COLOROP = 1,
-    TSS_COLORARG1 = 2,
-    TSS_COLORARG2 = 3,
-    TSS_ALPHAOP = 4,
-    TSS_ALPHAARG1 = 5,
-};
+using namespace GrStates;
+
 
 constexpr uint32_t NODEF = DX9_STATE_NO_DEFAULT;
 
