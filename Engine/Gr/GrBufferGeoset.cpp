@@ -8,56 +8,11 @@
 
 #include <algorithm>
 
-namespace {
-
-// Performance counters of the vertices drawn, both drivers' numbers.
-constexpr uint32_t COUNTER_VERTICES = 14;
-constexpr uint32_t COUNTER_VERTICES_WORLD = 15;
-
-}  // namespace
-
-void GrBufferCountVertices(const IGrDdiServices& services, const GrBufferAlloc* alloc, uint32_t worldSpace) {
-    if (alloc)
-        services.perfAddCounter(worldSpace ? COUNTER_VERTICES_WORLD : COUNTER_VERTICES, alloc->used / alloc->stride);
-}
-
-void GrBufferPrepareGeoset(const IGrDdiServices& services, const DdiCmdBatchSubmodel* item, uint32_t requestBits,
-                           const GrGeosetCacheRefs& cache, const GrGeosetWriter& writer, const GrGeosetDraw& out,
-                           TArray<uint16_t>* sortIndices, TArray<float>* sortDepths) {
+void GrBufferMakeGeoset(const IGrDdiServices& services, const DdiCmdBatchSubmodel* item, uint32_t requestBits,
+                        const GrGeosetCacheRefs& cache, const GrGeosetWriter& writer, const GrGeosetDraw& out,
+                        bool vertexWork, bool indexWork, TArray<uint16_t>* sortIndices, TArray<float>* sortDepths) {
     const uint32_t g = item->geometryId;
     const uint32_t sortBits = item->materialFlags & GR_SORT_MASK;
-    bool vertexWork = true;
-    if (GrBufferAlloc* vbAlloc = *cache.vertex) {
-        ASSERT(vbAlloc->guardValue == BUFFER_GUARD_VALUE);
-        ASSERT(vbAlloc->fvf != 0);
-        if (vbAlloc->block) {
-            *out.vertexAlloc = vbAlloc;
-            *out.fvf = *cache.fvf;
-            *out.worldSpace = *cache.worldSpace;
-            vertexWork = false;
-        } else {
-            *cache.vertex = nullptr;
-            GrBufferDrop(writer.allocator, vbAlloc);
-        }
-    }
-    bool indexWork = true;
-    if (GrBufferAlloc* ibAlloc = *cache.index) {
-        ASSERT(ibAlloc->guardValue == BUFFER_GUARD_VALUE);
-        ASSERT(ibAlloc->fvf == 0);
-        if (ibAlloc->block && !sortBits) {
-            *out.indexAlloc = ibAlloc;
-            *out.drawnVertexCount = *cache.drawnVertexCount;
-            indexWork = false;
-        } else {
-            *cache.index = nullptr;
-            GrBufferDrop(writer.allocator, ibAlloc);
-        }
-    }
-    if (!vertexWork && !indexWork) {
-        GrBufferCountVertices(services, *out.vertexAlloc, *out.worldSpace);
-        return;
-    }
-
     uint32_t indexCount = 0;
     const uint16_t* indices = nullptr;
     uint32_t drawn = 0;

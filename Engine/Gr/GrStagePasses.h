@@ -6,6 +6,7 @@
 // way (into device states, or into sampler states and a fragment program).
 
 #include "Base/Rtl/Array.h"
+#include "Engine/Gr/Dx9/Dx9StageTranslate.h"  // the words of a translated pass
 #include "Engine/Gr/GrPassSetup.h"
 
 #include <stdint.h>
@@ -20,3 +21,22 @@ uint32_t GrStageBuildPasses(bool (*build)(void* shader, uint32_t pass, bool* las
 void GrStagePassSetup(const uint32_t* words, uint32_t k, DxPassSetup* out);
 // Its vertex shader is generated for its shader flags and coordinate sets.
 void GrStagePassInfo(const uint32_t* words, uint32_t k, DxPassInfo* out);
+
+inline void GrStagePassSetup(const uint32_t* words, uint32_t k, DxPassSetup* out) {
+    const uint32_t* coords = words + DX_PASS_WORD_COORDS;
+    out->bindings = nullptr;
+    out->bindingCount = 0;
+    out->samplerCount = k - 1;
+    out->samplerLayers = coords + k;
+    out->texCoordCount = k - 1;
+    out->texCoords = coords;
+    out->transforms = coords + 2 * k;
+    out->passFlags = words[DX_PASS_WORD_FLAGS];
+}
+
+inline void GrStagePassInfo(const uint32_t* words, uint32_t k, DxPassInfo* out) {
+    out->vertexShaderId = -1;
+    out->shaderFlags = words[DX_PASS_WORD_SHADER_FLAGS];
+    out->texCoordCount = k - 1;
+    out->texCoords = words + DX_PASS_WORD_COORDS;
+}

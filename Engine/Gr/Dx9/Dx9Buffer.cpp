@@ -292,13 +292,18 @@ void Dx9PrepareGeosetBuffers(Dx9Context* context, uint32_t requestBits, const Dd
     CachesGrow(context, g + 1);
     Dx9VertexCacheEntry& vb = context->geosetCaches->vertex[g];
     Dx9IndexCacheEntry& ib = context->geosetCaches->index[g];
+    const auto cache = [&] {
+        return GrGeosetCacheRefs{&vb.vertex, &vb.fvf, &vb.worldSpace, &ib.index, &ib.drawnVertexCount};
+    };
+    const auto out = [&] { return GrGeosetDraw{worldSpace, fvfOut, vertexAlloc, indexAlloc, drawnVertexCount}; };
+    bool vertexWork, indexWork;
+    if (GrBufferReuseGeoset(Dx9Services(), item, allocator, cache(), out(), &vertexWork, &indexWork))
+        return;
     const bool cpuSkinning = context->adapter.compatFlags & COMPAT_CPU_SKINNING;
-    GrBufferPrepareGeoset(Dx9Services(), item, requestBits,
-                          {&vb.vertex, &vb.fvf, &vb.worldSpace, &ib.index, &ib.drawnVertexCount},
-                          {context, allocator, context->devIndex, context->maxSkinGroups, cpuSkinning, false,
-                           WriteVertices, WriteIndices},
-                          {worldSpace, fvfOut, vertexAlloc, indexAlloc, drawnVertexCount}, &s_sortIndices,
-                          &s_sortDepths);
+    GrBufferMakeGeoset(Dx9Services(), item, requestBits, cache(),
+                       {context, context->devIndex, context->maxSkinGroups, cpuSkinning, false, WriteVertices,
+                        WriteIndices},
+                       out(), vertexWork, indexWork, &s_sortIndices, &s_sortDepths);
 }
 
 void Dx9PrepareProviderBuffers(Dx9Context* context, const DdiCmdBatchSubmodel* item, uint32_t* worldSpace,

@@ -204,15 +204,19 @@ void GlPrepareGeosetBuffers(GlContext* context, uint32_t shaderFlags, const DdiC
         context->geosetArray.SetCountZero(g + 1);
     GlGeosetArray& geosetArray = context->geosetArray[g];
     ArrayBind(context, &geosetArray.array);
-    GeosetTarget target = {context, &geosetArray};
+    const auto cache = [&] {
+        return GrGeosetCacheRefs{&geosetArray.cachedVertex, &geosetArray.fvf, &geosetArray.worldSpace,
+                                 &geosetArray.cachedIndex, &geosetArray.drawnVertexCount};
+    };
+    const auto out = [&] { return GrGeosetDraw{worldSpace, fvfOut, vertexAlloc, indexAlloc, drawnVertexCount}; };
+    bool vertexWork, indexWork;
+    if (GrBufferReuseGeoset(GlServices(), item, allocator, cache(), out(), &vertexWork, &indexWork))
+        return;
     // The sort reads the depths of the vertices drawn.
-    GrBufferPrepareGeoset(GlServices(), item, shaderFlags,
-                          {&geosetArray.cachedVertex, &geosetArray.fvf, &geosetArray.worldSpace,
-                           &geosetArray.cachedIndex, &geosetArray.drawnVertexCount},
-                          {&target, allocator, context->devIndex, context->maxSkinGroups, false, true, WriteVertices,
-                           WriteIndices},
-                          {worldSpace, fvfOut, vertexAlloc, indexAlloc, drawnVertexCount}, &s_sortIndices,
-                          &s_sortDepths);
+    GeosetTarget target = {context, &geosetArray};
+    GrBufferMakeGeoset(GlServices(), item, shaderFlags, cache(),
+                       {&target, context->devIndex, context->maxSkinGroups, false, true, WriteVertices, WriteIndices},
+                       out(), vertexWork, indexWork, &s_sortIndices, &s_sortDepths);
 }
 
 void GlPrepareProviderBuffers(GlContext* context, const DdiCmdBatchSubmodel* item, uint32_t* worldSpace,
