@@ -1,5 +1,16 @@
 #include "Engine/Gr/GrTextureDriver.h"
 
+#include "Engine/Gr/GrDdiServices.h"
+
+void GrTextureReadDesc(const IGrDdiServices& services, uint32_t textureId, uint32_t* type, uint32_t* width,
+                       uint32_t* height, uint32_t* levels, uint32_t* flags) {
+    *type = services.textureIdGetType(textureId);
+    uint32_t dims[2] = {0, 0};
+    services.textureGetDesc(textureId, dims, levels, flags);
+    *width = dims[0];
+    *height = dims[1];
+}
+
 uint32_t GrTextureFirstLevel(uint32_t detail, bool reduceLess, uint32_t levels) {
     uint32_t skip = detail > 0 && reduceLess ? detail - 1 : detail;
     uint32_t last = levels ? levels - 1 : 0;

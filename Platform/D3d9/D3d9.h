@@ -153,6 +153,26 @@ enum : uint32_t {
     D3DRS_CLIPPLANEENABLE = 152,
 };
 
+// Render states, comparisons and a texture-stage state the draws set (the states materials
+// carry are the OpenGL ES driver's too, which names them itself).
+enum : uint32_t {
+    D3DRS_ZENABLE = 7,
+    D3DRS_ZWRITEENABLE = 14,
+    D3DRS_ZFUNC = 23,
+    D3DRS_AMBIENT = 139,
+    D3DRS_MULTISAMPLEANTIALIAS = 161,
+    D3DRS_COLORWRITEENABLE = 168,
+    D3DRS_DEPTHBIAS = 195,
+};
+enum : uint32_t {
+    D3DCMP_EQUAL = 3,
+    D3DCMP_LESSEQUAL = 4,
+    D3DCMP_ALWAYS = 8,
+};
+enum : uint32_t {
+    D3DTSS_BUMPENVMAT00 = 7,
+};
+
 enum : uint32_t {
     D3DPT_POINTLIST = 1,
     D3DPT_LINELIST = 2,

@@ -7,6 +7,7 @@
 #include "Engine/Gr/Dx9/Dx9Compat.h"
 #include "Engine/Gr/Dx9/Dx9Context.h"
 #include "Engine/Gr/Dx9/Dx9Decl.h"
+#include "Engine/Gr/GrBufferGeoset.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrId.h"
 
@@ -240,10 +241,40 @@ void Dx9SortTriangles(uint16_t* indices, uint32_t indexCount, const float* depth
 
 namespace {
 
-void CountVertices(const DxBufferAlloc* alloc, uint32_t worldSpace) {
-    if (alloc)
-        Dx9Services().perfAddCounter(worldSpace ? DX9_COUNTER_VERTICES_WORLD : DX9_COUNTER_VERTICES,
-                                     alloc->used / alloc->stride);
+GrBufferAlloc* WriteVertices(void* context, uint32_t fvf, const void* vertices, uint32_t sourceFvf, uint32_t count,
+                             const GrMatrix* transforms, bool skinned) {
+    Dx9Context* c = (Dx9Context*)context;
+    DxBufferAlloc* alloc = Dx9BufferAlloc(c, true, GrFvfGetVertexSize(fvf), count, skinned);
+    if (!alloc)
+        return nullptr;
+    alloc->fvf = Dx9FvfFromGrFvf(fvf);
+    void* dest = Dx9BufferLock(c, alloc);
+    if (!dest) {
+        // A skinned allocation lasts the frame anyway.
+        if (!skinned)
+            AllocDrop(c, alloc);
+        return nullptr;
+    }
+    Dx9Services().convertFvfNoTransform(dest, fvf, vertices, sourceFvf, count, transforms);
+    Dx9BufferUnlock(alloc);
+    return alloc;
+}
+
+GrBufferAlloc* WriteIndices(void* context, const uint16_t* indices, uint32_t count, bool sorted) {
+    Dx9Context* c = (Dx9Context*)context;
+    DxBufferAlloc* alloc = Dx9BufferAlloc(c, false, 2, count, sorted);
+    if (!alloc)
+        return nullptr;
+    alloc->fvf = 0;
+    void* dest = Dx9BufferLock(c, alloc);
+    if (!dest) {
+        if (!sorted)
+            AllocDrop(c, alloc);
+        return nullptr;
+    }
+    MemCopy(dest, indices, (size_t)count * sizeof(uint16_t));
+    Dx9BufferUnlock(alloc);
+    return alloc;
 }
 
 }  // namespace
@@ -251,146 +282,28 @@ void CountVertices(const DxBufferAlloc* alloc, uint32_t worldSpace) {
 void Dx9PrepareGeosetBuffers(Dx9Context* context, uint32_t requestBits, const DdiCmdBatchSubmodel* item,
                              uint32_t* worldSpace, uint32_t* fvfOut, DxBufferAlloc** vertexAlloc,
                              DxBufferAlloc** indexAlloc, uint32_t* drawnVertexCount) {
-    const IGrDdiServices& services = Dx9Services();
-    uint32_t g = item->geometryId;
-    uint32_t sortBits = item->materialFlags & DX9_SORT_MASK;
+    const uint32_t g = item->geometryId;
     *worldSpace = 0;
     *fvfOut = 0;
     *vertexAlloc = nullptr;
     *indexAlloc = nullptr;
     *drawnVertexCount = 0;
-    AllocatorGet(context);
+    DxBufferAllocator* allocator = AllocatorGet(context);
     CachesGrow(context, g + 1);
-    Dx9VertexCacheEntry& geosetVb = context->geosetCaches->vertex[g];
-    Dx9IndexCacheEntry& geosetIb = context->geosetCaches->index[g];
-
-    bool vertexWork = true;
-    if (DxBufferAlloc* vbAlloc = geosetVb.vertex) {
-        ASSERT(vbAlloc->guardValue == BUFFER_GUARD_VALUE);
-        ASSERT(vbAlloc->fvf != 0);
-        if (vbAlloc->block) {
-            *vertexAlloc = vbAlloc;
-            *fvfOut = geosetVb.fvf;
-            *worldSpace = geosetVb.worldSpace;
-            vertexWork = false;
-        } else {
-            geosetVb = {};
-            AllocDrop(context, vbAlloc);
-        }
-    }
-    bool indexWork = true;
-    if (DxBufferAlloc* ibAlloc = geosetIb.index) {
-        ASSERT(ibAlloc->guardValue == BUFFER_GUARD_VALUE);
-        ASSERT(ibAlloc->fvf == 0);
-        if (ibAlloc->block && !sortBits) {
-            *indexAlloc = ibAlloc;
-            *drawnVertexCount = geosetIb.drawnVertexCount;
-            indexWork = false;
-        } else {
-            geosetIb = {};
-            AllocDrop(context, ibAlloc);
-        }
-    }
-    if (!vertexWork && !indexWork) {
-        CountVertices(*vertexAlloc, *worldSpace);
+    Dx9VertexCacheEntry& vb = context->geosetCaches->vertex[g];
+    Dx9IndexCacheEntry& ib = context->geosetCaches->index[g];
+    const auto cache = [&] {
+        return GrGeosetCacheRefs{&vb.vertex, &vb.fvf, &vb.worldSpace, &ib.index, &ib.drawnVertexCount};
+    };
+    const auto out = [&] { return GrGeosetDraw{worldSpace, fvfOut, vertexAlloc, indexAlloc, drawnVertexCount}; };
+    bool vertexWork, indexWork;
+    if (GrBufferReuseGeoset(Dx9Services(), item, allocator, cache(), out(), &vertexWork, &indexWork))
         return;
-    }
-
-    uint32_t indexCount = 0;
-    const uint16_t* indices = nullptr;
-    uint32_t drawn = 0;
-    services.geosetGetIndexData(g, &indexCount, &indices, &drawn);
-    uint32_t vertexCount = 0;
-    const void* vertices = nullptr;
-    uint32_t sourceFvf = 0;
-    if (vertexWork || sortBits)
-        services.geosetGetVertexData(g, &vertexCount, &vertices, &sourceFvf);
-
-    bool vertexStored = false;
-    if (vertexWork) {
-        uint32_t destFvf = GrBufferGeosetDestFvf(sourceFvf, requestBits);
-        bool skinned = false;
-        const GrMatrix* transforms = nullptr;
-        uint32_t count = vertexCount;
-        if (sourceFvf & GR_FVF_GROUP) {
-            // The largest group word decides: the vertices need not be sorted by group, and
-            // the device must never be asked for a bone it does not hold.
-            uint32_t maxGroup = GrBufferMaxGroup(vertices, sourceFvf, vertexCount);
-            if (maxGroup >= context->maxSkinGroups || (context->adapter.compatFlags & COMPAT_CPU_SKINNING)) {
-                skinned = true;
-                destFvf &= ~GR_FVF_GROUP;
-                count = std::min(drawn, vertexCount);
-                if (!GrBufferSkinTransforms(services, item, g, vertices, sourceFvf, count, &transforms)) {
-                    *indexAlloc = nullptr;
-                    *drawnVertexCount = 0;
-                    return;
-                }
-            }
-        }
-        uint32_t destSize = GrFvfGetVertexSize(destFvf);
-        DxBufferAlloc* alloc = Dx9BufferAlloc(context, true, destSize, count, skinned);
-        bool converted = false;
-        if (alloc) {
-            alloc->fvf = Dx9FvfFromGrFvf(destFvf);
-            if (void* dest = Dx9BufferLock(context, alloc)) {
-                services.convertFvfNoTransform(dest, destFvf, vertices, sourceFvf, count, transforms);
-                Dx9BufferUnlock(alloc);
-                converted = true;
-            }
-        }
-        uint32_t world = (sourceFvf & GR_FVF_GROUP) && !(destFvf & GR_FVF_GROUP);
-        if (alloc && converted) {
-            *vertexAlloc = alloc;
-            *fvfOut = destFvf;
-            *worldSpace = world;
-        }
-        if (!skinned && converted) {
-            geosetVb = {alloc, destFvf, world};
-            vertexStored = true;
-        } else {
-            ASSERT(!geosetVb.vertex);
-            if (alloc && !converted && !skinned)
-                AllocDrop(context, alloc);
-        }
-    }
-
-    if (indexWork) {
-        const uint16_t* source = indices;
-        if (sortBits) {
-            GrBufferSortIndices(services, item, indices, indexCount, vertices, vertexCount, sourceFvf, sortBits,
-                                &s_sortIndices, &s_sortDepths);
-            source = s_sortIndices.Ptr();
-        }
-        DxBufferAlloc* alloc = Dx9BufferAlloc(context, false, 2, indexCount, sortBits != 0);
-        bool copied = false;
-        if (alloc) {
-            alloc->fvf = 0;
-            if (void* dest = Dx9BufferLock(context, alloc)) {
-                MemCopy(dest, source, (size_t)indexCount * sizeof(uint16_t));
-                Dx9BufferUnlock(alloc);
-                copied = true;
-            }
-        }
-        if (copied) {
-            *indexAlloc = alloc;
-            *drawnVertexCount = drawn;
-        }
-        if (!sortBits && copied) {
-            ASSERT(alloc->fvf == 0);
-            geosetIb = {alloc, drawn};
-            services.idMarkCreated(context->devIndex, DDI_ID_GEOSET, g);
-        } else {
-            ASSERT(!geosetIb.index);
-            if (alloc && !copied && !sortBits)
-                AllocDrop(context, alloc);
-            if (vertexStored)
-                services.idMarkCreated(context->devIndex, DDI_ID_GEOSET, g);
-        }
-    } else if (vertexStored) {
-        services.idMarkCreated(context->devIndex, DDI_ID_GEOSET, g);
-    }
-
-    CountVertices(*vertexAlloc, *worldSpace);
+    const bool cpuSkinning = context->adapter.compatFlags & COMPAT_CPU_SKINNING;
+    GrBufferMakeGeoset(Dx9Services(), item, requestBits, cache(),
+                       {context, context->devIndex, context->maxSkinGroups, cpuSkinning, false, WriteVertices,
+                        WriteIndices},
+                       out(), vertexWork, indexWork, &s_sortIndices, &s_sortDepths);
 }
 
 void Dx9PrepareProviderBuffers(Dx9Context* context, const DdiCmdBatchSubmodel* item, uint32_t* worldSpace,

@@ -15,6 +15,7 @@
 #include "Engine/Gr/Dx9/Dx9Texture.h"
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDeviceWindow.h"
 #include "Engine/Gr/Window/Linux/Win32Window.h"
 
 #include <math.h>
@@ -86,32 +87,11 @@ static void Dx9ReadDesktopMode(Dx9Context* context, Win32Window* window) {
 }
 
 static void Dx9UpdateWindowRect(Dx9Context* context, uint32_t bits) {
-    Win32Window* window = context->devWindow;
+    // Before the first update the window's own place stands in for unset metrics.
     Win32WindowRect rect;
-    window->GetClientRect(&rect);
-    int32_t width = rect.right - rect.left;
-    int32_t height = rect.bottom - rect.top;
-    bool windowed = context->devMode == GR_MODE_WINDOWED;
-    if (windowed) {
-        // Before the first update the window's own place stands in for unset metrics.
-        rect.left = (int32_t)MetricOr(context, DX9_METRIC_X, (uint32_t)rect.left);
-        rect.top = (int32_t)MetricOr(context, DX9_METRIC_Y, (uint32_t)rect.top);
-    }
-    width = (int32_t)MetricOr(context, DX9_METRIC_WIDTH, (uint32_t)width);
-    height = (int32_t)MetricOr(context, DX9_METRIC_HEIGHT, (uint32_t)height);
-    rect.right = rect.left + width;
-    rect.bottom = rect.top + height;
-    context->windowMonitor = window->GetMonitor();
-    if (windowed) {
-        Win32WindowRect fitted;
-        window->FitRect(&fitted, rect, (bits & DX9_CHANGE_KEEP_CORNER) != 0);
-        rect = fitted;
-    }
+    GrDeviceWindowRect(Dx9Services(), context->devIndex, context->devMode, context->devWindow,
+                       (bits & DX9_CHANGE_KEEP_CORNER) != 0, true, &rect, &context->windowMonitor);
     context->windowRect = {rect.left, rect.top, rect.right, rect.bottom};
-    SetMetric(context, DX9_METRIC_X, (uint32_t)rect.left);
-    SetMetric(context, DX9_METRIC_Y, (uint32_t)rect.top);
-    SetMetric(context, DX9_METRIC_WIDTH, (uint32_t)(rect.right - rect.left));
-    SetMetric(context, DX9_METRIC_HEIGHT, (uint32_t)(rect.bottom - rect.top));
 }
 
 static void Dx9MoveWindow(Dx9Context* context) {

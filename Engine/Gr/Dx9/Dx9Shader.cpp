@@ -10,6 +10,7 @@
 #include "Engine/Gr/Dx9/Dx9ShaderCache.h"
 #include "Engine/Gr/Dx9/Dx9ShaderStage.h"
 #include "Engine/Gr/GrDdi.h"
+#include "Engine/Gr/GrStateDefaults.h"
 
 #include <algorithm>
 #include <string.h>
@@ -23,99 +24,10 @@ constexpr uint32_t SHADER_TSS_COUNT = 32;
 constexpr uint32_t CACHED_STAGES = 7;  // sampler and texture stages whose state is cached
 constexpr uint32_t INITIAL_STAGES = 8;  // stages the initial state is written to
 
-// Direct3D 9 state numbers used here.
-enum : uint32_t {
-    RS_FILLMODE = 8,
-    RS_ALPHATESTENABLE = 15,
-    RS_SRCBLEND = 19,
-    RS_DESTBLEND = 20,
-    RS_CULLMODE = 22,
-    RS_ALPHAREF = 24,
-    RS_ALPHAFUNC = 25,
-    RS_ALPHABLENDENABLE = 27,
-    RS_FOGCOLOR = 34,
-    RS_STENCILPASS = 55,
-    RS_STENCILFUNC = 56,
-    SAMP_ADDRESSU = 1,
-    SAMP_ADDRESSV = 2,
-    SAMP_MAGFILTER = 5,
-    SAMP_MINFILTER = 6,
-    SAMP_MIPFILTER = 7,
-    SAMP_MIPMAPLODBIAS = 8,
-    SAMP_MAXANISOTROPY = 10,
-    TSS_COLOROP = 1,
-    TSS_COLORARG1 = 2,
-    TSS_COLORARG2 = 3,
-    TSS_ALPHAOP = 4,
-    TSS_ALPHAARG1 = 5,
-    TSS_ALPHAARG2 = 6,
-    TSS_BUMPENVMAT00 = 7,
-    TSS_BUMPENVMAT11 = 10,
-    TSS_TEXCOORDINDEX = 11,
-    TSS_TEXTURETRANSFORMFLAGS = 24,
-};
+using namespace GrStates;
+
 
 constexpr uint32_t NODEF = DX9_STATE_NO_DEFAULT;
-
-struct RenderDefaults {
-    uint32_t values[SHADER_RS_COUNT];
-    constexpr RenderDefaults() : values() {
-        for (uint32_t& v : values)
-            v = NODEF;
-        values[RS_FILLMODE] = 3;
-        values[RS_ALPHATESTENABLE] = 0;
-        values[RS_SRCBLEND] = 2;
-        values[RS_DESTBLEND] = 1;
-        values[RS_CULLMODE] = 3;
-        values[RS_ALPHAREF] = 0;
-        values[RS_ALPHAFUNC] = 8;
-        values[RS_ALPHABLENDENABLE] = 0;
-        values[RS_FOGCOLOR] = 0;
-        values[RS_STENCILPASS] = 1;
-        values[RS_STENCILFUNC] = 8;
-    }
-};
-constexpr RenderDefaults s_renderDefaults;
-
-struct SamplerDefaults {
-    uint32_t values[SHADER_SAMPLER_STATE_COUNT];
-    constexpr SamplerDefaults() : values() {
-        for (uint32_t& v : values)
-            v = NODEF;
-        values[SAMP_ADDRESSU] = 1;
-        values[SAMP_ADDRESSV] = 1;
-        values[SAMP_MAGFILTER] = 1;
-        values[SAMP_MINFILTER] = 1;
-        values[SAMP_MIPFILTER] = 0;
-        values[SAMP_MIPMAPLODBIAS] = 0;
-        values[SAMP_MAXANISOTROPY] = 1;
-    }
-};
-constexpr SamplerDefaults s_samplerDefaults;
-
-// Stage 0 modulates the texture; later stages are disabled. The coordinate index of a stage
-// defaults to its own number.
-struct StageDefaults {
-    uint32_t first[SHADER_TSS_COUNT];
-    uint32_t later[SHADER_TSS_COUNT];
-    constexpr StageDefaults() : first(), later() {
-        for (uint32_t i = 0; i < SHADER_TSS_COUNT; ++i)
-            first[i] = later[i] = NODEF;
-        first[TSS_COLOROP] = 4;
-        later[TSS_COLOROP] = 1;
-        first[TSS_ALPHAOP] = 2;
-        later[TSS_ALPHAOP] = 1;
-        first[TSS_COLORARG1] = later[TSS_COLORARG1] = 2;
-        first[TSS_COLORARG2] = later[TSS_COLORARG2] = 1;
-        first[TSS_ALPHAARG1] = later[TSS_ALPHAARG1] = 2;
-        first[TSS_ALPHAARG2] = later[TSS_ALPHAARG2] = 1;
-        for (uint32_t i = TSS_BUMPENVMAT00; i <= TSS_BUMPENVMAT11; ++i)
-            first[i] = later[i] = 0;
-        first[TSS_TEXCOORDINDEX] = 0;
-        first[TSS_TEXTURETRANSFORMFLAGS] = later[TSS_TEXTURETRANSFORMFLAGS] = 0;
-    }
-};
-constexpr StageDefaults s_stageDefaults;
 
 // By id; the lookup searches them by name.
 constexpr const char* s_engineConstantNames[DX9_ENGINE_CONSTANTS] = {
@@ -174,19 +86,17 @@ DxShader::~DxShader() {
 
 uint32_t Dx9DefaultRenderState(uint32_t state) {
     ASSERT(state < SHADER_RS_COUNT);
-    return s_renderDefaults.values[state];
+    return GR_STATE_DEFAULTS.render[state];
 }
 
 uint32_t Dx9DefaultSamplerState(uint32_t state) {
     ASSERT(state < SHADER_SAMPLER_STATE_COUNT);
-    return s_samplerDefaults.values[state];
+    return GR_STATE_DEFAULTS.sampler[state];
 }
 
 uint32_t Dx9DefaultStageState(uint32_t stage, uint32_t state) {
     ASSERT(state < SHADER_TSS_COUNT);
-    if (stage == 0)
-        return s_stageDefaults.first[state];
-    return state == TSS_TEXCOORDINDEX ? stage : s_stageDefaults.later[state];
+    return GrStageStateDefault(stage, state);
 }
 
 const char* Dx9EngineConstantName(uint32_t id) {
@@ -227,7 +137,7 @@ const uint32_t* Dx9SetRenderStateBlock(Dx9Context* context, uint32_t wordCount, 
         const uint32_t base = 32 * half;
         for (uint32_t dropped = state->rsMask[half] & ~block[half]; dropped; dropped &= dropped - 1) {
             const uint32_t rs = base + (uint32_t)__builtin_ctz(dropped);
-            const uint32_t def = s_renderDefaults.values[rs];
+            const uint32_t def = GR_STATE_DEFAULTS.render[rs];
             if (def == NODEF)
                 LogWrite(LOG_TYPE_ERROR, "index %u", rs);
             else
@@ -271,7 +181,7 @@ static const uint32_t* ApplyStageBlock(Dx9Context* context, uint32_t stage, uint
     const uint32_t mask = block[0];
     for (uint32_t dropped = cacheMask & ~mask; dropped; dropped &= dropped - 1) {
         const uint32_t type = (uint32_t)__builtin_ctz(dropped);
-        const uint32_t def = sampler ? s_samplerDefaults.values[type] : Dx9DefaultStageState(stage, type);
+        const uint32_t def = sampler ? GR_STATE_DEFAULTS.sampler[type] : Dx9DefaultStageState(stage, type);
         if (def == NODEF)
             LogWrite(LOG_TYPE_ERROR, "index %u", type);
         else
@@ -303,7 +213,7 @@ void Dx9SetRenderState(Dx9Context* context, uint32_t renderState, uint32_t value
         AssertFail("renderState < SHADER_RS_COUNT", ASSERT_FILE, __LINE__);
     Dx9ShaderState* state = StateOf(context);
     const uint32_t half = renderState >> 5, bit = 1u << (renderState & 31);
-    const uint32_t def = s_renderDefaults.values[renderState];
+    const uint32_t def = GR_STATE_DEFAULTS.render[renderState];
     const uint32_t present = (state->rsMask[half] & bit) ? state->rsValues[renderState] : def;
     if (value == present)
         return;
@@ -484,14 +394,14 @@ void Dx9ShaderInitState(Dx9Context* context) {
     context->curVertexShader = nullptr;
 
     for (uint32_t rs = 0; rs < SHADER_RS_COUNT; ++rs)
-        if (s_renderDefaults.values[rs] != NODEF)
-            DX9_CHECK(device->SetRenderState(rs, s_renderDefaults.values[rs]));
+        if (GR_STATE_DEFAULTS.render[rs] != NODEF)
+            DX9_CHECK(device->SetRenderState(rs, GR_STATE_DEFAULTS.render[rs]));
     for (uint32_t s = 0; s < INITIAL_STAGES; ++s) {
         for (uint32_t type = 0; type < SHADER_SAMPLER_STATE_COUNT; ++type)
-            if (s_samplerDefaults.values[type] != NODEF)
-                DX9_CHECK(device->SetSamplerState(s, type, s_samplerDefaults.values[type]));
+            if (GR_STATE_DEFAULTS.sampler[type] != NODEF)
+                DX9_CHECK(device->SetSamplerState(s, type, GR_STATE_DEFAULTS.sampler[type]));
         // Later stages' coordinate index is the device's own default already.
-        const uint32_t* defaults = s ? s_stageDefaults.later : s_stageDefaults.first;
+        const uint32_t* defaults = s ? GR_STATE_DEFAULTS.laterStage : GR_STATE_DEFAULTS.firstStage;
         for (uint32_t type = 0; type < SHADER_TSS_COUNT; ++type)
             if (defaults[type] != NODEF)
                 DX9_CHECK(device->SetTextureStageState(s, type, defaults[type]));

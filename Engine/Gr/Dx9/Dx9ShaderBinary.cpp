@@ -83,12 +83,7 @@ uint32_t DxShaderBinary::BeginPass(uint32_t passIndex, DxPassSetup* out) {
     DxDataPass data = DxDataGetPass(technique, passIndex);
     const DxPass& pass = m_passes[passIndex];
 
-    out->samplerCount = data.samplerCount;
-    out->samplerLayers = pass.samplerLayers;
-    out->texCoordCount = data.texCoordCount;
-    out->texCoords = data.texCoords;
-    out->transforms = pass.transforms;
-    out->passFlags = data.passFlags;
+    DxPassSetupFill(data, pass, out);
 
     // A pass without render states returns them all to their defaults.
     static const uint32_t s_noRenderStates[2] = {0, 0};
@@ -123,13 +118,7 @@ uint32_t DxShaderBinary::BeginPass(uint32_t passIndex, DxPassSetup* out) {
     }
 
     if (m_context->hazeOn) {
-        uint32_t fog = m_context->hazeColorArgb;
-        if (data.passFlags & DX_PASS_HAZE_BLACK)
-            fog = 0;
-        else if (data.passFlags & DX_PASS_HAZE_GREY)
-            fog = 0xFF7F7F7F;
-        else if (data.passFlags & DX_PASS_HAZE_WHITE)
-            fog = 0xFFFFFFFF;
+        const uint32_t fog = DxPassFogColor(data.passFlags, m_context->hazeColorArgb);
         Dx9SetRenderState(m_context, DX9_RS_FOGCOLOR, fog);
     }
 

@@ -498,3 +498,22 @@ void DxShaderDataBuildPasses(const uint8_t* chunk, uint32_t technique, uint32_t 
         record.samplerWords = DxShaderDataBuildSamplerWords(chunk, data, anisotropy);
     }
 }
+
+void DxPassSetupFill(const DxDataPass& data, const DxPass& pass, DxPassSetup* out) {
+    out->samplerCount = data.samplerCount;
+    out->samplerLayers = pass.samplerLayers;
+    out->texCoordCount = data.texCoordCount;
+    out->texCoords = data.texCoords;
+    out->transforms = pass.transforms;
+    out->passFlags = data.passFlags;
+}
+
+uint32_t DxPassFogColor(uint32_t passFlags, uint32_t hazeColorArgb) {
+    if (passFlags & DX_PASS_HAZE_BLACK)
+        return 0;
+    if (passFlags & DX_PASS_HAZE_GREY)
+        return 0xFF7F7F7F;
+    if (passFlags & DX_PASS_HAZE_WHITE)
+        return 0xFFFFFFFF;
+    return hazeColorArgb;
+}

@@ -10,6 +10,7 @@
 // IDxShaderBinaryValidate has passed it; the readers below assume a validated chunk.
 
 #include "Base/Rtl/Array.h"
+#include "Engine/Gr/GrPassSetup.h"
 #include "Engine/Gr/GrShaderEntry.h"
 
 #include <stdint.h>
@@ -146,6 +147,12 @@ using DxPassArray = TArray<DxPass>;
 void DxPassArrayResize(DxPassArray* passes, uint32_t count);
 // Frees the three arrays of count records and zeroes them.
 void DxPassDestroyRun(DxPass* passes, uint32_t count);
+
+// What a binary pass hands the draw but its constant bindings (the pixel shader's own).
+void DxPassSetupFill(const DxDataPass& data, const DxPass& pass, DxPassSetup* out);
+// The fog colour of a pass while haze is on: the haze's own, or the black, grey or white
+// the pass asks for.
+uint32_t DxPassFogColor(uint32_t passFlags, uint32_t hazeColorArgb);
 
 // The anisotropy level of the override: 0 unless anisotropic filtering is chosen (device
 // metric 12 is 1), then the highest of 16, 8 and 4 the capability bits offer.

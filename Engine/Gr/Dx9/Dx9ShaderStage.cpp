@@ -4,40 +4,16 @@
 #include "Engine/Gr/Dx9/Dx9Context.h"
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrStagePasses.h"
+#include "Engine/Gr/GrStateDefaults.h"
 
 #include <bit>
 #include <string.h>
 
-// Direct3D 9 numbers of the states, ops, arguments and blends the stage blocks use.
+using namespace GrStates;
+
+// Direct3D 9 numbers of the ops, arguments and blends the stage blocks use.
 enum : uint32_t {
-    RS_FILLMODE = 8,
-    RS_ALPHATESTENABLE = 15,
-    RS_SRCBLEND = 19,
-    RS_DESTBLEND = 20,
-    RS_CULLMODE = 22,
-    RS_ALPHAREF = 24,
-    RS_ALPHAFUNC = 25,
-    RS_ALPHABLENDENABLE = 27,
-    RS_FOGCOLOR = 34,
-    RS_STENCILPASS = 55,
-    RS_STENCILFUNC = 56,
-
-    TSS_COLOROP = 1,
-    TSS_COLORARG1 = 2,
-    TSS_COLORARG2 = 3,
-    TSS_ALPHAOP = 4,
-    TSS_ALPHAARG1 = 5,
-    TSS_ALPHAARG2 = 6,
-    TSS_TEXTURETRANSFORMFLAGS = 24,
-
-    SAMP_ADDRESSU = 1,
-    SAMP_ADDRESSV = 2,
-    SAMP_MAGFILTER = 5,
-    SAMP_MINFILTER = 6,
-    SAMP_MIPFILTER = 7,
-    SAMP_MIPMAPLODBIAS = 8,
-    SAMP_MAXANISOTROPY = 10,
-
     TOP_SELECTARG2 = 3,
 
     TA_DIFFUSE = 0,
@@ -511,14 +487,7 @@ uint32_t DxShaderStage::BeginPass(uint32_t passIndex, DxPassSetup* out) {
     uint32_t k = m_stageCount[passIndex];
     const uint32_t* words = m_stream.Ptr() + m_stateOffset[passIndex];
     const uint32_t* coords = words + DX_PASS_WORD_COORDS;
-    out->bindings = nullptr;
-    out->bindingCount = 0;
-    out->samplerCount = k - 1;
-    out->samplerLayers = coords + k;
-    out->texCoordCount = k - 1;
-    out->texCoords = coords;
-    out->transforms = coords + 2 * k;
-    out->passFlags = words[DX_PASS_WORD_FLAGS];
+    GrStagePassSetup(words, k, out);
 
     const uint32_t* block = coords + 3 * k;
     for (uint32_t s = 0; s < k; ++s) {
@@ -545,28 +514,18 @@ uint32_t DxShaderStage::BeginPass(uint32_t passIndex, DxPassSetup* out) {
 
 void DxShaderStage::GetPassInfo(uint32_t passIndex, DxPassInfo* out) const {
     ASSERT(passIndex < m_passCount);
-    uint32_t k = m_stageCount[passIndex];
-    const uint32_t* words = m_stream.Ptr() + m_stateOffset[passIndex];
-    out->vertexShaderId = -1;
-    out->shaderFlags = words[DX_PASS_WORD_SHADER_FLAGS];
-    out->texCoordCount = k - 1;
-    out->texCoords = words + DX_PASS_WORD_COORDS;
+    GrStagePassInfo(m_stream.Ptr() + m_stateOffset[passIndex], m_stageCount[passIndex], out);
+}
+
+static bool BuildPassOf(void* shader, uint32_t pass, bool* last) {
+    return ((DxShaderStage*)shader)->BuildPass(pass, last);
 }
 
 DxShader* IDxShaderStageCreate(Dx9Context* context, uint32_t shaderId) {
     DxShader*& entry = Dx9ShaderEntry(context, shaderId);
     DxShaderStage* shader = new DxShaderStage(context, shaderId);
     entry = shader;
-    for (uint32_t pass = 0; pass < SHADER_MAX_PASSES; ++pass) {
-        bool last = false;
-        if (!shader->BuildPass(pass, &last))
-            break;
-        if (last) {
-            shader->m_passCount = pass + 1;
-            shader->m_stream.SetCapacity(shader->m_stream.Count());
-            break;
-        }
-    }
+    shader->m_passCount = GrStageBuildPasses(BuildPassOf, shader, SHADER_MAX_PASSES, &shader->m_stream);
     Dx9Services().idMarkCreated(context->devIndex, DDI_ID_SHADER, shaderId);
     return shader;
 }

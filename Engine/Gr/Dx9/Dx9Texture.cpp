@@ -219,11 +219,7 @@ DxTexture* Create(Dx9Context* context, uint32_t id) {
     t->pool = D3DPOOL_MANAGED;
     t->distance = INFINITY;
     t->frame = context->frameNumber;
-    t->m_type = services.textureIdGetType(id);
-    uint32_t dims[2] = {0, 0};
-    services.textureGetDesc(id, dims, &t->levels, &t->flags);
-    t->width = dims[0];
-    t->height = dims[1];
+    GrTextureReadDesc(services, id, &t->m_type, &t->width, &t->height, &t->levels, &t->flags);
     if (t->m_type == TEX_TYPE_CUBE && !(context->adapter.caps & DX9_CAP_CUBE_MIPMAPS))
         t->levels = 1;
     if (t->m_type != TEX_TYPE_2D && t->m_type != TEX_TYPE_CUBE)

@@ -4,6 +4,7 @@
 #include "Base/Os/Linux/Exe/ExeHeap.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Mem.h"
+#include "Engine/Gr/GrBufferGeoset.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/Gles3/GlContext.h"
@@ -89,12 +90,6 @@ void MarkUsed(GlBufferAllocator* allocator, GlBufferAlloc* alloc) {
     GrBufferMarkUsed(allocator, block);
 }
 
-void CountVertices(const GlBufferAlloc* alloc, uint32_t worldSpace) {
-    if (alloc)
-        GlServices().perfAddCounter(worldSpace ? GL_COUNTER_VERTICES_WORLD : GL_COUNTER_VERTICES,
-                                    alloc->used / alloc->stride);
-}
-
 }  // namespace
 
 GlBufferAlloc* GlBufferAllocate(GlContext* context, bool vertex, uint32_t stride, uint32_t count, bool dynamic) {
@@ -162,136 +157,66 @@ void GlBindBuffers(GlContext* context, const DdiCmdBatchSubmodel* item, GlBuffer
     }
 }
 
+namespace {
+
+// The geoset whose buffers are being made: its vertex array takes them.
+struct GeosetTarget {
+    GlContext* context;
+    GlGeosetArray* array;
+};
+
+GrBufferAlloc* WriteVertices(void* target, uint32_t fvf, const void* vertices, uint32_t sourceFvf, uint32_t count,
+                             const GrMatrix* transforms, bool skinned) {
+    const GeosetTarget& t = *(const GeosetTarget*)target;
+    ASSERT(fvf);
+    GlBufferAlloc* alloc = GlBufferAllocate(t.context, true, GrFvfGetVertexSize(fvf), count, skinned);
+    alloc->fvf = fvf;
+    BindVertexAttributes(fvf, (const void*)(uintptr_t)alloc->offset);
+    t.array->vertex = alloc;
+    GlServices().convertFvfNoTransform(GlBufferWrite(alloc), fvf, vertices, sourceFvf, count, transforms);
+    GlBufferUpload(alloc);
+    return alloc;
+}
+
+GrBufferAlloc* WriteIndices(void* target, const uint16_t* indices, uint32_t count, bool sorted) {
+    const GeosetTarget& t = *(const GeosetTarget*)target;
+    GlBufferAlloc* alloc = GlBufferAllocate(t.context, false, 2, count, sorted);
+    alloc->fvf = 0;
+    t.array->index = alloc;
+    MemCopy(GlBufferWrite(alloc), indices, (size_t)count * sizeof(uint16_t));
+    GlBufferUpload(alloc);
+    return alloc;
+}
+
+}  // namespace
+
 void GlPrepareGeosetBuffers(GlContext* context, uint32_t shaderFlags, const DdiCmdBatchSubmodel* item,
                             uint32_t* worldSpace, uint32_t* fvfOut, GlBufferAlloc** vertexAlloc,
                             GlBufferAlloc** indexAlloc, uint32_t* drawnVertexCount) {
-    const IGrDdiServices& services = GlServices();
-    uint32_t g = item->geometryId;
-    uint32_t sortBits = item->materialFlags & GR_SORT_MASK;
+    const uint32_t g = item->geometryId;
     *worldSpace = 0;
     *fvfOut = 0;
     *vertexAlloc = nullptr;
     *indexAlloc = nullptr;
     *drawnVertexCount = 0;
-    AllocatorGet(context);
+    GlBufferAllocator* allocator = AllocatorGet(context);
     if (context->geosetArray.Count() <= g)
         context->geosetArray.SetCountZero(g + 1);
     GlGeosetArray& geosetArray = context->geosetArray[g];
     ArrayBind(context, &geosetArray.array);
-
-    bool vertexWork = true;
-    if (GlBufferAlloc* vbAlloc = geosetArray.cachedVertex) {
-        ASSERT(vbAlloc->guardValue == BUFFER_GUARD_VALUE);
-        ASSERT(vbAlloc->fvf != 0);
-        if (vbAlloc->block) {
-            *vertexAlloc = vbAlloc;
-            *fvfOut = geosetArray.fvf;
-            *worldSpace = geosetArray.worldSpace;
-            vertexWork = false;
-        } else {
-            geosetArray.cachedVertex = nullptr;
-            AllocDrop(context, vbAlloc);
-        }
-    }
-    bool indexWork = true;
-    if (GlBufferAlloc* ibAlloc = geosetArray.cachedIndex) {
-        ASSERT(ibAlloc->guardValue == BUFFER_GUARD_VALUE);
-        ASSERT(ibAlloc->fvf == 0);
-        if (ibAlloc->block && !sortBits) {
-            *indexAlloc = ibAlloc;
-            *drawnVertexCount = geosetArray.drawnVertexCount;
-            indexWork = false;
-        } else {
-            geosetArray.cachedIndex = nullptr;
-            AllocDrop(context, ibAlloc);
-        }
-    }
-    if (!vertexWork && !indexWork) {
-        CountVertices(*vertexAlloc, *worldSpace);
+    const auto cache = [&] {
+        return GrGeosetCacheRefs{&geosetArray.cachedVertex, &geosetArray.fvf, &geosetArray.worldSpace,
+                                 &geosetArray.cachedIndex, &geosetArray.drawnVertexCount};
+    };
+    const auto out = [&] { return GrGeosetDraw{worldSpace, fvfOut, vertexAlloc, indexAlloc, drawnVertexCount}; };
+    bool vertexWork, indexWork;
+    if (GrBufferReuseGeoset(GlServices(), item, allocator, cache(), out(), &vertexWork, &indexWork))
         return;
-    }
-
-    uint32_t indexCount = 0;
-    const uint16_t* indices = nullptr;
-    uint32_t drawn = 0;
-    services.geosetGetIndexData(g, &indexCount, &indices, &drawn);
-    uint32_t vertexCount = 0;
-    const void* vertices = nullptr;
-    uint32_t sourceFvf = 0;
-    if (vertexWork || sortBits)
-        services.geosetGetVertexData(g, &vertexCount, &vertices, &sourceFvf);
-
-    bool vertexStored = false;
-    if (vertexWork) {
-        uint32_t fvf = GrBufferGeosetDestFvf(sourceFvf, shaderFlags);
-        bool skinned = false;
-        const GrMatrix* transforms = nullptr;
-        uint32_t count = vertexCount;
-        if (fvf & GR_FVF_GROUP) {
-            // The largest group word decides, wherever it lies: a vertex program must never
-            // be asked for a bone it does not hold.
-            uint32_t maxGroup = GrBufferMaxGroup(vertices, sourceFvf, vertexCount);
-            if (maxGroup >= context->maxSkinGroups) {
-                skinned = true;
-                fvf &= ~GR_FVF_GROUP;
-                count = std::min(drawn, vertexCount);
-                if (!GrBufferSkinTransforms(services, item, g, vertices, sourceFvf, count, &transforms)) {
-                    *indexAlloc = nullptr;
-                    *drawnVertexCount = 0;
-                    return;
-                }
-            }
-        }
-        ASSERT(fvf);
-        GlBufferAlloc* alloc = GlBufferAllocate(context, true, GrFvfGetVertexSize(fvf), count, skinned);
-        alloc->fvf = fvf;
-        BindVertexAttributes(fvf, (const void*)(uintptr_t)alloc->offset);
-        geosetArray.vertex = alloc;
-        services.convertFvfNoTransform(GlBufferWrite(alloc), fvf, vertices, sourceFvf, count, transforms);
-        GlBufferUpload(alloc);
-        uint32_t world = (sourceFvf & GR_FVF_GROUP) && !(fvf & GR_FVF_GROUP);
-        *vertexAlloc = alloc;
-        *fvfOut = fvf;
-        *worldSpace = world;
-        if (!skinned) {
-            geosetArray.cachedVertex = alloc;
-            geosetArray.fvf = fvf;
-            geosetArray.worldSpace = world;
-            vertexStored = true;
-        } else {
-            ASSERT(!geosetArray.cachedVertex);
-        }
-    }
-
-    if (indexWork) {
-        const uint16_t* source = indices;
-        if (sortBits) {
-            GrBufferSortIndices(services, item, indices, indexCount, vertices, std::min(drawn, vertexCount),
-                                sourceFvf, sortBits, &s_sortIndices, &s_sortDepths);
-            source = s_sortIndices.Ptr();
-        }
-        GlBufferAlloc* alloc = GlBufferAllocate(context, false, 2, indexCount, sortBits != 0);
-        alloc->fvf = 0;
-        geosetArray.index = alloc;
-        MemCopy(GlBufferWrite(alloc), source, (size_t)indexCount * sizeof(uint16_t));
-        GlBufferUpload(alloc);
-        *indexAlloc = alloc;
-        *drawnVertexCount = drawn;
-        if (!sortBits) {
-            geosetArray.cachedIndex = alloc;
-            ASSERT(geosetArray.cachedIndex->fvf == 0);
-            geosetArray.drawnVertexCount = drawn;
-            services.idMarkCreated(context->devIndex, DDI_ID_GEOSET, g);
-        } else {
-            ASSERT(!geosetArray.cachedIndex);
-            if (vertexStored)
-                services.idMarkCreated(context->devIndex, DDI_ID_GEOSET, g);
-        }
-    } else if (vertexStored) {
-        services.idMarkCreated(context->devIndex, DDI_ID_GEOSET, g);
-    }
-
-    CountVertices(*vertexAlloc, *worldSpace);
+    // The sort reads the depths of the vertices drawn.
+    GeosetTarget target = {context, &geosetArray};
+    GrBufferMakeGeoset(GlServices(), item, shaderFlags, cache(),
+                       {&target, context->devIndex, context->maxSkinGroups, false, true, WriteVertices, WriteIndices},
+                       out(), vertexWork, indexWork, &s_sortIndices, &s_sortDepths);
 }
 
 void GlPrepareProviderBuffers(GlContext* context, const DdiCmdBatchSubmodel* item, uint32_t* worldSpace,

@@ -4,14 +4,15 @@
 #include "Base/Os/Linux/OsInput.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
-#include "Engine/Gr/GrDdi.h"
-#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/Gles3/GlBuffer.h"
 #include "Engine/Gr/Gles3/GlContext.h"
 #include "Engine/Gr/Gles3/GlDraw.h"
 #include "Engine/Gr/Gles3/GlRenderState.h"
 #include "Engine/Gr/Gles3/GlShader.h"
 #include "Engine/Gr/Gles3/GlTexture.h"
+#include "Engine/Gr/GrDdi.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDeviceWindow.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Gr/Window/Linux/Win32Window.h"
 
@@ -217,34 +218,13 @@ uint32_t GlResetDevice(GlContext* context) {
 }
 
 static void GlUpdateWindowRect(GlContext* context, uint32_t bits) {
-    Win32Window* window = context->devWindow;
     Win32WindowRect rect;
-    window->GetClientRect(&rect);
-    int32_t width = rect.right - rect.left;
-    int32_t height = rect.bottom - rect.top;
-    bool windowed = context->devMode == GR_MODE_WINDOWED;
-    if (windowed) {
-        rect.left = (int32_t)MetricOr(context, METRIC_X, 0);
-        rect.top = (int32_t)MetricOr(context, METRIC_Y, 0);
-    }
-    width = (int32_t)MetricOr(context, METRIC_WIDTH, (uint32_t)width);
-    height = (int32_t)MetricOr(context, METRIC_HEIGHT, (uint32_t)height);
-    rect.right = rect.left + width;
-    rect.bottom = rect.top + height;
-    context->windowMonitor = window->GetMonitor();
-    if (windowed) {
-        Win32WindowRect fitted;
-        window->FitRect(&fitted, rect, (bits & CHANGE_KEEP_CORNER) != 0);
-        rect = fitted;
-    }
+    GrDeviceWindowRect(GlServices(), context->devIndex, context->devMode, context->devWindow,
+                       (bits & CHANGE_KEEP_CORNER) != 0, false, &rect, &context->windowMonitor);
     context->windowRect[0] = rect.left;
     context->windowRect[1] = rect.top;
     context->windowRect[2] = rect.right;
     context->windowRect[3] = rect.bottom;
-    SetMetric(context, METRIC_X, (uint32_t)rect.left);
-    SetMetric(context, METRIC_Y, (uint32_t)rect.top);
-    SetMetric(context, METRIC_WIDTH, (uint32_t)(rect.right - rect.left));
-    SetMetric(context, METRIC_HEIGHT, (uint32_t)(rect.bottom - rect.top));
 }
 
 static void GlMoveWindow(GlContext* context) {

@@ -4,6 +4,8 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Time.h"
+#include "Engine/Gr/GrDrawBatch.h"
+#include "Engine/Gr/GrDrawConstants.h"
 #include "Engine/Gr/GrDrawList.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrMatrix4.h"
@@ -28,30 +30,14 @@ using namespace GrDrawIds;
 
 constexpr uint32_t RS_FOGENABLE = 28;
 constexpr uint32_t RS_TEXTUREFACTOR = 60;
-constexpr uint32_t NO_LOCATION = 0xFFFFFFFFu;
-constexpr uint32_t NO_LAYER = 0xFFFFFFFFu;
+constexpr uint32_t NO_LOCATION = GR_DRAW_NO_WORD;
 constexpr uint32_t TEX_COORDS_MAX = 7;
-// grTime repeats every eight hours of 100-nanosecond ticks.
-constexpr uint64_t TIME_PERIOD = 288000000000ull;
 constexpr GLuint DEPTH_UNIT = 8;
 
-struct DrawEntry {
-    DdiCmdBatchSubmodel item;
-    int32_t material;  // index into s_materials, -1 for none
-    int32_t shader;    // index into s_shaders, -1 for none
-    uint32_t worldSpace;
-    uint32_t fvf;
-    GlBufferAlloc* vertexAlloc;
-    GlBufferAlloc* indexAlloc;
-    uint32_t vertexCount;
-    int32_t next;
-};
+using DrawEntry = GrDrawEntry;
 
 // The draw list and the items it refers to; the driver thread runs one batch at a time.
-TArray<DrawEntry> s_list(256);
-TArray<DdiCmdBatchMaterial> s_materials(64);
-TArray<DdiCmdBatchShader> s_shaders(64);
-int32_t s_first = -1;
+GrDrawBatchList s_batch;
 uint32_t s_drawCalls, s_textureSets, s_firstPassTextureSets;
 float s_batchTime;  // grTime, read once per batch so that repeated items load nothing new
 
@@ -82,13 +68,7 @@ const float s_zero[4] = {0, 0, 0, 0};
 const float s_identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 bool Mapped(uint32_t word) {
-    return word != NO_LOCATION;
-}
-
-uint32_t FloatBits(float f) {
-    uint32_t bits;
-    memcpy(&bits, &f, 4);
-    return bits;
+    return GrDrawMapped(word);
 }
 
 void Uniform(GlContext* context, uint32_t id, const float value[4]) {
@@ -97,23 +77,21 @@ void Uniform(GlContext* context, uint32_t id, const float value[4]) {
         GlUniform4Cached(context, word & 0xFFFF, value);
 }
 
-// Transposed for the programs' column reading; at most the matrix's four rows.
-void UniformMatrix(GlContext* context, uint32_t word, const float* m) {
-    if (!Mapped(word))
-        return;
-    float t[16];
-    memcpy(t, m, sizeof(t));
-    GrMatrix4Transpose(t);
-    const uint32_t rows = std::min(word >> 16, 4u);
-    GlUniformArrayCached(context, (word & 0xFFFF) | rows << 16, t);
+void SetUniform(void* context, uint32_t word, const float value[4]) {
+    GlUniform4Cached((GlContext*)context, word & 0xFFFF, value);
 }
 
-void ModelColor(uint32_t color, float out[4]) {
-    const float scale = 1.0f / 255.0f;
-    out[0] = (float)(color >> 16 & 0xFF) * scale;
-    out[1] = (float)(color >> 8 & 0xFF) * scale;
-    out[2] = (float)(color & 0xFF) * scale;
-    out[3] = (float)(color >> 24) * scale;
+void SetUniformRun(void* context, uint32_t word, const float* values) {
+    GlUniformArrayCached((GlContext*)context, word, values);
+}
+
+// The engine constants go to the current program's uniform locations.
+GrDrawConstantSink Sink(GlContext* context) {
+    return {context, context->drawSelected.locations, SetUniform, SetUniformRun};
+}
+
+void UniformMatrix(GlContext* context, uint32_t word, const float* m) {
+    GrDrawLoadMatrix(Sink(context), word, m);
 }
 
 // The item's light slots, highest first.
@@ -123,26 +101,15 @@ void GatherLights(GlContext* context, const DrawEntry& e) {
                        &ds.dirLightCount, ds.dirLights, &ds.pointLightCount, ds.pointLights, ds.ambient);
 }
 
+GrDrawLightValue ReadLight(const void* slots, int32_t slot) {
+    const GlLightSlot& light = ((const GlLightSlot*)slots)[slot];
+    return {light.vector, light.color, light.range / 32.0f, light.range};
+}
+
 void SetLightUniforms(GlContext* context) {
     const GlDrawState& ds = context->drawSelected;
-    Uniform(context, C_LIGHT_AMBIENT, ds.ambient);
-    for (uint32_t i = 0; i < ds.dirLightCount; ++i) {
-        const GlLightSlot& light = context->lights[ds.dirLights[i]];
-        const float dir[4] = {light.vector[0], light.vector[1], light.vector[2], 0.0f};
-        Uniform(context, C_LIGHT_DIR_DIR0 + i, dir);
-        Uniform(context, C_LIGHT_DIR_DIFFUSE0 + i, light.color);
-    }
-    for (uint32_t i = 0; i < ds.pointLightCount; ++i) {
-        const GlLightSlot& light = context->lights[ds.pointLights[i]];
-        const float pos[4] = {light.vector[0], light.vector[1], light.vector[2], light.range / 32.0f};
-        Uniform(context, C_LIGHT_PT_POS0 + i, pos);
-        const float diffuse[4] = {light.color[0], light.color[1], light.color[2], light.range};
-        Uniform(context, C_LIGHT_PT_DIFFUSE0 + i, diffuse);
-    }
-    if (!ds.dirLightCount) {
-        Uniform(context, C_LIGHT_DIR_DIR0, s_zero);
-        Uniform(context, C_LIGHT_DIR_DIFFUSE0, s_zero);
-    }
+    GrDrawLoadLights(Sink(context), {ds.ambient, ds.dirLightCount, ds.pointLightCount, ds.dirLights, ds.pointLights,
+                                     context->lights, ReadLight});
 }
 
 void SetActiveUnit(GlContext* context, uint32_t unit) {
@@ -154,28 +121,12 @@ void SetActiveUnit(GlContext* context, uint32_t unit) {
 
 void SetDepthStates(GlContext* context, const DrawEntry& e, uint32_t shaderFlags, uint32_t passFlags, uint32_t pass) {
     GlDrawState& ds = context->drawSelected;
-    const uint32_t itemFlags = e.item.materialFlags;
-    GLenum func;
-    uint32_t write, test = 1;
-    if (context->depthDisabled) {
-        func = GL_ALWAYS;
-        write = 0;
-    } else {
-        func = pass == 0 || (passFlags & PASS_LESS_EQUAL) || (itemFlags & MATERIAL_DEPTH_ALWAYS_LESS_EQUAL) ? GL_LEQUAL
-                                                                                                            : GL_EQUAL;
-        write = 1;
-        if (shaderFlags & SHADER_DEPTH_WRITE_OFF_MASK)
-            write = 0;
-        else if ((shaderFlags & SHADER_TRANSLUCENT) &&
-                 (!(shaderFlags & SHADER_ORDER_DEPENDENT) || (itemFlags & MATERIAL_SORT_MASK)))
-            write = 0;
-    }
-    if ((shaderFlags & SHADER_NO_DEPTH_WRITE) || (passFlags & PASS_NO_DEPTH_WRITE))
-        write = 0;
-    if ((shaderFlags & SHADER_NO_DEPTH_TEST) || (passFlags & PASS_NO_DEPTH_TEST))
-        test = 0;
-    if (itemFlags & MATERIAL_DEPTH_EQUAL)
-        func = GL_EQUAL;
+    const GrDrawDepth depth =
+        GrDrawDepthRule(context->depthDisabled, e.item.materialFlags, shaderFlags, passFlags, pass);
+    const GLenum func = depth.func == GR_DRAW_DEPTH_ALWAYS  ? GL_ALWAYS
+                        : depth.func == GR_DRAW_DEPTH_EQUAL ? GL_EQUAL
+                                                            : GL_LEQUAL;
+    const uint32_t write = depth.write, test = depth.test;
     if (func != ds.depthFunc) {
         ds.depthFunc = func;
         GL_CALL(glDepthFunc)(func);
@@ -191,8 +142,7 @@ void SetDepthStates(GlContext* context, const DrawEntry& e, uint32_t shaderFlags
         else
             GL_CALL(glDisable)(GL_DEPTH_TEST);
     }
-    // Later passes of wireframe shaders are pulled towards the eye so that their lines win.
-    const float units = pass > 0 && (shaderFlags & SHADER_WIREFRAME) ? -(float)pass : 0.0f;
+    const float units = depth.offsetUnits;
     if (units != ds.polygonOffset) {
         ds.polygonOffset = units;
         if (units != 0.0f) {
@@ -225,19 +175,9 @@ void LoadFrustum(GlContext* context, uint32_t frustumId) {
         // The front end gives this driver at most one plane; it replaces the near plane.
         if (context->clipPlanes != 1 || !context->clipPlaneStore.Count())
             AssertFail("context->clipPlanes == 1", ASSERT_FILE, __LINE__);
-        float m[16];
-        GrMatrix4Multiply(m, view, proj);
-        GrMatrix4Inverse(m);
-        GrMatrix4Transpose(m);
         const DdiClipPlane& plane = context->clipPlaneStore[0];
         const float p[4] = {plane.a, plane.b, plane.c, plane.d};
-        float c[16];
-        memcpy(c, s_identity, sizeof(c));
-        for (uint32_t j = 0; j < 4; ++j)
-            c[4 * j + 2] = p[0] * m[j] + p[1] * m[4 + j] + p[2] * m[8 + j] + p[3] * m[12 + j];
-        float out[16];
-        GrMatrix4Multiply(out, proj, c);
-        memcpy(proj, out, sizeof(proj));
+        GrDrawObliqueProjection(view, proj, p);
     }
     // Depth from [0, w] to [-w, w].
     const float z[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1};
@@ -264,56 +204,26 @@ bool SetTransformUniforms(GlContext* context, const DrawEntry& e) {
     UniformMatrix(context, map[C_VIEW], ds.view);
     UniformMatrix(context, map[C_PROJECTION], ds.projection);
     UniformMatrix(context, map[C_VIEW_PROJ], ds.viewProjection);
+    const GrDrawConstantSink sink = Sink(context);
     float world[16];
     memcpy(world, s_identity, sizeof(world));
     if (!e.worldSpace) {
-        uint32_t groups = 0;
-        const float* matrices = nullptr;
-        IGrModelGetSubmodelMatrices3x4(e.item.modelId, e.item.submodel, &groups, &matrices);
-        if (!groups || !matrices) {
-            LOG_WRITE_THROTTLED(LOG_TYPE_ERROR, "Submodel %u of model %u has no part matrices; not drawn",
-                                e.item.submodel, e.item.modelId);
+        uint32_t groups;
+        const float* matrices;
+        if (!GrDrawPartMatrices(e.item, &groups, &matrices))
             return false;
-        }
-        if (Mapped(map[C_BONES])) {
-            // The program's palette bounds the run.
-            const uint32_t rows = std::min(3 * groups, map[C_BONES] >> 16);
-            GlUniformArrayCached(context, (map[C_BONES] & 0xFFFF) | rows << 16, matrices);
-        }
-        for (uint32_t r = 0; r < 4; ++r) {
-            for (uint32_t c = 0; c < 3; ++c)
-                world[4 * r + c] = matrices[4 * c + r];
-            world[4 * r + 3] = r == 3 ? 1.0f : 0.0f;
-        }
+        GrDrawLoadBones(sink, groups, matrices);
+        GrDrawWorldMatrix(matrices, world);
     }
     Uniform(context, C_CAMERA_POSITION, ds.cameraPosition);
-    UniformMatrix(context, map[C_WORLD], world);
-    if (Mapped(map[C_WORLD_VIEW])) {
-        float m[16];
-        GrMatrix4Multiply(m, world, ds.view);
-        UniformMatrix(context, map[C_WORLD_VIEW], m);
-    }
-    if (Mapped(map[C_WORLD_VIEW_PROJ])) {
-        float m[16];
-        GrMatrix4Multiply(m, world, ds.viewProjection);
-        UniformMatrix(context, map[C_WORLD_VIEW_PROJ], m);
-    }
+    GrDrawLoadWorld(sink, world, ds.view, ds.viewProjection);
     k = {true, ds.program, e.item.frustumId, e.worldSpace, e.item.modelId, e.item.submodel};
     return true;
 }
 
 const float* MaterialConstant(GlContext* context, const DdiCmdBatchSubmodel& item, uint32_t k) {
-    const DdiSubmodelConstant* end = item.constants + item.constantCount;
-    const auto byId = [](const DdiSubmodelConstant& c, uint32_t id) { return c.id < id; };
-    const DdiSubmodelConstant* it = item.constants ? std::lower_bound(item.constants, end, k, byId) : end;
-    if (it != end && it->id == k)
-        return it->value;
-    uint32_t count = 0;
-    const GrVec4* values = nullptr;
-    GlServices().deviceGetConstants(context->devIndex, &count, &values);
-    if (k < count && values)
-        return &values[k].x;
-    return s_zero;
+    const float* v = GrDrawMaterialConstant(GlServices(), context->devIndex, item, k);
+    return v ? v : s_zero;
 }
 
 // Looked up once per pass and program.
@@ -340,6 +250,14 @@ void FindBindingLocations(GlContext* context, const DxPassSetup& setup) {
 void SetMaterialConstants(GlContext* context, const DrawEntry& e, const DxPassSetup& setup) {
     const GlDrawState& ds = context->drawSelected;
     FindBindingLocations(context, setup);
+    const GlLightSlot* first = ds.dirLightCount ? &context->lights[ds.dirLights[0]] : nullptr;
+    const GrDrawEntryValues values = {ds.ambient,
+                                      ds.dirLightCount,
+                                      first ? first->vector : nullptr,
+                                      first ? first->color : nullptr,
+                                      e.item.materialFlags,
+                                      e.item.color,
+                                      context->hazeColor};
     for (uint32_t i = 0; i < setup.bindingCount; ++i) {
         const DxShaderBinding& b = setup.bindings[i];
         float value[4];
@@ -351,37 +269,7 @@ void SetMaterialConstants(GlContext* context, const DrawEntry& e, const DxPassSe
         } else {
             const uint32_t word = ds.locations[b.constantId];
             location = Mapped(word) ? (GLint)(word & 0xFFFF) : -1;
-            switch (b.constantId) {
-            case C_LIGHT_AMBIENT:
-                v = ds.ambient;
-                break;
-            case C_LIGHT_DIR_DIFFUSE0:
-                v = ds.dirLightCount && !(e.item.materialFlags & MATERIAL_NO_DIRECTIONAL_LIGHTS)
-                        ? context->lights[ds.dirLights[0]].color
-                        : s_zero;
-                break;
-            case C_LIGHT_DIR_DIR0:
-                if (ds.dirLightCount) {
-                    const float* d = context->lights[ds.dirLights[0]].vector;
-                    value[0] = d[0];
-                    value[1] = d[1];
-                    value[2] = d[2];
-                    value[3] = 0.0f;
-                    v = value;
-                } else {
-                    v = s_zero;
-                }
-                break;
-            case C_MODEL_COLOR:
-                ModelColor(e.item.color, value);
-                v = value;
-                break;
-            case C_HAZE_COLOR:
-                v = context->hazeColor;
-                break;
-            default:
-                break;
-            }
+            v = GrDrawBindingValue(b.constantId, values, value);
         }
         if (v && location >= 0)
             GlUniform4CachedPixel(context, (uint32_t)location, v);
@@ -391,51 +279,32 @@ void SetMaterialConstants(GlContext* context, const DrawEntry& e, const DxPassSe
 void SetTexTransUniforms(GlContext* context, const DrawEntry& e, const DxPassSetup& setup) {
     if (setup.texCoordCount > TEX_COORDS_MAX)
         AssertFail("selected->texCoordCount <= arrsize(sourceCoords3d)", ASSERT_FILE, __LINE__);
-    const uint32_t count = setup.texCoordCount;
-    if (!count || !setup.transforms)
-        return;
-    uint32_t is3d[TEX_COORDS_MAX];
-    for (uint32_t i = 0; i < count; ++i)
-        is3d[i] = setup.texCoords ? setup.texCoords[i] & 1 : 0;
-    const float* matrices = nullptr;
-    GlServices().modelGetTextureMatrices(e.item.modelId, count, (const int32_t*)setup.transforms, is3d, &matrices);
-    if (!matrices)
-        return;
-    for (uint32_t i = 0; i < count; ++i)
-        if (setup.transforms[i] != 0xFFFFFFFFu)
-            UniformMatrix(context, context->drawSelected.locations[C_TEX_TRANS0 + i], matrices + 16 * i);
+    GrDrawLoadTextureTransforms(Sink(context), GlServices(), e.item.modelId, setup.texCoordCount, setup.texCoords,
+                                setup.transforms);
 }
 
-// Bump values come from model data: unset ones draw unperturbed, others at most one.
-float BumpValue(float v) {
-    if (FloatBits(v) == 0xFFFFFFFFu || !(v == v))
-        return 0.0f;
-    return std::clamp(v, -1.0f, 1.0f);
+// The fragment block's bump rows, and whether any of them changed.
+struct BumpRows {
+    GlContext* context;
+    bool changed;
+};
+
+void SetBumpRow(void* target, uint32_t index, const float values[4]) {
+    BumpRows& rows = *(BumpRows*)target;
+    float* row = rows.context->fragmentBlock.bumpEnvMat[index];
+    for (uint32_t k = 0; k < 4; ++k) {
+        if (row[k] != values[k]) {
+            row[k] = values[k];
+            rows.changed = true;
+        }
+    }
 }
 
 void SetBumpEnvMatrices(GlContext* context, const DrawEntry& e, const DxPassSetup& setup) {
-    const uint32_t count = std::min(setup.texCoordCount, TEX_COORDS_MAX);
-    if (!count || !setup.transforms)
-        return;
-    const float* values = nullptr;
-    GlServices().modelGetBumpMatrices(e.item.modelId, count, (const int32_t*)setup.transforms, &values);
-    if (!values)
-        return;
-    bool changed = false;
-    for (uint32_t j = 0; j < count; ++j) {
-        const uint32_t ref = setup.transforms[j];
-        if (ref == 0xFFFFFFFFu || !(ref & 0x100))
-            continue;
-        float* row = context->fragmentBlock.bumpEnvMat[j];
-        for (uint32_t k = 0; k < 4; ++k) {
-            const float v = BumpValue(values[4 * j + k]);
-            if (row[k] != v) {
-                row[k] = v;
-                changed = true;
-            }
-        }
-    }
-    if (changed)
+    BumpRows rows = {context, false};
+    GrDrawBumpMatrices(GlServices(), e.item.modelId, std::min(setup.texCoordCount, TEX_COORDS_MAX), setup.transforms,
+                       SetBumpRow, &rows);
+    if (rows.changed)
         GlUploadFragmentBlock(context);
 }
 
@@ -445,19 +314,9 @@ void BindTextures(GlContext* context, const DrawEntry& e, const DxPassSetup& set
     ds.material = e.material;
     uint32_t ids[SHADER_MAX_STAGES];
     const uint32_t samplers = std::min(setup.samplerCount, SHADER_MAX_STAGES);
-    uint32_t layerCount = 0;
-    const uint32_t* layers = nullptr;
-    float distance = 0.0f;
-    if (e.material >= 0) {
-        const DdiCmdBatchMaterial& m = s_materials[(unsigned)e.material];
-        GlServices().materialGetTextures(m.materialId, &layerCount, &layers);
-        distance = m.sortDistance;
-    }
-    for (uint32_t i = 0; i < samplers; ++i) {
-        const uint32_t layer = setup.samplerLayers ? setup.samplerLayers[i] : NO_LAYER;
-        // A layer the material does not have binds nothing.
-        ids[i] = layer != NO_LAYER && layers && layer < layerCount ? layers[layer] : DDI_INVALID_ID;
-    }
+    float distance;
+    GrDrawLayerTextures(GlServices(), e.material >= 0 ? &s_batch.materials[(unsigned)e.material] : nullptr, samplers,
+                        setup.samplerLayers, ids, &distance);
     GlBindTextures(context, samplers, ids, distance);
     ++s_textureSets;
     if (pass == 0)
@@ -507,7 +366,7 @@ void SelectProgram(GlContext* context, uint32_t shaderId, const DrawEntry& e, ui
 void DrawEntryPass(GlContext* context, const DrawEntry& e, const DxPassSetup& setup, uint32_t pass,
                    bool passSelected) {
     GlDrawState& ds = context->drawSelected;
-    const DdiCmdBatchShader& shader = s_shaders[(unsigned)e.shader];
+    const DdiCmdBatchShader& shader = s_batch.shaders[(unsigned)e.shader];
     const uint32_t shaderFlags = shader.shaderFlags;
     const uint32_t itemFlags = e.item.materialFlags;
     if (passSelected || e.material != ds.material || pass != ds.textureTestPass)
@@ -539,7 +398,7 @@ void DrawEntryPass(GlContext* context, const DrawEntry& e, const DxPassSetup& se
     }
     if (Mapped(ds.locations[C_MODEL_COLOR])) {
         float color[4];
-        ModelColor(e.item.color, color);
+        GrDrawModelColor(e.item.color, color);
         Uniform(context, C_MODEL_COLOR, color);
     }
     // Fog is set against the render state itself (which skips an unchanged value), not only
@@ -568,111 +427,49 @@ void DrawEntryPass(GlContext* context, const DrawEntry& e, const DxPassSetup& se
     Draw(context, e);
 }
 
+void Prepare(void* context, bool geoset, uint32_t shaderFlags, DrawEntry* e) {
+    if (!geoset)
+        GlPrepareProviderBuffers((GlContext*)context, &e->item, &e->worldSpace, &e->fvf, &e->vertexAlloc,
+                                 &e->indexAlloc, &e->vertexCount);
+    else
+        GlPrepareGeosetBuffers((GlContext*)context, shaderFlags, &e->item, &e->worldSpace, &e->fvf, &e->vertexAlloc,
+                               &e->indexAlloc, &e->vertexCount);
+}
+
+// A shader or material record that ends the batch has nothing to apply to and draws nothing.
 void BuildDrawList(GlContext* context, const uint8_t* at, const uint8_t* end) {
-    s_list.Trim(0);
-    s_materials.Trim(0);
-    s_shaders.Trim(0);
-    s_first = -1;
-    GrDrawChains chains;
-    chains.Reset();
-    int32_t material = -1, shader = -1;
-    uint32_t sequence = 0;
-    while (at < end) {
-        const DdiCmd hdr = DdiRead<DdiCmd>(at);
-        if (hdr.size < sizeof(DdiCmd) || hdr.size > (size_t)(end - at))
-            AssertFail("curr + curr->size <= term", ASSERT_FILE, __LINE__);
-        const uint8_t* next = at + hdr.size;
-        switch (hdr.type) {
-        case DDI_CMD_BATCH_SHADER:
-            // One that ends the batch has nothing to apply to and draws nothing.
-            if (next != end)
-                shader = (int32_t)s_shaders.Add(DdiRead<DdiCmdBatchShader>(at));
-            break;
-        case DDI_CMD_BATCH_MATERIAL:
-            // One that ends the batch has nothing to apply to and draws nothing.
-            if (next != end)
-                material = (int32_t)s_materials.Add(DdiRead<DdiCmdBatchMaterial>(at));
-            break;
-        case DDI_CMD_BATCH_SUBMODEL:
-        case DDI_CMD_BATCH_GEOSET_SUBMODEL: {
-            if (shader < 0)
-                AssertFail("!curr || curr->shader", ASSERT_FILE, __LINE__);
-            DrawEntry e{};
-            e.item = DdiRead<DdiCmdBatchSubmodel>(at);
-            if (e.item.sequence != sequence) {
-                chains.CloseRun(s_list);
-                sequence = e.item.sequence;
-            }
-            e.material = material;
-            e.shader = shader;
-            e.next = -1;
-            if (hdr.type == DDI_CMD_BATCH_SUBMODEL)
-                GlPrepareProviderBuffers(context, &e.item, &e.worldSpace, &e.fvf, &e.vertexAlloc, &e.indexAlloc,
-                                         &e.vertexCount);
-            else
-                GlPrepareGeosetBuffers(context, s_shaders[(unsigned)shader].shaderFlags, &e.item, &e.worldSpace,
-                                       &e.fvf, &e.vertexAlloc, &e.indexAlloc, &e.vertexCount);
-            const int32_t index = (int32_t)s_list.Add(e);
-            chains.Add(s_list, index, e.fvf);
-            break;
-        }
-        default:
-            AssertFail("Encountered unknown command in draw batch", ASSERT_FILE, __LINE__);
-        }
-        at = next;
-    }
-    chains.CloseRun(s_list);
-    s_first = chains.first;
+    GrDrawListBuild(&s_batch, at, end, {context, Prepare, false, true});
+}
+
+// The walk's driver side: the context and the pass it applied.
+struct WalkPass {
+    GlContext* context;
+    DxPassSetup setup;
+};
+
+bool WalkSelectPass(void* walk, uint32_t shaderId, uint32_t pass, uint32_t* last) {
+    WalkPass& w = *(WalkPass*)walk;
+    return GlSelectPass(w.context, shaderId, pass, &w.setup, last);
+}
+
+// An entry without vertices leaves the new pass's selection to the next one.
+bool WalkDraw(void* walk, const DrawEntry& e, uint32_t pass, bool passSelected) {
+    if (!e.vertexAlloc)
+        return false;
+    WalkPass& w = *(WalkPass*)walk;
+    DrawEntryPass(w.context, e, w.setup, pass, passSelected);
+    return true;
 }
 
 void Walk(GlContext* context) {
-    GlDrawState& ds = context->drawSelected;
-    DxPassSetup setup{};
-    uint32_t pass = 0;
-    bool lastPass = true;
-    bool passSelected = false;
-    int32_t runFirst = -1;
-    int32_t e = s_first;
-    for (;;) {
-        if (e < 0 || s_list[(unsigned)e].shader != ds.shaderItem) {
-            if (lastPass) {
-                if (e < 0)
-                    break;
-                ds.shaderItem = s_list[(unsigned)e].shader;
-                pass = 0;
-                runFirst = e;
-            } else {
-                ++pass;
-                e = runFirst;
-            }
-            const uint32_t shaderId = s_shaders[(unsigned)ds.shaderItem].shaderId;
-            uint32_t last = 1;
-            if (!GlSelectPass(context, shaderId, pass, &setup, &last)) {
-                // A shader without passes, or whose pass cannot be applied, draws no more of
-                // its run.
-                const int32_t failed = ds.shaderItem;
-                ds.shaderItem = -1;
-                lastPass = true;
-                while (e >= 0 && s_list[(unsigned)e].shader == failed)
-                    e = s_list[(unsigned)e].next;
-                continue;
-            }
-            lastPass = last != 0;
-            passSelected = true;
-        }
-        const DrawEntry& entry = s_list[(unsigned)e];
-        if (entry.vertexAlloc) {
-            DrawEntryPass(context, entry, setup, pass, passSelected);
-            passSelected = false;
-        }
-        e = entry.next;
-    }
+    WalkPass walk{context, {}};
+    GrDrawListWalk(s_batch, {&walk, &context->drawSelected.shaderItem, nullptr, WalkSelectPass, WalkDraw});
 }
 
 }  // namespace
 
 float GlDrawTimeSeconds(uint64_t ticks) {
-    return (float)(ticks % TIME_PERIOD) / 10000000.0f;
+    return GrDrawTimeSeconds(ticks);
 }
 
 void GlDrawStateReset(GlContext* context) {
@@ -708,7 +505,7 @@ uint32_t GlDrawBatch(GlContext* context, const void* record) {
         AssertFail("batchBytes >= sizeof(DdiCmdDrawBatch)", ASSERT_FILE, __LINE__);
     const uint8_t* begin = (const uint8_t*)record;
     BuildDrawList(context, begin + sizeof(cmd), begin + cmd.batchBytes);
-    if (s_first < 0)
+    if (s_batch.first < 0)
         return DDI_RESULT_OK;
     GlDrawState& ds = context->drawSelected;
     s_drawCalls = s_textureSets = s_firstPassTextureSets = 0;

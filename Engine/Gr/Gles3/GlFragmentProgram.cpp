@@ -5,6 +5,7 @@
 #include "Engine/Gr/Gles3/GlContext.h"
 #include "Engine/Gr/Gles3/GlProgramRegistry.h"
 #include "Engine/Gr/Gles3/GlShaderTranslate.h"
+#include "Engine/Gr/GrStateDefaults.h"
 
 #include <bit>
 #include <stdarg.h>
@@ -15,17 +16,10 @@
 
 namespace {
 
-// Direct3D 9 texture-stage state numbers the generator reads.
-enum : uint32_t {
-    TSS_COLOROP = 1,
-    TSS_COLORARG1 = 2,
-    TSS_COLORARG2 = 3,
-    TSS_ALPHAOP = 4,
-    TSS_ALPHAARG1 = 5,
-    TSS_ALPHAARG2 = 6,
-    TSS_TEXCOORDINDEX = 11,
-    TSS_CONSTANT = 32,
-};
+// The Direct3D 9 texture-stage state numbers the generator reads; one more than those with
+// defaults.
+using namespace GrStates;
+constexpr uint32_t TSS_CONSTANT = 32;
 
 enum : uint32_t {
     TOP_DISABLE = 1,

@@ -4,40 +4,14 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/Gles3/GlContext.h"
 #include "Engine/Gr/Gles3/GlProgramRegistry.h"
+#include "Engine/Gr/GrStateDefaults.h"
 
 #include <string.h>
 
 constexpr uint32_t NODEF = GL_STATE_NODEF;
 
-static uint32_t s_rsDefaults[SHADER_RS_COUNT];
-static uint32_t s_samplerDefaults[SHADER_SAMPLER_STATE_COUNT];
-
-static bool FillDefaults() {
-    for (uint32_t& value : s_rsDefaults)
-        value = NODEF;
-    for (uint32_t& value : s_samplerDefaults)
-        value = NODEF;
-    s_rsDefaults[D3DRS_FILLMODE] = 3;
-    s_rsDefaults[D3DRS_ALPHATESTENABLE] = 0;
-    s_rsDefaults[D3DRS_SRCBLEND] = 2;
-    s_rsDefaults[D3DRS_DESTBLEND] = 1;
-    s_rsDefaults[D3DRS_CULLMODE] = 3;
-    s_rsDefaults[D3DRS_ALPHAREF] = 0;
-    s_rsDefaults[D3DRS_ALPHAFUNC] = 8;
-    s_rsDefaults[D3DRS_ALPHABLENDENABLE] = 0;
-    s_rsDefaults[D3DRS_FOGCOLOR] = 0;
-    s_rsDefaults[D3DRS_STENCILPASS] = 1;
-    s_rsDefaults[D3DRS_STENCILFUNC] = 8;
-    s_samplerDefaults[D3DSAMP_ADDRESSU] = 1;
-    s_samplerDefaults[D3DSAMP_ADDRESSV] = 1;
-    s_samplerDefaults[D3DSAMP_MAGFILTER] = 1;
-    s_samplerDefaults[D3DSAMP_MINFILTER] = 1;
-    s_samplerDefaults[D3DSAMP_MIPFILTER] = 0;
-    s_samplerDefaults[D3DSAMP_MIPMAPLODBIAS] = 0;
-    s_samplerDefaults[D3DSAMP_MAXANISOTROPY] = 1;
-    return true;
-}
-static const bool s_defaultsFilled = FillDefaults();
+static const uint32_t (&s_rsDefaults)[SHADER_RS_COUNT] = GR_STATE_DEFAULTS.render;
+static const uint32_t (&s_samplerDefaults)[SHADER_SAMPLER_STATE_COUNT] = GR_STATE_DEFAULTS.sampler;
 
 static const uint64_t DRIVER_OWNED =
     (1ull << D3DRS_FOGENABLE) | (1ull << D3DRS_FOGCOLOR) | (1ull << D3DRS_TEXTUREFACTOR);
@@ -56,34 +30,8 @@ uint32_t GlSamplerStateGetDefault(uint32_t index) {
 
 uint32_t GlTssGetDefault(int stage, uint32_t index) {
     ASSERT(index < SHADER_TSS_COUNT);
-    uint32_t result = NODEF;
-    switch (index) {
-    case 1:
-        result = stage == 0 ? 4 : 1;
-        break;
-    case 2:
-    case 5:
-        result = 2;
-        break;
-    case 3:
-    case 6:
-        result = 1;
-        break;
-    case 4:
-        result = stage == 0 ? 2 : 1;
-        break;
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 24:
-        result = 0;
-        break;
-    case 11:
-        if (stage != -1)
-            result = (uint32_t)stage;
-        break;
-    }
+    // Stage -1 stands for any stage but the first: it has no coordinate index.
+    const uint32_t result = GrStageStateDefault((uint32_t)stage, index);
     ASSERT(result != NODEF);
     return result;
 }

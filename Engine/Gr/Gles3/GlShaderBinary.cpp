@@ -107,12 +107,7 @@ uint32_t GlShaderBinary::BeginPass(uint32_t passIndex, DxPassSetup* out) {
     const DxPass& pass = m_passes[passIndex];
     GlContext* context = m_context;
 
-    out->samplerCount = data.samplerCount;
-    out->samplerLayers = pass.samplerLayers;
-    out->texCoordCount = data.texCoordCount;
-    out->texCoords = data.texCoords;
-    out->transforms = pass.transforms;
-    out->passFlags = data.passFlags;
+    DxPassSetupFill(data, pass, out);
 
     // A pass without render states returns them all to their defaults. Texture-stage
     // states are not applied: the pixel shader's translation does the projection.
@@ -137,13 +132,7 @@ uint32_t GlShaderBinary::BeginPass(uint32_t passIndex, DxPassSetup* out) {
     // Whenever haze is on: the draw turns fog on with the haze alone, and a colour left
     // unset would fog to black.
     if (context->passFog || context->hazeOn) {
-        uint32_t fog = context->hazeColorArgb;
-        if (data.passFlags & DX_PASS_HAZE_BLACK)
-            fog = 0;
-        else if (data.passFlags & DX_PASS_HAZE_GREY)
-            fog = 0xFF7F7F7F;
-        else if (data.passFlags & DX_PASS_HAZE_WHITE)
-            fog = 0xFFFFFFFF;
+        const uint32_t fog = DxPassFogColor(data.passFlags, context->hazeColorArgb);
         GlRenderStateSet(context, D3DRS_FOGCOLOR, fog);
     }
 

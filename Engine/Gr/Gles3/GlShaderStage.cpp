@@ -3,9 +3,10 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Engine/Gr/Dx9/Dx9Adapter.h"
 #include "Engine/Gr/Dx9/Dx9Shader.h"
-#include "Engine/Gr/GrId.h"
 #include "Engine/Gr/Gles3/GlFragmentProgram.h"
 #include "Engine/Gr/Gles3/GlRenderState.h"
+#include "Engine/Gr/GrId.h"
+#include "Engine/Gr/GrStagePasses.h"
 
 #include <bit>
 
@@ -117,14 +118,7 @@ uint32_t GlShaderStage::BeginPass(uint32_t passIndex, DxPassSetup* out) {
     const uint32_t k = m_stageCount[passIndex];
     const uint32_t* words = m_stream.Ptr() + m_stateOffset[passIndex];
     const uint32_t* coords = words + DX_PASS_WORD_COORDS;
-    out->bindings = nullptr;
-    out->bindingCount = 0;
-    out->samplerCount = k - 1;
-    out->samplerLayers = coords + k;
-    out->texCoordCount = k - 1;
-    out->texCoords = coords;
-    out->transforms = coords + 2 * k;
-    out->passFlags = words[DX_PASS_WORD_FLAGS];
+    GrStagePassSetup(words, k, out);
 
     // Whenever haze is on: the draw turns fog on with the haze alone, and a colour left
     // unset would fog to black.
@@ -159,26 +153,16 @@ void GlShaderStage::GetPassShaders(uint32_t passIndex, int32_t* vertexShaderId, 
 
 void GlShaderStage::GetPassInfo(uint32_t passIndex, DxPassInfo* out) const {
     ASSERT(passIndex < m_passCount);
-    const uint32_t k = m_stageCount[passIndex];
-    const uint32_t* words = m_stream.Ptr() + m_stateOffset[passIndex];
-    out->vertexShaderId = -1;
-    out->shaderFlags = words[DX_PASS_WORD_SHADER_FLAGS];
-    out->texCoordCount = k - 1;
-    out->texCoords = words + DX_PASS_WORD_COORDS;
+    GrStagePassInfo(m_stream.Ptr() + m_stateOffset[passIndex], m_stageCount[passIndex], out);
+}
+
+static bool BuildPassOf(void* shader, uint32_t pass, bool* last) {
+    return ((GlShaderStage*)shader)->BuildPass(pass, last);
 }
 
 GlShader* GlShaderStageCreate(GlContext* context, uint32_t shaderId) {
     GlShaderStage* shader = new GlShaderStage(context, shaderId);
-    for (uint32_t pass = 0; pass < SHADER_MAX_PASSES; ++pass) {
-        bool last = false;
-        if (!shader->BuildPass(pass, &last))
-            break;
-        if (last) {
-            shader->m_passCount = pass + 1;
-            shader->m_stream.SetCapacity(shader->m_stream.Count());
-            break;
-        }
-    }
+    shader->m_passCount = GrStageBuildPasses(BuildPassOf, shader, SHADER_MAX_PASSES, &shader->m_stream);
     GlServices().idMarkCreated(context->devIndex, DDI_ID_SHADER, shaderId);
     return shader;
 }

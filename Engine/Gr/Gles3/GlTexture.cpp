@@ -2,12 +2,12 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Gr/Gles3/GlContext.h"
+#include "Engine/Gr/Gles3/GlDevice.h"
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTextureDriver.h"
-#include "Engine/Gr/Gles3/GlContext.h"
-#include "Engine/Gr/Gles3/GlDevice.h"
 
 #include <algorithm>
 #include <math.h>
@@ -250,11 +250,7 @@ GlTexture* GlTextureCreate(GlContext* context, uint32_t textureId) {
     t->nearestDistance = INFINITY;
     t->m_format = GL_TEXTURE_FORMAT_NONE;
     t->frame = context->frameNumber;
-    t->m_type = services.textureIdGetType(textureId);
-    uint32_t dims[2] = {0, 0};
-    services.textureGetDesc(textureId, dims, &t->levels, &t->flags);
-    t->width = dims[0];
-    t->height = dims[1];
+    GrTextureReadDesc(services, textureId, &t->m_type, &t->width, &t->height, &t->levels, &t->flags);
     t->levels = Max1(t->levels);
     bool renderTarget = (t->flags & DDI_TEXTURE_RENDER_TARGET) != 0;
     t->m_format = ChooseFormat(context, t, renderTarget);
