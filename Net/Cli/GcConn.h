@@ -40,7 +40,7 @@ constexpr unsigned GC_DNS_NAME_CHARS = 128;
 // not yet handled and what its messages posted that no handler has seen yet. A link past it
 // floods the client faster than the client can take its messages, and is closed. Generous,
 // so that a burst while the main thread is busy (an account's whole reply, a map's state)
-// never closes a sound link.
+// never closes a healthy link.
 constexpr int64_t GC_LINK_QUEUED_MAX_BYTES = 16 << 20;
 // The DNS index of the name "Auth", and the one that stands for none.
 constexpr unsigned GC_DNS_AUTH = 0;
