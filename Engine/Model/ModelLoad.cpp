@@ -28,6 +28,8 @@ constexpr ModelCylinder MODEL_DEFAULT_CYLINDER = {36.0f, 72.0f, 0.0f};
 constexpr uint32_t MODEL_GEOSET_MAX = 254;
 constexpr float MODEL_IMPOSTOR_MIN_HEIGHT = 2.0f;
 constexpr uint32_t MODEL_IMPOSTOR_MIN_INDICES = 300;
+// Paths of animation files combined with their model's folder.
+constexpr unsigned MODEL_PATH_MAX = 260;
 
 // ---- Records and the cache
 
@@ -184,6 +186,17 @@ void ModelPurgeUnused() {
 void ModelFileDestroyUnused() {
     while (s_unusedHead)
         delete s_unusedHead;
+}
+
+void ModelFileCacheShutdown() {
+    // A destroyed skeleton releases its lineage, which may leave more records unused.
+    for (;;) {
+        ModelFileDestroyUnused();
+        auto unused = std::find_if(s_cache.begin(), s_cache.end(), [](const auto& e) { return !e.second->m_instanceCount; });
+        if (unused == s_cache.end())
+            break;
+        delete unused->second;
+    }
 }
 
 // ---- Conversions
@@ -1119,13 +1132,13 @@ static void Printable(const char16_t* name, char* out, size_t size) {
 }
 
 static void LogFailed(const char16_t* name, uint32_t code) {
-    char printable[FILE_ID_MAX_PATH * 3];
+    char printable[MODEL_PATH_MAX * 3];
     Printable(name, printable, sizeof(printable));
     LogWrite(LOG_TYPE_ERROR, "Model: load failed on '%s' (%u)", printable, code);
 }
 
 static void Bloat(uint32_t fileId) {
-    HFile packed = FileOpenArchiveId(nullptr, fileId, STREAM_PACKED, 0, nullptr);
+    HFile packed = FileOpenArchiveId(nullptr, fileId, STREAM_PACKED, FILE_OPEN_READ, nullptr);
     if (!packed)
         return;
     uint32_t bytes = 0;
@@ -1141,11 +1154,11 @@ HFile ModelFileOpenExpanded(const char16_t* fileName, unsigned openFlags) {
     unsigned stream = 0;
     uint32_t fileId = ExtractArchiveFileId(fileName, &stream);
     if (!fileId)
-        return FileOpenPath(fileName, 0, nullptr);
-    HFile file = FileOpenArchiveId(nullptr, fileId, STREAM_EXPANDED, 0, nullptr);
+        return FileOpenPath(fileName, FILE_OPEN_READ, nullptr);
+    HFile file = FileOpenArchiveId(nullptr, fileId, STREAM_EXPANDED, FILE_OPEN_READ, nullptr);
     if (!file && !(openFlags & MODEL_OPEN_NO_BLOAT)) {
         Bloat(fileId);
-        file = FileOpenArchiveId(nullptr, fileId, STREAM_EXPANDED, 0, nullptr);
+        file = FileOpenArchiveId(nullptr, fileId, STREAM_EXPANDED, FILE_OPEN_READ, nullptr);
     }
     return file;
 }
@@ -1179,11 +1192,11 @@ static uint32_t LoadSkeleton(ModelSkeleton* s, HRiff container) {
         return code;
     }
     for (uint32_t i = 0; i < s->animFiles.count; ++i) {
-        char16_t path[FILE_ID_MAX_PATH];
+        char16_t path[MODEL_PATH_MAX];
         const char16_t* anim = s->animFiles.names[i];
         unsigned stream = 0;
         if (ExtractArchiveFileId(anim, &stream)) {
-            StrCopy(path, anim, FILE_ID_MAX_PATH);
+            StrCopy(path, anim, MODEL_PATH_MAX);
         } else {
             // Relative to the model's folder, within the path buffer.
             const char16_t* slash = nullptr;
@@ -1192,13 +1205,13 @@ static uint32_t LoadSkeleton(ModelSkeleton* s, HRiff container) {
                     slash = p;
             unsigned folder = slash ? (unsigned)(slash - s->name + 1) : 0;
             unsigned length = StrLen(anim);
-            if (folder + length + 1 > FILE_ID_MAX_PATH || anim[0] == u'/' || anim[0] == u'\\') {
+            if (folder + length + 1 > MODEL_PATH_MAX || anim[0] == u'/' || anim[0] == u'\\') {
                 LogFailed(s->name, MODEL_LOAD_LEFT_OVER);
                 s->Unload();
                 return MODEL_LOAD_LEFT_OVER;
             }
             memcpy(path, s->name, folder * 2);
-            StrCopy(path + folder, anim, FILE_ID_MAX_PATH - folder);
+            StrCopy(path + folder, anim, MODEL_PATH_MAX - folder);
         }
         ModelSkeleton* loaded = nullptr;
         ModelFileLoad(path, nullptr, &loaded, nullptr);
@@ -1223,7 +1236,7 @@ static HRiff OpenContainer(HFile file, void** bytesOut, const char16_t* name) {
         return nullptr;
     unsigned type = RiffDataGetType(bytes, data);
     if (type != MODEL_FILE_TYPE && type != MODEL_FILE_TYPE_UI) {
-        char printable[FILE_ID_MAX_PATH * 3];
+        char printable[MODEL_PATH_MAX * 3];
         Printable(name, printable, sizeof(printable));
         LogWrite(LOG_TYPE_ERROR, "Model: invalid model file '%s'", printable);
         return nullptr;
@@ -1270,7 +1283,7 @@ void ModelFileLoad(const char16_t* fileName, ModelGeometry** geometryOut, ModelS
     if (container) {
         if (skeleton && LoadSkeleton(skeleton, container)) {
             LogWrite(LOG_TYPE_PERF, "Model: rebloating '%s'", [&] {
-                static char printable[FILE_ID_MAX_PATH * 3];
+                static char printable[MODEL_PATH_MAX * 3];
                 Printable(fileName, printable, sizeof(printable));
                 return printable;
             }());
@@ -1281,10 +1294,10 @@ void ModelFileLoad(const char16_t* fileName, ModelGeometry** geometryOut, ModelS
             if (fileId) {
                 Bloat(fileId);
                 HandleClose(file);
-                file = FileOpenArchiveId(nullptr, fileId, STREAM_EXPANDED, 0, nullptr);
+                file = FileOpenArchiveId(nullptr, fileId, STREAM_EXPANDED, FILE_OPEN_READ, nullptr);
             } else {
                 HandleClose(file);
-                file = FileOpenPath(fileName, 0, nullptr);
+                file = FileOpenPath(fileName, FILE_OPEN_READ, nullptr);
             }
             if (file)
                 container = OpenContainer(file, &bytes, fileName);

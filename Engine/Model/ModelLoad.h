@@ -249,6 +249,8 @@ void ModelFileDataRelease(ModelFileData* record, bool immediate);
 void ModelPurgeUnused();
 // Destroys every unused record, expired or not.
 void ModelFileDestroyUnused();
+// Destroys every record no instance holds, also those never used (at shutdown).
+void ModelFileCacheShutdown();
 bool ModelFileIsLoaded(uint32_t kind, const char16_t* name);
 
 // ---- Loading
