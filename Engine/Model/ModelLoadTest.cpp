@@ -654,4 +654,31 @@ TEST_F(ModelLoad, InstancesGetTheGeosetsOfTheirFile) {
     PropContextSet(m_context);
 }
 
+TEST_F(ModelLoad, ClothsLoadByTheirLengthRule) {
+    TestModelGeometry g = OneMaterial();
+    ModelFileClothHead h = {};
+    h.vertexCount = 3;
+    h.lockCount = 1;
+    h.indexCount = 3;
+    h.uvSetCount = 1;
+    h.groupCount = 1;
+    h.transCount = 1;
+    h.clothFlags = MODEL_CLOTH_FLAG_SINGLE_LEVEL;
+    std::string single((const char*)&h, 46);
+    // Sizes and bones, one group number (locked vertices only), vertices, then the triangle.
+    single += std::string(4 * 3 + 20 * 3, '\0') + std::string("\0\0\1\0\2\0", 6);
+    h.clothFlags = MODEL_CLOTH_FLAG_ALL_GROUPED;
+    h.reducedVertexCount = 2;
+    h.softLockCount = 2;
+    std::string twoLevel((const char*)&h, 46);
+    // Three group numbers, two soft-lock weights and one transition vertex.
+    twoLevel += std::string(4 * 5 + 20 * 3, '\0') + std::string("\0\0\1\0\2\0", 6) + std::string(4 * 2 + 18, '\0');
+    g.cloths = {single, twoLevel};
+    Load(&g, nullptr);
+    ASSERT_EQ(Failures(), std::vector<std::string>{});
+    ASSERT_EQ(m_geometry->m_clothCount, 2u);
+    EXPECT_EQ(m_geometry->m_clothHdrs.records[1] - m_geometry->m_clothHdrs.records[0], (ptrdiff_t)single.size());
+    EXPECT_EQ(m_geometry->m_geometryFlags & MODEL_GEOMETRY_FLAG_EFFECTS, (uint32_t)MODEL_GEOMETRY_FLAG_EFFECTS);
+}
+
 }  // namespace
