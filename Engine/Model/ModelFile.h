@@ -173,6 +173,7 @@ struct ModelFileVisEntry {
 static_assert(sizeof(ModelFileVisEntry) == 8);
 enum : uint32_t {
     MODEL_VIS_GEOSET = 0,
+    MODEL_VIS_LIGHT = 1,
     MODEL_VIS_CLOUD = 2,
     MODEL_VIS_ACTION_POINT = 3,
     MODEL_VIS_CLOTH = 4,

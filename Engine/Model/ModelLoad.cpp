@@ -302,6 +302,10 @@ typedef bool (*ModelRecordLength)(const uint8_t* head, uint64_t* rest, void* con
 
 static bool LoadList(CModelFileCursor* cursor, uint32_t count, uint32_t headBytes, ModelRecordLength length,
                      void* context, ModelRecordList* out) {
+    // Every record holds at least its head: a count beyond that is refused before any
+    // allocation follows it.
+    if ((uint64_t)count * headBytes > cursor->Left())
+        return false;
     uint32_t start = cursor->Offset();
     std::vector<uint32_t> offsets(count);
     for (uint32_t i = 0; i < count; ++i) {
@@ -632,7 +636,10 @@ bool ClothLength(const uint8_t* head, uint64_t* rest, void*) {
     memcpy(&h, head, sizeof(h));
     // Soft locks belong to free vertices; the reduced level lies within the vertices.
     if (h.lockCount > h.vertexCount || h.softLockCount > h.vertexCount - h.lockCount ||
-        h.reducedVertexCount > h.vertexCount || h.uvSetCount > 8)
+        h.reducedVertexCount > h.vertexCount || h.uvSetCount > 8 || h.rigidness < 1 || h.rigidness > 31)
+        return false;
+    // Soft locks of a cloth whose vertices all carry a group cover every free vertex.
+    if (h.softLockCount && (h.clothFlags & MODEL_CLOTH_FLAG_ALL_GROUPED) && h.softLockCount != h.vertexCount - h.lockCount)
         return false;
     bool single = h.clothFlags & MODEL_CLOTH_FLAG_SINGLE_LEVEL;
     uint64_t groups = (h.clothFlags & MODEL_CLOTH_FLAG_ALL_GROUPED) ? h.vertexCount : h.lockCount;
@@ -934,8 +941,8 @@ uint32_t ParseClouds(ModelGeometry* g, const ModelFileGeometryHeader& h, CModelF
     if (!h.cloudBytes)
         return MODEL_LOAD_OK;
     uint64_t expected = 88ull * h.cloudCount + 80ull * h.emitterCount + 24ull * h.obstructionPlaneCount;
-    // The per-emitter cloud bytes hold cloud numbers below 256.
-    if (!h.cloudCount || !h.emitterCount || h.cloudCount > 256 || h.emitterCount > 65536 || expected != h.cloudBytes ||
+    // The per-emitter bytes hold cloud numbers and places below 256.
+    if (!h.cloudCount || !h.emitterCount || h.cloudCount > 256 || expected != h.cloudBytes ||
         !LoadBytes(c, h.cloudBytes, &g->m_sClouds))
         return MODEL_LOAD_CLOUDS;
     uint8_t* bytes = g->m_sClouds.get();
@@ -947,7 +954,7 @@ uint32_t ParseClouds(ModelGeometry* g, const ModelFileGeometryHeader& h, CModelF
         ModelFileCloud cloud;
         memcpy(&cloud, bytes + 88 * i, 88);
         if (cloud.materialIndex >= MaterialCount(g) || !(cloud.scale >= 0) || cloud.boneIndex < -1 ||
-            cloud.emitterCount > h.emitterCount - emitter || cloud.planeCount > h.obstructionPlaneCount - planes)
+            cloud.emitterCount > h.emitterCount - emitter || cloud.emitterCount > 256 || cloud.planeCount > h.obstructionPlaneCount - planes)
             return MODEL_LOAD_CLOUDS;
         NeedBone(g, cloud.boneIndex);
         for (uint32_t k = 0; k < cloud.emitterCount; ++k)
@@ -996,7 +1003,8 @@ bool VisTablesSound(const ModelGeometry* g) {
             ModelFileVisEntry e = ModelFileGet<ModelFileVisEntry>(table, 4 + 8 * k);
             if (e.objectType >= MODEL_VIS_TYPES || (e.objectType == MODEL_VIS_GEOSET && e.objectIndex >= g->m_geoCount) ||
                 (e.objectType == MODEL_VIS_CLOUD && e.objectIndex >= g->cloudCount) ||
-                (e.objectType == MODEL_VIS_CLOTH && e.objectIndex >= g->m_clothCount))
+                (e.objectType == MODEL_VIS_CLOTH && e.objectIndex >= g->m_clothCount) ||
+                (e.objectType == MODEL_VIS_LIGHT && e.objectIndex >= g->m_lightCount))
                 return false;
         }
     }
@@ -1101,6 +1109,12 @@ uint32_t ParseGeometry(ModelGeometry* g, CModelFileCursor* c) {
         return code;
     if (!VisTablesSound(g))
         return MODEL_LOAD_VIS_TABLES;
+    // A projected texture-coordinate animation takes the projection slot, which the
+    // geometry must reserve.
+    bool projects = (h.classFlags & 0x10000) || (g->m_geometryFlags & MODEL_GEOMETRY_FLAG_RESERVE_TEX_PROJECTION_TRANSFORM);
+    for (uint32_t i = 0; i < g->m_binaryMtls.uvAnimCount; ++i)
+        if (!g->m_binaryMtls.uvAnims[i].second && (g->m_binaryMtls.uvAnims[i].value & 0x1) && !projects)
+            return MODEL_LOAD_MATERIALS;
     if (!c->AtEnd())
         return MODEL_LOAD_LEFT_OVER;
     if (g->cloudCount || g->m_clothCount || g->m_lightningSystemCount)

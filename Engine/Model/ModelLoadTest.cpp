@@ -101,7 +101,7 @@ TEST_F(ModelLoad, EveryGeometrySectionReachesItsRecord) {
     g.classFlags = 0x1000;
     g.lights = {Light(1), Light(2)};
     g.lightAnims.push_back({2, {0.5f, 1.0f}, {{0.25f}, {}, {2.0f, 3.0f}}});
-    g.binary.push_back({0x2, 0, 0x22, {{0x80, 7, 5}}, {{1, 0x33, "ModelLoadConstant"}}, {{9, 0}}});
+    g.binary.push_back({0x2, 0, 0x22, {{0x80, 7, 5}}, {{1, 0x33, "ModelLoadConstant"}}, {{8, 0}}});
     g.slotModeFlag = 1;
     ModelFileLightning bolt = {};
     bolt.pointCount = 2;
@@ -404,10 +404,14 @@ const Broken BROKEN[] = {
     {"pixel shader 8", [](TestModelGeometry* g) { g->layered[0].pixelShaderId = 8; }, nullptr, nullptr, "(11)"},
     {"texture array below -3", [](TestModelGeometry* g) { g->layered[0].shaders[0].texArray = -4; }, nullptr, nullptr, "(11)"},
     {"material file index", [](TestModelGeometry* g) { g->binary.push_back({0, 1, 0, {}, {}, {}}); }, nullptr, nullptr, "(11)"},
-    {"cloth past the section", [](TestModelGeometry* g) { std::string c(46, '\0'); c[20] = 3; g->cloths = {c}; }, nullptr, nullptr, "(16)"},
+    {"cloth past the section", [](TestModelGeometry* g) { std::string c(46, '\0'); c[17] = 1; c[20] = 3; g->cloths = {c}; }, nullptr, nullptr, "(16)"},
+    {"cloth rigidness 0", [](TestModelGeometry* g) { g->cloths = {std::string(46, '\0')}; }, nullptr, nullptr, "(16)"},
+    {"cloth rigidness 32", [](TestModelGeometry* g) { std::string c(46, '\0'); c[17] = 32; g->cloths = {c}; }, nullptr, nullptr, "(16)"},
+    {"projected animation without its slot", [](TestModelGeometry* g) { g->binary.push_back({0, 0, 0, {}, {}, {{1, 0}}}); }, nullptr, nullptr, "(11)"},
+    {"visibility of a missing light", [](TestModelGeometry* g) { g->visTables = {{{MODEL_VIS_LIGHT, 0}}}; }, nullptr, nullptr, "(28)"},
     {"cloth soft locks on locked vertices", [](TestModelGeometry* g) {
          ModelFileClothHead h = {};
-         h.vertexCount = 3; h.lockCount = 2; h.softLockCount = 2; h.clothFlags = MODEL_CLOTH_FLAG_SINGLE_LEVEL;
+         h.vertexCount = 3; h.lockCount = 2; h.softLockCount = 2; h.rigidness = 1; h.clothFlags = MODEL_CLOTH_FLAG_SINGLE_LEVEL;
          std::string c((const char*)&h, 46);
          c += std::string(4 * 2 + 12 * 3 + 4 * 2, '\0');
          g->cloths = {c};
@@ -422,6 +426,7 @@ const Broken BROKEN[] = {
     {"mesh index past its vertices", [](TestModelGeometry* g) { g->meshes.push_back({{0, 5, 1}, 3}); }, nullptr, nullptr, "(14)"},
     {"streak material", [](TestModelGeometry* g) { g->streaks.push_back({1, 0}); }, nullptr, nullptr, "(29)"},
     {"visibility of a missing geoset", [](TestModelGeometry* g) { g->visTables = {{{MODEL_VIS_GEOSET, 0}}}; }, nullptr, nullptr, "(28)"},
+    {"visibility table count past the chunk", nullptr, nullptr, [](std::string c) { TestModelPatch(&c, 72, 0x7FFFFFFFu); return c; }, "(28)"},
     {"visibility object type", [](TestModelGeometry* g) { g->visTables = {{{6, 0}}}; }, nullptr, nullptr, "(28)"},
     {"cloud material", [](TestModelGeometry* g) { g->clouds.push_back({0, 1, 1, {{0, 0}}, 0}); }, nullptr, nullptr, "(15)"},
     {"negative cloud scale", [](TestModelGeometry* g) { g->clouds.push_back({0, 0, -1, {{0, 0}}, 0}); }, nullptr, nullptr, "(15)"},
@@ -663,6 +668,7 @@ TEST_F(ModelLoad, ClothsLoadByTheirLengthRule) {
     h.uvSetCount = 1;
     h.groupCount = 1;
     h.transCount = 1;
+    h.rigidness = 4;
     h.clothFlags = MODEL_CLOTH_FLAG_SINGLE_LEVEL;
     std::string single((const char*)&h, 46);
     // Sizes and bones, one group number (locked vertices only), vertices, then the triangle.
