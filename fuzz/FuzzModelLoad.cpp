@@ -8,6 +8,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Base/Services/Riff.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Model/ModelLoad.h"
 #include "fuzz/FuzzArchive.h"
@@ -79,5 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HandleClose(expanded);
     }
     ModelFileCacheShutdown();
+    // The constants the materials named, which no record holds any longer.
+    IGrMaterialConstantShutdown();
     return 0;
 }

@@ -73,8 +73,6 @@ void ModelGeometry::Unload() {
         for (uint32_t i = 0; i < meshes.count; ++i)
             HandleCloseOptional(meshGeosets[i]);
     uint32_t keepFlags = m_geometryFlags & MODEL_GEOMETRY_FLAG_PATH;
-    const char16_t* keepName = name;
-    (void)keepName;
     // Every field back to its empty value; the base keeps name, counts and links.
     m_geometryFlags = keepFlags;
     modelSignature = visSignature = classFlags = sectionFlags = boneCountNeeded = 0;
@@ -1082,8 +1080,6 @@ uint32_t ParseGeometry(ModelGeometry* g, CModelFileCursor* c) {
             points += l.pointCount;
             entries += l.entryCount;
         }
-        CModelFileCursor back = *c;
-        (void)back;
         if (!points || !entries || !c->Take(24 * points + 16 * entries))
             return MODEL_LOAD_LIGHTNING;
         uint64_t bytes = 48ull * a + 24 * points + 16 * entries;
@@ -1137,7 +1133,7 @@ uint32_t ModelFileParseGeometry(ModelGeometry* geometry, const void* chunk, uint
 
 // ---- Files
 
-static void Printable(const char16_t* name, char* out, size_t size) {
+void ModelFilePrintName(const char16_t* name, char* out, size_t size) {
     unsigned stream = 0;
     if (uint32_t fileId = ExtractArchiveFileId(name, &stream))
         snprintf(out, size, "%#08x", fileId);
@@ -1147,7 +1143,7 @@ static void Printable(const char16_t* name, char* out, size_t size) {
 
 static void LogFailed(const char16_t* name, uint32_t code) {
     char printable[MODEL_PATH_MAX * 3];
-    Printable(name, printable, sizeof(printable));
+    ModelFilePrintName(name, printable, sizeof(printable));
     LogWrite(LOG_TYPE_ERROR, "Model: load failed on '%s' (%u)", printable, code);
 }
 
@@ -1251,11 +1247,25 @@ static HRiff OpenContainer(HFile file, void** bytesOut, const char16_t* name) {
     unsigned type = RiffDataGetType(bytes, data);
     if (type != MODEL_FILE_TYPE && type != MODEL_FILE_TYPE_UI) {
         char printable[MODEL_PATH_MAX * 3];
-        Printable(name, printable, sizeof(printable));
+        ModelFilePrintName(name, printable, sizeof(printable));
         LogWrite(LOG_TYPE_ERROR, "Model: invalid model file '%s'", printable);
         return nullptr;
     }
     return RiffOpen(RIFF_CREATE_BORROW, bytes, data);
+}
+
+// The cached record of the wanted kind into out, else a new cached one, which is returned to
+// be loaded; null when the record is not wanted or already cached.
+template <class Record>
+static Record* FindOrCreate(uint32_t kind, const char16_t* fileName, Record** out) {
+    if (!out)
+        return nullptr;
+    *out = (Record*)ModelFileDataFind(kind, fileName);
+    if (*out)
+        return nullptr;
+    *out = new Record(fileName);
+    s_cache.emplace((*out)->hash, *out);
+    return *out;
 }
 
 void ModelFileLoad(const char16_t* fileName, ModelGeometry** geometryOut, ModelSkeleton** skeletonOut,
@@ -1263,28 +1273,8 @@ void ModelFileLoad(const char16_t* fileName, ModelGeometry** geometryOut, ModelS
     ASSERT(fileName);
     if (fileOut)
         *fileOut = nullptr;
-    ModelGeometry* geometry = nullptr;
-    ModelSkeleton* skeleton = nullptr;
-    if (geometryOut) {
-        geometry = (ModelGeometry*)ModelFileDataFind(MODEL_FILE_KIND_GEOMETRY, fileName);
-        *geometryOut = geometry;
-        if (geometry)
-            geometry = nullptr;
-        else {
-            geometry = *geometryOut = new ModelGeometry(fileName);
-            s_cache.emplace(geometry->hash, geometry);
-        }
-    }
-    if (skeletonOut) {
-        skeleton = (ModelSkeleton*)ModelFileDataFind(MODEL_FILE_KIND_SKELETON, fileName);
-        *skeletonOut = skeleton;
-        if (skeleton)
-            skeleton = nullptr;
-        else {
-            skeleton = *skeletonOut = new ModelSkeleton(fileName);
-            s_cache.emplace(skeleton->hash, skeleton);
-        }
-    }
+    ModelGeometry* geometry = FindOrCreate(MODEL_FILE_KIND_GEOMETRY, fileName, geometryOut);
+    ModelSkeleton* skeleton = FindOrCreate(MODEL_FILE_KIND_SKELETON, fileName, skeletonOut);
     if (!geometry && !skeleton)
         return;
     unsigned stream = 0;
@@ -1296,11 +1286,9 @@ void ModelFileLoad(const char16_t* fileName, ModelGeometry** geometryOut, ModelS
     HRiff container = OpenContainer(file, &bytes, fileName);
     if (container) {
         if (skeleton && LoadSkeleton(skeleton, container)) {
-            LogWrite(LOG_TYPE_PERF, "Model: rebloating '%s'", [&] {
-                static char printable[MODEL_PATH_MAX * 3];
-                Printable(fileName, printable, sizeof(printable));
-                return printable;
-            }());
+            char printable[MODEL_PATH_MAX * 3];
+            ModelFilePrintName(fileName, printable, sizeof(printable));
+            LogWrite(LOG_TYPE_PERF, "Model: rebloating '%s'", printable);
             HandleClose(container);
             FileReleaseData(file, bytes);
             bytes = nullptr;

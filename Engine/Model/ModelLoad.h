@@ -9,6 +9,7 @@
 #include "Engine/Model/ModelFile.h"
 
 #include <memory>
+#include <stddef.h>
 #include <stdint.h>
 
 enum : uint32_t {
@@ -269,6 +270,9 @@ constexpr unsigned MODEL_OPEN_NO_BLOAT = 0x2;
 HFile ModelFileOpenExpanded(const char16_t* fileName, unsigned openFlags);
 // Chunk 4009 of an opened expanded container into the skeleton's cameras; 0 also when absent.
 uint32_t ModelFileReadCameras(ModelSkeleton* skeleton, HRiff container);
+
+// The file's name as the log lines print it: an archive path as "%#08x" of its file id.
+void ModelFilePrintName(const char16_t* name, char* out, size_t size);
 
 // The material word conversions, also used by the material effects.
 uint32_t ModelConvertTexFlags(uint32_t word);
