@@ -293,6 +293,14 @@ static bool TimesAscend(const uint8_t* times, uint32_t count) {
     return true;
 }
 
+// File records lie back to back at any byte: the graphics calls get aligned copies.
+template <class T>
+static std::vector<T> AlignedCopy(const uint8_t* at, size_t count) {
+    std::vector<T> copy(count);
+    memcpy(copy.data(), at, count * sizeof(T));
+    return copy;
+}
+
 // ---- List sections
 
 // The length of a record past its head; false when the head is refused.
@@ -896,8 +904,9 @@ uint32_t ParseMeshes(ModelGeometry* g, const ModelFileGeometryHeader& h, CModelF
         const uint8_t* indices = g->meshes.records[i] + 8;
         if (!IndicesBelow(indices, m.indexCount, m.vertexCount))
             return MODEL_LOAD_GEOSETS;
-        g->meshGeosets[i] = GrGeosetCreate(m.vertexCount, GR_FVF_POSITION, indices + 2 * m.indexCount, m.indexCount,
-                                           (const uint16_t*)indices, 0);
+        std::vector<float> positions = AlignedCopy<float>(indices + 2 * m.indexCount, 3ull * m.vertexCount);
+        std::vector<uint16_t> list = AlignedCopy<uint16_t>(indices, m.indexCount);
+        g->meshGeosets[i] = GrGeosetCreate(m.vertexCount, GR_FVF_POSITION, positions.data(), m.indexCount, list.data(), 0);
         if (!g->meshGeosets[i])
             return MODEL_LOAD_GEOSETS;
     }
@@ -1400,19 +1409,23 @@ static bool LoadGraphics(uint32_t fileId, uint32_t, TArray<HGrModel>* models) {
         ModelFileGeoset g;
         memcpy(&g, record, sizeof(g));
         const uint8_t* at = record + sizeof(g);
-        const uint16_t* indices = (const uint16_t*)at;
+        std::vector<uint16_t> indices = AlignedCopy<uint16_t>(at, g.indexCount);
         if (g.lod1IndexCount != g.indexCount)
             at += 2 * g.lod1IndexCount;
         if (g.lod2IndexCount != g.lod1IndexCount)
             at += 2 * g.lod2IndexCount;
         at += 2 * g.indexCount;
         uint32_t size = GrFvfGetVertexSize(g.vertexFormat);
+        std::vector<uint32_t> vertices = AlignedCopy<uint32_t>(at, (size_t)g.vertexCount * size / 4);
         const uint8_t* groups = at + (size_t)g.vertexCount * size;
+        std::vector<uint32_t> groupCounts = AlignedCopy<uint32_t>(groups, g.groupCount);
+        std::vector<uint32_t> bones = AlignedCopy<uint32_t>(groups + 4 * g.groupCount, g.boneIndexCount);
         HGrGeoset geoset = (g.vertexFormat & GR_FVF_GROUP)
-                               ? GrGeosetCreateGrouped(g.vertexCount, g.vertexFormat, at, g.indexCount, indices,
-                                                       g.groupCount, (const uint32_t*)groups, g.boneIndexCount,
-                                                       (const uint32_t*)(groups + 4 * g.groupCount), 0)
-                               : GrGeosetCreate(g.vertexCount, g.vertexFormat, at, g.indexCount, indices, 0);
+                               ? GrGeosetCreateGrouped(g.vertexCount, g.vertexFormat, vertices.data(), g.indexCount,
+                                                       indices.data(), g.groupCount, groupCounts.data(),
+                                                       g.boneIndexCount, bones.data(), 0)
+                               : GrGeosetCreate(g.vertexCount, g.vertexFormat, vertices.data(), g.indexCount,
+                                                indices.data(), 0);
         if (!geoset)
             continue;
         models->Add(GrModelCreate(1, &geoset, &material, nullptr, nullptr));

@@ -51,6 +51,7 @@ protected:
     }
     void TearDown() override {
         ModelFileCacheShutdown();
+        IGrMaterialConstantShutdown();
         IModelSetFileLoader(nullptr);
         std::filesystem::remove_all(m_folder);
         TestGrDeviceFixture::TearDown();
