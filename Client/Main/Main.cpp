@@ -42,6 +42,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Model/ModelApi.h"
 #include "Engine/Model/ModelLod.h"
+#include "Engine/Model/ModelLoad.h"
 #include "Engine/Sound/SndCategory.h"
 #include "Engine/Sound/SndMain.h"
 #include "Engine/Sound/SndReverb.h"
@@ -279,6 +280,7 @@ void MainAppCreate(const EventHeader*, const void*) {
     SeedRandom();
     TextSetSecurityBits(CONST_TEXT_STRINGS, ConstTextGetSecurityBits());
     ModelSetRetainUnused(1);
+    ModelLoadInstall();
     // The expansions register with the file client before it starts.
     DnBloatInstall();
 

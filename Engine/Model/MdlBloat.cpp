@@ -4,6 +4,7 @@
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/StrConv.h"
+#include "Engine/Model/ModelLoad.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -64,11 +65,7 @@ static void PutU32(TArray<uint8_t>* out, uint32_t v) {
 
 static void Report(const char16_t* name, uint32_t chunk, uint32_t bytes, const uint8_t* data, uint32_t flags) {
     char printable[64];
-    unsigned stream = 0;
-    if (uint32_t fileId = ExtractArchiveFileId(name, &stream))
-        snprintf(printable, sizeof(printable), "%#08x", fileId);
-    else
-        StrUtf16ToUtf8(printable, sizeof(printable), name);
+    ModelFilePrintName(name, printable, sizeof(printable));
     LogWrite(LOG_TYPE_ERROR, "Model Decomp failed on '%s' chunk %u size %u flags %x", printable, chunk, bytes, flags);
     uint32_t checksum = FAILURE_CHECKSUM_SEED;
     for (uint32_t i = 0; i < bytes; ++i)

@@ -2,6 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Model/ModelLoad.h"
 
 static bool s_retainUnused;
 static IModelFileLoader s_loader;
@@ -15,8 +16,8 @@ bool ModelGetRetainUnused() {
 }
 
 void ModelShutdown() {
-    // No preload record, unused model file or material cache exists until the model
-    // runtime makes them.
+    // No preload record or material cache exists until the model runtime makes them.
+    ModelFileCacheShutdown();
 }
 
 namespace {

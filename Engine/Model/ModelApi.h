@@ -3,8 +3,9 @@
 // instance, the shutdown that frees every cached model file, preload and material, and the
 // animated instances of model files that the interface and the world draw. An instance
 // yields the graphics models of its file as its animation stands; a file that cannot be
-// loaded yields none. The file cache and the instances' build come with the model runtime;
-// until then a file loads only through the loader set with IModelSetFileLoader.
+// loaded yields none. The instances' build comes with the model runtime; until then a file
+// loads through the loader set with IModelSetFileLoader (ModelLoadInstall sets the model
+// file loader's).
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Handle.h"

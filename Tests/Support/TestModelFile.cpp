@@ -1,0 +1,324 @@
+#include "Tests/Support/TestModelFile.h"
+
+#include "Engine/Gr/GrFvf.h"
+#include "Engine/Model/ModelFvf.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Services/Riff.h"
+
+#include <algorithm>
+
+std::string TestModelGeometry::Chunk() const {
+    uint32_t shaderCount = 0;
+    for (const auto& m : layered)
+        shaderCount += (uint32_t)m.shaders.size();
+    uint32_t textures = 0, consts = 0, anims = 0;
+    for (const auto& m : binary) {
+        textures += (uint32_t)m.textures.size();
+        consts += (uint32_t)m.consts.size();
+        anims += (uint32_t)m.uvAnims.size();
+    }
+    uint32_t emitters = 0, planes = 0;
+    for (const auto& c : clouds) {
+        emitters += (uint32_t)c.emitters.size();
+        planes += c.planes;
+    }
+    planes = std::max(planes, (uint32_t)planeTypes.size());
+
+    ModelFileGeometryHeader h = {};
+    h.version = MODEL_FILE_VERSION;
+    h.sectionFlags = sectionFlags | (lights.empty() ? 0u : (uint32_t)MODEL_GEOM_SECTION_LIGHTS) |
+                     (cloths.empty() ? 0u : (uint32_t)MODEL_GEOM_SECTION_CLOTHS) |
+                     (lightning.empty() ? 0u : (uint32_t)MODEL_GEOM_SECTION_LIGHTNING);
+    h.modelSignature = modelSignature;
+    h.visSignature = visSignature;
+    h.layeredMtlCount = (uint8_t)layered.size();
+    h.binaryMtlCount = (uint8_t)binary.size();
+    h.binaryMtlConstCount = (uint16_t)consts;
+    h.layeredShaderCount = (uint8_t)shaderCount;
+    h.binaryTextureCount = (uint8_t)textures;
+    h.binaryMtlUVAnimCount = (uint16_t)anims;
+    h.slotModeFlag = slotModeFlag;
+    h.classFlags = classFlags;
+    h.lightCount = (uint8_t)lights.size();
+    h.streakSystemCount = (uint8_t)streaks.size();
+    h.streakCount = streaks.empty() ? 0 : (uint8_t)streakEmitters;
+    h.cloudCount = (uint32_t)clouds.size();
+    h.emitterCount = emitters;
+    h.obstructionPlaneCount = clouds.empty() ? 0 : planes;
+    h.cloudBytes = clouds.empty() ? 0 : 88 * h.cloudCount + 80 * emitters + 24 * planes;
+    h.geosetCount = (uint32_t)geosets.size();
+    h.visTableCount = (uint32_t)visTables.size();
+    h.meshCount = (uint16_t)meshes.size();
+    h.taggedMeshCount = (uint16_t)taggedMeshes.size();
+    h.lightAnimCount = (uint16_t)lightAnims.size();
+    h.lightningCount = (uint16_t)lightning.size();
+    TestModelBytes b;
+    b.Put(h);
+    for (const auto& l : lights)
+        b.Put(l);
+    for (const auto& a : lightAnims) {
+        b.Put(a.lightId).Put(0u).Put((uint32_t)a.colourTimes.size());
+        for (const auto& t : a.times)
+            b.Put((uint32_t)t.size());
+        for (float t : a.colourTimes)
+            b.Put(t);
+        b.Raw(std::string(3 * a.colourTimes.size(), '\x7f'));
+        for (const auto& t : a.times) {
+            for (float time : t)
+                b.Put(time);
+            for (size_t i = 0; i < t.size(); ++i)
+                b.Put(1.0f);
+        }
+    }
+    // Layered table: records, then the shaders as parallel arrays.
+    std::vector<TestModelShader> shaders;
+    for (const auto& m : layered) {
+        b.Put(m.mtlFlags).Put(m.sortOrder).Put(m.mtlKey).Put(m.pixelShaderId).Put((uint8_t)m.shaders.size());
+        shaders.insert(shaders.end(), m.shaders.begin(), m.shaders.end());
+    }
+    for (const auto& s : shaders)
+        b.Put(s.texFlags);
+    for (const auto& s : shaders)
+        b.Put(s.texArray);
+    for (const auto& s : shaders)
+        b.Put(s.texTransformHash);
+    for (const auto& s : shaders)
+        b.Put(s.texOp);
+    for (const auto& s : shaders)
+        b.Put(s.texPathIndex);
+    if (slotModeFlag)
+        for (const auto& s : shaders)
+            b.Put(s.texSlot);
+    std::vector<TestModelBinaryTexture> texs;
+    std::vector<TestModelConst> constList;
+    std::vector<std::pair<uint32_t, uint32_t>> animList;
+    for (const auto& m : binary) {
+        b.Put(m.mtlFlags).Put(m.mtlFileIndex).Put(m.mtlKey).Put((uint8_t)m.textures.size()).Put((uint8_t)m.consts.size());
+        b.Put((uint8_t)m.uvAnims.size());
+        texs.insert(texs.end(), m.textures.begin(), m.textures.end());
+        constList.insert(constList.end(), m.consts.begin(), m.consts.end());
+        animList.insert(animList.end(), m.uvAnims.begin(), m.uvAnims.end());
+    }
+    for (const auto& t : texs)
+        b.Put(t.texFlags);
+    for (const auto& t : texs)
+        b.Put(t.texValue);
+    if (slotModeFlag)
+        for (const auto& t : texs)
+            b.Put(t.texSlot);
+    for (const auto& c : constList)
+        b.Put(c.value);
+    for (const auto& c : constList)
+        b.Put(c.key);
+    for (const auto& c : constList)
+        b.Raw(c.name).Put('\0');
+    for (const auto& a : animList)
+        b.Put(a.first);
+    for (const auto& a : animList)
+        b.Put(a.second);
+    if (!cloths.empty()) {
+        std::string records;
+        for (const auto& c : cloths)
+            records += c;
+        b.Put((uint32_t)records.size()).Put((uint32_t)cloths.size()).Raw(records);
+    }
+    for (const auto& l : lightning)
+        b.Put(l.first);
+    for (const auto& l : lightning)
+        b.Raw(l.second);
+    for (const auto& g : geosets) {
+        uint32_t lod1 = g.lod1.empty() ? (uint32_t)g.indices.size() : (uint32_t)g.lod1.size();
+        uint32_t lod2 = g.lod2.empty() ? lod1 : (uint32_t)g.lod2.size();
+        b.Put(g.materialIndex).Put(g.marker).Put((uint32_t)g.indices.size()).Put(lod1).Put(lod2).Put(g.vertexCount);
+        b.Put(g.modelFvf).Put((uint32_t)g.groupBoneCounts.size()).Put((uint32_t)g.boneIndices.size()).Put(g.seamCount);
+        for (const auto* list : {&g.indices, &g.lod1, &g.lod2})
+            for (uint16_t i : *list)
+                b.Put(i);
+        uint32_t grFvf = ModelFvfToGrFvf(g.modelFvf);
+        uint32_t size = GrFvfGetVertexSize(grFvf);
+        std::string vertices = g.vertices.empty() ? std::string((size_t)size * g.vertexCount, '\0') : g.vertices;
+        if ((grFvf & GR_FVF_GROUP) && g.vertices.empty()) {
+            uint32_t offset = GrFvfGetElementOffset(grFvf, GR_FVF_GROUP), v = 0;
+            for (uint32_t group = 0; group < g.groupVertexCounts.size(); ++group)
+                for (uint32_t n = 0; n < g.groupVertexCounts[group] && v < g.vertexCount; ++n, ++v)
+                    TestModelPatch(&vertices, (size_t)v * size + offset, group);
+        }
+        b.Raw(vertices);
+        for (uint32_t n : g.groupBoneCounts)
+            b.Put(n);
+        for (uint32_t n : g.boneIndices)
+            b.Put(n);
+        b.Raw(std::string(12 * g.seamCount, '\0'));
+    }
+    for (const auto* list : {&meshes, &taggedMeshes})
+        for (const auto& m : *list) {
+            if (list == &taggedMeshes)
+                b.Put(0x7A67u);
+            b.Put((uint32_t)m.first.size()).Put(m.second);
+            for (uint16_t i : m.first)
+                b.Put(i);
+            b.Raw(std::string(12 * m.second, '\0'));
+        }
+    for (const auto& s : streaks)
+        b.Put(0u).Put(s.materialIndex).Put(s.boneIndex).Put(0u);
+    if (!streaks.empty())
+        b.Raw(std::string(MODEL_STREAK_EMITTER_BYTES * streakEmitters, '\0'));
+    for (const auto& t : visTables) {
+        b.Put((uint32_t)t.size());
+        for (const auto& e : t)
+            b.Put(e);
+    }
+    if (!clouds.empty()) {
+        for (const auto& c : clouds) {
+            ModelFileCloud r = {};
+            r.boneIndex = c.boneIndex;
+            r.materialIndex = c.materialIndex;
+            r.scale = c.scale;
+            r.emitterCount = (uint32_t)c.emitters.size();
+            r.planeCount = c.planes;
+            b.Put(r);
+        }
+        for (const auto& c : clouds)
+            for (const auto& e : c.emitters) {
+                ModelFileEmitter r = {};
+                r.actionPoint = e.actionPoint;
+                r.rest[0] = e.tag;
+                b.Put(r);
+            }
+        b.Raw(std::string(20 * planes, '\0'));
+        for (uint32_t i = 0; i < planes; ++i)
+            b.Put(i < planeTypes.size() ? planeTypes[i] : 0u);
+    }
+    return b.bytes;
+}
+
+static void PutKeyBlock(TestModelBytes* b, const TestModelBone& bone, const std::vector<unsigned>& runs,
+                        const std::vector<uint32_t>& valueBytes) {
+    for (unsigned r : runs)
+        b->Put((uint16_t)bone.times[r].size());
+    for (size_t k = 0; k < runs.size(); ++k) {
+        for (int32_t t : bone.times[runs[k]])
+            b->Put(t);
+        b->Raw(std::string(valueBytes[k] * bone.times[runs[k]].size(), '\0'));
+    }
+}
+
+std::string TestModelSkeleton::Chunk() const {
+    ModelFileSkeletonHeader h = {};
+    h.version = MODEL_FILE_VERSION;
+    h.sectionFlags = sectionFlags;
+    h.modelSignature = modelSignature;
+    h.visSignature = visSignature;
+    h.cylinderCount = (uint32_t)cylinders.size();
+    h.sequenceCount = (uint32_t)sequences.size();
+    h.classFlags = classFlags;
+    h.impostorDistance = impostorDistance;
+    h.attachKey = attachKey;
+    h.attachScale = attachScale;
+    h.boneCount = (uint32_t)bones.size();
+    h.chunkFlags = chunkFlags;
+    h.actionPointCount = (uint32_t)actionPoints.size();
+    h.visTrackCount = (uint32_t)visTracks.size();
+    h.markerCount = (uint16_t)markers.size();
+    h.attachEventCount = (uint16_t)attachEvents.size();
+    h.soundEffectCount = (uint32_t)sounds.size();
+    h.texAnimCount = (uint32_t)texAnims.size();
+    h.keyList1Count = (uint16_t)keyLists[0].size();
+    h.deformerCount = (uint16_t)deformers.size();
+    h.keyList5Count = (uint8_t)keyLists[4].size();
+    h.keyList2Count = (uint8_t)keyLists[1].size();
+    h.keyList4Count = (uint8_t)keyLists[3].size();
+    h.keyList3Count = (uint8_t)keyLists[2].size();
+    TestModelBytes b;
+    b.Put(h);
+    for (const auto& c : cylinders)
+        b.Put(c);
+    for (const auto& a : actionPoints)
+        b.Put(a);
+    for (const auto& bone : bones)
+        b.Put(ModelFileBone{{0, 0, 0}, bone.boneFlags});
+    for (const auto& bone : bones)
+        PutKeyBlock(&b, bone, {0, 1, 2}, {12, 16, 12});
+    for (const auto& v : visTracks) {
+        b.Put(v.key).Put((uint32_t)v.times.size()).Put(0u);
+        for (int32_t t : v.times)
+            b.Put(t);
+    }
+    for (const auto& m : markers)
+        b.Put(m.first);
+    for (const auto& m : markers)
+        b.Put(m.second);
+    for (const auto& s : sequences)
+        b.Put(s);
+    for (const auto& d : deformers) {
+        b.Put(0u).Put(d.first).Put(0u).Put((uint32_t)d.second.size());
+        for (uint32_t bone : d.second)
+            b.Put(bone);
+    }
+    for (const auto& s : sounds)
+        b.Put(s.first);
+    for (const auto& s : sounds)
+        b.Put(s.second);
+    for (const auto& t : texAnims)
+        b.Put(ModelFileTexAnim{{0, 0, 0}, t.boneFlags, 0});
+    for (const auto& t : texAnims)
+        PutKeyBlock(&b, t, {0, 2}, {12, 12});
+    static const unsigned ORDER[] = {0, 4, 1, 3, 2};
+    static const uint32_t VALUE_BYTES[] = {4, 4, 16, 1, 4};
+    for (unsigned list : ORDER)
+        for (const auto& k : keyLists[list]) {
+            b.Put(k.key).Put((uint32_t)k.times.size());
+            for (int32_t t : k.times)
+                b.Put(t);
+            b.Raw(std::string(VALUE_BYTES[list] * k.times.size(), '\0'));
+        }
+    for (const auto& e : attachEvents)
+        b.Put(e.first);
+    for (const auto& e : attachEvents)
+        b.Put(e.second);
+    return b.bytes;
+}
+
+std::string TestModelNameList(const std::vector<std::u16string>& names) {
+    TestModelBytes b;
+    b.Put((uint32_t)names.size());
+    for (const auto& name : names) {
+        for (char16_t c : name)
+            b.Put(c);
+        b.Put(u'\0');
+    }
+    return b.bytes;
+}
+
+std::string TestModelCameras(const std::vector<TestModelCamera>& cameras) {
+    TestModelBytes b;
+    b.Put(1u).Put((uint32_t)cameras.size());
+    static const uint32_t VALUE_BYTES[] = {12, 16, 4};
+    for (const auto& c : cameras) {
+        ModelFileCameraHead h = {};
+        h.id = c.id;
+        h.positionKeys = (uint32_t)c.times[0].size();
+        h.rotationKeys = (uint32_t)c.times[1].size();
+        h.fovKeys = (uint32_t)c.times[2].size();
+        b.Put(h);
+        for (int k = 0; k < 3; ++k) {
+            for (float t : c.times[k])
+                b.Put(t);
+            b.Raw(std::string(VALUE_BYTES[k] * c.times[k].size(), '\0'));
+        }
+    }
+    return b.bytes;
+}
+
+std::string TestModelFile(unsigned type, const std::vector<std::pair<uint32_t, std::string>>& chunks) {
+    HRiff riff = RiffCreate(type);
+    for (const auto& chunk : chunks) {
+        TArray<uint8_t>* out = RiffWriteChunkBegin(riff, chunk.first);
+        out->Add((const uint8_t*)chunk.second.data(), (unsigned)chunk.second.size());
+        RiffWriteChunkEnd(riff, chunk.first);
+    }
+    TArray<uint8_t> bytes(256);
+    RiffSave(riff, &bytes);
+    HandleClose(riff);
+    return std::string((const char*)bytes.Ptr(), bytes.Count());
+}

@@ -1,0 +1,86 @@
+// Model files from outside loaded as the model instances load them: any container loads or
+// fails with its section's code into an empty record, never more, and its cameras read the
+// same way. Every record is freed again before the next input.
+//
+// Input: the expanded model file.
+
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Prop.h"
+#include "Base/Services/Riff.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrMaterialProgram.h"
+#include "Engine/Gr/GrDdi.h"
+#include "Engine/Model/ModelLoad.h"
+#include "fuzz/FuzzArchive.h"
+
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+namespace {
+
+// Accepts every command, as a driver that records would: the meshes' geosets go to it.
+uint32_t AcceptAll(uint32_t, uint32_t, const void*) {
+    return DDI_RESULT_OK;
+}
+
+PropContext* s_context;
+HGrDevice s_device;
+
+void Finish() {
+    HandleClose(s_device);
+    PropContextSet(nullptr);
+    PropContextDestroy(s_context);
+}
+
+void Check(bool condition) {
+    if (!condition)
+        abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::u16string s_path = [] {
+        s_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
+        PropContextSet(s_context);
+        IGrDeviceSetDriverEntry(GR_INTERFACE_DX9, AcceptAll);
+        s_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        Check(s_device != nullptr);
+        atexit(Finish);
+        std::string path = FuzzArchiveFolder() + "/Fuzz.mdl";
+        return std::u16string(path.begin(), path.end());
+    }();
+    std::string path(s_path.begin(), s_path.end());
+    FILE* file = fopen(path.c_str(), "wb");
+    Check(file && fwrite(data, 1, size, file) == size);
+    fclose(file);
+
+    ModelGeometry* geometry = nullptr;
+    ModelSkeleton* skeleton = nullptr;
+    HFile expanded = nullptr;
+    ModelFileLoad(s_path.c_str(), &geometry, &skeleton, &expanded);
+    Check(geometry && skeleton);
+    // A record either loaded whole or stays empty.
+    if (!skeleton->IsValid())
+        Check(!skeleton->m_geoAnimCount && !skeleton->markerCount);
+    for (uint32_t i = 0; i < geometry->m_geoCount; ++i)
+        Check(geometry->m_geoHdrs.records[i] != nullptr);
+    if (expanded) {
+        uint32_t bytes = 0;
+        void* all = FileReadAll(expanded, &bytes);
+        HRiff riff = all ? RiffOpen(RIFF_CREATE_BORROW, bytes, all) : nullptr;
+        if (riff) {
+            ModelFileReadCameras(skeleton, riff);
+            HandleClose(riff);
+        }
+        if (all)
+            FileReleaseData(expanded, all);
+        HandleClose(expanded);
+    }
+    ModelFileCacheShutdown();
+    // The constants the materials named, which no record holds any longer.
+    IGrMaterialConstantShutdown();
+    return 0;
+}
