@@ -10,7 +10,11 @@
 #include <memory>
 #include <vector>
 
+// Every category, in making order, and an open-addressed table of them by id: a category
+// file may hold tens of thousands of sections, each looked up before it is made.
 static std::vector<std::unique_ptr<SndCategory>> s_categories;
+static std::vector<SndCategory*> s_slots;  // a power of two, at most half full
+static uint64_t s_probes;
 static bool s_noCategoryFile = true;
 static bool s_solo;
 
@@ -28,11 +32,37 @@ uint32_t SndCategoryIdFromName(const char* name) {
     return value + 0x30000000;
 }
 
+static size_t SlotOf(uint32_t id) {
+    return (size_t)((id * 0x9E3779B1u) & (uint32_t)(s_slots.size() - 1));
+}
+
+// The slot holding id, or the empty slot where it would go.
+static SndCategory** Probe(uint32_t id) {
+    size_t mask = s_slots.size() - 1;
+    for (size_t slot = SlotOf(id);; slot = (slot + 1) & mask) {
+        ++s_probes;
+        SndCategory*& entry = s_slots[slot];
+        if (!entry || entry->id == id)
+            return &entry;
+    }
+}
+
 static SndCategory* Find(uint32_t id) {
-    for (auto& category : s_categories)
-        if (category->id == id)
-            return category.get();
-    return nullptr;
+    return s_slots.empty() ? nullptr : *Probe(id);
+}
+
+static void Insert(SndCategory* category) {
+    if ((s_categories.size() + 1) * 2 > s_slots.size()) {
+        s_slots.assign(s_slots.empty() ? 16 : s_slots.size() * 2, nullptr);
+        for (auto& existing : s_categories)
+            if (existing.get() != category)
+                *Probe(existing->id) = existing.get();
+    }
+    *Probe(category->id) = category;
+}
+
+uint64_t ISndCategoryProbes() {
+    return s_probes;
 }
 
 static SndCategory* Create(uint32_t id) {
@@ -45,6 +75,7 @@ static SndCategory* Create(uint32_t id) {
         category->maxSounds = 12;
     }
     s_categories.push_back(std::move(category));
+    Insert(s_categories.back().get());
     return s_categories.back().get();
 }
 
@@ -54,6 +85,10 @@ SndCategory* SndCategoryGet(uint32_t id) {
     if (SndCategory* category = Find(SND_CATEGORY_DEFAULT))
         return category;
     return Create(SND_CATEGORY_DEFAULT);
+}
+
+SndCategory* SndCategoryAt(unsigned index) {
+    return index < s_categories.size() ? s_categories[index].get() : nullptr;
 }
 
 unsigned SndCategoryCount() {
@@ -139,6 +174,7 @@ bool SndHasCategoryFile() {
 
 void SndDestroyCategories() {
     s_categories.clear();
+    s_slots.clear();
     s_solo = false;
     s_noCategoryFile = true;
 }

@@ -38,3 +38,7 @@ unsigned SndCategoryCount();
 // The limits follow the load factor; a solo category silences the others.
 void SndCategoryUpdateLimits(float loadFactor);
 void SndDestroyCategories();
+// Tests only: slots looked at by the id lookups so far.
+uint64_t ISndCategoryProbes();
+// Every category, in making order.
+SndCategory* SndCategoryAt(unsigned index);
