@@ -282,13 +282,12 @@ int CSoundImp::Start() {
     }
     if (positioned && !streaming && !SndIsAudible(&m_params, &m_distanceSq))
         return 0;
-    if (s_voices.Count() > SND_VOICE_QUEUE_MAX - 1) {
+    // The queue holds this sound already: it is full when the others fill it.
+    if (s_voices.Count() > SND_VOICE_QUEUE_MAX) {
         CSoundImp* head = s_voices.Top();
-        if (head != this) {
-            if (SndPriorityClass(head->m_params.flags) >= SndPriorityClass(m_params.flags))
-                return 0;
-            delete head;
-        }
+        if (SndPriorityClass(head->m_params.flags) >= SndPriorityClass(m_params.flags))
+            return 0;
+        delete head;
     }
     if (m_category->playing >= m_category->limit)
         return 0;
