@@ -4,6 +4,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Services/Profile.h"
+#include "Engine/Sound/SndDevice.h"
 #include "Engine/Sound/SndMain.h"
 
 #include <math.h>
@@ -120,6 +121,16 @@ static void LogUnreadable(const char16_t* path) {
         LogWriteW(LOG_TYPE_ERROR, u"Sound: Failed to load category init file %s", path);
 }
 
+// A value outside its range is logged and the default kept.
+static int32_t Checked(HProfile profile, const char16_t* section, const char16_t* key, int32_t fallback, int32_t low,
+                       int32_t high) {
+    int32_t value = ProfileGetInt(profile, section, key, fallback, 0);
+    if (value >= low && value <= high)
+        return value;
+    LogWriteW(LOG_TYPE_ERROR, u"Sound: Category '%s' has %s %d, outside %d..%d", section, key, value, low, high);
+    return fallback;
+}
+
 static void ReadCategory(HProfile profile, const char16_t* section) {
     char name[SND_CATEGORY_NAME_CHARS] = {};
     for (unsigned i = 0; i + 1 < SND_CATEGORY_NAME_CHARS && section[i]; ++i)
@@ -129,13 +140,13 @@ static void ReadCategory(HProfile profile, const char16_t* section) {
     if (!category)
         category = Create(id);
     MemCopy(category->name, name, sizeof(name));
-    category->volume = ProfileGetInt(profile, section, u"Volume", 0, 0);
+    category->volume = Checked(profile, section, u"Volume", 0, SND_ATTENUATION_SILENT, 0);
     category->effects = ProfileGetInt(profile, section, u"Effects", -10000, 0);
     category->maxSounds = (uint32_t)ProfileGetInt(profile, section, u"MaxSounds", 8, 0);
     category->limit = category->maxSounds;
     category->minSounds = (uint32_t)ProfileGetInt(profile, section, u"MinSounds", 4, 0);
-    category->soundType = (uint32_t)ProfileGetInt(profile, section, u"SoundType", 0, 0);
-    category->mode3d = (uint32_t)ProfileGetInt(profile, section, u"3DMode", 0, 0);
+    category->soundType = (uint32_t)Checked(profile, section, u"SoundType", 0, 0, SND_CATEGORY_TYPES - 1);
+    category->mode3d = (uint32_t)Checked(profile, section, u"3DMode", 0, 0, 2);
     category->solo = ProfileGetInt(profile, section, u"Solo", 0, 0) != 0;
     category->mute = ProfileGetInt(profile, section, u"Mute", 0, 0) != 0;
     if (category->solo)

@@ -9,6 +9,7 @@
 constexpr uint32_t SND_CATEGORY_DEFAULT = 0xD2FA8D3F;
 constexpr uint32_t SND_CATEGORY_MUSIC = 0x300A2B5B;
 constexpr unsigned SND_CATEGORY_NAME_CHARS = 8;
+constexpr int32_t SND_CATEGORY_TYPES = 5;  // SoundType is a sound type, 0..4
 
 struct SndCategory {
     uint32_t id;
