@@ -22,6 +22,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -32,7 +33,7 @@ constexpr unsigned POSITIONED = 40;
 
 struct Scene {
     bool ready = false;
-    uint32_t clock = 1000000;
+    uint32_t clock = 0;  // from the current clock on
     float angle = 0;
     std::vector<HSound> handles;
     std::vector<float> out = std::vector<float>(FRAME_SAMPLES * 2);
@@ -80,7 +81,7 @@ Scene* GetScene() {
     SndLoadCategories(widePath);
     remove(path.c_str());
     StrUtf8ToUtf16(file, 1024, (std::string(MG_MP3_TEST_DATA) + "/tone44m.mp3").c_str());
-    ExeTimeTestSetMs(s.clock);
+    s.clock = ExeTimeGetMs();
     SndSetRolloff(1.5f, 0.3f, 40.0f, 480.0f);
     for (unsigned i = 0; i < SOUNDS; ++i) {
         float a = (float)i * 6.2831853f / POSITIONED;
@@ -88,13 +89,14 @@ Scene* GetScene() {
         s.handles.push_back(Request(file, i < POSITIONED ? SND_FLAG_3D : 0, at));
     }
     // Decoded once, then every sound has its voice.
-    for (int i = 0; i < 100000 && Voices(s) < SOUNDS; ++i) {
+    for (int i = 0; i < 10000000 && Voices(s) < SOUNDS; ++i) {
         ISndThreadPump();
         s.clock += 16;
         ExeTimeTestSetMs(s.clock);
         SndVector origin = {0, 0, 0}, north = {0, 1, 0};
         SndSetListener(&origin, &north);
         SndUpdate();
+        std::this_thread::yield();  // the file is read on the IO threads
     }
     s.ready = Voices(s) == SOUNDS;
     return s.ready ? &s : nullptr;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -36,7 +37,7 @@ std::string ReadBytes(const fs::path& path) {
 class SndPlayTest : public ::testing::Test {
 protected:
     SndPlayTest() : m_folder(TestMakeTempFolder("SndPlayTest")) {
-        m_clock = 100000;
+        m_clock = ExeTimeGetMs() + 1000;  // the clock only moves on, for every test after this one
         ExeTimeTestSetMs(m_clock);
         ISndSetDevice(&m_device);
         ISndThreadStartManual();
@@ -69,10 +70,12 @@ protected:
     }
 
     // Pumps the decode thread and updates until the handle's sound holds a buffer or ended.
+    // Files are read on the IO threads: this waits for the read, not for a time.
     void Ready(HSound sound) {
-        for (int i = 0; i < 100000 && SndIsPlaying(sound) && !Buffer(sound); ++i) {
+        for (int i = 0; i < 10000000 && SndIsPlaying(sound) && !Buffer(sound); ++i) {
             ISndThreadPump();
-            Step(1);
+            Step(0);
+            std::this_thread::yield();
         }
     }
     static CSoundImp* Imp(HSound sound) {
@@ -176,9 +179,10 @@ TEST_F(SndPlayTest, PositionedSoundsTakeVoicesByRange) {
     // A looping positioned sound stays virtual out of range, and takes a voice in it.
     HSound far = Play3d(mono, SND_FLAG_LOOPING, {30000, 0, 0});
     HSound near = Play3d(mono, SND_FLAG_LOOPING, {100, 0, 0});
-    for (int i = 0; i < 2000 && !Buffer(near); ++i) {
+    for (int i = 0; i < 10000000 && !Buffer(near); ++i) {
         ISndThreadPump();
         Step(20);
+        std::this_thread::yield();
     }
     ASSERT_TRUE(SndIsPlaying(far));
     EXPECT_TRUE(Imp(far)->IsVirtual());
@@ -352,6 +356,53 @@ TEST_F(SndPlayTest, ALostDeviceTurnsSoundOff) {
     std::vector<std::string> errors = log.ReadErrors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "A serious sound error occurred, turning off sound.");
+}
+
+}  // namespace
+
+namespace {
+
+// On the mute device with its own decode thread: a one-shot plays for its length of the
+// sound clock, then ends and leaves its entry unused.
+TEST(SndMuteTest, AOneShotEndsAfterItsLength) {
+    uint32_t clock = ExeTimeGetMs() + 1000;
+    ExeTimeTestSetMs(clock);
+    SndSetDeviceOption(SND_DEVICE_MUTE);
+    SndInitialize(1);
+    ASSERT_TRUE(SndIsOn());
+    std::u16string file = Wide(fs::path(MG_MP3_TEST_DATA) / "tone44m.mp3");
+    HSound h = SndPlay(file.c_str(), 0);
+    auto step = [&](uint32_t ms) {
+        clock += ms;
+        ExeTimeTestSetMs(clock);
+        SndVector position = *SndGetListenerPosition(), forward = *SndGetListenerForward();
+        SndSetListener(&position, &forward);
+        SndUpdate();
+    };
+    auto voiced = [&] {
+        CSoundImp* sound = static_cast<CSoundHandle*>(HandleGetObject(h, HandleKey("asnd")))->m_sound;
+        return sound && sound->GetBuffer();
+    };
+    // The decode thread runs on its own: wait for its result.
+    for (int i = 0; i < 1000000 && SndIsPlaying(h) && !voiced(); ++i) {
+        step(0);
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(voiced());
+    EXPECT_EQ(SndGetStatistic(0), 1u);
+    step(100);
+    EXPECT_TRUE(SndIsPlaying(h));
+    // The fixture is well under two seconds long; each update moves it by at most 200 ms.
+    for (int i = 0; i < 20; ++i)
+        step(200);
+    EXPECT_FALSE(SndIsPlaying(h));
+    EXPECT_EQ(SndGetStatistic(0), 0u);
+    EXPECT_EQ(SndCacheGetEntryCount(), 1u);
+    EXPECT_GT(SndCacheGetBytes(), 0u);
+    HandleClose(h);
+    SndResetState();
+    SndSetDeviceOption(SND_DEVICE_AUTO);
+    EXPECT_EQ(SndCacheGetEntryCount(), 0u);
 }
 
 }  // namespace

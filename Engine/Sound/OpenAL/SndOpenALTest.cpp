@@ -20,6 +20,7 @@
 #include <math.h>
 #include <string.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -52,7 +53,7 @@ class SndOpenALTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { TestOpenALUseLoopback(MG_OPENAL_TEST_CONF); }
     void SetUp() override {
-        m_clock = 500000;
+        m_clock = ExeTimeGetMs() + 1000;  // the clock only moves on, for every test after this one
         ExeTimeTestSetMs(m_clock);
         // The game-logic side runs in a context of its own, with its random generator.
         m_prop = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
@@ -85,9 +86,11 @@ protected:
         return static_cast<CSoundHandle*>(HandleGetObject(h, HandleKey("asnd")))->m_sound;
     }
     void WaitVoice(HSound h) {
-        for (int i = 0; i < 100000 && Imp(h) && !Imp(h)->GetBuffer(); ++i) {
+        // Files are read on the IO threads: this waits for the read, not for a time.
+        for (int i = 0; i < 10000000 && Imp(h) && !Imp(h)->GetBuffer(); ++i) {
             ISndThreadPump();
             Step(1);
+            std::this_thread::yield();
         }
         ASSERT_TRUE(Imp(h) && Imp(h)->GetBuffer());
     }
