@@ -2,7 +2,6 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Os/Linux/Exe/OsSysInfo.h"
-#include "Base/Rtl/Exe/ExeArchive.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Pool.h"
 #include "Base/Rtl/Str.h"
@@ -69,6 +68,12 @@ void CSndCacheImp::ReleaseData() {
         m_data = nullptr;
         m_dataBytes = 0;
     }
+}
+
+void CSndCacheImp::ReleaseFile() {
+    ReleaseData();
+    HandleCloseOptional(m_file);
+    m_file = nullptr;
 }
 
 void CSndCacheImp::AddSound(CSoundImp* sound) {
@@ -156,9 +161,7 @@ bool CSndCacheImp::ReadFile() {
         m_bufferSize = buffer ? bytes : 0;
         m_cacheBytes += m_bufferSize;
         s_cacheBytes += m_bufferSize;
-        ReleaseData();
-        HandleClose(m_file);
-        m_file = nullptr;
+        ReleaseFile();
         return true;
     }
     if (!m_file) {
@@ -173,16 +176,12 @@ bool CSndCacheImp::ReadFile() {
         m_script = true;
         m_cacheBytes += m_dataBytes;
         s_cacheBytes += m_dataBytes;
-        ReleaseData();
-        HandleClose(m_file);
-        m_file = nullptr;
+        ReleaseFile();
         return true;
     }
     if (!m_data || !m_dataBytes || !KeepUnderLoad(m_flags)) {
         bool dropped = m_data && m_dataBytes;
-        ReleaseData();
-        HandleClose(m_file);
-        m_file = nullptr;
+        ReleaseFile();
         // Its sounds find no buffer and end; the entry goes with the last of them.
         m_ok = false;
         m_retry = dropped;
@@ -262,11 +261,8 @@ CSndCacheImp* ISndCacheFind(const char16_t* name, uint32_t flags) {
 }
 
 static void LogNotFound(const char16_t* name) {
-    unsigned stream = 0;
-    if (uint32_t fileId = ArchivePathToId(name, &stream))
-        LogWrite(LOG_TYPE_ERROR, "Sound '%#08x' not found", fileId);
-    else
-        LogWriteW(LOG_TYPE_ERROR, u"Sound '%s' not found", name);
+    char16_t label[SND_FILE_LABEL_CHARS];
+    LogWriteW(LOG_TYPE_ERROR, u"Sound '%s' not found", SndFileLabel(name, label));
 }
 
 void SndCacheRequest(const char16_t* name, CSoundHandle* handle, uint32_t flags, const SoundParams* params) {

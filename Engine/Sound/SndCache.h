@@ -54,6 +54,7 @@ public:
 
 private:
     void ReleaseData();
+    void ReleaseFile();
     bool ReadFile();
 
     HFile m_file = nullptr;

@@ -1,6 +1,5 @@
 #include "Engine/Sound/SndCategory.h"
 
-#include "Base/Rtl/Exe/ExeArchive.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Services/Profile.h"
@@ -114,11 +113,8 @@ void SndCategoryUpdateLimits(float loadFactor) {
 }
 
 static void LogUnreadable(const char16_t* path) {
-    unsigned stream = 0;
-    if (uint32_t fileId = ArchivePathToId(path, &stream))
-        LogWrite(LOG_TYPE_ERROR, "Sound: Failed to load category init file %#08x", fileId);
-    else
-        LogWriteW(LOG_TYPE_ERROR, u"Sound: Failed to load category init file %s", path);
+    char16_t label[SND_FILE_LABEL_CHARS];
+    LogWriteW(LOG_TYPE_ERROR, u"Sound: Failed to load category init file %s", SndFileLabel(path, label));
 }
 
 // A value outside its range is logged and the default kept.

@@ -3,9 +3,11 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Os/Linux/Exe/ExeTime.h"
 #include "Base/Os/Linux/Exe/OsSysInfo.h"
+#include "Base/Rtl/Exe/ExeArchive.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Pool.h"
 #include "Base/Rtl/Random.h"
+#include "Base/Rtl/StrFormat.h"
 #include "Engine/Sound/OpenAL/OpenALDevice.h"
 #include "Engine/Sound/SndCache.h"
 #include "Engine/Sound/SndCategory.h"
@@ -183,6 +185,15 @@ int32_t SndVolumeToDb(float volume) {
     int32_t result = (int32_t)(2000.0f * log10f(volume));
     ASSERT(result <= 0);
     return result;
+}
+
+const char16_t* SndFileLabel(const char16_t* path, char16_t* buffer) {
+    unsigned stream = 0;
+    uint32_t fileId = ArchivePathToId(path, &stream);
+    if (!fileId)
+        return path;
+    StrPrintf(buffer, SND_FILE_LABEL_CHARS, u"%#08x", fileId);
+    return buffer;
 }
 
 float SndDbToVolume(int32_t attenuation) {

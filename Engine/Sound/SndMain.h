@@ -69,6 +69,11 @@ unsigned SndGetDecodeSteps();  // frames a whole-file decode takes per run
 int32_t SndVolumeToDb(float volume);
 float SndDbToVolume(int32_t attenuation);
 
+// A file as the sound messages name it: "%#08x" of its id for an archive path, else the path
+// itself. buffer holds SND_FILE_LABEL_CHARS.
+constexpr unsigned SND_FILE_LABEL_CHARS = 16;
+const char16_t* SndFileLabel(const char16_t* path, char16_t* buffer);
+
 // Once per frame: the sound clock and the time since the last update (at most 200 ms),
 // finished decode tasks reaped, the device updated; a device that reports itself lost turns
 // sound off. Returns the clock.

@@ -1,7 +1,6 @@
 #include "Engine/Sound/SndSound.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
-#include "Base/Rtl/Exe/ExeArchive.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Pool.h"
 #include "Engine/Sound/SndCache.h"
@@ -257,11 +256,8 @@ void CSoundImp::PlayVoice() {
 }
 
 static void LogNotMono(const char16_t* name) {
-    unsigned stream = 0;
-    if (uint32_t fileId = ArchivePathToId(name, &stream))
-        LogWrite(LOG_TYPE_DEBUG, "CSoundImp: 3d sound not mono (%#08x)", fileId);
-    else
-        LogWriteW(LOG_TYPE_DEBUG, u"CSoundImp: 3d sound not mono (%s)", name);
+    char16_t label[SND_FILE_LABEL_CHARS];
+    LogWriteW(LOG_TYPE_DEBUG, u"CSoundImp: 3d sound not mono (%s)", SndFileLabel(name, label));
 }
 
 int CSoundImp::Start() {

@@ -4,6 +4,7 @@
 #include "Engine/Sound/SndReverb.h"
 
 #include "Base/Os/Linux/Exe/OsSysInfo.h"
+#include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Sound/OpenAL/OpenALDevice.h"
 #include "Tests/Support/TestOpenAL.h"
@@ -305,6 +306,11 @@ TEST(SndFrontTest, VolumesConvertToAttenuationsAndChannelRowsClamp) {
     EXPECT_EQ(SndVolumeToDb(1.0f), 0);
     EXPECT_NEAR(SndDbToVolume(-602), 0.5f, 1e-4f);
     EXPECT_ASSERT(SndVolumeToDb(1.5f), "volume <= 1.0f");
+    // Messages name an archive file by its id.
+    char16_t path[FILE_ID_MAX_PATH], label[SND_FILE_LABEL_CHARS];
+    MakeArchiveFilePath(path, 175192);
+    EXPECT_EQ(std::u16string(SndFileLabel(path, label)), u"0x02ac58");
+    EXPECT_EQ(std::u16string(SndFileLabel(u"a/b.mp3", label)), u"a/b.mp3");
     struct Case {
         int level;
         unsigned steps, limit;
