@@ -133,12 +133,6 @@ static void UpdateVoiceLimit() {
     }
 }
 
-static void ApplyReverb() {
-    // The preset itself comes with the environment; here only whether it sounds.
-    if (!s_reverb)
-        return;
-}
-
 static void UpdateMixMode() {
     CSoundDevice* device = SndGetDevice();
     if (s_hardware3d) {
@@ -147,8 +141,8 @@ static void UpdateMixMode() {
         return;
     }
     s_mixMode = SND_MIX_SOFTWARE;
+    // Whether the preset sounds; the environment applies the preset itself.
     s_reverb = s_deviceOption == SND_DEVICE_OPENAL;
-    ApplyReverb();
 }
 
 void SndSetChannelsPref(int level) {
@@ -239,7 +233,6 @@ void SndSetOpenAL(bool on) {
     s_openAL = on;
     s_deviceOption = on ? SND_DEVICE_OPENAL : SND_DEVICE_AUTO;
     s_reverb = on;
-    ApplyReverb();
     if (changed && s_on)
         SndReinitialize();
 }
@@ -262,7 +255,6 @@ bool SndGetForceStereo() {
 
 void SndSetReverbEnabled(bool on) {
     s_reverb = on || s_deviceOption == SND_DEVICE_OPENAL;
-    ApplyReverb();
 }
 
 bool SndGetReverbEnabled() {
@@ -293,7 +285,6 @@ void SndResetOptions() {
     s_background = false;
     SndSetHardware3d(false);
     s_reverb = s_deviceOption == SND_DEVICE_OPENAL;
-    ApplyReverb();
     SndSetChannelsPref(2);
     SndSetForceStereo(false);
     for (unsigned type = 0; type < SND_NUM_TYPES; ++type)
