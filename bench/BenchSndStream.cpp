@@ -4,12 +4,12 @@
 // must not allocate.
 
 #include "Engine/Sound/Mp3/Mp3.h"
-#include "Engine/Sound/OpenAL/OpenALDevice.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndMain.h"
 
 #include "bench/BenchAlloc.h"
 #include "bench/BenchMain.h"
+#include "bench/BenchSndOpenAL.h"
 #include "Tests/Support/TestOpenAL.h"
 
 #include <benchmark/benchmark.h>
@@ -42,12 +42,9 @@ Scene* GetScene() {
     Scene& s = s_scene;
     if (s.ready)
         return &s;
-    TestOpenALUseLoopback(MG_OPENAL_TEST_CONF);
-    CSoundDevice* device = SndGetOpenALDevice();
-    if (!device->Initialize())
+    CSoundDevice* device = BenchSndOpenAL();
+    if (!device)
         return nullptr;
-    ISndSetDevice(device);
-    ISndThreadStartManual();
     std::ifstream in(std::string(MG_MP3_TEST_DATA) + "/tone48j.mp3", std::ios::binary);
     std::string one((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (int i = 0; i < 20; ++i)

@@ -1,16 +1,20 @@
 #include "Engine/Sound/SndCategory.h"
 
-#include "Base/Rtl/Exe/ExeArchive.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Mem.h"
 #include "Base/Services/Profile.h"
+#include "Engine/Sound/SndDevice.h"
 #include "Engine/Sound/SndMain.h"
 
 #include <math.h>
 #include <memory>
 #include <vector>
 
+// Every category, in making order, and an open-addressed table of them by id: a category
+// file may hold tens of thousands of sections, each looked up before it is made.
 static std::vector<std::unique_ptr<SndCategory>> s_categories;
+static std::vector<SndCategory*> s_slots;  // a power of two, at most half full
+static uint64_t s_probes;
 static bool s_noCategoryFile = true;
 static bool s_solo;
 
@@ -28,11 +32,37 @@ uint32_t SndCategoryIdFromName(const char* name) {
     return value + 0x30000000;
 }
 
+static size_t SlotOf(uint32_t id) {
+    return (size_t)((id * 0x9E3779B1u) & (uint32_t)(s_slots.size() - 1));
+}
+
+// The slot holding id, or the empty slot where it would go.
+static SndCategory** Probe(uint32_t id) {
+    size_t mask = s_slots.size() - 1;
+    for (size_t slot = SlotOf(id);; slot = (slot + 1) & mask) {
+        ++s_probes;
+        SndCategory*& entry = s_slots[slot];
+        if (!entry || entry->id == id)
+            return &entry;
+    }
+}
+
 static SndCategory* Find(uint32_t id) {
-    for (auto& category : s_categories)
-        if (category->id == id)
-            return category.get();
-    return nullptr;
+    return s_slots.empty() ? nullptr : *Probe(id);
+}
+
+static void Insert(SndCategory* category) {
+    if ((s_categories.size() + 1) * 2 > s_slots.size()) {
+        s_slots.assign(s_slots.empty() ? 16 : s_slots.size() * 2, nullptr);
+        for (auto& existing : s_categories)
+            if (existing.get() != category)
+                *Probe(existing->id) = existing.get();
+    }
+    *Probe(category->id) = category;
+}
+
+uint64_t ISndCategoryProbes() {
+    return s_probes;
 }
 
 static SndCategory* Create(uint32_t id) {
@@ -45,6 +75,7 @@ static SndCategory* Create(uint32_t id) {
         category->maxSounds = 12;
     }
     s_categories.push_back(std::move(category));
+    Insert(s_categories.back().get());
     return s_categories.back().get();
 }
 
@@ -54,6 +85,10 @@ SndCategory* SndCategoryGet(uint32_t id) {
     if (SndCategory* category = Find(SND_CATEGORY_DEFAULT))
         return category;
     return Create(SND_CATEGORY_DEFAULT);
+}
+
+SndCategory* SndCategoryAt(unsigned index) {
+    return index < s_categories.size() ? s_categories[index].get() : nullptr;
 }
 
 unsigned SndCategoryCount() {
@@ -78,11 +113,18 @@ void SndCategoryUpdateLimits(float loadFactor) {
 }
 
 static void LogUnreadable(const char16_t* path) {
-    unsigned stream = 0;
-    if (uint32_t fileId = ArchivePathToId(path, &stream))
-        LogWrite(LOG_TYPE_ERROR, "Sound: Failed to load category init file %#08x", fileId);
-    else
-        LogWriteW(LOG_TYPE_ERROR, u"Sound: Failed to load category init file %s", path);
+    char16_t label[SND_FILE_LABEL_CHARS];
+    LogWriteW(LOG_TYPE_ERROR, u"Sound: Failed to load category init file %s", SndFileLabel(path, label));
+}
+
+// A value outside its range is logged and the default kept.
+static int32_t Checked(HProfile profile, const char16_t* section, const char16_t* key, int32_t fallback, int32_t low,
+                       int32_t high) {
+    int32_t value = ProfileGetInt(profile, section, key, fallback, 0);
+    if (value >= low && value <= high)
+        return value;
+    LogWriteW(LOG_TYPE_ERROR, u"Sound: Category '%s' has %s %d, outside %d..%d", section, key, value, low, high);
+    return fallback;
 }
 
 static void ReadCategory(HProfile profile, const char16_t* section) {
@@ -94,13 +136,13 @@ static void ReadCategory(HProfile profile, const char16_t* section) {
     if (!category)
         category = Create(id);
     MemCopy(category->name, name, sizeof(name));
-    category->volume = ProfileGetInt(profile, section, u"Volume", 0, 0);
+    category->volume = Checked(profile, section, u"Volume", 0, SND_ATTENUATION_SILENT, 0);
     category->effects = ProfileGetInt(profile, section, u"Effects", -10000, 0);
     category->maxSounds = (uint32_t)ProfileGetInt(profile, section, u"MaxSounds", 8, 0);
     category->limit = category->maxSounds;
     category->minSounds = (uint32_t)ProfileGetInt(profile, section, u"MinSounds", 4, 0);
-    category->soundType = (uint32_t)ProfileGetInt(profile, section, u"SoundType", 0, 0);
-    category->mode3d = (uint32_t)ProfileGetInt(profile, section, u"3DMode", 0, 0);
+    category->soundType = (uint32_t)Checked(profile, section, u"SoundType", 0, 0, SND_CATEGORY_TYPES - 1);
+    category->mode3d = (uint32_t)Checked(profile, section, u"3DMode", 0, 0, 2);
     category->solo = ProfileGetInt(profile, section, u"Solo", 0, 0) != 0;
     category->mute = ProfileGetInt(profile, section, u"Mute", 0, 0) != 0;
     if (category->solo)
@@ -139,6 +181,7 @@ bool SndHasCategoryFile() {
 
 void SndDestroyCategories() {
     s_categories.clear();
+    s_slots.clear();
     s_solo = false;
     s_noCategoryFile = true;
 }

@@ -9,6 +9,7 @@
 constexpr uint32_t SND_CATEGORY_DEFAULT = 0xD2FA8D3F;
 constexpr uint32_t SND_CATEGORY_MUSIC = 0x300A2B5B;
 constexpr unsigned SND_CATEGORY_NAME_CHARS = 8;
+constexpr int32_t SND_CATEGORY_TYPES = 5;  // SoundType is a sound type, 0..4
 
 struct SndCategory {
     uint32_t id;
@@ -38,3 +39,7 @@ unsigned SndCategoryCount();
 // The limits follow the load factor; a solo category silences the others.
 void SndCategoryUpdateLimits(float loadFactor);
 void SndDestroyCategories();
+// Tests only: slots looked at by the id lookups so far.
+uint64_t ISndCategoryProbes();
+// Every category, in making order.
+SndCategory* SndCategoryAt(unsigned index);

@@ -18,15 +18,27 @@ struct SoundEffectParams;
 
 // Request flags.
 enum : uint32_t {
+    SND_FLAG_TYPE_MASK = 0xF,
     SND_FLAG_LOOPING = 0x10,
+    SND_FLAG_UNIQUE = 0x20,  // dropped while the file's entry has sounds
     SND_FLAG_NO_HANDLE = 0x40,
+    SND_FLAG_VOLUME_OFFSET = 0x80,
     SND_FLAG_PAN = 0x100,
     SND_FLAG_FREQUENCY = 0x200,
     SND_FLAG_3D = 0x400,
+    SND_FLAG_MOVING = 0x800,
     SND_FLAG_DISTANCE = 0x1000,
-    SND_FLAG_LOOP_SCRIPT = 0x4000,  // looped by its sound script: loops like SND_FLAG_LOOPING
+    SND_FLAG_PRIORITY = 0x2000,
+    SND_FLAG_LOOP_SCRIPT = 0x4000,  // timed: loops until its duration has passed
     SND_FLAG_LEVEL = 0x10000,       // the sound's level is metered
+    SND_FLAG_CATEGORY = 0x40000,
+    SND_FLAG_VOLUME_ENVELOPE = 0x80000,
+    SND_FLAG_FREQUENCY_ENVELOPE = 0x100000,
+    SND_FLAG_PAN_ENVELOPE = 0x200000,
+    SND_FLAGS_ENVELOPES = 0x380000,
+    SND_FLAG_COUNTED = 0x20000000,
     SND_FLAG_STREAMING = 0x40000000,
+    SND_FLAG_HANDLELESS = 0x80000000,
     // Any of these plays a device sound looping.
     SND_FLAGS_PLAY_LOOPING = SND_FLAG_LOOPING | SND_FLAG_LOOP_SCRIPT | SND_FLAG_STREAMING,
 };
@@ -35,7 +47,10 @@ struct SndVector {
     float x, y, z;
 };
 
-// What PlaySound reads of a request.
+template <class V>
+class SndEnvelope;
+
+// A request to play. PlaySound reads the flags to the position.
 struct SoundParams {
     uint32_t flags;
     int32_t attenuation;  // final attenuation, 1/100 dB, -10000..0
@@ -43,6 +58,14 @@ struct SoundParams {
     float frequencyRatio; // with SND_FLAG_FREQUENCY
     float distance;       // base distance of a 3-D sound, with SND_FLAG_DISTANCE
     SndVector position;
+    int32_t volumeOffset;  // with SND_FLAG_VOLUME_OFFSET
+    int32_t volume;        // from SndSetVolume
+    uint32_t duration;     // ms, timed sounds
+    uint32_t categoryId;   // with SND_FLAG_CATEGORY
+    // With their flags; a sound copies them, the request's stay the caller's.
+    SndEnvelope<int32_t>* volumeEnvelope;
+    SndEnvelope<float>* frequencyEnvelope;
+    SndEnvelope<float>* panEnvelope;
 };
 
 enum : int32_t {

@@ -1,14 +1,17 @@
 #pragma once
-// The sound system's front: the device the next initialisation uses, the current device,
-// the channel preference's row, the sound clock, the global sound variables that sound
-// scripts and devices read, the foreground state, and bringing sound up and down. The mute
-// and OpenAL devices can be chosen; the others are not built, so their options end in "Sound
-// failed to init". Everything runs on the game-logic side, but the decode thread reads the
-// current device and the decode steps.
+// The sound system's front: the device options and the current device, the channel
+// preference's row, the sound clock, the listener, the per-type volumes and faders, playing,
+// moving and stopping sounds through HSound handles, the global sound variables and
+// callbacks, and bringing sound up and down. The FMOD and DirectSound devices are not built
+// on Linux: where the options name them, OpenAL is tried instead. Everything runs on the
+// game-logic side, but the decode thread reads the current device and the decode steps.
+
+#include "Base/Rtl/Handle.h"
+#include "Engine/Sound/SndDevice.h"
 
 #include <stdint.h>
 
-class CSoundDevice;
+typedef HandleRec* HSound;
 
 enum : int {
     SND_DEVICE_AUTO = 0,
@@ -19,8 +22,33 @@ enum : int {
     SND_DEVICE_OPENAL = 5,
 };
 
+enum : int {
+    SND_MIX_HARDWARE = 0,
+    SND_MIX_HARDWARE_FEW = 1,
+    SND_MIX_SOFTWARE = 2,
+};
+
 void SndSetDeviceOption(int option);
 int SndGetDeviceOption();
+void SndSetWindow(void* window);
+void* SndGetWindow();
+// Options the device reads when it starts: a change while sound is on restarts it.
+void SndSetHardware3d(bool on);
+bool SndGetHardware3d();
+void SndSetOpenAL(bool on);
+bool SndGetOpenAL();
+void SndSetForceStereo(bool on);
+bool SndGetForceStereo();
+void SndSetReverbEnabled(bool on);
+bool SndGetReverbEnabled();
+void SndSetBackgroundSound(bool on);
+bool SndGetBackgroundSound();
+int SndGetMixMode();
+unsigned SndGetVoiceLimit();
+unsigned SndGetSpeakerMode();
+void SndResetOptions();
+// Brings sound down and up again on the device the options choose.
+void SndReinitialize();
 
 // The device all calls go to: the null device while sound is off.
 CSoundDevice* SndGetDevice();
@@ -41,6 +69,11 @@ unsigned SndGetDecodeSteps();  // frames a whole-file decode takes per run
 int32_t SndVolumeToDb(float volume);
 float SndDbToVolume(int32_t attenuation);
 
+// A file as the sound messages name it: "%#08x" of its id for an archive path, else the path
+// itself. buffer holds SND_FILE_LABEL_CHARS.
+constexpr unsigned SND_FILE_LABEL_CHARS = 16;
+const char16_t* SndFileLabel(const char16_t* path, char16_t* buffer);
+
 // Once per frame: the sound clock and the time since the last update (at most 200 ms),
 // finished decode tasks reaped, the device updated; a device that reports itself lost turns
 // sound off. Returns the clock.
@@ -48,8 +81,48 @@ uint32_t SndUpdate();
 uint32_t SndGetCurrentTime();
 float SndGetCurrentTimeSeconds();
 uint32_t SndGetElapsedMs();
-// 4: decodes in progress; the voice, stream, script and cache counts come with the voices.
+float SndGetElapsedSeconds();
+// 0 voices in use, 1 streaming voices, 2 scheduled script sounds, 3 cache bytes, 4 decodes.
 uint32_t SndGetStatistic(unsigned index);
+
+// Volumes per sound type, 0..1, and their faders.
+void SndSetTypeVolume(unsigned type, float volume);
+float SndGetTypeVolume(unsigned type);
+void SndFadeTypeVolume(unsigned type, float scale, uint32_t ms);
+void SndSetMasterScale(float scale);
+int32_t SndGetTypeAttenuation(unsigned type);
+
+// The listener: stored only when it moved or turned past the preference's thresholds.
+void SndSetListener(const SndVector* position, const SndVector* forward);
+void SndSetRolloff(float rolloff, float minFactor, float maxFactor, float defaultDistance);
+void SndSetListenerDirty();
+const SndVector* SndGetListenerPosition();
+const SndVector* SndGetListenerForward();
+float SndGetMoveThreshold();
+// Squared (max-distance factor x default distance), and the squared factor.
+float SndGetAudibleRangeSq();
+float SndGetMaxDistanceFactorSq();
+
+// Sounds. A handle comes back also while sound is off; it then never reaches a sound.
+HSound SndPlay(const char16_t* file, uint32_t flags);
+HSound SndPlay3d(const char16_t* file, uint32_t flags, const SndVector* position, float distance);
+HSound SndCreate(const char16_t* file, const SoundParams* params);
+void SndDetach(HSound sound);
+void SndStop(HSound sound, uint32_t fadeMs);
+void SndStopAll(uint32_t fadeMs);
+bool SndIsPlaying(HSound sound);
+void SndSetVolume(HSound sound, float volume);
+bool SndSetPosition(HSound sound, const SndVector* position);
+void SndSetScriptVar(HSound sound, uint32_t key, int32_t value);
+float SndGetLevel(HSound sound);
+
+typedef void (*SndCallback)(void* param);
+void SndRegisterCallback(SndCallback fn, uint32_t key, void* param);
+void SndUnregisterCallback(uint32_t key);
+void SndRunCallback(uint32_t key);
+void SndSetMusicMode(int32_t mode, int32_t variant);
+int32_t SndGetMusicMode();
+void SndSetMusicVar(int32_t value);
 
 // seed 0 draws one. Needs the category and reverb files read first.
 void SndInitialize(uint32_t seed);

@@ -1,9 +1,9 @@
 #include "Engine/Sound/SndReverb.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
-#include "Base/Rtl/Exe/ExeArchive.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Services/Profile.h"
+#include "Engine/Sound/SndMain.h"
 
 #include <vector>
 
@@ -113,11 +113,8 @@ int SndLoadReverbPresets(const char16_t* path) {
         return 0;
     HProfile profile = ProfileCreate();
     if (!ProfileAddFile(profile, path)) {
-        unsigned stream = 0;
-        if (uint32_t fileId = ArchivePathToId(path, &stream))
-            LogWrite(LOG_TYPE_ERROR, "Sound: Failed to load eax init file %#08x", fileId);
-        else
-            LogWriteW(LOG_TYPE_ERROR, u"Sound: Failed to load eax init file %s", path);
+        char16_t label[SND_FILE_LABEL_CHARS];
+        LogWriteW(LOG_TYPE_ERROR, u"Sound: Failed to load eax init file %s", SndFileLabel(path, label));
         HandleClose(profile);
         return 0;
     }

@@ -3,12 +3,17 @@
 #include "Engine/Sound/SndMain.h"
 #include "Engine/Sound/SndReverb.h"
 
+#include "Base/Os/Linux/Exe/OsSysInfo.h"
+#include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Sound/OpenAL/OpenALDevice.h"
+#include "Tests/Support/TestOpenAL.h"
 #include "Base/Rtl/StrConv.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <filesystem>
 #include <math.h>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -45,6 +50,7 @@ std::vector<std::string> Drain(LogQueue* log) {
 
 class SndTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { TestOpenALUseLoopback(MG_OPENAL_TEST_CONF); }
     SndTest() : m_folder(TestMakeTempFolder("SndTest")), m_log(LogQueueCreate(0)) {}
     ~SndTest() override {
         SndResetState();
@@ -71,6 +77,29 @@ TEST(SndCategoryTest, NamesPackIntoTheirIds) {
     EXPECT_EQ(SndCategoryIdFromName("v"), SndCategoryIdFromName("q"));
     EXPECT_EQ(SndCategoryIdFromName("z"), SndCategoryIdFromName("x"));
     EXPECT_NE(SndCategoryIdFromName("ab"), SndCategoryIdFromName("ba"));
+    // Capitals and digits neither add nor multiply; a lone 'a' is the empty name's id.
+    EXPECT_EQ(SndCategoryIdFromName("Xab"), SndCategoryIdFromName("ab"));
+    EXPECT_EQ(SndCategoryIdFromName("a1B"), 0x30000000u);
+    EXPECT_EQ(SndCategoryIdFromName("a"), 0x30000000u);
+}
+
+// Tens of thousands of sections cost a few looks each, not one per category made before.
+TEST_F(SndTest, ManyCategoriesAreFoundByTheirIdsInFewLooks) {
+    std::string text;
+    unsigned count = 0;
+    for (char a = 'a'; a <= 'z'; ++a)
+        for (char b = 'a'; b <= 'z'; ++b)
+            for (char c = 'a'; c <= 'z'; c += 1) {
+                text += std::string("[") + a + b + c + "]\r\nMaxSounds=3\r\n";
+                ++count;
+            }
+    std::u16string path = Write("many.ini", text);
+    uint64_t before = ISndCategoryProbes();
+    SndLoadCategories(path.c_str());
+    uint64_t looks = ISndCategoryProbes() - before;
+    EXPECT_GT(SndCategoryCount(), 10000u);
+    EXPECT_LT(looks, (uint64_t)count * 8);
+    EXPECT_EQ(SndCategoryGet(SndCategoryIdFromName("qrs"))->id, SndCategoryIdFromName("qrs"));
 }
 
 TEST_F(SndTest, TheCategoryFileMakesItsCategoriesAndSkipsLongNames) {
@@ -133,11 +162,23 @@ TEST_F(SndTest, LimitsFollowTheLoadFactorSoloAndMute) {
     EXPECT_EQ(a->limit, 6u);
     SndCategoryUpdateLimits(0.0f);
     EXPECT_EQ(a->limit, 2u);
+    // 4 to 12: 8 at one half; 9 is within one of it, 10 is not.
+    std::u16string mid = Write("mid.ini", "[m]\r\nMinSounds=4\r\nMaxSounds=12\r\n");
+    SndLoadCategories(mid.c_str());
+    SndCategory* m = SndCategoryGet(SndCategoryIdFromName("m"));
+    for (auto step : {std::pair<float, unsigned>{0.5f, 8}, {0.625f, 8}, {0.75f, 10}}) {
+        SndCategoryUpdateLimits(step.first);
+        EXPECT_EQ(m->limit, step.second) << step.first;
+    }
     std::u16string solo = Write("solo.ini", "[c]\r\nSolo=1\r\nMaxSounds=3\r\n");
     SndLoadCategories(solo.c_str());
     SndCategoryUpdateLimits(1.0f);
     EXPECT_EQ(a->limit, 0u);
     EXPECT_EQ(SndCategoryGet(SndCategoryIdFromName("c"))->limit, 3u);
+    // A muted solo category is silent too.
+    std::u16string muted = Write("muted.ini", "[c]\r\nSolo=1\r\nMute=1\r\nMaxSounds=3\r\n");
+    SndLoadCategories(muted.c_str());
+    EXPECT_EQ(SndCategoryGet(SndCategoryIdFromName("c"))->limit, 0u);
 }
 
 // Counts past what 32 bits of signed voices hold give limits within the counts, whatever the
@@ -189,14 +230,21 @@ TEST_F(SndTest, ReverbPresetsTakeTheirSectionsInOrderWithDefaults) {
     EXPECT_NE(lines[0].find("Sound: Failed to load eax init file"), std::string::npos);
 }
 
-TEST_F(SndTest, InitializingWithoutAnOutputDeviceLeavesSoundOff) {
+// The FMOD and DirectSound devices are not on Linux: where the options name them, OpenAL
+// stands in, with one line; option 4 is silent, and a device that fails resets sound.
+TEST_F(SndTest, DeviceOptionsWithoutTheirDeviceTakeOpenAL) {
     struct Case {
         int option;
-        bool logs;
+        bool on;
+        const char* line;  // the first line, null for none
     };
     const Case cases[] = {
-        {SND_DEVICE_NONE, false}, {SND_DEVICE_AUTO, true}, {SND_DEVICE_FMOD, true},
-        {SND_DEVICE_DSOUND, true},
+        {SND_DEVICE_NONE, false, nullptr},
+        {SND_DEVICE_AUTO, true, "Sound: no FMOD device here, trying OpenAL"},
+        {SND_DEVICE_FMOD, true, "Sound: no FMOD device here, trying OpenAL"},
+        {SND_DEVICE_DSOUND, true, "Sound: no DirectSound device here, trying OpenAL"},
+        {SND_DEVICE_OPENAL, true, nullptr},
+        {9, false, "Sound failed to init"},  // keeps the null device
     };
     std::u16string categories = Write("cat.ini", "[ui]\r\n");
     for (const Case& c : cases) {
@@ -207,18 +255,31 @@ TEST_F(SndTest, InitializingWithoutAnOutputDeviceLeavesSoundOff) {
         Drain(m_log);
         SndInitialize(1);
         std::vector<std::string> lines = Drain(m_log);
-        EXPECT_FALSE(SndIsOn()) << c.option;
-        if (c.logs) {
-            ASSERT_EQ(lines.size(), 1u) << c.option;
-            EXPECT_EQ(lines[0], "Sound failed to init");
+        EXPECT_EQ(SndIsOn(), c.on) << c.option;
+        // The stand-in's line comes first; OpenAL may add its own after it.
+        if (c.line) {
+            ASSERT_FALSE(lines.empty()) << c.option;
+            EXPECT_EQ(lines[0], c.line);
+        } else if (!c.on) {
+            EXPECT_TRUE(lines.empty()) << c.option;
+        }
+        for (size_t i = c.line ? 1 : 0; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i].find("trying OpenAL"), std::string::npos) << c.option;
+        if (c.on) {
+            EXPECT_EQ(SndGetDevice(), SndGetOpenALDevice()) << c.option;
+            OsSystemInfo info;
+            OsGetSystemInfoNoClock(&info);
+            EXPECT_EQ(std::string(info.soundDevice, strnlen(info.soundDevice, sizeof(info.soundDevice))),
+                      std::string(SndGetDevice()->GetDeviceName()).substr(0, 23));
+        } else if (c.line) {
             // The failure resets sound: variables and categories are gone.
             EXPECT_EQ(SndGetGlobalVar(0x636FFF0F), 0) << c.option;
             EXPECT_FALSE(SndHasCategoryFile());
         } else {
-            EXPECT_TRUE(lines.empty());
             EXPECT_EQ(SndGetGlobalVar(0x636FFF0F), 1);
             EXPECT_EQ(SndGetGlobalVar(0x30001F5E), 0);
             EXPECT_TRUE(SndHasCategoryFile());
+            EXPECT_TRUE(SndIsNullDevice());
         }
         SndResetState();
     }
@@ -245,6 +306,11 @@ TEST(SndFrontTest, VolumesConvertToAttenuationsAndChannelRowsClamp) {
     EXPECT_EQ(SndVolumeToDb(1.0f), 0);
     EXPECT_NEAR(SndDbToVolume(-602), 0.5f, 1e-4f);
     EXPECT_ASSERT(SndVolumeToDb(1.5f), "volume <= 1.0f");
+    // Messages name an archive file by its id.
+    char16_t path[FILE_ID_MAX_PATH], label[SND_FILE_LABEL_CHARS];
+    MakeArchiveFilePath(path, 175192);
+    EXPECT_EQ(std::u16string(SndFileLabel(path, label)), u"0x02ac58");
+    EXPECT_EQ(std::u16string(SndFileLabel(u"a/b.mp3", label)), u"a/b.mp3");
     struct Case {
         int level;
         unsigned steps, limit;

@@ -36,6 +36,48 @@ SndSound* TestSndDevice::CreateSound(uint32_t flags, const WaveFormat* format, u
     return made;
 }
 
+SndSound* TestSndDevice::DuplicateSound(SndSound* sound) {
+    if (refuseDuplicate)
+        return nullptr;
+    auto copy = std::make_unique<TestSndSound>();
+    copy->flags = Of(sound)->flags;
+    copy->format = Of(sound)->format;
+    copy->duplicateOf = Of(sound);
+    TestSndSound* made = copy.get();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sounds.push_back(std::move(copy));
+    m_changed.notify_all();
+    return made;
+}
+
+int TestSndDevice::PlaySound(const SoundParams* params, const WaveFormat*, SndSound* sound) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Of(sound)->playing = true;
+    Of(sound)->played = *params;
+    ++Of(sound)->plays;
+    return 1;
+}
+
+bool TestSndDevice::IsPlaying(SndSound* sound) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return Of(sound)->playing;
+}
+
+void TestSndDevice::SetSoundPosition(SndSound* sound, const SndVector* position) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Of(sound)->positions.push_back(*position);
+}
+
+void TestSndDevice::SetPan(SndSound* sound, float pan) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Of(sound)->pans.push_back(pan);
+}
+
+void TestSndDevice::SetFrequency(SndSound* sound, uint32_t samplesPerSec) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Of(sound)->frequencies.push_back(samplesPerSec);
+}
+
 SndSound* TestSndDevice::AddRefSound(SndSound* sound) {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++Of(sound)->refCount;

@@ -24,6 +24,13 @@ struct TestSndSound {
         uint32_t offset, bytes, written;
     };
     std::vector<Lock> locks;
+    TestSndSound* duplicateOf = nullptr;  // the sound whose data this one shares
+    bool playing = false;                 // from PlaySound until the test ends it
+    SoundParams played = {};              // the last PlaySound's request
+    unsigned plays = 0;
+    std::vector<SndVector> positions;
+    std::vector<float> pans;
+    std::vector<uint32_t> frequencies;
 };
 
 // The PCM the MP3 decoder gives for data, all frames in order (empty when no frame is found).
@@ -42,6 +49,15 @@ public:
                      uint32_t written) override;
     void EndLoop(SndSound* sound) override;
     void SetVolume(SndSound* sound, int32_t attenuation) override;
+    // A new record on the same data; refuseDuplicate makes it fail.
+    SndSound* DuplicateSound(SndSound* sound) override;
+    int PlaySound(const SoundParams* params, const WaveFormat* format, SndSound* sound) override;
+    bool IsPlaying(SndSound* sound) override;
+    void SetSoundPosition(SndSound* sound, const SndVector* position) override;
+    void SetPan(SndSound* sound, float pan) override;
+    void SetFrequency(SndSound* sound, uint32_t samplesPerSec) override;
+    unsigned GetChannels3d() override { return 32; }
+    bool refuseDuplicate = false;
 
     static TestSndSound* Of(SndSound* sound) { return static_cast<TestSndSound*>(sound); }
     // Every sound made so far, oldest first.

@@ -59,3 +59,16 @@ TEST(OsSysInfo, TheClockIsMeasuredWithATimeStampCounter) {
         GTEST_SKIP() << "no time-stamp counter";
     EXPECT_GT(info.cpuClockMhz, 100);
 }
+
+TEST(OsSysInfo, MemoryFiguresAgreeWithTheRecord) {
+    SysMemoryStatus status;
+    ASSERT_TRUE(SysGetMemoryStatus(&status));
+    OsSystemInfo info;
+    OsGetSystemInfoNoClock(&info);
+    EXPECT_EQ(status.totalPhysMb, info.memoryMb);
+    EXPECT_GT(status.totalPhysMb, 0u);
+    EXPECT_LE(status.availPhysMb, status.totalPhysMb);
+    EXPECT_LE(status.availPageFileMb, status.totalPageFileMb);
+    EXPECT_EQ(status.totalVirtualMb, status.totalPhysMb + status.totalPageFileMb);
+    EXPECT_LE(status.loadPercent, 100u);
+}
