@@ -78,6 +78,17 @@ protected:
         WaveFormat format = {};
         m_device->PlaySound(&params, &format, s);
     }
+    // A mono tone twenty fixtures long, as MP3 data and as the decoder's PCM.
+    static void LongTone(std::string* mp3, std::vector<int16_t>* pcm) {
+        std::string one = TestReadFile(std::string(MG_MP3_TEST_DATA) + "/tone44m.mp3");
+        for (int i = 0; i < 20; ++i)
+            *mp3 += one;
+        WaveFormat f;
+        std::vector<uint8_t> decoded = TestSndDecodeAll(mp3->data(), mp3->size(), &f);
+        ASSERT_EQ(f.channels, 1);
+        pcm->resize(decoded.size() / 2);
+        memcpy(pcm->data(), decoded.data(), pcm->size() * 2);
+    }
     // The MP3 data's stream task run on the manual decode thread until its sound is made,
     // then the sound played.
     void PlayStream(const std::string& mp3, HDecodeTask* task, SndSound** sound, uint32_t* bytes) {
@@ -208,15 +219,9 @@ TEST_F(OpenALDeviceTest, SoundsStopAtTheirEndAndEndLoopEndsALoop) {
 // A stream through the decode thread's task, refilled between renders: the render is the
 // decoder's PCM without gaps or repeats, then silence to the ring's end, then it stops.
 TEST_F(OpenALDeviceTest, AStreamPlaysItsDataWithoutGapsAndItsTailAfterTheEnd) {
-    std::string one = TestReadFile(std::string(MG_MP3_TEST_DATA) + "/tone44m.mp3");
     std::string mp3;
-    for (int i = 0; i < 20; ++i)
-        mp3 += one;
-    WaveFormat f;
-    std::vector<uint8_t> decoded = TestSndDecodeAll(mp3.data(), mp3.size(), &f);
-    ASSERT_EQ(f.channels, 1);
-    std::vector<int16_t> pcm(decoded.size() / 2);
-    memcpy(pcm.data(), decoded.data(), pcm.size() * 2);
+    std::vector<int16_t> pcm;
+    ASSERT_NO_FATAL_FAILURE(LongTone(&mp3, &pcm));
     uint32_t ringFrames = SND_STREAM_RING_FRAMES * 1152;
     ASSERT_GT(pcm.size(), ringFrames + 20000u);
     size_t end = (pcm.size() + ringFrames - 1) / ringFrames * ringFrames;  // the ring's end after the data
@@ -244,14 +249,9 @@ TEST_F(OpenALDeviceTest, AStreamPlaysItsDataWithoutGapsAndItsTailAfterTheEnd) {
 // A stream whose refills stop (a stalled decode thread) runs dry and falls silent; the next
 // refill restarts it where the data left off, neither repeating nor skipping.
 TEST_F(OpenALDeviceTest, AStreamThatRanDryRestartsAtTheNextRefill) {
-    std::string one = TestReadFile(std::string(MG_MP3_TEST_DATA) + "/tone44m.mp3");
     std::string mp3;
-    for (int i = 0; i < 20; ++i)
-        mp3 += one;
-    WaveFormat f;
-    std::vector<uint8_t> decoded = TestSndDecodeAll(mp3.data(), mp3.size(), &f);
-    std::vector<int16_t> pcm(decoded.size() / 2);
-    memcpy(pcm.data(), decoded.data(), pcm.size() * 2);
+    std::vector<int16_t> pcm;
+    ASSERT_NO_FATAL_FAILURE(LongTone(&mp3, &pcm));
     size_t ringFrames = SND_STREAM_RING_FRAMES * 1152;
 
     ISndThreadStartManual();

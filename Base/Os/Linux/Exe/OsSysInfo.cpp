@@ -162,20 +162,6 @@ void OsSystemInfoSetSound(const char* name, const char* text, uint32_t first, ui
 }
 
 bool SysGetMemoryStatus(SysMemoryStatus* status) {
-    *status = {};
-    struct sysinfo memory;
-    if (sysinfo(&memory))
-        return false;
-    uint64_t unit = memory.mem_unit ? memory.mem_unit : 1;
-    auto mb = [unit](uint64_t count) { return (uint32_t)((count * unit) >> 20); };
-    status->totalPhysMb = mb(memory.totalram);
-    status->availPhysMb = mb((uint64_t)memory.freeram + memory.bufferram);
-    status->totalPageFileMb = mb(memory.totalswap);
-    status->availPageFileMb = mb(memory.freeswap);
-    status->totalVirtualMb = status->totalPhysMb + status->totalPageFileMb;
-    status->availVirtualMb = status->availPhysMb + status->availPageFileMb;
-    status->loadPercent = status->totalPhysMb
-                              ? (uint32_t)(100 - (uint64_t)status->availPhysMb * 100 / status->totalPhysMb)
-                              : 0;
+    MemGetStatus(status);
     return true;
 }

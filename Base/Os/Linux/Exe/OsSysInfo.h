@@ -1,6 +1,8 @@
 #pragma once
 // The system-information record of crash reports and the server's hardware report.
 
+#include "Base/Os/Linux/Exe/ExeHeap.h"
+
 #include <stdint.h>
 
 enum : uint16_t {
@@ -55,16 +57,7 @@ void OsSystemInfoSetVideo(uint32_t word2, uint32_t word1, uint32_t memoryMb, con
                           const char* driver);
 void OsSystemInfoSetSound(const char* name, const char* text, uint32_t first, uint32_t second, uint32_t third);
 
-// Memory figures in MB, from the kernel's: physical, swap as the page file, and physical plus
-// swap as virtual memory; load is the share of physical memory in use, in percent.
-struct SysMemoryStatus {
-    uint32_t totalPhysMb;
-    uint32_t availPhysMb;
-    uint32_t totalPageFileMb;
-    uint32_t availPageFileMb;
-    uint32_t totalVirtualMb;
-    uint32_t availVirtualMb;
-    uint32_t loadPercent;
-};
-// False (and all zero) when the kernel gives no figures.
+// The memory figures the heap reads from the kernel (`MemGetStatus`), under the name the
+// system-information callers use.
+using SysMemoryStatus = MemStatus;
 bool SysGetMemoryStatus(SysMemoryStatus* status);

@@ -69,6 +69,5 @@ TEST(OsSysInfo, MemoryFiguresAgreeWithTheRecord) {
     EXPECT_GT(status.totalPhysMb, 0u);
     EXPECT_LE(status.availPhysMb, status.totalPhysMb);
     EXPECT_LE(status.availPageFileMb, status.totalPageFileMb);
-    EXPECT_EQ(status.totalVirtualMb, status.totalPhysMb + status.totalPageFileMb);
-    EXPECT_LE(status.loadPercent, 100u);
+    EXPECT_LE(status.memoryLoad, 100u);
 }
