@@ -1,6 +1,7 @@
 #include "Engine/Controls/CtlModel.h"
 
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrCache.h"
 #include "Engine/Frame/FrContent.h"
@@ -52,6 +53,8 @@ protected:
     void SetUp() override {
         m_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
         PropContextSet(m_context);
+        // A closed instance's file records wait on the model clock.
+        TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
         LayoutFixture::SetUp();
         IGrTransformResetStacks();
         m_driver = std::make_unique<CGrDdiRecorder>(GR_INTERFACE_DX9);

@@ -6,6 +6,7 @@
 
 static bool s_retainUnused;
 static IModelFileLoader s_loader;
+static uint32_t s_liveInstances;
 
 void ModelSetRetainUnused(unsigned retain) {
     s_retainUnused = retain != 0;
@@ -26,17 +27,31 @@ constexpr unsigned MODEL_LIST_GROWTH_STEP = 4;
 
 class CModelInstance : public CRefObject {
 public:
+    CModelInstance(ModelGeometry* geometry, ModelSkeleton* skeleton) : m_geom(geometry), m_skel(skeleton) {
+        ++s_liveInstances;
+        ModelFileDataAddRef(m_geom);
+        ModelFileDataAddRef(m_skel);
+    }
     ~CModelInstance() override {
         for (unsigned i = 0; i < m_models.Count(); ++i)
             HandleClose(m_models[i]);
+        // The records wait a second on the unused list, so that a model that comes back at
+        // once costs no reload.
+        ModelFileDataRelease(m_geom, false);
+        ModelFileDataRelease(m_skel, false);
+        if (!--s_liveInstances && !s_retainUnused)
+            ModelFileDestroyUnused();
     }
 
+    ModelGeometry* m_geom;
+    ModelSkeleton* m_skel;
     uint32_t m_fileId = 0;
     Vec3 m_position = {0, 0, 0};
     uint32_t m_flags = 0;
     uint32_t m_sequenceId = 0;
     uint32_t m_sequenceFlags = 0;
     float m_sequenceSeconds = 0;
+    bool m_built = false;
     TArray<HGrModel> m_models{MODEL_LIST_GROWTH_STEP};
 };
 
@@ -53,7 +68,12 @@ void IModelSetFileLoader(IModelFileLoader loader) {
 }
 
 HModel ModelCreate(const ModelCreateParams& params) {
-    CModelInstance* instance = new CModelInstance;
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, params.fileId);
+    ModelGeometry* geometry = nullptr;
+    ModelSkeleton* skeleton = nullptr;
+    ModelFileLoad(path, &geometry, &skeleton, nullptr);
+    CModelInstance* instance = new CModelInstance(geometry, skeleton);
     instance->m_fileId = params.fileId;
     instance->m_position = params.position;
     instance->m_flags = params.flags;
@@ -67,6 +87,7 @@ HModel ModelCreate(const ModelCreateParams& params) {
     }
     for (unsigned i = 0; i < instance->m_models.Count(); ++i)
         ASSERT(instance->m_models[i]);
+    instance->m_built = instance->m_models.Count() != 0;
     return HandleCreate(instance, "HModel", MODEL_ACCESS_KEY);
 }
 
@@ -85,6 +106,20 @@ void ModelAnimate(HModel model, float seconds, TArray<HGrModel>* models, uint32_
     if (seconds > 0)
         instance->m_sequenceSeconds += seconds;
     models->Add(instance->m_models.Ptr(), instance->m_models.Count());
+}
+
+bool ModelIsBuilt(HModel model) {
+    return Get(model)->m_built;
+}
+
+uint32_t IModelGetLiveCount() {
+    return s_liveInstances;
+}
+
+void IModelGetFileData(HModel model, ModelGeometry** geometry, ModelSkeleton** skeleton) {
+    const CModelInstance* instance = Get(model);
+    *geometry = instance->m_geom;
+    *skeleton = instance->m_skel;
 }
 
 uint32_t IModelGetSequence(HModel model, float* seconds) {

@@ -35,6 +35,8 @@ struct ModelCreateParams {
 
 // A new instance, closed with HandleClose; never null.
 HModel ModelCreate(const ModelCreateParams& params);
+// Whether the instance has its graphics models from valid file data.
+bool ModelIsBuilt(HModel model);
 // Starts the sequence from its beginning.
 void ModelPlaySequence(HModel model, uint32_t sequenceId, uint32_t flags);
 // Advances the animation by seconds and appends the instance's graphics models to models.
@@ -46,5 +48,11 @@ void ModelAnimate(HModel model, float seconds, TArray<HGrModel>* models, uint32_
 // (the start) loads nothing.
 typedef bool (*IModelFileLoader)(uint32_t fileId, uint32_t flags, TArray<HGrModel>* models);
 void IModelSetFileLoader(IModelFileLoader loader);
+// The number of live instances, and the shared file records an instance holds one
+// reference on each.
+class ModelGeometry;
+class ModelSkeleton;
+uint32_t IModelGetLiveCount();
+void IModelGetFileData(HModel model, ModelGeometry** geometry, ModelSkeleton** skeleton);
 // The sequence the instance plays and its time in it, for the runtime's own checks.
 uint32_t IModelGetSequence(HModel model, float* seconds);

@@ -3,6 +3,7 @@
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/StrConv.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrModel.h"
@@ -655,6 +656,73 @@ TEST_F(ModelLoad, InstancesGetTheGeosetsOfTheirFile) {
     EXPECT_EQ(models.Count(), 0u);
     HandleClose(missing);
     ModelFileCacheShutdown();
+    PropContextSet(nullptr);
+    data.Close();
+    PropContextSet(m_context);
+}
+
+// Instances share their file's records through the cache: released records wait on the
+// unused list, so a model that comes back at once is not loaded again.
+TEST_F(ModelLoad, InstancesShareAndReleaseTheCachedRecords) {
+    TestDataArchive data;
+    PropContextSet(nullptr);
+    ASSERT_TRUE(data.Create("ModelLoadShared"));
+    PropContextSet(m_context);
+    TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
+    TestModelGeometry g = OneMaterial();
+    g.geosets = {TestModelGeoset{}};
+    std::string file = TestModelFile(MODEL_FILE_TYPE, File(&g, nullptr));
+    HFile out = FileOpenArchiveId(nullptr, 0x7003, 2, FILE_OPEN_WRITE, nullptr);
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(FileWrite(out, file.data(), (uint32_t)file.size()));
+    HandleClose(out);
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, 0x7003);
+    ModelLoadInstall();
+    const bool retained = ModelGetRetainUnused();
+    ModelSetRetainUnused(1);
+
+    HModel first = ModelCreate({0x7003, {0, 0, 0}, 0, nullptr});
+    HModel second = ModelCreate({0x7003, {0, 0, 0}, 0, nullptr});
+    EXPECT_TRUE(ModelIsBuilt(first));
+    ModelGeometry* geometry = nullptr;
+    ModelSkeleton* skeleton = nullptr;
+    IModelGetFileData(first, &geometry, &skeleton);
+    ASSERT_NE(geometry, nullptr);
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(ModelFileDataFind(MODEL_FILE_KIND_GEOMETRY, path), geometry);
+    EXPECT_EQ(ModelFileDataFind(MODEL_FILE_KIND_SKELETON, path), skeleton);
+    EXPECT_EQ(geometry->m_instanceCount, 2u);
+    EXPECT_EQ(IModelGetLiveCount(), 2u);
+    HandleClose(first);
+    HandleClose(second);
+    EXPECT_EQ(IModelGetLiveCount(), 0u);
+    // Retained: both wait out their second, and a new instance takes them back.
+    EXPECT_EQ(ModelFileDataFind(MODEL_FILE_KIND_GEOMETRY, path), geometry);
+    EXPECT_EQ(geometry->m_instanceCount, 0u);
+    ModelPurgeUnused();
+    EXPECT_EQ(ModelFileDataFind(MODEL_FILE_KIND_GEOMETRY, path), geometry);
+    HModel again = ModelCreate({0x7003, {0, 0, 0}, 0, nullptr});
+    ModelGeometry* geometryAgain = nullptr;
+    ModelSkeleton* skeletonAgain = nullptr;
+    IModelGetFileData(again, &geometryAgain, &skeletonAgain);
+    EXPECT_EQ(geometryAgain, geometry);
+    EXPECT_EQ(skeletonAgain, skeleton);
+    EXPECT_EQ(geometry->m_instanceCount, 1u);
+
+    // Not retained: the last close destroys every unused record, expired or not.
+    ModelSetRetainUnused(0);
+    HModel missing = ModelCreate({0x7004, {0, 0, 0}, 0, nullptr});
+    EXPECT_FALSE(ModelIsBuilt(missing));
+    HandleClose(missing);
+    char16_t missingPath[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(missingPath, 0x7004);
+    EXPECT_NE(ModelFileDataFind(MODEL_FILE_KIND_GEOMETRY, missingPath), nullptr) << "one instance still lives";
+    HandleClose(again);
+    EXPECT_EQ(ModelFileDataFind(MODEL_FILE_KIND_GEOMETRY, path), nullptr);
+    EXPECT_EQ(ModelFileDataFind(MODEL_FILE_KIND_SKELETON, path), nullptr);
+    EXPECT_EQ(ModelFileDataFind(MODEL_FILE_KIND_GEOMETRY, missingPath), nullptr);
+    ModelSetRetainUnused(retained);
     PropContextSet(nullptr);
     data.Close();
     PropContextSet(m_context);
