@@ -728,6 +728,50 @@ TEST_F(ModelLoad, InstancesShareAndReleaseTheCachedRecords) {
     PropContextSet(m_context);
 }
 
+// Released records expire a second after their release; a purge takes them oldest first and
+// stops at the first that has not expired.
+TEST_F(ModelLoad, APurgeTakesOnlyTheExpiredRecordsAtTheHead) {
+    TestDataArchive data;
+    PropContextSet(nullptr);
+    ASSERT_TRUE(data.Create("ModelLoadPurge"));
+    PropContextSet(m_context);
+    // The context's own clock, which the test advances.
+    const unsigned clockMode = TimeGetClockMode();
+    TimeSetClockMode(TIME_CLOCK_MODE_CONTEXTS);
+    TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
+    const bool retained = ModelGetRetainUnused();
+    ModelSetRetainUnused(1);
+    auto cached = [](uint32_t fileId) {
+        char16_t path[FILE_ID_MAX_PATH];
+        MakeArchiveFilePath(path, fileId);
+        return ModelFileDataFind(MODEL_FILE_KIND_GEOMETRY, path) != nullptr &&
+               ModelFileDataFind(MODEL_FILE_KIND_SKELETON, path) != nullptr;
+    };
+    HModel keep = ModelCreate({0x7010, {0, 0, 0}, 0, nullptr});
+    HModel early = ModelCreate({0x7011, {0, 0, 0}, 0, nullptr});
+    HModel late = ModelCreate({0x7012, {0, 0, 0}, 0, nullptr});
+    HandleClose(early);
+    TimeAdvance(500);
+    HandleClose(late);
+    TimeAdvance(500);
+    ModelPurgeUnused();
+    EXPECT_TRUE(cached(0x7011)) << "a record is kept for its whole second";
+    TimeAdvance(1);
+    ModelPurgeUnused();
+    EXPECT_FALSE(cached(0x7011));
+    EXPECT_TRUE(cached(0x7012));
+    TimeAdvance(500);
+    ModelPurgeUnused();
+    EXPECT_FALSE(cached(0x7012));
+    EXPECT_TRUE(cached(0x7010)) << "records in use are never purged";
+    HandleClose(keep);
+    ModelSetRetainUnused(retained);
+    TimeSetClockMode(clockMode);
+    PropContextSet(nullptr);
+    data.Close();
+    PropContextSet(m_context);
+}
+
 TEST_F(ModelLoad, ClothsLoadByTheirLengthRule) {
     TestModelGeometry g = OneMaterial();
     ModelFileClothHead h = {};
