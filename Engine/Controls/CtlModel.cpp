@@ -88,8 +88,7 @@ void SetModel(Ctl3dModel* ctl, uint32_t fileId) {
     ctl->m_model = ModelCreate(params);
     GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
     ModelAnimate(ctl->m_model, 0, &ctl->m_models, 0);
-    // A file that could not be loaded yields no graphics model; the control then draws
-    // nothing.
+    // A file that could not be loaded yields the placeholder.
     if (ctl->m_models.Count())
         GrModelSetTransform(ctl->m_models[0], 0);
 }

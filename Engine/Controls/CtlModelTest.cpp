@@ -235,7 +235,7 @@ TEST_F(ModelControls, The3dModelDrawsOnlyWithAModelAndALight) {
         s_made.clear();
     }
     EXPECT_EQ(m_log.ReadErrors(),
-              std::vector<std::string>{"Model file 0x502 cannot be loaded: the instance has no graphics model."});
+              std::vector<std::string>{"Model file 0x502 cannot be loaded: the instance shows the placeholder."});
 }
 
 // A new model replaces the old instance and its graphics models; a sequence is played on

@@ -2,6 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
+#include "Engine/Model/ModelBuild.h"
 #include "Engine/Model/ModelLoad.h"
 
 static bool s_retainUnused;
@@ -82,12 +83,15 @@ HModel ModelCreate(const ModelCreateParams& params) {
         for (unsigned i = 0; i < instance->m_models.Count(); ++i)
             HandleCloseOptional(instance->m_models[i]);
         instance->m_models.Clear();
-        LogWrite(LOG_TYPE_ERROR, "Model file 0x%x cannot be loaded: the instance has no graphics model.",
+        LogWrite(LOG_TYPE_ERROR, "Model file 0x%x cannot be loaded: the instance shows the placeholder.",
                  params.fileId);
+    } else {
+        instance->m_built = true;
     }
+    if (!instance->m_built)
+        instance->m_models.Add(ModelBuildPlaceholder());
     for (unsigned i = 0; i < instance->m_models.Count(); ++i)
         ASSERT(instance->m_models[i]);
-    instance->m_built = instance->m_models.Count() != 0;
     return HandleCreate(instance, "HModel", MODEL_ACCESS_KEY);
 }
 

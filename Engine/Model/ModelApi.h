@@ -3,7 +3,7 @@
 // instance, the shutdown that frees every cached model file, preload and material, and the
 // animated instances of model files that the interface and the world draw. An instance
 // yields the graphics models of its file as its animation stands; a file that cannot be
-// loaded yields none. The instances' build comes with the model runtime; until then a file
+// loaded yields the placeholder. The instances' build comes with the model runtime; until then a file
 // loads through the loader set with IModelSetFileLoader (ModelLoadInstall sets the model
 // file loader's).
 

@@ -68,9 +68,10 @@ protected:
 
 }  // namespace
 
-// A file that cannot be loaded still makes an instance, one that yields no graphics model and
-// says why; whatever a failing loader made is not kept (every handle is closed again).
-TEST_F(ModelInstances, AFileThatCannotBeLoadedYieldsNoGraphicsModel) {
+// A file that cannot be loaded still makes an instance, one that is not built, yields the
+// placeholder alone and says why; whatever a failing loader made is not kept (every handle is
+// closed again).
+TEST_F(ModelInstances, AFileThatCannotBeLoadedYieldsThePlaceholder) {
     struct Case {
         const char* name;
         bool loader;
@@ -88,13 +89,25 @@ TEST_F(ModelInstances, AFileThatCannotBeLoadedYieldsNoGraphicsModel) {
         s_failAfterMaking = c.failAfterMaking;
         HModel model = Create(c.fileId);
         ASSERT_NE(model, nullptr);
-        EXPECT_TRUE(Animate(model, 0).empty());
-        EXPECT_TRUE(Animate(model, 0.5f).empty());
+        EXPECT_FALSE(ModelIsBuilt(model));
+        const std::vector<HGrModel> shown = Animate(model, 0);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(Animate(model, 0.5f), shown);
+        // The cylinder of radius 36 standing from z = -72 to 0 on the position, not a box.
+        const CGrModel* placeholder = IGrModelGet(shown[0]);
+        unsigned spheres = 0;
+        const GrVec4* sphere = nullptr;
+        IGrModelGetBounds(placeholder, &spheres, &sphere);
+        ASSERT_EQ(placeholder->m_combinedBound.Count(), 1u);
+        const GrBound& bound = placeholder->m_combinedBound[0];
+        EXPECT_NEAR(bound.m_center.z, -36.0f, 1e-4f);
+        EXPECT_NEAR(bound.m_boxExtent.x, 36.0f, 1e-4f);
+        EXPECT_NEAR(bound.m_boxExtent.z, 36.0f, 1e-4f);
         const std::string expected = "Model file 0x" + [&] {
             char hex[16];
             snprintf(hex, sizeof(hex), "%x", c.fileId);
             return std::string(hex);
-        }() + " cannot be loaded: the instance has no graphics model.";
+        }() + " cannot be loaded: the instance shows the placeholder.";
         EXPECT_EQ(m_log.ReadErrors(), std::vector<std::string>{expected});
         HandleClose(model);
         EXPECT_EQ(HandleGetLiveCount(), m_handles);

@@ -653,7 +653,8 @@ TEST_F(ModelLoad, InstancesGetTheGeosetsOfTheirFile) {
     HModel missing = ModelCreate({0x7002, {0, 0, 0}, 0, nullptr});
     models.Clear();
     ModelAnimate(missing, 0, &models, 0);
-    EXPECT_EQ(models.Count(), 0u);
+    EXPECT_EQ(models.Count(), 1u) << "the placeholder";
+    EXPECT_FALSE(ModelIsBuilt(missing));
     HandleClose(missing);
     ModelFileCacheShutdown();
     PropContextSet(nullptr);
