@@ -6,3 +6,31 @@
 
 // A new graphics model of the placeholder, for the caller to close.
 HGrModel ModelBuildPlaceholder();
+
+// ---- Collision data, read on demand by the map's components
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/File.h"
+#include "Engine/Model/ModelFile.h"
+
+struct ModelCollisionRecord {
+    uint32_t words[4];
+};
+static_assert(sizeof(ModelCollisionRecord) == 16);
+struct ModelSightPlane {
+    float plane[4];
+};
+static_assert(sizeof(ModelSightPlane) == 16);
+
+// The model file's collision stream, expanded again once when it is missing; null, logged,
+// when it cannot be opened (error, when given, receives the file layer's code).
+HFile ModelLoadCollision(const char16_t* fileName, uint32_t* error);
+// Every output may be null; a null file reads nothing. The class flags are 0 without a
+// usable header; records are appended only when all of them lie within their chunk.
+void ModelFileReadCollision(HFile file, uint32_t* skeletonClassFlags, uint32_t* geometryClassFlags,
+                            TArray<ModelCollisionRecord>* collisionRecords, TArray<ModelFileCylinder>* cylinders);
+// Appends per sight-plane group its flags byte, its plane count and its planes. A group of
+// an unknown kind is skipped; one whose planes run past the chunk ends the reading and adds
+// nothing.
+void ModelReadSightPlanes(HFile file, TArray<uint8_t>* flags, TArray<uint32_t>* planeCounts,
+                          TArray<ModelSightPlane>* planes);

@@ -28,8 +28,6 @@ constexpr ModelCylinder MODEL_DEFAULT_CYLINDER = {36.0f, 72.0f, 0.0f};
 constexpr uint32_t MODEL_GEOSET_MAX = 254;
 constexpr float MODEL_IMPOSTOR_MIN_HEIGHT = 2.0f;
 constexpr uint32_t MODEL_IMPOSTOR_MIN_INDICES = 300;
-// Paths of animation files combined with their model's folder.
-constexpr unsigned MODEL_PATH_MAX = 260;
 
 // ---- Records and the cache
 

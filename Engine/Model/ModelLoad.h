@@ -271,6 +271,8 @@ HFile ModelFileOpenExpanded(const char16_t* fileName, unsigned openFlags);
 // Chunk 4009 of an opened expanded container into the skeleton's cameras; 0 also when absent.
 uint32_t ModelFileReadCameras(ModelSkeleton* skeleton, HRiff container);
 
+// Paths, also those of animation files combined with their model's folder.
+constexpr unsigned MODEL_PATH_MAX = 260;
 // The file's name as the log lines print it: an archive path as "%#08x" of its file id.
 void ModelFilePrintName(const char16_t* name, char* out, size_t size);
 
