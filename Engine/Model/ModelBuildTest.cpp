@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Prop.h"
+#include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestModelFile.h"
 #include "Tests/Support/TestSupport.h"
@@ -164,4 +165,42 @@ TEST_F(ModelCollision, AStreamThatCannotBeOpenedIsLogged) {
     const std::vector<std::string> errors = m_log.ReadErrors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("Model: collision data for model file '"), std::string::npos);
+}
+
+// A model file expanded before its collision stream existed is expanded again, once, when
+// the stream is asked for.
+TEST_F(ModelCollision, AMissingCollisionStreamIsExpandedFromThePackedFile) {
+    TestDataArchive data;
+    PropContextSet(nullptr);
+    ASSERT_TRUE(data.Create("ModelCollisionRebloat"));
+    PropContextSet(m_context);
+    std::string geometryHead(48, '\0'), skeletonHead(44, '\0');
+    geometryHead[36] = 0x5A;
+    skeletonHead[28] = 0x21;
+    const std::string packed = TestModelFile(
+        2, {{3000, geometryHead}, {3001, skeletonHead}, {3002, Words({2, 1}) + std::string(16, '\x11')}});
+    HFile out = FileOpenArchiveId(nullptr, 0x7101, 0, FILE_OPEN_WRITE, nullptr);
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(FileWrite(out, packed.data(), (uint32_t)packed.size()));
+    HandleClose(out);
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, 0x7101);
+    HFile file = ModelLoadCollision(path, nullptr);
+    ASSERT_NE(file, nullptr);
+    uint32_t skeletonFlags = 0, geometryFlags = 0;
+    TArray<ModelCollisionRecord> records;
+    ModelFileReadCollision(file, &skeletonFlags, &geometryFlags, &records, nullptr);
+    HandleClose(file);
+    EXPECT_EQ(geometryFlags, 0x5Au);
+    EXPECT_EQ(skeletonFlags, 0x21u);
+    ASSERT_EQ(records.Count(), 1u);
+    EXPECT_EQ(records[0].words[0], 0x11111111u);
+    // Neither stream there: logged, null.
+    MakeArchiveFilePath(path, 0x7102);
+    EXPECT_EQ(ModelLoadCollision(path, nullptr), nullptr);
+    EXPECT_EQ(m_log.ReadErrors(),
+              std::vector<std::string>{"Model: collision data for model file '0x007102' could not be opened (0)"});
+    PropContextSet(nullptr);
+    data.Close();
+    PropContextSet(m_context);
 }
