@@ -1,6 +1,7 @@
 #include "Engine/Controls/CtlModel.h"
 
 #include "Base/Rtl/Array.h"
+#include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlLayout.h"
@@ -84,8 +85,9 @@ void SetLight(Ctl3dModel* ctl, const Ctl3dModelLight& light) {
 void SetModel(Ctl3dModel* ctl, uint32_t fileId) {
     HandleCloseOptional(ctl->m_model);
     ctl->m_models.Clear();
-    const ModelCreateParams params = {fileId, {0, 0, 0}, CTL_3DMODEL_CREATE_FLAGS, nullptr};
-    ctl->m_model = ModelCreate(params);
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, fileId);
+    ctl->m_model = ModelCreate(path, {0, 0, 0}, CTL_3DMODEL_CREATE_FLAGS, nullptr);
     GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
     ModelAnimate(ctl->m_model, 0, &ctl->m_models, 0);
     // A file that could not be loaded yields the placeholder.

@@ -4,6 +4,7 @@
 
 #include "Engine/Controls/CtlModel.h"
 
+#include "Base/Rtl/File.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
@@ -54,7 +55,9 @@ HGrModel BoxModel(const Vec3& minPoint, const Vec3& maxPoint, uint32_t color) {
 }
 
 // A white box that takes the colour of the light falling on it.
-bool LoadBox(uint32_t fileId, uint32_t, TArray<HGrModel>* models) {
+bool LoadBox(const char16_t* fileName, uint32_t, TArray<HGrModel>* models) {
+    unsigned stream = 0;
+    const uint32_t fileId = ExtractArchiveFileId(fileName, &stream);
     if (fileId != BOX_FILE)
         return false;
     HGrTexture texture = GrBuildColorTexture(0xFFFFFFFF);

@@ -1,5 +1,6 @@
 #include "Engine/Controls/CtlModel.h"
 
+#include "Base/Rtl/File.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Frame/FrApi.h"
@@ -40,7 +41,9 @@ HGrModel BoxModel() {
 // kept here (the instances own them) while the instances live.
 std::vector<HGrModel> s_made;
 
-bool LoadBox(uint32_t fileId, uint32_t, TArray<HGrModel>* models) {
+bool LoadBox(const char16_t* fileName, uint32_t, TArray<HGrModel>* models) {
+    unsigned stream = 0;
+    const uint32_t fileId = ExtractArchiveFileId(fileName, &stream);
     if (fileId != BOX_FILE)
         return false;
     s_made.push_back(BoxModel());
@@ -235,7 +238,7 @@ TEST_F(ModelControls, The3dModelDrawsOnlyWithAModelAndALight) {
         s_made.clear();
     }
     EXPECT_EQ(m_log.ReadErrors(),
-              std::vector<std::string>{"Model file 0x502 cannot be loaded: the instance shows the placeholder."});
+              std::vector<std::string>{"Model file 0x000502 cannot be loaded: the instance shows the placeholder."});
 }
 
 // A new model replaces the old instance and its graphics models; a sequence is played on

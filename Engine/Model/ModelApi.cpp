@@ -36,6 +36,8 @@ public:
     ~CModelInstance() override {
         for (unsigned i = 0; i < m_models.Count(); ++i)
             HandleClose(m_models[i]);
+        for (HGrTexture texture : m_blitTexs)
+            HandleCloseOptional(texture);
         // The records wait a second on the unused list, so that a model that comes back at
         // once costs no reload.
         ModelFileDataRelease(m_geom, false);
@@ -46,13 +48,13 @@ public:
 
     ModelGeometry* m_geom;
     ModelSkeleton* m_skel;
-    uint32_t m_fileId = 0;
     Vec3 m_position = {0, 0, 0};
     uint32_t m_flags = 0;
     uint32_t m_sequenceId = 0;
     uint32_t m_sequenceFlags = 0;
     float m_sequenceSeconds = 0;
     bool m_built = false;
+    HGrTexture m_blitTexs[MODEL_NUM_TEX_BLITIDS] = {};
     TArray<HGrModel> m_models{MODEL_LIST_GROWTH_STEP};
 };
 
@@ -68,23 +70,25 @@ void IModelSetFileLoader(IModelFileLoader loader) {
     s_loader = loader;
 }
 
-HModel ModelCreate(const ModelCreateParams& params) {
-    char16_t path[FILE_ID_MAX_PATH];
-    MakeArchiveFilePath(path, params.fileId);
+HModel ModelCreate(const char16_t* fileName, const Vec3& position, uint32_t flags, const HGrTexture* blitTextures) {
+    ASSERT(fileName);
     ModelGeometry* geometry = nullptr;
     ModelSkeleton* skeleton = nullptr;
-    ModelFileLoad(path, &geometry, &skeleton, nullptr);
+    ModelFileLoad(fileName, &geometry, &skeleton, nullptr);
     CModelInstance* instance = new CModelInstance(geometry, skeleton);
-    instance->m_fileId = params.fileId;
-    instance->m_position = params.position;
-    instance->m_flags = params.flags;
-    if (!s_loader || !s_loader(params.fileId, params.flags, &instance->m_models)) {
-        // What a failed load may have made is not kept: the instance draws nothing.
+    instance->m_position = position;
+    instance->m_flags = flags;
+    for (unsigned i = 0; blitTextures && i < MODEL_NUM_TEX_BLITIDS; ++i)
+        if (blitTextures[i])
+            instance->m_blitTexs[i] = HandleDuplicate(blitTextures[i]);
+    if (!s_loader || !s_loader(fileName, flags, &instance->m_models)) {
+        // What a failed load may have made is not kept: the instance draws the placeholder.
         for (unsigned i = 0; i < instance->m_models.Count(); ++i)
             HandleCloseOptional(instance->m_models[i]);
         instance->m_models.Clear();
-        LogWrite(LOG_TYPE_ERROR, "Model file 0x%x cannot be loaded: the instance shows the placeholder.",
-                 params.fileId);
+        char printable[MODEL_PATH_MAX * 3];
+        ModelFilePrintName(fileName, printable, sizeof(printable));
+        LogWrite(LOG_TYPE_ERROR, "Model file %s cannot be loaded: the instance shows the placeholder.", printable);
     } else {
         instance->m_built = true;
     }
@@ -93,6 +97,10 @@ HModel ModelCreate(const ModelCreateParams& params) {
     for (unsigned i = 0; i < instance->m_models.Count(); ++i)
         ASSERT(instance->m_models[i]);
     return HandleCreate(instance, "HModel", MODEL_ACCESS_KEY);
+}
+
+HModel ModelCreateFromFile(const char16_t* fileName, const Vec3& position) {
+    return ModelCreate(fileName, position, 0, nullptr);
 }
 
 void ModelPlaySequence(HModel model, uint32_t sequenceId, uint32_t flags) {

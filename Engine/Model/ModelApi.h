@@ -1,16 +1,18 @@
 #pragma once
 // The model module's life and its instances: whether model data outlive their last
 // instance, the shutdown that frees every cached model file, preload and material, and the
-// animated instances of model files that the interface and the world draw. An instance
-// yields the graphics models of its file as its animation stands; a file that cannot be
-// loaded yields the placeholder. The instances' build comes with the model runtime; until then a file
-// loads through the loader set with IModelSetFileLoader (ModelLoadInstall sets the model
-// file loader's).
+// animated instances of model files that the interface and the world draw. Instances share
+// their file's geometry and skeleton records through the model file cache; a released record
+// waits a second before a purge may free it. An instance yields the graphics models of its
+// file as its animation stands; a file that cannot be loaded yields the placeholder. Until
+// the full build, the graphics models come from the loader set with IModelSetFileLoader
+// (ModelLoadInstall sets the model file loader's).
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/MathTypes.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTexture.h"
 
 #include <stdint.h>
 
@@ -26,15 +28,13 @@ typedef HandleRec* HModel;
 
 constexpr uint32_t MODEL_ACCESS_KEY = HandleKey("mdin");
 
-struct ModelCreateParams {
-    uint32_t fileId;
-    Vec3 position;
-    uint32_t flags;
-    HModel skeleton;  // null: the instance's own
-};
+constexpr unsigned MODEL_NUM_TEX_BLITIDS = 6;
 
-// A new instance, closed with HandleClose; never null.
-HModel ModelCreate(const ModelCreateParams& params);
+// A new instance of the model file (a path or a file-id path), closed with HandleClose; never
+// null, also when the file is missing or bad (it then shows the placeholder). blitTextures
+// is null or MODEL_NUM_TEX_BLITIDS handles, any of them null; the instance keeps duplicates.
+HModel ModelCreate(const char16_t* fileName, const Vec3& position, uint32_t flags, const HGrTexture* blitTextures);
+HModel ModelCreateFromFile(const char16_t* fileName, const Vec3& position);
 // Whether the instance has its graphics models from valid file data.
 bool ModelIsBuilt(HModel model);
 // Starts the sequence from its beginning.
@@ -46,7 +46,7 @@ void ModelAnimate(HModel model, float seconds, TArray<HGrModel>* models, uint32_
 // Internal: the loader that turns a model file into the graphics models of a new instance
 // (new handles, which the instance then owns); false when the file cannot be loaded. Null
 // (the start) loads nothing.
-typedef bool (*IModelFileLoader)(uint32_t fileId, uint32_t flags, TArray<HGrModel>* models);
+typedef bool (*IModelFileLoader)(const char16_t* fileName, uint32_t flags, TArray<HGrModel>* models);
 void IModelSetFileLoader(IModelFileLoader loader);
 // The number of live instances, and the shared file records an instance holds one
 // reference on each.

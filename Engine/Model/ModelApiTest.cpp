@@ -1,5 +1,6 @@
 #include "Engine/Model/ModelApi.h"
 
+#include "Base/Rtl/File.h"
 #include "Base/Rtl/Prop.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrModel.h"
@@ -26,7 +27,9 @@ HGrModel BoxModel() {
     return model;
 }
 
-bool LoadBoxes(uint32_t fileId, uint32_t flags, TArray<HGrModel>* models) {
+bool LoadBoxes(const char16_t* fileName, uint32_t flags, TArray<HGrModel>* models) {
+    unsigned stream = 0;
+    const uint32_t fileId = ExtractArchiveFileId(fileName, &stream);
     (void)flags;
     s_loaded.push_back(fileId);
     if (fileId != LOADABLE_FILE)
@@ -54,7 +57,11 @@ protected:
         PropContextDestroy(m_context);
     }
 
-    static HModel Create(uint32_t fileId) { return ModelCreate({fileId, {0, 0, 0}, 50, nullptr}); }
+    static HModel Create(uint32_t fileId) {
+        char16_t path[FILE_ID_MAX_PATH];
+        MakeArchiveFilePath(path, fileId);
+        return ModelCreate(path, {0, 0, 0}, 50, nullptr);
+    }
     static std::vector<HGrModel> Animate(HModel model, float seconds) {
         TArray<HGrModel> models;
         ModelAnimate(model, seconds, &models, 0);
@@ -105,7 +112,7 @@ TEST_F(ModelInstances, AFileThatCannotBeLoadedYieldsThePlaceholder) {
         EXPECT_NEAR(bound.m_boxExtent.z, 36.0f, 1e-4f);
         const std::string expected = "Model file 0x" + [&] {
             char hex[16];
-            snprintf(hex, sizeof(hex), "%x", c.fileId);
+            snprintf(hex, sizeof(hex), "%06x", c.fileId);
             return std::string(hex);
         }() + " cannot be loaded: the instance shows the placeholder.";
         EXPECT_EQ(m_log.ReadErrors(), std::vector<std::string>{expected});
@@ -161,4 +168,21 @@ TEST_F(ModelInstances, ASequencePlaysFromItsStartAndAnimationAdvancesIt) {
     EXPECT_EQ(IModelGetSequence(model, &seconds), 3u);
     EXPECT_EQ(seconds, 0.0f);
     HandleClose(model);
+}
+
+// The instance keeps its own duplicates of the blit textures it was given, and closes them.
+TEST_F(ModelInstances, TheBlitTexturesAreTheInstancesOwnDuplicates) {
+    IModelSetFileLoader(LoadBoxes);
+    HGrTexture texture = GrBuildColorTexture(0xFF204080);
+    const HGrTexture blits[MODEL_NUM_TEX_BLITIDS] = {nullptr, texture, nullptr, nullptr, nullptr, texture};
+    const unsigned handles = HandleGetLiveCount();
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, LOADABLE_FILE);
+    HModel model = ModelCreate(path, {1, 2, 3}, 0, blits);
+    // Its handle, two boxes and two texture duplicates.
+    EXPECT_EQ(HandleGetLiveCount(), handles + 5);
+    HandleClose(texture);
+    EXPECT_TRUE(ModelIsBuilt(model));
+    HandleClose(model);
+    EXPECT_EQ(HandleGetLiveCount(), m_handles);
 }

@@ -1393,11 +1393,9 @@ uint32_t ModelFileReadCameras(ModelSkeleton* skeleton, HRiff container) {
 
 // ---- The instances' loader
 
-static bool LoadGraphics(uint32_t fileId, uint32_t, TArray<HGrModel>* models) {
-    char16_t path[FILE_ID_MAX_PATH];
-    MakeArchiveFilePath(path, fileId);
+static bool LoadGraphics(const char16_t* fileName, uint32_t, TArray<HGrModel>* models) {
     ModelGeometry* geometry = nullptr;
-    ModelFileLoad(path, &geometry, nullptr, nullptr);
+    ModelFileLoad(fileName, &geometry, nullptr, nullptr);
     if (!geometry || !geometry->m_geoCount)
         return false;
     // Materials come with the model build: until then each geoset draws in one colour.

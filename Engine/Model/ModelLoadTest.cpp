@@ -42,6 +42,12 @@ Chunks File(const TestModelGeometry* g, const TestModelSkeleton* s) {
     return chunks;
 }
 
+HModel CreateId(uint32_t fileId) {
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, fileId);
+    return ModelCreateFromFile(path, {0, 0, 0});
+}
+
 class ModelLoad : public TestGrDeviceFixture {
 protected:
     void SetUp() override {
@@ -645,12 +651,12 @@ TEST_F(ModelLoad, InstancesGetTheGeosetsOfTheirFile) {
     ASSERT_TRUE(FileWrite(out, file.data(), (uint32_t)file.size()));
     HandleClose(out);
     ModelLoadInstall();
-    HModel model = ModelCreate({0x7001, {0, 0, 0}, 0, nullptr});
+    HModel model = CreateId(0x7001);
     TArray<HGrModel> models;
     ModelAnimate(model, 0, &models, 0);
     EXPECT_EQ(models.Count(), 3u);
     HandleClose(model);
-    HModel missing = ModelCreate({0x7002, {0, 0, 0}, 0, nullptr});
+    HModel missing = CreateId(0x7002);
     models.Clear();
     ModelAnimate(missing, 0, &models, 0);
     EXPECT_EQ(models.Count(), 1u) << "the placeholder";
@@ -683,8 +689,8 @@ TEST_F(ModelLoad, InstancesShareAndReleaseTheCachedRecords) {
     const bool retained = ModelGetRetainUnused();
     ModelSetRetainUnused(1);
 
-    HModel first = ModelCreate({0x7003, {0, 0, 0}, 0, nullptr});
-    HModel second = ModelCreate({0x7003, {0, 0, 0}, 0, nullptr});
+    HModel first = CreateId(0x7003);
+    HModel second = CreateId(0x7003);
     EXPECT_TRUE(ModelIsBuilt(first));
     ModelGeometry* geometry = nullptr;
     ModelSkeleton* skeleton = nullptr;
@@ -703,7 +709,7 @@ TEST_F(ModelLoad, InstancesShareAndReleaseTheCachedRecords) {
     EXPECT_EQ(geometry->m_instanceCount, 0u);
     ModelPurgeUnused();
     EXPECT_EQ(ModelFileDataFind(MODEL_FILE_KIND_GEOMETRY, path), geometry);
-    HModel again = ModelCreate({0x7003, {0, 0, 0}, 0, nullptr});
+    HModel again = CreateId(0x7003);
     ModelGeometry* geometryAgain = nullptr;
     ModelSkeleton* skeletonAgain = nullptr;
     IModelGetFileData(again, &geometryAgain, &skeletonAgain);
@@ -713,7 +719,7 @@ TEST_F(ModelLoad, InstancesShareAndReleaseTheCachedRecords) {
 
     // Not retained: the last close destroys every unused record, expired or not.
     ModelSetRetainUnused(0);
-    HModel missing = ModelCreate({0x7004, {0, 0, 0}, 0, nullptr});
+    HModel missing = CreateId(0x7004);
     EXPECT_FALSE(ModelIsBuilt(missing));
     HandleClose(missing);
     char16_t missingPath[FILE_ID_MAX_PATH];
@@ -748,9 +754,9 @@ TEST_F(ModelLoad, APurgeTakesOnlyTheExpiredRecordsAtTheHead) {
         return ModelFileDataFind(MODEL_FILE_KIND_GEOMETRY, path) != nullptr &&
                ModelFileDataFind(MODEL_FILE_KIND_SKELETON, path) != nullptr;
     };
-    HModel keep = ModelCreate({0x7010, {0, 0, 0}, 0, nullptr});
-    HModel early = ModelCreate({0x7011, {0, 0, 0}, 0, nullptr});
-    HModel late = ModelCreate({0x7012, {0, 0, 0}, 0, nullptr});
+    HModel keep = CreateId(0x7010);
+    HModel early = CreateId(0x7011);
+    HModel late = CreateId(0x7012);
     HandleClose(early);
     TimeAdvance(500);
     HandleClose(late);
