@@ -40,9 +40,7 @@ constexpr uint32_t SIGHT_PLANES_VERSION = 1;
 constexpr uint8_t SIGHT_PLANE_FLAGS[] = {12, 13, 14, 4, 8};
 
 uint32_t Word(const uint8_t* at) {
-    uint32_t word;
-    memcpy(&word, at, sizeof(word));
-    return word;
+    return ModelFileGet<uint32_t>(at, 0);
 }
 
 // The collision container of an open stream, over its bytes, which the caller gives back.
