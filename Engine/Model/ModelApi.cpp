@@ -53,7 +53,6 @@ public:
     uint32_t m_sequenceId = 0;
     uint32_t m_sequenceFlags = 0;
     float m_sequenceSeconds = 0;
-    bool m_built = false;
     HGrTexture m_blitTexs[MODEL_NUM_TEX_BLITIDS] = {};
     TArray<HGrModel> m_models{MODEL_LIST_GROWTH_STEP};
 };
@@ -77,7 +76,8 @@ HModel ModelCreate(const char16_t* fileName, const Vec3& position, uint32_t flag
     ModelFileLoad(fileName, &geometry, &skeleton, nullptr);
     CModelInstance* instance = new CModelInstance(geometry, skeleton);
     instance->m_position = position;
-    instance->m_flags = flags;
+    // A new instance is posed from its position and its own orientation.
+    instance->m_flags = flags | MODEL_INSTANCE_FLAG_ORIENTED | MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY;
     for (unsigned i = 0; blitTextures && i < MODEL_NUM_TEX_BLITIDS; ++i)
         if (blitTextures[i])
             instance->m_blitTexs[i] = HandleDuplicate(blitTextures[i]);
@@ -90,9 +90,9 @@ HModel ModelCreate(const char16_t* fileName, const Vec3& position, uint32_t flag
         ModelFilePrintName(fileName, printable, sizeof(printable));
         LogWrite(LOG_TYPE_ERROR, "Model file %s cannot be loaded: the instance shows the placeholder.", printable);
     } else {
-        instance->m_built = true;
+        instance->m_flags |= MODEL_INSTANCE_FLAG_BUILT;
     }
-    if (!instance->m_built)
+    if (!(instance->m_flags & MODEL_INSTANCE_FLAG_BUILT))
         instance->m_models.Add(ModelBuildPlaceholder());
     for (unsigned i = 0; i < instance->m_models.Count(); ++i)
         ASSERT(instance->m_models[i]);
@@ -121,7 +121,11 @@ void ModelAnimate(HModel model, float seconds, TArray<HGrModel>* models, uint32_
 }
 
 bool ModelIsBuilt(HModel model) {
-    return Get(model)->m_built;
+    return (Get(model)->m_flags & MODEL_INSTANCE_FLAG_BUILT) != 0;
+}
+
+uint32_t IModelGetFlags(HModel model) {
+    return Get(model)->m_flags;
 }
 
 uint32_t IModelGetLiveCount() {

@@ -28,6 +28,22 @@ typedef HandleRec* HModel;
 
 constexpr uint32_t MODEL_ACCESS_KEY = HandleKey("mdin");
 
+// Instance flags: those below 0x2000 are the creation's, the others the instance's own.
+enum : uint32_t {
+    MODEL_INSTANCE_FLAG_COMBINE_MARK = 0x1,
+    MODEL_INSTANCE_FLAG_NO_IMPOSTOR = 0x2,
+    MODEL_INSTANCE_FLAG_NO_SOUNDS = 0x4,
+    MODEL_INSTANCE_FLAG_SOUND_OPTION = 0x8,
+    MODEL_INSTANCE_FLAG_INHERITED = 0x10,
+    MODEL_INSTANCE_FLAG_NO_FADE_IN = 0x20,
+    MODEL_INSTANCE_FLAG_IMPOSTOR_OPTION = 0x40,
+    MODEL_INSTANCE_FLAG_BLIT_MATERIALS = 0x80,
+    MODEL_INSTANCE_FLAG_MATERIAL_OPTION = 0x100,
+    MODEL_INSTANCE_FLAG_ORIENTED = 0x20000,
+    MODEL_INSTANCE_FLAG_BUILT = 0x1000000,
+    MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY = 0x4000000,
+};
+
 constexpr unsigned MODEL_NUM_TEX_BLITIDS = 6;
 
 // A new instance of the model file (a path or a file-id path), closed with HandleClose; never
@@ -53,6 +69,7 @@ void IModelSetFileLoader(IModelFileLoader loader);
 class ModelGeometry;
 class ModelSkeleton;
 uint32_t IModelGetLiveCount();
+uint32_t IModelGetFlags(HModel model);
 void IModelGetFileData(HModel model, ModelGeometry** geometry, ModelSkeleton** skeleton);
 // The sequence the instance plays and its time in it, for the runtime's own checks.
 uint32_t IModelGetSequence(HModel model, float* seconds);

@@ -97,6 +97,8 @@ TEST_F(ModelInstances, AFileThatCannotBeLoadedYieldsThePlaceholder) {
         HModel model = Create(c.fileId);
         ASSERT_NE(model, nullptr);
         EXPECT_FALSE(ModelIsBuilt(model));
+        EXPECT_EQ(IModelGetFlags(model),
+                  50u | MODEL_INSTANCE_FLAG_ORIENTED | MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY);
         const std::vector<HGrModel> shown = Animate(model, 0);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(Animate(model, 0.5f), shown);
@@ -183,6 +185,8 @@ TEST_F(ModelInstances, TheBlitTexturesAreTheInstancesOwnDuplicates) {
     EXPECT_EQ(HandleGetLiveCount(), handles + 5);
     HandleClose(texture);
     EXPECT_TRUE(ModelIsBuilt(model));
+    EXPECT_EQ(IModelGetFlags(model),
+              MODEL_INSTANCE_FLAG_ORIENTED | MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY | MODEL_INSTANCE_FLAG_BUILT);
     HandleClose(model);
     EXPECT_EQ(HandleGetLiveCount(), m_handles);
 }
