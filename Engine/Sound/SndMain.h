@@ -90,6 +90,19 @@ void SndSetTypeVolume(unsigned type, float volume);
 float SndGetTypeVolume(unsigned type);
 void SndFadeTypeVolume(unsigned type, float scale, uint32_t ms);
 void SndSetMasterScale(float scale);
+
+// A volume fading over the sound clock; its attenuation follows at each refresh.
+struct SoundTypeFader {
+    float scale = 1.0f;
+    float startValue = 1.0f;
+    float target = 1.0f;
+    uint32_t startTime = 0;
+    uint32_t endTime = 0;
+    int32_t attenuation = 0;
+    bool active = false;
+};
+void SndFaderFadeTo(SoundTypeFader* fader, float target, uint32_t ms);
+void SndFaderRefresh(SoundTypeFader* fader);
 int32_t SndGetTypeAttenuation(unsigned type);
 
 // The listener: stored only when it moved or turned past the preference's thresholds.

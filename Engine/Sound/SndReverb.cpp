@@ -2,9 +2,14 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Random.h"
+#include "Engine/Map/Map.h"
 #include "Base/Services/Profile.h"
 #include "Engine/Sound/SndMain.h"
 
+#include <math.h>
+#include <string.h>
+#include <type_traits>
 #include <vector>
 
 const ReverbPreset SND_REVERB_DEFAULT = {
@@ -27,6 +32,16 @@ static const SoundEffectParams EFFECT_MIN = {-10000, -10000, -10000, -10000, 0.0
 static const SoundEffectParams EFFECT_MAX = {1000, 0, 1000, 0, 10.0f, 0, 1.5f, 1.0f, 0, 1.0f, 0, 1.0f};
 
 static std::vector<ReverbPreset> s_presets;
+static ReverbPreset s_current = SND_REVERB_DEFAULT;
+static TList<SndReverbSource> s_sources(&SndReverbSource::m_link);
+static SoundTypeFader s_occlusion;
+static unsigned s_checks;
+
+constexpr unsigned REVERB_SOURCES_MAX = 4;
+constexpr unsigned CHECKS_PER_FRAME = 3;
+constexpr float NEAR_SQ = 57600.0f;      // 240 units
+constexpr float FAR_SQ = 35942400.0f;    // 5995 units
+constexpr float EASE_PER_SECOND = 0.5f;
 
 template <class T>
 static void Clamp(T* value, T low, T high) {
@@ -109,6 +124,7 @@ static void ReadPreset(HProfile profile, const char16_t* section, ReverbPreset* 
 }
 
 int SndLoadReverbPresets(const char16_t* path) {
+    SndFaderFadeTo(&s_occlusion, 1.0f, 0);
     if (!path)
         return 0;
     HProfile profile = ProfileCreate();
@@ -141,4 +157,137 @@ unsigned SndGetReverbPresetCount() {
 const ReverbPreset* SndGetReverbPreset(unsigned index) {
     ASSERT(index < s_presets.size());
     return &s_presets[index];
+}
+
+template <class T>
+static void Blend(T* out, T preset, T base, float weight) {
+    if constexpr (std::is_integral_v<T>)
+        *out += (T)(weight * (float)(preset - base));
+    else
+        *out += weight * (preset - base);
+}
+
+void SndBlendReverb(const ReverbPreset* const* presets, const float* weights, unsigned count, ReverbPreset* out) {
+    const ReverbPreset& lo = SND_REVERB_MIN;
+    *out = lo;
+    for (unsigned n = 0; n < count; ++n) {
+        const ReverbPreset& p = *presets[n];
+        float w = weights[n];
+        Blend(&out->roomEffect, p.roomEffect, lo.roomEffect, w);
+        Blend(&out->roomEffectHf, p.roomEffectHf, lo.roomEffectHf, w);
+        Blend(&out->roomEffectLf, p.roomEffectLf, lo.roomEffectLf, w);
+        Blend(&out->roomRolloffFactor, p.roomRolloffFactor, lo.roomRolloffFactor, w);
+        Blend(&out->decayTime, p.decayTime, lo.decayTime, w);
+        Blend(&out->decayHfRatio, p.decayHfRatio, lo.decayHfRatio, w);
+        Blend(&out->decayLfRatio, p.decayLfRatio, lo.decayLfRatio, w);
+        Blend(&out->reflections, p.reflections, lo.reflections, w);
+        Blend(&out->reflectionsDelay, p.reflectionsDelay, lo.reflectionsDelay, w);
+        for (unsigned k = 0; k < 3; ++k) {
+            Blend(&out->reflectionsPan[k], p.reflectionsPan[k], lo.reflectionsPan[k], w);
+            Blend(&out->reverbPan[k], p.reverbPan[k], lo.reverbPan[k], w);
+        }
+        Blend(&out->echoTime, p.echoTime, lo.echoTime, w);
+        Blend(&out->echoDepth, p.echoDepth, lo.echoDepth, w);
+        Blend(&out->modulationTime, p.modulationTime, lo.modulationTime, w);
+        Blend(&out->modulationDepth, p.modulationDepth, lo.modulationDepth, w);
+        Blend(&out->reverb, p.reverb, lo.reverb, w);
+        Blend(&out->reverbDelay, p.reverbDelay, lo.reverbDelay, w);
+        Blend(&out->environmentDiffusion, p.environmentDiffusion, lo.environmentDiffusion, w);
+        Blend(&out->airAbsorptionHf, p.airAbsorptionHf, lo.airAbsorptionHf, w);
+    }
+}
+
+void SndAddReverbSource(SndReverbSource* source) {
+    ASSERT(source);
+    s_sources.Link(source);
+}
+
+void SndUpdateReverb() {
+    if (s_presets.empty() || !s_sources.Head())
+        return;
+    const ReverbPreset* presets[REVERB_SOURCES_MAX];
+    float weights[REVERB_SOURCES_MAX];
+    unsigned count = 0;
+    unsigned taken = 0;
+    for (SndReverbSource* source = s_sources.Head(); source && taken < REVERB_SOURCES_MAX;
+         source = s_sources.Next(source), ++taken) {
+        // A script may name a preset the file does not have: that source adds nothing.
+        if (source->m_preset >= s_presets.size())
+            continue;
+        presets[count] = &s_presets[source->m_preset];
+        weights[count] = SndDbToVolume(source->m_attenuation ? *source->m_attenuation : 0);
+        ++count;
+    }
+    ReverbPreset blend;
+    SndBlendReverb(presets, weights, count, &blend);
+    SndClampReverb(&blend);
+    if (!memcmp(&blend, &s_current, sizeof(blend)))
+        return;
+    s_current = blend;
+    if (SndGetReverbEnabled())
+        SndGetDevice()->SetReverb(&s_current);
+}
+
+void SndApplyReverbDefault(bool enabled) {
+    s_current = SND_REVERB_DEFAULT;
+    if (!enabled) {
+        s_current.roomEffect = SND_REVERB_MIN.roomEffect;
+        s_current.roomEffectHf = s_current.roomEffectLf = 0;
+    }
+    SndGetDevice()->SetReverb(&s_current);
+}
+
+const ReverbPreset* SndGetCurrentReverb() {
+    return &s_current;
+}
+
+void SndOcclusionTick() {
+    if (s_occlusion.active)
+        SndFaderRefresh(&s_occlusion);
+    s_checks = 0;
+}
+
+void SndOcclusionFade(float level, uint32_t ms) {
+    SndFaderFadeTo(&s_occlusion, level < 0.0f ? 0.0f : level > 1.0f ? 1.0f : level, ms);
+}
+
+int32_t SndGetOcclusionAttenuation() {
+    return s_occlusion.attenuation;
+}
+
+void SndUpdateOcclusion(const SndVector* position, int32_t room, SoundEffectParams* params, float* smoothed,
+                        float* nextCheck) {
+    bool reverb = SndGetReverbEnabled();
+    params->room = params->roomHf = reverb ? room : SND_REVERB_MIN.roomEffect;
+    float current = SndDbToVolume(params->occlusion);
+    bool first = *nextCheck == 0.0f;
+    float now = SndGetCurrentTimeSeconds();
+    if (now > *nextCheck) {
+        const SndVector* listener = SndGetListenerPosition();
+        Vec3 from = {listener->x, listener->y, listener->z - 120.0f};
+        Vec3 to = {position->x, position->y, position->z};
+        float dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
+        float d2 = dx * dx + dy * dy + dz * dz;
+        float target = 1.0f;
+        if (MapIsCreated() && reverb && d2 > NEAR_SQ && SndGetChannelsPref() > 2 &&
+            (s_checks < CHECKS_PER_FRAME || first)) {
+            float hit = 0.0f;
+            bool blocked = MapQueryLineOfSight(&from, &to, 0x1C, &hit, 0.0f) && hit < 0.75f;
+            *nextCheck = now + (float)(1500 + RandomRange(0, 500)) / 1000.0f;
+            ++s_checks;
+            if (blocked) {
+                float t = d2 / FAR_SQ;
+                target = 0.4f - 0.2f * (t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t);
+            }
+        }
+        *smoothed = target;
+    }
+    float level = *smoothed;
+    if (!first) {
+        float step = EASE_PER_SECOND * SndGetElapsedSeconds();
+        level = current < *smoothed ? fminf(current + step, *smoothed) : fmaxf(current - step, *smoothed);
+    }
+    int32_t db = SndVolumeToDb(level);
+    params->occlusion = db < s_occlusion.attenuation ? db : s_occlusion.attenuation;
+    SndClampEffectParams(params);
 }
