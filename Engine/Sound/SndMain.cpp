@@ -654,6 +654,7 @@ uint32_t SndUpdate() {
         s_lastListenerUpdate = s_clock;
     }
     SndOcclusionTick();
+    SndSoundUpdateEffects();
     SndSoundUpdateEnvelopes();
     if (s_clock - s_lastFaderRefresh >= s_channelLevel.refreshMs) {
         s_lastFaderRefresh = s_clock;

@@ -8,6 +8,8 @@
 
 #include "Base/Os/Linux/Exe/ExeTime.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
+#include "Engine/Map/Map.h"
 #include "Base/Rtl/StrConv.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestSndDevice.h"
@@ -205,6 +207,40 @@ TEST_F(SndPlayTest, PositionedSoundsTakeVoicesByRange) {
     Ready(s);
     ASSERT_NE(Buffer(s), nullptr);
     EXPECT_FALSE(Buffer(s)->played.flags & SND_FLAG_3D);
+}
+
+bool WallEverywhere(const Vec3*, const Vec3*, uint32_t, float* hit, float) {
+    *hit = 0.5f;
+    return true;
+}
+
+// A positioned voice behind a wall is held down from its first frame and every frame after.
+TEST_F(SndPlayTest, PositionedVoicesTakeTheirOcclusionEachFrame) {
+    PropContext* context = PropContextCreate(0);
+    PropContextSet(context);
+    IMapSetStandIn(WallEverywhere);
+    SndSetReverbEnabled(true);
+    SndSetChannelsPref(3);
+    std::u16string mono = File("tone44m.mp3", "mono.mp3");
+    HSound wall = Play3d(mono, SND_FLAG_LOOPING, {0, 1000, -120});
+    for (int i = 0; i < 10000000 && !Buffer(wall); ++i) {
+        ISndThreadPump();
+        Step(20);
+        std::this_thread::yield();
+    }
+    ASSERT_NE(Buffer(wall), nullptr);
+    ASSERT_FALSE(Buffer(wall)->effects.empty());
+    int32_t behind = SndVolumeToDb(0.4f - 0.2f * (1000.0f * 1000.0f / 35942400.0f));
+    EXPECT_NEAR(Buffer(wall)->effects[0].occlusion, behind, 2);
+    size_t sent = Buffer(wall)->effects.size();
+    Step(20);
+    EXPECT_EQ(Buffer(wall)->effects.size(), sent + 1);
+    EXPECT_NEAR(Buffer(wall)->effects.back().occlusion, behind, 2);
+    SndStop(wall, 0);
+    SndSetReverbEnabled(false);
+    IMapSetStandIn(nullptr);
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
 }
 
 TEST_F(SndPlayTest, EnvelopesInterpolateAndRefuseKeysOutOfOrder) {
