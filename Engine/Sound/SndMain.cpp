@@ -13,6 +13,7 @@
 #include "Engine/Sound/SndCategory.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
+#include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndReverb.h"
 #include "Engine/Sound/SndSound.h"
 
@@ -308,6 +309,7 @@ void SndSetTypeVolume(unsigned type, float volume) {
         return;
     s_volume[type] = attenuation;
     SndCacheOnTypeVolume(type);
+    SndMusicOnTypeVolume(type);
 }
 
 float SndGetTypeVolume(unsigned type) {
@@ -543,6 +545,10 @@ void SndSetMusicMode(int32_t mode, int32_t variant) {
     SndSetGlobalVar(SND_VAR_MUSIC_VARIANT, variant);
 }
 
+const int32_t* SndGetMusicState() {
+    return s_musicState;
+}
+
 int32_t SndGetMusicMode() {
     return SndGetGlobalVar(SND_VAR_MUSIC_MODE);
 }
@@ -663,8 +669,10 @@ uint32_t SndUpdate() {
                 continue;
             SndFaderRefresh(&s_faders[type]);
             SndCacheOnTypeVolume(type);
+            SndMusicOnTypeVolume(type);
         }
     }
+    SndMusicUpdate();
     SndCacheEvict();
     UpdateLoadFactor();
     device->Update();
@@ -764,6 +772,7 @@ void SndInitialize(uint32_t seed) {
 
 void SndReinitialize() {
     SndSoundDestroyAll();
+    SndMusicDestroyAll();
     CSoundDevice* device = SndGetDevice();
     device->ClearLost();
     SndThreadShutdown();
@@ -777,6 +786,7 @@ void SndResetState() {
     FreeVariables();
     s_callbacks.clear();
     SndSoundDestroyAll();
+    SndMusicDestroyAll();
     CSoundDevice* device = SndGetDevice();
     device->ClearLost();
     SndThreadShutdown();

@@ -135,6 +135,8 @@ void SndUnregisterCallback(uint32_t key);
 void SndRunCallback(uint32_t key);
 void SndSetMusicMode(int32_t mode, int32_t variant);
 int32_t SndGetMusicMode();
+// What the music plug-in is started with: {1, mode, variable, three script values}.
+const int32_t* SndGetMusicState();
 void SndSetMusicVar(int32_t value);
 
 // seed 0 draws one. Needs the category and reverb files read first.

@@ -4,6 +4,7 @@
 #include "Engine/Sound/SndCategory.h"
 #include "Engine/Sound/SndEnvelope.h"
 #include "Engine/Sound/SndMain.h"
+#include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndSound.h"
 
 #include "Base/Os/Linux/Exe/ExeTime.h"
@@ -382,6 +383,85 @@ TEST_F(SndPlayTest, FadersFollowTheClockAndTypeVolumes) {
     EXPECT_EQ(Buffer(h)->volumes.back(), -10000);
     SndSetForeground(true);
     EXPECT_EQ(Buffer(h)->volumes.back(), -602);
+}
+
+// Music: one current object, the newest request behind it next.
+class SndMusicTest : public SndPlayTest {
+protected:
+    ~SndMusicTest() override {
+        SndMusicDestroyAll();
+        for (HMusic m : m_music)
+            HandleClose(m);
+    }
+    HMusic Music(const std::u16string& file, uint32_t flags = SND_FLAG_MUSIC_NO_PLUGIN) {
+        SoundParams params = {};
+        params.flags = flags;
+        return m_music.emplace_back(SndMusicPlay(file.c_str(), &params));
+    }
+    // Pumps until a device sound plays or the music ends.
+    TestSndSound* Playing(HMusic music) {
+        for (int i = 0; i < 10000000 && SndMusicIsPlaying(music); ++i) {
+            for (TestSndSound* sound : m_device.Sounds())
+                if (sound->playing && sound->refCount > 0)
+                    return sound;
+            ISndThreadPump();
+            Step(0);
+            std::this_thread::yield();
+        }
+        return nullptr;
+    }
+    std::vector<HMusic> m_music;
+};
+
+TEST_F(SndMusicTest, ASecondRequestStopsTheFirstAndPlaysAfterIt) {
+    std::u16string tone = File("tone44m.mp3", "music.mp3");
+    HMusic first = Music(tone);
+    HMusic second = Music(tone);
+    EXPECT_EQ(SndMusicCount(), 2u);
+    Step(0);
+    EXPECT_FALSE(SndMusicIsPlaying(first));
+    EXPECT_TRUE(SndMusicIsPlaying(second));
+    TestSndSound* sound = Playing(second);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_TRUE(sound->played.flags & SND_FLAG_STREAMING);
+    EXPECT_EQ(sound->played.categoryId, SND_CATEGORY_MUSIC);
+    // A stop over 10 s fades over 3.5 s at most; the music ends with its stream.
+    SndMusicStopFade(10000);
+    for (int i = 0; i < 10000000 && SndMusicIsPlaying(second); ++i) {
+        ISndThreadPump();
+        Step(100);
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(SndMusicIsPlaying(second));
+    EXPECT_EQ(SndMusicCount(), 0u);
+}
+
+TEST_F(SndMusicTest, BehindAKeptMusicOnlyTheNewestRequestPlays) {
+    TestLogLines log;
+    std::u16string tone = File("tone44m.mp3", "music.mp3");
+    std::u16string missing = Wide(m_folder / "missing.mp3");
+    HMusic kept = Music(missing, SND_FLAG_MUSIC_NO_PLUGIN | SND_FLAG_MUSIC_KEEP);
+    HMusic a = Music(tone), b = Music(tone), c = Music(tone);
+    EXPECT_EQ(SndMusicCount(), 4u);
+    Step(0);
+    // The kept music's file does not open: it ends, and of those waiting the newest is next.
+    EXPECT_FALSE(SndMusicIsPlaying(kept));
+    EXPECT_FALSE(SndMusicIsPlaying(a));
+    EXPECT_FALSE(SndMusicIsPlaying(b));
+    EXPECT_TRUE(SndMusicIsPlaying(c));
+    std::vector<std::string> errors = log.ReadErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Music '"), std::string::npos);
+    EXPECT_NE(errors[0].find("' failed to open ("), std::string::npos);
+    EXPECT_NE(Playing(c), nullptr);
+}
+
+TEST_F(SndMusicTest, OnTheNullDeviceAHandleReachesNoMusic) {
+    ISndSetDevice(nullptr);
+    HMusic music = Music(u"anything.mp3");
+    EXPECT_FALSE(SndMusicIsPlaying(music));
+    EXPECT_EQ(SndMusicCount(), 0u);
+    ISndSetDevice(&m_device);
 }
 
 TEST_F(SndPlayTest, ALostDeviceTurnsSoundOff) {
