@@ -48,30 +48,34 @@ static void Clamp(T* value, T low, T high) {
     *value = *value < low ? low : *value > high ? high : *value;
 }
 
+// Calls f (field of a, same field of b, same field of c) for every field of the record.
+template <class F>
+static void EachField(ReverbPreset* a, const ReverbPreset& b, const ReverbPreset& c, F f) {
+    f(&a->roomEffect, b.roomEffect, c.roomEffect);
+    f(&a->roomEffectHf, b.roomEffectHf, c.roomEffectHf);
+    f(&a->roomEffectLf, b.roomEffectLf, c.roomEffectLf);
+    f(&a->roomRolloffFactor, b.roomRolloffFactor, c.roomRolloffFactor);
+    f(&a->decayTime, b.decayTime, c.decayTime);
+    f(&a->decayHfRatio, b.decayHfRatio, c.decayHfRatio);
+    f(&a->decayLfRatio, b.decayLfRatio, c.decayLfRatio);
+    f(&a->reflections, b.reflections, c.reflections);
+    f(&a->reflectionsDelay, b.reflectionsDelay, c.reflectionsDelay);
+    for (unsigned k = 0; k < 3; ++k)
+        f(&a->reflectionsPan[k], b.reflectionsPan[k], c.reflectionsPan[k]);
+    f(&a->echoTime, b.echoTime, c.echoTime);
+    f(&a->echoDepth, b.echoDepth, c.echoDepth);
+    f(&a->modulationTime, b.modulationTime, c.modulationTime);
+    f(&a->modulationDepth, b.modulationDepth, c.modulationDepth);
+    f(&a->reverb, b.reverb, c.reverb);
+    f(&a->reverbDelay, b.reverbDelay, c.reverbDelay);
+    for (unsigned k = 0; k < 3; ++k)
+        f(&a->reverbPan[k], b.reverbPan[k], c.reverbPan[k]);
+    f(&a->environmentDiffusion, b.environmentDiffusion, c.environmentDiffusion);
+    f(&a->airAbsorptionHf, b.airAbsorptionHf, c.airAbsorptionHf);
+}
+
 void SndClampReverb(ReverbPreset* p) {
-    const ReverbPreset& lo = SND_REVERB_MIN;
-    const ReverbPreset& hi = SND_REVERB_MAX;
-    Clamp(&p->roomEffect, lo.roomEffect, hi.roomEffect);
-    Clamp(&p->roomEffectHf, lo.roomEffectHf, hi.roomEffectHf);
-    Clamp(&p->roomEffectLf, lo.roomEffectLf, hi.roomEffectLf);
-    Clamp(&p->roomRolloffFactor, lo.roomRolloffFactor, hi.roomRolloffFactor);
-    Clamp(&p->decayTime, lo.decayTime, hi.decayTime);
-    Clamp(&p->decayHfRatio, lo.decayHfRatio, hi.decayHfRatio);
-    Clamp(&p->decayLfRatio, lo.decayLfRatio, hi.decayLfRatio);
-    Clamp(&p->reflections, lo.reflections, hi.reflections);
-    Clamp(&p->reflectionsDelay, lo.reflectionsDelay, hi.reflectionsDelay);
-    for (unsigned k = 0; k < 3; ++k) {
-        Clamp(&p->reflectionsPan[k], lo.reflectionsPan[k], hi.reflectionsPan[k]);
-        Clamp(&p->reverbPan[k], lo.reverbPan[k], hi.reverbPan[k]);
-    }
-    Clamp(&p->echoTime, lo.echoTime, hi.echoTime);
-    Clamp(&p->echoDepth, lo.echoDepth, hi.echoDepth);
-    Clamp(&p->modulationTime, lo.modulationTime, hi.modulationTime);
-    Clamp(&p->modulationDepth, lo.modulationDepth, hi.modulationDepth);
-    Clamp(&p->reverb, lo.reverb, hi.reverb);
-    Clamp(&p->reverbDelay, lo.reverbDelay, hi.reverbDelay);
-    Clamp(&p->environmentDiffusion, lo.environmentDiffusion, hi.environmentDiffusion);
-    Clamp(&p->airAbsorptionHf, lo.airAbsorptionHf, hi.airAbsorptionHf);
+    EachField(p, SND_REVERB_MIN, SND_REVERB_MAX, [](auto* value, auto low, auto high) { Clamp(value, low, high); });
 }
 
 void SndClampEffectParams(SoundEffectParams* p) {
@@ -168,32 +172,11 @@ static void Blend(T* out, T preset, T base, float weight) {
 }
 
 void SndBlendReverb(const ReverbPreset* const* presets, const float* weights, unsigned count, ReverbPreset* out) {
-    const ReverbPreset& lo = SND_REVERB_MIN;
-    *out = lo;
+    *out = SND_REVERB_MIN;
     for (unsigned n = 0; n < count; ++n) {
-        const ReverbPreset& p = *presets[n];
         float w = weights[n];
-        Blend(&out->roomEffect, p.roomEffect, lo.roomEffect, w);
-        Blend(&out->roomEffectHf, p.roomEffectHf, lo.roomEffectHf, w);
-        Blend(&out->roomEffectLf, p.roomEffectLf, lo.roomEffectLf, w);
-        Blend(&out->roomRolloffFactor, p.roomRolloffFactor, lo.roomRolloffFactor, w);
-        Blend(&out->decayTime, p.decayTime, lo.decayTime, w);
-        Blend(&out->decayHfRatio, p.decayHfRatio, lo.decayHfRatio, w);
-        Blend(&out->decayLfRatio, p.decayLfRatio, lo.decayLfRatio, w);
-        Blend(&out->reflections, p.reflections, lo.reflections, w);
-        Blend(&out->reflectionsDelay, p.reflectionsDelay, lo.reflectionsDelay, w);
-        for (unsigned k = 0; k < 3; ++k) {
-            Blend(&out->reflectionsPan[k], p.reflectionsPan[k], lo.reflectionsPan[k], w);
-            Blend(&out->reverbPan[k], p.reverbPan[k], lo.reverbPan[k], w);
-        }
-        Blend(&out->echoTime, p.echoTime, lo.echoTime, w);
-        Blend(&out->echoDepth, p.echoDepth, lo.echoDepth, w);
-        Blend(&out->modulationTime, p.modulationTime, lo.modulationTime, w);
-        Blend(&out->modulationDepth, p.modulationDepth, lo.modulationDepth, w);
-        Blend(&out->reverb, p.reverb, lo.reverb, w);
-        Blend(&out->reverbDelay, p.reverbDelay, lo.reverbDelay, w);
-        Blend(&out->environmentDiffusion, p.environmentDiffusion, lo.environmentDiffusion, w);
-        Blend(&out->airAbsorptionHf, p.airAbsorptionHf, lo.airAbsorptionHf, w);
+        EachField(out, *presets[n], SND_REVERB_MIN,
+                  [w](auto* value, auto preset, auto base) { Blend(value, preset, base, w); });
     }
 }
 
