@@ -427,6 +427,14 @@ TEST_F(SndMusicTest, ASecondRequestStopsTheFirstAndPlaysAfterIt) {
     EXPECT_EQ(sound->played.categoryId, SND_CATEGORY_MUSIC);
     // A stop over 10 s fades over 3.5 s at most; the music ends with its stream.
     SndMusicStopFade(10000);
+    int32_t attenuation = sound->played.attenuation;
+    Step(1750);
+    ISndThreadPump();
+    ASSERT_FALSE(sound->volumes.empty());
+    EXPECT_NEAR(sound->volumes.back(), SndVolumeToDb(0.5f) + attenuation, 100);
+    Step(1800);
+    ISndThreadPump();
+    EXPECT_EQ(sound->volumes.back(), SND_ATTENUATION_SILENT + attenuation);
     for (int i = 0; i < 10000000 && SndMusicIsPlaying(second); ++i) {
         ISndThreadPump();
         Step(100);
