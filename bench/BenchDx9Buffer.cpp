@@ -4,7 +4,7 @@
 #include "Engine/Gr/GrDdiServices.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrMatrix.h"
-#include "Platform/D3d9/D3d9Loader.h"
+#include "Platform/Loader/Loader.h"
 #include "Platform/D3d9/StandIn/D3d9StandIn.h"
 
 #include "bench/BenchMain.h"
@@ -48,7 +48,7 @@ void Fill(uint32_t vertexCount, void* vertices, uint32_t fvf, uint32_t indexCoun
 
 struct BenchDx9Device {
     std::unique_ptr<CD3d9StandIn> standIn;
-    HD3d9Module library = nullptr;
+    HLoaderModule library = nullptr;
     IDirect3D9* d3d = nullptr;
     Dx9Context context{};
 
@@ -57,8 +57,8 @@ struct BenchDx9Device {
         config.adapters.push_back(
             D3d9StandInAdapterFixture(0x10DE, 0x0400, D3d9StandInDriverVersion(6, 14, 11, 6921), "Bench Adapter"));
         standIn = std::make_unique<CD3d9StandIn>(std::move(config));
-        library = D3d9LoaderOpen("d3d9.dll");
-        auto create = reinterpret_cast<PFN_Direct3DCreate9>(D3d9LoaderGetExport(library, "Direct3DCreate9"));
+        library = LoaderOpen("d3d9.dll");
+        auto create = reinterpret_cast<PFN_Direct3DCreate9>(LoaderGetExport(library, "Direct3DCreate9"));
         d3d = create(D3D_SDK_VERSION);
         D3DPRESENT_PARAMETERS params{};
         params.BackBufferWidth = 64;
@@ -122,7 +122,7 @@ struct BenchDx9Device {
         Dx9BufferDestroyAll(&context);
         context.device->Release();
         d3d->Release();
-        D3d9LoaderClose(library);
+        LoaderClose(library);
     }
 };
 

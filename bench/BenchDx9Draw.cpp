@@ -16,7 +16,7 @@
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrStage.h"
-#include "Platform/D3d9/D3d9Loader.h"
+#include "Platform/Loader/Loader.h"
 #include "Platform/D3d9/StandIn/D3d9StandIn.h"
 
 #include "bench/BenchDrawBatch.h"
@@ -64,7 +64,7 @@ uint32_t PassData(uint32_t, uint32_t pass, uint32_t* stageCounts, GrStageRecord*
 
 struct BenchDrawDevice {
     std::unique_ptr<CD3d9StandIn> standIn;
-    HD3d9Module library = nullptr;
+    HLoaderModule library = nullptr;
     IDirect3D9* d3d = nullptr;
     Dx9Context context{};
     CGrModel* model = nullptr;
@@ -75,8 +75,8 @@ struct BenchDrawDevice {
         config.adapters.push_back(
             D3d9StandInAdapterFixture(0x10DE, 0x0400, D3d9StandInDriverVersion(6, 14, 11, 6921), "Bench Adapter"));
         standIn = std::make_unique<CD3d9StandIn>(std::move(config));
-        library = D3d9LoaderOpen("d3d9.dll");
-        auto create = reinterpret_cast<PFN_Direct3DCreate9>(D3d9LoaderGetExport(library, "Direct3DCreate9"));
+        library = LoaderOpen("d3d9.dll");
+        auto create = reinterpret_cast<PFN_Direct3DCreate9>(LoaderGetExport(library, "Direct3DCreate9"));
         d3d = create(D3D_SDK_VERSION);
         D3DPRESENT_PARAMETERS params{};
         params.BackBufferWidth = 64;
@@ -188,7 +188,7 @@ struct BenchDrawDevice {
         model->DecRef();
         context.device->Release();
         d3d->Release();
-        D3d9LoaderClose(library);
+        LoaderClose(library);
     }
 };
 

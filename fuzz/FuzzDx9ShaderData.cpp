@@ -16,7 +16,7 @@
 #include "Engine/Gr/GrDdiServices.h"
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrMaterialProgram.h"
-#include "Platform/D3d9/D3d9Loader.h"
+#include "Platform/Loader/Loader.h"
 #include "Platform/D3d9/StandIn/D3d9StandIn.h"
 #include "Tests/Support/TestMaterialBlock.h"
 
@@ -82,8 +82,8 @@ World& TheWorld() {
         config.adapters.push_back(D3d9StandInAdapterFixture(0x10DE, 0x0400, D3d9StandInDriverVersion(6, 14, 11, 6921),
                                                             "Stand-in Adapter"));
         w->standIn = std::make_unique<CD3d9StandIn>(std::move(config));
-        HD3d9Module library = D3d9LoaderOpen("d3d9.dll");
-        auto create = reinterpret_cast<PFN_Direct3DCreate9>(D3d9LoaderGetExport(library, "Direct3DCreate9"));
+        HLoaderModule library = LoaderOpen("d3d9.dll");
+        auto create = reinterpret_cast<PFN_Direct3DCreate9>(LoaderGetExport(library, "Direct3DCreate9"));
         Check(create != nullptr);
         IDirect3D9* d3d = create(D3D_SDK_VERSION);
         D3DPRESENT_PARAMETERS params{};

@@ -13,6 +13,7 @@
 #include "Engine/Sound/SndCategory.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
+#include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndReverb.h"
 #include "Engine/Sound/SndSound.h"
 
@@ -91,15 +92,6 @@ static uint32_t s_lastFaderRefresh;
 static bool s_updated;
 
 static int32_t s_volume[SND_NUM_TYPES];
-struct SoundTypeFader {
-    float scale = 1.0f;
-    float startValue = 1.0f;
-    float target = 1.0f;
-    uint32_t startTime = 0;
-    uint32_t endTime = 0;
-    int32_t attenuation = 0;
-    bool active = false;
-};
 static SoundTypeFader s_faders[SND_NUM_TYPES];
 
 static SndVector s_listenerPosition = {0, 0, 0};
@@ -254,7 +246,10 @@ bool SndGetForceStereo() {
 }
 
 void SndSetReverbEnabled(bool on) {
+    bool was = s_reverb;
     s_reverb = on || s_deviceOption == SND_DEVICE_OPENAL;
+    if (s_reverb != was)
+        SndApplyReverbDefault(s_reverb);
 }
 
 bool SndGetReverbEnabled() {
@@ -285,6 +280,7 @@ void SndResetOptions() {
     s_background = false;
     SndSetHardware3d(false);
     s_reverb = s_deviceOption == SND_DEVICE_OPENAL;
+    SndApplyReverbDefault(s_reverb);
     SndSetChannelsPref(2);
     SndSetForceStereo(false);
     for (unsigned type = 0; type < SND_NUM_TYPES; ++type)
@@ -313,6 +309,7 @@ void SndSetTypeVolume(unsigned type, float volume) {
         return;
     s_volume[type] = attenuation;
     SndCacheOnTypeVolume(type);
+    SndMusicOnTypeVolume(type);
 }
 
 float SndGetTypeVolume(unsigned type) {
@@ -325,7 +322,7 @@ int32_t SndGetTypeAttenuation(unsigned type) {
     return s_faders[type].attenuation + s_volume[type];
 }
 
-static void FadeTo(SoundTypeFader* fader, float target, uint32_t ms) {
+void SndFaderFadeTo(SoundTypeFader* fader, float target, uint32_t ms) {
     fader->startTime = s_clock;
     fader->endTime = s_clock + ms;
     fader->startValue = SndDbToVolume(fader->attenuation);
@@ -336,7 +333,7 @@ static void FadeTo(SoundTypeFader* fader, float target, uint32_t ms) {
 void SndFadeTypeVolume(unsigned type, float scale, uint32_t ms) {
     ASSERT(type < SND_NUM_TYPES);
     ASSERT(scale >= 0.0f && scale <= 1.0f);
-    FadeTo(&s_faders[type], scale, ms);
+    SndFaderFadeTo(&s_faders[type], scale, ms);
 }
 
 void SndSetMasterScale(float scale) {
@@ -347,7 +344,7 @@ void SndSetMasterScale(float scale) {
     }
 }
 
-static void RefreshFader(SoundTypeFader* fader) {
+void SndFaderRefresh(SoundTypeFader* fader) {
     if ((int32_t)(fader->endTime - s_clock) >= 0 && (int32_t)(fader->startTime - fader->endTime) < 0) {
         uint32_t span = fader->endTime - fader->startTime;
         span = span <= 1 ? 1 : span;
@@ -548,6 +545,10 @@ void SndSetMusicMode(int32_t mode, int32_t variant) {
     SndSetGlobalVar(SND_VAR_MUSIC_VARIANT, variant);
 }
 
+const int32_t* SndGetMusicState() {
+    return s_musicState;
+}
+
 int32_t SndGetMusicMode() {
     return SndGetGlobalVar(SND_VAR_MUSIC_MODE);
 }
@@ -653,20 +654,25 @@ uint32_t SndUpdate() {
     CSoundDevice* device = SndGetDevice();
     if (s_listenerDirty && s_listenerMoved) {
         device->SetListener(&s_listenerPosition, &s_listenerForward);
+        SndUpdateReverb();
         SndSoundAllocateVoices();
         s_listenerDirty = s_listenerMoved = false;
         s_lastListenerUpdate = s_clock;
     }
+    SndOcclusionTick();
+    SndSoundUpdateEffects();
     SndSoundUpdateEnvelopes();
     if (s_clock - s_lastFaderRefresh >= s_channelLevel.refreshMs) {
         s_lastFaderRefresh = s_clock;
         for (unsigned type = 0; type < SND_NUM_TYPES; ++type) {
             if (!s_faders[type].active)
                 continue;
-            RefreshFader(&s_faders[type]);
+            SndFaderRefresh(&s_faders[type]);
             SndCacheOnTypeVolume(type);
+            SndMusicOnTypeVolume(type);
         }
     }
+    SndMusicUpdate();
     SndCacheEvict();
     UpdateLoadFactor();
     device->Update();
@@ -734,6 +740,7 @@ static bool StartDevice(CSoundDevice* device, const char* initFailed, const char
     }
     s_on = true;
     UpdateMixMode();
+    SndApplyReverbDefault(s_reverb);
     UpdateVoiceLimit();
     SndSetRolloff(1.5f, 0.3f, 40.0f, 480.0f);
     SndVector origin = {0, 0, 0}, north = {0, 1, 0};
@@ -750,7 +757,7 @@ void SndInitialize(uint32_t seed) {
     RandomPmInit(&s_random, seed ? seed : RandomU32());
     SndCacheSetBudget();
     for (SoundTypeFader& fader : s_faders)
-        FadeTo(&fader, 1.0f, 0);
+        SndFaderFadeTo(&fader, 1.0f, 0);
     // Option 4 asks for no sound: the null device stays, silently.
     if (s_deviceOption == SND_DEVICE_NONE)
         return;
@@ -765,6 +772,7 @@ void SndInitialize(uint32_t seed) {
 
 void SndReinitialize() {
     SndSoundDestroyAll();
+    SndMusicDestroyAll();
     CSoundDevice* device = SndGetDevice();
     device->ClearLost();
     SndThreadShutdown();
@@ -778,6 +786,7 @@ void SndResetState() {
     FreeVariables();
     s_callbacks.clear();
     SndSoundDestroyAll();
+    SndMusicDestroyAll();
     CSoundDevice* device = SndGetDevice();
     device->ClearLost();
     SndThreadShutdown();

@@ -90,6 +90,19 @@ void SndSetTypeVolume(unsigned type, float volume);
 float SndGetTypeVolume(unsigned type);
 void SndFadeTypeVolume(unsigned type, float scale, uint32_t ms);
 void SndSetMasterScale(float scale);
+
+// A volume fading over the sound clock; its attenuation follows at each refresh.
+struct SoundTypeFader {
+    float scale = 1.0f;
+    float startValue = 1.0f;
+    float target = 1.0f;
+    uint32_t startTime = 0;
+    uint32_t endTime = 0;
+    int32_t attenuation = 0;
+    bool active = false;
+};
+void SndFaderFadeTo(SoundTypeFader* fader, float target, uint32_t ms);
+void SndFaderRefresh(SoundTypeFader* fader);
 int32_t SndGetTypeAttenuation(unsigned type);
 
 // The listener: stored only when it moved or turned past the preference's thresholds.
@@ -122,6 +135,8 @@ void SndUnregisterCallback(uint32_t key);
 void SndRunCallback(uint32_t key);
 void SndSetMusicMode(int32_t mode, int32_t variant);
 int32_t SndGetMusicMode();
+// What the music plug-in is started with: {1, mode, variable, three script values}.
+const int32_t* SndGetMusicState();
 void SndSetMusicVar(int32_t value);
 
 // seed 0 draws one. Needs the category and reverb files read first.

@@ -4,10 +4,13 @@
 #include "Engine/Sound/SndCategory.h"
 #include "Engine/Sound/SndEnvelope.h"
 #include "Engine/Sound/SndMain.h"
+#include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndSound.h"
 
 #include "Base/Os/Linux/Exe/ExeTime.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
+#include "Engine/Map/Map.h"
 #include "Base/Rtl/StrConv.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestSndDevice.h"
@@ -207,6 +210,40 @@ TEST_F(SndPlayTest, PositionedSoundsTakeVoicesByRange) {
     EXPECT_FALSE(Buffer(s)->played.flags & SND_FLAG_3D);
 }
 
+bool WallEverywhere(const Vec3*, const Vec3*, uint32_t, float* hit, float) {
+    *hit = 0.5f;
+    return true;
+}
+
+// A positioned voice behind a wall is held down from its first frame and every frame after.
+TEST_F(SndPlayTest, PositionedVoicesTakeTheirOcclusionEachFrame) {
+    PropContext* context = PropContextCreate(0);
+    PropContextSet(context);
+    IMapSetStandIn(WallEverywhere);
+    SndSetReverbEnabled(true);
+    SndSetChannelsPref(3);
+    std::u16string mono = File("tone44m.mp3", "mono.mp3");
+    HSound wall = Play3d(mono, SND_FLAG_LOOPING, {0, 1000, -120});
+    for (int i = 0; i < 10000000 && !Buffer(wall); ++i) {
+        ISndThreadPump();
+        Step(20);
+        std::this_thread::yield();
+    }
+    ASSERT_NE(Buffer(wall), nullptr);
+    ASSERT_FALSE(Buffer(wall)->effects.empty());
+    int32_t behind = SndVolumeToDb(0.4f - 0.2f * (1000.0f * 1000.0f / 35942400.0f));
+    EXPECT_NEAR(Buffer(wall)->effects[0].occlusion, behind, 2);
+    size_t sent = Buffer(wall)->effects.size();
+    Step(20);
+    EXPECT_EQ(Buffer(wall)->effects.size(), sent + 1);
+    EXPECT_NEAR(Buffer(wall)->effects.back().occlusion, behind, 2);
+    SndStop(wall, 0);
+    SndSetReverbEnabled(false);
+    IMapSetStandIn(nullptr);
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
+}
+
 TEST_F(SndPlayTest, EnvelopesInterpolateAndRefuseKeysOutOfOrder) {
     SndVolumeEnvelope env;
     EXPECT_TRUE(env.AddKey(-10000, 0));
@@ -346,6 +383,93 @@ TEST_F(SndPlayTest, FadersFollowTheClockAndTypeVolumes) {
     EXPECT_EQ(Buffer(h)->volumes.back(), -10000);
     SndSetForeground(true);
     EXPECT_EQ(Buffer(h)->volumes.back(), -602);
+}
+
+// Music: one current object, the newest request behind it next.
+class SndMusicTest : public SndPlayTest {
+protected:
+    ~SndMusicTest() override {
+        SndMusicDestroyAll();
+        for (HMusic m : m_music)
+            HandleClose(m);
+    }
+    HMusic Music(const std::u16string& file, uint32_t flags = SND_FLAG_MUSIC_NO_PLUGIN) {
+        SoundParams params = {};
+        params.flags = flags;
+        return m_music.emplace_back(SndMusicPlay(file.c_str(), &params));
+    }
+    // Pumps until a device sound plays or the music ends.
+    TestSndSound* Playing(HMusic music) {
+        for (int i = 0; i < 10000000 && SndMusicIsPlaying(music); ++i) {
+            for (TestSndSound* sound : m_device.Sounds())
+                if (sound->playing && sound->refCount > 0)
+                    return sound;
+            ISndThreadPump();
+            Step(0);
+            std::this_thread::yield();
+        }
+        return nullptr;
+    }
+    std::vector<HMusic> m_music;
+};
+
+TEST_F(SndMusicTest, ASecondRequestStopsTheFirstAndPlaysAfterIt) {
+    std::u16string tone = File("tone44m.mp3", "music.mp3");
+    HMusic first = Music(tone);
+    HMusic second = Music(tone);
+    EXPECT_EQ(SndMusicCount(), 2u);
+    Step(0);
+    EXPECT_FALSE(SndMusicIsPlaying(first));
+    EXPECT_TRUE(SndMusicIsPlaying(second));
+    TestSndSound* sound = Playing(second);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_TRUE(sound->played.flags & SND_FLAG_STREAMING);
+    EXPECT_EQ(sound->played.categoryId, SND_CATEGORY_MUSIC);
+    // A stop over 10 s fades over 3.5 s at most; the music ends with its stream.
+    SndMusicStopFade(10000);
+    int32_t attenuation = sound->played.attenuation;
+    Step(1750);
+    ISndThreadPump();
+    ASSERT_FALSE(sound->volumes.empty());
+    EXPECT_NEAR(sound->volumes.back(), SndVolumeToDb(0.5f) + attenuation, 100);
+    Step(1800);
+    ISndThreadPump();
+    EXPECT_EQ(sound->volumes.back(), SND_ATTENUATION_SILENT + attenuation);
+    for (int i = 0; i < 10000000 && SndMusicIsPlaying(second); ++i) {
+        ISndThreadPump();
+        Step(100);
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(SndMusicIsPlaying(second));
+    EXPECT_EQ(SndMusicCount(), 0u);
+}
+
+TEST_F(SndMusicTest, BehindAKeptMusicOnlyTheNewestRequestPlays) {
+    TestLogLines log;
+    std::u16string tone = File("tone44m.mp3", "music.mp3");
+    std::u16string missing = Wide(m_folder / "missing.mp3");
+    HMusic kept = Music(missing, SND_FLAG_MUSIC_NO_PLUGIN | SND_FLAG_MUSIC_KEEP);
+    HMusic a = Music(tone), b = Music(tone), c = Music(tone);
+    EXPECT_EQ(SndMusicCount(), 4u);
+    Step(0);
+    // The kept music's file does not open: it ends, and of those waiting the newest is next.
+    EXPECT_FALSE(SndMusicIsPlaying(kept));
+    EXPECT_FALSE(SndMusicIsPlaying(a));
+    EXPECT_FALSE(SndMusicIsPlaying(b));
+    EXPECT_TRUE(SndMusicIsPlaying(c));
+    std::vector<std::string> errors = log.ReadErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Music '"), std::string::npos);
+    EXPECT_NE(errors[0].find("' failed to open ("), std::string::npos);
+    EXPECT_NE(Playing(c), nullptr);
+}
+
+TEST_F(SndMusicTest, OnTheNullDeviceAHandleReachesNoMusic) {
+    ISndSetDevice(nullptr);
+    HMusic music = Music(u"anything.mp3");
+    EXPECT_FALSE(SndMusicIsPlaying(music));
+    EXPECT_EQ(SndMusicCount(), 0u);
+    ISndSetDevice(&m_device);
 }
 
 TEST_F(SndPlayTest, ALostDeviceTurnsSoundOff) {

@@ -1,7 +1,10 @@
 #pragma once
 // The environment reverb presets, read once from the preset file (a profile file: one
-// section per preset, known by its position). The blend of the presets the playing sounds
-// choose, and the occlusion of positioned voices, come with the sound devices.
+// section per preset, known by its position), blended by the loudness of the playing sounds
+// that chose them; and the occlusion of positioned voices by the map. Main thread only.
+
+#include "Base/Rtl/List.h"
+#include "Engine/Sound/SndDevice.h"
 
 #include <stdint.h>
 
@@ -62,3 +65,31 @@ int SndLoadReverbPresets(const char16_t* path);
 void SndFreeReverbPresets();
 unsigned SndGetReverbPresetCount();
 const ReverbPreset* SndGetReverbPreset(unsigned index);
+
+// The blend: from the minimum record, each preset's distance above it times its weight
+// (integer fields truncated toward zero). Not clamped.
+void SndBlendReverb(const ReverbPreset* const* presets, const float* weights, unsigned count, ReverbPreset* out);
+
+// A playing sound that chose a reverb preset; it leaves the list when it is destroyed.
+struct SndReverbSource {
+    TLink m_link;
+    unsigned m_preset = 0;
+    const int32_t* m_attenuation = nullptr;  // the sound's, in 1/100 dB
+};
+void SndAddReverbSource(SndReverbSource* source);
+// Blends the first four sources into the current reverb; a changed one goes to the device
+// while reverb is on. Nothing while there are no presets or no sources.
+void SndUpdateReverb();
+// The default record, or with reverb off its room effects silenced; sent to the device.
+void SndApplyReverbDefault(bool enabled);
+const ReverbPreset* SndGetCurrentReverb();
+
+// Once per frame before the voices: the global occlusion level's fade steps and the count of
+// line-of-sight checks starts again.
+void SndOcclusionTick();
+void SndOcclusionFade(float level, uint32_t ms);
+int32_t SndGetOcclusionAttenuation();
+// Per positioned voice and frame: its room send and its occlusion, eased toward the level
+// the last map check found. nextCheck 0 means never checked.
+void SndUpdateOcclusion(const SndVector* position, int32_t room, SoundEffectParams* params, float* smoothed,
+                        float* nextCheck);

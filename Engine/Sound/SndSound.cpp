@@ -241,6 +241,20 @@ void CSoundImp::MakeVirtual() {
     }
 }
 
+void CSoundImp::UpdateEffects() {
+    SndUpdateOcclusion(&m_params.position, m_category ? m_category->effects : 0, &m_effects, &m_occlusion[1],
+                       &m_occlusion[0]);
+    SndGetDevice()->SetSound3dParams(m_buffer, &m_effects);
+}
+
+void SndSoundUpdateEffects() {
+    for (unsigned i = 0; i < s_voices.Count(); ++i) {
+        CSoundImp* sound = s_voices[i];
+        if (sound->m_buffer && (sound->GetFlags() & SND_FLAG_3D))
+            sound->UpdateEffects();
+    }
+}
+
 void CSoundImp::PlayVoice() {
     CSoundDevice* device = SndGetDevice();
     if (!m_buffer)
@@ -249,7 +263,7 @@ void CSoundImp::PlayVoice() {
         return;
     m_params.attenuation = SndComputeAttenuation(&m_params);
     if (m_params.flags & SND_FLAG_3D) {
-        device->SetSound3dParams(m_buffer, &m_effects);
+        UpdateEffects();
         SndSetListenerDirty();
     }
     device->PlaySound(&m_params, m_entry->GetFormat(), m_buffer);

@@ -63,6 +63,8 @@ public:
     void MakeVirtual();
     // A buffer from its entry and played, when the entry gives one.
     void PlayVoice();
+    // A positioned voice's room send and occlusion, handed to the device.
+    void UpdateEffects();
 
     TLink m_entryLink;
     TLink m_checkLink;
@@ -80,7 +82,7 @@ public:
     HDecodeTask m_streamTask = nullptr;
     bool m_virtual = false;
     SoundEffectParams m_effects;
-    float m_occlusion[2] = {0.0f, 1.0f};
+    float m_occlusion[2] = {0.0f, 1.0f};  // next check time (0: never checked), smoothed level
     SndCategory* m_category = nullptr;
 };
 
@@ -96,6 +98,8 @@ bool SndIsAudible(const SoundParams* params, float* distanceSq);
 void SndSoundCheckTimed();
 void SndSoundAllocateVoices();
 void SndSoundUpdateEnvelopes();
+// Every positioned voice's effect record, once per frame after the occlusion tick.
+void SndSoundUpdateEffects();
 // Every sound in the voice queue takes its attenuation anew.
 void SndSoundRefreshAll();
 // Every voice with a buffer fades out over ms, then every sound is destroyed.

@@ -1,7 +1,7 @@
 #pragma once
 // Direct3D 9 as the Direct3D 9 driver and its adapter list call it: the records, values and
 // interfaces of those calls and nothing more. The library is not on this system; the
-// loader (D3d9Loader.h) finds "d3d9.dll" only when something has registered it, as the
+// loader (Platform/Loader/Loader.h) finds "d3d9.dll" only when something has registered it, as the
 // recording stand-in of the tests does.
 
 #include <stdint.h>

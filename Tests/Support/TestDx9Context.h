@@ -10,7 +10,7 @@
 #include "Engine/Gr/GrDdiServices.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrId.h"
-#include "Platform/D3d9/D3d9Loader.h"
+#include "Platform/Loader/Loader.h"
 #include "Platform/D3d9/StandIn/D3d9StandIn.h"
 
 #include <gtest/gtest.h>
@@ -69,8 +69,8 @@ protected:
         config.adapters.push_back(D3d9StandInAdapterFixture(0x10DE, 0x0400, D3d9StandInDriverVersion(6, 14, 11, 6921),
                                                             "Stand-in Adapter"));
         m_standIn = std::make_unique<CD3d9StandIn>(std::move(config));
-        m_library = D3d9LoaderOpen("d3d9.dll");
-        auto create = reinterpret_cast<PFN_Direct3DCreate9>(D3d9LoaderGetExport(m_library, "Direct3DCreate9"));
+        m_library = LoaderOpen("d3d9.dll");
+        auto create = reinterpret_cast<PFN_Direct3DCreate9>(LoaderGetExport(m_library, "Direct3DCreate9"));
         ASSERT_NE(create, nullptr);
         m_d3d = create(D3D_SDK_VERSION);
         D3DPRESENT_PARAMETERS params{};
@@ -148,7 +148,7 @@ protected:
             m_context.device->Release();
         if (m_d3d)
             m_d3d->Release();
-        D3d9LoaderClose(m_library);
+        LoaderClose(m_library);
         // The driver's own Direct3D object (format checks) belongs to this stand-in.
         Dx9BindShutdown();
         m_standIn.reset();
@@ -197,7 +197,7 @@ protected:
     }
 
     std::unique_ptr<CD3d9StandIn> m_standIn;
-    HD3d9Module m_library = nullptr;
+    HLoaderModule m_library = nullptr;
     IDirect3D9* m_d3d = nullptr;
     Dx9Context m_context{};
 };

@@ -68,6 +68,11 @@ void TestSndDevice::SetSoundPosition(SndSound* sound, const SndVector* position)
     Of(sound)->positions.push_back(*position);
 }
 
+void TestSndDevice::SetSound3dParams(SndSound* sound, const SoundEffectParams* params) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Of(sound)->effects.push_back(*params);
+}
+
 void TestSndDevice::SetPan(SndSound* sound, float pan) {
     std::lock_guard<std::mutex> lock(m_mutex);
     Of(sound)->pans.push_back(pan);

@@ -4,6 +4,7 @@
 // Sounds are kept after their last release so tests can read them.
 
 #include "Engine/Sound/SndDevice.h"
+#include "Engine/Sound/SndReverb.h"
 
 #include <condition_variable>
 #include <memory>
@@ -31,6 +32,7 @@ struct TestSndSound {
     std::vector<SndVector> positions;
     std::vector<float> pans;
     std::vector<uint32_t> frequencies;
+    std::vector<SoundEffectParams> effects;
 };
 
 // The PCM the MP3 decoder gives for data, all frames in order (empty when no frame is found).
@@ -56,6 +58,7 @@ public:
     void SetSoundPosition(SndSound* sound, const SndVector* position) override;
     void SetPan(SndSound* sound, float pan) override;
     void SetFrequency(SndSound* sound, uint32_t samplesPerSec) override;
+    void SetSound3dParams(SndSound* sound, const SoundEffectParams* params) override;
     unsigned GetChannels3d() override { return 32; }
     bool refuseDuplicate = false;
 

@@ -7,7 +7,7 @@
 #include "Engine/Gr/Dx9/Dx9Bind.h"
 #include "Engine/Gr/Dx9/Dx9Compat.h"
 #include "Engine/Gr/GrDdi.h"
-#include "Platform/D3d9/D3d9Loader.h"
+#include "Platform/Loader/Loader.h"
 #include "Platform/D3d9/DDraw.h"
 
 constexpr uint32_t DX9_VIDEO_MEMORY_LIMIT = 0xDFFFFFFF;
@@ -21,11 +21,11 @@ static TArray<Dx9Adapter> s_adapters;
 
 // DirectDraw's total of local 3-D video memory; 0 when it cannot tell.
 static uint32_t DirectDrawVideoMemory() {
-    HD3d9Module library = D3d9LoaderOpen("ddraw.dll");
+    HLoaderModule library = LoaderOpen("ddraw.dll");
     if (!library)
         return 0;
     uint32_t total = 0;
-    auto create = reinterpret_cast<PFN_DirectDrawCreate>(D3d9LoaderGetExport(library, "DirectDrawCreate"));
+    auto create = reinterpret_cast<PFN_DirectDrawCreate>(LoaderGetExport(library, "DirectDrawCreate"));
     IDirectDraw7* directDraw = nullptr;
     if (create && !FAILED(create(&directDraw)) && directDraw) {
         DDSCAPS2 caps = {DDSCAPS_LOCALVIDMEM | DDSCAPS_3DDEVICE, 0, 0, 0};
@@ -33,7 +33,7 @@ static uint32_t DirectDrawVideoMemory() {
             total = 0;
         directDraw->Release();
     }
-    D3d9LoaderClose(library);
+    LoaderClose(library);
     return total;
 }
 

@@ -3,16 +3,16 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/StrFormat.h"
 #include "Engine/Gr/Dx9/Dx9Adapter.h"
-#include "Platform/D3d9/D3d9Loader.h"
+#include "Platform/Loader/Loader.h"
 #include "Platform/D3d9/Dxgi.h"
 
 namespace {
 
 struct Dx9Binding {
     IDirect3D9* d3d;
-    HD3d9Module d3d9Library;
+    HLoaderModule d3d9Library;
     IDXGIFactory* dxgiFactory;
-    HD3d9Module dxgiLibrary;
+    HLoaderModule dxgiLibrary;
     uint32_t dxgiFailed;  // once set, DXGI is not tried again
     uint32_t m_refCount;
 };
@@ -25,23 +25,23 @@ static uint32_t Dx9BindLoad() {
     Dx9Binding& b = s_binding;
     try {
         if (!b.d3d9Library) {
-            b.d3d9Library = D3d9LoaderOpen("d3d9.dll");
+            b.d3d9Library = LoaderOpen("d3d9.dll");
             if (!b.d3d9Library)
                 return 0;
         }
         if (!b.d3d) {
-            auto create = reinterpret_cast<PFN_Direct3DCreate9>(D3d9LoaderGetExport(b.d3d9Library, "Direct3DCreate9"));
+            auto create = reinterpret_cast<PFN_Direct3DCreate9>(LoaderGetExport(b.d3d9Library, "Direct3DCreate9"));
             b.d3d = create ? create(D3D_SDK_VERSION) : nullptr;
             if (!b.d3d)
                 return 0;
         }
         if (!b.dxgiLibrary && !b.dxgiFailed) {
-            b.dxgiLibrary = D3d9LoaderOpen("dxgi.dll");
+            b.dxgiLibrary = LoaderOpen("dxgi.dll");
             if (!b.dxgiLibrary) {
                 b.dxgiFailed = 1;
             } else {
                 auto createFactory =
-                    reinterpret_cast<PFN_CreateDXGIFactory>(D3d9LoaderGetExport(b.dxgiLibrary, "CreateDXGIFactory"));
+                    reinterpret_cast<PFN_CreateDXGIFactory>(LoaderGetExport(b.dxgiLibrary, "CreateDXGIFactory"));
                 HRESULT result = createFactory ? createFactory(&b.dxgiFactory) : E_FAIL;
                 b.dxgiFailed = FAILED(result);
                 if (b.dxgiFailed)
@@ -66,12 +66,12 @@ static void Dx9BindUnload() {
     if (b.d3d)
         b.d3d->Release();
     b.d3d = nullptr;
-    D3d9LoaderClose(b.d3d9Library);
+    LoaderClose(b.d3d9Library);
     b.d3d9Library = nullptr;
     if (b.dxgiFactory)
         b.dxgiFactory->Release();
     b.dxgiFactory = nullptr;
-    D3d9LoaderClose(b.dxgiLibrary);
+    LoaderClose(b.dxgiLibrary);
     b.dxgiLibrary = nullptr;
 }
 

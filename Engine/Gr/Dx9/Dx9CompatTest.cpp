@@ -1,6 +1,6 @@
 #include "Engine/Gr/Dx9/Dx9Compat.h"
 
-#include "Platform/D3d9/D3d9Loader.h"
+#include "Platform/Loader/Loader.h"
 #include "Platform/D3d9/StandIn/D3d9StandIn.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -37,14 +37,14 @@ Computed Compute(const Adapter& adapter, uint32_t versionWord) {
     config.adapters.push_back(
         D3d9StandInAdapterFixture(adapter.vendorId, adapter.deviceId, adapter.driverVersion, "Compat Adapter"));
     CD3d9StandIn standIn(config);
-    HD3d9Module library = D3d9LoaderOpen("d3d9.dll");
-    auto create = reinterpret_cast<PFN_Direct3DCreate9>(D3d9LoaderGetExport(library, "Direct3DCreate9"));
+    HLoaderModule library = LoaderOpen("d3d9.dll");
+    auto create = reinterpret_cast<PFN_Direct3DCreate9>(LoaderGetExport(library, "Direct3DCreate9"));
     IDirect3D9* d3d = create(D3D_SDK_VERSION);
     Dx9Adapter record{};
     record.deviceType = D3DDEVTYPE_HAL;
     Dx9CompatCompute(&record, d3d, versionWord);
     d3d->Release();
-    D3d9LoaderClose(library);
+    LoaderClose(library);
     EXPECT_EQ(record.vendorId, adapter.vendorId);
     EXPECT_EQ(record.deviceId, adapter.deviceId);
     EXPECT_EQ(Narrow(record.description), "Compat Adapter");
@@ -127,8 +127,8 @@ TEST(Dx9CompatTest, AFailedIdentifierStops) {
             config.adapters.push_back(D3d9StandInAdapterFixture(0x10DE, 0x0324, V(6, 14, 10, 5670), "Compat"));
             CD3d9StandIn standIn(config);
             standIn.Fail("GetAdapterIdentifier", 1, D3DERR_INVALIDCALL);
-            HD3d9Module library = D3d9LoaderOpen("d3d9.dll");
-            auto create = reinterpret_cast<PFN_Direct3DCreate9>(D3d9LoaderGetExport(library, "Direct3DCreate9"));
+            HLoaderModule library = LoaderOpen("d3d9.dll");
+            auto create = reinterpret_cast<PFN_Direct3DCreate9>(LoaderGetExport(library, "Direct3DCreate9"));
             Dx9Adapter record{};
             record.deviceType = D3DDEVTYPE_HAL;
             Dx9CompatCompute(&record, create(D3D_SDK_VERSION), WINDOWS_VISTA);

@@ -1,8 +1,8 @@
 #pragma once
-// The adaptive-music plug-in. It is a Windows library found through the registry value
-// "MusicPath" of the key "AdaptiveMusic"; no such library can be loaded here, so the plug-in
-// is at most "installed but not usable" and music always plays from its files. Every stream
-// call answers as for a stream that is not the current one.
+// The adaptive-music plug-in: a library in the folder of the registry value "MusicPath" of
+// the key "AdaptiveMusic", asked for by its path through the named-library loader. The
+// program registers none, so the plug-in is at most "installed but not usable" and music
+// plays from its files. Stream calls for a stream that is not the current one do nothing.
 
 #include <stdint.h>
 

@@ -1,7 +1,7 @@
 #include "Platform/D3d9/StandIn/D3d9StandIn.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
-#include "Platform/D3d9/D3d9Loader.h"
+#include "Platform/Loader/Loader.h"
 #include "Platform/D3d9/StandIn/D3d9StandInObjects.h"
 
 #include <stdio.h>
@@ -449,14 +449,14 @@ CD3d9StandIn::CD3d9StandIn(D3d9StandInConfig config) : m_root(new CStandInRoot(s
     ASSERT(!s_root);
     s_root = m_root.get();
     for (unsigned i = 0; i < LIBRARIES; ++i) {
-        D3d9LibraryOps ops = {StandInLibraryOpen, StandInLibraryGetExport, StandInLibraryClose, (void*)(intptr_t)i};
-        D3d9LoaderRegister(LIBRARY_NAMES[i], &ops);
+        LoaderLibraryOps ops = {StandInLibraryOpen, StandInLibraryGetExport, StandInLibraryClose, (void*)(intptr_t)i};
+        LoaderRegister(LIBRARY_NAMES[i], &ops);
     }
 }
 
 CD3d9StandIn::~CD3d9StandIn() {
     for (const char* name : LIBRARY_NAMES)
-        D3d9LoaderRegister(name, nullptr);
+        LoaderRegister(name, nullptr);
     s_root = nullptr;
 }
 

@@ -1,6 +1,6 @@
 #include "Platform/D3d9/StandIn/D3d9StandIn.h"
 
-#include "Platform/D3d9/D3d9Loader.h"
+#include "Platform/Loader/Loader.h"
 
 #include <gtest/gtest.h>
 
@@ -44,12 +44,12 @@ constexpr uint32_t VERTEX_FVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
 class D3d9StandInTest : public ::testing::Test {
 protected:
     D3d9StandInTest() : m_standIn(OneAdapter()) {}
-    ~D3d9StandInTest() override { D3d9LoaderClose(m_library); }
+    ~D3d9StandInTest() override { LoaderClose(m_library); }
 
     IDirect3D9* D3d() {
         if (!m_d3d) {
-            m_library = D3d9LoaderOpen("d3d9.dll");
-            auto create = reinterpret_cast<PFN_Direct3DCreate9>(D3d9LoaderGetExport(m_library, "Direct3DCreate9"));
+            m_library = LoaderOpen("d3d9.dll");
+            auto create = reinterpret_cast<PFN_Direct3DCreate9>(LoaderGetExport(m_library, "Direct3DCreate9"));
             m_d3d = create ? create(D3D_SDK_VERSION) : nullptr;
         }
         return m_d3d;
@@ -89,7 +89,7 @@ protected:
     }
 
     CD3d9StandIn m_standIn;
-    HD3d9Module m_library = nullptr;
+    HLoaderModule m_library = nullptr;
     IDirect3D9* m_d3d = nullptr;
 };
 
@@ -97,12 +97,12 @@ protected:
 
 TEST_F(D3d9StandInTest, LibrariesOpenAsConfiguredAndEveryCallIsRecorded) {
     m_standIn.Config().hasDxgi = false;
-    EXPECT_EQ(D3d9LoaderOpen("dxgi.dll"), nullptr);
-    HD3d9Module ddraw = D3d9LoaderOpen("ddraw.dll");
+    EXPECT_EQ(LoaderOpen("dxgi.dll"), nullptr);
+    HLoaderModule ddraw = LoaderOpen("ddraw.dll");
     ASSERT_NE(ddraw, nullptr);
-    auto createDraw = reinterpret_cast<PFN_DirectDrawCreate>(D3d9LoaderGetExport(ddraw, "DirectDrawCreate"));
+    auto createDraw = reinterpret_cast<PFN_DirectDrawCreate>(LoaderGetExport(ddraw, "DirectDrawCreate"));
     ASSERT_NE(createDraw, nullptr);
-    EXPECT_EQ(D3d9LoaderGetExport(ddraw, "Direct3DCreate9"), nullptr);
+    EXPECT_EQ(LoaderGetExport(ddraw, "Direct3DCreate9"), nullptr);
     m_standIn.Config().ddrawVideoMemory = 96u << 20;
     IDirectDraw7* directDraw = nullptr;
     ASSERT_EQ(createDraw(&directDraw), D3D_OK);
@@ -111,10 +111,10 @@ TEST_F(D3d9StandInTest, LibrariesOpenAsConfiguredAndEveryCallIsRecorded) {
     EXPECT_EQ(directDraw->GetAvailableVidMem(&caps, &total, nullptr), D3D_OK);
     EXPECT_EQ(total, 96u << 20);
     EXPECT_EQ(directDraw->Release(), 0u);
-    D3d9LoaderClose(ddraw);
+    LoaderClose(ddraw);
 
-    m_library = D3d9LoaderOpen("d3d9.dll");
-    auto create = reinterpret_cast<PFN_Direct3DCreate9>(D3d9LoaderGetExport(m_library, "Direct3DCreate9"));
+    m_library = LoaderOpen("d3d9.dll");
+    auto create = reinterpret_cast<PFN_Direct3DCreate9>(LoaderGetExport(m_library, "Direct3DCreate9"));
     EXPECT_EQ(create(31), nullptr);
     IDirect3D9* d3d = create(D3D_SDK_VERSION);
     ASSERT_NE(d3d, nullptr);

@@ -1,4 +1,4 @@
-#include "Platform/D3d9/D3d9Loader.h"
+#include "Platform/Loader/Loader.h"
 
 #include <gtest/gtest.h>
 
@@ -31,13 +31,13 @@ void FakeClose(void* param) {
     static_cast<FakeLibrary*>(param)->seen.push_back("close");
 }
 
-class D3d9LoaderTest : public ::testing::Test {
+class LoaderTest : public ::testing::Test {
 protected:
     void Register(const char* name) {
-        D3d9LibraryOps ops = {FakeOpen, FakeGetExport, FakeClose, &m_library};
-        D3d9LoaderRegister(name, &ops);
+        LoaderLibraryOps ops = {FakeOpen, FakeGetExport, FakeClose, &m_library};
+        LoaderRegister(name, &ops);
     }
-    void TearDown() override { D3d9LoaderRegister("fake.dll", nullptr); }
+    void TearDown() override { LoaderRegister("fake.dll", nullptr); }
 
     FakeLibrary m_library;
 };
@@ -45,51 +45,51 @@ protected:
 }  // namespace
 
 // The program registers nothing: the libraries the driver asks for are not there.
-TEST_F(D3d9LoaderTest, NothingIsRegisteredInTheProgram) {
+TEST_F(LoaderTest, NothingIsRegisteredInTheProgram) {
     for (const char* name : {"d3d9.dll", "dxgi.dll", "ddraw.dll"})
-        EXPECT_EQ(D3d9LoaderOpen(name), nullptr) << name;
-    EXPECT_EQ(D3d9LoaderGetExport(nullptr, "Direct3DCreate9"), nullptr);
-    D3d9LoaderClose(nullptr);
+        EXPECT_EQ(LoaderOpen(name), nullptr) << name;
+    EXPECT_EQ(LoaderGetExport(nullptr, "Direct3DCreate9"), nullptr);
+    LoaderClose(nullptr);
 }
 
-TEST_F(D3d9LoaderTest, OpenExportAndCloseReachTheLibrary) {
+TEST_F(LoaderTest, OpenExportAndCloseReachTheLibrary) {
     Register("fake.dll");
-    HD3d9Module first = D3d9LoaderOpen("fake.dll");
-    HD3d9Module second = D3d9LoaderOpen("fake.dll");
+    HLoaderModule first = LoaderOpen("fake.dll");
+    HLoaderModule second = LoaderOpen("fake.dll");
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
-    EXPECT_EQ(D3d9LoaderGetExport(first, "Known"), &s_export);
-    EXPECT_EQ(D3d9LoaderGetExport(first, "Unknown"), nullptr);
-    D3d9LoaderClose(first);
-    D3d9LoaderClose(second);
+    EXPECT_EQ(LoaderGetExport(first, "Known"), &s_export);
+    EXPECT_EQ(LoaderGetExport(first, "Unknown"), nullptr);
+    LoaderClose(first);
+    LoaderClose(second);
     EXPECT_EQ(m_library.seen,
               (std::vector<std::string>{"open", "open", "export Known", "export Unknown", "close", "close"}));
-    EXPECT_EQ(D3d9LoaderOpen("other.dll"), nullptr);
+    EXPECT_EQ(LoaderOpen("other.dll"), nullptr);
 }
 
-TEST_F(D3d9LoaderTest, ARefusedOpenGivesNoHandle) {
+TEST_F(LoaderTest, ARefusedOpenGivesNoHandle) {
     Register("fake.dll");
     m_library.present = false;
-    EXPECT_EQ(D3d9LoaderOpen("fake.dll"), nullptr);
+    EXPECT_EQ(LoaderOpen("fake.dll"), nullptr);
     m_library.present = true;
-    HD3d9Module module = D3d9LoaderOpen("fake.dll");
+    HLoaderModule module = LoaderOpen("fake.dll");
     EXPECT_NE(module, nullptr);
-    D3d9LoaderClose(module);
+    LoaderClose(module);
     EXPECT_EQ(m_library.seen, (std::vector<std::string>{"open", "open", "close"}));
 }
 
 // A handle outlives its registration without reaching the library again.
-TEST_F(D3d9LoaderTest, AHandleOfAnEarlierRegistrationIsInert) {
+TEST_F(LoaderTest, AHandleOfAnEarlierRegistrationIsInert) {
     Register("fake.dll");
-    HD3d9Module old = D3d9LoaderOpen("fake.dll");
+    HLoaderModule old = LoaderOpen("fake.dll");
     ASSERT_NE(old, nullptr);
     Register("fake.dll");
-    EXPECT_EQ(D3d9LoaderGetExport(old, "Known"), nullptr);
-    D3d9LoaderClose(old);
-    HD3d9Module removed = D3d9LoaderOpen("fake.dll");
-    D3d9LoaderRegister("fake.dll", nullptr);
-    EXPECT_EQ(D3d9LoaderOpen("fake.dll"), nullptr);
-    D3d9LoaderClose(removed);
+    EXPECT_EQ(LoaderGetExport(old, "Known"), nullptr);
+    LoaderClose(old);
+    HLoaderModule removed = LoaderOpen("fake.dll");
+    LoaderRegister("fake.dll", nullptr);
+    EXPECT_EQ(LoaderOpen("fake.dll"), nullptr);
+    LoaderClose(removed);
     EXPECT_EQ(m_library.seen, (std::vector<std::string>{"open", "open"}));
 }

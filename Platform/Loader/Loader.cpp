@@ -1,4 +1,4 @@
-#include "Platform/D3d9/D3d9Loader.h"
+#include "Platform/Loader/Loader.h"
 
 #include <mutex>
 #include <string.h>
@@ -8,15 +8,15 @@ namespace {
 
 struct Registration {
     char name[32];
-    D3d9LibraryOps ops;
+    LoaderLibraryOps ops;
     unsigned generation;  // a new registration of the same name gets a new one
 };
 
 }  // namespace
 
-struct D3d9Module {
+struct LoaderModule {
     char name[32];
-    D3d9LibraryOps ops;
+    LoaderLibraryOps ops;
     unsigned generation;
 };
 
@@ -24,7 +24,7 @@ static std::mutex s_lock;
 static std::vector<Registration> s_libraries;
 // Every open module, so that one never closed is still reachable, also while the process
 // exits (the list itself is never destroyed).
-static std::vector<D3d9Module*>& s_open = *new std::vector<D3d9Module*>;
+static std::vector<LoaderModule*>& s_open = *new std::vector<LoaderModule*>;
 static unsigned s_nextGeneration = 1;
 
 static Registration* Find(const char* name) {
@@ -35,12 +35,12 @@ static Registration* Find(const char* name) {
 }
 
 // The module's registration when it is still the one it was opened on.
-static const D3d9LibraryOps* Current(const D3d9Module* module) {
+static const LoaderLibraryOps* Current(const LoaderModule* module) {
     Registration* library = Find(module->name);
     return library && library->generation == module->generation ? &library->ops : nullptr;
 }
 
-void D3d9LoaderRegister(const char* name, const D3d9LibraryOps* ops) {
+void LoaderRegister(const char* name, const LoaderLibraryOps* ops) {
     std::lock_guard<std::mutex> lock(s_lock);
     Registration* library = Find(name);
     if (!ops) {
@@ -59,8 +59,8 @@ void D3d9LoaderRegister(const char* name, const D3d9LibraryOps* ops) {
     library->generation = s_nextGeneration++;
 }
 
-HD3d9Module D3d9LoaderOpen(const char* name) {
-    D3d9LibraryOps ops;
+HLoaderModule LoaderOpen(const char* name) {
+    LoaderLibraryOps ops;
     unsigned generation;
     {
         std::lock_guard<std::mutex> lock(s_lock);
@@ -73,7 +73,7 @@ HD3d9Module D3d9LoaderOpen(const char* name) {
     // Outside the lock: the library's own code may register or open others.
     if (!ops.open(ops.param))
         return nullptr;
-    D3d9Module* module = new D3d9Module{};
+    LoaderModule* module = new LoaderModule{};
     strcpy(module->name, name);
     module->ops = ops;
     module->generation = generation;
@@ -82,13 +82,13 @@ HD3d9Module D3d9LoaderOpen(const char* name) {
     return module;
 }
 
-void* D3d9LoaderGetExport(HD3d9Module module, const char* name) {
+void* LoaderGetExport(HLoaderModule module, const char* name) {
     if (!module)
         return nullptr;
-    D3d9LibraryOps ops;
+    LoaderLibraryOps ops;
     {
         std::lock_guard<std::mutex> lock(s_lock);
-        const D3d9LibraryOps* current = Current(module);
+        const LoaderLibraryOps* current = Current(module);
         if (!current)
             return nullptr;
         ops = *current;
@@ -96,11 +96,11 @@ void* D3d9LoaderGetExport(HD3d9Module module, const char* name) {
     return ops.getExport(ops.param, name);
 }
 
-void D3d9LoaderClose(HD3d9Module module) {
+void LoaderClose(HLoaderModule module) {
     if (!module)
         return;
-    const D3d9LibraryOps* current;
-    D3d9LibraryOps ops;
+    const LoaderLibraryOps* current;
+    LoaderLibraryOps ops;
     {
         std::lock_guard<std::mutex> lock(s_lock);
         for (size_t i = 0; i < s_open.size(); ++i)
