@@ -1,6 +1,7 @@
 // Model files from outside loaded as the model instances load them: any container loads or
 // fails with its section's code into an empty record, never more, and its cameras read the
-// same way. Every record is freed again before the next input.
+// same way; the same bytes read as a collision stream and as sight planes stay within their
+// chunks. Every record is freed again before the next input.
 //
 // Input: the expanded model file.
 
@@ -10,6 +11,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrDdi.h"
+#include "Engine/Model/ModelBuild.h"
 #include "Engine/Model/ModelLoad.h"
 #include "fuzz/FuzzArchive.h"
 
@@ -78,6 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (all)
             FileReleaseData(expanded, all);
         HandleClose(expanded);
+    }
+    if (HFile collision = FileOpenPath(s_path.c_str(), FILE_OPEN_READ, nullptr)) {
+        uint32_t skeletonFlags = 0, geometryFlags = 0;
+        TArray<ModelCollisionRecord> records;
+        TArray<ModelFileCylinder> cylinders;
+        ModelFileReadCollision(collision, &skeletonFlags, &geometryFlags, &records, &cylinders);
+        TArray<uint8_t> planeFlags;
+        TArray<uint32_t> planeCounts;
+        TArray<ModelSightPlane> planes;
+        ModelReadSightPlanes(collision, &planeFlags, &planeCounts, &planes);
+        Check(planeFlags.Count() == planeCounts.Count());
+        HandleClose(collision);
     }
     ModelFileCacheShutdown();
     // The constants the materials named, which no record holds any longer.
