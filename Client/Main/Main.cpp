@@ -35,6 +35,7 @@
 #include "Client/Main/MainSettings.h"
 #include "Client/Param/Param.h"
 #include "Client/Pref/PrApi.h"
+#include "Client/Trade/Cli/TrdCliApi.h"
 #include "Client/Ui/UiRoot.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Event/EvtApi.h"
@@ -157,6 +158,17 @@ static void CreateAppContext() {
     }
 }
 
+// The state modules' slots and message tables: before the application context, whose
+// property context builds the slots, and before the first game connection.
+static void RegisterStateModules() {
+    static bool s_registered;
+    if (s_registered)
+        return;
+    s_registered = true;
+    TradeCliRegisterSlot();
+    TradeCliRegisterMessages();
+}
+
 void MainStartup() {
     OsSetCurrentToProgramFolder();
     UrlSetLanguage(OsGetUserLanguage());
@@ -221,6 +233,7 @@ void MainStartup() {
     // From here on a termination request from outside quits the way closing the window
     // does; before, it ends the process the system's way.
     OsQuitSignalInstall(EventQuit);
+    RegisterStateModules();
     CreateAppContext();
 }
 

@@ -489,7 +489,6 @@ void NetGameClientShutdown() {
     IGcApiLoginShutdown();
     EventKillTimer(OnFlushTimer, 0);
     MsgQueueFlush(s_queue);
-    GcGameUnregisterProtocol();
     GcConnShutdown();
     GcConnWaitIdle();
     GcSrvReleaseAll();

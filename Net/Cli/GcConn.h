@@ -5,6 +5,7 @@
 // event context, where GcSrv (Net/Cli/GcSrv.h) hands it to the protocol's handler.
 
 #include "Base/Os/Linux/Exe/Nt/Addr.h"
+#include "Net/Msg/MsgModule.h"
 
 #include <stdint.h>
 
@@ -13,7 +14,7 @@ struct GcConnRec;
 struct EventContext;
 
 enum : unsigned {
-    GC_PROTOCOL_GAME = 0,
+    GC_PROTOCOL_GAME = MSG_PROTOCOL_GAME,
     GC_PROTOCOL_AUTH = 3,
 };
 

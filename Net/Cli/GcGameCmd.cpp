@@ -11,6 +11,7 @@
 #include "Net/Cli/GcSrv.h"
 #include "Net/Msg/MsgConn.h"
 #include "Net/Msg/MsgKey.h"
+#include "Net/Msg/MsgModule.h"
 
 #include <string.h>
 
@@ -93,13 +94,14 @@ const MsgRecvDef* GcGameGetRecvTable(unsigned* count) {
     return s_recv;
 }
 
+// The game channel also holds the state modules' tables, registered once at start-up, so it
+// stays for the process: a client started again finds its own tables still there.
 void GcGameRegisterProtocol() {
-    MsgChannelRegister(GC_PROTOCOL_GAME, nullptr, s_send, sizeof(s_send) / sizeof(s_send[0]), s_recv,
-                       sizeof(s_recv) / sizeof(s_recv[0]));
-}
-
-void GcGameUnregisterProtocol() {
-    MsgChannelUnregister(GC_PROTOCOL_GAME, nullptr);
+    static bool s_registered;
+    if (s_registered)
+        return;
+    s_registered = true;
+    MsgModuleRegister(s_send, sizeof(s_send) / sizeof(s_send[0]), s_recv, sizeof(s_recv) / sizeof(s_recv[0]));
 }
 
 void GcGameConnect(uint32_t transId, const NetAddr* addr, unsigned bytes, const void* connectData) {
@@ -135,6 +137,7 @@ bool GcGameOnConnEvent(unsigned code, NtSocket* sock, unsigned bytes, const void
             s_conn = MsgConnCreate(sock, GC_PROTOCOL_GAME, GcGameOnLinkUp, MSGCONN_KEY_BLOCK_BYTES,
                                    MsgConnGetKeyBlock(), sizeof(up.entropy), up.entropy);
             ASSERT(s_conn);
+            MsgModuleSetConnection(s_conn);
             return true;
         }
         case GC_CONN_CODE_CLOSED:
@@ -147,6 +150,7 @@ bool GcGameOnConnEvent(unsigned code, NtSocket* sock, unsigned bytes, const void
             return false;
         case GC_CONN_CODE_RELEASED:
             if (s_conn) {
+                MsgModuleSetConnection(nullptr);
                 MsgConnDestroy(s_conn, false, 0);
                 s_conn = nullptr;
             }

@@ -38,8 +38,8 @@ constexpr unsigned GC_GAME_CONNECT_HEADER_BYTES = 64;
 
 const MsgSendDef* GcGameGetSendTable(unsigned* count);
 const MsgRecvDef* GcGameGetRecvTable(unsigned* count);
+// Once per process; later calls find the tables there.
 void GcGameRegisterProtocol();
-void GcGameUnregisterProtocol();
 
 void GcGameConnect(uint32_t transId, const NetAddr* addr, unsigned bytes, const void* connectData);
 bool GcGameOnConnEvent(unsigned code, NtSocket* sock, unsigned bytes, const void* data, uintptr_t* linkSlot);

@@ -874,12 +874,12 @@ static void Sent(MsgConn* mc, const uint8_t* wire, unsigned bytes) {
         mc->queue->pending.Link(mc);
 }
 
-void MsgConnSend(MsgConn* mc, unsigned bytes, const void* data) {
+bool MsgConnSend(MsgConn* mc, unsigned bytes, const void* data) {
     ASSERT(mc);
     ASSERT(data);
     ASSERT(bytes >= sizeof(dword));
     if (mc->mode != MSGCONN_MODE_ENCRYPTED)
-        return;
+        return false;
     const uint8_t* record = (const uint8_t*)data;
     uint32_t messageId;
     MemCopy(&messageId, record, sizeof(messageId));
@@ -894,14 +894,15 @@ void MsgConnSend(MsgConn* mc, unsigned bytes, const void* data) {
     record += sizeof(dword);
     uint8_t* wireEnd = PackRecord(wire + 2, &record, sendMsg->fields + 1, end);
     Sent(mc, wire, (unsigned)(wireEnd - wire));
+    return true;
 }
 
-void MsgConnSendFields(MsgConn* mc, const MsgWord* msg, unsigned count) {
+bool MsgConnSendFields(MsgConn* mc, const MsgWord* msg, unsigned count) {
     ASSERT(mc);
     ASSERT(msg);
     ASSERT(count);
     if (mc->mode != MSGCONN_MODE_ENCRYPTED)
-        return;
+        return false;
     unsigned messageId = (unsigned)msg[0];
     const MsgSendDef* sendMsg = MsgChannelGetSend(mc->channel, messageId);
 
@@ -913,6 +914,7 @@ void MsgConnSendFields(MsgConn* mc, const MsgWord* msg, unsigned count) {
         words != msg + count)
         DefError(messageId);
     Sent(mc, wire, (unsigned)(wireEnd - wire));
+    return true;
 }
 
 void MsgConnFlush(MsgConn* mc) {

@@ -84,9 +84,10 @@ MsgConn* MsgConnCreateOwned(const void* owner, NtSocket* sock, unsigned protocol
 // the stream is broken (logged) and stays so, or a callback closed or destroyed the
 // connection; the owner closes the socket. A callback must not feed its own connection.
 bool MsgConnReceive(MsgConn* conn, const void* data, unsigned bytes, void* param);
-// Messages sent before encryption is on are dropped.
-void MsgConnSend(MsgConn* conn, unsigned bytes, const void* record);
-void MsgConnSendFields(MsgConn* conn, const MsgWord* words, unsigned count);
+// True when the message was queued; messages sent before encryption is on are dropped
+// (false), so a caller never takes a dropped request for a sent one.
+bool MsgConnSend(MsgConn* conn, unsigned bytes, const void* record);
+bool MsgConnSendFields(MsgConn* conn, const MsgWord* words, unsigned count);
 void MsgConnFlush(MsgConn* conn);
 void MsgConnSetNagle(MsgConn* conn, bool enable);
 void MsgConnSetQueue(MsgConn* conn, MsgQueue* queue);

@@ -263,6 +263,20 @@ GcGameStandIn::GcGameStandIn()
     : m_server(GC_PROTOCOL_GAME, GameSend(), GameSendCount(), GameRecv(), GameRecvCount(),
                WithHeader({}, GC_GAME_CONNECT_HEADER_BYTES)) {}
 
+template <class T>
+static std::vector<T> Joined(const T* core, unsigned coreCount, const T* module, unsigned moduleCount) {
+    std::vector<T> all(core, core + coreCount);
+    all.insert(all.end(), module, module + moduleCount);
+    return all;
+}
+
+GcGameStandIn::GcGameStandIn(const MsgSendDef* moduleSend, unsigned moduleSendCount, const MsgRecvDef* moduleRecv,
+                             unsigned moduleRecvCount, const MsgStandInOptions& options)
+    : m_send(Joined(GameSend(), GameSendCount(), moduleSend, moduleSendCount)),
+      m_recv(Joined(GameRecv(), GameRecvCount(), moduleRecv, moduleRecvCount)),
+      m_server(GC_PROTOCOL_GAME, m_send.data(), (unsigned)m_send.size(), m_recv.data(), (unsigned)m_recv.size(),
+               WithHeader(options, GC_GAME_CONNECT_HEADER_BYTES)) {}
+
 bool GcGameStandIn::Expect(unsigned client, unsigned id, MsgStandInRecord* record) {
     while (PumpRecord(m_server, client, record))
         if (record->id == id)

@@ -67,6 +67,9 @@ private:
 class GcGameStandIn {
 public:
     GcGameStandIn();
+    // Also speaks a state module's tables (the client's send and receive tables of it).
+    GcGameStandIn(const MsgSendDef* moduleSend, unsigned moduleSendCount, const MsgRecvDef* moduleRecv,
+                  unsigned moduleRecvCount, const MsgStandInOptions& options = {});
     NetAddr Address() const { return m_server.Address(); }
     MsgStandIn& Server() { return m_server; }
     bool WaitClient(unsigned client);
@@ -75,6 +78,9 @@ public:
     void SendFields(unsigned client, std::initializer_list<MsgWord> words);
 
 private:
+    // The core tables with the module's, before the server that copies them.
+    std::vector<MsgSendDef> m_send;
+    std::vector<MsgRecvDef> m_recv;
     MsgStandIn m_server;
 };
 
