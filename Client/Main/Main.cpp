@@ -161,10 +161,6 @@ static void CreateAppContext() {
 // The state modules' slots and message tables: before the application context, whose
 // property context builds the slots, and before the first game connection.
 static void RegisterStateModules() {
-    static bool s_registered;
-    if (s_registered)
-        return;
-    s_registered = true;
     TradeCliRegisterSlot();
     TradeCliRegisterMessages();
 }
