@@ -5,8 +5,6 @@
 #include "Engine/Frame/FrMsg.h"
 #include "Net/Msg/MsgModule.h"
 
-#include <new>
-
 void* ITradeCliContextCreate() {
     return new TradeCliContext;
 }
