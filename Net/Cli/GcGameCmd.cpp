@@ -41,21 +41,15 @@ static const MsgField s_sc13[] = {GC_GAME_SC_PING, F_INT};
 static const MsgField s_sc14[] = {GC_GAME_SC_TEXT, F_INT, F_INT, MSG_FIELD(MSG_FIELD_TYPE_STRING, 1, 256),
                                   MSG_FIELD(MSG_FIELD_TYPE_STRING, 1, 256)};
 
-static uint32_t RecordU32(const void* record, unsigned index) {
-    uint32_t value;
-    memcpy(&value, (const uint8_t*)record + 4 + 4 * index, 4);
-    return value;
-}
-
 static int RecvLinkResult(const void* record, void*) {
-    IGcApiGameLinkUp(RecordU32(record, 0), RecordU32(record, 1));
+    IGcApiGameLinkUp(MsgModuleRecordU32(record, 1), MsgModuleRecordU32(record, 2));
     return 1;
 }
 
 // The server ends the link: its reason wins over the close that follows.
 static int RecvDisconnect(const void* record, void*) {
     if (!s_reason)
-        s_reason = RecordU32(record, 0);
+        s_reason = MsgModuleRecordU32(record, 1);
     return 0;
 }
 
@@ -65,7 +59,7 @@ static int RecvPerformanceAsk(const void*, void*) {
 }
 
 static int RecvPing(const void* record, void*) {
-    NetGameClientRecordPing(RecordU32(record, 0));
+    NetGameClientRecordPing(MsgModuleRecordU32(record, 1));
     return 1;
 }
 
@@ -73,7 +67,7 @@ static int RecvText(const void* record, void*) {
     char16_t texts[2][GC_TEXT_CHARS];
     memcpy(texts[0], (const uint8_t*)record + 12, sizeof(texts[0]));
     memcpy(texts[1], (const uint8_t*)record + 12 + sizeof(texts[0]), sizeof(texts[1]));
-    IGcApiPostTextMessage(RecordU32(record, 0), RecordU32(record, 1), texts[0], texts[1]);
+    IGcApiPostTextMessage(MsgModuleRecordU32(record, 1), MsgModuleRecordU32(record, 2), texts[0], texts[1]);
     return 1;
 }
 

@@ -32,27 +32,23 @@ static const MsgField s_scPartnerClear[] = {TRADE_SC_PARTNER_CLEAR};
 static const MsgField s_scEnd[] = {TRADE_SC_END};
 
 // Thin adapters: the record's fields to the session's operation.
-static uint32_t Field(const void* record, unsigned index) {
-    return MsgModuleRecordU32(record, index);
-}
-
 static int RecvStart(const void* record, void*) {
-    return TradeCliOnStart(Field(record, 1));
+    return TradeCliOnStart(MsgModuleRecordU32(record, 1));
 }
 static int RecvReply(const void* record, void*) {
-    return TradeCliOnReply(Field(record, 1));
+    return TradeCliOnReply(MsgModuleRecordU32(record, 1));
 }
 static int RecvStatus(const void* record, void*) {
-    return TradeCliOnStatus(Field(record, 1), Field(record, 2));
+    return TradeCliOnStatus(MsgModuleRecordU32(record, 1), MsgModuleRecordU32(record, 2));
 }
 static int RecvFlags(const void* record, void*) {
-    return TradeCliOnFlags(Field(record, 1));
+    return TradeCliOnFlags(MsgModuleRecordU32(record, 1));
 }
 static int RecvPartnerItem(const void* record, void*) {
-    return TradeCliOnPartnerItem(Field(record, 1), Field(record, 2));
+    return TradeCliOnPartnerItem(MsgModuleRecordU32(record, 1), MsgModuleRecordU32(record, 2));
 }
 static int RecvInvite(const void* record, void*) {
-    return TradeCliOnInvite(Field(record, 1));
+    return TradeCliOnInvite(MsgModuleRecordU32(record, 1));
 }
 static int RecvRequest(const void*, void*) {
     return TradeCliOnRequest();
