@@ -10,14 +10,13 @@
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Str.h"
 #include "Net/Cli/GcGameCmd.h"
-#include "Net/Msg/MsgConn.h"
 #include "Tests/Support/GameMsgScript.h"
 #include "Tests/Support/MsgTestRecord.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
-#include <string.h>
 #include <string>
 #include <vector>
 

@@ -33,8 +33,8 @@ public:
     void Send(std::initializer_list<MsgWord> words);
     // The next record the client sent with this id, skipping the link's own reports.
     bool Expect(unsigned id, MsgStandInRecord* record);
-    // True when nothing of the module's ids is waiting after a round trip: the stand-in pings
-    // the client and waits for the answer's event first, so what the client sent before is in.
+    // True when the client sent nothing but the link's own messages: the stand-in asks for the
+    // performance report and reads up to it, and the stream keeps the client's order.
     bool NothingSent();
     // Pumps the client until its game link has ended.
     bool WaitClosed();
