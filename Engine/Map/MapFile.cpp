@@ -137,12 +137,21 @@ MapObject* MapDataCreate(unsigned mapType, const Vec2& size, MsProgress* progres
     return map;
 }
 
+static MapDestroyTraceProc s_destroyTrace;
+
+void IMapSetDestroyTrace(MapDestroyTraceProc trace) {
+    s_destroyTrace = trace;
+}
+
 static void DestroyComponents(MapObject* map, unsigned before) {
     const MapTypeInfo& info = s_mapTypes[map->type];
     for (unsigned i = before; i-- > 0;) {
         const MapChunkInfo& chunk = MapGetChunkInfo(info.components[i].component);
-        if (chunk.destroy)
-            chunk.destroy(info.stage, map);
+        if (!chunk.destroy)
+            continue;
+        if (s_destroyTrace)
+            s_destroyTrace(chunk.id);
+        chunk.destroy(info.stage, map);
     }
 }
 

@@ -83,6 +83,10 @@ void MapDataDestroy(MapObject* map);
 MapObject* MapLoad(const char16_t* fileName, unsigned mapType, uintptr_t option, TArray<uint8_t>* cache,
                    MsProgress* progress);
 
+// Tests only: called with each component's id before its destroy handler runs.
+typedef void (*MapDestroyTraceProc)(unsigned component);
+void IMapSetDestroyTrace(MapDestroyTraceProc trace);
+
 // Writes into dst the map file of dstStage converted from src, of the stage before it. 0,
 // with one reported chunk, when a chunk is missing or corrupt (dst then holds no file).
 int MapDataConvert(const char16_t* fileName, uint32_t srcBytes, const void* src, unsigned mapType,
