@@ -6,6 +6,7 @@
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Map/Zones/ZnApi.h"
 #include "Base/Rtl/File.h"
+#include "Base/Rtl/Prop.h"
 #include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestMapFile.h"
@@ -158,6 +159,24 @@ TEST(MapLoad, AConvertedFileLoads) {
     MapObject* map = Load(std::string((const char*)bloated.Ptr(), bloated.Count()));
     ASSERT_TRUE(map);
     EXPECT_TRUE(map->water);
+    MapDataDestroy(map);
+}
+
+TEST(MapLoad, TheCurrentMapAnswersForItsMission) {
+    std::string mission = TestMapMission({{5, 6, 0, 1}, {7, 8, 0, 2}}, {}, {});
+    MapObject* map = Load(TestMapFileMake(3, Bloated({Data(MAP_COMPONENT_MISSION, mission)})));
+    ASSERT_TRUE(map);
+    PropSetSlot(PROP_SLOT_MAP, map);
+    EXPECT_EQ(MapGetMissionStartCount(0), 2u);
+    EXPECT_EQ(MapGetMissionStart(0, 1)->x, 7.f);
+    EXPECT_FALSE(MapGetMissionStart(0, 2));
+    EXPECT_EQ(MapGetMissionStartCount(2), 0u);
+    Vec3 eye, target;
+    MapGetMissionCamera(&eye, &target);
+    EXPECT_EQ(eye.x, 1.f);
+    EXPECT_EQ(target.z, 6.f);
+    EXPECT_DEATH(MapGetMissionStartCount(3), "type < MAP_MISSION_START_TYPES");
+    PropSetSlot(PROP_SLOT_MAP, nullptr);
     MapDataDestroy(map);
 }
 
