@@ -35,7 +35,7 @@ static void BenchLocBloat(benchmark::State& state) {
     TArray<uint8_t> dst;
     dst.SetCapacity((unsigned)BloatedBytes());
     for (auto _ : state) {
-        dst.Clear();
+        dst.SetCount(0);
         if (!LocBloat((uint32_t)src.size(), src.data(), &dst))
             state.SkipWithError("the locations did not bloat");
         benchmark::DoNotOptimize(dst.Ptr());

@@ -7,21 +7,6 @@
 
 constexpr size_t LONG_HEADER_BYTES = 5;
 
-uint16_t MsGetU16(const uint8_t* p) {
-    return (uint16_t)(p[0] | p[1] << 8);
-}
-
-uint32_t MsGetU32(const uint8_t* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
-float MsGetF32(const uint8_t* p) {
-    uint32_t bits = MsGetU32(p);
-    float value;
-    memcpy(&value, &bits, 4);
-    return value;
-}
-
 // The header's length is compared with the bytes left, never added to the cursor first: a
 // hostile length must not carry a pointer past the chunk.
 static bool ReadHeader(unsigned stage, const uint8_t** cursor, const uint8_t* end, unsigned* tag, uint32_t* length) {

@@ -8,6 +8,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 constexpr unsigned MS_CHUNK_TAG_END = 255;
 
@@ -43,9 +44,19 @@ struct MsReader {
 
 MsReader MsReaderMake(uint32_t bytes, const void* data);
 
-uint16_t MsGetU16(const uint8_t* p);
-uint32_t MsGetU32(const uint8_t* p);
-float MsGetF32(const uint8_t* p);
+// Inline: the components' converters read every field through them.
+inline uint16_t MsGetU16(const uint8_t* p) {
+    return (uint16_t)(p[0] | p[1] << 8);
+}
+inline uint32_t MsGetU32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
+}
+inline float MsGetF32(const uint8_t* p) {
+    uint32_t bits = MsGetU32(p);
+    float value;
+    memcpy(&value, &bits, 4);
+    return value;
+}
 
 void MsPutU8(TArray<uint8_t>* buffer, uint8_t value);
 void MsPutU16(TArray<uint8_t>* buffer, uint16_t value);
