@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <string.h>
 #include <string>
 #include <vector>
 
@@ -41,18 +40,12 @@ static void BenchLocBloat(benchmark::State& state) {
         benchmark::DoNotOptimize(dst.Ptr());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)dst.Count());
+    state.SetBytesProcessed((int64_t)state.iterations() * 2 * (int64_t)dst.Count());
 }
 
+// Both count the written bytes twice, as read and written, the way the memcpy bound does.
 static void BenchLocMemcpy(benchmark::State& state) {
-    size_t bytes = BloatedBytes();
-    std::vector<uint8_t> source(bytes, 0x5A), dest(bytes, 0xA5);
-    for (auto _ : state) {
-        memcpy(dest.data(), source.data(), bytes);
-        benchmark::DoNotOptimize(dest.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)bytes);
+    BenchRunMemcpy(state, 2 * BloatedBytes());
 }
 
 BENCHMARK(BenchLocBloat)->Unit(benchmark::kMicrosecond);
