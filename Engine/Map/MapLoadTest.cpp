@@ -193,6 +193,17 @@ TEST(MapLoad, AnEmptyMapIsCreatedForTheNullName) {
     MapDataDestroy(map);
 }
 
+TEST(MapLoad, AnEmptyMapOfAnySizeHasItsProgressToTheEnd) {
+    MsProgress progress(nullptr, nullptr);
+    MapObject* map = MapDataCreate(MAP_TYPE_CLIENT, Vec2{9216, 6144}, &progress);
+    EXPECT_EQ(map->params.right, 6144.f);
+    EXPECT_EQ(map->terrain->dims[0], 96u);
+    EXPECT_EQ(map->terrain->dims[1], 64u);
+    EXPECT_NEAR(progress.Value(), 1.f, 1e-5);
+    MapDataDestroy(map);
+    EXPECT_DEATH(MapDataCreate(MAP_TYPES, Vec2{6144, 6144}, &progress), "type < MAP_TYPES");
+}
+
 void WriteStream(uint32_t fileId, unsigned stream, const std::string& bytes) {
     HFile file = FileOpenArchiveId(nullptr, fileId, stream, FILE_OPEN_WRITE, nullptr);
     ASSERT_TRUE(file);

@@ -8,6 +8,8 @@
 
 constexpr unsigned HEADER_BYTES = 16;
 constexpr unsigned CHUNK_HEADER_BYTES = 8;
+// Far more chunks a side than any terrain has; keeps the counts whole numbers.
+constexpr double MAX_SIDE_CHUNKS = 65536;
 
 // Walks the codes of the chunk at offset, lowering cells when given. False when the codes
 // leave the bytes or do not end exactly on the last cell.
@@ -59,7 +61,8 @@ MapVisData* MapVisDataLoad(const MapParams* params, uint32_t bytes, const void* 
         return Refuse("the heights run past the chunk");
     double columns = ceil(((double)params->right - params->left) / MAP_CHUNK_DIMS);
     double rows = ceil(((double)params->bottom - params->top) / MAP_CHUNK_DIMS);
-    if (!(columns >= 0 && rows >= 0) || columns * rows * 4 > count)
+    if (!(columns >= 0 && rows >= 0 && columns <= MAX_SIDE_CHUNKS && rows <= MAX_SIDE_CHUNKS) ||
+        columns * rows * 4 > count)
         return Refuse("the offset table runs past the heights");
     const uint8_t* heights = p + HEADER_BYTES;
     uint32_t chunks = (uint32_t)(columns * rows);

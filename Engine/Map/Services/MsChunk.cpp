@@ -92,14 +92,6 @@ bool MsReader::Skip(size_t bytes) {
     return true;
 }
 
-bool MsReader::Bytes(void* out, size_t bytes) {
-    if (!Has(bytes))
-        return false;
-    memcpy(out, cursor, bytes);
-    cursor += bytes;
-    return true;
-}
-
 bool MsReader::U8(uint8_t* out) {
     if (!Has(1))
         return false;

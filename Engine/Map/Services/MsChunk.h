@@ -34,7 +34,6 @@ struct MsReader {
     size_t Left() const { return (size_t)(end - cursor); }
     bool Has(size_t bytes) const { return bytes <= Left(); }
     bool Skip(size_t bytes);
-    bool Bytes(void* out, size_t bytes);
     bool U8(uint8_t* out);
     bool U16(uint16_t* out);
     bool U32(uint32_t* out);
