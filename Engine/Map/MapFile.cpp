@@ -9,6 +9,7 @@
 #include "Engine/Map/MapHandlers.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/Services/MapPath.h"
+#include "Engine/Map/Terrain/Terrain.h"
 
 // The destination chunks grow in steps of 128 KB.
 constexpr unsigned CONVERT_GROWTH_STEP = 0x20000;
@@ -406,7 +407,6 @@ int MapBloatForDownload(uint32_t fileId, uint32_t srcBytes, const void* src, TAr
     return MapRebloat(fileId, MAP_TYPE_CLIENT, srcBytes, src, dst ? dst : &scratch, &progress);
 }
 
-void MapBloatTerrainTexture(uint32_t, const void*, TArray<uint8_t>* out) {
-    ASSERT(out);
-    out->Clear();
+void MapBloatTerrainTexture(uint32_t bytes, const void* data, TArray<uint8_t>* out) {
+    TerrainTextureBloat(bytes, data, out);
 }

@@ -100,6 +100,6 @@ int MapRebloat(uint32_t fileId, unsigned mapType, uint32_t srcBytes, const void*
 // The download module's: a downloaded client map bloated for storage; dst may be null.
 int MapBloatForDownload(uint32_t fileId, uint32_t srcBytes, const void* src, TArray<uint8_t>* dst,
                         MsProgressProc callback, void* userData);
-// The download module's for a terrain texture ("MTTX"): the terrain's texture expansion is
-// not built yet, so out stays empty and the file is kept as it came.
+// The download module's for a terrain texture ("MTTX"): the terrain's texture expansion,
+// which leaves out empty while it is not built (the file is then kept as it came).
 void MapBloatTerrainTexture(uint32_t bytes, const void* data, TArray<uint8_t>* out);

@@ -116,7 +116,8 @@ static int TerrainConvert(unsigned dstStage, unsigned mapType, uint32_t srcBytes
     if (state->terrain)
         ZonesSetTerrain(state->zones, state->terrain);
     MsProgressPop(progress);
-    return state->terrain ? 1 : 0;
+    // The bloat decides; without a terrain the path's conversion fails later.
+    return 1;
 }
 
 // Zones.

@@ -59,3 +59,9 @@ void TerrainDestroy(Terrain* terrain) {
     ASSERT(terrain);
     delete terrain;
 }
+
+bool TerrainTextureBloat(uint32_t, const void*, TArray<uint8_t>* out) {
+    ASSERT(out);
+    out->Clear();
+    return false;
+}

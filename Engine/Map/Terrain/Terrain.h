@@ -37,3 +37,6 @@ Terrain* TerrainCreate(const TerrainRect& mapRect, uint32_t flags, uint32_t byte
 bool TerrainBloat(const TerrainRect& mapRect, uint32_t bytes, const void* data, MsProgress* progress,
                   TArray<uint8_t>* buffer);
 void TerrainDestroy(Terrain* terrain);
+// A downloaded terrain texture ("MTTX") expanded into out; false, out empty, while the
+// expansion is not built: the file is then kept as it came.
+bool TerrainTextureBloat(uint32_t bytes, const void* data, TArray<uint8_t>* out);
