@@ -1,11 +1,12 @@
 #pragma once
 // Map files and their chunk framework: a map is one chunk container of independent
 // components, each with a Data and a Dependencies chunk per stage (Raw, the editor's;
-// Stripped, as the file server ships it; Bloated, as the client keeps it). Here: the
-// component table with each component's create, destroy, load and convert handlers, the map
-// types' lists, the three walks over them (an empty map, a map from a file, a file of the
-// next stage), the load of a map file by name with one repair from the downloaded copy, and
-// the download module's entries, which bloat a downloaded map into stream 1 of its file id.
+// Stripped, as the file server ships it; Bloated, as the client keeps it). Here: the map
+// types' lists of components and the three walks over them (an empty map, a map from a
+// file, a file of the next stage) through each component's create, destroy, load and
+// convert handlers (MapHandlers.h); the load of a map file by name with one repair from the
+// downloaded copy; and the download module's entries, which bloat a downloaded map into
+// stream 1 of its file id.
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/MathTypes.h"
