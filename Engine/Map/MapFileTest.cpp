@@ -4,7 +4,9 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Services/Riff.h"
 #include "Engine/Map/Services/MapPath.h"
+#include "Engine/Map/Locations/Locations.h"
 #include "Tests/Support/TestDataArchive.h"
+#include "Tests/Support/TestMapFile.h"
 #include "Tests/Support/TestRiff.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -86,30 +88,60 @@ TEST(MapFile, ChunkIdsCarryComponentTypeAndStage) {
     EXPECT_STREQ(MapComponentName(MAP_COMPONENT_PATH_ENGINE), "PathEngine");
 }
 
-// Every chunk moves to the Bloated stage: with its bytes where no component bloats it yet,
-// its dependency list written again; components the file lacks get no chunk.
+std::string Params() {
+    return TestMapParams(-3072, -3072, 3072, 3072, 0x03000000);
+}
+
+// Every chunk moves to the Bloated stage: with its bytes where its component has no convert
+// handler, its dependency list written again; components the file lacks get no chunk.
 TEST(MapFile, AConversionCarriesEachChunkIntoTheBloatedStage) {
     const std::u16string names(u"Tex\0Model\0", 10);
+    const std::string collision = TestMapCollision({{{1, 2, 0}}}, 1);
     std::string file = Container(3, {
                                         {Strip(MAP_COMPONENT_HEADER), Header()},
-                                        {Strip(MAP_COMPONENT_MAP_PARAMETERS), "parameters"},
-                                        {Strip(MAP_COMPONENT_TERRAIN), "terrain"},
-                                        {Strip(MAP_COMPONENT_TERRAIN, MAP_CHUNK_TYPE_DEPENDENCIES), Dependencies(names)},
+                                        {Strip(MAP_COMPONENT_MAP_PARAMETERS), Params()},
+                                        {Strip(MAP_COMPONENT_LIGHT), "light"},
+                                        {Strip(MAP_COMPONENT_CUBE_MAP), "cube"},
+                                        {Strip(MAP_COMPONENT_CUBE_MAP, MAP_CHUNK_TYPE_DEPENDENCIES), Dependencies(names)},
                                         {Strip(MAP_COMPONENT_SOUND, MAP_CHUNK_TYPE_DEPENDENCIES), Dependencies(std::u16string(u"Snd\0", 4))},
-                                        {Strip(MAP_COMPONENT_COLLISION), "collision"},
+                                        {Strip(MAP_COMPONENT_COLLISION), collision},
+                                        {Strip(MAP_COMPONENT_PATH_ENGINE), "mesh"},
                                     });
     TArray<uint8_t> out;
     ASSERT_EQ(Convert(file, &out), 1);
     EXPECT_EQ(RiffDataGetType(out.Count(), out.Ptr()), 3u);
     Chunks want = {
         {Bloat(MAP_COMPONENT_HEADER), Header()},
-        {Bloat(MAP_COMPONENT_MAP_PARAMETERS), "parameters"},
-        {Bloat(MAP_COMPONENT_TERRAIN), "terrain"},
-        {Bloat(MAP_COMPONENT_TERRAIN, MAP_CHUNK_TYPE_DEPENDENCIES), Dependencies(names)},
+        {Bloat(MAP_COMPONENT_MAP_PARAMETERS), Params()},
+        {Bloat(MAP_COMPONENT_LIGHT), "light"},
+        {Bloat(MAP_COMPONENT_CUBE_MAP), "cube"},
+        {Bloat(MAP_COMPONENT_CUBE_MAP, MAP_CHUNK_TYPE_DEPENDENCIES), Dependencies(names)},
         {Bloat(MAP_COMPONENT_SOUND, MAP_CHUNK_TYPE_DEPENDENCIES), Dependencies(std::u16string(u"Snd\0", 4))},
-        {Bloat(MAP_COMPONENT_COLLISION), "collision"},
+        {Bloat(MAP_COMPONENT_COLLISION), collision},
+        {Bloat(MAP_COMPONENT_PATH_ENGINE), "mesh"},
     };
     EXPECT_EQ(Read(out), want);
+}
+
+TEST(MapFile, LocationsAreBloatedInTheConversion) {
+    std::string locations = TestMapLocationsStripped({{0, {{1, 2, 64, 2}}}});
+    std::string file = Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()},
+                                     {Strip(MAP_COMPONENT_MAP_PARAMETERS), Params()},
+                                     {Strip(MAP_COMPONENT_LOCATIONS), locations}});
+    TArray<uint8_t> out;
+    ASSERT_EQ(Convert(file, &out), 1);
+    std::string bloated = Read(out)[Bloat(MAP_COMPONENT_LOCATIONS)];
+    std::string want = TestMapBytes()
+                           .U32(LOC_SIGNATURE)
+                           .U32(0)
+                           .Tag(TEST_MAP_BLOATED, 0, 2 + 16)
+                           .U16(1)
+                           .F32(1)
+                           .F32(2)
+                           .F32(2 * 0.99998474f)
+                           .F32(64 * 0.024543693f)
+                           .Tag(TEST_MAP_BLOATED, 255, 0);
+    EXPECT_EQ(bloated, want);
 }
 
 TEST(MapFile, AFileThatIsNoMapOrLacksOrBreaksAChunkIsReportedAndYieldsNothing) {
@@ -123,6 +155,25 @@ TEST(MapFile, AFileThatIsNoMapOrLacksOrBreaksAChunkIsReportedAndYieldsNothing) {
         {Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()},
                        {Strip(MAP_COMPONENT_TERRAIN, MAP_CHUNK_TYPE_DEPENDENCIES), Word(1234) + '\1'}}),
          "Map 'Test.map' corrupt chunk 'Terrain Stripped Dependencies'"},
+        {Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()}, {Strip(MAP_COMPONENT_MAP_PARAMETERS), "short"}}),
+         "Map 'Test.map' corrupt chunk 'Map Parameters Stripped Data'"},
+        // The terrain's conversion is not built: a map with terrain does not convert.
+        {Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()},
+                       {Strip(MAP_COMPONENT_MAP_PARAMETERS), Params()},
+                       {Strip(MAP_COMPONENT_TERRAIN), "terrain"}}),
+         "Map 'Test.map' corrupt chunk 'Terrain Stripped Data'"},
+        {Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()},
+                       {Strip(MAP_COMPONENT_MAP_PARAMETERS), Params()},
+                       {Strip(MAP_COMPONENT_COLLISION), TestMapCollision({{{1, 2, 0}, {3, 4, 0}}}, 1)}}),
+         "Map 'Test.map' corrupt chunk 'Collision Stripped Data'"},
+        {Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()},
+                       {Strip(MAP_COMPONENT_MAP_PARAMETERS), Params()},
+                       {Strip(MAP_COMPONENT_LOCATIONS), "bad"}}),
+         "Map 'Test.map' corrupt chunk 'Locations Stripped Data'"},
+        {Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()},
+                       {Strip(MAP_COMPONENT_MAP_PARAMETERS), Params()},
+                       {Strip(MAP_COMPONENT_PATH), "path"}}),
+         "Map 'Test.map' corrupt chunk 'Path Stripped Data'"},
     };
     for (const auto& c : cases) {
         LogLines log;
@@ -146,7 +197,9 @@ void Record(void*, void*, float value) {
 TEST(MapFile, ADownloadedMapIsBloatedIntoItsStreamOne) {
     TestDataArchive data;
     ASSERT_TRUE(data.Create("MapFileTest"));
-    std::string file = Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()}, {Strip(MAP_COMPONENT_WATER), "w"}});
+    std::string file = Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()},
+                                     {Strip(MAP_COMPONENT_MAP_PARAMETERS), Params()},
+                                     {Strip(MAP_COMPONENT_WATER), "w"}});
     s_values.clear();
     EXPECT_EQ(MapBloatForDownload(0x5001, (uint32_t)file.size(), file.data(), nullptr, Record, nullptr), 1);
     ASSERT_FALSE(s_values.empty());
@@ -157,7 +210,9 @@ TEST(MapFile, ADownloadedMapIsBloatedIntoItsStreamOne) {
     ASSERT_FALSE(stored.empty());
     TArray<uint8_t> bloated;
     bloated.Add((const uint8_t*)stored.data(), (unsigned)stored.size());
-    EXPECT_EQ(Read(bloated), (Chunks{{Bloat(MAP_COMPONENT_HEADER), Header()}, {Bloat(MAP_COMPONENT_WATER), "w"}}));
+    EXPECT_EQ(Read(bloated), (Chunks{{Bloat(MAP_COMPONENT_HEADER), Header()},
+                                     {Bloat(MAP_COMPONENT_MAP_PARAMETERS), Params()},
+                                     {Bloat(MAP_COMPONENT_WATER), "w"}}));
     EXPECT_FALSE(FileArchiveHasFile(nullptr, 0x5001, 0));
     // A map that does not convert writes nothing.
     std::string broken = Container(3, {{Strip(MAP_COMPONENT_WATER), "w"}});

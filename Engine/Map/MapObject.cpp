@@ -1,0 +1,7 @@
+#include "Engine/Map/MapObject.h"
+
+#include "Base/Rtl/Prop.h"
+
+MapObject* MapGetCurrent() {
+    return (MapObject*)PropGetSlot(PROP_SLOT_MAP);
+}
