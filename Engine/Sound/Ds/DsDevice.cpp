@@ -274,6 +274,8 @@ public:
 
     void Update() override {}
 
+    void ReportAgain() { m_reported = false; }
+
     void SetFrequency(SndSound* sound, uint32_t samplesPerSec) override {
         ASSERT_MSG(sound, "dsb");
         Buffer(sound)->SetFrequency(samplesPerSec);
@@ -676,4 +678,8 @@ CDsDevice s_dsDevice;
 
 CSoundDevice* SndGetDsDevice() {
     return &s_dsDevice;
+}
+
+void ISndDsReportAgain() {
+    s_dsDevice.ReportAgain();
 }

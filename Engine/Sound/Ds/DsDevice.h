@@ -12,3 +12,6 @@
 #include "Engine/Sound/SndDevice.h"
 
 CSoundDevice* SndGetDsDevice();
+
+// Tests only: the next successful Initialize describes the device in the error report again.
+void ISndDsReportAgain();
