@@ -14,6 +14,7 @@
 #include "Engine/Sound/SndCategory.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
+#include "Engine/Sound/SndFModDevice.h"
 #include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndReverb.h"
 #include "Engine/Sound/SndSound.h"
@@ -653,7 +654,8 @@ uint32_t SndUpdate() {
         s_listenerDirty = true;
     }
     CSoundDevice* device = SndGetDevice();
-    if (s_listenerDirty && s_listenerMoved) {
+    // The kit places its voices itself: it is given the listener every frame.
+    if (device == SndGetFmodDevice() || (s_listenerDirty && s_listenerMoved)) {
         device->SetListener(&s_listenerPosition, &s_listenerForward);
         SndUpdateReverb();
         SndSoundAllocateVoices();
@@ -688,33 +690,21 @@ uint32_t SndUpdate() {
 // Bringing sound up and down.
 
 // The DirectSound and outside-kit devices find their libraries only where something has
-// registered them (tests do): where they fail to start, OpenAL stands in for them.
-static CSoundDevice* SndGetFmodDevice() {
-    return nullptr;
-}
-
-// The name of a device OpenAL stands in for, null for the others.
+// registered them (tests do): where they fail to start, OpenAL stands in for them. The name
+// of such a device, null for the others.
 static const char* OutsideDeviceName(CSoundDevice* device) {
     if (device == SndGetDsDevice())
         return "DirectSound";
-    if (device && device == SndGetFmodDevice())
+    if (device == SndGetFmodDevice())
         return "FMOD";
     return nullptr;
-}
-
-static CSoundDevice* OrOpenAL(CSoundDevice* device, const char* wanted) {
-    if (device)
-        return device;
-    LogWrite(LOG_TYPE_DEBUG, "Sound: no %s device here, trying OpenAL", wanted);
-    return SndGetOpenALDevice();
 }
 
 static CSoundDevice* ChooseInitialDevice() {
     switch (s_deviceOption) {
         case SND_DEVICE_AUTO:
-            return s_mixMode != SND_MIX_SOFTWARE ? SndGetDsDevice()
-                                                 : OrOpenAL(SndGetFmodDevice(), "FMOD");
-        case SND_DEVICE_FMOD: return OrOpenAL(SndGetFmodDevice(), "FMOD");
+            return s_mixMode != SND_MIX_SOFTWARE ? SndGetDsDevice() : SndGetFmodDevice();
+        case SND_DEVICE_FMOD: return SndGetFmodDevice();
         case SND_DEVICE_DSOUND: return SndGetDsDevice();
         case SND_DEVICE_MUTE: return SndGetMuteDevice();
         case SND_DEVICE_OPENAL: return SndGetOpenALDevice();
@@ -727,7 +717,7 @@ static CSoundDevice* ChooseReinitDevice() {
         return SndGetDsDevice();
     if (s_deviceOption == SND_DEVICE_OPENAL)
         return SndGetOpenALDevice();
-    return OrOpenAL(SndGetFmodDevice(), "FMOD");
+    return SndGetFmodDevice();
 }
 
 // Steps the first start and a restart share; false when sound went off.
