@@ -72,7 +72,8 @@ struct KitVector {
 class ISoundKitSound {
 public:
     virtual KitResult Release() = 0;
-    // The kit answers the first span, the second span, then their lengths.
+    // The kit answers the first span, the second span, then their lengths; the second span's
+    // outputs may be null when the lock cannot wrap.
     virtual KitResult Lock(uint32_t offset, uint32_t length, void** span1, void** span2, uint32_t* length1,
                            uint32_t* length2) = 0;
     virtual KitResult Unlock(void* span1, void* span2, uint32_t length1, uint32_t length2) = 0;

@@ -111,13 +111,19 @@ public:
     }
     KitResult Lock(uint32_t offset, uint32_t length, void** span1, void** span2, uint32_t* length1,
                    uint32_t* length2) override {
-        *span1 = *span2 = nullptr;
-        *length1 = *length2 = 0;
+        *span1 = nullptr;
+        *length1 = 0;
+        if (span2)
+            *span2 = nullptr;
+        if (length2)
+            *length2 = 0;
         return s_root->Run(state.name, "Lock", Format("%u, %u", offset, length), [&] {
             uint32_t size = (uint32_t)state.data.size();
             if (state.released || m_locked || !length || length > size || offset >= size)
                 return KIT_ERR_INVALID_PARAM;
             uint32_t first = size - offset < length ? size - offset : length;
+            if (first < length && (!span2 || !length2))
+                return KIT_ERR_INVALID_PARAM;
             *span1 = state.data.data() + offset;
             *length1 = first;
             if (first < length) {
