@@ -25,8 +25,6 @@ constexpr uint32_t VAR_FAST_BUFFERS = 0x636FFF0F;
 constexpr uint32_t VAR_WINMM = 0x30311CD0;
 constexpr uint32_t VAR_ASIO = 0x30027BEA;
 
-const char* const EAX_NAMES[] = {"None", "EAX 1", "EAX 2", "EAX 3", "EAX 4", "EAX 5"};
-
 // Raw 16-bit PCM copied from memory, software mixed, 2-D, not looping.
 constexpr uint32_t MODE_ONE_SHOT =
     KIT_MODE_OPENRAW | KIT_MODE_OPENMEMORY | KIT_MODE_SOFTWARE | KIT_MODE_2D | KIT_MODE_LOOP_OFF;  // 0x1849
@@ -364,11 +362,8 @@ private:
         if (!m_reported) {
             m_reported = true;
             char text[256];
-            snprintf(text, sizeof(text),
-                     "3D channels  = %i\r\n2D channels  = %i\r\nEAX support  = %s\r\nDevice count = %i\r\n",
-                     (int)m_channels3d, (int)m_channels2d, EAX_NAMES[m_eaxLevel < 6 ? m_eaxLevel : 0],
-                     (int)m_driverCount);
-            EdErrorAddSection("DirectSound Device Info", text);
+            SndFormatDeviceCounts(text, sizeof(text), m_channels3d, m_channels2d, m_eaxLevel, m_driverCount);
+            EdErrorAddSection(SND_DEVICE_INFO_SECTION, text);
         }
         return true;
     }

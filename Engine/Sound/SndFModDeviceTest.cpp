@@ -3,12 +3,10 @@
 #include "Engine/Sound/SndFModDevice.h"
 
 #include "Base/Os/Linux/Exe/ErrDump/ErrReport.h"
-#include "Engine/Sound/Mp3/Mp3.h"
-#include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndMain.h"
 #include "Platform/SoundKit/StandIn/SoundKitStandIn.h"
 #include "Tests/Support/TestLogLines.h"
-#include "Tests/Support/TestSndDevice.h"
+#include "Tests/Support/TestSndStream.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <algorithm>
@@ -399,59 +397,22 @@ TEST_F(SndFModDeviceTest, OneReportSectionPerRun) {
 TEST_F(SndFModDeviceTest, AStreamRefillsFollowTheChannelsPosition) {
     ASSERT_TRUE(Start());
     ISndSetDevice(m_device);
-    ISndThreadStartManual();
     std::string mp3 = TestReadFile(std::string(MG_MP3_TEST_DATA) + "/tone44m.mp3");
-    ASSERT_FALSE(mp3.empty());
-    WaveFormat format;
-    std::vector<uint8_t> pcm = TestSndDecodeAll(mp3.data(), mp3.size(), &format);
-    HDecodeTask task = SndDecodeCreate(nullptr, mp3.data(), (uint32_t)mp3.size(), SND_FLAG_STREAMING | SND_FLAG_LOOPING,
-                                       nullptr);
-    SndSound* sound = nullptr;
-    uint32_t bytes = 0;
-    WaveFormat streamFormat;
-    for (int i = 0; i < 100000 && !SndDecodeGetResult(&task, &sound, &bytes, &streamFormat); ++i)
-        ISndThreadPump();
-    ASSERT_NE(sound, nullptr);
+    TestSndStream stream;
+    ASSERT_TRUE(TestSndOpenStream(mp3, &stream));
     SoundKitStandInSound* ring = LastSound();
-    uint32_t chunk = (uint32_t)Mp3FrameBytes(format.samplesPerSec, format.channels, 2);
-    ASSERT_EQ(ring->data.size(), SND_STREAM_RING_FRAMES * chunk);
     EXPECT_EQ(ring->mode, 0x184Au);
-    auto expected = [&](uint64_t at, uint32_t n) {
-        std::vector<uint8_t> out;
-        for (uint32_t i = 0; i < n; ++i)
-            out.push_back(pcm[(at + i) % pcm.size()]);
-        return out;
-    };
-    auto inRing = [&](uint32_t offset, uint32_t n) {
-        std::vector<uint8_t> out;
-        for (uint32_t i = 0; i < n; ++i)
-            out.push_back(ring->data[(offset + i) % ring->data.size()]);
-        return out;
-    };
-    uint32_t ringBytes = (uint32_t)ring->data.size();
-    EXPECT_EQ(inRing(0, ringBytes), expected(0, ringBytes));
     // The stream's owner plays it; its position is the channel's.
     SoundParams params = {};
     params.flags = SND_FLAG_STREAMING;
-    ASSERT_EQ(m_device->PlaySound(&params, &streamFormat, sound), 0);
+    ASSERT_EQ(m_device->PlaySound(&params, &stream.format, stream.sound), 0);
     SoundKitStandInChannel* channel = LastChannel();
-    uint64_t written = ringBytes;
-    uint32_t filled = 0;
-    for (uint32_t cursor : {2 * chunk + 40, 100 * chunk + 40, 5 * chunk}) {
-        channel->cursor = cursor;
-        m_kit->ClearCalls();
-        ISndThreadPump();
-        ASSERT_EQ(m_kit->CallCount("Lock"), 1u) << cursor;
-        uint32_t upTo = (cursor - SND_STREAM_GUARD_BYTES) / chunk * chunk;
-        uint32_t n = (upTo + ringBytes - filled) % ringBytes;
-        EXPECT_EQ(inRing(filled, n), expected(written, n)) << cursor;
-        EXPECT_EQ(m_kit->CallCount("Unlock"), 1u);
-        written += n;
-        filled = upTo;
-    }
-    m_device->ReleaseSound(sound);
-    HandleCloseOptional(task);
-    SndThreadShutdown();
+    uint32_t c = stream.chunk;
+    TestSndCheckRefills(
+        stream, {2 * c + 40, 100 * c + 40, 5 * c}, [&](uint32_t cursor) { channel->cursor = cursor; },
+        [&] { return ring->data.data(); }, [&] { return m_kit->CallCount("Lock"); });
+    EXPECT_EQ(m_kit->CallCount("Lock"), m_kit->CallCount("Unlock"));
+    TestSndCloseStream(&stream);
     ISndSetDevice(nullptr);
 }
 

@@ -261,8 +261,9 @@ TEST_F(SndTest, DeviceOptionsWithoutTheirDeviceTakeOpenAL) {
         // The stand-in's lines come first; OpenAL may add its own after them.
         ASSERT_GE(lines.size(), c.lines.size()) << c.option;
         EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + (long)c.lines.size()), c.lines) << c.option;
-        if (!c.on && c.lines.empty())
+        if (!c.on && c.lines.empty()) {
             EXPECT_TRUE(lines.empty()) << c.option;
+        }
         for (size_t i = c.lines.size(); i < lines.size(); ++i)
             EXPECT_EQ(lines[i].find("trying OpenAL"), std::string::npos) << c.option;
         if (c.on) {

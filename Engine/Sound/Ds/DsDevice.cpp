@@ -29,8 +29,6 @@ constexpr uint32_t PROBE_3D_FLAGS = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_CTRLVO
 constexpr uint32_t PROBE_2D_FLAGS = DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN |
                                     DSBCAPS_CTRLFREQUENCY | DSBCAPS_LOCHARDWARE;  // 0x100E4
 
-const char* const EAX_NAMES[] = {"None", "EAX 1", "EAX 2", "EAX 3", "EAX 4", "EAX 5"};
-
 struct EaxProperty {
     const Guid* set;
     uint32_t id;
@@ -585,12 +583,10 @@ private:
             reinterpret_cast<PFN_DirectSoundEnumerateA>(LoaderGetExport(m_library, "DirectSoundEnumerateA"));
         if (enumerate)
             enumerate(&CDsDevice::OnDriver, &e);
-        char line[256];
-        snprintf(line, sizeof(line), "3D channels  = %i\r\n2D channels  = %i\r\nEAX support  = %s\r\nDevice count = %i\r\n",
-                 (int)m_channels3d, (int)m_channels2d, EAX_NAMES[m_eaxDetected < 6 ? m_eaxDetected : 0],
-                 (int)m_deviceCount);
-        e.text += line;
-        EdErrorAddSection("DirectSound Device Info", e.text.c_str());
+        char counts[256];
+        SndFormatDeviceCounts(counts, sizeof(counts), m_channels3d, m_channels2d, m_eaxDetected, m_deviceCount);
+        e.text += counts;
+        EdErrorAddSection(SND_DEVICE_INFO_SECTION, e.text.c_str());
     }
 
     // A lost buffer is restored and locked once more.

@@ -3,13 +3,11 @@
 #include "Engine/Sound/Ds/DsDevice.h"
 
 #include "Base/Os/Linux/Exe/ErrDump/ErrReport.h"
-#include "Engine/Sound/Mp3/Mp3.h"
-#include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndEax.h"
 #include "Engine/Sound/SndMain.h"
 #include "Platform/DSound/StandIn/DSoundStandIn.h"
 #include "Tests/Support/TestLogLines.h"
-#include "Tests/Support/TestSndDevice.h"
+#include "Tests/Support/TestSndStream.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <memory>
@@ -874,55 +872,18 @@ TEST_F(DsDeviceTest, TheDeviceInfoSectionIsWrittenOncePerRun) {
 TEST_F(DsDeviceTest, AStreamRefillsFollowTheMovedCursor) {
     ASSERT_TRUE(Start());
     ISndSetDevice(m_device);
-    ISndThreadStartManual();
     std::string mp3 = TestReadFile(std::string(MG_MP3_TEST_DATA) + "/tone44m.mp3");
-    ASSERT_FALSE(mp3.empty());
-    WaveFormat format;
-    std::vector<uint8_t> pcm = TestSndDecodeAll(mp3.data(), mp3.size(), &format);
-    HDecodeTask task = SndDecodeCreate(nullptr, mp3.data(), (uint32_t)mp3.size(), SND_FLAG_STREAMING | SND_FLAG_LOOPING,
-                                       nullptr);
-    SndSound* sound = nullptr;
-    uint32_t bytes = 0;
-    WaveFormat streamFormat;
-    for (int i = 0; i < 100000 && !SndDecodeGetResult(&task, &sound, &bytes, &streamFormat); ++i)
-        ISndThreadPump();
-    ASSERT_NE(sound, nullptr);
-    DSoundStandInBuffer* ring = Of(sound);
+    TestSndStream stream;
+    ASSERT_TRUE(TestSndOpenStream(mp3, &stream));
+    DSoundStandInBuffer* ring = Of(stream.sound);
     ASSERT_NE(ring, nullptr);
-    uint32_t chunk = (uint32_t)Mp3FrameBytes(format.samplesPerSec, format.channels, 2);
-    EXPECT_EQ(ring->bytes, SND_STREAM_RING_FRAMES * chunk);
     EXPECT_EQ(ring->flags & DSBCAPS_GETCURRENTPOSITION2, (uint32_t)DSBCAPS_GETCURRENTPOSITION2);
-    auto expected = [&](uint64_t at, uint32_t n) {
-        std::vector<uint8_t> out;
-        for (uint32_t i = 0; i < n; ++i)
-            out.push_back(pcm[(at + i) % pcm.size()]);
-        return out;
-    };
-    auto inRing = [&](uint32_t offset, uint32_t n) {
-        std::vector<uint8_t> out;
-        for (uint32_t i = 0; i < n; ++i)
-            out.push_back((*ring->data)[(offset + i) % ring->bytes]);
-        return out;
-    };
-    EXPECT_EQ(inRing(0, ring->bytes), expected(0, ring->bytes));
-    uint64_t written = ring->bytes;
-    uint32_t filled = 0;  // where the next refill starts
-    for (uint32_t cursor : {chunk + 40, 50 * chunk + 40, 3 * chunk}) {
-        ring->playCursor = cursor;
-        m_standIn->ClearCalls();
-        ISndThreadPump();
-        std::vector<std::string> locks = m_standIn->CallTexts("Lock");
-        ASSERT_EQ(locks.size(), 1u) << cursor;
-        uint32_t upTo = (cursor - SND_STREAM_GUARD_BYTES) / chunk * chunk;
-        uint32_t n = (upTo + ring->bytes - filled) % ring->bytes;
-        EXPECT_EQ(inRing(filled, n), expected(written, n)) << cursor;
-        EXPECT_EQ(m_standIn->CallCount("Unlock"), 1u);
-        written += n;
-        filled = upTo;
-    }
-    m_device->ReleaseSound(sound);
-    HandleCloseOptional(task);
-    SndThreadShutdown();
+    uint32_t c = stream.chunk;
+    TestSndCheckRefills(
+        stream, {c + 40, 50 * c + 40, 3 * c}, [&](uint32_t cursor) { ring->playCursor = cursor; },
+        [&] { return ring->data->data(); }, [&] { return m_standIn->CallCount("Lock"); });
+    EXPECT_EQ(m_standIn->CallCount("Lock"), m_standIn->CallCount("Unlock"));
+    TestSndCloseStream(&stream);
     ISndSetDevice(nullptr);
     EXPECT_TRUE(m_standIn->Misuse().empty());
 }
