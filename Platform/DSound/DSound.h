@@ -7,6 +7,7 @@
 #include "Base/Rtl/Guid.h"
 
 #include <stdint.h>
+#include <string.h>
 
 typedef int32_t HRESULT;
 
@@ -84,8 +85,7 @@ constexpr Guid DS3DALG_NO_VIRTUALIZATION = {0xC241333F, 0x1C1B, 0x11D2, {0x94, 0
 constexpr Guid DSDEVID_DEFAULTPLAYBACK = {0xDEF00000, 0x9C6D, 0x47ED, {0xAA, 0xF1, 0x4D, 0xDA, 0x8F, 0x2B, 0x5C, 0x03}};
 
 inline bool DsGuidEqual(const Guid& a, const Guid& b) {
-    return a.data1 == b.data1 && a.data2 == b.data2 && a.data3 == b.data3 &&
-           *(const uint64_t*)a.data4 == *(const uint64_t*)b.data4;
+    return !memcmp(&a, &b, sizeof(Guid));
 }
 
 // The device's capabilities: 24 words, of which the device reads none but the record's size.
