@@ -2,7 +2,6 @@
 // mode words, channels, the lock around them, the decode thread's streams and the front.
 #include "Engine/Sound/SndFModDevice.h"
 
-#include "Base/Os/Linux/Exe/ErrDump/ErrReport.h"
 #include "Engine/Sound/SndMain.h"
 #include "Platform/SoundKit/StandIn/SoundKitStandIn.h"
 #include "Tests/Support/TestLogLines.h"
@@ -22,14 +21,6 @@ constexpr WaveFormat STEREO = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
 constexpr uint32_t VAR_FAST_BUFFERS = 0x636FFF0F;
 constexpr uint32_t VAR_WINMM = 0x30311CD0;
 constexpr uint32_t VAR_ASIO = 0x30027BEA;
-
-std::string Sections() {
-    unsigned bytes = EdErrorCopySections(nullptr, 0);
-    std::string text(bytes + 1, '\0');
-    EdErrorCopySections(text.data(), bytes + 1);
-    text.resize(bytes);
-    return text;
-}
 
 class SndFModDeviceTest : public ::testing::Test {
 protected:
@@ -384,14 +375,14 @@ TEST_F(SndFModDeviceTest, TheChannelIsSetUpInOneLockedSection) {
 
 TEST_F(SndFModDeviceTest, OneReportSectionPerRun) {
     ISndFmodReportAgain();
-    std::string before = Sections();
+    std::string before = TestErrorSections();
     ASSERT_TRUE(Start());
-    std::string added = Sections().substr(before.size());
+    std::string added = TestErrorSections().substr(before.size());
     EXPECT_EQ(added,
               "*--> DirectSound Device Info <--*\r\n3D channels  = 64\r\n2D channels  = 32\r\n"
               "EAX support  = EAX 3\r\nDevice count = 3\r\n\r\n");
     ASSERT_TRUE(Start());
-    EXPECT_EQ(Sections().size(), before.size() + added.size());
+    EXPECT_EQ(TestErrorSections().size(), before.size() + added.size());
 }
 
 TEST_F(SndFModDeviceTest, AStreamRefillsFollowTheChannelsPosition) {

@@ -2,7 +2,6 @@
 // duplicates, play, listener, EAX, lost devices, the decode thread's streams and the front.
 #include "Engine/Sound/Ds/DsDevice.h"
 
-#include "Base/Os/Linux/Exe/ErrDump/ErrReport.h"
 #include "Engine/Sound/SndEax.h"
 #include "Engine/Sound/SndMain.h"
 #include "Platform/DSound/StandIn/DSoundStandIn.h"
@@ -77,14 +76,6 @@ unsigned CountOf(const std::string& text, const std::string& part) {
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++n;
     return n;
-}
-
-std::string Sections() {
-    unsigned bytes = EdErrorCopySections(nullptr, 0);
-    std::string text(bytes + 1, '\0');
-    EdErrorCopySections(text.data(), bytes + 1);
-    text.resize(bytes);
-    return text;
 }
 
 class DsDeviceTest : public ::testing::Test {
@@ -842,9 +833,9 @@ TEST_F(DsDeviceTest, TheDeviceInfoSectionIsWrittenOncePerRun) {
     DSoundStandInConfig config = DSoundStandInConfigFixture();
     config.hardwareBuffers = 20;
     config.support = EaxSupport(3);
-    std::string before = Sections();
+    std::string before = TestErrorSections();
     ASSERT_TRUE(Start(config));
-    std::string added = Sections().substr(before.size());
+    std::string added = TestErrorSections().substr(before.size());
     EXPECT_EQ(added,
               "*--> DirectSound Device Info <--*\r\n"
               "Description  = Tarn Sound Card\r\nModule       = tarnsnd.sys\r\n"
@@ -853,13 +844,13 @@ TEST_F(DsDeviceTest, TheDeviceInfoSectionIsWrittenOncePerRun) {
     EXPECT_STREQ(m_device->GetDeviceName(), "Tarn Sound Card");
     EXPECT_STREQ(m_device->GetVendorName(), "Tarn Audio Works");
     ASSERT_TRUE(Start(config));
-    EXPECT_EQ(Sections().size(), before.size() + added.size());
+    EXPECT_EQ(TestErrorSections().size(), before.size() + added.size());
     // The second driver as the default: no company, so the vendor stays unknown.
     ISndDsReportAgain();
     config.defaultDriver = 1;
-    before = Sections();
+    before = TestErrorSections();
     ASSERT_TRUE(Start(config));
-    added = Sections().substr(before.size());
+    added = TestErrorSections().substr(before.size());
     EXPECT_NE(added.find("Description  = Second Output\r\nModule       = second.sys\r\n"
                          "Version (MS) = 0x00060000\r\nVersion (LS) = 0x00000002\r\n3D channels"),
               std::string::npos);
