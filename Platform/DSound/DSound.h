@@ -158,7 +158,6 @@ public:
     virtual HRESULT SetVolume(int32_t volume) = 0;
     virtual HRESULT SetPan(int32_t pan) = 0;
     virtual HRESULT SetFrequency(uint32_t frequency) = 0;
-    virtual HRESULT Stop() = 0;
     virtual HRESULT Unlock(void* span1, uint32_t bytes1, void* span2, uint32_t bytes2) = 0;
     // Gives a lost buffer its memory back (its contents are undefined).
     virtual HRESULT Restore() = 0;

@@ -292,12 +292,6 @@ public:
             return DS_OK;
         });
     }
-    HRESULT Stop() override {
-        return Run(root, state.name, Usable(), "Stop", "", [&] {
-            state.playing = false;
-            return DS_OK;
-        });
-    }
     HRESULT SetFormat(const WaveFormat* f) override {
         return Run(root, state.name, Usable(), "SetFormat",
                    Format("%u, %u, %u, %u, %u, %u", f->formatTag, f->channels, f->samplesPerSec, f->avgBytesPerSec,
