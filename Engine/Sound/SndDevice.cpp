@@ -7,6 +7,7 @@
 #include "Engine/Sound/SndMain.h"
 
 #include <atomic>
+#include <stdio.h>
 
 namespace {
 
@@ -161,4 +162,11 @@ CSoundDevice* SndGetMuteDevice() {
 
 uint32_t SndMuteGetScratchBytes() {
     return s_scratchBytes;
+}
+
+void SndFormatDeviceCounts(char* text, unsigned bytes, unsigned channels3d, unsigned channels2d, unsigned eaxLevel,
+                           unsigned devices) {
+    static const char* const EAX_NAMES[] = {"None", "EAX 1", "EAX 2", "EAX 3", "EAX 4", "EAX 5"};
+    snprintf(text, bytes, "3D channels  = %i\r\n2D channels  = %i\r\nEAX support  = %s\r\nDevice count = %i\r\n",
+             (int)channels3d, (int)channels2d, EAX_NAMES[eaxLevel < 6 ? eaxLevel : 0], (int)devices);
 }

@@ -168,3 +168,9 @@ CSoundDevice* SndGetMuteDevice();
 
 // The mute device's scratch buffer: what every lock hands out.
 uint32_t SndMuteGetScratchBytes();
+
+// The error-report section the DirectSound and kit devices describe themselves in, once per
+// run, and the lines of counts it ends with (EAX levels named "None", "EAX 1" .. "EAX 5").
+constexpr const char* SND_DEVICE_INFO_SECTION = "DirectSound Device Info";
+void SndFormatDeviceCounts(char* text, unsigned bytes, unsigned channels3d, unsigned channels2d, unsigned eaxLevel,
+                           unsigned devices);

@@ -8,11 +8,13 @@
 #include "Base/Rtl/Pool.h"
 #include "Base/Rtl/Random.h"
 #include "Base/Rtl/StrFormat.h"
+#include "Engine/Sound/Ds/DsDevice.h"
 #include "Engine/Sound/OpenAL/OpenALDevice.h"
 #include "Engine/Sound/SndCache.h"
 #include "Engine/Sound/SndCategory.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
+#include "Engine/Sound/SndFModDevice.h"
 #include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndReverb.h"
 #include "Engine/Sound/SndSound.h"
@@ -652,7 +654,8 @@ uint32_t SndUpdate() {
         s_listenerDirty = true;
     }
     CSoundDevice* device = SndGetDevice();
-    if (s_listenerDirty && s_listenerMoved) {
+    // The kit places its voices itself: it is given the listener every frame.
+    if (device == SndGetFmodDevice() || (s_listenerDirty && s_listenerMoved)) {
         device->SetListener(&s_listenerPosition, &s_listenerForward);
         SndUpdateReverb();
         SndSoundAllocateVoices();
@@ -686,30 +689,23 @@ uint32_t SndUpdate() {
 
 // Bringing sound up and down.
 
-// The DirectSound and outside-kit devices have no libraries on Linux: their getters yield
-// nothing, and OpenAL stands in for them.
-static CSoundDevice* SndGetDsDevice() {
+// The DirectSound and outside-kit devices find their libraries only where something has
+// registered them (tests do): where they fail to start, OpenAL stands in for them. The name
+// of such a device, null for the others.
+static const char* OutsideDeviceName(CSoundDevice* device) {
+    if (device == SndGetDsDevice())
+        return "DirectSound";
+    if (device == SndGetFmodDevice())
+        return "FMOD";
     return nullptr;
-}
-
-static CSoundDevice* SndGetFmodDevice() {
-    return nullptr;
-}
-
-static CSoundDevice* OrOpenAL(CSoundDevice* device, const char* wanted) {
-    if (device)
-        return device;
-    LogWrite(LOG_TYPE_DEBUG, "Sound: no %s device here, trying OpenAL", wanted);
-    return SndGetOpenALDevice();
 }
 
 static CSoundDevice* ChooseInitialDevice() {
     switch (s_deviceOption) {
         case SND_DEVICE_AUTO:
-            return s_mixMode != SND_MIX_SOFTWARE ? OrOpenAL(SndGetDsDevice(), "DirectSound")
-                                                 : OrOpenAL(SndGetFmodDevice(), "FMOD");
-        case SND_DEVICE_FMOD: return OrOpenAL(SndGetFmodDevice(), "FMOD");
-        case SND_DEVICE_DSOUND: return OrOpenAL(SndGetDsDevice(), "DirectSound");
+            return s_mixMode != SND_MIX_SOFTWARE ? SndGetDsDevice() : SndGetFmodDevice();
+        case SND_DEVICE_FMOD: return SndGetFmodDevice();
+        case SND_DEVICE_DSOUND: return SndGetDsDevice();
         case SND_DEVICE_MUTE: return SndGetMuteDevice();
         case SND_DEVICE_OPENAL: return SndGetOpenALDevice();
         default: return SndGetDevice();
@@ -718,17 +714,26 @@ static CSoundDevice* ChooseInitialDevice() {
 
 static CSoundDevice* ChooseReinitDevice() {
     if (s_deviceOption == SND_DEVICE_DSOUND || s_mixMode != SND_MIX_SOFTWARE)
-        return OrOpenAL(SndGetDsDevice(), "DirectSound");
+        return SndGetDsDevice();
     if (s_deviceOption == SND_DEVICE_OPENAL)
         return SndGetOpenALDevice();
-    return OrOpenAL(SndGetFmodDevice(), "FMOD");
+    return SndGetFmodDevice();
 }
 
 // Steps the first start and a restart share; false when sound went off.
 static bool StartDevice(CSoundDevice* device, const char* initFailed, const char* threadFailed) {
     ISndSetDevice(device);
     device->SetForceStereo(s_forceStereo);
-    if (!device->Initialize()) {
+    bool started = device->Initialize();
+    if (const char* name = started ? nullptr : OutsideDeviceName(device)) {
+        device->Shutdown();
+        LogWrite(LOG_TYPE_DEBUG, "Sound: no %s device here, trying OpenAL", name);
+        device = SndGetOpenALDevice();
+        ISndSetDevice(device);
+        device->SetForceStereo(s_forceStereo);
+        started = device->Initialize();
+    }
+    if (!started) {
         LogWrite(LOG_TYPE_ERROR, "%s", initFailed);
         SndResetState();
         return false;
@@ -761,9 +766,9 @@ void SndInitialize(uint32_t seed) {
     // Option 4 asks for no sound: the null device stays, silently.
     if (s_deviceOption == SND_DEVICE_NONE)
         return;
-    CSoundDevice* device = ChooseInitialDevice();
-    if (!StartDevice(device, "Sound failed to init", "Sound decode thread failed to init"))
+    if (!StartDevice(ChooseInitialDevice(), "Sound failed to init", "Sound decode thread failed to init"))
         return;
+    CSoundDevice* device = SndGetDevice();  // OpenAL where the chosen device failed
     OsSystemInfoSetSound(device->GetDeviceName(), device->GetVendorName(), device->GetEaxLevel(),
                          device->GetChannels2d(), device->GetChannels3d());
     for (uint32_t key : {SND_VAR_MUSIC_MODE, SND_VAR_MUSIC_VARIANT, SND_VAR_MUSIC_VAR})

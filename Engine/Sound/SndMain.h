@@ -2,9 +2,10 @@
 // The sound system's front: the device options and the current device, the channel
 // preference's row, the sound clock, the listener, the per-type volumes and faders, playing,
 // moving and stopping sounds through HSound handles, the global sound variables and
-// callbacks, and bringing sound up and down. The FMOD and DirectSound devices are not built
-// on Linux: where the options name them, OpenAL is tried instead. Everything runs on the
-// game-logic side, but the decode thread reads the current device and the decode steps.
+// callbacks, and bringing sound up and down. The FMOD and DirectSound devices find no library
+// on Linux: where the options name them and they fail to start, OpenAL is tried instead.
+// Everything runs on the game-logic side, but the decode thread reads the current device
+// and the decode steps.
 
 #include "Base/Rtl/Handle.h"
 #include "Engine/Sound/SndDevice.h"

@@ -230,21 +230,23 @@ TEST_F(SndTest, ReverbPresetsTakeTheirSectionsInOrderWithDefaults) {
     EXPECT_NE(lines[0].find("Sound: Failed to load eax init file"), std::string::npos);
 }
 
-// The FMOD and DirectSound devices are not on Linux: where the options name them, OpenAL
-// stands in, with one line; option 4 is silent, and a device that fails resets sound.
+// The FMOD and DirectSound devices find no library on Linux: where the options name them,
+// OpenAL stands in, with one line (after the kit's own failure line); option 4 is silent, and
+// a device that fails resets sound.
 TEST_F(SndTest, DeviceOptionsWithoutTheirDeviceTakeOpenAL) {
     struct Case {
         int option;
         bool on;
-        const char* line;  // the first line, null for none
+        std::vector<std::string> lines;  // the first lines
     };
+    const std::vector<std::string> fmod = {"Unable to initialize FMod.", "Sound: no FMOD device here, trying OpenAL"};
     const Case cases[] = {
-        {SND_DEVICE_NONE, false, nullptr},
-        {SND_DEVICE_AUTO, true, "Sound: no FMOD device here, trying OpenAL"},
-        {SND_DEVICE_FMOD, true, "Sound: no FMOD device here, trying OpenAL"},
-        {SND_DEVICE_DSOUND, true, "Sound: no DirectSound device here, trying OpenAL"},
-        {SND_DEVICE_OPENAL, true, nullptr},
-        {9, false, "Sound failed to init"},  // keeps the null device
+        {SND_DEVICE_NONE, false, {}},
+        {SND_DEVICE_AUTO, true, fmod},
+        {SND_DEVICE_FMOD, true, fmod},
+        {SND_DEVICE_DSOUND, true, {"Sound: no DirectSound device here, trying OpenAL"}},
+        {SND_DEVICE_OPENAL, true, {}},
+        {9, false, {"Sound failed to init"}},  // keeps the null device
     };
     std::u16string categories = Write("cat.ini", "[ui]\r\n");
     for (const Case& c : cases) {
@@ -256,14 +258,13 @@ TEST_F(SndTest, DeviceOptionsWithoutTheirDeviceTakeOpenAL) {
         SndInitialize(1);
         std::vector<std::string> lines = Drain(m_log);
         EXPECT_EQ(SndIsOn(), c.on) << c.option;
-        // The stand-in's line comes first; OpenAL may add its own after it.
-        if (c.line) {
-            ASSERT_FALSE(lines.empty()) << c.option;
-            EXPECT_EQ(lines[0], c.line);
-        } else if (!c.on) {
+        // The stand-in's lines come first; OpenAL may add its own after them.
+        ASSERT_GE(lines.size(), c.lines.size()) << c.option;
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + (long)c.lines.size()), c.lines) << c.option;
+        if (!c.on && c.lines.empty()) {
             EXPECT_TRUE(lines.empty()) << c.option;
         }
-        for (size_t i = c.line ? 1 : 0; i < lines.size(); ++i)
+        for (size_t i = c.lines.size(); i < lines.size(); ++i)
             EXPECT_EQ(lines[i].find("trying OpenAL"), std::string::npos) << c.option;
         if (c.on) {
             EXPECT_EQ(SndGetDevice(), SndGetOpenALDevice()) << c.option;
@@ -271,7 +272,7 @@ TEST_F(SndTest, DeviceOptionsWithoutTheirDeviceTakeOpenAL) {
             OsGetSystemInfoNoClock(&info);
             EXPECT_EQ(std::string(info.soundDevice, strnlen(info.soundDevice, sizeof(info.soundDevice))),
                       std::string(SndGetDevice()->GetDeviceName()).substr(0, 23));
-        } else if (c.line) {
+        } else if (!c.lines.empty()) {
             // The failure resets sound: variables and categories are gone.
             EXPECT_EQ(SndGetGlobalVar(0x636FFF0F), 0) << c.option;
             EXPECT_FALSE(SndHasCategoryFile());

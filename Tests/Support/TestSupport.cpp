@@ -1,5 +1,6 @@
 #include "Tests/Support/TestSupport.h"
 
+#include "Base/Os/Linux/Exe/ErrDump/ErrReport.h"
 #include "Base/Os/Linux/Exe/OsArgs.h"
 #include "Base/Os/Linux/Exe/OsPath.h"
 #include "Base/Os/Linux/Install/InFolder.h"
@@ -129,4 +130,12 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     TestSupportUseSafeDeathTests();
     return RUN_ALL_TESTS();
+}
+
+std::string TestErrorSections() {
+    unsigned bytes = EdErrorCopySections(nullptr, 0);
+    std::string text(bytes + 1, '\0');
+    EdErrorCopySections(text.data(), bytes + 1);
+    text.resize(strlen(text.c_str()));
+    return text;
 }

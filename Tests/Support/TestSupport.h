@@ -18,6 +18,8 @@ std::string TestAssertPattern(const char* expression);
 // Points the process's user-data folder, where crash and deadlock reports go, at a new
 // temporary folder (it can be set once per process) and returns the error log's path there.
 std::string TestUseErrorLogFolder();
+// The sections added to the error report so far (EdErrorAddSection), as every report copies them.
+std::string TestErrorSections();
 // The whole file, or empty when it cannot be read.
 std::string TestReadFile(const std::string& path);
 // Replaces the file with bytes.

@@ -5,6 +5,7 @@
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Sound/OpenAL/OpenALApi.h"
+#include "Engine/Sound/SndEax.h"
 #include "Engine/Sound/SndMain.h"
 #include "Engine/Sound/SndReverb.h"
 
@@ -23,56 +24,8 @@ constexpr int BUFFER_TYPE_STATIC = 0;
 constexpr int BUFFER_TYPE_STREAMING = 1;
 constexpr float PI = 3.14159265358979f;
 
-// The EAX 3.0 listener record, as EAX 4's FX slot reverb takes it.
-struct EaxReverb {
-    uint32_t environment;
-    float environmentSize;
-    float environmentDiffusion;
-    int32_t room;
-    int32_t roomHf;
-    int32_t roomLf;
-    float decayTime;
-    float decayHfRatio;
-    float decayLfRatio;
-    int32_t reflections;
-    float reflectionsDelay;
-    float reflectionsPan[3];
-    int32_t reverb;
-    float reverbDelay;
-    float reverbPan[3];
-    float echoTime;
-    float echoDepth;
-    float modulationTime;
-    float modulationDepth;
-    float airAbsorptionHf;
-    float hfReference;
-    float lfReference;
-    float roomRolloffFactor;
-    uint32_t flags;
-};
-static_assert(sizeof(EaxReverb) == OPENAL_EAX_REVERB_BYTES);
-
-struct EaxSource {
-    int32_t direct;
-    int32_t directHf;
-    int32_t room;
-    int32_t roomHf;
-    int32_t obstruction;
-    float obstructionLfRatio;
-    int32_t occlusion;
-    float occlusionLfRatio;
-    float occlusionRoomRatio;
-    float occlusionDirectRatio;
-    int32_t exclusion;
-    float exclusionLfRatio;
-    int32_t outsideVolumeHf;
-    float dopplerFactor;
-    float rolloffFactor;
-    float roomRolloffFactor;
-    float airAbsorptionFactor;
-    uint32_t flags;
-};
-static_assert(sizeof(EaxSource) == OPENAL_EAX_SOURCE_BYTES);
+static_assert(sizeof(SndEax3Listener) == OPENAL_EAX_REVERB_BYTES);
+static_assert(sizeof(SndEax3Buffer) == OPENAL_EAX_SOURCE_BYTES);
 
 struct StaticBuffer {
     std::atomic<int32_t> refCount;
@@ -648,30 +601,7 @@ public:
         SndClampReverb(&p);
         if (p.decayLfRatio > 1.9f)
             p.decayLfRatio = 1.9f;
-        EaxReverb r = {0,
-                       7.5f,
-                       p.environmentDiffusion,
-                       p.roomEffect,
-                       p.roomEffectHf,
-                       p.roomEffectLf,
-                       p.decayTime,
-                       p.decayHfRatio,
-                       p.decayLfRatio,
-                       p.reflections,
-                       p.reflectionsDelay,
-                       {p.reflectionsPan[0], p.reflectionsPan[1], p.reflectionsPan[2]},
-                       p.reverb,
-                       p.reverbDelay,
-                       {p.reverbPan[0], p.reverbPan[1], p.reverbPan[2]},
-                       p.echoTime,
-                       p.echoDepth,
-                       p.modulationTime,
-                       p.modulationDepth,
-                       p.airAbsorptionHf,
-                       5000.0f,
-                       250.0f,
-                       p.roomRolloffFactor,
-                       0x20};
+        SndEax3Listener r = SndEax3ListenerOf(p);
         s_eaxSetDirect(&OPENAL_EAX_FX_SLOT0, 1, 0, &r, sizeof(r));
         s_al->alcProcessContext(s_alContext);
     }
@@ -684,11 +614,7 @@ public:
             return;
         SoundEffectParams p = *params;
         SndClampEffectParams(&p);
-        EaxSource r = {p.direct,      p.directHf,           p.room,      p.roomHf,
-                       p.obstruction, p.obstructionLfRatio, p.occlusion, p.occlusionLfRatio,
-                       1.5f,          1.0f,                 p.exclusion, p.exclusionLfRatio,
-                       0,             1.0f,                 0.0f,        0.0f,
-                       0.0f,          7};
+        SndEax3Buffer r = SndEax3BufferOf(p, 1.0f, 0.0f);
         s_eaxSetDirect(&OPENAL_EAX_SOURCE, 1, source, &r, sizeof(r));
         s_al->alcProcessContext(s_alContext);
     }

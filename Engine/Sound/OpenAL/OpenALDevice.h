@@ -7,6 +7,7 @@
 
 #include "Base/Rtl/Guid.h"
 #include "Engine/Sound/SndDevice.h"
+#include "Engine/Sound/SndEax.h"
 
 #include <AL/al.h>
 
@@ -14,8 +15,8 @@
 typedef ALenum (*OpenALEaxSetFn)(const Guid* propertySet, ALuint property, ALuint source, ALvoid* value,
                                  ALuint size);
 
-constexpr Guid OPENAL_EAX_FX_SLOT0 = {0xC4D79F1E, 0xF1AC, 0x436B, {0xA8, 0x1D, 0xA7, 0x38, 0xE7, 0x04, 0x54, 0x69}};
-constexpr Guid OPENAL_EAX_SOURCE = {0x1B86B823, 0x22DF, 0x4EAE, {0x8B, 0x3C, 0x12, 0x78, 0xCE, 0x54, 0x42, 0x27}};
+constexpr Guid OPENAL_EAX_FX_SLOT0 = SND_EAX4_FX_SLOTS[0];
+constexpr Guid OPENAL_EAX_SOURCE = SND_EAX4_SOURCE;
 constexpr unsigned OPENAL_EAX_REVERB_BYTES = 112;
 constexpr unsigned OPENAL_EAX_SOURCE_BYTES = 72;
 

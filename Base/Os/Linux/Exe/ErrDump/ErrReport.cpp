@@ -192,6 +192,17 @@ void EdErrorAddSection(const char* name, const char* text) {
     s_sectionsBytes += StrPrintfA(s_sections + s_sectionsBytes, add + 1, "*--> %s <--*\r\n%s\r\n", name, text);
 }
 
+unsigned EdErrorCopySections(char* text, unsigned bytes) {
+    CCritSectLock guard(&s_sectionsLock);
+    if (bytes) {
+        unsigned n = s_sectionsBytes < bytes - 1 ? s_sectionsBytes : bytes - 1;
+        if (n)
+            memcpy(text, s_sections, n);
+        text[n] = 0;
+    }
+    return s_sectionsBytes;
+}
+
 void EdErrorSetText(unsigned index, const char16_t* text) {
     ErrDialogSetText(index, text);
 }

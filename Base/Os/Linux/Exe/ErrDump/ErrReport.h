@@ -18,6 +18,8 @@ void EdErrorThreadExit();
 
 // Appends "*--> name <--*\r\n" and "text\r\n" to the sections copied into every crash report.
 void EdErrorAddSection(const char* name, const char* text);
+// The added sections as they stand, cut to bytes - 1 and terminated; returns their full length.
+unsigned EdErrorCopySections(char* text, unsigned bytes);
 // A section written at crash time by the crashing thread, after the recent log messages:
 // proc fills text (at most bytes) and returns the bytes written, 0 for no section. It runs
 // inside the fatal-signal report, so it must not wait for locks. One at a time; later
