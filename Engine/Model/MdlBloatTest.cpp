@@ -3,6 +3,7 @@
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
 #include "Tests/Support/TestDataArchive.h"
+#include "Tests/Support/TestModelFile.h"
 #include "Tests/Support/TestRiff.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -50,10 +51,17 @@ protected:
 const std::string BOX = std::string(16, '\x11');
 const std::string PLANE = std::string(16, '\x22');
 
+std::string Skeleton() {
+    TestPackedSkeleton s;
+    s.classFlags = 0x21;
+    s.bones.clear();
+    return s.Chunk();
+}
+
 Chunks SoundModel() {
     return {
         {3000, Head(48, 36, 0x5A)},
-        {3001, Head(44, 28, 0x21)},
+        {3001, Skeleton()},
         {3002, Words({2, 1}) + BOX},
         {3003, Words({1}) + "cameras"},
         {3006, Words({1}) + "effects"},
