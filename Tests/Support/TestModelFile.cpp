@@ -1,6 +1,7 @@
 #include "Tests/Support/TestModelFile.h"
 
 #include "Engine/Gr/GrFvf.h"
+#include "Engine/Model/MdlBloat.h"
 #include "Engine/Model/ModelFvf.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Services/Riff.h"
@@ -379,12 +380,12 @@ std::string TestPackedGeoset::Bytes() const {
     for (float p : positions)
         b.Put(p);
     std::vector<std::pair<uint16_t, uint16_t>> up(vertexCount, TestModelPackDirection(0, 0, 1));
-    for (const auto* stream : {&normals, &tangents, &bitangents}) {
-        if (stream != &normals && stream->empty())
-            continue;
-        for (const auto& w : stream->empty() ? up : *stream)
-            b.Put(w.first).Put(w.second);
-    }
+    const std::pair<const std::vector<std::pair<uint16_t, uint16_t>>*, bool> streams[] = {
+        {&normals, true}, {&tangents, (geosetFlags & 0x08) != 0}, {&bitangents, (geosetFlags & 0x10) != 0}};
+    for (const auto& stream : streams)
+        if (stream.second)
+            for (const auto& w : stream.first->empty() ? up : *stream.first)
+                b.Put(w.first).Put(w.second);
     b.Put((uint16_t)uRuns.size()).Put((uint16_t)vRuns.size());
     for (const auto* runs : {&uRuns, &vRuns})
         for (const auto& r : *runs)
@@ -605,4 +606,25 @@ std::string TestPackedSkeleton::Chunk() const {
 
 std::string TestModelAnimFileList(const std::vector<std::u16string>& names) {
     return TestModelBytes().Put(1u).bytes + TestModelNameList(names);
+}
+
+std::map<uint32_t, std::string> TestModelExpand(const std::vector<std::pair<uint32_t, std::string>>& chunks,
+                                                int* result) {
+    std::string file = TestModelFile(2, chunks);
+    HRiff packed = RiffOpen(0, (uint32_t)file.size(), file.data());
+    HRiff expanded = RiffCreate(2), collision = RiffCreate(2);
+    *result = ModelFileExpand(u"Test.mdl", packed, expanded, collision);
+    std::map<uint32_t, std::string> out;
+    for (HRiff riff : {expanded, collision})
+        for (uint32_t id = 4000; id <= 4014; ++id) {
+            uint32_t bytes = 0;
+            const void* data = RiffReadChunk(riff, id, &bytes);
+            if (data && bytes)
+                out[id] = std::string((const char*)data, bytes);
+            if (data)
+                RiffReleaseChunk(riff, id);
+        }
+    for (HRiff riff : {packed, expanded, collision})
+        HandleClose(riff);
+    return out;
 }

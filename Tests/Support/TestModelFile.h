@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 #include <array>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,8 +185,8 @@ struct TestPackedSeam {
     uint32_t vertexIndex = 0, key1 = 0, key2 = 0;
 };
 
-// A packed geoset; vertexCount is the number of positions. Empty normals are written as
-// (0, 0, 1) for every vertex.
+// A packed geoset; vertexCount is the number of positions. Normals, and tangents and
+// bitangents when geosetFlags has 0x08 and 0x10, are written as (0, 0, 1) when empty.
 struct TestPackedGeoset {
     uint32_t geosetFlags = 0, materialIndex = 0;
     std::vector<uint16_t> indices = {0, 1, 2};
@@ -291,3 +292,9 @@ struct TestPackedSkeleton {
 
 // Chunk 3005: {1, count, names}.
 std::string TestModelAnimFileList(const std::vector<std::u16string>& names);
+
+// Expands a packed model file of type 2 made of chunks in memory: result receives what
+// ModelFileExpand returned; the chunks of the expanded and the collision container come back
+// by id (their ids differ), empty chunks left out.
+std::map<uint32_t, std::string> TestModelExpand(const std::vector<std::pair<uint32_t, std::string>>& chunks,
+                                                int* result);
