@@ -136,7 +136,6 @@ public:
 private:
     bool BuildReducedLevel(const MeshReduceAdjacency& adjacency, std::vector<uint32_t>* map);
     bool ReorderVertices(std::vector<uint32_t>* map);
-    void BindTransitionVertices();
     bool BuildConstraints(const std::vector<uint16_t>& list, uint32_t vertexCount,
                           std::vector<std::pair<uint16_t, uint16_t>>* pairs, std::vector<float>* lengths);
     bool ValidateReduced() const;
@@ -176,15 +175,22 @@ bool CCloth::ReorderVertices(std::vector<uint32_t>* map) {
     return true;
 }
 
-void CCloth::BindTransitionVertices() {
-    const uint32_t stride = m_c.stride;
-    for (uint32_t p = m_reducedVertexCount; p < m_c.vertexCount; ++p) {
-        Vec3 P = Position(m_vertices, stride, p);
-        float best = INFINITY, weights[3] = {0, 0, 0};
+}  // namespace
+
+void ClothBindTransitionVertices(const uint8_t* vertices, uint32_t stride, uint32_t first, uint32_t count,
+                                 const std::vector<uint16_t>& reduced, std::vector<float>* weights,
+                                 std::vector<uint16_t>* triples) {
+    auto position = [&](uint32_t v) {
+        Vec3 p;
+        memcpy(&p, vertices + (size_t)v * stride, sizeof(p));
+        return p;
+    };
+    for (uint32_t p = first; p < count; ++p) {
+        Vec3 P = position(p);
+        float best = INFINITY, w[3] = {0, 0, 0};
         uint16_t triangle[3] = {0, 0, 0};
-        for (size_t t = 0; t + 2 < m_reduced.size(); t += 3) {
-            Vec3 V0 = Position(m_vertices, stride, m_reduced[t]), V1 = Position(m_vertices, stride, m_reduced[t + 1]),
-                 V2 = Position(m_vertices, stride, m_reduced[t + 2]);
+        for (size_t t = 0; t + 2 < reduced.size(); t += 3) {
+            Vec3 V0 = position(reduced[t]), V1 = position(reduced[t + 1]), V2 = position(reduced[t + 2]);
             float a12 = TriangleArea(P, V1, V2), a20 = TriangleArea(P, V2, V0), a01 = TriangleArea(P, V0, V1);
             float s = a01 + (a12 + a20);
             float w0 = a12 / s, w1 = a20 / s, w2 = a01 / s;
@@ -192,19 +198,21 @@ void CCloth::BindTransitionVertices() {
                       w1 * V1.z + w0 * V0.z + w2 * V2.z};
             Vec3 d = Q - P;
             float d2 = d.x * d.x + d.y * d.y + d.z * d.z;
-            if (d2 < best) {
+            if (d2 < best) {  // strictly: the first triangle keeps a tie, a NaN never wins
                 best = d2;
-                weights[0] = w0;
-                weights[1] = w1;
-                weights[2] = w2;
+                w[0] = w0;
+                w[1] = w1;
+                w[2] = w2;
                 for (int k = 0; k < 3; ++k)
-                    triangle[k] = m_reduced[t + k];
+                    triangle[k] = reduced[t + k];
             }
         }
-        m_weights.insert(m_weights.end(), weights, weights + 3);
-        m_triples.insert(m_triples.end(), triangle, triangle + 3);
+        weights->insert(weights->end(), w, w + 3);
+        triples->insert(triples->end(), triangle, triangle + 3);
     }
 }
+
+namespace {
 
 bool CCloth::BuildReducedLevel(const MeshReduceAdjacency& adjacency, std::vector<uint32_t>* map) {
     std::vector<uint16_t> keep(m_c.lockCount);
@@ -220,7 +228,8 @@ bool CCloth::BuildReducedLevel(const MeshReduceAdjacency& adjacency, std::vector
         return false;
     for (uint16_t v : m_reduced)
         m_reducedVertexCount = std::max<uint32_t>(m_reducedVertexCount, v + 1u);
-    BindTransitionVertices();
+    ClothBindTransitionVertices(m_vertices.data(), m_c.stride, m_reducedVertexCount, m_c.vertexCount, m_reduced, &m_weights,
+                                &m_triples);
     return true;
 }
 
