@@ -244,6 +244,11 @@ bool BloatGeometry(const uint8_t* data, uint32_t bytes, TArray<uint8_t>* out, ui
     *classFlags = 0;
     if (bytes < GEOMETRY_EMPTY_BELOW)
         return true;
+    // Decoded vertices take up to about twice their packed bytes; room for that at once saves
+    // copying a large chunk over and over as it grows.
+    uint64_t room = out->Count() + 2ull * bytes + sizeof(ModelFileGeometryHeader);
+    if (room > out->Capacity() && room < 0x80000000u)
+        out->SetCapacity((unsigned)room);
     CGeometry geometry(data, bytes, out);
     return geometry.Run(classFlags);
 }
