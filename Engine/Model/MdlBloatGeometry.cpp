@@ -32,13 +32,7 @@ private:
     bool Count(T* value) {
         return m_in.Read(value);
     }
-    // Copies the next bytes unchanged.
-    bool Copy(uint64_t bytes) {
-        const uint8_t* at = m_in.Take(bytes);
-        if (at)
-            BloatPutBytes(m_out, at, bytes);
-        return at != nullptr;
-    }
+    bool Copy(uint64_t bytes) { return BloatCopy(&m_in, m_out, bytes); }
     template <class T>
     void SetHeader(size_t offset, T value) {
         BloatPatch(m_out, (uint32_t)offset, value);

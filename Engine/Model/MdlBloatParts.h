@@ -21,6 +21,13 @@ void BloatPut(TArray<uint8_t>* out, const T& value) {
 inline void BloatPutBytes(TArray<uint8_t>* out, const void* bytes, uint64_t count) {
     out->Add((const uint8_t*)bytes, (unsigned)count);
 }
+// Copies the cursor's next bytes to out unchanged; false when fewer are left.
+inline bool BloatCopy(CModelFileCursor* in, TArray<uint8_t>* out, uint64_t bytes) {
+    const uint8_t* at = in->Take(bytes);
+    if (at)
+        BloatPutBytes(out, at, bytes);
+    return at != nullptr;
+}
 // Writes value over the bytes at offset, which lie within out.
 template <class T>
 void BloatPatch(TArray<uint8_t>* out, uint32_t offset, const T& value) {

@@ -108,12 +108,7 @@ public:
     bool Run();
 
 private:
-    bool Copy(TArray<uint8_t>* to, uint64_t bytes) {
-        const uint8_t* at = m_in.Take(bytes);
-        if (at)
-            BloatPutBytes(to, at, bytes);
-        return at != nullptr;
-    }
+    bool Copy(TArray<uint8_t>* to, uint64_t bytes) { return BloatCopy(&m_in, to, bytes); }
     template <class T>
     void SetHeader(size_t offset, T value) {
         BloatPatch(m_out, (uint32_t)offset, value);
@@ -127,6 +122,8 @@ private:
     }
     bool Times(TArray<uint8_t>* to, uint32_t count);
     bool Rotations(TArray<uint8_t>* to, uint32_t count);
+    bool Tracks(uint32_t recordBytes, bool rotations, TArray<uint8_t>* records, TArray<uint8_t>* keys,
+                uint32_t head[2]);
     bool Bones();
     bool Markers();
     bool Sequences();
@@ -185,20 +182,33 @@ bool CSkeleton::Rotations(TArray<uint8_t>* to, uint32_t count) {
     return true;
 }
 
-bool CSkeleton::Bones() {
-    uint32_t head[2];
-    if (!m_in.Read(&head))
+// Packed tracks, {n, word} and n records each followed by its key counts and keys: times and
+// translations, for bones times and rotations, then times and scales.
+bool CSkeleton::Tracks(uint32_t recordBytes, bool rotations, TArray<uint8_t>* records, TArray<uint8_t>* keys,
+                       uint32_t head[2]) {
+    if (!m_in.Read((uint32_t(*)[2])head))
         return false;
+    const unsigned runs = rotations ? 3 : 2;
     for (uint32_t i = 0; i < head[0]; ++i) {
         uint16_t counts[3];
-        if (!Copy(&m_bones, sizeof(ModelFileBone)) || !m_in.Read(&counts))
+        const uint8_t* at;
+        if (!Copy(records, recordBytes) || !(at = m_in.Take(2 * runs)))
             return false;
-        BloatPut(&m_boneKeys, counts);
-        if (!Times(&m_boneKeys, counts[0]) || !Copy(&m_boneKeys, 12ull * counts[0]) ||
-            !Times(&m_boneKeys, counts[1]) || !Rotations(&m_boneKeys, counts[1]) ||
-            !Times(&m_boneKeys, counts[2]) || !Copy(&m_boneKeys, 12ull * counts[2]))
-            return false;
+        memcpy(counts, at, 2 * runs);
+        BloatPutBytes(keys, counts, 2 * runs);
+        for (unsigned r = 0; r < runs; ++r) {
+            bool rotation = rotations && r == 1;
+            if (!Times(keys, counts[r]) || !(rotation ? Rotations(keys, counts[r]) : Copy(keys, 12ull * counts[r])))
+                return false;
+        }
     }
+    return true;
+}
+
+bool CSkeleton::Bones() {
+    uint32_t head[2];
+    if (!Tracks(sizeof(ModelFileBone), true, &m_bones, &m_boneKeys, head))
+        return false;
     SetHeader(offsetof(ModelFileSkeletonHeader, boneCount), head[0]);
     SetHeader(offsetof(ModelFileSkeletonHeader, chunkFlags), head[1]);
     return true;
@@ -274,17 +284,8 @@ bool CSkeleton::KeyLists(int kind) {
 
 bool CSkeleton::TexAnims() {
     uint32_t head[2];
-    if (!m_in.Read(&head))
+    if (!Tracks(sizeof(ModelFileTexAnim), false, &m_texAnims, &m_texAnimKeys, head))
         return false;
-    for (uint32_t i = 0; i < head[0]; ++i) {
-        uint16_t counts[2];
-        if (!Copy(&m_texAnims, sizeof(ModelFileTexAnim)) || !m_in.Read(&counts))
-            return false;
-        BloatPut(&m_texAnimKeys, counts);
-        if (!Times(&m_texAnimKeys, counts[0]) || !Copy(&m_texAnimKeys, 12ull * counts[0]) ||
-            !Times(&m_texAnimKeys, counts[1]) || !Copy(&m_texAnimKeys, 12ull * counts[1]))
-            return false;
-    }
     SetHeader(offsetof(ModelFileSkeletonHeader, texAnimCount), head[0]);
     SetHeader(offsetof(ModelFileSkeletonHeader, texAnimWord), head[1]);
     return true;
