@@ -308,12 +308,12 @@ TEST(MdlBloatChunks, AFullSkeletonExpandsIntoWhatTheLoaderReads) {
     // The sequences: file 0, the packed fields in their widened places.
     v.Take(16 + 24 + 32 + (6) + (6 + 12 + 36 + 8 + 32 + 4 + 12) + (12 + 8) + 10);  // to the sequences
     ModelFileSequence first = v.Get<ModelFileSequence>();
-    EXPECT_EQ(first.fileIndex, 0);
-    EXPECT_EQ(first.sequenceId, 1u);
-    EXPECT_EQ(first.end, 100000);
-    EXPECT_EQ(first.endMarker, 2);
-    EXPECT_EQ(first.loopOffset, 7);
-    EXPECT_EQ(first.seqFloat, 1.5f);
+    EXPECT_EQ(+first.fileIndex, 0);
+    EXPECT_EQ(+first.sequenceId, 1u);
+    EXPECT_EQ(+first.end, 100000);
+    EXPECT_EQ(+first.endMarker, 2);
+    EXPECT_EQ(+first.loopOffset, 7);
+    EXPECT_EQ(+first.seqFloat, 1.5f);
 }
 
 }  // namespace

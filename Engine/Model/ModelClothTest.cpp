@@ -31,7 +31,8 @@ struct Cloth {
 template <class T>
 std::vector<T> Take(const std::string& s, size_t* at, size_t count) {
     std::vector<T> v(count);
-    memcpy(v.data(), s.data() + *at, sizeof(T) * count);
+    if (count)
+        memcpy(v.data(), s.data() + *at, sizeof(T) * count);
     *at += sizeof(T) * count;
     return v;
 }
@@ -120,11 +121,11 @@ using Pairs = std::vector<std::pair<uint16_t, uint16_t>>;
 TEST(ModelCloth, AnAllLockedClothIsSingleLevelWithoutConstraints) {
     auto e = Expand({Square(4, 0)});
     ASSERT_EQ(e.size(), 1u);
-    EXPECT_EQ(e[0].h.clothFlags, MODEL_CLOTH_FLAG_SINGLE_LEVEL);
-    EXPECT_EQ(e[0].h.constraintCount, 0);
-    EXPECT_EQ(e[0].h.reducedVertexCount, 0);
-    EXPECT_EQ(e[0].h.reducedIndexCount, 0u);
-    EXPECT_EQ(e[0].h.lockCount, 4u);
+    EXPECT_EQ(+e[0].h.clothFlags, MODEL_CLOTH_FLAG_SINGLE_LEVEL);
+    EXPECT_EQ(+e[0].h.constraintCount, 0);
+    EXPECT_EQ(+e[0].h.reducedVertexCount, 0);
+    EXPECT_EQ(+e[0].h.reducedIndexCount, 0u);
+    EXPECT_EQ(+e[0].h.lockCount, 4u);
     EXPECT_EQ(e[0].indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
     EXPECT_EQ(e[0].positions, Square(4, 0).positions);
     EXPECT_TRUE(e[0].weights.empty());
@@ -151,7 +152,7 @@ TEST(ModelCloth, ConstraintsAreTheFreeEdgesAndOneBendAcrossTheSharedEdge) {
         EXPECT_EQ(e[0].positions, packed.positions);
         EXPECT_EQ(e[0].pairs[0], c.pairs) << (int)c.bend;
         EXPECT_EQ(e[0].lengths[0], c.lengths) << (int)c.bend;
-        EXPECT_EQ(e[0].h.reducedIndexCount, 0u);
+        EXPECT_EQ(+e[0].h.reducedIndexCount, 0u);
         EXPECT_TRUE(e[0].pairs[1].empty());
     }
 }
@@ -171,7 +172,7 @@ TEST(ModelCloth, SoftLocksGiveOneWeightPerFreeVertex) {
         packed.softLocks = c.records;
         auto e = Expand({packed});
         ASSERT_EQ(e.size(), 1u);
-        EXPECT_EQ(e[0].h.softLockCount, c.weights.size());
+        EXPECT_EQ(+e[0].h.softLockCount, c.weights.size());
         EXPECT_EQ(e[0].softLocks, c.weights);
     }
 }
@@ -192,9 +193,9 @@ TEST(ModelCloth, TheReducedLevelComesFirstAndTheDroppedVerticesAreBound) {
     ASSERT_EQ(e.size(), 1u);
     const Cloth& c = e[0];
     ASSERT_FALSE(c.h.clothFlags & MODEL_CLOTH_FLAG_SINGLE_LEVEL);
-    EXPECT_GT(c.h.reducedIndexCount, 0u);
-    EXPECT_LT(c.h.reducedIndexCount, packed.indices.size());
-    EXPECT_LT(c.h.reducedVertexCount, 25);
+    EXPECT_GT(+c.h.reducedIndexCount, 0u);
+    EXPECT_LT(+c.h.reducedIndexCount, packed.indices.size());
+    EXPECT_LT(+c.h.reducedVertexCount, 25);
     // Each new vertex is an old one; its group number and soft lock came along.
     std::map<std::vector<float>, uint16_t> old;
     for (uint16_t v = 0; v < 25; ++v)
@@ -213,8 +214,8 @@ TEST(ModelCloth, TheReducedLevelComesFirstAndTheDroppedVerticesAreBound) {
     EXPECT_EQ(seen.size(), 25u);
     // The reduced list uses exactly the vertices below reducedVertexCount.
     std::set<uint16_t> reduced(c.reduced.begin(), c.reduced.end());
-    EXPECT_EQ(*reduced.rbegin() + 1u, c.h.reducedVertexCount);
-    EXPECT_EQ(reduced.size(), c.h.reducedVertexCount);
+    EXPECT_EQ(*reduced.rbegin() + 1u, +c.h.reducedVertexCount);
+    EXPECT_EQ(reduced.size(), +c.h.reducedVertexCount);
     uint32_t dropped = 25 - c.h.reducedVertexCount;
     ASSERT_EQ(c.weights.size(), 3 * dropped);
     for (uint32_t i = 0; i < dropped; ++i) {
@@ -250,9 +251,9 @@ TEST(ModelCloth, AReducedLevelWithAFreePartIsRejected) {
     auto e = Expand({packed});
     ASSERT_EQ(e.size(), 1u);
     const Cloth& c = e[0];
-    EXPECT_TRUE(c.h.clothFlags & MODEL_CLOTH_FLAG_SINGLE_LEVEL);
-    EXPECT_EQ(c.h.reducedIndexCount, 0u);
-    EXPECT_EQ(c.h.reducedVertexCount, 0);
+    EXPECT_TRUE(+c.h.clothFlags & MODEL_CLOTH_FLAG_SINGLE_LEVEL);
+    EXPECT_EQ(+c.h.reducedIndexCount, 0u);
+    EXPECT_EQ(+c.h.reducedVertexCount, 0);
     EXPECT_TRUE(c.weights.empty());
     EXPECT_TRUE(c.pairs[1].empty());
     auto errors = log.ReadErrors();
