@@ -158,7 +158,8 @@ bool BloatGeoset(CModelFileCursor* cursor, bool grouped, float lod1Reduction, fl
                            h.geosetFlags & GEOSET_NO_LOD2 ? 0.0f : lod2Reduction};
     TArray<uint16_t> lists[2];
     uint32_t counts[2] = {h.indexCount, h.indexCount};
-    if ((thresholds[0] != 0 || thresholds[1] != 0) && h.vertexCount <= 0x10000) {
+    // Only whole triangles over 16-bit vertex numbers reduce; other lists stay as they are.
+    if ((thresholds[0] != 0 || thresholds[1] != 0) && h.indexCount % 3 == 0 && h.vertexCount <= 0x10000) {
         MeshReduceAdjacency adjacency;
         if (MeshReduceBuildAdjacency(vertexSize, h.vertexCount, vertices.data(), h.indexCount, full.data(),
                                      REDUCE_WELD, &adjacency) != MESH_REDUCE_BAD_MESH) {

@@ -225,6 +225,8 @@ TEST(MdlBloatGeoset, ReducedListsFollowTheThresholdsFlagsAndTheNinetyPercentRule
             seamed.seams.push_back({v, 0, 0});
     TestPackedGeoset kept = free;
     kept.seams = {{(uint32_t)(2 * n + 2), 0, 0}, {(uint32_t)(3 * n + 3), 0, 0}};
+    TestPackedGeoset partTriangle = free;
+    partTriangle.indices.push_back(0);
     const uint32_t full = 6 * (n - 1) * (n - 1);
     const struct {
         const TestPackedGeoset* geoset;
@@ -240,6 +242,7 @@ TEST(MdlBloatGeoset, ReducedListsFollowTheThresholdsFlagsAndTheNinetyPercentRule
         {&free, 0, 0, 0.5f, false, true},
         {&seamed, 0, 0.5f, 0.5f, false, false},
         {&kept, 0, 0.5f, 0, true, false},
+        {&partTriangle, 0, 0.5f, 0.5f, false, false},  // a list of no whole triangles stays whole
     };
     for (const auto& c : cases) {
         TestPackedGeoset s = *c.geoset;
@@ -252,8 +255,8 @@ TEST(MdlBloatGeoset, ReducedListsFollowTheThresholdsFlagsAndTheNinetyPercentRule
         ASSERT_EQ(e.size(), 1u);
         const ModelFileGeoset& h = e[0].head;
         SCOPED_TRACE(testing::Message() << c.flags << " " << c.lod1 << " " << c.lod2 << " " << s.seams.size());
-        EXPECT_EQ(h.indexCount, full);
-        EXPECT_EQ(h.lod1IndexCount < full, c.first);
+        EXPECT_EQ(h.indexCount, s.indices.size());
+        EXPECT_EQ(h.lod1IndexCount < h.indexCount, c.first);
         EXPECT_EQ(c.first, !e[0].lists[1].empty());
         if (c.first)
             EXPECT_LT(h.lod1IndexCount, 0.9f * full);

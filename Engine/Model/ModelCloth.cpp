@@ -237,7 +237,7 @@ bool CCloth::BuildConstraints(const std::vector<uint16_t>& list, uint32_t vertex
                               std::vector<std::pair<uint16_t, uint16_t>>* pairs, std::vector<float>* lengths) {
     ClothEdgeSet edges;
     MeshReduceAdjacency adjacency;
-    if (m_c.bendConstraints && MeshReduceBuildAdjacency(m_c.stride, vertexCount, m_vertices.data(),
+    if (m_c.bendConstraints && !list.empty() && MeshReduceBuildAdjacency(m_c.stride, vertexCount, m_vertices.data(),
                                                         (unsigned)list.size(), list.data(), WELD,
                                                         &adjacency) == MESH_REDUCE_BAD_MESH)
         return false;
@@ -245,12 +245,12 @@ bool CCloth::BuildConstraints(const std::vector<uint16_t>& list, uint32_t vertex
         const uint16_t* v = &list[t];
         for (int k = 0; k < 3; ++k)
             edges.Insert(v[k], v[(k + 1) % 3]);
-        if (!m_c.bendConstraints)
+        if (!m_c.bendConstraints || adjacency.positionAdjacency.Count() != list.size())
             continue;
         for (int k = 0; k < 3; ++k) {
             uint16_t e0 = v[k], e1 = v[(k + 1) % 3];
             int32_t n = adjacency.positionAdjacency[(unsigned)(t + k)];
-            if (n < 0)
+            if (n < 0 || 3 * (size_t)n + 2 >= list.size())
                 continue;
             const uint16_t* w = &list[3 * (size_t)n];
             auto has = [&](const uint16_t* tri, uint16_t x) { return tri[0] == x || tri[1] == x || tri[2] == x; };
@@ -348,12 +348,16 @@ bool CCloth::Expand(TArray<uint8_t>* out) {
         m_flags |= MODEL_CLOTH_FLAG_SINGLE_LEVEL;
     m_vertices.assign(c.vertices, c.vertices + (size_t)c.stride * c.vertexCount);
     m_full.resize(c.indexCount);
-    memcpy(m_full.data(), c.indices, 2ull * c.indexCount);
+    if (c.indexCount)
+        memcpy(m_full.data(), c.indices, 2ull * c.indexCount);
     m_groupNumbers.resize(c.groupNumberCount);
-    memcpy(m_groupNumbers.data(), c.groupNumbers, 4ull * c.groupNumberCount);
+    if (c.groupNumberCount)
+        memcpy(m_groupNumbers.data(), c.groupNumbers, 4ull * c.groupNumberCount);
     std::vector<uint32_t> map;
     bool twoLevel = !(m_flags & MODEL_CLOTH_FLAG_SINGLE_LEVEL);
     if (twoLevel) {
+        if (!c.indexCount)
+            return false;  // free vertices that no triangle holds
         MeshReduceAdjacency adjacency;
         if (MeshReduceBuildAdjacency(c.stride, c.vertexCount, m_vertices.data(), c.indexCount, m_full.data(), WELD,
                                      &adjacency) == MESH_REDUCE_BAD_MESH ||

@@ -319,6 +319,7 @@ TEST(ModelCloth, EachBrokenRecordFailsTheGeometry) {
              c->positions[3 * 4 + 2] = c->positions[3 * 1 + 2];
          })},
         {"nine texture sets", broken([](TestPackedCloth* c) { c->uvSetCount = 9; })},
+        {"free vertices and no triangles", broken([](TestPackedCloth* c) { c->indices.clear(); })},
     };
     int whole = -1;
     EXPECT_EQ(Expand({Sheet(3, 3)}, &whole).size(), 1u);  // unbroken, it expands
