@@ -9,6 +9,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -314,6 +315,62 @@ TEST(MdlBloatChunks, AFullSkeletonExpandsIntoWhatTheLoaderReads) {
     EXPECT_EQ(+first.endMarker, 2);
     EXPECT_EQ(+first.loopOffset, 7);
     EXPECT_EQ(+first.seqFloat, 1.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// The sections the expansion copies: the packed form is each section's expanded bytes behind
+// its counts, and the expansion gives back what the expanded-file writer writes for them
+// all, header counts included.
+TEST(MdlBloatChunks, CopiedGeometrySectionsGiveTheExpandedLayout) {
+    auto lights = [](TestModelGeometry* g) { g->lights = {{1, 2, 3, 4, 0.5f, 1, 2, {4, 5, 6}}, {2, 0, 0, 0, 1, 1, 1, {}}}; };
+    auto lightAnims = [](TestModelGeometry* g) { g->lightAnims.push_back({2, {0.5f, 1.0f}, {{0.25f}, {}, {2.0f, 3.0f}}}); };
+    auto tables = [](TestModelGeometry* g) {
+        g->slotModeFlag = 1;
+        g->layered.push_back({0, 0, 0x11, 0, {TestModelShader{1, 0, 2, 3, 0, 4}}});
+        g->binary.push_back({0x2, 0, 0x22, {{0x80, 7, 5}}, {{1, 0x33, "Constant"}, {2, 0x34, "Other"}}, {{8, 0}}});
+    };
+    ModelFileLightning bolt = {};
+    bolt.pointCount = 2;
+    bolt.entryCount = 1;
+    auto lightning = [&](TestModelGeometry* g) { g->lightning.push_back({bolt, std::string(24 * 2 + 16, '\x5')}); };
+    auto meshes = [](TestModelGeometry* g) { g->meshes = {{{0, 1, 2}, 3}, {{0, 0, 0}, 1}}; };
+    auto tagged = [](TestModelGeometry* g) { g->taggedMeshes = {{{0, 1, 2}, 3}}; };
+    auto streaks = [](TestModelGeometry* g) {
+        g->streaks = {{1, -1}, {0, 2}};
+        g->streakEmitters = 3;
+    };
+    auto visTables = [](TestModelGeometry* g) { g->visTables = {{{MODEL_VIS_GEOSET, 1}, {MODEL_VIS_CLOUD, 0}}, {}}; };
+    auto clouds = [](TestModelGeometry* g) {
+        g->clouds.push_back({3, 0, 2.0f, {{4, 0}, {1, 1}}, 1});
+        g->planeTypes = {2};
+    };
+    const uint32_t flags = MODEL_GEOM_SECTION_LIGHT_ANIMS | MODEL_GEOM_SECTION_MESHES | MODEL_GEOM_SECTION_TAGGED_MESHES |
+                           MODEL_GEOM_SECTION_STREAKS | MODEL_GEOM_SECTION_VIS_TABLES | MODEL_GEOM_SECTION_CLOUDS;
+    TestModelGeometry all;
+    all.sectionFlags = flags;
+    for (auto set : std::vector<std::function<void(TestModelGeometry*)>>{lights, lightAnims, tables, lightning, meshes,
+                                                                          tagged, streaks, visTables, clouds})
+        set(&all);
+    const std::string expanded = all.Chunk();
+    auto bytes = [](std::function<void(TestModelGeometry*)> set) {
+        TestModelGeometry g;
+        set(&g);
+        return g.Chunk().substr(sizeof(ModelFileGeometryHeader));
+    };
+    std::string cloudBytes = bytes(clouds);
+    std::string packed = expanded.substr(0, 48) + Words({2}) + bytes(lights) + Words({1}) + bytes(lightAnims) +
+                         bytes(tables) + Words({1, 2, 1}) + bytes(lightning) + Words({2}) + bytes(meshes) + Words({1}) +
+                         bytes(tagged) + Words({2, 3}) + bytes(streaks) + Words({2}) + bytes(visTables) +
+                         Words({(uint32_t)cloudBytes.size(), 1, 2, 1}) + cloudBytes;
+    int result = 0;
+    Expanded e = TestModelExpand({{3000, packed}}, &result);
+    ASSERT_EQ(result, 1);
+    ASSERT_EQ(e[4000].size(), expanded.size());
+    EXPECT_EQ(e[4000].substr(0, sizeof(ModelFileGeometryHeader)), expanded.substr(0, sizeof(ModelFileGeometryHeader)));
+    EXPECT_EQ(e[4000], expanded);
 }
 
 }  // namespace
