@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <thread>
@@ -417,6 +418,36 @@ TEST_F(MdlBloat, TheImpostorUnpackWritesThePictureStreams) {
     EXPECT_EQ(IMdlDecompUnpackUiImpostor(0x6B04), 1);
     EXPECT_EQ(Stream(0x6B04, 1), "first");
     EXPECT_EQ(Stream(0x6B04, 12), "second");
+}
+
+}  // namespace
+
+namespace {
+
+// Under a model file on disk, a relative name is a file in its folder; 4008 keeps the name
+// relative to that folder.
+TEST_F(MdlBloat, AnAnimationFileOnDiskIsFoundBesideTheModel) {
+    std::filesystem::path folder = TestMakeTempFolder("MdlBloatAnimDisk");
+    std::filesystem::create_directories(folder / "anims");
+    TestWriteFile(folder / "anims" / "walk.mdl",
+                  TestModelFile(2, {{MODEL_CHUNK_SKELETON, Anim({{0, 2, 0, 1, 0, 0, 0, 0}}, {}).Chunk()}}));
+    std::string model = (folder / "model.mdl").string();
+    std::u16string name(model.begin(), model.end());
+    TestPackedSkeleton root = Root();
+    std::string file = Container(2, {{3001, root.Chunk()}, {3005, TestModelAnimFileList({u"anims\\walk.mdl"})}});
+    HRiff packed = RiffOpen(0, (uint32_t)file.size(), file.data());
+    HRiff expanded = RiffCreate(2), collision = RiffCreate(2);
+    EXPECT_EQ(ModelFileExpand(name.c_str(), packed, expanded, collision), 1);
+    TArray<uint8_t> saved(256);
+    RiffSave(expanded, &saved);
+    for (HRiff riff : {packed, expanded, collision})
+        HandleClose(riff);
+    Combined c = ReadCombined(std::string((const char*)saved.Ptr(), saved.Count()));
+    std::u16string listed = u"anims\\walk.mdl";
+    EXPECT_EQ(c.animFiles, Words({1}) + std::string((const char*)listed.c_str(), 2 * (listed.size() + 1)));
+    ASSERT_EQ(c.sequences.size(), 3u);
+    EXPECT_EQ(c.sequences[1].fileIndex, 1);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
