@@ -1,5 +1,6 @@
-// Downloaded model files expanded from their packed chunks: any bytes expand or fail with a
-// reported chunk, never more, and what was expanded saves.
+// Downloaded model files expanded from their packed chunks (geometry with its geosets and
+// cloths, skeleton with its tracks and animation-file list, and the small chunks): any bytes
+// expand or fail with a reported chunk, never more, and what was expanded saves.
 //
 // Input: the packed model file.
 

@@ -94,6 +94,7 @@ TEST(DnBloat, FilesThatCannotBeExpandedFailAndTheProgramGoesOn) {
         {Container(1), "a server map"},
         {Container(6), "a container of no file type"},
         {Container(3), "a map without its header"},
+        {Container(2), "a model with no archive to expand into"},
     };
     for (const auto& c : cases) {
         TArray<uint8_t> out;
@@ -105,7 +106,7 @@ TEST(DnBloat, FilesThatCannotBeExpandedFailAndTheProgramGoesOn) {
 }
 
 TEST(DnBloat, OtherFilesAreStoredAsTheyCame) {
-    for (const std::string& data : {std::string("plain bytes"), Container(8), Container(2),
+    for (const std::string& data : {std::string("plain bytes"), Container(8),
                                     std::string("MTTX") + std::string(40, '\1')}) {
         TArray<uint8_t> out;
         bool failed = true;

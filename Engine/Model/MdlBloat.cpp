@@ -4,41 +4,29 @@
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/StrConv.h"
+#include "Engine/Model/MdlBloatParts.h"
+#include "Engine/Model/MdlDecomp.h"
 #include "Engine/Model/ModelLoad.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
 
 #include <stdio.h>
 #include <string.h>
 
 // Archive streams of a model's file id.
 enum : unsigned {
-    STREAM_UI_PICTURE = 1,
     STREAM_EXPANDED = 2,
     STREAM_COLLISION = 11,
-    STREAM_UI_PICTURE_2 = 12,
 };
-
-// Container types of model files.
-constexpr unsigned MODEL_TYPE = 2;
-constexpr unsigned MODEL_TYPE_UI = 5;
 
 // Packed chunks and their expanded forms.
 enum : uint32_t {
-    CHUNK_GEOMETRY = 3000,
-    CHUNK_SKELETON = 3001,
     CHUNK_COLLISION_BOXES = 3002,
     CHUNK_PLANES = 3007,
-    CHUNK_EXPANDED_COLLISION_BOXES = 4004,
-    CHUNK_EXPANDED_PLANES = 4011,
-    CHUNK_CLASS_FLAGS = 4012,
-    CHUNK_UI_PICTURE = 4003,
-    CHUNK_UI_PICTURE_2 = 4010,
 };
 
-// Where the packed headers keep their class flags, and the headers' sizes.
-constexpr uint32_t GEOMETRY_HEADER_BYTES = 48;
-constexpr uint32_t GEOMETRY_CLASS_FLAGS_AT = 36;
-constexpr uint32_t SKELETON_HEADER_BYTES = 44;
-constexpr uint32_t SKELETON_CLASS_FLAGS_AT = 28;
 constexpr uint32_t FAILURE_CHECKSUM_SEED = 0xA20B56F5;
 
 struct ModelBloatState {
@@ -50,6 +38,7 @@ struct ModelBloatState {
     HFile collisionFile = nullptr;
     HRiff collision = nullptr;
     TArray<uint8_t> collisionBytes{256};
+    uint32_t fileId = 0;
     char16_t name[FILE_ID_MAX_PATH] = {};
     bool failed = false;
 };
@@ -118,7 +107,7 @@ bool ConvertVersioned(const char16_t* name, HRiff packed, uint32_t from, HRiff e
 
 // {2, n, n boxes of 16 bytes}; a chunk too short for its head is simply none.
 bool ConvertCollisionBoxes(const char16_t* name, HRiff packed, HRiff collision) {
-    CConvert c(packed, CHUNK_COLLISION_BOXES, collision, CHUNK_EXPANDED_COLLISION_BOXES);
+    CConvert c(packed, CHUNK_COLLISION_BOXES, collision, MODEL_CHUNK_COLLISION);
     if (!c.data || c.bytes < 8)
         return true;
     uint32_t n = ReadU32(c.data + 4);
@@ -133,7 +122,7 @@ bool ConvertCollisionBoxes(const char16_t* name, HRiff packed, HRiff collision) 
 
 // {1, n, n plane groups of {flags, m, m planes of 16 bytes}}.
 bool ConvertPlanes(const char16_t* name, HRiff packed, HRiff collision) {
-    CConvert c(packed, CHUNK_PLANES, collision, CHUNK_EXPANDED_PLANES);
+    CConvert c(packed, CHUNK_PLANES, collision, MODEL_CHUNK_SIGHT_PLANES);
     if (!c.data || c.bytes <= 4)
         return true;
     if (c.bytes < 8 || ReadU32(c.data) != 1 || !ReadU32(c.data + 4))
@@ -154,13 +143,22 @@ bool ConvertPlanes(const char16_t* name, HRiff packed, HRiff collision) {
     return true;
 }
 
-uint32_t ClassFlags(HRiff packed, uint32_t chunk, uint32_t headerBytes, uint32_t at) {
-    uint32_t bytes = 0;
-    const uint8_t* data = (const uint8_t*)RiffReadChunk(packed, chunk, &bytes);
-    uint32_t flags = data && bytes >= headerBytes ? data[at] : 0;
-    if (data)
-        RiffReleaseChunk(packed, chunk);
-    return flags;
+bool ConvertGeometry(const char16_t* name, HRiff packed, HRiff expanded, uint32_t* classFlags) {
+    CConvert c(packed, MODEL_CHUNK_GEOMETRY_PACKED, expanded, MODEL_CHUNK_GEOMETRY);
+    *classFlags = 0;
+    if (c.data && !BloatGeometry(c.data, c.bytes, c.out, classFlags))
+        return c.Fail(name, *classFlags);
+    return true;
+}
+
+bool ConvertSkeleton(const char16_t* name, HRiff packed, HRiff expanded, BloatSkeletonResult* result) {
+    CConvert c(packed, MODEL_CHUNK_SKELETON_PACKED, expanded, MODEL_CHUNK_SKELETON);
+    if (c.data && !BloatSkeleton(name, packed, c.data, c.bytes, c.out, result)) {
+        result->animFileCount = 0;
+        result->cylinders.Clear();
+        return c.Fail(name, result->classFlags);
+    }
+    return true;
 }
 
 }  // namespace
@@ -168,43 +166,91 @@ uint32_t ClassFlags(HRiff packed, uint32_t chunk, uint32_t headerBytes, uint32_t
 int ModelFileExpand(const char16_t* name, HRiff packed, HRiff expanded, HRiff collision) {
     ASSERT(name && packed && expanded && collision);
     bool ok = true;
-    static const uint32_t VERSIONED[][2] = {{3003, 4005}, {3004, 4006}, {3008, 4013}, {3009, 4014}};
+    uint32_t geometryFlags = 0;
+    ok &= ConvertGeometry(name, packed, expanded, &geometryFlags);
+    static const uint32_t VERSIONED[][2] = {{3003, MODEL_CHUNK_TEXTURE_PATHS},
+                                            {3004, MODEL_CHUNK_SOUND_PATHS},
+                                            {3008, MODEL_CHUNK_MATERIAL_PATHS},
+                                            {3009, MODEL_CHUNK_ATTACH_PATHS}};
     for (const auto& pair : VERSIONED)
         ok &= ConvertVersioned(name, packed, pair[0], expanded, pair[1], false);
-    ok &= ConvertVersioned(name, packed, 3006, expanded, 4009, true);
-    uint32_t geometryFlags = ClassFlags(packed, CHUNK_GEOMETRY, GEOMETRY_HEADER_BYTES, GEOMETRY_CLASS_FLAGS_AT);
-    uint32_t skeletonFlags = ClassFlags(packed, CHUNK_SKELETON, SKELETON_HEADER_BYTES, SKELETON_CLASS_FLAGS_AT);
-    TArray<uint8_t>* flags = RiffWriteChunkBegin(collision, CHUNK_CLASS_FLAGS);
+    ok &= ConvertVersioned(name, packed, 3006, expanded, MODEL_CHUNK_CAMERAS, true);
+    BloatSkeletonResult skeleton;
+    ok &= ConvertSkeleton(name, packed, expanded, &skeleton);
+    if (skeleton.animFileCount) {
+        TArray<uint8_t>* files = RiffWriteChunkBegin(expanded, MODEL_CHUNK_ANIM_FILES);
+        PutU32(files, skeleton.animFileCount);
+        files->Add(skeleton.animFileNames.Ptr(), skeleton.animFileNames.Count());
+        RiffWriteChunkEnd(expanded, MODEL_CHUNK_ANIM_FILES);
+    }
+    TArray<uint8_t>* flags = RiffWriteChunkBegin(collision, MODEL_CHUNK_COLLISION_HEADER);
     PutU32(flags, 1);
     PutU32(flags, geometryFlags);
-    PutU32(flags, skeletonFlags);
-    RiffWriteChunkEnd(collision, CHUNK_CLASS_FLAGS);
+    PutU32(flags, skeleton.classFlags);
+    RiffWriteChunkEnd(collision, MODEL_CHUNK_COLLISION_HEADER);
     ok &= ConvertCollisionBoxes(name, packed, collision);
+    if (uint32_t cylinderBytes = skeleton.cylinders.Count()) {
+        TArray<uint8_t>* cylinders = RiffWriteChunkBegin(collision, MODEL_CHUNK_BOUNDING_CYLINDERS);
+        PutU32(cylinders, 1);
+        PutU32(cylinders, cylinderBytes / (uint32_t)sizeof(ModelFileCylinder));
+        cylinders->Add(skeleton.cylinders.Ptr(), cylinderBytes);
+        RiffWriteChunkEnd(collision, MODEL_CHUNK_BOUNDING_CYLINDERS);
+    }
     ok &= ConvertPlanes(name, packed, collision);
     return ok ? 1 : 0;
 }
 
-static bool WriteStream(uint32_t fileId, unsigned stream, const void* data, uint32_t bytes) {
-    HFile file = FileOpenArchiveId(nullptr, fileId, stream, FILE_OPEN_WRITE, nullptr);
-    if (!file)
-        return false;
-    bool ok = FileWrite(file, data, bytes);
-    HandleClose(file);
-    return ok;
+// Expansions of one file id take turns: the download thread and the loader may both expand a
+// file; different ids go on side by side.
+namespace {
+
+class CFileIdLocks {
+public:
+    void Lock(uint32_t fileId) {
+        std::unique_lock<std::mutex> hold(m_mutex);
+        Entry& e = m_entries[fileId];
+        ++e.users;
+        m_free.wait(hold, [&] { return !e.busy; });
+        e.busy = true;
+    }
+    void Unlock(uint32_t fileId) {
+        {
+            std::lock_guard<std::mutex> hold(m_mutex);
+            auto it = m_entries.find(fileId);
+            it->second.busy = false;
+            if (!--it->second.users)
+                m_entries.erase(it);
+        }
+        m_free.notify_all();
+    }
+
+private:
+    struct Entry {
+        unsigned users = 0;
+        bool busy = false;
+    };
+    std::mutex m_mutex;
+    std::condition_variable m_free;
+    std::map<uint32_t, Entry> m_entries;  // node-based: an entry stays put while others come and go
+};
+
+CFileIdLocks& FileIdLocks() {
+    static CFileIdLocks locks;
+    return locks;
 }
 
-// The type-5 file's pictures, as they are packed.
-static void UnpackUiPictures(uint32_t fileId, HRiff packed) {
-    static const uint32_t PICTURES[][2] = {{CHUNK_UI_PICTURE, STREAM_UI_PICTURE}, {CHUNK_UI_PICTURE_2, STREAM_UI_PICTURE_2}};
-    for (const auto& picture : PICTURES) {
-        uint32_t bytes = 0;
-        const void* data = RiffReadChunk(packed, picture[0], &bytes);
-        if (!data)
-            return;
-        WriteStream(fileId, picture[1], data, bytes);
-        RiffReleaseChunk(packed, picture[0]);
-    }
-}
+class CFileIdLock {
+public:
+    explicit CFileIdLock(uint32_t fileId) : m_fileId(fileId) { FileIdLocks().Lock(fileId); }
+    ~CFileIdLock() { FileIdLocks().Unlock(m_fileId); }
+    CFileIdLock(const CFileIdLock&) = delete;
+    CFileIdLock& operator=(const CFileIdLock&) = delete;
+
+private:
+    uint32_t m_fileId;
+};
+
+}  // namespace
 
 static int Finish(ModelBloatState* state, void** statePointer) {
     for (HRiff riff : {state->expanded, state->collision, state->packed})
@@ -220,19 +266,29 @@ static int Finish(ModelBloatState* state, void** statePointer) {
     return result;
 }
 
+// A stream that cannot be opened or written fails the expansion: the caller would otherwise
+// take the file as expanded.
+static int StreamFailed(ModelBloatState* state, void** statePointer, unsigned stream, const char* what) {
+    LogWrite(LOG_TYPE_ERROR, "Model %#08x: unable to %s stream %u", state->fileId, what, stream);
+    state->failed = true;
+    return Finish(state, statePointer);
+}
+
 int ModelFileBloat(uint32_t fileId, uint32_t byteCount, const void* data, void** statePointer) {
+    CFileIdLock lock(fileId);
     ModelBloatState* state = statePointer ? (ModelBloatState*)*statePointer : nullptr;
     if (!state) {
         state = new ModelBloatState;
+        state->fileId = fileId;
         if (statePointer)
             *statePointer = state;
     }
     if (!state->expandedFile) {
         state->type = RiffDataGetType(byteCount, data);
-        if (state->type != MODEL_TYPE && state->type != MODEL_TYPE_UI)
+        if (state->type != MODEL_FILE_TYPE && state->type != MODEL_FILE_TYPE_UI)
             return Finish(state, statePointer);
         if (!(state->expandedFile = FileOpenArchiveId(nullptr, fileId, STREAM_EXPANDED, FILE_OPEN_WRITE, nullptr)))
-            return Finish(state, statePointer);
+            return StreamFailed(state, statePointer, STREAM_EXPANDED, "open");
         MakeArchiveFilePath(state->name, fileId);
         if (!(state->packed = RiffOpen(RIFF_CREATE_BORROW, byteCount, data))) {
             state->failed = true;
@@ -240,22 +296,24 @@ int ModelFileBloat(uint32_t fileId, uint32_t byteCount, const void* data, void**
         }
         state->expanded = RiffCreate(state->type);
         if (!(state->collisionFile = FileOpenArchiveId(nullptr, fileId, STREAM_COLLISION, FILE_OPEN_WRITE, nullptr)))
-            return Finish(state, statePointer);
-        state->collision = RiffCreate(MODEL_TYPE);
+            return StreamFailed(state, statePointer, STREAM_COLLISION, "open");
+        state->collision = RiffCreate(MODEL_FILE_TYPE);
     }
     if (!state->expandedBytes.Count()) {
         if (!ModelFileExpand(state->name, state->packed, state->expanded, state->collision))
             state->failed = true;
         RiffSave(state->expanded, &state->expandedBytes);
-        FileWrite(state->expandedFile, state->expandedBytes.Ptr(), state->expandedBytes.Count());
+        if (!FileWrite(state->expandedFile, state->expandedBytes.Ptr(), state->expandedBytes.Count()))
+            return StreamFailed(state, statePointer, STREAM_EXPANDED, "write");
         if (!state->collisionBytes.Count()) {
             RiffSave(state->collision, &state->collisionBytes);
-            FileWrite(state->collisionFile, state->collisionBytes.Ptr(), state->collisionBytes.Count());
+            if (!FileWrite(state->collisionFile, state->collisionBytes.Ptr(), state->collisionBytes.Count()))
+                return StreamFailed(state, statePointer, STREAM_COLLISION, "write");
         }
-        if (statePointer && state->type == MODEL_TYPE_UI)
+        if (statePointer && state->type == MODEL_FILE_TYPE_UI)
             return state->failed ? 0 : 1;  // the pictures on the next call
     }
-    if (state->type == MODEL_TYPE_UI)
-        UnpackUiPictures(fileId, state->packed);
+    if (state->type == MODEL_FILE_TYPE_UI)
+        ModelFileUnpackUiPictures(fileId, state->packed);
     return Finish(state, statePointer);
 }

@@ -177,6 +177,8 @@ TEST_F(ModelCollision, AMissingCollisionStreamIsExpandedFromThePackedFile) {
     std::string geometryHead(48, '\0'), skeletonHead(44, '\0');
     geometryHead[36] = 0x5A;
     skeletonHead[28] = 0x21;
+    skeletonHead[24] = 1;  // one sequence, of zeros
+    skeletonHead += std::string(22, '\0');
     const std::string packed = TestModelFile(
         2, {{3000, geometryHead}, {3001, skeletonHead}, {3002, Words({2, 1}) + std::string(16, '\x11')}});
     HFile out = FileOpenArchiveId(nullptr, 0x7101, 0, FILE_OPEN_WRITE, nullptr);

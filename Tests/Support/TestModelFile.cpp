@@ -1,11 +1,13 @@
 #include "Tests/Support/TestModelFile.h"
 
 #include "Engine/Gr/GrFvf.h"
+#include "Engine/Model/MdlBloat.h"
 #include "Engine/Model/ModelFvf.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Services/Riff.h"
 
 #include <algorithm>
+#include <math.h>
 
 std::string TestModelGeometry::Chunk() const {
     uint32_t shaderCount = 0;
@@ -321,4 +323,308 @@ std::string TestModelFile(unsigned type, const std::vector<std::pair<uint32_t, s
     RiffSave(riff, &bytes);
     HandleClose(riff);
     return std::string((const char*)bytes.Ptr(), bytes.Count());
+}
+
+// ---- The packed form
+
+std::string TestModelDeltaDelta(const std::vector<uint32_t>& values) {
+    std::string out;
+    uint32_t last = 0, before = 0;
+    for (uint32_t value : values) {
+        uint32_t predicted = 2 * last - before;
+        int32_t difference = (int32_t)(value - predicted);
+        uint32_t magnitude = difference >= 0 ? (uint32_t)difference : 0u - (uint32_t)difference;
+        uint8_t first = (uint8_t)((magnitude & 0x3F) | (difference >= 0 ? 0x40 : 0));
+        uint32_t rest = magnitude >> 6;
+        out.push_back((char)(first | (rest ? 0x80 : 0)));
+        for (int k = 0; k < 3 && rest; ++k) {
+            uint32_t next = rest >> 7;
+            out.push_back((char)((rest & 0x7F) | (next ? 0x80 : 0)));
+            rest = next;
+        }
+        if (rest)
+            out.push_back((char)rest);
+        before = last;
+        last = value;
+    }
+    return out;
+}
+
+std::string TestModelSignedDelta(uint16_t previous, uint16_t value) {
+    int16_t difference = (int16_t)(uint16_t)(value - previous);
+    uint32_t magnitude = difference >= 0 ? (uint32_t)difference : (uint32_t)-(int32_t)difference;
+    std::string out;
+    uint32_t rest = magnitude >> 6;
+    out.push_back((char)((magnitude & 0x3F) | (difference < 0 ? 0x40 : 0) | (rest ? 0x80 : 0)));
+    if (rest) {
+        out.push_back((char)((rest & 0x7F) | (rest >> 7 ? 0x80 : 0)));
+        if (rest >> 7)
+            out.push_back((char)(rest >> 7));
+    }
+    return out;
+}
+
+std::pair<uint16_t, uint16_t> TestModelPackDirection(float x, float y, float z) {
+    uint16_t a = (uint16_t)lround((x + 1.0) * 65535.0 / 2.0);
+    uint16_t b = (uint16_t)lround((y + 1.0) * 32767.0 / 2.0);
+    return {a, (uint16_t)(b | (z < 0 ? 0x8000 : 0))};
+}
+
+std::string TestPackedGeoset::Bytes() const {
+    uint32_t vertexCount = (uint32_t)positions.size() / 3;
+    TestModelBytes b;
+    b.Put(geosetFlags).Put(materialIndex).Put((uint32_t)indices.size()).Put(vertexCount).Put(uvSetCount);
+    b.Put((uint32_t)groupVertexCounts.size()).Put((uint32_t)boneIndices.size()).Put((uint32_t)seams.size());
+    for (uint16_t i : indices)
+        b.Put(i);
+    for (float p : positions)
+        b.Put(p);
+    std::vector<std::pair<uint16_t, uint16_t>> up(vertexCount, TestModelPackDirection(0, 0, 1));
+    const std::pair<const std::vector<std::pair<uint16_t, uint16_t>>*, bool> streams[] = {
+        {&normals, true}, {&tangents, (geosetFlags & 0x08) != 0}, {&bitangents, (geosetFlags & 0x10) != 0}};
+    for (const auto& stream : streams)
+        if (stream.second)
+            for (const auto& w : stream.first->empty() ? up : *stream.first)
+                b.Put(w.first).Put(w.second);
+    b.Put((uint16_t)uRuns.size()).Put((uint16_t)vRuns.size());
+    for (const auto* runs : {&uRuns, &vRuns})
+        for (const auto& r : *runs)
+            b.Put(r.first);
+    for (const auto* runs : {&uRuns, &vRuns})
+        for (const auto& r : *runs)
+            b.Put(r.second);
+    for (const auto& f : fractions)
+        b.Put(f.first).Put(f.second);
+    for (uint16_t n : groupVertexCounts)
+        b.Put(n);
+    for (uint8_t n : groupBoneCounts)
+        b.Put(n);
+    for (uint8_t n : boneIndices)
+        b.Put(n);
+    for (const auto& s : seams)
+        b.Put(s.vertexIndex).Put(s.key1).Put(s.key2);
+    return b.bytes;
+}
+
+std::string TestPackedCloth::Bytes() const {
+    uint32_t stride = 12 + 8u * uvSetCount;
+    std::string vertices = vertexBytes;
+    uint16_t count = vertexCount;
+    if (vertices.empty()) {
+        count = (uint16_t)(positions.size() / 3);
+        for (uint16_t v = 0; v < count; ++v) {
+            vertices.append((const char*)&positions[3 * v], 12);
+            vertices.append(stride - 12, '\0');
+        }
+    }
+    TestModelBytes b;
+    b.Put((uint32_t)groupSizes.size()).Put((uint32_t)bones.size()).Put(materialIndex).Put(clothFlags).Put(weight);
+    b.Put(rigidness).Put(bendConstraints).Put(uvSetCount).Put(count).Put((uint32_t)indices.size()).Put(lockCount);
+    b.Put(colliderCount).Put((uint16_t)softLocks.size());
+    for (const auto* list : {&groupSizes, &bones, &groupNumbers})
+        for (uint32_t n : *list)
+            b.Put(n);
+    b.Raw(vertices);
+    for (uint16_t i : indices)
+        b.Put(i);
+    for (uint8_t c = 0; c < colliderCount; ++c)
+        b.Put((uint32_t)c).Put(1u).Raw(std::string(28, '\0'));
+    for (const auto& s : softLocks)
+        b.Put(s.first).Put(s.second);
+    return b.bytes;
+}
+
+std::string TestPackedGeometry::Chunk() const {
+    uint32_t flags = sectionFlags | (cloths.empty() ? 0u : (uint32_t)MODEL_GEOM_SECTION_CLOTHS) |
+                     (geosets.empty() ? 0u : (uint32_t)MODEL_GEOM_SECTION_GEOSETS);
+    for (const auto& s : sections)
+        flags |= s.first;
+    TestModelBytes b;
+    b.Put(MODEL_FILE_VERSION).Put(0u).Put(flags).Put(modelSignature).Put(visSignature).Put(0u);
+    b.Put(layeredMtlCount).Put(binaryMtlCount).Put(binaryMtlConstCount).Put(layeredShaderCount);
+    b.Put(binaryTextureCount).Put(binaryMtlUVAnimCount).Put(slotModeFlag).Put(classFlags);
+    b.Put(lod1Reduction).Put(lod2Reduction);
+    auto section = [&](uint32_t bit) {
+        for (const auto& s : sections)
+            if (s.first == bit)
+                b.Raw(s.second);
+    };
+    section(MODEL_GEOM_SECTION_LIGHTS);
+    section(MODEL_GEOM_SECTION_LIGHT_ANIMS);
+    b.Raw(tableBytes);
+    if (!cloths.empty()) {
+        std::string records;
+        for (const auto& c : cloths)
+            records += c.Bytes();
+        b.Put((uint32_t)records.size()).Put((uint32_t)cloths.size()).Raw(records);
+    }
+    section(MODEL_GEOM_SECTION_LIGHTNING);
+    if (!geosets.empty()) {
+        b.Put((uint32_t)geosets.size());
+        for (const auto& g : geosets)
+            b.Raw(g.Bytes());
+    }
+    for (uint32_t bit : {MODEL_GEOM_SECTION_MESHES, MODEL_GEOM_SECTION_TAGGED_MESHES, MODEL_GEOM_SECTION_STREAKS,
+                         MODEL_GEOM_SECTION_VIS_TABLES, MODEL_GEOM_SECTION_CLOUDS})
+        section(bit);
+    return b.bytes;
+}
+
+static void PutPackedTrack(TestModelBytes* b, const TestPackedTrack& t, bool bone) {
+    if (bone)
+        b->Put(ModelFileBone{{0, 0, 0}, t.flags});
+    else
+        b->Put(ModelFileTexAnim{{0, 0, 0}, t.flags, 0});
+    for (int k = 0; k < 3; ++k)
+        if (bone || k != 1)
+            b->Put((uint16_t)t.times[k].size());
+    for (int k = 0; k < 3; ++k) {
+        if (!bone && k == 1)
+            continue;
+        b->Raw(TestModelDeltaDelta(t.times[k]));
+        if (k != 1) {
+            for (size_t i = 0; i < t.times[k].size(); ++i)
+                b->Put((float)i).Put((float)k).Put(2.0f);
+            continue;
+        }
+        std::array<uint16_t, 3> previous = {0, 0, 0};
+        for (const auto& words : t.angles) {
+            for (int w = 0; w < 3; ++w)
+                b->Raw(TestModelSignedDelta(previous[w], words[w]));
+            previous = words;
+        }
+    }
+}
+
+static void PutKeyLists(TestModelBytes* b, const std::vector<TestModelKeyed>& lists, uint32_t valueBytes) {
+    b->Put((uint32_t)lists.size());
+    for (const auto& k : lists) {
+        b->Put(k.key).Put((uint32_t)k.times.size());
+        for (int32_t t : k.times)
+            b->Put(t);
+        b->Raw(std::string(valueBytes * k.times.size(), '\x05'));
+    }
+}
+
+std::string TestPackedSkeleton::Chunk() const {
+    uint32_t flags = sectionFlags;
+    auto use = [&](bool present, uint32_t bit) {
+        if (present)
+            flags |= bit;
+    };
+    use(!actionPoints.empty(), 0x0008);
+    use(!bones.empty(), 0x0010);
+    use(!texAnims.empty(), 0x0020);
+    use(!keyLists[0].empty(), 0x0040);
+    use(!visTracks.empty(), 0x0080);
+    use(!markers.empty(), 0x0100);
+    use(!sounds.empty() || soundExtras, 0x0200);
+    use(!keyLists[4].empty(), 0x0400);
+    use(!keyLists[1].empty(), 0x0800);
+    use(!keyLists[2].empty(), 0x1000);
+    use(!keyLists[3].empty(), 0x2000);
+    use(!deformers.empty(), 0x4000);
+    use(!attachEvents.empty(), 0x8000);
+    TestModelBytes b;
+    b.Put(MODEL_FILE_VERSION).Put(0u).Put(flags).Put(modelSignature).Put(visSignature);
+    b.Put((uint32_t)cylinders.size()).Put((uint32_t)sequences.size()).Put(classFlags).Put(0.0f).Put(0u).Put(0u);
+    for (const auto& c : cylinders)
+        b.Put(c);
+    if (flags & 0x0008) {
+        b.Put((uint32_t)actionPoints.size());
+        for (const auto& a : actionPoints)
+            b.Put(a);
+    }
+    if (flags & 0x0010) {
+        b.Put((uint32_t)bones.size()).Put(chunkFlags);
+        for (const auto& bone : bones)
+            PutPackedTrack(&b, bone, true);
+    }
+    if (flags & 0x0100) {
+        b.Put((uint32_t)markers.size());
+        for (const auto& m : markers)
+            b.Put(m.first);
+        for (const auto& m : markers)
+            b.Put(m.second);
+    }
+    for (const auto& s : sequences)
+        b.Put(s.sequenceId).Put(s.start).Put(s.end).Put(s.firstMarker).Put(s.endMarker).Put(s.seqFloat).Put(s.loopOffset);
+    if (flags & 0x4000) {
+        b.Put((uint32_t)deformers.size());
+        for (const auto& d : deformers) {
+            b.Put(0u).Put(d.first).Put(0u).Put((uint32_t)d.second.size());
+            for (uint32_t bone : d.second)
+                b.Put(bone);
+        }
+    }
+    if (flags & 0x0200) {
+        b.Put((uint32_t)sounds.size() | (wideSounds ? 0x10000u : 0u)).Put(soundExtras);
+        for (const auto& s : sounds) {
+            b.Put(s.time).Put(s.sequenceId);
+            if (wideSounds)
+                b.Put(s.sequenceOffset);
+            else
+                b.Put((uint8_t)s.sequenceOffset);
+            b.Put(s.soundPathIndex).Put(s.volume).Put(s.x).Put(s.y).Put(s.z);
+        }
+        b.Raw(std::string(12 * soundExtras, '\x0c'));
+    }
+    if (flags & 0x0040)
+        PutKeyLists(&b, keyLists[0], 4);
+    if (flags & 0x0020) {
+        b.Put((uint32_t)texAnims.size()).Put(texAnimWord);
+        for (const auto& t : texAnims)
+            PutPackedTrack(&b, t, false);
+    }
+    if (flags & 0x0800)
+        PutKeyLists(&b, keyLists[1], 4);
+    if (flags & 0x2000)
+        PutKeyLists(&b, keyLists[3], 1);
+    if (flags & 0x1000)
+        PutKeyLists(&b, keyLists[2], 16);
+    if (flags & 0x8000) {
+        b.Put((uint32_t)attachEvents.size());
+        for (const auto& e : attachEvents)
+            b.Put(e.first);
+        for (const auto& e : attachEvents)
+            b.Put(e.second.first);
+        for (const auto& e : attachEvents)
+            b.Put(e.second.second);
+    }
+    if (flags & 0x0080) {
+        b.Put((uint32_t)visTracks.size());
+        for (const auto& v : visTracks) {
+            b.Put(v.key).Put((uint32_t)v.times.size()).Put(0u);
+            for (int32_t t : v.times)
+                b.Put(t);
+        }
+    }
+    if (flags & 0x0400)
+        PutKeyLists(&b, keyLists[4], 4);
+    return b.bytes;
+}
+
+std::string TestModelAnimFileList(const std::vector<std::u16string>& names) {
+    return TestModelBytes().Put(1u).bytes + TestModelNameList(names);
+}
+
+std::map<uint32_t, std::string> TestModelExpand(const std::vector<std::pair<uint32_t, std::string>>& chunks,
+                                                int* result) {
+    std::string file = TestModelFile(2, chunks);
+    HRiff packed = RiffOpen(0, (uint32_t)file.size(), file.data());
+    HRiff expanded = RiffCreate(2), collision = RiffCreate(2);
+    *result = ModelFileExpand(u"Test.mdl", packed, expanded, collision);
+    std::map<uint32_t, std::string> out;
+    for (HRiff riff : {expanded, collision})
+        for (uint32_t id = 4000; id <= 4014; ++id) {
+            uint32_t bytes = 0;
+            const void* data = RiffReadChunk(riff, id, &bytes);
+            if (data && bytes)
+                out[id] = std::string((const char*)data, bytes);
+            if (data)
+                RiffReleaseChunk(riff, id);
+        }
+    for (HRiff riff : {packed, expanded, collision})
+        HandleClose(riff);
+    return out;
 }

@@ -6,6 +6,8 @@
 #include "Engine/Model/ModelFile.h"
 
 #include <stdint.h>
+#include <array>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,3 +172,129 @@ struct TestModelCamera {
 std::string TestModelCameras(const std::vector<TestModelCamera>& cameras);
 // The container of type with the chunks in order.
 std::string TestModelFile(unsigned type, const std::vector<std::pair<uint32_t, std::string>>& chunks);
+
+// ---- The packed form the file server ships (chunks 3000 and 3001), field by field.
+
+// The codes: values as second differences, one word as a signed delta from previous.
+std::string TestModelDeltaDelta(const std::vector<uint32_t>& values);
+std::string TestModelSignedDelta(uint16_t previous, uint16_t value);
+// A unit vector as the two packed words {a, b}.
+std::pair<uint16_t, uint16_t> TestModelPackDirection(float x, float y, float z);
+
+struct TestPackedSeam {
+    uint32_t vertexIndex = 0, key1 = 0, key2 = 0;
+};
+
+// A packed geoset; vertexCount is the number of positions. Normals, and tangents and
+// bitangents when geosetFlags has 0x08 and 0x10, are written as (0, 0, 1) when empty.
+struct TestPackedGeoset {
+    uint32_t geosetFlags = 0, materialIndex = 0;
+    std::vector<uint16_t> indices = {0, 1, 2};
+    std::vector<float> positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};  // 3 per vertex
+    std::vector<std::pair<uint16_t, uint16_t>> normals, tangents, bitangents;
+    uint32_t uvSetCount = 0;
+    std::vector<std::pair<uint16_t, int16_t>> uRuns, vRuns;  // {length, integer part}
+    std::vector<std::pair<uint16_t, uint16_t>> fractions;    // uvSetCount × vertexCount, set after set
+    std::vector<uint16_t> groupVertexCounts = {3};
+    std::vector<uint8_t> groupBoneCounts = {1};
+    std::vector<uint8_t> boneIndices = {0};
+    std::vector<TestPackedSeam> seams;
+
+    std::string Bytes() const;
+};
+
+// A packed cloth record: vertices of 12 + 8 × uvSetCount bytes (positions, then zero
+// texture coordinates unless vertexBytes is given).
+struct TestPackedCloth {
+    std::vector<uint32_t> groupSizes = {1};
+    std::vector<uint32_t> bones = {0};
+    uint32_t materialIndex = 0;
+    uint8_t clothFlags = 0;
+    float weight = 1;
+    uint8_t rigidness = 4, bendConstraints = 0, uvSetCount = 0;
+    std::vector<float> positions;  // 3 per vertex
+    std::string vertexBytes;       // replaces positions when set
+    uint16_t vertexCount = 0;      // with vertexBytes
+    std::vector<uint16_t> indices;
+    uint16_t lockCount = 0;
+    std::vector<uint32_t> groupNumbers;  // g of them: vertexCount with flag 0x40, else lockCount
+    uint8_t colliderCount = 0;
+    std::vector<std::pair<uint16_t, uint8_t>> softLocks;
+
+    std::string Bytes() const;
+};
+
+// The packed geometry chunk: the 48-byte header, then the sections in file order. Sections
+// other than cloths and geosets are given as their packed bytes by section bit (lights,
+// light animations, lightning, meshes, tagged meshes, streaks, visibility tables, clouds);
+// the material tables, when their header counts are set, as tableBytes.
+struct TestPackedGeometry {
+    uint32_t sectionFlags = 0, classFlags = 0, slotModeFlag = 0;
+    uint32_t modelSignature = 0, visSignature = 0;
+    float lod1Reduction = 0, lod2Reduction = 0;
+    uint8_t layeredMtlCount = 0, binaryMtlCount = 0, layeredShaderCount = 0, binaryTextureCount = 0;
+    uint16_t binaryMtlConstCount = 0, binaryMtlUVAnimCount = 0;
+    std::string tableBytes;
+    std::vector<TestPackedCloth> cloths;
+    std::vector<TestPackedGeoset> geosets;
+    std::vector<std::pair<uint32_t, std::string>> sections;
+
+    std::string Chunk() const;
+};
+
+// A packed bone or texture animation: its record and key times; rotation keys as three angle
+// words each, written in the signed delta code.
+struct TestPackedTrack {
+    uint32_t flags = 0;
+    std::vector<uint32_t> times[3];  // translation, rotation, scale (texture animations: 0 and 2)
+    std::vector<std::array<uint16_t, 3>> angles;
+};
+
+struct TestPackedSound {
+    int32_t time = 0;
+    uint32_t sequenceId = 1;
+    uint16_t sequenceOffset = 0;
+    uint8_t soundPathIndex = 0;
+    float volume = 1;
+    int16_t x = 0, y = 0, z = 0;
+};
+
+struct TestPackedSequence {
+    uint32_t sequenceId = 1;
+    int32_t start = 0, end = 100000;
+    uint8_t firstMarker = 0, endMarker = 0;
+    float seqFloat = 0;
+    int32_t loopOffset = 0;
+};
+
+// The packed skeleton chunk: its 44-byte header and the sections its lists give (a section
+// is written, with its bit, when its list is not empty).
+struct TestPackedSkeleton {
+    uint32_t sectionFlags = 0, classFlags = 0, chunkFlags = 0;
+    uint32_t modelSignature = 0, visSignature = 0;
+    std::vector<ModelFileCylinder> cylinders;
+    std::vector<ModelFileActionPoint> actionPoints;
+    std::vector<TestPackedTrack> bones = {TestPackedTrack{}};
+    std::vector<std::pair<int32_t, uint8_t>> markers;
+    std::vector<TestPackedSequence> sequences = {TestPackedSequence{}};
+    std::vector<std::pair<uint32_t, std::vector<uint32_t>>> deformers;  // sequence id, bones
+    std::vector<TestPackedSound> sounds;
+    bool wideSounds = true;
+    uint32_t soundExtras = 0;
+    std::vector<TestModelKeyed> keyLists[5];  // key lists 1 to 5
+    std::vector<TestPackedTrack> texAnims;
+    uint32_t texAnimWord = 0;
+    std::vector<std::pair<uint32_t, std::pair<uint8_t, uint8_t>>> attachEvents;  // time, skip, path
+    std::vector<TestModelKeyed> visTracks;
+
+    std::string Chunk() const;
+};
+
+// Chunk 3005: {1, count, names}.
+std::string TestModelAnimFileList(const std::vector<std::u16string>& names);
+
+// Expands a packed model file of type 2 made of chunks in memory: result receives what
+// ModelFileExpand returned; the chunks of the expanded and the collision container come back
+// by id (their ids differ), empty chunks left out.
+std::map<uint32_t, std::string> TestModelExpand(const std::vector<std::pair<uint32_t, std::string>>& chunks,
+                                                int* result);
