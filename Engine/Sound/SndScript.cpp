@@ -291,7 +291,7 @@ uint32_t CSndScriptContext::Run() {
             break;
         }
         uint32_t pc = (uint32_t)m_pc;
-        uint8_t op = code[pc];
+        uint8_t op = pc < code.size() ? code[pc] : (uint8_t)SND_SCRIPT_OP_COUNT;
         unsigned operand = OperandBytes(op);
         if (op >= SND_SCRIPT_OP_COUNT || pc + 1 + operand > code.size()) {
             m_pc = -1;
