@@ -12,6 +12,8 @@
 #include "Base/Rtl/Prop.h"
 #include "Engine/Map/Map.h"
 #include "Base/Rtl/StrConv.h"
+#include "Engine/Sound/Artistry/SndArtistry.h"
+#include "Tests/Support/TestArtistry.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestSndDevice.h"
 #include "Tests/Support/TestSupport.h"
@@ -462,6 +464,46 @@ TEST_F(SndMusicTest, BehindAKeptMusicOnlyTheNewestRequestPlays) {
     EXPECT_NE(errors[0].find("Music '"), std::string::npos);
     EXPECT_NE(errors[0].find("' failed to open ("), std::string::npos);
     EXPECT_NE(Playing(c), nullptr);
+}
+
+TEST_F(SndMusicTest, ThePluginsStreamPlaysInPlaceOfTheFile) {
+    TestArtistryPlugin plugin;
+    plugin.Script().available = 0xFFFFFFFF;
+    ASSERT_TRUE(ArtistryLoad());
+    EXPECT_EQ(ArtistryGetState(), ARTISTRY_STATE_READY);
+    SndSetMusicMode(4, 0);
+    SndSetMusicVar(9);
+    SndSetMusicScriptValues(1, 2, 3);
+    // The file does not exist: the plug-in's stream stands for it.
+    HMusic music = Music(Wide(m_folder / "missing.mp3"), 0);
+    TestSndSound* sound = Playing(music);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(ArtistryGetState(), ARTISTRY_STATE_STREAMING);
+    EXPECT_EQ(plugin.Script().lastState, (std::vector<int32_t>{1, 4, 9, 1, 2, 3}));
+    EXPECT_EQ(sound->format.channels, 2u);
+    EXPECT_EQ(sound->format.samplesPerSec, 44100u);
+    EXPECT_EQ(sound->played.volumeOffset, -300);
+    ISndThreadPump();
+    ASSERT_FALSE(sound->data.empty());
+    EXPECT_EQ(sound->data[0], 0x5A);
+    EXPECT_EQ(sound->data.back(), 0x5A);
+    // A stop ends the stream with the music.
+    SndMusicStopAll();
+    for (int i = 0; i < 10000000 && SndMusicCount(); ++i) {
+        ISndThreadPump();
+        Step(10);
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(plugin.Script().stops, 1);
+    EXPECT_EQ(ArtistryGetState(), ARTISTRY_STATE_READY);
+    // A plug-in with no stream now leaves the music to its file.
+    TestLogLines log;
+    plugin.Script().start = 0;
+    HMusic unheard = Music(Wide(m_folder / "missing.mp3"), 0);
+    Step(0);
+    EXPECT_FALSE(SndMusicIsPlaying(unheard));
+    EXPECT_EQ(plugin.Script().starts, 2);
+    EXPECT_EQ(log.ReadErrors().size(), 1u);
 }
 
 TEST_F(SndMusicTest, OnTheNullDeviceAHandleReachesNoMusic) {
