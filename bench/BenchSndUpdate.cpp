@@ -67,19 +67,10 @@ Scene* GetScene() {
     if (!BenchSndOpenAL())
         return nullptr;
     // One category with room for every sound.
-    std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/BenchSndUpdate.ini";
-    FILE* ini = fopen(path.c_str(), "wb");
-    const char text[] = "[bench]\r\nMinSounds=256\r\nMaxSounds=256\r\n";
-    fputs("\xFF\xFE", ini);
-    for (const char* c = text; *c; ++c) {
-        fputc(*c, ini);
-        fputc(0, ini);
-    }
-    fclose(ini);
-    char16_t widePath[1024], file[1024];
-    StrUtf8ToUtf16(widePath, 1024, path.c_str());
-    SndLoadCategories(widePath);
-    remove(path.c_str());
+    std::u16string categories = BenchSndWriteProfile("BenchSndUpdate.ini", "[bench]\r\nMinSounds=256\r\nMaxSounds=256\r\n");
+    SndLoadCategories(categories.c_str());
+    BenchSndRemoveFile(categories);
+    char16_t file[1024];
     StrUtf8ToUtf16(file, 1024, (std::string(MG_MP3_TEST_DATA) + "/tone44m.mp3").c_str());
     s.clock = ExeTimeGetMs();
     SndSetRolloff(1.5f, 0.3f, 40.0f, 480.0f);

@@ -1,6 +1,7 @@
 #include "Tests/Support/TestSndScript.h"
 
-#include "Tests/Support/TestRiff.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Services/Riff.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,16 @@ std::string TestSndScriptFileOfCode(const std::string& code, const std::vector<s
             table += (char)(c & 0xFF);
             table += (char)(c >> 8);
         }
-    return TestRiffMake(8, {{1, table}, {2, code}});
+    HRiff riff = RiffCreate(8);
+    for (const auto& [id, bytes] : {std::pair<uint32_t, const std::string&>{1, table}, {2, code}}) {
+        TArray<uint8_t>* out = RiffWriteChunkBegin(riff, id);
+        out->Add((const uint8_t*)bytes.data(), (unsigned)bytes.size());
+        RiffWriteChunkEnd(riff, id);
+    }
+    TArray<uint8_t> file;
+    RiffSave(riff, &file);
+    HandleClose(riff);
+    return std::string((const char*)file.Ptr(), file.Count());
 }
 
 std::string TestSndScriptFile(const std::string& source, const std::vector<std::u16string>& names) {
