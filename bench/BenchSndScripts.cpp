@@ -34,22 +34,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr unsigned FRAME_SAMPLES = TEST_OPENAL_RATE / 60;
 constexpr double FRAME_SECONDS = 1.0 / 60.0;
 constexpr unsigned SCRIPTS = 100;
 constexpr unsigned REVERB_SOURCES = 8;
 
-struct Scene {
+struct Scene : BenchSndFrame {
     bool ready = false;
-    uint32_t clock = 0;
-    float angle = 0;
     fs::path folder;
     std::vector<HSound> scripts;
     HMusic music = nullptr;
-    std::vector<float> out = std::vector<float>(FRAME_SAMPLES * 2);
-    double updateSeconds = 0;
-    double renderSeconds = 0;
-    uint64_t allocs = 0;
 };
 
 std::u16string Wide(const fs::path& path) {
@@ -152,25 +145,10 @@ Scene* GetScene() {
     return s.ready ? &s : nullptr;
 }
 
-// One 60 Hz frame: the listener moves and turns, the update runs, the frame is rendered and
-// the decode thread refills the music.
+// One frame, then the decode thread refills the music.
 void RunFrame(Scene* s) {
-    s->clock += 17;
-    ExeTimeTestSetMs(s->clock);
-    s->angle += 0.05f;
-    SndVector position = {40.0f * cosf(s->angle), 40.0f * sinf(s->angle), 0.0f};
-    SndVector forward = {-sinf(s->angle), cosf(s->angle), 0.0f};
-    auto t0 = std::chrono::steady_clock::now();
-    uint64_t before = BenchAllocCount();
-    SndSetListener(&position, &forward);
-    SndUpdate();
-    s->allocs += BenchAllocCount() - before;
-    auto t1 = std::chrono::steady_clock::now();
-    TestOpenALRender(s->out.data(), FRAME_SAMPLES);
-    auto t2 = std::chrono::steady_clock::now();
+    BenchSndRunFrame(s);
     ISndThreadPump();
-    s->updateSeconds = std::chrono::duration<double>(t1 - t0).count();
-    s->renderSeconds = std::chrono::duration<double>(t2 - t1).count();
 }
 
 void BenchSndUpdateScripts(benchmark::State& state) {

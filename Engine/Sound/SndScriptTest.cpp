@@ -15,6 +15,7 @@
 #include "Engine/Sound/SndReverb.h"
 #include "Engine/Sound/SndSound.h"
 #include "Tests/Support/TestSndDevice.h"
+#include "Tests/Support/TestSndFrame.h"
 #include "Tests/Support/TestSndScript.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -30,46 +31,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string Wide(const fs::path& path) {
-    char16_t wide[1024];
-    StrUtf8ToUtf16(wide, 1024, path.c_str());
-    return wide;
-}
-
-std::u16string Wide(const char* text) {
-    return Wide(fs::path(text));
-}
-
-class SndScriptTest : public ::testing::Test {
+class SndScriptTest : public TestSndFrame {
 protected:
-    SndScriptTest() : m_folder(TestMakeTempFolder("SndScriptTest")) {
-        m_clock = ExeTimeGetMs() + 1000;  // the clock only moves on, for every test after this one
-        ExeTimeTestSetMs(m_clock);
-        ISndSetDevice(&m_device);
-        ISndThreadStartManual();
-        SndScriptSeed(7);
-        SndSetRolloff(1.5f, 0.3f, 40.0f, 480.0f);
-        SndVector origin = {0, 0, 0}, north = {0, 1, 0};
-        SndSetListener(&origin, &north);
-        ISndCacheSetBudget(0x1000000);
-        Step(0);
-    }
+    SndScriptTest() : TestSndFrame("SndScriptTest") { SndScriptSeed(7); }
     ~SndScriptTest() override {
         for (HSndScriptContext context : m_contexts)
             HandleClose(context);
         for (HSound sound : m_sounds)
             HandleClose(sound);
-        SndResetState();
-        for (unsigned type = 0; type < SND_NUM_TYPES; ++type)
-            SndSetTypeVolume(type, 1.0f);
-        fs::remove_all(m_folder);
-    }
-    void Step(uint32_t ms) {
-        m_clock += ms;
-        ExeTimeTestSetMs(m_clock);
-        SndVector position = *SndGetListenerPosition(), forward = *SndGetListenerForward();
-        SndSetListener(&position, &forward);
-        SndUpdate();
     }
     // A context of the program, as a script sound with flags makes it.
     HSndScriptContext Context(const std::string& file, uint32_t flags = 0) {
@@ -86,7 +55,7 @@ protected:
     std::u16string Tone(const char* name) {
         fs::copy_file(fs::path(MG_MP3_TEST_DATA) / "tone44m.mp3", m_folder / name,
                       fs::copy_options::overwrite_existing);
-        return Wide(name);
+        return Wide(fs::path(name));
     }
     // Plays the script file and waits until its program has had its first run.
     HSound PlayScript(const std::string& file, uint32_t flags = 0, const char* name = "script.snd") {
@@ -124,9 +93,6 @@ protected:
         return Voices();
     }
 
-    fs::path m_folder;
-    TestSndDevice m_device;
-    uint32_t m_clock;
     std::vector<HSndScriptContext> m_contexts;
     std::vector<HSound> m_sounds;
 };
@@ -344,16 +310,21 @@ TEST_F(SndScriptTest, ChildrenTakeTheScriptsSettings) {
         const SoundParams& played = voices.back()->played;
         EXPECT_EQ(played.flags & c.flagsSet, c.flagsSet) << std::hex << played.flags;
         EXPECT_EQ(played.flags & c.flagsClear, 0u) << std::hex << played.flags;
-        if (c.flagsSet & SND_FLAG_PAN)
+        if (c.flagsSet & SND_FLAG_PAN) {
             EXPECT_FLOAT_EQ(played.pan, c.pan);
-        if (c.flagsSet & SND_FLAG_FREQUENCY)
+        }
+        if (c.flagsSet & SND_FLAG_FREQUENCY) {
             EXPECT_FLOAT_EQ(played.frequencyRatio, c.ratio);
-        if (c.flagsSet & SND_FLAG_DISTANCE)
+        }
+        if (c.flagsSet & SND_FLAG_DISTANCE) {
             EXPECT_FLOAT_EQ(played.distance, c.distance);
-        if (c.flagsSet & SND_FLAG_VOLUME_OFFSET)
+        }
+        if (c.flagsSet & SND_FLAG_VOLUME_OFFSET) {
             EXPECT_EQ(played.volumeOffset, c.volumeOffset);
-        if (c.flagsSet & SND_FLAG_LOOP_SCRIPT)
+        }
+        if (c.flagsSet & SND_FLAG_LOOP_SCRIPT) {
             EXPECT_EQ(played.duration, 800u);
+        }
         SndStop(script, 0);
     }
 }
