@@ -109,7 +109,8 @@ Scene* GetScene() {
 
     s.folder = fs::temp_directory_path() / ("BenchSndScripts." + std::to_string(getpid()));
     fs::create_directories(s.folder);
-    fs::copy_file(fs::path(MG_MP3_TEST_DATA) / "tone44m.mp3", s.folder / "tone.mp3", fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(MG_MP3_TEST_DATA) / "tone44m.mp3", s.folder / "tone.mp3",
+                  fs::copy_options::overwrite_existing);
     // The music: the tone many times over, long enough for every run.
     std::string tone = ReadFile(s.folder / "tone.mp3"), music;
     for (int i = 0; i < 400; ++i)
@@ -120,12 +121,15 @@ Scene* GetScene() {
                   TestSndScriptFile(Program("PUSH 20; DISTANCE; PUSH 1; POSITIONED"), {u"tone.mp3"}));
     for (unsigned i = 0; i < REVERB_SOURCES; ++i)
         WriteFile(s.folder / ("reverb" + std::to_string(i) + ".snd"),
-                      TestSndScriptFile(Program("PUSH " + std::to_string(firstPreset + i) + "; REVERB"), {u"tone.mp3"}));
+                      TestSndScriptFile(Program("PUSH " + std::to_string(firstPreset + i) + "; REVERB"),
+                                        {u"tone.mp3"}));
 
     s.clock = ExeTimeGetMs();
     SndSetRolloff(1.5f, 0.3f, 40.0f, 480.0f);
     for (unsigned i = 0; i < SCRIPTS; ++i) {
-        std::string name = i < REVERB_SOURCES ? "reverb" + std::to_string(i) + ".snd" : i % 2 ? "positioned.snd" : "flat.snd";
+        std::string name = i < REVERB_SOURCES ? "reverb" + std::to_string(i) + ".snd"
+                           : i % 2            ? "positioned.snd"
+                                              : "flat.snd";
         float a = (float)i * 6.2831853f / SCRIPTS;
         SndVector at = {300.0f * cosf(a), 300.0f * sinf(a), 0.0f};
         s.scripts.push_back(SndPlay3d(Wide(s.folder / name).c_str(), 0, &at, 0));

@@ -230,7 +230,8 @@ TEST_F(SndScriptTest, CallbacksRunByTheirKeys) {
     static int step = 3;
     calls = 0;
     SndRegisterCallback([](void* param) { calls += *(int*)param; }, 0x77, &step);
-    HSndScriptContext context = Context(TestSndScriptFile("PUSH 0x77; CALLBACK; PUSH 0x78; CALLBACK; PUSH 0x77; CALLBACK"));
+    HSndScriptContext context =
+        Context(TestSndScriptFile("PUSH 0x77; CALLBACK; PUSH 0x78; CALLBACK; PUSH 0x77; CALLBACK"));
     EXPECT_EQ(SndScriptRun(context), 0u);
     EXPECT_EQ(calls, 6);
 }
@@ -247,7 +248,8 @@ TEST_F(SndScriptTest, FadesOfTypesAndOcclusionTakeOnlyTheirRanges) {
     EXPECT_EQ(SndGetTypeAttenuation(2), 0);
     EXPECT_EQ(SndGetTypeAttenuation(1), SND_ATTENUATION_SILENT);
     EXPECT_EQ(SndGetOcclusionAttenuation(), 0);
-    HSndScriptContext down = Context(TestSndScriptFile("PUSH 0; PUSH -20; FADEOCCLUSION; PUSH 0; PUSH 100; PUSH 1; FADETYPE"));
+    HSndScriptContext down =
+        Context(TestSndScriptFile("PUSH 0; PUSH -20; FADEOCCLUSION; PUSH 0; PUSH 100; PUSH 1; FADETYPE"));
     EXPECT_EQ(SndScriptRun(down), 0u);
     Step(100);
     EXPECT_EQ(SndGetOcclusionAttenuation(), SND_ATTENUATION_SILENT);
@@ -438,7 +440,8 @@ TEST_F(SndScriptTest, AnEndedProgramStaysWhileItsChildrenPlay) {
 }
 
 TEST_F(SndScriptTest, ScriptVariablesReachTheRunningProgram) {
-    HSound script = PlayScript(TestSndScriptFile("top: PUSH 0x10; GETLOCAL; PUSH 1; SETGLOBAL; PUSH 100; WAIT; JMP top"));
+    HSound script =
+        PlayScript(TestSndScriptFile("top: PUSH 0x10; GETLOCAL; PUSH 1; SETGLOBAL; PUSH 100; WAIT; JMP top"));
     ASSERT_TRUE(SndIsPlaying(script));
     SndSetScriptVar(script, 0x10, 5);
     Step(100);
