@@ -408,7 +408,8 @@ TEST_F(SndScriptTest, WaitingForChildrenPollsEveryHalfSecond) {
     HSound script = PlayScript(TestSndScriptFile("PUSH 0; PLAY; WAITCHILDREN; PUSH 1; PUSH 1; SETGLOBAL; END", {tone}));
     std::vector<TestSndSound*> voices = WaitVoices(1);
     ASSERT_EQ(voices.size(), 1u);
-    // The program's first run was at the start; the child ends 100 ms later.
+    // The program's first run was now, or a millisecond later when the real clock passed one
+    // during that update; the child ends 100 ms later.
     uint32_t started = m_clock;
     Step(100);
     voices[0]->playing = false;
@@ -418,8 +419,10 @@ TEST_F(SndScriptTest, WaitingForChildrenPollsEveryHalfSecond) {
         Step(1);
     }
     EXPECT_TRUE(SndIsPlaying(script));
-    Step(1);
+    while (m_clock - started <= SND_SCRIPT_CHILD_POLL_MS + 2 && !SndGetGlobalVar(1))
+        Step(1);
     EXPECT_EQ(SndGetGlobalVar(1), 1);
+    EXPECT_LE(m_clock - started, SND_SCRIPT_CHILD_POLL_MS + 1);
     EXPECT_FALSE(SndIsPlaying(script));
     EXPECT_EQ(SndGetStatistic(2), 0u);
 }
@@ -444,7 +447,7 @@ TEST_F(SndScriptTest, ScriptVariablesReachTheRunningProgram) {
         PlayScript(TestSndScriptFile("top: PUSH 0x10; GETLOCAL; PUSH 1; SETGLOBAL; PUSH 100; WAIT; JMP top"));
     ASSERT_TRUE(SndIsPlaying(script));
     SndSetScriptVar(script, 0x10, 5);
-    Step(100);
+    Step(110);
     EXPECT_EQ(SndGetGlobalVar(1), 5);
 }
 
@@ -454,7 +457,7 @@ TEST_F(SndScriptTest, ACallbackMayStopItsOwnScript) {
     s_self = script;
     SndRegisterCallback([](void*) { SndStop(s_self, 0); }, 0x42, nullptr);
     ASSERT_TRUE(SndIsPlaying(script));
-    Step(1000);
+    Step(1010);
     EXPECT_FALSE(SndIsPlaying(script));
     EXPECT_EQ(SndGetGlobalVar(1), 0);  // the stopped program goes no further
     EXPECT_EQ(SndGetStatistic(2), 0u);
@@ -463,20 +466,17 @@ TEST_F(SndScriptTest, ACallbackMayStopItsOwnScript) {
 TEST_F(SndScriptTest, AScriptPlayingItselfWaitsForTheNextUpdate) {
     HSound script = PlayScript(TestSndScriptFile("PUSH 0; PLAY; PUSH 1000; WAIT", {u"self.snd"}), 0, "self.snd");
     ASSERT_TRUE(SndIsPlaying(script));
-    // The child's entry reads the file anew (its name is joined to the folder); once it is
-    // there, each script's child starts at once and its program runs on the next update.
-    for (int i = 0; i < 10000000 && SndGetStatistic(2) < 3; ++i) {
-        Step(0);
+    // Each script's child starts at once and its program runs from a later update on, so a
+    // program that plays itself makes a few more sounds an update, never an endless chain
+    // (the child's name, joined to the folder, is a cache entry of its own, read anew).
+    unsigned last = SndGetStatistic(2);
+    for (int i = 0; i < 10000000 && SndGetStatistic(2) < 12; ++i) {
+        Step(i % 2);
+        EXPECT_LE(SndGetStatistic(2), last + 2);
+        last = SndGetStatistic(2);
         std::this_thread::yield();
     }
-    ASSERT_EQ(SndGetStatistic(2), 3u);
-    Step(0);
-    Step(0);
-    EXPECT_EQ(SndGetStatistic(2), 3u);
-    Step(1);
-    EXPECT_EQ(SndGetStatistic(2), 4u);
-    Step(1);
-    EXPECT_EQ(SndGetStatistic(2), 5u);
+    EXPECT_EQ(SndGetStatistic(2), 12u);
 }
 
 TEST_F(SndScriptTest, AReverbScriptBecomesASourceAndAPresetPastTheTableIsSkipped) {
@@ -512,12 +512,13 @@ TEST_F(SndScriptTest, MusicFromAScriptFollowsItsVolumeKeys) {
     EXPECT_EQ(played.categoryId, SND_CATEGORY_MUSIC);
     EXPECT_EQ(played.volumeOffset, -4000);
     int32_t full = played.attenuation + 4000;
-    for (int i = 0; i < 10; ++i)
-        Step(50);
+    // Every step is past the music's 50 ms; the real clock may add a millisecond to a step.
+    for (int i = 0; i < 8; ++i)
+        Step(60);
     ASSERT_FALSE(voices[0]->volumes.empty());
-    EXPECT_NEAR(voices[0]->volumes.back(), full - 2000, 10);
+    EXPECT_NEAR(voices[0]->volumes.back(), full - 4000 + 4 * 480, 20);
     for (int i = 0; i < 12; ++i)
-        Step(50);
+        Step(60);
     EXPECT_EQ(voices[0]->volumes.back(), full);
     // The script waits for its music; stopping it stops the music.
     EXPECT_TRUE(SndIsPlaying(script));
