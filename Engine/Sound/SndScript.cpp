@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Exe/ExeArchive.h"
 #include "Base/Rtl/Hash.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Path.h"
 #include "Base/Rtl/Random.h"
 #include "Base/Rtl/RefObject.h"
@@ -26,9 +27,14 @@ constexpr unsigned PATH_CHARS = 260;
 constexpr unsigned MUSIC_TYPE = 3;
 
 static RandomPm s_random;
+static bool s_debug;
 
 void SndScriptSeed(uint32_t seed) {
     RandomPmInit(&s_random, seed);
+}
+
+void SndScriptSetDebug(bool on) {
+    s_debug = on;
 }
 
 // Code.
@@ -242,6 +248,9 @@ void CSndScriptContext::Play(int32_t index) {
     const char16_t* name = m_code->Name(index, buffer);
     if (!name)
         return;
+    if (s_debug)
+        LogWriteW(LOG_TYPE_DEBUG, u"[%0x] %s SndFile(%s)", (unsigned)(uintptr_t)this,
+                  m_params.flags & SND_FLAG_3D ? u"3D" : u"2D", name);
     if (HSound child = SndCreate(name, &m_params))
         m_children.push_back(child);
 }

@@ -109,3 +109,5 @@ void SndScriptContextReset(HSndScriptContext context);
 unsigned SndScriptContextChildCount(HSndScriptContext context);
 // The generator every script draws from.
 void SndScriptSeed(uint32_t seed);
+// While on, every child a script plays is logged with its context, "3D" or "2D" and its path.
+void SndScriptSetDebug(bool on);

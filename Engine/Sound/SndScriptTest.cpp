@@ -14,6 +14,7 @@
 #include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndReverb.h"
 #include "Engine/Sound/SndSound.h"
+#include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestSndDevice.h"
 #include "Tests/Support/TestSndFrame.h"
 #include "Tests/Support/TestSndScript.h"
@@ -440,6 +441,26 @@ TEST_F(SndScriptTest, AnEndedProgramStaysWhileItsChildrenPlay) {
     EXPECT_FALSE(SndIsPlaying(script));
     EXPECT_EQ(voices[0]->refCount, 0);
     EXPECT_EQ(SndGetStatistic(2), 0u);
+}
+
+TEST_F(SndScriptTest, StoppingAllSoundsEndsScriptsAndMusic) {
+    std::u16string tone = Tone("a.mp3");
+    TestLogLines log;
+    SndScriptSetDebug(true);
+    HSound script = PlayScript(TestSndScriptFile("PUSH 1; POSITIONED; PUSH 0; PLAY; PUSH 0; PUSH 0; PUSH 0; PUSH 0;"
+                                                 "MUSIC; PUSH 100000; WAIT",
+                                                 {tone}));
+    SndScriptSetDebug(false);
+    std::vector<std::string> lines = log.Read();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" 3D SndFile("), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("a.mp3)"), std::string::npos) << lines[0];
+    EXPECT_EQ(SndMusicCount(), 1u);
+    EXPECT_EQ(SndGetStatistic(2), 1u);
+    SndStopAll(0);
+    EXPECT_FALSE(SndIsPlaying(script));
+    EXPECT_EQ(SndGetStatistic(2), 0u);
+    EXPECT_EQ(SndMusicCount(), 0u);
 }
 
 TEST_F(SndScriptTest, ScriptVariablesReachTheRunningProgram) {
