@@ -27,19 +27,12 @@
 
 namespace {
 
-constexpr unsigned FRAME_SAMPLES = TEST_OPENAL_RATE / 60;
 constexpr unsigned SOUNDS = 200;
 constexpr unsigned POSITIONED = 40;
 
-struct Scene {
+struct Scene : BenchSndFrame {
     bool ready = false;
-    uint32_t clock = 0;  // from the current clock on
-    float angle = 0;
     std::vector<HSound> handles;
-    std::vector<float> out = std::vector<float>(FRAME_SAMPLES * 2);
-    double updateSeconds = 0;
-    double renderSeconds = 0;
-    uint64_t allocs = 0;
 };
 
 HSound Request(const char16_t* file, uint32_t flags, SndVector position) {
@@ -67,26 +60,17 @@ Scene* GetScene() {
     if (!BenchSndOpenAL())
         return nullptr;
     // One category with room for every sound.
-    std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/BenchSndUpdate.ini";
-    FILE* ini = fopen(path.c_str(), "wb");
-    const char text[] = "[bench]\r\nMinSounds=256\r\nMaxSounds=256\r\n";
-    fputs("\xFF\xFE", ini);
-    for (const char* c = text; *c; ++c) {
-        fputc(*c, ini);
-        fputc(0, ini);
-    }
-    fclose(ini);
-    char16_t widePath[1024], file[1024];
-    StrUtf8ToUtf16(widePath, 1024, path.c_str());
-    SndLoadCategories(widePath);
-    remove(path.c_str());
+    std::u16string categories = BenchSndWriteProfile("BenchSndUpdate.ini", "[bench]\r\nMinSounds=256\r\nMaxSounds=256\r\n");
+    SndLoadCategories(categories.c_str());
+    BenchSndRemoveFile(categories);
+    char16_t file[1024];
     StrUtf8ToUtf16(file, 1024, (std::string(MG_MP3_TEST_DATA) + "/tone44m.mp3").c_str());
     s.clock = ExeTimeGetMs();
     SndSetRolloff(1.5f, 0.3f, 40.0f, 480.0f);
     for (unsigned i = 0; i < SOUNDS; ++i) {
         float a = (float)i * 6.2831853f / POSITIONED;
         SndVector at = {300.0f * cosf(a), 300.0f * sinf(a), 0.0f};
-        s.handles.push_back(Request(file, i < POSITIONED ? SND_FLAG_3D : 0, at));
+        s.handles.push_back(Request(file, i < POSITIONED ? (uint32_t)SND_FLAG_3D : 0u, at));
     }
     // Decoded once, then every sound has its voice.
     for (int i = 0; i < 10000000 && Voices(s) < SOUNDS; ++i) {
@@ -102,25 +86,6 @@ Scene* GetScene() {
     return s.ready ? &s : nullptr;
 }
 
-// One 60 Hz frame: the listener moves and turns, the update runs, the frame is rendered.
-void RunFrame(Scene* s) {
-    s->clock += 17;
-    ExeTimeTestSetMs(s->clock);
-    s->angle += 0.05f;
-    SndVector position = {40.0f * cosf(s->angle), 40.0f * sinf(s->angle), 0.0f};
-    SndVector forward = {-sinf(s->angle), cosf(s->angle), 0.0f};
-    auto t0 = std::chrono::steady_clock::now();
-    uint64_t before = BenchAllocCount();
-    SndSetListener(&position, &forward);
-    SndUpdate();
-    s->allocs += BenchAllocCount() - before;
-    auto t1 = std::chrono::steady_clock::now();
-    TestOpenALRender(s->out.data(), FRAME_SAMPLES);
-    auto t2 = std::chrono::steady_clock::now();
-    s->updateSeconds = std::chrono::duration<double>(t1 - t0).count();
-    s->renderSeconds = std::chrono::duration<double>(t2 - t1).count();
-}
-
 void BenchUpdateFrames(benchmark::State& state, double Scene::*part, bool checkAllocs) {
     Scene* s = GetScene();
     if (!s) {
@@ -128,10 +93,10 @@ void BenchUpdateFrames(benchmark::State& state, double Scene::*part, bool checkA
         return;
     }
     for (int i = 0; i < 120; ++i)
-        RunFrame(s);
+        BenchSndRunFrame(s);
     s->allocs = 0;
     for (auto _ : state) {
-        RunFrame(s);
+        BenchSndRunFrame(s);
         state.SetIterationTime(s->*part);
     }
     if (checkAllocs && s->allocs)
@@ -139,7 +104,7 @@ void BenchUpdateFrames(benchmark::State& state, double Scene::*part, bool checkA
     if (Voices(*s) != SOUNDS)
         state.SkipWithError("sounds were lost");
     // The frame's output, the same for both: the ratio is then the inverse one of the times.
-    state.SetBytesProcessed((int64_t)state.iterations() * FRAME_SAMPLES * 4);
+    state.SetBytesProcessed((int64_t)state.iterations() * BenchSndFrame::SAMPLES * 4);
 }
 
 void BenchSndUpdate200(benchmark::State& state) {

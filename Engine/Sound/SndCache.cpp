@@ -14,7 +14,6 @@
 // Entries differ by name (ignoring case) and by these flags.
 constexpr uint32_t ENTRY_FLAGS = SND_FLAG_PAN | SND_FLAG_FREQUENCY | SND_FLAG_3D;
 constexpr unsigned BUCKETS = 1024;
-constexpr unsigned SCRIPT_RIFF_TYPE = 8;
 
 static Pool s_entryPool;
 struct Bucket {
@@ -56,6 +55,7 @@ CSndCacheImp::~CSndCacheImp() {
     ReleaseData();
     HandleCloseOptional(m_task);
     HandleCloseOptional(m_file);
+    HandleCloseOptional(m_code);
     if (m_filter)
         SndFilterChainRelease(m_filter);
     --s_entries;
@@ -171,8 +171,11 @@ bool CSndCacheImp::ReadFile() {
     if (!FileIsReadDone(m_file))
         return false;
     m_data = FileReadAll(m_file, &m_dataBytes);
-    if (m_data && RiffDataGetType(m_dataBytes, m_data) == SCRIPT_RIFF_TYPE) {
-        // Sound-script code whatever the file's name; the script module runs it.
+    if (m_data && RiffDataGetType(m_dataBytes, m_data) == SND_SCRIPT_RIFF_TYPE) {
+        // Sound-script code whatever the file's name.
+        HRiff riff = RiffOpen(RIFF_CREATE_BORROW, m_dataBytes, m_data);
+        m_code = SndScriptCodeLoad(m_name, riff);
+        HandleCloseOptional(riff);
         m_script = true;
         m_cacheBytes += m_dataBytes;
         s_cacheBytes += m_dataBytes;
@@ -210,15 +213,14 @@ void CSndCacheImp::Process() {
     if (!pending) {
         for (CSoundImp* sound = m_sounds.Head(); sound;) {
             CSoundImp* next = m_sounds.Next(sound);
-            if (sound->GetBuffer() || sound->IsVirtual()) {
+            if (sound->GetBuffer() || sound->IsVirtual() || sound->GetContext()) {
                 sound = next;
                 continue;
             }
             if ((m_flags & SND_FLAG_STREAMING) && m_ok && !sound->PrepareStream()) {
                 pending = true;
             } else if (m_script) {
-                // Script contexts belong to the script module; without one the sound ends.
-                delete sound;
+                sound->StartScript(m_code);
             } else if (!sound->Start()) {
                 delete sound;
             }

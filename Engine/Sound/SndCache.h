@@ -70,6 +70,7 @@ private:
     uint32_t m_dataBytes = 0;
     uint32_t m_bufferSize = 0;
     HDecodeTask m_task = nullptr;
+    HSndScriptCode m_code = nullptr;
     SndFilter* m_filter = nullptr;
     float m_level = 0;
     char16_t m_name[SND_CACHE_NAME_CHARS];

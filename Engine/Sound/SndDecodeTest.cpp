@@ -416,12 +416,16 @@ TEST(SndMuteDeviceTest, SoundsMoveWithTheSoundClock) {
     WaveFormat format = {WAVE_FORMAT_PCM, 1, 50, 100, 2, 16, 0};
     SndSound* looping = mute->CreateSound(SND_FLAG_LOOPING, &format, 1000, nullptr);
     SndSound* once = mute->CreateSound(0, &format, 1000, nullptr);
+    // The test moves the sounds itself: the first update takes a listener move an earlier
+    // test left (which would move them once more) and whatever time passed since that test's
+    // last update, and the sounds start after it.
+    uint32_t clock = ExeTimeGetMs();
+    ExeTimeTestSetMs(clock);
+    SndSetListenerDirty();
+    SndUpdate();
     SoundParams params = {};
     mute->PlaySound(&params, &format, looping);
     mute->PlaySound(&params, &format, once);
-    uint32_t clock = ExeTimeGetMs();
-    ExeTimeTestSetMs(clock);
-    SndUpdate();
     SndVector v = {0, 0, 0};
     uint32_t position = 0;
     for (int i = 1; i <= 1334; ++i) {

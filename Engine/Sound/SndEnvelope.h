@@ -20,6 +20,12 @@ public:
         return true;
     }
     unsigned Count() const { return (unsigned)m_keys.size(); }
+    // No keys, back at the start; the room stays for the next keys.
+    void Clear() {
+        m_keys.clear();
+        m_index = 0;
+        m_elapsed = 0;
+    }
     V Start() const {
         ASSERT(m_keys.size());
         return m_keys[0].value;

@@ -17,6 +17,7 @@
 #include "Engine/Sound/SndFModDevice.h"
 #include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndReverb.h"
+#include "Engine/Sound/SndScript.h"
 #include "Engine/Sound/SndSound.h"
 
 #include <atomic>
@@ -40,7 +41,6 @@ static int s_mixMode = SND_MIX_SOFTWARE;
 static unsigned s_voiceLimit = 32;
 static bool s_on;
 static bool s_foreground = true;
-static RandomPm s_random;
 static float s_loadFactor = 1.0f;
 static int32_t s_musicState[6] = {1, 0, 0, 0, 0, 0};
 
@@ -469,6 +469,8 @@ void SndStop(HSound sound, uint32_t fadeMs) {
     CSoundImp* imp = HandleOf(sound)->m_sound;
     if (!imp)
         return;
+    if (HSndScriptContext context = imp->GetContext())
+        SndScriptContextStop(context, fadeMs);
     if (fadeMs && imp->GetBuffer())
         SndDecodeFadeOut(imp->GetBuffer(), fadeMs, imp->GetAttenuation());
     delete imp;
@@ -476,6 +478,9 @@ void SndStop(HSound sound, uint32_t fadeMs) {
 
 void SndStopAll(uint32_t fadeMs) {
     SndSoundStopAll(fadeMs);
+    SndMusicStopAll();
+    SndSoundDestroyScripts();
+    SndMusicDestroyAll();
 }
 
 bool SndIsPlaying(HSound sound) {
@@ -497,9 +502,10 @@ bool SndSetPosition(HSound sound, const SndVector* position) {
     return true;
 }
 
-void SndSetScriptVar(HSound sound, uint32_t, int32_t) {
-    // Only sounds with a script context take variables; those come with the sound scripts.
-    HandleOf(sound);
+void SndSetScriptVar(HSound sound, uint32_t key, int32_t value) {
+    CSoundImp* imp = HandleOf(sound)->m_sound;
+    if (imp && imp->GetContext())
+        SndScriptContextSetVar(imp->GetContext(), key, value);
 }
 
 float SndGetLevel(HSound sound) {
@@ -553,6 +559,12 @@ const int32_t* SndGetMusicState() {
 
 int32_t SndGetMusicMode() {
     return SndGetGlobalVar(SND_VAR_MUSIC_MODE);
+}
+
+void SndSetMusicScriptValues(int32_t value1, int32_t value2, int32_t value3) {
+    s_musicState[3] = value1;
+    s_musicState[4] = value2;
+    s_musicState[5] = value3;
 }
 
 void SndSetMusicVar(int32_t value) {
@@ -611,6 +623,7 @@ uint32_t SndGetStatistic(unsigned index) {
     switch (index) {
         case 0: return VoicesInUse();
         case 1: return SndSoundStreamingCount();
+        case 2: return SndSoundScriptCount();
         case 3: return SndCacheGetBytes();
         case 4: return SndDecodeGetActiveCount();
         default: return 0;
@@ -644,6 +657,7 @@ uint32_t SndUpdate() {
     SndThreadReap();
     SndSoundCheckTimed();
     SndCacheProcessPending();
+    SndSoundRunScripts();
     uint32_t sinceListener = s_clock - s_lastListenerUpdate;
     if (s_mixMode == SND_MIX_SOFTWARE) {
         if (sinceListener >= s_channelLevel.listenerSoftwareMs)
@@ -759,7 +773,7 @@ static bool StartDevice(CSoundDevice* device, const char* initFailed, const char
 void SndInitialize(uint32_t seed) {
     s_clock = ExeTimeGetMs();
     SndSetGlobalVar(SND_VAR_INIT_MARK, 0);
-    RandomPmInit(&s_random, seed ? seed : RandomU32());
+    SndScriptSeed(seed ? seed : RandomU32());
     SndCacheSetBudget();
     for (SoundTypeFader& fader : s_faders)
         SndFaderFadeTo(&fader, 1.0f, 0);
@@ -776,6 +790,8 @@ void SndInitialize(uint32_t seed) {
 }
 
 void SndReinitialize() {
+    // Script sounds outlive the device: their programs start again on the new one.
+    SndSoundResetScripts();
     SndSoundDestroyAll();
     SndMusicDestroyAll();
     CSoundDevice* device = SndGetDevice();
@@ -790,6 +806,7 @@ void SndReinitialize() {
 void SndResetState() {
     FreeVariables();
     s_callbacks.clear();
+    SndSoundDestroyScripts();
     SndSoundDestroyAll();
     SndMusicDestroyAll();
     CSoundDevice* device = SndGetDevice();

@@ -139,6 +139,8 @@ int32_t SndGetMusicMode();
 // What the music plug-in is started with: {1, mode, variable, three script values}.
 const int32_t* SndGetMusicState();
 void SndSetMusicVar(int32_t value);
+// The music state's three script values, set by a script that starts music.
+void SndSetMusicScriptValues(int32_t value1, int32_t value2, int32_t value3);
 
 // seed 0 draws one. Needs the category and reverb files read first.
 void SndInitialize(uint32_t seed);

@@ -9,13 +9,14 @@
 #include "Engine/Sound/Artistry/SndArtistry.h"
 #include "Engine/Sound/SndCategory.h"
 #include "Engine/Sound/SndDecode.h"
+#include "Engine/Sound/SndEnvelope.h"
 #include "Engine/Sound/SndMain.h"
+#include "Engine/Sound/SndScript.h"
 #include "Engine/Sound/SndSound.h"
 
 #include <string>
 
 constexpr uint32_t HANDLE_KEY_MUSIC = HandleKey("amus");
-constexpr unsigned SCRIPT_RIFF_TYPE = 8;
 constexpr uint32_t ENVELOPE_STEP_MS = 50;
 constexpr unsigned MUSIC_TYPE = 3;
 
@@ -69,6 +70,7 @@ static void Destroy(CMusic* music) {
         HandleClose(music->file);
     if (music->buffer)
         SndGetDevice()->ReleaseSound(music->buffer);
+    delete music->params.volumeEnvelope;
     delete music;
 }
 
@@ -107,10 +109,18 @@ HMusic SndMusicPlay(const char16_t* file, const SoundParams* params) {
         return result;
     CMusic* music = new CMusic;
     music->params = *params;
-    // The caller's envelopes are not kept: music follows its volume alone.
-    music->params.volumeEnvelope = nullptr;
+    // Of the envelopes music follows its volume's alone, from its first key.
     music->params.frequencyEnvelope = music->params.panEnvelope = nullptr;
-    music->params.flags = (music->params.flags & ~SND_FLAGS_ENVELOPES) | SND_FLAG_STREAMING | SND_FLAG_CATEGORY;
+    music->params.volumeEnvelope = nullptr;
+    music->params.flags &= ~(SND_FLAG_FREQUENCY_ENVELOPE | SND_FLAG_PAN_ENVELOPE);
+    if ((params->flags & SND_FLAG_VOLUME_ENVELOPE) && params->volumeEnvelope && params->volumeEnvelope->Count()) {
+        music->params.volumeEnvelope = new SndVolumeEnvelope(*params->volumeEnvelope);
+        music->params.volumeOffset = music->params.volumeEnvelope->Start();
+        music->params.flags |= SND_FLAG_VOLUME_OFFSET;
+    } else {
+        music->params.flags &= ~SND_FLAG_VOLUME_ENVELOPE;
+    }
+    music->params.flags |= SND_FLAG_STREAMING | SND_FLAG_CATEGORY;
     music->params.categoryId = SND_CATEGORY_MUSIC;
     music->name = file;
     music->handle = handle;
@@ -212,7 +222,7 @@ static int Step(CMusic* music) {
             if (!FileIsReadDone(music->file))
                 return 1;
             music->data = FileReadAll(music->file, &music->bytes);
-            if (!music->data || !music->bytes || RiffDataGetType(music->bytes, music->data) == SCRIPT_RIFF_TYPE)
+            if (!music->data || !music->bytes || RiffDataGetType(music->bytes, music->data) == SND_SCRIPT_RIFF_TYPE)
                 return 0;
             music->task = SndDecodeCreate(music->file, music->data, music->bytes,
                                           music->params.flags & SND_FLAG_STREAMING, nullptr);
@@ -222,7 +232,17 @@ static int Step(CMusic* music) {
             if (!music->buffer)
                 return 1;
             if (SndGetCurrentTime() - music->lastEnvelope >= ENVELOPE_STEP_MS) {
+                uint32_t step = SndGetCurrentTime() - music->lastEnvelope;
                 music->lastEnvelope = SndGetCurrentTime();
+                if (music->params.flags & SND_FLAG_VOLUME_ENVELOPE) {
+                    int32_t offset = music->params.volumeEnvelope->Evaluate(step);
+                    if (offset != music->params.volumeOffset) {
+                        music->params.volumeOffset = offset;
+                        Refresh(music);
+                    }
+                    if (music->params.volumeEnvelope->AtEnd())
+                        music->params.flags &= ~SND_FLAG_VOLUME_ENVELOPE;
+                }
                 if (!device->IsPlaying(music->buffer))
                     Stop(music);
             }

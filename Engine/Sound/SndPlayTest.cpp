@@ -12,8 +12,11 @@
 #include "Base/Rtl/Prop.h"
 #include "Engine/Map/Map.h"
 #include "Base/Rtl/StrConv.h"
+#include "Engine/Sound/Artistry/SndArtistry.h"
+#include "Tests/Support/TestArtistry.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestSndDevice.h"
+#include "Tests/Support/TestSndFrame.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <filesystem>
@@ -26,52 +29,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::u16string Wide(const fs::path& path) {
-    char16_t wide[1024];
-    StrUtf8ToUtf16(wide, 1024, path.c_str());
-    return wide;
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class SndPlayTest : public ::testing::Test {
+class SndPlayTest : public TestSndFrame {
 protected:
-    SndPlayTest() : m_folder(TestMakeTempFolder("SndPlayTest")) {
-        m_clock = ExeTimeGetMs() + 1000;  // the clock only moves on, for every test after this one
-        ExeTimeTestSetMs(m_clock);
-        ISndSetDevice(&m_device);
-        ISndThreadStartManual();
-        SndSetRolloff(1.5f, 0.3f, 40.0f, 480.0f);
-        SndVector origin = {0, 0, 0}, north = {0, 1, 0};
-        SndSetListener(&origin, &north);
-        ISndCacheSetBudget(0x1000000);
-        Step(0);
-    }
-    ~SndPlayTest() override {
-        SndResetState();
-        SndSetChannelsPref(2);
-        for (unsigned type = 0; type < SND_NUM_TYPES; ++type)
-            SndSetTypeVolume(type, 1.0f);
-        fs::remove_all(m_folder);
-    }
+    SndPlayTest() : TestSndFrame("SndPlayTest") {}
     // A copy of a fixture under a name of its own: a file of its own in the cache.
     std::u16string File(const char* fixture, const char* name) {
         fs::path path = m_folder / name;
         fs::copy_file(fs::path(MG_MP3_TEST_DATA) / fixture, path, fs::copy_options::overwrite_existing);
         return Wide(path);
     }
-    // The map update sets the listener every frame.
-    void Step(uint32_t ms) {
-        m_clock += ms;
-        ExeTimeTestSetMs(m_clock);
-        SndVector position = *SndGetListenerPosition(), forward = *SndGetListenerForward();
-        SndSetListener(&position, &forward);
-        SndUpdate();
-    }
-
     // Pumps the decode thread and updates until the handle's sound holds a buffer or ended.
     // Files are read on the IO threads: this waits for the read, not for a time.
     void Ready(HSound sound) {
@@ -101,9 +67,6 @@ protected:
     }
     void TearDown() override { CloseHandles(); }
 
-    fs::path m_folder;
-    TestSndDevice m_device;
-    uint32_t m_clock;
     std::vector<HSound> m_handles;
 };
 
@@ -464,6 +427,46 @@ TEST_F(SndMusicTest, BehindAKeptMusicOnlyTheNewestRequestPlays) {
     EXPECT_NE(Playing(c), nullptr);
 }
 
+TEST_F(SndMusicTest, ThePluginsStreamPlaysInPlaceOfTheFile) {
+    TestArtistryPlugin plugin;
+    plugin.Script().available = 0xFFFFFFFF;
+    ASSERT_TRUE(ArtistryLoad());
+    EXPECT_EQ(ArtistryGetState(), ARTISTRY_STATE_READY);
+    SndSetMusicMode(4, 0);
+    SndSetMusicVar(9);
+    SndSetMusicScriptValues(1, 2, 3);
+    // The file does not exist: the plug-in's stream stands for it.
+    HMusic music = Music(Wide(m_folder / "missing.mp3"), 0);
+    TestSndSound* sound = Playing(music);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(ArtistryGetState(), ARTISTRY_STATE_STREAMING);
+    EXPECT_EQ(plugin.Script().lastState, (std::vector<int32_t>{1, 4, 9, 1, 2, 3}));
+    EXPECT_EQ(sound->format.channels, 2u);
+    EXPECT_EQ(sound->format.samplesPerSec, 44100u);
+    EXPECT_EQ(sound->played.volumeOffset, -300);
+    ISndThreadPump();
+    ASSERT_FALSE(sound->data.empty());
+    EXPECT_EQ(sound->data[0], 0x5A);
+    EXPECT_EQ(sound->data.back(), 0x5A);
+    // A stop ends the stream with the music.
+    SndMusicStopAll();
+    for (int i = 0; i < 10000000 && SndMusicCount(); ++i) {
+        ISndThreadPump();
+        Step(10);
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(plugin.Script().stops, 1);
+    EXPECT_EQ(ArtistryGetState(), ARTISTRY_STATE_READY);
+    // A plug-in with no stream now leaves the music to its file.
+    TestLogLines log;
+    plugin.Script().start = 0;
+    HMusic unheard = Music(Wide(m_folder / "missing.mp3"), 0);
+    Step(0);
+    EXPECT_FALSE(SndMusicIsPlaying(unheard));
+    EXPECT_EQ(plugin.Script().starts, 2);
+    EXPECT_EQ(log.ReadErrors().size(), 1u);
+}
+
 TEST_F(SndMusicTest, OnTheNullDeviceAHandleReachesNoMusic) {
     ISndSetDevice(nullptr);
     HMusic music = Music(u"anything.mp3");
@@ -494,7 +497,7 @@ TEST(SndMuteTest, AOneShotEndsAfterItsLength) {
     SndSetDeviceOption(SND_DEVICE_MUTE);
     SndInitialize(1);
     ASSERT_TRUE(SndIsOn());
-    std::u16string file = Wide(fs::path(MG_MP3_TEST_DATA) / "tone44m.mp3");
+    std::u16string file = TestSndFrame::Wide(fs::path(MG_MP3_TEST_DATA) / "tone44m.mp3");
     HSound h = SndPlay(file.c_str(), 0);
     auto step = [&](uint32_t ms) {
         clock += ms;

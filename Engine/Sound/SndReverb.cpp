@@ -194,13 +194,16 @@ void SndUpdateReverb() {
     unsigned taken = 0;
     for (SndReverbSource* source = s_sources.Head(); source && taken < REVERB_SOURCES_MAX;
          source = s_sources.Next(source), ++taken) {
-        // A script may name a preset the file does not have: that source adds nothing.
+        // A script may name a preset the file does not have: that source adds nothing, and
+        // with nothing else taken the reverb stays as it is.
         if (source->m_preset >= s_presets.size())
             continue;
         presets[count] = &s_presets[source->m_preset];
         weights[count] = SndDbToVolume(source->m_attenuation ? *source->m_attenuation : 0);
         ++count;
     }
+    if (!count)
+        return;
     ReverbPreset blend;
     SndBlendReverb(presets, weights, count, &blend);
     SndClampReverb(&blend);

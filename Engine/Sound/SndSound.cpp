@@ -19,7 +19,10 @@ static TPriQ<CSoundImp, PriQFloat> s_voices(&CSoundImp::m_voice);
 static TList<CSoundImp> s_checkSnd(&CSoundImp::m_checkLink);
 static TList<CSoundImp> s_envelopes(&CSoundImp::m_envelopeLink);
 static TList<CSoundImp> s_loop3d(&CSoundImp::m_loop3dLink);
+static TPriQ<CSoundImp, PriQTime> s_scripts(&CSoundImp::m_scriptDue);
 static unsigned s_streaming;
+static CSoundImp* s_running;  // the script sound whose program runs; null once destroyed
+static bool s_scriptPass;
 
 // Kept between passes, so a steady allocation pass allocates nothing.
 struct Candidate {
@@ -43,7 +46,7 @@ CSoundHandle::~CSoundHandle() {
         return;
     m_sound = nullptr;
     sound->m_handle = nullptr;
-    if (sound->GetFlags() & SND_FLAG_LOOPING)
+    if ((sound->GetFlags() & SND_FLAG_LOOPING) || sound->GetContext())
         delete sound;
 }
 
@@ -167,6 +170,14 @@ CSoundImp::~CSoundImp() {
         --m_category->playing;
     }
     HandleCloseOptional(m_streamTask);
+    if (m_scriptDue.IsLinked())
+        s_scripts.Remove(m_scriptDue.m_index);
+    if (this == s_running)
+        s_running = nullptr;
+    if (HSndScriptContext context = m_context) {
+        m_context = nullptr;
+        HandleClose(context);
+    }
     delete m_params.volumeEnvelope;
     delete m_params.frequencyEnvelope;
     delete m_params.panEnvelope;
@@ -201,11 +212,33 @@ void CSoundImp::SetPosition(const SndVector* position) {
     SndSetListenerDirty();
     if (m_buffer)
         SndGetDevice()->SetSoundPosition(m_buffer, position);
+    if (m_context)
+        SndScriptContextSetPosition(m_context, position);
 }
 
 void CSoundImp::SetVolume(float volume) {
     m_params.volume = SndVolumeToDb(volume);
     RefreshAttenuation();
+    if (m_context)
+        SndScriptContextSetVolume(m_context, volume);
+}
+
+void CSoundImp::StartScript(HSndScriptCode code) {
+    ASSERT_MSG(!m_buffer, "!m_buffer");
+    ASSERT_MSG(!m_context, "!m_context");
+    m_context = SndScriptContextCreate(code, &m_params.position, m_params.distance, m_params.flags);
+    if (m_voice.IsLinked())
+        s_voices.Remove(m_voice.m_index);
+    s_envelopes.Unlink(this);
+    // Started by a script of this pass: due next time, so programs that play themselves
+    // cannot chain without end within one update.
+    m_scriptDue.m_time = SndGetCurrentTime() + (s_scriptPass ? 1 : 0);
+    s_scripts.Add(this);
+}
+
+void CSoundImp::ResetScript() {
+    if (m_context)
+        SndScriptContextReset(m_context);
 }
 
 int CSoundImp::PrepareStream() {
@@ -318,7 +351,7 @@ int CSoundImp::Start() {
 }
 
 bool CSoundImp::IsAlive() {
-    return m_virtual || (m_buffer && SndGetDevice()->IsPlaying(m_buffer));
+    return m_virtual || m_context || (m_buffer && SndGetDevice()->IsPlaying(m_buffer));
 }
 
 void CSoundImp::OnTypeVolume(unsigned type) {
@@ -327,7 +360,50 @@ void CSoundImp::OnTypeVolume(unsigned type) {
 }
 
 float CSoundImp::GetLevel() const {
-    return m_entry->GetLevel();
+    return m_context ? SndScriptContextGetLevel(m_context) : m_entry->GetLevel();
+}
+
+void SndSoundRunScripts() {
+    uint32_t now = SndGetCurrentTime();
+    s_scriptPass = true;
+    while (CSoundImp* sound = s_scripts.Top()) {
+        if ((int32_t)(sound->m_scriptDue.m_time - now) > 0)
+            break;
+        s_scripts.Remove(sound->m_scriptDue.m_index);
+        s_running = sound;
+        uint32_t delay = SndScriptRun(sound->m_context);
+        if (s_running != sound)
+            continue;  // a callback of the program stopped it
+        s_running = nullptr;
+        if (SndScriptContextTakeReverbMark(sound->m_context)) {
+            // An index past the preset table is skipped by the blend.
+            sound->m_reverb.m_preset = (unsigned)SndScriptContextGetReverb(sound->m_context);
+            sound->m_reverb.m_attenuation = &sound->m_params.attenuation;
+            if (!sound->m_reverb.m_link.IsLinked())
+                SndAddReverbSource(&sound->m_reverb);
+        }
+        if (!delay) {
+            delete sound;
+            continue;
+        }
+        sound->m_scriptDue.m_time = now + delay;
+        s_scripts.Add(sound);
+    }
+    s_scriptPass = false;
+}
+
+void SndSoundResetScripts() {
+    for (unsigned i = 0; i < s_scripts.Count(); ++i)
+        s_scripts[i]->ResetScript();
+}
+
+void SndSoundDestroyScripts() {
+    while (CSoundImp* sound = s_scripts.Top())
+        delete sound;
+}
+
+unsigned SndSoundScriptCount() {
+    return s_scripts.Count();
 }
 
 void SndSoundCheckTimed() {

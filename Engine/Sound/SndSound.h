@@ -11,6 +11,7 @@
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndDevice.h"
 #include "Engine/Sound/SndReverb.h"
+#include "Engine/Sound/SndScript.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -65,12 +66,17 @@ public:
     void PlayVoice();
     // A positioned voice's room send and occlusion, handed to the device.
     void UpdateEffects();
+    HSndScriptContext GetContext() const { return m_context; }
+    // A script entry's sound leaves the voice queue and runs its program, due at once.
+    void StartScript(HSndScriptCode code);
+    void ResetScript();
 
     TLink m_entryLink;
     TLink m_checkLink;
     TLink m_envelopeLink;
     TLink m_loop3dLink;
     PriQFloat m_voice;  // priority key -(class + 1): the head is the weakest sound
+    PriQTime m_scriptDue;
     SoundParams m_params;
     float m_distanceSq = 0;
     CSoundHandle* m_handle = nullptr;
@@ -80,6 +86,8 @@ public:
     uint32_t m_lastEnvelopeUpdate = 0;
     uint32_t m_lastLevelFeed = 0;
     HDecodeTask m_streamTask = nullptr;
+    HSndScriptContext m_context = nullptr;
+    SndReverbSource m_reverb;
     bool m_virtual = false;
     SoundEffectParams m_effects;
     float m_occlusion[2] = {0.0f, 1.0f};  // next check time (0: never checked), smoothed level
@@ -105,6 +113,13 @@ void SndSoundRefreshAll();
 // Every voice with a buffer fades out over ms, then every sound is destroyed.
 void SndSoundStopAll(uint32_t fadeMs);
 void SndSoundDestroyAll();
+
+// Runs the script sounds that are due; a program that ended with nothing left playing ends
+// its sound. Sounds whose scripts start during the pass run from the next update.
+void SndSoundRunScripts();
+void SndSoundResetScripts();
+void SndSoundDestroyScripts();
+unsigned SndSoundScriptCount();
 
 unsigned SndSoundVoiceQueueCount();
 unsigned SndSoundStreamingCount();

@@ -10,11 +10,14 @@
 #include "Engine/Sound/SndCache.h"
 #include "Engine/Sound/SndDecode.h"
 #include "Engine/Sound/SndMain.h"
+#include "Engine/Sound/SndMusic.h"
 #include "Engine/Sound/SndSound.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestOpenAL.h"
 #include "Tests/Support/TestSndDevice.h"
 #include "Tests/Support/TestSupport.h"
+
+#include <filesystem>
 
 #include <fstream>
 #include <math.h>
@@ -203,6 +206,60 @@ TEST_F(SndOpenALTest, ALoopingSoundEastIsOnTheRightUntilTheListenerFacesIt) {
     ISndThreadPump();
     Render(2205);
     EXPECT_LT(Energy(Render(4410), 0), 1e-6 * full);
+}
+
+// Music streams from its file through the decode thread; a stop fades it over its time.
+TEST_F(SndOpenALTest, MusicIsHeardAndFadesOverItsTime) {
+    // A long tone: the fixture's frames many times over.
+    std::string tone = TestReadFile(Fixture("tone44m.mp3"));
+    std::filesystem::path folder = TestMakeTempFolder("SndOpenALTestMusic");
+    std::string all;
+    for (int i = 0; i < 40; ++i)
+        all += tone;
+    TestWriteFile(folder / "music.mp3", all);
+    Start();
+    SoundParams params = {};
+    params.flags = SND_FLAG_MUSIC_NO_PLUGIN;
+    HMusic music = SndMusicPlay(Wide((folder / "music.mp3").string()).c_str(), &params);
+    // The loudest 10 ms of a span, the stream's refills keeping up between them: the copies
+    // of the fixture meet in a little silence, and the clock stands while the span renders.
+    auto level = [&](unsigned frames) {
+        double loudest = 0;
+        for (unsigned done = 0; done < frames; done += 441) {
+            ISndThreadPump();
+            loudest = fmax(loudest, sqrt(Energy(Render(441), 0) / 441));
+        }
+        return loudest;
+    };
+    // Files are read on the IO threads: this waits for the read, not for a time.
+    for (int i = 0; i < 10000000 && level(64) == 0.0; ++i) {
+        ISndThreadPump();
+        Step(1);
+        std::this_thread::yield();
+    }
+    ISndThreadPump();
+    double full = level(4410);
+    ASSERT_GT(full, 0.01);
+    EXPECT_TRUE(SndMusicIsPlaying(music));
+    SndMusicStopFade(1000);
+    m_clock += 500;
+    ExeTimeTestSetMs(m_clock);
+    ISndThreadPump();
+    Render(441);  // the output's smoothing settles
+    EXPECT_NEAR(level(4410) / full, 0.5, 0.02);
+    m_clock += 500;
+    ExeTimeTestSetMs(m_clock);
+    ISndThreadPump();
+    Render(441);
+    EXPECT_LT(level(4410), 1e-3 * full);
+    for (int i = 0; i < 10000000 && SndMusicCount(); ++i) {
+        ISndThreadPump();
+        Step(10);
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(SndMusicIsPlaying(music));
+    HandleClose(music);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(SndOpenALTest, NoSoundMakesNothing) {
