@@ -467,7 +467,8 @@ void BuildLights(CModel* m) {
         const uint32_t type = r.lightType == 1 ? GR_LIGHT_DIRECTIONAL : GR_LIGHT_OMNI;
         const uint8_t colour[3] = {r.red, r.green, r.blue};
         HGrLight light = GrLightCreate(type, colour, r.intensity);
-        if (light && r.farRange != 0)
+        // A directional light has no range, whatever the record holds.
+        if (light && r.farRange != 0 && type == GR_LIGHT_OMNI)
             GrLightSetRange(light, r.nearRange, r.farRange);
         m->m_lights.Add(light);
     }
