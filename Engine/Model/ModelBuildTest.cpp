@@ -7,6 +7,8 @@
 #include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Model/ModelInstance.h"
+#include "Engine/Model/ModelLink.h"
+#include "Engine/Model/ModelTex.h"
 #include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestLogLines.h"
@@ -515,4 +517,110 @@ TEST_F(ModelBuilds, OnlyTheTrailingSoundEventsLoop) {
     EXPECT_EQ(IModelGet(quiet)->m_sounds.Count(), 0u);
     EXPECT_FALSE(IModelGetFlags(quiet) & MODEL_INSTANCE_FLAG_HAS_SOUNDS);
     HandleClose(quiet);
+}
+
+// ---- Rebuilds with new geometry files
+
+namespace {
+
+class ModelRebuilds : public ModelBuilds {
+protected:
+    // A composite of a skeleton with attachment points 10 and 20 and its part, a box.
+    void SetUp() override {
+        ModelBuilds::SetUp();
+        TestModelSkeleton skeleton;
+        skeleton.sectionFlags = MODEL_SKEL_SECTION_COMPOSITED;
+        skeleton.actionPoints = {{10, {0, 0, 0}, 0, 0}, {20, {0, 0, 0}, 0, 0}};
+        ASSERT_TRUE(TestModelWriteArchive(COMPOSITE, 2, TestModelExpanded(nullptr, &skeleton)));
+        const TestModelGeometry box = Boxes(1);
+        ASSERT_TRUE(TestModelWriteArchive(PART, 2, TestModelExpanded(&box, &skeleton)));
+        m_composite = ModelCreateSkeletonOnly(PathOf(COMPOSITE).c_str(), {0, 0, 0}, 0, nullptr);
+    }
+    void TearDown() override {
+        HandleCloseOptional(m_composite);
+        ModelBuilds::TearDown();
+    }
+    void SetParts() {
+        const std::u16string part = PathOf(PART);
+        const char16_t* names[] = {part.c_str()};
+        uint32_t work[1] = {0xDEAD};
+        ModelSetGeometryFiles(m_composite, 1, names, work);
+        EXPECT_EQ(work[0], 0u) << "no part combined";
+    }
+
+    static constexpr uint32_t COMPOSITE = 0xA000;
+    static constexpr uint32_t PART = 0xA001;
+    HModel m_composite = nullptr;
+};
+
+}  // namespace
+
+// After new geometry files the instance's graphics model has category 1 and the instance is
+// posed again; until its parts are combined it shows the placeholder.
+TEST_F(ModelRebuilds, TheRebuiltGraphicsModelHasCategory1) {
+    GrModelSetCategory(IModelGet(m_composite)->m_grModel, 5);
+    SetParts();
+    const CModel* instance = IModelGet(m_composite);
+    EXPECT_EQ(Drawn(m_composite)->m_category, 1u);
+    EXPECT_FALSE(ModelIsBuilt(m_composite));
+    EXPECT_TRUE(instance->m_flags & MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY);
+    EXPECT_EQ(instance->m_stateFlags & 0x7, MODEL_STATE_FLAG_LOD_1);
+    EXPECT_EQ(instance->m_visTrackMask, ~0u);
+}
+
+// Children stay linked at the attachment points whose keys the rebuilt skeleton still has;
+// those at points that went are unlinked and released.
+TEST_F(ModelRebuilds, ChildrenStayAtMatchingKeysAndTheOthersAreReleased) {
+    CModel* composite = IModelGet(m_composite);
+    // As a combine leaves it: the copy with points of its own, 10 and 99.
+    composite->m_skel->actionPoints.release();
+    composite->m_skel->actionPoints.reset(
+        new ModelFileActionPoint[2]{{10, {0, 0, 0}, 0, 0}, {99, {0, 0, 0}, 0, 0}});
+    HModel kept = Make(Boxes(1), TestModelSkeleton{});
+    HModel dropped = Make(Boxes(1), TestModelSkeleton{});
+    ModelLink(m_composite, 10, kept, 0);
+    ModelLink(m_composite, 99, dropped, 0);
+    EXPECT_EQ(composite->m_linkedCount, 2u);
+    EXPECT_EQ(IModelGet(kept)->GetRefCount(), 2);
+    composite->m_actionPoints[0].shown = 0;
+    SetParts();
+    composite = IModelGet(m_composite);
+    EXPECT_EQ(composite->m_linkedCount, 1u);
+    ASSERT_EQ(composite->m_actionPointCount, 2u);
+    ASSERT_NE(composite->m_actionPoints[0].children, nullptr);
+    ASSERT_EQ(composite->m_actionPoints[0].children->Count(), 1u);
+    EXPECT_EQ((*composite->m_actionPoints[0].children)[0], IModelGet(kept));
+    EXPECT_EQ(composite->m_actionPoints[0].shown, 1u);
+    EXPECT_EQ(composite->m_actionPoints[1].children, nullptr);
+    EXPECT_TRUE(IModelGetFlags(kept) & MODEL_INSTANCE_FLAG_LINKED);
+    EXPECT_FALSE(IModelGetFlags(dropped) & MODEL_INSTANCE_FLAG_LINKED);
+    EXPECT_EQ(IModelGet(dropped)->GetRefCount(), 1) << "only the test's handle";
+    HandleClose(dropped);
+    HandleClose(kept);
+    EXPECT_EQ(IModelGet(m_composite)->m_actionPoints[0].children->Count(), 1u) << "the link holds it";
+}
+
+// A rebuild closes everything the previous build made, the lights too; a composite's
+// geometry is its own, so its debug id carries 0xE0000000.
+TEST_F(ModelRebuilds, ARebuildReleasesWhatThePreviousBuildMade) {
+    CModel* composite = IModelGet(m_composite);
+    // The shared white texture of plain materials lives until the model module shuts down.
+    ModelTexGetWhite();
+    const unsigned handles = HandleGetLiveCount();
+    // As a combine leaves it: the composite's own geometry filled.
+    TestModelGeometry g = Boxes(2);
+    g.lights = {{0, 255, 255, 255, 1, 10, 50, {0, 0, 0}}, {1, 255, 255, 255, 1, 0, 0, {0, 0, 0}}};
+    const std::string chunk = g.Chunk();
+    ASSERT_EQ(ModelFileParseGeometry(composite->m_geom, chunk.data(), (uint32_t)chunk.size()), 0u);
+    HandleClose(composite->m_grModel);
+    composite->m_grModel = nullptr;
+    ModelBuild(composite);
+    ASSERT_TRUE(ModelIsBuilt(m_composite));
+    EXPECT_EQ(IGrModelGetDebugId(Drawn(m_composite)), 0xE0000000u | COMPOSITE);
+    EXPECT_EQ(composite->m_lights.Count(), 2u);
+    EXPECT_GT(HandleGetLiveCount(), handles);
+    SetParts();
+    EXPECT_EQ(composite->m_lights.Count(), 0u);
+    EXPECT_EQ(composite->m_geom->m_geoCount, 0u) << "the previous parts' data went";
+    EXPECT_EQ(HandleGetLiveCount(), handles);
 }
