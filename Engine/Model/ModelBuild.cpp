@@ -70,6 +70,15 @@ T Get(const uint8_t* record, uint32_t at) {
     return ModelFileGet<T>(record, at);
 }
 
+// File records lie back to back at any byte: the graphics calls get aligned copies.
+template <class T>
+std::vector<T> Copy(const uint8_t* at, uint64_t count) {
+    std::vector<T> out(count);
+    if (count)
+        memcpy(out.data(), at, count * sizeof(T));
+    return out;
+}
+
 void PrintName(const char16_t* name, char* out, size_t size) {
     ModelFilePrintName(name, out, size);
 }
@@ -181,14 +190,11 @@ bool MakeGeosets(ModelGeometry* g) {
             at += 2ull * h.lod2IndexCount;
         }
         const uint32_t size = GrFvfGetVertexSize(h.vertexFormat);
-        std::vector<uint32_t> vertices((size_t)h.vertexCount * size / 4);
-        memcpy(vertices.data(), at, vertices.size() * 4);
+        const std::vector<uint32_t> vertices = Copy<uint32_t>(at, (size_t)h.vertexCount * size / 4);
         const uint8_t* groups = at + (size_t)h.vertexCount * size;
-        std::vector<uint32_t> groupCounts(h.groupCount), bones(h.boneIndexCount);
-        memcpy(groupCounts.data(), groups, 4ull * h.groupCount);
-        memcpy(bones.data(), groups + 4ull * h.groupCount, 4ull * h.boneIndexCount);
-        std::vector<uint16_t> indices(h.indexCount);
-        memcpy(indices.data(), lists[0], 2ull * h.indexCount);
+        const std::vector<uint32_t> groupCounts = Copy<uint32_t>(groups, h.groupCount);
+        const std::vector<uint32_t> bones = Copy<uint32_t>(groups + 4ull * h.groupCount, h.boneIndexCount);
+        std::vector<uint16_t> indices = Copy<uint16_t>(lists[0], h.indexCount);
         HGrGeoset full = (h.vertexFormat & GR_FVF_GROUP)
                              ? GrGeosetCreateGrouped(h.vertexCount, h.vertexFormat, vertices.data(), h.indexCount,
                                                      indices.data(), h.groupCount, groupCounts.data(),
@@ -205,8 +211,7 @@ bool MakeGeosets(ModelGeometry* g) {
             if (!lists[level]) {
                 geoset = HandleDuplicate(previous);
             } else {
-                indices.resize(counts[level]);
-                memcpy(indices.data(), lists[level], 2ull * counts[level]);
+                indices = Copy<uint16_t>(lists[level], counts[level]);
                 geoset = GrGeosetCopyWithIndices(full, indices.data(), counts[level], 0);
             }
             if (!geoset)
@@ -252,11 +257,9 @@ bool BuildClouds(CModel* m, Components* c) {
     const uint32_t planeCount = g->obstructionPlaneCount;
     const float* drags = (const float*)(planes + 16ull * planeCount);
     const uint32_t* types = (const uint32_t*)(planes + 20ull * planeCount);
-    std::vector<float> planeFloats(4ull * planeCount), dragFloats(planeCount);
-    std::vector<uint32_t> typeWords(planeCount);
-    memcpy(planeFloats.data(), planes, 16ull * planeCount);
-    memcpy(dragFloats.data(), drags, 4ull * planeCount);
-    memcpy(typeWords.data(), types, 4ull * planeCount);
+    const std::vector<float> planeFloats = Copy<float>(planes, 4ull * planeCount);
+    const std::vector<float> dragFloats = Copy<float>((const uint8_t*)drags, planeCount);
+    const std::vector<uint32_t> typeWords = Copy<uint32_t>((const uint8_t*)types, planeCount);
     uint32_t nextPlane = 0;
     std::vector<float> times;
     for (uint32_t i = 0; i < g->cloudCount; ++i) {
@@ -322,8 +325,7 @@ public:
     explicit CSections(const uint8_t* at) : m_at(at) {}
     template <class T>
     std::vector<T> Take(uint64_t count) {
-        std::vector<T> out(count);
-        memcpy(out.data(), m_at, count * sizeof(T));
+        std::vector<T> out = Copy<T>(m_at, count);
         m_at += count * sizeof(T);
         return out;
     }
@@ -968,7 +970,8 @@ void ModelReadSightPlanes(HFile file, TArray<uint8_t>* flags, TArray<uint32_t>* 
                 planeCounts->Add(count);
                 const unsigned first = planes->Count();
                 planes->SetCount(first + count);
-                memcpy(planes->Ptr() + first, data + at, planeBytes);
+                if (planeBytes)
+                    memcpy(planes->Ptr() + first, data + at, planeBytes);
             }
             at += planeBytes;
         }
