@@ -123,7 +123,7 @@ TEST_SCREEN(ModelControlScreen, ADragModelShowsABuiltBox) {
 
 // The 3-D view looks at a white box from 10 units away: nothing of it shows before it has a
 // model and a light, nor while its file cannot be loaded; with both it is drawn in the
-// view's middle, in the colour of its own light alone.
+// view's middle, in the colour of its own light alone times the instance's colour.
 TEST_SCREEN(ModelControlScreen, The3dViewDrawsItsModelOnceLit) {
     TestScreen screen(UnitScreen());
     ASSERT_TRUE(screen.IsOpen());
@@ -166,8 +166,10 @@ TEST_SCREEN(ModelControlScreen, The3dViewDrawsItsModelOnceLit) {
     screen.Tick(2);
     const std::vector<uint32_t> lit = screen.Picture();
     HandleClose(global);
+    // The orange light times the instance's colour (red 102, green 102, blue 127).
     const uint32_t middle = PixelAt(lit, 250, 200);
-    EXPECT_GT((middle >> 16) & 0xFF, 0xF0u) << std::hex << middle;
+    EXPECT_NEAR((double)((middle >> 16) & 0xFF), 102, 4) << std::hex << middle;
+    EXPECT_NEAR((double)((middle >> 8) & 0xFF), 51, 4) << std::hex << middle;
     EXPECT_LT(middle & 0xFF, 0x10u) << std::hex << middle;
     EXPECT_NE(PixelAt(lit, 250, 200), ground);
     // In the view's middle, with the ground round it.

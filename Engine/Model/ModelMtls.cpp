@@ -52,10 +52,13 @@ static HGrMaterial BuildMaterial(ModelGeometry* geometry, uint32_t index, uint32
                 flags[l] = 0;
     }
     if (!count) {
-        count = 1;
-        textures[0] = ModelTexGetWhite();
+        // The lit colour, times the model's colour.
+        count = 2;
+        textures[0] = textures[1] = ModelTexGetWhite();
         ops[0] = GR_TEXOP_LOAD;
         flags[0] = GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_COLOR_DIFFUSE;
+        ops[1] = GR_TEXOP_MODULATE;
+        flags[1] = GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_COLOR_CONSTANT;
     }
     if (key == MODEL_MTL_KEY_TRANSLUCENT)
         ops[0] = GR_TEXOP_BLEND;
