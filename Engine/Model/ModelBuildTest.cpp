@@ -422,15 +422,15 @@ TEST_F(ModelBuilds, TheReservedTextureTransformsFollowTheAnimations) {
             const GrMatrix& m = matrices[c.identityAt];
             EXPECT_EQ(m.m[0][0], 1.0f);
             EXPECT_EQ(m.m[1][1], 1.0f);
-            EXPECT_EQ(m.m[0][3] + m.m[3][0], 0.0f);
+            EXPECT_EQ(m.m[0][3], 0.0f);
         }
         if (c.projectionAt >= 0) {
             // (u, v) = (x / 2 + 1/2, 1/2 - y / 2).
             const GrMatrix& m = matrices[c.projectionAt];
             EXPECT_EQ(m.m[0][0], 0.5f);
             EXPECT_EQ(m.m[1][1], -0.5f);
-            EXPECT_EQ(m.m[0][3] + m.m[3][0], 0.5f);
-            EXPECT_EQ(m.m[1][3] + m.m[3][1], 0.5f);
+            EXPECT_EQ(m.m[0][3], 0.5f);
+            EXPECT_EQ(m.m[1][3], 0.5f);
         }
         HandleClose(model);
     }
