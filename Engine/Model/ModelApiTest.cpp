@@ -15,6 +15,7 @@
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestModelFile.h"
 
+#include <math.h>
 #include <string>
 #include <vector>
 
@@ -240,4 +241,32 @@ TEST_F(ModelInstances, CopiesAndResetsBalanceTheirReferences) {
     EXPECT_TRUE(source->IsValid()) << "the source keeps its data";
     ModelFileDataRelease(source, false);
     ModelFileDestroyUnused();
+}
+
+// An impostor-capable skeleton gives each instance an impostor record at the skeleton's
+// distance, unless the instance asks for none; the record goes with the instance.
+TEST_F(ModelInstances, AnImpostorCapableSkeletonGivesAnImpostorUnlessAskedNot) {
+    TestModelGeometry geometry;
+    geometry.layered = {TestModelPlainMaterial()};
+    const float minPoint[3] = {-1, -1, -1}, maxPoint[3] = {1, 1, 1};
+    geometry.geosets = {TestModelBox(minPoint, maxPoint, 0), TestModelBox(minPoint, maxPoint, 0)};
+    TestModelSkeleton skeleton;
+    skeleton.sectionFlags = MODEL_SKEL_SECTION_IMPOSTOR_A;
+    skeleton.cylinders = {{0, 36, 72, 0}};
+    skeleton.impostorDistance = 500;
+    ASSERT_TRUE(TestModelWriteArchive(0x1250, 2, TestModelExpanded(&geometry, &skeleton)));
+    const uint32_t impostors = IImpostorGetLiveCount();
+    HModel far = Create(0x1250);
+    EXPECT_TRUE(IModelGetFlags(far) & MODEL_INSTANCE_FLAG_IMPOSTOR);
+    EXPECT_NE(IModelGet(far)->m_impostor, 0u);
+    EXPECT_EQ(IModelGet(far)->m_impostorDistSq, 250000.0f);
+    EXPECT_EQ(IImpostorGetLiveCount(), impostors + 1);
+    HModel near = Create(0x1250, MODEL_INSTANCE_FLAG_NO_IMPOSTOR);
+    EXPECT_FALSE(IModelGetFlags(near) & MODEL_INSTANCE_FLAG_IMPOSTOR);
+    EXPECT_EQ(IModelGet(near)->m_impostor, 0u);
+    EXPECT_EQ(IModelGet(near)->m_impostorDistSq, INFINITY);
+    EXPECT_EQ(IImpostorGetLiveCount(), impostors + 1);
+    HandleClose(far);
+    HandleClose(near);
+    EXPECT_EQ(IImpostorGetLiveCount(), impostors);
 }
