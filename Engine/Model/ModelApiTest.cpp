@@ -10,6 +10,7 @@
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelSkelCopy.h"
+#include "Engine/Model/ModelTestFixture.h"
 #include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestLogLines.h"
@@ -27,12 +28,6 @@ constexpr uint32_t BOX_FILE = 0x1234;
 constexpr uint32_t COMPOSITE_FILE = 0x1240;
 constexpr uint32_t ANIMATION_FILE = 0x1241;
 
-std::u16string PathOf(uint32_t fileId) {
-    char16_t path[FILE_ID_MAX_PATH];
-    MakeArchiveFilePath(path, fileId);
-    return path;
-}
-
 std::string BoxFile(uint32_t boxes) {
     TestModelGeometry geometry;
     geometry.layered = {TestModelPlainMaterial()};
@@ -49,32 +44,20 @@ std::string CompositeFile() {
     TestModelSkeleton skeleton;
     skeleton.sectionFlags = MODEL_SKEL_SECTION_COMPOSITED;
     skeleton.actionPoints = {{10, {0, 0, 0}, 0, 0}, {20, {0, 0, 0}, 0, 0}};
-    return TestModelFile(MODEL_FILE_TYPE, {{MODEL_CHUNK_ANIM_FILES, TestModelNameList({PathOf(ANIMATION_FILE)})},
+    return TestModelFile(MODEL_FILE_TYPE, {{MODEL_CHUNK_ANIM_FILES, TestModelNameList({ModelTestPath(ANIMATION_FILE)})},
                                            {MODEL_CHUNK_SKELETON, skeleton.Chunk()}});
 }
 
-class ModelInstances : public TestGrDeviceFixture {
+class ModelInstances : public ModelTestFixture {
 protected:
+    ModelInstances() : ModelTestFixture("ModelApiTest") {}
     void SetUp() override {
-        m_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
-        PropContextSet(nullptr);
-        ASSERT_TRUE(m_archive.Create("ModelApiTest"));
-        PropContextSet(m_context);
-        TestGrDeviceFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ModelTestFixture::SetUp());
         ASSERT_TRUE(TestModelWriteArchive(BOX_FILE, 2, BoxFile(2)));
         ASSERT_TRUE(TestModelWriteArchive(COMPOSITE_FILE, 2, CompositeFile()));
         const TestModelSkeleton animation;
         ASSERT_TRUE(TestModelWriteArchive(ANIMATION_FILE, 2, TestModelExpanded(nullptr, &animation)));
         m_handles = HandleGetLiveCount();
-    }
-    void TearDown() override {
-        ModelShutdown();
-        IGrMaterialConstantShutdown();
-        TestGrDeviceFixture::TearDown();
-        IGrModelShutdown();
-        PropContextSet(nullptr);
-        m_archive.Close();
-        PropContextDestroy(m_context);
     }
 
     static HModel Create(uint32_t fileId, uint32_t flags = 0) {
@@ -86,8 +69,6 @@ protected:
         return std::vector<HGrModel>(models.Ptr(), models.Ptr() + models.Count());
     }
 
-    PropContext* m_context = nullptr;
-    TestDataArchive m_archive;
     unsigned m_handles = 0;
     TestLogLines m_log;
 };

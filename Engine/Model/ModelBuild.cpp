@@ -79,10 +79,6 @@ std::vector<T> Copy(const uint8_t* at, uint64_t count) {
     return out;
 }
 
-void PrintName(const char16_t* name, char* out, size_t size) {
-    ModelFilePrintName(name, out, size);
-}
-
 // The 1-based position of the key among the records of a key list, 0 when absent.
 uint32_t KeyPosition(const ModelRecordList& list, uint32_t key) {
     for (uint32_t i = 0; i < list.count; ++i)
@@ -283,7 +279,7 @@ bool BuildClouds(CModel* m, Components* c) {
                 GrCloudSetScaleRamp(cloud, (uint32_t)times.size(), times.data(), values.data());
             } else {
                 char name[MODEL_PATH_MAX * 3];
-                PrintName(g->name, name, sizeof(name));
+                ModelFilePrintName(g->name, name, sizeof(name));
                 LogWriteThrottled(LOG_TYPE_ERROR, __FILE__, __LINE__, "%s: missing cloud scale anim", name);
             }
         }
@@ -588,7 +584,7 @@ void ModelBuild(CModel* m) {
     }
     if (!FitsSkeleton(g, s)) {
         char name[MODEL_PATH_MAX * 3];
-        PrintName(g->name, name, sizeof(name));
+        ModelFilePrintName(g->name, name, sizeof(name));
         LogWrite(LOG_TYPE_ERROR, "Model %s: the geometry does not fit its skeleton; the instance shows the placeholder",
                  name);
         Placeholder(m);
@@ -639,7 +635,7 @@ void ModelBuild(CModel* m) {
     }
     if (!made) {
         char name[MODEL_PATH_MAX * 3];
-        PrintName(g->name, name, sizeof(name));
+        ModelFilePrintName(g->name, name, sizeof(name));
         LogWrite(LOG_TYPE_ERROR, "Model %s: the graphics objects cannot be made; the instance shows the placeholder", name);
         ModelBuildRelease(m);
         m->m_flags &= ~(MODEL_INSTANCE_FLAG_ANIMATED | MODEL_INSTANCE_FLAG_COLOR_TRACKS | MODEL_INSTANCE_FLAG_MATERIAL_ANIMS);

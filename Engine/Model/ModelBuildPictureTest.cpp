@@ -9,6 +9,7 @@
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Model/ModelInstance.h"
+#include "Engine/Model/ModelTestFixture.h"
 #include "Engine/Model/ModelTime.h"
 #include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestGrScene.h"
@@ -45,12 +46,6 @@ void ExpectColor(uint32_t got, uint32_t want, const std::string& what) {
             << what << std::hex << ": got 0x" << got << ", want 0x" << want;
 }
 
-std::u16string PathOf(uint32_t fileId) {
-    char16_t path[FILE_ID_MAX_PATH];
-    MakeArchiveFilePath(path, fileId);
-    return path;
-}
-
 class ModelBuildPictureTest : public TestGrSceneFixture {
 protected:
     ModelBuildPictureTest() : TestGrSceneFixture(WIDTH, HEIGHT) {}
@@ -80,7 +75,7 @@ protected:
     // An instance at the position, its graphics model placed by the instance's world
     // transform (as the update pass places it).
     HGrModel Place(uint32_t fileId, const Vec3& position) {
-        HModel model = ModelCreate(PathOf(fileId).c_str(), position, 0, nullptr);
+        HModel model = ModelCreate(ModelTestPath(fileId).c_str(), position, 0, nullptr);
         m_models.push_back(model);
         const CModel* instance = IModelGet(model);
         float rows[3][4];

@@ -8,6 +8,7 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLink.h"
+#include "Engine/Model/ModelTestFixture.h"
 #include "Engine/Model/ModelTex.h"
 #include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestGrDevice.h"
@@ -239,30 +240,10 @@ size_t CloudsAt(const std::string& chunk, const TestModelGeometry& g) {
     return chunk.size() - 88 * g.clouds.size() - 80 * emitters;
 }
 
-class ModelBuilds : public TestGrDeviceFixture {
+class ModelBuilds : public ModelTestFixture {
 protected:
-    void SetUp() override {
-        m_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
-        PropContextSet(nullptr);
-        ASSERT_TRUE(m_archive.Create("ModelBuildTest"));
-        PropContextSet(m_context);
-        TestGrDeviceFixture::SetUp();
-    }
-    void TearDown() override {
-        ModelShutdown();
-        IGrMaterialConstantShutdown();
-        TestGrDeviceFixture::TearDown();
-        IGrModelShutdown();
-        PropContextSet(nullptr);
-        m_archive.Close();
-        PropContextDestroy(m_context);
-    }
+    ModelBuilds() : ModelTestFixture("ModelBuildTest") {}
 
-    static std::u16string PathOf(uint32_t fileId) {
-        char16_t path[FILE_ID_MAX_PATH];
-        MakeArchiveFilePath(path, fileId);
-        return path;
-    }
     // Writes the file under a file id of its own and makes an instance of it.
     HModel Make(const std::string& file, uint32_t flags = 0) {
         const uint32_t fileId = m_nextId++;
@@ -285,8 +266,6 @@ protected:
         EXPECT_NEAR(bound.m_boxExtent.z, 36.0f, 1e-4f);
     }
 
-    PropContext* m_context = nullptr;
-    TestDataArchive m_archive;
     uint32_t m_nextId = 0x9000;
     TestLogLines m_log;
 };

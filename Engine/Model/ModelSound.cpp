@@ -37,7 +37,7 @@ void SpawnAttachEvent(CModel* model, int32_t time, const ModelFileAttachPair& pa
     --s_spawnDepth;
     CModel* child = IModelGet(attached);
     if (child->m_skel->attachKey)
-        IModelLink(model, child->m_skel->attachKey, child, time == MODEL_BUILD_EVENT_TIME ? 0 : MODEL_LINK_FLAG_TRANSIENT);
+        IModelLink(model, child->m_skel->attachKey, child, time == MODEL_BUILD_EVENT_TIME ? 0u : (uint32_t)MODEL_LINK_FLAG_TRANSIENT);
     // The link keeps the child alive.
     HandleClose(attached);
 }
