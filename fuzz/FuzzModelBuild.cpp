@@ -49,18 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HandleClose(composite);
     HandleClose(model);
 
-    if (HFile collision = ModelLoadCollision(path.c_str(), nullptr)) {
-        uint32_t skeletonFlags = 0, geometryFlags = 0;
-        TArray<ModelCollisionRecord> records;
-        TArray<ModelFileCylinder> cylinders;
-        ModelFileReadCollision(collision, &skeletonFlags, &geometryFlags, &records, &cylinders);
-        TArray<uint8_t> planeFlags;
-        TArray<uint32_t> planeCounts;
-        TArray<ModelSightPlane> planes;
-        ModelReadSightPlanes(collision, &planeFlags, &planeCounts, &planes);
-        FuzzModelCheck(planeFlags.Count() == planeCounts.Count());
-        HandleClose(collision);
-    }
+    FuzzModelReadCollision(ModelLoadCollision(path.c_str(), nullptr));
     ModelShutdown();
     IGrMaterialConstantShutdown();
     // Every handle the instances made went with them.

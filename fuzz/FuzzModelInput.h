@@ -1,12 +1,14 @@
 #pragma once
 // For the model fuzz targets: an interactive context and a device on a driver entry that
 // accepts every command (as a driver that records would), made with the first input and
-// closed at exit; each input written to one file of the process's archive folder.
+// closed at exit; each input written to one file of the process's archive folder, and read
+// as a collision stream.
 
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Model/ModelBuild.h"
 #include "fuzz/FuzzArchive.h"
 
 #include <stddef.h>
@@ -44,4 +46,20 @@ inline const std::u16string& FuzzModelWriteInput(const uint8_t* data, size_t siz
     FuzzModelCheck(file && fwrite(data, 1, size, file) == size);
     fclose(file);
     return s_path;
+}
+
+// Reads the open file (null: nothing) as a collision stream and as sight planes, and closes it.
+inline void FuzzModelReadCollision(HFile collision) {
+    if (!collision)
+        return;
+    uint32_t skeletonFlags = 0, geometryFlags = 0;
+    TArray<ModelCollisionRecord> records;
+    TArray<ModelFileCylinder> cylinders;
+    ModelFileReadCollision(collision, &skeletonFlags, &geometryFlags, &records, &cylinders);
+    TArray<uint8_t> planeFlags;
+    TArray<uint32_t> planeCounts;
+    TArray<ModelSightPlane> planes;
+    ModelReadSightPlanes(collision, &planeFlags, &planeCounts, &planes);
+    FuzzModelCheck(planeFlags.Count() == planeCounts.Count());
+    HandleClose(collision);
 }

@@ -45,18 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FileReleaseData(expanded, all);
         HandleClose(expanded);
     }
-    if (HFile collision = FileOpenPath(path.c_str(), FILE_OPEN_READ, nullptr)) {
-        uint32_t skeletonFlags = 0, geometryFlags = 0;
-        TArray<ModelCollisionRecord> records;
-        TArray<ModelFileCylinder> cylinders;
-        ModelFileReadCollision(collision, &skeletonFlags, &geometryFlags, &records, &cylinders);
-        TArray<uint8_t> planeFlags;
-        TArray<uint32_t> planeCounts;
-        TArray<ModelSightPlane> planes;
-        ModelReadSightPlanes(collision, &planeFlags, &planeCounts, &planes);
-        FuzzModelCheck(planeFlags.Count() == planeCounts.Count());
-        HandleClose(collision);
-    }
+    FuzzModelReadCollision(FileOpenPath(path.c_str(), FILE_OPEN_READ, nullptr));
     ModelFileCacheShutdown();
     // The constants the materials named, which no record holds any longer.
     IGrMaterialConstantShutdown();
