@@ -88,6 +88,8 @@ CModel::CModel(ModelSkeleton* skeleton, ModelGeometry* geometry, uint32_t flags,
 
 CModel::~CModel() {
     ModelBuildRelease(this);
+    for (unsigned i = 0; i < m_eventSounds.Count(); ++i)
+        HandleCloseOptional(m_eventSounds[i].sound);
     for (HGrTexture texture : m_blitTexs)
         HandleCloseOptional(texture);
     IModelDestroyActionPoints(m_actionPoints, m_actionPointCount);

@@ -606,6 +606,8 @@ void ModelBuild(CModel* m) {
         BindAnimations(g, s);
     }
     Components c;
+    c.providers.reserve(content);
+    c.materials.reserve(content);
     bool made = g->m_grGeosets || MakeGeosets(g);
     if (made)
         for (uint32_t i = 0; i < g->m_geoCount; ++i) {
@@ -623,6 +625,7 @@ void ModelBuild(CModel* m) {
         uint32_t thrown = m->m_flags;
         ModelMtlsGet(g, 1, m->m_blitTexs, s->texAnimCount, &thrown, &m->m_iTranslucentMtls);
         std::vector<HGrMaterial> materials;
+        materials.reserve(c.materials.size());
         for (uint32_t index : c.materials)
             materials.push_back(m->m_iOpaqueMtls->mtls[index]);
         ASSERT(materials.size() == c.providers.size());

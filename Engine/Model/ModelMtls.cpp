@@ -6,15 +6,15 @@
 #include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelTex.h"
 
-#include <algorithm>
 #include <string.h>
-#include <vector>
+
+#include <unordered_map>
 
 constexpr uint32_t MODEL_MTL_KEY_TRANSLUCENT = 1;
 constexpr uint32_t MODEL_MTLS_OUT_TRANSLUCENT = 0x20000000;
 
-// Every set of every geometry, in use or cached.
-static std::vector<CModelMtls*> s_sets;
+// Every set of every geometry, in use or cached, found by its geometry.
+static std::unordered_multimap<const ModelGeometry*, CModelMtls*> s_sets;
 
 static void Destroy(CModelMtls* set) {
     for (uint32_t i = 0; i < set->mtlCount; ++i)
@@ -73,11 +73,10 @@ CModelMtls* ModelMtlsGet(ModelGeometry* geometry, uint32_t key, const HGrTexture
     if (blitTexs)
         memcpy(blits, blitTexs, sizeof(blits));
     CModelMtls* set = nullptr;
-    for (CModelMtls* s : s_sets)
-        if (s->geometry == geometry && s->key == key && !memcmp(s->blitTexs, blits, sizeof(blits))) {
-            set = s;
-            break;
-        }
+    auto range = s_sets.equal_range(geometry);
+    for (auto it = range.first; it != range.second && !set; ++it)
+        if (it->second->key == key && !memcmp(it->second->blitTexs, blits, sizeof(blits)))
+            set = it->second;
     if (set) {
         ++set->refCount;
     } else {
@@ -91,7 +90,7 @@ CModelMtls* ModelMtlsGet(ModelGeometry* geometry, uint32_t key, const HGrTexture
         for (uint32_t i = 0; i < set->mtlCount; ++i)
             set->mtls[i] = BuildMaterial(geometry, i, key);
         set->refCount = 1;
-        s_sets.push_back(set);
+        s_sets.emplace(geometry, set);
     }
     if (*slot) {
         *flags &= ~(*slot)->outFlags;
@@ -108,19 +107,23 @@ void ModelMtlsRelease(CModelMtls* set) {
 }
 
 void ModelMtlsDestroyGeometry(ModelGeometry* geometry) {
-    auto gone = std::stable_partition(s_sets.begin(), s_sets.end(), [&](CModelMtls* s) { return s->geometry != geometry; });
-    for (auto it = gone; it != s_sets.end(); ++it) {
-        ASSERT(!(*it)->refCount);
-        Destroy(*it);
+    auto range = s_sets.equal_range(geometry);
+    for (auto it = range.first; it != range.second; ++it) {
+        ASSERT(!it->second->refCount);
+        Destroy(it->second);
     }
-    s_sets.erase(gone, s_sets.end());
+    s_sets.erase(range.first, range.second);
 }
 
 void ModelMtlsFreeCaches() {
-    auto gone = std::stable_partition(s_sets.begin(), s_sets.end(), [](CModelMtls* s) { return s->refCount != 0; });
-    for (auto it = gone; it != s_sets.end(); ++it)
-        Destroy(*it);
-    s_sets.erase(gone, s_sets.end());
+    for (auto it = s_sets.begin(); it != s_sets.end();) {
+        if (it->second->refCount) {
+            ++it;
+            continue;
+        }
+        Destroy(it->second);
+        it = s_sets.erase(it);
+    }
 }
 
 uint32_t IModelMtlsGetLiveCount() {
