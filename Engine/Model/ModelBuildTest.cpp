@@ -480,8 +480,10 @@ TEST_F(ModelBuilds, LightsAreOmniUnlessDirectional) {
 TEST_F(ModelBuilds, OnlyTheTrailingSoundEventsLoop) {
     TestModelSkeleton s;
     const ModelFileSoundEffect effect = {0, 0, 0.5f, 1, 2, 3};
-    s.sounds = {{0, effect}, {MODEL_SOUND_NO_SEQUENCE, effect}, {0, effect}, {MODEL_SOUND_NO_SEQUENCE, effect},
-                {MODEL_SOUND_NO_SEQUENCE, effect}};
+    // Volumes beyond 0 to 1 are clamped for the sound's volume.
+    const ModelFileSoundEffect loud = {0, 0, 3.0f, 1, 2, 3}, negative = {0, 0, -1.0f, 1, 2, 3};
+    s.sounds = {{0, effect}, {MODEL_SOUND_NO_SEQUENCE, effect}, {0, effect}, {MODEL_SOUND_NO_SEQUENCE, loud},
+                {MODEL_SOUND_NO_SEQUENCE, negative}};
     TestModelNames names;
     names.sounds = {u"loop.wav"};
     const TestModelGeometry g = Boxes(1);
@@ -491,6 +493,8 @@ TEST_F(ModelBuilds, OnlyTheTrailingSoundEventsLoop) {
     EXPECT_EQ(IModelGet(model)->m_sounds.Count(), 2u);
     EXPECT_TRUE(IModelGetFlags(model) & MODEL_INSTANCE_FLAG_HAS_SOUNDS);
     EXPECT_EQ(IModelGet(model)->m_sounds[0].position.z, 3.0f);
+    // A handle comes back while sound is off too, and takes the clamped volume.
+    EXPECT_NE(IModelGet(model)->m_sounds[1].sound, nullptr);
     HandleClose(model);
     HModel quiet = Make(file, MODEL_INSTANCE_FLAG_NO_SOUNDS);
     EXPECT_EQ(IModelGet(quiet)->m_sounds.Count(), 0u);
@@ -602,4 +606,32 @@ TEST_F(ModelRebuilds, ARebuildReleasesWhatThePreviousBuildMade) {
     EXPECT_EQ(composite->m_lights.Count(), 0u);
     EXPECT_EQ(composite->m_geom->m_geoCount, 0u) << "the previous parts' data went";
     EXPECT_EQ(HandleGetLiveCount(), handles);
+}
+
+// A build-time attachment event (time 0x7FFFFFFF) creates its model with the build and
+// links it at the key that model's skeleton names; the link keeps it alive.
+TEST_F(ModelBuilds, TheBuildTimeAttachmentIsCreatedAndLinked) {
+    TestModelSkeleton childSkeleton;
+    childSkeleton.attachKey = 7;
+    const TestModelGeometry box = Boxes(1);
+    ASSERT_TRUE(TestModelWriteArchive(0x9101, 2, TestModelExpanded(&box, &childSkeleton)));
+    TestModelSkeleton s;
+    s.actionPoints = {{3, {0, 0, 0}, 0, 0}, {7, {0, 0, 0}, 0, 0}};
+    s.attachEvents = {{0x7FFFFFFF, {0, 0}}};
+    TestModelNames names;
+    names.attachments = {PathOf(0x9101)};
+    HModel model = Make(TestModelExpanded(&box, &s, names));
+    ASSERT_TRUE(ModelIsBuilt(model));
+    const CModel* parent = IModelGet(model);
+    EXPECT_EQ(parent->m_linkedCount, 1u);
+    EXPECT_EQ(parent->m_actionPoints[0].children, nullptr);
+    ASSERT_NE(parent->m_actionPoints[1].children, nullptr);
+    ASSERT_EQ(parent->m_actionPoints[1].children->Count(), 1u);
+    const CModel* child = (*parent->m_actionPoints[1].children)[0];
+    EXPECT_TRUE(child->m_flags & MODEL_INSTANCE_FLAG_LINKED);
+    EXPECT_FALSE(child->m_flags & MODEL_INSTANCE_FLAG_LINK_OPTION_1) << "not transient";
+    EXPECT_EQ(child->GetRefCount(), 1);
+    const uint32_t live = IModelGetLiveCount();
+    HandleClose(model);
+    EXPECT_EQ(IModelGetLiveCount(), live - 2) << "the child goes with its parent";
 }
