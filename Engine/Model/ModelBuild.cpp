@@ -659,7 +659,9 @@ void ModelBuild(CModel* m) {
     const uint32_t debugId = ExtractArchiveFileId(s->name, &stream) |
                              (g->name[0] ? MODEL_DEBUG_ID_GEOMETRY : MODEL_DEBUG_ID_SKELETON_ONLY);
     GrModelSetDebugId(m->m_grModel, debugId);
+    // The texture transforms after the skeleton's animated ones; the stack is left as found.
     uint32_t slot = s->texAnimCount;
+    GrTransformPush(GR_TRANSFORM_TEXTURE);
     if (g->m_geometryFlags & MODEL_GEOMETRY_FLAG_RESERVE_TEX_IDENTITY_TRANSFORM) {
         GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
         GrModelSetTextureTransform(m->m_grModel, slot++);
@@ -670,6 +672,7 @@ void ModelBuild(CModel* m) {
         GrTransformScale(GR_TRANSFORM_TEXTURE, {0.5f, -0.5f, 1});
         GrModelSetTextureTransform(m->m_grModel, slot);
     }
+    GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
     if (g->m_geometryFlags & MODEL_GEOMETRY_FLAG_UNBOUND) {
         GrTransformPush(GR_TRANSFORM_WORLD);
         GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
@@ -687,9 +690,10 @@ void ModelBuild(CModel* m) {
             if (TArray<CModel*>* children = m->m_actionPoints[p].children)
                 for (unsigned k = 0; k < children->Count(); ++k)
                     IModelAttachEmissionSources(m, (*children)[k]);
-    if (s->attachEventCount && s->attachTimes[s->attachEventCount - 1] == 0x7FFFFFFF)
-        SpawnAttachEvent(m, 0x7FFFFFFF, s->attachPairs[s->attachEventCount - 1]);
+    if (s->attachEventCount && s->attachTimes[s->attachEventCount - 1] == MODEL_BUILD_EVENT_TIME)
+        SpawnAttachEvent(m, MODEL_BUILD_EVENT_TIME, s->attachPairs[s->attachEventCount - 1]);
 }
+
 // ---- Rebuilds with new geometry files
 
 constexpr uint32_t MODEL_GEOMETRY_FLAG_COMBINE_MARK = 0x10;

@@ -8,7 +8,6 @@
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLink.h"
 
-constexpr int32_t MODEL_BUILD_EVENT_TIME = 0x7FFFFFFF;
 // A file whose build-time model names itself, or a ring of such files, would build for ever.
 constexpr unsigned MODEL_SPAWN_DEPTH_MAX = 4;
 static unsigned s_spawnDepth;
