@@ -9,6 +9,7 @@
 #include "Engine/Model/ModelImpostor.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLoad.h"
+#include "Engine/Model/ModelMtls.h"
 #include "Engine/Model/ModelSkelCopy.h"
 #include "Engine/Model/ModelTestFixture.h"
 #include "Tests/Support/TestDataArchive.h"
@@ -250,4 +251,20 @@ TEST_F(ModelInstances, AnImpostorCapableSkeletonGivesAnImpostorUnlessAskedNot) {
     HandleClose(far);
     HandleClose(near);
     EXPECT_EQ(IImpostorGetLiveCount(), impostors);
+}
+
+// Material sets are cached with their geometry after their last instance: retained until
+// the data go, or freed with the last instance when unused data are not retained.
+TEST_F(ModelInstances, TheLastCloseFreesTheMaterialSetsUnlessRetained) {
+    const bool retained = ModelGetRetainUnused();
+    ModelSetRetainUnused(1);
+    HandleClose(Create(BOX_FILE));
+    EXPECT_EQ(IModelMtlsGetLiveCount(), 2u) << "the plain and the translucent set, idle";
+    HModel again = Create(BOX_FILE);
+    EXPECT_EQ(IModelMtlsGetLiveCount(), 2u) << "taken back";
+    ModelSetRetainUnused(0);
+    HandleClose(again);
+    EXPECT_EQ(IModelMtlsGetLiveCount(), 0u);
+    EXPECT_EQ(ModelFileDataFind(MODEL_FILE_KIND_GEOMETRY, ModelTestPath(BOX_FILE).c_str()), nullptr);
+    ModelSetRetainUnused(retained);
 }
