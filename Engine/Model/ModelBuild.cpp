@@ -334,9 +334,12 @@ bool BuildCloths(CModel* m, Components* c) {
     ModelGeometry* g = m->m_geom;
     if (!g->m_clothCount)
         return true;
-    // The first device's, 0 while it has no mode.
+    // The default device's, 0 without one or while it has no mode.
     uint32_t metric = 0;
-    IGrDeviceGetMetric(0, MODEL_METRIC_CLOTH, &metric);
+    const uint32_t device = GrDeviceGetDefaultId();
+    uint32_t mode = 0;
+    if (device != DDI_INVALID_ID && IGrDeviceGetMode(device, &mode))
+        IGrDeviceGetMetric(device, MODEL_METRIC_CLOTH, &metric);
     for (uint32_t i = 0; i < g->m_clothCount; ++i) {
         ModelFileClothHead h;
         memcpy(&h, g->m_clothHdrs.records[i], sizeof(h));

@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Prop.h"
+#include "Engine/Gr/GrCloth.h"
 #include "Engine/Gr/GrCloud.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMaterialProgram.h"
@@ -634,4 +635,38 @@ TEST_F(ModelBuilds, TheBuildTimeAttachmentIsCreatedAndLinked) {
     const uint32_t live = IModelGetLiveCount();
     HandleClose(model);
     EXPECT_EQ(IModelGetLiveCount(), live - 2) << "the child goes with its parent";
+}
+
+// A cloth record of the expanded form becomes a cloth after the geosets, with its
+// constraints: a triangle hanging from one locked vertex.
+TEST_F(ModelBuilds, AClothRecordBecomesAClothSubmodel) {
+    ModelFileClothHead h = {};
+    h.groupCount = 1;
+    h.transCount = 1;
+    h.clothFlags = MODEL_CLOTH_FLAG_SINGLE_LEVEL;
+    h.rigidness = 4;
+    h.uvSetCount = 1;
+    h.vertexCount = 3;
+    h.indexCount = 3;
+    h.lockCount = 1;
+    h.constraintCount = 2;
+    TestModelBytes b;
+    b.Raw(std::string((const char*)&h, sizeof(h)));
+    b.Put(1u).Put(0u).Put(0u);  // group sizes, bone numbers, the locked vertex's group
+    const float vertices[3][5] = {{0, 0, 0, 0, 0}, {10, 0, 0, 1, 0}, {0, 10, 0, 0, 1}};
+    for (const auto& v : vertices)
+        for (float f : v)
+            b.Put(f);
+    b.Put((uint16_t)0).Put((uint16_t)1).Put((uint16_t)2);
+    b.Put((uint16_t)0).Put((uint16_t)1).Put((uint16_t)1).Put((uint16_t)2).Put(10.0f).Put(14.142f);
+    TestModelGeometry g = Boxes(1);
+    g.cloths = {b.bytes};
+    HModel model = Make(g, TestModelSkeleton{});
+    ASSERT_TRUE(ModelIsBuilt(model));
+    ASSERT_EQ(IModelGet(model)->m_iCloths.Count(), 1u);
+    EXPECT_EQ(Drawn(model)->m_submodel.Count(), 2u) << "the geoset, then the cloth";
+    const CGrCloth* cloth = IGrClothGet(IModelGet(model)->m_iCloths[0]);
+    ASSERT_NE(cloth, nullptr);
+    EXPECT_TRUE(IModelGetFlags(model) & MODEL_INSTANCE_FLAG_ANIMATED);
+    HandleClose(model);
 }
