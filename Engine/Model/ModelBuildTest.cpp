@@ -5,6 +5,7 @@
 #include "Engine/Gr/GrCloth.h"
 #include "Engine/Gr/GrCloud.h"
 #include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrLightning.h"
 #include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Model/ModelInstance.h"
@@ -668,5 +669,37 @@ TEST_F(ModelBuilds, AClothRecordBecomesAClothSubmodel) {
     const CGrCloth* cloth = IGrClothGet(IModelGet(model)->m_iCloths[0]);
     ASSERT_NE(cloth, nullptr);
     EXPECT_TRUE(IModelGetFlags(model) & MODEL_INSTANCE_FLAG_ANIMATED);
+    HandleClose(model);
+}
+
+// A lightning system becomes a submodel after the geosets, with its sources and targets, the
+// kinds above 2 taken as 0.
+TEST_F(ModelBuilds, ALightningSystemBecomesASubmodel) {
+    ModelFileLightning record = {};
+    const float lifetime[2] = {0.5f, 1.0f};
+    memcpy(record.rest, lifetime, sizeof(lifetime));
+    const float flicker = 10, values[4] = {1, 10, 2, 1};
+    const uint32_t segments = 8;
+    memcpy(record.rest + 8, &flicker, 4);
+    memcpy(record.rest + 12, &segments, 4);
+    memcpy(record.rest + 16, values, sizeof(values));
+    record.pointCount = 1;
+    record.entryCount = 2;
+    TestModelBytes points;
+    points.Put(0u).Put(1u).Put(0.5f).Put(0.0f).Put(1.0f).Put(1u);
+    points.Put(0u).Put(2u).Put(0.0f).Put(1.0f);
+    points.Put(0u).Put(7u).Put(0.0f).Put(1.0f);
+    TestModelGeometry g = Boxes(1);
+    g.lightning = {{record, points.bytes}};
+    HModel model = Make(g, TestModelSkeleton{});
+    ASSERT_TRUE(ModelIsBuilt(model));
+    const CModel* instance = IModelGet(model);
+    ASSERT_EQ(instance->m_iLightnings.Count(), 1u);
+    EXPECT_EQ(Drawn(model)->m_submodel.Count(), 2u) << "the geoset, then the lightning";
+    const CGrLightning* lightning = IGrLightningGet(instance->m_iLightnings[0]);
+    ASSERT_EQ(lightning->m_sources.Count(), 1u);
+    ASSERT_EQ(lightning->m_targets.Count(), 2u);
+    EXPECT_EQ(lightning->m_targets[0].shape, 2u);
+    EXPECT_EQ(lightning->m_targets[1].shape, 0u);
     HandleClose(model);
 }
