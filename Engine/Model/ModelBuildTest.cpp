@@ -540,12 +540,18 @@ protected:
 
 }  // namespace
 
-// After new geometry files the instance's graphics model has category 1 and the instance is
-// posed again; until its parts are combined it shows the placeholder.
+// After new geometry files, by name or by file id, the instance's graphics model has
+// category 1 and the instance is posed again; until its parts are combined it shows the
+// placeholder.
 TEST_F(ModelRebuilds, TheRebuiltGraphicsModelHasCategory1) {
     GrModelSetCategory(IModelGet(m_composite)->m_grModel, 5);
     SetParts();
     const CModel* instance = IModelGet(m_composite);
+    EXPECT_EQ(Drawn(m_composite)->m_category, 1u);
+    // By file id, the parts' results dropped.
+    GrModelSetCategory(instance->m_grModel, 5);
+    const uint32_t parts[] = {PART};
+    ModelSetGeometryFileIds(m_composite, 1, parts, nullptr);
     EXPECT_EQ(Drawn(m_composite)->m_category, 1u);
     EXPECT_FALSE(ModelIsBuilt(m_composite));
     EXPECT_TRUE(instance->m_flags & MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY);
