@@ -7,6 +7,7 @@
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrLightning.h"
 #include "Engine/Gr/GrMaterialProgram.h"
+#include "Engine/Gr/GrStreak.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLink.h"
@@ -116,11 +117,13 @@ TEST_F(ModelCollision, TheCollisionChunksAreReadOnlyWhenWholeAndOfTheirVersion) 
         EXPECT_EQ(skeletonFlags, c.skeletonFlags);
         ASSERT_EQ(collision.Count(), 1 + c.records);
         EXPECT_EQ(collision[0].words[0], 9u);
-        if (c.records)
+        if (c.records) {
             EXPECT_EQ(collision[2].words[3], 8u);
+        }
         ASSERT_EQ(cylinders.Count(), c.cylinders);
-        if (c.cylinders)
+        if (c.cylinders) {
             EXPECT_EQ(cylinders[0].radius, 36.0f);
+        }
         // No output given reads nothing and fails nothing.
         ModelFileReadCollision(file, nullptr, nullptr, nullptr, nullptr);
         HandleClose(file);
@@ -707,5 +710,38 @@ TEST_F(ModelBuilds, ALightningSystemBecomesASubmodel) {
     ASSERT_EQ(lightning->m_targets.Count(), 2u);
     EXPECT_EQ(lightning->m_targets[0].shape, 2u);
     EXPECT_EQ(lightning->m_targets[1].shape, 0u);
+    HandleClose(model);
+}
+
+// A streak system becomes a submodel after the geosets; each streak emitter configures its
+// system and finds its colour track by key (1-based, 0 when the skeleton has none of it).
+TEST_F(ModelBuilds, StreakEmittersFindTheirColourTracks) {
+    TestModelGeometry g = Boxes(1);
+    g.streaks = {TestModelStreak{0, -1}};
+    g.streakEmitters = 2;
+    std::string chunk = g.Chunk();
+    // The streak emitters end the chunk when it has no visibility tables and no clouds.
+    const size_t at = chunk.size() - 2 * MODEL_STREAK_EMITTER_BYTES;
+    const uint32_t keys[2] = {0x55, 0x66};
+    for (size_t e = 0; e < 2; ++e) {
+        const size_t emitter = at + MODEL_STREAK_EMITTER_BYTES * e;
+        TestModelPatch(&chunk, emitter + 0, 0x5u);
+        TestModelPatch(&chunk, emitter + 68, 1.0f);
+        TestModelPatch(&chunk, emitter + 72, 0.1f);
+        TestModelPatch(&chunk, emitter + 76, 1.0f);
+        TestModelPatch(&chunk, emitter + 80, keys[e]);
+    }
+    TestModelSkeleton s;
+    s.keyLists[0] = {TestModelKeyed{0x44, {0}}, TestModelKeyed{0x55, {0}}};
+    HModel model = Make(TestModelFile(MODEL_FILE_TYPE, {{MODEL_CHUNK_GEOMETRY, chunk}, {MODEL_CHUNK_SKELETON, s.Chunk()}}));
+    ASSERT_TRUE(ModelIsBuilt(model));
+    const CModel* instance = IModelGet(model);
+    ASSERT_EQ(instance->m_streaks.Count(), 1u);
+    EXPECT_EQ(Drawn(model)->m_submodel.Count(), 2u) << "the geoset, then the streak";
+    ASSERT_EQ(instance->m_streakEmitters.Count(), 2 * MODEL_STREAK_EMITTER_WORDS);
+    EXPECT_EQ(instance->m_streakEmitters[0], 2u);
+    EXPECT_EQ(instance->m_streakEmitters[MODEL_STREAK_EMITTER_WORDS], 0u);
+    EXPECT_EQ(IGrStreakGet(instance->m_streaks[0])->m_emitters.Count(), 2u);
+    EXPECT_TRUE(IModelGetFlags(model) & MODEL_INSTANCE_FLAG_COLOR_TRACKS);
     HandleClose(model);
 }
