@@ -13,62 +13,26 @@
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Model/ModelBuild.h"
 #include "Engine/Model/ModelLoad.h"
-#include "fuzz/FuzzArchive.h"
+#include "fuzz/FuzzModelInput.h"
 
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 
-namespace {
-
-// Accepts every command, as a driver that records would: the meshes' geosets go to it.
-uint32_t AcceptAll(uint32_t, uint32_t, const void*) {
-    return DDI_RESULT_OK;
-}
-
-PropContext* s_context;
-HGrDevice s_device;
-
-void Finish() {
-    HandleClose(s_device);
-    PropContextSet(nullptr);
-    PropContextDestroy(s_context);
-}
-
-void Check(bool condition) {
-    if (!condition)
-        abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::u16string s_path = [] {
-        s_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
-        PropContextSet(s_context);
-        IGrDeviceSetDriverEntry(GR_INTERFACE_DX9, AcceptAll);
-        s_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-        Check(s_device != nullptr);
-        atexit(Finish);
-        std::string path = FuzzArchiveFolder() + "/Fuzz.mdl";
-        return std::u16string(path.begin(), path.end());
-    }();
-    std::string path(s_path.begin(), s_path.end());
-    FILE* file = fopen(path.c_str(), "wb");
-    Check(file && fwrite(data, 1, size, file) == size);
-    fclose(file);
+    const std::u16string& path = FuzzModelWriteInput(data, size);
 
     ModelGeometry* geometry = nullptr;
     ModelSkeleton* skeleton = nullptr;
     HFile expanded = nullptr;
-    ModelFileLoad(s_path.c_str(), &geometry, &skeleton, &expanded);
-    Check(geometry && skeleton);
+    ModelFileLoad(path.c_str(), &geometry, &skeleton, &expanded);
+    FuzzModelCheck(geometry && skeleton);
     // A record either loaded whole or stays empty.
     if (!skeleton->IsValid())
-        Check(!skeleton->m_geoAnimCount && !skeleton->markerCount);
+        FuzzModelCheck(!skeleton->m_geoAnimCount && !skeleton->markerCount);
     for (uint32_t i = 0; i < geometry->m_geoCount; ++i)
-        Check(geometry->m_geoHdrs.records[i] != nullptr);
+        FuzzModelCheck(geometry->m_geoHdrs.records[i] != nullptr);
     if (expanded) {
         uint32_t bytes = 0;
         void* all = FileReadAll(expanded, &bytes);
@@ -81,18 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FileReleaseData(expanded, all);
         HandleClose(expanded);
     }
-    if (HFile collision = FileOpenPath(s_path.c_str(), FILE_OPEN_READ, nullptr)) {
-        uint32_t skeletonFlags = 0, geometryFlags = 0;
-        TArray<ModelCollisionRecord> records;
-        TArray<ModelFileCylinder> cylinders;
-        ModelFileReadCollision(collision, &skeletonFlags, &geometryFlags, &records, &cylinders);
-        TArray<uint8_t> planeFlags;
-        TArray<uint32_t> planeCounts;
-        TArray<ModelSightPlane> planes;
-        ModelReadSightPlanes(collision, &planeFlags, &planeCounts, &planes);
-        Check(planeFlags.Count() == planeCounts.Count());
-        HandleClose(collision);
-    }
+    FuzzModelReadCollision(FileOpenPath(path.c_str(), FILE_OPEN_READ, nullptr));
     ModelFileCacheShutdown();
     // The constants the materials named, which no record holds any longer.
     IGrMaterialConstantShutdown();

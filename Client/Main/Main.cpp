@@ -289,7 +289,6 @@ void MainAppCreate(const EventHeader*, const void*) {
     SeedRandom();
     TextSetSecurityBits(CONST_TEXT_STRINGS, ConstTextGetSecurityBits());
     ModelSetRetainUnused(1);
-    ModelLoadInstall();
     // The expansions register with the file client before it starts.
     DnBloatInstall();
 

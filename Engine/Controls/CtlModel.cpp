@@ -239,10 +239,20 @@ uint32_t Ctl3dModelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
         ModelPlaySequence(ctl->m_model, sequence.sequenceId, sequence.flags);
         break;
     }
+    case CTL_3DMODEL_MSG_GET_MODEL:
+        CTL_CHECK(wparam, "model");
+        *(HModel*)wparam = ctl->m_model;
+        break;
     default:
         break;
     }
     return FrameDefProc(hdr, wparam, lparam);
+}
+
+HModel ICtl3dModelGetModel(uint32_t frameId) {
+    HModel model = nullptr;
+    FrameSendMessage(frameId, CTL_3DMODEL_MSG_GET_MODEL, (uintptr_t)&model, 0);
+    return model;
 }
 
 void Ctl3dModelSetEye(uint32_t frameId, const Vec3& point) {

@@ -10,6 +10,7 @@
 #include "Base/Rtl/MathTypes.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Model/ModelApi.h"
 
 #include <stdint.h>
 
@@ -46,6 +47,7 @@ enum : uint32_t {
     CTL_3DMODEL_MSG_SET_MODEL = 88,      // wp: const uint32_t*, the model file id
     CTL_3DMODEL_MSG_PLAY_SEQUENCE = 89,  // wp: const Ctl3dModelSequence*; needs a model
     CTL_3DMODEL_MSG_SET_TARGET = 90,     // wp: const Vec3*
+    CTL_3DMODEL_MSG_GET_MODEL = 91,      // wp: HModel*, the control's instance or null
 };
 
 uint32_t Ctl3dModelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
@@ -54,3 +56,5 @@ void Ctl3dModelSetLight(uint32_t frameId, const Vec3& direction, const uint8_t c
                         const uint8_t color2[3], float intensity2);
 void Ctl3dModelSetModel(uint32_t frameId, uint32_t fileId);
 void Ctl3dModelPlaySequence(uint32_t frameId, uint32_t sequenceId, uint32_t flags);
+// The instance the control shows (it keeps its handle), or null.
+HModel ICtl3dModelGetModel(uint32_t frameId);

@@ -15,6 +15,9 @@
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Model/ModelApi.h"
 
+#include "Base/Rtl/Prop.h"
+#include "Tests/Support/TestDataArchive.h"
+#include "Tests/Support/TestModelFile.h"
 #include "Tests/Support/TestScreen.h"
 
 #include <vector>
@@ -54,18 +57,14 @@ HGrModel BoxModel(const Vec3& minPoint, const Vec3& maxPoint, uint32_t color) {
     return MakeModel(minPoint, maxPoint, GrBuildColorMaterialEx(color, INTERFACE_MATERIAL_FLAGS, 0));
 }
 
-// A white box that takes the colour of the light falling on it.
-bool LoadBox(const char16_t* fileName, uint32_t, TArray<HGrModel>* models) {
-    unsigned stream = 0;
-    const uint32_t fileId = ExtractArchiveFileId(fileName, &stream);
-    if (fileId != BOX_FILE)
-        return false;
-    HGrTexture texture = GrBuildColorTexture(0xFFFFFFFF);
-    const uint32_t op = GR_TEXOP_LOAD, texFlags = GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_COLOR_DIFFUSE;
-    HGrMaterial lit = GrMaterialCreate(1, &texture, &op, &texFlags, nullptr, nullptr, 0, GR_SORT_DEFAULT);
-    HandleClose(texture);
-    models->Add(MakeModel({-1, -1, -1}, {1, 1, 1}, lit));
-    return true;
+// A box of the model file BOX_FILE, in the instance's own colour as the light falls on it.
+bool WriteBoxFile() {
+    const float minPoint[3] = {-1, -1, -1}, maxPoint[3] = {1, 1, 1};
+    TestModelGeometry geometry;
+    geometry.layered = {TestModelPlainMaterial()};
+    geometry.geosets = {TestModelBox(minPoint, maxPoint, 0)};
+    const TestModelSkeleton skeleton;
+    return TestModelWriteArchive(BOX_FILE, 2, TestModelExpanded(&geometry, &skeleton));
 }
 
 // Under the 3-D view a dark ground in layer 0: the render cache asks a clipping frame to
@@ -124,11 +123,16 @@ TEST_SCREEN(ModelControlScreen, ADragModelShowsABuiltBox) {
 
 // The 3-D view looks at a white box from 10 units away: nothing of it shows before it has a
 // model and a light, nor while its file cannot be loaded; with both it is drawn in the
-// view's middle, in the colour of its own light alone.
+// view's middle, in the colour of its own light alone times the instance's colour.
 TEST_SCREEN(ModelControlScreen, The3dViewDrawsItsModelOnceLit) {
     TestScreen screen(UnitScreen());
     ASSERT_TRUE(screen.IsOpen());
-    IModelSetFileLoader(LoadBox);
+    TestDataArchive archive;
+    PropContext* context = PropContextGet();
+    PropContextSet(nullptr);
+    ASSERT_TRUE(archive.Create("CtlModelScreenTest"));
+    PropContextSet(context);
+    ASSERT_TRUE(WriteBoxFile());
     const uint32_t backdrop = MakeBackdrop();
     const uint32_t view = FrameCreate(backdrop, FRAME_STYLE_CLIP, 0, Ctl3dModelProc, 0, nullptr);
     FrameSetRect(view, {100, 100}, {300, 200});
@@ -162,13 +166,19 @@ TEST_SCREEN(ModelControlScreen, The3dViewDrawsItsModelOnceLit) {
     screen.Tick(2);
     const std::vector<uint32_t> lit = screen.Picture();
     HandleClose(global);
+    // The orange light times the instance's colour (red 102, green 102, blue 127).
     const uint32_t middle = PixelAt(lit, 250, 200);
-    EXPECT_GT((middle >> 16) & 0xFF, 0xF0u) << std::hex << middle;
+    EXPECT_NEAR((double)((middle >> 16) & 0xFF), 102, 4) << std::hex << middle;
+    EXPECT_NEAR((double)((middle >> 8) & 0xFF), 51, 4) << std::hex << middle;
     EXPECT_LT(middle & 0xFF, 0x10u) << std::hex << middle;
     EXPECT_NE(PixelAt(lit, 250, 200), ground);
     // In the view's middle, with the ground round it.
     EXPECT_EQ(PixelAt(lit, 250, 290), ground);
     EXPECT_EQ(PixelAt(lit, 150, 200), ground);
     EXPECT_EQ(PixelAt(lit, 350, 200), ground);
-    IModelSetFileLoader(nullptr);
+    FrameDestroy(view);
+    ModelShutdown();
+    PropContextSet(nullptr);
+    archive.Close();
+    PropContextSet(context);
 }

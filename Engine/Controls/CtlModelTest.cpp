@@ -15,7 +15,10 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Model/ModelApi.h"
+#include "Engine/Model/ModelLoad.h"
 #include "Tests/Support/GrDdiRecorder.h"
+#include "Tests/Support/TestDataArchive.h"
+#include "Tests/Support/TestModelFile.h"
 #include "Tests/Support/TestLayout.h"
 #include "Tests/Support/TestLogLines.h"
 
@@ -37,18 +40,25 @@ HGrModel BoxModel() {
     return model;
 }
 
-// The model file BOX_FILE is one box; every other file cannot be loaded. The boxes made are
-// kept here (the instances own them) while the instances live.
-std::vector<HGrModel> s_made;
+// The model file BOX_FILE, written to the test's archive, is one box; MISSING_FILE is not
+// there.
+std::string BoxFile() {
+    const float minPoint[3] = {-1, -1, -1}, maxPoint[3] = {1, 1, 1};
+    TestModelGeometry geometry;
+    geometry.layered = {TestModelPlainMaterial()};
+    geometry.geosets = {TestModelBox(minPoint, maxPoint, 0)};
+    const TestModelSkeleton skeleton;
+    return TestModelExpanded(&geometry, &skeleton);
+}
 
-bool LoadBox(const char16_t* fileName, uint32_t, TArray<HGrModel>* models) {
-    unsigned stream = 0;
-    const uint32_t fileId = ExtractArchiveFileId(fileName, &stream);
-    if (fileId != BOX_FILE)
-        return false;
-    s_made.push_back(BoxModel());
-    models->Add(s_made.back());
-    return true;
+// The graphics models the control's instance draws with, none without an instance.
+std::vector<HGrModel> Shows(uint32_t id) {
+    HModel model = ICtl3dModelGetModel(id);
+    if (!model)
+        return {};
+    TArray<HGrModel> models;
+    ModelAnimate(model, 0, &models, 0);
+    return std::vector<HGrModel>(models.Ptr(), models.Ptr() + models.Count());
 }
 
 class ModelControls : public LayoutFixture {
@@ -64,19 +74,23 @@ protected:
         m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
         ASSERT_NE(m_device, nullptr);
         IFrameCacheSetDevice(m_device);
-        IModelSetFileLoader(LoadBox);
-        s_made.clear();
+        PropContextSet(nullptr);
+        ASSERT_TRUE(m_archive.Create("CtlModelTest"));
+        PropContextSet(m_context);
+        ASSERT_TRUE(TestModelWriteArchive(BOX_FILE, 2, BoxFile()));
         m_parent = MakeLaidOut(m_rootId, 0, 0, 400, 400);
         s_testFrameCalls.clear();
     }
     void TearDown() override {
         LayoutFixture::TearDown();
-        IModelSetFileLoader(nullptr);
+        ModelFileCacheShutdown();
+        ModelShutdown();
         IFrameCacheSetDevice(nullptr);
         IGrTransformResetStacks();
         IGrTransformShutdown();
         // The device's end reads the clock, which this context does not run.
         PropContextSet(nullptr);
+        m_archive.Close();
         HandleCloseOptional(m_device);
         m_driver.reset();
         IGrDeviceForgetChoice();
@@ -122,7 +136,7 @@ protected:
         const FrameRender3dMsg msg = {0.02f, {0, 0, 1, 1}};
         IFrameSendMessage(IFrameGet(id), FRAME_MSG_RENDER_3D, (uintptr_t)&msg, 0);
         Drawn drawn;
-        for (HGrModel model : s_made) {
+        for (HGrModel model : Shows(id)) {
             const CGrModel* object = IGrModelGet(model);
             if (object->m_renderRefCount) {
                 ++drawn.count;
@@ -134,6 +148,7 @@ protected:
     }
 
     PropContext* m_context = nullptr;
+    TestDataArchive m_archive;
     std::unique_ptr<CGrDdiRecorder> m_driver;
     HGrDevice m_device = nullptr;
     uint32_t m_parent = 0;
@@ -203,7 +218,7 @@ TEST_F(ModelControls, The3dModelDrawsOnlyWithAModelAndALight) {
         {"no model", 0, 1, 0, false, 0},
         {"no light", BOX_FILE, 0, 0, false, 0},
         {"the light removed again", BOX_FILE, 1, 0, true, 0},
-        {"a model file that cannot be loaded", MISSING_FILE, 1, 0, false, 0},
+        {"a model file that cannot be loaded: its placeholder", MISSING_FILE, 1, 0, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -227,7 +242,7 @@ TEST_F(ModelControls, The3dModelDrawsOnlyWithAModelAndALight) {
             ASSERT_NE(drawn.zone, nullptr);
             EXPECT_EQ(drawn.zone->m_flags, GR_LIGHT_ZONE_EXCLUSIVE);
             // Its frustum was captured for the draw.
-            EXPECT_NE(IGrModelGet(s_made.back())->m_frustum, nullptr);
+            EXPECT_NE(IGrModelGet(Shows(id).back())->m_frustum, nullptr);
         }
         // The stacks are as the control found them.
         EXPECT_EQ(memcmp(GrTransformGetMatrix(GR_TRANSFORM_PROJECTION), &projection, sizeof(GrMatrix)), 0);
@@ -235,10 +250,8 @@ TEST_F(ModelControls, The3dModelDrawsOnlyWithAModelAndALight) {
         FrameDestroy(id);
         IFrameReleaseIds();
         EXPECT_EQ(HandleGetLiveCount(), handles);
-        s_made.clear();
     }
-    EXPECT_EQ(m_log.ReadErrors(),
-              std::vector<std::string>{"Model file 0x000502 cannot be loaded: the instance shows the placeholder."});
+    EXPECT_TRUE(m_log.ReadErrors().empty());
 }
 
 // A new model replaces the old instance and its graphics models; a sequence is played on
@@ -247,11 +260,12 @@ TEST_F(ModelControls, The3dModelReplacesItsInstanceAndPlaysSequencesOnIt) {
     const uint32_t id = Make3dModel();
     SetLight(id, 1, 0);
     Ctl3dModelSetModel(id, BOX_FILE);
+    const unsigned handles = HandleGetLiveCount();
     Ctl3dModelSetModel(id, BOX_FILE);
-    ASSERT_EQ(s_made.size(), 2u);
-    // The first instance's box was closed with it: only the second is drawn.
-    const HGrModel second = s_made[1];
-    s_made = {second};
+    // The first instance was closed: the second takes its place, and no more handles.
+    EXPECT_EQ(HandleGetLiveCount(), handles);
+    ASSERT_EQ(Shows(id).size(), 1u);
+    const HGrModel second = Shows(id)[0];
     EXPECT_EQ(Render(id).count, 1u);
     // Set up at its part transform 0 from the identity world matrix.
     const GrMatrix* part = IGrModelGetPartTransform(IGrModelGet(second), 0);

@@ -3,10 +3,16 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Model/ModelBuild.h"
+#include "Engine/Model/ModelImpostor.h"
+#include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLoad.h"
+#include "Engine/Model/ModelMtls.h"
+#include "Engine/Model/ModelSkelCopy.h"
+#include "Engine/Model/ModelTex.h"
+
+#include <math.h>
 
 static bool s_retainUnused;
-static IModelFileLoader s_loader;
 static uint32_t s_liveInstances;
 
 void ModelSetRetainUnused(unsigned retain) {
@@ -17,115 +23,158 @@ bool ModelGetRetainUnused() {
     return s_retainUnused;
 }
 
-void ModelShutdown() {
-    // No preload record or material cache exists until the model runtime makes them.
-    ModelFileCacheShutdown();
+static void FreeCaches() {
+    ModelMtlsFreeCaches();
+    ModelTexShutdown();
 }
 
-namespace {
+void ModelShutdown() {
+    // No preload record exists until the preloads are made.
+    ModelFileCacheShutdown();
+    FreeCaches();
+}
 
-constexpr unsigned MODEL_LIST_GROWTH_STEP = 4;
+// ---- Instances
 
-class CModelInstance : public CRefObject {
-public:
-    CModelInstance(ModelGeometry* geometry, ModelSkeleton* skeleton) : m_geom(geometry), m_skel(skeleton) {
-        ++s_liveInstances;
-        ModelFileDataAddRef(m_geom);
-        ModelFileDataAddRef(m_skel);
+constexpr uint32_t MODEL_CREATED_FLAGS = MODEL_INSTANCE_FLAG_ORIENTED | MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY;
+
+ModelActionPoint* IModelMakeActionPoints(const ModelSkeleton* skeleton, uint32_t* count) {
+    *count = skeleton->actionPointCount;
+    if (!*count)
+        return nullptr;
+    ModelActionPoint* points = new ModelActionPoint[*count];
+    for (uint32_t i = 0; i < *count; ++i)
+        points[i].position = {INFINITY, INFINITY, INFINITY};
+    return points;
+}
+
+void IModelDestroyActionPoints(ModelActionPoint* points, uint32_t count) {
+    for (uint32_t i = count; i-- > 0;) {
+        if (TArray<CModel*>* children = points[i].children) {
+            for (unsigned k = 0; k < children->Count(); ++k) {
+                CModel* child = (*children)[k];
+                child->m_flags &= ~MODEL_INSTANCE_FLAG_LINKED;
+                child->DecRef();
+            }
+            delete children;
+        }
     }
-    ~CModelInstance() override {
-        for (unsigned i = 0; i < m_models.Count(); ++i)
-            HandleClose(m_models[i]);
-        for (HGrTexture texture : m_blitTexs)
-            HandleCloseOptional(texture);
-        // The records wait a second on the unused list, so that a model that comes back at
-        // once costs no reload.
-        ModelFileDataRelease(m_geom, false);
-        ModelFileDataRelease(m_skel, false);
-        if (!--s_liveInstances && !s_retainUnused)
-            ModelFileDestroyUnused();
+    delete[] points;
+}
+
+CModel::CModel(ModelSkeleton* skeleton, ModelGeometry* geometry, uint32_t flags, const Vec3& position)
+    : m_position(position) {
+    m_flags = flags | MODEL_CREATED_FLAGS;
+    ASSERT(!m_geom);
+    ++s_liveInstances;
+    ModelFileDataAddRef(geometry);
+    ModelFileDataAddRef(skeleton);
+    m_geom = geometry;
+    m_skel = skeleton;
+    m_actionPoints = IModelMakeActionPoints(skeleton, &m_actionPointCount);
+    if (skeleton->m_seqCount) {
+        m_seqState.sequence = &skeleton->sequences[0];
+        m_seqState.time = skeleton->sequences[0].start;
     }
+    if (!(flags & MODEL_INSTANCE_FLAG_NO_IMPOSTOR) && (skeleton->m_skeletonFlags & MODEL_SKELETON_FLAG_IMPOSTOR)) {
+        m_impostor = ImpostorCreate(geometry, skeleton, m_position, m_forward, m_up, MODEL_IMPOSTOR_ANGLES,
+                                    flags & MODEL_INSTANCE_FLAG_IMPOSTOR_OPTION);
+        m_flags |= MODEL_INSTANCE_FLAG_IMPOSTOR;
+        m_impostorDistSq = skeleton->impostorDistance * skeleton->impostorDistance;
+    } else {
+        m_impostorDistSq = INFINITY;
+    }
+}
 
-    ModelGeometry* m_geom;
-    ModelSkeleton* m_skel;
-    Vec3 m_position = {0, 0, 0};
-    uint32_t m_flags = 0;
-    uint32_t m_sequenceId = 0;
-    uint32_t m_sequenceFlags = 0;
-    float m_sequenceSeconds = 0;
-    HGrTexture m_blitTexs[MODEL_NUM_TEX_BLITIDS] = {};
-    TArray<HGrModel> m_models{MODEL_LIST_GROWTH_STEP};
-};
+CModel::~CModel() {
+    ModelBuildRelease(this);
+    for (unsigned i = 0; i < m_eventSounds.Count(); ++i)
+        HandleCloseOptional(m_eventSounds[i].sound);
+    for (HGrTexture texture : m_blitTexs)
+        HandleCloseOptional(texture);
+    IModelDestroyActionPoints(m_actionPoints, m_actionPointCount);
+    m_actionPoints = nullptr;
+    HandleCloseOptional(m_grModel);
+    HandleCloseOptional(m_grEffectModel);
+    if (m_impostor)
+        ImpostorDestroy(m_impostor);
+    // The records wait a second on the unused list, so that a model that comes back at
+    // once costs no reload.
+    ModelFileDataRelease(m_geom, false);
+    ModelFileDataRelease(m_skel, false);
+    if (!--s_liveInstances && !s_retainUnused) {
+        ModelFileDestroyUnused();
+        FreeCaches();
+    }
+}
 
-CModelInstance* Get(HModel model) {
-    CModelInstance* instance = static_cast<CModelInstance*>(HandleGetObject(model, MODEL_ACCESS_KEY));
+CModel* IModelGet(HModel model) {
+    CModel* instance = static_cast<CModel*>(HandleGetObject(model, MODEL_ACCESS_KEY));
     ASSERT(instance);
     return instance;
 }
 
-}  // namespace
-
-void IModelSetFileLoader(IModelFileLoader loader) {
-    s_loader = loader;
+static HModel Finish(CModel* instance, const HGrTexture* blitTextures) {
+    for (unsigned i = 0; blitTextures && i < MODEL_NUM_TEX_BLITIDS; ++i)
+        if (blitTextures[i])
+            instance->m_blitTexs[i] = HandleDuplicate(blitTextures[i]);
+    ModelBuild(instance);
+    return HandleCreate(instance, "HModel", MODEL_ACCESS_KEY);
 }
 
 HModel ModelCreate(const char16_t* fileName, const Vec3& position, uint32_t flags, const HGrTexture* blitTextures) {
     ASSERT(fileName);
     ModelGeometry* geometry = nullptr;
     ModelSkeleton* skeleton = nullptr;
-    ModelFileLoad(fileName, &geometry, &skeleton, nullptr);
-    CModelInstance* instance = new CModelInstance(geometry, skeleton);
-    instance->m_position = position;
-    // A new instance is posed from its position and its own orientation.
-    instance->m_flags = flags | MODEL_INSTANCE_FLAG_ORIENTED | MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY;
-    for (unsigned i = 0; blitTextures && i < MODEL_NUM_TEX_BLITIDS; ++i)
-        if (blitTextures[i])
-            instance->m_blitTexs[i] = HandleDuplicate(blitTextures[i]);
-    if (!s_loader || !s_loader(fileName, flags, &instance->m_models)) {
-        // What a failed load may have made is not kept: the instance draws the placeholder.
-        for (unsigned i = 0; i < instance->m_models.Count(); ++i)
-            HandleCloseOptional(instance->m_models[i]);
-        instance->m_models.Clear();
-        char printable[MODEL_PATH_MAX * 3];
-        ModelFilePrintName(fileName, printable, sizeof(printable));
-        LogWrite(LOG_TYPE_ERROR, "Model file %s cannot be loaded: the instance shows the placeholder.", printable);
-    } else {
-        instance->m_flags |= MODEL_INSTANCE_FLAG_BUILT;
-    }
-    if (!(instance->m_flags & MODEL_INSTANCE_FLAG_BUILT))
-        instance->m_models.Add(ModelBuildPlaceholder());
-    for (unsigned i = 0; i < instance->m_models.Count(); ++i)
-        ASSERT(instance->m_models[i]);
-    return HandleCreate(instance, "HModel", MODEL_ACCESS_KEY);
+    HFile file = nullptr;
+    ModelFileLoad(fileName, &geometry, &skeleton, &file);
+    CModel* instance = new CModel(skeleton, geometry, flags, position);
+    HModel model = Finish(instance, blitTextures);
+    if (file)
+        HandleClose(file);
+    return model;
 }
 
 HModel ModelCreateFromFile(const char16_t* fileName, const Vec3& position) {
     return ModelCreate(fileName, position, 0, nullptr);
 }
 
+HModel ModelCreateSkeletonOnly(const char16_t* skelFileName, const Vec3& position, uint32_t flags,
+                               const HGrTexture* blitTextures) {
+    ASSERT(skelFileName);
+    flags |= MODEL_INSTANCE_FLAG_NO_IMPOSTOR;
+    ModelSkeleton* skeleton = nullptr;
+    ModelFileLoad(skelFileName, nullptr, &skeleton, nullptr);
+    ModelSkeleton* copy = ModelSkeletonCopy(skeleton);
+    // The composite's own geometry, which the combine fills; no lookup finds it.
+    ModelGeometry* geometry = new ModelGeometry(u"");
+    CModel* instance = new CModel(copy, geometry, flags, position);
+    return Finish(instance, blitTextures);
+}
+
 void ModelPlaySequence(HModel model, uint32_t sequenceId, uint32_t flags) {
-    CModelInstance* instance = Get(model);
+    CModel* instance = IModelGet(model);
+    (void)flags;
     instance->m_sequenceId = sequenceId;
-    instance->m_sequenceFlags = flags;
     instance->m_sequenceSeconds = 0;
 }
 
 void ModelAnimate(HModel model, float seconds, TArray<HGrModel>* models, uint32_t flags) {
     (void)flags;
     ASSERT(models);
-    CModelInstance* instance = Get(model);
+    CModel* instance = IModelGet(model);
     // A step that is not a forward time leaves the animation where it stands.
     if (seconds > 0)
         instance->m_sequenceSeconds += seconds;
-    models->Add(instance->m_models.Ptr(), instance->m_models.Count());
+    models->Add(instance->m_grModel);
 }
 
 bool ModelIsBuilt(HModel model) {
-    return (Get(model)->m_flags & MODEL_INSTANCE_FLAG_BUILT) != 0;
+    return (IModelGet(model)->m_flags & MODEL_INSTANCE_FLAG_BUILT) != 0;
 }
 
 uint32_t IModelGetFlags(HModel model) {
-    return Get(model)->m_flags;
+    return IModelGet(model)->m_flags;
 }
 
 uint32_t IModelGetLiveCount() {
@@ -133,13 +182,13 @@ uint32_t IModelGetLiveCount() {
 }
 
 void IModelGetFileData(HModel model, ModelGeometry** geometry, ModelSkeleton** skeleton) {
-    const CModelInstance* instance = Get(model);
+    const CModel* instance = IModelGet(model);
     *geometry = instance->m_geom;
     *skeleton = instance->m_skel;
 }
 
 uint32_t IModelGetSequence(HModel model, float* seconds) {
-    const CModelInstance* instance = Get(model);
+    const CModel* instance = IModelGet(model);
     if (seconds)
         *seconds = instance->m_sequenceSeconds;
     return instance->m_sequenceId;

@@ -4,9 +4,7 @@
 // animated instances of model files that the interface and the world draw. Instances share
 // their file's geometry and skeleton records through the model file cache; a released record
 // waits a second before a purge may free it. An instance yields the graphics models of its
-// file as its animation stands; a file that cannot be loaded yields the placeholder. Until
-// the full build, the graphics models come from the loader set with IModelSetFileLoader
-// (ModelLoadInstall sets the model file loader's).
+// file as its animation stands; a file that cannot be loaded yields the placeholder.
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Handle.h"
@@ -39,9 +37,29 @@ enum : uint32_t {
     MODEL_INSTANCE_FLAG_IMPOSTOR_OPTION = 0x40,
     MODEL_INSTANCE_FLAG_BLIT_MATERIALS = 0x80,
     MODEL_INSTANCE_FLAG_MATERIAL_OPTION = 0x100,
+    MODEL_INSTANCE_FLAG_EFFECT_MODEL = 0x400,
+    MODEL_INSTANCE_FLAG_INHERIT_ALPHA = 0x2000,
+    MODEL_INSTANCE_FLAG_FOLLOW_SEQUENCE = 0x4000,
+    MODEL_INSTANCE_FLAG_LINK_OPTION_8 = 0x8000,
     MODEL_INSTANCE_FLAG_ORIENTED = 0x20000,
+    MODEL_INSTANCE_FLAG_ANIMATED = 0x40000,
+    MODEL_INSTANCE_FLAG_LINK_OPTION_1 = 0x80000,
+    MODEL_INSTANCE_FLAG_LINK_OPTION_4 = 0x200000,
+    MODEL_INSTANCE_FLAG_HAS_SOUNDS = 0x400000,
+    MODEL_INSTANCE_FLAG_LINKED = 0x800000,
     MODEL_INSTANCE_FLAG_BUILT = 0x1000000,
     MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY = 0x4000000,
+    MODEL_INSTANCE_FLAG_IMPOSTOR = 0x8000000,
+    MODEL_INSTANCE_FLAG_ALPHA_DIRTY = 0x20000000,
+    MODEL_INSTANCE_FLAG_COLOR_TRACKS = 0x40000000,
+    MODEL_INSTANCE_FLAG_MATERIAL_ANIMS = 0x80000000,
+};
+
+// State flags: the level of detail in the low three bits, and the fade-in state.
+enum : uint32_t {
+    MODEL_STATE_FLAG_LOD_1 = 0x1,
+    MODEL_STATE_FLAG_FADE_PENDING = 0x10,
+    MODEL_STATE_FLAG_SHOWN = 0x20,
 };
 
 constexpr unsigned MODEL_NUM_TEX_BLITIDS = 6;
@@ -51,6 +69,10 @@ constexpr unsigned MODEL_NUM_TEX_BLITIDS = 6;
 // is null or MODEL_NUM_TEX_BLITIDS handles, any of them null; the instance keeps duplicates.
 HModel ModelCreate(const char16_t* fileName, const Vec3& position, uint32_t flags, const HGrTexture* blitTextures);
 HModel ModelCreateFromFile(const char16_t* fileName, const Vec3& position);
+// An instance of a skeleton alone (never an impostor), given its parts' geometry files later
+// (ModelSetGeometryFiles); it shows the placeholder until then.
+HModel ModelCreateSkeletonOnly(const char16_t* skelFileName, const Vec3& position, uint32_t flags,
+                               const HGrTexture* blitTextures);
 // Whether the instance has its graphics models from valid file data.
 bool ModelIsBuilt(HModel model);
 // Starts the sequence from its beginning.
@@ -59,11 +81,6 @@ void ModelPlaySequence(HModel model, uint32_t sequenceId, uint32_t flags);
 // The handles stay the instance's: good until its next animation or its close.
 void ModelAnimate(HModel model, float seconds, TArray<HGrModel>* models, uint32_t flags);
 
-// Internal: the loader that turns a model file into the graphics models of a new instance
-// (new handles, which the instance then owns); false when the file cannot be loaded. Null
-// (the start) loads nothing.
-typedef bool (*IModelFileLoader)(const char16_t* fileName, uint32_t flags, TArray<HGrModel>* models);
-void IModelSetFileLoader(IModelFileLoader loader);
 // The number of live instances, and the shared file records an instance holds one
 // reference on each.
 class ModelGeometry;

@@ -3,9 +3,25 @@
 // data are unusable draws the placeholder, a white cylinder standing on its position.
 
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Model/ModelApi.h"
+
+class CModel;
 
 // A new graphics model of the placeholder, for the caller to close.
 HGrModel ModelBuildPlaceholder();
+// Makes the instance's graphics objects from its file records: its graphics model, whose
+// submodels are the geosets, clouds, cloths, lightning systems and streaks, and its lights
+// and looping sounds. Unusable data, or a geometry that does not fit its skeleton, give the
+// placeholder and leave the instance unbuilt.
+void ModelBuild(CModel* model);
+// Closes what the build made but the graphics model.
+void ModelBuildRelease(CModel* model);
+
+// Gives an instance of ModelCreateSkeletonOnly the geometry files of its parts and builds
+// it again; work is null or geomCount words that receive each part's class flags (0 for a
+// part that was not combined).
+void ModelSetGeometryFiles(HModel model, uint32_t geomCount, const char16_t* const* geomFileNames, uint32_t* work);
+void ModelSetGeometryFileIds(HModel model, uint32_t geomCount, const uint32_t* fileIds, uint32_t* work);
 
 // ---- Collision data, read on demand by the map's components
 

@@ -12,6 +12,9 @@
 #include "Engine/Model/MdlBloat.h"
 #include "Engine/Model/ModelApi.h"
 #include "Engine/Model/ModelFvf.h"
+#include "Engine/Model/ModelMtls.h"
+#include "Engine/Model/ModelSkelCopy.h"
+#include "Engine/Model/ModelTex.h"
 
 #include <algorithm>
 #include <math.h>
@@ -67,6 +70,13 @@ ModelFileData::~ModelFileData() {
 }
 
 void ModelGeometry::Unload() {
+    ModelMtlsDestroyGeometry(this);
+    ModelTexReleaseGeometry(this);
+    if (m_grGeosets)
+        for (uint32_t i = 0; i < 3 * m_geoCount; ++i)
+            HandleCloseOptional(m_grGeosets[i]);
+    m_grGeosets.reset();
+    m_layerView = false;
     if (meshGeosets)
         for (uint32_t i = 0; i < meshes.count; ++i)
             HandleCloseOptional(meshGeosets[i]);
@@ -101,6 +111,9 @@ void ModelGeometry::Unload() {
 }
 
 ModelSkeleton::~ModelSkeleton() {
+    // A copy frees only what is its own.
+    if (m_parent)
+        ModelSkeletonFreeCopy(this);
     Unload();
 }
 
@@ -1389,48 +1402,4 @@ uint32_t ModelFileReadCameras(ModelSkeleton* skeleton, HRiff container) {
     if (!code)
         skeleton->cameras = std::move(cameras);
     return code;
-}
-
-// ---- The instances' loader
-
-static bool LoadGraphics(const char16_t* fileName, uint32_t, TArray<HGrModel>* models) {
-    ModelGeometry* geometry = nullptr;
-    ModelFileLoad(fileName, &geometry, nullptr, nullptr);
-    if (!geometry || !geometry->m_geoCount)
-        return false;
-    // Materials come with the model build: until then each geoset draws in one colour.
-    HGrMaterial material = GrBuildColorMaterial(0xFFFFFFFF);
-    for (uint32_t i = 0; i < geometry->m_geoCount; ++i) {
-        const uint8_t* record = geometry->m_geoHdrs.records[i];
-        ModelFileGeoset g;
-        memcpy(&g, record, sizeof(g));
-        const uint8_t* at = record + sizeof(g);
-        std::vector<uint16_t> indices = AlignedCopy<uint16_t>(at, g.indexCount);
-        if (g.lod1IndexCount != g.indexCount)
-            at += 2 * g.lod1IndexCount;
-        if (g.lod2IndexCount != g.lod1IndexCount)
-            at += 2 * g.lod2IndexCount;
-        at += 2 * g.indexCount;
-        uint32_t size = GrFvfGetVertexSize(g.vertexFormat);
-        std::vector<uint32_t> vertices = AlignedCopy<uint32_t>(at, (size_t)g.vertexCount * size / 4);
-        const uint8_t* groups = at + (size_t)g.vertexCount * size;
-        std::vector<uint32_t> groupCounts = AlignedCopy<uint32_t>(groups, g.groupCount);
-        std::vector<uint32_t> bones = AlignedCopy<uint32_t>(groups + 4 * g.groupCount, g.boneIndexCount);
-        HGrGeoset geoset = (g.vertexFormat & GR_FVF_GROUP)
-                               ? GrGeosetCreateGrouped(g.vertexCount, g.vertexFormat, vertices.data(), g.indexCount,
-                                                       indices.data(), g.groupCount, groupCounts.data(),
-                                                       g.boneIndexCount, bones.data(), 0)
-                               : GrGeosetCreate(g.vertexCount, g.vertexFormat, vertices.data(), g.indexCount,
-                                                indices.data(), 0);
-        if (!geoset)
-            continue;
-        models->Add(GrModelCreate(1, &geoset, &material, nullptr, nullptr));
-        HandleClose(geoset);
-    }
-    HandleClose(material);
-    return models->Count() != 0;
-}
-
-void ModelLoadInstall() {
-    IModelSetFileLoader(LoadGraphics);
 }

@@ -6,6 +6,7 @@
 #include "Base/Rtl/File.h"
 #include "Base/Services/Riff.h"
 #include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Model/ModelFile.h"
 
 #include <memory>
@@ -170,6 +171,12 @@ public:
     std::unique_ptr<uint8_t[]> emitterPlace;
     ModelNameList texturePaths;
     ModelNameList materialPaths;
+    // Made by the first build over the record and shared by its instances: the geosets'
+    // three detail levels (a run of m_geoCount handles per level), the base textures, and
+    // whether the animated items are bound to the skeleton's tracks.
+    std::unique_ptr<HGrGeoset[]> m_grGeosets;
+    std::unique_ptr<HGrTexture[]> m_baseTexs;
+    bool m_layerView = false;
 };
 
 struct ModelCylinder {
@@ -284,6 +291,3 @@ uint32_t ModelConvertSortOrder(uint32_t order);
 
 // The default impostor distance of a skeleton with this first cylinder.
 float SkeletonDefaultImpostorDistance(const ModelCylinder& cylinder);
-
-// Sets the loader of model instances: graphics models made from the file's geosets.
-void ModelLoadInstall();

@@ -59,7 +59,6 @@ protected:
     void TearDown() override {
         ModelFileCacheShutdown();
         IGrMaterialConstantShutdown();
-        IModelSetFileLoader(nullptr);
         std::filesystem::remove_all(m_folder);
         TestGrDeviceFixture::TearDown();
         IGrModelShutdown();
@@ -645,16 +644,18 @@ TEST_F(ModelLoad, InstancesGetTheGeosetsOfTheirFile) {
     grouped.boneIndices = {0, 1};
     grouped.groupVertexCounts = {1, 2};
     g.geosets.push_back(grouped);
-    std::string file = TestModelFile(MODEL_FILE_TYPE, File(&g, nullptr));
+    TestModelSkeleton s;
+    s.bones = {TestModelBone{}, TestModelBone{}};
+    std::string file = TestModelFile(MODEL_FILE_TYPE, File(&g, &s));
     HFile out = FileOpenArchiveId(nullptr, 0x7001, 2, FILE_OPEN_WRITE, nullptr);
     ASSERT_NE(out, nullptr);
     ASSERT_TRUE(FileWrite(out, file.data(), (uint32_t)file.size()));
     HandleClose(out);
-    ModelLoadInstall();
     HModel model = CreateId(0x7001);
     TArray<HGrModel> models;
     ModelAnimate(model, 0, &models, 0);
-    EXPECT_EQ(models.Count(), 3u);
+    ASSERT_EQ(models.Count(), 1u);
+    EXPECT_EQ(IGrModelGet(models[0])->m_submodel.Count(), 3u) << "one submodel per geoset";
     HandleClose(model);
     HModel missing = CreateId(0x7002);
     models.Clear();
@@ -678,14 +679,14 @@ TEST_F(ModelLoad, InstancesShareAndReleaseTheCachedRecords) {
     TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
     TestModelGeometry g = OneMaterial();
     g.geosets = {TestModelGeoset{}};
-    std::string file = TestModelFile(MODEL_FILE_TYPE, File(&g, nullptr));
+    const TestModelSkeleton s;
+    std::string file = TestModelFile(MODEL_FILE_TYPE, File(&g, &s));
     HFile out = FileOpenArchiveId(nullptr, 0x7003, 2, FILE_OPEN_WRITE, nullptr);
     ASSERT_NE(out, nullptr);
     ASSERT_TRUE(FileWrite(out, file.data(), (uint32_t)file.size()));
     HandleClose(out);
     char16_t path[FILE_ID_MAX_PATH];
     MakeArchiveFilePath(path, 0x7003);
-    ModelLoadInstall();
     const bool retained = ModelGetRetainUnused();
     ModelSetRetainUnused(1);
 

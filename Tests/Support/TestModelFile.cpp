@@ -3,6 +3,7 @@
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Model/MdlBloat.h"
 #include "Engine/Model/ModelFvf.h"
+#include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Services/Riff.h"
 
@@ -627,4 +628,75 @@ std::map<uint32_t, std::string> TestModelExpand(const std::vector<std::pair<uint
     for (HRiff riff : {packed, expanded, collision})
         HandleClose(riff);
     return out;
+
+std::string TestModelExpanded(const TestModelGeometry* geometry, const TestModelSkeleton* skeleton,
+                              const TestModelNames& names) {
+    std::vector<std::pair<uint32_t, std::string>> chunks;
+    if (!names.textures.empty())
+        chunks.push_back({MODEL_CHUNK_TEXTURE_PATHS, TestModelNameList(names.textures)});
+    if (!names.sounds.empty())
+        chunks.push_back({MODEL_CHUNK_SOUND_PATHS, TestModelNameList(names.sounds)});
+    if (!names.attachments.empty())
+        chunks.push_back({MODEL_CHUNK_ATTACH_PATHS, TestModelNameList(names.attachments)});
+    if (geometry)
+        chunks.push_back({MODEL_CHUNK_GEOMETRY, geometry->Chunk()});
+    if (skeleton)
+        chunks.push_back({MODEL_CHUNK_SKELETON, skeleton->Chunk()});
+    return TestModelFile(MODEL_FILE_TYPE, chunks);
+}
+
+bool TestModelWriteArchive(uint32_t fileId, unsigned stream, const std::string& bytes) {
+    HFile out = FileOpenArchiveId(nullptr, fileId, stream, FILE_OPEN_WRITE, nullptr);
+    if (!out)
+        return false;
+    const bool written = FileWrite(out, bytes.data(), (uint32_t)bytes.size());
+    HandleClose(out);
+    return written;
+}
+
+TestModelGeoset TestModelBox(const float minPoint[3], const float maxPoint[3], uint16_t materialIndex) {
+    TestModelGeoset g;
+    g.materialIndex = materialIndex;
+    g.modelFvf = 0x5;
+    g.indices.clear();
+    TestModelBytes b;
+    uint16_t vertex = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int side = 0; side < 2; ++side) {
+            float normal[3] = {0, 0, 0};
+            normal[axis] = side ? 1.0f : -1.0f;
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            float corners[4][3];
+            for (int k = 0; k < 4; ++k) {
+                corners[k][axis] = side ? maxPoint[axis] : minPoint[axis];
+                corners[k][u] = (k & 1) ? maxPoint[u] : minPoint[u];
+                corners[k][v] = (k & 2) ? maxPoint[v] : minPoint[v];
+                for (float c : corners[k])
+                    b.Put(c);
+                for (float n : normal)
+                    b.Put(n);
+            }
+            const int tris[2][3] = {{0, 1, 2}, {1, 3, 2}};
+            for (const auto& t : tris) {
+                const float* p0 = corners[t[0]];
+                const float* p1 = corners[t[1]];
+                const float* p2 = corners[t[2]];
+                const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+                const float e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+                const float cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                        e1[0] * e2[1] - e1[1] * e2[0]};
+                const bool outward = cross[0] * normal[0] + cross[1] * normal[1] + cross[2] * normal[2] > 0;
+                g.indices.push_back((uint16_t)(vertex + t[0]));
+                g.indices.push_back((uint16_t)(vertex + (outward ? t[1] : t[2])));
+                g.indices.push_back((uint16_t)(vertex + (outward ? t[2] : t[1])));
+            }
+            vertex += 4;
+        }
+    g.vertexCount = vertex;
+    g.vertices = b.bytes;
+    return g;
+}
+
+TestModelLayeredMtl TestModelPlainMaterial() {
+    return TestModelLayeredMtl{};
 }

@@ -298,3 +298,19 @@ std::string TestModelAnimFileList(const std::vector<std::u16string>& names);
 // by id (their ids differ), empty chunks left out.
 std::map<uint32_t, std::string> TestModelExpand(const std::vector<std::pair<uint32_t, std::string>>& chunks,
                                                 int* result);
+
+// The expanded model file of a geometry (null: none) and a skeleton (null: none), with the
+// texture, sound and attachment names given.
+struct TestModelNames {
+    std::vector<std::u16string> textures, sounds, attachments;
+};
+std::string TestModelExpanded(const TestModelGeometry* geometry, const TestModelSkeleton* skeleton,
+                              const TestModelNames& names = {});
+// Writes the bytes as a stream of the file id in the default archive; false when it cannot.
+bool TestModelWriteArchive(uint32_t fileId, unsigned stream, const std::string& bytes);
+
+// A box geoset of positions and normals (model format 0x5), its faces turned outward,
+// drawn with the material.
+TestModelGeoset TestModelBox(const float minPoint[3], const float maxPoint[3], uint16_t materialIndex);
+// A layered material without layers, which the model draws in its own lit colour.
+TestModelLayeredMtl TestModelPlainMaterial();
