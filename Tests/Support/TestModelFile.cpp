@@ -628,6 +628,7 @@ std::map<uint32_t, std::string> TestModelExpand(const std::vector<std::pair<uint
     for (HRiff riff : {packed, expanded, collision})
         HandleClose(riff);
     return out;
+}
 
 std::string TestModelExpanded(const TestModelGeometry* geometry, const TestModelSkeleton* skeleton,
                               const TestModelNames& names) {
