@@ -74,7 +74,7 @@ uint32_t CAgTimer::Advance(uint32_t elapsedMs, CAgNotify* notices) {
             break;
         m_time += delay;
         elapsedMs -= delay;
-        repsAtTime = 0;
+        repsAtTime = 1;
         m_errorRepsAtTime = false;
         top->OnTimer();
     }
