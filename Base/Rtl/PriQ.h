@@ -75,6 +75,8 @@ public:
     T* Remove(unsigned index);
     // Takes every element out and frees the heap.
     void Clear();
+    // Restores the order after the priority of the element at index changed in place.
+    void Reposition(unsigned index);
 
 private:
     void Place(T* element, Priority* priority, unsigned index) {
@@ -83,6 +85,7 @@ private:
         priority->m_index = index;
     }
     unsigned SiftUp(const Priority* priority, unsigned index);
+    unsigned SiftDown(const Priority* priority, unsigned index);
 
     TArray<T*> m_heap;
     ptrdiff_t m_linkOffset = LINK_OFFSET_UNINIT;
@@ -122,13 +125,16 @@ T* TPriQ<T, Priority>::Remove(unsigned index) {
     if (index == count)
         return element;
 
-    Priority* priority = GetPriority(last);
+    m_heap.Ptr()[index] = last;
+    Reposition(index);
+    return element;
+}
+
+// Moves the children that precede priority up from index; returns where it belongs.
+template <class T, class Priority>
+unsigned TPriQ<T, Priority>::SiftDown(const Priority* priority, unsigned index) {
     T** heap = m_heap.Ptr();
-    unsigned up = SiftUp(priority, index);
-    if (up != index) {
-        Place(last, priority, up);
-        return element;
-    }
+    unsigned count = m_heap.Count();
     for (;;) {
         unsigned child = 2 * index + 1;
         if (child >= count)
@@ -141,8 +147,15 @@ T* TPriQ<T, Priority>::Remove(unsigned index) {
         Place(heap[child], childPriority, index);
         index = child;
     }
-    Place(last, priority, index);
-    return element;
+    return index;
+}
+
+template <class T, class Priority>
+void TPriQ<T, Priority>::Reposition(unsigned index) {
+    T* element = m_heap[index];
+    Priority* priority = GetPriority(element);
+    unsigned up = SiftUp(priority, index);
+    Place(element, priority, up != index ? up : SiftDown(priority, index));
 }
 
 template <class T, class Priority>

@@ -457,10 +457,7 @@ void CAgent::ScheduleTimer(uint32_t now) {
         AgTimerNodeUnlink(this);
         return;
     }
-    CAgTimer& queue = IAgentGetContext()->world[m_world].timerQueue;
-    AgTimerNodeUnlink(this);
-    m_priority.m_time = EventTime(now + next);
-    queue.Insert(this);
+    IAgentGetContext()->world[m_world].timerQueue.Rearm(this, EventTime(now + next));
 }
 
 // An event is due when it is set and the time is at or after it.

@@ -17,6 +17,20 @@ void CAgTimer::Insert(AgTimerNode* timer) {
     m_queue.Add(timer);
 }
 
+void CAgTimer::Rearm(AgTimerNode* timer, uint32_t time) {
+    if (!timer->IsLinked()) {
+        timer->m_priority.m_time = time;
+        Insert(timer);
+        return;
+    }
+    ASSERT(timer->m_priority.m_queue == &m_queue);
+    ASSERT_MSG((int)(time - m_time) >= 0, "(int)(timer->GetTargetMs() - m_time) >= 0");
+    ASSERT_MSG(!m_errorRepsAtTime || ((int)(time - m_time) > 0),
+               "!m_errorRepsAtTime || ((int)(timer->GetTargetMs() - m_time) > 0)");
+    timer->m_priority.m_time = time;
+    m_queue.Reposition(timer->m_priority.m_index);
+}
+
 void CAgTimer::SetTime(uint32_t time) {
     // A common shift keeps the heap's order.
     uint32_t shift = time - m_time;
@@ -111,12 +125,7 @@ static CAgTimer* OwnerOf(const AgTimerNode* node) {
 
 static void SetTimerMs(AgTimerNode* node, uint32_t time, uint32_t world) {
     CAgTimer* timer = OwnerOf(node);
-    if (timer)
-        AgPriQRemove(&timer->m_queue, node->m_priority.m_index);
-    else
-        timer = &IAgentGetContext()->world[world].timerQueue;
-    node->m_priority.m_time = time;
-    timer->Insert(node);
+    (timer ? timer : &IAgentGetContext()->world[world].timerQueue)->Rearm(node, time);
 }
 
 void AgAgentSetTimerMs(AgTimerNode* node, uint32_t time) {

@@ -47,6 +47,8 @@ public:
     AgTimerNode* Top() const { return m_queue.Top(); }
     // The node at its target time, which must not lie before the clock.
     void Insert(AgTimerNode* node);
+    // The node (unqueued, or queued here) at time: a queued one moves in place.
+    void Rearm(AgTimerNode* node, uint32_t time);
     // Moves the clock to time and every queued target by the same difference.
     void SetTime(uint32_t time);
     // Runs every node due within elapsedMs, delivering notices (if given) before each; returns
