@@ -24,25 +24,26 @@ void CAgMap::CheckRect(unsigned link, const AgentCellRect& rect) const {
 }
 
 void CAgMap::Link(unsigned link, uint32_t id, const AgentCellRect& rect) {
-    CheckRect(link, rect);
-    unsigned word = id / 32;
-    uint32_t bit = 1u << (id % 32);
-    for (int cy = rect.y0; cy < rect.y1; ++cy)
-        for (int cx = rect.x0; cx < rect.x1; ++cx) {
-            AgentBitSet& cell = Cell(link, cx, cy);
-            if (word >= cell.Count())
-                cell.SetCountZero(word + 1);
-            cell[word] |= bit;
-        }
+    Mark(link, id, rect, true);
 }
 
 void CAgMap::Unlink(unsigned link, uint32_t id, const AgentCellRect& rect) {
+    Mark(link, id, rect, false);
+}
+
+void CAgMap::Mark(unsigned link, uint32_t id, const AgentCellRect& rect, bool set) {
     CheckRect(link, rect);
     unsigned word = id / 32;
     uint32_t bit = 1u << (id % 32);
     for (int cy = rect.y0; cy < rect.y1; ++cy)
         for (int cx = rect.x0; cx < rect.x1; ++cx) {
             AgentBitSet& cell = Cell(link, cx, cy);
+            if (set) {
+                if (word >= cell.Count())
+                    cell.SetCountZero(word + 1);
+                cell[word] |= bit;
+                continue;
+            }
             if (word >= cell.Count())
                 continue;
             cell[word] &= ~bit;

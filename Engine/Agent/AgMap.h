@@ -47,6 +47,8 @@ private:
         return m_cells[link][(unsigned)((cy - m_dims.y0) * (m_dims.x1 - m_dims.x0) + (cx - m_dims.x0))];
     }
     void CheckRect(unsigned link, const AgentCellRect& rect) const;
+    // Sets or clears the id's bit in every cell of rect.
+    void Mark(unsigned link, uint32_t id, const AgentCellRect& rect, bool set);
 
     AgentCellRect m_dims = {};
     TArray<AgentBitSet> m_cells[LINKS];
