@@ -27,7 +27,7 @@ constexpr uint32_t AGENT_TIME_NEVER = 0x1FFFFFFF;
 
 class CAgent : public AgTimerNode {
 public:
-    // Creation from the creation message's fields in world (Part of the model's creation step).
+    // From the creation message's fields, in world; IAgentCreate makes both records.
     CAgent(uint32_t world, const AgentCreateInfo& info);
     ~CAgent() override;
     void OnTimer() override;

@@ -31,8 +31,8 @@ typedef TPriQ<AgTimerNode, PriQTimeSeq> AgPriQ;
 
 // The queue's growth step.
 constexpr unsigned AG_TIMER_GROWTH = 64;
-// Callbacks in a row at one millisecond: beyond the first the queue refuses new nodes at the
-// current time; at the second the rest wait a millisecond.
+// Callbacks in a row at one millisecond: past AG_TIMER_REPS_REFUSE the queue refuses new nodes
+// at the current time; at AG_TIMER_REPS_MAX the nodes still due wait a millisecond, logged.
 constexpr uint32_t AG_TIMER_REPS_REFUSE = 0xBFF;
 constexpr uint32_t AG_TIMER_REPS_MAX = 0x1000;
 // What Advance returns when nothing is queued.
