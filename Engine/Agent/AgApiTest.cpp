@@ -160,6 +160,29 @@ TEST_F(AgApiTest, NoticesRaisedWhileDeliveringWaitForTheNextDelivery) {
     EXPECT_TRUE(notices.IsEmpty());
 }
 
+// Resynchronising ends client control and puts every copy on its server record's motion; the
+// controlled agent keeps its own facing.
+TEST_F(AgApiTest, ResyncPutsEveryCopyOnItsServerRecord) {
+    Create(1);
+    Create(2);
+    Sync(1)->MoveTo(At(1100, 1000), 0, (uint32_t)-1);
+    Sync(2)->Rotate(1.0f, 0.5f);
+    PathPosition target = At(900, 1000);
+    AgentMove(2, &target, 1.0f, 1, 0);
+    EXPECT_TRUE(AgentTrackIsClientControlled(2));
+    Step(WORLD_CLIENT, 100);
+    IAgentTimeAdvance(100);
+    AgentResyncAll();
+    EXPECT_FALSE(AgentTrackIsClientControlled(2));
+    ASSERT_TRUE(Copy(1)->IsMoving());
+    EXPECT_EQ(Copy(1)->m_targetPoint.position.x, 1100);
+    EXPECT_EQ(Copy(1)->m_timeStopMovement, Sync(1)->m_timeStopMovement);
+    EXPECT_FALSE(Copy(2)->IsMoving());
+    EXPECT_EQ(Copy(2)->m_point.position.x, 1000);
+    EXPECT_FALSE(Copy(2)->IsRotating());
+    EXPECT_TRUE(Sync(2)->IsRotating());
+}
+
 // A world rectangle beyond what the cell map can code is clamped and logged, never a stop.
 TEST_F(AgApiTest, AWorldBeyondTheCellMapIsClamped) {
     TestLogLines log;
