@@ -59,7 +59,7 @@ static void BenchAgTimerRearm(benchmark::State& state) {
         nodes[i].m_next = &next;
         nodes[i].m_fired = &fired;
         nodes[i].SetTieBreak(i);
-        nodes[i].m_priority.m_time = delays[next++ & (DELAYS - 1)];
+        nodes[i].m_targetMs = delays[next++ & (DELAYS - 1)];
         queue.Insert(&nodes[i]);
     }
     for (auto _ : state)

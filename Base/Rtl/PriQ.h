@@ -75,8 +75,6 @@ public:
     T* Remove(unsigned index);
     // Takes every element out and frees the heap.
     void Clear();
-    // Restores the order after the priority of the element at index changed in place.
-    void Reposition(unsigned index);
 
 private:
     void Place(T* element, Priority* priority, unsigned index) {
@@ -85,7 +83,6 @@ private:
         priority->m_index = index;
     }
     unsigned SiftUp(const Priority* priority, unsigned index);
-    unsigned SiftDown(const Priority* priority, unsigned index);
 
     TArray<T*> m_heap;
     ptrdiff_t m_linkOffset = LINK_OFFSET_UNINIT;
@@ -125,16 +122,13 @@ T* TPriQ<T, Priority>::Remove(unsigned index) {
     if (index == count)
         return element;
 
-    m_heap.Ptr()[index] = last;
-    Reposition(index);
-    return element;
-}
-
-// Moves the children that precede priority up from index; returns where it belongs.
-template <class T, class Priority>
-unsigned TPriQ<T, Priority>::SiftDown(const Priority* priority, unsigned index) {
+    Priority* priority = GetPriority(last);
     T** heap = m_heap.Ptr();
-    unsigned count = m_heap.Count();
+    unsigned up = SiftUp(priority, index);
+    if (up != index) {
+        Place(last, priority, up);
+        return element;
+    }
     for (;;) {
         unsigned child = 2 * index + 1;
         if (child >= count)
@@ -147,15 +141,8 @@ unsigned TPriQ<T, Priority>::SiftDown(const Priority* priority, unsigned index) 
         Place(heap[child], childPriority, index);
         index = child;
     }
-    return index;
-}
-
-template <class T, class Priority>
-void TPriQ<T, Priority>::Reposition(unsigned index) {
-    T* element = m_heap[index];
-    Priority* priority = GetPriority(element);
-    unsigned up = SiftUp(priority, index);
-    Place(element, priority, up != index ? up : SiftDown(priority, index));
+    Place(last, priority, index);
+    return element;
 }
 
 template <class T, class Priority>

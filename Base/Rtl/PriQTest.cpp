@@ -190,25 +190,3 @@ TEST(PriQDeathTest, PreconditionsStop) {
     EXPECT_ASSERT(AddWithoutOffset(), "m_linkOffset != LINK_OFFSET_UNINIT");
     EXPECT_EXIT(AddTwice(), ::testing::ExitedWithCode(1), TestAssertPattern("!priority->IsLinked()") + "PriQ\\(");
 }
-
-// A priority changed in place, earlier or later, takes its place again.
-TEST(PriQ, RepositionAfterAChangeInPlace) {
-    std::mt19937 random(5);
-    std::vector<Timer> timers(200);
-    TimerQueue queue(&Timer::m_priority);
-    for (unsigned i = 0; i < timers.size(); ++i) {
-        timers[i].id = (int)i;
-        timers[i].m_priority.m_time = random() % 1000;
-        queue.Add(&timers[i]);
-    }
-    for (int round = 0; round < 500; ++round) {
-        Timer& timer = timers[random() % timers.size()];
-        timer.m_priority.m_time = random() % 1000;
-        queue.Reposition(timer.m_priority.m_index);
-        CheckHeap(queue);
-    }
-    std::vector<int> order = Drain(&queue);
-    ASSERT_EQ(order.size(), timers.size());
-    for (size_t i = 1; i < order.size(); ++i)
-        EXPECT_LE(timers[order[i - 1]].m_priority.m_time, timers[order[i]].m_priority.m_time);
-}

@@ -9,53 +9,116 @@ AgTimerNode::~AgTimerNode() {
     AgTimerNodeUnlink(this);
 }
 
+// Earlier by the sign of the difference, then the smaller tie-break.
+static bool Precedes(const AgTimerEntry& a, const AgTimerEntry& b) {
+    if (a.targetMs != b.targetMs)
+        return (int)(a.targetMs - b.targetMs) < 0;
+    return a.tieBreak < b.tieBreak;
+}
+
+CAgTimer::~CAgTimer() {
+    for (unsigned i = 0; i < m_heap.Count(); ++i) {
+        m_heap[i].node->m_queue = nullptr;
+        m_heap[i].node->m_index = 0;
+    }
+}
+
+void CAgTimer::Place(const AgTimerEntry& entry, unsigned index) {
+    m_heap.Ptr()[index] = entry;
+    entry.node->m_queue = this;
+    entry.node->m_index = index;
+}
+
+unsigned CAgTimer::SiftUp(const AgTimerEntry& entry, unsigned index) {
+    const AgTimerEntry* heap = m_heap.Ptr();
+    while (index) {
+        unsigned parent = (index - 1) / 2;
+        if (!Precedes(entry, heap[parent]))
+            break;
+        Place(heap[parent], index);
+        index = parent;
+    }
+    return index;
+}
+
+unsigned CAgTimer::SiftDown(const AgTimerEntry& entry, unsigned index) {
+    unsigned count = m_heap.Count();
+    const AgTimerEntry* heap = m_heap.Ptr();
+    for (;;) {
+        unsigned child = 2 * index + 1;
+        if (child >= count)
+            break;
+        if (child + 1 < count && Precedes(heap[child + 1], heap[child]))
+            ++child;
+        if (Precedes(entry, heap[child]))
+            break;
+        Place(heap[child], index);
+        index = child;
+    }
+    return index;
+}
+
+void CAgTimer::Reposition(unsigned index) {
+    AgTimerEntry entry = m_heap[index];
+    unsigned up = SiftUp(entry, index);
+    Place(entry, up != index ? up : SiftDown(entry, index));
+}
+
+void CAgTimer::CheckTarget(uint32_t time) const {
+    ASSERT_MSG((int)(time - m_time) >= 0, "(int)(timer->GetTargetMs() - m_time) >= 0");
+    ASSERT_MSG(!m_errorRepsAtTime || ((int)(time - m_time) > 0),
+               "!m_errorRepsAtTime || ((int)(timer->GetTargetMs() - m_time) > 0)");
+}
+
 void CAgTimer::Insert(AgTimerNode* timer) {
     ASSERT_MSG(!timer->IsLinked(), "!priority->IsLinked()");
-    ASSERT_MSG((int)(timer->GetTargetMs() - m_time) >= 0, "(int)(timer->GetTargetMs() - m_time) >= 0");
-    ASSERT_MSG(!m_errorRepsAtTime || ((int)(timer->GetTargetMs() - m_time) > 0),
-               "!m_errorRepsAtTime || ((int)(timer->GetTargetMs() - m_time) > 0)");
-    m_queue.Add(timer);
+    CheckTarget(timer->m_targetMs);
+    AgTimerEntry entry = {timer->m_targetMs, timer->m_tieBreak, timer};
+    unsigned index = m_heap.Add(entry);
+    Place(entry, SiftUp(entry, index));
 }
 
 void CAgTimer::Rearm(AgTimerNode* timer, uint32_t time) {
     if (!timer->IsLinked()) {
-        timer->m_priority.m_time = time;
+        timer->m_targetMs = time;
         Insert(timer);
         return;
     }
-    ASSERT(timer->m_priority.m_queue == &m_queue);
-    ASSERT_MSG((int)(time - m_time) >= 0, "(int)(timer->GetTargetMs() - m_time) >= 0");
-    ASSERT_MSG(!m_errorRepsAtTime || ((int)(time - m_time) > 0),
-               "!m_errorRepsAtTime || ((int)(timer->GetTargetMs() - m_time) > 0)");
-    timer->m_priority.m_time = time;
-    m_queue.Reposition(timer->m_priority.m_index);
+    ASSERT(timer->m_queue == this);
+    CheckTarget(time);
+    timer->m_targetMs = time;
+    m_heap[timer->m_index].targetMs = time;
+    Reposition(timer->m_index);
+}
+
+void CAgTimer::Remove(unsigned index) {
+    AgTimerNode* node = m_heap[index].node;
+    node->m_queue = nullptr;
+    node->m_index = 0;
+    AgTimerEntry last = m_heap.Pop();
+    if (index == m_heap.Count())
+        return;
+    m_heap[index] = last;
+    Reposition(index);
 }
 
 void CAgTimer::SetTime(uint32_t time) {
     // A common shift keeps the heap's order.
     uint32_t shift = time - m_time;
-    for (unsigned i = 0; i < m_queue.Count(); ++i)
-        m_queue[i]->m_priority.m_time += shift;
+    for (unsigned i = 0; i < m_heap.Count(); ++i) {
+        m_heap[i].targetMs += shift;
+        m_heap[i].node->m_targetMs += shift;
+    }
     m_time = time;
 }
 
 // Every node still due at the clock moves a millisecond on, so one crowded millisecond
 // cannot stall the world.
 static void DeferDue(CAgTimer* timer) {
-    AgTimerNode* due[64];
-    for (;;) {
-        unsigned count = 0;
-        AgTimerNode* top;
-        while (count < 64 && (top = timer->Top()) && top->GetTargetMs() == timer->m_time) {
-            AgPriQRemove(&timer->m_queue, top->m_priority.m_index);
-            due[count++] = top;
-        }
-        for (unsigned i = 0; i < count; ++i) {
-            due[i]->m_priority.m_time = timer->m_time + 1;
-            timer->m_queue.Add(due[i]);
-        }
-        if (count < 64)
+    while (AgTimerNode* top = timer->Top()) {
+        if (top->GetTargetMs() != timer->m_time)
             return;
+        timer->Rearm(top, timer->m_time + 1);
     }
 }
 
@@ -67,7 +130,7 @@ uint32_t CAgTimer::Advance(uint32_t elapsedMs, CAgNotify* notices) {
     for (;;) {
         if (notices)
             notices->Flush();
-        AgTimerNode* top = m_queue.Top();
+        AgTimerNode* top = Top();
         if (!top)
             break;
         uint32_t delay = top->GetTargetMs() - m_time;
@@ -96,7 +159,7 @@ uint32_t CAgTimer::Advance(uint32_t elapsedMs, CAgNotify* notices) {
     if (elapsedMs)
         m_errorRepsAtTime = false;
     m_advancing = false;
-    AgTimerNode* top = m_queue.Top();
+    AgTimerNode* top = Top();
     if (!top)
         return AG_TIMER_NONE;
     uint32_t delay = top->GetTargetMs() - m_time;
@@ -104,28 +167,17 @@ uint32_t CAgTimer::Advance(uint32_t elapsedMs, CAgNotify* notices) {
     return delay;
 }
 
-void AgPriQRemove(AgPriQ* queue, unsigned index) {
+void AgPriQRemove(CAgTimer* queue, unsigned index) {
     queue->Remove(index);
 }
 
 void AgTimerNodeUnlink(AgTimerNode* node) {
     if (node->IsLinked())
-        AgPriQRemove((AgPriQ*)node->m_priority.m_queue, node->m_priority.m_index);
-}
-
-// The world whose queue holds the node, or null.
-static CAgTimer* OwnerOf(const AgTimerNode* node) {
-    AgentContext* context = IAgentGetContext();
-    for (AgentWorld& world : context->world)
-        if (node->m_priority.m_queue == &world.timerQueue.m_queue)
-            return &world.timerQueue;
-    ASSERT(!node->IsLinked());
-    return nullptr;
+        AgPriQRemove(node->m_queue, node->m_index);
 }
 
 static void SetTimerMs(AgTimerNode* node, uint32_t time, uint32_t world) {
-    CAgTimer* timer = OwnerOf(node);
-    (timer ? timer : &IAgentGetContext()->world[world].timerQueue)->Rearm(node, time);
+    (node->IsLinked() ? node->m_queue : &IAgentGetContext()->world[world].timerQueue)->Rearm(node, time);
 }
 
 void AgAgentSetTimerMs(AgTimerNode* node, uint32_t time) {

@@ -20,7 +20,7 @@ struct Recorder : AgTimerNode {
         AgTimerNodeUnlink(this);
     }
     void Arm(uint32_t time) {
-        m_priority.m_time = time;
+        m_targetMs = time;
         m_queue->Insert(this);
     }
     CAgTimer* m_queue;
@@ -134,11 +134,11 @@ TEST(AgTimerDeathTest, MisuseStops) {
     EXPECT_ASSERT(queue.Insert(&node), "!priority->IsLinked()");
     Recorder past(&queue, &order, 2);
     queue.Advance(20, nullptr);
-    past.m_priority.m_time = 19;
+    past.m_targetMs = 19;
     EXPECT_ASSERT(queue.Insert(&past), "(int)(timer->GetTargetMs() - m_time) >= 0");
     EXPECT_ASSERT(queue.Advance(0x80000000u, nullptr), "(int)elapsedMs >= 0");
     Requeue again(&queue);
-    again.m_priority.m_time = 20;
+    again.m_targetMs = 20;
     queue.Insert(&again);
     EXPECT_ASSERT(queue.Advance(0, nullptr), "!m_errorRepsAtTime || ((int)(timer->GetTargetMs() - m_time) > 0)");
 }
