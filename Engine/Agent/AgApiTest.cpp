@@ -183,6 +183,32 @@ TEST_F(AgApiTest, ResyncPutsEveryCopyOnItsServerRecord) {
     EXPECT_TRUE(Sync(2)->IsRotating());
 }
 
+// Other modules' timed objects join a world's queue and run on its clock.
+struct ItemTimer : AgTimerNode {
+    void OnTimer() override {
+        m_ranAt = GetTargetMs();
+        AgTimerNodeUnlink(this);
+    }
+    uint32_t m_ranAt = 0;
+};
+
+TEST_F(AgApiTest, OtherModulesTimersRunOnTheWorldsClocks) {
+    ItemTimer server, client, cancelled;
+    AgAgentSetTimerMs(&server, 300);
+    AgAgentSetClientTimerMs(&client, 200);
+    AgAgentSetTimerMs(&cancelled, 100);
+    AgAgentSetTimerMs(&server, 250);
+    EXPECT_EQ(IAgentGetContext()->world[WORLD_SYNC].timerQueue.Count(), 2u);
+    AgPriQRemove(cancelled.m_queue, cancelled.m_index);
+    EXPECT_FALSE(cancelled.IsLinked());
+    IAgentTimeAdvance(400);
+    EXPECT_EQ(server.m_ranAt, 250u);
+    EXPECT_EQ(client.m_ranAt, 0u);
+    AgentUpdate(200);
+    EXPECT_EQ(client.m_ranAt, 200u);
+    EXPECT_EQ(cancelled.m_ranAt, 0u);
+}
+
 // A world rectangle beyond what the cell map can code is clamped and logged, never a stop.
 TEST_F(AgApiTest, AWorldBeyondTheCellMapIsClamped) {
     TestLogLines log;
