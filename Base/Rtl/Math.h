@@ -39,6 +39,10 @@ Vec3 MathNormalize3(const Vec3& v);
 void MathNormalize2InPlace(Vec2* v);
 void MathNormalize3InPlace(Vec3* v);
 
+// Squared length of a 2-D vector and the squared distance between two points.
+inline float MathMagnitudeSq(const Vec2& v) { return v.x * v.x + v.y * v.y; }
+inline float MathDistanceSq2(const Vec2& a, const Vec2& b) { return MathMagnitudeSq(Vec2{b.x - a.x, b.y - a.y}); }
+
 void MathClosestPointOnSegment(Vec3* out, const Vec3& p, const Vec3& a, const Vec3& b);
 float MathDistSqPointSegment2(const Vec2& p, const Vec2& a, const Vec2& b);
 float MathDistSqPointSegmentParam2(const Vec2& p, const Vec2& a, const Vec2& b, float* t);

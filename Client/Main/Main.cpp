@@ -38,6 +38,7 @@
 #include "Client/Trade/Cli/TrdCliApi.h"
 #include "Client/Ui/UiRoot.h"
 #include "Engine/Agent/AgApi.h"
+#include "Engine/Agent/AgMsg.h"
 #include "Engine/Event/EvtApi.h"
 #include "Engine/Event/EvtRec.h"
 #include "Engine/Gr/GrDevice.h"
@@ -163,6 +164,7 @@ static void CreateAppContext() {
 static void RegisterStateModules() {
     TradeCliRegisterSlot();
     TradeCliRegisterMessages();
+    AgentMsgRegister();
 }
 
 void MainStartup() {

@@ -1013,7 +1013,7 @@ void IGcApiGameLinkUp(uint32_t trans, uint32_t code) {
     if (code)
         return;
     MsgConnSetQueue(GcGameGetConnection(), s_queue);
-    AgApiSetConnection(GcGameGetConnection());
+    AgentSetConnection(GcGameGetConnection());
     GcGameSetLinkUp();
     GcReportSendOnce(GcGameGetConnection());
 }

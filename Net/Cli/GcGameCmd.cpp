@@ -156,7 +156,7 @@ bool GcGameOnConnEvent(unsigned code, NtSocket* sock, unsigned bytes, const void
                 EventKillTimer(OnCloseTimer, 0);
                 s_closeTimerArmed = false;
             }
-            AgApiSetConnection(nullptr);
+            AgentSetConnection(nullptr);
             return false;
         case GC_CONN_CODE_DATA: {
             if (!s_conn)
