@@ -261,27 +261,28 @@ static bool ImportMagic(TerrainImportContext* c) {
     return true;
 }
 
-static bool ImportHeader(TerrainImportContext* c) {
-    const uint8_t* h = ImportRecord(c, TERRAIN_TAG_HEADER, TERRAIN_BLOATED_HEADER_BYTES);
-    if (!h)
-        return false;
-    uint32_t dims[2] = {MsGetU32(h), MsGetU32(h + 4)};
-    float viewDistance = MsGetF32(h + 8), elevation = MsGetF32(h + 12);
-    uint16_t shadowColor = MsGetU16(h + 16);
-    float ambient = MsGetF32(h + 18), diffuse = MsGetF32(h + 22);
-    for (uint32_t d : dims)
+bool TerrainHeaderRead(const uint8_t* h, TerrainHeader* header) {
+    *header = {{MsGetU32(h), MsGetU32(h + 4)}, MsGetF32(h + 8),  MsGetF32(h + 12),
+               MsGetU16(h + 16),                 MsGetF32(h + 18), MsGetF32(h + 22)};
+    for (uint32_t d : header->dims)
         if (!d || d > TERRAIN_MAX_DIMS || d % TERRAIN_CHUNK_SIZE)
             return false;
-    if ((uint64_t)dims[0] * dims[1] > 16777216u || !(viewDistance >= 0) || !(elevation >= 0) ||
-        !((double)elevation <= TERRAIN_MAX_LIGHT_ELEVATION))
+    return (uint64_t)header->dims[0] * header->dims[1] <= 16777216u && header->viewDistance >= 0 &&
+           header->lightElevation >= 0 && (double)header->lightElevation <= TERRAIN_MAX_LIGHT_ELEVATION;
+}
+
+static bool ImportHeader(TerrainImportContext* c) {
+    const uint8_t* body = ImportRecord(c, TERRAIN_TAG_HEADER, TERRAIN_BLOATED_HEADER_BYTES);
+    TerrainHeader h;
+    if (!body || !TerrainHeaderRead(body, &h))
         return false;
-    Terrain* terrain = c->terrain = TerrainAlloc(dims, c->mapRect, c->flags);
-    TerrainUpdateSetViewDistance(&terrain->update, viewDistance);
+    Terrain* terrain = c->terrain = TerrainAlloc(h.dims, c->mapRect, c->flags);
+    TerrainUpdateSetViewDistance(&terrain->update, h.viewDistance);
     TerrainTexMgr* tex = &terrain->texMgr;
-    TerrainTexSetAmbientTerm(tex, terrain, ambient >= 0.01f ? ambient : 0.01f);
-    TerrainTexSetLightAngle(tex, terrain, elevation);
-    TerrainTexSetShadowColor565(tex, terrain, shadowColor);
-    TerrainTexSetDiffuseTerm(tex, terrain, diffuse >= 0.01f ? diffuse : 0.01f);
+    TerrainTexSetAmbientTerm(tex, terrain, h.ambientTerm >= 0.01f ? h.ambientTerm : 0.01f);
+    TerrainTexSetLightAngle(tex, terrain, h.lightElevation);
+    TerrainTexSetShadowColor565(tex, terrain, h.shadowColor);
+    TerrainTexSetDiffuseTerm(tex, terrain, h.diffuseTerm >= 0.01f ? h.diffuseTerm : 0.01f);
     return true;
 }
 

@@ -26,5 +26,19 @@ enum : unsigned {
     TERRAIN_TAG_END = 255,
 };
 
+struct TerrainHeader {
+    uint32_t dims[2];
+    float viewDistance;
+    float lightElevation;
+    uint16_t shadowColor;  // RGB 5-6-5
+    float ambientTerm;
+    float diffuseTerm;
+};
+
+// The Bloated header's 26 bytes; false unless the dims are whole chunks, at most 4096 a
+// side and 16,777,216 in all, the view distance is not negative and the light elevation
+// lies in 0 to pi/2.
+bool TerrainHeaderRead(const uint8_t* bytes, TerrainHeader* header);
+
 // The light elevation in radians of a Stripped header's code.
 float TerrainLightElevation(uint8_t code);
