@@ -330,7 +330,7 @@ std::string TestTerrainBloated(const TestTerrain& t, const std::vector<uint8_t>&
     return out;
 }
 
-TestTerrain TestTerrainRandom(uint32_t seed, uint32_t dimsX, uint32_t dimsY, unsigned tiles) {
+TestTerrain TestTerrainRandom(uint32_t seed, uint32_t dimsX, uint32_t dimsY, unsigned tiles, bool gentle) {
     std::mt19937 random(seed);
     TestTerrain t;
     t.dims[0] = dimsX;
@@ -346,6 +346,11 @@ TestTerrain TestTerrainRandom(uint32_t seed, uint32_t dimsX, uint32_t dimsY, uns
                 uint32_t pick = random() % 16;
                 coefs[k] = pick < 10 ? (int32_t)(random() % 9) - 4 : pick < 15 ? (int32_t)(random() % 101) - 50
                                                                               : (int32_t)(random() % 4001) - 2000;
+            }
+            if (gentle) {
+                coefs[0] = 10 * (int32_t)(b % 8) + 7 * (int32_t)(b / 8) + 30 * (int32_t)chunk + (int32_t)(random() % 5);
+                for (int k = 1; k < 16; ++k)
+                    coefs[k] = (int32_t)(random() % 5) - 2;
             }
             TestTerrainBlockFromCoefs(coefs, block);
             int bx = b % 8, by = b / 8;

@@ -126,8 +126,10 @@ struct TestTerrain {
 };
 
 // A terrain of dims with random heights (whole units, each block a transform's output),
-// tiles, variants and shadow records, from seed.
-TestTerrain TestTerrainRandom(uint32_t seed, uint32_t dimsX, uint32_t dimsY, unsigned tiles = 3);
+// tiles, variants and shadow records, from seed. Gentle heights rise slowly with little
+// noise; the others jump, with coefficients that need the escape.
+TestTerrain TestTerrainRandom(uint32_t seed, uint32_t dimsX, uint32_t dimsY, unsigned tiles = 3,
+                              bool gentle = false);
 // The coded heights of the dims grid; every block must come from integer coefficients.
 std::string TestTerrainHeightCode(const uint32_t dims[2], const std::vector<int32_t>& heights);
 // A block's sixteen samples from its coefficients (row-major).
