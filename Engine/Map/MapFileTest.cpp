@@ -157,7 +157,7 @@ TEST(MapFile, AFileThatIsNoMapOrLacksOrBreaksAChunkIsReportedAndYieldsNothing) {
          "Map 'Test.map' corrupt chunk 'Terrain Stripped Dependencies'"},
         {Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()}, {Strip(MAP_COMPONENT_MAP_PARAMETERS), "short"}}),
          "Map 'Test.map' corrupt chunk 'Map Parameters Stripped Data'"},
-        // The terrain's conversion is not built: a map with terrain does not convert.
+        // A terrain chunk that is not one does not convert.
         {Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()},
                        {Strip(MAP_COMPONENT_MAP_PARAMETERS), Params()},
                        {Strip(MAP_COMPONENT_TERRAIN), "terrain"}}),
