@@ -78,7 +78,7 @@ bool TerrainFitsRect(const TerrainRect& mapRect) {
 Terrain* TerrainAlloc(const uint32_t dims[2], const TerrainRect& bounds, uint32_t flags) {
     ASSERT(dims[0] && dims[0] % TERRAIN_CHUNK_SIZE == 0 && dims[0] <= TERRAIN_MAX_DIMS);
     ASSERT(dims[1] && dims[1] % TERRAIN_CHUNK_SIZE == 0 && dims[1] <= TERRAIN_MAX_DIMS);
-    Terrain* terrain = new Terrain{};
+    Terrain* terrain = new Terrain();
     terrain->type = TERRAIN_TYPE_CLIENT;
     terrain->dims[0] = dims[0];
     terrain->dims[1] = dims[1];
