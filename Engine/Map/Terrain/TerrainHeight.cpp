@@ -9,7 +9,7 @@ constexpr uint32_t CHUNK_SIZE = 32;
 
 // Loads up to four bytes left-aligned into the lookahead once it is empty, and moves bits
 // from it into the window until the window is full or the data ends.
-static void BitReaderRefill(BitReader* reader) {
+static void TerrainBitReaderRefill(TerrainBitReader* reader) {
     while (reader->windowBits < 32) {
         if (!reader->lookaheadBits) {
             size_t left = (size_t)(reader->end - reader->cursor);
@@ -34,19 +34,19 @@ static void BitReaderRefill(BitReader* reader) {
     }
 }
 
-void BitReaderInit(BitReader* reader, const uint8_t* start, const uint8_t* end) {
+void TerrainBitReaderInit(TerrainBitReader* reader, const uint8_t* start, const uint8_t* end) {
     ASSERT(start <= end);
     *reader = {start, start, end, 0, 0, 0, 0, false};
-    BitReaderRefill(reader);
+    TerrainBitReaderRefill(reader);
 }
 
-uint32_t BitReaderPeek(const BitReader* reader, uint32_t bitCount) {
+uint32_t TerrainBitReaderPeek(const TerrainBitReader* reader, uint32_t bitCount) {
     ASSERT(bitCount);
     ASSERT(bitCount < 8 * sizeof(uint32_t));
     return reader->window >> (32 - bitCount);
 }
 
-bool BitReaderSkip(BitReader* reader, uint32_t bitCount) {
+bool TerrainBitReaderSkip(TerrainBitReader* reader, uint32_t bitCount) {
     ASSERT(bitCount < 8 * sizeof(uint32_t));
     if (bitCount > reader->windowBits) {
         reader->failed = true;
@@ -59,37 +59,37 @@ bool BitReaderSkip(BitReader* reader, uint32_t bitCount) {
     }
     reader->window = (uint32_t)((uint64_t)reader->window << bitCount);
     reader->windowBits -= bitCount;
-    BitReaderRefill(reader);
+    TerrainBitReaderRefill(reader);
     return true;
 }
 
-bool BitReaderRead(BitReader* reader, uint32_t bitCount, uint32_t* value) {
-    *value = BitReaderPeek(reader, bitCount);
-    return BitReaderSkip(reader, bitCount);
+bool TerrainBitReaderRead(TerrainBitReader* reader, uint32_t bitCount, uint32_t* value) {
+    *value = TerrainBitReaderPeek(reader, bitCount);
+    return TerrainBitReaderSkip(reader, bitCount);
 }
 
-void BitReaderAlign(BitReader* reader) {
+void TerrainBitReaderAlign(TerrainBitReader* reader) {
     if (reader->windowBits)
-        BitReaderSkip(reader, (reader->windowBits + reader->lookaheadBits) % 8);
+        TerrainBitReaderSkip(reader, (reader->windowBits + reader->lookaheadBits) % 8);
 }
 
-uint32_t BitReaderBytesConsumed(const BitReader* reader) {
+uint32_t TerrainBitReaderBytesConsumed(const TerrainBitReader* reader) {
     uint64_t bits = (uint64_t)(reader->cursor - reader->start) * 8 - reader->windowBits - reader->lookaheadBits;
     return (uint32_t)((bits + 7) / 8);
 }
 
-void BitWriterInit(BitWriter* writer, uint8_t* start, uint8_t* end) {
+void TerrainBitWriterInit(TerrainBitWriter* writer, uint8_t* start, uint8_t* end) {
     *writer = {start, end, 32, 0, 0};
 }
 
-static void BitWriterByte(BitWriter* writer, uint8_t byte) {
+static void TerrainBitWriterByte(TerrainBitWriter* writer, uint8_t byte) {
     if (writer->cursor < writer->end)
         *writer->cursor++ = byte;
     else
         ++writer->dropped;
 }
 
-void BitWriterPut(BitWriter* writer, uint32_t bitCount, uint32_t value) {
+void TerrainBitWriterPut(TerrainBitWriter* writer, uint32_t bitCount, uint32_t value) {
     ASSERT(bitCount < 8 * sizeof(uint32_t));
     ASSERT(!(value & ~((1u << bitCount) - 1)));
     while (bitCount) {
@@ -100,29 +100,29 @@ void BitWriterPut(BitWriter* writer, uint32_t bitCount, uint32_t value) {
         bitCount -= take;
         if (!writer->freeBits) {
             for (int shift = 24; shift >= 0; shift -= 8)
-                BitWriterByte(writer, (uint8_t)(writer->accumulator >> shift));
+                TerrainBitWriterByte(writer, (uint8_t)(writer->accumulator >> shift));
             writer->accumulator = 0;
             writer->freeBits = 32;
         }
     }
 }
 
-void BitWriterFlush(BitWriter* writer) {
+void TerrainBitWriterFlush(TerrainBitWriter* writer) {
     uint32_t bytes = (32 - writer->freeBits + 7) / 8;
     for (uint32_t i = 0; i < bytes; ++i)
-        BitWriterByte(writer, (uint8_t)(writer->accumulator >> (24 - 8 * i)));
+        TerrainBitWriterByte(writer, (uint8_t)(writer->accumulator >> (24 - 8 * i)));
     writer->accumulator = 0;
     writer->freeBits = 32;
 }
 
-bool HuffmanRead(BitReader* reader, uint32_t countWidth, uint32_t symbolCount, uint32_t maxLength,
+bool HuffmanRead(TerrainBitReader* reader, uint32_t countWidth, uint32_t symbolCount, uint32_t maxLength,
                  HuffmanTable* table) {
     ASSERT(symbolCount && symbolCount <= HUFFMAN_MAX_SYMBOLS);
     ASSERT(maxLength && maxLength <= HUFFMAN_MAX_LENGTH);
     table->symbolCount = symbolCount;
     table->maxLength = maxLength;
     uint32_t width;
-    if (!BitReaderRead(reader, countWidth, &width) || width + 1 >= 32)
+    if (!TerrainBitReaderRead(reader, countWidth, &width) || width + 1 >= 32)
         return false;
     table->lengthCounts[0] = 0;
     uint64_t total = 0;
@@ -130,7 +130,7 @@ bool HuffmanRead(BitReader* reader, uint32_t countWidth, uint32_t symbolCount, u
     uint64_t space = 1;
     for (uint32_t length = 1; length <= maxLength; ++length) {
         uint32_t count;
-        if (!BitReaderRead(reader, width + 1, &count))
+        if (!TerrainBitReaderRead(reader, width + 1, &count))
             return false;
         space *= 2;
         if (count > space)
@@ -139,13 +139,13 @@ bool HuffmanRead(BitReader* reader, uint32_t countWidth, uint32_t symbolCount, u
         table->lengthCounts[length] = count;
         total += count;
     }
-    if (!BitReaderBitsLeft(reader) || total > symbolCount)
+    if (!TerrainBitReaderBitsLeft(reader) || total > symbolCount)
         return false;
     table->total = (uint32_t)total;
     uint32_t symbolBits = MathHighBitPos(symbolCount - 1) + 1;
     for (uint32_t i = 0; i < table->total; ++i) {
         uint32_t symbol;
-        if (!BitReaderRead(reader, symbolBits, &symbol) || symbol >= symbolCount)
+        if (!TerrainBitReaderRead(reader, symbolBits, &symbol) || symbol >= symbolCount)
             return false;
         table->symbols[i] = symbol;
     }
@@ -175,18 +175,18 @@ void HuffmanBuild(const HuffmanTable* table, HuffmanDecoder* decoder) {
     }
 }
 
-uint32_t HuffmanDecode(const HuffmanDecoder* decoder, BitReader* reader) {
+uint32_t HuffmanDecode(const HuffmanDecoder* decoder, TerrainBitReader* reader) {
     HuffmanEntry entry = decoder->prefix[reader->window >> 24];
     if (entry.length) {
-        BitReaderSkip(reader, entry.length);
+        TerrainBitReaderSkip(reader, entry.length);
         return entry.symbol;
     }
     uint32_t v = reader->window >> 24;
-    if (!BitReaderSkip(reader, 8))
+    if (!TerrainBitReaderSkip(reader, 8))
         return 0;
     for (uint32_t length = 9; length <= decoder->table->maxLength; ++length) {
         uint32_t bit;
-        if (!BitReaderRead(reader, 1, &bit))
+        if (!TerrainBitReaderRead(reader, 1, &bit))
             return 0;
         v = 2 * v + bit;
         int32_t last = decoder->lastCode[length];
@@ -224,19 +224,19 @@ struct HeightChunkCodes {
     uint32_t escBits;
 };
 
-static bool HeightDecodeBlock(const HeightChunkCodes& codes, const HuffmanDecoder& decoder, BitReader* reader,
+static bool HeightDecodeBlock(const HeightChunkCodes& codes, const HuffmanDecoder& decoder, TerrainBitReader* reader,
                               float* out) {
     int32_t coefs[16];
     uint32_t value;
-    if (!BitReaderBitsLeft(reader) || !BitReaderRead(reader, codes.dcBits, &value))
+    if (!TerrainBitReaderBitsLeft(reader) || !TerrainBitReaderRead(reader, codes.dcBits, &value))
         return false;
     coefs[0] = (int32_t)value + codes.dcBase;
     for (unsigned k = 1; k < 16; ++k) {
-        if (!BitReaderBitsLeft(reader))
+        if (!TerrainBitReaderBitsLeft(reader))
             return false;
         uint32_t symbol = HuffmanDecode(&decoder, reader);
         if (symbol == HEIGHT_ESCAPE) {
-            if (!BitReaderRead(reader, codes.escBits, &value))
+            if (!TerrainBitReaderRead(reader, codes.escBits, &value))
                 return false;
             coefs[k] = (int32_t)value + codes.escBase;
         } else {
@@ -254,13 +254,13 @@ static bool HeightDecodeBlock(const HeightChunkCodes& codes, const HuffmanDecode
 }
 
 // One chunk's 32 x 32 heights, row-major.
-static bool HeightDecodeChunk(BitReader* reader, HuffmanTable* table, HuffmanDecoder* decoder, float* out) {
+static bool HeightDecodeChunk(TerrainBitReader* reader, HuffmanTable* table, HuffmanDecoder* decoder, float* out) {
     uint32_t dcBase, dcBits, escBase, escBits;
-    if (!BitReaderRead(reader, 16, &dcBase) || !BitReaderRead(reader, 4, &dcBits) ||
-        !BitReaderRead(reader, 16, &escBase) || !BitReaderRead(reader, 4, &escBits))
+    if (!TerrainBitReaderRead(reader, 16, &dcBase) || !TerrainBitReaderRead(reader, 4, &dcBits) ||
+        !TerrainBitReaderRead(reader, 16, &escBase) || !TerrainBitReaderRead(reader, 4, &escBits))
         return false;
     HeightChunkCodes codes = {SignExtend16(dcBase), dcBits + 1, SignExtend16(escBase), escBits + 1};
-    BitReaderAlign(reader);
+    TerrainBitReaderAlign(reader);
     if (!HuffmanRead(reader, HEIGHT_COUNT_WIDTH, HEIGHT_SYMBOLS, HEIGHT_MAX_LENGTH, table))
         return false;
     HuffmanBuild(table, decoder);
@@ -268,7 +268,7 @@ static bool HeightDecodeChunk(BitReader* reader, HuffmanTable* table, HuffmanDec
         for (unsigned bx = 0; bx < CHUNK_SIZE / 4; ++bx)
             if (!HeightDecodeBlock(codes, *decoder, reader, out + 4 * by * CHUNK_SIZE + 4 * bx))
                 return false;
-    BitReaderAlign(reader);
+    TerrainBitReaderAlign(reader);
     return !reader->failed;
 }
 
@@ -279,8 +279,8 @@ bool HeightDecode(const uint32_t dims[2], const uint8_t** cursor, const uint8_t*
     uint64_t bytes = 4ull * dims[0] * dims[1];
     ASSERT(entry + bytes <= 0xFFFFFFFFull);
     out->SetCount(entry + (unsigned)bytes);
-    BitReader reader;
-    BitReaderInit(&reader, *cursor, end);
+    TerrainBitReader reader;
+    TerrainBitReaderInit(&reader, *cursor, end);
     // Per decode, not per chunk: the table and decoder are reused by every chunk.
     HuffmanTable table;
     HuffmanDecoder decoder;
@@ -294,7 +294,7 @@ bool HeightDecode(const uint32_t dims[2], const uint8_t** cursor, const uint8_t*
         }
         memcpy(dest + (size_t)i * sizeof(chunk), chunk, sizeof(chunk));
     }
-    BitReaderAlign(&reader);
-    *cursor += BitReaderBytesConsumed(&reader);
+    TerrainBitReaderAlign(&reader);
+    *cursor += TerrainBitReaderBytesConsumed(&reader);
     return true;
 }

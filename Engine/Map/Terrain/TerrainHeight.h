@@ -11,7 +11,7 @@
 // Reads most significant bit first; window holds the next windowBits bits, lookahead the
 // lookaheadBits loaded after them. A read or skip of more bits than remain sets failed and
 // leaves no bits: windowBits never wraps.
-struct BitReader {
+struct TerrainBitReader {
     const uint8_t* cursor;
     const uint8_t* start;
     const uint8_t* end;
@@ -22,23 +22,23 @@ struct BitReader {
     bool failed;
 };
 
-void BitReaderInit(BitReader* reader, const uint8_t* start, const uint8_t* end);
+void TerrainBitReaderInit(TerrainBitReader* reader, const uint8_t* start, const uint8_t* end);
 // The top bitCount (1 to 31) bits of the window; missing bits read as 0.
-uint32_t BitReaderPeek(const BitReader* reader, uint32_t bitCount);
+uint32_t TerrainBitReaderPeek(const TerrainBitReader* reader, uint32_t bitCount);
 // False, and the reader failed, when fewer than bitCount bits remain.
-bool BitReaderSkip(BitReader* reader, uint32_t bitCount);
-bool BitReaderRead(BitReader* reader, uint32_t bitCount, uint32_t* value);
+bool TerrainBitReaderSkip(TerrainBitReader* reader, uint32_t bitCount);
+bool TerrainBitReaderRead(TerrainBitReader* reader, uint32_t bitCount, uint32_t* value);
 // Bits left in the window: 32 while data lasts.
-inline uint32_t BitReaderBitsLeft(const BitReader* reader) {
+inline uint32_t TerrainBitReaderBitsLeft(const TerrainBitReader* reader) {
     return reader->windowBits;
 }
 // Moves to the next byte boundary.
-void BitReaderAlign(BitReader* reader);
-uint32_t BitReaderBytesConsumed(const BitReader* reader);
+void TerrainBitReaderAlign(TerrainBitReader* reader);
+uint32_t TerrainBitReaderBytesConsumed(const TerrainBitReader* reader);
 
 // Writes most significant bit first into [cursor, end); bytes past end are dropped and
 // counted in dropped.
-struct BitWriter {
+struct TerrainBitWriter {
     uint8_t* cursor;
     uint8_t* end;
     uint32_t freeBits;
@@ -46,11 +46,11 @@ struct BitWriter {
     uint32_t dropped;
 };
 
-void BitWriterInit(BitWriter* writer, uint8_t* start, uint8_t* end);
+void TerrainBitWriterInit(TerrainBitWriter* writer, uint8_t* start, uint8_t* end);
 // The bitCount (0 to 31) low bits of value, which has no bits above them.
-void BitWriterPut(BitWriter* writer, uint32_t bitCount, uint32_t value);
+void TerrainBitWriterPut(TerrainBitWriter* writer, uint32_t bitCount, uint32_t value);
 // Writes the accumulator's remaining bits, the last byte padded with 0.
-void BitWriterFlush(BitWriter* writer);
+void TerrainBitWriterFlush(TerrainBitWriter* writer);
 
 constexpr uint32_t HUFFMAN_MAX_SYMBOLS = 1024;
 constexpr uint32_t HUFFMAN_MAX_LENGTH = 18;
@@ -79,12 +79,12 @@ struct HuffmanDecoder {
 // Reads a table for symbolCount symbols and codes of up to maxLength bits, its counts
 // countWidth bits wide. False for a table that is no prefix code: counts wider than 31
 // bits, more codes than symbols, lengths over-filling the code space, or too few bits.
-bool HuffmanRead(BitReader* reader, uint32_t countWidth, uint32_t symbolCount, uint32_t maxLength,
+bool HuffmanRead(TerrainBitReader* reader, uint32_t countWidth, uint32_t symbolCount, uint32_t maxLength,
                  HuffmanTable* table);
 // table must have passed HuffmanRead; the decoder points at it.
 void HuffmanBuild(const HuffmanTable* table, HuffmanDecoder* decoder);
 // The next symbol; a stream that matches no code gives symbol 0.
-uint32_t HuffmanDecode(const HuffmanDecoder* decoder, BitReader* reader);
+uint32_t HuffmanDecode(const HuffmanDecoder* decoder, TerrainBitReader* reader);
 
 constexpr uint32_t HEIGHT_SYMBOLS = 1024;
 constexpr uint32_t HEIGHT_MAX_LENGTH = 18;

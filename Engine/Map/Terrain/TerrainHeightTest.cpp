@@ -23,33 +23,33 @@ TEST(TerrainBits, WrittenFieldsReadBackAcrossWords) {
             fields.push_back({bits, (uint32_t)random() & ((1u << bits) - 1)});
         }
         std::vector<uint8_t> buffer(200 * 4);
-        BitWriter writer;
-        BitWriterInit(&writer, buffer.data(), buffer.data() + buffer.size());
+        TerrainBitWriter writer;
+        TerrainBitWriterInit(&writer, buffer.data(), buffer.data() + buffer.size());
         uint64_t total = 0;
         for (auto [bits, value] : fields) {
-            BitWriterPut(&writer, bits, value);
+            TerrainBitWriterPut(&writer, bits, value);
             total += bits;
         }
-        BitWriterFlush(&writer);
+        TerrainBitWriterFlush(&writer);
         ASSERT_EQ((size_t)(writer.cursor - buffer.data()), (total + 7) / 8);
-        BitReader reader;
-        BitReaderInit(&reader, buffer.data(), writer.cursor);
+        TerrainBitReader reader;
+        TerrainBitReaderInit(&reader, buffer.data(), writer.cursor);
         for (auto [bits, value] : fields) {
             uint32_t read;
-            ASSERT_TRUE(BitReaderRead(&reader, bits, &read));
+            ASSERT_TRUE(TerrainBitReaderRead(&reader, bits, &read));
             ASSERT_EQ(read, value);
         }
-        EXPECT_EQ(BitReaderBytesConsumed(&reader), (total + 7) / 8);
+        EXPECT_EQ(TerrainBitReaderBytesConsumed(&reader), (total + 7) / 8);
         EXPECT_FALSE(reader.failed);
     }
 }
 
 TEST(TerrainBits, TheWriterDropsBytesPastItsEnd) {
     uint8_t buffer[3] = {};
-    BitWriter writer;
-    BitWriterInit(&writer, buffer, buffer + 2);
-    BitWriterPut(&writer, 24, 0xABCDEF);
-    BitWriterFlush(&writer);
+    TerrainBitWriter writer;
+    TerrainBitWriterInit(&writer, buffer, buffer + 2);
+    TerrainBitWriterPut(&writer, 24, 0xABCDEF);
+    TerrainBitWriterFlush(&writer);
     EXPECT_EQ(buffer[0], 0xAB);
     EXPECT_EQ(buffer[1], 0xCD);
     EXPECT_EQ(buffer[2], 0);
@@ -70,44 +70,44 @@ TEST(TerrainBits, AReadPastTheEndFailsWithoutWrapping) {
         {{30, 10, 9}, false},
     };
     for (const Case& c : cases) {
-        BitReader reader;
-        BitReaderInit(&reader, data, data + sizeof(data));
+        TerrainBitReader reader;
+        TerrainBitReaderInit(&reader, data, data + sizeof(data));
         bool ok = true;
         uint32_t value;
         for (uint32_t bits : c.reads)
-            ok = BitReaderRead(&reader, bits, &value) && ok;
+            ok = TerrainBitReaderRead(&reader, bits, &value) && ok;
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(reader.failed, !c.ok);
         if (!c.ok) {
-            EXPECT_EQ(BitReaderBitsLeft(&reader), 0u);
-            EXPECT_FALSE(BitReaderSkip(&reader, 1));
-            EXPECT_EQ(BitReaderBitsLeft(&reader), 0u);
+            EXPECT_EQ(TerrainBitReaderBitsLeft(&reader), 0u);
+            EXPECT_FALSE(TerrainBitReaderSkip(&reader, 1));
+            EXPECT_EQ(TerrainBitReaderBitsLeft(&reader), 0u);
         }
     }
 }
 
 TEST(TerrainBits, AlignMovesToTheNextByte) {
     const uint8_t data[3] = {0xA5, 0x3C, 0x0F};
-    BitReader reader;
-    BitReaderInit(&reader, data, data + 3);
+    TerrainBitReader reader;
+    TerrainBitReaderInit(&reader, data, data + 3);
     uint32_t value;
-    BitReaderRead(&reader, 3, &value);
-    BitReaderAlign(&reader);
-    EXPECT_EQ(BitReaderBytesConsumed(&reader), 1u);
-    BitReaderRead(&reader, 8, &value);
+    TerrainBitReaderRead(&reader, 3, &value);
+    TerrainBitReaderAlign(&reader);
+    EXPECT_EQ(TerrainBitReaderBytesConsumed(&reader), 1u);
+    TerrainBitReaderRead(&reader, 8, &value);
     EXPECT_EQ(value, 0x3Cu);
-    BitReaderAlign(&reader);
-    EXPECT_EQ(BitReaderBytesConsumed(&reader), 2u);
+    TerrainBitReaderAlign(&reader);
+    EXPECT_EQ(TerrainBitReaderBytesConsumed(&reader), 2u);
 }
 
-uint64_t BitsRead(const BitReader& r) {
+uint64_t BitsRead(const TerrainBitReader& r) {
     return (uint64_t)(r.cursor - r.start) * 8 - r.windowBits - r.lookaheadBits;
 }
 
 struct Table {
     HuffmanTable table;
     HuffmanDecoder decoder;
-    BitReader reader;
+    TerrainBitReader reader;
     std::string data;
 };
 
@@ -124,7 +124,7 @@ TestMapBits TableBits(unsigned countBits, const std::vector<uint32_t>& counts, c
 
 bool ReadTable(Table* t, const TestMapBits& bits, uint32_t symbolCount = 1024, uint32_t maxLength = 18) {
     t->data = bits.Bytes();
-    BitReaderInit(&t->reader, Bytes(t->data), Bytes(t->data) + t->data.size());
+    TerrainBitReaderInit(&t->reader, Bytes(t->data), Bytes(t->data) + t->data.size());
     if (!HuffmanRead(&t->reader, 8, symbolCount, maxLength, &t->table))
         return false;
     HuffmanBuild(&t->table, &t->decoder);

@@ -130,11 +130,11 @@ static bool BloatPackedList(TerrainBloatContext* c, unsigned tag) {
         ++c->cursor;
         return true;
     }
-    BitReader reader;
-    BitReaderInit(&reader, c->cursor, c->end);
+    TerrainBitReader reader;
+    TerrainBitReaderInit(&reader, c->cursor, c->end);
     uint32_t value, width;
-    BitReaderRead(&reader, 8, &value);
-    if (!BitReaderRead(&reader, 3, &width) || !width)
+    TerrainBitReaderRead(&reader, 8, &value);
+    if (!TerrainBitReaderRead(&reader, 3, &width) || !width)
         return false;
     size_t bytes = (width * n + 18) / 8;
     if (Left(c) < bytes)
@@ -142,7 +142,7 @@ static bool BloatPackedList(TerrainBloatContext* c, unsigned tag) {
     BloatTag(c, tag, n + 1);
     MsPutU8(c->out, (uint8_t)n);
     for (uint32_t i = 0; i < n; ++i) {
-        BitReaderRead(&reader, width, &value);
+        TerrainBitReaderRead(&reader, width, &value);
         MsPutU8(c->out, (uint8_t)value);
     }
     c->cursor += bytes;

@@ -119,8 +119,10 @@ TEST(TerrainMapChunk, RandomTerrainsConvertAndImportToTheWritersGrids) {
             for (uint32_t cx = 0; cx < terrain->chunkDims[0]; ++cx) {
                 float lo = INFINITY, hi = -INFINITY;
                 for (uint32_t y = cy * 32; y <= cy * 32 + 32; ++y)
-                    for (uint32_t x = cx * 32; x <= cx * 32 + 32; ++x)
-                        lo = fminf(lo, SampleGridAt(mgr.heights, x, y)), hi = fmaxf(hi, SampleGridAt(mgr.heights, x, y));
+                    for (uint32_t x = cx * 32; x <= cx * 32 + 32; ++x) {
+                        float h = SampleGridAt(mgr.heights, x, y);
+                        lo = fminf(lo, h), hi = fmaxf(hi, h);
+                    }
                 EXPECT_EQ(mgr.chunkRanges[cx + cy * terrain->chunkDims[0]].minHeight, lo);
                 EXPECT_EQ(mgr.chunkRanges[cx + cy * terrain->chunkDims[0]].maxHeight, hi);
             }
@@ -130,12 +132,14 @@ TEST(TerrainMapChunk, RandomTerrainsConvertAndImportToTheWritersGrids) {
         EXPECT_EQ(std::vector<uint8_t>(types, types + count), t.tileTypes);
         for (unsigned i = 0; i < count; ++i)
             EXPECT_EQ(mgr.tileGroundTypes[i], t.groundTypes[i] & 0x7F);
-        EXPECT_EQ(TerrainGetTileType(terrain, t.dims[0], 0), t.groundTypes[t.tileIds[GridIndex(t, t.dims[0] - 1, 0)]] & 0x7F);
+        uint8_t westTile = t.tileIds[GridIndex(t, t.dims[0] - 1, 0)];
+        EXPECT_EQ(TerrainGetTileType(terrain, t.dims[0], 0), t.groundTypes[westTile] & 0x7F);
         // Variants row-major: a chunk's 32 rows of 8 bytes.
         for (uint32_t y = 0; y < t.dims[1]; ++y)
             for (uint32_t b = 0; b < t.dims[0] / 4; ++b) {
                 size_t chunk = (y / 32) * (t.dims[0] / 32) + b / 8;
-                ASSERT_EQ(mgr.tileVariants.bytes[y * (t.dims[0] / 4) + b], t.variants[chunk * 256 + (y % 32) * 8 + b % 8]);
+                ASSERT_EQ(mgr.tileVariants.bytes[y * (t.dims[0] / 4) + b],
+                          t.variants[chunk * 256 + (y % 32) * 8 + b % 8]);
             }
         for (unsigned c = 0; c < mgr.m_shadowData.Count(); ++c) {
             const TerrainShadowRecord& r = mgr.m_shadowData[c];

@@ -4,11 +4,11 @@
 
 // The encoder writes whole bytes through a bit writer, so the output end and the dropped
 // count are kept in one place.
-static void ShadowByte(BitWriter* out, uint32_t byte) {
-    BitWriterPut(out, 8, byte);
+static void ShadowByte(TerrainBitWriter* out, uint32_t byte) {
+    TerrainBitWriterPut(out, 8, byte);
 }
 
-void ShadowWriteRun(uint32_t run, BitWriter* out) {
+void ShadowWriteRun(uint32_t run, TerrainBitWriter* out) {
     ASSERT(run);
     while (run >= 255) {
         ShadowByte(out, 255);
@@ -17,15 +17,15 @@ void ShadowWriteRun(uint32_t run, BitWriter* out) {
     ShadowByte(out, run);
 }
 
-void ShadowEncodeRow(BitReader* reader, uint32_t bitCount, BitWriter* out) {
+void ShadowEncodeRow(TerrainBitReader* reader, uint32_t bitCount, TerrainBitWriter* out) {
     uint32_t value;
-    BitReaderRead(reader, 1, &value);
+    TerrainBitReaderRead(reader, 1, &value);
     if (value)
         ShadowByte(out, 0);
     uint32_t run = 1;
     for (uint32_t i = 1; i < bitCount; ++i) {
         uint32_t bit;
-        BitReaderRead(reader, 1, &bit);
+        TerrainBitReaderRead(reader, 1, &bit);
         if (bit == value) {
             ++run;
             continue;
@@ -41,29 +41,29 @@ bool ShadowEncode(const uint8_t* rows, uint32_t bitCount, uint32_t stride, uint3
                   uint8_t* output, uint32_t* written) {
     ASSERT(bitCount);
     ASSERT((bitCount + 7) / 8 <= stride);
-    BitWriter out;
-    BitWriterInit(&out, output, output + capacity);
+    TerrainBitWriter out;
+    TerrainBitWriterInit(&out, output, output + capacity);
     for (uint32_t r = 0; r < rowCount; ++r) {
         const uint8_t* row = rows + (size_t)r * stride;
-        BitReader reader;
-        BitReaderInit(&reader, row, row + (bitCount + 7) / 8);
+        TerrainBitReader reader;
+        TerrainBitReaderInit(&reader, row, row + (bitCount + 7) / 8);
         ShadowEncodeRow(&reader, bitCount, &out);
     }
-    BitWriterFlush(&out);
+    TerrainBitWriterFlush(&out);
     *written = (uint32_t)(out.cursor - output);
     return !out.dropped;
 }
 
 // Puts count bits of value, at most 31 at a time.
-static void ShadowPutBits(BitWriter* row, uint32_t count, uint32_t value) {
+static void ShadowPutBits(TerrainBitWriter* row, uint32_t count, uint32_t value) {
     while (count) {
         uint32_t piece = count < 31 ? count : 31;
-        BitWriterPut(row, piece, value ? (1u << piece) - 1 : 0);
+        TerrainBitWriterPut(row, piece, value ? (1u << piece) - 1 : 0);
         count -= piece;
     }
 }
 
-bool ShadowDecodeRow(const uint8_t** cursor, const uint8_t* end, uint32_t bitCount, BitWriter* row) {
+bool ShadowDecodeRow(const uint8_t** cursor, const uint8_t* end, uint32_t bitCount, TerrainBitWriter* row) {
     uint32_t value = 0, sum = 0;
     while (sum < bitCount && *cursor < end) {
         uint32_t b = *(*cursor)++;
@@ -85,10 +85,10 @@ bool ShadowDecode(uint32_t bytes, const uint8_t* input, uint8_t* rows, uint32_t 
     const uint8_t* end = input + bytes;
     for (uint32_t r = 0; r < rowCount; ++r) {
         uint8_t* row = rows + (size_t)r * stride;
-        BitWriter writer;
-        BitWriterInit(&writer, row, row + (bitCount + 7) / 8);
+        TerrainBitWriter writer;
+        TerrainBitWriterInit(&writer, row, row + (bitCount + 7) / 8);
         bool ok = ShadowDecodeRow(&cursor, end, bitCount, &writer);
-        BitWriterFlush(&writer);
+        TerrainBitWriterFlush(&writer);
         if (!ok)
             return false;
     }

@@ -19,7 +19,7 @@ bool ShadowEncode(const uint8_t* rows, uint32_t bitCount, uint32_t stride, uint3
 bool ShadowDecode(uint32_t bytes, const uint8_t* input, uint8_t* rows, uint32_t bitCount, uint32_t stride,
                   uint32_t rowCount);
 
-void ShadowEncodeRow(BitReader* reader, uint32_t bitCount, BitWriter* out);
+void ShadowEncodeRow(TerrainBitReader* reader, uint32_t bitCount, TerrainBitWriter* out);
 // One run of run (> 0) bits.
-void ShadowWriteRun(uint32_t run, BitWriter* out);
-bool ShadowDecodeRow(const uint8_t** cursor, const uint8_t* end, uint32_t bitCount, BitWriter* row);
+void ShadowWriteRun(uint32_t run, TerrainBitWriter* out);
+bool ShadowDecodeRow(const uint8_t** cursor, const uint8_t* end, uint32_t bitCount, TerrainBitWriter* row);

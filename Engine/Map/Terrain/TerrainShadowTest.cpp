@@ -125,8 +125,8 @@ TEST(TerrainShadow, EncodingIntoTooSmallAnOutputFails) {
 
 TEST(TerrainShadowDeath, AnEmptyRunStops) {
     uint8_t out[4];
-    BitWriter writer;
-    BitWriterInit(&writer, out, out + 4);
+    TerrainBitWriter writer;
+    TerrainBitWriterInit(&writer, out, out + 4);
     EXPECT_DEATH(ShadowWriteRun(0, &writer), "run");
 }
 
