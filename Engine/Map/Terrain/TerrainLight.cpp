@@ -3,6 +3,8 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Math.h"
 
+#include <string.h>
+
 static Vec3 Sub(const Vec3& a, const Vec3& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
@@ -41,17 +43,23 @@ void TerrainIntensityBuild(const uint32_t dims[2], const Vec3& lightDir, const f
     TerrainIntensityGrid(dims, lightDir, heights, out->Ptr() + base);
 }
 
-void TerrainIntensityGrid(const uint32_t dims[2], const Vec3& lightDir, const float* heights, uint8_t* dest) {
+void TerrainIntensityGrid(const uint32_t dims[2], const Vec3& lightDir, const void* heightBytes, uint8_t* dest) {
     ASSERT(lightDir.y == 0);
     ASSERT(dims[0] % TERRAIN_CHUNK_SIZE == 0 && dims[1] % TERRAIN_CHUNK_SIZE == 0);
     uint32_t w = dims[0], h = dims[1], chunksPerRow = w / TERRAIN_CHUNK_SIZE;
+    const uint8_t* bytes = static_cast<const uint8_t*>(heightBytes);
+    auto height = [&](uint32_t x, uint32_t y) {
+        float value;
+        memcpy(&value, bytes + 4 * GridIndex(chunksPerRow, x, y), 4);
+        return value;
+    };
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
-            float hc = heights[GridIndex(chunksPerRow, x, y)];
-            float hn = y ? heights[GridIndex(chunksPerRow, x, y - 1)] : hc;
-            float hw = x ? heights[GridIndex(chunksPerRow, x - 1, y)] : hc;
-            float he = x + 1 < w ? heights[GridIndex(chunksPerRow, x + 1, y)] : hc;
-            float hs = y + 1 < h ? heights[GridIndex(chunksPerRow, x, y + 1)] : hc;
+            float hc = height(x, y);
+            float hn = y ? height(x, y - 1) : hc;
+            float hw = x ? height(x - 1, y) : hc;
+            float he = x + 1 < w ? height(x + 1, y) : hc;
+            float hs = y + 1 < h ? height(x, y + 1) : hc;
             dest[GridIndex(chunksPerRow, x, y)] = TerrainIntensity(hn, hw, hc, he, hs, lightDir);
         }
 }

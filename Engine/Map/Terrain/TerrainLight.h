@@ -16,8 +16,9 @@ uint8_t TerrainIntensity(float hn, float hw, float hc, float he, float hs, const
 // chunk), appended in the same order.
 void TerrainIntensityBuild(const uint32_t dims[2], const Vec3& lightDir, const float* heights,
                            TArray<uint8_t>* out);
-// The same into dest, which holds dims.x * dims.y bytes and does not overlap heights.
-void TerrainIntensityGrid(const uint32_t dims[2], const Vec3& lightDir, const float* heights, uint8_t* dest);
+// The same into dest, which holds dims.x * dims.y bytes and does not overlap heights;
+// heights may lie at any byte (inside a chunk being written).
+void TerrainIntensityGrid(const uint32_t dims[2], const Vec3& lightDir, const void* heights, uint8_t* dest);
 // Recomputes the rectangle's intensities in place with the texture state's light; every
 // vertex gets the value the whole grid's build gives it.
 void TerrainIntensityUpdateRect(const TerrainTexMgr* tex, Terrain* terrain, const TerrainVertexRect& rect);

@@ -166,8 +166,7 @@ static bool BloatIntensity(TerrainBloatContext* c) {
     unsigned at = c->out->Count();
     c->out->SetCount(at + (unsigned)Samples(c));
     Vec3 lightDir = {cosf(c->lightElevation), 0, sinf(c->lightElevation)};
-    const float* heights = reinterpret_cast<const float*>(c->out->Ptr() + c->heightsAt);
-    TerrainIntensityGrid(c->dims, lightDir, heights, c->out->Ptr() + at);
+    TerrainIntensityGrid(c->dims, lightDir, c->out->Ptr() + c->heightsAt, c->out->Ptr() + at);
     return true;
 }
 
