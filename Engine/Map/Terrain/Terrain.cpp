@@ -10,6 +10,8 @@
 
 static TerrainPrefs s_prefs;
 static uint32_t s_detailLevel = 1;
+static uint8_t* s_stack[TERRAIN_STACKS];
+alignas(16) static uint8_t s_stackStore[TERRAIN_STACKS][TERRAIN_STACK_BYTES];
 
 template <class T>
 void SampleGridInit(SampleGrid<T>* grid, const uint32_t dims[2]) {
@@ -324,4 +326,23 @@ void TerrainGetChunkBounds(Terrain* terrain, uint32_t x, uint32_t y, float box[6
 bool TerrainDecodeChunkShadow(const TerrainMapMgr* mapMgr, uint32_t x, uint32_t y, uint8_t* mask) {
     const TerrainShadowRecord& record = mapMgr->m_shadowData[x + y * (mapMgr->dims[0] / TERRAIN_CHUNK_SIZE)];
     return ShadowDecode(record.bytes, record.runs, mask, SHADOW_MASK_BITS, SHADOW_MASK_STRIDE, SHADOW_MASK_BITS);
+}
+
+uint8_t* TerrainStackAlloc(unsigned index) {
+    ASSERT(index < TERRAIN_STACKS);
+    ASSERT(!s_stack[index]);
+    s_stack[index] = s_stackStore[index];
+    return s_stack[index];
+}
+
+uint8_t* TerrainStackGet(unsigned index) {
+    ASSERT(index < TERRAIN_STACKS);
+    ASSERT(s_stack[index]);
+    return s_stack[index];
+}
+
+void TerrainStackFree(unsigned index) {
+    ASSERT(index < TERRAIN_STACKS);
+    ASSERT(s_stack[index]);
+    s_stack[index] = nullptr;
 }

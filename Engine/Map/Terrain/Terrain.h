@@ -171,5 +171,13 @@ const int32_t* TerrainGetTileTypeCount(Terrain* terrain, unsigned* count);
 const uint8_t* TerrainGetTileTypes(Terrain* terrain, unsigned* count);
 void TerrainCopyHeights(Terrain* terrain, uint32_t dims[2], TArray<float>* heights);
 void TerrainGetChunkBounds(Terrain* terrain, uint32_t x, uint32_t y, float box[6]);
+// Four scratch stacks of 16376 bytes for the terrain's queries, taken by index (0 to 3)
+// one user at a time.
+constexpr unsigned TERRAIN_STACKS = 4;
+constexpr unsigned TERRAIN_STACK_BYTES = 16376;
+uint8_t* TerrainStackAlloc(unsigned index);
+uint8_t* TerrainStackGet(unsigned index);
+void TerrainStackFree(unsigned index);
+
 // mask: 9248 bytes, 272 rows of 34.
 bool TerrainDecodeChunkShadow(const TerrainMapMgr* mapMgr, uint32_t x, uint32_t y, uint8_t* mask);

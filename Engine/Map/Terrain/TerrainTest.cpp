@@ -160,4 +160,27 @@ TEST(TerrainDeath, PreferencesOutsideTheirLimitsStop) {
     EXPECT_DEATH(TerrainGetPref(3), "Invalid pref");
 }
 
+TEST(Terrain, ScratchStacksAreTakenAndGivenBack) {
+    uint8_t* a = TerrainStackAlloc(0);
+    uint8_t* d = TerrainStackAlloc(3);
+    EXPECT_NE(a, d);
+    EXPECT_EQ(TerrainStackGet(3), d);
+    a[TERRAIN_STACK_BYTES - 1] = 1;
+    TerrainStackFree(0);
+    TerrainStackFree(3);
+    EXPECT_EQ(TerrainStackAlloc(0), a);
+    TerrainStackFree(0);
+}
+
+TEST(TerrainDeath, ScratchStacksStopWhenMisused) {
+    EXPECT_DEATH(TerrainStackAlloc(4), "index < TERRAIN_STACKS");
+    EXPECT_DEATH(TerrainStackGet(1), "s_stack\\[index\\]");
+    EXPECT_DEATH(
+        {
+            TerrainStackAlloc(2);
+            TerrainStackAlloc(2);
+        },
+        "!s_stack\\[index\\]");
+}
+
 }  // namespace
