@@ -222,7 +222,6 @@ bool TerrainBloat(const TerrainRect& mapRect, uint32_t bytes, const void* data, 
     if (TerrainRunSteps(s_bloatSteps, &context, progress))
         return true;
     buffer->Trim(entry);
-    LogWrite(LOG_TYPE_ERROR, "Terrain: Failed to bloat data.");
     return false;
 }
 

@@ -215,7 +215,7 @@ TEST(TerrainMapChunk, TheMapRectangleMustHoldTheTerrain) {
     for (const TerrainRect& r : bad) {
         TestLogLines log;
         EXPECT_TRUE(Convert(stripped, r).empty()) << r.x1 << " x " << r.y1;
-        EXPECT_EQ(log.ReadErrors().size(), 2u);
+        EXPECT_EQ(log.ReadErrors().size(), 1u);
     }
 }
 
