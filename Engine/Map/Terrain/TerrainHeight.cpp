@@ -275,6 +275,11 @@ static bool HeightDecodeChunk(TerrainBitReader* reader, HuffmanTable* table, Huf
 bool HeightDecode(const uint32_t dims[2], const uint8_t** cursor, const uint8_t* end, TArray<uint8_t>* out) {
     ASSERT(dims[0] % CHUNK_SIZE == 0);
     ASSERT(dims[1] % CHUNK_SIZE == 0);
+    uint32_t chunks = (dims[0] / CHUNK_SIZE) * (dims[1] / CHUNK_SIZE);
+    // Every block takes at least 16 bits, so a chunk at least 128 bytes: a stream shorter
+    // than that fails before the grid is made.
+    if ((uint64_t)(end - *cursor) < 128ull * chunks)
+        return false;
     unsigned entry = out->Count();
     uint64_t bytes = 4ull * dims[0] * dims[1];
     ASSERT(entry + bytes <= 0xFFFFFFFFull);
@@ -286,7 +291,6 @@ bool HeightDecode(const uint32_t dims[2], const uint8_t** cursor, const uint8_t*
     HuffmanDecoder decoder;
     float chunk[CHUNK_SIZE * CHUNK_SIZE];
     uint8_t* dest = out->Ptr() + entry;
-    uint32_t chunks = (dims[0] / CHUNK_SIZE) * (dims[1] / CHUNK_SIZE);
     for (uint32_t i = 0; i < chunks; ++i) {
         if (!HeightDecodeChunk(&reader, &table, &decoder, chunk)) {
             out->Trim(entry);

@@ -185,6 +185,7 @@ TEST(TerrainHuffman, BadTablesFailTheRead) {
         {"three codes of one bit", TableBits(2, Counts({{1, 3}}), {0, 1, 2}).Put(16, 0), 1024},
         {"over-full at a longer length", TableBits(3, Counts({{1, 1}, {2, 3}}), {0, 1, 2, 3}).Put(16, 0), 1024},
         {"symbols cut off", TableBits(2, Counts({{2, 3}}), {1}), 1024},
+        {"no bits after the counts", TableBits(4, Counts({{1, 1}}), {}), 1024},
     };
     for (Case& c : cases) {
         Table t;

@@ -274,6 +274,11 @@ static bool ImportHeader(TerrainImportContext* c) {
     TerrainHeader h;
     if (!body || !TerrainHeaderRead(body, &h))
         return false;
+    // The heights, tile ids, variants and intensities must follow: a header alone makes no
+    // terrain of its size.
+    uint64_t samples = (uint64_t)h.dims[0] * h.dims[1];
+    if ((uint64_t)(c->end - c->cursor) < 6 * samples + samples / 4)
+        return false;
     Terrain* terrain = c->terrain = TerrainAlloc(h.dims, c->mapRect, c->flags);
     TerrainUpdateSetViewDistance(&terrain->update, h.viewDistance);
     TerrainTexMgr* tex = &terrain->texMgr;
