@@ -48,6 +48,13 @@ uint32_t TerrainBitReaderPeek(const TerrainBitReader* reader, uint32_t bitCount)
 
 bool TerrainBitReaderSkip(TerrainBitReader* reader, uint32_t bitCount) {
     ASSERT(bitCount < 8 * sizeof(uint32_t));
+    // While data lasts the window is full; the lookahead usually holds the bits to shift in.
+    if (reader->windowBits == 32 && reader->lookaheadBits >= bitCount && bitCount) {
+        reader->window = reader->window << bitCount | reader->lookahead >> (32 - bitCount);
+        reader->lookahead <<= bitCount;
+        reader->lookaheadBits -= bitCount;
+        return true;
+    }
     if (bitCount > reader->windowBits) {
         reader->failed = true;
         reader->window = 0;
