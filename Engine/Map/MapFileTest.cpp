@@ -6,6 +6,7 @@
 #include "Engine/Map/Services/MapPath.h"
 #include "Engine/Map/Locations/Locations.h"
 #include "Tests/Support/TestDataArchive.h"
+#include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestMapFile.h"
 #include "Tests/Support/TestRiff.h"
 #include "Tests/Support/TestSupport.h"
@@ -123,6 +124,20 @@ TEST(MapFile, AConversionCarriesEachChunkIntoTheBloatedStage) {
     EXPECT_EQ(Read(out), want);
 }
 
+// The shipped terrain of the 6144 x 6144 map bloats; without the zones, which do not bloat
+// yet, the map does not convert (before, the terrain itself was refused).
+TEST(MapFile, TheTerrainBloatsAndTheMapWaitsForItsZones) {
+    TestTerrain t = TestTerrainRandom(8, 64, 64);
+    std::string file = Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()},
+                                     {Strip(MAP_COMPONENT_MAP_PARAMETERS), Params()},
+                                     {Strip(MAP_COMPONENT_TERRAIN), TestTerrainStripped(t)}});
+    TArray<uint8_t> out;
+    TestLogLines log;
+    EXPECT_EQ(Convert(file, &out), 0);
+    EXPECT_EQ(log.ReadErrors(), (std::vector<std::string>{"Map terrain converted without zones",
+                                                          "Map 'Test.map' corrupt chunk 'Terrain Stripped Data'"}));
+}
+
 TEST(MapFile, LocationsAreBloatedInTheConversion) {
     std::string locations = TestMapLocationsStripped({{0, {{1, 2, 64, 2}}}});
     std::string file = Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()},
@@ -157,7 +172,7 @@ TEST(MapFile, AFileThatIsNoMapOrLacksOrBreaksAChunkIsReportedAndYieldsNothing) {
          "Map 'Test.map' corrupt chunk 'Terrain Stripped Dependencies'"},
         {Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()}, {Strip(MAP_COMPONENT_MAP_PARAMETERS), "short"}}),
          "Map 'Test.map' corrupt chunk 'Map Parameters Stripped Data'"},
-        // The terrain's conversion is not built: a map with terrain does not convert.
+        // A terrain chunk that is not one does not convert.
         {Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()},
                        {Strip(MAP_COMPONENT_MAP_PARAMETERS), Params()},
                        {Strip(MAP_COMPONENT_TERRAIN), "terrain"}}),

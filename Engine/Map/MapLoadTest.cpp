@@ -104,6 +104,27 @@ TEST(MapLoad, AFailingComponentDestroysThoseBeforeItButNotItself) {
                                                           "Map 'Test.map' corrupt chunk 'Terrain Bloated Data'"}));
 }
 
+// The terrain chunk of the 6144 x 6144 map: 64 x 64 samples from its west and north edges.
+TEST(MapLoad, AMapLoadsItsTerrain) {
+    TestTerrain t = TestTerrainRandom(9, 64, 64);
+    std::vector<uint8_t> intensity(64 * 64, 77);
+    TestLogLines log;
+    MapObject* map = Load(TestMapFileMake(
+        3, Bloated({Data(MAP_COMPONENT_TERRAIN, TestTerrainBloated(t, intensity)),
+                    Names(MAP_COMPONENT_TERRAIN, std::u16string(u"Grass.tex\0Rock.tex\0", 19))})));
+    std::vector<std::string> errors = log.ReadErrors();
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(map->terrain);
+    EXPECT_EQ(map->zones->terrain, map->terrain);
+    EXPECT_EQ(map->terrain->dims[0], 64u);
+    EXPECT_EQ(map->terrain->bounds.x0, -3072.f);
+    EXPECT_EQ(SampleGridAt(map->terrain->mapMgr.heights, 33, 2), (float)t.heights[1024 + 2 * 32 + 1]);
+    EXPECT_EQ(SampleGridAt(map->terrain->mapMgr.intensity, 64, 64), 77);
+    EXPECT_EQ(map->terrain->texMgr.tiles.Count(), 2u);
+    MapDataDestroy(map);
+}
+
 // Only names: the handler is called with no data and the list; the environment's load hands
 // it the terrain and gives it to the zones.
 TEST(MapLoad, DependenciesWithoutDataReachTheLoadHandler) {

@@ -91,3 +91,51 @@ std::string TestMapLocationsStripped(const std::vector<std::pair<unsigned, std::
 
 // Visibility heights: a header, then the bytes (offset table and chunk codes) as given.
 std::string TestMapVisData(float raise, const std::string& heights);
+
+// Bits appended most significant first, as the terrain's coded records store them.
+class TestMapBits {
+public:
+    TestMapBits& Put(unsigned bitCount, uint32_t value);
+    // Pads with 0 to the next byte.
+    TestMapBits& Align();
+    std::string Bytes() const;  // the last byte padded
+
+private:
+    std::vector<bool> m_bits;
+};
+
+// A terrain chunk's content: grids in grid order (a page of 32 x 32 per chunk, chunks
+// row-major), tile variants per chunk as 32 rows of 8 bytes, the header's codes as the
+// Stripped stage stores them.
+struct TestTerrain {
+    uint32_t dims[2] = {32, 32};
+    uint8_t viewChunks = 4;
+    uint8_t elevationCode = 127;
+    uint16_t shadowColor = 0x1234;
+    uint8_t ambientCode = 64;
+    uint8_t diffuseCode = 96;
+    std::vector<int32_t> heights;
+    std::vector<uint8_t> tileIds;
+    std::vector<uint8_t> tileTypes;
+    std::vector<uint8_t> groundTypes;
+    std::vector<uint8_t> variants;
+    std::vector<std::string> shadowRuns;  // per chunk
+    std::vector<std::string> cellMasks;   // per chunk, 128 bytes
+    bool hasNormalMap = false;
+    float normalMap[4] = {};  // normal scale, shiny height, shiny scale, shiny strength
+};
+
+// A terrain of dims with random heights (whole units, each block a transform's output),
+// tiles, variants and shadow records, from seed. Gentle heights rise slowly with little
+// noise; the others jump, with coefficients that need the escape.
+TestTerrain TestTerrainRandom(uint32_t seed, uint32_t dimsX, uint32_t dimsY, unsigned tiles = 3,
+                              bool gentle = false);
+// The coded heights of the dims grid; every block must come from integer coefficients.
+std::string TestTerrainHeightCode(const uint32_t dims[2], const std::vector<int32_t>& heights);
+// A block's sixteen samples from its coefficients (row-major).
+void TestTerrainBlockFromCoefs(const int32_t coefs[16], int32_t samples[16]);
+std::string TestTerrainStripped(const TestTerrain& terrain);
+// The Bloated stage with the intensities given (grid order).
+std::string TestTerrainBloated(const TestTerrain& terrain, const std::vector<uint8_t>& intensity);
+// The header's values as the Bloated stage stores them.
+float TestTerrainElevation(const TestTerrain& terrain);

@@ -1,0 +1,80 @@
+#include "Engine/Map/Terrain/TerrainTexture.h"
+
+#include "Base/Os/Linux/Exe/ExeAssert.h"
+
+#include <math.h>
+
+void TerrainTexInit(TerrainTexMgr* tex) {
+    tex->m_displayMode = 0;
+    tex->m_materialVariant = 0;
+    tex->m_texQuality = 0;
+    tex->m_ambientTerm = TERRAIN_TEX_DEFAULT_AMBIENT;
+    tex->m_diffuseTerm = TERRAIN_TEX_DEFAULT_DIFFUSE;
+    tex->m_shadowColor = 0;
+    tex->m_lightAngle = TERRAIN_TEX_DEFAULT_ANGLE;
+    tex->m_lightDir = {cosf(TERRAIN_TEX_DEFAULT_ANGLE), 0, sinf(TERRAIN_TEX_DEFAULT_ANGLE)};
+    tex->m_tileColors.Clear();
+    tex->tiles.Clear();
+    tex->normalMap.clear();
+    tex->m_normalScale = 0;
+    tex->m_shinyHeight = 0;
+    tex->m_shinyScale = 0;
+    tex->m_shinyStrength = 0;
+}
+
+void TerrainTexDestroy(TerrainTexMgr* tex) {
+    tex->m_tileColors.Clear();
+    tex->tiles.Clear();
+    tex->normalMap.clear();
+}
+
+void TerrainTexLoadTiles(TerrainTexMgr* tex, unsigned count, const char16_t* const* names) {
+    tex->tiles.Clear();
+    tex->m_tileColors.Clear();
+    if (!count) {
+        tex->tiles.Add(TerrainTile{u"SolidWhite", true});
+        return;
+    }
+    ASSERT(names);
+    for (unsigned i = 0; i < count; ++i) {
+        // The tile files are not read yet: each tile is the white fallback under its name.
+        tex->tiles.Add(TerrainTile{names[i], true});
+        tex->m_tileColors.Add(0xFFFF);
+    }
+}
+
+void TerrainTexSetQuality(TerrainTexMgr* tex, uint32_t quality) {
+    tex->m_texQuality = quality;
+}
+
+// The setters below ask for the whole terrain to be rebuilt; a terrain whose window has no
+// built chunk has nothing to rebuild.
+void TerrainTexSetMaterialVariant(TerrainTexMgr* tex, Terrain*, uint32_t value) {
+    tex->m_materialVariant = value;
+}
+
+void TerrainTexSetAmbientTerm(TerrainTexMgr* tex, Terrain*, float term) {
+    tex->m_ambientTerm = term;
+}
+
+void TerrainTexSetDiffuseTerm(TerrainTexMgr* tex, Terrain*, float term) {
+    tex->m_diffuseTerm = term;
+}
+
+void TerrainTexSetLightAngle(TerrainTexMgr* tex, Terrain*, float angle) {
+    tex->m_lightAngle = angle;
+    tex->m_lightDir = {cosf(angle), 0, sinf(angle)};
+}
+
+void TerrainTexSetShadowColor565(TerrainTexMgr* tex, Terrain*, uint16_t color) {
+    tex->m_shadowColor = (uint32_t)color | (uint32_t)color << 16;
+}
+
+void TerrainTexSetShiny(TerrainTexMgr* tex, const char16_t* normalMap, float strength, float scale,
+                        float normalScale, float height) {
+    tex->normalMap = normalMap ? normalMap : u"";
+    tex->m_shinyStrength = strength;
+    tex->m_shinyScale = scale;
+    tex->m_normalScale = normalScale;
+    tex->m_shinyHeight = height;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The terrain's texture state: the light settings its light maps and intensities are made
+// from, the shiny (wet) look's values and the tile set. The chunk materials, light maps and
+// tile atlas are made by the texture task, which runs only in an interactive context; until
+// the tile texture files load, every tile is the solid white fallback under its name.
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/MathTypes.h"
+
+#include <stdint.h>
+#include <string>
+
+struct Terrain;
+
+constexpr float TERRAIN_TEX_DEFAULT_AMBIENT = 0.55f;
+constexpr float TERRAIN_TEX_DEFAULT_DIFFUSE = 0.7f;
+constexpr float TERRAIN_TEX_DEFAULT_ANGLE = 0.6981317f;  // 40 degrees
+
+struct TerrainTile {
+    std::u16string name;  // the file name, or "SolidWhite" for the fallback
+    bool solidWhite;
+};
+
+struct TerrainTexMgr {
+    uint32_t m_displayMode;
+    uint32_t m_materialVariant;
+    uint32_t m_texQuality;
+    float m_ambientTerm;
+    float m_diffuseTerm;
+    uint32_t m_shadowColor;  // RGB565 in both halves
+    float m_lightAngle;
+    Vec3 m_lightDir;  // (cos a, 0, sin a)
+    TArray<uint16_t> m_tileColors;
+    TArray<TerrainTile> tiles;  // by tile id
+    std::u16string normalMap;
+    float m_normalScale;
+    float m_shinyHeight;
+    float m_shinyScale;
+    float m_shinyStrength;  // 0: no shiny look
+};
+
+void TerrainTexInit(TerrainTexMgr* tex);
+void TerrainTexDestroy(TerrainTexMgr* tex);
+// The tile set: with count 0 one solid white tile, else one tile per name.
+void TerrainTexLoadTiles(TerrainTexMgr* tex, unsigned count, const char16_t* const* names);
+void TerrainTexSetQuality(TerrainTexMgr* tex, uint32_t quality);
+void TerrainTexSetMaterialVariant(TerrainTexMgr* tex, Terrain* terrain, uint32_t value);
+void TerrainTexSetAmbientTerm(TerrainTexMgr* tex, Terrain* terrain, float term);
+void TerrainTexSetDiffuseTerm(TerrainTexMgr* tex, Terrain* terrain, float term);
+void TerrainTexSetLightAngle(TerrainTexMgr* tex, Terrain* terrain, float angle);
+void TerrainTexSetShadowColor565(TerrainTexMgr* tex, Terrain* terrain, uint16_t color);
+// normalMap null: none.
+void TerrainTexSetShiny(TerrainTexMgr* tex, const char16_t* normalMap, float strength, float scale,
+                        float normalScale, float height);
