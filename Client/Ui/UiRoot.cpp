@@ -766,6 +766,8 @@ void UiGameOnGlobalKey(uint32_t root, uint32_t action) {
         if (FrameGetChild(root, UI_ROOT_CHILD_GAME_MENU))
             return;
         uint32_t menu = FrameCreate(root, UI_GAME_MENU_STYLE, UI_ROOT_CHILD_GAME_MENU, UiGameMenuProc, state, u"GameMenu");
+        // The root's form places the new child too.
+        FrameSetForm(root, u"UiRoot");
         FrameGamepadRaise(menu);
         return;
     }
@@ -780,5 +782,6 @@ void UiGameOnGlobalKey(uint32_t root, uint32_t action) {
     }
     uint32_t style = !inWorld ? 4128 : action == UI_KEY_OPTIONS_IN_GAME ? 8224 : 32;
     uint32_t options = UiOptionsCreate(root, style, UI_ROOT_CHILD_OPTIONS);
+    FrameSetForm(root, u"UiRoot");
     FrameGamepadRaise(options);
 }
