@@ -1,6 +1,7 @@
 #include "Client/Ui/UiGame.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Client/Ui/Game/GmApi.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrProp.h"
@@ -39,10 +40,12 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     case FRAME_MSG_CREATE:
         ASSERT(!s_instance++);
         s_flags = 0;
+        GmApiIconCacheAcquire();
         FrameRegisterMessage(hdr.frameId, UI_MSG_GET_STATE);
         break;
     case FRAME_MSG_DESTROY:
         ASSERT(s_instance--);
+        GmApiIconCacheRelease();
         break;
     case UI_MSG_GET_STATE:
         *(uint32_t*)wparam = StateOf(hdr.frameId);

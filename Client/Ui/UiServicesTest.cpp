@@ -6,6 +6,8 @@
 #include "Client/Ui/UiServices.h"
 
 #include "Client/Mission/Cli/MsnCliApi.h"
+#include "Client/Ui/Game/GmApi.h"
+#include "Client/Ui/Game/Skill/SkillIconCache.h"
 #include "Client/Pref/PrTestContext.h"
 #include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiTestHome.h"
@@ -78,6 +80,20 @@ TEST(UiServicesTest, OnlyWebAddressesWithoutBlanksOrControlsAreSafe) {
     };
     for (auto [url, safe] : cases)
         EXPECT_EQ(UiUrlIsSafe(url), safe) << (url ? url : "(null)");
+}
+
+// The game frame's references keep the skill-icon cache; the last one frees it.
+TEST(UiServicesTest, TheSkillIconCacheLivesWithItsReferences) {
+    EXPECT_FALSE(SkillIconCacheExists());
+    EXPECT_DEATH(GmApiIconCacheTrim(), "SkillIconCacheExists");
+    GmApiIconCacheAcquire();
+    GmApiIconCacheAcquire();
+    GmApiIconCacheRelease();
+    EXPECT_TRUE(SkillIconCacheExists());
+    GmApiIconCacheTrim();
+    EXPECT_EQ(SkillIconCacheCount(), 0u);
+    GmApiIconCacheRelease();
+    EXPECT_FALSE(SkillIconCacheExists());
 }
 
 // A stand-in opener first on PATH that appends each call's arguments to a file.
