@@ -2,6 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Os/Linux/OsInput.h"
+#include "Base/Os/Linux/OsSdl.h"
 #include "Base/Os/Linux/OsWindow.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
@@ -94,8 +95,24 @@ static MainCliRecord s_loginRecord;
 static char16_t s_password[MAIN_CLI_PASSWORD_CHARS];
 static const UiMockDevice* s_mock;
 static HGrDevice s_device;  // the device UiInit made, closed at shutdown
-static UiAlertShowFunc s_alertShow = AlertShow;
-static UiAlertAskFunc s_alertAsk = AlertAsk;
+// Without a display nobody could see or answer an alert: the log carries it, and a question
+// is answered no.
+static void UiAlertShow(const char* message, unsigned urlId) {
+    if (OsSdlHasDisplay())
+        AlertShow(message, urlId);
+    else
+        LogWrite(LOG_TYPE_ERROR, "%s", message);
+}
+
+static bool UiAlertAsk(const char* message, const char* second, unsigned urlId) {
+    if (OsSdlHasDisplay())
+        return AlertAsk(message, second, urlId);
+    LogWrite(LOG_TYPE_ERROR, "%s %s", message, second);
+    return false;
+}
+
+static UiAlertShowFunc s_alertShow = UiAlertShow;
+static UiAlertAskFunc s_alertAsk = UiAlertAsk;
 
 // Mock devices.
 
@@ -112,9 +129,19 @@ const UiMockDevice* UiMockDeviceFind(const char16_t* name) {
     return nullptr;
 }
 
+static bool s_forceDevice;
+
+bool IUiForceDevice() {
+    return s_forceDevice;
+}
+
+void IUiSetForceDevice(bool force) {
+    s_forceDevice = force;
+}
+
 void IUiSetAlerts(UiAlertShowFunc show, UiAlertAskFunc ask) {
-    s_alertShow = show ? show : AlertShow;
-    s_alertAsk = ask ? ask : AlertAsk;
+    s_alertShow = show ? show : UiAlertShow;
+    s_alertAsk = ask ? ask : UiAlertAsk;
 }
 
 // The context.
@@ -435,6 +462,11 @@ static void KeepRecord(const MainCliRecord& record) {
 bool UiInit(const MainCliRecord& record) {
     UiContextCreate();
     KeepRecord(record);
+    // As the update does, a start without a display goes on without the game window.
+    if (!OsSdlHasDisplay() && !IUiForceDevice()) {
+        LogWrite(LOG_TYPE_DEBUG, "No display for the game window: the interface runs without it");
+        return true;
+    }
     HGrDevice device = UiCreateDevice(record.keysHeld != 0, s_mock);
     if (!device) {
         s_alertShow(AlertText(TXT_EMB_NO_3D, "Click the URL below to open a web page with more information.").c_str(),
@@ -467,6 +499,8 @@ void UiShutdown() {
 }
 
 void UiCreateRoot() {
+    if (!FrameSystemIsInitialized())
+        return;
     FrameCreate(0, 0, 0, UiRootFrameProc, (uintptr_t)s_mock, u"Root");
     FrameSetForm(0, u"SCREEN");
 }

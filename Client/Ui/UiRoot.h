@@ -60,6 +60,10 @@ bool UiCardCheck(HGrDevice device);
 typedef void (*UiAlertShowFunc)(const char* message, unsigned urlId);
 typedef bool (*UiAlertAskFunc)(const char* message, const char* second, unsigned urlId);
 void IUiSetAlerts(UiAlertShowFunc show, UiAlertAskFunc ask);
+// Tests: UiInit makes the device even without a display (which otherwise starts the
+// interface without the game window).
+void IUiSetForceDevice(bool force);
+bool IUiForceDevice();
 
 // fps 0 asks for no limit; the preference FpsLimit caps it, the display's refresh with
 // vertical sync takes over, and a non-zero fps switch replaces it unchecked.

@@ -110,6 +110,7 @@ protected:
         ParamReset();
         s_alerts = Alerts();
         IUiSetAlerts(RecordShow, RecordAsk);
+        IUiSetForceDevice(true);
         m_driver = std::make_unique<CGrDdiRecorder>(GR_INTERFACE_NULL);
         // The preferences' hardware defaults chose an interface already.
         IGrDeviceForgetChoice();
@@ -134,6 +135,7 @@ protected:
         m_driver.reset();
         IGrDeviceForgetChoice();
         IUiSetAlerts(nullptr, nullptr);
+        IUiSetForceDevice(false);
         PrefFixture::TearDown();
     }
     // Graphics devices belong to the interactive context, which the preferences' own is
@@ -283,6 +285,7 @@ protected:
         m_driver.reset();
         IGrDeviceForgetChoice();
         IUiSetAlerts(nullptr, nullptr);
+        IUiSetForceDevice(false);
         Pump();
         for (uint32_t id : prtest::s_recorded)
             FrameUnregisterMessage(id, prtest::Record, nullptr);
