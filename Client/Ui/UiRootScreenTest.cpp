@@ -8,9 +8,11 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/UiGame.h"
+#include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiMsg.h"
 #include "Client/Ui/UiServices.h"
 #include "Client/Ui/UiTestHome.h"
+#include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrFrame.h"
@@ -19,9 +21,11 @@
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Text/Text.h"
 #include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestScreen.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,7 @@ constexpr unsigned KEY_OPTIONS = 42;
 constexpr unsigned KEY_GAME_MENU = 43;
 constexpr unsigned KEY_OPTIONS_IN_GAME = 40;
 constexpr unsigned KEY_HIDE_INTERFACE = 72;
+constexpr unsigned KEY_ALTERNATE_LANGUAGE = 113;
 
 std::string Reference(const char* name) {
     return std::string(MG_UI_TEST_DATA) + "/" + name + ".png";
@@ -212,6 +217,24 @@ TEST_SCREEN(UiRootScreenTest, TheHideKeyHidesTheInterfaceAndTheAgentViews) {
     EndScreen(screen);
 }
 
+// The alternate-language key (the default table's key 113): held, the texts show in
+// language 0; released, the chosen language again.
+TEST_SCREEN(UiRootScreenTest, TheAlternateLanguageKeyShowsLanguageZeroWhileHeld) {
+    UiArchive archive;
+    TestScreen screen;
+    StartUi(screen);
+    ASSERT_TRUE(UiLanguageTrySet(3, LANGUAGE_USE_TEXT, nullptr));
+    EXPECT_EQ(TextGetLanguage(), 3u);
+    screen.KeyDown(KEY_ALTERNATE_LANGUAGE);
+    screen.Tick();
+    EXPECT_EQ(TextGetLanguage(), 0u);
+    EXPECT_EQ(UiLanguageGet(LANGUAGE_USE_TEXT), 3);
+    screen.KeyUp(KEY_ALTERNATE_LANGUAGE);
+    screen.Tick();
+    EXPECT_EQ(TextGetLanguage(), 3u);
+    EndScreen(screen);
+}
+
 // A link with the warning on asks first; declined, it is reported as not opened.
 TEST_SCREEN(UiRootScreenTest, AWarnedLinkAsksAndADeclinedOneIsReported) {
     UiArchive archive;
@@ -244,6 +267,19 @@ TEST_SCREEN(UiRootScreenTest, AWarnedLinkAsksAndADeclinedOneIsReported) {
     screen.Tick();
     ASSERT_EQ(s_declined.size(), 1u);
     EXPECT_EQ(s_declined[0], "https://example.com/other");
+    // Yes with "don't ask again" ticked: the browser gets the link and the warning goes off.
+    std::filesystem::path opener = TestMakeTempFolder("UiRootOpener");
+    TestInstallOpener(opener, getenv("PATH") ? getenv("PATH") : "");
+    UiOpenUrl("https://example.com/yes");
+    screen.Tick();
+    uint32_t third = FrameGetChild(root, UI_ROOT_CHILD_URL_QUESTION);
+    ASSERT_NE(third, 0u);
+    FrameNotify(third, DLG_MSG_NOTIFY_CHECK, 1, 0);
+    FrameNotify(third, DLG_MSG_NOTIFY_BTN5, 0, 0);
+    screen.Tick();
+    EXPECT_EQ(TestOpenerSeen(opener), "1\nhttps://example.com/yes\n");
+    EXPECT_FALSE(PrefGetFlag(PREF_FLAG_WARN_ON_URL_LAUNCH_GENERIC));
+    std::filesystem::remove_all(opener);
     EndScreen(screen);
 }
 

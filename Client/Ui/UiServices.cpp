@@ -38,6 +38,7 @@ constexpr uint32_t TEXT_NO = 24;
 // The copy of the address the open question is about (one question at a time).
 static char* s_urlCopy;
 static unsigned s_urlPref;  // the warning preference it turns off
+static bool s_urlDontAsk;   // its check box is ticked
 
 void UiOpenUrlById(unsigned urlId) {
     ASSERT(urlId != URL_ID_NONE && urlId < URL_IDS);
@@ -130,6 +131,7 @@ void UiRootOpenUrl(uint32_t rootId, const char* url) {
     s_urlCopy = (char*)MEM_ALLOC(bytes, 0);
     memcpy(s_urlCopy, url, bytes);
     s_urlPref = pref;
+    s_urlDontAsk = false;
     const char16_t* text = TextBuildCoded(TEXT_URL_QUESTION);
     if (wiki) {
         text = TextAppendCoded(text, TEXT_URL_QUESTION_WIKI_1);
@@ -146,13 +148,13 @@ void UiRootOpenUrl(uint32_t rootId, const char* url) {
 void UiRootOnUrlQuestionNotify(uint32_t code, uintptr_t data) {
     switch (code) {
     case DLG_MSG_NOTIFY_CHECK:
-        // The answer is read when the user says yes.
-        s_urlPref = data ? s_urlPref | 0x80000000u : s_urlPref & ~0x80000000u;
+        // Read when the user says yes.
+        s_urlDontAsk = data != 0;
         break;
     case DLG_MSG_NOTIFY_BTN5:
         ASSERT_MSG(s_urlCopy, "urlCopy");
-        if (s_urlPref & 0x80000000u)
-            PrefSetFlag(s_urlPref & ~0x80000000u, false);
+        if (s_urlDontAsk)
+            PrefSetFlag(s_urlPref, false);
         UiLaunchUrl(s_urlCopy);
         break;
     case DLG_MSG_NOTIFY_BTN2:
