@@ -24,6 +24,7 @@
 #include "Client/Ui/Game/Hud/DnStat.h"
 #include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiGameMenu.h"
+#include "Client/Ui/UiInput.h"
 #include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiMsg.h"
 #include "Client/Ui/UiScreenshot.h"
@@ -88,6 +89,7 @@ static const char16_t UI_TITLE[] = u"Tarnwold Quellane";
 // The game's form file and the inline-icon art, data-archive references.
 static const char16_t UI_FORM_FILE[] = u"\\Forms\\UiForms.ini";
 static const char16_t UI_INPUT_FILE[] = u"\\Forms\\UiInput.ini";
+static const char16_t UI_GAMEPAD_CURSOR_ART[] = u"\\Art\\UiGamepadCursor.tga";
 
 static UiContext* s_context;
 static MainCliRecord s_loginRecord;
@@ -446,6 +448,7 @@ static bool InitOnDevice(HGrDevice device) {
     InitSound(s_loginRecord);
     SetBoth(device, GR_METRIC_TEXTURE_LOD, s_loginRecord.values[0]);
     InitFonts();
+    UiLoadInputSettings(UI_INPUT_FILE);
     FrameLoadForms(UI_FORM_FILE);
     return true;
 }
@@ -501,6 +504,11 @@ void UiShutdown() {
 void UiCreateRoot() {
     if (!FrameSystemIsInitialized())
         return;
+    const UiInputSettings* input = UiInputGetSettings();
+    if (input->loaded) {
+        int32_t d = input->cursorDiameter;
+        FrameGamepadSetCursorArt(UI_GAMEPAD_CURSOR_ART, d, d, d / 2, d / 2, (float)input->cursorOverlaySize);
+    }
     FrameCreate(0, 0, 0, UiRootFrameProc, (uintptr_t)s_mock, u"Root");
     FrameSetForm(0, u"SCREEN");
 }

@@ -10,6 +10,7 @@
 #include "Client/Ui/Game/Skill/SkillIconCache.h"
 #include "Client/Pref/PrTestContext.h"
 #include "Client/Ui/UiGame.h"
+#include "Client/Ui/UiInput.h"
 #include "Client/Ui/UiTestHome.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrRelation.h"
@@ -289,6 +290,35 @@ TEST_F(UiLanguageTest, TheAlternateLanguageKeyOverridesWhileHeld) {
         UiLanguageShowAlternate();
         EXPECT_EQ(UiLanguageGetEffective(LANGUAGE_USE_TEXT), 0);
     });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UiInputTest, TheTuningFileGivesItsValuesAndTheDefaultsTheRest) {
+    IUiLoadInputSettingsText(u"\xFEFF"
+                             u"GamepadAutorunCancelAngle=60\r\n"
+                             u"GamepadCursorDiameter=32\r\n"
+                             u"GamepadCursorSpeeds=0.5,1.5,2\r\n"
+                             u"CtlViewSwipeUnitConfig=1,2,3,4\r\n"
+                             u"GameViewSwipeZoneUnitConfig=5,4,3,2,1\r\n");
+    const UiInputSettings* s = UiInputGetSettings();
+    ASSERT_TRUE(s->loaded);
+    EXPECT_NEAR(s->autorunCancelCos, 0.5f, 1e-5f);
+    EXPECT_EQ(s->cursorDiameter, 32);
+    EXPECT_EQ(s->cursorOverlaySize, 14);  // default
+    EXPECT_FLOAT_EQ(s->cursorDeadzoneX, 0.05f);
+    EXPECT_FLOAT_EQ(UiInputGetDefaultCursorSpeed(), 1.5f);
+    // Four values of five are not taken; five are.
+    EXPECT_FALSE(s->viewSwipe.set);
+    ASSERT_TRUE(s->gameViewSwipe.set);
+    EXPECT_FLOAT_EQ(s->gameViewSwipe.values[0], 5);
+    IUiLoadInputSettingsText(u"\xFEFF");
+    EXPECT_FLOAT_EQ(UiInputGetSettings()->gameViewSwipe.values[1], 0.75f);
+    EXPECT_FLOAT_EQ(UiInputGetDefaultCursorSpeed(), 1);
+    EXPECT_EQ(UiInputSpeedToSlider(1.234f), 124);
+    EXPECT_FLOAT_EQ(UiInputSliderToSpeed(124), 1.23f);
 }
 
 }  // namespace
