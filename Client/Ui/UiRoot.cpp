@@ -568,9 +568,12 @@ uint32_t UiRootGetFrame() {
     return s_root;
 }
 
+static void UiRootOnWindowMoved(const EventHeader*, const void*);
+
 static void RootCreate(const FrameMsgHdr& hdr, const UiMockDevice* mock) {
     ASSERT(!s_count++);
     uint32_t root = s_root = hdr.frameId;
+    EventSetHandler(EVENT_WINDOW_MOVED, UiRootOnWindowMoved, 0);
     s_interfaceHidden = false;
     s_promotion = 0;
     FrameRegisterKey(root, UI_KEY_SCREENSHOT, FRAME_KEY_FLAG_PRIORITY | FRAME_KEY_FLAG_ANY_MODIFIERS);
@@ -659,11 +662,29 @@ static void RootKeyDown(const FrameMsgHdr& hdr, const FrameKeyDownMsg& key) {
 }
 
 static void RootLayout(uint32_t root) {
-    bool windowButtons = !GcPlatformIsSteamDeck() &&
-                         (GrDeviceGetMode(nullptr) == GR_MODE_FULL_SCREEN || GrDeviceGetMetric(nullptr, GR_METRIC_BORDERLESS));
+    uint32_t mode = GrDeviceGetMode(nullptr);
+    uint32_t borderless = GrDeviceGetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_BORDERLESS);
+    bool windowButtons = !GcPlatformIsSteamDeck() && (mode == GR_MODE_FULL_SCREEN || GrDeviceGetMetric(nullptr, GR_METRIC_BORDERLESS));
     for (uint32_t code : {UI_ROOT_CHILD_BTN_EXIT, UI_ROOT_CHILD_BTN_RESTORE, UI_ROOT_CHILD_BTN_MIN})
         if (uint32_t button = FrameGetChild(root, code))
             FrameShow(button, windowButtons);
+    // The window as it is now is what the next start asks for.
+    PrefSetFlag(PREF_FLAG_WINDOWED, mode == GR_MODE_WINDOWED);
+    PrefSetValue(PREF_VALUE_SCREEN_BORDERLESS, borderless);
+    uint32_t width = GrDeviceGetMetric(nullptr, GR_METRIC_WIDTH);
+    uint32_t height = GrDeviceGetMetric(nullptr, GR_METRIC_HEIGHT);
+    if (!width || !height)
+        return;
+    bool windowed = mode == GR_MODE_WINDOWED;
+    PrefSetValue(windowed ? (unsigned)PREF_VALUE_WINDOW_SIZE_X : (unsigned)PREF_VALUE_SCREEN_SIZE_X, width);
+    PrefSetValue(windowed ? (unsigned)PREF_VALUE_WINDOW_SIZE_Y : (unsigned)PREF_VALUE_SCREEN_SIZE_Y, height);
+}
+
+static void UiRootOnWindowMoved(const EventHeader*, const void*) {
+    if (GrDeviceExists() && GrDeviceGetMode(nullptr) == GR_MODE_WINDOWED) {
+        PrefSetValue(PREF_VALUE_WINDOW_POS_X, GrDeviceGetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_POS_X));
+        PrefSetValue(PREF_VALUE_WINDOW_POS_Y, GrDeviceGetModeMetric(nullptr, GR_MODE_WINDOWED, GR_METRIC_POS_Y));
+    }
 }
 
 static void RootScreenResized() {
@@ -688,6 +709,7 @@ uint32_t UiRootFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         break;
     case FRAME_MSG_DESTROY:
         ASSERT(s_count && !--s_count);
+        EventRemoveHandler(EVENT_WINDOW_MOVED, UiRootOnWindowMoved);
         s_root = 0;
         break;
     case FRAME_MSG_KEY_DOWN:

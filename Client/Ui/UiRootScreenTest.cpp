@@ -139,6 +139,52 @@ TEST_SCREEN(UiRootScreenTest, TheGameMenuIsDrawnOverTheRoot) {
     EndScreen(screen);
 }
 
+// The menu's buttons as notifications of the menu: resume closes it; character selection and
+// log out close it and leave the game, log out forgetting the automatic log-in.
+TEST_SCREEN(UiRootScreenTest, TheGameMenuButtonsCloseItAndLeaveTheGame) {
+    UiArchive archive;
+    TestScreen screen;
+    StartUi(screen);
+    static std::vector<std::pair<uint32_t, uint32_t>> s_leaves;
+    FrameRegisterMessage(
+        UI_MSG_GAME_LEAVE,
+        [](void*, uint32_t, uintptr_t words, uintptr_t) {
+            s_leaves.push_back({((const uint32_t*)words)[0], ((const uint32_t*)words)[1]});
+        },
+        nullptr);
+    uint32_t root = UiRootGetFrame();
+    FrameCreate(FrameGetChild(root, UI_ROOT_CHILD_GAME), 0, CONTROL_GAME_VIEW, nullptr, 0, nullptr);
+    auto open = [&] {
+        screen.KeyDown(KEY_GAME_MENU);
+        screen.KeyUp(KEY_GAME_MENU);
+        screen.Tick();
+        return FrameGetChild(root, UI_ROOT_CHILD_GAME_MENU);
+    };
+    uint32_t menu = open();
+    ASSERT_NE(menu, 0u);
+    // The resume button's click.
+    FrameNotify(FrameGetChild(menu, 1), FRAME_NOTIFY_EX, 0, 0);
+    screen.Tick();
+    EXPECT_EQ(FrameGetChild(root, UI_ROOT_CHILD_GAME_MENU), 0u);
+    EXPECT_TRUE(s_leaves.empty());
+    menu = open();
+    FrameNotify(FrameGetChild(menu, 2), FRAME_NOTIFY_EX, 0, 0);
+    screen.Tick();
+    EXPECT_EQ(FrameGetChild(root, UI_ROOT_CHILD_GAME_MENU), 0u);
+    ASSERT_EQ(s_leaves.size(), 1u);
+    EXPECT_EQ(s_leaves[0], std::make_pair(1u, 1u));
+    PrefSetValue(PREF_VALUE_LAST_LOGIN_METHOD, 2);
+    PrefSetFlag(PREF_FLAG_PLATFORM_AUTO_LOGIN, true);
+    menu = open();
+    FrameNotify(FrameGetChild(menu, 3), FRAME_NOTIFY_EX, 0, 0);
+    screen.Tick();
+    ASSERT_EQ(s_leaves.size(), 2u);
+    EXPECT_EQ(s_leaves[1], std::make_pair(1u, 0u));
+    EXPECT_EQ(PrefGetValue(PREF_VALUE_LAST_LOGIN_METHOD), 0u);
+    EXPECT_FALSE(PrefGetFlag(PREF_FLAG_PLATFORM_AUTO_LOGIN));
+    EndScreen(screen);
+}
+
 // The three global keys in each UI state: which of the game menu and the options opened,
 // and the options' style.
 TEST_SCREEN(UiRootScreenTest, TheGlobalKeysActByUiState) {

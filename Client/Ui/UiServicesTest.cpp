@@ -10,7 +10,9 @@
 #include "Client/Ui/Game/Skill/SkillIconCache.h"
 #include "Client/Pref/PrTestContext.h"
 #include "Client/Ui/UiGame.h"
+#include "Client/Ui/Game/Hud/DnStat.h"
 #include "Client/Ui/UiInput.h"
+#include "Client/Ui/UiWindowButton.h"
 #include "Client/Ui/UiTestHome.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrRelation.h"
@@ -319,6 +321,33 @@ TEST(UiInputTest, TheTuningFileGivesItsValuesAndTheDefaultsTheRest) {
     EXPECT_FLOAT_EQ(UiInputGetDefaultCursorSpeed(), 1);
     EXPECT_EQ(UiInputSpeedToSlider(1.234f), 124);
     EXPECT_FLOAT_EQ(UiInputSliderToSpeed(124), 1.23f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UiRootPartsTest, TheWindowButtonsFacesAndTheDownloadLine) {
+    EXPECT_EQ(UiWindowButtonImage(UI_WINDOW_BUTTON_STYLE_EXIT, false), 0u);
+    EXPECT_EQ(UiWindowButtonImage(UI_WINDOW_BUTTON_STYLE_EXIT, true), 1u);
+    EXPECT_EQ(UiWindowButtonImage(UI_WINDOW_BUTTON_STYLE_RESTORE, false), 2u);
+    EXPECT_EQ(UiWindowButtonImage(UI_WINDOW_BUTTON_STYLE_RESTORE, true), 3u);
+    EXPECT_EQ(UiWindowButtonImage(UI_WINDOW_BUTTON_STYLE_MIN, false), 4u);
+    EXPECT_EQ(UiWindowButtonImage(UI_WINDOW_BUTTON_STYLE_MIN, true), 5u);
+    char16_t text[16];
+    DnStatFormat(true, 42, text, 16);
+    EXPECT_EQ(std::u16string(text), u"42%");
+    DnStatFormat(true, 250, text, 16);
+    EXPECT_EQ(std::u16string(text), u"100%");
+    DnStatFormat(false, 42, text, 16);
+    EXPECT_EQ(text[0], 0);
+    // Switching the line off forgets the error it showed.
+    DnStatSetEnabled(true);
+    DnStatSetError(7);
+    EXPECT_EQ(DnStatGetError(), 7u);
+    DnStatSetEnabled(false);
+    EXPECT_EQ(DnStatGetError(), 0u);
+    EXPECT_FALSE(DnStatIsEnabled());
 }
 
 }  // namespace
