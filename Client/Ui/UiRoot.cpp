@@ -44,6 +44,8 @@
 #include "Engine/Frame/FrTimer.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrDeviceCaps.h"
+#include "Engine/Gr/GrPerf.h"
+#include "Net/Msg/MsgPerf.h"
 #include "Engine/Services/PostProc/PostProc.h"
 #include "Engine/Sound/SndMain.h"
 #include "Engine/Text/Text.h"
@@ -555,12 +557,14 @@ void UiApplyFrameRateLimit(unsigned fps) {
 
 // The root frame.
 
-constexpr uint32_t UI_ROOT_TIMER_RATING = 0;
-constexpr uint32_t UI_ROOT_TIMER_PLAY_TIME = 1;
 constexpr uint32_t UI_KEY_NET_GRAPH = 41;
 constexpr uint32_t UI_KEY_HIDE_INTERFACE = 72;
 static unsigned s_count;
 static uint32_t s_root;
+// The performance graphs of the net-graph key: traffic, and ping for a game master.
+static HGrPerfGraph s_netGraph;
+static HGrPerfGraph s_pingGraph;
+constexpr float UI_NET_GRAPH_SECONDS = 1;
 static bool s_interfaceHidden;
 static uint32_t s_promotion;
 
@@ -569,6 +573,55 @@ uint32_t UiRootGetFrame() {
 }
 
 static void UiRootOnWindowMoved(const EventHeader*, const void*);
+
+// Re-arms itself every second until the graphs go.
+static void UiRootUpdateNetGraph(const EventHeader*, const void*) {
+    if (!s_netGraph)
+        return;
+    const float traffic[2] = {(float)MsgPerfGetRate(0), (float)MsgPerfGetRate(1)};
+    GrPerfGraphUpdate(s_netGraph, traffic);
+    if (s_pingGraph) {
+        unsigned last = 0, average = 0;
+        NetGameClientGetPing(&last, &average);
+        const float ping[2] = {(float)last, (float)average};
+        GrPerfGraphUpdate(s_pingGraph, ping);
+    }
+    EventSetTimer(UI_NET_GRAPH_SECONDS, UiRootUpdateNetGraph, 0);
+}
+
+static void RootToggleNetGraph() {
+    bool on = !GrDeviceGetDebugMode(nullptr);
+    GrDeviceSetDebugMode(nullptr, on ? 1 : 0);
+    if (!on || s_netGraph)
+        return;
+    static const char16_t* const s_trafficNames[] = {u"Bytes in", u"Bytes out"};
+    static const uint32_t s_trafficColors[] = {0xFFCDCD00, 0xFF00CDCD};
+    static const float s_trafficRange[] = {0, 2000};
+    s_netGraph = GrPerfGraphCreate(u"Network Traffic", 2, s_trafficNames, s_trafficColors, s_trafficRange, 0, nullptr);
+    if (MissionCliIsGameMaster()) {
+        static const char16_t* const s_pingNames[] = {u"Current", u"Average"};
+        static const uint32_t s_pingColors[] = {0xFF00CDCD, 0xFFFFFF00};
+        static const float s_pingRange[] = {0, 1000};
+        s_pingGraph = GrPerfGraphCreate(u"Ping (ms)", 2, s_pingNames, s_pingColors, s_pingRange, 0, nullptr);
+    }
+    UiRootUpdateNetGraph(nullptr, nullptr);
+}
+
+static void RootCloseNetGraph() {
+    if (!s_netGraph)
+        return;
+    EventKillTimer(UiRootUpdateNetGraph, 0);
+    GrPerfGraphClose(s_netGraph);
+    s_netGraph = nullptr;
+    if (s_pingGraph) {
+        GrPerfGraphClose(s_pingGraph);
+        s_pingGraph = nullptr;
+    }
+}
+
+bool UiRootIsNetGraphShown() {
+    return s_netGraph != nullptr;
+}
 
 static void RootCreate(const FrameMsgHdr& hdr, const UiMockDevice* mock) {
     ASSERT(!s_count++);
@@ -656,6 +709,9 @@ static void RootKeyDown(const FrameMsgHdr& hdr, const FrameKeyDownMsg& key) {
     case UI_KEY_ALTERNATE_LANGUAGE:
         UiLanguageShowAlternate();
         break;
+    case UI_KEY_NET_GRAPH:
+        RootToggleNetGraph();
+        break;
     default:
         break;
     }
@@ -710,6 +766,7 @@ uint32_t UiRootFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     case FRAME_MSG_DESTROY:
         ASSERT(s_count && !--s_count);
         EventRemoveHandler(EVENT_WINDOW_MOVED, UiRootOnWindowMoved);
+        RootCloseNetGraph();
         s_root = 0;
         break;
     case FRAME_MSG_KEY_DOWN:

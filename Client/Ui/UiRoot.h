@@ -105,3 +105,5 @@ uint32_t UiGlobalKeyFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
 // A key action the global keys take, as its key press or its UI message does.
 void UiGameOnGlobalKey(uint32_t rootId, uint32_t action);
 uint32_t UiRootGetFrame();
+// The net-graph key (Shift with key 41) shows the traffic graphs.
+bool UiRootIsNetGraphShown();

@@ -38,6 +38,7 @@ constexpr unsigned KEY_GAME_MENU = 43;
 constexpr unsigned KEY_OPTIONS_IN_GAME = 40;
 constexpr unsigned KEY_HIDE_INTERFACE = 72;
 constexpr unsigned KEY_ALTERNATE_LANGUAGE = 113;
+constexpr unsigned KEY_NET_GRAPH = 41;
 
 std::string Reference(const char* name) {
     return std::string(MG_UI_TEST_DATA) + "/" + name + ".png";
@@ -243,7 +244,7 @@ TEST_SCREEN(UiRootScreenTest, TheGlobalKeysActByUiState) {
     EndScreen(screen);
 }
 
-TEST_SCREEN(UiRootScreenTest, TheHideKeyHidesTheInterfaceAndTheAgentViews) {
+TEST_SCREEN(UiRootScreenTest, TheHideAndNetGraphKeysActWithTheirModifiers) {
     UiArchive archive;
     TestScreen screen;
     StartUi(screen);
@@ -260,6 +261,17 @@ TEST_SCREEN(UiRootScreenTest, TheHideKeyHidesTheInterfaceAndTheAgentViews) {
     screen.Tick();
     EXPECT_TRUE(FrameIsInterfaceShown());
     EXPECT_TRUE(AvIsDrawEnabled());
+    screen.KeyUp(FRAME_KEY_CONTROL);
+    // Shift with key 41: the network graphs, on and off.
+    screen.KeyDown(KEY_NET_GRAPH);
+    screen.KeyUp(KEY_NET_GRAPH);
+    screen.Tick();
+    EXPECT_TRUE(UiRootIsNetGraphShown());
+    screen.Advance(1.5f);
+    screen.KeyDown(KEY_NET_GRAPH);
+    screen.KeyUp(KEY_NET_GRAPH);
+    screen.Tick();
+    EXPECT_EQ(GrDeviceGetDebugMode(nullptr), 0u);
     EndScreen(screen);
 }
 
