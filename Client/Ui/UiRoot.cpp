@@ -492,8 +492,10 @@ bool IUiInitOnDevice(const MainCliRecord& record, HGrDevice device) {
 void UiShutdown() {
     EventRemoveHandler(EVENT_DRIVER_ERROR, UiDriverErrorHandler);
     SndSetWindow(nullptr);
-    if (FrameSystemIsInitialized())
+    if (FrameSystemIsInitialized()) {
+        PostProcShutdown();
         FrameSystemShutdown();
+    }
     if (s_device) {
         HandleClose(s_device);
         s_device = nullptr;
