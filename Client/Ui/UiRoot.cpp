@@ -832,21 +832,24 @@ uint32_t UiRootFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
 
 // Global keys.
 
+static void GlobalKeyRegistrations(uint32_t frameId, bool on) {
+    for (uint32_t key : {UI_KEY_OPTIONS_IN_GAME, UI_KEY_OPTIONS, UI_KEY_GAME_MENU})
+        (on ? FrameRegisterKey : FrameUnregisterKey)(frameId, key, FRAME_KEY_FLAG_ANY_MODIFIERS);
+    for (uint32_t msg : {(uint32_t)UI_MSG_GAME_LOADING_INFO, (uint32_t)UI_MSG_OPEN_GAME_MENU, (uint32_t)UI_MSG_OPEN_OPTIONS}) {
+        if (on)
+            FrameRegisterMessage(frameId, msg);
+        else
+            FrameUnregisterMessage(frameId, msg);
+    }
+}
+
 uint32_t UiGlobalKeyFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     switch (hdr.msgId) {
     case FRAME_MSG_CREATE:
-        for (uint32_t key : {UI_KEY_OPTIONS_IN_GAME, UI_KEY_OPTIONS, UI_KEY_GAME_MENU})
-            FrameRegisterKey(hdr.frameId, key, FRAME_KEY_FLAG_ANY_MODIFIERS);
-        FrameRegisterMessage(hdr.frameId, UI_MSG_GAME_LOADING_INFO);
-        FrameRegisterMessage(hdr.frameId, UI_MSG_OPEN_GAME_MENU);
-        FrameRegisterMessage(hdr.frameId, UI_MSG_OPEN_OPTIONS);
+        GlobalKeyRegistrations(hdr.frameId, true);
         break;
     case FRAME_MSG_DESTROY:
-        for (uint32_t key : {UI_KEY_OPTIONS_IN_GAME, UI_KEY_OPTIONS, UI_KEY_GAME_MENU})
-            FrameUnregisterKey(hdr.frameId, key, FRAME_KEY_FLAG_ANY_MODIFIERS);
-        FrameUnregisterMessage(hdr.frameId, UI_MSG_GAME_LOADING_INFO);
-        FrameUnregisterMessage(hdr.frameId, UI_MSG_OPEN_GAME_MENU);
-        FrameUnregisterMessage(hdr.frameId, UI_MSG_OPEN_OPTIONS);
+        GlobalKeyRegistrations(hdr.frameId, false);
         break;
     case FRAME_MSG_KEY_DOWN: {
         uint32_t key = ((const FrameKeyDownMsg*)wparam)->key;
