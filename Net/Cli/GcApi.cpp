@@ -1036,6 +1036,10 @@ uint32_t IGcApiGetAccountState() {
     return s_accountState;
 }
 
+void IGcApiSetHomeRegion(uint32_t region) {
+    s_homeRegion = region;
+}
+
 void IGcApiSetAccountName(const char16_t* name) {
     StrCopy(s_accountName, name, GC_ACCOUNT_CHARS);
 }

@@ -276,6 +276,8 @@ void IGcApiRecvShopPromotionBits(uint32_t trans, uint32_t bits);
 // Session data for the request kinds outside GcApi.cpp.
 uint32_t IGcApiGetAccountState();
 void IGcApiSetAccountName(const char16_t* name);
+// The account's home region as a log-in sets it.
+void IGcApiSetHomeRegion(uint32_t region);
 void IGcApiCharacterCreated(const char16_t* name, const uint8_t id[16], unsigned bytes, const uint8_t* summary);
 void IGcApiCharacterRenamed(const char16_t* oldName, const char16_t* newName);
 int IGcApiGetAuthDataState();

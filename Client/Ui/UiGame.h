@@ -1,0 +1,45 @@
+#pragma once
+// The frame "Game" (child 2 of "Root"), which hosts every screen as one of its children,
+// and the UI state read off which of them exist. Screens are switched here; until the
+// screens exist the frame hosts whatever children its callers give it.
+
+#include "Engine/Frame/FrMsg.h"
+
+#include <stdint.h>
+
+enum : uint32_t {
+    UI_STATE_ACCOUNT = 0,
+    UI_STATE_PREGAME_LOGIN = 1,
+    UI_STATE_PREGAME_CHAR_SELECT = 2,
+    UI_STATE_PREGAME_CHAR_CREATE_PREPARE = 3,
+    UI_STATE_CHAR_CREATE = 4,
+    UI_STATE_PREGAME_TRANSITION = 5,
+    UI_STATE_STORE = 6,
+    UI_STATE_LOADING = 7,
+    UI_STATE_GAME = 8,
+    UI_STATE_GAME_LEAVING = 9,
+    UI_STATE_NONE = 10,
+};
+
+// The children of "Game".
+enum : uint32_t {
+    CONTROL_LOADING = 0,
+    CONTROL_ACCOUNT_LOGIN = 1,
+    CONTROL_ACCOUNT_CREATE = 2,
+    CONTROL_CHAR_CREATE = 3,
+    CONTROL_STORE = 4,
+    CONTROL_PREGAME = 5,
+    CONTROL_GAME_VIEW = 6,
+    CONTROLS_GAME = 18,
+};
+
+// The pregame frame's answer to the state query (lparam: the answer word).
+constexpr uint32_t UI_PREGAME_MSG_GET_STATE = 93;
+
+// s_flags bit 3: the world is being left.
+constexpr uint32_t UI_GAME_FLAG_LEAVING = 0x8;
+
+uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// UI_STATE_NONE also when no "Game" frame exists.
+uint32_t UiGetState();
+uint32_t UiGameGetFlags();

@@ -1,0 +1,344 @@
+// The interface brought up on whole screens (TestScreen), each in a process of its own: the
+// start-up on the screen's device, the root's children, the game menu and the window
+// buttons against committed pictures (MG_UPDATE_PICTURES=1 writes them), the global keys by
+// UI state, and the link question.
+
+#include "Client/Ui/UiRoot.h"
+
+#include "Client/AgentView/AvApi.h"
+#include "Client/Pref/PrApi.h"
+#include "Client/Ui/UiGame.h"
+#include "Client/Ui/UiLanguage.h"
+#include "Client/Ui/UiMsg.h"
+#include "Client/Ui/UiServices.h"
+#include "Client/Ui/UiTestHome.h"
+#include "Engine/Dialog/DlgMsg.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrForm.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrKey.h"
+#include "Engine/Frame/FrMessage.h"
+#include "Engine/Frame/FrRelation.h"
+#include "Engine/Frame/FrRect.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Text/Text.h"
+#include "Tests/Support/TestDataArchive.h"
+#include "Tests/Support/TestScreen.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The physical keys the tests press: the default table binds F11 to the options and F12 to
+// the game menu; F9 is bound to the in-world options for the test.
+constexpr unsigned KEY_OPTIONS = 42;
+constexpr unsigned KEY_GAME_MENU = 43;
+constexpr unsigned KEY_OPTIONS_IN_GAME = 40;
+constexpr unsigned KEY_HIDE_INTERFACE = 72;
+constexpr unsigned KEY_ALTERNATE_LANGUAGE = 113;
+constexpr unsigned KEY_NET_GRAPH = 41;
+
+std::string Reference(const char* name) {
+    return std::string(MG_UI_TEST_DATA) + "/" + name + ".png";
+}
+
+// The program's start-up as far as the interface, run in the screen's context: the
+// preferences, UiInit on the screen's device, the test forms, the root.
+void StartUi(TestScreen& screen, bool borderless = true) {
+    ASSERT_TRUE(screen.IsOpen());
+    PrefInit();
+    MainCliRecord record = {};
+    const char16_t password[] = u"secret";
+    memcpy(record.password, password, sizeof(password));
+    record.values[2] = 100;
+    ASSERT_TRUE(IUiInitOnDevice(record, screen.Device()));
+    FrameLoadForms(MG_UI_TEST_DATA_W u"/UiForms.ini");
+    // The window buttons show on a borderless window.
+    if (borderless)
+        GrDeviceSetModeMetric(nullptr, GR_MODE_WINDOWED, 16, 1);
+    uint32_t remap[FRAME_KEY_REMAP_ENTRIES];
+    FrameGetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, remap);
+    remap[KEY_OPTIONS_IN_GAME] = UI_KEY_OPTIONS_IN_GAME;
+    FrameSetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, remap);
+    UiCreateRoot();
+}
+
+// The archive belongs to the test's thread, before the screen's context starts.
+// So is the install's registry, in a home of the test's own.
+struct UiArchive {
+    UiArchive() : home("UiRootScreen") {
+        archive.MakeFolder("UiRootScreen");
+        EXPECT_TRUE(archive.Open());
+    }
+    UiTestHome home;
+    TestDataArchive archive;
+};
+
+void EndScreen(TestScreen& screen) {
+    UiShutdown();
+    PrefShutdown();
+    screen.Quit();
+}
+
+uint32_t Style(uint32_t frameId) {
+    return IFrameGet(frameId)->style;
+}
+
+TEST_SCREEN(UiRootScreenTest, InitAndCreateRootBringUpTheRootItsButtonsAndTheGame) {
+    UiArchive archive;
+    TestScreen screen;
+    StartUi(screen);
+    uint32_t root = UiRootGetFrame();
+    ASSERT_NE(root, 0u);
+    EXPECT_EQ(FrameGetParent(root), IFrameGetId(IFrameGetRoot()));
+    for (uint32_t code : {UI_ROOT_CHILD_GAME, UI_ROOT_CHILD_BTN_EXIT, UI_ROOT_CHILD_BTN_RESTORE, UI_ROOT_CHILD_BTN_MIN})
+        EXPECT_NE(FrameGetChild(root, code), 0u) << code;
+    EXPECT_EQ(FrameGetChild(root, UI_ROOT_CHILD_MOCK_DEVICE), 0u);
+    EXPECT_EQ(UiGetState(), (uint32_t)UI_STATE_NONE);
+    // The password left the kept record for its one-shot holder.
+    EXPECT_EQ(UiLoginRecordGet()->password[0], 0);
+    char16_t password[MAIN_CLI_PASSWORD_CHARS];
+    EXPECT_TRUE(UiLoginTakePassword(password, MAIN_CLI_PASSWORD_CHARS));
+    EXPECT_EQ(std::u16string(password), u"secret");
+    EXPECT_FALSE(UiLoginTakePassword(password, MAIN_CLI_PASSWORD_CHARS));
+    EXPECT_EQ(password[0], 0);
+    screen.Tick(3);
+    // On a borderless window the three buttons show at the top right (their faces are art
+    // of the game's data, which the test has none of).
+    for (uint32_t code : {UI_ROOT_CHILD_BTN_EXIT, UI_ROOT_CHILD_BTN_RESTORE, UI_ROOT_CHILD_BTN_MIN})
+        EXPECT_TRUE(FrameIsVisible(FrameGetChild(root, code))) << code;
+    FrameBox exit = FrameGetFrameRect(FrameGetChild(root, UI_ROOT_CHILD_BTN_EXIT));
+    EXPECT_EQ(exit.x1 - exit.x0, 21);
+    screen.ExpectPicture(Reference("root-window-buttons"), 3, 64);
+    EndScreen(screen);
+}
+
+TEST_SCREEN(UiRootScreenTest, TheGameMenuIsDrawnOverTheRoot) {
+    UiArchive archive;
+    TestScreen screen;
+    StartUi(screen);
+    uint32_t root = UiRootGetFrame();
+    uint32_t game = FrameGetChild(root, UI_ROOT_CHILD_GAME);
+    FrameCreate(game, 0, CONTROL_GAME_VIEW, nullptr, 0, nullptr);
+    screen.KeyDown(KEY_GAME_MENU);
+    screen.KeyUp(KEY_GAME_MENU);
+    screen.Tick(3);
+    uint32_t menu = FrameGetChild(root, UI_ROOT_CHILD_GAME_MENU);
+    ASSERT_NE(menu, 0u);
+    // Resume, character selection (in the world), log out and quit.
+    for (uint32_t code = 1; code <= 4; ++code)
+        EXPECT_NE(FrameGetChild(menu, code), 0u) << code;
+    // Each button 150 units wide, inside the menu.
+    FrameBox menuRect = FrameGetFrameRect(menu);
+    FrameBox button = FrameGetFrameRect(FrameGetChild(menu, 1));
+    EXPECT_EQ(button.x1 - button.x0, 150);
+    EXPECT_GE(button.x0, menuRect.x0);
+    EXPECT_LE(button.x1, menuRect.x1);
+    screen.ExpectPicture(Reference("game-menu"), 3, 64);
+    EndScreen(screen);
+}
+
+// The menu's buttons as notifications of the menu: resume closes it; character selection and
+// log out close it and leave the game, log out forgetting the automatic log-in.
+TEST_SCREEN(UiRootScreenTest, TheGameMenuButtonsCloseItAndLeaveTheGame) {
+    UiArchive archive;
+    TestScreen screen;
+    StartUi(screen);
+    static std::vector<std::pair<uint32_t, uint32_t>> s_leaves;
+    FrameRegisterMessage(
+        UI_MSG_GAME_LEAVE,
+        [](void*, uint32_t, uintptr_t words, uintptr_t) {
+            s_leaves.push_back({((const uint32_t*)words)[0], ((const uint32_t*)words)[1]});
+        },
+        nullptr);
+    uint32_t root = UiRootGetFrame();
+    FrameCreate(FrameGetChild(root, UI_ROOT_CHILD_GAME), 0, CONTROL_GAME_VIEW, nullptr, 0, nullptr);
+    auto open = [&] {
+        screen.KeyDown(KEY_GAME_MENU);
+        screen.KeyUp(KEY_GAME_MENU);
+        screen.Tick();
+        return FrameGetChild(root, UI_ROOT_CHILD_GAME_MENU);
+    };
+    uint32_t menu = open();
+    ASSERT_NE(menu, 0u);
+    // The resume button's click.
+    FrameNotify(FrameGetChild(menu, 1), FRAME_NOTIFY_EX, 0, 0);
+    screen.Tick();
+    EXPECT_EQ(FrameGetChild(root, UI_ROOT_CHILD_GAME_MENU), 0u);
+    EXPECT_TRUE(s_leaves.empty());
+    menu = open();
+    FrameNotify(FrameGetChild(menu, 2), FRAME_NOTIFY_EX, 0, 0);
+    screen.Tick();
+    EXPECT_EQ(FrameGetChild(root, UI_ROOT_CHILD_GAME_MENU), 0u);
+    ASSERT_EQ(s_leaves.size(), 1u);
+    EXPECT_EQ(s_leaves[0], std::make_pair(1u, 1u));
+    PrefSetValue(PREF_VALUE_LAST_LOGIN_METHOD, 2);
+    PrefSetFlag(PREF_FLAG_PLATFORM_AUTO_LOGIN, true);
+    menu = open();
+    FrameNotify(FrameGetChild(menu, 3), FRAME_NOTIFY_EX, 0, 0);
+    screen.Tick();
+    ASSERT_EQ(s_leaves.size(), 2u);
+    EXPECT_EQ(s_leaves[1], std::make_pair(1u, 0u));
+    EXPECT_EQ(PrefGetValue(PREF_VALUE_LAST_LOGIN_METHOD), 0u);
+    EXPECT_FALSE(PrefGetFlag(PREF_FLAG_PLATFORM_AUTO_LOGIN));
+    EndScreen(screen);
+}
+
+// The three global keys in each UI state: which of the game menu and the options opened,
+// and the options' style.
+TEST_SCREEN(UiRootScreenTest, TheGlobalKeysActByUiState) {
+    UiArchive archive;
+    TestScreen screen;
+    StartUi(screen);
+    uint32_t root = UiRootGetFrame();
+    uint32_t game = FrameGetChild(root, UI_ROOT_CHILD_GAME);
+    struct Case {
+        const char* name;
+        int child;  // the child of "Game" that makes the state; -1 none
+        uint32_t state;
+        unsigned key;
+        bool menu;
+        uint32_t optionsStyle;  // 0: no options window
+    } cases[] = {
+        {"no screen, menu", -1, UI_STATE_NONE, KEY_GAME_MENU, true, 0},
+        {"no screen, options", -1, UI_STATE_NONE, KEY_OPTIONS, false, 0},
+        {"account, menu", CONTROL_ACCOUNT_CREATE, UI_STATE_ACCOUNT, KEY_GAME_MENU, false, 0},
+        {"account, options", CONTROL_ACCOUNT_CREATE, UI_STATE_ACCOUNT, KEY_OPTIONS, false, 4128},
+        {"account, in-world options", CONTROL_ACCOUNT_CREATE, UI_STATE_ACCOUNT, KEY_OPTIONS_IN_GAME, false, 0},
+        {"store, menu", CONTROL_STORE, UI_STATE_STORE, KEY_GAME_MENU, true, 0},
+        {"loading, menu", CONTROL_LOADING, UI_STATE_LOADING, KEY_GAME_MENU, false, 0},
+        {"loading, options", CONTROL_LOADING, UI_STATE_LOADING, KEY_OPTIONS, false, 0},
+        {"game, menu", CONTROL_GAME_VIEW, UI_STATE_GAME, KEY_GAME_MENU, true, 0},
+        {"game, options", CONTROL_GAME_VIEW, UI_STATE_GAME, KEY_OPTIONS, false, 32},
+        {"game, in-world options", CONTROL_GAME_VIEW, UI_STATE_GAME, KEY_OPTIONS_IN_GAME, false, 8224},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameDestroyChildren(game);
+        for (uint32_t code : {UI_ROOT_CHILD_GAME_MENU, UI_ROOT_CHILD_OPTIONS})
+            if (uint32_t child = FrameGetChild(root, code))
+                FrameDestroy(child);
+        screen.Tick();
+        if (c.child >= 0)
+            FrameCreate(game, 0, (uint32_t)c.child, nullptr, 0, nullptr);
+        ASSERT_EQ(UiGetState(), c.state);
+        screen.KeyDown(c.key);
+        screen.KeyUp(c.key);
+        screen.Tick();
+        EXPECT_EQ(FrameGetChild(root, UI_ROOT_CHILD_GAME_MENU) != 0, c.menu);
+        uint32_t options = FrameGetChild(root, UI_ROOT_CHILD_OPTIONS);
+        EXPECT_EQ(options ? Style(options) & 0xFFFF : 0u, c.optionsStyle);
+    }
+    // An options key closes the window the last case opened, and opens it again.
+    ASSERT_NE(FrameGetChild(root, UI_ROOT_CHILD_OPTIONS), 0u);
+    screen.KeyDown(KEY_OPTIONS);
+    screen.KeyUp(KEY_OPTIONS);
+    screen.Tick();
+    EXPECT_EQ(FrameGetChild(root, UI_ROOT_CHILD_OPTIONS), 0u);
+    screen.KeyDown(KEY_OPTIONS);
+    screen.KeyUp(KEY_OPTIONS);
+    screen.Tick();
+    EXPECT_NE(FrameGetChild(root, UI_ROOT_CHILD_OPTIONS), 0u);
+    EndScreen(screen);
+}
+
+TEST_SCREEN(UiRootScreenTest, TheHideAndNetGraphKeysActWithTheirModifiers) {
+    UiArchive archive;
+    TestScreen screen;
+    StartUi(screen);
+    EXPECT_TRUE(FrameIsInterfaceShown());
+    screen.KeyDown(FRAME_KEY_CONTROL);
+    screen.KeyDown(FRAME_KEY_SHIFT);
+    screen.KeyDown(KEY_HIDE_INTERFACE);
+    screen.KeyUp(KEY_HIDE_INTERFACE);
+    screen.Tick();
+    EXPECT_FALSE(FrameIsInterfaceShown());
+    EXPECT_FALSE(AvIsDrawEnabled());
+    screen.KeyDown(KEY_HIDE_INTERFACE);
+    screen.KeyUp(KEY_HIDE_INTERFACE);
+    screen.Tick();
+    EXPECT_TRUE(FrameIsInterfaceShown());
+    EXPECT_TRUE(AvIsDrawEnabled());
+    screen.KeyUp(FRAME_KEY_CONTROL);
+    // Shift with key 41: the network graphs, on and off.
+    screen.KeyDown(KEY_NET_GRAPH);
+    screen.KeyUp(KEY_NET_GRAPH);
+    screen.Tick();
+    EXPECT_TRUE(UiRootIsNetGraphShown());
+    screen.Advance(1.5f);
+    screen.KeyDown(KEY_NET_GRAPH);
+    screen.KeyUp(KEY_NET_GRAPH);
+    screen.Tick();
+    EXPECT_EQ(GrDeviceGetDebugMode(nullptr), 0u);
+    EndScreen(screen);
+}
+
+// The alternate-language key (the default table's key 113): held, the texts show in
+// language 0; released, the chosen language again.
+TEST_SCREEN(UiRootScreenTest, TheAlternateLanguageKeyShowsLanguageZeroWhileHeld) {
+    UiArchive archive;
+    TestScreen screen;
+    StartUi(screen);
+    ASSERT_TRUE(UiLanguageTrySet(3, LANGUAGE_USE_TEXT, nullptr));
+    EXPECT_EQ(TextGetLanguage(), 3u);
+    screen.KeyDown(KEY_ALTERNATE_LANGUAGE);
+    screen.Tick();
+    EXPECT_EQ(TextGetLanguage(), 0u);
+    EXPECT_EQ(UiLanguageGet(LANGUAGE_USE_TEXT), 3);
+    screen.KeyUp(KEY_ALTERNATE_LANGUAGE);
+    screen.Tick();
+    EXPECT_EQ(TextGetLanguage(), 3u);
+    EndScreen(screen);
+}
+
+// A link with the warning on asks first; declined, it is reported as not opened.
+TEST_SCREEN(UiRootScreenTest, AWarnedLinkAsksAndADeclinedOneIsReported) {
+    UiArchive archive;
+    TestScreen screen;
+    StartUi(screen, false);
+    static std::vector<std::string> s_declined;
+    FrameRegisterMessage(
+        UI_MSG_URL_OPENED, [](void*, uint32_t, uintptr_t url, uintptr_t) { s_declined.push_back((const char*)url); },
+        nullptr);
+    PrefSetFlag(PREF_FLAG_WARN_ON_URL_LAUNCH_GENERIC, true);
+    uint32_t root = UiRootGetFrame();
+    UiOpenUrl("https://example.com/help");
+    screen.Tick(3);
+    uint32_t box = FrameGetChild(root, UI_ROOT_CHILD_URL_QUESTION);
+    ASSERT_NE(box, 0u);
+    screen.ExpectPicture(Reference("url-question"), 3, 64);
+    // A second link replaces the question.
+    UiOpenUrl("https://example.com/other");
+    screen.Tick();
+    uint32_t second = FrameGetChild(root, UI_ROOT_CHILD_URL_QUESTION);
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, box);
+    // An empty address by broadcast is dropped, not a stop.
+    FrameBroadcastMessage(UI_MSG_OPEN_URL, 0, 0);
+    FrameBroadcastMessage(UI_MSG_OPEN_URL, (uintptr_t) "", 0);
+    // No: button 2 of the box.
+    uint32_t no = FrameGetChild(second, 2);
+    ASSERT_NE(no, 0u);
+    FrameNotify(no, FRAME_NOTIFY_EX, 0, 0);
+    screen.Tick();
+    ASSERT_EQ(s_declined.size(), 1u);
+    EXPECT_EQ(s_declined[0], "https://example.com/other");
+    // Yes with "don't ask again" ticked: the browser gets the link and the warning goes off.
+    std::filesystem::path opener = TestMakeTempFolder("UiRootOpener");
+    TestInstallOpener(opener, getenv("PATH") ? getenv("PATH") : "");
+    UiOpenUrl("https://example.com/yes");
+    screen.Tick();
+    uint32_t third = FrameGetChild(root, UI_ROOT_CHILD_URL_QUESTION);
+    ASSERT_NE(third, 0u);
+    FrameNotify(third, DLG_MSG_NOTIFY_CHECK, 1, 0);
+    FrameNotify(third, DLG_MSG_NOTIFY_BTN5, 0, 0);
+    screen.Tick();
+    EXPECT_EQ(TestOpenerSeen(opener), "1\nhttps://example.com/yes\n");
+    EXPECT_FALSE(PrefGetFlag(PREF_FLAG_WARN_ON_URL_LAUNCH_GENERIC));
+    std::filesystem::remove_all(opener);
+    EndScreen(screen);
+}
+
+}  // namespace

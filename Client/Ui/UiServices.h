@@ -1,0 +1,73 @@
+#pragma once
+// The small services every game window calls: external links opened after the user's
+// confirmation, interface sounds, the district population counts, the key-cap and
+// gamepad-button image numbers, the region names, and the placement rule of pop-ups.
+
+#include "Base/Rtl/MathTypes.h"
+#include "Engine/Sound/SndMain.h"
+
+#include <stdint.h>
+
+// Links. The URL ids are those of Base/Services/Url.h (1 to 51).
+void UiOpenUrlById(unsigned urlId);
+// Broadcasts UI_MSG_OPEN_URL with the text (null or empty: logged and dropped).
+void UiOpenUrl(const char* url);
+void UiOpenUrlWide(const char16_t* url);
+bool UiUrlIsWiki(const char* url);
+// Only an http:// or https:// address without blanks or control characters reaches the
+// browser; anything else is logged and dropped. True when the browser was asked.
+bool UiLaunchUrl(const char* url);
+// The address as UiLaunchUrl accepts it.
+bool UiUrlIsSafe(const char* url);
+
+// The root frame's part: UI_MSG_OPEN_URL on the root (the text as wparam), and the
+// notifications of the link question (root child 9).
+void UiRootOpenUrl(uint32_t rootId, const char* url);
+void UiRootOnUrlQuestionNotify(uint32_t code, uintptr_t data);
+constexpr uint32_t UI_ROOT_CHILD_URL_QUESTION = 9;
+
+HSound UiPlaySound(const char16_t* name, bool flag);
+
+// 0 -> 2576 ... other regions -> the text system's "no text".
+uint32_t UiDistrictRegionTextId(int32_t region);
+
+// District counts, per {map, district kind}: one query at a time, answered counts fresh for
+// 31 s, records of answers older than 300,999 ms dropped when the game link closes.
+constexpr unsigned UI_DISTRICT_LANGUAGES = 11;
+constexpr uint32_t UI_DISTRICT_COUNTS_FRESH_MS = 31000;
+constexpr uint32_t UI_DISTRICT_COUNTS_EXPIRY_MS = 300999;
+enum : uint32_t {
+    UI_DISTRICT_STATUS_NONE = 0,
+    UI_DISTRICT_STATUS_FRESH = 1,  // or pending
+    UI_DISTRICT_STATUS_STALE = 2,
+};
+// The record of UI_MSG_DISTRICT_COUNTS.
+struct UiDistrictCountsMsg {
+    uint32_t map;
+    uint32_t kind;
+};
+void UiDistrictCountsCreate();
+void UiDistrictCountsDestroy();
+void UiDistrictCountsRequest(uint32_t map, uint32_t kind);
+uint32_t UiDistrictCountsGetStatus(uint32_t map, uint32_t kind);
+uint32_t UiDistrictCountsGet(uint32_t map, uint32_t kind, unsigned language);
+void UiDistrictCountsReset();
+void UiDistrictCountsExpire();
+// A posted network result (FRAME_MSG_POSTED's record), from the root frame.
+void UiDistrictCountsOnPosted(uint32_t messageId, const void* data, uint32_t bytes);
+// The query's travel kind for a map (the mission client's rule: 0 for every map until the
+// mission table says otherwise).
+uint32_t UiDistrictCountsTravelKind(uint32_t map);
+
+// Key images: the key-cap image of a key code (-1 none), and of a gamepad button.
+int32_t UiInputKeyCapIndex(uint32_t key);
+uint32_t UiInputGamepadButtonIndex(uint32_t button);
+
+// Anchor flags of a pop-up placed at position with size inside its parent.
+enum : uint32_t {
+    UI_ANCHOR_LEFT = 2,
+    UI_ANCHOR_BOTTOM = 4,
+    UI_ANCHOR_RIGHT = 8,
+    UI_ANCHOR_TOP = 16,
+};
+uint32_t UiPlacementAnchor(const Vec2& position, const Vec2& size, const Vec2& parentSize, bool forceEdge);

@@ -1,0 +1,353 @@
+// The interface's services and languages without a screen: placement, key images, region
+// names and link checks as tables; links opened through a recording opener on PATH; the
+// language check by screen, territory, home region and rights.
+
+#include "Client/Ui/UiLanguage.h"
+#include "Client/Ui/UiServices.h"
+
+#include "Client/Mission/Cli/MsnCliApi.h"
+#include "Client/Ui/Game/GmApi.h"
+#include "Client/Ui/Game/Skill/SkillIconCache.h"
+#include "Client/Pref/PrTestContext.h"
+#include "Client/Ui/UiGame.h"
+#include "Client/Ui/Game/Hud/DnStat.h"
+#include "Client/Ui/UiInput.h"
+#include "Client/Ui/UiWindowButton.h"
+#include "Client/Ui/UiTestHome.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrRelation.h"
+#include "Engine/Text/Text.h"
+#include "Net/Cli/GcApi.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(UiServicesTest, PlacementAnchorsFollowTheNearerEdgeOrTheCentre) {
+    struct Case {
+        float x, y, w, h;
+        bool force;
+        uint32_t anchor;
+    } cases[] = {
+        {0, 0, 10, 10, false, UI_ANCHOR_LEFT | UI_ANCHOR_BOTTOM},
+        {90, 0, 10, 10, false, UI_ANCHOR_RIGHT | UI_ANCHOR_BOTTOM},
+        {90, 90, 10, 10, false, UI_ANCHOR_RIGHT | UI_ANCHOR_TOP},  // far right, top (y up)
+        {45, 45, 10, 10, false, 0},                                // centred both ways
+        {45, 45, 10, 10, true, UI_ANCHOR_LEFT | UI_ANCHOR_BOTTOM},
+        {46, 0, 10, 10, true, UI_ANCHOR_RIGHT | UI_ANCHOR_BOTTOM},
+        {20, 70, 10, 10, false, UI_ANCHOR_LEFT | UI_ANCHOR_TOP},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UiPlacementAnchor({c.x, c.y}, {c.w, c.h}, {100, 100}, c.force), c.anchor)
+            << c.x << "," << c.y << " force " << c.force;
+}
+
+TEST(UiServicesTest, KeyCapsAndGamepadButtonsMapToTheirImages) {
+    struct Case {
+        uint32_t key;
+        int32_t image;
+    } keys[] = {{49, 0}, {57, 8}, {96, 0}, {104, 8}, {48, 9}, {95, 9}, {32, 10}, {43, 21},
+                {31, -1}, {44, -1}, {58, -1}, {105, -1}, {65, -1}};
+    for (const Case& c : keys)
+        EXPECT_EQ(UiInputKeyCapIndex(c.key), c.image) << c.key;
+    EXPECT_EQ(UiInputGamepadButtonIndex(1), 0u);
+    EXPECT_EQ(UiInputGamepadButtonIndex(20), 19u);
+    EXPECT_EQ(UiInputGamepadButtonIndex(0), 31u);  // no button: the last image
+    EXPECT_DEATH(UiInputGamepadButtonIndex(21), "buttonId");
+}
+
+TEST(UiServicesTest, RegionTextIds) {
+    const std::pair<int32_t, uint32_t> cases[] = {{0, 2576}, {1, 2580}, {2, 2578}, {3, 2581}, {4, 2579},
+                                                  {5, 2577}, {6, 2577}, {-2, 2575}, {7, 100298}, {-1, 100298}};
+    for (auto [region, text] : cases)
+        EXPECT_EQ(UiDistrictRegionTextId(region), text) << region;
+}
+
+TEST(UiServicesTest, OnlyWebAddressesWithoutBlanksOrControlsAreSafe) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://example.com/", true},
+        {"http://example.com/a?b=c&d", true},
+        {"HTTPS://example.com", true},
+        {"https://", false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"ftp://example.com", false},
+        {"https://example.com/a b", false},
+        {"https://example.com/\t", false},
+        {"https://example.com/\x7f", false},
+        {"-https://example.com", false},
+        {"", false},
+        {nullptr, false},
+    };
+    for (auto [url, safe] : cases)
+        EXPECT_EQ(UiUrlIsSafe(url), safe) << (url ? url : "(null)");
+}
+
+// The game frame's references keep the skill-icon cache; the last one frees it.
+TEST(UiServicesTest, TheSkillIconCacheLivesWithItsReferences) {
+    EXPECT_FALSE(SkillIconCacheExists());
+    EXPECT_DEATH(GmApiIconCacheTrim(), "SkillIconCacheExists");
+    GmApiIconCacheAcquire();
+    GmApiIconCacheAcquire();
+    GmApiIconCacheRelease();
+    EXPECT_TRUE(SkillIconCacheExists());
+    GmApiIconCacheTrim();
+    EXPECT_EQ(SkillIconCacheCount(), 0u);
+    GmApiIconCacheRelease();
+    EXPECT_FALSE(SkillIconCacheExists());
+}
+
+// A stand-in opener first on PATH that appends each call's arguments to a file.
+class RecordingOpener {
+public:
+    RecordingOpener() : m_folder(TestMakeTempFolder("UiOpener")), m_oldPath(getenv("PATH") ? getenv("PATH") : "") {
+        std::filesystem::path opener = m_folder / "xdg-open";
+        TestWriteFile(opener, "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$*\" >> \"$(dirname \"$0\")/calls\"\n");
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        setenv("PATH", (m_folder.string() + ":" + m_oldPath).c_str(), 1);
+    }
+    ~RecordingOpener() {
+        setenv("PATH", m_oldPath.c_str(), 1);
+        std::filesystem::remove_all(m_folder);
+    }
+    // The calls once count have come (a generous bound ends the wait).
+    std::string Calls(unsigned count) {
+        std::string calls;
+        for (int i = 0; i < 1000; ++i) {
+            calls = std::filesystem::exists(m_folder / "calls") ? TestReadFile((m_folder / "calls").string()) : "";
+            if (std::count(calls.begin(), calls.end(), '\n') >= (long)count)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return calls;
+    }
+
+private:
+    std::filesystem::path m_folder;
+    std::string m_oldPath;
+};
+
+TEST(UiServicesTest, TheBrowserGetsOnlyTheHttpsLinkAndOnlyOnce) {
+    RecordingOpener opener;
+    EXPECT_FALSE(UiLaunchUrl("javascript:alert(document.cookie)"));
+    EXPECT_FALSE(UiLaunchUrl("file:///etc/passwd"));
+    EXPECT_FALSE(UiLaunchUrl("https://example.com/a --new-window"));
+    EXPECT_FALSE(UiLaunchUrl(nullptr));
+    EXPECT_TRUE(UiLaunchUrl("https://example.com/help?topic=1"));
+    // Give a wrongly opened link time to show, then read what the opener saw.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(opener.Calls(1), "1|https://example.com/help?topic=1\n");
+}
+
+// The language check and choice: the preferences in their context, a "Game" frame whose
+// children make the UI state, the installed territory in a registry of the test's own.
+class UiLanguageTest : public prtest::PrefFixture {
+protected:
+    UiLanguageTest() : m_home("UiLanguage") {}
+    void SetUp() override {
+        PrefFixture::SetUp();
+        Run([this] {
+            IFrameCreateRoot();
+            m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
+        });
+        IUiLanguageReset();
+        IMissionCliReset();
+    }
+    void TearDown() override {
+        Run([] {
+            IFrameDestroyRoot();
+            IFrameReleaseIds();
+        });
+        IGcApiSetHomeRegion(0);
+        IMissionCliReset();
+        IUiLanguageReset();
+        PrefFixture::TearDown();
+    }
+    // The state's child of "Game" alone (-1: none).
+    void SetState(int child) {
+        Run([&] {
+            FrameDestroyChildren(m_game);
+            if (child >= 0)
+                FrameCreate(m_game, 0, (uint32_t)child, nullptr, 0, nullptr);
+        });
+    }
+
+    UiTestHome m_home;
+    uint32_t m_game = 0;
+};
+
+TEST_F(UiLanguageTest, TheCheckByStateTerritoryRegionAndRights) {
+    struct Case {
+        const char* name;
+        int child;          // -1: no screen (state 10)
+        uint32_t territory; // 0: none installed
+        uint32_t homeRegion;
+        bool gameMaster;
+        int32_t language;
+        unsigned use;
+        bool allowed;
+        uint32_t reason;
+    } cases[] = {
+        {"text 7 in the world", CONTROL_GAME_VIEW, 0, 1, false, 7, 0, false, 2},
+        {"text 7 with no screen", -1, 0, 1, false, 7, 0, false, 2},
+        {"text 7 for a game master", CONTROL_GAME_VIEW, 0, 5, true, 7, 0, false, 2},
+        {"audio 6 is no audio language", CONTROL_GAME_VIEW, 0, 1, false, 6, 1, false, 2},
+        {"a stored 18", CONTROL_GAME_VIEW, 0, 1, false, 18, 0, false, 2},
+        {"a stored -1", CONTROL_GAME_VIEW, 0, 1, false, -1, 1, false, 2},
+        {"audio 7 in region 5", CONTROL_GAME_VIEW, 0, 5, false, 7, 1, true, 0},
+        {"audio 7 in region 6", CONTROL_GAME_VIEW, 0, 6, false, 7, 1, true, 0},
+        {"audio 7 elsewhere", CONTROL_GAME_VIEW, 0, 1, false, 7, 1, false, 1},
+        {"text 6 in the store", CONTROL_STORE, 0, 1, false, 6, 0, false, 3},
+        {"text 11 in the store", CONTROL_STORE, 0, 1, false, 11, 0, false, 3},
+        {"text 17 in the store", CONTROL_STORE, 0, 1, false, 17, 0, false, 3},
+        {"text 5 in the store", CONTROL_STORE, 0, 1, false, 5, 0, true, 0},
+        {"text 6 in the store, game master", CONTROL_STORE, 0, 1, true, 6, 0, true, 0},
+        {"text 3 in region 5, game master", CONTROL_GAME_VIEW, 0, 5, true, 3, 0, true, 0},
+        {"text 0 in region 5", CONTROL_GAME_VIEW, 0, 5, false, 0, 0, false, 4},
+        {"audio 0 in region 6", CONTROL_GAME_VIEW, 0, 6, false, 0, 1, true, 0},
+        {"audio 2 in region 6", CONTROL_GAME_VIEW, 0, 6, false, 2, 1, false, 4},
+        {"text 2 in region 1", CONTROL_GAME_VIEW, 0, 1, false, 2, 0, true, 0},
+        {"no screen, territory 2", -1, 2, 5, false, 3, 0, true, 0},
+        {"no screen, territory 5, text 0", -1, 5, 1, false, 0, 0, false, 0},
+        {"no screen, territory 6, text 3", -1, 6, 1, false, 3, 0, false, 0},
+        {"no screen, territory 5, audio 0", -1, 5, 1, false, 0, 1, true, 0},
+        {"no screen, territory 5, audio 7", -1, 5, 1, false, 7, 1, true, 0},
+        {"no screen, territory 5, audio 1", -1, 5, 1, false, 1, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetState(c.child);
+        m_home.SetTerritory(c.territory ? c.territory : 0xFFFFFFFF);
+        IGcApiSetHomeRegion(c.homeRegion);
+        IMissionCliSetPlayerFlags(c.gameMaster ? (uint32_t)PLAYER_FLAG_GAME_MASTER : 0u);
+        bool allowed = false;
+        uint32_t reason = 99;
+        Run([&] { allowed = UiLanguageCheck(c.language, c.use, &reason); });
+        EXPECT_EQ(allowed, c.allowed);
+        EXPECT_EQ(reason, c.reason);
+    }
+}
+
+TEST_F(UiLanguageTest, TrySetRefusesAStoredLanguageOutsideTheTableInsteadOfStopping) {
+    SetState(CONTROL_GAME_VIEW);
+    IGcApiSetHomeRegion(1);
+    Run([&] {
+        uint32_t reason = 0;
+        EXPECT_FALSE(UiLanguageTrySet(18, LANGUAGE_USE_TEXT, &reason));
+        EXPECT_EQ(reason, (uint32_t)UI_LANGUAGE_REFUSED_INVALID);
+        EXPECT_FALSE(UiLanguageTrySet(200, LANGUAGE_USE_AUDIO, &reason));
+        EXPECT_EQ(reason, (uint32_t)UI_LANGUAGE_REFUSED_INVALID);
+        EXPECT_EQ(UiLanguageGet(LANGUAGE_USE_TEXT), -1);
+        EXPECT_TRUE(UiLanguageTrySet(3, LANGUAGE_USE_TEXT, &reason));
+        EXPECT_EQ(UiLanguageGet(LANGUAGE_USE_TEXT), 3);
+        EXPECT_EQ(PrefGetValue(PREF_VALUE_LANGUAGE), 3u);
+        EXPECT_EQ(TextGetLanguage(), 3u);
+        EXPECT_EQ(MissionCliGetTextLanguage(), 3u);
+    });
+    EXPECT_DEATH(UiLanguageSet(18, LANGUAGE_USE_TEXT), "language");
+    EXPECT_DEATH(UiLanguageGet(2), "use < LANGUAGE_USES");
+}
+
+TEST_F(UiLanguageTest, SettingTheChosenLanguageAgainChangesNothing) {
+    SetState(CONTROL_GAME_VIEW);
+    IGcApiSetHomeRegion(1);
+    Run([&] {
+        UiLanguageSet(2, LANGUAGE_USE_TEXT);
+        // Whatever changed the text system since, the same choice is not applied again.
+        TextSetLanguage(5);
+        prtest::s_broadcasts.clear();
+        UiLanguageSet(2, LANGUAGE_USE_TEXT);
+        EXPECT_EQ(TextGetLanguage(), 5u);
+        EXPECT_TRUE(prtest::s_broadcasts.empty());
+    });
+}
+
+// The alternate-language key: held, texts show in the alternate; released, the choice again.
+TEST_F(UiLanguageTest, TheAlternateLanguageKeyOverridesWhileHeld) {
+    SetState(CONTROL_GAME_VIEW);
+    IGcApiSetHomeRegion(1);
+    Run([&] {
+        ASSERT_TRUE(UiLanguageTrySet(3, LANGUAGE_USE_TEXT, nullptr));
+        // A chosen language other than 0: the key shows language 0.
+        UiLanguageShowAlternate();
+        EXPECT_EQ(UiLanguageGetEffective(LANGUAGE_USE_TEXT), 0);
+        EXPECT_EQ(TextGetLanguage(), 0u);
+        EXPECT_EQ(UiLanguageGet(LANGUAGE_USE_TEXT), 3);
+        UiLanguageEndAlternate();
+        EXPECT_EQ(UiLanguageGetEffective(LANGUAGE_USE_TEXT), 3);
+        EXPECT_EQ(TextGetLanguage(), 3u);
+        // Language 0 chosen: the key shows the alternate (the stored language).
+        ASSERT_TRUE(UiLanguageTrySet(0, LANGUAGE_USE_TEXT, nullptr));
+        PrefSetValue(PREF_VALUE_LANGUAGE, 4);
+        UiLanguageShowAlternate();
+        EXPECT_EQ(UiLanguageGetEffective(LANGUAGE_USE_TEXT), 4);
+        EXPECT_EQ(TextGetLanguage(), 4u);
+        UiLanguageEndAlternate();
+        EXPECT_EQ(UiLanguageGetEffective(LANGUAGE_USE_TEXT), 0);
+        EXPECT_EQ(TextGetLanguage(), 0u);
+        // Nothing to show when the alternate is 0 too.
+        PrefSetValue(PREF_VALUE_LANGUAGE, 0);
+        UiLanguageShowAlternate();
+        EXPECT_EQ(UiLanguageGetEffective(LANGUAGE_USE_TEXT), 0);
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UiInputTest, TheTuningFileGivesItsValuesAndTheDefaultsTheRest) {
+    IUiLoadInputSettingsText(u"\xFEFF"
+                             u"GamepadAutorunCancelAngle=60\r\n"
+                             u"GamepadCursorDiameter=32\r\n"
+                             u"GamepadCursorSpeeds=0.5,1.5,2\r\n"
+                             u"CtlViewSwipeUnitConfig=1,2,3,4\r\n"
+                             u"GameViewSwipeZoneUnitConfig=5,4,3,2,1\r\n");
+    const UiInputSettings* s = UiInputGetSettings();
+    ASSERT_TRUE(s->loaded);
+    EXPECT_NEAR(s->autorunCancelCos, 0.5f, 1e-5f);
+    EXPECT_EQ(s->cursorDiameter, 32);
+    EXPECT_EQ(s->cursorOverlaySize, 14);  // default
+    EXPECT_FLOAT_EQ(s->cursorDeadzoneX, 0.05f);
+    EXPECT_FLOAT_EQ(UiInputGetDefaultCursorSpeed(), 1.5f);
+    // Four values of five are not taken; five are.
+    EXPECT_FALSE(s->viewSwipe.set);
+    ASSERT_TRUE(s->gameViewSwipe.set);
+    EXPECT_FLOAT_EQ(s->gameViewSwipe.values[0], 5);
+    IUiLoadInputSettingsText(u"\xFEFF");
+    EXPECT_FLOAT_EQ(UiInputGetSettings()->gameViewSwipe.values[1], 0.75f);
+    EXPECT_FLOAT_EQ(UiInputGetDefaultCursorSpeed(), 1);
+    EXPECT_EQ(UiInputSpeedToSlider(1.234f), 124);
+    EXPECT_FLOAT_EQ(UiInputSliderToSpeed(124), 1.23f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UiRootPartsTest, TheWindowButtonsFacesAndTheDownloadLine) {
+    EXPECT_EQ(UiWindowButtonImage(UI_WINDOW_BUTTON_STYLE_EXIT, false), 0u);
+    EXPECT_EQ(UiWindowButtonImage(UI_WINDOW_BUTTON_STYLE_EXIT, true), 1u);
+    EXPECT_EQ(UiWindowButtonImage(UI_WINDOW_BUTTON_STYLE_RESTORE, false), 2u);
+    EXPECT_EQ(UiWindowButtonImage(UI_WINDOW_BUTTON_STYLE_RESTORE, true), 3u);
+    EXPECT_EQ(UiWindowButtonImage(UI_WINDOW_BUTTON_STYLE_MIN, false), 4u);
+    EXPECT_EQ(UiWindowButtonImage(UI_WINDOW_BUTTON_STYLE_MIN, true), 5u);
+    char16_t text[16];
+    DnStatFormat(true, 42, text, 16);
+    EXPECT_EQ(std::u16string(text), u"42%");
+    DnStatFormat(true, 250, text, 16);
+    EXPECT_EQ(std::u16string(text), u"100%");
+    DnStatFormat(false, 42, text, 16);
+    EXPECT_EQ(text[0], 0);
+    // Switching the line off forgets the error it showed.
+    DnStatSetEnabled(true);
+    DnStatSetError(7);
+    EXPECT_EQ(DnStatGetError(), 7u);
+    DnStatSetEnabled(false);
+    EXPECT_EQ(DnStatGetError(), 0u);
+    EXPECT_FALSE(DnStatIsEnabled());
+}
+
+}  // namespace
