@@ -66,6 +66,7 @@ struct GcFeature {
 
 static EventContext* s_context;
 static MsgQueue* s_queue;
+static unsigned s_flushMs = GC_FLUSH_MS_DEFAULT;
 static bool s_started;
 static uint32_t s_lastSeq;
 static char16_t s_accountName[GC_ACCOUNT_CHARS];
@@ -467,7 +468,7 @@ static void OnFlushTimer(const EventHeader*, const void*) {
 
 bool NetGameClientInit(const NetGameClientOptions& options) {
     s_context = EventContextGetActive();
-    s_queue = MsgQueueCreate(GC_FLUSH_MS_DEFAULT);
+    s_queue = MsgQueueCreate(s_flushMs);
     s_started = true;
     bool fatal = !IGcApiPlatformInit(options);
     GcAuthRegisterProtocol();
@@ -517,6 +518,11 @@ bool NetGameClientSetAuthServer(const char16_t* text) {
 }
 
 void NetGameClientSetFlushMs(unsigned ms) {
+    // The interface sets this every tick, also before the client has started or after it
+    // stopped: the interval is kept for the next queue.
+    s_flushMs = ms;
+    if (!s_queue)
+        return;
     MsgQueueSetInterval(s_queue, ms);
     if (MsgQueueTimeToFlush(s_queue) <= 0.0f)
         MsgQueueFlush(s_queue);

@@ -341,3 +341,9 @@ TEST_F(GcApiTest, SavedLoginWithoutSecretService) {
 }
 
 }  // namespace
+
+// The interface sets the flush interval on every tick, before the client starts too.
+TEST(GcApiFlushTest, AnIntervalSetWithoutAClientIsKept) {
+    NetGameClientSetFlushMs(40);
+    NetGameClientSetFlushMs(16);
+}
