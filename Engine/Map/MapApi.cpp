@@ -232,7 +232,7 @@ void MapDrawFrame(const Vec3& eye, const Vec3& target, const Vec3& up, HGrTextur
         GrDeviceClear(nullptr, CLEAR_COLOR_AND_DEPTH, clearColor);
         GrDeviceRenderModels(nullptr, map->renderModels.Count(), map->renderModels.Ptr(), 0);
         GrDeviceFlush(nullptr);
-        GrDeviceSetRenderTarget(nullptr, nullptr, false, nullptr);
+        GrDeviceSetRenderTarget(nullptr, nullptr, true, nullptr);
     } else {
         PostProcManagerRender(&map->renderModels, nullptr, clear != 0, clearColor);
     }

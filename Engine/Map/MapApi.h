@@ -7,6 +7,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/MathTypes.h"
 #include "Engine/Gr/Img/ImgFmt.h"
+#include "Engine/Map/Map.h"  // MapIsCreated
 #include "Engine/Map/Services/MsProgress.h"
 
 #include <stdint.h>
