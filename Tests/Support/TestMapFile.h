@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 #include <string>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -91,3 +92,19 @@ std::string TestMapLocationsStripped(const std::vector<std::pair<unsigned, std::
 
 // Visibility heights: a header, then the bytes (offset table and chunk codes) as given.
 std::string TestMapVisData(float raise, const std::string& heights);
+
+struct TestMapOccluder {
+    uint32_t id;
+    std::vector<std::array<float, 3>> corners;
+};
+// The occluders chunk: header, start tag, count, the occluders and the end tag. count, when
+// not -1, is the count declared in place of the list's size.
+std::string TestMapOccluders(const std::vector<TestMapOccluder>& occluders, int count = -1);
+
+struct TestMapCubeSample {
+    float x, y, z;
+    uint32_t flags;
+    std::string dds;
+    uint32_t declaredSize = 0xFFFFFFFF;  // the data size written; the default is the data's own
+};
+std::string TestMapCubeMaps(const std::vector<TestMapCubeSample>& samples);
