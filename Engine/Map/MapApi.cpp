@@ -15,6 +15,7 @@
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapVis.h"
+#include "Engine/Map/MapVisData.h"
 #include "Engine/Map/MapWater.h"
 #include "Engine/Map/Occluders/Occluders.h"
 #include "Engine/Map/Sound/MapSound.h"
@@ -62,6 +63,7 @@ bool MapCreate(const char16_t* fileName, uintptr_t option, MsProgressProc callba
         map = MapDataCreate(MAP_TYPE_CLIENT, Vec2{DEFAULT_MAP_SIZE, DEFAULT_MAP_SIZE}, &progress);
         ASSERT_MSG(map, "map");
     }
+    MapVisSetRaise(MapVisDataGetRaise(map->visData));
     // The old map lives until the new one is complete.
     if (MapObject* old = MapGetCurrent())
         MapDataDestroy(old);
@@ -119,8 +121,8 @@ void MapUpdate(float elapsed, const Vec3& eye, const Vec3& target, const Vec3& u
 
     EnvUpdate(map->environment, map->water, elapsed, target, *direction);
 
-    bool changed = false, waterSeen = false;
-    MapVisUpdate(eye, -EnvGetWaterAltitude(map->environment), &changed, &waterSeen);
+    uint32_t changed = 0, waterSeen = 0;
+    MapVisUpdate(eye.x, eye.y, eye.z, -EnvGetWaterAltitude(map->environment), &changed, &waterSeen);
     if (waterSeen)
         map->renderFlags |= MAP_RENDER_WATER_IN_VIEW;
     else

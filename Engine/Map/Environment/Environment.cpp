@@ -27,7 +27,7 @@ constexpr uint32_t DEFAULT_CLEAR_COLOR = 0xFF808080;
 void EnvUpdate(Environment*, MapWater*, float, const Vec3&, const Vec3&) {}
 
 float EnvGetWaterAltitude(const Environment*) {
-    return FLT_MAX;
+    return -FLT_MAX;
 }
 
 void EnvGetLightColors(const Environment*, unsigned, EnvLightColors* colors) {

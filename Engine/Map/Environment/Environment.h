@@ -33,7 +33,8 @@ void EnvDestroy(Environment* environment);
 // The per-frame state and queries the map reads. Until environment settings load, every map
 // has the default environment: white light from above, no water and no reflection.
 void EnvUpdate(Environment* environment, MapWater* water, float elapsed, const Vec3& target, const Vec3& direction);
-// Minus the height of the water surface; a map without water has its surface infinitely low.
+// The water surface's altitude (minus its z, as z grows downward); a map without water has
+// its surface infinitely low.
 float EnvGetWaterAltitude(const Environment* environment);
 // type 0: the current group, 1: the global one.
 void EnvGetLightColors(const Environment* environment, unsigned type, EnvLightColors* colors);
