@@ -133,3 +133,21 @@ TEST_F(CubeMap, TheMapAnswersThroughItsFacade) {
 }
 
 }  // namespace
+
+namespace {
+
+// The map load (and its fuzz target) runs without a device as well.
+TEST(CubeMapWithoutADevice, SamplesAndTheirFallbacksAreMade) {
+    std::vector<TestMapChunk> chunks = TestMapSmallest(TEST_MAP_BLOATED);
+    chunks.push_back({MAP_COMPONENT_CUBE_MAP, TEST_MAP_DATA, TEST_MAP_BLOATED,
+                      TestMapCubeMaps({{0, 0, 0, 1, TestDdsCube(4, kFaces)}, {1, 0, 0, 0, "bad"}})});
+    std::string file = TestMapFileMake(3, chunks);
+    MsProgress progress(nullptr, nullptr);
+    MapObject* map = MapDataLoad(MAP_TYPE_CLIENT, u"Test.map", 0, (uint32_t)file.size(), file.data(), &progress);
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->cubeMap->samples.Count(), 2u);
+    EXPECT_TRUE(map->cubeMap->samples[1].texture);
+    MapDataDestroy(map);
+}
+
+}  // namespace
