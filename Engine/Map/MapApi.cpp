@@ -9,6 +9,7 @@
 #include "Engine/Gr/GrDeviceRender.h"
 #include "Engine/Gr/GrFrustum.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrProjection.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Map/CubeMap/CubeMap.h"
 #include "Engine/Map/Environment/Environment.h"
@@ -168,12 +169,43 @@ static void SetOccluders(MapObject* map) {
     GrTransformSetOccluders(count, (const float*)s_occluderCorners.Ptr());
 }
 
-void MapRenderReflection(float, unsigned, const HGrModel*) {
+void MapRenderReflection(float, unsigned extraCount, const HGrModel* extraModels) {
     MapObject* map = Current();
     if (!(map->renderFlags & MAP_RENDER_WATER_IN_VIEW) || !EnvGetReflectionWanted(map->environment))
         return;
-    // Nothing of the map is drawn into a reflection until a water wants one.
+    uint32_t waterFlags = EnvGetWaterFlags(map->environment);
+    GrTransformPush(GR_TRANSFORM_VIEW);
+    // The camera mirrored in the water plane; the world's up is -z.
+    float h2 = 2 * MapWaterGetHeight(map->water);
+    const Vec3 worldUp = {0, 0, -1};
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, Vec3{map->eye.x, map->eye.y, h2 - map->eye.z},
+                      Vec3{map->target.x, map->target.y, h2 - map->target.z}, worldUp);
+    Vec3 point, direction;
+    GrTransformUnprojectPoint(&point, 0, 0, 0);
+    GrTransformUnprojectDirection(&direction, 0, 0);
+    ModelViewSet(point, direction);
     ASSERT_MSG(!map->renderModels.Count(), "!map->renderModels.Count()");
+
+    // What the reflection shows: the preference, or where it allows, the water's flags. Props,
+    // ground cover and terrain add nothing to it until they draw.
+    int r = s_reflections;
+    if (r >= 2 && extraCount > 0 && ((waterFlags & 1) || r == 3))
+        map->renderModels.Add(extraModels, extraCount);
+    SetOccluders(map);
+    GrModelSetFrustums(map->renderModels.Count(), map->renderModels.Ptr());
+
+    // The sky, from the mirrored camera without its horizontal position.
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, Vec3{0, 0, h2 - map->eye.z},
+                      Vec3{map->target.x - map->eye.x, map->target.y - map->eye.y, h2 - map->target.z}, worldUp);
+    unsigned n = map->renderModels.Count();
+    EnvRender(map->environment, &map->renderModels);
+    GrModelSetFrustums(map->renderModels.Count() - n, map->renderModels.Ptr() + n);
+
+    MapWaterBeginReflection(map->water, &map->renderModels);
+    map->renderModels.Trim(0);
+    GrTransformPop(GR_TRANSFORM_VIEW, 1);
 }
 
 void MapRender(float elapsed, TArray<HGrModel>* models, TArray<HGrModel>* extraModels, int* clear,
@@ -195,7 +227,11 @@ void MapRender(float elapsed, TArray<HGrModel>* models, TArray<HGrModel>* extraM
     GrTransformLookAt(GR_TRANSFORM_VIEW, Vec3{0, 0, map->eye.z},
                       Vec3{map->target.x - map->eye.x, map->target.y - map->eye.y, map->target.z}, map->up);
     unsigned n = models->Count();
+    EnvRender(map->environment, models);
+    if (map->renderFlags & MAP_RENDER_WATER_IN_VIEW)
+        MapWaterRender(map->water, models);
     GrModelSetFrustums(models->Count() - n, models->Ptr() + n);
+    GrModelSetDefaultLightZone(models->Count() - n, models->Ptr() + n);
     GrTransformPop(GR_TRANSFORM_VIEW, 1);
 
     if (clear) {
@@ -337,7 +373,7 @@ HGrTextureCube MapGetCubeMap(unsigned kind) {
 }
 
 float MapGetWaterHeight() {
-    return Current()->water->height;
+    return MapWaterGetHeight(Current()->water);
 }
 
 void MapShowOcclusionPlanes() {

@@ -61,3 +61,5 @@ uint32_t EnvGetWaterFlags(const Environment*) {
 uint32_t EnvGetClearColor(const Environment*) {
     return DEFAULT_CLEAR_COLOR;
 }
+
+void EnvRender(Environment*, TArray<HandleRec*>*) {}

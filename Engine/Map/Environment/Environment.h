@@ -2,6 +2,7 @@
 // The map's environment (sky, light, fog). Until the environment chunk's reading exists, a
 // map gets the environment of a map without one; environment data are refused.
 
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/MathTypes.h"
 #include "Engine/Map/MapParams.h"
 
@@ -46,3 +47,6 @@ bool EnvGetReflectionWanted(const Environment* environment);
 uint32_t EnvGetWaterFlags(const Environment* environment);
 // B, G, R, A bytes.
 uint32_t EnvGetClearColor(const Environment* environment);
+// Appends the sky's models; the default environment has no sky.
+struct HandleRec;
+void EnvRender(Environment* environment, TArray<HandleRec*>* models);
