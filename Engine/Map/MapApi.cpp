@@ -19,7 +19,10 @@
 #include "Engine/Map/MapVisData.h"
 #include "Engine/Map/MapWater.h"
 #include "Engine/Map/Occluders/Occluders.h"
+#include "Engine/Map/Props/Props.h"
+#include "Engine/Map/Shore/Shore.h"
 #include "Engine/Map/Sound/MapSound.h"
+#include "Engine/Map/Zones/ZnApi.h"
 #include "Engine/Model/ModelLod.h"
 #include "Engine/Model/ModelTex.h"
 #include "Engine/Services/PostProc/PostProc.h"
@@ -83,6 +86,8 @@ void MapDestroy() {
 void MapSuspendUpdates() {
     MapObject* map = Current();
     map->suspended = 1;
+    PropsSetUpdatesEnabled(map->props, false);
+    ZonesSetUpdatesEnabled(map->zones, false);
     MapSoundEnableGroup(map->sound, MAP_SOUND_GROUP_NEAREST, false);
     MapSoundEnableGroup(map->sound, MAP_SOUND_GROUP_BLEND, true);
 }
@@ -92,6 +97,8 @@ void MapResumeUpdates() {
     if (!map)
         return;
     map->suspended = 0;
+    PropsSetUpdatesEnabled(map->props, true);
+    ZonesSetUpdatesEnabled(map->zones, true);
     MapSoundEnableGroup(map->sound, MAP_SOUND_GROUP_NEAREST, true);
     MapSoundEnableGroup(map->sound, MAP_SOUND_GROUP_BLEND, true);
 }
@@ -121,6 +128,7 @@ void MapUpdate(float elapsed, const Vec3& eye, const Vec3& target, const Vec3& u
     *direction = map->direction;
 
     EnvUpdate(map->environment, map->water, elapsed, target, *direction);
+    ShrUpdate(map->shore, elapsed, MapWaterGetHeight(map->water), eye);
 
     uint32_t changed = 0, waterSeen = 0;
     MapVisUpdate(eye.x, eye.y, eye.z, -EnvGetWaterAltitude(map->environment), &changed, &waterSeen);
@@ -134,6 +142,15 @@ void MapUpdate(float elapsed, const Vec3& eye, const Vec3& target, const Vec3& u
         GrDeviceReset(nullptr);
         map->updateState |= MAP_UPDATE_DEVICE_RESET;
     }
+
+    EnvLightColors light;
+    Vec3 sun;
+    EnvGetLightColors(map->environment, 0, &light);
+    EnvGetSunDirection(map->environment, &sun);
+    ShrSetLight(map->shore, sun, light.secondaryColor, light.secondaryIntensity, light.primaryColor,
+                light.primaryIntensity);
+    PropsUpdate(map->props, eye, target, EnvGetFarHazeDistance(map->environment));
+    ZonesUpdate(map->zones, eye, target);
 
     // The sound listener.
     Vec3 listener = eye;
@@ -169,7 +186,7 @@ static void SetOccluders(MapObject* map) {
     GrTransformSetOccluders(count, (const float*)s_occluderCorners.Ptr());
 }
 
-void MapRenderReflection(float, unsigned extraCount, const HGrModel* extraModels) {
+void MapRenderReflection(float elapsed, unsigned extraCount, const HGrModel* extraModels) {
     MapObject* map = Current();
     if (!(map->renderFlags & MAP_RENDER_WATER_IN_VIEW) || !EnvGetReflectionWanted(map->environment))
         return;
@@ -187,11 +204,18 @@ void MapRenderReflection(float, unsigned extraCount, const HGrModel* extraModels
     ModelViewSet(point, direction);
     ASSERT_MSG(!map->renderModels.Count(), "!map->renderModels.Count()");
 
-    // What the reflection shows: the preference, or where it allows, the water's flags. Props,
-    // ground cover and terrain add nothing to it until they draw.
+    // What the reflection shows: the preference, or where it allows, the water's flags. The
+    // terrain adds nothing to it until it draws.
     int r = s_reflections;
-    if (r >= 2 && extraCount > 0 && ((waterFlags & 1) || r == 3))
-        map->renderModels.Add(extraModels, extraCount);
+    if (r >= 2) {
+        if (extraCount > 0 && ((waterFlags & 1) || r == 3))
+            map->renderModels.Add(extraModels, extraCount);
+        if ((waterFlags & 2) || r == 3) {
+            PropsRender(map->props, 1, elapsed, map->frameCount, &map->renderModels, nullptr);
+            ZonesRender(map->zones, 1, elapsed, EnvGetWindSpeedFactor(map->environment), map->frameCount,
+                        &map->renderModels);
+        }
+    }
     SetOccluders(map);
     GrModelSetFrustums(map->renderModels.Count(), map->renderModels.Ptr());
 
@@ -210,10 +234,14 @@ void MapRenderReflection(float, unsigned extraCount, const HGrModel* extraModels
 
 void MapRender(float elapsed, TArray<HGrModel>* models, TArray<HGrModel>* extraModels, int* clear,
                uint32_t* clearColor) {
-    (void)elapsed;
     ASSERT_MSG(models, "models");
     ASSERT_MSG(!clear || clearColor, "!clear || clearColor");
     MapObject* map = Current();
+    float wind = EnvGetWindSpeedFactor(map->environment);
+    PropsRender(map->props, 0, elapsed, map->frameCount, models, extraModels);
+    ZonesRender(map->zones, 0, elapsed, wind, map->frameCount, models);
+    if (map->renderFlags & MAP_RENDER_WATER_IN_VIEW)
+        ShrRender(map->shore, models);
     OccludersRenderDebug(map->occluders, models);
 
     SetOccluders(map);
@@ -287,6 +315,8 @@ static void ApplyHighQuality(int on) {
     MapObject* map = MapGetCurrent();
     if (map && map->environment)
         EnvSetHazeScale(map->environment, on ? HIGH_QUALITY_HAZE_SCALE : 1.0f);
+    ZonesSetDetailLevel(on ? 2 : 1);
+    PropsSetDetailLevel(on ? 2 : 1);
     // Nesting counters: balanced because they change only with the preference.
     ModelForceFullDetail(on != 0);
     ModelSuppressImpostors(on != 0);
@@ -386,4 +416,8 @@ void MapSetMissionId(int id) {
 
 int MapGetMissionId() {
     return Current()->missionId;
+}
+
+void MapToggleVisData() {
+    MapVisToggleVisData();
 }

@@ -58,5 +58,6 @@ HGrTextureCube MapGetNearestCubeMap(const Vec3& point);
 HGrTextureCube MapGetCubeMap(unsigned kind);
 float MapGetWaterHeight();
 void MapShowOcclusionPlanes();
+void MapToggleVisData();
 void MapSetMissionId(int id);
 int MapGetMissionId();

@@ -6,6 +6,9 @@
 #include "Engine/Map/Environment/Environment.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapObject.h"
+#include "Engine/Map/Props/Props.h"
+#include "Engine/Map/Shore/Shore.h"
+#include "Engine/Map/Zones/ZnApi.h"
 #include "Engine/Map/Sound/MapSound.h"
 #include "Engine/Model/ModelLod.h"
 #include "Engine/Model/ModelTex.h"
@@ -89,7 +92,11 @@ TEST_F(MapApi, HighQualityAppliesOnceAndUndoes) {
     EXPECT_EQ(ModelGetFullDetailCount(), detail + 1);
     EXPECT_EQ(ModelGetImpostorSuppressCount(), impostors + 1);
     EXPECT_FLOAT_EQ(map->environment->hazeScale, 1.55f);
+    EXPECT_EQ(PropsGetDetailLevel(), 2u);
+    EXPECT_EQ(ZonesGetDetailLevel(), 2u);
     MapSetPref(MAP_PREF_HIGH_QUALITY, 0);
+    EXPECT_EQ(PropsGetDetailLevel(), 1u);
+    EXPECT_EQ(ZonesGetDetailLevel(), 1u);
     EXPECT_EQ(ModelGetFullDetailCount(), detail);
     EXPECT_EQ(ModelGetImpostorSuppressCount(), impostors);
     EXPECT_FLOAT_EQ(map->environment->hazeScale, 1.0f);
@@ -127,11 +134,16 @@ TEST_F(MapApi, TheListenerStands360ShortOfTheTargetOrAtTheEyeWhileSuspended) {
 
     MapSuspendUpdates();
     EXPECT_FALSE(map->sound->groupEnabled[MAP_SOUND_GROUP_NEAREST]);
+    EXPECT_TRUE(map->sound->groupEnabled[MAP_SOUND_GROUP_BLEND]);
+    EXPECT_FALSE(map->props->updatesEnabled);
+    EXPECT_FALSE(map->zones->updatesEnabled);
     MapUpdate(0.1f, eye, target, up, &direction);
     EXPECT_NEAR(Dist(SndGetListenerPosition(), eye), 0, 1);
     MapResumeUpdates();
     EXPECT_TRUE(map->sound->groupEnabled[MAP_SOUND_GROUP_NEAREST]);
+    EXPECT_TRUE(map->props->updatesEnabled && map->zones->updatesEnabled);
     EXPECT_EQ(map->suspended, 0);
+    EXPECT_EQ(map->shore->eye.z, eye.z);  // the shores follow the eye
 
     // Near the target the listener is at the eye.
     const Vec3 near = {0, 0, 200};
