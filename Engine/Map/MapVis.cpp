@@ -160,8 +160,10 @@ static void BuildHeights() {
     const MapObject* map = MapGetCurrent();
     const MapVisData* visData = map ? map->visData : nullptr;
     const CellRect& in = s_intersection;
-    ASSERT(!(in.x0 % MAP_CHUNK_SIZE) && !(in.y0 % MAP_CHUNK_SIZE) && !(in.x1 % MAP_CHUNK_SIZE) &&
-           !(in.y1 % MAP_CHUNK_SIZE));
+    ASSERT(!(s_intersection.x0 % MAP_CHUNK_SIZE));
+    ASSERT(!(s_intersection.y0 % MAP_CHUNK_SIZE));
+    ASSERT(!(s_intersection.x1 % MAP_CHUNK_SIZE));
+    ASSERT(!(s_intersection.y1 % MAP_CHUNK_SIZE));
     float highest = INFINITY;
     for (int cy = in.y0 / MAP_CHUNK_SIZE; cy < in.y1 / MAP_CHUNK_SIZE; ++cy)
         for (int cx = in.x0 / MAP_CHUNK_SIZE; cx < in.x1 / MAP_CHUNK_SIZE; ++cx) {
@@ -328,8 +330,9 @@ void MapVisUpdate(float x, float y, float z, float waterZ, uint32_t* changed, ui
     float rect[4];
     MapGetRect(rect);
     float minX = rect[0], minY = rect[1], maxX = rect[2], maxY = rect[3];
-    x = x < minX ? minX : x > maxX ? maxX : x;
-    y = y < minY ? minY : y > maxY ? maxY : y;
+    // Written so that a NaN lands on the edge rather than in an integer conversion.
+    x = !(x >= minX) ? minX : x > maxX ? maxX : x;
+    y = !(y >= minY) ? minY : y > maxY ? maxY : y;
     int column = (int)floorf((x - minX) / CELL_SIZE), row = (int)floorf((maxY - y) / CELL_SIZE);
 
     int originX = (column / MAP_CHUNK_SIZE - CAMERA_CHUNK_X) * MAP_CHUNK_SIZE;
@@ -348,9 +351,14 @@ void MapVisUpdate(float x, float y, float z, float waterZ, uint32_t* changed, ui
         s_sweepEye = INFINITY;
     }
 
-    int bx = (column - originX) / 2, by = (row - originY) / 2;
-    ASSERT(bx >= CAMERA_CHUNK_X * BLOCKS_PER_CHUNK_X && bx < (CAMERA_CHUNK_X + 1) * BLOCKS_PER_CHUNK_X);
-    ASSERT(by >= CAMERA_CHUNK_Y * BLOCKS_PER_CHUNK_Y && by < (CAMERA_CHUNK_Y + 1) * BLOCKS_PER_CHUNK_Y);
+    struct {
+        int x, y;
+    } cameraBlock = {(column - originX) / 2, (row - originY) / 2};
+    ASSERT(cameraBlock.x >= CAMERA_CHUNK_X * BLOCKS_PER_CHUNK_X);
+    ASSERT(cameraBlock.y >= CAMERA_CHUNK_Y * BLOCKS_PER_CHUNK_Y);
+    ASSERT(cameraBlock.x < (CAMERA_CHUNK_X + 1) * BLOCKS_PER_CHUNK_X);
+    ASSERT(cameraBlock.y < (CAMERA_CHUNK_Y + 1) * BLOCKS_PER_CHUNK_Y);
+    int bx = cameraBlock.x, by = cameraBlock.y;
     if (bx != s_blockX || by != s_blockY || z < s_sweepEye || !(waterZ == s_waterZ)) {
         s_blockX = bx;
         s_blockY = by;
