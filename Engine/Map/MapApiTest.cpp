@@ -2,7 +2,13 @@
 
 #include "Base/Rtl/Prop.h"
 #include "Engine/Gr/GrDdi.h"
+#include "Engine/Gr/GrBuild.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrProjection.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrTransform.h"
+#include "Engine/Map/MapVis.h"
+#include "Engine/Services/Rect.h"
 #include "Engine/Map/Environment/Environment.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapObject.h"
@@ -204,6 +210,41 @@ TEST_F(MapApi, TheMainPassCapturesAndClearsOnlyWithWaterInView) {
     EXPECT_EQ(color & 0xFFFFFF, EnvGetClearColor(map->environment) & 0xFFFFFF);
     EXPECT_DEATH(MapRender(0, nullptr, nullptr, nullptr, nullptr), "models");
     EXPECT_DEATH(MapRender(0, &models, nullptr, &clear, nullptr), "!clear \\|\\| clearColor");
+}
+
+TEST_F(MapApi, WaterInViewFromTheGridClearsOpaqueAndEveryModelGetsTheFrustum) {
+    // Looking down on the whole default map and the ground off it, where descending rays end
+    // as on water.
+    GrTransformOrtho(GR_TRANSFORM_PROJECTION, RectF{-20000, -20000, 20000, 20000}, 50000);
+    const Vec3 eye = {0, 0, -5000}, target = {0, 0, 0}, up = {0, 1, 0};
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, up);
+    Vec3 direction;
+    MapUpdate(0, eye, target, up, &direction);
+    EXPECT_TRUE(map->renderFlags & MAP_RENDER_WATER_IN_VIEW);
+    const uint32_t* end;
+    const uint32_t* seen = MapVisGetLevel(0, 0, &end);
+    unsigned seenWords = 0;
+    for (const uint32_t* w = seen; w < end; ++w)
+        seenWords += *w != 0;
+    EXPECT_GT(seenWords, 0u);
+
+    HGrMaterial material = GrBuildColorMaterial(0xFFFFFFFF);
+    HGrModel a = GrBuildQuad(RectF{0, 0, 1, 1}, 0, 1, material), b = GrBuildQuad(RectF{0, 0, 1, 1}, 0, 1, material);
+    TArray<HGrModel> models, extra;
+    models.Add(a);
+    extra.Add(b);
+    int clear = 0;
+    uint32_t color = 0;
+    MapRender(0, &models, &extra, &clear, &color);
+    EXPECT_EQ(models.Count(), 1u);  // the default map adds nothing of its own
+    EXPECT_EQ(clear, 1);
+    EXPECT_EQ(color >> 24, 255u);
+    ASSERT_TRUE(IGrModelGet(a)->m_frustum && IGrModelGet(b)->m_frustum);
+    EXPECT_EQ(IGrModelGet(a)->m_frustum, IGrModelGet(b)->m_frustum);
+    HandleClose(a);
+    HandleClose(b);
+    HandleClose(material);
 }
 
 TEST_F(MapApi, AFrameIntoATextureReturnsTheMapToItsCamera) {
