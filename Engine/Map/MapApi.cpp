@@ -16,7 +16,6 @@
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapVis.h"
-#include "Engine/Map/MapVisData.h"
 #include "Engine/Map/MapWater.h"
 #include "Engine/Map/Occluders/Occluders.h"
 #include "Engine/Map/Props/Props.h"
@@ -67,7 +66,6 @@ bool MapCreate(const char16_t* fileName, uintptr_t option, MsProgressProc callba
         map = MapDataCreate(MAP_TYPE_CLIENT, Vec2{DEFAULT_MAP_SIZE, DEFAULT_MAP_SIZE}, &progress);
         ASSERT_MSG(map, "map");
     }
-    MapVisSetRaise(MapVisDataGetRaise(map->visData));
     // The old map lives until the new one is complete.
     if (MapObject* old = MapGetCurrent())
         MapDataDestroy(old);

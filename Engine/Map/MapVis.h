@@ -43,6 +43,8 @@ void MapVisIterSeek(MapIter<T>* iter, uint32_t x, uint32_t y) {
     iter->last = iter->cur + iter->run - 1;
 }
 
+#include "Engine/Services/Partition.h"
+
 // The visibility grid: once per frame, which blocks (2 x 2 terrain cells, 192 units) of a
 // window of 400 x 400 around the view point the ground lets the eye see, cut to the view
 // frustum and reduced into four coarser levels; a second grid marks where water is seen.
@@ -50,7 +52,7 @@ void MapVisIterSeek(MapIter<T>* iter, uint32_t x, uint32_t y) {
 // The state is program-wide and reset for each map. z grows downward: a smaller z is higher.
 
 constexpr unsigned MAP_VIS_TYPES = 2;  // 0 seen, 1 water seen
-constexpr unsigned MAP_VIS_MIP_LEVELS = 5;
+// MAP_VIS_MIP_LEVELS (5) is the partition grid's, which the levels serve.
 constexpr int MAP_CX = 400;
 constexpr int MAP_CY = 400;
 constexpr int MAP_CX_DWORDS = 13;

@@ -219,13 +219,12 @@ TEST_F(MapVisGrid, VisibilityHeightsRaiseTheTopsOfTheirCells) {
          TestMapVisData(100, TestMapBytes().U32(4).F32(-1000).F32(0).Raw(std::string("\7\7\3\0\0\xf9", 6)))},
     };
     std::string file = TestMapFileMake(3, chunks);
+    MapDestroy();
+    MapVisReset();  // as a new map has it; its heights' load sets the raise
     MsProgress progress(nullptr, nullptr);
     MapObject* map = MapDataLoad(MAP_TYPE_CLIENT, u"Test.map", 0, (uint32_t)file.size(), file.data(), &progress);
     ASSERT_TRUE(map && map->visData);
-    MapDestroy();
     PropSetSlot(PROP_SLOT_MAP, map);
-    MapVisReset();
-    MapVisSetRaise(100);
     Update(1500, 1500, -1000);
     int bx, by, originX, originY;
     IMapVisGetBlock(&bx, &by, &originX, &originY);
