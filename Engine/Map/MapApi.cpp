@@ -147,6 +147,9 @@ void MapUpdate(float elapsed, const Vec3& eye, const Vec3& target, const Vec3& u
     EnvGetSunDirection(map->environment, &sun);
     ShrSetLight(map->shore, sun, light.secondaryColor, light.secondaryIntensity, light.primaryColor,
                 light.primaryIntensity);
+    // The terrain's update (a full one unless the camera is current and the grid changed)
+    // waits for the terrain's own update; changed is kept for it.
+    (void)changed;
     PropsUpdate(map->props, eye, target, EnvGetFarHazeDistance(map->environment));
     ZonesUpdate(map->zones, eye, target);
 
