@@ -1,9 +1,11 @@
 #include "Engine/Map/Map.h"
 
+#include "Base/Rtl/Prop.h"
+
 static MapLineOfSightFn s_standIn;
 
 bool MapIsCreated() {
-    return s_standIn != nullptr;
+    return PropGetSlot(PROP_SLOT_MAP) || s_standIn;
 }
 
 bool MapQueryLineOfSight(const Vec3* from, const Vec3* to, uint32_t flags, float* hit, float width) {

@@ -9,6 +9,7 @@
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapLight.h"
 #include "Engine/Map/MapObject.h"
+#include "Engine/Map/MapVis.h"
 #include "Engine/Map/MapVisData.h"
 #include "Engine/Map/MapWater.h"
 #include "Engine/Map/Occluders/Occluders.h"
@@ -469,6 +470,9 @@ static int VisDataLoadProc(unsigned stage, const char16_t*, unsigned, uintptr_t,
                            const char16_t*, MsProgress*, MapObject* map) {
     RequireBloat(stage);
     MAP_SET(visData, MapVisDataLoad(&map->params, bytes, data));
+    // The visibility grid raises its blocks by the heights' raise from its next rebuild on.
+    if (map->visData)
+        MapVisSetRaise(MapVisDataGetRaise(map->visData));
     return 1;
 }
 

@@ -16,3 +16,11 @@ MapWater* MapWaterLoad(uint32_t bytes, const void*, const char16_t*) {
 void MapWaterDestroy(MapWater* water) {
     delete water;
 }
+
+float MapWaterGetHeight(const MapWater* water) {
+    return water->height;
+}
+
+void MapWaterRender(MapWater*, TArray<HandleRec*>*) {}
+
+void MapWaterBeginReflection(MapWater*, TArray<HandleRec*>*) {}

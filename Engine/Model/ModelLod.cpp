@@ -18,3 +18,11 @@ int ModelGetFullDetailCount() {
 int ModelGetImpostorSuppressCount() {
     return s_suppressImpostors;
 }
+
+// --- The model view stack at its least.
+static Vec3 s_viewPosition, s_viewDirection;
+
+void ModelViewSet(Vec3 position, Vec3 direction) {
+    s_viewPosition = position;
+    s_viewDirection = direction;
+}

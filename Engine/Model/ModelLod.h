@@ -7,3 +7,9 @@ void ModelForceFullDetail(bool on);
 void ModelSuppressImpostors(bool on);
 int ModelGetFullDetailCount();
 int ModelGetImpostorSuppressCount();
+
+// --- The model view stack at its least, for the map's passes (its full form comes with the
+// level-of-detail work): the viewer's position and direction the detail levels measure from.
+#include "Base/Rtl/MathTypes.h"
+
+void ModelViewSet(Vec3 position, Vec3 direction);

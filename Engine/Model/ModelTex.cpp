@@ -67,3 +67,13 @@ void ModelTexReleaseGeometry(ModelGeometry* geometry) {
             HandleCloseOptional(geometry->m_baseTexs[i]);
     geometry->m_baseTexs.reset();
 }
+
+static int s_fullTextures;
+
+void ModelForceFullTextures(bool on) {
+    s_fullTextures += on ? 1 : -1;
+}
+
+int ModelGetFullTexturesCount() {
+    return s_fullTextures;
+}

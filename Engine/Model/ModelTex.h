@@ -21,3 +21,8 @@ void ModelTexReleaseGeometry(ModelGeometry* geometry);
 HGrTexture ModelTexGetWhite();
 HGrTexture ModelTexGetMissing();
 void ModelTexShutdown();
+
+// A nesting counter that loads every texture at full size (previews); each true is paired
+// with a false.
+void ModelForceFullTextures(bool on);
+int ModelGetFullTexturesCount();

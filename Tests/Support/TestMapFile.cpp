@@ -388,3 +388,24 @@ TestTerrain TestTerrainRandom(uint32_t seed, uint32_t dimsX, uint32_t dimsY, uns
     t.diffuseCode = (uint8_t)random();
     return t;
 }
+
+std::string TestMapOccluders(const std::vector<TestMapOccluder>& occluders, int count) {
+    TestMapBytes b;
+    b.Raw("BCUF").U32(1).U8(0).U16(count < 0 ? (uint32_t)occluders.size() : (uint32_t)count);
+    for (const TestMapOccluder& o : occluders) {
+        b.U8((uint32_t)o.corners.size()).U32(o.id);
+        for (const std::array<float, 3>& c : o.corners)
+            b.F32(c[0]).F32(c[1]).F32(c[2]);
+    }
+    return b.U8(255);
+}
+
+std::string TestMapCubeMaps(const std::vector<TestMapCubeSample>& samples) {
+    TestMapBytes b;
+    b.Raw("CUBE").U32(2).U8(0).U16((uint32_t)samples.size());
+    for (const TestMapCubeSample& s : samples) {
+        uint32_t size = s.declaredSize == 0xFFFFFFFF ? (uint32_t)s.dds.size() : s.declaredSize;
+        b.U32(size).F32(s.x).F32(s.y).F32(s.z).U32(s.flags).Raw(s.dds);
+    }
+    return b.U8(255);
+}

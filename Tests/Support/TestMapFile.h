@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 #include <string>
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -139,3 +140,19 @@ std::string TestTerrainStripped(const TestTerrain& terrain);
 std::string TestTerrainBloated(const TestTerrain& terrain, const std::vector<uint8_t>& intensity);
 // The header's values as the Bloated stage stores them.
 float TestTerrainElevation(const TestTerrain& terrain);
+
+struct TestMapOccluder {
+    uint32_t id;
+    std::vector<std::array<float, 3>> corners;
+};
+// The occluders chunk: header, start tag, count, the occluders and the end tag. count, when
+// not -1, is the count declared in place of the list's size.
+std::string TestMapOccluders(const std::vector<TestMapOccluder>& occluders, int count = -1);
+
+struct TestMapCubeSample {
+    float x, y, z;
+    uint32_t flags;
+    std::string dds;
+    uint32_t declaredSize = 0xFFFFFFFF;  // the data size written; the default is the data's own
+};
+std::string TestMapCubeMaps(const std::vector<TestMapCubeSample>& samples);

@@ -4,7 +4,9 @@
 #include "Base/Rtl/Log.h"
 
 Props* PropsCreate(const TerrainRect& mapRect) {
-    return new Props{mapRect};
+    Props* props = new Props;
+    props->rect = mapRect;
+    return props;
 }
 
 Props* PropsCreateFromData(const TerrainRect&, uint32_t bytes, const void* data, const char16_t*, int) {
@@ -32,4 +34,27 @@ void PropsDestroy(Props* props) {
 unsigned PropsGetCount(const Props* props) {
     ASSERT(props);
     return 0;
+}
+
+static unsigned s_detailLevel = 1;
+
+void PropsUpdate(Props* props, const Vec3&, const Vec3&, float) {
+    ASSERT(props);
+}
+
+void PropsRender(Props* props, unsigned, float, uint32_t, TArray<HandleRec*>* models, TArray<HandleRec*>*) {
+    ASSERT(props && models);
+}
+
+void PropsSetUpdatesEnabled(Props* props, bool on) {
+    props->updatesEnabled = on;
+}
+
+void PropsSetDetailLevel(unsigned level) {
+    ASSERT(level == 1 || level == 2);
+    s_detailLevel = level;
+}
+
+unsigned PropsGetDetailLevel() {
+    return s_detailLevel;
 }

@@ -11,6 +11,7 @@ class MsProgress;
 
 struct Props {
     TerrainRect rect;
+    bool updatesEnabled = true;
 };
 
 Props* PropsCreate(const TerrainRect& mapRect);
@@ -22,3 +23,14 @@ int PropsBloat(uint32_t bytes, const void* data, const char16_t* names, MsProgre
                TArray<uint8_t>* buffer);
 void PropsDestroy(Props* props);
 unsigned PropsGetCount(const Props* props);
+
+// The per-frame calls of the map. Until props load there are none to update or draw.
+struct HandleRec;
+struct Vec3;
+void PropsUpdate(Props* props, const Vec3& eye, const Vec3& target, float farHazeDistance);
+void PropsRender(Props* props, unsigned pass, float elapsed, uint32_t frameCount, TArray<HandleRec*>* models,
+                 TArray<HandleRec*>* extraModels);
+void PropsSetUpdatesEnabled(Props* props, bool on);
+// 1 or 2, for every map's props.
+void PropsSetDetailLevel(unsigned level);
+unsigned PropsGetDetailLevel();

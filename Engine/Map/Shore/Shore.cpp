@@ -4,7 +4,9 @@
 #include "Base/Rtl/Log.h"
 
 Shore* ShrCreate(const TerrainRect& mapRect) {
-    return new Shore{mapRect};
+    Shore* shore = new Shore;
+    shore->rect = mapRect;
+    return shore;
 }
 
 Shore* ShrLoad(const TerrainRect& mapRect, uint32_t bytes, const void* data, const char16_t*) {
@@ -19,4 +21,20 @@ Shore* ShrLoad(const TerrainRect& mapRect, uint32_t bytes, const void* data, con
 
 void ShrDestroy(Shore* shore) {
     delete shore;
+}
+
+void ShrUpdate(Shore* shore, float, float, const Vec3& eye) {
+    ASSERT(shore);
+    shore->eye = eye;
+}
+
+void ShrSetLight(Shore* shore, const Vec3& sunDirection, uint32_t colorA, float intensityA, uint32_t colorB,
+                 float intensityB) {
+    ASSERT(shore);
+    shore->light = {sunDirection, colorA, intensityA, colorB, intensityB};
+}
+
+unsigned ShrRender(Shore* shore, TArray<HandleRec*>*) {
+    ASSERT(shore);
+    return 0;
 }

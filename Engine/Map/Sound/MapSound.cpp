@@ -1,9 +1,12 @@
 #include "Engine/Map/Sound/MapSound.h"
 
+#include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 
 MapSound* MapSoundCreate(const MapParams*, Environment* environment) {
-    return new MapSound{environment};
+    MapSound* sound = new MapSound;
+    sound->environment = environment;
+    return sound;
 }
 
 MapSound* MapSoundLoad(const MapParams* params, uint32_t bytes, const void*, const char16_t*) {
@@ -15,4 +18,13 @@ MapSound* MapSoundLoad(const MapParams* params, uint32_t bytes, const void*, con
 
 void MapSoundDestroy(MapSound* sound) {
     delete sound;
+}
+
+void MapSoundUpdate(MapSound* sound, const Vec3& listener) {
+    sound->listener = listener;
+}
+
+void MapSoundEnableGroup(MapSound* sound, unsigned group, bool enable) {
+    ASSERT(group < MAP_SOUND_GROUPS);
+    sound->groupEnabled[group] = enable;
 }

@@ -5,6 +5,7 @@
 // row; the grids are written at creation and import and read-only afterwards.
 
 #include "Base/Rtl/Array.h"
+#include "Engine/Map/MapPref.h"
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/Terrain/TerrainChunkMgr.h"
 #include "Engine/Map/Terrain/TerrainTexture.h"
@@ -21,13 +22,6 @@ constexpr unsigned TERRAIN_CHUNK_SIZE_LOG2 = 5;
 constexpr unsigned TERRAIN_MAX_DIMS = 4096;
 constexpr unsigned TERRAIN_PAGE = TERRAIN_CHUNK_SIZE * TERRAIN_CHUNK_SIZE;
 constexpr uint32_t TERRAIN_CELL_MASK_BYTES = 128;
-
-enum : unsigned {
-    MAP_PREF_REFLECTIONS = 1,
-    MAP_PREF_TEX_QUALITY = 2,
-    MAP_PREF_REFLECTIONS_TERM = 4,
-    MAP_PREF_TEX_QUALITY_TERM = 5,
-};
 
 constexpr uint32_t TERRAIN_FLAG_FLOOR = 0x01;
 constexpr uint32_t TERRAIN_FLAG_NORMAL_MAP = 0x08;

@@ -4,7 +4,8 @@
 #include "Base/Rtl/Log.h"
 
 ZoneComponent* ZonesCreate(const TerrainRect& mapRect, uint32_t renderFlags) {
-    return new ZoneComponent{mapRect, renderFlags, nullptr, nullptr};
+    ZoneComponent* zones = new ZoneComponent{mapRect, renderFlags, nullptr, nullptr};
+    return zones;
 }
 
 ZoneComponent* ZonesCreateFromData(const TerrainRect&, uint32_t, uint32_t bytes, const void* data, const char16_t*) {
@@ -37,4 +38,27 @@ void ZonesSetTerrain(ZoneComponent* zones, Terrain* terrain) {
 void ZonesSetEnvironment(ZoneComponent* zones, Environment* environment) {
     ASSERT(zones);
     zones->environment = environment;
+}
+
+static unsigned s_detailLevel = 1;
+
+void ZonesUpdate(ZoneComponent* zones, const Vec3&, const Vec3&) {
+    ASSERT(zones);
+}
+
+void ZonesRender(ZoneComponent* zones, unsigned, float, float, uint32_t, TArray<HandleRec*>* models) {
+    ASSERT(zones && models);
+}
+
+void ZonesSetUpdatesEnabled(ZoneComponent* zones, bool on) {
+    zones->updatesEnabled = on;
+}
+
+void ZonesSetDetailLevel(unsigned level) {
+    ASSERT(level == 1 || level == 2);
+    s_detailLevel = level;
+}
+
+unsigned ZonesGetDetailLevel() {
+    return s_detailLevel;
 }

@@ -14,6 +14,7 @@ struct ZoneComponent {
     uint32_t renderFlags;
     Terrain* terrain;
     Environment* environment;
+    bool updatesEnabled = true;
 };
 
 ZoneComponent* ZonesCreate(const TerrainRect& mapRect, uint32_t renderFlags);
@@ -26,3 +27,14 @@ int ZonesBloat(const TerrainRect& mapRect, uint32_t renderFlags, uint32_t bytes,
 void ZonesDestroy(ZoneComponent* zones);
 void ZonesSetTerrain(ZoneComponent* zones, Terrain* terrain);
 void ZonesSetEnvironment(ZoneComponent* zones, Environment* environment);
+
+// The per-frame calls of the map. Until zones load there is no ground cover to update or draw.
+struct HandleRec;
+struct Vec3;
+void ZonesUpdate(ZoneComponent* zones, const Vec3& eye, const Vec3& target);
+void ZonesRender(ZoneComponent* zones, unsigned pass, float elapsed, float windFactor, uint32_t frameCount,
+                 TArray<HandleRec*>* models);
+void ZonesSetUpdatesEnabled(ZoneComponent* zones, bool on);
+// 1 or 2, for every map's ground cover.
+void ZonesSetDetailLevel(unsigned level);
+unsigned ZonesGetDetailLevel();

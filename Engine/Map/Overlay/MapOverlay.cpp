@@ -1,0 +1,5 @@
+#include "Engine/Map/Overlay/MapOverlay.h"
+
+void MapOverlaysMarkForReplace(MapOverlayList* list) {
+    ++list->replaceMarks;
+}
