@@ -8,6 +8,7 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Map/MapVis.h"
+#include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Services/Rect.h"
 #include "Engine/Map/Environment/Environment.h"
 #include "Engine/Map/MapFile.h"
@@ -110,7 +111,7 @@ TEST_F(MapApi, HighQualityAppliesOnceAndUndoes) {
 
 TEST_F(MapApi, PreferencesReadBackAndUnknownOnesStop) {
     EXPECT_EQ(MapGetPref(MAP_PREF_REFLECTIONS), 2);
-    EXPECT_EQ(MapGetPref(MAP_PREF_TEX_QUALITY), 2);
+    EXPECT_EQ(MapGetPref(MAP_PREF_TEX_QUALITY), 0);  // the terrain's, from 0
     MapSetPref(MAP_PREF_REFLECTIONS, 3);
     MapSetPref(MAP_PREF_TEX_QUALITY, 4);
     MapSetPref(MAP_PREF_VIS_DEBUG, 0);
@@ -118,8 +119,10 @@ TEST_F(MapApi, PreferencesReadBackAndUnknownOnesStop) {
     EXPECT_EQ(MapGetPref(MAP_PREF_REFLECTIONS), 3);
     EXPECT_EQ(MapGetPref(MAP_PREF_TEX_QUALITY), 4);
     EXPECT_EQ(MapGetPref(MAP_PREF_VIS_DEBUG), 0);
+    // Back as they started: the terrain keeps its values for the process.
     MapSetPref(MAP_PREF_REFLECTIONS, 2);
-    MapSetPref(MAP_PREF_TEX_QUALITY, 2);
+    TerrainSetPref(MAP_PREF_REFLECTIONS, 0);
+    MapSetPref(MAP_PREF_TEX_QUALITY, 0);
     EXPECT_DEATH(MapGetPref(MAP_PREF_HIGH_QUALITY), "No valid case for switch variable 'pref'");
     EXPECT_DEATH(MapSetPref(MAP_PREF_REFLECTIONS, 4), "s_prefs.reflections < MAP_PREF_REFLECTIONS_TERM");
     EXPECT_DEATH(MapSetPref(MAP_PREF_TEX_QUALITY, 5), "s_prefs.texQuality < MAP_PREF_TEX_QUALITY_TERM");

@@ -155,7 +155,7 @@ TEST_F(MapVisGrid, AViewInTheTopLeftChunkHasANegativeOriginAndWaterOffTheMap) {
     const MapVisHeightRow* heights = IMapVisGetHeights();
     EXPECT_EQ(heights[100][100].top, -FLT_MAX);  // above and left of the map
     EXPECT_EQ(heights[100][100].bottom, -FLT_MAX);
-    EXPECT_EQ(heights[192][192].top, -240.f);  // the map: 32 x 32 blocks of flat ground
+    EXPECT_EQ(heights[192][192].top, -340.f);  // the map: 32 x 32 blocks of the empty terrain's ground at -100
     EXPECT_EQ(heights[223][223].bottom, 0.f);
     EXPECT_EQ(heights[224][224].top, -FLT_MAX);
     EXPECT_EQ(heights[0][5].top, -INFINITY);
@@ -232,8 +232,8 @@ TEST_F(MapVisGrid, VisibilityHeightsRaiseTheTopsOfTheirCells) {
     const MapVisHeightRow* heights = IMapVisGetHeights();
     EXPECT_EQ(heights[row][col].top, -1000.f);
     EXPECT_EQ(heights[row][col + 4].top, -1000.f);
-    EXPECT_EQ(heights[row][col + 5].top, -100.f);  // the raise height of the chunk
-    EXPECT_EQ(heights[row][col].bottom, 0.f);
+    EXPECT_EQ(heights[row][col + 5].top, -200.f);  // the raise height above the ground at -100
+    EXPECT_EQ(heights[row][col].bottom, -100.f);
     EXPECT_TRUE(Bit(IMapVisGetSweep(0), col, row));
 }
 
