@@ -17,12 +17,12 @@ static Vec3 s_wind;
 // ---- The clock
 
 int32_t ModelSecondsToTicks(float seconds) {
-    const double ticks = (double)seconds * MODEL_TICKS_PER_SECOND;
+    const float ticks = seconds * MODEL_TICKS_PER_SECOND;
     if (!(ticks == ticks))
         return 0;
-    if (ticks >= 2147483647.0)
+    if (ticks >= 2147483648.0f)
         return INT32_MAX;
-    if (ticks <= -2147483648.0)
+    if (ticks <= -2147483648.0f)
         return INT32_MIN;
     return (int32_t)ticks;
 }

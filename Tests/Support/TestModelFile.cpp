@@ -200,7 +200,11 @@ static void PutKeyBlock(TestModelBytes* b, const TestModelBone& bone, const std:
     for (size_t k = 0; k < runs.size(); ++k) {
         for (int32_t t : bone.times[runs[k]])
             b->Put(t);
-        b->Raw(std::string(valueBytes[k] * bone.times[runs[k]].size(), '\0'));
+        const std::vector<float>& values = bone.values[runs[k]];
+        if (values.empty())
+            b->Raw(std::string(valueBytes[k] * bone.times[runs[k]].size(), '\0'));
+        else
+            b->Raw(std::string((const char*)values.data(), 4 * values.size()));
     }
 }
 
@@ -237,7 +241,7 @@ std::string TestModelSkeleton::Chunk() const {
     for (const auto& a : actionPoints)
         b.Put(a);
     for (const auto& bone : bones)
-        b.Put(ModelFileBone{{0, 0, 0}, bone.boneFlags});
+        b.Put(ModelFileBone{{bone.pivot[0], bone.pivot[1], bone.pivot[2]}, bone.boneFlags});
     for (const auto& bone : bones)
         PutKeyBlock(&b, bone, {0, 1, 2}, {12, 16, 12});
     for (const auto& v : visTracks) {

@@ -133,6 +133,9 @@ struct TestModelGeometry {
 struct TestModelBone {
     uint32_t boneFlags = 0;
     std::vector<int32_t> times[3];  // translation, rotation, scale key times
+    // The keys' values one after another (3, 4 and 3 floats a key); empty: zeros.
+    std::vector<float> values[3];
+    float pivot[3] = {0, 0, 0};
 };
 
 struct TestModelKeyed {
