@@ -236,7 +236,9 @@ ModelSeqStep ModelSeqAdvance(const ModelSequence& s, uint32_t flags, int32_t old
         time = s.end - (s.end - t) % span;
     step.time = (int32_t)time;
     step.windows[step.windowCount++] = {old, s.end};
-    step.windows[step.windowCount++] = {(int32_t)loopStart, step.time};
+    // A time that lands on the end has not looped yet: the loop's events fire once it has.
+    if (time != s.end)
+        step.windows[step.windowCount++] = {(int32_t)loopStart, step.time};
     step.moving = true;
     return step;
 }
