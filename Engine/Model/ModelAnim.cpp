@@ -284,19 +284,19 @@ bool UpdateChildren(CModel* m, int32_t dt, TArray<HGrModel>* queue, uint32_t ani
             if (memcmp(&child->m_scale, &one, sizeof(one)) != 0)
                 GrTransformScaleUniform(GR_TRANSFORM_WORLD, child->m_scale);
             child->m_position = m->m_position;
-            if (attach & (MODEL_ATTACH_POSITION_ONLY | MODEL_ATTACH_PLACEMENT)) {
-                GrTransformPush(GR_TRANSFORM_WORLD);
+            // A child that follows only the parent's position, or its placement, is carried
+            // there instead of at its point.
+            if (attach & MODEL_ATTACH_POSITION_ONLY) {
                 GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
-                if (attach & MODEL_ATTACH_POSITION_ONLY) {
-                    GrTransformTranslate(GR_TRANSFORM_WORLD, m->m_position);
-                } else {
-                    GrVec4 rows[3];
-                    ModelMakeTransform(&m->m_position.x, &m->m_forward.x, &m->m_up.x, 1, &rows[0].x, &rows[1].x,
-                                       &rows[2].x);
-                    GrTransformMultiplyRows(GR_TRANSFORM_WORLD, rows[0], rows[1], rows[2]);
-                }
+                GrTransformTranslate(GR_TRANSFORM_WORLD, m->m_position);
                 GrModelSetTransform(child->m_grModel, 0);
-                GrTransformPop(GR_TRANSFORM_WORLD, 1);
+            } else if (attach & MODEL_ATTACH_PLACEMENT) {
+                GrVec4 rows[3];
+                ModelMakeTransform(&m->m_position.x, &m->m_forward.x, &m->m_up.x, 1, &rows[0].x, &rows[1].x,
+                                   &rows[2].x);
+                GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+                GrTransformMultiplyRows(GR_TRANSFORM_WORLD, rows[0], rows[1], rows[2]);
+                GrModelSetTransform(child->m_grModel, 0);
             }
             UpdateLod(child, animFlags);
             const unsigned queued = queue ? queue->Count() : 0;
