@@ -1,0 +1,151 @@
+// Posed model instances drawn by the OpenGL ES driver on Mesa's llvmpipe into a fixed-size
+// pbuffer, checked at chosen pixels and against committed pictures (MG_UPDATE_PICTURES=1
+// writes them).
+
+#include "Engine/Model/ModelAnim.h"
+
+#include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrMaterialProgram.h"
+#include "Engine/Model/ModelInstance.h"
+#include "Engine/Model/ModelSeq.h"
+#include "Engine/Model/ModelTestFixture.h"
+#include "Tests/Support/TestDataArchive.h"
+#include "Tests/Support/TestGrScene.h"
+#include "Tests/Support/TestModelFile.h"
+#include "Tests/Support/TestPicture.h"
+
+#include <math.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t WIDTH = 128;
+constexpr uint32_t HEIGHT = 128;
+// llvmpipe's rounding of colours and of edge coverage.
+constexpr int CHANNEL_TOLERANCE = 3;
+constexpr size_t MAX_DIFFERING = 24;
+constexpr uint32_t BACKGROUND = 0xFF203040;
+constexpr float DEPTH = 200;
+constexpr uint32_t INSTANCE_COLOR = 0xFF66667F;
+constexpr uint32_t BAR_FILE = 0xB101;
+
+std::string Reference(const std::string& name) {
+    return std::string(MG_MODEL_TEST_DATA) + "/" + name + ".png";
+}
+
+void ExpectColor(uint32_t got, uint32_t want, const std::string& what) {
+    for (unsigned shift : {0u, 8u, 16u})
+        EXPECT_NEAR((double)(got >> shift & 255), (double)(want >> shift & 255), CHANNEL_TOLERANCE)
+            << what << std::hex << ": got 0x" << got << ", want 0x" << want;
+}
+
+// A bar of two halves in one geoset: the left half's vertices in group 0 on bone 0, the
+// right half's in group 1 on bone 1, which turns about the bar's middle (the model's origin)
+// by 90 degrees a second about the view's axis.
+std::string BarFile() {
+    const float leftMin[3] = {-32, -6, -6}, leftMax[3] = {0, 6, 6};
+    const float rightMin[3] = {0, -6, -6}, rightMax[3] = {32, 6, 6};
+    TestModelGeoset left = TestModelBox(leftMin, leftMax, 0);
+    const TestModelGeoset right = TestModelBox(rightMin, rightMax, 0);
+    TestModelGeoset bar = left;
+    bar.vertices.clear();
+    for (uint32_t group = 0; group < 2; ++group) {
+        const TestModelGeoset& half = group ? right : left;
+        for (uint32_t v = 0; v < half.vertexCount; ++v) {
+            bar.vertices.append(half.vertices, 24 * v, 12);
+            bar.vertices.append((const char*)&group, 4);
+            bar.vertices.append(half.vertices, 24 * v + 12, 12);
+        }
+    }
+    for (uint16_t index : right.indices)
+        bar.indices.push_back((uint16_t)(index + left.vertexCount));
+    bar.vertexCount = left.vertexCount + right.vertexCount;
+    bar.modelFvf = 0x7;
+    bar.groupBoneCounts = {1, 1};
+    bar.boneIndices = {0, 1};
+    bar.groupVertexCounts = {left.vertexCount, right.vertexCount};
+    TestModelGeometry geometry;
+    geometry.layered = {TestModelPlainMaterial()};
+    geometry.geosets = {bar};
+
+    TestModelSkeleton skeleton;
+    TestModelBone root, joint;
+    joint.times[1] = {0, 100000, 200000};
+    for (int k = 0; k < 3; ++k) {
+        const float angle = (float)M_PI / 4 * (float)k;
+        joint.values[1].insert(joint.values[1].end(), {0, 0, sinf(angle), cosf(angle)});
+    }
+    skeleton.bones = {root, joint};
+    skeleton.chunkFlags = 2;
+    skeleton.sequences = {{0, 1, 0, 200000, 0, 0, 0, 0}};
+    return TestModelExpanded(&geometry, &skeleton);
+}
+
+class ModelAnimPictureTest : public TestGrSceneFixture {
+protected:
+    ModelAnimPictureTest() : TestGrSceneFixture(WIDTH, HEIGHT) {}
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(TestGrSceneFixture::SetUp());
+        PropContextSet(nullptr);
+        ASSERT_TRUE(m_archive.Create("ModelAnimPictureTest"));
+        PropContextSet(m_prop);
+        LoadPixelView(DEPTH);
+        ASSERT_TRUE(TestModelWriteArchive(BAR_FILE, 2, BarFile()));
+        const uint8_t white[3] = {255, 255, 255};
+        HGrLight light = Keep(GrLightCreate(GR_LIGHT_DIRECTIONAL, white, 1));
+        GrLightSetDirection(light, {0, 0, 1}, 0);
+    }
+    void TearDown() override {
+        for (HModel model : m_models)
+            HandleClose(model);
+        ModelShutdown();
+        IGrMaterialConstantShutdown();
+        TestGrSceneFixture::TearDown();
+        m_archive.Close();
+    }
+    std::vector<uint32_t> Shot(HGrModel model, const std::string& name) {
+        GrModelSetFrustum(model);
+        DrawModels({model}, BACKGROUND);
+        TestExpectDevicePicture(Reference(name), m_device, WIDTH, HEIGHT, CHANNEL_TOLERANCE, MAX_DIFFERING);
+        std::vector<uint32_t> shot = ReadBack();
+        GrDeviceEndFrame(m_device);
+        return shot;
+    }
+    static uint32_t At(const std::vector<uint32_t>& shot, float x, float y) {
+        return shot[(size_t)(HEIGHT - 1 - (uint32_t)y) * WIDTH + (uint32_t)x];
+    }
+
+    TestDataArchive m_archive;
+    std::vector<HModel> m_models;
+};
+
+}  // namespace
+
+// At 0, 0.5 and 1 s of the joint's track the bar's right half lies straight, at 45 degrees
+// and at right angles to the left half, which stays where it is.
+TEST_F(ModelAnimPictureTest, ATwoBoneBarBendsAtItsJoint) {
+    HModel model = ModelCreate(ModelTestPath(BAR_FILE).c_str(), {48, 80, 100}, 0, nullptr);
+    m_models.push_back(model);
+    ASSERT_TRUE(ModelIsBuilt(model));
+    ModelPlaySequence(model, 1, MODEL_SEQ_ONCE | MODEL_SEQ_NO_CROSSFADE);
+    TArray<HGrModel> queue;
+    const float steps[3] = {0, 0.5f, 0.5f};
+    const char* names[3] = {"BarStraight", "BarHalfBent", "BarBent"};
+    std::vector<std::vector<uint32_t>> shots;
+    for (int i = 0; i < 3; ++i) {
+        queue.Clear();
+        ModelAnimate(model, steps[i], &queue, 0);
+        ASSERT_EQ(queue.Count(), 1u);
+        shots.push_back(Shot(queue[0], names[i]));
+        ExpectColor(At(shots[i], 48 - 20, 80), INSTANCE_COLOR, std::string(names[i]) + ": the left half");
+        ExpectColor(At(shots[i], 48 - 20, 80 + 12), BACKGROUND, std::string(names[i]) + ": above the left half");
+    }
+    ExpectColor(At(shots[0], 48 + 20, 80), INSTANCE_COLOR, "straight: the right half");
+    ExpectColor(At(shots[0], 48, 80 - 20), BACKGROUND, "straight: below the joint");
+    const float d = 20 / sqrtf(2);
+    ExpectColor(At(shots[1], 48 + d, 80 - d), INSTANCE_COLOR, "half bent: along the diagonal");
+    ExpectColor(At(shots[1], 48 + 20, 80), BACKGROUND, "half bent: where it lay");
+    ExpectColor(At(shots[2], 48, 80 - 20), INSTANCE_COLOR, "bent: below the joint");
+    ExpectColor(At(shots[2], 48 + 20, 80), BACKGROUND, "bent: where it lay");
+}
