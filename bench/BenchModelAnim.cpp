@@ -14,6 +14,7 @@
 #include "Engine/Model/ModelApi.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLod.h"
+#include "Engine/Model/ModelSeq.h"
 #include "Engine/Model/ModelTime.h"
 #include "Tests/Support/TestModelFile.h"
 
@@ -212,7 +213,8 @@ void RunQueue(benchmark::State& state, bool ours) {
     std::vector<HGrModel> models;
     for (HModel model : bench.Many()) {
         queue.Clear();
-        // The first update poses the model; afterwards it is unchanged.
+        // Held at the end of its sequence, the model is posed once and unchanged afterwards.
+        ModelPlaySequence(model, 1, MODEL_SEQ_ONCE | MODEL_SEQ_NO_CROSSFADE | MODEL_SEQ_START_AT_END);
         ModelAnimate(model, 0, &queue, MODEL_ANIM_NO_LOD);
         models.push_back(IModelGet(model)->m_grModel);
     }
