@@ -251,33 +251,30 @@ bool AdvancePlay(CModel* m, ModelSeqPlay* play, int32_t dt) {
     return step.moving;
 }
 
+// The blend or cross-fade's time moves on; while it runs the secondary advances and x is its
+// weight, and when it is over it is cleared (false).
+static bool AdvanceFade(CModel* m, int32_t dt, float* x) {
+    m->m_blendElapsed = Saturate((int64_t)m->m_blendElapsed + dt);
+    if (0 < m->m_blendElapsed && m->m_blendElapsed < m->m_blendDuration) {
+        *x = Ramp(m) * m->m_blendWeight;
+        if (AdvancePlay(m, &m->m_prevSeqState, dt))
+            SetDirty(m);
+        return true;
+    }
+    m->m_blendElapsed = 0;
+    m->m_blendDuration = 0;
+    return false;
+}
+
 float AdvanceSequences(CModel* m, int32_t dt) {
     float x = 0;
     if (m->m_seqState.sequence && AdvancePlay(m, &m->m_seqState, dt))
         SetDirty(m);
-    if (m->m_flags & MODEL_INSTANCE_FLAG_SEQ_BLEND) {
-        m->m_blendElapsed = Saturate((int64_t)m->m_blendElapsed + dt);
-        if (0 < m->m_blendElapsed && m->m_blendElapsed < m->m_blendDuration) {
-            x = Ramp(m) * m->m_blendWeight;
-            if (AdvancePlay(m, &m->m_prevSeqState, dt))
-                SetDirty(m);
-        } else {
-            m->m_flags &= ~MODEL_INSTANCE_FLAG_SEQ_BLEND;
-            m->m_blendElapsed = 0;
-            m->m_blendDuration = 0;
-        }
-    }
+    if ((m->m_flags & MODEL_INSTANCE_FLAG_SEQ_BLEND) && !AdvanceFade(m, dt, &x))
+        m->m_flags &= ~MODEL_INSTANCE_FLAG_SEQ_BLEND;
     if (!(m->m_flags & MODEL_INSTANCE_FLAG_SEQ_BLEND) && m->m_seqState.sequence) {
         if (m->m_blendDuration) {
-            m->m_blendElapsed = Saturate((int64_t)m->m_blendElapsed + dt);
-            if (0 < m->m_blendElapsed && m->m_blendElapsed < m->m_blendDuration) {
-                x = Ramp(m) * m->m_blendWeight;
-                if (AdvancePlay(m, &m->m_prevSeqState, dt))
-                    SetDirty(m);
-            } else {
-                m->m_blendDuration = 0;
-                m->m_blendElapsed = 0;
-            }
+            AdvanceFade(m, dt, &x);
         } else {
             // Loop seam smoothing: near either end of a long loop, the other end blends in.
             const ModelSeqPlay& p = m->m_seqState;

@@ -334,3 +334,29 @@ TEST_F(ModelPlacement, PastTwoToTheThirtyFirstTicksModelsFadeInAndTexturesAnimat
     EXPECT_EQ(queue.Count(), 1u);
     HandleClose(model);
 }
+
+// A camera takes its defaults, each replaced by its track at the primary time when the track
+// has keys.
+TEST_F(ModelPlacement, CamerasFollowTheirTracksAtThePrimaryTime) {
+    HModel model = Create(BOX_FILE);
+    CModel* m = IModelGet(model);
+    m->m_seqState.time = 50000;
+    ModelFileCameraHead head = {};
+    const float defaults[8] = {1, 2, 3, 0, 0, 0, 1, 0.7f};
+    memcpy(head.words, defaults, sizeof(defaults));
+    head.positionKeys = 2;
+    head.fovKeys = 1;
+    std::string record((const char*)&head, sizeof(head));
+    record += Track({0, 100000}, {0, 0, 0, 10, 20, 30});
+    record += Track({0}, {1.5f});
+    float position[3], rotation[4], value = 0;
+    EvalCamera(m, (const uint8_t*)record.data(), position, rotation, &value);
+    EXPECT_FLOAT_EQ(position[0], 5);
+    EXPECT_FLOAT_EQ(position[2], 15);
+    EXPECT_EQ(rotation[3], 1.0f);
+    EXPECT_EQ(value, 1.5f);
+    // The sequences were advanced by nothing: still running, the model is dirty.
+    EXPECT_EQ(m->m_seqState.time, 50000);
+    EXPECT_TRUE(m->m_flags & MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY);
+    HandleClose(model);
+}
