@@ -377,7 +377,9 @@ uint32_t Update(CModel* m, int32_t dt, TArray<HGrModel>* queue, uint32_t animFla
 
 void BuildPose(CModel* m, float x) {
     const ModelSkeleton* s = m->m_skel;
-    if (!m->m_seqState.sequence || !s->bones)
+    // A composite's skeleton names its bones' parents instead of pop counts until the combine
+    // has reduced it; it has no pose of its own.
+    if (!m->m_seqState.sequence || !s->bones || (s->m_skeletonFlags & MODEL_SKELETON_FLAG_COMPOSITED))
         return;
     const ModelSkeleton* block1 = IModelSequenceBlock(m, m->m_seqState.sequence);
     const ModelSkeleton* block2 = x != 0 ? IModelSequenceBlock(m, m->m_prevSeqState.sequence) : block1;
@@ -389,9 +391,12 @@ void BuildPose(CModel* m, float x) {
     const ModelSeqOverlay* overlay = m->m_activeSeqs.Ptr();
     const ModelSeqOverlay* overlayEnd = m->m_activeSeqs.Term();
     uint32_t slot = 0, actionPoint = 0;
+    int depth = 0;
     for (uint32_t i = 0; i < s->m_geoAnimCount; ++i) {
         const ModelBone& own = s->bones[i];
-        GrTransformPopRestore(GR_TRANSFORM_WORLD, (int)(own.boneFlags & MODEL_BONE_POP_MASK));
+        const int pop = (int)(own.boneFlags & MODEL_BONE_POP_MASK);
+        GrTransformPopRestore(GR_TRANSFORM_WORLD, pop);
+        depth += 1 - pop;
         const ModelBone* b1 = BoneOf(block1, i);
         const ModelBone& base = b1 ? *b1 : own;
         while (overlay != overlayEnd && overlay->bone < i)
@@ -418,8 +423,10 @@ void BuildPose(CModel* m, float x) {
             ++slot;
         }
     }
-    if (const int last = (int)(s->chunkFlags & MODEL_CHUNKFLAG_LASTPOPCOUNTMASK))
-        GrTransformPop(GR_TRANSFORM_WORLD, last);
+    // The final pop count of a well-formed file leaves the stack as the pose found it; one that
+    // falls short would leave levels behind for every later model.
+    if (depth)
+        GrTransformPop(GR_TRANSFORM_WORLD, depth);
     AnimateTextures(m, x);
 }
 

@@ -426,3 +426,23 @@ TEST_F(ModelPose, ANullQueueOnlyAdvancesTheSequences) {
     EXPECT_EQ(queue.Count(), 0u);
     HandleClose(model);
 }
+
+// A skeleton whose final pop count falls short of its depth leaves no stack levels behind: a
+// frame of many such models still poses.
+TEST_F(ModelPose, AShortFinalPopLeavesNoLevelsBehind) {
+    TestModelGeometry geometry;
+    geometry.layered = {TestModelPlainMaterial()};
+    const float minPoint[3] = {0, 0, 0}, maxPoint[3] = {1, 1, 1};
+    geometry.geosets = {TestModelBox(minPoint, maxPoint, 0)};
+    TestModelSkeleton skeleton;
+    skeleton.bones = {TestModelBone{}, TestModelBone{}, TestModelBone{}};
+    skeleton.chunkFlags = 1;
+    constexpr uint32_t SHORT_FILE = 0x5239;
+    ASSERT_TRUE(TestModelWriteArchive(SHORT_FILE, 2, TestModelExpanded(&geometry, &skeleton)));
+    HModel model = Create(SHORT_FILE);
+    ASSERT_TRUE(ModelIsBuilt(model));
+    for (int i = 0; i < 40; ++i)
+        Animate(model, 0.01f);
+    EXPECT_TRUE(IModelGet(model)->m_flags & MODEL_INSTANCE_FLAG_POSED);
+    HandleClose(model);
+}
