@@ -6,6 +6,8 @@
 
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMaterialProgram.h"
+#include "Engine/Gr/GrTransform.h"
+#include "Engine/Model/ModelLod.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelSeq.h"
 #include "Engine/Model/ModelTestFixture.h"
@@ -29,6 +31,8 @@ constexpr uint32_t BACKGROUND = 0xFF203040;
 constexpr float DEPTH = 200;
 constexpr uint32_t INSTANCE_COLOR = 0xFF66667F;
 constexpr uint32_t BAR_FILE = 0xB101;
+constexpr uint32_t BILLBOARD_FILE = 0xB102;
+constexpr uint32_t PLAIN_FILE = 0xB103;
 
 std::string Reference(const std::string& name) {
     return std::string(MG_MODEL_TEST_DATA) + "/" + name + ".png";
@@ -82,6 +86,18 @@ std::string BarFile() {
     return TestModelExpanded(&geometry, &skeleton);
 }
 
+// A box right of the model's origin, on one bone with the flags.
+std::string BoxFile(uint32_t boneFlags) {
+    const float minPoint[3] = {10, -2, -10}, maxPoint[3] = {40, 2, 10};
+    TestModelGeometry geometry;
+    geometry.layered = {TestModelPlainMaterial()};
+    geometry.geosets = {TestModelBox(minPoint, maxPoint, 0)};
+    TestModelSkeleton skeleton;
+    skeleton.bones[0].boneFlags = boneFlags;
+    skeleton.chunkFlags = 1;
+    return TestModelExpanded(&geometry, &skeleton);
+}
+
 class ModelAnimPictureTest : public TestGrSceneFixture {
 protected:
     ModelAnimPictureTest() : TestGrSceneFixture(WIDTH, HEIGHT) {}
@@ -92,6 +108,8 @@ protected:
         PropContextSet(m_prop);
         LoadPixelView(DEPTH);
         ASSERT_TRUE(TestModelWriteArchive(BAR_FILE, 2, BarFile()));
+        ASSERT_TRUE(TestModelWriteArchive(BILLBOARD_FILE, 2, BoxFile(MODEL_BONE_BILLBOARD)));
+        ASSERT_TRUE(TestModelWriteArchive(PLAIN_FILE, 2, BoxFile(0)));
         const uint8_t white[3] = {255, 255, 255};
         HGrLight light = Keep(GrLightCreate(GR_LIGHT_DIRECTIONAL, white, 1));
         GrLightSetDirection(light, {0, 0, 1}, 0);
@@ -104,9 +122,10 @@ protected:
         TestGrSceneFixture::TearDown();
         m_archive.Close();
     }
-    std::vector<uint32_t> Shot(HGrModel model, const std::string& name) {
-        GrModelSetFrustum(model);
-        DrawModels({model}, BACKGROUND);
+    std::vector<uint32_t> Shot(const std::vector<HGrModel>& models, const std::string& name) {
+        for (HGrModel model : models)
+            GrModelSetFrustum(model);
+        DrawModels(models, BACKGROUND);
         TestExpectDevicePicture(Reference(name), m_device, WIDTH, HEIGHT, CHANNEL_TOLERANCE, MAX_DIFFERING);
         std::vector<uint32_t> shot = ReadBack();
         GrDeviceEndFrame(m_device);
@@ -137,7 +156,7 @@ TEST_F(ModelAnimPictureTest, ATwoBoneBarBendsAtItsJoint) {
         queue.Clear();
         ModelAnimate(model, steps[i], &queue, 0);
         ASSERT_EQ(queue.Count(), 1u);
-        shots.push_back(Shot(queue[0], names[i]));
+        shots.push_back(Shot({queue[0]}, names[i]));
         ExpectColor(At(shots[i], 48 - 20, 80), INSTANCE_COLOR, std::string(names[i]) + ": the left half");
         ExpectColor(At(shots[i], 48 - 20, 80 + 12), BACKGROUND, std::string(names[i]) + ": above the left half");
     }
@@ -148,4 +167,29 @@ TEST_F(ModelAnimPictureTest, ATwoBoneBarBendsAtItsJoint) {
     ExpectColor(At(shots[1], 48 + 20, 80), BACKGROUND, "half bent: where it lay");
     ExpectColor(At(shots[2], 48, 80 - 20), INSTANCE_COLOR, "bent: below the joint");
     ExpectColor(At(shots[2], 48 + 20, 80), BACKGROUND, "bent: where it lay");
+}
+
+// Seen from the side, along +y with up at -z, a billboard bone turns its box to face the
+// viewer: the box right of the model's origin shows on the left, while the same box on a
+// plain bone, a little higher, stays on the right.
+TEST_F(ModelAnimPictureTest, ABillboardBoneFacesTheView) {
+    const Vec3 eye = {-64, -100, 64};
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, {eye.x, eye.y + 1, eye.z}, {0, 0, -1});
+    ModelViewSet(eye, {0, 1, 0});
+    const uint8_t white[3] = {255, 255, 255};
+    HGrLight light = Keep(GrLightCreate(GR_LIGHT_DIRECTIONAL, white, 1));
+    GrLightSetDirection(light, {0, 1, 0}, 0);
+    HModel billboard = ModelCreate(ModelTestPath(BILLBOARD_FILE).c_str(), {0, 0, 0}, 0, nullptr);
+    HModel plain = ModelCreate(ModelTestPath(PLAIN_FILE).c_str(), {0, 0, -30}, 0, nullptr);
+    m_models = {billboard, plain};
+    TArray<HGrModel> queue;
+    ModelAnimate(billboard, 0, &queue, 0);
+    ModelAnimate(plain, 0, &queue, 0);
+    ASSERT_EQ(queue.Count(), 2u);
+    const std::vector<uint32_t> shot = Shot({queue[0], queue[1]}, "BillboardBone");
+    ExpectColor(At(shot, 64 - 25, 64), INSTANCE_COLOR, "the billboard's box, turned");
+    ExpectColor(At(shot, 64 + 25, 64), BACKGROUND, "where it would stand unturned");
+    ExpectColor(At(shot, 64 + 25, 94), INSTANCE_COLOR, "the plain box");
+    ExpectColor(At(shot, 64 - 25, 94), BACKGROUND, "left of the plain box");
 }
