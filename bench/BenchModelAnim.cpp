@@ -86,8 +86,11 @@ public:
         m_bones = MakeBones();
         TestModelGeometry geometry;
         geometry.layered = {TestModelPlainMaterial()};
-        const float minPoint[3] = {0, 0, 0}, maxPoint[3] = {1, 1, 1};
-        geometry.geosets.push_back(TestModelBox(minPoint, maxPoint, 0));
+        // A box on every bone, so that every bone's matrix is stored.
+        for (uint32_t b = 0; b < BENCH_BONES; ++b) {
+            const float minPoint[3] = {(float)b, 0, 0}, maxPoint[3] = {(float)b + 1, 1, 1};
+            geometry.geosets.push_back(TestModelBoxOnBone(minPoint, maxPoint, 0, b));
+        }
         TestModelSkeleton skeleton;
         skeleton.bones.clear();
         uint32_t depth = 0;

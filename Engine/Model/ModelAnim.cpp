@@ -124,12 +124,6 @@ uint32_t PartCount(HGrModel model) {
     return model ? IGrModelGet(model)->m_worldToCombined.Count() : 0;
 }
 
-void StoreSlot(HGrModel model, uint32_t slot) {
-    // A skeleton with more slots than the geometry binds leaves the rest unused.
-    if (slot < PartCount(model))
-        GrModelSetTransform(model, slot);
-}
-
 void PlaceActionPoints(CModel* m, uint32_t first, uint32_t count) {
     const ModelSkeleton* s = m->m_skel;
     for (uint32_t i = first; i < first + count && i < m->m_actionPointCount; ++i) {
@@ -392,6 +386,9 @@ void BuildPose(CModel* m, float x) {
     const ModelSeqOverlay* overlayEnd = m->m_activeSeqs.Term();
     uint32_t slot = 0, actionPoint = 0;
     int depth = 0;
+    // A skeleton with more slots than the geometry binds leaves the rest unused.
+    const uint32_t parts = PartCount(m->m_grModel);
+    const uint32_t effectParts = effect ? PartCount(m->m_grEffectModel) : 0;
     for (uint32_t i = 0; i < s->m_geoAnimCount; ++i) {
         const ModelBone& own = s->bones[i];
         const int pop = (int)(own.boneFlags & MODEL_BONE_POP_MASK);
@@ -417,9 +414,10 @@ void BuildPose(CModel* m, float x) {
         }
         GrTransformTranslate(GR_TRANSFORM_WORLD, {-own.pivot[0], -own.pivot[1], -own.pivot[2]});
         if (!(own.boneFlags & MODEL_BONE_SLOTLESS)) {
-            StoreSlot(m->m_grModel, slot);
-            if (effect)
-                StoreSlot(m->m_grEffectModel, slot);
+            if (slot < parts)
+                GrModelSetTransform(m->m_grModel, slot);
+            if (slot < effectParts)
+                GrModelSetTransform(m->m_grEffectModel, slot);
             ++slot;
         }
     }

@@ -175,29 +175,13 @@ constexpr uint32_t POINT_KEY = 10;
 const glm::dvec3 POINT_OFFSET = {1, 2, 3};
 constexpr uint32_t OVERLAY_ID = 7;
 
-// The box in the grouped form: one group of the vertices, hanging from one bone.
-TestModelGeoset BoxOnBone(const float minPoint[3], const float maxPoint[3], uint32_t bone) {
-    TestModelGeoset box = TestModelBox(minPoint, maxPoint, 0);
-    std::string grouped;
-    for (uint32_t v = 0; v < box.vertexCount; ++v) {
-        grouped.append(box.vertices, 24 * v, 12);
-        grouped.append(4, '\0');
-        grouped.append(box.vertices, 24 * v + 12, 12);
-    }
-    box.vertices = grouped;
-    box.modelFvf = 0x7;
-    box.groupBoneCounts = {1};
-    box.boneIndices = {bone};
-    return box;
-}
-
 // One box per bone slot.
 std::string PoseFile(const std::vector<RefBone>& bones, uint32_t classFlags = 0) {
     TestModelGeometry geometry;
     geometry.layered = {TestModelPlainMaterial()};
     for (uint32_t k = 0; k < bones.size(); ++k) {
         const float minPoint[3] = {-1, -1, (float)k}, maxPoint[3] = {1, 1, (float)k + 1};
-        geometry.geosets.push_back(BoxOnBone(minPoint, maxPoint, k));
+        geometry.geosets.push_back(TestModelBoxOnBone(minPoint, maxPoint, 0, k));
     }
     TestModelSkeleton skeleton;
     skeleton.classFlags = classFlags;

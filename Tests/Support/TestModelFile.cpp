@@ -399,3 +399,19 @@ TestModelGeoset TestModelBox(const float minPoint[3], const float maxPoint[3], u
 TestModelLayeredMtl TestModelPlainMaterial() {
     return TestModelLayeredMtl{};
 }
+
+TestModelGeoset TestModelBoxOnBone(const float minPoint[3], const float maxPoint[3], uint16_t materialIndex,
+                                   uint32_t bone) {
+    TestModelGeoset box = TestModelBox(minPoint, maxPoint, materialIndex);
+    std::string grouped;
+    for (uint32_t v = 0; v < box.vertexCount; ++v) {
+        grouped.append(box.vertices, 24 * v, 12);
+        grouped.append(4, '\0');
+        grouped.append(box.vertices, 24 * v + 12, 12);
+    }
+    box.vertices = grouped;
+    box.modelFvf = 0x7;
+    box.groupBoneCounts = {1};
+    box.boneIndices = {bone};
+    return box;
+}

@@ -189,3 +189,7 @@ bool TestModelWriteArchive(uint32_t fileId, unsigned stream, const std::string& 
 TestModelGeoset TestModelBox(const float minPoint[3], const float maxPoint[3], uint16_t materialIndex);
 // A layered material without layers, which the model draws in its own lit colour.
 TestModelLayeredMtl TestModelPlainMaterial();
+// The box in the grouped vertex format (model format 0x7): one group of all its vertices,
+// hanging from the bone.
+TestModelGeoset TestModelBoxOnBone(const float minPoint[3], const float maxPoint[3], uint16_t materialIndex,
+                                   uint32_t bone);
