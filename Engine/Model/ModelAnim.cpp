@@ -384,7 +384,7 @@ void BuildPose(CModel* m, float x) {
     const bool effect = (m->m_flags & MODEL_INSTANCE_FLAG_EFFECT_MODEL) && m->m_grEffectModel;
     const ModelSeqOverlay* overlay = m->m_activeSeqs.Ptr();
     const ModelSeqOverlay* overlayEnd = m->m_activeSeqs.Term();
-    uint32_t slot = 0, actionPoint = 0;
+    uint32_t slot = 0, actionPoint = 0, light = 0;
     int depth = 0;
     // A skeleton with more slots than the geometry binds leaves the rest unused.
     const uint32_t parts = PartCount(m->m_grModel);
@@ -406,6 +406,17 @@ void BuildPose(CModel* m, float x) {
             BlendedTransform(base, t1, BoneOf(block2, i), t2, x);
         } else {
             SingleTransform(base, t1);
+        }
+        if ((own.boneFlags & MODEL_BONE_LIGHT) && light < m->m_lights.Count()) {
+            const ModelFileLight& record = m->m_geom->lights[light];
+            const Vec3 v = {record.vector[0], record.vector[1], record.vector[2]};
+            if (HGrLight handle = m->m_lights[light]) {
+                if (record.lightType == 1)
+                    GrLightSetDirection(handle, v, 1);
+                else
+                    GrLightSetPosition(handle, v, 1);
+            }
+            ++light;
         }
         const uint32_t points = (own.boneFlags & MODEL_BONE_ACTION_POINT_MASK) >> MODEL_BONE_ACTION_POINT_SHIFT;
         if (points) {

@@ -1,5 +1,6 @@
 #include "Engine/Model/ModelAnim.h"
 
+#include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLink.h"
@@ -143,7 +144,7 @@ std::vector<RefBone> Bones(uint32_t extraFlags1 = 0, uint32_t extraFlags2 = 0, u
         if (k == 1)
             b.s = {{1, 1, 1}, {2, 0.5, 1.5}, {1, 2, 3}};
     }
-    bones[1].flags |= 1u << MODEL_BONE_ACTION_POINT_SHIFT;
+    bones[1].flags |= (1u << MODEL_BONE_ACTION_POINT_SHIFT) | MODEL_BONE_LIGHT;
     return bones;
 }
 
@@ -173,6 +174,7 @@ TestModelBone WriterBone(const RefBone& b) {
 
 constexpr uint32_t POINT_KEY = 10;
 const glm::dvec3 POINT_OFFSET = {1, 2, 3};
+const glm::dvec3 LIGHT_AT = {-2, 0.5, 4};
 constexpr uint32_t OVERLAY_ID = 7;
 
 // One box per bone slot.
@@ -183,6 +185,8 @@ std::string PoseFile(const std::vector<RefBone>& bones, uint32_t classFlags = 0)
         const float minPoint[3] = {-1, -1, (float)k}, maxPoint[3] = {1, 1, (float)k + 1};
         geometry.geosets.push_back(TestModelBoxOnBone(minPoint, maxPoint, 0, k));
     }
+    if (bones.size() > 1)
+        geometry.lights = {ModelFileLight{0, 255, 255, 255, 1, 0, 0, {(float)LIGHT_AT.x, (float)LIGHT_AT.y, (float)LIGHT_AT.z}}};
     TestModelSkeleton skeleton;
     skeleton.classFlags = classFlags;
     skeleton.bones.clear();
@@ -366,6 +370,15 @@ TEST_F(ModelPose, ChildrenFollowTheirActionPoints) {
     EXPECT_NEAR(p->m_up.z, up.z, 1e-4);
     EXPECT_TRUE(p->m_flags & MODEL_INSTANCE_FLAG_ORIENTED);
     EXPECT_TRUE(p->m_flags & MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY);
+
+    // The geometry's light sits on bone 1 too.
+    const CModel* pm = IModelGet(parent);
+    ASSERT_EQ(pm->m_lights.Count(), 1u);
+    const CGrLight* light = (const CGrLight*)HandleGetObject(pm->m_lights[0], GR_LIGHT_ACCESS_KEY);
+    const glm::dvec4 lit = pre1 * glm::dvec4(LIGHT_AT, 1);
+    EXPECT_NEAR(light->m_vector.x, lit.x, 1e-3);
+    EXPECT_NEAR(light->m_vector.y, lit.y, 1e-3);
+    EXPECT_NEAR(light->m_vector.z, lit.z, 1e-3);
 
     ExpectSlot(IModelGet(positioned)->m_grModel, 0, Translation({10, 20, 30}), "position only");
     ExpectSlot(IModelGet(oriented)->m_grModel, 0, world, "placement");
