@@ -42,6 +42,13 @@ const ModelBone* BoneOf(const ModelSkeleton* block, uint32_t i) {
     return block && block->bones && i < block->m_geoAnimCount ? &block->bones[i] : nullptr;
 }
 
+// Scale keys come from the file: one that mirrors or collapses an axis (or is not a number)
+// leaves the bone unscaled rather than stopping the program.
+void ScaleBone(const Vec3& s) {
+    if (s.x > 0 && s.y > 0 && s.z > 0)
+        GrTransformScale(GR_TRANSFORM_WORLD, s);
+}
+
 void MultiplyBillboard(uint32_t boneFlags) {
     const ModelView* view = ModelViewGetTop();
     const GrVec4* rows = (boneFlags & MODEL_BONE_BILLBOARD_VERTICAL) ? view->verticalBillboard : view->billboard;
@@ -72,7 +79,7 @@ void SingleTransform(const ModelBone& bone, int32_t t) {
     if (k.count[2]) {
         Vec3 s;
         ModelEvalVectorTrack(k.track[2], k.count[2], t, &s.x);
-        GrTransformScale(GR_TRANSFORM_WORLD, s);
+        ScaleBone(s);
     }
 }
 
@@ -115,8 +122,7 @@ void BlendedTransform(const ModelBone& b1, int32_t t1, const ModelBone* b2, int3
             ModelEvalVectorTrack(k1.track[2], k1.count[2], t1, &s1.x);
         if (k2.count[2])
             ModelEvalVectorTrack(k2.track[2], k2.count[2], t2, &s2.x);
-        GrTransformScale(GR_TRANSFORM_WORLD,
-                         {x * s2.x + (1 - x) * s1.x, x * s2.y + (1 - x) * s1.y, x * s2.z + (1 - x) * s1.z});
+        ScaleBone({x * s2.x + (1 - x) * s1.x, x * s2.y + (1 - x) * s1.y, x * s2.z + (1 - x) * s1.z});
     }
 }
 

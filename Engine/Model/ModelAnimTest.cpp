@@ -425,7 +425,7 @@ TEST_F(ModelPose, ANullQueueOnlyAdvancesTheSequences) {
 }
 
 // A skeleton whose final pop count falls short of its depth leaves no stack levels behind: a
-// frame of many such models still poses.
+// frame of many such models still poses; mirroring scale keys do not stop it.
 TEST_F(ModelPose, AShortFinalPopLeavesNoLevelsBehind) {
     TestModelGeometry geometry;
     geometry.layered = {TestModelPlainMaterial()};
@@ -434,6 +434,9 @@ TEST_F(ModelPose, AShortFinalPopLeavesNoLevelsBehind) {
     TestModelSkeleton skeleton;
     skeleton.bones = {TestModelBone{}, TestModelBone{}, TestModelBone{}};
     skeleton.chunkFlags = 1;
+    // A scale key that mirrors an axis leaves its bone unscaled.
+    skeleton.bones[1].times[2] = {0, 100000};
+    skeleton.bones[1].values[2] = {1, -1, 1, 0, 0, 0};
     constexpr uint32_t SHORT_FILE = 0x5239;
     ASSERT_TRUE(TestModelWriteArchive(SHORT_FILE, 2, TestModelExpanded(&geometry, &skeleton)));
     HModel model = Create(SHORT_FILE);

@@ -364,10 +364,11 @@ void ModelSetSequencePosition(HModel handle, uint32_t sequenceId, float fraction
     if (!record)
         return;
     fraction = fraction < 0 ? 0 : fraction > 1 ? 1 : fraction;
-    const int32_t time = record->start + (int32_t)(fraction * (float)(record->end - record->start));
+    const int64_t span = (int64_t)record->end - record->start;
+    const int32_t time = (int32_t)std::min<int64_t>(record->start + (int64_t)(fraction * (float)span), record->end);
     for (unsigned i = 0; i < m->m_activeSeqs.Count(); ++i)
         if (m->m_activeSeqs[i].play.sequence == record)
-            m->m_activeSeqs[i].play.time = std::min(time, record->end);
+            m->m_activeSeqs[i].play.time = time;
 }
 
 void ModelStopSequence(HModel handle, uint32_t sequenceId) {

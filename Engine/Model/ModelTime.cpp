@@ -96,7 +96,8 @@ float ModelFindKeyFraction(const void* keyTimes, uint32_t keyCount, int32_t time
     const int32_t t0 = TimeAt(keyTimes, lo), t1 = TimeAt(keyTimes, lo + 1);
     ASSERT_MSG(t1 > t0, "keyTimes[lo+1]>keyTimes[lo]");
     *outIndex = lo;
-    return (float)(time - t0) / (float)(t1 - t0);
+    // Key times of a file may lie a whole 32-bit range apart.
+    return (float)((int64_t)time - t0) / (float)((int64_t)t1 - t0);
 }
 
 uint32_t ModelFindKey(const void* keyTimes, uint32_t keyCount, int32_t time) {

@@ -66,6 +66,11 @@ TEST(ModelKeys, TheSearchFindsThePairAroundATime) {
         EXPECT_GE(f, 0);
         EXPECT_LE(f, 1);
     }
+    // Keys a whole 32-bit range apart.
+    const std::vector<int32_t> wide = {INT32_MIN, INT32_MAX};
+    uint32_t index = 9;
+    EXPECT_NEAR(ModelFindKeyFraction(wide.data(), 2, 0, &index), 0.5f, 1e-6);
+    EXPECT_EQ(index, 0u);
     EXPECT_DEATH(ModelFindKey(times.data(), 1, 0), "keyCount >= 2");
 }
 
