@@ -5,16 +5,13 @@
 #include "Engine/Model/ModelAnim.h"
 
 #include "Engine/Gr/GrLight.h"
-#include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrTransform.h"
-#include "Engine/Model/ModelLod.h"
 #include "Engine/Model/ModelInstance.h"
+#include "Engine/Model/ModelLod.h"
+#include "Engine/Model/ModelPictureFixture.h"
 #include "Engine/Model/ModelSeq.h"
 #include "Engine/Model/ModelTestFixture.h"
-#include "Tests/Support/TestDataArchive.h"
-#include "Tests/Support/TestGrScene.h"
 #include "Tests/Support/TestModelFile.h"
-#include "Tests/Support/TestPicture.h"
 
 #include <math.h>
 #include <string>
@@ -22,26 +19,14 @@
 
 namespace {
 
-constexpr uint32_t WIDTH = 128;
-constexpr uint32_t HEIGHT = 128;
-// llvmpipe's rounding of colours and of edge coverage.
-constexpr int CHANNEL_TOLERANCE = 3;
-constexpr size_t MAX_DIFFERING = 24;
-constexpr uint32_t BACKGROUND = 0xFF203040;
-constexpr float DEPTH = 200;
-constexpr uint32_t INSTANCE_COLOR = 0xFF66667F;
+constexpr uint32_t BACKGROUND = MODEL_PICTURE_BACKGROUND;
+constexpr uint32_t INSTANCE_COLOR = MODEL_PICTURE_INSTANCE_COLOR;
 constexpr uint32_t BAR_FILE = 0xB101;
 constexpr uint32_t BILLBOARD_FILE = 0xB102;
 constexpr uint32_t PLAIN_FILE = 0xB103;
 
-std::string Reference(const std::string& name) {
-    return std::string(MG_MODEL_TEST_DATA) + "/" + name + ".png";
-}
-
 void ExpectColor(uint32_t got, uint32_t want, const std::string& what) {
-    for (unsigned shift : {0u, 8u, 16u})
-        EXPECT_NEAR((double)(got >> shift & 255), (double)(want >> shift & 255), CHANNEL_TOLERANCE)
-            << what << std::hex << ": got 0x" << got << ", want 0x" << want;
+    ModelPictureExpectColor(got, want, what);
 }
 
 // A bar of two halves in one geoset: the left half's vertices in group 0 on bone 0, the
@@ -98,45 +83,15 @@ std::string BoxFile(uint32_t boneFlags) {
     return TestModelExpanded(&geometry, &skeleton);
 }
 
-class ModelAnimPictureTest : public TestGrSceneFixture {
+class ModelAnimPictureTest : public ModelPictureFixture {
 protected:
-    ModelAnimPictureTest() : TestGrSceneFixture(WIDTH, HEIGHT) {}
+    ModelAnimPictureTest() : ModelPictureFixture("ModelAnimPictureTest") {}
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(TestGrSceneFixture::SetUp());
-        PropContextSet(nullptr);
-        ASSERT_TRUE(m_archive.Create("ModelAnimPictureTest"));
-        PropContextSet(m_prop);
-        LoadPixelView(DEPTH);
+        ASSERT_NO_FATAL_FAILURE(ModelPictureFixture::SetUp());
         ASSERT_TRUE(TestModelWriteArchive(BAR_FILE, 2, BarFile()));
         ASSERT_TRUE(TestModelWriteArchive(BILLBOARD_FILE, 2, BoxFile(MODEL_BONE_BILLBOARD)));
         ASSERT_TRUE(TestModelWriteArchive(PLAIN_FILE, 2, BoxFile(0)));
-        const uint8_t white[3] = {255, 255, 255};
-        HGrLight light = Keep(GrLightCreate(GR_LIGHT_DIRECTIONAL, white, 1));
-        GrLightSetDirection(light, {0, 0, 1}, 0);
     }
-    void TearDown() override {
-        for (HModel model : m_models)
-            HandleClose(model);
-        ModelShutdown();
-        IGrMaterialConstantShutdown();
-        TestGrSceneFixture::TearDown();
-        m_archive.Close();
-    }
-    std::vector<uint32_t> Shot(const std::vector<HGrModel>& models, const std::string& name) {
-        for (HGrModel model : models)
-            GrModelSetFrustum(model);
-        DrawModels(models, BACKGROUND);
-        TestExpectDevicePicture(Reference(name), m_device, WIDTH, HEIGHT, CHANNEL_TOLERANCE, MAX_DIFFERING);
-        std::vector<uint32_t> shot = ReadBack();
-        GrDeviceEndFrame(m_device);
-        return shot;
-    }
-    static uint32_t At(const std::vector<uint32_t>& shot, float x, float y) {
-        return shot[(size_t)(HEIGHT - 1 - (uint32_t)y) * WIDTH + (uint32_t)x];
-    }
-
-    TestDataArchive m_archive;
-    std::vector<HModel> m_models;
 };
 
 }  // namespace
@@ -144,6 +99,9 @@ protected:
 // At 0, 0.5 and 1 s of the joint's track the bar's right half lies straight, at 45 degrees
 // and at right angles to the left half, which stays where it is.
 TEST_F(ModelAnimPictureTest, ATwoBoneBarBendsAtItsJoint) {
+    const uint8_t white[3] = {255, 255, 255};
+    HGrLight light = Keep(GrLightCreate(GR_LIGHT_DIRECTIONAL, white, 1));
+    GrLightSetDirection(light, {0, 0, 1}, 0);
     HModel model = ModelCreate(ModelTestPath(BAR_FILE).c_str(), {48, 80, 100}, 0, nullptr);
     m_models.push_back(model);
     ASSERT_TRUE(ModelIsBuilt(model));
