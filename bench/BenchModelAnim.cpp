@@ -3,11 +3,6 @@
 // graphics models, with the heap allocations of a steady frame; and the key search against
 // std::upper_bound over the same times.
 
-#include "Base/Os/Linux/Exe/Nt/Io.h"
-#include "Base/Rtl/Prop.h"
-#include "Base/Rtl/Time.h"
-#include "Engine/Gr/GrDevice.h"
-#include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Model/ModelAnim.h"
@@ -19,6 +14,7 @@
 #include "Tests/Support/TestModelFile.h"
 
 #include "bench/BenchAlloc.h"
+#include "bench/BenchModelFixture.h"
 #include "bench/BenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -26,9 +22,6 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <math.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -39,10 +32,6 @@ namespace {
 constexpr uint32_t BENCH_BONES = 60;
 constexpr uint32_t BENCH_KEYS = 8;
 constexpr uint32_t BENCH_MODELS = 10000;
-
-uint32_t BenchAnimEntry(uint32_t, uint32_t, const void*) {
-    return DDI_RESULT_OK;
-}
 
 struct BenchBoneKeys {
     float pivot[3];
@@ -73,87 +62,57 @@ uint32_t PopOf(uint32_t b) {
     return b && b % 4 == 0 ? 3 : 0;
 }
 
+// A box on every bone, so that every bone's matrix is stored.
+std::string PoseFile(const std::vector<BenchBoneKeys>& bones) {
+    TestModelGeometry geometry;
+    geometry.layered = {TestModelPlainMaterial()};
+    for (uint32_t b = 0; b < BENCH_BONES; ++b) {
+        const float minPoint[3] = {(float)b, 0, 0}, maxPoint[3] = {(float)b + 1, 1, 1};
+        geometry.geosets.push_back(TestModelBoxOnBone(minPoint, maxPoint, 0, b));
+    }
+    TestModelSkeleton skeleton;
+    skeleton.bones.clear();
+    uint32_t depth = 0;
+    for (uint32_t b = 0; b < BENCH_BONES; ++b) {
+        TestModelBone bone;
+        bone.boneFlags = PopOf(b);
+        for (int c = 0; c < 3; ++c)
+            bone.pivot[c] = bones[b].pivot[c];
+        bone.times[0] = bone.times[1] = bones[b].times;
+        bone.values[0] = bones[b].t;
+        bone.values[1] = bones[b].r;
+        skeleton.bones.push_back(bone);
+        depth = depth + 1 - PopOf(b);
+    }
+    skeleton.chunkFlags = depth;
+    return TestModelExpanded(&geometry, &skeleton);
+}
+
 class CBenchModelAnim {
 public:
-    CBenchModelAnim() : m_context(PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE)) {
-        IoInit();
-        PropContextSet(m_context);
-        TimeSetClockMode(TIME_CLOCK_MODE_CONTEXTS);
-        TimeSetRealTime(133000000000000000ull, 0);
-        m_previous = IGrDeviceSetDriverEntry(GR_INTERFACE_DX9, BenchAnimEntry);
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-        IGrTransformResetStacks();
-        m_bones = MakeBones();
-        TestModelGeometry geometry;
-        geometry.layered = {TestModelPlainMaterial()};
-        // A box on every bone, so that every bone's matrix is stored.
-        for (uint32_t b = 0; b < BENCH_BONES; ++b) {
-            const float minPoint[3] = {(float)b, 0, 0}, maxPoint[3] = {(float)b + 1, 1, 1};
-            geometry.geosets.push_back(TestModelBoxOnBone(minPoint, maxPoint, 0, b));
-        }
-        TestModelSkeleton skeleton;
-        skeleton.bones.clear();
-        uint32_t depth = 0;
-        for (uint32_t b = 0; b < BENCH_BONES; ++b) {
-            TestModelBone bone;
-            bone.boneFlags = PopOf(b);
-            for (int c = 0; c < 3; ++c)
-                bone.pivot[c] = m_bones[b].pivot[c];
-            bone.times[0] = bone.times[1] = m_bones[b].times;
-            bone.values[0] = m_bones[b].t;
-            bone.values[1] = m_bones[b].r;
-            skeleton.bones.push_back(bone);
-            depth = depth + 1 - PopOf(b);
-        }
-        skeleton.chunkFlags = depth;
-        const std::string bytes = TestModelExpanded(&geometry, &skeleton);
-        char folder[] = "/tmp/BenchModelAnim.XXXXXX";
-        if (!mkdtemp(folder))
-            abort();
-        m_folder = folder;
-        m_file = m_folder + "/bench.mdl";
-        FILE* file = fopen(m_file.c_str(), "wb");
-        if (!file || fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-            abort();
-        fclose(file);
-        m_path.assign(m_file.begin(), m_file.end());
+    CBenchModelAnim() : m_bones(MakeBones()), m_fixture(PoseFile(m_bones)) {
         ModelSetRetainUnused(1);
-        m_model = ModelCreateFromFile(m_path.c_str(), {0, 0, 0});
+        m_model = ModelCreateFromFile(m_fixture.Path(), {0, 0, 0});
     }
     ~CBenchModelAnim() {
         for (HModel model : m_many)
             HandleClose(model);
         HandleClose(m_model);
-        ModelShutdown();
-        IGrMaterialConstantShutdown();
-        unlink(m_file.c_str());
-        rmdir(m_folder.c_str());
-        HandleClose(m_device);
-        IGrDeviceSetDriverEntry(GR_INTERFACE_DX9, m_previous);
-        IGrTransformResetStacks();
-        TimeSetClockMode(TIME_CLOCK_MODE_SYSTEM);
-        PropContextSet(nullptr);
-        PropContextDestroy(m_context);
     }
 
     bool Built() const { return ModelIsBuilt(m_model); }
     CModel* Model() const { return IModelGet(m_model); }
-    const std::vector<BenchBoneKeys>& Bones() const { return m_bones; }
     void MakeMany() {
         for (uint32_t i = 0; i < BENCH_MODELS; ++i)
-            m_many.push_back(ModelCreateFromFile(m_path.c_str(), {(float)i, 0, 0}));
+            m_many.push_back(ModelCreateFromFile(m_fixture.Path(), {(float)i, 0, 0}));
     }
     const std::vector<HModel>& Many() const { return m_many; }
 
 private:
-    PropContext* m_context;
-    DdiEntry m_previous;
-    HGrDevice m_device;
-    std::string m_folder, m_file;
-    std::u16string m_path;
+    std::vector<BenchBoneKeys> m_bones;
+    CBenchModelFixture m_fixture;
     HModel m_model = nullptr;
     std::vector<HModel> m_many;
-    std::vector<BenchBoneKeys> m_bones;
 };
 
 void BenchModelBuildPose(benchmark::State& state) {
