@@ -383,6 +383,12 @@ TEST_F(ModelPose, ChildrenFollowTheirActionPoints) {
     ExpectSlot(IModelGet(positioned)->m_grModel, 0, Translation({10, 20, 30}), "position only");
     ExpectSlot(IModelGet(oriented)->m_grModel, 0, world, "placement");
 
+    // A start passes on to the children that follow their parent's sequence.
+    ModelPlaySequence(parent, 2, 0);
+    EXPECT_EQ(IModelGet(carried)->m_seqState.sequence->sequenceId, 2u);
+    EXPECT_EQ(IModelGet(carried)->m_seqState.time, 100000);
+    EXPECT_EQ(IModelGet(placed)->m_seqState.sequence->sequenceId, 2u);
+
     // Unchanged, the family is queued again as it stands.
     queue.Clear();
     ModelAnimate(parent, 0, &queue, 0);
@@ -403,6 +409,9 @@ TEST_F(ModelPose, ANullQueueOnlyAdvancesTheSequences) {
     const GrMatrix before = *IGrModelGetPartTransform(IGrModelGet(m->m_grModel), 1);
     const uint32_t state = m->m_stateFlags, flags = m->m_flags;
     ModelAnimate(model, 0.3f, nullptr, 0);
+    EXPECT_EQ(m->m_seqState.time, 30000);
+    // A step back in time leaves the animation where it stands.
+    ModelAnimate(model, -3, nullptr, 0);
     EXPECT_EQ(m->m_seqState.time, 30000);
     EXPECT_EQ(m->m_stateFlags, state);
     EXPECT_EQ(m->m_flags & MODEL_INSTANCE_FLAG_NO_FADE_IN, flags & MODEL_INSTANCE_FLAG_NO_FADE_IN);
