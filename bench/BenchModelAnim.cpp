@@ -128,7 +128,8 @@ void BenchModelBuildPose(benchmark::State& state) {
         BuildPose(model, 0);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed((int64_t)state.iterations() * BENCH_BONES);
+    // The ratio is of the matrices made: 48 bytes a bone.
+    state.SetBytesProcessed((int64_t)state.iterations() * BENCH_BONES * 48);
 }
 
 // The same matrices in glm: parent × translation × rotation × translation by −pivot.
@@ -161,7 +162,8 @@ void BenchModelPoseGlm(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed((int64_t)state.iterations() * BENCH_BONES);
+    // The ratio is of the matrices made: 48 bytes a bone.
+    state.SetBytesProcessed((int64_t)state.iterations() * BENCH_BONES * 48);
 }
 
 void RunQueue(benchmark::State& state, bool ours) {
@@ -196,7 +198,8 @@ void RunQueue(benchmark::State& state, bool ours) {
     }
     const uint64_t allocs = BenchAllocCount() - allocsBefore;
     state.counters["allocs/frame"] = state.iterations() ? (double)allocs / (double)state.iterations() : 0;
-    state.SetItemsProcessed((int64_t)state.iterations() * BENCH_MODELS);
+    // The ratio is of the queue entries appended.
+    state.SetBytesProcessed((int64_t)state.iterations() * BENCH_MODELS * (int64_t)sizeof(HGrModel));
 }
 
 void BenchModelAnimateUnchanged(benchmark::State& state) {
@@ -223,7 +226,8 @@ void BenchModelFindKey(benchmark::State& state) {
         sum += ModelFindKey(times.data(), (uint32_t)times.size(), t);
     }
     benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(state.iterations());
+    // The ratio is of the key times searched for.
+    state.SetBytesProcessed(state.iterations() * (int64_t)sizeof(int32_t));
 }
 
 void BenchModelUpperBound(benchmark::State& state) {
@@ -235,7 +239,8 @@ void BenchModelUpperBound(benchmark::State& state) {
         sum += (uint32_t)(std::upper_bound(times.begin(), times.end(), t) - times.begin()) - 1;
     }
     benchmark::DoNotOptimize(sum);
-    state.SetItemsProcessed(state.iterations());
+    // The ratio is of the key times searched for.
+    state.SetBytesProcessed(state.iterations() * (int64_t)sizeof(int32_t));
 }
 
 }  // namespace

@@ -69,15 +69,15 @@ static inline float FloatAt(const uint8_t* values, size_t i) {
     return f;
 }
 
-// Bisection keeping keyTimes[lo] <= time < keyTimes[hi].
+// Bisection keeping keyTimes[lo] <= time < keyTimes[lo + n]; the pair it ends on is the one
+// pair around the time, so halving by the span instead of the midpoint finds the same key,
+// without a branch to mispredict.
 static inline uint32_t Bisect(const void* keyTimes, uint32_t keyCount, int32_t time) {
-    uint32_t lo = 0, hi = keyCount - 1;
-    while (hi - lo >= 2) {
-        const uint32_t mid = lo + (hi - lo) / 2;
-        if (TimeAt(keyTimes, mid) > time)
-            hi = mid;
-        else
-            lo = mid;
+    uint32_t lo = 0, n = keyCount - 1;
+    while (n > 1) {
+        const uint32_t half = n / 2;
+        lo = TimeAt(keyTimes, lo + half) <= time ? lo + half : lo;
+        n -= half;
     }
     return lo;
 }
