@@ -3,11 +3,6 @@
 // and its graphics model, against GrModelCreate of the same geosets and materials alone;
 // with the heap allocations of each creation.
 
-#include "Base/Os/Linux/Exe/Nt/Io.h"
-#include "Base/Rtl/Prop.h"
-#include "Base/Rtl/Time.h"
-#include "Engine/Gr/GrDevice.h"
-#include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Model/ModelApi.h"
@@ -16,13 +11,11 @@
 #include "Tests/Support/TestModelFile.h"
 
 #include "bench/BenchAlloc.h"
+#include "bench/BenchModelFixture.h"
 #include "bench/BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -31,64 +24,34 @@ namespace {
 
 constexpr uint32_t BENCH_MODEL_BOXES = 10;
 
-uint32_t BenchModelEntry(uint32_t, uint32_t, const void*) {
-    return DDI_RESULT_OK;
+std::string BoxesFile() {
+    TestModelGeometry geometry;
+    geometry.layered = {TestModelPlainMaterial()};
+    for (uint32_t i = 0; i < BENCH_MODEL_BOXES; ++i) {
+        const float minPoint[3] = {(float)i, 0, 0}, maxPoint[3] = {(float)i + 1, 1, 1};
+        geometry.geosets.push_back(TestModelBox(minPoint, maxPoint, 0));
+    }
+    const TestModelSkeleton skeleton;
+    return TestModelExpanded(&geometry, &skeleton);
 }
 
 class CBenchModelCreate {
 public:
-    CBenchModelCreate() : m_context(PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE)) {
-        IoInit();
-        PropContextSet(m_context);
-        TimeSetClockMode(TIME_CLOCK_MODE_CONTEXTS);
-        TimeSetRealTime(133000000000000000ull, 0);
-        m_previous = IGrDeviceSetDriverEntry(GR_INTERFACE_DX9, BenchModelEntry);
-        m_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
-        IGrTransformResetStacks();
-        TestModelGeometry geometry;
-        geometry.layered = {TestModelPlainMaterial()};
-        for (uint32_t i = 0; i < BENCH_MODEL_BOXES; ++i) {
-            const float minPoint[3] = {(float)i, 0, 0}, maxPoint[3] = {(float)i + 1, 1, 1};
-            geometry.geosets.push_back(TestModelBox(minPoint, maxPoint, 0));
-        }
-        const TestModelSkeleton skeleton;
-        const std::string bytes = TestModelExpanded(&geometry, &skeleton);
-        char folder[] = "/tmp/BenchModelCreate.XXXXXX";
-        if (!mkdtemp(folder))
-            abort();
-        m_folder = folder;
-        m_file = m_folder + "/bench.mdl";
-        FILE* file = fopen(m_file.c_str(), "wb");
-        if (!file || fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-            abort();
-        fclose(file);
-        m_path.assign(m_file.begin(), m_file.end());
+    CBenchModelCreate() : m_fixture(BoxesFile()) {
         // The cache keeps the records and the material sets between creations.
         ModelSetRetainUnused(1);
-        m_first = ModelCreateFromFile(m_path.c_str(), {0, 0, 0});
+        m_first = ModelCreateFromFile(m_fixture.Path(), {0, 0, 0});
         const CModel* instance = IModelGet(m_first);
         for (uint32_t i = 0; i < BENCH_MODEL_BOXES; ++i) {
             m_geosets.push_back(instance->m_geom->m_grGeosets[i]);
             m_materials.push_back(instance->m_iOpaqueMtls->mtls[0]);
         }
     }
-    ~CBenchModelCreate() {
-        HandleClose(m_first);
-        ModelShutdown();
-        IGrMaterialConstantShutdown();
-        unlink(m_file.c_str());
-        rmdir(m_folder.c_str());
-        HandleClose(m_device);
-        IGrDeviceSetDriverEntry(GR_INTERFACE_DX9, m_previous);
-        IGrTransformResetStacks();
-        TimeSetClockMode(TIME_CLOCK_MODE_SYSTEM);
-        PropContextSet(nullptr);
-        PropContextDestroy(m_context);
-    }
+    ~CBenchModelCreate() { HandleClose(m_first); }
 
     bool Built() const { return ModelIsBuilt(m_first); }
     void CreateInstance() {
-        HModel model = ModelCreateFromFile(m_path.c_str(), {0, 0, 0});
+        HModel model = ModelCreateFromFile(m_fixture.Path(), {0, 0, 0});
         benchmark::DoNotOptimize(model);
         HandleClose(model);
     }
@@ -100,11 +63,7 @@ public:
     }
 
 private:
-    PropContext* m_context;
-    DdiEntry m_previous;
-    HGrDevice m_device;
-    std::string m_folder, m_file;
-    std::u16string m_path;
+    CBenchModelFixture m_fixture;
     HModel m_first = nullptr;
     std::vector<HGrGeoset> m_geosets;
     std::vector<HGrMaterial> m_materials;

@@ -15,6 +15,7 @@
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Model/ModelApi.h"
+#include "Engine/Model/ModelSeq.h"
 
 namespace {
 

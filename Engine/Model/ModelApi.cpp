@@ -152,23 +152,6 @@ HModel ModelCreateSkeletonOnly(const char16_t* skelFileName, const Vec3& positio
     return Finish(instance, blitTextures);
 }
 
-void ModelPlaySequence(HModel model, uint32_t sequenceId, uint32_t flags) {
-    CModel* instance = IModelGet(model);
-    (void)flags;
-    instance->m_sequenceId = sequenceId;
-    instance->m_sequenceSeconds = 0;
-}
-
-void ModelAnimate(HModel model, float seconds, TArray<HGrModel>* models, uint32_t flags) {
-    (void)flags;
-    ASSERT(models);
-    CModel* instance = IModelGet(model);
-    // A step that is not a forward time leaves the animation where it stands.
-    if (seconds > 0)
-        instance->m_sequenceSeconds += seconds;
-    models->Add(instance->m_grModel);
-}
-
 bool ModelIsBuilt(HModel model) {
     return (IModelGet(model)->m_flags & MODEL_INSTANCE_FLAG_BUILT) != 0;
 }
@@ -185,11 +168,4 @@ void IModelGetFileData(HModel model, ModelGeometry** geometry, ModelSkeleton** s
     const CModel* instance = IModelGet(model);
     *geometry = instance->m_geom;
     *skeleton = instance->m_skel;
-}
-
-uint32_t IModelGetSequence(HModel model, float* seconds) {
-    const CModel* instance = IModelGet(model);
-    if (seconds)
-        *seconds = instance->m_sequenceSeconds;
-    return instance->m_sequenceId;
 }

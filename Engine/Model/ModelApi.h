@@ -39,15 +39,18 @@ enum : uint32_t {
     MODEL_INSTANCE_FLAG_MATERIAL_OPTION = 0x100,
     MODEL_INSTANCE_FLAG_EFFECT_MODEL = 0x400,
     MODEL_INSTANCE_FLAG_INHERIT_ALPHA = 0x2000,
+    MODEL_INSTANCE_FLAG_SEQ_BLEND = 0x10000,
     MODEL_INSTANCE_FLAG_FOLLOW_SEQUENCE = 0x4000,
     MODEL_INSTANCE_FLAG_LINK_OPTION_8 = 0x8000,
     MODEL_INSTANCE_FLAG_ORIENTED = 0x20000,
     MODEL_INSTANCE_FLAG_ANIMATED = 0x40000,
     MODEL_INSTANCE_FLAG_LINK_OPTION_1 = 0x80000,
+    MODEL_INSTANCE_FLAG_EMISSION_STOPPED = 0x100000,
     MODEL_INSTANCE_FLAG_LINK_OPTION_4 = 0x200000,
     MODEL_INSTANCE_FLAG_HAS_SOUNDS = 0x400000,
     MODEL_INSTANCE_FLAG_LINKED = 0x800000,
     MODEL_INSTANCE_FLAG_BUILT = 0x1000000,
+    MODEL_INSTANCE_FLAG_POSED = 0x2000000,
     MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY = 0x4000000,
     MODEL_INSTANCE_FLAG_IMPOSTOR = 0x8000000,
     MODEL_INSTANCE_FLAG_ALPHA_DIRTY = 0x20000000,
@@ -75,9 +78,8 @@ HModel ModelCreateSkeletonOnly(const char16_t* skelFileName, const Vec3& positio
                                const HGrTexture* blitTextures);
 // Whether the instance has its graphics models from valid file data.
 bool ModelIsBuilt(HModel model);
-// Starts the sequence from its beginning.
-void ModelPlaySequence(HModel model, uint32_t sequenceId, uint32_t flags);
-// Advances the animation by seconds and appends the instance's graphics models to models.
+// Advances the animation by seconds and appends the instance's graphics models to models
+// (null: animates without queuing). flags: the MODEL_ANIM_* bits of the level of detail.
 // The handles stay the instance's: good until its next animation or its close.
 void ModelAnimate(HModel model, float seconds, TArray<HGrModel>* models, uint32_t flags);
 
@@ -88,5 +90,3 @@ class ModelSkeleton;
 uint32_t IModelGetLiveCount();
 uint32_t IModelGetFlags(HModel model);
 void IModelGetFileData(HModel model, ModelGeometry** geometry, ModelSkeleton** skeleton);
-// The sequence the instance plays and its time in it, for the runtime's own checks.
-uint32_t IModelGetSequence(HModel model, float* seconds);

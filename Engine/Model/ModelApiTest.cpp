@@ -112,24 +112,6 @@ TEST_F(ModelInstances, AnInstanceHoldsItsFlagsOrientationAndGraphicsModel) {
     EXPECT_TRUE(m_log.ReadErrors().empty());
 }
 
-// Playing a sequence starts it from its beginning; animations move its time forward only.
-TEST_F(ModelInstances, ASequencePlaysFromItsStartAndAnimationAdvancesIt) {
-    HModel model = Create(BOX_FILE);
-    float seconds = -1;
-    EXPECT_EQ(IModelGetSequence(model, &seconds), 0u);
-    EXPECT_EQ(seconds, 0.0f);
-    ModelPlaySequence(model, 12, 0);
-    Animate(model, 0.25f);
-    Animate(model, 0.5f);
-    Animate(model, -3);
-    EXPECT_EQ(IModelGetSequence(model, &seconds), 12u);
-    EXPECT_FLOAT_EQ(seconds, 0.75f);
-    ModelPlaySequence(model, 3, 1);
-    EXPECT_EQ(IModelGetSequence(model, &seconds), 3u);
-    EXPECT_EQ(seconds, 0.0f);
-    HandleClose(model);
-}
-
 // The instance keeps its own duplicates of the blit textures it was given, and closes them.
 TEST_F(ModelInstances, TheBlitTexturesAreTheInstancesOwnDuplicates) {
     HGrTexture texture = GrBuildColorTexture(0xFF204080);

@@ -5,56 +5,32 @@
 
 #include "Engine/Model/ModelBuild.h"
 
-#include "Base/Rtl/File.h"
 #include "Engine/Gr/GrLight.h"
-#include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Model/ModelInstance.h"
+#include "Engine/Model/ModelPictureFixture.h"
 #include "Engine/Model/ModelTestFixture.h"
 #include "Engine/Model/ModelTime.h"
-#include "Tests/Support/TestDataArchive.h"
-#include "Tests/Support/TestGrScene.h"
 #include "Tests/Support/TestModelFile.h"
-#include "Tests/Support/TestPicture.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr uint32_t WIDTH = 128;
-constexpr uint32_t HEIGHT = 128;
-// llvmpipe rounds colours a little differently from the sums here: every channel of every
-// pixel may differ by this much from what is expected of it...
-constexpr int CHANNEL_TOLERANCE = 3;
-// ...and this many pixels of a picture by more (edge pixels whose coverage moves with the
-// rasteriser's rounding).
-constexpr size_t MAX_DIFFERING = 24;
-constexpr uint32_t BACKGROUND = 0xFF203040;
-constexpr float DEPTH = 200;
-// The instances' colour with the defaults: red 102, green 102, blue 127.
-constexpr uint32_t INSTANCE_COLOR = 0xFF66667F;
+constexpr uint32_t BACKGROUND = MODEL_PICTURE_BACKGROUND;
+constexpr uint32_t INSTANCE_COLOR = MODEL_PICTURE_INSTANCE_COLOR;
 constexpr uint32_t BOXES_FILE = 0xB001;
 constexpr uint32_t MISSING_FILE = 0xB002;
 
-std::string Reference(const std::string& name) {
-    return std::string(MG_MODEL_TEST_DATA) + "/" + name + ".png";
-}
-
 void ExpectColor(uint32_t got, uint32_t want, const std::string& what) {
-    for (unsigned shift : {0u, 8u, 16u})
-        EXPECT_NEAR((double)(got >> shift & 255), (double)(want >> shift & 255), CHANNEL_TOLERANCE)
-            << what << std::hex << ": got 0x" << got << ", want 0x" << want;
+    ModelPictureExpectColor(got, want, what);
 }
 
-class ModelBuildPictureTest : public TestGrSceneFixture {
+class ModelBuildPictureTest : public ModelPictureFixture {
 protected:
-    ModelBuildPictureTest() : TestGrSceneFixture(WIDTH, HEIGHT) {}
+    ModelBuildPictureTest() : ModelPictureFixture("ModelBuildPictureTest") {}
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(TestGrSceneFixture::SetUp());
-        PropContextSet(nullptr);
-        ASSERT_TRUE(m_archive.Create("ModelBuildPictureTest"));
-        PropContextSet(m_prop);
-        LoadPixelView(DEPTH);
+        ASSERT_NO_FATAL_FAILURE(ModelPictureFixture::SetUp());
         // Two boxes side by side, each a geoset of its own material of one colour.
         TestModelGeometry geometry;
         geometry.layered = {TestModelPlainMaterial(), TestModelPlainMaterial()};
@@ -63,14 +39,6 @@ protected:
         geometry.geosets = {TestModelBox(leftMin, leftMax, 0), TestModelBox(rightMin, rightMax, 1)};
         const TestModelSkeleton skeleton;
         ASSERT_TRUE(TestModelWriteArchive(BOXES_FILE, 2, TestModelExpanded(&geometry, &skeleton)));
-    }
-    void TearDown() override {
-        for (HModel model : m_models)
-            HandleClose(model);
-        ModelShutdown();
-        IGrMaterialConstantShutdown();
-        TestGrSceneFixture::TearDown();
-        m_archive.Close();
     }
     // An instance at the position, its graphics model placed by the instance's world
     // transform (as the update pass places it).
@@ -90,20 +58,6 @@ protected:
         GrModelSetFrustum(instance->m_grModel);
         return instance->m_grModel;
     }
-    std::vector<uint32_t> Shot(const std::vector<HGrModel>& models, const std::string& name) {
-        DrawModels(models, BACKGROUND);
-        TestExpectDevicePicture(Reference(name), m_device, WIDTH, HEIGHT, CHANNEL_TOLERANCE, MAX_DIFFERING);
-        std::vector<uint32_t> shot = ReadBack();
-        GrDeviceEndFrame(m_device);
-        return shot;
-    }
-    // The pixel under the point (x, y) of the pixel view, y up.
-    static uint32_t At(const std::vector<uint32_t>& shot, float x, float y) {
-        return shot[(size_t)(HEIGHT - 1 - (uint32_t)y) * WIDTH + (uint32_t)x];
-    }
-
-    TestDataArchive m_archive;
-    std::vector<HModel> m_models;
 };
 
 }  // namespace

@@ -31,7 +31,7 @@ struct ModelSeqPlay {
 // An overlay sequence playing over the primary.
 struct ModelSeqOverlay {
     ModelSeqPlay play;
-    uint32_t variant = 0;
+    uint32_t bone = 0;  // from 0
     float weight = 0;
 };
 
@@ -102,9 +102,14 @@ public:
     TArray<ModelSoundEntry> m_sounds{16};
     float m_colour[3] = {0.4f, 0.4f, 0.5f};
     float m_colourScale = 1;
-    // The least sequence clock until the sequences run: the id asked for and its time.
-    uint32_t m_sequenceId = 0;
-    float m_sequenceSeconds = 0;
+    // The cross-fade or scripted blend from the secondary play state, in ticks.
+    int32_t m_blendElapsed = 0;
+    int32_t m_blendDuration = 0;
+    int32_t m_blendRampIn = 0;
+    int32_t m_blendRampOut = 0;
+    float m_blendWeight = 0;
+    // The model clock when the model began to fade in (0: none).
+    int64_t m_fadeStart = 0;
 };
 
 // The instance of a handle; a null or foreign handle stops ("iModel").

@@ -202,7 +202,11 @@ static void PutKeyBlock(TestModelBytes* b, const TestModelBone& bone, const std:
     for (size_t k = 0; k < runs.size(); ++k) {
         for (int32_t t : bone.times[runs[k]])
             b->Put(t);
-        b->Raw(std::string(valueBytes[k] * bone.times[runs[k]].size(), '\0'));
+        const std::vector<float>& values = bone.values[runs[k]];
+        if (values.empty())
+            b->Raw(std::string(valueBytes[k] * bone.times[runs[k]].size(), '\0'));
+        else
+            b->Raw(std::string((const char*)values.data(), 4 * values.size()));
     }
 }
 
@@ -239,7 +243,7 @@ std::string TestModelSkeleton::Chunk() const {
     for (const auto& a : actionPoints)
         b.Put(a);
     for (const auto& bone : bones)
-        b.Put(ModelFileBone{{0, 0, 0}, bone.boneFlags});
+        b.Put(ModelFileBone{{bone.pivot[0], bone.pivot[1], bone.pivot[2]}, bone.boneFlags});
     for (const auto& bone : bones)
         PutKeyBlock(&b, bone, {0, 1, 2}, {12, 16, 12});
     for (const auto& v : visTracks) {
@@ -700,4 +704,20 @@ TestModelGeoset TestModelBox(const float minPoint[3], const float maxPoint[3], u
 
 TestModelLayeredMtl TestModelPlainMaterial() {
     return TestModelLayeredMtl{};
+}
+
+TestModelGeoset TestModelBoxOnBone(const float minPoint[3], const float maxPoint[3], uint16_t materialIndex,
+                                   uint32_t bone) {
+    TestModelGeoset box = TestModelBox(minPoint, maxPoint, materialIndex);
+    std::string grouped;
+    for (uint32_t v = 0; v < box.vertexCount; ++v) {
+        grouped.append(box.vertices, 24 * v, 12);
+        grouped.append(4, '\0');
+        grouped.append(box.vertices, 24 * v + 12, 12);
+    }
+    box.vertices = grouped;
+    box.modelFvf = 0x7;
+    box.groupBoneCounts = {1};
+    box.boneIndices = {bone};
+    return box;
 }

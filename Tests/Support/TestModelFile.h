@@ -135,6 +135,9 @@ struct TestModelGeometry {
 struct TestModelBone {
     uint32_t boneFlags = 0;
     std::vector<int32_t> times[3];  // translation, rotation, scale key times
+    // The keys' values one after another (3, 4 and 3 floats a key); empty: zeros.
+    std::vector<float> values[3];
+    float pivot[3] = {0, 0, 0};
 };
 
 struct TestModelKeyed {
@@ -314,3 +317,7 @@ bool TestModelWriteArchive(uint32_t fileId, unsigned stream, const std::string& 
 TestModelGeoset TestModelBox(const float minPoint[3], const float maxPoint[3], uint16_t materialIndex);
 // A layered material without layers, which the model draws in its own lit colour.
 TestModelLayeredMtl TestModelPlainMaterial();
+// The box in the grouped vertex format (model format 0x7): one group of all its vertices,
+// hanging from the bone.
+TestModelGeoset TestModelBoxOnBone(const float minPoint[3], const float maxPoint[3], uint16_t materialIndex,
+                                   uint32_t bone);
