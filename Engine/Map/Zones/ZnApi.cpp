@@ -1,31 +1,37 @@
 #include "Engine/Map/Zones/ZnApi.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
-#include "Base/Rtl/Log.h"
+
+static unsigned s_detailLevel = 1;
+
+void ZonesSetDetailLevel(uint32_t level) {
+    s_detailLevel = level ? level : 1;
+}
+
+unsigned ZonesGetDetailLevel() {
+    return s_detailLevel;
+}
+
+ZoneComponent* IZonesCreate(const TerrainRect& mapRect, uint32_t renderFlags, bool forUse) {
+    ZoneComponent* zones = new ZoneComponent;
+    zones->rect = mapRect;
+    zones->renderFlags = renderFlags;
+    ZoneDefTableInit(&zones->defTable);
+    ZoneMapInit(&zones->zoneMap, mapRect, renderFlags, s_detailLevel, forUse);
+    ZoneSetInit(&zones->zoneSet, mapRect, forUse);
+    return zones;
+}
 
 ZoneComponent* ZonesCreate(const TerrainRect& mapRect, uint32_t renderFlags) {
-    return new ZoneComponent{mapRect, renderFlags, nullptr, nullptr};
-}
-
-ZoneComponent* ZonesCreateFromData(const TerrainRect&, uint32_t, uint32_t bytes, const void* data, const char16_t*) {
-    const void* bloatData = data;
-    uint32_t bloatDataLength = bytes;
-    ASSERT(!bloatDataLength || bloatData);
-    LogWrite(LOG_TYPE_ERROR, "Zones: Failed to import data.");
-    return nullptr;
-}
-
-int ZonesBloat(const TerrainRect&, uint32_t, uint32_t bytes, const void* data, TArray<uint8_t>* buffer) {
-    const void* stripData = data;
-    uint32_t stripDataLength = bytes;
-    ASSERT(!stripDataLength || stripData);
-    ASSERT(buffer);
-    LogWrite(LOG_TYPE_ERROR, "Zones: Failed to bloat data.");
-    return 0;
+    return IZonesCreate(mapRect, renderFlags, true);
 }
 
 void ZonesDestroy(ZoneComponent* zones) {
     ASSERT(zones);
+    ZoneSetDestroy(&zones->zoneSet);
+    ZoneMapDestroy(&zones->zoneMap);
+    ZoneModelTableDestroy(&zones->modelTable);
+    ZoneDefTableDestroy(&zones->defTable);
     delete zones;
 }
 
@@ -37,4 +43,9 @@ void ZonesSetTerrain(ZoneComponent* zones, Terrain* terrain) {
 void ZonesSetEnvironment(ZoneComponent* zones, Environment* environment) {
     ASSERT(zones);
     zones->environment = environment;
+}
+
+void ZonesSetUpdatesEnabled(ZoneComponent* zones, bool enabled) {
+    ASSERT(zones);
+    zones->zoneMap.occlusionFadeOff = !enabled;
 }
