@@ -17,7 +17,11 @@ struct Converter {
 
 struct StrippedZone {
     uint32_t defId;
-    IZones::Zone* zone;
+    uint8_t seed;
+    float altitude;
+    std::vector<Vec2> vertices;
+    uint32_t coverageOffset;
+    RectI cells;
 };
 }  // namespace
 
@@ -110,29 +114,34 @@ static bool ConvertZones(Converter* c) {
             return Fail("Zone entry truncated");
         if (vertexCount < 3)
             return Fail("Zone of fewer than 3 vertices");
-        IZones::Zone* zone =
-            ZoneCreate(set, nullptr, seed, AltitudeFromCode(code), vertices.data(), vertexCount, 0, nullptr);
-        made.push_back({defId, zone});
+        StrippedZone z = {defId, seed, AltitudeFromCode(code), vertices, set->coverage.Count(), {0, 0, 0, 0}};
+        // The loader skips such a zone; its polygon work, quadratic in its vertices, would be
+        // lost, so it keeps an empty rectangle.
+        if (vertexCount <= ZONES_VERTEX_LIMIT) {
+            IZones::Zone* zone = ZoneCreate(set, nullptr, seed, z.altitude, vertices.data(), vertexCount, 0, nullptr);
+            z.coverageOffset = zone->coverageOffset;
+            z.cells = zone->cells;
+        }
+        made.push_back(std::move(z));
     }
     ZoneTrimArrays(set);
     unsigned lengthPos;
     MsChunkWriteTag(MAP_STAGE_BLOAT, ZONES_TAG_ZONES, 0, &lengthPos, c->out);
     MsPutU32(c->out, count);
     for (const StrippedZone& z : made) {
-        const IZones::Zone* zone = z.zone;
         MsPutU32(c->out, z.defId);
-        MsPutU8(c->out, (uint8_t)zone->seed);
-        MsPutF32(c->out, zone->altitude);
-        MsPutU32(c->out, zone->vertexCount);
-        for (uint32_t v = 0; v < zone->vertexCount; ++v) {
-            MsPutF32(c->out, set->vertices[zone->firstVertex + v].x);
-            MsPutF32(c->out, set->vertices[zone->firstVertex + v].y);
+        MsPutU8(c->out, z.seed);
+        MsPutF32(c->out, z.altitude);
+        MsPutU32(c->out, (uint32_t)z.vertices.size());
+        for (const Vec2& v : z.vertices) {
+            MsPutF32(c->out, v.x);
+            MsPutF32(c->out, v.y);
         }
-        MsPutU32(c->out, zone->coverageOffset);
-        MsPutU32(c->out, (uint32_t)zone->cells.x0);
-        MsPutU32(c->out, (uint32_t)zone->cells.y0);
-        MsPutU32(c->out, (uint32_t)zone->cells.x1);
-        MsPutU32(c->out, (uint32_t)zone->cells.y1);
+        MsPutU32(c->out, z.coverageOffset);
+        MsPutU32(c->out, (uint32_t)z.cells.x0);
+        MsPutU32(c->out, (uint32_t)z.cells.y0);
+        MsPutU32(c->out, (uint32_t)z.cells.x1);
+        MsPutU32(c->out, (uint32_t)z.cells.y1);
     }
     MsChunkPatchLength(MAP_STAGE_BLOAT, lengthPos, c->out);
     return true;

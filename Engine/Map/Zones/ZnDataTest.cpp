@@ -246,6 +246,22 @@ TEST(ZonesCreateFromData, ZonesOfMoreThan100VerticesAreSkipped) {
     ZonesDestroy(zones);
 }
 
+// The conversion keeps a zone of 101 vertices, without coverage: the loader skips it.
+TEST(ZonesBloat, AZoneOfMoreThan100VerticesKeepsNoCoverage) {
+    TestZonePolygon ring;
+    for (unsigned k = 0; k < 101; ++k) {
+        float a = -6.2831853f * (float)k / 101;
+        ring.push_back({500 + 300 * cosf(a), 500 + 300 * sinf(a)});
+    }
+    TestZonesChunk chunk;
+    std::string stripped = TestZonesStripped(chunk, {{0, 1, 32768, ring}, {0, 2, 32768, Box(0, 0, 100, 100)}});
+    TArray<uint8_t> out;
+    ASSERT_EQ(ZonesBloat(kMap, 0, (uint32_t)stripped.size(), stripped.data(), &out), 1);
+    std::vector<TestZoneBloated> zones = {{0, 1, 0, ring, 0, {0, 0, 0, 0}},
+                                          {0, 2, 0, Box(0, 0, 100, 100), 0, {0, 0, 4, 1}}};
+    EXPECT_EQ(std::string((const char*)out.Ptr(), out.Count()), TestZonesBloated(chunk, zones, std::string(1, '\0')));
+}
+
 TEST(ZonesCreateFromData, TextureSizes) {
     TestZoneDef def = Def(1);
     def.layers[0].probabilities = {0.3f, 0.6f, 1};
