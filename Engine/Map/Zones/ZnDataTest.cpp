@@ -78,6 +78,10 @@ TEST(ZonesBloat, TheShippedChunkGainsCoverageAndLoads) {
     EXPECT_EQ(loaded->zoneSet.zones[2]->altitude, 24999.0f);  // 24999.23 rounded
     EXPECT_EQ(loaded->zoneSet.zones[1]->def, defs.defs[3]);
     EXPECT_FALSE(loaded->zoneSet.zones[2]->def);
+    // In the partition by their vertices' boxes; the zone outside the map is in no cell.
+    EXPECT_NE(PartitionGetEntry(&loaded->zoneSet.partition, loaded->zoneSet.zones[0])->m_cellRect, 0u);
+    EXPECT_NE(PartitionGetEntry(&loaded->zoneSet.partition, loaded->zoneSet.zones[1])->m_cellRect, 0u);
+    EXPECT_EQ(PartitionGetEntry(&loaded->zoneSet.partition, loaded->zoneSet.zones[2])->m_cellRect, 0u);
     EXPECT_EQ(ZoneChunkCoverage(&loaded->zoneSet, loaded->zoneSet.zones[1], 4, 1, 1), ZONE_COVER_ALL);
     EXPECT_EQ(ZoneChunkCoverage(&loaded->zoneSet, loaded->zoneSet.zones[0], 0, 0, 0), ZONE_COVER_NONE);
     const ZoneTexSize* size = ZoneModelFindTexSize(&loaded->modelTable, u"M1_0");

@@ -58,8 +58,18 @@ double EdgeDistance(const std::vector<Vec2>& v, double px, double py) {
 TEST(ZoneBsp, ATriangle) {
     Set s;
     IZones::Zone* zone = s.Make({{0, 0}, {0, 100}, {100, 0}});
-    EXPECT_GE(s.set.nodes.Count(), 3u);
+    // The generator seeded 0 swaps the two shuffled edges: the root is edge 1, then edge 0
+    // and the closing edge go to the front.
+    ASSERT_EQ(s.set.nodes.Count(), 3u);
     EXPECT_EQ(zone->bspRoot, 0);
+    const ZoneBspNode want[3] = {{0, 100, 100, -100, 1, -1}, {0, 0, 0, 100, 2, -1}, {100, 0, -100, 0, -1, -1}};
+    for (unsigned k = 0; k < 3; ++k) {
+        const ZoneBspNode& n = s.set.nodes[k];
+        EXPECT_EQ((std::vector<float>{n.x, n.y, n.dx, n.dy}),
+                  (std::vector<float>{want[k].x, want[k].y, want[k].dx, want[k].dy}));
+        EXPECT_EQ(n.front, want[k].front);
+        EXPECT_EQ(n.back, want[k].back);
+    }
     EXPECT_TRUE(ZoneBspPointInside(&s.set, zone, {10, 10}));
     EXPECT_FALSE(ZoneBspPointInside(&s.set, zone, {60, 60}));
     EXPECT_FALSE(ZoneBspPointInside(&s.set, zone, {-1, 10}));
