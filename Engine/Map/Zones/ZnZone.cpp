@@ -6,9 +6,11 @@
 #include "Engine/Map/Zones/ZnZoneBsp.h"
 
 #include <math.h>
+#include <new>
 
 void ZoneSetInit(ZoneSet* set, const TerrainRect& mapRect, bool withPartition) {
     set->mapRect = mapRect;
+    PoolInit(&set->zonePool);
     set->hasPartition = withPartition;
     if (withPartition) {
         PartitionInit(&set->partition, &IZones::Zone::partition);
@@ -26,8 +28,10 @@ void ZoneSetDestroy(ZoneSet* set) {
             ASSERT(zone->def->refCount);
             --zone->def->refCount;
         }
-        delete zone;
+        zone->~Zone();
+        PoolFree(&set->zonePool, zone);
     }
+    PoolFreeAll(&set->zonePool);
     set->zones.Clear();
     set->vertices.Clear();
     set->coverage.Clear();
@@ -96,7 +100,7 @@ static void ComputeCoverage(ZoneSet* set, IZones::Zone* zone) {
 
 IZones::Zone* ZoneCreate(ZoneSet* set, ZoneDef* def, uint32_t seed, float altitude, const Vec2* vertices,
                          uint32_t vertexCount, uint32_t coverageOffset, const RectI* cells) {
-    IZones::Zone* zone = new IZones::Zone{};
+    IZones::Zone* zone = new (PoolAlloc(&set->zonePool, sizeof(IZones::Zone), "IZones::Zone")) IZones::Zone{};
     zone->seed = seed;
     zone->altitude = altitude;
     zone->vertexCount = vertexCount;

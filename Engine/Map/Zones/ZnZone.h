@@ -4,6 +4,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/MathTypes.h"
+#include "Base/Rtl/Pool.h"
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Services/Partition.h"
 
@@ -49,6 +50,7 @@ struct ZoneBspItem {
 struct ZoneSet {
     TerrainRect mapRect;
     TArray<IZones::Zone*> zones;
+    Pool zonePool = {};
     TArray<Vec2> vertices{16384};
     TArray<uint8_t> coverage{16384};
     TArray<ZoneBspNode> nodes{16384};
