@@ -10,6 +10,8 @@
 #include "Tests/Support/TestMapFile.h"
 #include "Tests/Support/TestRiff.h"
 #include "Tests/Support/TestSupport.h"
+#include "Tests/Support/TestZones.h"
+#include "Engine/Map/Zones/ZnApi.h"
 
 #include <map>
 #include <string>
@@ -136,6 +138,31 @@ TEST(MapFile, TheTerrainBloatsAndTheMapWaitsForItsZones) {
     EXPECT_EQ(Convert(file, &out), 0);
     EXPECT_EQ(log.ReadErrors(), (std::vector<std::string>{"Map terrain converted without zones",
                                                           "Map 'Test.map' corrupt chunk 'Terrain Stripped Data'"}));
+}
+
+// With its zones (names from their dependency list) the shipped map converts; the zones
+// chunk is the one the zones' own conversion writes.
+TEST(MapFile, TheTerrainAndItsZonesBloat) {
+    TestTerrain t = TestTerrainRandom(8, 64, 64);
+    TestZonesChunk zonesChunk;
+    zonesChunk.defs = {TestZoneDef{}};
+    zonesChunk.defs[0].id = 1;
+    std::string zones = TestZonesStripped(zonesChunk, {{1, 3, 32768, {{100, 100}, {100, 900}, {900, 900}, {900, 100}}}});
+    std::u16string names = TestZonesNames(zonesChunk.defs);
+    std::string file = Container(3, {{Strip(MAP_COMPONENT_HEADER), Header()},
+                                     {Strip(MAP_COMPONENT_MAP_PARAMETERS), Params()},
+                                     {Strip(MAP_COMPONENT_ZONES), zones},
+                                     {Strip(MAP_COMPONENT_ZONES, MAP_CHUNK_TYPE_DEPENDENCIES), Dependencies(names.substr(0, names.size() - 1))},
+                                     {Strip(MAP_COMPONENT_TERRAIN), TestTerrainStripped(t)}});
+    TArray<uint8_t> out;
+    TestLogLines log;
+    int converted = Convert(file, &out);
+    EXPECT_EQ(log.ReadErrors(), std::vector<std::string>{});
+    ASSERT_EQ(converted, 1);
+    TArray<uint8_t> bloated;
+    const TerrainRect rect = {-3072, -3072, 3072, 3072};
+    ASSERT_EQ(ZonesBloat(rect, 0, (uint32_t)zones.size(), zones.data(), &bloated), 1);
+    EXPECT_EQ(Read(out)[Bloat(MAP_COMPONENT_ZONES)], std::string((const char*)bloated.Ptr(), bloated.Count()));
 }
 
 TEST(MapFile, LocationsAreBloatedInTheConversion) {

@@ -1,32 +1,37 @@
 #include "Engine/Map/Zones/ZnApi.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
-#include "Base/Rtl/Log.h"
 
-ZoneComponent* ZonesCreate(const TerrainRect& mapRect, uint32_t renderFlags) {
-    ZoneComponent* zones = new ZoneComponent{mapRect, renderFlags, nullptr, nullptr};
+static unsigned s_detailLevel = 1;
+
+void ZonesSetDetailLevel(uint32_t level) {
+    s_detailLevel = level ? level : 1;
+}
+
+unsigned ZonesGetDetailLevel() {
+    return s_detailLevel;
+}
+
+ZoneComponent* IZonesCreate(const TerrainRect& mapRect, uint32_t renderFlags, bool forUse) {
+    ZoneComponent* zones = new ZoneComponent;
+    zones->rect = mapRect;
+    zones->renderFlags = renderFlags;
+    ZoneDefTableInit(&zones->defTable);
+    ZoneMapInit(&zones->zoneMap, mapRect, renderFlags, s_detailLevel, forUse);
+    ZoneSetInit(&zones->zoneSet, mapRect, forUse);
     return zones;
 }
 
-ZoneComponent* ZonesCreateFromData(const TerrainRect&, uint32_t, uint32_t bytes, const void* data, const char16_t*) {
-    const void* bloatData = data;
-    uint32_t bloatDataLength = bytes;
-    ASSERT(!bloatDataLength || bloatData);
-    LogWrite(LOG_TYPE_ERROR, "Zones: Failed to import data.");
-    return nullptr;
-}
-
-int ZonesBloat(const TerrainRect&, uint32_t, uint32_t bytes, const void* data, TArray<uint8_t>* buffer) {
-    const void* stripData = data;
-    uint32_t stripDataLength = bytes;
-    ASSERT(!stripDataLength || stripData);
-    ASSERT(buffer);
-    LogWrite(LOG_TYPE_ERROR, "Zones: Failed to bloat data.");
-    return 0;
+ZoneComponent* ZonesCreate(const TerrainRect& mapRect, uint32_t renderFlags) {
+    return IZonesCreate(mapRect, renderFlags, true);
 }
 
 void ZonesDestroy(ZoneComponent* zones) {
     ASSERT(zones);
+    ZoneSetDestroy(&zones->zoneSet);
+    ZoneMapDestroy(&zones->zoneMap);
+    ZoneModelTableDestroy(&zones->modelTable);
+    ZoneDefTableDestroy(&zones->defTable);
     delete zones;
 }
 
@@ -40,8 +45,6 @@ void ZonesSetEnvironment(ZoneComponent* zones, Environment* environment) {
     zones->environment = environment;
 }
 
-static unsigned s_detailLevel = 1;
-
 void ZonesUpdate(ZoneComponent* zones, const Vec3&, const Vec3&) {
     ASSERT(zones);
 }
@@ -50,15 +53,7 @@ void ZonesRender(ZoneComponent* zones, unsigned, float, float, uint32_t, TArray<
     ASSERT(zones && models);
 }
 
-void ZonesSetUpdatesEnabled(ZoneComponent* zones, bool on) {
-    zones->updatesEnabled = on;
-}
-
-void ZonesSetDetailLevel(unsigned level) {
-    ASSERT(level == 1 || level == 2);
-    s_detailLevel = level;
-}
-
-unsigned ZonesGetDetailLevel() {
-    return s_detailLevel;
+void ZonesSetUpdatesEnabled(ZoneComponent* zones, bool enabled) {
+    ASSERT(zones);
+    zones->zoneMap.occlusionFadeOff = !enabled;
 }
