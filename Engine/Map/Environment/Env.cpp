@@ -488,13 +488,14 @@ Environment* Construct() {
     return env;
 }
 
-void SetUp(Environment* env, Terrain* terrain, MapWater* water) {
+void SetUp(Environment* env, const MapParams* params, Terrain* terrain, MapWater* water) {
     env->terrain = terrain;
     env->water = water;
     env->reflectionWanted = 0;
     env->hazeScaleInUse = s_hazeScale;
     env->windDirection = {1, 0, 0};
     env->current = env->envGlobal;
+    EnvLightCreate(&env->lights, params, env->envGlobal.light);
     for (unsigned i = 0; i < env->envArray.Count(); ++i)
         env->envArray[i]->index = (int32_t)i;
     if (!GrDeviceExists())
@@ -526,20 +527,20 @@ Environment* EnvImport(uint32_t bytes, const void* data, const char16_t* depende
     return nullptr;
 }
 
-Environment* EnvCreateEmpty(const MapParams*) {
+Environment* EnvCreateEmpty(const MapParams* params) {
     Environment* env = Construct();
-    SetUp(env, nullptr, nullptr);
+    SetUp(env, params, nullptr, nullptr);
     return env;
 }
 
-Environment* EnvLoad(const MapParams*, uint32_t bytes, const void* data, const char16_t* dependencies,
+Environment* EnvLoad(const MapParams* params, uint32_t bytes, const void* data, const char16_t* dependencies,
                      Terrain* terrain, MapWater* water) {
     Environment* env = bytes ? EnvImport(bytes, data, dependencies) : Construct();
     if (!env) {
         LogWrite(LOG_TYPE_ERROR, "Environment: Failed to import data.");
         return nullptr;
     }
-    SetUp(env, terrain, water);
+    SetUp(env, params, terrain, water);
     return env;
 }
 
@@ -547,6 +548,7 @@ void EnvDestroy(Environment* environment) {
     if (!environment)
         return;
     FreeContents(environment);
+    EnvLightDestroy(&environment->lights);
     delete environment;
     if (!GrDeviceExists())
         return;
@@ -576,8 +578,12 @@ void EnvGetLightColors(const Environment* environment, unsigned which, EnvLightC
     *colors = {ColorWord(l.secondaryColor), l.secondaryIntensity, ColorWord(l.color), l.intensity, l.angle};
 }
 
-void EnvGetSunDirection(const Environment*, Vec3* direction) {
-    *direction = {0, 0, -1};
+void EnvGetSunDirection(const Environment* environment, Vec3* direction) {
+    *direction = EnvLightGetSunDirection(&environment->lights);
+}
+
+HGrLightZone EnvGetLightZone(const Environment* environment, unsigned zone) {
+    return EnvLightGetZone(&environment->lights, zone);
 }
 
 float EnvGetFarHazeDistance(const Environment* environment) {

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Hash.h"
 #include "Base/Rtl/MathTypes.h"
+#include "Engine/Map/Environment/EnvLight.h"
 #include "Engine/Map/MapParams.h"
 
 #include <stdint.h>
@@ -123,6 +124,7 @@ struct EnvTag : THashKeyVal<uint32_t> {
 struct Environment {
     Terrain* terrain = nullptr;
     MapWater* water = nullptr;
+    EnvLights lights;
     // The blend of the last update.
     EnvSettings current{};
     uint32_t reflectionWanted = 0;
@@ -169,6 +171,8 @@ struct EnvLightColors {
 // which 0: the blend of the last update, 1: the global environment.
 void EnvGetLightColors(const Environment* environment, unsigned which, EnvLightColors* colors);
 void EnvGetSunDirection(const Environment* environment, Vec3* direction);
+// Makes light zone 0 (the device's default), 1 or 2 the current one; 0 returns null.
+HGrLightZone EnvGetLightZone(const Environment* environment, unsigned zone);
 float EnvGetFarHazeDistance(const Environment* environment);
 // The program-wide haze scale, at least 0.1; an environment takes it at its set-up.
 void EnvSetHazeScale(float scale);
