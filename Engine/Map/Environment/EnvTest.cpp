@@ -1,4 +1,8 @@
 #include "Engine/Map/Environment/Env.h"
+#include "Engine/Gr/GrDdi.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrId.h"
+#include "Tests/Support/GrDdiRecorder.h"
 #include "Tests/Support/TestEnvChunk.h"
 
 #include <gtest/gtest.h>
@@ -288,4 +292,56 @@ TEST(EnvQueries, DefaultsAndHazeScale) {
     EXPECT_FALSE(EnvGetReflectionWanted(env.env));
     EXPECT_EQ(env->envGlobal.flags, 0xFFFFFFFFu);
     EXPECT_EQ(env->envArray.Count(), 0u);
+}
+
+namespace {
+
+class EnvHazeCommands : public testing::Test {
+protected:
+    void TearDown() override {
+        IGrDeviceForgetChoice();
+        IGrIdShutdown();
+    }
+
+    // The haze and haze height the device sends next.
+    std::pair<DdiCmdSetHaze, DdiCmdSetHazeHeight> Sent(CGrDdiRecorder* driver, HGrDevice device) {
+        driver->Clear();
+        EXPECT_TRUE(IGrDeviceSendPendingChanges(IGrDeviceGet(device)));
+        std::vector<GrDdiRecord> haze = driver->OfType(DDI_CMD_SET_HAZE);
+        std::vector<GrDdiRecord> height = driver->OfType(DDI_CMD_SET_HAZE_HEIGHT);
+        EXPECT_FALSE(haze.empty() || height.empty());
+        if (haze.empty() || height.empty())
+            return {};
+        return {haze.back().As<DdiCmdSetHaze>(), height.back().As<DdiCmdSetHazeHeight>()};
+    }
+};
+
+} // namespace
+
+TEST_F(EnvHazeCommands, SetUpSendsTheGlobalHazeAndDestroyResetsIt) {
+    CGrDdiRecorder driver(GR_INTERFACE_DX9);
+    HGrDevice device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+    ASSERT_NE(device, nullptr);
+    TestEnvChunk c = TestEnvChunkBasic();
+    c.tables[2][0] = TestEnvHaze(1, 2, 3, 100, 4000, -50, 70);
+    std::string bytes = TestEnvChunkBytes(c);
+    EnvSetHazeScale(2);
+    Environment* env = EnvLoad(nullptr, (uint32_t)bytes.size(), bytes.data(), nullptr, nullptr, nullptr);
+    EnvSetHazeScale(1);
+    ASSERT_TRUE(env);
+    auto [haze, height] = Sent(&driver, device);
+    EXPECT_EQ(haze.color, 0xFF030201u);
+    EXPECT_EQ(haze.start, 100);
+    EXPECT_EQ(haze.end, 8000);
+    EXPECT_EQ(height.first, 50);
+    EXPECT_EQ(height.second, -70);
+
+    EnvDestroy(env);
+    auto [reset, resetHeight] = Sent(&driver, device);
+    EXPECT_EQ(reset.color, 0u);
+    EXPECT_EQ(reset.start, 0);
+    EXPECT_EQ(reset.end, 0);
+    EXPECT_EQ(resetHeight.first, 0);
+    EXPECT_EQ(resetHeight.second, 0);
+    HandleClose(device);
 }
