@@ -412,6 +412,24 @@ bool ReadTags(Import* im) {
     return true;
 }
 
+// A polygon's centre is the mean of its points, its outer radius that of the farthest one.
+void MeasurePolygon(EnvRecord* record) {
+    const TArray<EnvPoint>& points = record->polygon;
+    float sumX = 0, sumY = 0;
+    for (unsigned k = 0; k < points.Count(); ++k) {
+        sumX += points[k].x;
+        sumY += points[k].y;
+    }
+    record->x = sumX / points.Count();
+    record->y = sumY / points.Count();
+    float farthest = 0;
+    for (unsigned k = 0; k < points.Count(); ++k) {
+        float dx = points[k].x - record->x, dy = points[k].y - record->y;
+        farthest = fmaxf(farthest, dx * dx + dy * dy);
+    }
+    record->outerRadiusSq = farthest;
+}
+
 bool ReadPolygons(Import* im) {
     Reader& r = im->reader;
     if (!r.Has(1) || r.data[r.cursor] != TAG_POLYGONS)
@@ -437,21 +455,12 @@ bool ReadPolygons(Import* im) {
         EnvRecord* record = env->envArray[index];
         for (unsigned k = 0; k < n; ++k)
             record->polygon.Add({F32(points + k * POINT_BYTES), F32(points + k * POINT_BYTES + 4)});
-        float sumX = 0, sumY = 0;
-        unsigned total = record->polygon.Count();
-        for (unsigned k = 0; k < total; ++k) {
-            sumX += record->polygon[k].x;
-            sumY += record->polygon[k].y;
-        }
-        record->x = sumX / total;
-        record->y = sumY / total;
-        float farthest = 0;
-        for (unsigned k = 0; k < total; ++k) {
-            float dx = record->polygon[k].x - record->x, dy = record->polygon[k].y - record->y;
-            farthest = fmaxf(farthest, dx * dx + dy * dy);
-        }
-        record->outerRadiusSq = farthest;
     }
+    // Centres and reaches once all points are in: a record may gather several polygons, and
+    // measuring after each would grow with the square of its points.
+    for (unsigned i = 0; i < env->envArray.Count(); ++i)
+        if (env->envArray[i]->polygon.Count())
+            MeasurePolygon(env->envArray[i]);
     return true;
 }
 

@@ -190,7 +190,8 @@ TEST(EnvImport, TagsNameGlobalAndLocal) {
 TEST(EnvImport, PolygonsTakeTheirMeanAndFarthestPoint) {
     TestEnvChunk c = TwoLocals();
     c.withPolygons = true;
-    c.polygons = {{1, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}}};
+    // Environment 0 gathers two polygons into one border.
+    c.polygons = {{1, {{0, 0}, {40, 0}, {40, 20}, {0, 20}}}, {0, {{-10, 0}, {10, 0}}}, {0, {{0, 30}}}};
     Owned env(Import(TestEnvChunkBytes(c)));
     ASSERT_TRUE(env.env);
     const EnvRecord* p = env->envArray[1];
@@ -199,7 +200,12 @@ TEST(EnvImport, PolygonsTakeTheirMeanAndFarthestPoint) {
     EXPECT_FLOAT_EQ(p->y, 10);
     EXPECT_FLOAT_EQ(p->outerRadiusSq, 500);
     EXPECT_FLOAT_EQ(p->innerRadiusSq, 0);
-    EXPECT_EQ(env->envArray[0]->polygon.Count(), 0u);
+    const EnvRecord* q = env->envArray[0];
+    ASSERT_EQ(q->polygon.Count(), 3u);
+    EXPECT_FLOAT_EQ(q->x, 0);
+    EXPECT_FLOAT_EQ(q->y, 10);
+    EXPECT_FLOAT_EQ(q->outerRadiusSq, 400);
+    EXPECT_FLOAT_EQ(q->innerRadiusSq, 100);
 }
 
 // Every malformed chunk fails, with the names it had pooled given back.
