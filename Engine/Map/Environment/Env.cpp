@@ -91,18 +91,18 @@ void ForEachName(EnvSettings* s, F f) {
     f(&s->sky.hazeTexture);
 }
 
-void AcquireNames(EnvSettings* s) {
+} // namespace
+
+void EnvAcquireNames(EnvSettings* s) {
     ForEachName(s, [](const char16_t** name) { *name = AcquireName(*name); });
 }
 
-void ReleaseNames(EnvSettings* s) {
+void EnvReleaseNames(EnvSettings* s) {
     ForEachName(s, [](const char16_t** name) {
         ReleaseName(*name);
         *name = nullptr;
     });
 }
-
-} // namespace
 
 unsigned EnvNameCount() {
     unsigned count = 0;
@@ -345,14 +345,14 @@ bool ReadGlobal(Import* im) {
     if (!r.Tag(TAG_GLOBAL) || !(e = r.Take(GLOBAL_BYTES)))
         return false;
     EnvRecord& global = im->environment->envGlobal;
-    ReleaseNames(&global);
+    EnvReleaseNames(&global);
     // Decoded aside, so that a failure leaves the record holding only pooled names.
     EnvSettings settings = global;
     settings.light.angle = Angle(e[16]);
     if (!DecodeGroups(*im, e, &settings))
         return false;
     static_cast<EnvSettings&>(global) = settings;
-    AcquireNames(&global);
+    EnvAcquireNames(&global);
     global.flags = 0xFFFFFFFF;
     return true;
 }
@@ -378,7 +378,7 @@ bool ReadLocals(Import* im) {
             delete record;
             return false;
         }
-        AcquireNames(record);
+        EnvAcquireNames(record);
         env->envArray.Add(record);
     }
     return true;
@@ -414,7 +414,7 @@ bool ReadTags(Import* im) {
 
 // A polygon's centre is the mean of its points, its outer radius that of the farthest one.
 void MeasurePolygon(EnvRecord* record) {
-    const TArray<EnvPoint>& points = record->polygon;
+    const TArray<Vec2>& points = record->polygon;
     float sumX = 0, sumY = 0;
     for (unsigned k = 0; k < points.Count(); ++k) {
         sumX += points[k].x;
@@ -483,9 +483,9 @@ void FreeContents(Environment* env) {
         env->tags.Unlink(tag);
         delete tag;
     }
-    ReleaseNames(&env->envGlobal);
+    EnvReleaseNames(&env->envGlobal);
     for (unsigned i = 0; i < env->envArray.Count(); ++i) {
-        ReleaseNames(env->envArray[i]);
+        EnvReleaseNames(env->envArray[i]);
         delete env->envArray[i];
     }
     env->envArray.Clear();

@@ -97,16 +97,12 @@ struct EnvSettings {
 
 struct EnvTag;
 
-struct EnvPoint {
-    float x, y;
-};
-
 struct EnvRecord : EnvSettings {
     // Position in the environment's array; -1 for the global environment.
     int32_t index = -1;
     EnvTag* tag = nullptr;
     // Border of a polygonal environment; empty for a circle.
-    TArray<EnvPoint> polygon{32};
+    TArray<Vec2> polygon{32};
 };
 
 enum : uint32_t {
@@ -148,6 +144,10 @@ Environment* EnvLoad(const MapParams* params, uint32_t bytes, const void* data, 
 // left allocated.
 Environment* EnvImport(uint32_t bytes, const void* data, const char16_t* dependencies);
 void EnvDestroy(Environment* environment);
+
+// Pooled names: every name field of s acquired, or released and cleared.
+void EnvAcquireNames(EnvSettings* s);
+void EnvReleaseNames(EnvSettings* s);
 
 // The tag with the id, or null.
 EnvTag* EnvFindTag(const Environment* environment, uint32_t id);
