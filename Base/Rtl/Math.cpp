@@ -318,3 +318,18 @@ void MathSmoothDamp3(MathSmooth3* value, float dt) {
     for (int i = 0; i < 3; ++i)
         SmoothDampStep(&value->current[i], value->target[i], &value->velocity[i], omega, k, dt);
 }
+
+int MathPointInPolygon(const Vec2& p, const Vec2* points, unsigned count) {
+    int winding = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        const Vec2& p0 = points[i];
+        const Vec2& p1 = points[i + 1 < count ? i + 1 : 0];
+        // Truncated toward zero without a conversion that could overflow.
+        float cross = truncf((p1.x - p0.x) * (p.y - p0.y) - (p.x - p0.x) * (p1.y - p0.y));
+        if (p0.y <= p.y && p.y < p1.y && cross > 0)
+            ++winding;
+        else if (p1.y <= p.y && p.y < p0.y && cross < 0)
+            --winding;
+    }
+    return winding;
+}

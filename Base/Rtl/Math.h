@@ -46,6 +46,10 @@ inline float MathDistanceSq2(const Vec2& a, const Vec2& b) { return MathMagnitud
 void MathClosestPointOnSegment(Vec3* out, const Vec3& p, const Vec3& a, const Vec3& b);
 float MathDistSqPointSegment2(const Vec2& p, const Vec2& a, const Vec2& b);
 float MathDistSqPointSegmentParam2(const Vec2& p, const Vec2& a, const Vec2& b, float* t);
+// Non-zero when p lies inside the polygon (closed from its last point back to its first) by
+// the nonzero winding rule; crossings count only when their cross product truncates to a
+// non-zero integer.
+int MathPointInPolygon(const Vec2& p, const Vec2* points, unsigned count);
 
 // p + s·dirP = q + t·dirQ; false (s and t untouched) when the lines are parallel.
 bool MathLineIntersect2(const Vec2& p, const Vec2& dirP, const Vec2& q, const Vec2& dirQ, float* s, float* t);

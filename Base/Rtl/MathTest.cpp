@@ -402,3 +402,17 @@ TEST(Math, SmoothDampComponentsTakeTheOneComponentStep) {
         }
     }
 }
+
+TEST(Math, PointInPolygonByWinding) {
+    const Vec2 square[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const Vec2 reversed[] = {{0, 10}, {10, 10}, {10, 0}, {0, 0}};
+    // An L: the notch at the top right is outside.
+    const Vec2 ell[] = {{0, 0}, {10, 0}, {10, 4}, {4, 4}, {4, 10}, {0, 10}};
+    EXPECT_NE(MathPointInPolygon({5, 5}, square, 4), 0);
+    EXPECT_NE(MathPointInPolygon({5, 5}, reversed, 4), 0);
+    EXPECT_EQ(MathPointInPolygon({11, 5}, square, 4), 0);
+    EXPECT_EQ(MathPointInPolygon({5, -1}, reversed, 4), 0);
+    EXPECT_NE(MathPointInPolygon({2, 8}, ell, 6), 0);
+    EXPECT_EQ(MathPointInPolygon({8, 8}, ell, 6), 0);
+    EXPECT_EQ(MathPointInPolygon({5, 5}, square, 0), 0);
+}

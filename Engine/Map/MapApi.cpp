@@ -12,7 +12,7 @@
 #include "Engine/Gr/GrProjection.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Map/CubeMap/CubeMap.h"
-#include "Engine/Map/Environment/Environment.h"
+#include "Engine/Map/Environment/Env.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapVis.h"
@@ -142,8 +142,7 @@ void MapUpdate(float elapsed, const Vec3& eye, const Vec3& target, const Vec3& u
     Vec3 sun;
     EnvGetLightColors(map->environment, 0, &light);
     EnvGetSunDirection(map->environment, &sun);
-    ShrSetLight(map->shore, sun, light.secondaryColor, light.secondaryIntensity, light.primaryColor,
-                light.primaryIntensity);
+    ShrSetLight(map->shore, sun, light.secondaryColor, light.secondaryIntensity, light.color, light.intensity);
     // The terrain's update (a full one unless the camera is current and the grid changed)
     // waits for the terrain's own update; changed is kept for it.
     (void)changed;
@@ -310,9 +309,7 @@ void MapDrawFrame(const Vec3& eye, const Vec3& target, const Vec3& up, HGrTextur
 }
 
 static void ApplyHighQuality(int on) {
-    MapObject* map = MapGetCurrent();
-    if (map && map->environment)
-        EnvSetHazeScale(map->environment, on ? HIGH_QUALITY_HAZE_SCALE : 1.0f);
+    EnvSetHazeScale(on ? HIGH_QUALITY_HAZE_SCALE : 1.0f);
     ZonesSetDetailLevel(on ? 2 : 1);
     PropsSetDetailLevel(on ? 2 : 1);
     TerrainSetDetailLevel(on ? 2 : 1);

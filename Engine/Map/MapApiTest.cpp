@@ -10,7 +10,7 @@
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Services/Rect.h"
-#include "Engine/Map/Environment/Environment.h"
+#include "Engine/Map/Environment/Env.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/Props/Props.h"
@@ -98,7 +98,7 @@ TEST_F(MapApi, HighQualityAppliesOnceAndUndoes) {
     MapSetPref(MAP_PREF_HIGH_QUALITY, 5);
     EXPECT_EQ(ModelGetFullDetailCount(), detail + 1);
     EXPECT_EQ(ModelGetImpostorSuppressCount(), impostors + 1);
-    EXPECT_FLOAT_EQ(map->environment->hazeScale, 1.55f);
+    EXPECT_FLOAT_EQ(EnvGetHazeScale(), 1.55f);
     EXPECT_EQ(PropsGetDetailLevel(), 2u);
     EXPECT_EQ(ZonesGetDetailLevel(), 2u);
     MapSetPref(MAP_PREF_HIGH_QUALITY, 0);
@@ -106,7 +106,7 @@ TEST_F(MapApi, HighQualityAppliesOnceAndUndoes) {
     EXPECT_EQ(ZonesGetDetailLevel(), 1u);
     EXPECT_EQ(ModelGetFullDetailCount(), detail);
     EXPECT_EQ(ModelGetImpostorSuppressCount(), impostors);
-    EXPECT_FLOAT_EQ(map->environment->hazeScale, 1.0f);
+    EXPECT_FLOAT_EQ(EnvGetHazeScale(), 1.0f);
 }
 
 TEST_F(MapApi, PreferencesReadBackAndUnknownOnesStop) {

@@ -4,7 +4,7 @@
 #include "Base/Rtl/Log.h"
 #include "Engine/Map/Collision/Collision.h"
 #include "Engine/Map/CubeMap/CubeMap.h"
-#include "Engine/Map/Environment/Environment.h"
+#include "Engine/Map/Environment/Env.h"
 #include "Engine/Map/Locations/Locations.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapLight.h"

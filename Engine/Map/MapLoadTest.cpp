@@ -1,4 +1,4 @@
-#include "Engine/Map/Environment/Environment.h"
+#include "Engine/Map/Environment/Env.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapWater.h"
