@@ -1,20 +1,59 @@
 #include "Client/Ui/Controls/UiCtlChrome.h"
 
+#include "Base/Rtl/File.h"
+#include "Base/Rtl/Handle.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/UiMsg.h"
+#include "Engine/Controls/CtlDef.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrGamepad.h"
 #include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrNonclient.h"
+#include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
+#include "Engine/Gr/GrBuild.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTexture.h"
+
 
 // Content layers the chrome draws on.
 enum : uint32_t {
+    LAYER_TINT = 0,
+    LAYER_ART = 1,
     LAYER_BUTTONS = 2,
+    LAYER_TITLE = 3,
     LAYER_KEY_CAP = 5,
 };
+
+// The chrome's arts by file id: the button images (eight 16 by 16 cells in 128 by 16), the
+// plain border and the bodies (128 by 128) and the title strip (128 by 32).
+enum : uint32_t {
+    ART_BUTTONS = 0x1F400,
+    ART_BORDER,
+    ART_TITLE,
+    ART_BODY_FIXED,
+    ART_BODY_BOTH,
+    ART_BODY_HEIGHT,
+    ART_BODY_WIDTH,
+    ART_BODY_TINTED,
+};
+
+enum : uint32_t {
+    IMAGE_CLOSE = 0,  // +1 hot, +2 hot and pressed
+    IMAGE_PIN = 3,    // +1 hot; +2 pinned
+    IMAGES = 8,
+};
+
+constexpr uint32_t FAINT_BORDER_COLOR = 0x50FFFFFF;
+constexpr uint32_t TITLE_COLOR = 0xFFDCDCDC;
+constexpr int32_t TITLE_TEXT_STYLE = 20;
+constexpr unsigned TITLE_MAX = 64;
+
+static HFrameImageList s_imgList;
 
 // Either resize bit brings the title bar, which holds the grip's move counterpart.
 static uint32_t ChromeStyle(const FrameMsgHdr& hdr) {
@@ -99,11 +138,122 @@ static void SetTint(const FrameMsgHdr& hdr, uint32_t tint) {
     FrameInvalidate(hdr.frameId);
 }
 
+static void ArtPath(uint32_t fileId, char16_t path[FILE_ID_MAX_PATH]) {
+    MakeArchiveFilePath(path, fileId);
+}
+
+static void SetArtGrid(uint32_t frameId, const float rect[4], uint32_t fileId, Coord2u size, uint32_t color) {
+    char16_t path[FILE_ID_MAX_PATH];
+    ArtPath(fileId, path);
+    HGrModel model = nullptr;
+    FrameSetContentArtGrid(frameId, rect, path, size, GR_TEXOP_BLEND, 0, LAYER_ART, color ? &model : nullptr);
+    if (model) {
+        GrModelSetColor(model, color);
+        HandleClose(model);
+    }
+}
+
+static uint32_t BodyArt(uint32_t style, bool tinted) {
+    switch (style & (UI_CTL_DLG_SIZE_X | UI_CTL_DLG_SIZE_Y)) {
+    case 0:
+        return ART_BODY_FIXED;
+    case UI_CTL_DLG_SIZE_X | UI_CTL_DLG_SIZE_Y:
+        return tinted ? ART_BODY_TINTED : ART_BODY_BOTH;
+    case UI_CTL_DLG_SIZE_Y:
+        return tinted ? ART_BODY_TINTED : ART_BODY_HEIGHT;
+    default:
+        return tinted ? ART_BODY_TINTED : ART_BODY_WIDTH;
+    }
+}
+
+// The title, with the hot-key text in brackets when there is one and the pad is not in use.
+static void TitleText(uint32_t frameId, char16_t out[TITLE_MAX + 1]) {
+    const char16_t* title = FrameGetTitle(frameId);
+    const char16_t* hotkey = IFrameNcGetText(IFrameGet(frameId), FRAME_NC_TEXT_HOTKEY);
+    unsigned n = 0;
+    auto append = [&](const char16_t* text) {
+        for (; text && *text && n < TITLE_MAX; ++text)
+            out[n++] = *text;
+    };
+    append(title);
+    if (hotkey && *hotkey && !FrameIsGamepadMode()) {
+        append(u"  [");
+        append(hotkey);
+        append(u"]");
+    }
+    out[n] = 0;
+}
+
+static void SetImage(uint32_t frameId, float x0, float y0, uint32_t image) {
+    const float rect[4] = {x0, y0, x0 + 16, y0 + 16};
+    FrameSetContentImage(frameId, rect, s_imgList, image, LAYER_BUTTONS, nullptr);
+}
+
+static void BuildContent(const FrameMsgHdr& hdr, uint32_t style, const FrameBuildContentMsg& msg) {
+    const uint32_t frameId = hdr.frameId;
+    const float* c = msg.clientRect;
+    const float r[4] = {c[0] - 3, c[1] - 5, c[2] + 3, c[3] + 12};
+    const uint32_t tint = (uint32_t)*hdr.param;
+    const bool tinted = (tint >> 24) != 0;
+    const bool title = (style & UI_CTL_DLG_TITLE) != 0;
+    if (title) {
+        const float top[4] = {r[0], r[3] - 32, r[2], r[3]};
+        const float body[4] = {r[0], r[1], r[2], r[3] - 32};
+        if (msg.layers & (1u << LAYER_ART)) {
+            SetArtGrid(frameId, top, ART_TITLE, {128, 32}, 0);
+            SetArtGrid(frameId, body, BodyArt(style, tinted), {128, 128}, 0);
+        }
+        if ((msg.layers & (1u << LAYER_TINT)) && tinted) {
+            const float inside[4] = {body[0] + 10, body[1] + 14, body[2] - 10, body[3]};
+            CtlSetContentColor(frameId, inside, tint, LAYER_TINT, nullptr);
+        }
+    } else if (msg.layers & (1u << LAYER_ART)) {
+        SetArtGrid(frameId, r, ART_BORDER, {128, 128}, style & UI_CTL_DLG_FAINT_BORDER ? FAINT_BORDER_COLOR : 0);
+    }
+    if (title && (msg.layers & (1u << LAYER_TITLE))) {
+        char16_t text[TITLE_MAX + 1];
+        TitleText(frameId, text);
+        const float rect[4] = {c[0] + 16, c[3] - 20, c[2] - (style & UI_CTL_DLG_CLOSE ? 46 : 16), c[3]};
+        FrameSetContentText(frameId, text, -1, rect, 0, TITLE_TEXT_STYLE, 0, TITLE_COLOR, nullptr, nullptr,
+                            LAYER_TITLE);
+    }
+    if ((msg.layers & (1u << LAYER_BUTTONS)) && s_imgList) {
+        uint32_t click = 0, track = 0;
+        FrameNcGetElements(frameId, &click, &track);
+        if (style & UI_CTL_DLG_CLOSE) {
+            uint32_t image = IMAGE_CLOSE;
+            if (track == FRAME_HIT_CLOSE)
+                image += click == FRAME_HIT_CLOSE ? 2 : 1;
+            SetImage(frameId, c[2] - 24, c[3] - 18, image);
+        }
+        if (style & UI_CTL_DLG_PIN) {
+            uint32_t image = IsPinned(frameId) ? IMAGE_PIN + 2 : IMAGE_PIN;
+            if (track == FRAME_HIT_TOGGLE && click != FRAME_HIT_TOGGLE)
+                image += 1;
+            SetImage(frameId, title ? c[2] - 42 : c[2] - 44, title ? c[3] - 18 : c[3] - 14, image);
+        }
+    }
+}
+
 uint32_t UiCtlDlgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     uint32_t style = ChromeStyle(hdr);
     switch (hdr.msgId) {
     case FRAME_MSG_CLASS_CREATE:
         return 0;  // named as a base, the chrome has none of its own
+    case FRAME_MSG_CLASS_REGISTER: {
+        ASSERT(!s_imgList);
+        char16_t path[FILE_ID_MAX_PATH];
+        ArtPath(ART_BUTTONS, path);
+        s_imgList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {16, 16}, {128, 16}, path, IMAGES);
+        break;
+    }
+    case FRAME_MSG_CLASS_UNREGISTER:
+        HandleCloseOptional(s_imgList);
+        s_imgList = nullptr;
+        break;
+    case FRAME_MSG_BUILD_CONTENT:
+        BuildContent(hdr, style, *(const FrameBuildContentMsg*)wparam);
+        break;
     case FRAME_MSG_CREATE:
         ApplyCloseKeys(hdr);
         FrameRegisterMessage(hdr.frameId, UI_MSG_PREF_FLAG_CHANGED);

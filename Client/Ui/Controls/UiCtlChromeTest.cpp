@@ -12,7 +12,11 @@
 #include "Engine/Frame/FrNonclient.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
+#include "Engine/Frame/FrCache.h"
+#include "Engine/Frame/FrContent.h"
 #include "Tests/Support/TestFrame.h"
+#include "Tests/Support/TestGrDevice.h"
+#include "Tests/Support/TestLayout.h"
 
 #include <vector>
 
@@ -270,6 +274,72 @@ TEST_F(ChromeTest, ThePadOrEscapeKeyClosesTheFrame) {
     IFrameKeyPressKey(UI_CTL_DLG_KEY_CLOSE_PAD, 0, 0);
     IFrameKeyReleaseKey(UI_CTL_DLG_KEY_CLOSE_PAD, 0);
     EXPECT_EQ(Passed(FRAME_MSG_CLOSE_QUERY), 1);
+}
+
+// The layers the chrome builds, on the recording device; styles without the close keys
+// need no preferences.
+class ChromeContentTest : public LayoutFixture, protected TestGrDevice {
+protected:
+    void SetUp() override {
+        LayoutFixture::SetUp();
+        StartGrDevice();
+        IFrameCacheSetDevice(m_device);
+    }
+    void TearDown() override {
+        LayoutFixture::TearDown();
+        IFrameCacheSetDevice(nullptr);
+        StopGrDevice();
+    }
+    uint32_t MakeChrome(uint32_t style) {
+        uint32_t frame = MakeAt(m_rootId, 20, 20, 200, 100);
+        FrameSubclass(frame, UiCtlDlgProc, style | UI_CTL_DLG_NO_CLOSE_KEYS);
+        return frame;
+    }
+    static void Tick() {
+        FrameLayoutPass();
+        FrameContentTick(0);
+    }
+    static unsigned Count(uint32_t frame, unsigned layer) {
+        return IFrameContentGetLayer(IFrameGet(frame), layer).Count();
+    }
+};
+
+TEST_F(ChromeContentTest, LayersFollowTitleButtonsAndTint) {
+    struct Case {
+        uint32_t style;
+        unsigned art, buttons;
+    };
+    const Case cases[] = {
+        {0, 1, 0},
+        {UI_CTL_DLG_FAINT_BORDER | UI_CTL_DLG_CLOSE, 1, 1},
+        {UI_CTL_DLG_TITLE, 2, 0},
+        {UI_CTL_DLG_SIZE_X | UI_CTL_DLG_CLOSE | UI_CTL_DLG_PIN, 2, 2},
+        {UI_CTL_DLG_PIN, 1, 1},
+    };
+    for (const Case& c : cases) {
+        uint32_t frame = MakeChrome(c.style);
+        Tick();
+        EXPECT_EQ(Count(frame, 1), c.art) << c.style;
+        EXPECT_EQ(Count(frame, 2), c.buttons) << c.style;
+        EXPECT_EQ(Count(frame, 0), 0u) << c.style;
+        // A tint shows only under a title bar.
+        const uint32_t tint = 0xBE2080C0;
+        FrameSendMessage(frame, UI_CTL_DLG_MSG_SET_TINT, (uintptr_t)&tint, 0);
+        Tick();
+        EXPECT_EQ(Count(frame, 0), (c.style & (UI_CTL_DLG_TITLE | UI_CTL_DLG_SIZE_X)) ? 1u : 0u) << c.style;
+        EXPECT_EQ(Count(frame, 1), c.art) << c.style;
+        FrameDestroy(frame);
+    }
+}
+
+TEST_F(ChromeContentTest, FillScreenStyleTakesTheRootLessEight) {
+    uint32_t frame = MakeChrome(UI_CTL_DLG_FILL_SCREEN);
+    Tick();
+    const FrameBox& rect = IFrameGet(frame)->rect.m_frameRect;
+    EXPECT_EQ(rect.x0, 8);
+    EXPECT_EQ(rect.y0, 8);
+    EXPECT_EQ(rect.x1, 792);
+    EXPECT_EQ(rect.y1, 592);
 }
 
 }  // namespace
