@@ -15,10 +15,8 @@
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
-#include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
-
 
 // Content layers the chrome draws on.
 enum : uint32_t {
@@ -27,19 +25,6 @@ enum : uint32_t {
     LAYER_BUTTONS = 2,
     LAYER_TITLE = 3,
     LAYER_KEY_CAP = 5,
-};
-
-// The chrome's arts by file id: the button images (eight 16 by 16 cells in 128 by 16), the
-// plain border and the bodies (128 by 128) and the title strip (128 by 32).
-enum : uint32_t {
-    ART_BUTTONS = 0x1F400,
-    ART_BORDER,
-    ART_TITLE,
-    ART_BODY_FIXED,
-    ART_BODY_BOTH,
-    ART_BODY_HEIGHT,
-    ART_BODY_WIDTH,
-    ART_BODY_TINTED,
 };
 
 enum : uint32_t {
@@ -156,13 +141,13 @@ static void SetArtGrid(uint32_t frameId, const float rect[4], uint32_t fileId, C
 static uint32_t BodyArt(uint32_t style, bool tinted) {
     switch (style & (UI_CTL_DLG_SIZE_X | UI_CTL_DLG_SIZE_Y)) {
     case 0:
-        return ART_BODY_FIXED;
+        return UI_CTL_DLG_ART_BODY_FIXED;
     case UI_CTL_DLG_SIZE_X | UI_CTL_DLG_SIZE_Y:
-        return tinted ? ART_BODY_TINTED : ART_BODY_BOTH;
+        return tinted ? UI_CTL_DLG_ART_BODY_TINTED : UI_CTL_DLG_ART_BODY_BOTH;
     case UI_CTL_DLG_SIZE_Y:
-        return tinted ? ART_BODY_TINTED : ART_BODY_HEIGHT;
+        return tinted ? UI_CTL_DLG_ART_BODY_TINTED : UI_CTL_DLG_ART_BODY_HEIGHT;
     default:
-        return tinted ? ART_BODY_TINTED : ART_BODY_WIDTH;
+        return tinted ? UI_CTL_DLG_ART_BODY_TINTED : UI_CTL_DLG_ART_BODY_WIDTH;
     }
 }
 
@@ -200,7 +185,7 @@ static void BuildContent(const FrameMsgHdr& hdr, uint32_t style, const FrameBuil
         const float top[4] = {r[0], r[3] - 32, r[2], r[3]};
         const float body[4] = {r[0], r[1], r[2], r[3] - 32};
         if (msg.layers & (1u << LAYER_ART)) {
-            SetArtGrid(frameId, top, ART_TITLE, {128, 32}, 0);
+            SetArtGrid(frameId, top, UI_CTL_DLG_ART_TITLE, {128, 32}, 0);
             SetArtGrid(frameId, body, BodyArt(style, tinted), {128, 128}, 0);
         }
         if ((msg.layers & (1u << LAYER_TINT)) && tinted) {
@@ -208,7 +193,7 @@ static void BuildContent(const FrameMsgHdr& hdr, uint32_t style, const FrameBuil
             CtlSetContentColor(frameId, inside, tint, LAYER_TINT, nullptr);
         }
     } else if (msg.layers & (1u << LAYER_ART)) {
-        SetArtGrid(frameId, r, ART_BORDER, {128, 128}, style & UI_CTL_DLG_FAINT_BORDER ? FAINT_BORDER_COLOR : 0);
+        SetArtGrid(frameId, r, UI_CTL_DLG_ART_BORDER, {128, 128}, style & UI_CTL_DLG_FAINT_BORDER ? FAINT_BORDER_COLOR : 0);
     }
     if (title && (msg.layers & (1u << LAYER_TITLE))) {
         char16_t text[TITLE_MAX + 1];
@@ -243,7 +228,7 @@ uint32_t UiCtlDlgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
     case FRAME_MSG_CLASS_REGISTER: {
         ASSERT(!s_imgList);
         char16_t path[FILE_ID_MAX_PATH];
-        ArtPath(ART_BUTTONS, path);
+        ArtPath(UI_CTL_DLG_ART_BUTTONS, path);
         s_imgList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {16, 16}, {128, 16}, path, IMAGES);
         break;
     }

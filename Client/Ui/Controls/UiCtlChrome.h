@@ -33,6 +33,20 @@ enum : uint32_t {
 // The flag preference that keeps the first close key free for other uses.
 constexpr unsigned UI_CTL_DLG_PREF_FLAG_KEEP_ESCAPE = 69;
 
+// The chrome's arts by data file id: the button images (eight 16 by 16 cells in 128 by 16:
+// close, hot, pressed; pin, hot, pinned, pinned hot), the plain border and the five bodies
+// (128 by 128), the title strip (128 by 32).
+enum : uint32_t {
+    UI_CTL_DLG_ART_BUTTONS = 0x1F400,
+    UI_CTL_DLG_ART_BORDER,
+    UI_CTL_DLG_ART_TITLE,
+    UI_CTL_DLG_ART_BODY_FIXED,
+    UI_CTL_DLG_ART_BODY_BOTH,
+    UI_CTL_DLG_ART_BODY_HEIGHT,
+    UI_CTL_DLG_ART_BODY_WIDTH,
+    UI_CTL_DLG_ART_BODY_TINTED,
+};
+
 // UI_MSG_DIALOG_CHROME_EVENT's payload: sent when the user ends a move or a resize of a
 // chrome frame and whenever its pin toggles, so its placement can be stored.
 struct UiDialogChromeEvent {
