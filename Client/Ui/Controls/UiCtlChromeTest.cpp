@@ -183,6 +183,16 @@ TEST_F(ChromeTest, CloseKeysFollowStylePreferenceAndPin) {
     EXPECT_EQ(KeysHeard(MakeChrome(UI_CTL_DLG_TITLE)), 0u);
 }
 
+// A window drawing its own chrome gives the two conditions itself.
+TEST_F(ChromeTest, SetCloseKeysTakesTheConditionsFromTheCaller) {
+    uint32_t own = FrameCreate(m_rootId, 0, 0, TestFrameProc<0>, 0, u"Own");
+    FrameSubclass(own, UiCtlDlgProc, UI_CTL_DLG_NO_CLOSE_KEYS);
+    UiCtlDlgSetCloseKeys(own, true, true);
+    EXPECT_EQ(KeysHeard(own), 3u);
+    UiCtlDlgSetCloseKeys(own, true, false);
+    EXPECT_EQ(KeysHeard(own), 0u);
+}
+
 TEST_F(ChromeTest, KeepEscapePreferenceLeavesOnlyThePadKey) {
     uint32_t frame = MakeChrome(UI_CTL_DLG_CLOSE | UI_CTL_DLG_PIN);
     SetFlag(true);
