@@ -7,7 +7,6 @@
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
-#include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrGamepad.h"
 #include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrLayout.h"
@@ -36,7 +35,6 @@ enum : uint32_t {
 constexpr uint32_t FAINT_BORDER_COLOR = 0x50FFFFFF;
 constexpr uint32_t TITLE_COLOR = 0xFFDCDCDC;
 constexpr int32_t TITLE_TEXT_STYLE = 20;
-constexpr unsigned TITLE_MAX = 64;
 
 static HFrameImageList s_imgList;
 
@@ -151,13 +149,12 @@ static uint32_t BodyArt(uint32_t style, bool tinted) {
     }
 }
 
-// The title, with the hot-key text in brackets when there is one and the pad is not in use.
-static void TitleText(uint32_t frameId, char16_t out[TITLE_MAX + 1]) {
+void IUiCtlDlgGetTitleText(uint32_t frameId, char16_t out[UI_CTL_DLG_TITLE_MAX + 1]) {
     const char16_t* title = FrameGetTitle(frameId);
-    const char16_t* hotkey = IFrameNcGetText(IFrameGet(frameId), FRAME_NC_TEXT_HOTKEY);
+    const char16_t* hotkey = FrameGetHotkeyText(frameId);
     unsigned n = 0;
     auto append = [&](const char16_t* text) {
-        for (; text && *text && n < TITLE_MAX; ++text)
+        for (; text && *text && n < UI_CTL_DLG_TITLE_MAX; ++text)
             out[n++] = *text;
     };
     append(title);
@@ -196,8 +193,8 @@ static void BuildContent(const FrameMsgHdr& hdr, uint32_t style, const FrameBuil
         SetArtGrid(frameId, r, UI_CTL_DLG_ART_BORDER, {128, 128}, style & UI_CTL_DLG_FAINT_BORDER ? FAINT_BORDER_COLOR : 0);
     }
     if (title && (msg.layers & (1u << LAYER_TITLE))) {
-        char16_t text[TITLE_MAX + 1];
-        TitleText(frameId, text);
+        char16_t text[UI_CTL_DLG_TITLE_MAX + 1];
+        IUiCtlDlgGetTitleText(frameId, text);
         const float rect[4] = {c[0] + 16, c[3] - 20, c[2] - (style & UI_CTL_DLG_CLOSE ? 46 : 16), c[3]};
         FrameSetContentText(frameId, text, -1, rect, 0, TITLE_TEXT_STYLE, 0, TITLE_COLOR, nullptr, nullptr,
                             LAYER_TITLE);

@@ -58,3 +58,8 @@ uint32_t UiCtlDlgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
 // The close-key rule with its two conditions given: enabled (the frame has a close button)
 // and allowed (its keys may be registered). A pinned frame never keeps the keys.
 void UiCtlDlgSetCloseKeys(uint32_t frameId, bool enabled, bool allowed);
+
+// The chrome's own side: the title bar's text, the title with the hot-key text in brackets
+// when there is one and the gamepad is not in use, at most UI_CTL_DLG_TITLE_MAX units.
+constexpr unsigned UI_CTL_DLG_TITLE_MAX = 64;
+void IUiCtlDlgGetTitleText(uint32_t frameId, char16_t out[UI_CTL_DLG_TITLE_MAX + 1]);

@@ -7,17 +7,22 @@
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrGamepad.h"
 #include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrNonclient.h"
 #include "Engine/Frame/FrRect.h"
+#include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRelation.h"
+#include "Engine/Frame/FrTestTexts.h"
+#include "Engine/Text/Text.h"
 #include "Engine/Frame/FrCache.h"
 #include "Engine/Frame/FrContent.h"
 #include "Tests/Support/TestFrame.h"
 #include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestLayout.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -350,6 +355,43 @@ TEST_F(ChromeContentTest, FillScreenStyleTakesTheRootLessEight) {
     EXPECT_EQ(rect.y0, 8);
     EXPECT_EQ(rect.x1, 792);
     EXPECT_EQ(rect.y1, 592);
+}
+
+class ChromeTitleTest : public FrameFixture, protected TestFrameTexts {
+protected:
+    void SetUp() override {
+        OpenContext();
+        FrameFixture::SetUp();
+        LoadTexts();
+    }
+    void TearDown() override {
+        FrameSetGamepadMode(false, 0);
+        FrameFixture::TearDown();
+        CloseContext();
+    }
+    static std::u16string Title(uint32_t frame) {
+        char16_t text[UI_CTL_DLG_TITLE_MAX + 1];
+        IUiCtlDlgGetTitleText(frame, text);
+        return text;
+    }
+};
+
+TEST_F(ChromeTitleTest, TheHotKeyShowsInBracketsUnlessEmptyOrInGamepadMode) {
+    uint32_t keyed = FrameCreate(m_rootId, 0, 0, TestFrameProc<0>, 0, nullptr);
+    uint32_t plain = FrameCreate(m_rootId, 0, 0, TestFrameProc<0>, 0, nullptr);
+    uint32_t untitled = FrameCreate(m_rootId, 0, 0, TestFrameProc<0>, 0, nullptr);
+    FrameSetTitle(keyed, TextBuildCoded(1));
+    FrameSetHotkeyText(keyed, TextBuildCoded(2));
+    FrameSetTitle(plain, TextBuildCoded(3));
+    EXPECT_EQ(Title(keyed), u"");  // nothing until the texts arrive
+    Arrive();
+    EXPECT_EQ(Title(keyed), u"text B  [text C]");
+    EXPECT_EQ(Title(plain), u"text D");
+    EXPECT_EQ(Title(untitled), u"");
+    FrameEnableGamepad();  // for the rest of the program; the fixture turns the mode off
+    FrameSetGamepadMode(true, 0);
+    ASSERT_TRUE(FrameIsGamepadMode());
+    EXPECT_EQ(Title(keyed), u"text B");
 }
 
 }  // namespace
