@@ -38,7 +38,7 @@ constexpr int32_t TITLE_TEXT_STYLE = 20;
 
 static HFrameImageList s_imgList;
 
-// Either resize bit brings the title bar, which holds the grip's move counterpart.
+// The style bits as the class flags carry them; either resize bit brings the title bar.
 static uint32_t ChromeStyle(const FrameMsgHdr& hdr) {
     uint32_t style = hdr.flags & ~CLASS_FLAG_DISPATCHABLE;
     if (style & (UI_CTL_DLG_SIZE_X | UI_CTL_DLG_SIZE_Y))
