@@ -1,6 +1,6 @@
 #include "Client/Ui/Dialog/UiOptions.h"
 
-#include "Client/Ui/Controls/UiCtlDlg.h"
+#include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrApi.h"

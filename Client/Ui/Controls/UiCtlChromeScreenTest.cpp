@@ -1,0 +1,121 @@
+// The dialog chrome drawn on a whole screen (TestScreen, llvmpipe) against a committed
+// picture (MG_UPDATE_PICTURES=1 writes it): fixture arts in a data archive of the test's own.
+
+#include "Client/Ui/Controls/UiCtlChrome.h"
+
+#include "Base/Rtl/File.h"
+#include "Base/Rtl/Handle.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrModel.h"
+#include "Engine/Frame/FrRect.h"
+#include "Engine/Frame/FrRelation.h"
+#include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/Img/ImgTga.h"
+#include "Tests/Support/TestDataArchive.h"
+#include "Tests/Support/TestScreen.h"
+
+#include <string.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Reference(const char* name) {
+    return std::string(MG_UI_CTL_TEST_DATA) + "/" + name + ".png";
+}
+
+// An art of dims: a frame of edge colour 3 texels wide around a fill, or, with cells, that
+// many equal cells across, each its own colour.
+std::vector<uint32_t> Art(Coord2u dims, uint32_t edge, uint32_t fill, unsigned cells = 0) {
+    std::vector<uint32_t> texels(dims.x * dims.y);
+    for (uint32_t y = 0; y < dims.y; ++y) {
+        for (uint32_t x = 0; x < dims.x; ++x) {
+            uint32_t& t = texels[y * dims.x + x];
+            if (cells) {
+                unsigned cell = x / (dims.x / cells);
+                bool rim = x % (dims.x / cells) < 2 || y < 2 || y >= dims.y - 2;
+                t = rim ? edge : 0xFF000000 | (0x20 * (cell + 1)) << 16 | (0xF0 - 0x18 * cell) << 8 | 0x60;
+            } else {
+                bool rim = x < 3 || y < 3 || x >= dims.x - 3 || y >= dims.y - 3;
+                t = rim ? edge : fill;
+            }
+        }
+    }
+    return texels;
+}
+
+void WriteArt(HArchive archive, uint32_t fileId, const std::vector<uint32_t>& argb, Coord2u dims) {
+    void** slots = GrImageCreate(GR_FORMAT_ARGB_8888, dims, 1, nullptr);
+    memcpy(slots[0], argb.data(), argb.size() * 4);
+    TArray<uint8_t> bytes;
+    ASSERT_TRUE(ImgTgaSave(slots, nullptr, GR_FORMAT_ARGB_8888, dims, 1, &bytes));
+    GrImageFree(slots);
+    HFile file = FileOpenArchiveId(archive, fileId, 0, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(file);
+    FileWrite(file, bytes.Ptr(), bytes.Count());
+    HandleClose(file);
+}
+
+struct ChromeArchive {
+    ChromeArchive() {
+        data.MakeFolder("UiCtlChromeScreen");
+        EXPECT_TRUE(data.Open());
+        HArchive a = data.Get();
+        WriteArt(a, UI_CTL_DLG_ART_BUTTONS, Art({128, 16}, 0xFF101010, 0, 8), {128, 16});
+        WriteArt(a, UI_CTL_DLG_ART_BORDER, Art({128, 128}, 0xFFE0E0E0, 0xFF404850), {128, 128});
+        WriteArt(a, UI_CTL_DLG_ART_TITLE, Art({128, 32}, 0xFFC0A060, 0xFF605030), {128, 32});
+        WriteArt(a, UI_CTL_DLG_ART_BODY_FIXED, Art({128, 128}, 0xFFA0A0A0, 0xFF303840), {128, 128});
+        WriteArt(a, UI_CTL_DLG_ART_BODY_BOTH, Art({128, 128}, 0xFF80C080, 0xFF283828), {128, 128});
+        WriteArt(a, UI_CTL_DLG_ART_BODY_HEIGHT, Art({128, 128}, 0xFF8080C0, 0xFF282838), {128, 128});
+        WriteArt(a, UI_CTL_DLG_ART_BODY_WIDTH, Art({128, 128}, 0xFFC08080, 0xFF382828), {128, 128});
+        WriteArt(a, UI_CTL_DLG_ART_BODY_TINTED, Art({128, 128}, 0xFFE0E060, 0x80202020), {128, 128});
+        FileArchiveWaitCommitted(a);
+    }
+    TestDataArchive data;
+};
+
+// Waits for an art's file read and applies it, so the picture shows the art.
+void ArtReady(uint32_t fileId) {
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, fileId);
+    HGrTexture texture = IFrameArtCacheFind(path);
+    ASSERT_NE(texture, nullptr) << fileId;
+    IGrTexturePrepare(IGrTextureGet(texture));
+    ASSERT_TRUE(IGrTextureIsReady(IGrTextureGet(texture))) << fileId;
+}
+
+uint32_t MakeDialog(float x, float y, float w, float h, uint32_t style) {
+    uint32_t root = IFrameGetId(IFrameGetRoot());
+    uint32_t frame = FrameCreate(root, 0, 0, nullptr, 0, nullptr);
+    FrameSetRect(frame, {x, y}, {w, h});
+    FrameSubclass(frame, UiCtlDlgProc, style | UI_CTL_DLG_NO_CLOSE_KEYS);
+    return frame;
+}
+
+TEST_SCREEN(UiCtlChromeScreenTest, DialogsWithTitleButtonsGripTintAndPlainBorders) {
+    ChromeArchive archive;
+    TestScreen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    const uint32_t full = UI_CTL_DLG_CLOSE | UI_CTL_DLG_PIN | UI_CTL_DLG_SIZE_X | UI_CTL_DLG_SIZE_Y;
+    MakeDialog(20, 260, 280, 200, full);
+    uint32_t tinted = MakeDialog(330, 260, 280, 200, full);
+    const uint32_t tint = 0xBE3060C0;
+    FrameSendMessage(tinted, UI_CTL_DLG_MSG_SET_TINT, (uintptr_t)&tint, 0);
+    MakeDialog(20, 30, 280, 200, UI_CTL_DLG_CLOSE | UI_CTL_DLG_TITLE | UI_CTL_DLG_SIZE_Y);
+    MakeDialog(330, 130, 130, 100, UI_CTL_DLG_CLOSE | UI_CTL_DLG_PIN);
+    MakeDialog(480, 130, 130, 100, UI_CTL_DLG_FAINT_BORDER | UI_CTL_DLG_THIN);
+    MakeDialog(330, 30, 280, 80, UI_CTL_DLG_TITLE);
+    screen.Tick();
+    for (uint32_t art = UI_CTL_DLG_ART_BUTTONS; art <= UI_CTL_DLG_ART_BODY_TINTED; ++art) {
+        if (art != UI_CTL_DLG_ART_BODY_WIDTH && art != UI_CTL_DLG_ART_BUTTONS)
+            ASSERT_NO_FATAL_FAILURE(ArtReady(art));
+    }
+    screen.Tick(3);
+    screen.ExpectPicture(Reference("chrome-dialogs"), 3, 64);
+    screen.Quit();
+}
+
+}  // namespace
