@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Model/ModelInstance.h"
+#include "Engine/Model/ModelQuery.h"
 #include "Engine/Model/ModelSeq.h"
 
 #include <vector>
@@ -78,7 +79,7 @@ void IModelLink(CModel* parent, uint32_t key, CModel* child, uint32_t linkFlags)
         child->m_flags |= MODEL_INSTANCE_FLAG_LINK_OPTION_4;
     if (!(linkFlags & MODEL_LINK_FLAG_OWN_ALPHA)) {
         child->m_flags |= MODEL_INSTANCE_FLAG_INHERIT_ALPHA;
-        child->m_alpha = parent->m_alpha;
+        IModelSetInheritedAlpha(child, parent->m_alpha);
     }
     if (!(linkFlags & MODEL_LINK_FLAG_OWN_SEQUENCE)) {
         child->m_flags |= MODEL_INSTANCE_FLAG_FOLLOW_SEQUENCE;

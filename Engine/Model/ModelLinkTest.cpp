@@ -3,6 +3,7 @@
 #include "Engine/Gr/GrCloud.h"
 #include "Engine/Model/ModelFile.h"
 #include "Engine/Model/ModelInstance.h"
+#include "Engine/Model/ModelQuery.h"
 #include "Engine/Model/ModelTestFixture.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestModelFile.h"
@@ -229,6 +230,56 @@ TEST_F(ModelLinks, SurfaceEmittersFollowTheLink) {
     EXPECT_EQ(cloud->m_emitters[1]->model, nullptr);
     HandleClose(child);
     HandleClose(parent);
+}
+
+// The parent's opacity reaches an inheriting child at the link and at every later change,
+// and through it the child's own inheriting children; a child with its own opacity keeps it.
+TEST_F(ModelLinks, OpacityIsInheritedAtOnceAndLater) {
+    HModel parent = Create(PARENT_FILE);
+    HModel child = Create(PARENT_FILE);
+    HModel grandchild = Create(CHILD_FILE);
+    HModel own = Create(CHILD_FILE);
+    ModelSetAlpha(parent, 0x180);  // the low byte
+    EXPECT_EQ(IModelGet(parent)->m_alpha, 0x80u);
+    ModelLink(child, HAND, grandchild, 0);
+    ModelLink(parent, HAND, child, 0);
+    ModelLink(parent, BACK, own, MODEL_LINK_FLAG_OWN_ALPHA);
+    EXPECT_EQ(IModelGet(child)->m_alpha, 0x80u);
+    EXPECT_EQ(IModelGet(grandchild)->m_alpha, 0x80u);
+    EXPECT_TRUE(IModelGet(grandchild)->m_flags & MODEL_INSTANCE_FLAG_ALPHA_DIRTY);
+
+    ModelSetAlpha(parent, 40);
+    for (HModel m : {parent, child, grandchild})
+        EXPECT_EQ(IModelGet(m)->m_alpha, 40u);
+    EXPECT_EQ(IModelGet(own)->m_alpha, 255u);
+
+    // An unchanged value touches nothing, not even the children.
+    for (HModel m : {parent, child, grandchild})
+        IModelGet(m)->m_flags &= ~(MODEL_INSTANCE_FLAG_ALPHA_DIRTY | MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY);
+    IModelGet(grandchild)->m_alpha = 7;
+    ModelSetAlpha(parent, 40);
+    EXPECT_EQ(IModelGet(grandchild)->m_alpha, 7u);
+    for (HModel m : {parent, child, grandchild})
+        EXPECT_EQ(IModelGet(m)->m_flags & (MODEL_INSTANCE_FLAG_ALPHA_DIRTY | MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY), 0u);
+
+    ModelUnlink(parent, BACK, own);
+    ModelUnlink(parent, HAND, child);
+    ModelUnlink(child, HAND, grandchild);
+    // Unlinked, the child no longer follows.
+    ModelSetAlpha(parent, 200);
+    EXPECT_EQ(IModelGet(child)->m_alpha, 40u);
+    for (HModel m : {own, grandchild, child, parent})
+        HandleClose(m);
+}
+
+TEST_F(ModelLinks, AnUnbuiltInstanceIgnoresItsOpacity) {
+    HModel unbuilt = Create(MISSING_FILE);
+    ASSERT_FALSE(ModelIsBuilt(unbuilt));
+    const uint32_t flags = IModelGet(unbuilt)->m_flags;
+    ModelSetAlpha(unbuilt, 10);
+    EXPECT_EQ(IModelGet(unbuilt)->m_alpha, 255u);
+    EXPECT_EQ(IModelGet(unbuilt)->m_flags, flags);
+    HandleClose(unbuilt);
 }
 
 }  // namespace
