@@ -27,7 +27,6 @@ constexpr unsigned STREAM_PACKED = 0;
 constexpr unsigned STREAM_EXPANDED = 2;
 constexpr double MODEL_TICKS_PER_SECOND = 100000.0;
 constexpr float MODEL_SECONDS_PER_TICK = 0.00001f;
-constexpr ModelCylinder MODEL_DEFAULT_CYLINDER = {36.0f, 72.0f, 0.0f};
 constexpr uint32_t MODEL_GEOSET_MAX = 254;
 constexpr float MODEL_IMPOSTOR_MIN_HEIGHT = 2.0f;
 constexpr uint32_t MODEL_IMPOSTOR_MIN_INDICES = 300;
@@ -124,7 +123,7 @@ void ModelSkeleton::Unload() {
                 ModelFileDataRelease(m_lineage[i], false);
     m_skeletonFlags = modelSignature = visSignature = classFlags = 0;
     for (ModelCylinder& c : cylinders)
-        c = {};
+        c = MODEL_DEFAULT_CYLINDER;
     m_seqCount = markerCount = soundEffectCount = soundEffectExtraCount = attachEventCount = 0;
     sequences.reset();
     markers.reset();
@@ -1217,8 +1216,6 @@ static uint32_t LoadSkeleton(ModelSkeleton* s, HRiff container) {
     if (code) {
         LogFailed(s->name, code);
         s->Unload();
-        for (ModelCylinder& c : s->cylinders)
-            c = MODEL_DEFAULT_CYLINDER;
         return code;
     }
     for (uint32_t i = 0; i < s->animFiles.count; ++i) {

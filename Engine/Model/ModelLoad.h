@@ -182,6 +182,8 @@ public:
 struct ModelCylinder {
     float radius, top, bottom;
 };
+// What a skeleton that has not loaded stands as, and a loaded one without cylinders.
+constexpr ModelCylinder MODEL_DEFAULT_CYLINDER = {36.0f, 72.0f, 0.0f};
 struct ModelSequence {
     uint32_t sequenceId, fileIndex;
     int32_t start, end;
@@ -214,7 +216,7 @@ public:
 
     uint32_t m_skeletonFlags = 0;
     uint32_t modelSignature = 0, visSignature = 0, classFlags = 0;
-    ModelCylinder cylinders[3] = {};
+    ModelCylinder cylinders[3] = {MODEL_DEFAULT_CYLINDER, MODEL_DEFAULT_CYLINDER, MODEL_DEFAULT_CYLINDER};
     uint32_t m_seqCount = 0;
     std::unique_ptr<ModelSequence[]> sequences;
     uint32_t markerCount = 0;

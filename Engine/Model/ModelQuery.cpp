@@ -1,6 +1,99 @@
 #include "Engine/Model/ModelQuery.h"
 
+#include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Str.h"
 #include "Engine/Model/ModelInstance.h"
+
+#include <math.h>
+
+bool ModelIsPosed(HModel model) {
+    return (IModelGet(model)->m_flags & MODEL_INSTANCE_FLAG_POSED) != 0;
+}
+
+uint32_t ModelGetGeometryFlags(HModel model) {
+    const CModel* m = IModelGet(model);
+    return m->m_geom ? m->m_geom->classFlags : 0;
+}
+
+uint32_t ModelGetSkeletonFlags(HModel model) {
+    return IModelGet(model)->m_skel->classFlags;
+}
+
+uint32_t ModelGetAttachKey(HModel model) {
+    return IModelGet(model)->m_skel->attachKey;
+}
+
+void ModelGetBounds(HModel model, uint32_t cylinder, float* radius, float* top, float* bottom) {
+    ASSERT(cylinder < 3);
+    const ModelCylinder& c = IModelGet(model)->m_skel->cylinders[cylinder];
+    *radius = c.radius;
+    *top = c.top;
+    *bottom = c.bottom;
+}
+
+void ModelGetFileName(HModel model, unsigned maxChars, char16_t* buffer) {
+    ASSERT(buffer);  // "filename"
+    StrCopy(buffer, IModelGet(model)->m_skel->name, maxChars);
+}
+
+void ModelGetAttachKeys(HModel model, TArray<uint32_t>* keys) {
+    const ModelSkeleton* s = IModelGet(model)->m_skel;
+    for (uint32_t i = 0; i < s->actionPointCount; ++i)
+        keys->Add(s->actionPoints[i].key);
+}
+
+static void FindActionPoints(const CModel* m, uint32_t key, TArray<Vec3>* positions, TArray<Vec3>* directions) {
+    if (!(m->m_flags & MODEL_INSTANCE_FLAG_BUILT))
+        return;
+    const bool posed = (m->m_flags & MODEL_INSTANCE_FLAG_POSED) != 0;
+    for (uint32_t i = 0; i < m->m_actionPointCount; ++i) {
+        if (m->m_skel->actionPoints[i].key != key)
+            continue;
+        positions->Add(posed ? m->m_actionPoints[i].position : m->m_position);
+        if (directions)
+            directions->Add(posed ? m->m_actionPoints[i].direction : m->m_forward);
+    }
+}
+
+void ModelFindActionPoints(HModel model, uint32_t key, TArray<Vec3>* positions, TArray<Vec3>* directions) {
+    FindActionPoints(IModelGet(model), key, positions, directions);
+}
+
+bool ModelGetAnchorPoint(HModel model, uint32_t kind, Vec3* position, float* radius) {
+    ASSERT(radius);  // "radius"
+    const CModel* m = IModelGet(model);
+    if (kind != 2)
+        return false;
+    TArray<Vec3> found;
+    FindActionPoints(m, MODEL_ANCHOR_KEY, &found, nullptr);
+    if (found.Count() != 1)
+        return false;
+    *position = found[0];
+    *radius = m->m_skel->cylinders[2].radius;
+    return true;
+}
+
+void ModelSetImpostorDistance(HModel model, float distance) {
+    CModel* m = IModelGet(model);
+    if (!(m->m_skel->m_skeletonFlags & MODEL_SKELETON_FLAG_IMPOSTOR) || !(m->m_flags & MODEL_INSTANCE_FLAG_BUILT))
+        return;
+    const float d = distance == 0 ? m->m_skel->impostorDistance : distance;
+    m->m_impostorDistSq = d * fabsf(d);
+    if (isinf(d) && d > 0) {
+        m->m_flags &= ~MODEL_INSTANCE_FLAG_IMPOSTOR;
+        m->m_flags |= MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY;
+    } else if (m->m_impostor) {
+        m->m_flags |= MODEL_INSTANCE_FLAG_IMPOSTOR;
+    }
+}
+
+void ModelSetCategory(HModel model, uint32_t category) {
+    const CModel* m = IModelGet(model);
+    if (m->m_grModel)
+        GrModelSetCategory(m->m_grModel, category);
+    if (m->m_grEffectModel)
+        GrModelSetCategory(m->m_grEffectModel, category);
+}
 
 void ModelSetAlpha(HModel model, uint32_t alpha) {
     IModelSetInheritedAlpha(IModelGet(model), alpha & 0xFF);
