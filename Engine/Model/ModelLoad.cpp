@@ -1255,7 +1255,7 @@ static uint32_t LoadSkeleton(ModelSkeleton* s, HRiff container) {
     return MODEL_LOAD_OK;
 }
 
-static HRiff OpenContainer(HFile file, void** bytesOut, const char16_t* name) {
+HRiff ModelFileOpenContainer(HFile file, void** bytesOut, const char16_t* name) {
     uint32_t bytes = 0;
     void* data = FileReadAll(file, &bytes);
     *bytesOut = data;
@@ -1300,7 +1300,7 @@ void ModelFileLoad(const char16_t* fileName, ModelGeometry** geometryOut, ModelS
     if (!file)
         return;
     void* bytes = nullptr;
-    HRiff container = OpenContainer(file, &bytes, fileName);
+    HRiff container = ModelFileOpenContainer(file, &bytes, fileName);
     if (container) {
         if (skeleton && LoadSkeleton(skeleton, container)) {
             char printable[MODEL_PATH_MAX * 3];
@@ -1319,7 +1319,7 @@ void ModelFileLoad(const char16_t* fileName, ModelGeometry** geometryOut, ModelS
                 file = FileOpenPath(fileName, FILE_OPEN_READ, nullptr);
             }
             if (file)
-                container = OpenContainer(file, &bytes, fileName);
+                container = ModelFileOpenContainer(file, &bytes, fileName);
             if (container)
                 LoadSkeleton(skeleton, container);
         }

@@ -277,6 +277,9 @@ uint32_t ModelFileParseGeometry(ModelGeometry* geometry, const void* chunk, uint
 // unless openFlags has MODEL_OPEN_NO_BLOAT), or the file of an ordinary path.
 constexpr unsigned MODEL_OPEN_NO_BLOAT = 0x2;
 HFile ModelFileOpenExpanded(const char16_t* fileName, unsigned openFlags);
+// The whole file read into bytesOut (null when unreadable) and opened as a model container;
+// null, logged, when it is not one. The caller closes the container and releases the bytes.
+HRiff ModelFileOpenContainer(HFile file, void** bytesOut, const char16_t* name);
 // Chunk 4009 of an opened expanded container into the skeleton's cameras; 0 also when absent.
 uint32_t ModelFileReadCameras(ModelSkeleton* skeleton, HRiff container);
 

@@ -1,8 +1,11 @@
 #include "Engine/Model/ModelQuery.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/File.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Model/ModelInstance.h"
+#include "Engine/Model/ModelTime.h"
 
 #include <math.h>
 
@@ -71,6 +74,46 @@ bool ModelGetAnchorPoint(HModel model, uint32_t kind, Vec3* position, float* rad
     *position = found[0];
     *radius = m->m_skel->cylinders[2].radius;
     return true;
+}
+
+static void LogInvalid(const char16_t* name) {
+    char printable[MODEL_PATH_MAX * 3];
+    ModelFilePrintName(name, printable, sizeof(printable));
+    LogWrite(LOG_TYPE_ERROR, "Model: invalid model file '%s'", printable);
+}
+
+// A file that cannot be opened or whose cameras are malformed is logged; the cameras stay
+// unread, and the next query tries again.
+static void ReadCameras(ModelSkeleton* s) {
+    HFile file = ModelFileOpenExpanded(s->name, 0);
+    if (!file) {
+        LogInvalid(s->name);
+        return;
+    }
+    void* bytes = nullptr;
+    if (HRiff container = ModelFileOpenContainer(file, &bytes, s->name)) {
+        if (ModelFileReadCameras(s, container))
+            LogInvalid(s->name);
+        HandleClose(container);
+    }
+    if (bytes)
+        FileReleaseData(file, bytes);
+    HandleClose(file);
+}
+
+void ModelGetCamera(HModel model, uint32_t key, float position[3], float rotation[4], float* value) {
+    CModel* m = IModelGet(model);
+    position[0] = position[1] = position[2] = 0;
+    rotation[0] = -0.70710677f;
+    rotation[1] = rotation[2] = 0;
+    rotation[3] = 0.70710677f;
+    *value = 1.0f;
+    ModelSkeleton* s = m->m_skel;
+    if (!s->cameras.count)
+        ReadCameras(s);
+    for (uint32_t i = 0; i < s->cameras.count; ++i)
+        if (ModelFileGet<uint32_t>(s->cameras.records[i], 0) == key)
+            EvalCamera(m, s->cameras.records[i], position, rotation, value);
 }
 
 void ModelSetImpostorDistance(HModel model, float distance) {

@@ -28,6 +28,10 @@ void ModelFindActionPoints(HModel model, uint32_t key, TArray<Vec3>* positions, 
 // bounding cylinder 2. False for any other kind, or none or several such points.
 bool ModelGetAnchorPoint(HModel model, uint32_t kind, Vec3* position, float* radius);
 constexpr uint32_t MODEL_ANCHOR_KEY = 0x64B0B3FA;
+// The animated camera of the key at the model's primary time, the last of several with it;
+// position (0, 0, 0), rotation (-0.70710677, 0, 0, 0.70710677) and value 1 when there is none.
+// The cameras are read from the model file on first use.
+void ModelGetCamera(HModel model, uint32_t key, float position[3], float rotation[4], float* value);
 // 0 restores the skeleton's default; +infinity turns the impostor off.
 void ModelSetImpostorDistance(HModel model, float distance);
 void ModelSetCategory(HModel model, uint32_t category);

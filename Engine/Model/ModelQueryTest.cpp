@@ -4,6 +4,7 @@
 #include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelTestFixture.h"
 #include "Engine/Model/ModelTime.h"
+#include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestModelFile.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,45 @@ TEST_F(ModelQueries, ImpostorDistances) {
     ModelSetImpostorDistance(plain, 30);
     EXPECT_EQ(IModelGet(plain)->m_impostorDistSq, before);
     HandleClose(plain);
+    HandleClose(model);
+}
+
+// An unknown key keeps the defaults; a known one is evaluated (its one value key is 0).
+TEST_F(ModelQueries, CamerasAnswerTheirKeyOrTheDefaults) {
+    TestModelSkeleton skeleton;
+    const TestModelGeometry boxes = ModelTestBoxes(1);
+    const std::string file = TestModelFile(MODEL_FILE_TYPE, {{MODEL_CHUNK_GEOMETRY, boxes.Chunk()},
+                                                             {MODEL_CHUNK_SKELETON, skeleton.Chunk()},
+                                                             {MODEL_CHUNK_CAMERAS, TestModelCameras({{7, {{}, {}, {0.0f}}}})}});
+    ASSERT_TRUE(TestModelWriteArchive(0x6204, 2, file));
+    HModel model = Create(0x6204);
+    float position[3] = {5, 5, 5}, rotation[4] = {5, 5, 5, 5}, value = 5;
+    ModelGetCamera(model, 8, position, rotation, &value);
+    EXPECT_EQ(position[0], 0.0f);
+    EXPECT_EQ(position[2], 0.0f);
+    EXPECT_EQ(rotation[0], -0.70710677f);
+    EXPECT_EQ(rotation[1], 0.0f);
+    EXPECT_EQ(rotation[2], 0.0f);
+    EXPECT_EQ(rotation[3], 0.70710677f);
+    EXPECT_EQ(value, 1.0f);
+    ModelGetCamera(model, 7, position, rotation, &value);
+    EXPECT_EQ(value, 0.0f);
+    HandleClose(model);
+}
+
+// A model whose file is gone by the camera query logs it and keeps the defaults.
+TEST_F(ModelQueries, CamerasOfAnUnreadableFileLogAndKeepTheDefaults) {
+    TestLogLines log;
+    HModel model = Create(MISSING_FILE);
+    log.ReadErrors();
+    float position[3] = {5, 5, 5}, rotation[4] = {}, value = 5;
+    ModelGetCamera(model, 1, position, rotation, &value);
+    const std::vector<std::string> errors = log.ReadErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("Model: invalid model file '"), std::string::npos) << errors.back();
+    EXPECT_EQ(position[1], 0.0f);
+    EXPECT_EQ(rotation[3], 0.70710677f);
+    EXPECT_EQ(value, 1.0f);
     HandleClose(model);
 }
 
