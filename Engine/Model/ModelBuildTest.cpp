@@ -227,26 +227,6 @@ TEST_F(ModelCollision, AMissingCollisionStreamIsExpandedFromThePackedFile) {
 
 namespace {
 
-// A box model of one plain material with geosets boxes high, over a skeleton of one bone and
-// one sequence.
-TestModelGeometry Boxes(uint32_t boxes) {
-    TestModelGeometry geometry;
-    geometry.layered = {TestModelPlainMaterial()};
-    for (uint32_t i = 0; i < boxes; ++i) {
-        const float minPoint[3] = {-1, -1, -2.0f * (i + 1)}, maxPoint[3] = {1, 1, -2.0f * i};
-        geometry.geosets.push_back(TestModelBox(minPoint, maxPoint, 0));
-    }
-    return geometry;
-}
-
-// The offset of the cloud records in a geometry chunk: the clouds' section ends it.
-size_t CloudsAt(const std::string& chunk, const TestModelGeometry& g) {
-    size_t emitters = 0;
-    for (const auto& c : g.clouds)
-        emitters += c.emitters.size();
-    return chunk.size() - 88 * g.clouds.size() - 80 * emitters;
-}
-
 class ModelBuilds : public ModelTestFixture {
 protected:
     ModelBuilds() : ModelTestFixture("ModelBuildTest") {}
@@ -282,9 +262,9 @@ protected:
 // Data the build cannot use give the white cylinder and an instance that is not built; a
 // geometry that does not fit its skeleton says so.
 TEST_F(ModelBuilds, UnusableDataShowsThePlaceholder) {
-    TestModelGeometry bones = Boxes(1);
+    TestModelGeometry bones = ModelTestBoxes(1);
     bones.geosets[0].boneIndices = {3};
-    TestModelGeometry emitter = Boxes(1);
+    TestModelGeometry emitter = ModelTestBoxes(1);
     emitter.clouds = {TestModelCloud{0, 0, 1, {TestModelEmitter{2, 0}}, 0}};
     TestModelSkeleton noSequences;
     noSequences.sequences.clear();
@@ -325,7 +305,7 @@ TEST_F(ModelBuilds, UnusableDataShowsThePlaceholder) {
 // 255, red 102, green 102, blue 127); the debug id carries the file id; the instance starts
 // at level of detail 1, shown at once when it asked for no fade-in.
 TEST_F(ModelBuilds, EachGeosetIsASubmodelInTheInstancesColour) {
-    HModel model = Make(Boxes(2), TestModelSkeleton{}, MODEL_INSTANCE_FLAG_NO_FADE_IN);
+    HModel model = Make(ModelTestBoxes(2), TestModelSkeleton{}, MODEL_INSTANCE_FLAG_NO_FADE_IN);
     ASSERT_TRUE(ModelIsBuilt(model));
     const CGrModel* drawn = Drawn(model);
     ASSERT_EQ(drawn->m_submodel.Count(), 2u);
@@ -333,7 +313,7 @@ TEST_F(ModelBuilds, EachGeosetIsASubmodelInTheInstancesColour) {
         EXPECT_EQ(drawn->m_submodel[i].m_color, 0xFF66667Fu);
     EXPECT_EQ(IGrModelGetDebugId(drawn), 0xF0000000u | (m_nextId - 1));
     EXPECT_EQ(IModelGet(model)->m_stateFlags, MODEL_STATE_FLAG_LOD_1 | MODEL_STATE_FLAG_SHOWN);
-    HModel faded = Make(Boxes(1), TestModelSkeleton{});
+    HModel faded = Make(ModelTestBoxes(1), TestModelSkeleton{});
     EXPECT_EQ(IModelGet(faded)->m_stateFlags, MODEL_STATE_FLAG_LOD_1);
     HandleClose(faded);
     HandleClose(model);
@@ -355,7 +335,7 @@ TEST_F(ModelBuilds, EqualIndexCountsShareOneGeosetAcrossLevels) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestModelGeometry g = Boxes(1);
+        TestModelGeometry g = ModelTestBoxes(1);
         g.geosets.push_back(TestModelGeoset{});
         g.geosets[1].indices = {0, 1, 2, 0, 2, 1};
         g.geosets[1].lod1 = c.lod1;
@@ -393,7 +373,7 @@ TEST_F(ModelBuilds, TheReservedTextureTransformsFollowTheAnimations) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestModelGeometry g = Boxes(1);
+        TestModelGeometry g = ModelTestBoxes(1);
         g.classFlags = c.classFlags;
         TestModelSkeleton s;
         s.texAnims = {TestModelBone{}};
@@ -427,21 +407,13 @@ TEST_F(ModelBuilds, TheReservedTextureTransformsFollowTheAnimations) {
 TEST_F(ModelBuilds, EmitterKindsReachTheCloudRemapped) {
     const uint32_t kinds[] = {0, 1, 2, 3, 4, 7};
     const uint32_t shapes[] = {0, 1, 2, 4, 3, 4};
-    TestModelGeometry g = Boxes(1);
+    TestModelGeometry g = ModelTestBoxes(1);
     TestModelCloud cloud;
     for (uint32_t kind : kinds)
         cloud.emitters.push_back(TestModelEmitter{0, kind});
     g.clouds = {cloud};
     std::string chunk = g.Chunk();
-    // A lifetime, and each emitter's period and particle mass, above 0.
-    const size_t at = CloudsAt(chunk, g);
-    TestModelPatch(&chunk, at + 52, 1.0f);
-    TestModelPatch(&chunk, at + 56, 2.0f);
-    for (size_t e = 0; e < 6; ++e) {
-        TestModelPatch(&chunk, at + 88 + 80 * e + 24, 0.5f);
-        TestModelPatch(&chunk, at + 88 + 80 * e + 72, 1.0f);
-        TestModelPatch(&chunk, at + 88 + 80 * e + 76, 1.0f);
-    }
+    ModelTestLiveClouds(&chunk, g);
     TestModelSkeleton s;
     s.actionPoints = {{1, {0, 0, 0}, 0, 0}};
     HModel model = Make(TestModelFile(MODEL_FILE_TYPE, {{MODEL_CHUNK_GEOMETRY, chunk}, {MODEL_CHUNK_SKELETON, s.Chunk()}}));
@@ -460,7 +432,7 @@ TEST_F(ModelBuilds, EmitterKindsReachTheCloudRemapped) {
 // Light type 1 is directional and every other type omni; a far distance of 0 keeps the
 // light's default range.
 TEST_F(ModelBuilds, LightsAreOmniUnlessDirectional) {
-    TestModelGeometry g = Boxes(1);
+    TestModelGeometry g = ModelTestBoxes(1);
     g.lights = {{0, 255, 0, 0, 1, 10, 50, {0, 0, 0}}, {1, 0, 255, 0, 1, 10, 50, {0, 0, 0}},
                 {2, 0, 0, 255, 1, 10, 0, {0, 0, 0}}};
     HModel model = Make(g, TestModelSkeleton{});
@@ -493,7 +465,7 @@ TEST_F(ModelBuilds, OnlyTheTrailingSoundEventsLoop) {
                 {MODEL_SOUND_NO_SEQUENCE, negative}};
     TestModelNames names;
     names.sounds = {u"loop.wav"};
-    const TestModelGeometry g = Boxes(1);
+    const TestModelGeometry g = ModelTestBoxes(1);
     const std::string file = TestModelExpanded(&g, &s, names);
     HModel model = Make(file);
     ASSERT_TRUE(ModelIsBuilt(model));
@@ -522,7 +494,7 @@ protected:
         skeleton.sectionFlags = MODEL_SKEL_SECTION_COMPOSITED;
         skeleton.actionPoints = {{10, {0, 0, 0}, 0, 0}, {20, {0, 0, 0}, 0, 0}};
         ASSERT_TRUE(TestModelWriteArchive(COMPOSITE, 2, TestModelExpanded(nullptr, &skeleton)));
-        const TestModelGeometry box = Boxes(1);
+        const TestModelGeometry box = ModelTestBoxes(1);
         ASSERT_TRUE(TestModelWriteArchive(PART, 2, TestModelExpanded(&box, &skeleton)));
         m_composite = ModelCreateSkeletonOnly(PathOf(COMPOSITE).c_str(), {0, 0, 0}, 0, nullptr);
     }
@@ -572,8 +544,8 @@ TEST_F(ModelRebuilds, ChildrenStayAtMatchingKeysAndTheOthersAreReleased) {
     composite->m_skel->actionPoints.release();
     composite->m_skel->actionPoints.reset(
         new ModelFileActionPoint[2]{{10, {0, 0, 0}, 0, 0}, {99, {0, 0, 0}, 0, 0}});
-    HModel kept = Make(Boxes(1), TestModelSkeleton{});
-    HModel dropped = Make(Boxes(1), TestModelSkeleton{});
+    HModel kept = Make(ModelTestBoxes(1), TestModelSkeleton{});
+    HModel dropped = Make(ModelTestBoxes(1), TestModelSkeleton{});
     ModelLink(m_composite, 10, kept, 0);
     ModelLink(m_composite, 99, dropped, 0);
     EXPECT_EQ(composite->m_linkedCount, 2u);
@@ -604,7 +576,7 @@ TEST_F(ModelRebuilds, ARebuildReleasesWhatThePreviousBuildMade) {
     ModelTexGetWhite();
     const unsigned handles = HandleGetLiveCount();
     // As a combine leaves it: the composite's own geometry filled.
-    TestModelGeometry g = Boxes(2);
+    TestModelGeometry g = ModelTestBoxes(2);
     g.lights = {{0, 255, 255, 255, 1, 10, 50, {0, 0, 0}}, {1, 255, 255, 255, 1, 0, 0, {0, 0, 0}}};
     const std::string chunk = g.Chunk();
     ASSERT_EQ(ModelFileParseGeometry(composite->m_geom, chunk.data(), (uint32_t)chunk.size()), 0u);
@@ -626,7 +598,7 @@ TEST_F(ModelRebuilds, ARebuildReleasesWhatThePreviousBuildMade) {
 TEST_F(ModelBuilds, TheBuildTimeAttachmentIsCreatedAndLinked) {
     TestModelSkeleton childSkeleton;
     childSkeleton.attachKey = 7;
-    const TestModelGeometry box = Boxes(1);
+    const TestModelGeometry box = ModelTestBoxes(1);
     ASSERT_TRUE(TestModelWriteArchive(0x9101, 2, TestModelExpanded(&box, &childSkeleton)));
     TestModelSkeleton s;
     s.actionPoints = {{3, {0, 0, 0}, 0, 0}, {7, {0, 0, 0}, 0, 0}};
@@ -671,7 +643,7 @@ TEST_F(ModelBuilds, AClothRecordBecomesAClothSubmodel) {
             b.Put(f);
     b.Put((uint16_t)0).Put((uint16_t)1).Put((uint16_t)2);
     b.Put((uint16_t)0).Put((uint16_t)1).Put((uint16_t)1).Put((uint16_t)2).Put(10.0f).Put(14.142f);
-    TestModelGeometry g = Boxes(1);
+    TestModelGeometry g = ModelTestBoxes(1);
     g.cloths = {b.bytes};
     HModel model = Make(g, TestModelSkeleton{});
     ASSERT_TRUE(ModelIsBuilt(model));
@@ -700,7 +672,7 @@ TEST_F(ModelBuilds, ALightningSystemBecomesASubmodel) {
     points.Put(0u).Put(1u).Put(0.5f).Put(0.0f).Put(1.0f).Put(1u);
     points.Put(0u).Put(2u).Put(0.0f).Put(1.0f);
     points.Put(0u).Put(7u).Put(0.0f).Put(1.0f);
-    TestModelGeometry g = Boxes(1);
+    TestModelGeometry g = ModelTestBoxes(1);
     g.lightning = {{record, points.bytes}};
     HModel model = Make(g, TestModelSkeleton{});
     ASSERT_TRUE(ModelIsBuilt(model));
@@ -718,7 +690,7 @@ TEST_F(ModelBuilds, ALightningSystemBecomesASubmodel) {
 // A streak system becomes a submodel after the geosets; each streak emitter configures its
 // system and finds its colour track by key (1-based, 0 when the skeleton has none of it).
 TEST_F(ModelBuilds, StreakEmittersFindTheirColourTracks) {
-    TestModelGeometry g = Boxes(1);
+    TestModelGeometry g = ModelTestBoxes(1);
     g.streaks = {TestModelStreak{0, -1}};
     g.streakEmitters = 2;
     std::string chunk = g.Chunk();

@@ -27,7 +27,6 @@ constexpr unsigned STREAM_PACKED = 0;
 constexpr unsigned STREAM_EXPANDED = 2;
 constexpr double MODEL_TICKS_PER_SECOND = 100000.0;
 constexpr float MODEL_SECONDS_PER_TICK = 0.00001f;
-constexpr ModelCylinder MODEL_DEFAULT_CYLINDER = {36.0f, 72.0f, 0.0f};
 constexpr uint32_t MODEL_GEOSET_MAX = 254;
 constexpr float MODEL_IMPOSTOR_MIN_HEIGHT = 2.0f;
 constexpr uint32_t MODEL_IMPOSTOR_MIN_INDICES = 300;
@@ -124,7 +123,7 @@ void ModelSkeleton::Unload() {
                 ModelFileDataRelease(m_lineage[i], false);
     m_skeletonFlags = modelSignature = visSignature = classFlags = 0;
     for (ModelCylinder& c : cylinders)
-        c = {};
+        c = MODEL_DEFAULT_CYLINDER;
     m_seqCount = markerCount = soundEffectCount = soundEffectExtraCount = attachEventCount = 0;
     sequences.reset();
     markers.reset();
@@ -1217,8 +1216,6 @@ static uint32_t LoadSkeleton(ModelSkeleton* s, HRiff container) {
     if (code) {
         LogFailed(s->name, code);
         s->Unload();
-        for (ModelCylinder& c : s->cylinders)
-            c = MODEL_DEFAULT_CYLINDER;
         return code;
     }
     for (uint32_t i = 0; i < s->animFiles.count; ++i) {
@@ -1258,7 +1255,7 @@ static uint32_t LoadSkeleton(ModelSkeleton* s, HRiff container) {
     return MODEL_LOAD_OK;
 }
 
-static HRiff OpenContainer(HFile file, void** bytesOut, const char16_t* name) {
+HRiff ModelFileOpenContainer(HFile file, void** bytesOut, const char16_t* name) {
     uint32_t bytes = 0;
     void* data = FileReadAll(file, &bytes);
     *bytesOut = data;
@@ -1303,7 +1300,7 @@ void ModelFileLoad(const char16_t* fileName, ModelGeometry** geometryOut, ModelS
     if (!file)
         return;
     void* bytes = nullptr;
-    HRiff container = OpenContainer(file, &bytes, fileName);
+    HRiff container = ModelFileOpenContainer(file, &bytes, fileName);
     if (container) {
         if (skeleton && LoadSkeleton(skeleton, container)) {
             char printable[MODEL_PATH_MAX * 3];
@@ -1322,7 +1319,7 @@ void ModelFileLoad(const char16_t* fileName, ModelGeometry** geometryOut, ModelS
                 file = FileOpenPath(fileName, FILE_OPEN_READ, nullptr);
             }
             if (file)
-                container = OpenContainer(file, &bytes, fileName);
+                container = ModelFileOpenContainer(file, &bytes, fileName);
             if (container)
                 LoadSkeleton(skeleton, container);
         }

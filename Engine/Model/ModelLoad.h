@@ -182,6 +182,8 @@ public:
 struct ModelCylinder {
     float radius, top, bottom;
 };
+// What a skeleton that has not loaded stands as, and a loaded one without cylinders.
+constexpr ModelCylinder MODEL_DEFAULT_CYLINDER = {36.0f, 72.0f, 0.0f};
 struct ModelSequence {
     uint32_t sequenceId, fileIndex;
     int32_t start, end;
@@ -214,7 +216,7 @@ public:
 
     uint32_t m_skeletonFlags = 0;
     uint32_t modelSignature = 0, visSignature = 0, classFlags = 0;
-    ModelCylinder cylinders[3] = {};
+    ModelCylinder cylinders[3] = {MODEL_DEFAULT_CYLINDER, MODEL_DEFAULT_CYLINDER, MODEL_DEFAULT_CYLINDER};
     uint32_t m_seqCount = 0;
     std::unique_ptr<ModelSequence[]> sequences;
     uint32_t markerCount = 0;
@@ -275,6 +277,9 @@ uint32_t ModelFileParseGeometry(ModelGeometry* geometry, const void* chunk, uint
 // unless openFlags has MODEL_OPEN_NO_BLOAT), or the file of an ordinary path.
 constexpr unsigned MODEL_OPEN_NO_BLOAT = 0x2;
 HFile ModelFileOpenExpanded(const char16_t* fileName, unsigned openFlags);
+// The whole file read into bytesOut (null when unreadable) and opened as a model container;
+// null, logged, when it is not one. The caller closes the container and releases the bytes.
+HRiff ModelFileOpenContainer(HFile file, void** bytesOut, const char16_t* name);
 // Chunk 4009 of an opened expanded container into the skeleton's cameras; 0 also when absent.
 uint32_t ModelFileReadCameras(ModelSkeleton* skeleton, HRiff container);
 
