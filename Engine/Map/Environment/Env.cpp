@@ -483,6 +483,7 @@ void FreeContents(Environment* env) {
         env->tags.Unlink(tag);
         delete tag;
     }
+    PartitionClear(&env->partition);
     EnvReleaseNames(&env->envGlobal);
     for (unsigned i = 0; i < env->envArray.Count(); ++i) {
         EnvReleaseNames(env->envArray[i]);
@@ -494,6 +495,7 @@ void FreeContents(Environment* env) {
 Environment* Construct() {
     Environment* env = new Environment;
     static_cast<EnvSettings&>(env->envGlobal) = ENV_DEFAULT;
+    PartitionInit(&env->partition, &EnvRecord::partition);
     return env;
 }
 
@@ -505,8 +507,15 @@ void SetUp(Environment* env, const MapParams* params, Terrain* terrain, MapWater
     env->windDirection = {1, 0, 0};
     env->current = env->envGlobal;
     EnvLightCreate(&env->lights, params, env->envGlobal.light);
-    for (unsigned i = 0; i < env->envArray.Count(); ++i)
-        env->envArray[i]->index = (int32_t)i;
+    // Without a map rectangle the locals are kept but found by no update.
+    if (params)
+        PartitionCreate(&env->partition, {params->left, params->top, params->right, params->bottom}, 16);
+    for (unsigned i = 0; i < env->envArray.Count(); ++i) {
+        EnvRecord* record = env->envArray[i];
+        record->index = (int32_t)i;
+        if (params)
+            PartitionUpdateCircle(&env->partition, record, record->x, record->y, sqrtf(record->outerRadiusSq));
+    }
     if (!GrDeviceExists())
         return;
     const EnvHaze& haze = env->envGlobal.haze;
@@ -571,8 +580,6 @@ EnvTag* EnvFindTag(const Environment* environment, uint32_t id) {
 }
 
 // ---- queries ----
-
-void EnvUpdate(Environment*, MapWater*, float, const Vec3&, const Vec3&) {}
 
 float EnvGetWaterAltitude(const Environment*) {
     return -FLT_MAX;

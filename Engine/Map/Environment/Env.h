@@ -9,6 +9,7 @@
 #include "Base/Rtl/MathTypes.h"
 #include "Engine/Map/Environment/EnvLight.h"
 #include "Engine/Map/MapParams.h"
+#include "Engine/Services/Partition.h"
 
 #include <stdint.h>
 
@@ -100,6 +101,8 @@ struct EnvTag;
 struct EnvRecord : EnvSettings {
     // Position in the environment's array; -1 for the global environment.
     int32_t index = -1;
+    // Membership in the environment's partition; its first query word is the update's visit stamp.
+    PartitionEntry partition;
     EnvTag* tag = nullptr;
     // Border of a polygonal environment; empty for a circle.
     TArray<Vec2> polygon{32};
@@ -117,6 +120,12 @@ struct EnvTag : THashKeyVal<uint32_t> {
     THashLink hashLink;
 };
 
+// One key of a layer selection: -1 the global environment, else a local one's index.
+struct EnvSelection {
+    int32_t key;
+    float weight;
+};
+
 struct Environment {
     Terrain* terrain = nullptr;
     MapWater* water = nullptr;
@@ -130,7 +139,17 @@ struct Environment {
     TArray<EnvRecord*> envArray{64};
     // The global settings while a fireworks show overrides them; zero otherwise.
     EnvSettings savedGlobal{};
+    // The local environments by area; created only over a known map rectangle.
+    Partition partition;
+    int32_t visitStamp = 0;
     THash<EnvTag, THashKeyVal<uint32_t>> tags{&EnvTag::hashLink, 8};
+    // Which environments' cloud and sky layers show, with their shares, from the last update.
+    // The cloud shadows and the sky draw nothing yet; they keep these selections.
+    TArray<EnvSelection> cloudSelection{8};
+    TArray<EnvSelection> skySelection{8};
+    // -2 asks the cloud shadows and the sky to rebuild their models.
+    int32_t cloudSignature = -1;
+    int32_t skySignature = -1;
 };
 
 // The settings a map without an environment chunk starts from.
@@ -155,6 +174,7 @@ EnvTag* EnvFindTag(const Environment* environment, uint32_t id);
 unsigned EnvNameCount();
 int EnvNameRefs(const char16_t* name);
 
+// The per-frame blend at the camera's target (EnvBlend).
 void EnvUpdate(Environment* environment, MapWater* water, float elapsed, const Vec3& target, const Vec3& direction);
 // The water surface's altitude (minus its z, as z grows downward); a map without water has
 // its surface infinitely low.

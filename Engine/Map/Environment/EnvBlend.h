@@ -18,3 +18,6 @@ bool EnvGetWeight(const Vec2& point, const EnvRecord* record, float* weight);
 // into the one tagged fromTag; an unknown fromTag, or one naming the global environment,
 // fades the global one. seconds is not used: the next update's blend shows the change.
 void EnvFade(Environment* environment, uint32_t fromTag, uint32_t toTag, float seconds);
+
+// The wind's gust clock: advanced by the update's seconds only while the wind is recomputed.
+float EnvGetWindClock();

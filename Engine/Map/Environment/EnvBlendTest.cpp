@@ -1,5 +1,10 @@
 #include "Engine/Map/Environment/EnvBlend.h"
 #include "Engine/Map/Environment/Env.h"
+#include "Engine/Gr/GrDdi.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrId.h"
+#include "Engine/Model/ModelTime.h"
+#include "Tests/Support/GrDdiRecorder.h"
 #include "Tests/Support/TestEnvChunk.h"
 
 #include <gtest/gtest.h>
@@ -118,4 +123,182 @@ TEST(EnvFade, CopiesSettingsBetweenTags) {
 
     EnvDestroy(env);
     EXPECT_EQ(EnvNameCount(), before);
+}
+
+namespace {
+
+// A map of 2 × 2 terrain chunks around the origin, its environment loaded on the recording
+// driver so that each haze call shows as one command.
+class EnvBlendUpdate : public testing::Test {
+protected:
+    void SetUp() override {
+        device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
+        ASSERT_NE(device, nullptr);
+        MapParamsInit(&params, {6144, 6144});
+    }
+    void TearDown() override {
+        EnvDestroy(env);
+        HandleClose(device);
+        IGrDeviceForgetChoice();
+        IGrIdShutdown();
+    }
+
+    void Load(const TestEnvChunk& c) {
+        std::string bytes = TestEnvChunkBytes(c);
+        env = EnvLoad(&params, (uint32_t)bytes.size(), bytes.data(), u"cloud.dds\0", nullptr, nullptr);
+        ASSERT_TRUE(env);
+        Commands();
+    }
+    void Update(float x, float y, float seconds = 0.1f) { EnvUpdate(env, nullptr, seconds, {x, y, 0}, {0, 1, 0}); }
+    // The haze and haze-height commands sent since the last call.
+    std::pair<size_t, size_t> Commands() {
+        EXPECT_TRUE(IGrDeviceSendPendingChanges(IGrDeviceGet(device)));
+        std::pair<size_t, size_t> n = {driver.OfType(DDI_CMD_SET_HAZE).size(),
+                                       driver.OfType(DDI_CMD_SET_HAZE_HEIGHT).size()};
+        driver.Clear();
+        return n;
+    }
+    static void ExpectSelection(const TArray<EnvSelection>& selection,
+                                std::vector<std::pair<int32_t, float>> expected) {
+        ASSERT_EQ(selection.Count(), expected.size());
+        for (unsigned i = 0; i < selection.Count(); ++i) {
+            EXPECT_EQ(selection[i].key, expected[i].first) << i;
+            EXPECT_FLOAT_EQ(selection[i].weight, expected[i].second) << i;
+        }
+    }
+
+    CGrDdiRecorder driver{GR_INTERFACE_DX9};
+    HGrDevice device = nullptr;
+    MapParams params;
+    Environment* env = nullptr;
+};
+
+// Two circles of radius 100 centred at (-50, 0) and (50, 0), each overriding every group;
+// their hazes start at 100 and 300, the second one's cloud names a texture.
+TestEnvChunk TwoCircles() {
+    TestEnvChunk c = TestEnvChunkBasic();
+    for (auto& table : c.tables)
+        table.push_back(table[0]);
+    c.tables[0].push_back(TestEnvCloud(0, 0, 0, 0, 0, 0));
+    c.tables[2][1] = TestEnvHaze(10, 20, 30, 100, 1000, -1000, -1000);
+    c.tables[2].push_back(TestEnvHaze(30, 40, 50, 300, 3000, -1000, -1000));
+    c.locals.push_back({{1, 1, 1, 1, 1, 1, 1, 1}, -50, 0, 0, 100});
+    c.locals.push_back({{2, 1, 2, 1, 1, 1, 1, 1}, 50, 0, 0, 100});
+    return c;
+}
+
+} // namespace
+
+TEST_F(EnvBlendUpdate, FarFromEveryLocalTheGlobalHoldsAndNoHazeIsSent) {
+    Load(TwoCircles());
+    Update(2000, 2000);
+    EXPECT_EQ(memcmp(&env->current, static_cast<const EnvSettings*>(&env->envGlobal), sizeof(EnvSettings)), 0);
+    ExpectSelection(env->cloudSelection, {{-1, 1}});
+    ExpectSelection(env->skySelection, {{-1, 1}});
+    EXPECT_EQ(Commands(), (std::pair<size_t, size_t>{0, 0}));
+}
+
+TEST_F(EnvBlendUpdate, TwoCirclesOverOneShareTheWholeWeight) {
+    Load(TwoCircles());
+    // 50 from both centres: each weighs 0.75, the total 1.5 leaves the global nothing.
+    Update(0, 0);
+    ExpectSelection(env->cloudSelection, {{0, 0.5f}, {1, 0.5f}});
+    ExpectSelection(env->skySelection, {{0, 0.5f}, {1, 0.5f}});
+    EXPECT_FLOAT_EQ(env->current.haze.start, 200);
+    EXPECT_FLOAT_EQ(env->current.haze.end, 2000);
+    EXPECT_EQ(env->current.haze.color.b, 20);
+    EXPECT_EQ(env->current.haze.color.g, 30);
+    EXPECT_EQ(env->current.haze.color.r, 40);
+    // Ties keep the earlier candidate as the strongest cloud.
+    EXPECT_EQ(env->current.cloud.texture, env->envArray[0]->cloud.texture);
+    EXPECT_EQ(Commands(), (std::pair<size_t, size_t>{1, 0}));
+    Update(0, 0);
+    EXPECT_EQ(Commands(), (std::pair<size_t, size_t>{0, 0}));
+}
+
+TEST_F(EnvBlendUpdate, OnTheOuterEdgeALocalWeighsNothingYetIsStrongest) {
+    Load(TwoCircles());
+    Update(150, 0);
+    ExpectSelection(env->cloudSelection, {{1, 0}, {-1, 1}});
+    EXPECT_EQ(env->current.cloud.texture, env->envArray[1]->cloud.texture);
+    EXPECT_NE(env->current.cloud.texture, nullptr);
+    EXPECT_FLOAT_EQ(env->current.haze.start, env->envGlobal.haze.start);
+    EXPECT_EQ(Commands(), (std::pair<size_t, size_t>{0, 0}));
+}
+
+TEST_F(EnvBlendUpdate, PartWeightLeavesTheGlobalItsShare) {
+    Load(TwoCircles());
+    // 75 from the first centre only: weight 1 - 5625/10000.
+    Update(-125, 0);
+    float w = 1 - 5625.0f / 10000;
+    ExpectSelection(env->skySelection, {{0, w}, {-1, 1 - w}});
+    EXPECT_NEAR(env->current.haze.start, w * 100 + (1 - w) * 5000, 0.01f);
+}
+
+TEST_F(EnvBlendUpdate, AFadeOnlyLocalNeverBlendsButServesAFade) {
+    TestEnvChunk c = TwoCircles();
+    c.tags = {{1, 0xFFFF, 0}, {3, 1, 1}};
+    Load(c);
+    Update(50, 0);
+    ExpectSelection(env->cloudSelection, {{0, 0}, {-1, 1}});
+    EXPECT_FLOAT_EQ(env->current.haze.start, 5000);
+    EnvFade(env, 1, 3, 0);
+    EXPECT_EQ(env->cloudSignature, -2);
+    Update(2000, 2000);
+    EXPECT_FLOAT_EQ(env->current.haze.start, 300);
+    EXPECT_EQ(Commands(), (std::pair<size_t, size_t>{1, 0}));
+}
+
+TEST_F(EnvBlendUpdate, HazeAndHeightCommandsOnlyOnChange) {
+    TestEnvChunk c = TwoCircles();
+    // The second circle differs from the first in its heights alone.
+    c.tables[2][2] = TestEnvHaze(10, 20, 30, 100, 1000, -5, 7);
+    Load(c);
+    // Weight 0.75 in the first circle: the heights blend to the global ones, unchanged.
+    Update(-100, 0);
+    EXPECT_EQ(Commands(), (std::pair<size_t, size_t>{1, 0}));
+    Update(-100, 0);
+    EXPECT_EQ(Commands(), (std::pair<size_t, size_t>{0, 0}));
+    Update(100, 0);
+    EXPECT_EQ(Commands(), (std::pair<size_t, size_t>{0, 1}));
+    // A new haze scale alone resends the haze.
+    EnvSetHazeScale(2);
+    Update(100, 0);
+    EnvSetHazeScale(1);
+    EXPECT_EQ(Commands(), (std::pair<size_t, size_t>{1, 0}));
+    EXPECT_FLOAT_EQ(env->hazeScaleInUse, 2);
+}
+
+TEST_F(EnvBlendUpdate, StillWindIsRecomputedOnlyOnChange) {
+    TestEnvChunk c = TwoCircles();
+    // Global: no wind. The first circle: a still wind of speed 500 towards +y (azimuth 64/256);
+    // each centre lies on the other circle's edge, so there its own circle alone counts.
+    c.tables[7][1] = TestEnvWind(64, 0, 0, 128);
+    c.tables[7].push_back(TestEnvWind(0, 0, 128, 128));
+    c.locals[1].groups[7] = 2;
+    Load(c);
+    const Vec3 sentinel = {7, 8, 9};
+    ModelSetWind(sentinel);
+    float clock = EnvGetWindClock();
+    Update(2000, 2000);
+    EXPECT_EQ(ModelGetWind().x, sentinel.x);
+    EXPECT_EQ(EnvGetWindClock(), clock);
+
+    Update(-50, 0, 0.5f);
+    Vec3 wind = ModelGetWind();
+    EXPECT_NEAR(wind.x, 0, 0.01f);
+    EXPECT_NEAR(wind.y, 500, 0.01f);
+    EXPECT_NEAR(env->windDirection.y, 1, 1e-5f);
+    EXPECT_FLOAT_EQ(EnvGetWindClock(), clock + 0.5f);
+    ModelSetWind(sentinel);
+    Update(-50, 0, 0.5f);
+    EXPECT_EQ(ModelGetWind().x, sentinel.x);
+    EXPECT_FLOAT_EQ(EnvGetWindClock(), clock + 0.5f);
+
+    // A gusty wind turns every frame and runs the clock.
+    Update(50, 0, 0.25f);
+    Update(50, 0, 0.25f);
+    EXPECT_FLOAT_EQ(EnvGetWindClock(), clock + 1);
+    Vec3 gusty = ModelGetWind();
+    EXPECT_NEAR(sqrtf(gusty.x * gusty.x + gusty.y * gusty.y + gusty.z * gusty.z), 500, 0.5f);
 }
