@@ -302,3 +302,16 @@ TEST_F(EnvBlendUpdate, StillWindIsRecomputedOnlyOnChange) {
     Vec3 gusty = ModelGetWind();
     EXPECT_NEAR(sqrtf(gusty.x * gusty.x + gusty.y * gusty.y + gusty.z * gusty.z), 500, 0.5f);
 }
+
+TEST_F(EnvBlendUpdate, APolygonWithoutFadeDistanceHoldsFullyInside) {
+    TestEnvChunk c = TwoCircles();
+    c.locals.resize(1);
+    c.withPolygons = true;
+    c.polygons = {{0, {{1000, 1000}, {1400, 1000}, {1400, 1400}, {1000, 1400}}}};
+    Load(c);
+    Update(1010, 1390);
+    ExpectSelection(env->skySelection, {{0, 1}});
+    EXPECT_FLOAT_EQ(env->current.haze.start, 100);
+    Update(1410, 1390);
+    ExpectSelection(env->skySelection, {{-1, 1}});
+}
