@@ -453,8 +453,15 @@ bool ReadPolygons(Import* im) {
         if (!points || !EnvIndex(env, index, "a polygon"))
             return false;
         EnvRecord* record = env->envArray[index];
-        for (unsigned k = 0; k < n; ++k)
-            record->polygon.Add({F32(points + k * POINT_BYTES), F32(points + k * POINT_BYTES + 4)});
+        for (unsigned k = 0; k < n; ++k) {
+            Vec2 p = {F32(points + k * POINT_BYTES), F32(points + k * POINT_BYTES + 4)};
+            // The partition places records by the reach measured from these.
+            if (!isfinite(p.x) || !isfinite(p.y)) {
+                LogWrite(LOG_TYPE_ERROR, "Environment: a polygon point that is no number.");
+                return false;
+            }
+            record->polygon.Add(p);
+        }
     }
     // Centres and reaches once all points are in: a record may gather several polygons, and
     // measuring after each would grow with the square of its points.

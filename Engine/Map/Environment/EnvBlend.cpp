@@ -31,9 +31,9 @@ bool EnvGetWeight(const Vec2& point, const EnvRecord* record, float* weight) {
     float d = MathDistanceSq2(point, Vec2{record->x, record->y});
     if (record->outerRadiusSq < d)
         return false;
-    *weight = d < record->innerRadiusSq
-                  ? 1
-                  : (record->outerRadiusSq - d) / (record->outerRadiusSq - record->innerRadiusSq);
+    // A circle without a fade band weighs 0 on its edge rather than 0/0.
+    float band = record->outerRadiusSq - record->innerRadiusSq;
+    *weight = d < record->innerRadiusSq ? 1 : band > 0 ? (record->outerRadiusSq - d) / band : 0;
     return true;
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <string>
 
 namespace {
@@ -44,6 +45,14 @@ TEST(EnvWeight, Circles) {
         if (c.inRange) {
             EXPECT_FLOAT_EQ(w, c.weight) << c.point.x << "," << c.point.y;
         }
+    }
+    // Without a fade band the edge weighs 0, as a number.
+    for (float radius : {30.0f, 0.0f}) {
+        EnvRecord band = Ring(radius, radius);
+        float w = -1;
+        Vec2 edge = {100 + sqrtf(band.outerRadiusSq), 50};
+        EXPECT_TRUE(EnvGetWeight(edge, &band, &w));
+        EXPECT_EQ(w, 0);
     }
 }
 

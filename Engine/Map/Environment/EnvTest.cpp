@@ -235,6 +235,8 @@ TEST(EnvImport, MalformedChunksFail) {
         {"tag environment", [](TestEnvChunk* c) { c->tags.push_back({2, 2, 0}); }},
         {"polygon environment", [](TestEnvChunk* c) { c->polygons.push_back({2, {{0, 0}}}); }},
         {"polygon without points", [](TestEnvChunk* c) { c->polygons.push_back({1, {}}); }},
+        {"polygon point no number", [](TestEnvChunk* c) { c->polygons.push_back({1, {{0, NAN}}}); }},
+        {"polygon point infinite", [](TestEnvChunk* c) { c->polygons.push_back({1, {{INFINITY, 0}}}); }},
         {"no end", [](TestEnvChunk* c) { c->withEnd = false; }},
     };
     unsigned before = EnvNameCount();
