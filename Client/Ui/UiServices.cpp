@@ -9,7 +9,13 @@
 #include "Base/Rtl/StrConv.h"
 #include "Base/Rtl/Time.h"
 #include "Base/Services/Url.h"
+#include "Client/Const/Tool/ConstMission.h"
+#include "Client/Const/Tool/ConstSkill.h"
+#include "Client/Friend/Cli/FriendFeature.h"
+#include "Client/Mission/Cli/MsnCliApi.h"
 #include "Client/Pref/PrApi.h"
+#include "Client/Ui/Account/ActFrLogin.h"
+#include "Client/Ui/Game/AutoTourn/AtnViewParties.h"
 #include "Client/Ui/Controls/UiCtlDlg.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Dialog/DlgMsg.h"
@@ -18,6 +24,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Text/Text.h"
 #include "Net/Cli/GcApi.h"
+#include "Net/GameLib/GmDistrict.h"
 
 #include <math.h>
 #include <string.h>
@@ -189,6 +196,77 @@ uint32_t UiDistrictRegionTextId(int32_t region) {
     case 6: return 2577;
     case -2: return 2575;
     default: return 100298;
+    }
+}
+
+// Skill icons, districts and the interface's preference tables.
+
+uint32_t UiGetSkillIconFileId(unsigned skill, bool allowHd) {
+    return IUiSkillRowIconFileId(*ConstSkillGetData(skill), allowHd);
+}
+
+uint32_t IUiSkillRowIconFileId(const ConstSkillData& row, bool allowHd) {
+    uint32_t icon = row.icon;
+    if (row.altIcon && MissionCliIsRestrictedRegion())
+        icon = row.altIcon;
+    if (allowHd && row.largeIcon && FeatureIsEnabled(FEATURE_HD_UI) && PrefGetFlag(PREF_FLAG_HD_UI))
+        icon = row.largeIcon;
+    return icon;
+}
+
+constexpr uint32_t DISTRICT_TERRITORY_LAST = 6;
+constexpr uint32_t DISTRICT_LANGUAGE_LAST = 10;
+// Missions of this client type are offered in the international districts.
+constexpr uint32_t MISSION_TYPE_INTERNATIONAL = 19;
+
+void UiGetPreferredDistrict(unsigned mission, int32_t* territory, uint32_t* language) {
+    ASSERT(mission != MISSIONS);
+    IUiGetPreferredDistrictOfType(ConstMissionGetClientData(mission)->type, territory, language);
+}
+
+void IUiGetPreferredDistrictOfType(uint32_t missionType, int32_t* territory, uint32_t* language) {
+    ASSERT(territory && language);
+    uint32_t region = PrefGetValue(PREF_VALUE_DISTRICT_LAST_VISITED_TERRITORY);
+    if (region > DISTRICT_TERRITORY_LAST) {
+        region = NetGameClientGetRegion();
+        if (region > DISTRICT_TERRITORY_LAST)
+            region = NetGameClientGetHomeRegion();
+    }
+    *territory = (int32_t)region;
+    uint32_t lang = PrefGetValue(PREF_VALUE_DISTRICT_LAST_VISITED_LANGUAGE);
+    if (lang > DISTRICT_LANGUAGE_LAST || GmDistrictValidLanguage(*territory, lang) != lang)
+        lang = GmDistrictValidLanguage(*territory, MissionCliGetDistrictLanguage());
+    *language = lang;
+    if (missionType == MISSION_TYPE_INTERNATIONAL &&
+        GmDistrictRegionMatches((int)NetGameClientGetHomeRegion(), DISTRICT_REGION_ANY)) {
+        *territory = DISTRICT_REGION_ANY;
+        *language = GmDistrictValidLanguage(DISTRICT_REGION_ANY, lang);
+    }
+}
+
+// {value, stored value} of the skill list's own settings.
+static const PrefMapping s_skillRarity[] = {{2, 2}, {0, 0}, {1, 1}};
+static const PrefMapping s_skillSort[] = {{0, 0}, {1, 1}, {2, 2}, {3, 7}, {4, 3}, {5, 4}, {6, 5}, {7, 6}};
+static const PrefMapping s_skillView[] = {{2, 2}, {0, 0}, {1, 1}};
+static const PrefMapping s_pregameScene[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+
+template <unsigned N>
+static void SetTable(const PrefMapping (&rows)[N], const PrefMapping** table, unsigned* count) {
+    *table = rows;
+    *count = N;
+}
+
+void UiPrefGetAllowedValues(unsigned pref, const PrefMapping** table, unsigned* count) {
+    *table = nullptr;
+    *count = 0;
+    switch (pref) {
+    case PREF_VALUE_LAST_LOGIN_METHOD: ActFrLoginGetLoginMethodValues(table, count); break;
+    case PREF_VALUE_AUTO_TOURN_PARTY_SORT: AtnViewPartiesGetSortValues(table, count); break;
+    case PREF_VALUE_SKILL_LIST_FILTER_RARITY: SetTable(s_skillRarity, table, count); break;
+    case PREF_VALUE_SKILL_LIST_SORT_METHOD: SetTable(s_skillSort, table, count); break;
+    case PREF_VALUE_SKILL_LIST_VIEW_MODE: SetTable(s_skillView, table, count); break;
+    case PREF_VALUE_PREGAME_SCENE: SetTable(s_pregameScene, table, count); break;
+    default: break;
     }
 }
 

@@ -4,9 +4,12 @@
 // gamepad-button image numbers, the region names, and the placement rule of pop-ups.
 
 #include "Base/Rtl/MathTypes.h"
+#include "Client/Pref/PrConst.h"
 #include "Engine/Sound/SndMain.h"
 
 #include <stdint.h>
+
+struct ConstSkillData;
 
 // Links. The URL ids are those of Base/Services/Url.h (1 to 51).
 void UiOpenUrlById(unsigned urlId);
@@ -27,6 +30,20 @@ void UiRootOnUrlQuestionNotify(uint32_t code, uintptr_t data);
 constexpr uint32_t UI_ROOT_CHILD_URL_QUESTION = 9;
 
 HSound UiPlaySound(const char16_t* name, bool flag);
+
+// The icon file of a skill: its alternate in the restricted regions when it has one, its HD
+// icon (when allowed, the HdUi feature is on and the HdUi preference set) when it has one.
+uint32_t UiGetSkillIconFileId(unsigned skill, bool allowHd);
+// The same rule over a row given by the caller.
+uint32_t IUiSkillRowIconFileId(const ConstSkillData& row, bool allowHd);
+// The district territory and language to offer for a mission: the last visited ones when
+// still valid, else the session's, made valid for the territory.
+void UiGetPreferredDistrict(unsigned mission, int32_t* territory, uint32_t* language);
+// The same for a mission of the given client type.
+void IUiGetPreferredDistrictOfType(uint32_t missionType, int32_t* territory, uint32_t* language);
+// The preferences' table of allowed values for the value preferences the interface owns
+// (count 0: no table). Set as the preferences' mapping procedure before they start.
+void UiPrefGetAllowedValues(unsigned pref, const PrefMapping** table, unsigned* count);
 
 // 0 -> 2576 ... other regions -> the text system's "no text".
 uint32_t UiDistrictRegionTextId(int32_t region);
