@@ -492,6 +492,7 @@ bool IUiInitOnDevice(const MainCliRecord& record, HGrDevice device) {
 void UiShutdown() {
     EventRemoveHandler(EVENT_DRIVER_ERROR, UiDriverErrorHandler);
     SndSetWindow(nullptr);
+    UiInputReleaseImages();
     if (FrameSystemIsInitialized()) {
         PostProcShutdown();
         FrameSystemShutdown();

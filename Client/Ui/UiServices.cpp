@@ -20,6 +20,7 @@
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Text/Text.h"
@@ -404,12 +405,96 @@ int32_t UiInputKeyCapIndex(uint32_t key) {
     return -1;
 }
 
-constexpr uint32_t GAMEPAD_BUTTON_COUNT = 21;
 constexpr uint32_t GAMEPAD_BUTTON_IMAGES = 32;
 
 uint32_t UiInputGamepadButtonIndex(uint32_t button) {
     ASSERT_MSG(button < GAMEPAD_BUTTON_COUNT, "buttonId >= GAMEPAD_BUTTON_NONE && buttonId < GAMEPAD_BUTTON_COUNT");
     return button ? button - 1 : GAMEPAD_BUTTON_IMAGES - 1;
+}
+
+constexpr uint32_t GAMEPAD_FAMILIES = 3;
+constexpr uint32_t KEY_CAP_IMAGES = 22;
+static const char16_t UI_KEY_CAP_ART[] = u"\\Art\\UiKeyCaps.tga";
+static const char16_t* const UI_GAMEPAD_BUTTON_ART[GAMEPAD_FAMILIES] = {
+    nullptr,  // family 0 uses family 1's pictures
+    u"\\Art\\UiGamepadButtons.tga",
+    u"\\Art\\UiGamepadButtonsNative.tga",
+};
+
+// Loaded on first use, freed at shutdown.
+static HFrameImageList s_keyCapList;
+static HFrameImageList s_gamepadLists[GAMEPAD_FAMILIES];
+
+static HFrameImageList KeyCapList() {
+    if (!s_keyCapList)
+        s_keyCapList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {24, 24}, {128, 128}, UI_KEY_CAP_ART, KEY_CAP_IMAGES);
+    return s_keyCapList;
+}
+
+static HFrameImageList GamepadList(uint32_t family) {
+    if (!family)
+        family = 1;
+    if (!s_gamepadLists[family])
+        s_gamepadLists[family] = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {64, 64}, {256, 512},
+                                                    UI_GAMEPAD_BUTTON_ART[family], GAMEPAD_BUTTON_IMAGES);
+    return s_gamepadLists[family];
+}
+
+uint32_t UiInputGetGamepadFamily() {
+    int32_t index = FrameGetGamepadIndex();
+    if (!FrameIsGamepadMode() || index < 0)
+        return 0;
+    return OsInputGamepadGetType((unsigned)index) == 2 ? 2 : 1;
+}
+
+void UiInputGetGamepadButtonImage(uint32_t button, uint32_t family, HFrameImageList* imageList, uint32_t* imageIndex) {
+    uint32_t index = UiInputGamepadButtonIndex(button);
+    ASSERT_MSG(family < GAMEPAD_FAMILIES, "family > GAMEPAD_FAMILY_NONE && family < GAMEPAD_FAMILY_COUNT");
+    if (imageList)
+        *imageList = GamepadList(family);
+    if (imageIndex)
+        *imageIndex = index;
+}
+
+bool UiInputGetActionKeyImage(uint32_t action, HFrameImageList* imageList, uint32_t* imageIndex, uint32_t* keyCode,
+                              FrameGamepadBinding* binding, uint32_t* kind) {
+    uint32_t unusedKind;
+    if (!kind)
+        kind = &unusedKind;
+    *kind = UI_KEY_IMAGE_NONE;
+    if (uint32_t family = UiInputGetGamepadFamily()) {
+        FrameGamepadBinding found = {};
+        if (!FrameGamepadFindBinding(action, &found))
+            return false;
+        if (binding)
+            *binding = found;
+        UiInputGetGamepadButtonImage(found.button, family, imageList, imageIndex);
+        *kind = UI_KEY_IMAGE_GAMEPAD;
+        return true;
+    }
+    uint32_t enumIndex = 0, key = 0;
+    if (!FrameKeyEnumFromOsKey(action, &enumIndex, &key))
+        return false;
+    if (keyCode)
+        *keyCode = key;
+    int32_t index = UiInputKeyCapIndex(key);
+    if (index < 0)
+        return false;
+    if (imageList)
+        *imageList = KeyCapList();
+    if (imageIndex)
+        *imageIndex = (uint32_t)index;
+    *kind = UI_KEY_IMAGE_KEY_CAP;
+    return true;
+}
+
+void UiInputReleaseImages() {
+    HandleCloseOptional(s_keyCapList);
+    s_keyCapList = nullptr;
+    for (HFrameImageList& list : s_gamepadLists) {
+        HandleCloseOptional(list);
+        list = nullptr;
+    }
 }
 
 // Placement.

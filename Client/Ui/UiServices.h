@@ -5,6 +5,8 @@
 
 #include "Base/Rtl/MathTypes.h"
 #include "Client/Pref/PrConst.h"
+#include "Engine/Frame/FrGamepad.h"
+#include "Engine/Frame/FrImgList.h"
 #include "Engine/Sound/SndMain.h"
 
 #include <stdint.h>
@@ -79,6 +81,24 @@ uint32_t UiDistrictCountsTravelKind(uint32_t map);
 // Key images: the key-cap image of a key code (-1 none), and of a gamepad button.
 int32_t UiInputKeyCapIndex(uint32_t key);
 uint32_t UiInputGamepadButtonIndex(uint32_t button);
+
+// 0 while no gamepad is in use, else 1, or 2 for a pad served by the game-controller layer.
+uint32_t UiInputGetGamepadFamily();
+enum : uint32_t {
+    UI_KEY_IMAGE_NONE = 0,
+    UI_KEY_IMAGE_KEY_CAP = 1,
+    UI_KEY_IMAGE_GAMEPAD = 2,
+};
+// The picture of what triggers a key action: the first gamepad binding while a gamepad is in
+// use, else the first key bound to it. True when there is an image; *keyCode is reported for
+// any bound key. Every out pointer may be null; the image lists are loaded on first use
+// (only when *imageList is asked for) and belong to the services.
+bool UiInputGetActionKeyImage(uint32_t action, HFrameImageList* imageList, uint32_t* imageIndex, uint32_t* keyCode,
+                              FrameGamepadBinding* binding, uint32_t* kind);
+// The family's list (0 stands for 1) and the button's image.
+void UiInputGetGamepadButtonImage(uint32_t button, uint32_t family, HFrameImageList* imageList, uint32_t* imageIndex);
+// At shutdown: frees the four lists.
+void UiInputReleaseImages();
 
 // Anchor flags of a pop-up placed at position with size inside its parent.
 enum : uint32_t {

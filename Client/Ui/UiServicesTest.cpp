@@ -20,6 +20,7 @@
 #include "Client/Ui/UiWindowButton.h"
 #include "Client/Ui/UiTestHome.h"
 #include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrMessage.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Text/Text.h"
 #include "Net/Cli/GcApi.h"
@@ -492,6 +493,72 @@ TEST(UiServicesTest, TheInterfacesPreferenceValueTables) {
             EXPECT_EQ(table[i].stored, c.rows[i].stored) << c.pref << " row " << i;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What a key action's picture shows: a key cap by the bound key, a gamepad button by the
+// first binding while a gamepad is in use.
+TEST_F(UiServicesPrefTest, TheKeyImageOfAnActionByKeyOrGamepadBinding) {
+    constexpr uint32_t ACTION = 302;
+    struct Case {
+        const char* name;
+        uint32_t boundKey;  // 0: not bound
+        bool found;
+        uint32_t kind;
+        uint32_t index;
+    } cases[] = {
+        {"digit 1", 49, true, UI_KEY_IMAGE_KEY_CAP, 0},
+        {"pad 8", 104, true, UI_KEY_IMAGE_KEY_CAP, 8},
+        {"digit 0", 48, true, UI_KEY_IMAGE_KEY_CAP, 9},
+        {"key 43", 43, true, UI_KEY_IMAGE_KEY_CAP, 21},
+        {"a letter has no picture", 65, false, UI_KEY_IMAGE_NONE, 77},
+        {"unbound", 0, false, UI_KEY_IMAGE_NONE, 77},
+    };
+    for (const Case& c : cases) {
+        uint32_t kind = 99, index = 77, key = 0;
+        bool found = false;
+        Run([&] {
+            std::vector<uint32_t> remap(FRAME_KEY_REMAP_ENTRIES);
+            for (uint32_t k = 0; k < FRAME_KEY_REMAP_ENTRIES; ++k)
+                remap[k] = k == c.boundKey && c.boundKey ? ACTION : k;
+            FrameSetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, remap.data());
+            found = UiInputGetActionKeyImage(ACTION, nullptr, &index, &key, nullptr, &kind);
+        });
+        EXPECT_EQ(found, c.found) << c.name;
+        EXPECT_EQ(kind, c.kind) << c.name;
+        EXPECT_EQ(index, c.index) << c.name;
+        EXPECT_EQ(key, c.boundKey) << c.name;
+    }
+
+    // A gamepad in use: the first binding's button, the binding copied out.
+    uint32_t kind = 0, index = 0, family = 9;
+    bool found = false, unbound = true;
+    FrameGamepadBinding binding = {};
+    Run([&] {
+        FrameEnableGamepad();
+        uint32_t buttons[GAMEPAD_BUTTON_COUNT][3] = {};
+        buttons[3][2] = ACTION;  // button 3's hold key
+        const uint32_t axes[GAMEPAD_AXIS_COUNT] = {};
+        FrameGamepadSetBindings(0, GAMEPAD_BUTTON_COUNT, buttons, GAMEPAD_AXIS_COUNT, axes);
+        FrameSetGamepadMode(true, 0);
+        family = UiInputGetGamepadFamily();
+        found = UiInputGetActionKeyImage(ACTION, nullptr, &index, nullptr, &binding, &kind);
+        unbound = UiInputGetActionKeyImage(ACTION + 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+        FrameSetGamepadMode(false, -1);
+    });
+    EXPECT_EQ(family, 1u);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(kind, UI_KEY_IMAGE_GAMEPAD);
+    EXPECT_EQ(index, 2u);
+    EXPECT_EQ(binding.key, ACTION);
+    EXPECT_EQ(binding.button, 3u);
+    EXPECT_EQ(binding.slot, 2u);
+    EXPECT_FALSE(unbound);
+    EXPECT_EQ(UiInputGetGamepadFamily(), 0u);
+    EXPECT_DEATH(UiInputGetGamepadButtonImage(1, 3, nullptr, nullptr), "family");
 }
 
 }  // namespace
