@@ -2,6 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Handle.h"
+#include "Engine/Controls/CtlBtn.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrRect.h"
@@ -82,6 +83,57 @@ uint32_t UiArtCornerIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
         UiArtCornerIconRect(msg.clientRect, rect);
         FrameSetContentArt(hdr.frameId, rect, UI_ART_CORNER_ICON, {16, 16}, {0, 0}, {16, 16}, ART_TEX_OP, 0, 0,
                            nullptr);
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+static const char16_t UI_ART_TOGGLE[] = u"\\Art\\UiToggle.tga";
+constexpr uint32_t TOGGLE_IMAGES = 3;
+constexpr Vec2 TOGGLE_SIZE = {32, 16};
+static HFrameImageList s_toggleFaces;
+
+uint32_t UiArtToggleImage(bool disabled, bool pressedOrHot) {
+    if (disabled)
+        return 2;
+    return pressedOrHot ? 1 : 0;
+}
+
+static void ShowToggleFace(uint32_t frameId, bool hot) {
+    if (!s_toggleFaces)
+        return;
+    const bool pressed = CtlBtnIsPushed(frameId) != 0;
+    CtlBtnSetImage(frameId, s_toggleFaces, UiArtToggleImage(!FrameIsEnabledInTree(frameId), pressed || hot));
+}
+
+uint32_t UiArtToggleProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    switch (hdr.msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        *((const FrameClassCreate*)wparam)->baseProc = CtlBtnProc;
+        return 0;
+    case FRAME_MSG_CLASS_REGISTER:
+        s_toggleFaces = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {32, 16}, {64, 32}, UI_ART_TOGGLE, TOGGLE_IMAGES);
+        break;
+    case FRAME_MSG_CLASS_UNREGISTER:
+        HandleCloseOptional(s_toggleFaces);
+        s_toggleFaces = nullptr;
+        break;
+    case FRAME_MSG_MEASURE:
+        *((const FrameMeasureMsg*)wparam)->size = TOGGLE_SIZE;
+        return 0;
+    case FRAME_MSG_CREATE: {
+        uint32_t result = FrameDefProc(hdr, wparam, lparam);
+        ShowToggleFace(hdr.frameId, false);
+        return result;
+    }
+    case FRAME_MSG_ENABLE:
+    case FRAME_MSG_MOUSE_UP:
+        ShowToggleFace(hdr.frameId, false);
+        break;
+    case FRAME_MSG_MOUSE_HOVER:
+    case FRAME_MSG_MOUSE_DOWN:
+        ShowToggleFace(hdr.frameId, true);
+        break;
+    default: break;
     }
     return FrameDefProc(hdr, wparam, lparam);
 }

@@ -30,6 +30,11 @@ uint32_t UiArtPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
 void UiArtCornerIconRect(const float clientRect[4], float out[4]);
 uint32_t UiArtCornerIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
+// A toggle's face over the engine's button: image 2 disabled, 1 pressed or hot, 0 otherwise;
+// 32x16. The face list belongs to the class.
+uint32_t UiArtToggleImage(bool disabled, bool pressedOrHot);
+uint32_t UiArtToggleProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
 // The backdrop band: 128 high along the foot of a frame of size, three strips.
 constexpr unsigned UI_ART_BACKDROP_VERTICES = 8;
 constexpr unsigned UI_ART_BACKDROP_INDICES = 18;

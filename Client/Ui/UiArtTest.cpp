@@ -3,6 +3,10 @@
 
 #include "Client/Ui/UiArt.h"
 
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrLayout.h"
+#include "Engine/Frame/FrRelation.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -17,6 +21,34 @@ TEST(UiArtTest, TheHighlightArtByState) {
         EXPECT_EQ(UiArtHighlightIndex(c.selected, c.highlighted), c.art) << c.selected << c.highlighted;
     const float rect[4] = {0, 0, 10, 10};
     EXPECT_FALSE(UiArtDrawHighlight(1, rect, 0, false, false, nullptr));  // nothing drawn, no frame needed
+}
+
+TEST(UiArtTest, TheToggleFaceByState) {
+    struct Case {
+        bool disabled, pressedOrHot;
+        uint32_t image;
+    } cases[] = {{false, false, 0}, {false, true, 1}, {true, false, 2}, {true, true, 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(UiArtToggleImage(c.disabled, c.pressedOrHot), c.image) << c.disabled << c.pressedOrHot;
+}
+
+TEST(UiArtTest, ThePanelsBordersAndTheTogglesSize) {
+    uint32_t root = IFrameGetId(IFrameCreateRoot());
+    uint32_t panel = FrameCreate(root, 0, 0, UiArtPanelProc, 0, u"Panel");
+    FrameBorders borders = {-1, -1, -1, -1};
+    IFrameSendMessage(IFrameGet(panel), FRAME_MSG_GET_BORDERS, 0, (uintptr_t)&borders);
+    EXPECT_EQ(borders.left, 8);
+    EXPECT_EQ(borders.top, 14);
+    EXPECT_EQ(borders.right, 16);
+    EXPECT_EQ(borders.bottom, 10);
+    uint32_t toggle = FrameCreate(root, 0, 1, UiArtToggleProc, 0, u"Toggle");
+    Vec2 size = {};
+    FrameMeasureMsg measure = {100, 100, &size};
+    IFrameSendMessage(IFrameGet(toggle), FRAME_MSG_MEASURE, (uintptr_t)&measure, 0);
+    EXPECT_EQ(size.x, 32);
+    EXPECT_EQ(size.y, 16);
+    IFrameDestroyRoot();
+    IFrameReleaseIds();
 }
 
 TEST(UiArtTest, TheCornerIconSitsAtTheBottomRight) {
