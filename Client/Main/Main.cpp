@@ -37,6 +37,7 @@
 #include "Client/Pref/PrApi.h"
 #include "Client/Trade/Cli/TrdCliApi.h"
 #include "Client/Ui/UiRoot.h"
+#include "Client/Ui/UiServices.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Agent/AgMsg.h"
 #include "Engine/Event/EvtApi.h"
@@ -432,6 +433,8 @@ void MainGameStart() {
     }
     s_netStarted = true;
     LogWrite(LOG_TYPE_DEBUG, "Game start: preferences");
+    // The interface owns the value tables of some preferences; their defaults need them.
+    PrefConstSetMappingProc(UiPrefGetAllowedValues);
     PrefInit();
     s_prefStarted = true;
     MainCliGetLoginParams(&s_loginRecord);

@@ -28,6 +28,7 @@
 #include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiMsg.h"
 #include "Client/Ui/UiScreenshot.h"
+#include "Client/Ui/UiMockDevice.h"
 #include "Client/Ui/UiServices.h"
 #include "Client/Ui/UiWindowButton.h"
 #include "Engine/Event/EvtApi.h"
@@ -492,6 +493,7 @@ bool IUiInitOnDevice(const MainCliRecord& record, HGrDevice device) {
 void UiShutdown() {
     EventRemoveHandler(EVENT_DRIVER_ERROR, UiDriverErrorHandler);
     SndSetWindow(nullptr);
+    UiInputReleaseImages();
     if (FrameSystemIsInitialized()) {
         PostProcShutdown();
         FrameSystemShutdown();
@@ -645,7 +647,8 @@ static void RootCreate(const FrameMsgHdr& hdr, const UiMockDevice* mock) {
     FrameCreate(root, UI_WINDOW_BUTTON_STYLE_RESTORE, UI_ROOT_CHILD_BTN_RESTORE, UiWindowButtonProc, 0, u"BtnRestore");
     FrameCreate(root, UI_WINDOW_BUTTON_STYLE_MIN, UI_ROOT_CHILD_BTN_MIN, UiWindowButtonProc, 0, u"BtnMin");
     if (mock && mock->name)
-        FrameCreate(root, FRAME_STYLE_OVERLAY, UI_ROOT_CHILD_MOCK_DEVICE, nullptr, (uintptr_t)mock, u"MockDevice");
+        FrameCreate(root, FRAME_STYLE_OVERLAY, UI_ROOT_CHILD_MOCK_DEVICE, UiMockDeviceFrameProc, (uintptr_t)mock,
+                    u"MockDevice");
     uint32_t game = FrameCreate(root, 0, UI_ROOT_CHILD_GAME, UiGameFrameProc, 0, u"Game");
     FrameSetLayer(game, -1);
     FrameSubclass(root, UiGlobalKeyFrameProc, 0);

@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+struct UiMockBezel;
+
 struct HandleRec;
 typedef HandleRec* HGrDevice;
 
@@ -27,7 +29,7 @@ struct UiMockDevice {
     uint32_t dpi;
     int32_t interfaceSize;
     uint32_t handheld;
-    const char16_t* const* bezelArt;  // nine pieces, or null
+    const UiMockBezel* bezelArt;  // nine pieces, or null
 };
 // The row named by the text (letters A-Z folded), or null.
 const UiMockDevice* UiMockDeviceFind(const char16_t* name);

@@ -9,15 +9,23 @@
 #include "Base/Rtl/StrConv.h"
 #include "Base/Rtl/Time.h"
 #include "Base/Services/Url.h"
+#include "Client/Const/Tool/ConstMission.h"
+#include "Client/Const/Tool/ConstSkill.h"
+#include "Client/Friend/Cli/FriendFeature.h"
+#include "Client/Mission/Cli/MsnCliApi.h"
 #include "Client/Pref/PrApi.h"
+#include "Client/Ui/Account/ActFrLogin.h"
+#include "Client/Ui/Game/AutoTourn/AtnViewParties.h"
 #include "Client/Ui/Controls/UiCtlDlg.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Text/Text.h"
 #include "Net/Cli/GcApi.h"
+#include "Net/GameLib/GmDistrict.h"
 
 #include <math.h>
 #include <string.h>
@@ -192,6 +200,77 @@ uint32_t UiDistrictRegionTextId(int32_t region) {
     }
 }
 
+// Skill icons, districts and the interface's preference tables.
+
+uint32_t UiGetSkillIconFileId(unsigned skill, bool allowHd) {
+    return IUiSkillRowIconFileId(*ConstSkillGetData(skill), allowHd);
+}
+
+uint32_t IUiSkillRowIconFileId(const ConstSkillData& row, bool allowHd) {
+    uint32_t icon = row.icon;
+    if (row.altIcon && MissionCliIsRestrictedRegion())
+        icon = row.altIcon;
+    if (allowHd && row.largeIcon && FeatureIsEnabled(FEATURE_HD_UI) && PrefGetFlag(PREF_FLAG_HD_UI))
+        icon = row.largeIcon;
+    return icon;
+}
+
+constexpr uint32_t DISTRICT_TERRITORY_LAST = 6;
+constexpr uint32_t DISTRICT_LANGUAGE_LAST = 10;
+// Missions of this client type are offered in the international districts.
+constexpr uint32_t MISSION_TYPE_INTERNATIONAL = 19;
+
+void UiGetPreferredDistrict(unsigned mission, int32_t* territory, uint32_t* language) {
+    ASSERT(mission != MISSIONS);
+    IUiGetPreferredDistrictOfType(ConstMissionGetClientData(mission)->type, territory, language);
+}
+
+void IUiGetPreferredDistrictOfType(uint32_t missionType, int32_t* territory, uint32_t* language) {
+    ASSERT(territory && language);
+    uint32_t region = PrefGetValue(PREF_VALUE_DISTRICT_LAST_VISITED_TERRITORY);
+    if (region > DISTRICT_TERRITORY_LAST) {
+        region = NetGameClientGetRegion();
+        if (region > DISTRICT_TERRITORY_LAST)
+            region = NetGameClientGetHomeRegion();
+    }
+    *territory = (int32_t)region;
+    uint32_t lang = PrefGetValue(PREF_VALUE_DISTRICT_LAST_VISITED_LANGUAGE);
+    if (lang > DISTRICT_LANGUAGE_LAST || GmDistrictValidLanguage(*territory, lang) != lang)
+        lang = GmDistrictValidLanguage(*territory, MissionCliGetDistrictLanguage());
+    *language = lang;
+    if (missionType == MISSION_TYPE_INTERNATIONAL &&
+        GmDistrictRegionMatches((int)NetGameClientGetHomeRegion(), DISTRICT_REGION_ANY)) {
+        *territory = DISTRICT_REGION_ANY;
+        *language = GmDistrictValidLanguage(DISTRICT_REGION_ANY, lang);
+    }
+}
+
+// {value, stored value} of the skill list's own settings.
+static const PrefMapping s_skillRarity[] = {{2, 2}, {0, 0}, {1, 1}};
+static const PrefMapping s_skillSort[] = {{0, 0}, {1, 1}, {2, 2}, {3, 7}, {4, 3}, {5, 4}, {6, 5}, {7, 6}};
+static const PrefMapping s_skillView[] = {{2, 2}, {0, 0}, {1, 1}};
+static const PrefMapping s_pregameScene[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+
+template <unsigned N>
+static void SetTable(const PrefMapping (&rows)[N], const PrefMapping** table, unsigned* count) {
+    *table = rows;
+    *count = N;
+}
+
+void UiPrefGetAllowedValues(unsigned pref, const PrefMapping** table, unsigned* count) {
+    *table = nullptr;
+    *count = 0;
+    switch (pref) {
+    case PREF_VALUE_LAST_LOGIN_METHOD: ActFrLoginGetLoginMethodValues(table, count); break;
+    case PREF_VALUE_AUTO_TOURN_PARTY_SORT: AtnViewPartiesGetSortValues(table, count); break;
+    case PREF_VALUE_SKILL_LIST_FILTER_RARITY: SetTable(s_skillRarity, table, count); break;
+    case PREF_VALUE_SKILL_LIST_SORT_METHOD: SetTable(s_skillSort, table, count); break;
+    case PREF_VALUE_SKILL_LIST_VIEW_MODE: SetTable(s_skillView, table, count); break;
+    case PREF_VALUE_PREGAME_SCENE: SetTable(s_pregameScene, table, count); break;
+    default: break;
+    }
+}
+
 // District counts.
 
 struct DistrictCountsRecord {
@@ -326,12 +405,96 @@ int32_t UiInputKeyCapIndex(uint32_t key) {
     return -1;
 }
 
-constexpr uint32_t GAMEPAD_BUTTON_COUNT = 21;
 constexpr uint32_t GAMEPAD_BUTTON_IMAGES = 32;
 
 uint32_t UiInputGamepadButtonIndex(uint32_t button) {
     ASSERT_MSG(button < GAMEPAD_BUTTON_COUNT, "buttonId >= GAMEPAD_BUTTON_NONE && buttonId < GAMEPAD_BUTTON_COUNT");
     return button ? button - 1 : GAMEPAD_BUTTON_IMAGES - 1;
+}
+
+constexpr uint32_t GAMEPAD_FAMILIES = 3;
+constexpr uint32_t KEY_CAP_IMAGES = 22;
+static const char16_t UI_KEY_CAP_ART[] = u"\\Art\\UiKeyCaps.tga";
+static const char16_t* const UI_GAMEPAD_BUTTON_ART[GAMEPAD_FAMILIES] = {
+    nullptr,  // family 0 uses family 1's pictures
+    u"\\Art\\UiGamepadButtons.tga",
+    u"\\Art\\UiGamepadButtonsNative.tga",
+};
+
+// Loaded on first use, freed at shutdown.
+static HFrameImageList s_keyCapList;
+static HFrameImageList s_gamepadLists[GAMEPAD_FAMILIES];
+
+static HFrameImageList KeyCapList() {
+    if (!s_keyCapList)
+        s_keyCapList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {24, 24}, {128, 128}, UI_KEY_CAP_ART, KEY_CAP_IMAGES);
+    return s_keyCapList;
+}
+
+static HFrameImageList GamepadList(uint32_t family) {
+    if (!family)
+        family = 1;
+    if (!s_gamepadLists[family])
+        s_gamepadLists[family] = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {64, 64}, {256, 512},
+                                                    UI_GAMEPAD_BUTTON_ART[family], GAMEPAD_BUTTON_IMAGES);
+    return s_gamepadLists[family];
+}
+
+uint32_t UiInputGetGamepadFamily() {
+    int32_t index = FrameGetGamepadIndex();
+    if (!FrameIsGamepadMode() || index < 0)
+        return 0;
+    return OsInputGamepadGetType((unsigned)index) == 2 ? 2 : 1;
+}
+
+void UiInputGetGamepadButtonImage(uint32_t button, uint32_t family, HFrameImageList* imageList, uint32_t* imageIndex) {
+    uint32_t index = UiInputGamepadButtonIndex(button);
+    ASSERT_MSG(family < GAMEPAD_FAMILIES, "family > GAMEPAD_FAMILY_NONE && family < GAMEPAD_FAMILY_COUNT");
+    if (imageList)
+        *imageList = GamepadList(family);
+    if (imageIndex)
+        *imageIndex = index;
+}
+
+bool UiInputGetActionKeyImage(uint32_t action, HFrameImageList* imageList, uint32_t* imageIndex, uint32_t* keyCode,
+                              FrameGamepadBinding* binding, uint32_t* kind) {
+    uint32_t unusedKind;
+    if (!kind)
+        kind = &unusedKind;
+    *kind = UI_KEY_IMAGE_NONE;
+    if (uint32_t family = UiInputGetGamepadFamily()) {
+        FrameGamepadBinding found = {};
+        if (!FrameGamepadFindBinding(action, &found))
+            return false;
+        if (binding)
+            *binding = found;
+        UiInputGetGamepadButtonImage(found.button, family, imageList, imageIndex);
+        *kind = UI_KEY_IMAGE_GAMEPAD;
+        return true;
+    }
+    uint32_t enumIndex = 0, key = 0;
+    if (!FrameKeyEnumFromOsKey(action, &enumIndex, &key))
+        return false;
+    if (keyCode)
+        *keyCode = key;
+    int32_t index = UiInputKeyCapIndex(key);
+    if (index < 0)
+        return false;
+    if (imageList)
+        *imageList = KeyCapList();
+    if (imageIndex)
+        *imageIndex = (uint32_t)index;
+    *kind = UI_KEY_IMAGE_KEY_CAP;
+    return true;
+}
+
+void UiInputReleaseImages() {
+    HandleCloseOptional(s_keyCapList);
+    s_keyCapList = nullptr;
+    for (HFrameImageList& list : s_gamepadLists) {
+        HandleCloseOptional(list);
+        list = nullptr;
+    }
 }
 
 // Placement.

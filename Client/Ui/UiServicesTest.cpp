@@ -5,7 +5,12 @@
 #include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiServices.h"
 
+#include "Client/Const/Tool/ConstMission.h"
+#include "Client/Const/Tool/ConstSkill.h"
+#include "Client/Friend/Cli/FriendFeature.h"
 #include "Client/Mission/Cli/MsnCliApi.h"
+#include "Client/Mission/Cli/MsnCliConfig.h"
+#include "Net/GameLib/GmDistrict.h"
 #include "Client/Ui/Game/GmApi.h"
 #include "Client/Ui/Game/Skill/SkillIconCache.h"
 #include "Client/Pref/PrTestContext.h"
@@ -15,6 +20,7 @@
 #include "Client/Ui/UiWindowButton.h"
 #include "Client/Ui/UiTestHome.h"
 #include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrMessage.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Text/Text.h"
 #include "Net/Cli/GcApi.h"
@@ -348,6 +354,211 @@ TEST(UiRootPartsTest, TheWindowButtonsFacesAndTheDownloadLine) {
     DnStatSetEnabled(false);
     EXPECT_EQ(DnStatGetError(), 0u);
     EXPECT_FALSE(DnStatIsEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The services that read preferences and the session: skill icons, the preferred district
+// and the interface's preference value tables.
+class UiServicesPrefTest : public prtest::PrefFixture {
+protected:
+    void TearDown() override {
+        IGcApiSetHomeRegion(0);
+        NetGameClientSetRegion(0);
+        IMissionCliReset();
+        IMissionCliConfigClear();
+        PrefFixture::TearDown();
+    }
+};
+
+TEST_F(UiServicesPrefTest, TheSkillIconByRegionFeatureAndPreference) {
+    ConstSkillData row = {};
+    row.icon = 100;
+    row.altIcon = 200;
+    row.largeIcon = 300;
+    ConstSkillData plain = {};
+    plain.icon = 100;
+    struct Case {
+        const char* name;
+        const ConstSkillData* row;
+        uint32_t homeRegion;
+        bool allowHd;
+        int feature;  // -1: the server sent nothing
+        bool pref;
+        uint32_t icon;
+    } cases[] = {
+        {"the icon", &row, 0, false, -1, true, 100},
+        {"the alternate in region 5", &row, 5, false, -1, true, 200},
+        {"the alternate in region 6", &row, 6, false, -1, true, 200},
+        {"no alternate to take", &plain, 5, false, -1, true, 100},
+        {"HD by default with the preference", &row, 0, true, -1, true, 300},
+        {"HD over the alternate", &row, 5, true, -1, true, 300},
+        {"HD not allowed by the caller", &row, 0, false, 1, true, 100},
+        {"HD switched off by the server", &row, 0, true, 0, true, 100},
+        {"HD preference off", &row, 5, true, 1, false, 200},
+        {"no HD icon", &plain, 0, true, 1, true, 100},
+    };
+    for (const Case& c : cases) {
+        IGcApiSetHomeRegion(c.homeRegion);
+        IMissionCliConfigClear();
+        if (c.feature >= 0)
+            IMissionCliConfigSetInt("HdUi", (uint32_t)c.feature);
+        uint32_t icon = 0;
+        Run([&] {
+            PrefSetFlag(PREF_FLAG_HD_UI, c.pref);
+            icon = IUiSkillRowIconFileId(*c.row, c.allowHd);
+        });
+        EXPECT_EQ(icon, c.icon) << c.name;
+    }
+}
+
+TEST_F(UiServicesPrefTest, FeatureSwitchesTakeTheServersValueOverTheirDefault) {
+    for (unsigned f = 0; f < FEATURES; ++f)
+        EXPECT_EQ(FeatureIsEnabled(f), f != 0 && f != 2 && f != 3) << f;
+    IMissionCliConfigSetInt("Gamepad Auto-Target Switching", 7);
+    IMissionCliConfigSetInt("HdUi", 0);
+    EXPECT_TRUE(FeatureIsEnabled(FEATURE_GAMEPAD_AUTO_TARGET_SWITCHING));
+    EXPECT_FALSE(FeatureIsEnabled(FEATURE_HD_UI));
+    EXPECT_EQ(MissionCliConfigGetInt("MsgQueueFlushMs", 16), 16u);
+}
+
+TEST_F(UiServicesPrefTest, ThePreferredDistrictFromTheLastVisitOrTheSession) {
+    // Region 2 offers languages 0, 2, 3, 4, 5, 9 and 10; the others language 0 alone.
+    // Missions of client type 19 go to the international districts.
+    const uint32_t international = 19, ordinary = 3;
+    struct Case {
+        const char* name;
+        uint32_t type;
+        uint32_t lastTerritory, lastLanguage;
+        uint32_t session, home, districtLanguage;
+        int32_t territory;
+        uint32_t language;
+    } cases[] = {
+        {"the last visit", ordinary, 2, 3, 1, 1, 4, 2, 3},
+        {"a language the territory lacks: the district's", ordinary, 2, 1, 1, 1, 4, 2, 4},
+        {"the district's made valid", ordinary, 2, 1, 1, 1, 7, 2, 0},
+        {"a language above 10", ordinary, 2, 11, 1, 1, 9, 2, 9},
+        {"no last territory: the session's", ordinary, 7, 2, 2, 1, 0, 2, 2},
+        {"no session region: the home region", ordinary, 7, 5, 7, 2, 0, 2, 5},
+        {"home region 5 keeps an international mission", international, 2, 3, 2, 5, 0, 2, 3},
+        {"home region 1 makes it international", international, 2, 3, 2, 1, 0, DISTRICT_REGION_ANY, 0},
+    };
+    for (const Case& c : cases) {
+        NetGameClientSetRegion((int32_t)c.session);
+        IGcApiSetHomeRegion(c.home);
+        IMissionCliSetDistrictLanguage(c.districtLanguage);
+        int32_t territory = -1;
+        uint32_t language = 99;
+        Run([&] {
+            PrefSetValue(PREF_VALUE_DISTRICT_LAST_VISITED_TERRITORY, c.lastTerritory);
+            PrefSetValue(PREF_VALUE_DISTRICT_LAST_VISITED_LANGUAGE, c.lastLanguage);
+            IUiGetPreferredDistrictOfType(c.type, &territory, &language);
+        });
+        EXPECT_EQ(territory, c.territory) << c.name;
+        EXPECT_EQ(language, c.language) << c.name;
+    }
+    int32_t territory;
+    uint32_t language;
+    EXPECT_DEATH(UiGetPreferredDistrict(MISSIONS, &territory, &language), "");
+    EXPECT_DEATH(UiGetPreferredDistrict(0, nullptr, &language), "");
+    EXPECT_DEATH(UiGetPreferredDistrict(0, &territory, nullptr), "");
+}
+
+TEST(UiServicesTest, TheInterfacesPreferenceValueTables) {
+    struct Case {
+        unsigned pref;
+        std::vector<PrefMapping> rows;
+    } cases[] = {
+        {PREF_VALUE_LAST_LOGIN_METHOD, {{0, 0}, {1, 1}, {2, 2}}},
+        {PREF_VALUE_AUTO_TOURN_PARTY_SORT, {{0, 0}, {1, 1}}},
+        {PREF_VALUE_SKILL_LIST_FILTER_RARITY, {{2, 2}, {0, 0}, {1, 1}}},
+        {PREF_VALUE_SKILL_LIST_SORT_METHOD, {{0, 0}, {1, 1}, {2, 2}, {3, 7}, {4, 3}, {5, 4}, {6, 5}, {7, 6}}},
+        {PREF_VALUE_SKILL_LIST_VIEW_MODE, {{2, 2}, {0, 0}, {1, 1}}},
+        {PREF_VALUE_PREGAME_SCENE, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+        {PREF_VALUE_LANGUAGE, {}},
+        {PREF_VALUE_DISTRICT_LAST_VISITED_TERRITORY, {}},
+    };
+    for (const Case& c : cases) {
+        const PrefMapping* table = reinterpret_cast<const PrefMapping*>(1);
+        unsigned count = 99;
+        UiPrefGetAllowedValues(c.pref, &table, &count);
+        ASSERT_EQ(count, c.rows.size()) << c.pref;
+        if (!count) {
+            EXPECT_EQ(table, nullptr) << c.pref;
+        }
+        for (unsigned i = 0; i < count; ++i) {
+            EXPECT_EQ(table[i].value, c.rows[i].value) << c.pref << " row " << i;
+            EXPECT_EQ(table[i].stored, c.rows[i].stored) << c.pref << " row " << i;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What a key action's picture shows: a key cap by the bound key, a gamepad button by the
+// first binding while a gamepad is in use.
+TEST_F(UiServicesPrefTest, TheKeyImageOfAnActionByKeyOrGamepadBinding) {
+    constexpr uint32_t ACTION = 302;
+    struct Case {
+        const char* name;
+        uint32_t boundKey;  // 0: not bound
+        bool found;
+        uint32_t kind;
+        uint32_t index;
+    } cases[] = {
+        {"digit 1", 49, true, UI_KEY_IMAGE_KEY_CAP, 0},
+        {"pad 8", 104, true, UI_KEY_IMAGE_KEY_CAP, 8},
+        {"digit 0", 48, true, UI_KEY_IMAGE_KEY_CAP, 9},
+        {"key 43", 43, true, UI_KEY_IMAGE_KEY_CAP, 21},
+        {"a letter has no picture", 65, false, UI_KEY_IMAGE_NONE, 77},
+        {"unbound", 0, false, UI_KEY_IMAGE_NONE, 77},
+    };
+    for (const Case& c : cases) {
+        uint32_t kind = 99, index = 77, key = 0;
+        bool found = false;
+        Run([&] {
+            std::vector<uint32_t> remap(FRAME_KEY_REMAP_ENTRIES);
+            for (uint32_t k = 0; k < FRAME_KEY_REMAP_ENTRIES; ++k)
+                remap[k] = k == c.boundKey && c.boundKey ? ACTION : k;
+            FrameSetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, remap.data());
+            found = UiInputGetActionKeyImage(ACTION, nullptr, &index, &key, nullptr, &kind);
+        });
+        EXPECT_EQ(found, c.found) << c.name;
+        EXPECT_EQ(kind, c.kind) << c.name;
+        EXPECT_EQ(index, c.index) << c.name;
+        EXPECT_EQ(key, c.boundKey) << c.name;
+    }
+
+    // A gamepad in use: the first binding's button, the binding copied out.
+    uint32_t kind = 0, index = 0, family = 9;
+    bool found = false, unbound = true;
+    FrameGamepadBinding binding = {};
+    Run([&] {
+        FrameEnableGamepad();
+        uint32_t buttons[GAMEPAD_BUTTON_COUNT][3] = {};
+        buttons[3][2] = ACTION;  // button 3's hold key
+        const uint32_t axes[GAMEPAD_AXIS_COUNT] = {};
+        FrameGamepadSetBindings(0, GAMEPAD_BUTTON_COUNT, buttons, GAMEPAD_AXIS_COUNT, axes);
+        FrameSetGamepadMode(true, 0);
+        family = UiInputGetGamepadFamily();
+        found = UiInputGetActionKeyImage(ACTION, nullptr, &index, nullptr, &binding, &kind);
+        unbound = UiInputGetActionKeyImage(ACTION + 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+        FrameSetGamepadMode(false, -1);
+    });
+    EXPECT_EQ(family, 1u);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(kind, UI_KEY_IMAGE_GAMEPAD);
+    EXPECT_EQ(index, 2u);
+    EXPECT_EQ(binding.key, ACTION);
+    EXPECT_EQ(binding.button, 3u);
+    EXPECT_EQ(binding.slot, 2u);
+    EXPECT_FALSE(unbound);
+    EXPECT_EQ(UiInputGetGamepadFamily(), 0u);
+    EXPECT_DEATH(UiInputGetGamepadButtonImage(1, 3, nullptr, nullptr), "family");
 }
 
 }  // namespace

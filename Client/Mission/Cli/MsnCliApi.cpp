@@ -1,5 +1,7 @@
 #include "Client/Mission/Cli/MsnCliApi.h"
 
+#include "Net/Cli/GcApi.h"
+
 // Languages the game server knows.
 constexpr uint32_t MISSION_LANGUAGE_LAST = 10;
 
@@ -19,6 +21,11 @@ bool MissionCliIsConnected() {
 
 uint32_t MissionCliGetDistrictLanguage() {
     return s_districtLanguage;
+}
+
+bool MissionCliIsRestrictedRegion() {
+    uint32_t region = NetGameClientGetHomeRegion();
+    return region == 5 || region == 6;
 }
 
 void MissionCliSetTextLanguage(uint32_t language) {

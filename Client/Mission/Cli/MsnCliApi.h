@@ -14,6 +14,8 @@ enum : uint32_t {
 bool MissionCliIsGameMaster();
 bool MissionCliIsConnected();
 uint32_t MissionCliGetDistrictLanguage();
+// The log-in's home region is one of the two restricted regions (5 and 6).
+bool MissionCliIsRestrictedRegion();
 // Languages above 10 change nothing.
 void MissionCliSetTextLanguage(uint32_t language);
 void MissionCliSetAudioLanguage(uint32_t language);
