@@ -78,6 +78,8 @@ TEST(MapLoad, AFileThatFailsIsReportedOnceAndYieldsNothing) {
          {"Map 'Test.map' corrupt chunk 'Map Parameters Bloated Data'"}},
         {TestMapFileMake(3, {Data(0, TestMapHeader()), Data(12, TestMapParams(10, 0, 0, 3072, 0))}),
          {"Map 'Test.map' corrupt chunk 'Map Parameters Bloated Data'"}},
+        {TestMapFileMake(3, {Data(0, TestMapHeader()), Data(12, TestMapParams(-1.7e36f, 0, -1.7e36f, 3072, 0))}),
+         {"Map 'Test.map' corrupt chunk 'Map Parameters Bloated Data'"}},
     };
     for (const auto& c : cases) {
         TestLogLines log;

@@ -72,6 +72,12 @@ static uint32_t SideSamples(float length, const char* axis) {
 }
 
 bool TerrainFitsRect(const TerrainRect& mapRect) {
+    // Corners far out would lose the sample spacing to float precision, and the grids that
+    // count in cells from them would overflow their integers.
+    constexpr float CORNER_LIMIT = 16777216.0f;
+    for (float corner : {mapRect.x0, mapRect.y0, mapRect.x1, mapRect.y1})
+        if (!(fabsf(corner) <= CORNER_LIMIT))
+            return false;
     float width = mapRect.x1 - mapRect.x0, height = mapRect.y1 - mapRect.y0;
     constexpr float LIMIT = TERRAIN_MAX_DIMS * TERRAIN_XY_DIST;
     return width >= 0 && height >= 0 && width <= LIMIT && height <= LIMIT;
