@@ -1,5 +1,6 @@
 #include "Engine/Model/ModelEvents.h"
 
+#include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Os/Linux/Exe/OsPath.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
@@ -89,11 +90,8 @@ void ModelSetSoundVar(HModel handle, uint32_t key, uint32_t value) {
 ModelSoundEntry IModelStartSound(CModel* m, const ModelFileSoundEffect& e, uint32_t flags) {
     ModelSoundEntry entry = {nullptr, {(float)e.x, (float)e.y, (float)e.z}};
     const ModelSkeleton* s = m->m_skel;
-    if (e.soundPathIndex >= s->soundPaths.count) {
-        LogWriteW(LOG_TYPE_ERROR, u"Model: sound path %u beyond the %u of '%s'", e.soundPathIndex,
-                  s->soundPaths.count, s->name);
-        return entry;
-    }
+    // The loader refuses a file whose effects name a path it lacks.
+    ASSERT_MSG(e.soundPathIndex < s->soundPaths.count, "pathIndex<m_skel->m_soundPathCount");
     const char16_t* name = s->soundPaths.names[e.soundPathIndex];
     char16_t path[MODEL_PATH_MAX];
     char16_t folder[MODEL_PATH_MAX] = {};

@@ -30,8 +30,8 @@ void FireAttachEvents(CModel* model, const ModelSequence* sequence, int32_t from
 // unless the event is the build's.
 void SpawnAttachEvent(CModel* model, int32_t time, const ModelFileAttachPair& pair);
 
-// Starts the effect's sound at its point of the model, with the model's variables. The entry
-// keeps no handle when the path index is beyond the skeleton's paths (logged).
+// Starts the effect's sound at its point of the model, with the model's variables; the entry
+// keeps no handle when none comes back.
 ModelSoundEntry IModelStartSound(CModel* model, const ModelFileSoundEffect& effect, uint32_t flags);
 // Moves the model's sounds to its placement and releases the ended ones; the sounds flag stays
 // while any plays.

@@ -303,3 +303,4 @@ TEST_F(ModelEvents, AnUnchangedSoundVariableTouchesNoSound) {
     EXPECT_EQ(SndGetGlobalVar(1), 6);
     HandleClose(model);
 }
+
