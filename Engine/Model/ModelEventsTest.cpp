@@ -271,14 +271,16 @@ TEST_F(ModelEvents, AnUnchangedSoundVariableTouchesNoSound) {
     names.sounds = {Wide(script), Wide(script)};
     const TestModelGeometry g = ModelTestBoxes(1);
     ASSERT_TRUE(TestModelWriteArchive(BUILD_SPAWN_FILE, 2, TestModelExpanded(&g, &s, names)));
-    HModel model = Create(BUILD_SPAWN_FILE);
-    CModel* m = IModelGet(model);
+    // The sounds' times are the test's clock from the start, which only moves on.
     uint32_t clock = ExeTimeGetMs() + 1000;
     auto step = [&](uint32_t ms) {
         clock += ms;
         ExeTimeTestSetMs(clock);
         SndUpdate();
     };
+    step(0);
+    HModel model = Create(BUILD_SPAWN_FILE);
+    CModel* m = IModelGet(model);
     m->m_seqState = {0, 0, &m->m_skel->sequences[0]};
     AdvancePlay(m, &m->m_seqState, 3000);
     ASSERT_EQ(m->m_eventSounds.Count(), 1u);
