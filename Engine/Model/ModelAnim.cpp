@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Model/ModelApi.h"
+#include "Engine/Model/ModelEvents.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLink.h"
 #include "Engine/Model/ModelLoad.h"
@@ -320,7 +321,8 @@ bool UpdateChildren(CModel* m, int32_t dt, TArray<HGrModel>* queue, uint32_t ani
 }
 
 uint32_t Update(CModel* m, int32_t dt, TArray<HGrModel>* queue, uint32_t animFlags) {
-    // Model sounds would follow the model here; none play yet.
+    if (m->m_flags & MODEL_INSTANCE_FLAG_HAS_SOUNDS)
+        UpdateSounds(m);
     const bool built = (m->m_flags & MODEL_INSTANCE_FLAG_BUILT) != 0;
     if (!built || !(m->m_flags & (MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY | MODEL_INSTANCE_FLAG_ANIMATED))) {
         if (queue && m->m_grModel) {
@@ -454,6 +456,9 @@ void ModelAnimate(HModel handle, float seconds, TArray<HGrModel>* queue, uint32_
     // Impostors are decided here once they are drawn.
     UpdateLod(m, animFlags);
     if (!(m->m_flags & MODEL_UPDATE_FLAGS)) {
+        // A still model's sounds follow it all the same.
+        if (m->m_flags & MODEL_INSTANCE_FLAG_HAS_SOUNDS)
+            UpdateSounds(m);
         if (queue)
             QueueOnly(m, queue, true);
         return;

@@ -13,13 +13,13 @@
 #include "Engine/Model/MdlBloat.h"
 #include "Engine/Model/MdlCombine.h"
 #include "Engine/Model/ModelDebug.h"
+#include "Engine/Model/ModelEvents.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLink.h"
 #include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelMtls.h"
 #include "Engine/Model/ModelSeq.h"
 #include "Engine/Model/ModelSkelCopy.h"
-#include "Engine/Model/ModelSound.h"
 #include "Engine/Model/ModelTex.h"
 #include "Engine/Model/ModelTime.h"
 
@@ -491,39 +491,10 @@ void BuildSounds(CModel* m) {
         return;
     m->m_flags |= MODEL_INSTANCE_FLAG_HAS_SOUNDS;
     const uint8_t* effects = s->soundEffects.get() + 4ull * s->soundEffectCount;
-    unsigned stream = 0;
-    const bool byPath = !ExtractArchiveFileId(s->name, &stream);
-    char16_t folder[MODEL_PATH_MAX] = {};
-    if (byPath)
-        PathGetFolder(folder, s->name, MODEL_PATH_MAX);
-    float row[3][4];
-    ModelMakeTransform(&m->m_position.x, &m->m_forward.x, &m->m_up.x, 1.0f, row[0], row[1], row[2]);
     for (uint32_t k = 0; k < n; ++k) {
         ModelFileSoundEffect e;
         memcpy(&e, effects + sizeof(e) * (s->soundEffectCount - n + k), sizeof(e));
-        ModelSoundEntry entry = {nullptr, {(float)e.x, (float)e.y, (float)e.z}};
-        if (e.soundPathIndex < s->soundPaths.count) {
-            const char16_t* name = s->soundPaths.names[e.soundPathIndex];
-            char16_t path[MODEL_PATH_MAX];
-            if (byPath && folder[0] && PathIsRelative(name))
-                PathCombine(path, MODEL_PATH_MAX, folder, name);
-            else
-                StrCopy(path, name, MODEL_PATH_MAX);
-            const Vec3& p = entry.position;
-            SndVector at;
-            float* out[3] = {&at.x, &at.y, &at.z};
-            for (int r = 0; r < 3; ++r)
-                *out[r] = row[r][0] * p.x + row[r][1] * p.y + row[r][2] * p.z + row[r][3];
-            // The sound's own range; the event gives its volume.
-            entry.sound = SndPlay3d(path, MODEL_LOOPING_SOUND_FLAGS, &at, 0);
-            if (entry.sound) {
-                const float volume = e.volume > 0 ? (e.volume < 1 ? e.volume : 1) : 0;
-                SndSetVolume(entry.sound, volume);
-                for (unsigned v = 0; v < m->m_soundVars.Count(); ++v)
-                    SndSetScriptVar(entry.sound, m->m_soundVars[v].key, (int32_t)m->m_soundVars[v].value);
-            }
-        }
-        m->m_sounds.Add(entry);
+        m->m_sounds.Add(IModelStartSound(m, e, MODEL_LOOPING_SOUND_FLAGS));
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
-#include "Engine/Model/ModelEvent.h"
+#include "Engine/Model/ModelEvents.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelTime.h"
