@@ -3,6 +3,7 @@
 // terrain starts with no record and no task; the window's update fills them.
 
 #include "Base/Rtl/Array.h"
+#include "Engine/Map/Terrain/TerrainChunkBox.h"
 
 #include <stdint.h>
 
@@ -11,6 +12,7 @@ struct TerrainChunk;
 struct ChunkMgr {
     TArray<TerrainChunk*> records;  // index x + y * m_gridDims[0]; null: no record
     uint32_t m_gridDims[2];
+    TrnChainBlocks chainBlocks;  // the leaf chains of every record's box maps
 };
 
 enum : unsigned {
