@@ -9,21 +9,9 @@ void ChunkMgrInit(ChunkMgr* mgr, const uint32_t chunkDims[2]) {
     ChainBlocksInit(&mgr->chainBlocks);
 }
 
-void ChunkMgrDestroy(ChunkMgr* mgr) {
+void ChunkMgrFree(ChunkMgr* mgr) {
     for (unsigned i = 0; i < mgr->records.Count(); ++i)
         ASSERT(!mgr->records[i]);
     mgr->records.Clear();
     ChainBlocksDestroy(&mgr->chainBlocks);
-}
-
-void TaskMgrInit(TaskMgr* mgr) {
-    for (auto& queue : mgr->queues)
-        queue.Clear();
-}
-
-void TaskMgrDestroy(TaskMgr* mgr) {
-    for (auto& queue : mgr->queues) {
-        ASSERT(!queue.Count());
-        queue.Clear();
-    }
 }
