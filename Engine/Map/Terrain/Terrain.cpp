@@ -176,8 +176,8 @@ void TerrainDestroy(Terrain* terrain) {
     TerrainUpdateFlush(terrain);
     TerrainUpdateDestroy(&terrain->update);
     TerrainTexDestroy(&terrain->texMgr);
-    TaskMgrDestroy(&terrain->taskMgr);
-    ChunkMgrDestroy(&terrain->chunkMgr);
+    TaskMgrFree(&terrain->taskMgr);
+    ChunkMgrFree(&terrain->chunkMgr);
     delete terrain;
 }
 

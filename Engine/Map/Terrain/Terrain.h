@@ -8,6 +8,7 @@
 #include "Engine/Map/MapPref.h"
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/Terrain/TerrainChunkMgr.h"
+#include "Engine/Map/Terrain/TerrainTaskMgr.h"
 #include "Engine/Map/Terrain/TerrainTexture.h"
 #include "Engine/Map/Terrain/TerrainUpdate.h"
 
