@@ -37,6 +37,7 @@ enum : uint32_t {
 constexpr uint32_t FIRST_FAMILY_STYLES = CTL_BTN_STYLE_DEFAULT_KEY | CTL_BTN_STYLE_ENTER_KEY;
 
 HFrameImageList s_btnCheckImageList;
+HFrameImageList s_imageList;  // the expand button's
 
 void ArtPath(uint32_t fileId, char16_t path[FILE_ID_MAX_PATH]) {
     MakeArchiveFilePath(path, fileId);
@@ -68,15 +69,18 @@ void RenderBackground(const FrameMsgHdr& hdr, const FrameRenderContentMsg& msg) 
     }
 }
 
+void Shift(FrameBorders* borders, const FrameBorders& shift) {
+    borders->left += shift.left;
+    borders->bottom += shift.bottom;
+    borders->right += shift.right;
+    borders->top += shift.top;
+}
+
 void GetBorders(const FrameMsgHdr& hdr, FrameBorders* borders) {
     const bool checkBox = ClassFlags(hdr) & UI_CTL_BTN_CHECK_BOX;
     *borders = checkBox ? FrameBorders{6, 5, 8, 6} : FrameBorders{10, 11, 10, 9};
     if (IsDown(hdr.frameId)) {
-        const FrameBorders shift = checkBox ? FrameBorders{0, -1, 0, 1} : FrameBorders{1, -1, -1, 1};
-        borders->left += shift.left;
-        borders->bottom += shift.bottom;
-        borders->right += shift.right;
-        borders->top += shift.top;
+        Shift(borders, checkBox ? FrameBorders{0, -1, 0, 1} : FrameBorders{1, -1, -1, 1});
     }
 }
 
@@ -164,6 +168,90 @@ uint32_t UiCtlBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
         return 0;
     case CTL_BTN_MSG_GET_CHECK_METRICS:
         *(CtlBtnCheckMetrics*)lparam = {18.0f, 18.0f, 4.0f, CTL_BTN_IMAGE_OWN_SIZE, {0, 0, 0, 0}};
+        return 0;
+    default:
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uint32_t UiCtlBtnPushProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    const uint32_t frameId = hdr.frameId;
+    switch (hdr.msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        *((const FrameClassCreate*)wparam)->baseProc = UiCtlBtnProc;
+        return 0;
+    case FRAME_MSG_RENDER_CONTENT: {
+        const FrameRenderContentMsg& msg = *(const FrameRenderContentMsg*)wparam;
+        if (msg.element == 0) {
+            if (CtlBtnIsPushed(frameId))
+                SetArtGrid(frameId, msg, UI_CTL_BTN_ART_PUSH_PUSHED, GR_TEXOP_BLEND);
+            else if (FrameIsMouseOver(frameId))
+                SetArtGrid(frameId, msg, UI_CTL_BTN_ART_PUSH_HOVER, GR_TEXOP_BLEND);
+            return 0;
+        }
+        if (msg.element == CTL_BTN_PART_CHECK) {
+            if (CtlBtnIsChecked(frameId)) {
+                char16_t path[FILE_ID_MAX_PATH];
+                ArtPath(UI_CTL_BTN_ART_PUSH_CHECK_MARK, path);
+                FrameSetContentArt(frameId, msg.rect, path, {64, 64}, {32, 0}, {32, 32}, GR_TEXOP_BLEND, 0,
+                                   msg.layer, msg.model);
+            }
+            return 0;
+        }
+        break;
+    }
+    case FRAME_MSG_GET_BORDERS: {
+        FrameBorders* borders = (FrameBorders*)lparam;
+        *borders = {10, 10, 10, 10};
+        if (CtlBtnIsPushed(frameId))
+            Shift(borders, {2, -2, -2, 2});
+        return 0;
+    }
+    case CTL_BTN_MSG_GET_CHECK_METRICS:
+        *(CtlBtnCheckMetrics*)lparam = {32.0f, 32.0f, 8.0f, CTL_BTN_IMAGE_OWN_SIZE, {0, 0, 0, 0}};
+        return 0;
+    default:
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uint32_t UiCtlBtnExpandImage(bool checked, bool hot) {
+    return (checked ? 2u : 0u) + (hot ? 1u : 0u);
+}
+
+uint32_t UiCtlBtnExpandProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    switch (hdr.msgId) {
+    case FRAME_MSG_CLASS_CREATE: {
+        const FrameClassCreate& create = *(const FrameClassCreate*)wparam;
+        *create.style |= CTL_BTN_STYLE_CHECKBOX | CTL_BTN_STYLE_CLICK_ON_PRESS;
+        *create.baseProc = UiCtlBtnProc;
+        return 0;
+    }
+    case FRAME_MSG_CLASS_REGISTER: {
+        ASSERT(!s_imageList);
+        char16_t path[FILE_ID_MAX_PATH];
+        ArtPath(UI_CTL_BTN_ART_EXPAND_IMAGES, path);
+        s_imageList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {16, 16}, {32, 32}, path, 4);
+        return 0;
+    }
+    case FRAME_MSG_CLASS_UNREGISTER:
+        ASSERT(s_imageList);
+        HandleClose(s_imageList);
+        s_imageList = nullptr;
+        return 0;
+    case FRAME_MSG_RENDER_CONTENT: {
+        // No part reaches the button look: no check image, background or overlay.
+        const FrameRenderContentMsg& msg = *(const FrameRenderContentMsg*)wparam;
+        if (msg.element == 0 && s_imageList) {
+            const uint32_t image = UiCtlBtnExpandImage(CtlBtnIsChecked(hdr.frameId), FrameIsMouseOver(hdr.frameId));
+            FrameSetContentImage(hdr.frameId, msg.rect, s_imageList, image, msg.layer, msg.model);
+        }
+        return 0;
+    }
+    case FRAME_MSG_GET_BORDERS:
+        *(FrameBorders*)lparam = {0, 0, 0, 0};
         return 0;
     default:
         break;

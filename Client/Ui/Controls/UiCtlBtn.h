@@ -24,7 +24,9 @@ constexpr uint32_t UI_CTL_BTN_STYLE_SECOND_FAMILY = 0x8000;
 // The button arts by data file id: the check images (six 21 by 21 cells in 128 by 32: up,
 // pushed, checked, pushed and checked, disabled and checked, disabled), the check-box
 // backgrounds, the three families' down and up backgrounds, the disabled background and the
-// hover highlight (all 32 by 32 grids).
+// hover highlight (all 32 by 32 grids); the push-button look's pushed and hover grids and its
+// check mark (64 by 64, the mark the 32 by 32 cell at (32, 0)); the expand button's images
+// (four 16 by 16 cells in 32 by 32: closed, hot, open, open hot).
 enum : uint32_t {
     UI_CTL_BTN_ART_CHECK_IMAGES = 0x1F440,
     UI_CTL_BTN_ART_CHECK_DISABLED,
@@ -38,6 +40,10 @@ enum : uint32_t {
     UI_CTL_BTN_ART_SECOND_UP,
     UI_CTL_BTN_ART_DISABLED,
     UI_CTL_BTN_ART_HIGHLIGHT,
+    UI_CTL_BTN_ART_PUSH_PUSHED,
+    UI_CTL_BTN_ART_PUSH_HOVER,
+    UI_CTL_BTN_ART_PUSH_CHECK_MARK,
+    UI_CTL_BTN_ART_EXPAND_IMAGES,
 };
 
 uint32_t UiCtlBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
@@ -46,6 +52,15 @@ uint32_t UiCtlBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
 // background art a button of that style and class flags shows.
 uint32_t UiCtlBtnCheckImage(bool enabled, bool checked, bool pushed);
 uint32_t UiCtlBtnBackgroundArt(uint32_t style, uint32_t classFlags, bool enabled, bool down);
+
+// The push-button look over UiCtlBtnProc: art only while pushed or under the mouse, a check
+// mark while checked, borders that shift by two when pushed.
+uint32_t UiCtlBtnPushProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The expand button over UiCtlBtnProc: a check box clicked on the press, drawn as one image
+// of its own list (open or closed, hot or not) and nothing else, without borders.
+uint32_t UiCtlBtnExpandProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uint32_t UiCtlBtnExpandImage(bool checked, bool hot);
 
 // The diagonal button asks its own frame for its shape with this message (lparam: the
 // record, filled with the defaults first).

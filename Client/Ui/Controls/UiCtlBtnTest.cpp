@@ -202,3 +202,31 @@ TEST_F(UiButtonLook, TheDiagonalButtonAsksItsShapeAndClearsAHitOutside) {
     EXPECT_EQ(metrics.imagePlacement, 1);
     EXPECT_FLOAT_EQ(metrics.checkHeight, 0);
 }
+
+TEST_F(UiButtonLook, PushLookBordersShiftByTwoWhenPushedAndItsMetricsAreLarger) {
+    const uint32_t button = FrameCreate(m_parent, 0, 0, UiCtlBtnPushProc, 0, nullptr);
+    ExpectBorders(Borders(button), 10, 10, 10, 10);
+    // Checked alone does not shift them.
+    CtlBtnSetChecked(button, 1);
+    ExpectBorders(Borders(button), 10, 10, 10, 10);
+    Push(button);
+    ExpectBorders(Borders(button), 12, 8, 8, 12);
+    CtlBtnCheckMetrics metrics = {};
+    FrameSendMessage(button, CTL_BTN_MSG_GET_CHECK_METRICS, 0, (uintptr_t)&metrics);
+    EXPECT_FLOAT_EQ(metrics.checkHeight, 32);
+    EXPECT_FLOAT_EQ(metrics.checkWidth, 32);
+    EXPECT_FLOAT_EQ(metrics.gap, 8);
+}
+
+TEST_F(UiButtonLook, ExpandButtonIsACheckBoxClickedOnThePressWithoutBorders) {
+    const uint32_t button = FrameCreate(m_parent, 0, 0, UiCtlBtnExpandProc, 0, nullptr);
+    EXPECT_EQ(FrameTestStyles(button, 0x30000), 0x30000u);
+    ExpectBorders(Borders(button), 0, 0, 0, 0);
+    Push(button);
+    EXPECT_EQ(CtlBtnIsChecked(button), 1);
+    EXPECT_EQ(Notified(button), (std::vector<uint32_t>{CTL_BTN_NOTIFY_CHECKED, CTL_BTN_NOTIFY_CLICKED}));
+    EXPECT_EQ(UiCtlBtnExpandImage(false, false), 0u);
+    EXPECT_EQ(UiCtlBtnExpandImage(false, true), 1u);
+    EXPECT_EQ(UiCtlBtnExpandImage(true, false), 2u);
+    EXPECT_EQ(UiCtlBtnExpandImage(true, true), 3u);
+}
