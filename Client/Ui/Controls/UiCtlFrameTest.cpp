@@ -1,0 +1,118 @@
+// The tip frame look on the recording device: borders, the close button's hit test and
+// layers, and the body colour.
+
+#include "Client/Ui/Controls/UiCtlFrame.h"
+
+#include "Engine/Frame/FrCache.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrNonclient.h"
+#include "Tests/Support/TestGrDevice.h"
+#include "Tests/Support/TestLayout.h"
+
+namespace {
+
+class TipFrameTest : public LayoutFixture, protected TestGrDevice {
+protected:
+    void SetUp() override {
+        LayoutFixture::SetUp();
+        StartGrDevice();
+        IFrameCacheSetDevice(m_device);
+    }
+    void TearDown() override {
+        LayoutFixture::TearDown();
+        IFrameCacheSetDevice(nullptr);
+        StopGrDevice();
+    }
+    uint32_t MakeTip(uint32_t flags) {
+        uint32_t frame = MakeAt(m_rootId, 20, 20, 100, 60);
+        FrameSubclass(frame, UiCtlTipFrameProc, flags);
+        return frame;
+    }
+    static void Tick() {
+        FrameLayoutPass();
+        FrameContentTick(0);
+    }
+    static unsigned Count(uint32_t frame, unsigned layer) {
+        return IFrameContentGetLayer(IFrameGet(frame), layer).Count();
+    }
+    static FrameBorders Borders(uint32_t frame) {
+        FrameBorders borders = {};
+        IFrameSendMessage(IFrameGet(frame), FRAME_MSG_GET_BORDERS, 0, (uintptr_t)&borders);
+        return borders;
+    }
+    static uint32_t Hit(uint32_t frame, float x, float y) {
+        uint32_t result = FRAME_HIT_CLIENT;
+        FrameHitTestMsg msg = {{x, y}, {100, 60}, &result};
+        IFrameSendMessage(IFrameGet(frame), FRAME_MSG_HIT_TEST, (uintptr_t)&msg, 0);
+        return result;
+    }
+    static void SetColor(uint32_t frame, uint32_t color) {
+        FrameSendMessage(frame, UI_CTL_TIP_FRAME_MSG_SET_COLOR, (uintptr_t)&color, 0);
+    }
+};
+
+}  // namespace
+
+TEST_F(TipFrameTest, BordersMakeRoomForTheCloseButton) {
+    const FrameBorders plain = Borders(MakeTip(0));
+    EXPECT_EQ(plain.left, 7);
+    EXPECT_EQ(plain.bottom, 9);
+    EXPECT_EQ(plain.right, 7);
+    EXPECT_EQ(plain.top, 9);
+    EXPECT_EQ(Borders(MakeTip(UI_CTL_TIP_FRAME_CLOSE)).top, 20);
+}
+
+TEST_F(TipFrameTest, TheCloseBoxSitsFourFromTheHighCorner) {
+    const uint32_t tip = MakeTip(UI_CTL_TIP_FRAME_CLOSE);
+    struct Case {
+        float x, y;
+        uint32_t result;
+    };
+    // The box spans x 80 to 96 and y 40 to 56 of the 100 by 60 frame.
+    const Case cases[] = {
+        {80, 40, FRAME_HIT_CLOSE}, {95.5f, 55.5f, FRAME_HIT_CLOSE}, {96, 50, FRAME_HIT_CLIENT},
+        {85, 56, FRAME_HIT_CLIENT}, {79.5f, 45, FRAME_HIT_CLIENT}, {85, 39.5f, FRAME_HIT_CLIENT},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Hit(tip, c.x, c.y), c.result) << c.x << ", " << c.y;
+    EXPECT_EQ(Hit(MakeTip(0), 85, 45), FRAME_HIT_CLIENT);
+}
+
+TEST_F(TipFrameTest, LayersFollowTheCloseButtonAndTheBodyColour) {
+    const uint32_t tip = MakeTip(UI_CTL_TIP_FRAME_CLOSE);
+    const uint32_t plain = MakeTip(0);
+    Tick();
+    EXPECT_EQ(Count(tip, 0), 0u);
+    EXPECT_EQ(Count(tip, 1), 1u);
+    EXPECT_EQ(Count(tip, 2), 1u);
+    EXPECT_EQ(Count(plain, 2), 0u);
+    // Alpha 0 draws no body.
+    SetColor(plain, 0x00FF0000);
+    Tick();
+    EXPECT_EQ(Count(plain, 0), 0u);
+    EXPECT_EQ(Count(plain, 1), 1u);
+    SetColor(plain, 0x80FF0000);
+    Tick();
+    EXPECT_EQ(Count(plain, 0), 1u);
+    EXPECT_EQ(Count(plain, 1), 1u);
+}
+
+TEST_F(TipFrameTest, TheSameColourRedrawsOnceAndAHotCloseRedrawsItsLayer) {
+    const uint32_t tip = MakeTip(UI_CTL_TIP_FRAME_CLOSE);
+    Frame* record = IFrameGet(tip);
+    const uint32_t colors[] = {0x80102030, 0x80102030, 0, 0};
+    const bool redraws[] = {true, false, true, false};
+    for (unsigned i = 0; i < 4; ++i) {
+        record->content.m_invalidLayers = 0;
+        SetColor(tip, colors[i]);
+        EXPECT_EQ(record->content.m_invalidLayers != 0, redraws[i]) << i;
+    }
+    const uint32_t masks[] = {1u << FRAME_HIT_CLOSE, 1u << 3};
+    for (uint32_t mask : masks) {
+        record->content.m_invalidLayers = 0;
+        FrameNcStateMsg state = {tip, 0, 0, mask};
+        IFrameSendMessage(record, FRAME_MSG_NONCLIENT_STATE, (uintptr_t)&state, 0);
+        EXPECT_EQ(record->content.m_invalidLayers, mask == (1u << FRAME_HIT_CLOSE) ? 0x4u : 0u) << mask;
+    }
+}
