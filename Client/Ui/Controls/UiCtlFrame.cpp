@@ -21,18 +21,77 @@ enum : uint32_t {
 };
 
 constexpr float CLOSE_SIZE = 16;
-constexpr float CLOSE_INSET = 4;  // from the high-x and high-y corner
 constexpr unsigned CLOSE_IMAGES = 8;
 
+// Where each look puts its close button: the box's distance from the high-x and the high-y
+// side.
+constexpr Vec2 TIP_CLOSE_INSET = {4, 4};
+constexpr Vec2 HINT_CLOSE_INSET = {2, 10};
+
 HFrameImageList s_closeImgList;
+HFrameImageList s_closeStandardImgList;
+HFrameImageList s_closeWarningImgList;
+HFrameImageList s_closeSecondImgList;
 
 bool HasClose(const FrameMsgHdr& hdr) {
+    // One bit for both looks.
+    static_assert(UI_CTL_TIP_FRAME_CLOSE == UI_CTL_HINT_CLOSE, "close flags");
     return (hdr.flags & UI_CTL_TIP_FRAME_CLOSE) != 0;
 }
 
-bool InCloseBox(const Vec2& p, const Vec2& size) {
-    const float x1 = size.x - CLOSE_INSET, y1 = size.y - CLOSE_INSET;
-    return p.x >= x1 - CLOSE_SIZE && p.x < x1 && p.y >= y1 - CLOSE_SIZE && p.y < y1;
+// The close box in a frame of size whose low corner is at (x0, y0).
+void CloseBox(Vec2 inset, float x0, float y0, const Vec2& size, float box[4]) {
+    box[2] = x0 + size.x - inset.x;
+    box[3] = y0 + size.y - inset.y;
+    box[0] = box[2] - CLOSE_SIZE;
+    box[1] = box[3] - CLOSE_SIZE;
+}
+
+bool InCloseBox(Vec2 inset, const Vec2& p, const Vec2& size) {
+    float box[4];
+    CloseBox(inset, 0, 0, size, box);
+    return p.x >= box[0] && p.x < box[2] && p.y >= box[1] && p.y < box[3];
+}
+
+// The close element's state: hot, and pressed while hot.
+void CloseState(uint32_t frameId, bool* hot, bool* pressed) {
+    uint32_t click = 0, track = 0;
+    FrameNcGetElements(frameId, &click, &track);
+    *hot = track == FRAME_HIT_CLOSE;
+    *pressed = *hot && click == FRAME_HIT_CLOSE;
+}
+
+void SetCloseImage(uint32_t frameId, Vec2 inset, const float frameRect[4], HFrameImageList list, uint32_t image) {
+    float box[4];
+    CloseBox(inset, frameRect[0], frameRect[1], {frameRect[2] - frameRect[0], frameRect[3] - frameRect[1]}, box);
+    FrameSetContentImage(frameId, box, list, image, LAYER_CLOSE, nullptr);
+}
+
+HFrameImageList LoadCloseImages(uint32_t fileId, Coord2u artDims, unsigned count) {
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, fileId);
+    return FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {16, 16}, artDims, path, count);
+}
+
+void ArtGrid(uint32_t frameId, const float rect[4], uint32_t fileId, uint32_t layer) {
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, fileId);
+    FrameSetContentArtGrid(frameId, rect, path, {32, 32}, GR_TEXOP_BLEND, 0, layer, nullptr);
+}
+
+// The hit test and the close element's redraw the two looks share.
+bool CloseElementMsg(const FrameMsgHdr& hdr, Vec2 inset, uintptr_t wparam) {
+    if (hdr.msgId == FRAME_MSG_HIT_TEST) {
+        const FrameHitTestMsg& hit = *(const FrameHitTestMsg*)wparam;
+        if (HasClose(hdr) && InCloseBox(inset, hit.point, hit.size)) {
+            *hit.result = FRAME_HIT_CLOSE;
+            return true;
+        }
+    } else if (hdr.msgId == FRAME_MSG_NONCLIENT_STATE) {
+        if (((const FrameNcStateMsg*)wparam)->changedMask & (1u << FRAME_HIT_CLOSE))
+            FrameInvalidateLayers(hdr.frameId, 1u << LAYER_CLOSE);
+    }
+    return false;
 }
 
 void BuildContent(const FrameMsgHdr& hdr, const FrameBuildContentMsg& msg) {
@@ -44,20 +103,28 @@ void BuildContent(const FrameMsgHdr& hdr, const FrameBuildContentMsg& msg) {
         const float body[4] = {r[0] + 2, r[1] + 2, r[2] - 2, r[3] - 2};
         CtlSetContentColor(frameId, body, color, LAYER_BODY, nullptr);
     }
-    if (msg.layers & (1u << LAYER_ART)) {
-        char16_t path[FILE_ID_MAX_PATH];
-        MakeArchiveFilePath(path, tinted ? UI_CTL_TIP_FRAME_ART_TINTED : UI_CTL_TIP_FRAME_ART);
-        FrameSetContentArtGrid(frameId, r, path, {32, 32}, GR_TEXOP_BLEND, 0, LAYER_ART, nullptr);
-    }
+    if (msg.layers & (1u << LAYER_ART))
+        ArtGrid(frameId, r, tinted ? UI_CTL_TIP_FRAME_ART_TINTED : UI_CTL_TIP_FRAME_ART, LAYER_ART);
     if ((msg.layers & (1u << LAYER_CLOSE)) && HasClose(hdr) && s_closeImgList) {
-        uint32_t click = 0, track = 0;
-        FrameNcGetElements(frameId, &click, &track);
-        uint32_t image = 0;
-        if (track == FRAME_HIT_CLOSE)
-            image = click == FRAME_HIT_CLOSE ? 2 : 1;
-        const float x1 = r[2] - CLOSE_INSET, y1 = r[3] - CLOSE_INSET;
-        const float box[4] = {x1 - CLOSE_SIZE, y1 - CLOSE_SIZE, x1, y1};
-        FrameSetContentImage(frameId, box, s_closeImgList, image, LAYER_CLOSE, nullptr);
+        bool hot, pressed;
+        CloseState(frameId, &hot, &pressed);
+        SetCloseImage(frameId, TIP_CLOSE_INSET, r, s_closeImgList, pressed ? 2 : hot ? 1 : 0);
+    }
+}
+
+void BuildHintContent(const FrameMsgHdr& hdr, const FrameBuildContentMsg& msg) {
+    const uint32_t frameId = hdr.frameId;
+    const float* r = msg.frameRect;
+    const bool warning = hdr.flags & UI_CTL_HINT_WARNING;
+    const bool second = !warning && (hdr.flags & UI_CTL_HINT_SECOND_KIND);
+    if (msg.layers & (1u << LAYER_ART))
+        ArtGrid(frameId, r, warning ? UI_CTL_HINT_ART_WARNING : second ? UI_CTL_HINT_ART_SECOND : UI_CTL_HINT_ART,
+                LAYER_ART);
+    HFrameImageList list = warning ? s_closeWarningImgList : second ? s_closeSecondImgList : s_closeStandardImgList;
+    if ((msg.layers & (1u << LAYER_CLOSE)) && HasClose(hdr) && list) {
+        bool hot, pressed;
+        CloseState(frameId, &hot, &pressed);
+        SetCloseImage(frameId, HINT_CLOSE_INSET, r, list, hot || pressed ? 1 : 0);
     }
 }
 
@@ -69,9 +136,7 @@ uint32_t UiCtlTipFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         return 0;
     case FRAME_MSG_CLASS_REGISTER: {
         ASSERT(!s_closeImgList);
-        char16_t path[FILE_ID_MAX_PATH];
-        MakeArchiveFilePath(path, UI_CTL_TIP_FRAME_ART_CLOSE);
-        s_closeImgList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {16, 16}, {128, 16}, path, CLOSE_IMAGES);
+        s_closeImgList = LoadCloseImages(UI_CTL_TIP_FRAME_ART_CLOSE, {128, 16}, CLOSE_IMAGES);
         return 0;
     }
     case FRAME_MSG_CLASS_UNREGISTER:
@@ -84,17 +149,10 @@ uint32_t UiCtlTipFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
     case FRAME_MSG_GET_BORDERS:
         *(FrameBorders*)lparam = {7, 9, 7, HasClose(hdr) ? 20.0f : 9.0f};
         return 0;
-    case FRAME_MSG_HIT_TEST: {
-        const FrameHitTestMsg& hit = *(const FrameHitTestMsg*)wparam;
-        if (HasClose(hdr) && InCloseBox(hit.point, hit.size)) {
-            *hit.result = FRAME_HIT_CLOSE;
-            return 0;
-        }
-        break;
-    }
+    case FRAME_MSG_HIT_TEST:
     case FRAME_MSG_NONCLIENT_STATE:
-        if (((const FrameNcStateMsg*)wparam)->changedMask & (1u << FRAME_HIT_CLOSE))
-            FrameInvalidateLayers(hdr.frameId, 1u << LAYER_CLOSE);
+        if (CloseElementMsg(hdr, TIP_CLOSE_INSET, wparam))
+            return 0;
         break;
     case UI_CTL_TIP_FRAME_MSG_SET_COLOR: {
         const uint32_t color = *(const uint32_t*)wparam;
@@ -104,6 +162,41 @@ uint32_t UiCtlTipFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         }
         return 0;
     }
+    default:
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uint32_t UiCtlHintProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    switch (hdr.msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        return 0;
+    case FRAME_MSG_CLASS_REGISTER:
+        ASSERT(!s_closeStandardImgList);
+        ASSERT(!s_closeWarningImgList);
+        ASSERT(!s_closeSecondImgList);
+        s_closeStandardImgList = LoadCloseImages(UI_CTL_HINT_ART_CLOSE, {32, 16}, 2);
+        s_closeWarningImgList = LoadCloseImages(UI_CTL_HINT_ART_CLOSE_WARNING, {32, 16}, 2);
+        s_closeSecondImgList = LoadCloseImages(UI_CTL_HINT_ART_CLOSE_WARNING, {32, 16}, 2);
+        return 0;
+    case FRAME_MSG_CLASS_UNREGISTER:
+        for (HFrameImageList* list : {&s_closeStandardImgList, &s_closeWarningImgList, &s_closeSecondImgList}) {
+            HandleCloseOptional(*list);
+            *list = nullptr;
+        }
+        return 0;
+    case FRAME_MSG_BUILD_CONTENT:
+        BuildHintContent(hdr, *(const FrameBuildContentMsg*)wparam);
+        break;
+    case FRAME_MSG_GET_BORDERS:
+        *(FrameBorders*)lparam = {10, 12, 10, HasClose(hdr) ? 26.0f : 12.0f};
+        return 0;
+    case FRAME_MSG_HIT_TEST:
+    case FRAME_MSG_NONCLIENT_STATE:
+        if (CloseElementMsg(hdr, HINT_CLOSE_INSET, wparam))
+            return 0;
+        break;
     default:
         break;
     }

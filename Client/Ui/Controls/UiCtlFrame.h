@@ -1,7 +1,9 @@
 #pragma once
 // The game's frame looks, pushed on a frame with FrameSubclass. The tip frame look (tooltips,
 // pop-up lists, small pop-ups) draws the framed art, an optional body colour kept in its
-// class word and an optional close button, and reserves its borders. It keeps no object.
+// class word and an optional close button, and reserves its borders. The UiCtlHint look
+// frames hints of three kinds (standard, warning, second kind), each with its own close
+// button images. They keep no object.
 
 #include "Engine/Frame/FrMsg.h"
 
@@ -23,3 +25,23 @@ enum : uint32_t {
 };
 
 uint32_t UiCtlTipFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// UiCtlHintProc's class flags; warning wins over the second kind.
+enum : uint32_t {
+    UI_CTL_HINT_CLOSE = 0x1,
+    UI_CTL_HINT_WARNING = 0x2,
+    UI_CTL_HINT_SECOND_KIND = 0x4,
+};
+
+// The hint arts by data file id: the three backgrounds (32 by 32 grids), the standard close
+// images and the warning ones, which serve the second kind too (two 16 by 16 cells in 32 by
+// 16: up, hot or pressed).
+enum : uint32_t {
+    UI_CTL_HINT_ART = 0x1F490,
+    UI_CTL_HINT_ART_WARNING,
+    UI_CTL_HINT_ART_SECOND,
+    UI_CTL_HINT_ART_CLOSE,
+    UI_CTL_HINT_ART_CLOSE_WARNING,
+};
+
+uint32_t UiCtlHintProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -116,3 +116,27 @@ TEST_F(TipFrameTest, TheSameColourRedrawsOnceAndAHotCloseRedrawsItsLayer) {
         EXPECT_EQ(record->content.m_invalidLayers, mask == (1u << FRAME_HIT_CLOSE) ? 0x4u : 0u) << mask;
     }
 }
+
+TEST_F(TipFrameTest, HintBordersCloseBoxAndLayersByKind) {
+    const uint32_t hint = MakeAt(m_rootId, 20, 100, 100, 60);
+    FrameSubclass(hint, UiCtlHintProc, UI_CTL_HINT_CLOSE | UI_CTL_HINT_WARNING);
+    const uint32_t plain = MakeAt(m_rootId, 140, 100, 100, 60);
+    FrameSubclass(plain, UiCtlHintProc, UI_CTL_HINT_SECOND_KIND);
+    const FrameBorders borders = Borders(hint);
+    EXPECT_EQ(borders.left, 10);
+    EXPECT_EQ(borders.bottom, 12);
+    EXPECT_EQ(borders.right, 10);
+    EXPECT_EQ(borders.top, 26);
+    EXPECT_EQ(Borders(plain).top, 12);
+    // The box spans x 82 to 98 and y 34 to 50 of the 100 by 60 frame.
+    EXPECT_EQ(Hit(hint, 82, 34), FRAME_HIT_CLOSE);
+    EXPECT_EQ(Hit(hint, 97.5f, 49.5f), FRAME_HIT_CLOSE);
+    EXPECT_EQ(Hit(hint, 98, 40), FRAME_HIT_CLIENT);
+    EXPECT_EQ(Hit(hint, 90, 50), FRAME_HIT_CLIENT);
+    EXPECT_EQ(Hit(plain, 90, 40), FRAME_HIT_CLIENT);
+    Tick();
+    EXPECT_EQ(Count(hint, 1), 1u);
+    EXPECT_EQ(Count(hint, 2), 1u);
+    EXPECT_EQ(Count(plain, 1), 1u);
+    EXPECT_EQ(Count(plain, 2), 0u);
+}
