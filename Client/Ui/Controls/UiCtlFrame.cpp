@@ -9,6 +9,7 @@
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrNonclient.h"
 #include "Engine/Frame/FrRect.h"
+#include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrTexture.h"
 
@@ -73,10 +74,15 @@ HFrameImageList LoadCloseImages(uint32_t fileId, Coord2u artDims, unsigned count
     return FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {16, 16}, artDims, path, count);
 }
 
-void ArtGrid(uint32_t frameId, const float rect[4], uint32_t fileId, uint32_t layer) {
+void ArtGrid(uint32_t frameId, const float rect[4], uint32_t fileId, uint32_t layer, uint32_t color = 0) {
     char16_t path[FILE_ID_MAX_PATH];
     MakeArchiveFilePath(path, fileId);
-    FrameSetContentArtGrid(frameId, rect, path, {32, 32}, GR_TEXOP_BLEND, 0, layer, nullptr);
+    HGrModel model = nullptr;
+    FrameSetContentArtGrid(frameId, rect, path, {32, 32}, GR_TEXOP_BLEND, 0, layer, color ? &model : nullptr);
+    if (model) {
+        GrModelSetColor(model, color);
+        HandleClose(model);
+    }
 }
 
 // The hit test and the close element's redraw the two looks share.
@@ -197,6 +203,44 @@ uint32_t UiCtlHintProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
         if (CloseElementMsg(hdr, HINT_CLOSE_INSET, wparam))
             return 0;
         break;
+    default:
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uint32_t UiCtlPanelArt(uint32_t classFlags) {
+    if (classFlags & UI_CTL_PANEL_OVERLAY)
+        return UI_CTL_PANEL_ART_OVERLAY;
+    if (classFlags & UI_CTL_PANEL_FRAMED)
+        return UI_CTL_PANEL_ART_FRAMED;
+    if (classFlags & UI_CTL_PANEL_KIND_2)
+        return UI_CTL_PANEL_ART_2;
+    if (classFlags & UI_CTL_PANEL_KIND_4)
+        return UI_CTL_PANEL_ART_4;
+    if (classFlags & UI_CTL_PANEL_KIND_10)
+        return UI_CTL_PANEL_ART_10;
+    return UI_CTL_PANEL_ART;
+}
+
+uint32_t UiCtlPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    const uint32_t flags = hdr.flags & ~CLASS_FLAG_DISPATCHABLE;
+    switch (hdr.msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        return 0;
+    case FRAME_MSG_BUILD_CONTENT: {
+        const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
+        const uint32_t layer = flags & UI_CTL_PANEL_OVERLAY ? 9 : 0;
+        if (msg.layers & (1u << layer))
+            ArtGrid(hdr.frameId, msg.frameRect, UiCtlPanelArt(flags), layer,
+                    flags & UI_CTL_PANEL_FAINT ? 0x80FFFFFF : 0);
+        break;
+    }
+    case FRAME_MSG_GET_BORDERS:
+        if (flags & UI_CTL_PANEL_OVERLAY)
+            break;
+        *(FrameBorders*)lparam = flags & UI_CTL_PANEL_FRAMED ? FrameBorders{4, 9, 4, 10} : FrameBorders{6, 4, 6, 4};
+        return 0;
     default:
         break;
     }

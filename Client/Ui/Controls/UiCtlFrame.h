@@ -45,3 +45,28 @@ enum : uint32_t {
 };
 
 uint32_t UiCtlHintProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// UiCtlPanelProc's class flags. An overlay panel draws only into content layer 9 and keeps
+// no borders; the others choose their art by the first flag present of 8, 2, 4 and 0x10.
+enum : uint32_t {
+    UI_CTL_PANEL_OVERLAY = 0x1,
+    UI_CTL_PANEL_KIND_2 = 0x2,
+    UI_CTL_PANEL_KIND_4 = 0x4,
+    UI_CTL_PANEL_FRAMED = 0x8,  // its own borders
+    UI_CTL_PANEL_KIND_10 = 0x10,
+    UI_CTL_PANEL_FAINT = 0x20,  // the art in half-transparent white
+};
+
+// The panel arts by data file id (32 by 32 grids).
+enum : uint32_t {
+    UI_CTL_PANEL_ART = 0x1F4A0,
+    UI_CTL_PANEL_ART_OVERLAY,
+    UI_CTL_PANEL_ART_FRAMED,
+    UI_CTL_PANEL_ART_2,
+    UI_CTL_PANEL_ART_4,
+    UI_CTL_PANEL_ART_10,
+};
+
+uint32_t UiCtlPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The art a panel of these class flags draws.
+uint32_t UiCtlPanelArt(uint32_t classFlags);

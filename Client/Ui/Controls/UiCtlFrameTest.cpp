@@ -140,3 +140,41 @@ TEST_F(TipFrameTest, HintBordersCloseBoxAndLayersByKind) {
     EXPECT_EQ(Count(plain, 1), 1u);
     EXPECT_EQ(Count(plain, 2), 0u);
 }
+
+TEST_F(TipFrameTest, PanelArtsBordersAndLayers) {
+    struct Case {
+        uint32_t flags, art;
+    };
+    const Case cases[] = {
+        {0, UI_CTL_PANEL_ART},
+        {UI_CTL_PANEL_OVERLAY | UI_CTL_PANEL_FRAMED, UI_CTL_PANEL_ART_OVERLAY},
+        {UI_CTL_PANEL_FRAMED | UI_CTL_PANEL_KIND_2, UI_CTL_PANEL_ART_FRAMED},
+        {UI_CTL_PANEL_KIND_2 | UI_CTL_PANEL_KIND_4, UI_CTL_PANEL_ART_2},
+        {UI_CTL_PANEL_KIND_4 | UI_CTL_PANEL_KIND_10, UI_CTL_PANEL_ART_4},
+        {UI_CTL_PANEL_KIND_10 | UI_CTL_PANEL_FAINT, UI_CTL_PANEL_ART_10},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UiCtlPanelArt(c.flags), c.art) << c.flags;
+
+    const uint32_t framed = MakeAt(m_rootId, 20, 100, 100, 60);
+    FrameSubclass(framed, UiCtlPanelProc, UI_CTL_PANEL_FRAMED | UI_CTL_PANEL_FAINT);
+    const uint32_t plain = MakeAt(m_rootId, 140, 100, 100, 60);
+    FrameSubclass(plain, UiCtlPanelProc, 0);
+    const uint32_t overlay = MakeAt(m_rootId, 260, 100, 100, 60);
+    FrameSubclass(overlay, UiCtlPanelProc, UI_CTL_PANEL_OVERLAY);
+    const FrameBorders b = Borders(framed);
+    EXPECT_EQ(b.left, 4);
+    EXPECT_EQ(b.bottom, 9);
+    EXPECT_EQ(b.right, 4);
+    EXPECT_EQ(b.top, 10);
+    EXPECT_EQ(Borders(plain).left, 6);
+    EXPECT_EQ(Borders(plain).top, 4);
+    // The overlay leaves the borders to the frame below it.
+    s_testBorders[overlay] = {1, 2, 3, 5};
+    EXPECT_EQ(Borders(overlay).top, 5);
+    Tick();
+    EXPECT_EQ(Count(framed, 0), 1u);
+    EXPECT_EQ(Count(plain, 0), 1u);
+    EXPECT_EQ(Count(overlay, 0), 0u);
+    EXPECT_EQ(Count(overlay, 9), 1u);
+}
