@@ -1,40 +1,20 @@
-// The tip frame look on the recording device: borders, the close button's hit test and
-// layers, and the body colour.
+// The frame looks on the recording device: the tip frame's and the hints' borders, close
+// button hit tests and layers, the tip's body colour, the panels' arts, borders and layers.
 
 #include "Client/Ui/Controls/UiCtlFrame.h"
 
-#include "Engine/Frame/FrCache.h"
-#include "Engine/Frame/FrContent.h"
-#include "Engine/Frame/FrFrame.h"
+#include "Client/Ui/Controls/UiCtlTestContent.h"
+
 #include "Engine/Frame/FrNonclient.h"
-#include "Tests/Support/TestGrDevice.h"
-#include "Tests/Support/TestLayout.h"
 
 namespace {
 
-class TipFrameTest : public LayoutFixture, protected TestGrDevice {
+class FrameLookTest : public LookContentFixture {
 protected:
-    void SetUp() override {
-        LayoutFixture::SetUp();
-        StartGrDevice();
-        IFrameCacheSetDevice(m_device);
-    }
-    void TearDown() override {
-        LayoutFixture::TearDown();
-        IFrameCacheSetDevice(nullptr);
-        StopGrDevice();
-    }
     uint32_t MakeTip(uint32_t flags) {
         uint32_t frame = MakeAt(m_rootId, 20, 20, 100, 60);
         FrameSubclass(frame, UiCtlTipFrameProc, flags);
         return frame;
-    }
-    static void Tick() {
-        FrameLayoutPass();
-        FrameContentTick(0);
-    }
-    static unsigned Count(uint32_t frame, unsigned layer) {
-        return IFrameContentGetLayer(IFrameGet(frame), layer).Count();
     }
     static FrameBorders Borders(uint32_t frame) {
         FrameBorders borders = {};
@@ -54,7 +34,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TipFrameTest, BordersMakeRoomForTheCloseButton) {
+TEST_F(FrameLookTest, BordersMakeRoomForTheCloseButton) {
     const FrameBorders plain = Borders(MakeTip(0));
     EXPECT_EQ(plain.left, 7);
     EXPECT_EQ(plain.bottom, 9);
@@ -63,7 +43,7 @@ TEST_F(TipFrameTest, BordersMakeRoomForTheCloseButton) {
     EXPECT_EQ(Borders(MakeTip(UI_CTL_TIP_FRAME_CLOSE)).top, 20);
 }
 
-TEST_F(TipFrameTest, TheCloseBoxSitsFourFromTheHighCorner) {
+TEST_F(FrameLookTest, TheCloseBoxSitsFourFromTheHighCorner) {
     const uint32_t tip = MakeTip(UI_CTL_TIP_FRAME_CLOSE);
     struct Case {
         float x, y;
@@ -79,7 +59,7 @@ TEST_F(TipFrameTest, TheCloseBoxSitsFourFromTheHighCorner) {
     EXPECT_EQ(Hit(MakeTip(0), 85, 45), FRAME_HIT_CLIENT);
 }
 
-TEST_F(TipFrameTest, LayersFollowTheCloseButtonAndTheBodyColour) {
+TEST_F(FrameLookTest, LayersFollowTheCloseButtonAndTheBodyColour) {
     const uint32_t tip = MakeTip(UI_CTL_TIP_FRAME_CLOSE);
     const uint32_t plain = MakeTip(0);
     Tick();
@@ -98,7 +78,7 @@ TEST_F(TipFrameTest, LayersFollowTheCloseButtonAndTheBodyColour) {
     EXPECT_EQ(Count(plain, 1), 1u);
 }
 
-TEST_F(TipFrameTest, TheSameColourRedrawsOnceAndAHotCloseRedrawsItsLayer) {
+TEST_F(FrameLookTest, TheSameColourRedrawsOnceAndAHotCloseRedrawsItsLayer) {
     const uint32_t tip = MakeTip(UI_CTL_TIP_FRAME_CLOSE);
     Frame* record = IFrameGet(tip);
     const uint32_t colors[] = {0x80102030, 0x80102030, 0, 0};
@@ -117,7 +97,7 @@ TEST_F(TipFrameTest, TheSameColourRedrawsOnceAndAHotCloseRedrawsItsLayer) {
     }
 }
 
-TEST_F(TipFrameTest, HintBordersCloseBoxAndLayersByKind) {
+TEST_F(FrameLookTest, HintBordersCloseBoxAndLayersByKind) {
     const uint32_t hint = MakeAt(m_rootId, 20, 100, 100, 60);
     FrameSubclass(hint, UiCtlHintProc, UI_CTL_HINT_CLOSE | UI_CTL_HINT_WARNING);
     const uint32_t plain = MakeAt(m_rootId, 140, 100, 100, 60);
@@ -141,7 +121,7 @@ TEST_F(TipFrameTest, HintBordersCloseBoxAndLayersByKind) {
     EXPECT_EQ(Count(plain, 2), 0u);
 }
 
-TEST_F(TipFrameTest, PanelArtsBordersAndLayers) {
+TEST_F(FrameLookTest, PanelArtsBordersAndLayers) {
     struct Case {
         uint32_t flags, art;
     };
