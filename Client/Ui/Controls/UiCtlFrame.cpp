@@ -4,11 +4,14 @@
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Engine/Controls/CtlDef.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrImgList.h"
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrNonclient.h"
+#include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
+#include "Engine/Gr/Fnt/FntConvert.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrTexture.h"
@@ -74,11 +77,12 @@ HFrameImageList LoadCloseImages(uint32_t fileId, Coord2u artDims, unsigned count
     return FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {16, 16}, artDims, path, count);
 }
 
-void ArtGrid(uint32_t frameId, const float rect[4], uint32_t fileId, uint32_t layer, uint32_t color = 0) {
+void ArtGrid(uint32_t frameId, const float rect[4], uint32_t fileId, uint32_t layer, uint32_t color = 0,
+             Coord2u artSize = {32, 32}) {
     char16_t path[FILE_ID_MAX_PATH];
     MakeArchiveFilePath(path, fileId);
     HGrModel model = nullptr;
-    FrameSetContentArtGrid(frameId, rect, path, {32, 32}, GR_TEXOP_BLEND, 0, layer, color ? &model : nullptr);
+    FrameSetContentArtGrid(frameId, rect, path, artSize, GR_TEXOP_BLEND, 0, layer, color ? &model : nullptr);
     if (model) {
         GrModelSetColor(model, color);
         HandleClose(model);
@@ -240,6 +244,36 @@ uint32_t UiCtlPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
         if (flags & UI_CTL_PANEL_OVERLAY)
             break;
         *(FrameBorders*)lparam = flags & UI_CTL_PANEL_FRAMED ? FrameBorders{4, 9, 4, 10} : FrameBorders{6, 4, 6, 4};
+        return 0;
+    default:
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uint32_t UiCtlTextPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    constexpr uint32_t LAYER_PANEL = 2;
+    constexpr int32_t TEXT_STYLE = 8;
+    switch (hdr.msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        *((const FrameClassCreate*)wparam)->baseProc = CtlTextProc;
+        return 0;
+    case FRAME_MSG_CREATE: {
+        // The engine text below has made its state by now.
+        const uint32_t white = 0xFFFFFFFF;
+        FrameSendMessage(hdr.frameId, CTL_TEXT_MSG_SET_COLOR, (uintptr_t)&white, 0);
+        FrameSendMessage(hdr.frameId, CTL_TEXT_MSG_SET_EFFECTS, GR_FONT_SHADOW, 0);
+        FrameSetTextStyle(hdr.frameId, TEXT_STYLE);
+        break;
+    }
+    case FRAME_MSG_BUILD_CONTENT: {
+        const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
+        if (msg.layers & (1u << LAYER_PANEL))
+            ArtGrid(hdr.frameId, msg.frameRect, UI_CTL_TEXT_PANEL_ART, LAYER_PANEL, 0, {512, 32});
+        break;
+    }
+    case FRAME_MSG_GET_BORDERS:
+        *(FrameBorders*)lparam = {12, 8, 12, 8};
         return 0;
     default:
         break;

@@ -70,3 +70,8 @@ enum : uint32_t {
 uint32_t UiCtlPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // The art a panel of these class flags draws.
 uint32_t UiCtlPanelArt(uint32_t classFlags);
+
+// The text panel look over the engine text: white shadowed text in text style 8 on a framed
+// strip (art UI_CTL_TEXT_PANEL_ART, a 512 by 32 grid).
+constexpr uint32_t UI_CTL_TEXT_PANEL_ART = 0x1F4B0;
+uint32_t UiCtlTextPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

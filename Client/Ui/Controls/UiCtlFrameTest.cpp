@@ -5,7 +5,10 @@
 
 #include "Client/Ui/Controls/UiCtlTestContent.h"
 
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrNonclient.h"
+#include "Engine/Frame/FrRect.h"
 
 namespace {
 
@@ -157,4 +160,19 @@ TEST_F(FrameLookTest, PanelArtsBordersAndLayers) {
     EXPECT_EQ(Count(plain, 0), 1u);
     EXPECT_EQ(Count(overlay, 0), 0u);
     EXPECT_EQ(Count(overlay, 9), 1u);
+}
+
+TEST_F(FrameLookTest, TextPanelIsWhiteTextOnItsStrip) {
+    const uint32_t panel = FrameCreate(m_rootId, 0, 0, UiCtlTextPanelProc, 0, nullptr);
+    FrameSetRect(panel, {20, 20}, {200, 40});
+    uint32_t color = 0;
+    FrameSendMessage(panel, CTL_TEXT_MSG_GET_COLOR, 0, (uintptr_t)&color);
+    EXPECT_EQ(color, 0xFFFFFFFFu);
+    const FrameBorders b = Borders(panel);
+    EXPECT_EQ(b.left, 12);
+    EXPECT_EQ(b.bottom, 8);
+    EXPECT_EQ(b.right, 12);
+    EXPECT_EQ(b.top, 8);
+    Tick();
+    EXPECT_EQ(Count(panel, 2), 1u);
 }
