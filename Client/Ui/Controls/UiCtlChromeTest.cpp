@@ -4,6 +4,7 @@
 #include "Client/Ui/Controls/UiCtlChrome.h"
 
 #include "Client/Pref/PrTestContext.h"
+#include "Client/Ui/Controls/UiCtlTestContent.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
@@ -293,29 +294,12 @@ TEST_F(ChromeTest, ThePadOrEscapeKeyClosesTheFrame) {
 
 // The layers the chrome builds, on the recording device; styles without the close keys
 // need no preferences.
-class ChromeContentTest : public LayoutFixture, protected TestGrDevice {
+class ChromeContentTest : public LookContentFixture {
 protected:
-    void SetUp() override {
-        LayoutFixture::SetUp();
-        StartGrDevice();
-        IFrameCacheSetDevice(m_device);
-    }
-    void TearDown() override {
-        LayoutFixture::TearDown();
-        IFrameCacheSetDevice(nullptr);
-        StopGrDevice();
-    }
     uint32_t MakeChrome(uint32_t style) {
         uint32_t frame = MakeAt(m_rootId, 20, 20, 200, 100);
         FrameSubclass(frame, UiCtlDlgProc, style | UI_CTL_DLG_NO_CLOSE_KEYS);
         return frame;
-    }
-    static void Tick() {
-        FrameLayoutPass();
-        FrameContentTick(0);
-    }
-    static unsigned Count(uint32_t frame, unsigned layer) {
-        return IFrameContentGetLayer(IFrameGet(frame), layer).Count();
     }
 };
 
