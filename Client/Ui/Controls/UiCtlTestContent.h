@@ -5,6 +5,7 @@
 #include "Engine/Frame/FrCache.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrModel.h"
 #include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestLayout.h"
 
@@ -17,6 +18,8 @@ protected:
     }
     void TearDown() override {
         LayoutFixture::TearDown();
+        // The art cache outlives the frames: its textures go with this test's device.
+        FrameFlushArtCache();
         IFrameCacheSetDevice(nullptr);
         StopGrDevice();
     }
