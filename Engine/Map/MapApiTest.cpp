@@ -144,13 +144,13 @@ TEST_F(MapApi, TheListenerStands360ShortOfTheTargetOrAtTheEyeWhileSuspended) {
     MapSuspendUpdates();
     EXPECT_FALSE(map->sound->groupEnabled[MAP_SOUND_GROUP_NEAREST]);
     EXPECT_TRUE(map->sound->groupEnabled[MAP_SOUND_GROUP_BLEND]);
-    EXPECT_FALSE(map->props->updatesEnabled);
+    EXPECT_TRUE(map->props->updatesSuspended);
     EXPECT_TRUE(map->zones->zoneMap.occlusionFadeOff);
     MapUpdate(0.1f, eye, target, up, &direction);
     EXPECT_NEAR(Dist(SndGetListenerPosition(), eye), 0, 1);
     MapResumeUpdates();
     EXPECT_TRUE(map->sound->groupEnabled[MAP_SOUND_GROUP_NEAREST]);
-    EXPECT_TRUE(map->props->updatesEnabled && !map->zones->zoneMap.occlusionFadeOff);
+    EXPECT_TRUE(!map->props->updatesSuspended && !map->zones->zoneMap.occlusionFadeOff);
     EXPECT_EQ(map->suspended, 0);
     EXPECT_EQ(map->shore->eye.z, eye.z);  // the shores follow the eye
 
