@@ -318,9 +318,14 @@ bool IPropsCreateModel(Props* props, IProps::Prop* prop) {
     for (HGrTexture texture : textures)
         if (texture)
             HandleClose(texture);
+    // A file that cannot be loaded would show the placeholder in the prop's place.
+    if (model && !ModelIsBuilt(model)) {
+        HandleClose(model);
+        model = nullptr;
+    }
     if (!model) {
         // Not drawn or picked from now on; said once.
-        LogWriteW(LOG_TYPE_ERROR, u"Props: model '%s' of prop %u could not be made",
+        LogWrite(LOG_TYPE_ERROR, "Props: model '%S' of prop %u could not be made",
                   prop->modelData->fileName.c_str(), prop->propIndex);
         prop->modelFailed = true;
         return false;
