@@ -348,7 +348,7 @@ TEST(PropsPath, StraightRunsAreThinned) {
 
 TEST(PropsPath, TheFootprintStoreReusesFreedSpans) {
     PropsFootprintStore store;
-    const Vec2 v[5] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
+    const Vec2 v[6] = {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}};
     EXPECT_EQ(PropsFootprintAlloc(&store, 3, v), 0u);
     EXPECT_EQ(PropsFootprintAlloc(&store, 2, v), 3u);
     EXPECT_EQ(PropsFootprintAlloc(&store, 4, v), 5u);
