@@ -317,6 +317,15 @@ TEST_F(PathEngineWrapper, DirectionsSlideAlongTheFirstWall) {
         if (!c.calls.empty())
             EXPECT_EQ(m_script.calls, c.calls);
     }
+    // The slide along the wall from a contact right on it would end (1, 10), on the blocked
+    // side: it is moved one unit off, to (1, 11).
+    m_script.collisions = {{0, 10, 20, 11}, {}};
+    PeDestroy(m_object);
+    m_object = PeCreateFromData(4, "mesh");
+    m_script.calls.clear();
+    PeQueryDirection(m_object, Vec2{0, 0}, Vec2{0, 20}, false, 4, &count, points);
+    EXPECT_EQ(Points(count, points), (std::vector<std::pair<float, float>>{{0, 10}, {1, 11}}));
+    EXPECT_EQ(m_script.calls.back(), "collision 0 10 to 1 11");
     // Off the mesh: nothing.
     PeQueryDirection(m_object, Vec2{-2000, 0}, Vec2{0, 20}, false, 4, &count, points);
     EXPECT_EQ(count, 0u);

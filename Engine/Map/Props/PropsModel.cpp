@@ -30,7 +30,7 @@ void PropsModelUpdateBlitTexture(HModel model, unsigned blitSlot) {
 
 float PropsModelQueryHeight(HModel model, const Vec2& point, unsigned, float, HModel* hitModel) {
     // Far above anything a map holds; z grows downward.
-    constexpr float FROM = -1e6f, REACH = 2e6f;
+    constexpr float FROM = -1e5f, REACH = 2e5f;
     *hitModel = nullptr;
     TArray<HGrModel> drawn(16);
     ModelAnimate(model, 0, &drawn, 0);

@@ -276,6 +276,21 @@ TEST_F(PropsVis, PickingTestsWhatTheLastMainPassDrew) {
     MapVisSetAllVisible();
 }
 
+TEST_F(PropsVis, TheAltitudeIsTheModelsTopUnderThePoint) {
+    TestPropsChunk chunk;
+    chunk.props = {Prop(NAME_BOX, 1000, 1000)};
+    ASSERT_NO_FATAL_FAILURE(Load(chunk));
+    HModel hit = (HModel)1;
+    EXPECT_EQ(PropsQueryAltitude(m_props, 0, 0, Vec2{1000, 1000}, 0, &hit), 0.f);
+    EXPECT_EQ(hit, nullptr);  // no model yet
+    Frame(EYE, PAST, 0);
+    EXPECT_NEAR(PropsQueryAltitude(m_props, 0, 0, Vec2{1010, 990}, 0, &hit), -100 * 0.996124267578125f, 0.02f);
+    ASSERT_NE(hit, nullptr);
+    HandleClose(hit);
+    EXPECT_EQ(PropsQueryAltitude(m_props, 0, 0, Vec2{1100, 1000}, 0, &hit), 0.f);
+    EXPECT_EQ(hit, nullptr);
+}
+
 TEST_F(PropsVis, TheCylinderTestUsesTheBounds) {
     TestPropsChunk chunk;
     chunk.props = {Prop(NAME_BOX, 1000, 1000)};
