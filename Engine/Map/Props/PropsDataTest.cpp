@@ -1,10 +1,13 @@
 #include "Base/Rtl/Time.h"
+#include "Engine/Map/MapFile.h"
+#include "Engine/Map/MapObject.h"
 #include "Engine/Map/Props/Props.h"
 #include "Engine/Map/Props/PropsPath.h"
 #include "Engine/Map/Services/MsChunk.h"
 #include "Engine/Map/Services/MsProgress.h"
 #include "Engine/Model/ModelTestFixture.h"
 #include "Tests/Support/TestLogLines.h"
+#include "Tests/Support/TestMapFile.h"
 #include "Tests/Support/TestPropsChunk.h"
 
 #include <gtest/gtest.h>
@@ -372,4 +375,32 @@ TEST(PropsPathDeath, TheFootprintSourceMustLieOutsideTheStore) {
     const Vec2 v[2] = {{1, 1}, {2, 2}};
     PropsFootprintAlloc(&store, 2, v);
     EXPECT_DEATH(PropsFootprintAlloc(&store, 1, store.m_vertexArray.Ptr()), "vertex");
+}
+
+// Through the map: a shipped map's props chunk converts with the map and loads with it.
+TEST_F(PropsData, AShippedMapConvertsAndLoadsItsProps) {
+    ASSERT_TRUE(TestPropsWriteModel(MODEL_A, {Point(1, 0, 0, 0), Point(1, 0, 10, 0), Point(1, 2, 10, 10)}, {{0, 5}}));
+    TestPropsChunk chunk;
+    chunk.props = {Prop(0, 100, 100), Prop(0, 900, 400)};
+    chunk.keys = {{42, 1}};
+    std::vector<TestMapChunk> chunks = TestMapSmallest(TEST_MAP_STRIPPED);
+    chunks.push_back({MAP_COMPONENT_PROPS, TEST_MAP_DATA, TEST_MAP_STRIPPED, TestPropsStripped(chunk)});
+    chunks.push_back({MAP_COMPONENT_PROPS, TEST_MAP_DEPENDENCIES, TEST_MAP_STRIPPED,
+                      TestMapDependencies(m_names.substr(0, m_names.size() - 1))});
+    const std::string stripped = TestMapFileMake(3, chunks);
+    TArray<uint8_t> bloated;
+    MsProgress progress(nullptr, nullptr);
+    ASSERT_EQ(MapDataConvert(u"Test.map", (uint32_t)stripped.size(), stripped.data(), MAP_TYPE_CLIENT,
+                             MAP_STAGE_BLOAT, &progress, &bloated),
+              1);
+    MsProgress loading(nullptr, nullptr);
+    MapObject* map = MapDataLoad(MAP_TYPE_CLIENT, u"Test.map", 0, bloated.Count(), bloated.Ptr(), &loading);
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->props, nullptr);
+    EXPECT_EQ(PropsGetCount(map->props), 2u);
+    EXPECT_EQ(PropsLookupKey(map->props, 42), 1);
+    EXPECT_EQ(map->props->propArray[1]->position.x, 900.f);
+    // The ordinary load keeps no path data.
+    EXPECT_EQ(map->props->collisionPoints.Count(), 0u);
+    MapDataDestroy(map);
 }
