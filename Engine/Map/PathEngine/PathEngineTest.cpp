@@ -270,8 +270,9 @@ TEST_F(PathEngineWrapper, SearchesFindSmoothAndCut) {
         count = 99;
         PeSearchPath(m_object, c.start, c.goal, c.smooth, 10000, c.maxCount, &count, points);
         EXPECT_EQ(Points(count, points), c.points);
-        if (c.smooth && !c.noPath)
+        if (c.smooth && !c.noPath) {
             EXPECT_EQ(m_script.calls.back(), "smooth 0 0 0 20 0.3 0.4");
+        }
     }
     // Every path and collision made was released.
     EXPECT_EQ(m_script.released, 5u);
@@ -314,8 +315,9 @@ TEST_F(PathEngineWrapper, DirectionsSlideAlongTheFirstWall) {
         count = 99;
         PeQueryDirection(m_object, Vec2{5, 0}, Vec2{0, 20}, c.stopAtWall, c.maxCount, &count, points);
         EXPECT_EQ(Points(count, points), c.points);
-        if (!c.calls.empty())
+        if (!c.calls.empty()) {
             EXPECT_EQ(m_script.calls, c.calls);
+        }
     }
     // The slide along the wall from a contact right on it would end (1, 10), on the blocked
     // side: it is moved one unit off, to (1, 11).

@@ -234,8 +234,9 @@ TEST_F(PropsData, BadChunksFailTheirLoad) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string b = Bloat(c.chunk);
-        if (!b.empty())
+        if (!b.empty()) {
             EXPECT_EQ(Import(b), nullptr);
+        }
     }
     // A model name index beyond the names fails both stages.
     TestPropsChunk far = good;
