@@ -276,6 +276,21 @@ TEST_F(PropsVis, PickingTestsWhatTheLastMainPassDrew) {
     MapVisSetAllVisible();
 }
 
+TEST_F(PropsVis, TheSecondListTakesThePostProcessedProps) {
+    TestPropsChunk chunk;
+    chunk.props = {Prop(NAME_BOX, 1000, 1000), Prop(NAME_BOX, 1100, 1000, PROPS_FLAG_POST_PROC),
+                   Prop(NAME_BOX, 1200, 1000, PROPS_FLAG_ALWAYS)};
+    ASSERT_NO_FATAL_FAILURE(Load(chunk));
+    PropsUpdate(m_props, EYE, PAST, 100000);
+    TArray<HGrModel> models, extra;
+    PropsRender(m_props, 0, 0, 1, &models, &extra);
+    ASSERT_EQ(models.Count(), 3u);
+    ASSERT_EQ(extra.Count(), 1u);
+    EXPECT_EQ(extra[0], models[1]);
+    EXPECT_EQ(P(1)->grIndex, 1u);
+    EXPECT_EQ(P(1)->grCount, 1u);
+}
+
 TEST_F(PropsVis, TheAltitudeIsTheModelsTopUnderThePoint) {
     TestPropsChunk chunk;
     chunk.props = {Prop(NAME_BOX, 1000, 1000)};
