@@ -152,7 +152,7 @@ TEST_F(MapApi, TheListenerStands360ShortOfTheTargetOrAtTheEyeWhileSuspended) {
     EXPECT_TRUE(map->sound->groupEnabled[MAP_SOUND_GROUP_NEAREST]);
     EXPECT_TRUE(map->props->updatesEnabled && !map->zones->zoneMap.occlusionFadeOff);
     EXPECT_EQ(map->suspended, 0);
-    EXPECT_EQ(map->shore->eye.z, eye.z);  // the shores follow the eye
+    EXPECT_EQ(map->shore->map.eye.z, eye.z);  // the shores follow the eye
 
     // Near the target the listener is at the eye.
     const Vec3 near = {0, 0, 200};
