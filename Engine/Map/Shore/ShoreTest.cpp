@@ -2,6 +2,8 @@
 
 #include "Base/Rtl/Handle.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Map/MapFile.h"
+#include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapVis.h"
 #include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestLogLines.h"
@@ -78,6 +80,33 @@ TEST(ShoreLoad, ReadsChainsAndRefusesBrokenChunks) {
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->chains.Count(), 0u);
     ShrDestroy(empty);
+}
+
+MapObject* LoadMap(const std::string& shore) {
+    std::vector<TestMapChunk> chunks = TestMapSmallest(TEST_MAP_BLOATED);
+    chunks.push_back({MAP_COMPONENT_SHORE, TEST_MAP_DEPENDENCIES, TEST_MAP_BLOATED,
+                      TestMapDependencies(std::u16string(u"Waves.tga\0", 10))});
+    chunks.push_back({MAP_COMPONENT_SHORE, TEST_MAP_DATA, TEST_MAP_BLOATED, shore});
+    std::string file = TestMapFileMake(3, chunks);
+    MsProgress progress(nullptr, nullptr);
+    return MapDataLoad(MAP_TYPE_CLIENT, u"Test.map", 0, (uint32_t)file.size(), file.data(), &progress);
+}
+
+TEST(ShoreLoad, AMapReadsItsShoreChunkWithTheChunksTextureNames) {
+    MapObject* map = LoadMap(TestMapShore({Chain({{0, 0}, {100, 50}}), Chain({{10, 10}, {20, 20}, {5, 30}}, 1)}));
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(map->shore);
+    ASSERT_EQ(map->shore->chains.Count(), 2u);
+    EXPECT_EQ(std::u16string(map->shore->chains[1]->m_texture.Ptr()), u"Waves.tga");
+    EXPECT_EQ(map->shore->map.chunkBounds[0], 2);
+    MapDataDestroy(map);
+    TestLogLines log;
+    TestMapShoreChain far = Chain({{0, 0}, {1, 1}});
+    far.texture = 1;
+    EXPECT_FALSE(LoadMap(TestMapShore({far})));
+    std::vector<std::string> errors = log.ReadErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "Map 'Test.map' corrupt chunk 'Shore Bloated Data'");
 }
 
 ShrChain MakeChain(std::vector<Vec2> points, bool loop, float opacity = 1, float height = -20) {
