@@ -261,6 +261,14 @@ protected:
     void SetUp() override {
         TestGrDeviceFixture::SetUp();
         MapVisReset();
+        SeeNothing();
+    }
+    // The seen bits are program-wide: earlier tests leave theirs.
+    static void SeeNothing() {
+        const uint32_t* end;
+        uint32_t* level = const_cast<uint32_t*>(MapVisGetLevel(0, 4, &end));
+        for (uint32_t* w = level; w < end; ++w)
+            *w = 0;
     }
     void TearDown() override {
         ShrDestroy(shore);
@@ -385,11 +393,8 @@ TEST_F(ShoreCells, RenderWalksTheSeenChunksFromTheTopRowDown) {
 
     // One bit: chunk (7, 3), the eye in chunk (5, 5) of a 12-chunk map counted from max y at
     // row 6. Bit 7 - 5 + 12 of row (12 - 1 - 3) - 6 + 12.
-    const uint32_t* end;
-    uint32_t* level = const_cast<uint32_t*>(MapVisGetLevel(0, 4, &end));
-    for (uint32_t* w = level; w < end; ++w)
-        *w = 0;
-    level[14] = 1u << 14;
+    SeeNothing();
+    const_cast<uint32_t*>(MapVisGetLevel(0, 4, nullptr))[14] = 1u << 14;
     models.Trim(0);
     ASSERT_EQ(ShrRender(shore, &models), 2u);
     EXPECT_EQ(models[0], ShrGetCell(shore, 7, 3)->front);
