@@ -8,13 +8,16 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProjection.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrTextureFile.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Map/MapApi.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/Overlay/MapOverlay.h"
 #include "Engine/Map/Shore/Shore.h"
 #include "Tests/Support/TestGrScene.h"
+#include "Tests/Support/TestMapFile.h"
 #include "Tests/Support/TestPicture.h"
+#include "Tests/Support/TestSupport.h"
 
 #include <math.h>
 #include <string>
@@ -123,6 +126,67 @@ TEST_F(MapPictureTest, ARoundTwoLayerOverlayAndARectangleTurnedBy30Degrees) {
     EXPECT_NE(At(shot, 220, -200), BACKGROUND);
     EXPECT_EQ(At(shot, 450, 450), BACKGROUND);
     EXPECT_EQ(At(shot, -450, -450), BACKGROUND);
+}
+
+// A wave texture of 32 x 128 texels (a strip 110 units wide): foam crests across v, fading
+// toward the outer edge, written as a TGA file.
+std::u16string WriteWaveTexture() {
+    const Coord2u dims = {32, 128};
+    void** bits = GrImageCreate(GR_FORMAT_ARGB_8888, dims, 1, nullptr);
+    uint32_t* texels = (uint32_t*)bits[0];
+    for (uint32_t y = 0; y < dims.y; ++y)
+        for (uint32_t x = 0; x < dims.x; ++x) {
+            float v = ((float)y + 0.5f) / (float)dims.y;
+            bool crest = fmodf(v * 4, 1) < 0.35f;
+            uint32_t a = (uint32_t)(255 * (1 - v));
+            texels[y * dims.x + x] = a << 24 | (crest ? 0xFFFFFF : 0x60A0E0);
+        }
+    std::string path = (TestMakeTempFolder("ShorePicture") / "Waves.tga").string();
+    std::u16string name(path.begin(), path.end());
+    EXPECT_TRUE(GrImageSaveToFile(name.c_str(), bits, nullptr, GR_FORMAT_ARGB_8888, dims, 1));
+    GrImageFree(bits);
+    return name;
+}
+
+TEST_F(MapPictureTest, ShoreStripsAtTwoWavePhases) {
+    std::u16string texture = WriteWaveTexture();
+
+    std::u16string names = texture + u'\0';
+    names += u'\0';
+    // A closed loop of 12 points about (512, 512), counter-clockwise: its strip lies inside.
+    std::vector<std::pair<float, float>> loop;
+    for (int i = 0; i < 12; ++i) {
+        float a = (float)i * 6.2831853f / 12;
+        loop.push_back({512 + 360 * cosf(a), 512 + 300 * sinf(a)});
+    }
+    // An open chain across the bottom, fading in and out at its ends.
+    std::string chunk = TestMapShore({TestMapShoreChain{1, -50, 1, 0.5f, loop, 0},
+                                      TestMapShoreChain{0, -50, 0.8f, 0.25f, {{100, 60}, {500, 120}, {920, 70}}, 0}});
+    const TerrainRect rect = {0, 0, 4 * 3072, 4 * 3072};
+    Shore* shore = ShrLoad(rect, (uint32_t)chunk.size(), chunk.data(), names.c_str());
+    ASSERT_TRUE(shore);
+    // The texture file's read is asynchronous: finish it before the strips take the texture.
+    Keep(GrTextureCreateFromFile(texture.c_str(), 0));
+    CIGrTextureFile* entry = IGrTextureFileFind(GR_TEXTURE_FILE_2D, texture.c_str(), 1);
+    ASSERT_TRUE(entry);
+    IGrTextureFileLoad(entry, true, nullptr);
+    LookDownAt(512, 512);
+    ShrSetLight(shore, Vec3{0, 0, -1}, 0x000000, 0, 0xF0E8E0, 1);
+    // Phase 0.2 of the loop's front copy (0.7 of its back copy), then half a wave on.
+    const float times[2] = {0.4f, 1.0f};
+    const char* pictures[2] = {"shore-phase-a", "shore-phase-b"};
+    float clock = 0;
+    for (int k = 0; k < 2; ++k) {
+        ShrUpdate(shore, times[k] - clock, 0, Vec3{512, 512, -300});
+        clock = times[k];
+        ShrWaveSet* cell = ShrGetCell(shore, 0, 0);
+        ASSERT_TRUE(cell && cell->front);
+        ASSERT_EQ(cell->count, 2u);
+        std::vector<uint32_t> shot = Shot({cell->front, cell->back}, pictures[k]);
+        // Inside the loop's strip something is drawn; the middle of the loop is clear.
+        EXPECT_EQ(shot[(SIZE / 2) * SIZE + SIZE / 2], BACKGROUND);
+    }
+    ShrDestroy(shore);
 }
 
 }  // namespace
