@@ -150,6 +150,10 @@ TEST_F(MapQuery, IntersectFindsTheGroundOrNothing) {
     EXPECT_EQ(hit.x, 0);
     EXPECT_EQ(hit.z, 0);
     EXPECT_EQ(plane, 0u);
+    // A direction of any length: t counts in its units.
+    ASSERT_TRUE(MapQueryIntersect(Vec3{10, 20, -500}, Vec3{0, 0, 1e6f}, &hit, &plane));
+    EXPECT_NEAR(hit.z, -100, 1e-2);
+    EXPECT_FALSE(MapQueryIntersect(Vec3{10, 20, -500}, Vec3{0, 0, NAN}, &hit, &plane));
     // A limit short of the ground: no hit, the distance kept.
     float distance = 300;
     EXPECT_FALSE(MapQueryTerrainIntersect(Vec3{10, 20, -500}, Vec3{0, 0, 1}, &distance));
@@ -166,6 +170,9 @@ TEST_F(MapQuery, TerrainLineGivesGroundPointsOrTheTwoEnds) {
     ASSERT_EQ(points.Count(), 6u);  // 5 pieces of 80 units
     EXPECT_EQ(points[5].x, 400);
     EXPECT_EQ(points[2].z, -100);
+    // A segment far longer than any terrain is not walked.
+    EXPECT_FALSE(MapQueryTerrainLine(Vec2{0, 0}, Vec2{1e30f, 0}, &points));
+    EXPECT_EQ(points.Count(), 2u);
     float far = terrain->bounds.x1 + 1000;
     EXPECT_FALSE(MapQueryTerrainLine(Vec2{far, 0}, Vec2{far + 50, 10}, &points));
     ASSERT_EQ(points.Count(), 2u);

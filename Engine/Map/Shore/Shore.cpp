@@ -67,8 +67,9 @@ static bool ReadChain(MsReader* r, const char16_t* dependencies, ShrChain* chain
     if (!r->U32(&flags) || !r->F32(&chain->height) || !r->F32(&chain->opacity) || !r->F32(&chain->frequency) ||
         !r->U32(&count))
         return false;
-    // Written so that a NaN fails too.
-    if (!(chain->opacity >= 0 && chain->opacity <= 1))
+    // Written so that a NaN fails too. A height or frequency that is not a number would put
+    // the strip or its waves nowhere.
+    if (!(chain->opacity >= 0 && chain->opacity <= 1) || !isfinite(chain->height) || !isfinite(chain->frequency))
         return false;
     // A chain is a strip of at least one segment.
     if (count < 2 || !r->Has((size_t)count * 8))
@@ -425,7 +426,7 @@ static void WaveApply(const ShrMap* map, HandleRec* model, unsigned k, double ph
     GrModelSetTextureTransform(model, k);
     GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
     float a = floorf(255 * alpha);
-    uint32_t byte = a <= 0 ? 0 : a >= 255 ? 255 : (uint32_t)a;
+    uint32_t byte = !(a > 0) ? 0 : a >= 255 ? 255 : (uint32_t)a;
     uint32_t color = byte << 24 | (uint32_t)map->litColor[2] << 16 | (uint32_t)map->litColor[1] << 8 |
                      map->litColor[0];
     GrModelSetSubmodelColor(model, k, color);
@@ -470,7 +471,7 @@ static uint8_t LitChannel(uint32_t colorA, float intensityA, uint32_t colorB, fl
     float a = (float)((colorA >> shift) & 0xFF) * intensityA / 255;
     float b = (float)((colorB >> shift) & 0xFF) * intensityB / 255;
     float v = floorf(255 * (a * d + b));
-    return v <= 0 ? 0 : v >= 255 ? 255 : (uint8_t)v;
+    return !(v > 0) ? 0 : v >= 255 ? 255 : (uint8_t)v;
 }
 
 void ShrSetLight(Shore* shore, const Vec3& sunDirection, uint32_t colorA, float intensityA, uint32_t colorB,

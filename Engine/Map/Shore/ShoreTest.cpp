@@ -49,6 +49,10 @@ TEST(ShoreLoad, ReadsChainsAndRefusesBrokenChunks) {
     opaque.opacity = 1.5f;
     TestMapShoreChain nan = Chain({{0, 0}, {1, 1}});
     nan.opacity = NAN;
+    TestMapShoreChain nanHeight = Chain({{0, 0}, {1, 1}});
+    nanHeight.height = NAN;
+    TestMapShoreChain infiniteWaves = Chain({{0, 0}, {1, 1}});
+    infiniteWaves.frequency = INFINITY;
     TestMapShoreChain farTexture = Chain({{0, 0}, {1, 1}});
     farTexture.texture = 2;  // the list holds 2 names
     std::string good = TestMapShore({Chain({{0, 0}, {1, 1}})});
@@ -58,6 +62,9 @@ TEST(ShoreLoad, ReadsChainsAndRefusesBrokenChunks) {
     } cases[] = {
         {"opacity 1.5", TestMapShore({opaque})},
         {"opacity NaN", TestMapShore({nan})},
+        {"height NaN", TestMapShore({nanHeight})},
+        {"an infinite frequency", TestMapShore({infiniteWaves})},
+        {"a point at infinity", TestMapShore({Chain({{0, 0}, {INFINITY, 1}})})},
         {"version 2", TestMapShore({Chain({{0, 0}, {1, 1}})}, 2)},
         {"one point", TestMapShore({Chain({{0, 0}})})},
         {"no points", TestMapShore({Chain({})})},

@@ -7,7 +7,8 @@
 // Ray marching step in world units: a sixth of a cell, so a ridge between two samples is not
 // stepped over, then bisection to well below a unit.
 constexpr float MARCH_STEP = 16;
-constexpr unsigned BISECT_STEPS = 24;
+constexpr unsigned BISECT_STEPS = 32;
+constexpr unsigned MARCH_MAX_STEPS = 1 << 16;
 
 float TerrainGetHeight(Terrain* terrain, uint32_t vx, uint32_t vy) {
     ASSERT(vx <= terrain->dims[0] && vy <= terrain->dims[1]);
@@ -90,10 +91,13 @@ static bool Clearance(Terrain* terrain, const Vec3& p, float* clearance) {
 // The first t in [0, limit] where start + t * direction reaches the ground from above.
 static bool March(Terrain* terrain, const Vec3& start, const Vec3& direction, float limit, float* hit) {
     float speed = sqrtf(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
-    if (!(speed > 0) || !(limit > 0))
+    float length = speed * limit;
+    if (!(length > 0) || !isfinite(length))
         return false;
-    float step = MARCH_STEP / speed;
-    unsigned steps = (unsigned)ceilf(limit / step);
+    // A ray longer than the steps allow is walked in longer steps.
+    float count = ceilf(length / MARCH_STEP);
+    unsigned steps = count < (float)MARCH_MAX_STEPS ? (unsigned)count : MARCH_MAX_STEPS;
+    float step = limit / (float)steps;
     float prevT = 0, prev = 0;
     bool prevOn = Clearance(terrain, start, &prev);
     if (prevOn && prev >= 0) {
@@ -149,10 +153,11 @@ bool TerrainQueryLine(Terrain* terrain, const Vec2& from, const Vec2& to, TArray
     points->Trim(0);
     float dx = to.x - from.x, dy = to.y - from.y;
     float length = sqrtf(dx * dx + dy * dy);
-    unsigned pieces = length > 0 ? (unsigned)ceilf(length / TERRAIN_XY_DIST) : 0;
     // A segment longer than the largest terrain's diagonal is not walked point by point.
-    constexpr unsigned MAX_PIECES = 2 * TERRAIN_MAX_DIMS;
-    if (pieces <= MAX_PIECES) {
+    constexpr float MAX_PIECES = 2 * TERRAIN_MAX_DIMS;
+    float count = length > 0 ? ceilf(length / TERRAIN_XY_DIST) : 0;
+    if (count <= MAX_PIECES) {
+        unsigned pieces = (unsigned)count;
         for (unsigned i = 0; i <= pieces; ++i) {
             float f = pieces ? (float)i / (float)pieces : 0;
             Vec2 p = {from.x + dx * f, from.y + dy * f};
