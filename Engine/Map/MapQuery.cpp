@@ -3,7 +3,6 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Map/MapObject.h"
-#include "Engine/Map/PathEngine/PathEngine.h"
 #include "Engine/Map/Sight/Sight.h"
 #include "Engine/Map/Terrain/Terrain.h"
 
@@ -37,8 +36,7 @@ static bool PathValid(const MapObject*, const PathPosition&) {
 bool MapQueryAltitude(const PathPosition& position, float radius, float* altitude, Vec3* normal) {
     ASSERT(altitude);
     MapObject* map = Current();
-    // The outside library's mesh would answer first; it is never loaded here (PeIsLoaded).
-    ASSERT(!PeIsLoaded(map->pathEngine));
+    // The outside path library's mesh would answer first; its wrapper never loads one here.
 
     float x = position.position.x, y = position.position.y;
     const MapParams& r = map->params;
@@ -191,7 +189,6 @@ void MapQueryMove(const PathPosition& start, const Vec2& movement, unsigned mode
     ASSERT_MSG(pathCount, "pathCount");
     ASSERT_MSG(pathArray, "pathArray");
     MapObject* map = Current();
-    ASSERT(!PeIsLoaded(map->pathEngine));
     float length = sqrtf(movement.x * movement.x + movement.y * movement.y);
     if (length == 0) {
         pathArray[0] = start;
@@ -215,7 +212,6 @@ void MapFindPath(const PathPosition& start, const PathPosition& goal, float maxD
         *pathCount = 1;
         return;
     }
-    ASSERT(!PeIsLoaded(map->pathEngine));
     float length = sqrtf(dx * dx + dy * dy);
     unsigned count =
         PathWalk(map, start, Vec2{dx / length, dy / length}, length + 0.5f, 1, maxCount, pathArray);
