@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,6 +71,17 @@ protected:
         float ry = y - o->position.position.y - (o->rect[1] + o->rect[3]) / 2;
         float a = s * rx - c * ry, b = c * rx + s * ry;
         return {u * a + 0.5f - 0.5f * u, v * b + 0.5f - 0.5f * v};
+    }
+
+    // The smallest and largest x of a ground geoset's positions.
+    static std::pair<float, float> XRange(const CIGrGeoset* geoset) {
+        const Vec3* p = (const Vec3*)geoset->m_data->m_vertices.Ptr();
+        std::pair<float, float> range = {p[0].x, p[0].x};
+        for (unsigned i = 1; i < geoset->m_data->m_vertexCount; ++i) {
+            range.first = fminf(range.first, p[i].x);
+            range.second = fmaxf(range.second, p[i].x);
+        }
+        return range;
     }
 
     MapObject* map = nullptr;
@@ -254,11 +266,13 @@ TEST_F(MapOverlays, ARectangleIsLaidOutUnderItsTurnedCorners) {
     ASSERT_TRUE(obj->model);
     CIGrGeoset* turned = static_cast<CIGrGeoset*>(HandleGetObject(obj->geoset, GR_GEOSET_ACCESS_KEY));
     unsigned narrow = IGrGeosetGetVertexCount(turned);
+    EXPECT_EQ(XRange(turned), (std::pair<float, float>{864, 1056}));
     // With direction (1, 0) they are (x - y0, y + x0): 400 wide and 100 deep, the other way.
     MapOverlayUpdate(o, At(960, 960), 1, 0);
     Render(0);
     CIGrGeoset* plain = static_cast<CIGrGeoset*>(HandleGetObject(obj->geoset, GR_GEOSET_ACCESS_KEY));
     EXPECT_EQ(IGrGeosetGetVertexCount(plain), narrow);
+    EXPECT_EQ(XRange(plain), (std::pair<float, float>{672, 1248}));
     EXPECT_EQ(narrow, 3u * 7u);
     // Texture transform: the rectangle's centre at (0.5 - u / 2, 0.5 - v / 2).
     Vec2 centre = TexCoord(obj->model, 0, 960, 960);
@@ -279,6 +293,27 @@ TEST_F(MapOverlays, LayerTexturesAreReferencedAndReplaced) {
     EXPECT_TRUE(MapOverlayGet(o)->flags & MAP_OVERLAY_LAY_OUT);
     EXPECT_DEATH(MapOverlayGetLayerTexture(o, 2), "index < m_count");
     EXPECT_DEATH(MapOverlaySetLayer(o, 2, textures[0]), "layerIndex < m_layerArray.Count\\(\\)");
+}
+
+TEST_F(MapOverlays, TheMainPassDrawsThemWhileItsFlagIsSet) {
+    HMapOverlay o = Round(100);
+    MapOverlayUpdate(o, At(200, 300), 1, 0);
+    Vec3 direction;
+    MapUpdate(0.1f, Vec3{0, -10, -1000}, Vec3{0, 0, 0}, Vec3{0, 0, -1}, &direction);
+    TArray<HGrModel> models;
+    MapRender(0.1f, &models, nullptr, nullptr, nullptr);
+    HandleRec* model = MapOverlayGet(o)->model;
+    ASSERT_TRUE(model);
+    bool found = false;
+    for (unsigned i = 0; i < models.Count(); ++i)
+        found |= models[i] == model;
+    EXPECT_TRUE(found);
+    map->renderFlags &= ~MAP_RENDER_OVERLAYS;
+    models.Trim(0);
+    MapRender(0.1f, &models, nullptr, nullptr, nullptr);
+    for (unsigned i = 0; i < models.Count(); ++i)
+        EXPECT_NE(models[i], model);
+    map->renderFlags |= MAP_RENDER_OVERLAYS;
 }
 
 TEST_F(MapOverlays, EveryOverlayMustBeClosedBeforeTheMapGoes) {
