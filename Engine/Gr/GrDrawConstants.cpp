@@ -46,9 +46,12 @@ void GrDrawLoadTextureTransforms(const GrDrawConstantSink& sink, const IGrDdiSer
                                  uint32_t count, const uint32_t* texCoords, const uint32_t* transforms) {
     if (!count || !transforms)
         return;
+    // A coordinate transformed by a 3-D texture matrix (a generated view-space vector) takes
+    // the 4 x 4 layout too: in the two-dimensional one its z would scale the translation.
+    constexpr uint32_t COORD_TRANSFORMED_3D = 0x10000;
     uint32_t is3d[TEX_COORDS_MAX];
     for (uint32_t i = 0; i < count; ++i)
-        is3d[i] = texCoords ? texCoords[i] & 1 : 0;
+        is3d[i] = texCoords ? (texCoords[i] & 1) | ((texCoords[i] & COORD_TRANSFORMED_3D) != 0) : 0;
     const float* matrices = nullptr;
     services.modelGetTextureMatrices(modelId, count, (const int32_t*)transforms, is3d, &matrices);
     if (!matrices)

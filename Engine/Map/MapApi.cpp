@@ -165,7 +165,7 @@ void MapUpdate(float elapsed, const Vec3& eye, const Vec3& target, const Vec3& u
     SndUpdate();
 
     if (!SameCamera(map, eye, target, up)) {
-        MapOverlaysMarkForReplace(&map->overlays);
+        MapOverlayLayOutAll(&map->overlays);
         map->eye = eye;
         map->target = target;
         map->up = up;
@@ -237,6 +237,8 @@ void MapRender(float elapsed, TArray<HGrModel>* models, TArray<HGrModel>* extraM
     float wind = EnvGetWindSpeedFactor(map->environment);
     PropsRender(map->props, 0, elapsed, map->frameCount, models, extraModels);
     ZonesRender(map->zones, 0, elapsed, wind, map->frameCount, models);
+    if (map->renderFlags & MAP_RENDER_OVERLAYS)
+        MapOverlaysRender(&map->overlays, map, elapsed, models);
     if (map->renderFlags & MAP_RENDER_WATER_IN_VIEW)
         ShrRender(map->shore, models);
     OccludersRenderDebug(map->occluders, models);

@@ -152,7 +152,7 @@ TEST_F(MapApi, TheListenerStands360ShortOfTheTargetOrAtTheEyeWhileSuspended) {
     EXPECT_TRUE(map->sound->groupEnabled[MAP_SOUND_GROUP_NEAREST]);
     EXPECT_TRUE(!map->props->updatesSuspended && !map->zones->zoneMap.occlusionFadeOff);
     EXPECT_EQ(map->suspended, 0);
-    EXPECT_EQ(map->shore->eye.z, eye.z);  // the shores follow the eye
+    EXPECT_EQ(map->shore->map.eye.z, eye.z);  // the shores follow the eye
 
     // Near the target the listener is at the eye.
     const Vec3 near = {0, 0, 200};
@@ -176,13 +176,19 @@ TEST_F(MapApi, AnEyeOnTheTargetKeepsTheLastDirection) {
 TEST_F(MapApi, TheSameCameraMarksTheOverlaysOnceAndTheDeviceIsResetOncePerMap) {
     const Vec3 eye = {0, -500, 500}, target = {0, 0, 0}, up = {0, 0, 1};
     Vec3 direction;
-    uint32_t marks = map->overlays.replaceMarks;
-    MapUpdate(0, eye, target, up, &direction);
-    MapUpdate(0, eye, target, up, &direction);
-    EXPECT_EQ(map->overlays.replaceMarks, marks + 1);
-    MapUpdate(0, eye, target, Vec3{0, 0, NAN}, &direction);
-    MapUpdate(0, eye, target, Vec3{0, 0, NAN}, &direction);  // a NaN never equals
-    EXPECT_EQ(map->overlays.replaceMarks, marks + 3);
+    // The mark is the overlays' lay-out-all flag, which their render clears.
+    unsigned marks = 0;
+    auto update = [&](const Vec3& u) {
+        map->overlays.layOutAll = false;
+        MapUpdate(0, eye, target, u, &direction);
+        marks += map->overlays.layOutAll;
+    };
+    update(up);
+    update(up);
+    EXPECT_EQ(marks, 1u);
+    update(Vec3{0, 0, NAN});
+    update(Vec3{0, 0, NAN});  // a NaN never equals
+    EXPECT_EQ(marks, 3u);
     EXPECT_EQ(map->frameCount, 4u);
     EXPECT_EQ(Resets(), 1u);
 

@@ -409,3 +409,15 @@ std::string TestMapCubeMaps(const std::vector<TestMapCubeSample>& samples) {
     }
     return b.U8(255);
 }
+
+std::string TestMapShore(const std::vector<TestMapShoreChain>& chains, uint32_t version) {
+    TestMapBytes b;
+    b.Raw("ROHS").U32(version).U32((uint32_t)chains.size());
+    for (const TestMapShoreChain& c : chains) {
+        b.U32(c.flags).F32(c.height).F32(c.opacity).F32(c.frequency).U32((uint32_t)c.points.size());
+        for (const std::pair<float, float>& p : c.points)
+            b.F32(p.first).F32(p.second);
+        b.U32(c.texture);
+    }
+    return b.Tag(2, 255, 0);
+}

@@ -156,3 +156,12 @@ struct TestMapCubeSample {
     uint32_t declaredSize = 0xFFFFFFFF;  // the data size written; the default is the data's own
 };
 std::string TestMapCubeMaps(const std::vector<TestMapCubeSample>& samples);
+
+struct TestMapShoreChain {
+    uint32_t flags;  // bit 0: loop
+    float height, opacity, frequency;
+    std::vector<std::pair<float, float>> points;
+    uint32_t texture;  // index into the chunk's dependency list
+};
+// The shore chunk: magic, version, chain count, the chains and the end tag.
+std::string TestMapShore(const std::vector<TestMapShoreChain>& chains, uint32_t version = 3);

@@ -27,3 +27,13 @@ bool StBloat(const MapParams*, uint32_t, uint32_t, const void*, Props*, ZoneComp
 void StDestroy(SightData* sight) {
     delete sight;
 }
+
+bool StQueryLine(const SightData* sight, const Vec3&, const Vec3&, uint32_t, float* t, float) {
+    ASSERT_MSG(sight, "sight");
+    ASSERT(t);
+    return false;
+}
+
+void StSetState(SightData* sight, uint32_t, uint32_t) {
+    ASSERT_MSG(sight, "sight");
+}

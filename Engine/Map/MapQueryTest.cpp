@@ -1,0 +1,243 @@
+#include "Engine/Map/MapQuery.h"
+
+#include "Engine/Map/MapApi.h"
+#include "Engine/Map/MapObject.h"
+#include "Engine/Map/Terrain/Terrain.h"
+#include "Tests/Support/TestGrDevice.h"
+#include "Tests/Support/TestLogLines.h"
+
+#include <gtest/gtest.h>
+#include <math.h>
+
+namespace {
+
+// The empty default map: 6144 x 6144 about the origin, its terrain level at z -100.
+class MapQuery : public TestGrDeviceFixture {
+protected:
+    void SetUp() override {
+        TestGrDeviceFixture::SetUp();
+        ASSERT_TRUE(MapCreate(u"Missing.map", 0, nullptr, nullptr));
+        map = MapGetCurrent();
+        ASSERT_TRUE(map);
+        terrain = map->terrain;
+        ASSERT_TRUE(terrain);
+    }
+    void TearDown() override {
+        MapDestroy();
+        TestGrDeviceFixture::TearDown();
+    }
+    // A ground that falls 2 units a vertex eastward and 1 southward (rows count from max y).
+    void Slope() {
+        for (uint32_t y = 0; y <= terrain->dims[1]; ++y)
+            for (uint32_t x = 0; x <= terrain->dims[0]; ++x)
+                SampleGridAt(terrain->mapMgr.heights, x, y) = -100.0f + 2.0f * (float)x + (float)y;
+    }
+    static PathPosition At(float x, float y, uint32_t plane = 0) { return PathPosition{{x, y}, plane, nullptr}; }
+
+    MapObject* map = nullptr;
+    Terrain* terrain = nullptr;
+};
+
+TEST_F(MapQuery, AltitudeOffTheMapIsLoggedOnceAndAnsweredJustInside) {
+    Slope();
+    const MapParams& r = map->params;
+    float inside = 0, outside = 0;
+    ASSERT_TRUE(MapQueryAltitude(At(r.left + 1, r.top + 10), 0, &inside, nullptr));
+    TestLogLines log;
+    Vec3 normal;
+    ASSERT_TRUE(MapQueryAltitude(At(r.left - 50, r.top + 10), 0, &outside, &normal));
+    EXPECT_FLOAT_EQ(outside, inside);
+    std::vector<std::string> errors = log.ReadErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("MapQueryAltitude() invalid params point=(-3122.000000,-3062.000000,0)", 0), 0u)
+        << errors[0];
+    // Inside the map nothing is logged.
+    MapQueryAltitude(At(0, 0), 0, &inside, nullptr);
+    EXPECT_TRUE(log.ReadErrors().empty());
+}
+
+TEST_F(MapQuery, AltitudeBlendsTheCellAndItsNormalPointsUpTheSlope) {
+    Slope();
+    const TerrainRect& b = terrain->bounds;
+    // Half way across the cell of vertex (3, 4): heights -94, -92 / -93, -91 blend to -92.5.
+    float altitude;
+    Vec3 normal;
+    ASSERT_TRUE(MapQueryAltitude(At(b.x0 + 3.5f * 96, b.y1 - 4.5f * 96), 5, &altitude, &normal));
+    EXPECT_FLOAT_EQ(altitude, -100 + 2 * 3.5f + 4.5f);
+    EXPECT_FLOAT_EQ(MapGetAltitude(At(b.x0 + 3.5f * 96, b.y1 - 4.5f * 96), 5), altitude);
+    // z grows eastward and southward (toward smaller y): up leans east and north.
+    float dzdx = 2.0f / 96, dzdy = -1.0f / 96, length = sqrtf(dzdx * dzdx + dzdy * dzdy + 1);
+    EXPECT_NEAR(normal.x, dzdx / length, 1e-6);
+    EXPECT_NEAR(normal.y, dzdy / length, 1e-6);
+    EXPECT_NEAR(normal.z, -1 / length, 1e-6);
+    Vec3 groundNormal;
+    MapQueryGroundNormal(At(b.x0 + 3.5f * 96, b.y1 - 4.5f * 96), 5, &groundNormal);
+    EXPECT_NEAR(groundNormal.x, normal.x, 1e-6);
+    MapQueryGroundNormal(At(b.x0 + 3.5f * 96, b.y1 - 4.5f * 96, 3), 5, &groundNormal);
+    EXPECT_EQ(groundNormal.z, -1);
+    EXPECT_FLOAT_EQ(MapQueryTerrainAltitude(Vec2{b.x0 + 3.5f * 96, b.y1 - 4.5f * 96}, 5), altitude);
+}
+
+TEST_F(MapQuery, APropPlaneWithoutItsPropHasNoSurface) {
+    float altitude = 7;
+    Vec3 normal = {};
+    EXPECT_FALSE(MapQueryAltitude(At(0, 0, 2), 0, &altitude, &normal));
+    EXPECT_EQ(altitude, 0);
+    EXPECT_EQ(normal.z, -1);
+    EXPECT_EQ(MapGetAltitude(At(0, 0, 2), 0), 0);
+    EXPECT_EQ(MapQueryGroundType(At(0, 0, 2)), MAP_GROUND_NONE);
+}
+
+TEST_F(MapQuery, GroundTypeComesFromTheTileTypeBits) {
+    struct Case {
+        int32_t tileType;
+        int expected;
+    } cases[] = {{0, 4}, {3, 4}, {0x40 | 0x03, 4}, {0x3c, 0x3c}, {0x17, 0x14}, {0x7f, 0x3c}};
+    for (const Case& c : cases) {
+        terrain->mapMgr.tileGroundTypes[0] = c.tileType;
+        EXPECT_EQ(MapQueryGroundType(At(10, 10)), c.expected) << c.tileType;
+    }
+    // Off the terrain: none.
+    EXPECT_EQ(MapQueryGroundType(At(terrain->bounds.x1 + 200, 0)), MAP_GROUND_NONE);
+}
+
+TEST_F(MapQuery, PathDistanceIsSymmetricAndCappedWhenNoWalkJoins) {
+    struct Case {
+        PathPosition a, b;
+        bool straight;
+        float expected;
+    } cases[] = {
+        {At(0, 0), At(0.3f, 0.4f), false, 0.5f},     // one plane, within a unit: no search
+        {At(0, 0), At(300, 400), true, 500},         // straight
+        {At(0, 0), At(3000, 4000), true, 1001},      // straight but capped
+        {At(0, 0), At(30, 40), false, 1001},         // no walk joins them
+        {At(0, 0, 1), At(0.3f, 0.4f), false, 1001},  // near, but on two planes
+        {At(5, 5), At(5, 5, 2), false, 1001},
+    };
+    for (const Case& c : cases) {
+        float ab = MapQueryPathDistance(c.a, c.b, 1000, c.straight);
+        float ba = MapQueryPathDistance(c.b, c.a, 1000, c.straight);
+        EXPECT_FLOAT_EQ(ab, c.expected);
+        EXPECT_EQ(ab, ba);
+    }
+}
+
+TEST_F(MapQuery, LineOfSightTestsTheGroundOnlyWithItsFlag) {
+    Vec3 above = {0, 0, -200}, below = {0, 0, 0}, high = {500, 0, -300};
+    float t = 9;
+    EXPECT_FALSE(MapQueryLineOfSight(&above, &above, MAP_SIGHT_TERRAIN, &t, 0));
+    EXPECT_EQ(t, 9);
+    // Empty sight solids block nothing; the ground at -100 is half way down the segment.
+    EXPECT_FALSE(MapQueryLineOfSight(&above, &below, 0, &t, 0));
+    t = 1;
+    ASSERT_TRUE(MapQueryLineOfSight(&above, &below, MAP_SIGHT_TERRAIN, &t, 0));
+    EXPECT_NEAR(t, 0.5f, 1e-4);
+    EXPECT_FALSE(MapQueryLineOfSight(&above, &high, MAP_SIGHT_TERRAIN, &t, 0));
+}
+
+TEST_F(MapQuery, IntersectFindsTheGroundOrNothing) {
+    Vec3 hit;
+    uint32_t plane = 7;
+    ASSERT_TRUE(MapQueryIntersect(Vec3{10, 20, -500}, Vec3{0, 0, 1}, &hit, &plane));
+    EXPECT_EQ(plane, 0u);
+    EXPECT_NEAR(hit.z, -100, 1e-3);
+    EXPECT_FLOAT_EQ(hit.x, 10);
+    // Slanted, and a unit direction of another length.
+    ASSERT_TRUE(MapQueryIntersect(Vec3{0, 0, -400}, Vec3{0.6f, 0, 0.8f}, &hit, &plane));
+    EXPECT_NEAR(hit.x, 225, 1e-2);
+    plane = 7;
+    EXPECT_FALSE(MapQueryIntersect(Vec3{10, 20, -500}, Vec3{0, 0, -1}, &hit, &plane));
+    EXPECT_EQ(hit.x, 0);
+    EXPECT_EQ(hit.z, 0);
+    EXPECT_EQ(plane, 0u);
+    // A direction of any length: t counts in its units.
+    ASSERT_TRUE(MapQueryIntersect(Vec3{10, 20, -500}, Vec3{0, 0, 1e6f}, &hit, &plane));
+    EXPECT_NEAR(hit.z, -100, 1e-2);
+    EXPECT_FALSE(MapQueryIntersect(Vec3{10, 20, -500}, Vec3{0, 0, NAN}, &hit, &plane));
+    // A limit short of the ground: no hit, the distance kept.
+    float distance = 300;
+    EXPECT_FALSE(MapQueryTerrainIntersect(Vec3{10, 20, -500}, Vec3{0, 0, 1}, &distance));
+    EXPECT_EQ(distance, 300);
+    float picked = 1000;
+    unsigned prop = 5;
+    EXPECT_FALSE(MapPickProp(Vec3{0, 0, -500}, Vec3{0, 0, 1}, &picked, &prop));
+    EXPECT_EQ(prop, 0u);
+}
+
+TEST_F(MapQuery, TerrainLineGivesGroundPointsOrTheTwoEnds) {
+    TArray<Vec3> points;
+    ASSERT_TRUE(MapQueryTerrainLine(Vec2{0, 0}, Vec2{400, 0}, &points));
+    ASSERT_EQ(points.Count(), 6u);  // 5 pieces of 80 units
+    EXPECT_EQ(points[5].x, 400);
+    EXPECT_EQ(points[2].z, -100);
+    // A segment far longer than any terrain is not walked.
+    EXPECT_FALSE(MapQueryTerrainLine(Vec2{0, 0}, Vec2{1e30f, 0}, &points));
+    EXPECT_EQ(points.Count(), 2u);
+    float far = terrain->bounds.x1 + 1000;
+    EXPECT_FALSE(MapQueryTerrainLine(Vec2{far, 0}, Vec2{far + 50, 10}, &points));
+    ASSERT_EQ(points.Count(), 2u);
+    EXPECT_EQ(points[1].x, far + 50);
+    EXPECT_EQ(points[0].z, 0);
+}
+
+TEST_F(MapQuery, VertexRectanglesCoverAlignAndClip) {
+    const TerrainRect& b = terrain->bounds;
+    TerrainVertexRect all, rect;
+    MapGetTerrainVertexBounds(&all);
+    EXPECT_EQ(all.x1, terrain->dims[0] + 1);
+    EXPECT_EQ(all.y1, terrain->dims[1] + 1);
+    // x 100 to 300 covers vertices 1 to 4; y from the top edge down 150 covers rows 0 to 2.
+    ASSERT_TRUE(MapGetVertexRect(TerrainRect{b.x0 + 100, b.y1 - 150, b.x0 + 300, b.y1}, 1, &rect));
+    EXPECT_EQ(rect.x0, 1u);
+    EXPECT_EQ(rect.x1, 5u);
+    EXPECT_EQ(rect.y0, 0u);
+    EXPECT_EQ(rect.y1, 3u);
+    ASSERT_TRUE(MapGetVertexRect(TerrainRect{b.x0 + 100, b.y1 - 150, b.x0 + 300, b.y1}, 4, &rect));
+    EXPECT_EQ(rect.x0, 0u);
+    EXPECT_EQ(rect.x1, 8u);
+    EXPECT_EQ(rect.y1, 4u);
+    ASSERT_TRUE(MapGetVertexRect(TerrainRect{b.x0 - 1000, b.y0 - 1000, b.x1 + 1000, b.y1 + 1000}, 8, &rect));
+    EXPECT_EQ(rect.x1, all.x1);
+    EXPECT_FALSE(MapGetVertexRect(TerrainRect{b.x1 + 500, 0, b.x1 + 600, 10}, 1, &rect));
+    EXPECT_DEATH(MapGetVertexRect(TerrainRect{0, 0, 10, 10}, 3, &rect), "MathBitCount\\(alignment\\) == 1");
+    EXPECT_DEATH(MapGetVertexRect(TerrainRect{10, 0, 0, 10}, 1, &rect), "worldRect.x1 >= worldRect.x0");
+}
+
+TEST_F(MapQuery, WalksWithoutPathPlanes) {
+    PathPosition path[4];
+    unsigned count = 9;
+    MapQueryMove(At(1, 2), Vec2{0, 0}, 0, 4, &count, path);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(path[0].position.x, 1);
+    MapQueryMove(At(1, 2), Vec2{30, 0}, 0, 4, &count, path);
+    EXPECT_EQ(count, 0u);
+    MapFindPath(At(1, 2), At(1, 2.0001f, 3), 100, 4, &count, path);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(path[0].plane, 3u);
+    MapFindPath(At(1, 2), At(100, 2), 1000, 4, &count, path);
+    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(MapPathCheckPosition(At(1, 2)));
+    EXPECT_DEATH(MapQueryMove(At(1, 2), Vec2{1, 0}, 0, 4, nullptr, path), "pathCount");
+    EXPECT_DEATH(MapFindPath(At(1, 2), At(9, 2), 10, 4, &count, nullptr), "pathArray");
+}
+
+TEST(MapQueryNoMap, ElementSizesNeedNoMapButQueriesDo) {
+    Vec2 size;
+    MapGetElementSize(0, &size);
+    EXPECT_EQ(size.x, 3072);
+    EXPECT_EQ(size.y, 3072);
+    MapGetElementSize(1, &size);
+    EXPECT_EQ(size.x, 96);
+    EXPECT_EQ(size.y, 96);
+    EXPECT_DEATH(MapGetElementSize(2, &size), "element < MAP_ELEMENTS");
+    PathPosition p = {{0, 0}, 0, nullptr};
+    EXPECT_DEATH(MapGetAltitude(p, 0), "map");
+    EXPECT_DEATH(MapQueryGroundType(p), "map");
+    Vec3 a = {0, 0, 0}, b = {1, 0, 0};
+    float t;
+    EXPECT_DEATH(MapQueryLineOfSight(&a, &b, 0, &t, 0), "map");
+    // Equal end points are answered without a map.
+    EXPECT_FALSE(MapQueryLineOfSight(&a, &a, 0, &t, 0));
+}
+
+}  // namespace
