@@ -139,12 +139,8 @@ TestLodCounts TestLodDriver::Decimate(const float camera[3]) {
         int32_t nx = (int32_t)f.x + dx[f.direction], ny = (int32_t)f.y + dy[f.direction];
         bool inside = nx >= 0 && ny >= 0 && nx < (int32_t)m_terrain->chunkDims[0] && ny < (int32_t)m_terrain->chunkDims[1];
         TerrainChunk* receiver = inside ? Chunk((uint32_t)nx, (uint32_t)ny) : nullptr;
-        if (!sender || !receiver || !ChunkIsBuilt(sender) || !ChunkIsBuilt(receiver)) {
-            // Nobody to deliver to: the list waits for the neighbour's own first triangulation.
-            if (sender)
-                sender->m_splitsToBeSent &= (uint8_t)~(1u << f.direction);
+        if (!sender || !receiver || !ChunkIsBuilt(sender) || !ChunkIsBuilt(receiver))
             continue;
-        }
         ChunkReceiveSplits(sender, m_terrain->chunkDims, receiver, f.direction, &m_fixups);
         markModeling(receiver);
         ++counts.fixups;

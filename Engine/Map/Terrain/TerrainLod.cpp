@@ -282,8 +282,13 @@ void SendSplit(TerrainChunk* x, unsigned c, unsigned n) {
     if (OnMapBorder(x, side, s_scratch.chunkDims))
         return;
     EdgeListPush(&x->edges[side], (int32_t)m);
-    if (TerrainChunk* y = BuiltNeighbour(x, side))
-        y->edgeFlags |= (uint8_t)(1u << (side ^ 1));
+    // A delivery waits only for a built neighbour: one queued towards a chunk outside the
+    // built window could never be made, and its bit would stop the next predecimate. A
+    // neighbour built later triangulates this chunk again, which sends the list then.
+    TerrainChunk* y = BuiltNeighbour(x, side);
+    if (!y)
+        return;
+    y->edgeFlags |= (uint8_t)(1u << (side ^ 1));
     if (!(x->m_splitsToBeSent & (1u << side))) {
         x->m_splitsToBeSent |= (uint8_t)(1u << side);
         s_scratch.fixupList->Add({x->coord[0], x->coord[1], side});
@@ -628,9 +633,8 @@ uint32_t ChunkMeasureDistance(TerrainChunk* chunk, Terrain* terrain, const float
     float offset = quality >= 2 ? LOD_NEAR_OFFSET_HIGH : LOD_NEAR_OFFSET_LOW;
     int32_t level = 0;
     if (chunk->distance != 0) {
-        float over = chunk->distance - offset;
-        unsigned steps = MathCeilUnsigned((over > 0 ? over : 0) / CHUNK_WORLD);
-        level = steps < 3 ? (int32_t)steps : 3;
+        float over = (chunk->distance - offset) / CHUNK_WORLD;
+        level = over > 2 ? 3 : (int32_t)MathCeilUnsigned(over > 0 ? over : 0);
     }
     int32_t before = chunk->textureLevel;
     chunk->textureLevel = level;

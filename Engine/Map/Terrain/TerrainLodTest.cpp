@@ -378,4 +378,28 @@ TEST(TerrainLod, ReleaseScratchFreesThePoolWithTheLastRecord) {
     }
 }
 
+TEST(TerrainLod, AWindowEdgeQueuesNoDeliveryOutsideIt) {
+    // Records for the middle 3 x 3 chunks of 5 x 5: the ring outside is never built, so no
+    // split list may wait for a delivery there (its bit would stop the next predecimate).
+    unsigned outward = 0;
+    for (const ShapeCase& shape : SHAPES) {
+        TerrainPtr t(TestTerrainShaped(shape.shape, 5, 5));
+        TestLodDriver driver(t.get(), 1, 1, 4, 4);
+        for (float sx : {40.0f, 60.0f, 100.0f, 130.0f, 60.0f}) {
+            float camera[3];
+            TestLodCamera(t.get(), sx, sx / 2 + 30, -400, camera);
+            driver.Step(camera);
+            EXPECT_EQ(CheckTriangulation(driver), "") << shape.name;
+            for (TerrainChunk* chunk : driver.Chunks()) {
+                EXPECT_EQ(chunk->m_splitsToBeSent, 0) << shape.name;
+                const bool edge[4] = {chunk->coord[0] == 1, chunk->coord[0] == 3, chunk->coord[1] == 1,
+                                      chunk->coord[1] == 3};
+                for (unsigned d = 0; d < 4; ++d)
+                    outward += edge[d] ? chunk->edges[d].count : 0;
+            }
+        }
+    }
+    EXPECT_GT(outward, 0u);  // the lists still hold what the unbuilt side will be asked
+}
+
 }  // namespace
