@@ -179,6 +179,6 @@ void ChunkBuildHighVertices(TerrainUpdateState* update, Terrain* terrain, const 
                 uint32_t at = (vy * mgr.tileVariants.dims[0] + vx) / 4;
                 variant = at < mgr.tileVariants.bytes.Count() ? (mgr.tileVariants.bytes[at] >> (2 * (vx % 4))) & 3 : 0;
             }
-            TerrainCellLayers(terrain->texMgr.m_atlas, terrain, tiles, order, variant, cell);
+            TerrainCellLayers(&terrain->texMgr, terrain, tiles, order, variant, cell);
         }
 }

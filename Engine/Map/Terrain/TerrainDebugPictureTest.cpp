@@ -150,6 +150,20 @@ TEST_F(TerrainDebugPictureTest, InstallSwapsInANewGeosetAndItsList) {
     CIGrGeoset* installed = static_cast<CIGrGeoset*>(HandleGetObject(chunk->graphics[CHUNK_GEOSET], GR_GEOSET_ACCESS_KEY));
     EXPECT_EQ(IGrGeosetGetIndexCount(installed), 3 * chunk->triangleCount);
     EXPECT_EQ(IGrModelGet(model)->m_category, CHUNK_MODEL_CATEGORY);
+
+    // Display mode 1: the chunk's share of one texture over the whole map.
+    m_terrain->texMgr.m_displayMode = 1;
+    chunk->flags |= CHUNK_FLAG_AWAITING_INSTALL;
+    ChunkInstall(chunk, m_terrain);
+    const GrMatrix& m = IGrModelGet(model)->m_textureTransform[0];
+    auto apply = [&](unsigned row, float u, float v) { return m.m[row][0] * u + m.m[row][1] * v + m.m[row][3]; };
+    // Texture coordinate (0, 0) lands on the chunk's corner (less 1/64 of a chunk), (1, 1) a
+    // chunk further: chunk (3, 3) of 4 x 4.
+    const float corner = 3.0f / 4 - 1.0f / 256;
+    EXPECT_NEAR(apply(0, 0, 0), corner, 1e-5f);
+    EXPECT_NEAR(apply(1, 0, 0), corner, 1e-5f);
+    EXPECT_NEAR(apply(0, 1, 1), corner + 0.25f, 1e-5f);
+    EXPECT_NEAR(apply(1, 1, 1), corner + 0.25f, 1e-5f);
 }
 
 }  // namespace

@@ -402,4 +402,30 @@ TEST(TerrainLod, AWindowEdgeQueuesNoDeliveryOutsideIt) {
     EXPECT_GT(outward, 0u);  // the lists still hold what the unbuilt side will be asked
 }
 
+TEST(TerrainLod, ARequestForAnExistingBoxDoesNothing) {
+    TerrainPtr t(TestTerrainShaped(TEST_SHAPE_NOISE, 3, 3));
+    TestLodDriver driver(t.get());
+    float camera[3];
+    TestLodCamera(t.get(), 20, 20, -400, camera);
+    driver.Step(camera);
+    TerrainChunk* sender = driver.Chunk(1, 1);
+    TerrainChunk* receiver = driver.Chunk(2, 1);  // east of the sender
+    std::vector<uint8_t> before(receiver->boxA.map, receiver->boxA.map + BOX_MAP_BYTES);
+    TrnEdgeList kept = sender->edges[LOD_EAST];
+    sender->edges[LOD_EAST] = {};
+    EdgeListPush(&sender->edges[LOD_EAST], 0);  // box 0 always exists
+    for (unsigned box = 1; box < LOD_BOX_COUNT; ++box)
+        if (BoxExists(receiver->boxA, box)) {
+            EdgeListPush(&sender->edges[LOD_EAST], (int32_t)box);
+            break;
+        }
+    TArray<TrnFixup> fixups;
+    ChunkReceiveSplits(sender, t->chunkDims, receiver, LOD_EAST, &fixups);
+    EXPECT_EQ(std::vector<uint8_t>(receiver->boxA.map, receiver->boxA.map + BOX_MAP_BYTES), before);
+    EXPECT_EQ(fixups.Count(), 0u);
+    EdgeListClear(&sender->edges[LOD_EAST]);
+    sender->edges[LOD_EAST] = kept;
+    EXPECT_EQ(CheckTriangulation(driver), "");
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Math.h"
+#include "Engine/Map/Terrain/TerrainTexture.h"
 
 namespace {
 
@@ -35,10 +36,10 @@ void TileAtlasLayout(TileAtlas* atlas, unsigned tileCount) {
     atlas->blankCentreV = atlas->blankV + atlas->slotV / 2;
 }
 
-void TerrainCellLayers(const TileAtlas& atlas, Terrain* terrain, const uint8_t cornerTiles[4], uint8_t cornerOrder,
+void TerrainCellLayers(const TerrainTexMgr* tex, Terrain* terrain, const uint8_t cornerTiles[4], uint8_t cornerOrder,
                        unsigned variant, TerrainHighVertex cell[4]) {
     ASSERT_MSG(terrain, "tileType");
     (void)cornerTiles, (void)cornerOrder, (void)variant;
     for (unsigned layer = 0; layer < TILE_LAYERS; ++layer)
-        WriteLayer(atlas, layer, TILE_LAYER_NONE, cell);
+        WriteLayer(tex->m_atlas, layer, TILE_LAYER_NONE, cell);
 }

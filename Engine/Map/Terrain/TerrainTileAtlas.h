@@ -34,5 +34,5 @@ void TileAtlasLayout(TileAtlas* atlas, unsigned tileCount);
 
 // Chooses a cell's three layer words and writes their coordinates into its four vertices
 // (corners (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1)).
-void TerrainCellLayers(const TileAtlas& atlas, Terrain* terrain, const uint8_t cornerTiles[4], uint8_t cornerOrder,
+void TerrainCellLayers(const TerrainTexMgr* tex, Terrain* terrain, const uint8_t cornerTiles[4], uint8_t cornerOrder,
                        unsigned variant, TerrainHighVertex cell[4]);
