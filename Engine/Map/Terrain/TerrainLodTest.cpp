@@ -428,4 +428,53 @@ TEST(TerrainLod, ARequestForAnExistingBoxDoesNothing) {
     EXPECT_EQ(CheckTriangulation(driver), "");
 }
 
+TEST(TerrainLod, SelectionClimbsWhileTheErrorsAreSmooth) {
+    TerrainPtr t(TestTerrainShaped(TEST_SHAPE_FLAT, 1, 1));
+    TestLodDriver driver(t.get());
+    TerrainChunk* chunk = driver.Chunk(0, 0);
+    // A camera over the middle, as high as makes every spot ask for boxes of size 8.
+    float camera[3] = {chunk->origin[0] + 1536, chunk->origin[1] - 1536, 0};
+    const float corner[3] = {chunk->origin[0], chunk->origin[1], chunk->corners[0]};
+    for (float h = 100;; h += 100) {
+        camera[2] = -100 - h;
+        unsigned d = (unsigned)(LodMetric(corner, camera) * 0.6666667f);
+        if (d >= 4 && d <= 7)
+            break;
+        ASSERT_LT(h, 1e6f);
+    }
+    struct Case {
+        const char* name;
+        uint8_t root, level1, level2;  // errors of the boxes of size 32, 16 and 8 (smaller: 0)
+        uint32_t leaves;
+    } cases[] = {
+        {"smooth: climbs to the root", 0, 0, 0, 1},
+        {"root 6 above its children: still smooth", 6, 0, 0, 1},
+        {"root 7 above its children: stops at 16", 7, 0, 0, 4},
+        {"children above the root: stops at 16", 0, 3, 0, 4},
+        {"size 16 rough against size 8: stops at 8", 10, 10, 0, 16},
+        {"above 40 split whatever the distance", 50, 50, 50, 64},
+    };
+    for (const Case& c : cases) {
+        BoxReset(&chunk->boxB, &t->chunkMgr.chainBlocks);  // an unsplit previous map
+        for (unsigned box = 0; box < LOD_BOX_SPLITTABLE; ++box)
+            chunk->m_errorField[box] = box == 0 ? c.root : box < 5 ? c.level1 : box < 21 ? c.level2 : 0;
+        uint32_t mask = 0;
+        bool changed = ChunkSelectBoxes(chunk, camera, &mask);
+        EXPECT_EQ(chunk->boxA.count, c.leaves) << c.name;
+        EXPECT_EQ(changed, c.leaves != 1) << c.name;
+        EXPECT_EQ(mask, c.leaves != 1 ? 0xFu : 0u) << c.name;
+    }
+    // Against a previous map split the same way: unchanged, no side to refine.
+    BoxCopy(&chunk->boxB, &chunk->boxA);
+    uint32_t mask = 0;
+    EXPECT_FALSE(ChunkSelectBoxes(chunk, camera, &mask));
+    EXPECT_EQ(mask, 0u);
+    // A coarser selection than before reports the sides the old splits touched.
+    for (unsigned box = 0; box < LOD_BOX_SPLITTABLE; ++box)
+        chunk->m_errorField[box] = 0;
+    EXPECT_TRUE(ChunkSelectBoxes(chunk, camera, &mask));
+    EXPECT_EQ(chunk->boxA.count, 1u);
+    EXPECT_EQ(mask, 0xFu);
+}
+
 }  // namespace
