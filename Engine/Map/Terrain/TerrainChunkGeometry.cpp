@@ -55,11 +55,13 @@ uint8_t BoxError(Terrain* terrain, const uint32_t origin[2], uint32_t c, float w
             float d = i + j <= c ? (h - (tl + a0 * X + b0 * Y)) * n0 : (h - (br + a1 * (X - s) + b1 * (Y + s))) * n1;
             sum += d * d;
         }
+    // Heights far out overflow the sum (or make it no number): the largest error.
+    if (!(sum < 1e30f))
+        return 255;
     MathFastSqrt(&sum);
     float area = (float)((c + 1) * (c + 1));
     MathFastRecip(&area);
     float error = 4 * sum * area;
-    // A height grid with values far out (or not numbers) gives the largest error.
     return error < 255 ? (uint8_t)MathRoundUnsigned(error) : 255;
 }
 

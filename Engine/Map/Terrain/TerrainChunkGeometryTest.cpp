@@ -55,6 +55,8 @@ TEST(TerrainChunkGeometry, BoxErrorsAgainstThePlainFormula) {
         {"bump", [](uint32_t x, uint32_t y) { return x == 9 && y == 7 ? -900.0f : 0.0f; }},
         {"fold", [](uint32_t x, uint32_t y) { return x + y > 20 ? 40.0f * (x + y - 20) : 0.0f; }},
         {"wall", [](uint32_t x, uint32_t) { return x > 40 ? -20000.0f : 0.0f; }},
+        // The largest heights a file may hold: the sums overflow, the error is the largest.
+        {"extremes", [](uint32_t x, uint32_t y) { return (x + y) % 2 ? 3e38f : -3e38f; }},
     };
     for (const Case& c : cases) {
         for (uint32_t y = 0; y <= 64; ++y)
