@@ -7,6 +7,7 @@
 // previous one; the current map is the one the queries follow.
 
 #include "Base/Rtl/Array.h"
+#include "Engine/Map/Terrain/TerrainLodTables.h"
 
 #include <stdint.h>
 
@@ -59,8 +60,6 @@ bool TriIsSplit(const uint8_t* triMap, unsigned box, unsigned node);
 template <class F>
 void LodBoxTriangles(const uint8_t* triMap, unsigned box, F&& visit);
 void LodNodeIds(unsigned box, unsigned node, uint16_t ids[3]);
-
-#include "Engine/Map/Terrain/TerrainLodTables.h"
 
 template <class F>
 void LodBoxTriangles(const uint8_t* triMap, unsigned box, F&& visit) {
