@@ -3,6 +3,8 @@
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Map/Terrain/TerrainChunkModel.h"
 #include "Engine/Map/Terrain/TerrainLodTables.h"
+#include "Engine/Map/Services/MsProgress.h"
+#include "Tests/Support/TestMapFile.h"
 #include "Tests/Support/TestTerrainLod.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +118,35 @@ TEST(TerrainLod, CameraPathsOverFixtureTerrainsLeaveNoCrack) {
                 ASSERT_EQ(fault, "") << shape.name << " quality " << quality << " step " << step;
             }
         }
+}
+
+// A terrain of the fixture writer's random heights, shipped, converted and imported.
+Terrain* FixtureTerrain(uint32_t seed, uint32_t chunksX, uint32_t chunksY, bool gentle) {
+    TestTerrain fixture = TestTerrainRandom(seed, 32 * chunksX, 32 * chunksY, 3, gentle);
+    TerrainRect rect = {0, 0, 3072.0f * chunksX, 3072.0f * chunksY};
+    std::string stripped = TestTerrainStripped(fixture);
+    MsProgress converting(nullptr, nullptr);
+    TArray<uint8_t> bloated;
+    if (!TerrainBloat(rect, (uint32_t)stripped.size(), stripped.data(), &converting, &bloated))
+        return nullptr;
+    MsProgress loading(nullptr, nullptr);
+    return TerrainCreate(rect, 0, bloated.Count(), bloated.Ptr(), u"", &loading);
+}
+
+TEST(TerrainLod, CameraPathsOverImportedTerrainsLeaveNoCrack) {
+    for (bool gentle : {true, false}) {
+        TerrainPtr t(FixtureTerrain(7, 5, 4, gentle));
+        ASSERT_NE(t.get(), nullptr);
+        TestLodDriver driver(t.get());
+        unsigned changed = 0;
+        for (unsigned step = 0; step < 16; ++step) {
+            float camera[3];
+            TestLodCamera(t.get(), 150.0f - 9.0f * step, 5.0f + 8.0f * step, -200.0f - 150.0f * step, camera);
+            changed += driver.Step(camera).triangulated;
+            ASSERT_EQ(CheckTriangulation(driver), "") << (gentle ? "gentle" : "rough") << " step " << step;
+        }
+        EXPECT_GT(changed, 20u);
+    }
 }
 
 TEST(TerrainLod, NearAndFarDetail) {
