@@ -6,6 +6,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Engine/Map/Terrain/TerrainChunkBox.h"
+#include "Engine/Map/Terrain/TerrainEdgeList.h"
 
 #include <stdint.h>
 
@@ -39,8 +40,6 @@ constexpr unsigned CHUNK_ERROR_OFFSET = 682;
 
 enum : unsigned { CHUNK_GEOSET, CHUNK_GEOSET_PENDING, CHUNK_MATERIAL, CHUNK_MATERIAL_PENDING,
                   CHUNK_MODEL, CHUNK_LIGHT_TEXTURE, CHUNK_DEBUG_MODEL, CHUNK_HANDLES };
-
-#include "Engine/Map/Terrain/TerrainEdgeList.h"
 
 struct TerrainChunk {
     uint32_t coord[2];

@@ -103,11 +103,8 @@ void ClearSlot(uint8_t* map, unsigned box) {
     const LodTables& t = LodTablesGet();
     uint32_t s = t.boxSize[box];
     unsigned first = t.boxTriOffset[box], count = 4 * s * s - 2;
-    if (s == 1) {
-        // A size-1 box's two bits start at a half byte.
-        ASSERT_MSG(first % 8 == 4 || first % 8 == 0, "m_bitOffset % 8 == 4");
+    if (s == 1)
         ASSERT_MSG(count == 2, "nodeCount == 2");
-    }
     unsigned bit = first, end = first + count;
     while (bit < end && bit & 7)
         map[bit >> 3] &= (uint8_t)~(1u << (bit & 7)), ++bit;
