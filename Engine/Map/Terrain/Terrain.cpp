@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
+#include "Engine/Map/Terrain/TerrainLod.h"
 #include "Engine/Map/Terrain/TerrainShadow.h"
 
 #include <math.h>
@@ -178,6 +179,7 @@ void TerrainDestroy(Terrain* terrain) {
     TerrainTexDestroy(&terrain->texMgr);
     TaskMgrFree(&terrain->taskMgr);
     ChunkMgrFree(&terrain->chunkMgr);
+    TerrainLodReleaseScratch();
     delete terrain;
 }
 

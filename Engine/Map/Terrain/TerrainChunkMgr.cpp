@@ -36,7 +36,8 @@ void ChunkFreeRecord(TerrainChunk* chunk) {
     ASSERT_MSG(chunk->m_peakField, "m_peakField");
     MemFree(chunk->m_peakField);
     for (TrnEdgeList& edge : chunk->edges)
-        edge = {};
+        EdgeListClear(&edge);
+    EdgePoolRemoveUsers(4);
     BoxFree(&chunk->boxA);
     BoxFree(&chunk->boxB);
     delete chunk;
@@ -87,6 +88,7 @@ TerrainChunk* ChunkGetOrCreate(ChunkRectIter* iter) {
             mgr->destroyedTail = nullptr;
     } else {
         chunk = new TerrainChunk();
+        EdgePoolAddUsers(4);
         BoxInit(&chunk->boxA, nullptr);
         BoxInit(&chunk->boxB, nullptr);
     }
@@ -139,8 +141,8 @@ void ChunkReset(ChunkMgr* mgr, TerrainChunk* chunk) {
         corner = 0;
     MemFree(chunk->pendingIndices);
     chunk->pendingIndices = nullptr;
-    chunk->pendingIndexCount = chunk->pendingTriangles = 0;
-    chunk->geometryValues[0] = chunk->geometryValues[1] = 0;
+    chunk->pendingIndexCount = chunk->pendingUsedVertices = 0;
+    chunk->heightExtremes[0] = chunk->heightExtremes[1] = 0;
     if (!chunk->m_peakField) {
         ASSERT_MSG(!chunk->m_errorField, "!m_errorField");
         chunk->m_peakField = (uint8_t*)MEM_ALLOC(CHUNK_PEAK_BYTES, MEM_FLAG_ZERO);
@@ -155,7 +157,7 @@ void ChunkReset(ChunkMgr* mgr, TerrainChunk* chunk) {
     chunk->edgeFlags = 0;
     chunk->m_splitsToBeSent = 0;
     for (TrnEdgeList& edge : chunk->edges)
-        edge.count = 0;
+        EdgeListClear(&edge);
     for (HandleRec*& handle : chunk->graphics)
         handle = nullptr;
 }
@@ -195,8 +197,10 @@ void ChunkReleaseGraphics(TerrainChunk* chunk) {
     }
     MemFree(chunk->pendingIndices);
     chunk->pendingIndices = nullptr;
-    chunk->pendingIndexCount = chunk->pendingTriangles = 0;
+    chunk->pendingIndexCount = chunk->pendingUsedVertices = 0;
     ChainClear(&chunk->boxA.chain);
     ChainClear(&chunk->boxB.chain);
+    for (TrnEdgeList& edge : chunk->edges)
+        EdgeListClear(&edge);
     chunk->flags |= CHUNK_FLAG_DESTROYED;
 }

@@ -6,6 +6,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Engine/Map/Terrain/TerrainChunkBox.h"
+#include "Engine/Map/Terrain/TerrainEdgeList.h"
 
 #include <stdint.h>
 
@@ -40,11 +41,6 @@ constexpr unsigned CHUNK_ERROR_OFFSET = 682;
 enum : unsigned { CHUNK_GEOSET, CHUNK_GEOSET_PENDING, CHUNK_MATERIAL, CHUNK_MATERIAL_PENDING,
                   CHUNK_MODEL, CHUNK_LIGHT_TEXTURE, CHUNK_DEBUG_MODEL, CHUNK_HANDLES };
 
-struct TrnEdgeList {
-    uint32_t count;
-    void* nodes;  // splits asked of the neighbour on that side
-};
-
 struct TerrainChunk {
     uint32_t coord[2];
     float origin[2];  // world x of the west edge, world y of the north edge
@@ -53,10 +49,10 @@ struct TerrainChunk {
     float corners[4];  // north-west, north-east, south-west, south-east heights
     uint8_t* m_errorField;  // m_peakField + CHUNK_ERROR_OFFSET
     uint32_t pendingIndexCount;
-    uint32_t pendingTriangles;
+    uint32_t pendingUsedVertices;  // the pending list reads vertices 0 .. this - 1
     uint16_t* pendingIndices;
     uint8_t* m_peakField;
-    float geometryValues[2];
+    float heightExtremes[2];  // largest and smallest height of the chunk's vertices
     TrnChunkBox boxA, boxB;
     TrnChunkBox* currentBox;
     uint32_t flags;

@@ -20,6 +20,7 @@ void TerrainTexInit(TerrainTexMgr* tex) {
     tex->m_shinyHeight = 0;
     tex->m_shinyScale = 0;
     tex->m_shinyStrength = 0;
+    TileAtlasLayout(&tex->m_atlas, 1);
 }
 
 void TerrainTexDestroy(TerrainTexMgr* tex) {
@@ -31,6 +32,7 @@ void TerrainTexDestroy(TerrainTexMgr* tex) {
 void TerrainTexLoadTiles(TerrainTexMgr* tex, unsigned count, const char16_t* const* names) {
     tex->tiles.Clear();
     tex->m_tileColors.Clear();
+    TileAtlasLayout(&tex->m_atlas, count ? count : 1);
     if (!count) {
         tex->tiles.Add(TerrainTile{u"SolidWhite", true});
         return;
@@ -41,6 +43,20 @@ void TerrainTexLoadTiles(TerrainTexMgr* tex, unsigned count, const char16_t* con
         tex->tiles.Add(TerrainTile{names[i], true});
         tex->m_tileColors.Add(0xFFFF);
     }
+}
+
+uint8_t TerrainTexCornerOrder(const uint8_t* tileTypes, unsigned typeCount, const uint8_t cornerTiles[4]) {
+    // A tile id beyond the type table (bad data) blends lowest.
+    auto type = [&](unsigned corner) { return cornerTiles[corner] < typeCount ? tileTypes[cornerTiles[corner]] : 0; };
+    uint8_t at[4] = {0, 1, 2, 3};
+    static const uint8_t pairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+    for (const uint8_t* p : pairs)
+        if (type(at[p[0]]) > type(at[p[1]])) {
+            uint8_t swap = at[p[0]];
+            at[p[0]] = at[p[1]];
+            at[p[1]] = swap;
+        }
+    return (uint8_t)(at[0] | at[1] << 2 | at[2] << 4 | at[3] << 6);
 }
 
 void TerrainTexSetQuality(TerrainTexMgr* tex, uint32_t quality) {

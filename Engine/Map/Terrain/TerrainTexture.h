@@ -6,6 +6,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/MathTypes.h"
+#include "Engine/Map/Terrain/TerrainTileAtlas.h"
 
 #include <stdint.h>
 #include <string>
@@ -37,12 +38,16 @@ struct TerrainTexMgr {
     float m_shinyHeight;
     float m_shinyScale;
     float m_shinyStrength;  // 0: no shiny look
+    TileAtlas m_atlas;  // the high-detail layers' slot layout
 };
 
 void TerrainTexInit(TerrainTexMgr* tex);
 void TerrainTexDestroy(TerrainTexMgr* tex);
 // The tile set: with count 0 one solid white tile, else one tile per name.
 void TerrainTexLoadTiles(TerrainTexMgr* tex, unsigned count, const char16_t* const* names);
+// The corner-order byte of a cell: its four corners sorted by blend order, ascending, two
+// bits a corner (compare-exchange on positions (0,1) (0,2) (0,3) (1,2) (1,3) (2,3)).
+uint8_t TerrainTexCornerOrder(const uint8_t* tileTypes, unsigned typeCount, const uint8_t cornerTiles[4]);
 void TerrainTexSetQuality(TerrainTexMgr* tex, uint32_t quality);
 void TerrainTexSetMaterialVariant(TerrainTexMgr* tex, Terrain* terrain, uint32_t value);
 void TerrainTexSetAmbientTerm(TerrainTexMgr* tex, Terrain* terrain, float term);

@@ -1,11 +1,13 @@
 #include "Engine/Map/Terrain/TerrainUpdate.h"
 
+#include "Base/Os/Linux/Exe/ExeHeap.h"
 #include "Engine/Map/Terrain/Terrain.h"
 
 #include <math.h>
 
 void TerrainUpdateInit(TerrainUpdateState* update) {
     *update = {};
+    update->scratchChunk[0] = update->scratchChunk[1] = -1;
 }
 
 void TerrainUpdateSetViewDistance(TerrainUpdateState* update, float viewDistance) {
@@ -17,5 +19,8 @@ void TerrainUpdateSetViewDistance(TerrainUpdateState* update, float viewDistance
 void TerrainUpdateFlush(Terrain*) {}
 
 void TerrainUpdateDestroy(TerrainUpdateState* update) {
+    MemFree(update->scratchVertices);
+    MemFree(update->highDetailVertices);
     *update = {};
+    update->scratchChunk[0] = update->scratchChunk[1] = -1;
 }
