@@ -24,9 +24,11 @@
 
 namespace {
 
-// Materials as the frame art builds them: blended, two-sided, no depth.
+// Materials as the frame art builds them (blended, clamped), their texels modulated by the
+// model's colour so that a tint or a fade needs no material of its own.
 constexpr uint32_t FILL_TEXTURE_FLAGS = 0x30;
-constexpr uint32_t FILL_LAYER_FLAGS = 0x192;
+constexpr uint32_t FILL_LAYER_FLAGS = GR_TEXFLAG_CLAMP_U | GR_TEXFLAG_CLAMP_V | GR_TEXFLAG_MODULATE_ARG |
+                                      GR_TEXFLAG_ARG_COLOR_CONSTANT | GR_TEXFLAG_ARG_ALPHA_CONSTANT;
 constexpr uint32_t FILL_MATERIAL_FLAGS = 0x20003e0;
 
 constexpr int32_t TEXT_STYLE = 21;
@@ -63,12 +65,16 @@ void ArtPath(uint32_t fileId, char16_t path[FILE_ID_MAX_PATH]) {
     MakeArchiveFilePath(path, fileId);
 }
 
+HGrMaterial TextureMaterial(HGrTexture texture) {
+    const uint32_t op = GR_TEXOP_BLEND, layerFlags = FILL_LAYER_FLAGS;
+    return GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, FILL_MATERIAL_FLAGS, 0);
+}
+
 HGrMaterial FillMaterial(uint32_t fileId) {
     char16_t path[FILE_ID_MAX_PATH];
     ArtPath(fileId, path);
     HGrTexture texture = GrTextureCreateFromFile(path, FILL_TEXTURE_FLAGS);
-    const uint32_t op = GR_TEXOP_BLEND, layerFlags = FILL_LAYER_FLAGS;
-    HGrMaterial material = GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, FILL_MATERIAL_FLAGS, 0);
+    HGrMaterial material = TextureMaterial(texture);
     HandleClose(texture);
     return material;
 }
@@ -635,7 +641,10 @@ uint32_t UiCtlProgressFlatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
         return 0;
     case FRAME_MSG_CLASS_REGISTER:
         ASSERT(!s_whiteMaterial);
-        s_whiteMaterial = GrBuildColorMaterialEx(0xFFFFFFFF, FILL_MATERIAL_FLAGS, 0);
+        if (HGrTexture white = GrBuildColorTexture(0xFFFFFFFF)) {
+            s_whiteMaterial = TextureMaterial(white);
+            HandleClose(white);
+        }
         return 0;
     case FRAME_MSG_CLASS_UNREGISTER:
         ASSERT(s_whiteMaterial);
