@@ -280,3 +280,22 @@ uint32_t UiCtlTextPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
     }
     return FrameDefProc(hdr, wparam, lparam);
 }
+
+uint32_t UiCtlTabPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    switch (hdr.msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        return 0;
+    case FRAME_MSG_BUILD_CONTENT: {
+        const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
+        if (msg.layers & 1)
+            ArtGrid(hdr.frameId, msg.frameRect, UI_CTL_TAB_PANEL_ART, 0);
+        break;
+    }
+    case FRAME_MSG_GET_BORDERS:
+        *(FrameBorders*)lparam = {8, 8, 8, 12};
+        return 0;
+    default:
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
