@@ -64,12 +64,8 @@ void RenderBackground(const FrameMsgHdr& hdr, const FrameRenderContentMsg& msg) 
     const uint32_t frameId = hdr.frameId;
     SetArtGrid(frameId, msg, UiCtlBtnBackgroundArt(hdr.style, ClassFlags(hdr), FrameIsEnabled(frameId), IsDown(frameId)),
                GR_TEXOP_BLEND);
-    // The overlay brightens what lies below rather than covering it.
-    if (FrameIsMouseOver(frameId)) {
-        FrameRenderContentMsg overlay = msg;
-        overlay.model = nullptr;
-        SetArtGrid(frameId, overlay, UI_CTL_BTN_ART_HIGHLIGHT, GR_TEXOP_MODULATE_2X);
-    }
+    if (FrameIsMouseOver(frameId))
+        UiCtlBtnDrawHover(frameId, msg.rect, msg.layer);
 }
 
 void Shift(FrameBorders* borders, const FrameBorders& shift) {
@@ -96,6 +92,13 @@ void RenderLabel(const FrameMsgHdr& hdr, const TextLayoutRequest& request) {
 }
 
 }  // namespace
+
+void UiCtlBtnDrawHover(uint32_t frameId, const float rect[4], uint32_t layer) {
+    // The overlay brightens what lies below rather than covering it.
+    char16_t path[FILE_ID_MAX_PATH];
+    ArtPath(UI_CTL_BTN_ART_HIGHLIGHT, path);
+    FrameSetContentArtGrid(frameId, rect, path, {32, 32}, GR_TEXOP_MODULATE_2X, 0, layer, nullptr);
+}
 
 uint32_t UiCtlBtnCheckImage(bool enabled, bool checked, bool pushed) {
     if (!enabled)

@@ -49,6 +49,8 @@ enum : uint32_t {
 };
 
 uint32_t UiCtlBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The hover overlay of the looks: the highlight art brightening what lies below the rect.
+void UiCtlBtnDrawHover(uint32_t frameId, const float rect[4], uint32_t layer);
 
 // The check image by state (images as UI_CTL_BTN_ART_CHECK_IMAGES orders them), and the
 // background art a button of that style and class flags shows.
