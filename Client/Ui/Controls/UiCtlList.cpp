@@ -9,13 +9,16 @@
 #include "Engine/Controls/CtlDropList.h"
 #include "Engine/Controls/CtlList.h"
 #include "Engine/Controls/CtlPage.h"
+#include "Engine/Controls/CtlProgress.h"
 #include "Engine/Controls/CtlScroll.h"
 #include "Engine/Controls/CtlSlider.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrGamepad.h"
 #include "Engine/Frame/FrImgList.h"
+#include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrMouse.h"
 #include "Engine/Frame/FrProp.h"
@@ -350,4 +353,110 @@ uint32_t UiCtlPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
         break;
     }
     return FrameDefProc(hdr, wparam, lparam);
+}
+
+uint32_t UiCtlTextProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    constexpr int32_t TEXT_STYLE = 8;
+    switch (hdr.msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        *((const FrameClassCreate*)wparam)->baseProc = CtlTextProc;
+        return 0;
+    case FRAME_MSG_CREATE:
+        FrameSetTextStyle(hdr.frameId, TEXT_STYLE);
+        break;
+    case FRAME_MSG_GET_BORDERS:
+        if (hdr.style & CTLTEXT_STYLE_MIDDLE) {
+            const float half = FrameGetFontHeight(hdr.frameId) / 2;
+            *(FrameBorders*)lparam = {0, half, 0, half};
+        }
+        return 0;
+    default:
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uint32_t UiCtlTextSelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    constexpr uint32_t LAYER_HIGHLIGHT = 5;
+    const uint32_t frameId = hdr.frameId;
+    switch (hdr.msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        *((const FrameClassCreate*)wparam)->baseProc = CtlTextSelectableProc;
+        return 0;
+    case FRAME_MSG_GET_BORDERS:
+        *(FrameBorders*)lparam = {1, 0, 1, 2};
+        return 0;
+    case CTL_TEXT_SEL_MSG_RENDER_TEXT:
+    case CTL_TEXT_SEL_MSG_RENDER_NUMBER: {
+        int32_t selected = 0;
+        FrameSendMessage(frameId, CTL_TEXT_SEL_MSG_IS_SELECTED, 0, (uintptr_t)&selected);
+        const uint32_t color = !FrameIsEnabled(frameId) ? TEXT_DISABLED : selected ? TEXT_SELECTED : TEXT_LIST;
+        Text(frameId, *(const TextLayoutRequest*)wparam, color);
+        return 0;
+    }
+    case CTL_TEXT_SEL_MSG_RENDER_BACK: {
+        const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
+        if (msg.layers & (1u << LAYER_HIGHLIGHT)) {
+            int32_t selected = 0;
+            FrameSendMessage(frameId, CTL_TEXT_SEL_MSG_IS_SELECTED, 0, (uintptr_t)&selected);
+            UiArtDrawHighlight(frameId, msg.frameRect, LAYER_HIGHLIGHT, selected != 0,
+                               FrameGetUnderMouse() == frameId, nullptr);
+        }
+        return 0;
+    }
+    default:
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uint32_t UiCtlSeparatorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    const uint32_t frameId = hdr.frameId;
+    const float p = FrameGetUnitsPerPixel();
+    const bool vertical = hdr.style & UI_CTL_SEPARATOR_STYLE_VERTICAL;
+    const bool grid = hdr.style & UI_CTL_SEPARATOR_STYLE_GRID;
+    switch (hdr.msgId) {
+    case FRAME_MSG_CREATE:
+        FrameSetMouseFlags(frameId, 0, ~0u);
+        return 0;
+    case FRAME_MSG_BUILD_CONTENT: {
+        const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
+        if (!(msg.layers & 1))
+            return 0;
+        // A vertical separator is built lying down and turned upright.
+        float rect[4] = {0, 0, msg.frameRect[2] - msg.frameRect[0], msg.frameRect[3] - msg.frameRect[1]};
+        if (vertical)
+            CtlProgressRectTranspose(rect);
+        HGrModel model = nullptr;
+        char16_t path[FILE_ID_MAX_PATH];
+        if (grid) {
+            const float groove[4] = {rect[0] - 7, rect[1], rect[2] + 8, rect[3]};
+            const float margins[4] = {5, 0, 5, 0};
+            ArtPath(UI_CTL_SEPARATOR_ART_GRID, path);
+            FrameSetContentArtGridEx(frameId, groove, margins, path, {32, 16}, GR_TEXOP_BLEND, 0, 0, &model);
+        } else {
+            ArtPath(hdr.style & UI_CTL_SEPARATOR_STYLE_SECOND_LINE ? UI_CTL_SEPARATOR_ART_LINE_2
+                                                                   : UI_CTL_SEPARATOR_ART_LINE,
+                    path);
+            FrameSetContentArt(frameId, rect, path, {32, 4}, {0, 0}, {32, 1}, GR_TEXOP_BLEND, 0, 0, &model);
+        }
+        if (model && vertical)
+            CtlProgressRotateModels(1, &model);
+        HandleCloseOptional(model);
+        return 0;
+    }
+    case FRAME_MSG_GET_BORDERS:
+        if (!grid)
+            *(FrameBorders*)lparam = vertical ? FrameBorders{3 * p, 0, 3 * p, 0} : FrameBorders{0, 3 * p, 0, 4 * p};
+        return 0;
+    case FRAME_MSG_MEASURE: {
+        const FrameMeasureMsg& msg = *(const FrameMeasureMsg*)wparam;
+        const float thickness = grid ? 12 * p : p;
+        *msg.size = vertical ? Vec2{thickness, msg.height} : Vec2{msg.width, thickness};
+        return 0;
+    }
+    default:
+        // Nothing of the default procedure: a separator takes no input.
+        return 0;
+    }
 }

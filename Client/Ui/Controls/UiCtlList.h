@@ -41,11 +41,25 @@ uint32_t UiCtlSliderProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
 // The tab page look: tab panels and tab buttons (UiCtlTabPanelProc, UiCtlBtnTabProc).
 uint32_t UiCtlPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
+// The text look: text style 8; a middle-aligned text keeps half a line above and below.
+uint32_t UiCtlTextProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The selectable text look: the game's text colours and the highlight while selected or hot.
+uint32_t UiCtlTextSelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The separator, a frame procedure of its own: a line (or, with UI_CTL_SEPARATOR_STYLE_GRID, a
+// framed groove) across the frame, vertical with UI_CTL_SEPARATOR_STYLE_VERTICAL.
+enum : uint32_t {
+    UI_CTL_SEPARATOR_STYLE_SECOND_LINE = 0x1000,
+    UI_CTL_SEPARATOR_STYLE_GRID = 0x2000,
+    UI_CTL_SEPARATOR_STYLE_VERTICAL = 0x4000,
+};
+uint32_t UiCtlSeparatorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
 // The arts by data file id. Scroll bars: the arrows (four 16 by 16 images in 64 by 16: second
 // arrow, first arrow, second pressed, first pressed), the 16 by 16 track and thumb, the 8 by 8
 // mobile track and thumb; vertical first, then horizontal. Drop lists: the open, enabled and
 // disabled boxes (128 by 32 grids) and the pop-up (32 by 32). Sliders: the track (32 by 16)
-// and thumb (32 by 32), enabled and disabled.
+// and thumb (32 by 32), enabled and disabled. Separators: the groove and the two lines.
 enum : uint32_t {
     UI_CTL_SCROLL_ART_ARROWS = 0x1F4C0,
     UI_CTL_SCROLL_ART_ARROWS_H,
@@ -65,4 +79,7 @@ enum : uint32_t {
     UI_CTL_SLIDER_ART_TRACK_DISABLED,
     UI_CTL_SLIDER_ART_THUMB,
     UI_CTL_SLIDER_ART_THUMB_DISABLED,
+    UI_CTL_SEPARATOR_ART_GRID,    // 32 by 16
+    UI_CTL_SEPARATOR_ART_LINE,    // 32 by 4, its first row drawn
+    UI_CTL_SEPARATOR_ART_LINE_2,  // 32 by 4
 };
