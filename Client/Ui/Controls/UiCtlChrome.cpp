@@ -1,9 +1,12 @@
 #include "Client/Ui/Controls/UiCtlChrome.h"
 
+#include "Client/Ui/UiServices.h"
+
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/UiMsg.h"
+#include "Client/Ui/UiServices.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
@@ -215,6 +218,18 @@ static void BuildContent(const FrameMsgHdr& hdr, uint32_t style, const FrameBuil
             SetImage(frameId, title ? c[2] - 42 : c[2] - 44, title ? c[3] - 18 : c[3] - 14, image);
         }
     }
+    if ((msg.layers & (1u << LAYER_KEY_CAP)) && UiCtlDlgShowsKeyCap(style, FrameIsGamepadMode(), IsPinned(frameId))) {
+        HFrameImageList list = nullptr;
+        uint32_t image = 0;
+        if (UiInputGetActionKeyImage(UI_CTL_DLG_KEY_CLOSE_PAD, &list, &image, nullptr, nullptr, nullptr) && list) {
+            const float rect[4] = {c[2] - 16, c[3] - 22, c[2] - 3, c[3] - 9};
+            FrameSetContentImage(frameId, rect, list, image, LAYER_KEY_CAP, nullptr);
+        }
+    }
+}
+
+bool UiCtlDlgShowsKeyCap(uint32_t style, bool gamepadMode, bool pinned) {
+    return (style & UI_CTL_DLG_CLOSE) && gamepadMode && !(style & UI_CTL_DLG_NO_CLOSE_KEYS) && !pinned;
 }
 
 uint32_t UiCtlDlgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
