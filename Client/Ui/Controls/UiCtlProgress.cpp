@@ -56,6 +56,9 @@ constexpr uint32_t ARROW_LEFT = 0, ARROW_RIGHT = 1;
 constexpr unsigned ARROWS_MAX = 16;
 
 UiCtlProgressFillSource s_statFill[UI_CTL_PROGRESS_FILL_SOURCE_INDICES];
+UiCtlProgressFillSource s_actionFill[UI_CTL_PROGRESS_ACTION_SKINS];
+UiCtlProgressFillSource sm_fillBaseFillSource;
+UiCtlProgressFillSource sm_fillMarkerFillSource;
 HGrMaterial s_placeholder[2];  // filled, empty
 HFrameImageList sm_rateArrowImageList;
 unsigned sm_referenceCount;
@@ -79,26 +82,39 @@ HGrMaterial FillMaterial(uint32_t fileId) {
     return material;
 }
 
-// Each source a 16 by 16 image of its own; the whole texture is its rectangle.
-void MakeFillSource(UiCtlProgressFillSource* source, uint32_t fileId, uint32_t color) {
+// Each source an image of its own (16 by 16 unless said); the whole texture is its rectangle.
+void MakeFillSource(UiCtlProgressFillSource* source, uint32_t fileId, uint32_t color, float edge1 = 5,
+                    float edge2 = 4, float width = 16) {
     ASSERT(!source->material);
-    *source = {FillMaterial(fileId), 0, 0, 1, 1, 16, 16, 5, 4, color};
+    *source = {FillMaterial(fileId), 0, 0, 1, 1, width, 16, edge1, edge2, color};
     ASSERT(source->material);
 }
 
-void AddRateArrowUser() {
+void ReleaseFillSource(UiCtlProgressFillSource* source) {
+    HandleCloseOptional(source->material);
+    *source = {};
+}
+
+// The rate arrows and the placeholder fills, shared by the textured looks.
+void AddSharedUser() {
     if (!sm_referenceCount++) {
         char16_t path[FILE_ID_MAX_PATH];
         ArtPath(UI_CTL_PROGRESS_ART_RATE_ARROWS, path);
         sm_rateArrowImageList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {10, 16}, {32, 16}, path, 3);
+        s_placeholder[0] = GrBuildColorMaterialEx(UI_CTL_PROGRESS_PLACEHOLDER_FILLED, FILL_MATERIAL_FLAGS, 0);
+        s_placeholder[1] = GrBuildColorMaterialEx(UI_CTL_PROGRESS_PLACEHOLDER_EMPTY, FILL_MATERIAL_FLAGS, 0);
     }
 }
 
-void ReleaseRateArrowUser() {
+void ReleaseSharedUser() {
     ASSERT(sm_referenceCount);
     if (sm_referenceCount && !--sm_referenceCount) {
         HandleCloseOptional(sm_rateArrowImageList);
         sm_rateArrowImageList = nullptr;
+        for (HGrMaterial& material : s_placeholder) {
+            HandleCloseOptional(material);
+            material = nullptr;
+        }
     }
 }
 
@@ -112,9 +128,31 @@ void RegisterStat() {
         MakeFillSource(&s_statFill[UI_CTL_PROGRESS_FILL_SOURCE_TEAM_HEALTH_FIRST + i],
                        UI_CTL_PROGRESS_ART_STAT_TEAM_FILL, color);
     }
-    s_placeholder[0] = GrBuildColorMaterialEx(UI_CTL_PROGRESS_PLACEHOLDER_FILLED, FILL_MATERIAL_FLAGS, 0);
-    s_placeholder[1] = GrBuildColorMaterialEx(UI_CTL_PROGRESS_PLACEHOLDER_EMPTY, FILL_MATERIAL_FLAGS, 0);
-    AddRateArrowUser();
+    AddSharedUser();
+}
+
+void RegisterAction() {
+    for (uint32_t i = 0; i < UI_CTL_PROGRESS_ACTION_SKINS; ++i)
+        MakeFillSource(&s_actionFill[i], UI_CTL_PROGRESS_ART_ACTION_FILL_FIRST + i, 0xFFFFFFFF, 180, 186, 256);
+    AddSharedUser();
+}
+
+void UnregisterAction() {
+    for (UiCtlProgressFillSource& source : s_actionFill)
+        ReleaseFillSource(&source);
+    ReleaseSharedUser();
+}
+
+void RegisterMarker() {
+    MakeFillSource(&sm_fillBaseFillSource, UI_CTL_PROGRESS_ART_MARKER_BASE, 0xFFFFFFFF, 6, 5);
+    MakeFillSource(&sm_fillMarkerFillSource, UI_CTL_PROGRESS_ART_MARKER_FILL, 0xFFFFFFFF, 6, 5);
+    AddSharedUser();
+}
+
+void UnregisterMarker() {
+    ReleaseFillSource(&sm_fillBaseFillSource);
+    ReleaseFillSource(&sm_fillMarkerFillSource);
+    ReleaseSharedUser();
 }
 
 void UnregisterStat() {
@@ -122,11 +160,7 @@ void UnregisterStat() {
         HandleCloseOptional(source.material);
         source = {};
     }
-    for (HGrMaterial& material : s_placeholder) {
-        HandleCloseOptional(material);
-        material = nullptr;
-    }
-    ReleaseRateArrowUser();
+    ReleaseSharedUser();
 }
 
 float Round(float x) {
@@ -157,13 +191,36 @@ struct Pass {
     }
 };
 
+// Models a look keeps past the pass that built them, to fade or colour them later.
+struct Models {
+    Models() = default;
+    Models(const Models&) = delete;
+    Models& operator=(const Models&) = delete;
+    ~Models() { Clear(); }
+    void Clear() {
+        for (unsigned i = 0; i < list.Count(); ++i)
+            HandleClose(list[i]);
+        list.SetCount(0);
+    }
+    void Keep(HGrModel model) { list.Add((HGrModel)HandleDuplicate(model)); }
+    void SetAlpha(uint32_t alpha) const {
+        for (unsigned i = 0; i < list.Count(); ++i)
+            GrModelSetAlpha(list[i], alpha);
+    }
+    void SetColor(uint32_t color) const {
+        for (unsigned i = 0; i < list.Count(); ++i)
+            GrModelSetColor(list[i], color);
+    }
+    TArray<HGrModel> list;
+};
+
 void AddModel(Pass* pass, HGrModel model, uint32_t layer, bool turned = true) {
     FrameSetContentModels(pass->frameId, 1, &model, layer);
     (turned ? pass->turned : pass->upright).Add(model);
 }
 
 void AddFill(Pass* pass, const float rect[4], float fraction, const UiCtlProgressFillSource* source, uint32_t layer,
-             HGrModel* kept = nullptr) {
+             Models* kept = nullptr) {
     UiCtlProgressQuad quads[3];
     const unsigned count = UiCtlProgressFillQuads(rect, fraction, source, quads);
     for (unsigned i = 0; i < count; ++i) {
@@ -177,18 +234,20 @@ void AddFill(Pass* pass, const float rect[4], float fraction, const UiCtlProgres
             HGrMaterial material = s_placeholder[q.color == UI_CTL_PROGRESS_PLACEHOLDER_FILLED ? 0 : 1];
             model = FrameBuildQuad(q.rect, {0, 0}, {1, 1}, material);
         }
-        // The textured quad is the one a fade dims; the others go with it.
-        if (kept && !*kept)
-            *kept = (HGrModel)HandleDuplicate(model);
+        if (kept)
+            kept->Keep(model);
         AddModel(pass, model, layer);
     }
 }
 
-void AddArtGrid(Pass* pass, const float rect[4], uint32_t fileId, uint32_t layer) {
+// Arts whose model colour tints them take the colour into their texture stage.
+constexpr uint32_t ART_TINTED = GR_TEXFLAG_ARG_COLOR_CONSTANT;
+
+void AddArtGrid(Pass* pass, const float rect[4], uint32_t fileId, uint32_t layer, uint32_t materialFlags = 0) {
     char16_t path[FILE_ID_MAX_PATH];
     ArtPath(fileId, path);
     HGrModel model = nullptr;
-    FrameSetContentArtGrid(pass->frameId, rect, path, {32, 32}, GR_TEXOP_BLEND, 0, layer, &model);
+    FrameSetContentArtGrid(pass->frameId, rect, path, {32, 32}, GR_TEXOP_BLEND, materialFlags, layer, &model);
     if (model)
         pass->turned.Add(model);
 }
@@ -210,13 +269,36 @@ void AddRateArrows(Pass* pass, const float rect[4], int32_t count, float arrowHe
     }
 }
 
+// The bar's text in its unturned rect moved down a pixel, upright texts not cut at its ends;
+// returns the text's width.
+float AddText(Pass* pass, const CtlProgressDrawMsg& draw, bool upright, uint32_t layer) {
+    const float p = FrameGetUnitsPerPixel();
+    float textRect[4] = {draw.rect[0], draw.rect[1] - p, draw.rect[2], draw.rect[3] - p};
+    if (upright)
+        textRect[0] -= UPRIGHT_TEXT_WIDEN, textRect[2] += UPRIGHT_TEXT_WIDEN;
+    float bounds[4] = {0, 0, 0, 0};
+    TextLayoutParams params = {TEXT_LAYOUT_BOUNDS, bounds, nullptr, nullptr, nullptr};
+    TArray<HGrModel> models;
+    FrameSetContentText(pass->frameId, draw.text, -1, textRect, TEXT_LAYOUT, TEXT_STYLE, GR_FONT_SHADOW, TEXT_COLOR,
+                        &params, &models, layer);
+    for (unsigned i = 0; i < models.Count(); ++i)
+        pass->upright.Add(models[i]);
+    return bounds[2] - bounds[0];
+}
+
+// A text shows on a horizontal bar at least 0.7 lines high.
+bool TextFits(uint32_t frameId, const CtlProgressDrawMsg& draw, bool vertical) {
+    return !vertical && draw.rect[3] - draw.rect[1] >= TEXT_MIN_LINES * FrameGetFontHeight(frameId);
+}
+
 // ---- The stat bar
 
 struct StatBar {
+    explicit StatBar(uint32_t id) : frameId(id) {}
     uint32_t frameId;
     float fadeTimer = 0;
     uint32_t previousFill = UI_CTL_PROGRESS_FILL_SOURCE_INDICES;
-    HGrModel fadeModel = nullptr;
+    Models fadeModels;
     uint32_t currentFill = UI_CTL_PROGRESS_FILL_SOURCE_INDICES;
     uint32_t second = UINT32_MAX;  // none until set
     int32_t arrows = 0;
@@ -235,14 +317,8 @@ const UiCtlProgressFillSource* StatSource(uint32_t index) {
     return index < UI_CTL_PROGRESS_FILL_SOURCE_INDICES && s_statFill[index].material ? &s_statFill[index] : nullptr;
 }
 
-void SetFadeModel(StatBar* bar, HGrModel model) {
-    HandleCloseOptional(bar->fadeModel);
-    bar->fadeModel = model;
-}
-
 void ApplyStatFadeAlpha(StatBar* bar) {
-    if (bar->fadeModel)
-        GrModelSetAlpha(bar->fadeModel, (uint32_t)((1 - UiCtlProgressFade(bar->fadeTimer, STAT_FADE_SECONDS)) * 255));
+    bar->fadeModels.SetAlpha((uint32_t)Round((1 - UiCtlProgressFade(bar->fadeTimer, STAT_FADE_SECONDS)) * 255));
 }
 
 void UpdateStatFill(const FrameMsgHdr& hdr, StatBar* bar) {
@@ -282,14 +358,12 @@ void DrawStat(const FrameMsgHdr& hdr, StatBar* bar, const CtlProgressDrawMsg& dr
     if (layers & (1u << LAYER_FILL))
         AddFill(&pass, rect, fraction, StatSource(bar->currentFill), LAYER_FILL);
     if (layers & (1u << LAYER_FILL_OLD)) {
-        SetFadeModel(bar, nullptr);
+        bar->fadeModels.Clear();
         if (bar->second < draw.max) {
             AddFill(&pass, rect, (float)bar->second / (float)draw.max, StatSource(UI_CTL_PROGRESS_FILL_SOURCE_SECOND),
                     LAYER_FILL_OLD);
         } else if (bar->fadeTimer > 0 && StatSource(bar->previousFill)) {
-            HGrModel kept = nullptr;
-            AddFill(&pass, rect, fraction, StatSource(bar->previousFill), LAYER_FILL_OLD, &kept);
-            SetFadeModel(bar, kept);
+            AddFill(&pass, rect, fraction, StatSource(bar->previousFill), LAYER_FILL_OLD, &bar->fadeModels);
             ApplyStatFadeAlpha(bar);
         }
     }
@@ -311,22 +385,9 @@ void DrawStat(const FrameMsgHdr& hdr, StatBar* bar, const CtlProgressDrawMsg& dr
     }
     if (layers & (1u << LAYER_TEXT)) {
         const float line = FrameGetFontHeight(frameId);
-        const float p = FrameGetUnitsPerPixel();
         const bool upright = style & UI_CTL_PROGRESS_STAT_STYLE_UPRIGHT_TEXT;
-        const bool fits = !vertical && draw.rect[3] - draw.rect[1] >= TEXT_MIN_LINES * line;
-        if (draw.text && (upright || fits)) {
-            float textRect[4] = {draw.rect[0], draw.rect[1] - p, draw.rect[2], draw.rect[3] - p};
-            if (upright)
-                textRect[0] -= UPRIGHT_TEXT_WIDEN, textRect[2] += UPRIGHT_TEXT_WIDEN;
-            float bounds[4] = {0, 0, 0, 0};
-            TextLayoutParams params = {TEXT_LAYOUT_BOUNDS, bounds, nullptr, nullptr, nullptr};
-            TArray<HGrModel> models;
-            FrameSetContentText(frameId, draw.text, -1, textRect, TEXT_LAYOUT, TEXT_STYLE, GR_FONT_SHADOW, TEXT_COLOR,
-                                &params, &models, LAYER_TEXT);
-            bar->textWidth = std::max(bar->textWidth, bounds[2] - bounds[0]);
-            for (unsigned i = 0; i < models.Count(); ++i)
-                pass.upright.Add(models[i]);
-        }
+        if (draw.text && (upright || TextFits(frameId, draw, vertical)))
+            bar->textWidth = std::max(bar->textWidth, AddText(&pass, draw, upright, LAYER_TEXT));
         if (bar->arrows)
             AddRateArrows(&pass, rect, bar->arrows, line, draw.text ? bar->textWidth : 0, LAYER_TEXT);
     }
@@ -351,6 +412,215 @@ void SetOverlayBit(uint32_t frameId, StatBar* bar, uint32_t bit, bool on) {
         bar->overlay = overlay;
         FrameInvalidateLayers(frameId, 1u << LAYER_OVERLAY);
     }
+}
+
+// ---- The action bar
+
+constexpr float ACTION_FADE_SECONDS = 0.3f;
+constexpr float PULSE_IN_SECONDS = 0.2f;
+constexpr uint32_t PULSE_OFF = 2;
+enum : uint32_t {
+    ACTION_LAYER_TEXT = 6,
+    ACTION_LAYER_OVERLAY = 8,
+    ACTION_LAYER_PULSE = 9,
+};
+
+struct ActionBar {
+    explicit ActionBar(uint32_t id) : frameId(id) {}
+    uint32_t frameId;
+    Models models[FRAME_CONTENT_LAYERS];  // what it drew, by layer, but for the two below
+    float opacity = 1;
+    float fadeTimer = 0;
+    uint32_t previousFill = UI_CTL_PROGRESS_ACTION_SKINS;
+    uint32_t currentFill = UI_CTL_PROGRESS_ACTION_SKINS;
+    Models fadeModels;
+    Models pulseModels;
+    float pulseAlpha = 0;
+    uint32_t pulseMode = PULSE_OFF;
+    float pulseTime = 0;
+    uint32_t skin = UI_CTL_PROGRESS_ACTION_SKINS;
+    bool timing = false;
+};
+
+ActionBar* Action(const FrameMsgHdr& hdr) {
+    return hdr.param ? (ActionBar*)*hdr.param : nullptr;
+}
+
+// Each model's alpha from the bar's own opacity, the cross-fade and the pulse.
+void ApplyActionAlpha(ActionBar* bar) {
+    const uint32_t alpha = (uint32_t)Round(bar->opacity * 255);
+    for (const Models& models : bar->models)
+        models.SetAlpha(alpha);
+    bar->fadeModels.SetAlpha(
+        (uint32_t)Round((1 - UiCtlProgressFade(bar->fadeTimer, ACTION_FADE_SECONDS)) * bar->opacity * 255));
+    bar->pulseModels.SetAlpha((uint32_t)Round(bar->opacity * 255 * bar->pulseAlpha));
+}
+
+void StartTiming(uint32_t frameId, bool* timing) {
+    if (!*timing) {
+        *timing = true;
+        FrameRegisterMessage(frameId, FRAME_MSG_FRAME_TIME);
+    }
+}
+
+const UiCtlProgressFillSource* ActionSource(uint32_t index) {
+    return index < UI_CTL_PROGRESS_ACTION_SKINS && s_actionFill[index].material ? &s_actionFill[index] : nullptr;
+}
+
+// The models a pass added since the marks, kept.
+void KeepSince(const Pass& pass, unsigned turned, unsigned upright, Models* kept) {
+    for (unsigned i = turned; i < pass.turned.Count(); ++i)
+        kept->Keep(pass.turned[i]);
+    for (unsigned i = upright; i < pass.upright.Count(); ++i)
+        kept->Keep(pass.upright[i]);
+}
+
+void AddArtGridEx(Pass* pass, const float rect[4], const float margins[4], uint32_t fileId, uint32_t layer) {
+    char16_t path[FILE_ID_MAX_PATH];
+    ArtPath(fileId, path);
+    HGrModel model = nullptr;
+    FrameSetContentArtGridEx(pass->frameId, rect, margins, path, {32, 32}, GR_TEXOP_BLEND, 0, layer, &model);
+    if (model)
+        pass->turned.Add(model);
+}
+
+void DrawAction(const FrameMsgHdr& hdr, ActionBar* bar, const CtlProgressDrawMsg& draw) {
+    const uint32_t frameId = hdr.frameId;
+    Pass pass(frameId);
+    const bool vertical = CtlProgressRectIsVertical(draw.rect);
+    float rect[4] = {draw.rect[0], draw.rect[1], draw.rect[2], draw.rect[3]};
+    if (vertical)
+        CtlProgressRectTranspose(rect);
+    const float fraction = draw.max ? (float)draw.curr / (float)draw.max : 0.0f;
+    const uint32_t layers = draw.layers;
+    // Every layer drawn starts its kept models afresh.
+    for (uint32_t layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer)
+        if (layers & (1u << layer))
+            bar->models[layer].Clear();
+    if (layers & (1u << LAYER_FILL))
+        AddFill(&pass, rect, fraction, ActionSource(bar->currentFill), LAYER_FILL, &bar->models[LAYER_FILL]);
+    if (layers & (1u << LAYER_FILL_OLD)) {
+        bar->fadeModels.Clear();
+        if (bar->fadeTimer > 0 && ActionSource(bar->previousFill))
+            AddFill(&pass, rect, fraction, ActionSource(bar->previousFill), LAYER_FILL_OLD, &bar->fadeModels);
+    }
+    if ((layers & (1u << ACTION_LAYER_TEXT)) && draw.text && TextFits(frameId, draw, vertical)) {
+        const unsigned upright = pass.upright.Count();
+        AddText(&pass, draw, false, ACTION_LAYER_TEXT);
+        KeepSince(pass, pass.turned.Count(), upright, &bar->models[ACTION_LAYER_TEXT]);
+    }
+    float grown[4];
+    Grow(rect, 3, 3, 4, 2, grown);
+    const float margins[4] = {16, 16, 16, 16};
+    if (layers & (1u << ACTION_LAYER_OVERLAY)) {
+        const unsigned turned = pass.turned.Count();
+        AddArtGridEx(&pass, grown, margins, UI_CTL_PROGRESS_ART_ACTION_OVERLAY, ACTION_LAYER_OVERLAY);
+        KeepSince(pass, turned, pass.upright.Count(), &bar->models[ACTION_LAYER_OVERLAY]);
+    }
+    if (layers & (1u << ACTION_LAYER_PULSE)) {
+        bar->pulseModels.Clear();
+        if (bar->pulseMode != PULSE_OFF) {
+            const unsigned turned = pass.turned.Count();
+            AddArtGridEx(&pass, grown, margins,
+                         bar->pulseMode ? UI_CTL_PROGRESS_ART_ACTION_PULSE_1 : UI_CTL_PROGRESS_ART_ACTION_PULSE_0,
+                         ACTION_LAYER_PULSE);
+            KeepSince(pass, turned, pass.upright.Count(), &bar->pulseModels);
+        }
+    }
+    if (vertical && pass.turned.Count())
+        CtlProgressRotateModels(pass.turned.Count(), pass.turned.Ptr());
+    ApplyActionAlpha(bar);
+}
+
+void ActionFrameTime(uint32_t frameId, ActionBar* bar, float seconds) {
+    if (bar->fadeTimer > 0) {
+        bar->fadeTimer = std::max(0.0f, bar->fadeTimer - seconds);
+        if (bar->fadeTimer == 0)
+            FrameInvalidateLayers(frameId, (1u << LAYER_FILL) | (1u << LAYER_FILL_OLD));
+    }
+    if (bar->pulseMode != PULSE_OFF) {
+        ASSERT(bar->pulseMode < PULSE_OFF);
+        bar->pulseTime += seconds;
+        const float alpha = UiCtlProgressPulseAlpha(bar->pulseTime);
+        if (alpha < 0) {
+            bar->pulseMode = PULSE_OFF;
+            bar->pulseAlpha = 0;
+            FrameInvalidateLayers(frameId, 1u << ACTION_LAYER_PULSE);
+        } else {
+            bar->pulseAlpha = alpha;
+        }
+    }
+    ApplyActionAlpha(bar);
+}
+
+// ---- The marker bar
+
+enum : uint32_t {
+    MARKER_LAYER_BASE = 4,
+    MARKER_LAYER_MARKER = 5,
+    MARKER_LAYER_ARROWS = 6,
+    MARKER_LAYER_BORDER = 8,
+};
+
+struct MarkerBar {
+    explicit MarkerBar(uint32_t id) : frameId(id) {}
+    uint32_t frameId;
+    int32_t arrows = 0;
+    Models borderModels;
+    float borderTimer = 0;
+    uint32_t borderFrom = 0xFFFFFFFF, borderTo = 0xFFFFFFFF;
+    Models fillModels;
+    float fillTimer = 0;
+    uint32_t fillFrom = 0xFFFFFFFF, fillTo = 0xFFFFFFFF;
+};
+
+MarkerBar* Marker(const FrameMsgHdr& hdr) {
+    return hdr.param ? (MarkerBar*)*hdr.param : nullptr;
+}
+
+void ColorMarker(MarkerBar* bar) {
+    bar->borderModels.SetColor(UiCtlProgressFadeColor(bar->borderFrom, bar->borderTo, bar->borderTimer));
+    bar->fillModels.SetColor(UiCtlProgressFadeColor(bar->fillFrom, bar->fillTo, bar->fillTimer));
+}
+
+// A new colour fades in from the one shown now.
+void FadeTo(float* timer, uint32_t* from, uint32_t* to, uint32_t color) {
+    *from = UiCtlProgressFadeColor(*from, *to, *timer);
+    *to = color;
+    *timer = COLOR_FADE_SECONDS;
+}
+
+const UiCtlProgressFillSource* MarkerSource(const UiCtlProgressFillSource& source) {
+    return source.material ? &source : nullptr;
+}
+
+void DrawMarker(uint32_t frameId, MarkerBar* bar, const CtlProgressDrawMsg& draw) {
+    Pass pass(frameId);
+    const bool vertical = CtlProgressRectIsVertical(draw.rect);
+    float rect[4] = {draw.rect[0], draw.rect[1], draw.rect[2], draw.rect[3]};
+    if (vertical)
+        CtlProgressRectTranspose(rect);
+    const float fraction = draw.max ? (float)draw.curr / (float)draw.max : 0.0f;
+    const uint32_t layers = draw.layers;
+    if (layers & (1u << MARKER_LAYER_BASE)) {
+        bar->fillModels.Clear();
+        AddFill(&pass, rect, fraction, MarkerSource(sm_fillBaseFillSource), MARKER_LAYER_BASE, &bar->fillModels);
+    }
+    if (layers & (1u << MARKER_LAYER_MARKER))
+        AddFill(&pass, rect, fraction, MarkerSource(sm_fillMarkerFillSource), MARKER_LAYER_MARKER);
+    if ((layers & (1u << MARKER_LAYER_ARROWS)) && bar->arrows)
+        AddRateArrows(&pass, rect, bar->arrows, FrameGetFontHeight(frameId), 0, MARKER_LAYER_ARROWS);
+    if (layers & (1u << MARKER_LAYER_BORDER)) {
+        bar->borderModels.Clear();
+        float grown[4];
+        Grow(rect, 3, 3, 3, 3, grown);
+        const unsigned turned = pass.turned.Count();
+        AddArtGrid(&pass, grown, UI_CTL_PROGRESS_ART_MARKER_BORDER, MARKER_LAYER_BORDER, ART_TINTED);
+        KeepSince(pass, turned, pass.upright.Count(), &bar->borderModels);
+    }
+    if (vertical && pass.turned.Count())
+        CtlProgressRotateModels(pass.turned.Count(), pass.turned.Ptr());
+    ColorMarker(bar);
 }
 
 // ---- The flat bar
@@ -530,11 +800,10 @@ uint32_t UiCtlProgressStatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
         return 0;
     case FRAME_MSG_CREATE:
         ASSERT(!bar);
-        *hdr.param = (uintptr_t) new StatBar{frameId};
+        *hdr.param = (uintptr_t) new StatBar(frameId);
         break;
     case FRAME_MSG_DESTROY:
         if (bar) {
-            SetFadeModel(bar, nullptr);
             delete bar;
             *hdr.param = 0;
         }
@@ -711,6 +980,181 @@ uint32_t UiCtlProgressFlatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
         if (bar->color != (uint32_t)wparam) {
             bar->color = (uint32_t)wparam;
             ColorFlat(bar);
+        }
+        return 0;
+    default:
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+float UiCtlProgressPulseAlpha(float time) {
+    if (time < PULSE_IN_SECONDS)
+        return UiCtlProgressFade(PULSE_IN_SECONDS - time, PULSE_IN_SECONDS);
+    if (time < UI_CTL_PROGRESS_PULSE_SECONDS)
+        return UiCtlProgressFade(time - PULSE_IN_SECONDS, UI_CTL_PROGRESS_PULSE_SECONDS - PULSE_IN_SECONDS);
+    return -1;
+}
+
+uint32_t UiCtlProgressActionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    const uint32_t frameId = hdr.frameId;
+    ActionBar* bar = Action(hdr);
+    switch (hdr.msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        *((const FrameClassCreate*)wparam)->baseProc = CtlProgressProc;
+        return 0;
+    case FRAME_MSG_CLASS_REGISTER:
+        RegisterAction();
+        return 0;
+    case FRAME_MSG_CLASS_UNREGISTER:
+        UnregisterAction();
+        return 0;
+    case FRAME_MSG_CREATE:
+        ASSERT(!bar);
+        *hdr.param = (uintptr_t) new ActionBar(frameId);
+        // The models' alpha is the look's: it mixes the opacity with its fades.
+        FrameSetOwnOpacity(frameId, true);
+        break;
+    case FRAME_MSG_DESTROY:
+        if (bar) {
+            delete bar;
+            *hdr.param = 0;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!bar || !frameId)
+        return FrameDefProc(hdr, wparam, lparam);
+    switch (hdr.msgId) {
+    case FRAME_MSG_GET_BORDERS:
+        *(FrameBorders*)lparam = {4, 2, 4, 2};
+        return 0;
+    case FRAME_MSG_MEASURE: {
+        const FrameMeasureMsg& msg = *(const FrameMeasureMsg*)wparam;
+        *msg.size = {msg.width, FrameGetFontHeight(frameId) + 2};
+        return 0;
+    }
+    case FRAME_MSG_OPACITY: {
+        const float opacity = ((const FrameOpacityMsg*)wparam)->opacity;
+        if (opacity != bar->opacity) {
+            bar->opacity = opacity;
+            ApplyActionAlpha(bar);
+        }
+        return 0;
+    }
+    case FRAME_MSG_FRAME_TIME:
+        ActionFrameTime(frameId, bar, ((const FrameTimeMsg*)wparam)->smoothed);
+        break;
+    case CTL_PROGRESS_MSG_DRAW:
+        DrawAction(hdr, bar, *(const CtlProgressDrawMsg*)wparam);
+        return 0;
+    case CTL_PROGRESS_MSG_INVALIDATE: {
+        uint32_t layers = 0;
+        if (wparam & (CTL_PROGRESS_PART_BAR | CTL_PROGRESS_PART_BAR_BACK))
+            layers |= (1u << LAYER_FILL) | (1u << LAYER_FILL_OLD);
+        if (wparam & CTL_PROGRESS_PART_TEXT)
+            layers |= 1u << ACTION_LAYER_TEXT;
+        if (layers)
+            FrameInvalidateLayers(frameId, layers);
+        return 0;
+    }
+    case UI_CTL_PROGRESS_ACTION_MSG_PULSE_0:
+    case UI_CTL_PROGRESS_ACTION_MSG_PULSE_1:
+        bar->pulseMode = hdr.msgId == UI_CTL_PROGRESS_ACTION_MSG_PULSE_0 ? 0 : 1;
+        bar->pulseTime = 0;
+        bar->pulseAlpha = 0;
+        StartTiming(frameId, &bar->timing);
+        FrameInvalidateLayers(frameId, 1u << ACTION_LAYER_PULSE);
+        return 0;
+    case UI_CTL_PROGRESS_ACTION_MSG_SET_SKIN: {
+        const uint32_t skin = (uint32_t)wparam;
+        ASSERT(skin <= UI_CTL_PROGRESS_ACTION_SKINS);
+        if (skin > UI_CTL_PROGRESS_ACTION_SKINS || skin == bar->skin)
+            return 0;
+        // Skins 0 to 3 are the fill sources of the same numbers.
+        if (skin < UI_CTL_PROGRESS_ACTION_SKINS && bar->currentFill < UI_CTL_PROGRESS_ACTION_SKINS) {
+            bar->previousFill = bar->currentFill;
+            bar->fadeTimer = ACTION_FADE_SECONDS;
+            StartTiming(frameId, &bar->timing);
+        }
+        bar->skin = skin;
+        bar->currentFill = skin;
+        FrameInvalidateLayers(frameId, (1u << LAYER_FILL) | (1u << LAYER_FILL_OLD));
+        return 0;
+    }
+    default:
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uint32_t UiCtlProgressMarkerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    const uint32_t frameId = hdr.frameId;
+    MarkerBar* bar = Marker(hdr);
+    switch (hdr.msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        *((const FrameClassCreate*)wparam)->baseProc = CtlProgressProc;
+        return 0;
+    case FRAME_MSG_CLASS_REGISTER:
+        RegisterMarker();
+        return 0;
+    case FRAME_MSG_CLASS_UNREGISTER:
+        UnregisterMarker();
+        return 0;
+    case FRAME_MSG_CREATE:
+        ASSERT(!bar);
+        *hdr.param = (uintptr_t) new MarkerBar(frameId);
+        FrameRegisterMessage(frameId, FRAME_MSG_FRAME_TIME);
+        break;
+    case FRAME_MSG_DESTROY:
+        if (bar) {
+            delete bar;
+            *hdr.param = 0;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!bar || !frameId)
+        return FrameDefProc(hdr, wparam, lparam);
+    switch (hdr.msgId) {
+    case FRAME_MSG_GET_BORDERS:
+        *(FrameBorders*)lparam = {2, 2, 2, 2};
+        return 0;
+    case FRAME_MSG_MEASURE: {
+        const FrameMeasureMsg& msg = *(const FrameMeasureMsg*)wparam;
+        *msg.size = {msg.width, FrameGetFontHeight(frameId) + 2};
+        return 0;
+    }
+    case FRAME_MSG_FRAME_TIME: {
+        const float seconds = ((const FrameTimeMsg*)wparam)->smoothed;
+        if (bar->borderTimer > 0 || bar->fillTimer > 0) {
+            bar->borderTimer = std::max(0.0f, bar->borderTimer - seconds);
+            bar->fillTimer = std::max(0.0f, bar->fillTimer - seconds);
+            ColorMarker(bar);
+        }
+        break;
+    }
+    case CTL_PROGRESS_MSG_DRAW:
+        DrawMarker(frameId, bar, *(const CtlProgressDrawMsg*)wparam);
+        return 0;
+    case CTL_PROGRESS_MSG_INVALIDATE:
+        if (wparam & (CTL_PROGRESS_PART_BAR | CTL_PROGRESS_PART_BAR_BACK))
+            FrameInvalidateLayers(frameId, (1u << MARKER_LAYER_BASE) | (1u << MARKER_LAYER_MARKER));
+        return 0;
+    case UI_CTL_PROGRESS_MARKER_MSG_SET_BORDER_COLOR:
+        FadeTo(&bar->borderTimer, &bar->borderFrom, &bar->borderTo, (uint32_t)wparam);
+        ColorMarker(bar);
+        return 0;
+    case UI_CTL_PROGRESS_MARKER_MSG_SET_FILL_COLOR:
+        FadeTo(&bar->fillTimer, &bar->fillFrom, &bar->fillTo, (uint32_t)wparam);
+        ColorMarker(bar);
+        return 0;
+    case UI_CTL_PROGRESS_MARKER_MSG_SET_RATE_ARROWS:
+        if (bar->arrows != (int32_t)wparam) {
+            bar->arrows = (int32_t)wparam;
+            FrameInvalidateLayers(frameId, 1u << MARKER_LAYER_ARROWS);
         }
         return 0;
     default:

@@ -111,6 +111,29 @@ uint32_t UiCtlProgressFlatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
 // amount, the alpha opacity^2 x 255.
 uint32_t UiCtlProgressFlatColor(uint32_t color, float flash, float opacity);
 
+// ---- The action bar
+
+// Skins 0 to 3; UI_CTL_PROGRESS_ACTION_SKINS is none.
+constexpr uint32_t UI_CTL_PROGRESS_ACTION_SKINS = 4;
+enum : uint32_t {
+    UI_CTL_PROGRESS_ACTION_MSG_PULSE_0 = 95,   // a pulse of the first pulse art
+    UI_CTL_PROGRESS_ACTION_MSG_PULSE_1 = 96,   // a pulse of the second
+    UI_CTL_PROGRESS_ACTION_MSG_SET_SKIN = 97,  // wp: 0 to UI_CTL_PROGRESS_ACTION_SKINS
+};
+uint32_t UiCtlProgressActionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// A pulse's alpha at its time: in over 0.2 s, out over the next 1.0 s; negative once it ended.
+float UiCtlProgressPulseAlpha(float time);
+constexpr float UI_CTL_PROGRESS_PULSE_SECONDS = 1.2f;
+
+// ---- The marker bar
+
+enum : uint32_t {
+    UI_CTL_PROGRESS_MARKER_MSG_SET_BORDER_COLOR = 95,  // wp: ARGB
+    UI_CTL_PROGRESS_MARKER_MSG_SET_FILL_COLOR = 96,    // wp: ARGB
+    UI_CTL_PROGRESS_MARKER_MSG_SET_RATE_ARROWS = 97,   // wp: signed count
+};
+uint32_t UiCtlProgressMarkerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
 // The arts by data file id: the ten skin fills and the team fill (16 by 16, edge columns 5
 // and 4), the rate arrows (three 10 by 16 images cut from 32 by 16: left, right, spare), the
 // stat bar's thin frame, wide frame and its left and right pieces, and its three overlays
@@ -126,6 +149,17 @@ enum : uint32_t {
     UI_CTL_PROGRESS_ART_STAT_OVERLAY_BOTH,
     UI_CTL_PROGRESS_ART_STAT_OVERLAY_1,
     UI_CTL_PROGRESS_ART_STAT_OVERLAY_0,
+    // The action bar: the four skins' fills (256 by 16, edge columns 180 and 186), its overlay
+    // and two pulse arts (32 by 32 with 16-pixel margins).
+    UI_CTL_PROGRESS_ART_ACTION_FILL_FIRST,
+    UI_CTL_PROGRESS_ART_ACTION_OVERLAY = UI_CTL_PROGRESS_ART_ACTION_FILL_FIRST + UI_CTL_PROGRESS_ACTION_SKINS,
+    UI_CTL_PROGRESS_ART_ACTION_PULSE_0,
+    UI_CTL_PROGRESS_ART_ACTION_PULSE_1,
+    // The marker bar: its base and marker fills (16 by 16, edge columns 6 and 5) and its
+    // border (a 32 by 32 grid).
+    UI_CTL_PROGRESS_ART_MARKER_BASE,
+    UI_CTL_PROGRESS_ART_MARKER_FILL,
+    UI_CTL_PROGRESS_ART_MARKER_BORDER,
 };
 
 // For tests: the shared stat fill source of an index below UI_CTL_PROGRESS_FILL_SOURCE_INDICES

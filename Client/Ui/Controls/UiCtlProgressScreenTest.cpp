@@ -28,6 +28,24 @@ std::vector<uint32_t> FillArt(uint32_t color) {
     return texels;
 }
 
+// The action fill: its colour up to column 180, a bright edge to 186, then nothing.
+std::vector<uint32_t> ActionFillArt(uint32_t color) {
+    std::vector<uint32_t> texels(256 * 16);
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 256; ++x)
+            texels[y * 256 + x] = x < 180 ? color : x < 186 ? 0xFFFFFFFF : 0;
+    return texels;
+}
+
+// The marker fills: up to column 6.
+std::vector<uint32_t> MarkerFillArt(uint32_t color) {
+    std::vector<uint32_t> texels(16 * 16);
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 16; ++x)
+            texels[y * 16 + x] = x < 6 ? color : 0;
+    return texels;
+}
+
 struct ProgressArchive {
     ProgressArchive() {
         data.MakeFolder("UiCtlProgressScreen");
@@ -46,6 +64,13 @@ struct ProgressArchive {
         };
         for (const auto& grid : grids)
             WriteArt(a, grid[0], Art({32, 32}, grid[1], grid[2]), {32, 32});
+        const uint32_t actions[4] = {0xFF2080E0, 0xFFE0A020, 0xFF20C060, 0xFFC02080};
+        for (uint32_t i = 0; i < 4; ++i)
+            WriteArt(a, UI_CTL_PROGRESS_ART_ACTION_FILL_FIRST + i, ActionFillArt(actions[i]), {256, 16});
+        WriteArt(a, UI_CTL_PROGRESS_ART_ACTION_OVERLAY, Art({32, 32}, 0xFF8090A0, 0), {32, 32});
+        WriteArt(a, UI_CTL_PROGRESS_ART_MARKER_BASE, MarkerFillArt(0xFFFFFFFF), {16, 16});
+        WriteArt(a, UI_CTL_PROGRESS_ART_MARKER_FILL, MarkerFillArt(0x80FFFFFF), {16, 16});
+        WriteArt(a, UI_CTL_PROGRESS_ART_MARKER_BORDER, Art({32, 32}, 0xFFFFFFFF, 0), {32, 32});
         FileArchiveWaitCommitted(a);
     }
     TestDataArchive data;
@@ -83,7 +108,7 @@ void TextureReady(uint32_t fileId, uint32_t flags) {
     HandleClose(texture);
 }
 
-TEST_SCREEN(UiCtlProgressScreenTest, StatAndFlatBarsAtNoneHalfAndFull) {
+TEST_SCREEN(UiCtlProgressScreenTest, EachLookAtNoneHalfAndFull) {
     ProgressArchive archive;
     TestScreen screen;
     ASSERT_TRUE(screen.IsOpen());
@@ -118,14 +143,33 @@ TEST_SCREEN(UiCtlProgressScreenTest, StatAndFlatBarsAtNoneHalfAndFull) {
          UI_CTL_PROGRESS_STAT_MSG_SET_SKIN, 3);
     Send(MakeBar(UiCtlProgressStatProc, 0, 580, 40, 16, 140, 50), UI_CTL_PROGRESS_STAT_MSG_SET_SKIN, 2);
     Send(MakeBar(UiCtlProgressStatProc, 0, 610, 40, 16, 140, 100), UI_CTL_PROGRESS_STAT_MSG_SET_SKIN, 4);
+    // Rows at 0, 0.5 and 1 below: action bars of two skins, marker bars in their colours.
+    for (unsigned i = 0; i < 3; ++i) {
+        const float y = 110 - 40.0f * (float)i;
+        Send(MakeBar(UiCtlProgressActionProc, 0, 20, y, 250, 20, values[i]), UI_CTL_PROGRESS_ACTION_MSG_SET_SKIN,
+             i == 1 ? 2 : 0);
+        const uint32_t marker = MakeBar(UiCtlProgressMarkerProc, 0, 300, y, 250, 16, values[i]);
+        Send(marker, UI_CTL_PROGRESS_MARKER_MSG_SET_FILL_COLOR, 0xFFD04040);
+        Send(marker, UI_CTL_PROGRESS_MARKER_MSG_SET_BORDER_COLOR, 0xFFE0E040);
+        if (i == 1)
+            Send(marker, UI_CTL_PROGRESS_MARKER_MSG_SET_RATE_ARROWS, 2);
+    }
     screen.Tick();
+    for (uint32_t art = UI_CTL_PROGRESS_ART_ACTION_FILL_FIRST; art <= UI_CTL_PROGRESS_ART_MARKER_FILL; ++art) {
+        if (art != UI_CTL_PROGRESS_ART_ACTION_OVERLAY && art != UI_CTL_PROGRESS_ART_ACTION_PULSE_0 &&
+            art != UI_CTL_PROGRESS_ART_ACTION_PULSE_1)
+            ASSERT_NO_FATAL_FAILURE(TextureReady(art, 0x30));
+    }
+    ASSERT_NO_FATAL_FAILURE(ArtReady(UI_CTL_PROGRESS_ART_ACTION_OVERLAY));
+    ASSERT_NO_FATAL_FAILURE(ArtReady(UI_CTL_PROGRESS_ART_MARKER_BORDER));
     for (uint32_t art = UI_CTL_PROGRESS_ART_STAT_FILL_FIRST; art <= UI_CTL_PROGRESS_ART_STAT_TEAM_FILL; ++art)
         ASSERT_NO_FATAL_FAILURE(TextureReady(art, 0x30));
     ASSERT_NO_FATAL_FAILURE(TextureReady(UI_CTL_PROGRESS_ART_RATE_ARROWS, 112));
     for (uint32_t art : {UI_CTL_PROGRESS_ART_STAT_FRAME, UI_CTL_PROGRESS_ART_STAT_FRAME_WIDE,
                          UI_CTL_PROGRESS_ART_STAT_OVERLAY_BOTH})
         ASSERT_NO_FATAL_FAILURE(ArtReady(art));
-    screen.Tick(3);
+    // The marker colours have faded in from white.
+    screen.Advance(0.6f);
     screen.ExpectPicture(Reference("progress-looks"), 3, 64);
     screen.Quit();
 }

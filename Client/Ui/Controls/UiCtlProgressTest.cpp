@@ -327,3 +327,107 @@ TEST_F(ProgressLookTest, TheFlatBarIsTwoRectanglesOfItsOwnOpacity) {
     FrameTime(0.5f);
     EXPECT_EQ(Invalidated(bar, CTL_PROGRESS_PART_BAR), 0x3u);
 }
+
+TEST(UiProgressMath, APulseLastsOnePointTwoSeconds) {
+    struct Case {
+        float time, alpha;
+    };
+    const Case cases[] = {{0, 0}, {0.1f, 0.5f}, {0.2f, 1}, {0.7f, 0.5f}, {1.0f, 0.104f}, {1.19f, 0.0003f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(UiCtlProgressPulseAlpha(c.time), c.alpha, 1e-3) << c.time;
+    EXPECT_LT(UiCtlProgressPulseAlpha(1.2f), 0);
+    EXPECT_LT(UiCtlProgressPulseAlpha(5), 0);
+}
+
+namespace {
+
+uint32_t ModelColor(uint32_t frame, unsigned layer, unsigned index = 0) {
+    const TArray<HGrModel>& models = IFrameContentGetLayer(IFrameGet(frame), layer);
+    if (index >= models.Count())
+        return 0;
+    return IGrModelGet(models[index])->m_submodel[0].m_color;
+}
+
+}  // namespace
+
+TEST_F(ProgressLookTest, ActionSkinsCrossFadeOnlyBetweenTwoFills) {
+    const uint32_t bar = MakeBar(UiCtlProgressActionProc, 0, 300, 20);
+    EXPECT_TRUE(IFrameGet(bar)->state.Test(FRAME_STATE_OWN_OPACITY));
+    EXPECT_EQ(FrameGetBorders(bar).left, 4);
+    EXPECT_EQ(FrameGetBorders(bar).bottom, 2);
+    Value(bar, 50);
+    Send(bar, UI_CTL_PROGRESS_ACTION_MSG_SET_SKIN, 0);
+    Tick();
+    EXPECT_EQ(Count(bar, 4), 2u);  // the image cut at the low edge and its repeated end
+    EXPECT_EQ(Count(bar, 5), 0u);  // from none: no fade
+    EXPECT_EQ(Count(bar, 8), 1u);  // the overlay art
+    Send(bar, UI_CTL_PROGRESS_ACTION_MSG_SET_SKIN, 2);
+    Tick();
+    EXPECT_EQ(Count(bar, 5), 2u);
+    EXPECT_EQ(ModelColor(bar, 5) >> 24, 255u);  // the old fill starts opaque
+    FrameTime(0.15f);
+    EXPECT_EQ(ModelColor(bar, 5) >> 24, 128u);  // half way
+    FrameTime(0.2f);
+    Tick();
+    EXPECT_EQ(Count(bar, 5), 0u);
+    // To none: no fade; the placeholder quads.
+    Send(bar, UI_CTL_PROGRESS_ACTION_MSG_SET_SKIN, UI_CTL_PROGRESS_ACTION_SKINS);
+    Tick();
+    EXPECT_EQ(Count(bar, 5), 0u);
+    EXPECT_EQ(Count(bar, 4), 2u);
+    // The frame's opacity is applied to the look's own models.
+    FrameOpacityMsg opacity = {0.5f};
+    IFrameSendMessage(IFrameGet(bar), FRAME_MSG_OPACITY, (uintptr_t)&opacity, 0);
+    EXPECT_EQ(ModelColor(bar, 4) >> 24, 128u);
+    EXPECT_DEATH(Send(bar, UI_CTL_PROGRESS_ACTION_MSG_SET_SKIN, 5), "skin <= UI_CTL_PROGRESS_ACTION_SKINS");
+}
+
+TEST_F(ProgressLookTest, AnActionPulseRisesFallsAndIsRedrawnWithoutItsArt) {
+    const uint32_t bar = MakeBar(UiCtlProgressActionProc, 0, 300, 20);
+    Tick();
+    EXPECT_EQ(Count(bar, 9), 0u);
+    Send(bar, UI_CTL_PROGRESS_ACTION_MSG_PULSE_1, 0);
+    Tick();
+    ASSERT_EQ(Count(bar, 9), 1u);
+    EXPECT_EQ(ModelColor(bar, 9) >> 24, 0u);
+    FrameTime(0.2f);
+    EXPECT_EQ(ModelColor(bar, 9) >> 24, 255u);
+    FrameTime(0.5f);
+    EXPECT_EQ(ModelColor(bar, 9) >> 24, 128u);
+    FrameTime(0.45f);
+    Tick();
+    EXPECT_EQ(Count(bar, 9), 1u);
+    FrameTime(0.1f);
+    Tick();
+    EXPECT_EQ(Count(bar, 9), 0u);
+}
+
+TEST_F(ProgressLookTest, MarkerColoursFadeFromTheShownOne) {
+    const uint32_t bar = MakeBar(UiCtlProgressMarkerProc, 0, 300, 20);
+    EXPECT_EQ(FrameGetBorders(bar).left, 2);
+    Value(bar, 40);
+    Tick();
+    EXPECT_EQ(Count(bar, 4), 3u);
+    EXPECT_EQ(Count(bar, 5), 3u);
+    EXPECT_EQ(Count(bar, 8), 1u);
+    EXPECT_EQ(Count(bar, 6), 0u);
+    // The fill colour fades from white to the new colour in 0.5 s, on every quad of the fill.
+    Send(bar, UI_CTL_PROGRESS_MARKER_MSG_SET_FILL_COLOR, 0xFF000000);
+    EXPECT_EQ(ModelColor(bar, 4), 0xFFFFFFFFu);
+    FrameTime(0.25f);
+    EXPECT_EQ(ModelColor(bar, 4, 0), 0xFF808080u);
+    EXPECT_EQ(ModelColor(bar, 4, 2), 0xFF808080u);
+    // A new colour in the middle of a fade starts from the one shown.
+    Send(bar, UI_CTL_PROGRESS_MARKER_MSG_SET_FILL_COLOR, 0xFF0000FF);
+    EXPECT_EQ(ModelColor(bar, 4), 0xFF808080u);
+    FrameTime(0.5f);
+    EXPECT_EQ(ModelColor(bar, 4), 0xFF0000FFu);
+    Send(bar, UI_CTL_PROGRESS_MARKER_MSG_SET_BORDER_COLOR, 0xFF00FF00);
+    FrameTime(0.6f);
+    EXPECT_EQ(ModelColor(bar, 8), 0xFF00FF00u);
+    // Rate arrows redraw their layer.
+    EXPECT_EQ(Invalidated(bar, 0), 0u);
+    Send(bar, UI_CTL_PROGRESS_MARKER_MSG_SET_RATE_ARROWS, 2);
+    Tick();
+    EXPECT_EQ(Invalidated(bar, CTL_PROGRESS_PART_BAR), 0x30u);
+}
