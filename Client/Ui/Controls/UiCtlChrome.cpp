@@ -18,6 +18,7 @@
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrTexture.h"
 
 // Content layers the chrome draws on.
@@ -132,7 +133,9 @@ static void SetArtGrid(uint32_t frameId, const float rect[4], uint32_t fileId, C
     char16_t path[FILE_ID_MAX_PATH];
     ArtPath(fileId, path);
     HGrModel model = nullptr;
-    FrameSetContentArtGrid(frameId, rect, path, size, GR_TEXOP_BLEND, 0, LAYER_ART, color ? &model : nullptr);
+    // A coloured art takes the model's colour into its texture stage.
+    FrameSetContentArtGrid(frameId, rect, path, size, GR_TEXOP_BLEND, color ? GR_TEXFLAG_ARG_COLOR_CONSTANT : 0,
+                           LAYER_ART, color ? &model : nullptr);
     if (model) {
         GrModelSetColor(model, color);
         HandleClose(model);

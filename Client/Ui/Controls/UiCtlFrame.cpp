@@ -82,7 +82,9 @@ void ArtGrid(uint32_t frameId, const float rect[4], uint32_t fileId, uint32_t la
     char16_t path[FILE_ID_MAX_PATH];
     MakeArchiveFilePath(path, fileId);
     HGrModel model = nullptr;
-    FrameSetContentArtGrid(frameId, rect, path, artSize, GR_TEXOP_BLEND, 0, layer, color ? &model : nullptr);
+    // A coloured art takes the model's colour into its texture stage.
+    FrameSetContentArtGrid(frameId, rect, path, artSize, GR_TEXOP_BLEND, color ? GR_TEXFLAG_ARG_COLOR_CONSTANT : 0,
+                           layer, color ? &model : nullptr);
     if (model) {
         GrModelSetColor(model, color);
         HandleClose(model);
