@@ -179,7 +179,8 @@ static void SetImage(uint32_t frameId, float x0, float y0, uint32_t image) {
 
 static void BuildContent(const FrameMsgHdr& hdr, uint32_t style, const FrameBuildContentMsg& msg) {
     const uint32_t frameId = hdr.frameId;
-    const float* c = msg.clientRect;
+    // The frame's own rectangle: the buttons stand where the hit test finds them.
+    const float* c = msg.frameRect;
     const float r[4] = {c[0] - 3, c[1] - 5, c[2] + 3, c[3] + 12};
     const uint32_t tint = (uint32_t)*hdr.param;
     const bool tinted = (tint >> 24) != 0;
