@@ -304,15 +304,39 @@ TEST_F(ProgressLookTest, ServerColourIdsAndSkinsOutOfRangeAreLoggedAndDrawnAsNon
     EXPECT_TRUE(m_logLines.ReadErrors().empty());
 }
 
-TEST_F(ProgressLookTest, AVerticalStatBarKeepsItsLayers) {
+namespace {
+
+// Row 0 of the model's first part transform: {0, -1} once turned a quarter, {1, 0} upright.
+Vec2 TransformRow0(uint32_t frame, unsigned layer) {
+    const TArray<HGrModel>& models = IFrameContentGetLayer(IFrameGet(frame), layer);
+    if (!models.Count() || !IGrModelGet(models[0])->m_combinedTransform.Count())
+        return {9, 9};
+    const GrMatrix& m = IGrModelGet(models[0])->m_combinedTransform[0];
+    return {m.m[0][0], m.m[0][1]};
+}
+
+}  // namespace
+
+TEST_F(ProgressLookTest, AVerticalStatBarIsDrawnTurnedAQuarter) {
     const uint32_t bar = MakeBar(UiCtlProgressStatProc, 0, 16, 120);
-    Send(bar, UI_CTL_PROGRESS_STAT_MSG_SET_SKIN, 3);
-    Send(bar, UI_CTL_PROGRESS_STAT_MSG_SET_OVERLAY_0, 1);
-    Value(bar, 100);
+    const uint32_t flat = MakeBar(UiCtlProgressStatProc, 0, 120, 16);
+    for (uint32_t b : {bar, flat}) {
+        Send(b, UI_CTL_PROGRESS_STAT_MSG_SET_SKIN, 3);
+        Send(b, UI_CTL_PROGRESS_STAT_MSG_SET_OVERLAY_0, 1);
+        Value(b, 100);
+    }
     Tick();
     EXPECT_EQ(Count(bar, 4), 2u);
     EXPECT_EQ(Count(bar, 6), 1u);
     EXPECT_EQ(Count(bar, 9), 1u);
+    for (unsigned layer : {4u, 6u, 9u}) {
+        SCOPED_TRACE(layer);
+        const Vec2 turned = TransformRow0(bar, layer), upright = TransformRow0(flat, layer);
+        EXPECT_FLOAT_EQ(turned.x, 0);
+        EXPECT_FLOAT_EQ(turned.y, -1);
+        EXPECT_FLOAT_EQ(upright.x, 1);
+        EXPECT_FLOAT_EQ(upright.y, 0);
+    }
 }
 
 TEST_F(ProgressLookTest, TheFlatBarIsTwoRectanglesOfItsOwnOpacity) {
