@@ -7,11 +7,13 @@
 
 #include "Client/AgentView/AvApi.h"
 #include "Client/Pref/PrApi.h"
+#include "Client/Ui/Controls/UiCtlTestArt.h"
 #include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiMsg.h"
 #include "Client/Ui/UiServices.h"
 #include "Client/Ui/UiTestHome.h"
+#include "Client/Ui/UiWindowButton.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrForm.h"
@@ -88,7 +90,16 @@ uint32_t Style(uint32_t frameId) {
 
 TEST_SCREEN(UiRootScreenTest, InitAndCreateRootBringUpTheRootItsButtonsAndTheGame) {
     UiArchive archive;
-    TestScreen screen;
+    // The buttons' faces, six cells of their own colours, stand in for the game's art.
+    uictltest::WriteArt(archive.archive.Get(), UI_WINDOW_BUTTON_ART, uictltest::Art({128, 32}, 0xFF101010, 0, 6),
+                        {128, 32});
+    FileArchiveWaitCommitted(archive.archive.Get());
+    // The start-up's display mode is the preferences' default window size, which the picture
+    // must span to show the buttons in its top right corner.
+    TestScreenParams params;
+    params.width = 1024;
+    params.height = 768;
+    TestScreen screen(params);
     StartUi(screen);
     uint32_t root = UiRootGetFrame();
     ASSERT_NE(root, 0u);
@@ -104,9 +115,14 @@ TEST_SCREEN(UiRootScreenTest, InitAndCreateRootBringUpTheRootItsButtonsAndTheGam
     EXPECT_EQ(std::u16string(password), u"secret");
     EXPECT_FALSE(UiLoginTakePassword(password, MAIN_CLI_PASSWORD_CHARS));
     EXPECT_EQ(password[0], 0);
+    // The faces' art is read by now.
+    screen.Tick();
+    ASSERT_NE(IUiWindowButtonGetImages(), nullptr);
+    CIGrTexture* faces = IGrTextureGet(IFrameImageListGetPage(IUiWindowButtonGetImages(), 0, 0));
+    IGrTexturePrepare(faces);
+    ASSERT_TRUE(IGrTextureIsReady(faces));
     screen.Tick(3);
-    // On a borderless window the three buttons show at the top right (their faces are art
-    // of the game's data, which the test has none of).
+    // On a borderless window the three buttons show at the top right.
     for (uint32_t code : {UI_ROOT_CHILD_BTN_EXIT, UI_ROOT_CHILD_BTN_RESTORE, UI_ROOT_CHILD_BTN_MIN})
         EXPECT_TRUE(FrameIsVisible(FrameGetChild(root, code))) << code;
     FrameBox exit = FrameGetFrameRect(FrameGetChild(root, UI_ROOT_CHILD_BTN_EXIT));

@@ -1,19 +1,23 @@
 #include "Client/Ui/UiWindowButton.h"
 
+#include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrImgList.h"
 #include "Engine/Gr/GrTexture.h"
 
-// 21 by 21 faces cut from 128 by 32 art, six of them: exit 1/0, restore 3/2, minimise 5/4.
-static const char16_t UI_WINDOW_BUTTON_ART[] = u"\\Art\\UiWindowButtons.tga";
+// 21 by 21 faces, six of them: exit 1/0, restore 3/2, minimise 5/4.
 constexpr uint32_t UI_WINDOW_BUTTON_CELL = 21;
 constexpr uint32_t UI_WINDOW_BUTTON_IMAGES = 6;
 constexpr uint32_t UI_WINDOW_BUTTON_KIND_MASK = 0x3000000;
 
 static HFrameImageList s_images;
 static unsigned s_buttons;
+
+HFrameImageList IUiWindowButtonGetImages() {
+    return s_images;
+}
 
 uint32_t UiWindowButtonImage(uint32_t style, bool hot) {
     uint32_t normal;
@@ -43,9 +47,12 @@ uint32_t UiWindowButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
         return 0;
     case FRAME_MSG_CREATE: {
         uint32_t result = FrameDefProc(hdr, wparam, lparam);
-        if (!s_buttons++)
+        if (!s_buttons++) {
+            char16_t path[FILE_ID_MAX_PATH];
+            MakeArchiveFilePath(path, UI_WINDOW_BUTTON_ART);
             s_images = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {UI_WINDOW_BUTTON_CELL, UI_WINDOW_BUTTON_CELL},
-                                          {128, 32}, UI_WINDOW_BUTTON_ART, UI_WINDOW_BUTTON_IMAGES);
+                                          {128, 32}, path, UI_WINDOW_BUTTON_IMAGES);
+        }
         ShowFace(hdr, false);
         return result;
     }

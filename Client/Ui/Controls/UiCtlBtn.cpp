@@ -3,7 +3,10 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Client/Ui/Controls/UiCtlFrame.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrRelation.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrImgList.h"
 #include "Engine/Frame/FrLayout.h"
@@ -61,12 +64,8 @@ void RenderBackground(const FrameMsgHdr& hdr, const FrameRenderContentMsg& msg) 
     const uint32_t frameId = hdr.frameId;
     SetArtGrid(frameId, msg, UiCtlBtnBackgroundArt(hdr.style, ClassFlags(hdr), FrameIsEnabled(frameId), IsDown(frameId)),
                GR_TEXOP_BLEND);
-    // The overlay brightens what lies below rather than covering it.
-    if (FrameIsMouseOver(frameId)) {
-        FrameRenderContentMsg overlay = msg;
-        overlay.model = nullptr;
-        SetArtGrid(frameId, overlay, UI_CTL_BTN_ART_HIGHLIGHT, GR_TEXOP_MODULATE_2X);
-    }
+    if (FrameIsMouseOver(frameId))
+        UiCtlBtnDrawHover(frameId, msg.rect, msg.layer);
 }
 
 void Shift(FrameBorders* borders, const FrameBorders& shift) {
@@ -93,6 +92,13 @@ void RenderLabel(const FrameMsgHdr& hdr, const TextLayoutRequest& request) {
 }
 
 }  // namespace
+
+void UiCtlBtnDrawHover(uint32_t frameId, const float rect[4], uint32_t layer) {
+    // The overlay brightens what lies below rather than covering it.
+    char16_t path[FILE_ID_MAX_PATH];
+    ArtPath(UI_CTL_BTN_ART_HIGHLIGHT, path);
+    FrameSetContentArtGrid(frameId, rect, path, {32, 32}, GR_TEXOP_MODULATE_2X, 0, layer, nullptr);
+}
 
 uint32_t UiCtlBtnCheckImage(bool enabled, bool checked, bool pushed) {
     if (!enabled)
@@ -291,6 +297,99 @@ uint32_t UiCtlBtnDiagProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
         CtlBtnCheckMetrics& metrics = *(CtlBtnCheckMetrics*)lparam;
         metrics.imagePlacement = CTL_BTN_IMAGE_STRETCH;
         memset(metrics.insets, 0, sizeof(metrics.insets));
+        return 0;
+    }
+    default:
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uint32_t UiCtlBtnFramedCheckProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    constexpr uint32_t CHECK_STYLE = 0x280;  // filling the frame, sizing it
+    constexpr uint32_t MOUSE_FLAGS_ENABLED = 17;
+    const uint32_t frameId = hdr.frameId;
+    const uint32_t check = frameId ? FrameGetChild(frameId, UI_CTL_BTN_FRAMED_CHECK_CHILD) : 0;
+    switch (hdr.msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        *((const FrameClassCreate*)wparam)->baseProc = UiCtlTipFrameProc;
+        return 0;
+    case FRAME_MSG_CREATE: {
+        const uint32_t child = FrameCreate(frameId, (hdr.style & ~0xFFFu) | CHECK_STYLE, UI_CTL_BTN_FRAMED_CHECK_CHILD,
+                                           UiCtlBtnProc, *(const uintptr_t*)wparam, nullptr);
+        FrameSetClassFlags(child, UiCtlBtnProc, UI_CTL_BTN_CHECK_BOX, 0);
+        return 0;
+    }
+    case FRAME_MSG_ENABLE: {
+        const bool on = wparam != 0;
+        for (uint32_t frame : {frameId, check}) {
+            if (!frame)
+                continue;
+            if (on)
+                FrameSetMouseFlags(frame, MOUSE_FLAGS_ENABLED, 0);
+            else
+                FrameSetMouseFlags(frame, 0, ~0u);
+        }
+        if (check)
+            FrameEnable(check, on);
+        break;
+    }
+    case FRAME_MSG_GET_BORDERS: {
+        FrameDefProc(hdr, wparam, lparam);
+        FrameBorders* borders = (FrameBorders*)lparam;
+        Shift(borders, {-2, -2, -2, -2});
+        return 0;
+    }
+    case FRAME_MSG_MEASURE: {
+        const FrameMeasureMsg& msg = *(const FrameMeasureMsg*)wparam;
+        if (check) {
+            *msg.size = FrameMeasure(check, {msg.width, msg.height});
+            return 0;
+        }
+        break;
+    }
+    case FRAME_MSG_CHILD_NOTIFY: {
+        const FrameNotification& n = *(const FrameNotification*)wparam;
+        if (n.frameId == check && n.code >= FRAME_NOTIFY_EX) {
+            FrameNotify(frameId, n.code, n.data, n.param);
+            return 0;
+        }
+        break;
+    }
+    default:
+        if (hdr.msgId >= FRAME_MSG_EX && check)
+            return FrameSendMessage(check, hdr.msgId, wparam, lparam);
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uint32_t UiCtlBtnTabProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    const uint32_t frameId = hdr.frameId;
+    switch (hdr.msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        return 0;
+    case FRAME_MSG_RENDER_CONTENT:
+        // The tab is its art alone: no check image, no background of the button's.
+        return 0;
+    case FRAME_MSG_BUILD_CONTENT: {
+        const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
+        if (msg.layers & 1) {
+            char16_t path[FILE_ID_MAX_PATH];
+            ArtPath(CtlBtnIsChecked(frameId) ? UI_CTL_BTN_ART_TAB_CHECKED : UI_CTL_BTN_ART_TAB_UNCHECKED, path);
+            FrameSetContentArtGrid(frameId, msg.frameRect, path, {32, 32}, GR_TEXOP_BLEND, 0, 0, nullptr);
+        }
+        break;
+    }
+    case FRAME_MSG_GET_BORDERS:
+        *(FrameBorders*)lparam = CtlBtnIsChecked(frameId) ? FrameBorders{16, 4, 16, 12} : FrameBorders{16, 2, 16, 14};
+        return 0;
+    case CTL_BTN_MSG_RENDER_LABEL: {
+        const TextLayoutRequest& request = *(const TextLayoutRequest*)wparam;
+        FrameSetContentText(frameId, request.text, request.count, request.rect, request.layoutFlags,
+                            FRAME_TEXT_STYLE_DEFAULT, request.fontEffects,
+                            FrameIsEnabled(frameId) ? TEXT_ENABLED : TEXT_DISABLED, request.params, request.models,
+                            TEXT_LAYER);
         return 0;
     }
     default:

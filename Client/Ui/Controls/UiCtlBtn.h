@@ -44,9 +44,13 @@ enum : uint32_t {
     UI_CTL_BTN_ART_PUSH_HOVER,
     UI_CTL_BTN_ART_PUSH_CHECK_MARK,
     UI_CTL_BTN_ART_EXPAND_IMAGES,
+    UI_CTL_BTN_ART_TAB_CHECKED,
+    UI_CTL_BTN_ART_TAB_UNCHECKED,
 };
 
 uint32_t UiCtlBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The hover overlay of the looks: the highlight art brightening what lies below the rect.
+void UiCtlBtnDrawHover(uint32_t frameId, const float rect[4], uint32_t layer);
 
 // The check image by state (images as UI_CTL_BTN_ART_CHECK_IMAGES orders them), and the
 // background art a button of that style and class flags shows.
@@ -75,3 +79,15 @@ uint32_t UiCtlBtnDiagProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
 // Whether (x, y) of a w by h frame lies inside a diagonal button of the shape; an index out
 // of 0 to 3 counts as 0.
 bool UiCtlBtnDiagIsInside(const UiCtlBtnDiagShape& shape, float x, float y, float w, float h);
+
+// The framed check box: a UiCtlBtn check box (child 0, the frame's create param its label)
+// inside the tip frame look. It enables, measures and answers control messages as its check
+// box; the check box's notifications reach the frame's parent as the frame's own. The check
+// box's style is the frame's with the low 12 bits replaced.
+uint32_t UiCtlBtnFramedCheckProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+constexpr uint32_t UI_CTL_BTN_FRAMED_CHECK_CHILD = 0;
+
+// The tab button look, pushed on the tabs of a tab page: the checked or unchecked tab art
+// (UI_CTL_BTN_ART_TAB_*, 32 by 32 grids) and nothing of the button's own parts; the label
+// rises by two when checked.
+uint32_t UiCtlBtnTabProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

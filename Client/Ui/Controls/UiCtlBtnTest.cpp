@@ -3,8 +3,10 @@
 
 #include "Client/Ui/Controls/UiCtlBtn.h"
 
+#include "Client/Ui/Controls/UiCtlFrame.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlTestControls.h"
+#include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrRect.h"
 
@@ -229,4 +231,45 @@ TEST_F(UiButtonLook, ExpandButtonIsACheckBoxClickedOnThePressWithoutBorders) {
     EXPECT_EQ(UiCtlBtnExpandImage(false, true), 1u);
     EXPECT_EQ(UiCtlBtnExpandImage(true, false), 2u);
     EXPECT_EQ(UiCtlBtnExpandImage(true, true), 3u);
+}
+
+TEST_F(UiButtonLook, TheFramedCheckBoxActsAsItsCheckBoxInATipFrame) {
+    const uint32_t frame =
+        FrameCreate(m_parent, CTL_BTN_STYLE_CHECKBOX | 0x5, 0, UiCtlBtnFramedCheckProc, (uintptr_t)u"Label", nullptr);
+    const uint32_t check = FrameGetChild(frame, UI_CTL_BTN_FRAMED_CHECK_CHILD);
+    ASSERT_NE(check, 0u);
+    EXPECT_TRUE(FrameHasClass(check, UiCtlBtnProc));
+    EXPECT_TRUE(FrameHasClass(frame, UiCtlTipFrameProc));
+    // The check box's style: the frame's with its low bits replaced.
+    EXPECT_EQ(FrameTestStyles(check, 0xFFFFFFFF), CTL_BTN_STYLE_CHECKBOX | 0x280u);
+    // The tip frame's borders, less 2.
+    ExpectBorders(Borders(frame), 5, 7, 5, 7);
+    // Its inner size is the check box's whole size.
+    const Vec2 framed = Measured(frame, 300, 100), own = FrameMeasure(check, {300, 100});
+    EXPECT_EQ(framed.x, own.x);
+    EXPECT_EQ(framed.y, own.y);
+    EXPECT_GT(framed.x, 0);
+    // Control messages go to the check box; its notifications come from the frame.
+    CtlBtnSetChecked(frame, 1);
+    EXPECT_EQ(CtlBtnIsChecked(check), 1);
+    FrameSendMessage(frame, CTL_BTN_MSG_CLICK, 0, 0);
+    EXPECT_EQ(CtlBtnIsChecked(check), 0);
+    EXPECT_EQ(Notified(frame), (std::vector<uint32_t>{CTL_BTN_NOTIFY_UNCHECKED, CTL_BTN_NOTIFY_CLICKED}));
+    // Disabling takes the pointer from both frames; enabling gives it back.
+    FrameEnable(frame, false);
+    EXPECT_FALSE(FrameIsEnabled(check));
+    EXPECT_EQ(IFrameGet(frame)->mouse.m_flags, 0u);
+    EXPECT_EQ(IFrameGet(check)->mouse.m_flags, 0u);
+    FrameEnable(frame, true);
+    EXPECT_TRUE(FrameIsEnabled(check));
+    EXPECT_EQ(IFrameGet(frame)->mouse.m_flags & 17, 17u);
+    EXPECT_EQ(IFrameGet(check)->mouse.m_flags & 17, 17u);
+}
+
+TEST_F(UiButtonLook, TabBordersLiftTheLabelWhenChecked) {
+    const uint32_t tab = Make(CTL_BTN_STYLE_CHECKBOX, 0);
+    FrameSubclass(tab, UiCtlBtnTabProc, 0);
+    ExpectBorders(Borders(tab), 16, 2, 16, 14);
+    CtlBtnSetChecked(tab, 1);
+    ExpectBorders(Borders(tab), 16, 4, 16, 12);
 }

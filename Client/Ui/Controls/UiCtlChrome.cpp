@@ -1,9 +1,12 @@
 #include "Client/Ui/Controls/UiCtlChrome.h"
 
+#include "Client/Ui/UiServices.h"
+
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/UiMsg.h"
+#include "Client/Ui/UiServices.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
@@ -15,6 +18,7 @@
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrTexture.h"
 
 // Content layers the chrome draws on.
@@ -129,7 +133,9 @@ static void SetArtGrid(uint32_t frameId, const float rect[4], uint32_t fileId, C
     char16_t path[FILE_ID_MAX_PATH];
     ArtPath(fileId, path);
     HGrModel model = nullptr;
-    FrameSetContentArtGrid(frameId, rect, path, size, GR_TEXOP_BLEND, 0, LAYER_ART, color ? &model : nullptr);
+    // A coloured art takes the model's colour into its texture stage.
+    FrameSetContentArtGrid(frameId, rect, path, size, GR_TEXOP_BLEND, color ? GR_TEXFLAG_ARG_COLOR_CONSTANT : 0,
+                           LAYER_ART, color ? &model : nullptr);
     if (model) {
         GrModelSetColor(model, color);
         HandleClose(model);
@@ -173,7 +179,8 @@ static void SetImage(uint32_t frameId, float x0, float y0, uint32_t image) {
 
 static void BuildContent(const FrameMsgHdr& hdr, uint32_t style, const FrameBuildContentMsg& msg) {
     const uint32_t frameId = hdr.frameId;
-    const float* c = msg.clientRect;
+    // The frame's own rectangle: the buttons stand where the hit test finds them.
+    const float* c = msg.frameRect;
     const float r[4] = {c[0] - 3, c[1] - 5, c[2] + 3, c[3] + 12};
     const uint32_t tint = (uint32_t)*hdr.param;
     const bool tinted = (tint >> 24) != 0;
@@ -215,6 +222,18 @@ static void BuildContent(const FrameMsgHdr& hdr, uint32_t style, const FrameBuil
             SetImage(frameId, title ? c[2] - 42 : c[2] - 44, title ? c[3] - 18 : c[3] - 14, image);
         }
     }
+    if ((msg.layers & (1u << LAYER_KEY_CAP)) && UiCtlDlgShowsKeyCap(style, FrameIsGamepadMode(), IsPinned(frameId))) {
+        HFrameImageList list = nullptr;
+        uint32_t image = 0;
+        if (UiInputGetActionKeyImage(UI_CTL_DLG_KEY_CLOSE_PAD, &list, &image, nullptr, nullptr, nullptr) && list) {
+            const float rect[4] = {c[2] - 16, c[3] - 22, c[2] - 3, c[3] - 9};
+            FrameSetContentImage(frameId, rect, list, image, LAYER_KEY_CAP, nullptr);
+        }
+    }
+}
+
+bool UiCtlDlgShowsKeyCap(uint32_t style, bool gamepadMode, bool pinned) {
+    return (style & UI_CTL_DLG_CLOSE) && gamepadMode && !(style & UI_CTL_DLG_NO_CLOSE_KEYS) && !pinned;
 }
 
 uint32_t UiCtlDlgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {

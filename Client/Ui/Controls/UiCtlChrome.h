@@ -63,3 +63,7 @@ void UiCtlDlgSetCloseKeys(uint32_t frameId, bool enabled, bool allowed);
 // when there is one and the gamepad is not in use, at most UI_CTL_DLG_TITLE_MAX units.
 constexpr unsigned UI_CTL_DLG_TITLE_MAX = 64;
 void IUiCtlDlgGetTitleText(uint32_t frameId, char16_t out[UI_CTL_DLG_TITLE_MAX + 1]);
+
+// Whether the chrome shows the gamepad's key cap of its close key (action 302) beside its
+// close button: in gamepad mode, with the close keys, while not pinned.
+bool UiCtlDlgShowsKeyCap(uint32_t style, bool gamepadMode, bool pinned);

@@ -379,3 +379,22 @@ TEST_F(ChromeTitleTest, TheHotKeyShowsInBracketsUnlessEmptyOrInGamepadMode) {
 }
 
 }  // namespace
+
+TEST(ChromeKeyCap, ShownBesideTheCloseButtonInGamepadModeUnlessPinnedOrKeyless) {
+    struct Case {
+        uint32_t style;
+        bool gamepad, pinned, shown;
+    };
+    const uint32_t close = UI_CTL_DLG_CLOSE;
+    const Case cases[] = {
+        {close, true, false, true},
+        {close | UI_CTL_DLG_PIN | UI_CTL_DLG_TITLE, true, false, true},
+        {close, false, false, false},
+        {close, true, true, false},
+        {close | UI_CTL_DLG_NO_CLOSE_KEYS, true, false, false},
+        {UI_CTL_DLG_PIN, true, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UiCtlDlgShowsKeyCap(c.style, c.gamepad, c.pinned), c.shown)
+            << c.style << " " << c.gamepad << " " << c.pinned;
+}

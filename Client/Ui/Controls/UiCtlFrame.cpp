@@ -82,7 +82,9 @@ void ArtGrid(uint32_t frameId, const float rect[4], uint32_t fileId, uint32_t la
     char16_t path[FILE_ID_MAX_PATH];
     MakeArchiveFilePath(path, fileId);
     HGrModel model = nullptr;
-    FrameSetContentArtGrid(frameId, rect, path, artSize, GR_TEXOP_BLEND, 0, layer, color ? &model : nullptr);
+    // A coloured art takes the model's colour into its texture stage.
+    FrameSetContentArtGrid(frameId, rect, path, artSize, GR_TEXOP_BLEND, color ? GR_TEXFLAG_ARG_COLOR_CONSTANT : 0,
+                           layer, color ? &model : nullptr);
     if (model) {
         GrModelSetColor(model, color);
         HandleClose(model);
@@ -274,6 +276,25 @@ uint32_t UiCtlTextPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
     }
     case FRAME_MSG_GET_BORDERS:
         *(FrameBorders*)lparam = {12, 8, 12, 8};
+        return 0;
+    default:
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uint32_t UiCtlTabPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    switch (hdr.msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        return 0;
+    case FRAME_MSG_BUILD_CONTENT: {
+        const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
+        if (msg.layers & 1)
+            ArtGrid(hdr.frameId, msg.frameRect, UI_CTL_TAB_PANEL_ART, 0);
+        break;
+    }
+    case FRAME_MSG_GET_BORDERS:
+        *(FrameBorders*)lparam = {8, 8, 8, 12};
         return 0;
     default:
         break;

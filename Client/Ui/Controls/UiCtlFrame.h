@@ -75,3 +75,8 @@ uint32_t UiCtlPanelArt(uint32_t classFlags);
 // strip (art UI_CTL_TEXT_PANEL_ART, a 512 by 32 grid).
 constexpr uint32_t UI_CTL_TEXT_PANEL_ART = 0x1F4B0;
 uint32_t UiCtlTextPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The tab panel look, pushed on the pages of a tab page: the panel art UI_CTL_TAB_PANEL_ART
+// (a 32 by 32 grid) and borders that leave room below the tabs.
+constexpr uint32_t UI_CTL_TAB_PANEL_ART = 0x1F4B1;
+uint32_t UiCtlTabPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -3,8 +3,10 @@
 
 #include "Client/Ui/Controls/UiCtlFrame.h"
 
+#include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlTestContent.h"
 
+#include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrNonclient.h"
@@ -175,4 +177,27 @@ TEST_F(FrameLookTest, TextPanelIsWhiteTextOnItsStrip) {
     EXPECT_EQ(b.top, 8);
     Tick();
     EXPECT_EQ(Count(panel, 2), 1u);
+}
+
+TEST_F(FrameLookTest, TabsDrawOnlyTheirArtAndTabPanelsTheirs) {
+    // A check box of the button look under the tab look: its check image is not drawn.
+    const uint32_t tab = FrameCreate(m_rootId, CTL_BTN_STYLE_CHECKBOX, 0, UiCtlBtnProc, 0, nullptr);
+    FrameSetClassFlags(tab, UiCtlBtnProc, UI_CTL_BTN_CHECK_BOX, 0);
+    FrameSetRect(tab, {20, 20}, {100, 30});
+    FrameSubclass(tab, UiCtlBtnTabProc, 0);
+    const uint32_t plain = FrameCreate(m_rootId, CTL_BTN_STYLE_CHECKBOX, 0, UiCtlBtnProc, 0, nullptr);
+    FrameSetClassFlags(plain, UiCtlBtnProc, UI_CTL_BTN_CHECK_BOX, 0);
+    FrameSetRect(plain, {140, 20}, {100, 30});
+    const uint32_t panel = MakeAt(m_rootId, 20, 100, 200, 100);
+    FrameSubclass(panel, UiCtlTabPanelProc, 0);
+    const FrameBorders b = Borders(panel);
+    EXPECT_EQ(b.left, 8);
+    EXPECT_EQ(b.bottom, 8);
+    EXPECT_EQ(b.right, 8);
+    EXPECT_EQ(b.top, 12);
+    Tick();
+    EXPECT_EQ(Count(tab, 0), 1u);
+    EXPECT_EQ(Count(tab, 4), 0u);
+    EXPECT_EQ(Count(plain, 4), 1u);
+    EXPECT_EQ(Count(panel, 0), 1u);
 }

@@ -17,9 +17,11 @@
 
 namespace uictltest {
 
+#ifdef MG_UI_CTL_TEST_DATA
 inline std::string Reference(const char* name) {
     return std::string(MG_UI_CTL_TEST_DATA) + "/" + name + ".png";
 }
+#endif
 
 // An art of dims: a frame of edge colour 3 texels wide around a fill, or, with cells, that
 // many equal cells across, each its own colour.
