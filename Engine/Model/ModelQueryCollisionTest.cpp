@@ -129,6 +129,79 @@ RefContact RefRayTriangle(const Dvec& origin, const Dvec& direction, const Dvec&
     return *t < 0 ? REF_MISS : REF_HIT;
 }
 
+// The same for a ray of radius r: the nearest depth along the ray of the triangle's points
+// within r of its axis, when the triangle faces the ray. The lowest point of a plane over a
+// disc lies at a corner inside it, where an edge crosses its rim, or at the rim point down the
+// plane's slope; the axis point stands in for a level plane. Rays whose rim just touches the
+// triangle are too close to call.
+RefContact RefThickRayTriangle(const Dvec& origin, const Dvec& direction, const Dvec& a, const Dvec& b,
+                               const Dvec& c, double r, double* t) {
+    const Dvec helper = fabs(direction.x) < 0.9 ? Dvec{1, 0, 0} : Dvec{0, 1, 0};
+    Dvec e1 = Cross(direction, helper);
+    e1 = {e1.x / Length(e1), e1.y / Length(e1), e1.z / Length(e1)};
+    const Dvec e2 = Cross(direction, e1);
+    const Dvec corner[3] = {Sub(a, origin), Sub(b, origin), Sub(c, origin)};
+    Dvec p[4];  // x, y across the ray, z along it
+    for (int k = 0; k < 3; ++k)
+        p[k] = {Dot(corner[k], e1), Dot(corner[k], e2), Dot(corner[k], direction)};
+    p[3] = p[0];
+    const double area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[1].y - p[0].y) * (p[2].x - p[0].x);
+    auto inside = [&](double x, double y) {
+        for (int k = 0; k < 3; ++k) {
+            const double side = (p[k + 1].x - p[k].x) * (y - p[k].y) - (p[k + 1].y - p[k].y) * (x - p[k].x);
+            if ((area >= 0 ? side : -side) < 0)
+                return false;
+        }
+        return true;
+    };
+    double away = inside(0, 0) ? 0 : DBL_MAX;
+    for (int k = 0; k < 3 && away; ++k) {
+        double side, segment;
+        EdgeDistances({p[k].x, p[k].y}, {p[k + 1].x, p[k + 1].y}, &side, &segment);
+        away = fmin(away, segment);
+    }
+    if (fabs(away - r) < 0.01)
+        return REF_UNSURE;
+    if (away > r)
+        return REF_MISS;
+    const Dvec n = Cross(Sub(b, a), Sub(c, a));
+    const double facing = Dot(n, direction) / Length(n);
+    if (fabs(facing) < 0.05)
+        return REF_UNSURE;
+    if (facing > 0)
+        return REF_MISS;
+    // The plane's depth over (x, y): z = z0 + gx x + gy y.
+    const Dvec q = Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
+    const double gx = -q.x / q.z, gy = -q.y / q.z, z0 = p[0].z - gx * p[0].x - gy * p[0].y;
+    double best = DBL_MAX;
+    auto consider = [&](double x, double y) { best = fmin(best, z0 + gx * x + gy * y); };
+    for (int k = 0; k < 3; ++k)
+        if (p[k].x * p[k].x + p[k].y * p[k].y <= r * r)
+            consider(p[k].x, p[k].y);
+    for (int k = 0; k < 3; ++k) {
+        const double dx = p[k + 1].x - p[k].x, dy = p[k + 1].y - p[k].y;
+        const double qa = dx * dx + dy * dy, qb = 2 * (p[k].x * dx + p[k].y * dy);
+        const double qc = p[k].x * p[k].x + p[k].y * p[k].y - r * r;
+        const double disc = qb * qb - 4 * qa * qc;
+        if (qa == 0 || disc < 0)
+            continue;
+        for (double sign : {-1.0, 1.0}) {
+            const double s = (-qb + sign * sqrt(disc)) / (2 * qa);
+            if (s >= 0 && s <= 1)
+                consider(p[k].x + s * dx, p[k].y + s * dy);
+        }
+    }
+    const double slope = sqrt(gx * gx + gy * gy);
+    if (slope > 0 && inside(-r * gx / slope, -r * gy / slope))
+        consider(-r * gx / slope, -r * gy / slope);
+    if (inside(0, 0))
+        consider(0, 0);
+    *t = best;
+    if (fabs(*t) < 0.01)
+        return REF_UNSURE;
+    return *t < 0 ? REF_MISS : REF_HIT;
+}
+
 // One layer as the world matrix places it, in double precision.
 struct RefLayer {
     std::vector<Dvec> corners;  // three per triangle
@@ -150,14 +223,15 @@ RefLayer Place(const TestMesh& mesh, const GrMatrix& w) {
 // The nearest hit within limit; false when there is none. *unsure: a triangle too close to
 // call might have changed the answer.
 bool RefNearest(const RefLayer& layer, const Dvec& origin, const Dvec& direction, double limit, double* nearest,
-                bool* unsure) {
+                bool* unsure, double radius = 0) {
     bool found = false;
     *nearest = limit;
     *unsure = false;
     for (size_t i = 0; i < layer.corners.size(); i += 3) {
         double t = 0;
-        const RefContact contact =
-            RefRayTriangle(origin, direction, layer.corners[i], layer.corners[i + 1], layer.corners[i + 2], &t);
+        const Dvec &a = layer.corners[i], &b = layer.corners[i + 1], &c = layer.corners[i + 2];
+        const RefContact contact = radius ? RefThickRayTriangle(origin, direction, a, b, c, radius, &t)
+                                          : RefRayTriangle(origin, direction, a, b, c, &t);
         *unsure |= contact == REF_UNSURE;
         // A hit at the limit itself is too close to call as well.
         *unsure |= contact == REF_HIT && fabs(t - limit) < 0.01;
@@ -361,7 +435,8 @@ TEST_F(ModelCollisionQueries, QueriesAgreeWithTheReferenceOnRandomMeshes) {
         HModel model = Create(RANDOM_FILE + seed);
         ASSERT_TRUE(ModelIsBuilt(model));
         std::uniform_real_distribution<float> unit(-1, 1);
-        const Vec3 forward = {unit(rng), unit(rng), 0.2f * unit(rng)};
+        const float turn = 3.14159265f * unit(rng);
+        const Vec3 forward = {cosf(turn), sinf(turn), 0.2f * unit(rng)};
         ModelSetPositionAndUp(model, {100 * unit(rng), 100 * unit(rng), 10 * unit(rng)}, forward,
                               {0.1f * unit(rng), 0.1f * unit(rng), -1});
         ModelSetScale(model, 0.5f + seed * 0.25f);
@@ -451,6 +526,80 @@ TEST_F(ModelCollisionQueries, QueriesAgreeWithTheReferenceOnRandomMeshes) {
         }
         // Most rays are called, and they hit as well as miss.
         EXPECT_GT(called, 150u) << seed;
+        EXPECT_GT(hits, 20u) << seed;
+        EXPECT_LT(hits, called) << seed;
+        HandleClose(model);
+    }
+}
+
+// Rays of a radius against the reference: heights, the triangles within reach of the ray, and
+// slanted segments from high above.
+TEST_F(ModelCollisionQueries, ThickRaysAgreeWithTheReferenceOnRandomMeshes) {
+    for (uint32_t seed = 11; seed <= 13; ++seed) {
+        std::mt19937 rng(seed);
+        const std::vector<TestMesh> meshes = {RandomMesh(&rng, 50, 80)};
+        ASSERT_TRUE(Write(RANDOM_FILE + seed, meshes));
+        HModel model = Create(RANDOM_FILE + seed);
+        std::uniform_real_distribution<float> unit(-1, 1);
+        const float turn = 3.14159265f * unit(rng);
+        ModelSetPosition(model, {20 * unit(rng), 20 * unit(rng), 0}, {cosf(turn), sinf(turn), 0});
+        const GrMatrix world = WorldOf(model);
+        const RefLayer layer = Place(meshes[0], world);
+        const Vec3 centre = {world.m[0][3], world.m[1][3], world.m[2][3]};
+
+        unsigned called = 0, hits = 0;
+        for (int sample = 0; sample < 150; ++sample) {
+            const float radius = sample % 2 ? 0.5f : 3.0f;
+            const Vec3 point = {centre.x + 60 * unit(rng), centre.y + 60 * unit(rng), 0};
+            const Dvec raised = {point.x, point.y, (double)point.z - MODEL_COLLISION_RAISE};
+            const Dvec down = {0, 0, 1};
+            double t;
+            bool unsure;
+            const bool refHit = RefNearest(layer, raised, down, DBL_MAX, &t, &unsure, radius);
+            if (!unsure) {
+                ++called;
+                float height = 12345;
+                ASSERT_EQ(ModelQueryHeight(model, point, 1, radius, &height), refHit)
+                    << "seed " << seed << " sample " << sample;
+                if (refHit) {
+                    ++hits;
+                    EXPECT_NEAR(height, raised.z + t, 0.05) << "seed " << seed << " sample " << sample;
+                }
+                std::vector<Dvec> expected;
+                for (size_t i = 0; i < layer.corners.size(); i += 3)
+                    if (RefThickRayTriangle(raised, down, layer.corners[i], layer.corners[i + 1], layer.corners[i + 2],
+                                            radius, &t) == REF_HIT)
+                        expected.insert(expected.end(), &layer.corners[i], &layer.corners[i + 3]);
+                HGrGeoset geoset = nullptr;
+                uint32_t checksum = 0;
+                bool changed = false;
+                ModelQueryGeoset(model, point, 1, radius, &geoset, &checksum, &changed);
+                const std::vector<Vec3> got = geoset ? CornersOf(geoset) : std::vector<Vec3>();
+                ASSERT_EQ(got.size(), expected.size()) << "seed " << seed << " sample " << sample;
+                for (size_t k = 0; k < got.size(); ++k)
+                    EXPECT_NEAR(got[k].z, expected[k].z, 0.001);
+                HandleCloseOptional(geoset);
+            }
+
+            const Vec3 start = {point.x, point.y, -200};
+            const Vec3 end = {point.x + 100 * unit(rng), point.y + 100 * unit(rng), 200};
+            Dvec along = Sub({end.x, end.y, end.z}, {start.x, start.y, start.z});
+            const double length = Length(along);
+            along = {along.x / length, along.y / length, along.z / length};
+            double refDistance;
+            const bool segmentHit =
+                RefNearest(layer, {start.x, start.y, start.z}, along, length, &refDistance, &unsure, radius);
+            if (!unsure) {
+                float distance = FLT_MAX;
+                uint32_t hitLayer = 0;
+                ASSERT_EQ(ModelIntersect(model, start, end, radius, &distance, &hitLayer), segmentHit)
+                    << "seed " << seed << " sample " << sample;
+                if (segmentHit) {
+                    EXPECT_NEAR(distance, refDistance, 0.05) << "seed " << seed << " sample " << sample;
+                }
+            }
+        }
+        EXPECT_GT(called, 100u) << seed;
         EXPECT_GT(hits, 20u) << seed;
         EXPECT_LT(hits, called) << seed;
         HandleClose(model);
