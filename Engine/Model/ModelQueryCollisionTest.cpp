@@ -606,6 +606,28 @@ TEST_F(ModelCollisionQueries, ThickRaysAgreeWithTheReferenceOnRandomMeshes) {
     }
 }
 
+// A geoset's indices are 16-bit: of more triangles under the point than they can number, the
+// first 21845 are kept.
+TEST_F(ModelCollisionQueries, AGeosetKeepsWhatItsIndicesCanNumber) {
+    TestMesh stack = Square(0, 0, 10, 10, 10);
+    stack.indices.resize(3);
+    for (uint32_t i = 1; i < 22000; ++i)
+        stack.indices.insert(stack.indices.end(), {0, 2, 1});
+    stack.positions.resize(9);
+    ASSERT_TRUE(Write(PLAIN_FILE, {stack}));
+    HModel model = Create(PLAIN_FILE);
+    HGrGeoset geoset = nullptr;
+    uint32_t checksum = 0;
+    bool changed = false;
+    ASSERT_TRUE(ModelQueryGeoset(model, {8, 2, 0}, 1, 0, &geoset, &checksum, &changed));
+    ASSERT_NE(geoset, nullptr);
+    const std::vector<Vec3> corners = CornersOf(geoset);
+    ASSERT_EQ(corners.size(), 3u * 21845);
+    EXPECT_EQ(corners.back().x, 10.0f);
+    HandleClose(geoset);
+    HandleClose(model);
+}
+
 TEST_F(ModelCollisionQueries, MisuseStops) {
     ASSERT_TRUE(Write(PLAIN_FILE, {Square(0, 0, 10, 10, 10)}));
     HModel model = Create(PLAIN_FILE);
