@@ -309,6 +309,29 @@ TEST_F(ModelCollisionQueries, TheMeshesLoadAsCollisionLayers) {
     HandleClose(failed);
 }
 
+// A model file as the file server ships it: its expansion carries the meshes into the layers.
+TEST_F(ModelCollisionQueries, AShippedFilesMeshesBecomeItsLayers) {
+    const TestMesh square = Square(0, 0, 10, 10, 10);
+    TestModelBytes section;
+    section.Put(1u).Put((uint32_t)square.indices.size()).Put(4u);
+    for (uint16_t i : square.indices)
+        section.Put(i);
+    for (float f : square.positions)
+        section.Put(f);
+    TestPackedGeometry geometry;
+    geometry.sections = {{MODEL_GEOM_SECTION_MESHES, section.bytes}};
+    const TestPackedSkeleton skeleton;
+    ASSERT_TRUE(TestModelWriteArchive(0x6310, 0,
+                                      TestModelFile(MODEL_FILE_TYPE, {{MODEL_CHUNK_GEOMETRY_PACKED, geometry.Chunk()},
+                                                                      {MODEL_CHUNK_SKELETON_PACKED, skeleton.Chunk()}})));
+    HModel model = Create(0x6310);
+    EXPECT_EQ(IModelGet(model)->m_geom->m_collisionCount, 1u);
+    float height = 0;
+    ASSERT_TRUE(ModelQueryHeight(model, {5, 2, 0}, 1, 0, &height));
+    EXPECT_NEAR(height, 10.0f, 0.01f);
+    HandleClose(model);
+}
+
 // Two layers both under the segment: the first in order answers, even when the second is
 // nearer; heights are per layer, and a layer beyond them answers nothing.
 TEST_F(ModelCollisionQueries, LayersAnswerInOrder) {
