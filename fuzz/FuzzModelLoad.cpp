@@ -60,7 +60,7 @@ static void QueryCollision(HModel model) {
         for (float radius : {0.0f, 5.0f}) {
             float distance = 1000;
             uint32_t layer = 0;
-            ModelIntersect(model, start, {start.x + 30, start.y - 20, start.z + 400}, radius, &distance, &layer);
+            ModelIntersect(model, start, {0.06f, -0.04f, 0.997f}, radius, &distance, &layer);
             FuzzModelCheck(layer <= layers);
         }
 }

@@ -89,24 +89,22 @@ bool ModelQueryGeoset(HModel model, const Vec3& point, uint32_t layer, float rad
     return *changed = Replace(geoset, checksum, made, sum);
 }
 
-bool ModelIntersect(HModel model, const Vec3& start, const Vec3& end, float radius, float* distance,
+bool ModelIntersect(HModel model, const Vec3& start, const Vec3& direction, float radius, float* distance,
                     uint32_t* layer) {
     const CModel* m = IModelGet(model);
     ASSERT(distance);  // "dist"
     ASSERT(layer);
     *layer = 0;
     const uint32_t count = CollisionCount(m);
-    const Vec3 along = {end.x - start.x, end.y - start.y, end.z - start.z};
-    const float length = sqrtf(along.x * along.x + along.y * along.y + along.z * along.z);
+    const float length = sqrtf(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
     if (!count || !(length > 0) || !isfinite(length))
         return false;
-    const Vec3 direction = {along.x / length, along.y / length, along.z / length};
-    // Nothing beyond the segment's end counts.
-    const float limit = fminf(*distance, length);
+    // The geoset queries measure along a unit vector.
+    const Vec3 unit = {direction.x / length, direction.y / length, direction.z / length};
     IModelLoadWorldTransform(m);
     for (uint32_t i = 0; i < count; ++i) {
-        float hit = limit;
-        if (GrGeosetIntersectThick(Layer(m, i), start, direction, radius, &hit)) {
+        float hit = *distance;
+        if (GrGeosetIntersectThick(Layer(m, i), start, unit, radius, &hit)) {
             *layer = i + 1;
             *distance = hit;
             return true;

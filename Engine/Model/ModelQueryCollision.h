@@ -21,10 +21,10 @@ constexpr float MODEL_COLLISION_RAISE = 12000.0f;
 // true. *changed receives the result too.
 bool ModelQueryGeoset(HModel model, const Vec3& point, uint32_t layer, float radius, HGrGeoset* geoset,
                       uint32_t* checksum, bool* changed);
-// The first layer, in order, that the segment from start to end meets within *distance (from
-// start, in world units): true, *layer from 1 and *distance the hit's. Otherwise false, *layer
-// 0 and *distance as it was.
-bool ModelIntersect(HModel model, const Vec3& start, const Vec3& end, float radius, float* distance,
+// The first layer, in order, that the segment from start along the direction (of unit length,
+// as callers give it; it is made so) for *distance world units meets: true, *layer from 1 and
+// *distance the hit's. Otherwise false, *layer 0 and *distance as it was.
+bool ModelIntersect(HModel model, const Vec3& start, const Vec3& direction, float radius, float* distance,
                     uint32_t* layer);
 // The altitude at which a ray from high above the point straight down meets layer (from 1);
 // false, *height untouched, when it meets nothing or the layer is beyond the model's.

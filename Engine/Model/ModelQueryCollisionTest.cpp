@@ -304,7 +304,7 @@ TEST_F(ModelCollisionQueries, TheMeshesLoadAsCollisionLayers) {
     EXPECT_FALSE(ModelQueryHeight(failed, {1, 1, 0}, 1, 0, &height));
     uint32_t layerOut = 9;
     float distance = 100;
-    EXPECT_FALSE(ModelIntersect(failed, {1, 1, -50}, {1, 1, 50}, 0, &distance, &layerOut));
+    EXPECT_FALSE(ModelIntersect(failed, {1, 1, -50}, {0, 0, 1}, 0, &distance, &layerOut));
     EXPECT_EQ(layerOut, 0u);
     HandleClose(failed);
 }
@@ -332,29 +332,33 @@ TEST_F(ModelCollisionQueries, AShippedFilesMeshesBecomeItsLayers) {
     HandleClose(model);
 }
 
-// Two layers both under the segment: the first in order answers, even when the second is
+// Two layers both along the segment: the first in order answers, even when the second is
 // nearer; heights are per layer, and a layer beyond them answers nothing.
 TEST_F(ModelCollisionQueries, LayersAnswerInOrder) {
     ASSERT_TRUE(Write(LAYERS_FILE, {Square(0, 0, 10, 10, 10), Square(0, 0, 10, 10, 0)}));
     HModel model = Create(LAYERS_FILE);
     float distance = 1000;
     uint32_t layer = 0;
-    ASSERT_TRUE(ModelIntersect(model, {5, 5, -100}, {5, 5, 100}, 0, &distance, &layer));
+    ASSERT_TRUE(ModelIntersect(model, {5, 5, -100}, {0, 0, 1}, 0, &distance, &layer));
     EXPECT_EQ(layer, 1u);
     EXPECT_NEAR(distance, 110.0f, 0.01f);
 
-    // The segment's end and the caller's distance both bound it.
-    distance = 1000;
-    EXPECT_TRUE(ModelIntersect(model, {5, 5, -100}, {5, 5, 5}, 0, &distance, &layer));
+    // The caller's distance ends the segment.
+    distance = 105;
+    EXPECT_TRUE(ModelIntersect(model, {5, 5, -100}, {0, 0, 1}, 0, &distance, &layer));
     EXPECT_EQ(layer, 2u);
     EXPECT_NEAR(distance, 100.0f, 0.01f);
     distance = 50;
-    EXPECT_FALSE(ModelIntersect(model, {5, 5, -100}, {5, 5, 100}, 0, &distance, &layer));
+    EXPECT_FALSE(ModelIntersect(model, {5, 5, -100}, {0, 0, 1}, 0, &distance, &layer));
     EXPECT_EQ(layer, 0u);
     EXPECT_EQ(distance, 50.0f) << "the caller's distance stays";
-    // A segment of no length meets nothing.
+    // A direction of another length is measured as its unit; one of no length meets nothing.
     distance = 1000;
-    EXPECT_FALSE(ModelIntersect(model, {5, 5, 0}, {5, 5, 0}, 0, &distance, &layer));
+    EXPECT_TRUE(ModelIntersect(model, {5, 5, -100}, {0, 0, 4}, 0, &distance, &layer));
+    EXPECT_NEAR(distance, 110.0f, 0.01f);
+    distance = 1000;
+    EXPECT_FALSE(ModelIntersect(model, {5, 5, 0}, {0, 0, 0}, 0, &distance, &layer));
+    EXPECT_FALSE(ModelIntersect(model, {5, 5, 0}, {0, NAN, 1}, 0, &distance, &layer));
 
     float height = -1;
     ASSERT_TRUE(ModelQueryHeight(model, {5, 5, 50}, 1, 0, &height));
@@ -384,7 +388,7 @@ TEST_F(ModelCollisionQueries, ARadiusReachesPastTheEdge) {
         }
         float distance = 1000;
         uint32_t layer = 0;
-        EXPECT_EQ(ModelIntersect(model, {c.x, 5, -100}, {c.x, 5, 100}, c.radius, &distance, &layer), c.hit);
+        EXPECT_EQ(ModelIntersect(model, {c.x, 5, -100}, {0, 0, 1}, c.radius, &distance, &layer), c.hit);
         HGrGeoset geoset = nullptr;
         uint32_t checksum = 0;
         bool changed = false;
@@ -516,7 +520,8 @@ TEST_F(ModelCollisionQueries, QueriesAgreeWithTheReferenceOnRandomMeshes) {
                 HandleCloseOptional(geoset);
             }
 
-            // Segment: any direction; the first layer with a hit answers.
+            // Segment: any direction, to a point or the caller's distance; the first layer with a
+            // hit answers.
             const Vec3 end = {centre.x + (float)reach * unit(rng), centre.y + (float)reach * unit(rng),
                               centre.z + 30 * unit(rng)};
             const Dvec start = {point.x, point.y, point.z};
@@ -537,9 +542,10 @@ TEST_F(ModelCollisionQueries, QueriesAgreeWithTheReferenceOnRandomMeshes) {
                 segmentUnsure |= u;
             }
             if (!segmentUnsure) {
-                float distance = limit == DBL_MAX ? FLT_MAX : (float)limit;
+                float distance = (float)fmin(limit, length);
                 uint32_t layer = 9;
-                const bool hit = ModelIntersect(model, point, end, 0, &distance, &layer);
+                const bool hit = ModelIntersect(model, point, {(float)along.x, (float)along.y, (float)along.z}, 0,
+                                                &distance, &layer);
                 ASSERT_EQ(layer, refLayer) << "seed " << seed << " sample " << sample;
                 EXPECT_EQ(hit, refLayer != 0);
                 if (hit) {
@@ -613,9 +619,10 @@ TEST_F(ModelCollisionQueries, ThickRaysAgreeWithTheReferenceOnRandomMeshes) {
             const bool segmentHit =
                 RefNearest(layer, {start.x, start.y, start.z}, along, length, &refDistance, &unsure, radius);
             if (!unsure) {
-                float distance = FLT_MAX;
+                float distance = (float)length;
                 uint32_t hitLayer = 0;
-                ASSERT_EQ(ModelIntersect(model, start, end, radius, &distance, &hitLayer), segmentHit)
+                const Vec3 unit = {(float)along.x, (float)along.y, (float)along.z};
+                ASSERT_EQ(ModelIntersect(model, start, unit, radius, &distance, &hitLayer), segmentHit)
                     << "seed " << seed << " sample " << sample;
                 if (segmentHit) {
                     EXPECT_NEAR(distance, refDistance, 0.05) << "seed " << seed << " sample " << sample;
