@@ -1,6 +1,7 @@
 #pragma once
-// The handle operations that read an instance's file data and attachment points, or change
-// its opacity, category and impostor distance in place.
+// The handle operations that read an instance's file data, attachment points, cameras and
+// blit textures, or change its opacity, category, impostor distance and debug view in place.
+// The collision queries are ModelQueryCollision's.
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/MathTypes.h"
