@@ -1,7 +1,8 @@
 // Model files from outside loaded as the model instances load them: any container loads or
 // fails with its section's code into an empty record, never more, and its cameras read the
-// same way; the same bytes read as a collision stream and as sight planes stay within their
-// chunks. Every record is freed again before the next input.
+// same way; an instance of it evaluates every camera it has and answers the collision queries
+// over each of its layers and one beyond; the same bytes read as a collision stream and as
+// sight planes stay within their chunks. Every record is freed again before the next input.
 //
 // Input: the expanded model file.
 
@@ -12,13 +13,57 @@
 #include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Model/ModelBuild.h"
+#include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLoad.h"
+#include "Engine/Model/ModelQuery.h"
+#include "Engine/Model/ModelQueryCollision.h"
 #include "fuzz/FuzzModelInput.h"
 
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+
+// Every camera of the instance's skeleton and a key it lacks.
+static void EvaluateCameras(HModel model) {
+    float position[3], rotation[4], value;
+    ModelGetCamera(model, 0xFFFFFFFF, position, rotation, &value);
+    const ModelSkeleton* skeleton = IModelGet(model)->m_skel;
+    for (uint32_t i = 0; i < skeleton->cameras.count; ++i) {
+        uint32_t key;
+        memcpy(&key, skeleton->cameras.records[i], 4);
+        ModelGetCamera(model, key, position, rotation, &value);
+    }
+}
+
+// Rays down through every layer and one beyond, thin and thick, and segments across them.
+static void QueryCollision(HModel model) {
+    const ModelGeometry* geometry = IModelGet(model)->m_geom;
+    const uint32_t layers = geometry ? geometry->m_collisionCount : 0;
+    const Vec3 points[] = {{0, 0, 0}, {10, -10, 50}, {-100, 40, -200}};
+    for (uint32_t layer = 1; layer <= layers + 1; ++layer)
+        for (const Vec3& point : points)
+            for (float radius : {0.0f, 5.0f}) {
+                float height = 0;
+                ModelQueryHeight(model, point, layer, radius, &height);
+                HGrGeoset geoset = nullptr;
+                uint32_t checksum = 0;
+                bool changed = false;
+                ModelQueryGeoset(model, point, layer, radius, &geoset, &checksum, &changed);
+                ModelQueryGeoset(model, point, layer, radius, &geoset, &checksum, &changed);
+                // Unchanged triangles keep their geoset; only nothing there reports again.
+                FuzzModelCheck(!changed || !geoset);
+                HandleCloseOptional(geoset);
+            }
+    for (const Vec3& start : points)
+        for (float radius : {0.0f, 5.0f}) {
+            float distance = 1000;
+            uint32_t layer = 0;
+            ModelIntersect(model, start, {0.06f, -0.04f, 0.997f}, radius, &distance, &layer);
+            FuzzModelCheck(layer <= layers);
+        }
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string& path = FuzzModelWriteInput(data, size);
@@ -45,8 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FileReleaseData(expanded, all);
         HandleClose(expanded);
     }
+    HModel model = ModelCreate(path.c_str(), {0, 0, 0}, 0, nullptr);
+    EvaluateCameras(model);
+    QueryCollision(model);
+    HandleClose(model);
     FuzzModelReadCollision(FileOpenPath(path.c_str(), FILE_OPEN_READ, nullptr));
-    ModelFileCacheShutdown();
+    ModelShutdown();
     // The constants the materials named, which no record holds any longer.
     IGrMaterialConstantShutdown();
     return 0;

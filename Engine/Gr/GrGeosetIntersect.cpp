@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <float.h>
 #include <math.h>
+#include <string.h>
 
 namespace {
 
@@ -237,18 +238,32 @@ static bool Prepare(const CIGrGeosetData& data, const GrMatrix* worlds, unsigned
     s_codes.SetCount(count);
     uint8_t shared = 0x3F;
     const uint8_t* vertex = data.m_vertices.Ptr();
+    Vec3* points = s_points.Ptr();
+    uint8_t* codes = s_codes.Ptr();
     uint32_t group = 0;
     uint32_t groupEnd = worldCount > 1 && data.m_groupVertexCount.Count() ? data.m_groupVertexCount[0] : count;
+    // The hot loop over every vertex: the frame in locals and the transform written out (the
+    // same sums as GrMatrixApplyPoint), so that nothing leaves the registers between vertices.
+    float f[3][4];
+    memcpy(f, frame.m, sizeof(f));
     for (uint32_t v = 0; v < count; ++v, vertex += data.m_vertexSize) {
         while (v >= groupEnd && group + 1 < data.m_groupVertexCount.Count()) {
             groupEnd += data.m_groupVertexCount[++group];
-            if (group < worldCount)
+            if (group < worldCount) {
                 GrMatrixMultiply(&frame, look, worlds[group]);
+                memcpy(f, frame.m, sizeof(f));
+            }
         }
-        const float* position = (const float*)vertex;
-        GrMatrixApplyPoint(frame, &s_points[v], position[0], position[1], position[2]);
-        s_codes[v] = RegionCode(query, s_points[v], distance);
-        shared &= s_codes[v];
+        float x, y, z;
+        memcpy(&x, vertex, 4);
+        memcpy(&y, vertex + 4, 4);
+        memcpy(&z, vertex + 8, 4);
+        Vec3& p = points[v];
+        p.x = f[0][0] * x + f[0][1] * y + f[0][2] * z + f[0][3];
+        p.y = f[1][0] * x + f[1][1] * y + f[1][2] * z + f[1][3];
+        p.z = f[2][0] * x + f[2][1] * y + f[2][2] * z + f[2][3];
+        codes[v] = RegionCode(query, p, distance);
+        shared &= codes[v];
     }
     return count && !shared;
 }
@@ -274,11 +289,14 @@ static int Intersect(const CIGrGeosetData& data, const GrMatrix* worlds, unsigne
         return 0;
     float nearest = *distance;
     const uint16_t* index = data.m_index.Ptr();
+    // The geoset's indices were checked against its vertices when it was made.
+    const Vec3* points = s_points.Ptr();
+    const uint8_t* codes = s_codes.Ptr();
     for (uint32_t i = 0; i + 2 < data.m_indexCount; i += 3) {
         uint32_t ia = index[i], ib = index[i + 1], ic = index[i + 2];
-        if (s_codes[ia] & s_codes[ib] & s_codes[ic])
+        if (codes[ia] & codes[ib] & codes[ic])
             continue;
-        const Vec3 &a = s_points[ia], &b = s_points[ib], &c = s_points[ic];
+        const Vec3 &a = points[ia], &b = points[ib], &c = points[ic];
         float z;
         if (Faces(a, b, c) && TriangleTest(query, a, b, c, nearest, &z) && z < nearest)
             nearest = z;

@@ -79,6 +79,12 @@ void ModelGeometry::Unload() {
     if (meshGeosets)
         for (uint32_t i = 0; i < meshes.count; ++i)
             HandleCloseOptional(meshGeosets[i]);
+    m_collisionCount = 0;
+    for (uint32_t slot = 0; slot < 6; ++slot) {
+        HandleCloseOptional(m_blitSources[slot]);
+        HandleCloseOptional(m_blitSources2[slot]);
+        m_blitSources[slot] = m_blitSources2[slot] = nullptr;
+    }
     uint32_t keepFlags = m_geometryFlags & MODEL_GEOMETRY_FLAG_PATH;
     // Every field back to its empty value; the base keeps name, counts and links.
     m_geometryFlags = keepFlags;
@@ -920,6 +926,7 @@ uint32_t ParseMeshes(ModelGeometry* g, const ModelFileGeometryHeader& h, CModelF
         if (!g->meshGeosets[i])
             return MODEL_LOAD_GEOSETS;
     }
+    g->m_collisionCount = h.meshCount;
     return MODEL_LOAD_OK;
 }
 

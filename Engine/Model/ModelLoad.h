@@ -161,6 +161,8 @@ public:
     ModelRecordList m_geoHdrs;  // vertexFormat holds the graphics form
     ModelRecordList meshes;
     std::unique_ptr<HGrGeoset[]> meshGeosets;
+    // The collision layers: the mesh geosets, counted once every one of them was made.
+    uint32_t m_collisionCount = 0;
     uint32_t m_streakSystemCount = 0, m_streakCount = 0;
     std::unique_ptr<uint8_t[]> streaks;
     const uint8_t* streakEmitters = nullptr;
@@ -177,6 +179,10 @@ public:
     std::unique_ptr<HGrGeoset[]> m_grGeosets;
     std::unique_ptr<HGrTexture[]> m_baseTexs;
     bool m_layerView = false;
+    // Per blit slot the source its instances' blit textures copy, and the slot's second
+    // source; loaded with the textures, closed with the data.
+    HGrTexture m_blitSources[6] = {};
+    HGrTexture m_blitSources2[6] = {};
 };
 
 struct ModelCylinder {

@@ -3,11 +3,15 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/NoOp.h"
 #include "Base/Rtl/Str.h"
+#include "Engine/Gr/GrTextureMod.h"
+#include "Engine/Model/ModelDebug.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelTime.h"
 
 #include <math.h>
+#include <string.h>
 
 bool ModelIsPosed(HModel model) {
     return (IModelGet(model)->m_flags & MODEL_INSTANCE_FLAG_POSED) != 0;
@@ -24,6 +28,15 @@ uint32_t ModelGetSkeletonFlags(HModel model) {
 
 uint32_t ModelGetAttachKey(HModel model) {
     return IModelGet(model)->m_skel->attachKey;
+}
+
+float ModelGetSkeletonScale(HModel model) {
+    const uint32_t stored = IModelGet(model)->m_skel->attachScale;
+    float scale;
+    memcpy(&scale, &stored, sizeof(scale));
+    // The scale multiplies a placement's, which must stay within (0, 10000): a file value
+    // outside stands as none.
+    return scale > 0 && scale < 10000 ? scale : 1.0f;
 }
 
 void ModelGetBounds(HModel model, uint32_t cylinder, float* radius, float* top, float* bottom) {
@@ -43,6 +56,29 @@ void ModelGetAttachKeys(HModel model, TArray<uint32_t>* keys) {
     const ModelSkeleton* s = IModelGet(model)->m_skel;
     for (uint32_t i = 0; i < s->actionPointCount; ++i)
         keys->Add(s->actionPoints[i].key);
+}
+
+void ModelGetFiles(HModel model, uint32_t key, TArray<const char16_t*>* files) {
+    ASSERT(files);
+    const ModelSkeleton* s = IModelGet(model)->m_skel;
+    // The keyed table follows the sequence indices and the effects; records are
+    // {sound path index, a word, key}, sorted by key.
+    const uint8_t* table = s->soundEffects.get() + (4 + sizeof(ModelFileSoundEffect)) * (size_t)s->soundEffectCount;
+    auto keyOf = [table](uint32_t i) { return ModelFileGet<uint32_t>(table, MODEL_SOUND_EXTRA_BYTES * i + 8); };
+    uint32_t lo = 0, hi = s->soundEffectExtraCount;
+    while (lo < hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (keyOf(mid) < key)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    for (uint32_t i = lo; i < s->soundEffectExtraCount && keyOf(i) == key; ++i) {
+        const uint32_t path = ModelFileGet<uint32_t>(table, MODEL_SOUND_EXTRA_BYTES * i);
+        // The loader does not bound this index: one beyond the paths is bad data, left out.
+        if (path < s->soundPaths.count)
+            files->Add(s->soundPaths.names[path]);
+    }
 }
 
 static void FindActionPoints(const CModel* m, uint32_t key, TArray<Vec3>* positions, TArray<Vec3>* directions) {
@@ -111,9 +147,17 @@ void ModelGetCamera(HModel model, uint32_t key, float position[3], float rotatio
     ModelSkeleton* s = m->m_skel;
     if (!s->cameras.count)
         ReadCameras(s);
+    bool found = false;
     for (uint32_t i = 0; i < s->cameras.count; ++i)
-        if (ModelFileGet<uint32_t>(s->cameras.records[i], 0) == key)
+        if (ModelFileGet<uint32_t>(s->cameras.records[i], 0) == key) {
             EvalCamera(m, s->cameras.records[i], position, rotation, value);
+            found = true;
+        }
+    if (s->cameras.count && !found) {
+        char printable[MODEL_PATH_MAX * 3];
+        ModelFilePrintName(s->name, printable, sizeof(printable));
+        NoOpFunction("Animated camera %u not found in model %s", key, printable);
+    }
 }
 
 void ModelSetImpostorDistance(HModel model, float distance) {
@@ -136,6 +180,29 @@ void ModelSetCategory(HModel model, uint32_t category) {
         GrModelSetCategory(m->m_grModel, category);
     if (m->m_grEffectModel)
         GrModelSetCategory(m->m_grEffectModel, category);
+}
+
+void ModelGetBlitTexture(HModel model, uint32_t blitTexId, HGrTexture* blitTexture, HGrTexture* secondSource) {
+    const CModel* m = IModelGet(model);
+    ASSERT_MSG(blitTexId < MODEL_NUM_TEX_BLITIDS, "blitTexId < MODEL_NUM_TEX_BLITIDS");
+    if (blitTexture)
+        *blitTexture = m->m_blitTexs[blitTexId] ? HandleDuplicate(m->m_blitTexs[blitTexId]) : nullptr;
+    if (secondSource) {
+        HGrTexture source = m->m_geom ? m->m_geom->m_blitSources2[blitTexId] : nullptr;
+        *secondSource = source ? HandleDuplicate(source) : nullptr;
+    }
+}
+
+void ModelUpdateBlitTexture(HModel model, uint32_t blitTexId) {
+    const CModel* m = IModelGet(model);
+    ASSERT_MSG(blitTexId < MODEL_NUM_TEX_BLITIDS, "blitTexId < MODEL_NUM_TEX_BLITIDS");
+    if (!m->m_blitTexs[blitTexId] || !m->m_geom || !m->m_geom->m_blitSources[blitTexId])
+        return;
+    GrTextureBltWhole(m->m_blitTexs[blitTexId], {0, 0}, m->m_geom->m_blitSources[blitTexId], 0);
+}
+
+void ModelSetDebugView(HModel model, uint32_t type) {
+    IModelSetDebugView(IModelGet(model), type);
 }
 
 void ModelSetAlpha(HModel model, uint32_t alpha) {

@@ -1,15 +1,19 @@
 #include "Engine/Model/ModelQuery.h"
 
+#include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelTestFixture.h"
 #include "Engine/Model/ModelTime.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestModelFile.h"
+#include "Tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
 
 namespace {
 
@@ -189,6 +193,134 @@ TEST_F(ModelQueries, CamerasOfAnUnreadableFileLogAndKeepTheDefaults) {
     EXPECT_EQ(position[1], 0.0f);
     EXPECT_EQ(rotation[3], 0.70710677f);
     EXPECT_EQ(value, 1.0f);
+    HandleClose(model);
+}
+
+// The skeleton's scale as the file stores its bits; none, or one that no placement takes,
+// stands as 1.
+TEST_F(ModelQueries, SkeletonScales) {
+    struct {
+        float stored;
+        float expected;
+    } const CASES[] = {{0, 1}, {2.5f, 2.5f}, {-1, 1}, {NAN, 1}, {INFINITY, 1}, {20000, 1}};
+    uint32_t fileId = 0x6210;
+    for (const auto& c : CASES) {
+        TestModelSkeleton skeleton;
+        memcpy(&skeleton.attachScale, &c.stored, 4);
+        const TestModelGeometry boxes = ModelTestBoxes(1);
+        ASSERT_TRUE(TestModelWriteArchive(++fileId, 2, TestModelExpanded(&boxes, &skeleton)));
+        HModel model = Create(fileId);
+        EXPECT_EQ(ModelGetSkeletonScale(model), c.expected) << c.stored;
+        HandleClose(model);
+    }
+}
+
+// The keyed sound table by binary search: every entry of the key, in order; an entry naming
+// a path beyond the list is left out.
+TEST_F(ModelQueries, FilesOfAKey) {
+    TestModelSkeleton skeleton;
+    skeleton.soundTable = {{0, 0, 5}, {2, 0, 7}, {1, 0, 7}, {9, 0, 7}, {0, 0, 9}};
+    const TestModelGeometry boxes = ModelTestBoxes(1);
+    TestModelNames names;
+    names.sounds = {u"a.wav", u"b.wav", u"c.wav"};
+    ASSERT_TRUE(TestModelWriteArchive(0x6220, 2, TestModelExpanded(&boxes, &skeleton, names)));
+    HModel model = Create(0x6220);
+    ASSERT_TRUE(ModelIsBuilt(model));
+    struct {
+        uint32_t key;
+        std::vector<std::u16string> files;
+    } const CASES[] = {{7, {u"c.wav", u"b.wav"}}, {5, {u"a.wav"}}, {9, {u"a.wav"}}, {6, {}}, {10, {}}, {0, {}}};
+    for (const auto& c : CASES) {
+        TArray<const char16_t*> files;
+        ModelGetFiles(model, c.key, &files);
+        std::vector<std::u16string> got;
+        for (unsigned i = 0; i < files.Count(); ++i)
+            got.push_back(files[i]);
+        EXPECT_EQ(got, c.files) << c.key;
+    }
+    EXPECT_ASSERT(ModelGetFiles(model, 7, nullptr), "files");
+    HandleClose(model);
+}
+
+// A modifiable ARGB 8888 texture of one colour.
+HGrTexture SolidTexture(uint32_t colour) {
+    void** slots = GrImageCreate(GR_FORMAT_ARGB_8888, {4, 4}, 1, nullptr);
+    for (uint32_t i = 0; i < 16; ++i)
+        ((uint32_t*)slots[0])[i] = colour;
+    return GrTextureCreate(slots, GR_FORMAT_ARGB_8888, {4, 4}, 1,
+                           GR_TEXTURE_ENABLE_MODIFICATION | GR_TEXTURE_TRANSFER_OWNERSHIP);
+}
+
+uint32_t FirstPixel(HGrTexture texture) {
+    return ((const uint32_t*)IGrTextureGet(texture)->m_data->m_bits[0])[0];
+}
+
+// New references to the slot's blit texture and the geometry's second source, null where
+// there is none; an update copies the slot's source over the instance's texture.
+TEST_F(ModelQueries, BlitTextures) {
+    HGrTexture given[MODEL_NUM_TEX_BLITIDS] = {};
+    given[2] = SolidTexture(0xFF0000FF);
+    HModel model = ModelCreate(PathOf(POINTS_FILE).c_str(), {0, 0, 0}, 0, given);
+    ModelGeometry* geometry = IModelGet(model)->m_geom;
+    HGrTexture blit = nullptr, second = given[2];
+    ModelGetBlitTexture(model, 1, &blit, &second);
+    EXPECT_EQ(blit, nullptr);
+    EXPECT_EQ(second, nullptr);
+    ModelGetBlitTexture(model, 2, &blit, nullptr);
+    ASSERT_NE(blit, nullptr);
+    EXPECT_EQ(IGrTextureGet(blit), IGrTextureGet(given[2]));
+    HandleClose(blit);
+
+    // The geometry's sources of slot 2, which it closes with its data.
+    geometry->m_blitSources[2] = SolidTexture(0xFF00FF00);
+    geometry->m_blitSources2[2] = SolidTexture(0xFFFF0000);
+    ModelGetBlitTexture(model, 2, nullptr, &second);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(IGrTextureGet(second), IGrTextureGet(geometry->m_blitSources2[2]));
+    HandleClose(second);
+    EXPECT_EQ(FirstPixel(given[2]), 0xFF0000FFu);
+    ModelUpdateBlitTexture(model, 2);
+    EXPECT_EQ(FirstPixel(given[2]), 0xFF00FF00u);
+    // No blit texture in the slot: nothing to copy over.
+    geometry->m_blitSources[3] = SolidTexture(0xFF00FF00);
+    ModelUpdateBlitTexture(model, 3);
+    ModelGetBlitTexture(model, 3, &blit, nullptr);
+    EXPECT_EQ(blit, nullptr);
+
+    EXPECT_ASSERT(ModelGetBlitTexture(model, 6, &blit, &second), "blitTexId < MODEL_NUM_TEX_BLITIDS");
+    EXPECT_ASSERT(ModelUpdateBlitTexture(model, 6), "blitTexId < MODEL_NUM_TEX_BLITIDS");
+    HandleClose(model);
+    HandleClose(given[2]);
+}
+
+// A skeleton with cameras that lacks the key keeps the defaults (its trace goes nowhere).
+TEST_F(ModelQueries, AnUnknownCameraOfASkeletonWithCamerasKeepsTheDefaults) {
+    TestModelSkeleton skeleton;
+    const TestModelGeometry boxes = ModelTestBoxes(1);
+    const std::string file = TestModelFile(MODEL_FILE_TYPE, {{MODEL_CHUNK_GEOMETRY, boxes.Chunk()},
+                                                             {MODEL_CHUNK_SKELETON, skeleton.Chunk()},
+                                                             {MODEL_CHUNK_CAMERAS, TestModelCameras({{7, {{0.0f}, {}, {}}}})}});
+    ASSERT_TRUE(TestModelWriteArchive(0x6230, 2, file));
+    HModel model = Create(0x6230);
+    TestLogLines log;
+    float position[3] = {5, 5, 5}, rotation[4] = {5, 5, 5, 5}, value = 5;
+    ModelGetCamera(model, 8, position, rotation, &value);
+    EXPECT_EQ(position[1], 0.0f);
+    EXPECT_EQ(rotation[0], -0.70710677f);
+    EXPECT_EQ(rotation[3], 0.70710677f);
+    EXPECT_EQ(value, 1.0f);
+    EXPECT_TRUE(log.ReadErrors().empty());
+    HandleClose(model);
+}
+
+// The debug view passes to the instance's debug model; leaving a view closes its model.
+TEST_F(ModelQueries, DebugViewsPassThrough) {
+    HModel model = Create(POINTS_FILE);
+    ModelSetDebugView(model, 4);
+    EXPECT_EQ(IModelGet(model)->m_debugViewType, 4u);
+    ModelSetDebugView(model, 0);
+    EXPECT_EQ(IModelGet(model)->m_debugViewType, 0u);
+    EXPECT_EQ(IModelGet(model)->m_grEffectModel, nullptr);
     HandleClose(model);
 }
 

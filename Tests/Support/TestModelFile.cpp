@@ -160,7 +160,12 @@ std::string TestModelGeometry::Chunk() const {
             b.Put((uint32_t)m.first.size()).Put(m.second);
             for (uint16_t i : m.first)
                 b.Put(i);
-            b.Raw(std::string(12 * m.second, '\0'));
+            const size_t mesh = (size_t)(&m - list->data());
+            if (list == &meshes && mesh < meshPositions.size() && !meshPositions[mesh].empty())
+                for (float f : meshPositions[mesh])
+                    b.Put(f);
+            else
+                b.Raw(std::string(12 * m.second, '\0'));
         }
     for (const auto& s : streaks)
         b.Put(0u).Put(s.materialIndex).Put(s.boneIndex).Put(0u);
@@ -229,6 +234,7 @@ std::string TestModelSkeleton::Chunk() const {
     h.markerCount = (uint16_t)markers.size();
     h.attachEventCount = (uint16_t)attachEvents.size();
     h.soundEffectCount = (uint32_t)sounds.size();
+    h.soundEffectExtraCount = (uint32_t)soundTable.size();
     h.texAnimCount = (uint32_t)texAnims.size();
     h.keyList1Count = (uint16_t)keyLists[0].size();
     h.deformerCount = (uint16_t)deformers.size();
@@ -266,6 +272,8 @@ std::string TestModelSkeleton::Chunk() const {
         b.Put(s.first);
     for (const auto& s : sounds)
         b.Put(s.second);
+    for (const auto& entry : soundTable)
+        b.Put(entry[0]).Put(entry[1]).Put(entry[2]);
     for (const auto& t : texAnims)
         b.Put(ModelFileTexAnim{{0, 0, 0}, t.boneFlags, 0});
     for (const auto& t : texAnims)

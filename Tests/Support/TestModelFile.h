@@ -122,6 +122,8 @@ struct TestModelGeometry {
     std::vector<std::pair<ModelFileLightning, std::string>> lightning;  // record, its points and entries
     std::vector<TestModelGeoset> geosets;
     std::vector<std::pair<std::vector<uint16_t>, uint32_t>> meshes;  // indices, vertex count
+    // Per mesh, its vertex count's positions (three floats each); a mesh beyond, or empty: zeros.
+    std::vector<std::vector<float>> meshPositions;
     std::vector<std::pair<std::vector<uint16_t>, uint32_t>> taggedMeshes;
     std::vector<TestModelStreak> streaks;
     uint32_t streakEmitters = 1;
@@ -161,6 +163,8 @@ struct TestModelSkeleton {
     std::vector<TestModelBone> texAnims;                               // times[0], times[2] used
     std::vector<TestModelKeyed> keyLists[5];                           // key lists 1 to 5
     std::vector<std::pair<int32_t, ModelFileAttachPair>> attachEvents;
+    // The keyed sound table after the effects: {sound path index, a word, key} each.
+    std::vector<std::array<uint32_t, 3>> soundTable;
 
     std::string Chunk() const;
 };
