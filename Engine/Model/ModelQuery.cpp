@@ -5,6 +5,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Model/ModelInstance.h"
+#include "Engine/Model/ModelMtl.h"
 #include "Engine/Model/ModelTime.h"
 
 #include <math.h>
@@ -145,6 +146,7 @@ void ModelSetAlpha(HModel model, uint32_t alpha) {
 void IModelSetInheritedAlpha(CModel* m, uint32_t alpha) {
     if (!(m->m_flags & MODEL_INSTANCE_FLAG_BUILT) || m->m_alpha == alpha)
         return;
+    IModelMtlsOnAlpha(m, m->m_alpha, alpha);
     m->m_alpha = alpha;
     m->m_flags |= MODEL_INSTANCE_FLAG_ALPHA_DIRTY | MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY;
     if (!m->m_linkedCount)
