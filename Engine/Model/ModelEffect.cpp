@@ -224,6 +224,9 @@ ModelEffectEntryResult ModelEffectFindEntry(const ModelEffectTable* t, uint32_t 
         if (!PathMakeRelative(rel, 0, ModelTexGetArtRoot(), 0, full, MODEL_PATH_MAX))
             return MODEL_EFFECT_ENTRY_NOT_RELATIVE;
         StrToLower(rel);
+        // The names are listed without a leading ".\".
+        if (rel[0] == u'.' && (rel[1] == u'\\' || rel[1] == u'/'))
+            memmove(rel, rel + 2, (StrLen(rel) - 1) * sizeof(char16_t));
         if (relativeChars)
             StrCopy(relative, rel, relativeChars);
         auto it = std::lower_bound(d.materialNames.begin(), d.materialNames.end(), rel,
