@@ -63,7 +63,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ModelTestFixture::SetUp());
         TestModelGeometry g = ModelTestBoxes(2);
         TestModelSkeleton s;
-        s.cylinders = {{20, -3, 7}, {30, 40, 0}};
+        s.cylinders = {{0, 20, -3, 7}, {1, 30, 40, 0}};
         ASSERT_TRUE(TestModelWriteArchive(DEBUG_FILE, 2, TestModelExpanded(&g, &s)));
         ASSERT_TRUE(TestModelWriteArchive(DEBUG_FILE, 11, CollisionStream()));
         m_model = ModelCreate(PathOf(DEBUG_FILE).c_str(), {0, 0, 0}, 0, nullptr);
