@@ -181,7 +181,9 @@ bool ModelEffectAppendLayers(const ModelEffectTable* t, uint32_t key, uint32_t* 
             textures[at] = t->textures[e->texIndices[l]];
             break;
         default:
-            textures[at] = nullptr;
+            // A layer without a texture of its own draws white, which changes nothing its op
+            // multiplies; the graphics layer takes no layer without a texture.
+            textures[at] = ModelTexGetWhite();
             break;
         }
         ops[at] = e->ops[l];

@@ -78,11 +78,30 @@ struct Stage {
     uint32_t word, layer, colourOp, alphaOp, flags;
 };
 
+// The graphics layer takes passes only over texture sets from 0 without a gap; stages of
+// other sets (as effect or model data may give) make no material this way.
+bool UvSetsFromZero(const Layers& l, const Stage* stages, uint32_t total) {
+    uint32_t bits = 0;
+    int32_t highest = -1;
+    for (uint32_t s = 0; s < total; ++s) {
+        const int32_t set = l.args[stages[s].layer];
+        if (set < 0 || set == GR_STAGE_NO_UV_SET)
+            continue;
+        if (set >= 32)
+            return false;
+        bits |= 1u << set;
+        highest = set > highest ? set : highest;
+    }
+    return highest < 0 || bits == (highest == 31 ? 0xFFFFFFFFu : (1u << (highest + 1)) - 1);
+}
+
 HGrMaterial CreateStages(const Layers& l, uint32_t passCount, const uint32_t* bufferOps, const uint32_t* stageCounts,
                          const Stage* stages, uint32_t mtlFlags, uint32_t sortOrder) {
     uint32_t total = 0;
     for (uint32_t p = 0; p < passCount; ++p)
         total += stageCounts[p];
+    if (!UvSetsFromZero(l, stages, total))
+        return nullptr;
     std::vector<uint32_t> words(total), colourOps(total), alphaOps(total), flags(total);
     std::vector<HGrTexture> textures(total);
     std::vector<int32_t> args(total), transforms(total);

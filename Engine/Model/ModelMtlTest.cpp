@@ -288,7 +288,7 @@ TEST(ModelEffectLayers, LayersPastSixteenAreDropped) {
     ModelEffectTable table;
     ASSERT_TRUE(MmetParse((const uint8_t*)bytes.data(), bytes.size(), &table.data, nullptr));
     table.loaded = true;
-    table.colorTextures = {nullptr};
+    table.colorTextures = {GrBuildColorTexture(0xFF00FF00)};
     HGrTexture textures[17] = {};
     uint32_t ops[17] = {}, flags[17] = {}, outFlags = 0;
     int32_t args[17] = {}, transforms[17] = {};
@@ -306,6 +306,7 @@ TEST(ModelEffectLayers, LayersPastSixteenAreDropped) {
     EXPECT_EQ(count, 16u) << "a full material takes none";
     EXPECT_FALSE(ModelEffectAppendLayers(&table, 6, &count, textures, ops, flags, args, transforms, 6, &outFlags,
                                          &record));
+    HandleClose(table.colorTextures[0]);
 }
 
 // Effects exist only on built models, and id 0 is never one; a built model's key chooses its
@@ -476,4 +477,198 @@ TEST_F(ModelMaterials, AMipViewTextureOfBadSidesIsWhite) {
     EXPECT_EQ(IGrTextureGet(none), IGrTextureGet(ModelTexGetWhite()));
     EXPECT_EQ(m_log.ReadErrors().size(), 1u);
     HandleClose(none);
+}
+
+// ---- Build paths
+
+namespace {
+
+struct StageRow {
+    uint32_t argMask, colourOp, alphaOp, flags;
+    int32_t layer;
+};
+
+// The stages of each pass of a material, each pass ended by its buffer op.
+std::vector<std::vector<StageRow>> Passes(HGrMaterial material) {
+    std::vector<std::vector<StageRow>> out;
+    GrShader* shader = IGrMaterialGet(material)->m_shader;
+    uint32_t last = 0;
+    // Each pass's count is its capacity in, what it holds out; later passes read the earlier.
+    uint32_t counts[8] = {16, 16, 16, 16, 16, 16, 16, 16};
+    for (uint32_t pass = 0; !last && pass < 8; ++pass) {
+        GrStageRecord records[16];
+        if (!shader->GetPass(pass, counts, records, &last))
+            break;
+        std::vector<StageRow> rows;
+        for (uint32_t i = 0; i < counts[pass]; ++i)
+            rows.push_back({records[i].argMask, records[i].colorOp, records[i].alphaOp, records[i].texFlags,
+                            records[i].texLayer});
+        out.push_back(rows);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The multi-pass emulation of program materials: layers 1 to 3 in the rows of their count,
+// each pass ended by its buffer op (7 unless an opaque sort order 2; an add written as a
+// weighted add), the third and fourth layers' stages told apart by an effect that keeps the
+// model opaque.
+TEST_F(ModelMaterials, TheMultiPassRowsOfProgramMaterials) {
+    HGrTexture t[4] = {GrBuildColorTexture(0xFF000001), GrBuildColorTexture(0xFF000002),
+                       GrBuildColorTexture(0xFF000003), GrBuildColorTexture(0xFF000004)};
+    const uint32_t ops[4] = {0, 13, 3, 7};
+    const uint32_t flags[4] = {0, 0x22, 0x22, 0x22};
+    const struct {
+        const char* name;
+        uint32_t count, sortOrder;
+        bool translucent, keepOpaque, mode;
+        std::vector<std::vector<std::array<uint32_t, 5>>> passes;  // arg mask, colour op, alpha op, flags, layer
+    } cases[] = {
+        {"two layers", 2, 4, false, false, false, {{{0x603, 14, 14, 0x22, 1}, {0x7FFFFFFF, 7, 24, 0, 0}}}},
+        {"two layers, opaque sort 2", 2, 2, false, false, false, {{{0x603, 14, 14, 0x22, 1}, {0x7FFFFFFF, 0, 24, 0, 0}}}},
+        {"three layers",
+         3, 4, false, false, false,
+         {{{0xC03, 13, 14, 0x22, 1}, {0x7FFFFFFF, 7, 24, 0, 0}},
+          {{3, 0, 16, 0x80022, 2}, {2, 16, 14, 0x80022, 1}, {0x7FFFFFFF, 4, 24, 0, 0}}}},
+        {"three layers, kept opaque, mode",
+         3, 2, true, true, true,
+         {{{0xC03, 14, 14, 0x22, 1}, {0x7FFFFFFF, 7, 24, 0, 0}},
+          {{0x303, 13, 16, 0x80022, 2}, {2, 16, 14, 0x80022, 1}, {0x7FFFFFFF, 4, 24, 0, 0}}}},
+        {"four layers",
+         4, 4, false, true, false,
+         {{{0xC03, 13, 14, 0x22, 1}, {0x7FFFFFFF, 7, 24, 0, 0}},
+          {{3, 0, 16, 0x80022, 2}, {2, 16, 14, 0x80022, 1}, {0x7FFFFFFF, 4, 24, 0, 0}},
+          {{0x303, 13, 21, 0x80022, 3}, {2, 16, 14, 0x80022, 1}, {0x7FFFFFFF, 7, 24, 0, 0}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelSetMaterialMode(c.mode ? 1 : 0);
+        HGrMaterial m = ModelMtlCreatePasses(c.count, t, ops, flags, nullptr, nullptr, 0, c.sortOrder, c.translucent,
+                                             c.keepOpaque);
+        ASSERT_NE(m, nullptr);
+        const auto passes = Passes(m);
+        ASSERT_EQ(passes.size(), c.passes.size());
+        for (size_t p = 0; p < passes.size(); ++p) {
+            ASSERT_EQ(passes[p].size(), c.passes[p].size()) << p;
+            for (size_t s = 0; s < passes[p].size(); ++s) {
+                const auto& want = c.passes[p][s];
+                const StageRow& got = passes[p][s];
+                EXPECT_EQ(got.argMask, want[0]) << p << " " << s;
+                EXPECT_EQ(got.colourOp, want[1]) << p << " " << s;
+                EXPECT_EQ(got.alphaOp, want[2]) << p << " " << s;
+                if (want[0] != 0x7FFFFFFF) {
+                    EXPECT_EQ(got.flags, want[3]) << p << " " << s;
+                    EXPECT_EQ(IGrMaterialGet(m)->m_textureSet != nullptr, true);
+                }
+            }
+        }
+        HandleClose(m);
+    }
+    ModelSetMaterialMode(0);
+    EXPECT_EQ(ModelMtlCreatePasses(1, t, ops, flags, nullptr, nullptr, 0, 4, false, false), nullptr)
+        << "fewer than two layers";
+    // Texture sets that leave a gap (layer 0, which takes no part, holds set 0) make no
+    // material this way.
+    const int32_t sets[4] = {0, 1, 0, 0};
+    EXPECT_EQ(ModelMtlCreatePasses(2, t, ops, flags, sets, nullptr, 0, 4, false, false), nullptr);
+    for (HGrTexture texture : t)
+        HandleClose(texture);
+}
+
+namespace {
+
+constexpr uint32_t RULES_FILE = 0x2320;
+
+// Layered materials for the translucent rules: {stored op, stored flags} per layer.
+TestModelLayeredMtl Rule(const std::vector<std::pair<uint8_t, uint16_t>>& layers, uint8_t pixelShader = 0) {
+    TestModelLayeredMtl m;
+    m.pixelShaderId = pixelShader;
+    for (const auto& l : layers) {
+        TestModelShader s;
+        s.texOp = l.first;
+        s.texFlags = l.second;
+        m.shaders.push_back(s);
+    }
+    return m;
+}
+
+std::string RulesFile(const std::filesystem::path& folder) {
+    TestModelGeometry g = ModelTestBoxes(1);
+    g.layered = {
+        Rule({{0, 0}, {6, 0}}),        // one pass: a load under a modulate
+        Rule({{0, 0}, {3, 0xA}}),      // a load and a scaled add of diffuse-modulated layer 1
+        Rule({{1, 0}, {1, 0}}),        // every layer an add
+        Rule({{10, 0}, {0, 0}}),       // none of those: the plain material
+        Rule({{0, 0}, {6, 0}}, 1),     // a program material
+        Rule({{4, 0}, {6, 0}}),        // a blend first
+    };
+    const TestModelSkeleton s;
+    TestModelNames names;
+    names.textures = {(folder / "base.tga").u16string()};
+    return TestModelExpanded(&g, &s, names);
+}
+
+}  // namespace
+
+// The translucent set tries the program path, one pass, the two-layer scaled add, the
+// all-add material and the plain material, in that order; the impostor set adds the clear
+// layer that marks the sheet.
+TEST_F(ModelMaterials, TheTranslucentRulesAndTheImpostorLayer) {
+    ASSERT_TRUE(TestModelWriteArchive(RULES_FILE, 2, RulesFile(m_folder)));
+    HModel model = Create(RULES_FILE);
+    ASSERT_TRUE(ModelIsBuilt(model));
+    const CModelMtls* set = IModelGet(model)->m_iTranslucentMtls;
+    ASSERT_EQ(set->mtlCount, 6u);
+    auto sort = [&](uint32_t i) { return IGrMaterialGet(set->mtls[i])->m_sortOrder; };
+    // 1: one pass, stage words 0x221 and 1, the translucent sort order.
+    auto one = Passes(set->mtls[0]);
+    ASSERT_EQ(one.size(), 1u);
+    ASSERT_EQ(one[0].size(), 3u);
+    EXPECT_EQ(one[0][0].argMask, 0x221u);
+    EXPECT_EQ(one[0][0].colourOp, 0u);
+    EXPECT_EQ(one[0][0].alphaOp, 13u);
+    EXPECT_EQ(one[0][1].argMask, 1u);
+    EXPECT_EQ(one[0][1].colourOp, 13u);
+    EXPECT_EQ(one[0][1].alphaOp, 16u);
+    EXPECT_EQ(one[0][2].colourOp, 7u) << "blended into the buffer";
+    EXPECT_EQ(sort(0), 11u);
+    // 2: the scaled add of layer 1 over layer 0.
+    auto two = Passes(set->mtls[1]);
+    ASSERT_EQ(two.size(), 1u);
+    ASSERT_EQ(two[0].size(), 3u);
+    EXPECT_EQ(two[0][0].argMask, 0xC03u);
+    EXPECT_EQ(two[0][0].colourOp, 13u);
+    EXPECT_EQ(two[0][1].argMask, 9u);
+    EXPECT_EQ(two[0][1].colourOp, 19u);
+    EXPECT_EQ(sort(1), 11u);
+    // 3: every add a weighted add on the layer path.
+    EXPECT_EQ(sort(2), 11u);
+    // 4: the plain material, as the opaque set has it.
+    EXPECT_EQ(set->mtls[3] != nullptr, true);
+    EXPECT_EQ(sort(3), IGrMaterialGet(IModelGet(model)->m_iOpaqueMtls->mtls[3])->m_sortOrder);
+    // 5: the program material on the translucent sort order of programs.
+    EXPECT_EQ(sort(4), 15u);
+    // A blend first: one pass on sort order 15.
+    EXPECT_EQ(sort(5), 15u);
+    EXPECT_EQ(Passes(set->mtls[5])[0][0].argMask, 0x203u);
+    EXPECT_TRUE(IModelGet(model)->m_iTranslucentMtls->outFlags & MODEL_MTLS_OUT_TRANSLUCENT);
+
+    // The impostor key: one more layer where the first op is not a load; a load first draws
+    // one white layer.
+    uint32_t flags = 0;
+    CModelMtls* impostor = nullptr;
+    ModelMtlsGet(IModelGet(model)->m_geom, MODEL_MTL_KEY_IMPOSTOR, nullptr, 0, &flags, &impostor);
+    const CModelMtls* opaque = IModelGet(model)->m_iOpaqueMtls;
+    size_t plainStages = 0, impostorStages = 0;
+    for (const auto& pass : Passes(opaque->mtls[5]))
+        plainStages += pass.size();
+    for (const auto& pass : Passes(impostor->mtls[5]))
+        impostorStages += pass.size();
+    EXPECT_GT(impostorStages, plainStages) << "the clear layer";
+    auto white = Passes(impostor->mtls[0]);
+    ASSERT_EQ(white.size(), 1u);
+    EXPECT_LE(white[0].size(), 2u) << "one layer";
+    ModelMtlsRelease(impostor);
+    HandleClose(model);
 }

@@ -164,8 +164,9 @@ bool CheckIndices(Reader* r, const MmetData& d) {
             default:
                 return r->Fail("an effect layer has an unknown texture type");
             }
-            if (e.args[l] < -3)
-                return r->Fail("an effect layer has an argument word below -3");
+            // Texture sets as a model file's layers can name them (a signed byte), or -1 to -3.
+            if (e.args[l] < -3 || e.args[l] > MMET_ARG_MAX)
+                return r->Fail("an effect layer has an argument word outside -3 to 127");
         }
     for (const MmetEntry& e : d.entries) {
         for (size_t t = 0; t < e.texTypes.size(); ++t) {

@@ -14,6 +14,7 @@ constexpr uint32_t MMET_VERSION = 1;
 constexpr uint32_t MMET_HEADER_BYTES = 76;
 constexpr uint32_t MMET_FLAG_FILE_IDS = 0x1;  // clear: by name
 constexpr uint32_t MMET_ENTRY_BYTES = 32;
+constexpr int32_t MMET_ARG_MAX = 127;
 
 // Texture types of an effect layer.
 constexpr uint32_t MMET_LAYER_TEX_COLOR = 0;

@@ -134,6 +134,7 @@ TEST(MmetRead, EachMalformedFileFails) {
          [&] { return with([](TestMmetFile* f) { f->effects[0].layers[1].texIndex = 1; }); }},
         {"layer texture type 3", [&] { return with([](TestMmetFile* f) { f->effects[0].layers[1].texType = 3; }); }},
         {"argument word -4", [&] { return with([](TestMmetFile* f) { f->effects[0].layers[0].arg = -4; }); }},
+        {"argument word 128", [&] { return with([](TestMmetFile* f) { f->effects[0].layers[0].arg = 128; }); }},
         {"entry texture beyond the textures",
          [&] { return with([](TestMmetFile* f) { f->entries[0][1].textures[0][1] = 5; }); }},
         {"entry texture type 0", [&] { return with([](TestMmetFile* f) { f->entries[0][1].textures[1][0] = 0; }); }},
