@@ -672,3 +672,41 @@ TEST_F(ModelMaterials, TheTranslucentRulesAndTheImpostorLayer) {
     ModelMtlsRelease(impostor);
     HandleClose(model);
 }
+
+// A binary material is made from its own file (whose reading the graphics layer reports);
+// with an effect key, a material the table does not list is logged and drawn as the error
+// material, and a key without a record keeps the material's own file.
+TEST_F(ModelMaterials, BinaryMaterialsThatCannotBeMadeAreTheErrorMaterial) {
+    TestMmetFile f;
+    f.effects = {{6, 0, {}}};
+    f.materialIds = {0x9001};
+    ASSERT_TRUE(TestModelWriteArchive(EFFECTS_FILE, 0, f.Write()));
+    ModelEffectsLoad(EFFECTS_FILE, nullptr);
+    const std::u16string model = (m_folder / "binary.mdl").u16string();
+    const std::u16string missing = (m_folder / "missing.mat").u16string();
+    ModelGeometry g(model.c_str());
+    g.m_binaryMtls.mtlCount = 1;
+    g.m_binaryMtls.mtls.reset(new ModelBinaryMtl[1]());
+    const char16_t* names[1] = {missing.c_str()};
+    g.materialPaths.count = 1;
+    g.materialPaths.names = names;
+    const HGrMaterial error = ModelTexGetDefaults().error;
+    m_log.Read();
+    for (uint32_t key : {0u, 6u, 7u}) {
+        SCOPED_TRACE(key);
+        uint32_t flags = 0;
+        CModelMtls* set = nullptr;
+        ModelMtlsGet(&g, key, nullptr, 0, &flags, &set);
+        ASSERT_NE(set, nullptr);
+        ASSERT_NE(set->mtls[0], nullptr);
+        EXPECT_EQ(IGrMaterialGet(set->mtls[0]) == IGrMaterialGet(error), key == 6);
+        const auto lines = m_log.Read();
+        if (key == 6)
+            EXPECT_EQ(lines, std::vector<std::string>{"1:binary material 0x0 lacks effect entry for for 0x6"});
+        EXPECT_EQ(set->animStart[0], set->animEnd[0]) << "no constants";
+        ModelMtlsRelease(set);
+    }
+    ModelMtlsFlushIdle();
+    ModelMtlsDestroyGeometry(&g);
+    g.materialPaths = {};
+}
