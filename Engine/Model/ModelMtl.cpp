@@ -5,11 +5,14 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Path.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrMaterialData.h"
 #include "Engine/Gr/GrMaterialFile.h"
+#include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrStage.h"
 #include "Engine/Model/ModelEffect.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLoad.h"
+#include "Engine/Model/ModelMtlBlocks.h"
 #include "Engine/Model/ModelMtls.h"
 #include "Engine/Model/ModelTex.h"
 
@@ -26,6 +29,7 @@ constexpr uint32_t IMPOSTOR_MATERIAL_FLAG = 0x10;
 constexpr uint32_t NO_MODE_FILE_FLAG = 0x4000;
 constexpr uint32_t PASS_STAGE_FLAG = 0x80000;
 constexpr uint32_t PROGRAM_SORT = 15;
+constexpr uint32_t MODEL_MTL_GLOW_FLAGS = 0x1800000;
 
 // The layers of one material, gathered for a way of building it.
 struct Layers {
@@ -130,12 +134,42 @@ HGrMaterial CreatePasses(const Layers& l, uint32_t mtlFlags, uint32_t sortOrder,
                                 translucent, record && (record->flags & MMET_EFFECT_KEEP_OPAQUE));
 }
 
-// The program path. No material blocks or glow program are compiled in, so every device
-// takes the multi-pass emulation.
+// The program path: the material blocks on devices that draw them, the glow program on
+// those that also run pixel programs of their own, else (or when neither applies or the
+// device refuses the result) the multi-pass emulation.
 HGrMaterial CreateProgram(const Layers& l, uint32_t mtlFlags, uint32_t sortOrder, const MmetEffect* record,
                           bool translucent) {
     uint32_t metric = 0;
     ProgramsMetric(&metric);
+    const bool blendInto = sortOrder != 2 || translucent;
+    const int mode = ModelGetMaterialMode();
+    uint32_t transforms[MODEL_MTL_LAYERS_MAX + 1];
+    for (uint32_t k = 0; k < l.count; ++k)
+        transforms[k] = (uint32_t)l.transforms[k];
+    if ((metric & MODEL_MTL_METRIC_BLOCKS) && !(metric & MODEL_MTL_METRIC_GLOW)) {
+        int32_t block = -1;
+        if (l.count == 2)
+            block = blendInto ? (mode ? MODEL_MTL_BLOCK_BLEND_MODE : MODEL_MTL_BLOCK_BLEND)
+                              : (mode ? MODEL_MTL_BLOCK_OPAQUE_MODE : MODEL_MTL_BLOCK_OPAQUE);
+        else if (l.count == 3 && l.ops[2] == GR_TEXOP_MODULATE_2X && mode)
+            block = MODEL_MTL_BLOCK_THREE;
+        if (block >= 0) {
+            uint32_t bytes = 0;
+            const uint8_t* data = ModelMtlGetBlock((uint32_t)block, &bytes);
+            if (HGrMaterial m = Validated(
+                    GrMaterialCreateFromData(bytes, data, l.count, l.textures, l.count, transforms, mtlFlags)))
+                return m;
+        }
+    } else if ((metric & MODEL_MTL_METRIC_BLOCKS) && (metric & MODEL_MTL_METRIC_GLOW) && l.count == 2) {
+        const HGrMaterialProgram glow = ModelTexGetGlowProgram();
+        const uint32_t textureCount = 2;
+        const uint32_t frameBlend = blendInto ? GR_TEXOP_BLEND : GR_TEXOP_LOAD;
+        if (glow)
+            if (HGrMaterial m = Validated(GrMaterialCreateFromProgram(
+                    1, &glow, nullptr, &textureCount, l.textures, l.flags, l.args, l.transforms, &frameBlend,
+                    mtlFlags | MODEL_MTL_GLOW_FLAGS, sortOrder)))
+                return m;
+    }
     return CreatePasses(l, mtlFlags, sortOrder, translucent, record);
 }
 

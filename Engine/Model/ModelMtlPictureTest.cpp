@@ -4,14 +4,18 @@
 
 #include "Engine/Model/ModelMtl.h"
 
+#include "Engine/Model/ModelMtlBlocks.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/Gles3/GlShaderTranslate.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Model/ModelDebug.h"
 #include "Engine/Model/ModelFile.h"
 #include "Engine/Model/ModelInstance.h"
+#include "Engine/Model/ModelMtls.h"
 #include "Engine/Model/ModelPictureFixture.h"
 #include "Engine/Model/ModelTestFixture.h"
+#include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestModelFile.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -186,4 +190,76 @@ TEST_F(ModelMtlPictureTest, DebugViewsShowHullsWallsCollisionAndCylinders) {
         const std::vector<uint32_t> shot = Shot({debug}, "DebugView" + std::to_string(type));
         EXPECT_NE(At(shot, 64, 64), MODEL_PICTURE_BACKGROUND);
     }
+}
+
+namespace {
+
+constexpr uint32_t BLOCK_FILE = 0xB104;
+
+// One quad of a program material of two layers: the grey texture under a half-transparent
+// red one.
+std::string BlockFile(const std::u16string& grey, const std::u16string& red) {
+    TestModelGeometry g;
+    TestModelLayeredMtl m;
+    m.pixelShaderId = 1;
+    TestModelShader base, over;
+    over.texOp = 6;  // modulate
+    over.texPathIndex = 1;
+    m.shaders = {base, over};
+    g.layered = {m};
+    g.geosets = {Quad(-40, 1.0f), Quad(16, 1.0f)};
+    const TestModelSkeleton skeleton;
+    TestModelNames names;
+    names.textures = {grey, red};
+    return TestModelExpanded(&g, &skeleton, names);
+}
+
+}  // namespace
+
+// On OpenGL ES (whose metric 19 has 0x8000 and not 0x200) the program material draws through
+// its material block: the second layer laid over the first by its alpha, lit by the light.
+TEST_F(ModelMtlPictureTest, AProgramMaterialDrawsItsBlock) {
+    const std::u16string red = (m_folder / "red.tga").u16string();
+    const Coord2u dims = {8, 8};
+    void** levels = GrImageCreate(GR_FORMAT_ARGB_8888, dims, 1, nullptr);
+    for (uint32_t i = 0; i < 64; ++i)
+        ((uint32_t*)levels[0])[i] = 0x80FF0000;
+    ASSERT_TRUE(GrImageSaveToFile(red.c_str(), levels, nullptr, GR_FORMAT_ARGB_8888, dims, 1));
+    GrImageFree(levels);
+    ASSERT_TRUE(TestModelWriteArchive(BLOCK_FILE, 2, BlockFile((m_folder / "grey.dds").u16string(), red)));
+    const uint8_t white[3] = {255, 255, 255};
+    HGrLight light = Keep(GrLightCreate(GR_LIGHT_DIRECTIONAL, white, 1));
+    GrLightSetDirection(light, {0, 0, 1}, 0);
+    HModel model = Create(BLOCK_FILE);
+    HGrModel drawn = IModelGet(model)->m_grModel;
+    ASSERT_TRUE(IGrMaterialGet(IModelGet(model)->m_iOpaqueMtls->mtls[0])->m_shader->IsBinary());
+    Place(drawn, 0);
+    TestLogLines log;
+    const std::vector<uint32_t> shot = Shot({drawn}, "ProgramBlock");
+    EXPECT_TRUE(log.ReadErrors().empty());
+    // Grey (132, 130, 132) and red halved, under the white light.
+    ModelPictureExpectColor(At(shot, 64 - 28, 64), 0xFFC14041, "the left quad");
+    ModelPictureExpectColor(At(shot, 64 + 28, 64), 0xFFC14041, "the right quad");
+    ModelPictureExpectColor(At(shot, 64, 64), MODEL_PICTURE_BACKGROUND, "between them");
+}
+
+// The glow program, which only a device reporting pixel programs of its own (bit 0x200 of
+// metric 19, which no real driver reports) draws, translates and compiles on Mesa too.
+TEST_F(ModelMtlPictureTest, TheGlowProgramCompilesOnMesa) {
+    uint32_t bytes = 0;
+    const uint8_t* tokens = ModelMtlGetGlowProgram(&bytes);
+    ASSERT_EQ(bytes % 4, 0u);
+    std::vector<uint32_t> words(bytes / 4);
+    memcpy(words.data(), tokens, bytes);
+    uint32_t registers[MODEL_MTL_GLOW_CONSTANT_COUNT];
+    for (uint32_t i = 0; i < MODEL_MTL_GLOW_CONSTANT_COUNT; ++i)
+        registers[i] = i | 1u << 16;
+    const GlTranslateInput input = {words.data(), (uint32_t)words.size(), MODEL_MTL_GLOW_CONSTANT_COUNT,
+                                    MODEL_MTL_GLOW_CONSTANTS, registers, 0, 0, 0};
+    std::string text;
+    ASSERT_TRUE(TranslateShaderText(input, &text));
+    const GLuint shader = TranslateShader(input);
+    EXPECT_NE(shader, 0u) << text;
+    if (shader)
+        GL_CALL(glDeleteShader)(shader);
 }

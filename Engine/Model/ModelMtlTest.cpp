@@ -710,3 +710,27 @@ TEST_F(ModelMaterials, BinaryMaterialsThatCannotBeMadeAreTheErrorMaterial) {
     ModelMtlsDestroyGeometry(&g);
     g.materialPaths = {};
 }
+
+// The program path by the device's metric 19: the material blocks where it has 0x8000 alone,
+// the glow program where it also has 0x200, the multi-pass emulation without 0x8000.
+TEST_F(ModelMaterials, TheProgramPathFollowsTheDevicesMetric) {
+    ASSERT_TRUE(TestModelWriteArchive(RULES_FILE, 2, RulesFile(m_folder)));
+    const uint32_t device = GrDeviceGetDefaultId();
+    IGrDeviceSetMode(device, GR_MODE_WINDOWED, false);
+    const struct {
+        uint32_t metric;
+        bool binary, program;
+    } cases[] = {{0x8000, true, false}, {0x8200, false, true}, {0x0200, false, false}, {0, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.metric);
+        IGrDeviceSetMetric(device, GR_MODE_WINDOWED, MODEL_MTL_METRIC_PROGRAMS, c.metric, false);
+        HModel model = Create(RULES_FILE);
+        GrShader* shader = IGrMaterialGet(IModelGet(model)->m_iOpaqueMtls->mtls[4])->m_shader;
+        EXPECT_EQ(shader->IsBinary(), c.binary);
+        EXPECT_EQ((shader->m_flags & GR_SHADER_PROGRAM) != 0, c.program);
+        if (!c.binary && !c.program)
+            EXPECT_EQ(Passes(IModelGet(model)->m_iOpaqueMtls->mtls[4])[0][0].argMask, 0x603u) << "the two-layer row";
+        HandleClose(model);
+        ModelMtlsFlushIdle();
+    }
+}

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Path.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Gr/GrBuild.h"
+#include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrTextureCube.h"
@@ -16,6 +17,7 @@
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelMtl.h"
+#include "Engine/Model/ModelMtlBlocks.h"
 #include "Engine/Model/ModelMtls.h"
 
 #include <stdlib.h>
@@ -36,6 +38,7 @@ static std::unordered_map<const ModelGeometry*, ModelTexGeometry> s_geometries;
 constexpr uint32_t MODEL_TEX_FLAG_BLIT_MATERIALS = 0x80;
 
 static ModelTexDefaults s_defaults;
+static HGrMaterialProgram s_glow;
 static bool s_texInitialized;
 
 void ModelTexResolveName(char16_t* out, unsigned outChars, const char16_t* modelFile, const char16_t* name) {
@@ -257,6 +260,10 @@ static void InitializeDefaults() {
     d.translucentGreenMtl = one(d.translucentGreen, GR_TEXOP_BLEND, 0, 128);
     d.translucentBlueMtl = one(d.translucentBlue, GR_TEXOP_BLEND, 0, 128);
     d.debugWhite = one(d.white, GR_TEXOP_BLEND, 0x1A, 0);
+    uint32_t bytes = 0;
+    const uint8_t* program = ModelMtlGetGlowProgram(&bytes);
+    s_glow = GrMaterialProgramCreate(DDI_ID_PIXEL_PROGRAM, bytes, program, MODEL_MTL_GLOW_CONSTANT_COUNT,
+                                     MODEL_MTL_GLOW_CONSTANTS);
     s_texInitialized = true;
 }
 
@@ -278,6 +285,11 @@ HGrTexture ModelTexGetWhite() {
     return s_defaults.white;
 }
 
+HGrMaterialProgram ModelTexGetGlowProgram() {
+    ModelTexGetDefaults();
+    return s_glow;
+}
+
 HGrTexture ModelTexGetMissing() {
     if (!s_defaults.missing)
         s_defaults.missing = GrBuildColorTexture(MODEL_TEX_MISSING_COLOR);
@@ -295,6 +307,8 @@ void ModelTexShutdown() {
                            &d.translucentRedMtl, &d.translucentGreenMtl, &d.translucentBlueMtl, &d.debugWhite})
         HandleCloseOptional(*m);
     d = ModelTexDefaults();
+    HandleCloseOptional(s_glow);
+    s_glow = nullptr;
     s_texInitialized = false;
 }
 

@@ -5,6 +5,7 @@
 // one-colour textures and materials that the material and debug code share.
 
 #include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrTexture.h"
 
 #include <stdint.h>
@@ -62,6 +63,8 @@ const ModelTexDefaults& ModelTexGetDefaults();
 bool ModelTexIsInitialized();
 HGrTexture ModelTexGetWhite();
 HGrTexture ModelTexGetMissing();
+// The glow program of the program path (no reference for the caller), made with the defaults.
+HGrMaterialProgram ModelTexGetGlowProgram();
 // Releases the defaults, clears both effect tables and frees every idle material set.
 void ModelTexShutdown();
 
