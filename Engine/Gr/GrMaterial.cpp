@@ -457,8 +457,9 @@ GrTextureSet* IGrTextureSetFind(uint32_t count, CIGrTexture* const* textures) {
         IGrKeyAddPointer(&key, textures[i]);
     for (unsigned i = 0; i < s_textureSets.Count(); ++i) {
         GrTextureSet* set = s_textureSets[i];
+        // An empty set has no array to compare.
         if (set->m_hash == key.hash && set->m_texture.Count() == count &&
-            !memcmp(set->m_texture.Ptr(), textures, count * sizeof(CIGrTexture*))) {
+            (!count || !memcmp(set->m_texture.Ptr(), textures, count * sizeof(CIGrTexture*)))) {
             set->IncRef();
             return set;
         }

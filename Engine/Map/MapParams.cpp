@@ -3,18 +3,17 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Str.h"
 #include "Engine/Map/Services/MsChunk.h"
+#include "Engine/Model/ModelMtls.h"
 
 #include <math.h>
 #include <string.h>
 
-static int s_modelMaterialMode;
-
 void MapSetModelMaterialMode(int mode) {
-    s_modelMaterialMode = mode;
+    ModelSetMaterialMode(mode);
 }
 
 int MapGetModelMaterialMode() {
-    return s_modelMaterialMode;
+    return ModelGetMaterialMode();
 }
 
 unsigned MapParamsVersion(const MapParams* params) {

@@ -33,7 +33,7 @@ unsigned MapParamsVersion(const MapParams* params);
 void MapParamsApplyMaterialMode(const MapParams* params);
 void MapParamsClearMaterialMode();
 
-// The model material mode in force. The model system keeps none yet, so the map's mode is
-// held here; this is the one place that sets it.
+// The model material mode in force, which the model system keeps (a change frees its idle
+// material sets).
 void MapSetModelMaterialMode(int mode);
 int MapGetModelMaterialMode();

@@ -8,6 +8,7 @@
 #include "Engine/Model/ModelLink.h"
 #include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelLod.h"
+#include "Engine/Model/ModelMtl.h"
 #include "Engine/Model/ModelSeq.h"
 #include "Engine/Model/ModelTime.h"
 
@@ -229,15 +230,16 @@ void AnimateTextures(CModel* m, float x) {
     }
 }
 
-// The materials are made with the build, so a built model is ready at once.
-bool MaterialsReady(const CModel*) {
-    return true;
+bool MaterialsReady(const CModel* m) {
+    return IModelMtlsReady(m);
 }
 
 void SetDrawAlpha(CModel* m, uint32_t alpha) {
     if (m->m_drawAlpha == alpha)
         return;
+    const uint32_t old = m->m_drawAlpha;
     m->m_drawAlpha = alpha;
+    IModelMtlsOnAlpha(m, old, alpha);
     if (m->m_grModel)
         GrModelSetAlpha(m->m_grModel, alpha);
 }

@@ -525,6 +525,8 @@ void ModelBuildRelease(CModel* m) {
     if (m->m_iTranslucentMtls)
         ModelMtlsRelease(m->m_iTranslucentMtls);
     m->m_iOpaqueMtls = m->m_iTranslucentMtls = nullptr;
+    m->m_submodelMtls.SetCount(0);
+    memset(m->m_effectIds, 0, sizeof(m->m_effectIds));
     for (unsigned i = 0; i < m->m_lights.Count(); ++i)
         HandleCloseOptional(m->m_lights[i]);
     m->m_lights.Clear();
@@ -609,6 +611,8 @@ void ModelBuild(CModel* m) {
         m->m_grModel = GrModelCreate((uint32_t)c.providers.size(), c.providers.data(), materials.data(), nullptr,
                                      colours.data());
         made = m->m_grModel != nullptr;
+        for (uint32_t index : c.materials)
+            m->m_submodelMtls.Add(index);
     }
     if (!made) {
         char name[MODEL_PATH_MAX * 3];

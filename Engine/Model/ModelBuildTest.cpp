@@ -572,8 +572,8 @@ TEST_F(ModelRebuilds, ChildrenStayAtMatchingKeysAndTheOthersAreReleased) {
 // geometry is its own, so its debug id carries 0xE0000000.
 TEST_F(ModelRebuilds, ARebuildReleasesWhatThePreviousBuildMade) {
     CModel* composite = IModelGet(m_composite);
-    // The shared white texture of plain materials lives until the model module shuts down.
-    ModelTexGetWhite();
+    // The shared textures and materials live until the model module shuts down.
+    ModelTexGetDefaults();
     const unsigned handles = HandleGetLiveCount();
     // As a combine leaves it: the composite's own geometry filled.
     TestModelGeometry g = ModelTestBoxes(2);

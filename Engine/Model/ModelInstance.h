@@ -87,6 +87,11 @@ public:
     TArray<uint32_t> m_streakEmitters;  // MODEL_STREAK_EMITTER_WORDS per streak emitter
     CModelMtls* m_iOpaqueMtls = nullptr;
     CModelMtls* m_iTranslucentMtls = nullptr;
+    // The material index of each submodel of m_grModel, in its order.
+    TArray<uint32_t> m_submodelMtls;
+    uint8_t m_effectIds[4] = {};  // descending, 0 = empty
+    uint32_t m_materialDebugMode = 0;
+    uint32_t m_materialParams[3][4] = {};  // parameters 0 to 2; 3 is the colour and its scale
     uint32_t m_actionPointCount = 0;
     ModelActionPoint* m_actionPoints = nullptr;
     TArray<ModelSeqOverlay> m_activeSeqs{12};

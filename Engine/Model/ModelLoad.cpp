@@ -12,6 +12,7 @@
 #include "Engine/Model/MdlBloat.h"
 #include "Engine/Model/ModelApi.h"
 #include "Engine/Model/ModelFvf.h"
+#include "Engine/Model/ModelDebug.h"
 #include "Engine/Model/ModelMtls.h"
 #include "Engine/Model/ModelSkelCopy.h"
 #include "Engine/Model/ModelTex.h"
@@ -71,6 +72,7 @@ ModelFileData::~ModelFileData() {
 void ModelGeometry::Unload() {
     ModelMtlsDestroyGeometry(this);
     ModelTexReleaseGeometry(this);
+    ModelDebugReleaseGeometry(this);
     if (m_grGeosets)
         for (uint32_t i = 0; i < 3 * m_geoCount; ++i)
             HandleCloseOptional(m_grGeosets[i]);

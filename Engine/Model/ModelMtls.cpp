@@ -1,97 +1,111 @@
 #include "Engine/Model/ModelMtls.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
-#include "Engine/Gr/GrBuild.h"
-#include "Engine/Gr/GrStage.h"
+#include "Engine/Model/ModelApi.h"
 #include "Engine/Model/ModelLoad.h"
+#include "Engine/Model/ModelMtl.h"
 #include "Engine/Model/ModelTex.h"
 
 #include <string.h>
 
 #include <unordered_map>
 
-constexpr uint32_t MODEL_MTL_KEY_TRANSLUCENT = 1;
-constexpr uint32_t MODEL_MTLS_OUT_TRANSLUCENT = 0x20000000;
-
-// Every set of every geometry, in use or cached, found by its geometry.
+// Every set of every geometry, in use or idle, found by its geometry.
 static std::unordered_multimap<const ModelGeometry*, CModelMtls*> s_sets;
+static CModelMtls* s_idleHead;
+static CModelMtls* s_idleTail;
+static uint32_t s_idleClock;
+static uint32_t s_built;
+static int s_materialMode;
+
+static void IdleUnlink(CModelMtls* set) {
+    if (!set->idle)
+        return;
+    (set->idlePrev ? set->idlePrev->idleNext : s_idleHead) = set->idleNext;
+    (set->idleNext ? set->idleNext->idlePrev : s_idleTail) = set->idlePrev;
+    set->idlePrev = set->idleNext = nullptr;
+    set->idle = false;
+}
+
+static void IdleAppend(CModelMtls* set) {
+    set->idlePrev = s_idleTail;
+    set->idleNext = nullptr;
+    (s_idleTail ? s_idleTail->idleNext : s_idleHead) = set;
+    s_idleTail = set;
+    set->idle = true;
+}
 
 static void Destroy(CModelMtls* set) {
+    ASSERT(!set->refCount);  // "!refCount"
+    IdleUnlink(set);
     for (uint32_t i = 0; i < set->mtlCount; ++i)
         HandleCloseOptional(set->mtls[i]);
     delete[] set->mtls;
+    delete[] set->animStart;
+    delete[] set->animEnd;
+    delete[] set->effectEntries;
     delete set;
 }
 
-constexpr uint32_t MODEL_MTL_LAYERS_MAX = 16;
-constexpr uint32_t MODEL_TEX_PATH_INDEX = 0x7F;
-
-// A layered material draws its layers on their base textures with their ops and flags (a
-// layer that names an effect op loads its texture; flags the graphics layer refuses are
-// dropped); a material without layers, and a binary material until material files are
-// read, draws white in the lit colour of the model.
-static HGrMaterial BuildMaterial(ModelGeometry* geometry, uint32_t index, uint32_t key) {
-    const ModelLayeredMtls& layered = geometry->m_layeredMtls;
-    HGrTexture textures[MODEL_MTL_LAYERS_MAX];
-    uint32_t ops[MODEL_MTL_LAYERS_MAX], flags[MODEL_MTL_LAYERS_MAX];
-    uint32_t count = 0;
-    if (index < layered.mtlCount && layered.shaders[0]) {
-        uint32_t first = 0;
-        for (uint32_t i = 0; i < index; ++i)
-            first += layered.mtls[i].shaderCount;
-        count = layered.mtls[index].shaderCount;
-        if (count > MODEL_MTL_LAYERS_MAX || first + count > layered.shaderCount)
-            count = 0;
-        for (uint32_t l = 0; l < count; ++l) {
-            textures[l] = ModelTexGetBase(geometry, layered.shaders[6][first + l] & MODEL_TEX_PATH_INDEX);
-            ops[l] = layered.shaders[5][first + l] < GR_TEXOP_FIRST_EFFECT ? layered.shaders[5][first + l] : GR_TEXOP_LOAD;
-            flags[l] = layered.shaders[1][first + l];
+static void Free(CModelMtls* set) {
+    auto range = s_sets.equal_range(set->geometry);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == set) {
+            s_sets.erase(it);
+            break;
         }
-        if (count && !IGrMaterialCheckLayerFlags(count, flags, false))
-            for (uint32_t l = 0; l < count; ++l)
-                flags[l] = 0;
-    }
-    if (!count) {
-        // The lit colour, times the model's colour.
-        count = 2;
-        textures[0] = textures[1] = ModelTexGetWhite();
-        ops[0] = GR_TEXOP_LOAD;
-        flags[0] = GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_COLOR_DIFFUSE;
-        ops[1] = GR_TEXOP_MODULATE;
-        flags[1] = GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_COLOR_CONSTANT;
-    }
-    if (key == MODEL_MTL_KEY_TRANSLUCENT)
-        ops[0] = GR_TEXOP_BLEND;
-    HGrMaterial material = GrMaterialCreate(count, textures, ops, flags, nullptr, nullptr, 0, GR_SORT_DEFAULT);
-    return material ? material : GrBuildColorMaterial(0xFFFFFFFF);
+    Destroy(set);
+}
+
+uint32_t ModelMtlsSetFlags(uint32_t f) {
+    uint32_t flags = 0;
+    if (!(f & MODEL_INSTANCE_FLAG_NO_FADE_IN) && !ModelGetFullTexturesCount())
+        flags |= MODEL_MTLS_FLAG_FADE_IN;
+    if (f & MODEL_INSTANCE_FLAG_IMPOSTOR_OPTION)
+        flags |= MODEL_MTLS_FLAG_IMPOSTOR_OPTION;
+    if (f & MODEL_INSTANCE_FLAG_BLIT_MATERIALS)
+        flags |= MODEL_MTLS_FLAG_BLIT_MATERIALS;
+    if (f & MODEL_INSTANCE_FLAG_MATERIAL_OPTION)
+        flags |= MODEL_MTLS_FLAG_MATERIAL_OPTION;
+    return flags;
 }
 
 CModelMtls* ModelMtlsGet(ModelGeometry* geometry, uint32_t key, const HGrTexture* blitTexs, uint32_t texAnimCount,
                          uint32_t* flags, CModelMtls** slot) {
-    (void)texAnimCount;
+    ModelTexGetDefaults();
+    const uint32_t setFlags = ModelMtlsSetFlags(*flags);
     HGrTexture blits[6] = {};
     if (blitTexs)
         memcpy(blits, blitTexs, sizeof(blits));
     CModelMtls* set = nullptr;
     auto range = s_sets.equal_range(geometry);
-    for (auto it = range.first; it != range.second && !set; ++it)
-        if (it->second->key == key && !memcmp(it->second->blitTexs, blits, sizeof(blits)))
-            set = it->second;
+    for (auto it = range.first; it != range.second && !set; ++it) {
+        CModelMtls* s = it->second;
+        if (s->key == key && s->flags == setFlags && !memcmp(s->blitTexs, blits, sizeof(blits)))
+            set = s;
+    }
     if (set) {
+        if (!set->refCount)
+            IdleUnlink(set);
         ++set->refCount;
     } else {
         set = new CModelMtls;
         set->geometry = geometry;
         set->key = key;
+        set->flags = setFlags;
         memcpy(set->blitTexs, blits, sizeof(blits));
-        set->outFlags = key == MODEL_MTL_KEY_TRANSLUCENT ? MODEL_MTLS_OUT_TRANSLUCENT : 0;
         set->mtlCount = geometry->m_layeredMtls.mtlCount + geometry->m_binaryMtls.mtlCount;
         set->mtls = new HGrMaterial[set->mtlCount]();
-        for (uint32_t i = 0; i < set->mtlCount; ++i)
-            set->mtls[i] = BuildMaterial(geometry, i, key);
+        set->animStart = new uint32_t[set->mtlCount]();
+        set->animEnd = new uint32_t[set->mtlCount]();
+        set->effectEntries = new const MmetEntry*[set->mtlCount]();
+        set->animIndices.reserve(64);
         set->refCount = 1;
+        ModelMtlBuildSet(set, texAnimCount);
+        ++s_built;
         s_sets.emplace(geometry, set);
     }
+    // The old set goes only after the new one is found, so an unchanged set stays built.
     if (*slot) {
         *flags &= ~(*slot)->outFlags;
         ModelMtlsRelease(*slot);
@@ -102,30 +116,56 @@ CModelMtls* ModelMtlsGet(ModelGeometry* geometry, uint32_t key, const HGrTexture
 }
 
 void ModelMtlsRelease(CModelMtls* set) {
-    ASSERT(set->refCount);
-    --set->refCount;
+    ASSERT(set->refCount);  // "mtl->refCount"
+    if (--set->refCount)
+        return;
+    set->idleSince = s_idleClock;
+    IdleAppend(set);
+}
+
+void ModelMtlsAge(int32_t elapsedTicks) {
+    const int64_t sum = (int64_t)s_idleClock + elapsedTicks;
+    if (sum < 0 || sum > 0xFFFFFFFFll) {
+        s_idleClock = 0;
+        ModelMtlsFlushIdle();
+        return;
+    }
+    s_idleClock = (uint32_t)sum;
+    while (s_idleHead && s_idleClock - s_idleHead->idleSince >= MODEL_MTLS_IDLE_TICKS)
+        Free(s_idleHead);
+}
+
+void ModelMtlsFlushIdle() {
+    while (s_idleHead)
+        Free(s_idleHead);
 }
 
 void ModelMtlsDestroyGeometry(ModelGeometry* geometry) {
     auto range = s_sets.equal_range(geometry);
-    for (auto it = range.first; it != range.second; ++it) {
-        ASSERT(!it->second->refCount);
+    for (auto it = range.first; it != range.second; ++it)
         Destroy(it->second);
-    }
     s_sets.erase(range.first, range.second);
 }
 
 void ModelMtlsFreeCaches() {
-    for (auto it = s_sets.begin(); it != s_sets.end();) {
-        if (it->second->refCount) {
-            ++it;
-            continue;
-        }
-        Destroy(it->second);
-        it = s_sets.erase(it);
-    }
+    ModelMtlsFlushIdle();
 }
 
 uint32_t IModelMtlsGetLiveCount() {
     return (uint32_t)s_sets.size();
+}
+
+uint32_t IModelMtlsGetBuildCount() {
+    return s_built;
+}
+
+int ModelGetMaterialMode() {
+    return s_materialMode;
+}
+
+void ModelSetMaterialMode(int mode) {
+    if (mode == s_materialMode)
+        return;
+    ModelMtlsFlushIdle();
+    s_materialMode = mode;
 }

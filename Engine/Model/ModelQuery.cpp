@@ -8,6 +8,7 @@
 #include "Engine/Gr/GrTextureMod.h"
 #include "Engine/Model/ModelDebug.h"
 #include "Engine/Model/ModelInstance.h"
+#include "Engine/Model/ModelMtl.h"
 #include "Engine/Model/ModelTime.h"
 
 #include <math.h>
@@ -212,6 +213,7 @@ void ModelSetAlpha(HModel model, uint32_t alpha) {
 void IModelSetInheritedAlpha(CModel* m, uint32_t alpha) {
     if (!(m->m_flags & MODEL_INSTANCE_FLAG_BUILT) || m->m_alpha == alpha)
         return;
+    IModelMtlsOnAlpha(m, m->m_alpha, alpha);
     m->m_alpha = alpha;
     m->m_flags |= MODEL_INSTANCE_FLAG_ALPHA_DIRTY | MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY;
     if (!m->m_linkedCount)

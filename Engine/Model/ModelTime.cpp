@@ -5,6 +5,7 @@
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLoad.h"
+#include "Engine/Model/ModelMtls.h"
 #include "Engine/Model/ModelSeq.h"
 
 #include <math.h>
@@ -35,6 +36,7 @@ void ModelUpdateTime(float seconds) {
     if (ticks < 0)
         ticks = 0;
     s_clock += ticks;
+    ModelMtlsAge((int32_t)(ticks > INT32_MAX ? INT32_MAX : ticks));
     // The preloads' per-frame step would run here; none are made yet.
     s_purgeAccumulator += ticks;
     if (s_purgeAccumulator >= MODEL_PURGE_TICKS) {
