@@ -202,10 +202,6 @@ void ModelUpdateBlitTexture(HModel model, uint32_t blitTexId) {
     GrTextureBltWhole(m->m_blitTexs[blitTexId], {0, 0}, m->m_geom->m_blitSources[blitTexId], 0);
 }
 
-void ModelSetDebugView(HModel model, uint32_t type) {
-    IModelSetDebugView(IModelGet(model), type);
-}
-
 void ModelSetAlpha(HModel model, uint32_t alpha) {
     IModelSetInheritedAlpha(IModelGet(model), alpha & 0xFF);
 }

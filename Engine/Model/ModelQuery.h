@@ -48,8 +48,6 @@ void ModelGetBlitTexture(HModel model, uint32_t blitTexId, HGrTexture* blitTextu
 // Copies the geometry's blit source of the slot whole over the instance's blit texture, when
 // the instance has one.
 void ModelUpdateBlitTexture(HModel model, uint32_t blitTexId);
-// Shows the debug view of the type on the instance's debug model (0: none).
-void ModelSetDebugView(HModel model, uint32_t type);
 
 // The instance's opacity (the low byte), passed on to the children that inherit it; nothing
 // on an unbuilt instance or an unchanged value.

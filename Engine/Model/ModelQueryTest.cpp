@@ -2,6 +2,7 @@
 
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Model/ModelDebug.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelTestFixture.h"
