@@ -203,7 +203,7 @@ TEST_F(MapApi, TheMainPassCapturesAndClearsOnlyWithWaterInView) {
     uint32_t color = 0;
     MapRender(0, &models, nullptr, &clear, &color);
     EXPECT_EQ(clear, 0);
-    EXPECT_EQ(models.Count(), 0u);
+    EXPECT_EQ(models.Count(), 1u);  // the default environment's sky
 
     // Water in view (as the grid reports it): the environment's clear colour, opaque.
     map->renderFlags |= MAP_RENDER_WATER_IN_VIEW;
@@ -240,7 +240,7 @@ TEST_F(MapApi, WaterInViewFromTheGridClearsOpaqueAndEveryModelGetsTheFrustum) {
     int clear = 0;
     uint32_t color = 0;
     MapRender(0, &models, &extra, &clear, &color);
-    EXPECT_EQ(models.Count(), 1u);  // the default map adds nothing of its own
+    EXPECT_EQ(models.Count(), 3u);  // the default map adds its sky and its water
     EXPECT_EQ(clear, 1);
     EXPECT_EQ(color >> 24, 255u);
     ASSERT_TRUE(IGrModelGet(a)->m_frustum && IGrModelGet(b)->m_frustum);

@@ -202,8 +202,8 @@ TEST_F(EnvBlendUpdate, FarFromEveryLocalTheGlobalHoldsAndNoHazeIsSent) {
     Load(TwoCircles());
     Update(2000, 2000);
     EXPECT_EQ(memcmp(&env->current, static_cast<const EnvSettings*>(&env->envGlobal), sizeof(EnvSettings)), 0);
-    ExpectSelection(env->cloudSelection, {{-1, 1}});
-    ExpectSelection(env->skySelection, {{-1, 1}});
+    ExpectSelection(env->cloudShadows.selection, {{-1, 1}});
+    ExpectSelection(env->sky.selection, {{-1, 1}});
     EXPECT_EQ(Commands(), (std::pair<size_t, size_t>{0, 0}));
 }
 
@@ -211,8 +211,8 @@ TEST_F(EnvBlendUpdate, TwoCirclesOverOneShareTheWholeWeight) {
     Load(TwoCircles());
     // 50 from both centres: each weighs 0.75, the total 1.5 leaves the global nothing.
     Update(0, 0);
-    ExpectSelection(env->cloudSelection, {{0, 0.5f}, {1, 0.5f}});
-    ExpectSelection(env->skySelection, {{0, 0.5f}, {1, 0.5f}});
+    ExpectSelection(env->cloudShadows.selection, {{0, 0.5f}, {1, 0.5f}});
+    ExpectSelection(env->sky.selection, {{0, 0.5f}, {1, 0.5f}});
     EXPECT_FLOAT_EQ(env->current.haze.start, 200);
     EXPECT_FLOAT_EQ(env->current.haze.end, 2000);
     EXPECT_EQ(env->current.haze.color.b, 20);
@@ -228,7 +228,8 @@ TEST_F(EnvBlendUpdate, TwoCirclesOverOneShareTheWholeWeight) {
 TEST_F(EnvBlendUpdate, OnTheOuterEdgeALocalWeighsNothingYetIsStrongest) {
     Load(TwoCircles());
     Update(150, 0);
-    ExpectSelection(env->cloudSelection, {{1, 0}, {-1, 1}});
+    // The cloud shadows order their layers heaviest first.
+    ExpectSelection(env->cloudShadows.selection, {{-1, 1}, {1, 0}});
     EXPECT_EQ(env->current.cloud.texture, env->envArray[1]->cloud.texture);
     EXPECT_NE(env->current.cloud.texture, nullptr);
     EXPECT_FLOAT_EQ(env->current.haze.start, env->envGlobal.haze.start);
@@ -240,7 +241,7 @@ TEST_F(EnvBlendUpdate, PartWeightLeavesTheGlobalItsShare) {
     // 75 from the first centre only: weight 1 - 5625/10000.
     Update(-125, 0);
     float w = 1 - 5625.0f / 10000;
-    ExpectSelection(env->skySelection, {{0, w}, {-1, 1 - w}});
+    ExpectSelection(env->sky.selection, {{-1, 1 - w}, {0, w}});
     EXPECT_NEAR(env->current.haze.start, w * 100 + (1 - w) * 5000, 0.01f);
 }
 
@@ -249,10 +250,11 @@ TEST_F(EnvBlendUpdate, AFadeOnlyLocalNeverBlendsButServesAFade) {
     c.tags = {{1, 0xFFFF, 0}, {3, 1, 1}};
     Load(c);
     Update(50, 0);
-    ExpectSelection(env->cloudSelection, {{0, 0}, {-1, 1}});
+    ExpectSelection(env->cloudShadows.selection, {{-1, 1}, {0, 0}});
     EXPECT_FLOAT_EQ(env->current.haze.start, 5000);
     EnvFade(env, 1, 3, 0);
-    EXPECT_EQ(env->cloudSignature, -2);
+    EXPECT_EQ(env->cloudShadows.signature, -2);
+    EXPECT_EQ(env->sky.selectSignature, -2);
     Update(2000, 2000);
     EXPECT_FLOAT_EQ(env->current.haze.start, 300);
     EXPECT_EQ(Commands(), (std::pair<size_t, size_t>{1, 0}));
@@ -319,8 +321,8 @@ TEST_F(EnvBlendUpdate, APolygonWithoutFadeDistanceHoldsFullyInside) {
     c.polygons = {{0, {{1000, 1000}, {1400, 1000}, {1400, 1400}, {1000, 1400}}}};
     Load(c);
     Update(1010, 1390);
-    ExpectSelection(env->skySelection, {{0, 1}});
+    ExpectSelection(env->sky.selection, {{0, 1}});
     EXPECT_FLOAT_EQ(env->current.haze.start, 100);
     Update(1410, 1390);
-    ExpectSelection(env->skySelection, {{-1, 1}});
+    ExpectSelection(env->sky.selection, {{-1, 1}});
 }
