@@ -152,3 +152,52 @@ TEST_F(EnvPictureTest, ALitBoxUnderTheBlendedSun) {
     EXPECT_GE(Channel(inside, 16), Channel(outside, 16));
     EXPECT_EQ(At(shots[0], 1, 1), At(shots[1], 1, 1));
 }
+
+namespace {
+
+// Names 0 to 3: the global sky (blue over white), the cloud layer (white, half see-through,
+// over nothing), the sun (orange), a second sky (red over yellow).
+const char* const SKY_FILES[4] = {"sky.dds", "cloud.dds", "sun.dds", "second.dds"};
+
+} // namespace
+
+// From the dome's centre looking up toward the sun: the sky texture on the wall and ceiling,
+// the cloud layer over it, the sun sprite where the light comes from; then at a target deep
+// in a circle with a sky of its own, the two layers cross-faded.
+TEST_F(EnvPictureTest, TheSkyWithOneAndTwoLayersAndASun) {
+    std::u16string names = ImageFile(SKY_FILES[0], 0xFF3060C0, 0xFFE0E0F0) + std::u16string(1, 0) +
+                           ImageFile(SKY_FILES[1], 0x80FFFFFF, 0x00000000) + std::u16string(1, 0) +
+                           ImageFile(SKY_FILES[2], 0xFFFFA020, 0xFFFFA020) + std::u16string(1, 0) +
+                           ImageFile(SKY_FILES[3], 0xFFC02020, 0xFFE0E040);
+    TestEnvChunk c = RedCircle();
+    const uint16_t global[4] = {0, 1, TEST_ENV_NO_NAME, 2}, local[4] = {3, 1, TEST_ENV_NO_NAME, 2};
+    c.tables[5][0] = TestEnvSky(255, global, 0, 32768, 32768, 26, true);
+    c.tables[5][1] = TestEnvSky(255, local, 0, 32768, 32768, 26, true);
+    c.locals[0].groups[3] = 0;
+    c.locals[0].groups[5] = 1;
+    ASSERT_NO_FATAL_FAILURE(Load(c, names));
+
+    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.6f, 100000, 1, GR_PERSPECTIVE_HORIZONTAL);
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, {0, 0, 0}, {-1, 0, -0.8f}, {0, 0, -1});
+    GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+
+    struct Target {
+        float x;
+        const char* name;
+        unsigned layers;
+    } targets[] = {{2000, "SkyOneLayerAndSun", 1}, {800, "SkyTwoLayersAndSun", 2}};
+    for (const Target& t : targets) {
+        for (int frame = 0; frame < 3; ++frame)
+            EnvUpdate(m_env, nullptr, 0, {t.x, 0, 0}, {-1, 0, 0});
+        ASSERT_EQ(m_env->sky.selection.Count(), t.layers);
+        TArray<HandleRec*> list;
+        EnvRender(m_env, {0, 0, 0}, &list);
+        ASSERT_EQ(list.Count(), 2u);  // the dome and the sun; no cloud shadows without a cloud texture
+        Draw(std::vector<HGrModel>(list.Ptr(), list.Ptr() + list.Count()));
+        std::vector<uint32_t> shot = Shot(t.name);
+        EXPECT_NE(At(shot, 64, 64), BACKGROUND);
+        GrDeviceEndFrame(m_device);
+    }
+}
