@@ -61,11 +61,14 @@ protected:
     }
     // A one-colour (or, with a second colour, top-and-bottom) image file in the test's folder,
     // its path as the file API takes it.
-    std::u16string ImageFile(const std::string& name, uint32_t top, uint32_t bottom) {
+    // With checker, squares of 4 texels alternate instead.
+    std::u16string ImageFile(const std::string& name, uint32_t top, uint32_t bottom, bool checker = false) {
         Coord2u dims = {16, 16};
         void** slots = GrImageCreate(GR_FORMAT_ARGB_8888, dims, 1, nullptr);
-        for (uint32_t i = 0; i < dims.x * dims.y; ++i)
-            ((uint32_t*)slots[0])[i] = i < dims.x * dims.y / 2 ? top : bottom;
+        for (uint32_t i = 0; i < dims.x * dims.y; ++i) {
+            bool first = checker ? ((i % 16 / 4) + (i / 16 / 4)) % 2 == 0 : i < dims.x * dims.y / 2;
+            ((uint32_t*)slots[0])[i] = first ? top : bottom;
+        }
         TArray<uint8_t> file;
         EXPECT_TRUE(GrImageSaveToMemory(&file, u"image.dds", slots, nullptr, GR_FORMAT_ARGB_8888, dims, 1));
         GrImageFree(slots);
@@ -200,4 +203,47 @@ TEST_F(EnvPictureTest, TheSkyWithOneAndTwoLayersAndASun) {
         EXPECT_NE(At(shot, 64, 64), BACKGROUND);
         GrDeviceEndFrame(m_device);
     }
+}
+
+// Looking down on flat white ground through a cloud layer 2000 below the eye: the layer's
+// texture (a checker of dark, half see-through squares and clear ones) darkens the ground
+// where it lies; from the layer's height nothing is drawn.
+TEST_F(EnvPictureTest, CloudShadowsOnFlatGround) {
+    std::u16string names = ImageFile("shadow.dds", 0x80000000, 0x00000000, true);
+    TestEnvChunk c = RedCircle();
+    // The largest texture scale: about a repeat across the view.
+    c.tables[0][0] = TestEnvCloud(255, 0, 1000, 255, 128, 0);
+    ASSERT_NO_FATAL_FAILURE(Load(c, names));
+
+    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 20000, 1, GR_PERSPECTIVE_HORIZONTAL);
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    const Vec3 eye = {0, 0, -3000};
+    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, {0, 0, 0}, {0, 1, 0});
+    GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+    HGrMaterial white = Keep(GrBuildColorMaterial(0xFFFFFFFF));
+    HGrModel ground = Keep(GrBuildQuad(RectF{-20000, -20000, 20000, 20000}, 0, 1, white));
+    GrModelSetTransform(ground, 0);
+
+    EnvUpdate(m_env, nullptr, 0, {5000, 5000, 0}, {0, 0, 1});
+    TArray<HandleRec*> list;
+    EnvRender(m_env, eye, &list);
+    // The shadow layer; the sky is left out of this picture.
+    ASSERT_GE(list.Count(), 2u);
+    ASSERT_EQ(list[0], m_env->cloudShadows.models[0]);
+    Draw({ground, list[0]});
+    std::vector<uint32_t> shot = Shot("CloudShadowsOnFlatGround");
+    GrDeviceEndFrame(m_device);
+    unsigned shaded = 0, lit = 0;
+    for (uint32_t p : shot) {
+        shaded += Channel(p, 8) < 200;
+        lit += Channel(p, 8) > 240;
+    }
+    EXPECT_GT(shaded, WIDTH * HEIGHT / 8);
+    EXPECT_GT(lit, WIDTH * HEIGHT / 8);
+
+    // An eye at the layer's height: no shadow at all.
+    list.Trim(0);
+    EnvRender(m_env, {0, 0, -1000}, &list);
+    EXPECT_NE(list[0], m_env->cloudShadows.models[0]);
 }
