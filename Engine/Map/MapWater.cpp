@@ -505,6 +505,8 @@ void MapWaterBeginReflection(MapWater* water, TArray<HandleRec*>* models) {
     GrDeviceSetClipPlanes(nullptr, 1, &clip);
     GrDeviceClear(nullptr, 2, 0);
     GrDeviceRenderModels(nullptr, models->Count(), models->Ptr(), 0);
+    // The target changes only between sub-frames.
+    GrDeviceFlush(nullptr);
     GrDeviceSetRenderTarget(nullptr, nullptr, true, nullptr);
     GrDeviceSetClipPlanes(nullptr, 0, nullptr);
 }
