@@ -1,5 +1,6 @@
 #include "Engine/Map/Environment/EnvBlend.h"
 #include "Engine/Map/Environment/Env.h"
+#include "Engine/Map/MapWater.h"
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrId.h"
@@ -325,4 +326,56 @@ TEST_F(EnvBlendUpdate, APolygonWithoutFadeDistanceHoldsFullyInside) {
     EXPECT_FLOAT_EQ(env->current.haze.start, 100);
     Update(1410, 1390);
     ExpectSelection(env->sky.selection, {{-1, 1}});
+}
+
+namespace {
+
+// TwoCircles with the water group: the global's pattern names "pattern.dds", the second
+// circle's water another pattern and altitude 50.
+TestEnvChunk WaterCircles() {
+    TestEnvChunk c = TwoCircles();
+    static const float GLOBAL[10] = {0, 1, 1, 1, 1, 1, 1, 0.5f, 0, 0.5f};
+    static const float LOCAL[10] = {50, 1, 1, 1, 1, 1, 1, 0.5f, 0, 0.5f};
+    c.tables[6][0] = TestEnvWater(1, 7, GLOBAL, 0xC080B0D0, 0x60808080, 1);
+    c.tables[6][1] = c.tables[6][0];
+    c.tables[6].push_back(TestEnvWater(2, 3, LOCAL, 0xC080B0D0, 0x60808080, 2));
+    c.locals[1].groups[6] = 2;
+    return c;
+}
+
+std::u16string Name(const MapWater* water, bool pattern) {
+    const TArray<char16_t>& name = pattern ? water->patternName : water->perturbationName;
+    return name.Count() ? std::u16string(name.Ptr()) : std::u16string();
+}
+
+} // namespace
+
+TEST_F(EnvBlendUpdate, TheWaterTakesTheBlendAndItsTexturesOnChange) {
+    MapWater* water = MapWaterCreate();
+    std::string bytes = TestEnvChunkBytes(WaterCircles());
+    env = EnvLoad(&params, (uint32_t)bytes.size(), bytes.data(), u"cloud.dds\0pattern.dds\0other.dds\0", nullptr,
+                  water);
+    ASSERT_TRUE(env);
+    // The set-up hands the global names over; a null one is left alone.
+    EXPECT_EQ(Name(water, true), u"pattern.dds");
+    EXPECT_EQ(water->perturbationName.Count(), 0u);
+
+    EnvUpdate(env, water, 0.1f, {2000, 2000, 0}, {0, 1, 0});
+    EXPECT_FLOAT_EQ(MapWaterGetHeight(water), MapWaterWaveOffset(1));
+    EXPECT_FALSE(EnvGetReflectionWanted(env));  // a device without a display has no target
+    EXPECT_FLOAT_EQ(EnvGetWaterAltitude(env), 0);
+    // Into the second circle: its pattern and altitude, its mode and flags from the strongest.
+    EnvUpdate(env, water, 0.1f, {100, 0, 0}, {0, 1, 0});
+    EXPECT_EQ(Name(water, true), u"other.dds");
+    EXPECT_FLOAT_EQ(EnvGetWaterAltitude(env), 50);
+    EXPECT_FLOAT_EQ(MapWaterGetHeight(water), MapWaterWaveOffset(1) - 50);
+    EXPECT_EQ(EnvGetWaterMode(env), 2u);
+    EXPECT_EQ(EnvGetWaterFlags(env), 3u);
+    // Back out: the global's pattern again; no perturbation name was ever set.
+    EnvUpdate(env, water, 0.1f, {2000, 2000, 0}, {0, 1, 0});
+    EXPECT_EQ(Name(water, true), u"pattern.dds");
+    EXPECT_EQ(water->perturbationName.Count(), 0u);
+    EnvDestroy(env);
+    env = nullptr;
+    MapWaterDestroy(water);
 }
