@@ -13,6 +13,7 @@
 #include "Engine/Map/Environment/Env.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapObject.h"
+#include "Engine/Map/MapWater.h"
 #include "Engine/Map/Props/Props.h"
 #include "Engine/Map/Shore/Shore.h"
 #include "Engine/Map/Zones/ZnApi.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <math.h>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -308,3 +310,68 @@ TEST(MapResampleTileMap, ThreeByFiveIntoEightByEightStaysInRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Water in view on a windowed device that draws the perturbed reflection.
+class MapReflection : public MapApi {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(MapApi::SetUp());
+        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+        const uint32_t metrics[][2] = {{GR_METRIC_WIDTH, 640}, {GR_METRIC_HEIGHT, 480}, {25, 0x10000000},
+                                       {19, 0x07B3C1F1}};
+        for (const auto& m : metrics)
+            GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, m[0], m[1]);
+        ASSERT_TRUE(GrDeviceValidate(m_device));
+    }
+    void TearDown() override {
+        MapSetPref(MAP_PREF_REFLECTIONS, 2);
+        MapApi::TearDown();
+    }
+    // A frame's update with the water in view, then the reflection pass with one extra model.
+    void Reflect(HGrModel extra) {
+        Vec3 direction;
+        MapUpdate(0.1f, eye, target, up, &direction);
+        map->renderFlags |= MAP_RENDER_WATER_IN_VIEW;
+        ASSERT_TRUE(EnvGetReflectionWanted(map->environment));
+        m_driver->Clear();
+        MapRenderReflection(0.1f, 1, &extra);
+        GrDeviceFlush(m_device);
+    }
+    const Vec3 eye = {100, -500, -400}, target = {100, 0, 0}, up = {0, 0, -1};
+};
+
+} // namespace
+
+TEST_F(MapReflection, ThePreferenceAndTheWaterFlagsChooseWhatIsMirrored) {
+    HGrMaterial material = GrBuildColorMaterial(0xFFFFFFFF);
+    struct Case {
+        int pref;
+        bool extraDrawn;
+    } cases[] = {{1, false}, {3, true}};
+    for (const Case& c : cases) {
+        MapSetPref(MAP_PREF_REFLECTIONS, c.pref);
+        HGrModel extra = GrBuildQuad(RectF{0, 0, 1, 1}, 0, 1, material);
+        ASSERT_NO_FATAL_FAILURE(Reflect(extra));
+        // The extra model (an agent) is mirrored only where the preference or the flags allow.
+        EXPECT_EQ(IGrModelGet(extra)->m_frustum != nullptr, c.extraDrawn) << c.pref;
+        HandleClose(extra);
+
+        // Into the water's target and back, one plane keeping what lies above 1 below the
+        // surface, then none.
+        std::vector<GrDdiRecord> targets = m_driver->OfType(DDI_CMD_SET_RENDER_TARGET);
+        ASSERT_EQ(targets.size(), 2u) << c.pref;
+        EXPECT_NE(targets[0].As<DdiCmdSetRenderTarget>().colorId, targets[1].As<DdiCmdSetRenderTarget>().colorId);
+        std::vector<GrDdiRecord> planes = m_driver->OfType(DDI_CMD_SET_CLIP_PLANES);
+        ASSERT_EQ(planes.size(), 2u);
+        ASSERT_EQ(planes[0].As<DdiCmdSetClipPlanes>().planeCount, 1u);
+        Plane plane;
+        memcpy(&plane, planes[0].bytes.data() + sizeof(DdiCmdSetClipPlanes), sizeof plane);
+        EXPECT_EQ(plane.c, -1);
+        EXPECT_FLOAT_EQ(plane.d, MapWaterGetHeight(map->water) + 1);
+        EXPECT_EQ(planes[1].As<DdiCmdSetClipPlanes>().planeCount, 0u);
+        EXPECT_EQ(map->renderModels.Count(), 0u);
+    }
+    HandleClose(material);
+}
