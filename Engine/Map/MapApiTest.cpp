@@ -326,7 +326,9 @@ protected:
         ASSERT_TRUE(GrDeviceValidate(m_device));
     }
     void TearDown() override {
+        // The map's preference passes on to the terrain's, which starts at 0.
         MapSetPref(MAP_PREF_REFLECTIONS, 2);
+        TerrainSetPref(MAP_PREF_REFLECTIONS, 0);
         MapApi::TearDown();
     }
     // A frame's update with the water in view, then the reflection pass with one extra model.
