@@ -229,8 +229,10 @@ HandleRec* TechniqueMaterial(MapWater* water, uint32_t technique, unsigned layer
 
 bool TryTechnique(MapWater* water, uint32_t technique) {
     // A technique drawing the reflection needs a target to draw it into.
-    if (UsesReflection(technique) && !water->reflectionTarget)
+    if (UsesReflection(technique) && !water->reflectionTarget) {
+        water->awaitingTarget = 1;
         return false;
+    }
     HandleRec* material = TechniqueMaterial(water, technique, 0);
     if (material && GrDeviceValidateMaterial(nullptr, material)) {
         water->material[0] = material;
@@ -273,6 +275,12 @@ void Build(MapWater* water, const MapWaterSettings& settings) {
         Unbuild(water);
         water->radius = settings.radius;
     }
+    if (water->model && water->awaitingTarget) {
+        uint32_t w, h;
+        MapWaterReflectionSize(water->reflectQuality, Metric(GR_METRIC_WIDTH), Metric(GR_METRIC_HEIGHT), &w, &h);
+        if (w && h)
+            Unbuild(water);
+    }
     if (water->model) {
         if (UsesReflection(water->technique)) {
             bool created;
@@ -285,6 +293,7 @@ void Build(MapWater* water, const MapWaterSettings& settings) {
         return;
     }
     MakeTextures(water);
+    water->awaitingTarget = 0;
     uint32_t caps = Caps();
     if (!(caps & CAPS_MULTI_STAGE))
         water->usable[1] = water->usable[2] = water->usable[3] = water->usable[4] = 0;

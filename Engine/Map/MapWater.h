@@ -71,6 +71,9 @@ struct MapWater {
     uint32_t reflectionWidth = 0, reflectionHeight = 0;
     HandleRec* textureSpecular = nullptr;
     uint32_t visible = 1;
+    // The technique drawn fell back for want of a reflection target (a display too small):
+    // the surface is built again once the display has room for one.
+    uint32_t awaitingTarget = 0;
 };
 
 MapWater* MapWaterCreate();

@@ -291,3 +291,16 @@ TEST_F(MapWaterDevice, TheSurfaceBobsAroundItsAltitude) {
     ASSERT_GE(count, 1u);
     EXPECT_FLOAT_EQ(matrices[0].m[2][3], offset - 100);
 }
+
+TEST_F(MapWaterDevice, ADisplayTooSmallForATargetDrawsThePatternUntilItGrows) {
+    Display(1, 1, 0x10000000, 0x07B3C1F1);
+    EXPECT_EQ(Update(), 0u);
+    EXPECT_EQ(water->technique, MAP_WATER_TECH_PATTERN);
+    EXPECT_EQ(water->reflectionTarget, nullptr);
+    EXPECT_EQ(Update(), 0u);
+    Display(640, 480, 0x10000000, 0x07B3C1F1);
+    EXPECT_EQ(Update(), 1u);
+    EXPECT_EQ(water->technique, MAP_WATER_TECH_PERTURB);
+    EXPECT_EQ(water->reflectionWidth, 256u);
+    EXPECT_EQ(water->reflectionHeight, 128u);
+}

@@ -187,7 +187,9 @@ void SelectLayers(EnvSky* sky) {
         const EnvSkyGroup& s = LayerSky(sky->env, sky->selection[i].key);
         skies[i] = CachedOrOpened(sky, s.skyTexture);
         clouds[i] = Opened(sky, s.cloudTexture);
-        hazes[i] = Opened(sky, s.hazeTexture);
+        // Only a haze dome draws the haze textures.
+        if (sky->hazeModel)
+            hazes[i] = Opened(sky, s.hazeTexture);
         if (s.hazeTexture)
             sky->hasHazeLayer = 1;
     }
