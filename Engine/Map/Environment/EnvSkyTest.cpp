@@ -5,12 +5,15 @@
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrTextureTestFiles.h"
 #include "Engine/Map/Environment/Env.h"
 #include "Engine/Map/Environment/EnvSelect.h"
 #include "Tests/Support/GrDdiRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <math.h>
 #include <string>
 #include <vector>
@@ -241,4 +244,20 @@ TEST_F(EnvSkyUpdateTest, OutOfOrderCallsStop) {
     env->sky.farDist = 0;
     EnvSkySelectAdd(&env->sky, -1, 1);
     EXPECT_DEATH(EnvSkyUpdate(&env->sky, 0, env, next), "m_farDist != 0");
+}
+
+TEST_F(EnvSkyUpdateTest, AFixedFunctionSkyDropsTheTexturesAlpha) {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / "EnvSkyUpdateTest-sky.dds";
+    std::string file = GrTestImageFile({8, 8}, 0x80336699);
+    std::ofstream(path, std::ios::binary).write(file.data(), (std::streamsize)file.size());
+    std::u16string name = GrTestWide(path.string());
+    HandleRec* texture = EnvSkyPrefetch(&env->sky, name.c_str());
+    ASSERT_TRUE(texture);
+    const CIGrTexture* t = IGrTextureGet(texture);
+    ASSERT_TRUE(t->m_data);
+    EXPECT_EQ(t->m_data->m_format, (uint32_t)GR_FORMAT_RGB_565);
+    EXPECT_EQ(t->m_data->m_dims[0], 8u);
+    EXPECT_NE(t, IGrTextureGet(env->sky.placeHolderTexture));
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
 }
