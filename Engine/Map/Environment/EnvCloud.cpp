@@ -211,7 +211,8 @@ float EnvCloudGroundAlpha(float altitude, float height, float fade) {
     if (altitude <= m)
         return 1;
     float alpha = 1 - (altitude - m) / band;
-    return alpha < 0 ? 0 : alpha;
+    // Below 0, or not a number (a band of 0 at the layer), is no shadow.
+    return alpha > 0 ? alpha : 0;
 }
 
 void EnvCloudDestroy(EnvCloud* cloud) {

@@ -50,6 +50,9 @@ TEST(EnvCloud, GroundAlphaFadesUpToTheLayer) {
         {750, 1000, 0.25f, 0.5f},   // half way
         {1000, 1000, 0.25f, 0},     // at the layer
         {1500, 1000, 0.25f, 0},     // above it, not below 0
+        {NAN, 1000, 0.25f, 0},      // a height that is no number casts no shadow
+        {0, 0, 0.25f, 1},           // a layer on the ground: no band
+        {1, 0, 0.25f, 0},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(EnvCloudGroundAlpha(c.altitude, c.height, c.fade), c.alpha) << c.altitude;

@@ -188,10 +188,11 @@ TEST_F(EnvSkyUpdateTest, TheSunNeedsASizeAndATextureAndFollowsTheAngle) {
     Update({{-1, 1}});
     EXPECT_EQ(env->sky.sunModel, sun);
     next.light.angle += 0.1f;
+    // The old sprite kept alive, so that the new one cannot take its place in memory.
     HandleRec* kept = HandleDuplicate(sun);
     Update({{-1, 1}});
-    EXPECT_NE(env->sky.sunModel, nullptr);
-    EXPECT_NE(IGrModelGet(env->sky.sunModel), nullptr);
+    ASSERT_NE(env->sky.sunModel, nullptr);
+    EXPECT_NE(IGrModelGet(env->sky.sunModel), IGrModelGet(kept));
     HandleClose(kept);
     TArray<HandleRec*> models;
     EnvSkyRender(&env->sky, next.sky, &models);
