@@ -256,7 +256,10 @@ void MapRender(float elapsed, TArray<HGrModel>* models, TArray<HGrModel>* extraM
     if (map->renderFlags & MAP_RENDER_WATER_IN_VIEW)
         MapWaterRender(map->water, models);
     GrModelSetFrustums(models->Count() - n, models->Ptr() + n);
+    // The sky and the water are lit by the second sun alone.
+    EnvGetLightZone(map->environment, 2);
     GrModelSetDefaultLightZone(models->Count() - n, models->Ptr() + n);
+    EnvGetLightZone(map->environment, 0);
     GrTransformPop(GR_TRANSFORM_VIEW, 1);
 
     if (clear) {

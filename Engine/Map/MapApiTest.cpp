@@ -3,6 +3,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrBuild.h"
+#include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProjection.h"
 #include "Engine/Gr/GrTexture.h"
@@ -205,7 +206,10 @@ TEST_F(MapApi, TheMainPassCapturesAndClearsOnlyWithWaterInView) {
     uint32_t color = 0;
     MapRender(0, &models, nullptr, &clear, &color);
     EXPECT_EQ(clear, 0);
-    EXPECT_EQ(models.Count(), 1u);  // the default environment's sky
+    ASSERT_EQ(models.Count(), 1u);  // the default environment's sky
+    // Lit by the environment's second sun, and the device's default zone back in place.
+    EXPECT_EQ(IGrModelGet(models[0])->m_lightZone, IGrLightZoneGet(map->environment->lights.zoneB));
+    EXPECT_NE(IGrLightGetDefaultZone(), IGrLightZoneGet(map->environment->lights.zoneB));
 
     // Water in view (as the grid reports it): the environment's clear colour, opaque.
     map->renderFlags |= MAP_RENDER_WATER_IN_VIEW;
