@@ -662,5 +662,6 @@ uint32_t EnvGetClearColor(const Environment* environment) {
 
 void EnvRender(Environment* environment, const Vec3& eye, TArray<HandleRec*>* models) {
     EnvCloudRender(&environment->cloudShadows, eye, models);
-    EnvSkyRender(&environment->sky, environment->current.sky, models);
+    const EnvColor& haze = environment->current.haze.color;
+    EnvSkyRender(&environment->sky, environment->current.sky, haze.b | haze.g << 8 | (uint32_t)haze.r << 16, models);
 }

@@ -2,16 +2,20 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Engine/Gr/GrBuild.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrMaterialData.h"
+#include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrTextureFile.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Map/Environment/Env.h"
+#include "Engine/Map/Environment/EnvSkyMaterials.h"
 
 #include <math.h>
 #include <string.h>
@@ -130,9 +134,19 @@ void BuildSun(EnvSky* sky, const EnvSkyGroup& s, const Vec3& sunDirection) {
 
 // Stage arrays of the fixed-function layers: the sky textures load and cross-fade, the
 // clouds blend over them with the scrolling texture transform 0.
+HandleRec* BlockMaterial(uint32_t block, unsigned count, HandleRec* const* textures, uint32_t flags) {
+    uint32_t bytes = 0;
+    const uint8_t* data = EnvSkyMaterialGetBlock(block, &bytes);
+    return GrMaterialCreateFromData(bytes, data, count, textures, 0, nullptr, flags);
+}
+
 HandleRec* SkyMaterial(EnvSky* sky, unsigned count, HandleRec* const* skies, HandleRec* const* clouds) {
     ASSERT_MSG(count, "count");
     ASSERT_MSG(skies[0], "ramps[0]");
+    if (sky->useShaders) {
+        HandleRec* textures[4] = {skies[0], clouds[0], count > 1 ? skies[1] : nullptr, count > 1 ? clouds[1] : nullptr};
+        return BlockMaterial(count > 1 ? ENV_SKY_BLOCK_SKY_2 : ENV_SKY_BLOCK_SKY_1, 2 * count, textures, 0xC0);
+    }
     HandleRec* textures[4];
     uint32_t ops[4], words[4];
     int32_t arrays[4] = {0, 0, 0, 0};
@@ -196,6 +210,13 @@ void SelectLayers(EnvSky* sky) {
     HandleRec* material = SkyMaterial(sky, count, skies, clouds);
     GrModelSetMaterialAll(sky->skyModel, material);
     HandleClose(material);
+    if (sky->hazeModel) {
+        ASSERT_MSG(sky->useShaders, "m_useShaders");
+        HandleRec* textures[ENV_MAX_LAYERS] = {hazes[0], count > 1 ? hazes[1] : nullptr};
+        HandleRec* haze = BlockMaterial(count > 1 ? ENV_SKY_BLOCK_HAZE_2 : ENV_SKY_BLOCK_HAZE_1, count, textures, 0x1C1);
+        GrModelSetMaterialAll(sky->hazeModel, haze);
+        HandleClose(haze);
+    }
     CloseAll(skies, count);
     CloseAll(clouds, count);
     CloseAll(hazes, count);
@@ -205,8 +226,17 @@ void Build(EnvSky* sky, float radius, const EnvSettings& next, const Vec3& sunDi
     sky->domeRadius = radius;
     sky->built = true;
     MakePlaceHolder(sky);
-    sky->useShaders = false;
+    sky->useShaders = EnvSkyDeviceIsProgrammable();
     sky->skyModel = DomeModel(radius);
+    if (sky->useShaders) {
+        sky->hazeModel = DomeModel(radius);
+        sky->hazeScaleConstant = GrMaterialConstantGet("skyHazeScale");
+        sky->blendWeightConstants[0] = GrMaterialConstantGet("skyBlendWeights0");
+        sky->blendWeightConstants[1] = GrMaterialConstantGet("skyBlendWeights1");
+        sky->scrollConstants[0] = GrMaterialConstantGet("skyCloudScroll1");
+        sky->scrollConstants[1] = GrMaterialConstantGet("skyCloudScroll2");
+        sky->hazeColorConstant = GrMaterialConstantGet("skyHazeColor");
+    }
     BuildSun(sky, next.sky, sunDirection);
     ASSERT_MSG(sky->env, "m_env");
     EnvSkyPrefetch(sky, sky->env->envGlobal.sky.skyTexture);
@@ -288,8 +318,11 @@ HandleRec* EnvSkyPrefetch(EnvSky* sky, const char16_t* name) {
         return sky->placeHolderTexture ? sky->placeHolderTexture : (HandleRec*)1;
     if (EnvSkyCacheEntry* e = Find(sky, name))
         return e->texture;
-    // The missing-file stand-in must exist before a first entry can fall back on it.
+    // The missing-file stand-in must exist before a first entry can fall back on it, and
+    // the look decided before the sky is built.
     MakePlaceHolder(sky);
+    if (!sky->built)
+        sky->useShaders = EnvSkyDeviceIsProgrammable();
     HandleRec* texture = sky->useShaders ? GrTextureCreateFromFile(name, 0) : LoadOpaque(sky, name);
     sky->cache.Add(new EnvSkyCacheEntry{name, texture});
     return texture;
@@ -315,23 +348,56 @@ void EnvSkyUpdate(EnvSky* sky, float seconds, Environment* environment, const En
         sky->selectSignature = signature;
     }
     if (sky->selection.Count() == 2) {
-        uint32_t fade = 255 - (uint32_t)floorf(sky->selection[0].weight * 255);
-        GrModelSetColor(sky->skyModel, fade * 0x01010101u);
+        if (sky->useShaders) {
+            for (unsigned i = 0; i < 2; ++i)
+                GrDeviceSetConstant(nullptr, sky->blendWeightConstants[i], {0, 0, 0, sky->selection[i].weight});
+        } else {
+            uint32_t fade = 255 - (uint32_t)floorf(sky->selection[0].weight * 255);
+            GrModelSetColor(sky->skyModel, fade * 0x01010101u);
+        }
     }
     sky->scroll1 += seconds * current.sky.cloudSpeed1 * 0.03125f;
     sky->scroll2 += seconds * current.sky.cloudSpeed2 * 0.03125f;
 }
 
-void EnvSkyRender(EnvSky* sky, const EnvSkyGroup&, TArray<HandleRec*>* models) {
+bool EnvSkyDeviceIsProgrammable() {
+    if (!GrDeviceExists() || GrDeviceGetMode(nullptr) >= GR_MODES)
+        return false;
+    uint32_t caps = GrDeviceGetMetric(nullptr, 19);
+    return (caps & 0x2000000) && (caps & 0x8000);
+}
+
+void EnvSkyRender(EnvSky* sky, const EnvSkyGroup& settings, uint32_t haze, TArray<HandleRec*>* models) {
     if (!sky->built)
         return;
     float s1 = fmodf(sky->scroll1 / TWO_PI, 1);
-    GrTransformPush(GR_TRANSFORM_TEXTURE);
-    GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
-    GrTransformTranslate(GR_TRANSFORM_TEXTURE, {s1, 0, 0});
-    GrModelSetTextureTransform(sky->skyModel, 0);
-    GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+    if (sky->useShaders) {
+        float range = settings.hazeRange;
+        GrDeviceSetConstant(nullptr, sky->hazeScaleConstant,
+                            {range != 0 ? 1 / (range * range) : 1e8f, -settings.hazeBias, 0, 0});
+        GrDeviceSetConstant(nullptr, sky->scrollConstants[0], {s1, 0, 0, 0});
+        if (sky->hazeModel) {
+            GrDeviceSetConstant(nullptr, sky->scrollConstants[1], {fmodf(sky->scroll2 / TWO_PI, 1), 0, 0, 0});
+            GrDeviceSetConstant(nullptr, sky->hazeColorConstant,
+                                {(float)(haze >> 16 & 255) / 255, (float)(haze >> 8 & 255) / 255,
+                                 (float)(haze & 255) / 255, 1});
+        }
+    } else {
+        GrTransformPush(GR_TRANSFORM_TEXTURE);
+        GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
+        GrTransformTranslate(GR_TRANSFORM_TEXTURE, {s1, 0, 0});
+        GrModelSetTextureTransform(sky->skyModel, 0);
+        GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+    }
     models->Add(sky->skyModel);
+    if (sky->hazeModel && sky->hasHazeLayer) {
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+        GrTransformScaleUniform(GR_TRANSFORM_WORLD, 0.5f + 0.5f * fminf(settings.hazeDomeSize, 0.95f));
+        GrModelSetTransform(sky->hazeModel, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD, 1);
+        models->Add(sky->hazeModel);
+    }
     if (sky->sunModel)
         models->Add(sky->sunModel);
 }

@@ -5,8 +5,9 @@
 // heaviest and cross-fades them by weight. Owned by the map's environment, which feeds it
 // every update and queues its models.
 //
-// The dome is drawn with fixed-function texture stages on every device: the shader
-// programs of the programmable look are not made yet, so no haze dome exists.
+// On a programmable device the domes draw with the materials of EnvSkyMaterials and a haze
+// dome exists inside the sky's; otherwise one dome draws with fixed-function texture stages
+// and a scrolling texture transform, its textures without alpha.
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/MathTypes.h"
@@ -50,6 +51,8 @@ struct EnvSky {
     TArray<EnvSelection> selection{32};
     HandleRec* sunModel = nullptr;
     bool useShaders = false;
+    // Material constant ids, looked up when a programmable sky is built.
+    uint32_t hazeScaleConstant = 0, blendWeightConstants[2] = {}, scrollConstants[2] = {}, hazeColorConstant = 0;
 };
 
 // The dome of radius r: 11 rings of 24 vertices from the horizon up a wall of height r and
@@ -77,8 +80,11 @@ HandleRec* EnvSkyPrefetch(EnvSky* sky, const char16_t* name);
 // keeps the two heaviest layers and rebuilds the layer materials on a new signature, sets
 // the cross-fade and advances the cloud scroll by the previous blend's speeds.
 void EnvSkyUpdate(EnvSky* sky, float seconds, Environment* environment, const EnvSettings& next);
-// Sets the cloud scroll and appends the dome and the sun.
-void EnvSkyRender(EnvSky* sky, const EnvSkyGroup& settings, TArray<HandleRec*>* models);
+// Sets the cloud scroll (shader constants, or the texture transform) and appends the dome,
+// the haze dome when a layer has haze, and the sun. haze is the blend's haze colour (B, G, R).
+void EnvSkyRender(EnvSky* sky, const EnvSkyGroup& settings, uint32_t haze, TArray<HandleRec*>* models);
+// Whether the default device draws the programmable look (capability bits 0x2000000 and 0x8000).
+bool EnvSkyDeviceIsProgrammable();
 
 // A model of one submodel drawing the geoset with the material, in the category, at the
 // identity world transform; the caller keeps its own handles.

@@ -3,6 +3,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTextureTestFiles.h"
@@ -195,7 +196,7 @@ TEST_F(EnvSkyUpdateTest, TheSunNeedsASizeAndATextureAndFollowsTheAngle) {
     EXPECT_NE(IGrModelGet(env->sky.sunModel), IGrModelGet(kept));
     HandleClose(kept);
     TArray<HandleRec*> models;
-    EnvSkyRender(&env->sky, next.sky, &models);
+    EnvSkyRender(&env->sky, next.sky, 0, &models);
     ASSERT_EQ(models.Count(), 2u);
     EXPECT_EQ(models[0], env->sky.skyModel);
     EXPECT_EQ(models[1], env->sky.sunModel);
@@ -211,7 +212,7 @@ TEST_F(EnvSkyUpdateTest, TheCloudScrollIsATextureTranslationByThePreviousBlend) 
     EXPECT_FLOAT_EQ(env->sky.scroll1, first + 2 * 0.03125f);
     EXPECT_FLOAT_EQ(env->sky.scroll2, 1.5707964f + env->envGlobal.sky.cloudSpeed2 * 0.03125f);
     TArray<HandleRec*> models;
-    EnvSkyRender(&env->sky, next.sky, &models);
+    EnvSkyRender(&env->sky, next.sky, 0, &models);
     unsigned count = 0;
     const GrMatrix* transforms = nullptr;
     IGrModelGetTextureTransforms(IGrModelGet(env->sky.skyModel), &count, &transforms);
@@ -261,4 +262,81 @@ TEST_F(EnvSkyUpdateTest, AFixedFunctionSkyDropsTheTexturesAlpha) {
     EXPECT_NE(t, IGrTextureGet(env->sky.placeHolderTexture));
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
+}
+
+namespace {
+
+// The same on a programmable device: OpenGL ES's capability word in a windowed mode.
+class EnvSkyShaders : public EnvSkyUpdateTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(EnvSkyUpdateTest::SetUp());
+        GrDeviceSetMode(device, GR_MODE_WINDOWED);
+        GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, 19, 0x07B3C1F1);
+        ASSERT_TRUE(GrDeviceValidate(device));
+    }
+    GrVec4 Constant(const char* name) {
+        uint32_t count = 0;
+        const GrVec4* values = nullptr;
+        IGrDeviceGetConstants(IGrDeviceGet(device)->m_id, &count, &values);
+        uint32_t id = GrMaterialConstantGet(name);
+        return id < count ? values[id] : GrVec4{-7, -7, -7, -7};
+    }
+};
+
+} // namespace
+
+TEST_F(EnvSkyShaders, BlendWeightsOnlyForTwoLayersAndTheHazeScale) {
+    Update({{-1, 1}});
+    EXPECT_TRUE(env->sky.useShaders);
+    ASSERT_TRUE(env->sky.hazeModel);
+    // One layer: the one-layer shaders read no blend weights, none are set.
+    EXPECT_EQ(Constant("skyBlendWeights0").w, -7);
+
+    EnvRecord* local = new EnvRecord;
+    static_cast<EnvSettings&>(*local) = env->envGlobal;
+    local->index = 0;
+    env->envArray.Add(local);
+    Update({{-1, 0.625f}, {0, 0.375f}});
+    EXPECT_FLOAT_EQ(Constant("skyBlendWeights0").w, 0.625f);
+    EXPECT_FLOAT_EQ(Constant("skyBlendWeights1").w, 0.375f);
+    // The dome's colour is the fixed-function cross-fade's alone.
+    EXPECT_EQ(IGrModelGet(env->sky.skyModel)->m_submodel[0].m_color, 0xFFFFFFFFu);
+
+    // A haze range of 0 leaves no haze: the scale's x is 10^8.
+    EnvSkyGroup settings = next.sky;
+    settings.hazeRange = 0;
+    settings.hazeBias = 0.25f;
+    TArray<HandleRec*> models;
+    EnvSkyRender(&env->sky, settings, 0, &models);
+    EXPECT_FLOAT_EQ(Constant("skyHazeScale").x, 1e8f);
+    EXPECT_FLOAT_EQ(Constant("skyHazeScale").y, -0.25f);
+    settings.hazeRange = 0.5f;
+    EnvSkyRender(&env->sky, settings, 0, &models);
+    EXPECT_FLOAT_EQ(Constant("skyHazeScale").x, 4);
+    EXPECT_FLOAT_EQ(Constant("skyCloudScroll1").x, fmodf(env->sky.scroll1 / 6.2831855f, 1));
+    // No layer names a haze texture: the haze dome stays out.
+    EXPECT_EQ(env->sky.hasHazeLayer, 0);
+    for (unsigned i = 0; i < models.Count(); ++i)
+        EXPECT_NE(models[i], env->sky.hazeModel);
+}
+
+TEST_F(EnvSkyShaders, AHazeLayerBringsTheHazeDomeScaledInside) {
+    static const char16_t HAZE[] = u"haze.dds";
+    next.sky.hazeTexture = HAZE;
+    next.sky.hazeDomeSize = 1;
+    env->envGlobal.sky.hazeTexture = HAZE;
+    Update({{-1, 1}});
+    EXPECT_EQ(env->sky.hasHazeLayer, 1);
+    TArray<HandleRec*> models;
+    EnvSkyRender(&env->sky, next.sky, 0x102030, &models);
+    ASSERT_EQ(models.Count(), 2u);
+    EXPECT_EQ(models[1], env->sky.hazeModel);
+    unsigned count = 0;
+    const GrMatrix* matrices = nullptr;
+    IGrModelGetSubmodelTransform(IGrModelGet(env->sky.hazeModel), 0, &count, &matrices);
+    ASSERT_GE(count, 1u);
+    EXPECT_FLOAT_EQ(matrices[0].m[0][0], 0.5f + 0.5f * 0.95f);
+    EXPECT_FLOAT_EQ(Constant("skyHazeColor").x, 0x10 / 255.0f);
+    env->envGlobal.sky.hazeTexture = nullptr;
 }
