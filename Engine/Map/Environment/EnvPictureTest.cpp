@@ -10,6 +10,7 @@
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrTextureTestFiles.h"
 #include "Engine/Map/Environment/EnvBlend.h"
@@ -56,6 +57,7 @@ protected:
         EnvDestroy(m_env);
         m_env = nullptr;
         TestGrSceneFixture::TearDown();
+        IGrMaterialConstantShutdown();
         std::error_code ignored;
         std::filesystem::remove_all(m_folder, ignored);
     }

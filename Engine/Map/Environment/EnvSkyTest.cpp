@@ -275,6 +275,11 @@ protected:
         GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, 19, 0x07B3C1F1);
         ASSERT_TRUE(GrDeviceValidate(device));
     }
+    void TearDown() override {
+        EnvSkyUpdateTest::TearDown();
+        // The sky's constant names stay registered for the process otherwise.
+        IGrMaterialConstantShutdown();
+    }
     GrVec4 Constant(const char* name) {
         uint32_t count = 0;
         const GrVec4* values = nullptr;
