@@ -82,7 +82,6 @@ void BenchEnvLooksFrame(benchmark::State& state) {
         MapWaterRender(looks.water, &models);
     };
     frame();
-    frame();
     uint64_t allocsBefore = BenchAllocCount();
     for (auto _ : state) {
         frame();
