@@ -4,6 +4,7 @@
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProjection.h"
 #include "Engine/Gr/GrTexture.h"
@@ -334,6 +335,8 @@ protected:
         MapSetPref(MAP_PREF_REFLECTIONS, 2);
         TerrainSetPref(MAP_PREF_REFLECTIONS, 0);
         MapApi::TearDown();
+        // The water's and the sky's constant names stay registered for the process otherwise.
+        IGrMaterialConstantShutdown();
     }
     // A frame's update with the water in view, then the reflection pass with one extra model.
     void Reflect(HGrModel extra) {

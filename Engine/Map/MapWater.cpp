@@ -9,11 +9,14 @@
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrMaterialData.h"
+#include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTextureFile.h"
 #include "Engine/Gr/GrTextureMod.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Img/ImgFmt.h"
+#include "Engine/Map/MapWaterMaterials.h"
 
 #include <math.h>
 #include <string.h>
@@ -213,6 +216,17 @@ HandleRec* PerturbMaterial(MapWater* water) {
                                   WATER_SORT);
 }
 
+// No device reports the capability of program-built materials: the fresnel technique comes
+// from its material block.
+HandleRec* FresnelMaterial(MapWater* water) {
+    uint32_t bytes = 0;
+    const uint8_t* block = MapWaterMaterialGetBlock(&bytes);
+    HandleRec* textures[4] = {water->texturePerturbation, water->reflectionTarget, water->textureFresnel,
+                              water->texturePattern};
+    const uint32_t transforms[3] = {2, 1, 0};
+    return GrMaterialCreateFromData(bytes, block, 4, textures, 3, transforms, 1);
+}
+
 HandleRec* TechniqueMaterial(MapWater* water, uint32_t technique, unsigned layer) {
     switch (technique) {
     case MAP_WATER_TECH_PATTERN:
@@ -221,8 +235,10 @@ HandleRec* TechniqueMaterial(MapWater* water, uint32_t technique, unsigned layer
         return NoiseMaterial(water, layer);
     case MAP_WATER_TECH_PERTURB:
         return PerturbMaterial(water);
+    case MAP_WATER_TECH_FRESNEL:
+        return FresnelMaterial(water);
     default:
-        // The programmable techniques have no programs yet.
+        // The glint's second pass has no material yet.
         return nullptr;
     }
 }
@@ -259,6 +275,13 @@ void BuildModel(MapWater* water) {
 
 void RebuildMaterials(MapWater* water) {
     ReleaseMaterials(water);
+    if (UsesReflection(water->technique) && !water->reflectionTarget) {
+        // The display lost its room for a target: the pattern until it has room again.
+        water->awaitingTarget = 1;
+        water->technique = MAP_WATER_TECH_PATTERN;
+        water->material[0] = PatternMaterial(water);
+        return;
+    }
     unsigned count = water->technique == MAP_WATER_TECH_NOISE ? MAP_WATER_NOISE_LAYERS : 1;
     for (unsigned layer = 0; layer < count; ++layer)
         water->material[layer] = TechniqueMaterial(water, water->technique, layer);
@@ -299,8 +322,8 @@ void Build(MapWater* water, const MapWaterSettings& settings) {
         water->usable[1] = water->usable[2] = water->usable[3] = water->usable[4] = 0;
     if (!(caps & CAPS_PIXEL) || !(caps & CAPS_VERTEX))
         water->usable[3] = water->usable[4] = 0;
-    // The programs of the programmable techniques are not made yet.
-    water->usable[3] = water->usable[4] = 0;
+    // The glint's second pass has no material yet.
+    water->usable[4] = 0;
     uint32_t chosen = MAP_WATER_TECH_NONE;
     for (uint32_t t = MAP_WATER_TECH_SPECULAR; t >= MAP_WATER_TECH_NOISE && chosen == MAP_WATER_TECH_NONE; --t)
         if (wanted >= t && water->usable[t] && TryTechnique(water, t))
@@ -336,6 +359,21 @@ uint32_t ColorWord(uint32_t bgra) {
     return bgra;
 }
 
+// The fresnel material reads the texture transforms as rows of submodel constants.
+void SetRows(MapWater* water, uint32_t transform) {
+    static const char* const NAMES[3][3] = {{"waterPatternRow0", "waterPatternRow1", "waterPatternRow2"},
+                                            {"waterReflectRow0", "waterReflectRow1", "waterReflectRow2"},
+                                            {"waterWaveRow0", "waterWaveRow1", "waterWaveRow2"}};
+    if (water->technique != MAP_WATER_TECH_FRESNEL && water->technique != MAP_WATER_TECH_SPECULAR)
+        return;
+    const GrMatrix* m = GrTransformGetMatrix(GR_TRANSFORM_TEXTURE);
+    for (uint32_t r = 0; r < 3; ++r) {
+        if (!water->rowConstants[transform][r])
+            water->rowConstants[transform][r] = GrMaterialConstantGet(NAMES[transform][r]);
+        GrModelSetSubmodelConstant(water->model, 0, water->rowConstants[transform][r], m->m[r]);
+    }
+}
+
 void ApplySettings(MapWater* water, float seconds, const MapWaterSettings& s) {
     GrModelSetColor(water->model, ColorWord(s.patternColor));
     if (!(s.absorptionColor >> 24) && !(s.patternColor >> 24)) {
@@ -357,6 +395,7 @@ void ApplySettings(MapWater* water, float seconds, const MapWaterSettings& s) {
     GrTransformScaleUniform(GR_TRANSFORM_TEXTURE, 0.00025f * s.patternScale);
     GrTransformMultiplyInverseView(GR_TRANSFORM_TEXTURE);
     GrModelSetTextureTransform(water->model, 0);
+    SetRows(water, 0);
 
     uint32_t t = water->technique;
     if (UsesReflection(t)) {
@@ -365,6 +404,7 @@ void ApplySettings(MapWater* water, float seconds, const MapWaterSettings& s) {
         GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
         GrTransformMapRect(GR_TRANSFORM_TEXTURE, {-ex, -ey, ex, ey}, {0, 0, 1, 1}, {0, 0}, {1, 1}, 1);
         GrModelSetTextureTransform(water->model, 1);
+        SetRows(water, 1);
 
         GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
         if (t == MAP_WATER_TECH_NOISE) {
@@ -377,11 +417,19 @@ void ApplySettings(MapWater* water, float seconds, const MapWaterSettings& s) {
         }
         GrTransformMultiplyInverseView(GR_TRANSFORM_TEXTURE);
         GrModelSetTextureTransform(water->model, 2);
+        SetRows(water, 2);
         if (t != MAP_WATER_TECH_NOISE) {
             GrTransformPush(GR_TRANSFORM_BUMP_ENV);
             GrTransformLoadIdentity(GR_TRANSFORM_BUMP_ENV);
             GrTransformScaleUniform(GR_TRANSFORM_BUMP_ENV, 0.04f * s.perturbationStrength);
-            GrModelSetAuxTextureTransform(water->model, t == MAP_WATER_TECH_PERTURB ? 2 : 0);
+            if (t == MAP_WATER_TECH_PERTURB) {
+                GrModelSetAuxTextureTransform(water->model, 2);
+            } else {
+                GrModelSetAuxTextureTransform(water->model, 1);
+                GrModelSetAuxTextureTransform(water->model, 0);
+                if (t == MAP_WATER_TECH_SPECULAR)
+                    GrModelSetAuxTextureTransform(water->model, 3);
+            }
             GrTransformPop(GR_TRANSFORM_BUMP_ENV, 1);
         }
     }
@@ -397,6 +445,24 @@ void ApplySettings(MapWater* water, float seconds, const MapWaterSettings& s) {
             GrTextureBltWhole(water->colorTexture, {0, 0}, fresh, 0);
             HandleClose(fresh);
         }
+    }
+    if (t == MAP_WATER_TECH_FRESNEL || t == MAP_WATER_TECH_SPECULAR) {
+        if (!water->constants[0]) {
+            static const char* const NAMES[4] = {"waterAbsorption", "waterFresnel", "waterPattern", "waterSpecularColor"};
+            for (unsigned i = 0; i < 4; ++i)
+                water->constants[i] = GrMaterialConstantGet(NAMES[i]);
+        }
+        auto rgba = [](uint32_t c, uint32_t a) {
+            return GrVec4{(float)(c >> 16 & 255) / 255, (float)(c >> 8 & 255) / 255, (float)(c & 255) / 255,
+                          (float)a / 255};
+        };
+        GrDeviceSetConstant(nullptr, water->constants[0], rgba(s.absorptionColor, alpha));
+        GrDeviceSetConstant(nullptr, water->constants[1], {s.fresnel, s.fresnel, s.fresnel, s.fresnel});
+        GrDeviceSetConstant(nullptr, water->constants[2], rgba(s.patternColor, s.patternColor >> 24));
+        if (t == MAP_WATER_TECH_SPECULAR)
+            GrDeviceSetConstant(nullptr, water->constants[3],
+                                {s.specularStrength * water->sunColor[2] / 255, s.specularStrength * water->sunColor[1] / 255,
+                                 s.specularStrength * water->sunColor[0] / 255, 1});
     }
     if (t == MAP_WATER_TECH_NOISE && s.waveTextureScale != 0) {
         s_noiseTime = fmodf(s_noiseTime + seconds * 32 / 3, 32);
@@ -488,8 +554,9 @@ float MapWaterWaveOffset(float amplitude) {
     return 2 * amplitude * s;
 }
 
-void MapWaterUpdate(MapWater* water, float seconds, const Vec3&, const Vec3&, const uint8_t*,
+void MapWaterUpdate(MapWater* water, float seconds, const Vec3&, const Vec3&, const uint8_t* sunColor,
                     const MapWaterSettings& settings, uint32_t* reflectionWanted) {
+    memcpy(water->sunColor, sunColor, sizeof water->sunColor);
     for (unsigned i = 0; i < 3; ++i) {
         s_phase[i] += seconds * WAVE_SPEEDS[i];
         if (s_phase[i] >= TWO_PI)

@@ -6,8 +6,9 @@
 // reflection pass through MapWaterBeginReflection when the update asks for one, and queues
 // the model with MapWaterRender.
 //
-// The programmable techniques (fresnel and sun glint) have no programs yet: they are marked
-// unusable and the surface falls back to the perturbed reflection.
+// The fresnel technique draws with the material block of MapWaterMaterials on a programmable
+// device; the sun glint's second pass has no material yet, so that technique falls back to
+// the fresnel one.
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/MathTypes.h"
@@ -49,6 +50,8 @@ constexpr unsigned MAP_WATER_DISC_INDICES = 2142;
 
 struct MapWater {
     uint32_t constants[4] = {};
+    // The constants carrying the rows of texture transforms 0 to 2 to the fresnel material.
+    uint32_t rowConstants[3][3] = {};
     uint32_t usable[5] = {1, 1, 1, 1, 1};
     uint32_t colorWord = 0xC0C0C0C0;
     float radius = 28072;
@@ -74,6 +77,8 @@ struct MapWater {
     // The technique drawn fell back for want of a reflection target (a display too small):
     // the surface is built again once the display has room for one.
     uint32_t awaitingTarget = 0;
+    // The last update's sun colour, B, G, R.
+    uint8_t sunColor[3] = {};
 };
 
 MapWater* MapWaterCreate();

@@ -1,8 +1,8 @@
 // The water surface drawn through the device front end by the OpenGL ES driver on Mesa's
 // llvmpipe: a box floating above the water, the water with the pattern alone (a device
-// without multi-stage blending) and, against a committed picture (MG_UPDATE_PICTURES=1
-// writes it), with the perturbed reflection of the box drawn first into the reflection
-// target.
+// without multi-stage blending) and, against committed pictures (MG_UPDATE_PICTURES=1
+// writes them), with the perturbed reflection (a device without pixel programs) and the
+// fresnel reflection of the box drawn first into the reflection target.
 
 #include "Engine/Map/MapWater.h"
 
@@ -10,6 +10,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrTextureTestFiles.h"
 #include "Tests/Support/TestGrScene.h"
 #include "Tests/Support/TestPicture.h"
@@ -54,6 +55,7 @@ protected:
     void TearDown() override {
         MapWaterDestroy(m_water);
         TestGrSceneFixture::TearDown();
+        IGrMaterialConstantShutdown();
     }
     void LookFrom(const Vec3& eye, const Vec3& target) {
         GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
@@ -111,6 +113,9 @@ TEST_F(MapWaterPictureTest, ThePatternAlone) {
 }
 
 TEST_F(MapWaterPictureTest, ThePerturbedReflection) {
+    // A device without pixel programs draws the perturbed reflection in two passes.
+    uint32_t id = IGrDeviceGet(m_device)->m_id, mode = GrDeviceGetMode(m_device);
+    IGrDeviceSetMetric(id, mode, 19, GrDeviceGetMetric(m_device, 19) & ~0x8000u, false);
     EXPECT_EQ(Frame(), 1u);
     EXPECT_EQ(m_water->technique, MAP_WATER_TECH_PERTURB);
     GrDeviceEndFrame(m_device);
@@ -121,5 +126,26 @@ TEST_F(MapWaterPictureTest, ThePerturbedReflection) {
     std::vector<uint32_t> shot = ReadBack();
     EXPECT_NE(shot[100 * WIDTH + 64], BACKGROUND);
     EXPECT_EQ(shot[5 * WIDTH + 64], BACKGROUND);
+    GrDeviceEndFrame(m_device);
+}
+
+// The default settings on OpenGL ES: the fresnel technique from its material block, the
+// reflection of the box perturbed by the waves, the pattern over it.
+TEST_F(MapWaterPictureTest, TheFresnelReflection) {
+    // A small fresnel scale keeps the lookup near its full strength at these angles, and a
+    // faint pattern lets the reflection show.
+    m_settings.fresnel = 0.01f;
+    m_settings.patternColor = 0x10808080;
+    EXPECT_EQ(Frame(), 1u);
+    EXPECT_EQ(m_water->technique, MAP_WATER_TECH_FRESNEL);
+    GrDeviceEndFrame(m_device);
+    Frame();
+    TestExpectDevicePicture(Reference("WaterFresnelReflection"), m_device, WIDTH, HEIGHT, CHANNEL_TOLERANCE,
+                            MAX_DIFFERING);
+    // The box's reflection below it, redder than the water around it.
+    std::vector<uint32_t> shot = ReadBack();
+    EXPECT_NE(shot[100 * WIDTH + 64], BACKGROUND);
+    uint32_t reflected = shot[75 * WIDTH + 64], aside = shot[75 * WIDTH + 10];
+    EXPECT_GT((int)(reflected >> 16 & 255), (int)(aside >> 16 & 255) + 20);
     GrDeviceEndFrame(m_device);
 }

@@ -196,8 +196,8 @@ TEST_F(MapWaterDevice, TechniquesFallBackWithTheCapabilities) {
         uint32_t technique;
         bool reflection;
     } cases[] = {
-        // The programmable techniques have no programs yet: the perturbed reflection.
-        {0x07B3C1F1, MAP_WATER_TECH_PERTURB, true},
+        // The default settings' fresnel technique, from its material block.
+        {0x07B3C1F1, MAP_WATER_TECH_FRESNEL, true},
         {0x07B3C1F1 & ~0x8000u, MAP_WATER_TECH_PERTURB, true},
         {0x07B3C1F1 & ~0x100000u, MAP_WATER_TECH_PATTERN, false},
     };
@@ -300,7 +300,31 @@ TEST_F(MapWaterDevice, ADisplayTooSmallForATargetDrawsThePatternUntilItGrows) {
     EXPECT_EQ(Update(), 0u);
     Display(640, 480, 0x10000000, 0x07B3C1F1);
     EXPECT_EQ(Update(), 1u);
-    EXPECT_EQ(water->technique, MAP_WATER_TECH_PERTURB);
+    EXPECT_EQ(water->technique, MAP_WATER_TECH_FRESNEL);
     EXPECT_EQ(water->reflectionWidth, 256u);
     EXPECT_EQ(water->reflectionHeight, 128u);
+}
+
+TEST_F(MapWaterDevice, TheFresnelTechniqueSetsItsConstants) {
+    settings.absorptionColor = 0xFF102030;  // alpha clamped to 254
+    settings.fresnel = 0.25f;
+    Update();
+    ASSERT_EQ(water->technique, MAP_WATER_TECH_FRESNEL);
+    uint32_t count = 0;
+    const GrVec4* values = nullptr;
+    IGrDeviceGetConstants(IGrDeviceGet(device)->m_id, &count, &values);
+    auto value = [&](const char* name) {
+        uint32_t id = GrMaterialConstantGet(name);
+        return id < count ? values[id] : GrVec4{-1, -1, -1, -1};
+    };
+    EXPECT_FLOAT_EQ(value("waterFresnel").x, 0.25f);
+    EXPECT_FLOAT_EQ(value("waterFresnel").w, 0.25f);
+    GrVec4 absorption = value("waterAbsorption");
+    EXPECT_FLOAT_EQ(absorption.x, 0x10 / 255.0f);  // red first
+    EXPECT_FLOAT_EQ(absorption.z, 0x30 / 255.0f);
+    EXPECT_FLOAT_EQ(absorption.w, 254 / 255.0f);
+    EXPECT_FLOAT_EQ(value("waterPattern").w, 0x60 / 255.0f);
+    // The texture transforms reach the material as rows of the model's constants.
+    const GrSubmodel& submodel = IGrModelGet(water->model)->m_submodel[0];
+    EXPECT_GE(submodel.m_constants.Count(), 9u);
 }
