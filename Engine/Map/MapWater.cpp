@@ -12,6 +12,7 @@
 #include "Engine/Gr/GrMaterialData.h"
 #include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrProjection.h"
 #include "Engine/Gr/GrTextureFile.h"
 #include "Engine/Gr/GrTextureMod.h"
 #include "Engine/Gr/GrTransform.h"
@@ -236,9 +237,11 @@ HandleRec* TechniqueMaterial(MapWater* water, uint32_t technique, unsigned layer
     case MAP_WATER_TECH_PERTURB:
         return PerturbMaterial(water);
     case MAP_WATER_TECH_FRESNEL:
+    case MAP_WATER_TECH_SPECULAR:
+        // The block has one pass: without program-built materials the glint is not drawn.
         return FresnelMaterial(water);
     default:
-        // The glint's second pass has no material yet.
+        ASSERT_MSG(false, "No valid case for switch variable 'm_technique'");
         return nullptr;
     }
 }
@@ -322,8 +325,6 @@ void Build(MapWater* water, const MapWaterSettings& settings) {
         water->usable[1] = water->usable[2] = water->usable[3] = water->usable[4] = 0;
     if (!(caps & CAPS_PIXEL) || !(caps & CAPS_VERTEX))
         water->usable[3] = water->usable[4] = 0;
-    // The glint's second pass has no material yet.
-    water->usable[4] = 0;
     uint32_t chosen = MAP_WATER_TECH_NONE;
     for (uint32_t t = MAP_WATER_TECH_SPECULAR; t >= MAP_WATER_TECH_NOISE && chosen == MAP_WATER_TECH_NONE; --t)
         if (wanted >= t && water->usable[t] && TryTechnique(water, t))
@@ -374,7 +375,8 @@ void SetRows(MapWater* water, uint32_t transform) {
     }
 }
 
-void ApplySettings(MapWater* water, float seconds, const MapWaterSettings& s) {
+void ApplySettings(MapWater* water, float seconds, const MapWaterSettings& s, const Vec3& viewPosition,
+                   const Vec3& sunDirection) {
     GrModelSetColor(water->model, ColorWord(s.patternColor));
     if (!(s.absorptionColor >> 24) && !(s.patternColor >> 24)) {
         water->visible = 0;
@@ -405,6 +407,25 @@ void ApplySettings(MapWater* water, float seconds, const MapWaterSettings& s) {
         GrTransformMapRect(GR_TRANSFORM_TEXTURE, {-ex, -ey, ex, ey}, {0, 0, 1, 1}, {0, 0}, {1, 1}, 1);
         GrModelSetTextureTransform(water->model, 1);
         SetRows(water, 1);
+        if (t == MAP_WATER_TECH_SPECULAR) {
+            // The glint where the sun mirrors in the surface, as the screen sees it.
+            float view[16], projection[16];
+            GrTransformGetViewProjection(view, projection);
+            float p[4] = {viewPosition.x - s.radius * sunDirection.x, viewPosition.y - s.radius * sunDirection.y,
+                          2 * water->height - (viewPosition.z - s.radius * sunDirection.z), 1};
+            float q[4], r[4];
+            for (unsigned c = 0; c < 4; ++c)
+                q[c] = p[0] * view[c] + p[1] * view[4 + c] + p[2] * view[8 + c] + p[3] * view[12 + c];
+            for (unsigned c = 0; c < 4; ++c)
+                r[c] = q[0] * projection[c] + q[1] * projection[4 + c] + q[2] * projection[8 + c] +
+                       q[3] * projection[12 + c];
+            float x = r[3] != 0 ? r[0] / r[3] : 0, y = r[3] != 0 ? r[1] / r[3] : 0;
+            float c = s.specularSize != 0 ? 1 / (2 * s.specularSize) : 1;
+            GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
+            GrTransformMapRect(GR_TRANSFORM_TEXTURE, {-ex, -ey, ex, ey}, {0, 0, 1, 1}, {-0.5f * c * x, -0.5f * c * y},
+                               {c, c}, 1);
+            GrModelSetTextureTransform(water->model, 3);
+        }
 
         GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
         if (t == MAP_WATER_TECH_NOISE) {
@@ -554,7 +575,8 @@ float MapWaterWaveOffset(float amplitude) {
     return 2 * amplitude * s;
 }
 
-void MapWaterUpdate(MapWater* water, float seconds, const Vec3&, const Vec3&, const uint8_t* sunColor,
+void MapWaterUpdate(MapWater* water, float seconds, const Vec3& viewPosition, const Vec3& sunDirection,
+                    const uint8_t* sunColor,
                     const MapWaterSettings& settings, uint32_t* reflectionWanted) {
     memcpy(water->sunColor, sunColor, sizeof water->sunColor);
     for (unsigned i = 0; i < 3; ++i) {
@@ -568,7 +590,7 @@ void MapWaterUpdate(MapWater* water, float seconds, const Vec3&, const Vec3&, co
     if (!GrDeviceExists())
         return;
     Build(water, settings);
-    ApplySettings(water, seconds, settings);
+    ApplySettings(water, seconds, settings, viewPosition, sunDirection);
     *reflectionWanted = UsesReflection(water->technique) && water->reflectionTarget &&
                         (settings.absorptionColor >> 24) && (settings.patternColor >> 24) != 255;
 }

@@ -6,9 +6,9 @@
 // reflection pass through MapWaterBeginReflection when the update asks for one, and queues
 // the model with MapWaterRender.
 //
-// The fresnel technique draws with the material block of MapWaterMaterials on a programmable
-// device; the sun glint's second pass has no material yet, so that technique falls back to
-// the fresnel one.
+// The fresnel and glint techniques draw with the material block of MapWaterMaterials on a
+// programmable device (no device reports program-built materials, so the glint's second
+// pass is not drawn).
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/MathTypes.h"

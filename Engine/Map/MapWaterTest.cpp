@@ -328,3 +328,23 @@ TEST_F(MapWaterDevice, TheFresnelTechniqueSetsItsConstants) {
     const GrSubmodel& submodel = IGrModelGet(water->model)->m_submodel[0];
     EXPECT_GE(submodel.m_constants.Count(), 9u);
 }
+
+TEST_F(MapWaterDevice, TheGlintTechniqueDrawsFromTheSameBlock) {
+    settings.specularStrength = 2;
+    settings.specularSize = 0.25f;
+    EXPECT_EQ(Update(), 1u);
+    ASSERT_EQ(water->technique, MAP_WATER_TECH_SPECULAR);
+    EXPECT_TRUE(water->textureSpecular);
+    unsigned count = 0;
+    const GrMatrix* transforms = nullptr;
+    IGrModelGetTextureTransforms(IGrModelGet(water->model), &count, &transforms);
+    ASSERT_GE(count, 4u);
+    // Transform 3 scales the screen by 1 / (2 × specularSize) around the glint.
+    EXPECT_NE(transforms[3].m[0][0], 0);
+    uint32_t constantCount = 0;
+    const GrVec4* values = nullptr;
+    IGrDeviceGetConstants(IGrDeviceGet(device)->m_id, &constantCount, &values);
+    uint32_t id = GrMaterialConstantGet("waterSpecularColor");
+    ASSERT_LT(id, constantCount);
+    EXPECT_FLOAT_EQ(values[id].x, 2.0f);  // strength × a white sun
+}
