@@ -221,7 +221,7 @@ void MapRenderReflection(float elapsed, unsigned extraCount, const HGrModel* ext
     GrTransformLookAt(GR_TRANSFORM_VIEW, Vec3{0, 0, h2 - map->eye.z},
                       Vec3{map->target.x - map->eye.x, map->target.y - map->eye.y, h2 - map->target.z}, worldUp);
     unsigned n = map->renderModels.Count();
-    EnvRender(map->environment, &map->renderModels);
+    EnvRender(map->environment, Vec3{map->eye.x, map->eye.y, h2 - map->eye.z}, &map->renderModels);
     GrModelSetFrustums(map->renderModels.Count() - n, map->renderModels.Ptr() + n);
 
     MapWaterBeginReflection(map->water, &map->renderModels);
@@ -254,11 +254,14 @@ void MapRender(float elapsed, TArray<HGrModel>* models, TArray<HGrModel>* extraM
     GrTransformLookAt(GR_TRANSFORM_VIEW, Vec3{0, 0, map->eye.z},
                       Vec3{map->target.x - map->eye.x, map->target.y - map->eye.y, map->target.z}, map->up);
     unsigned n = models->Count();
-    EnvRender(map->environment, models);
+    EnvRender(map->environment, map->eye, models);
     if (map->renderFlags & MAP_RENDER_WATER_IN_VIEW)
         MapWaterRender(map->water, models);
     GrModelSetFrustums(models->Count() - n, models->Ptr() + n);
+    // The sky and the water are lit by the second sun alone.
+    EnvGetLightZone(map->environment, 2);
     GrModelSetDefaultLightZone(models->Count() - n, models->Ptr() + n);
+    EnvGetLightZone(map->environment, 0);
     GrTransformPop(GR_TRANSFORM_VIEW, 1);
 
     if (clear) {

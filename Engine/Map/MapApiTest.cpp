@@ -3,6 +3,8 @@
 #include "Base/Rtl/Prop.h"
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrBuild.h"
+#include "Engine/Gr/GrLight.h"
+#include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrProjection.h"
 #include "Engine/Gr/GrTexture.h"
@@ -13,6 +15,7 @@
 #include "Engine/Map/Environment/Env.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapObject.h"
+#include "Engine/Map/MapWater.h"
 #include "Engine/Map/Props/Props.h"
 #include "Engine/Map/Shore/Shore.h"
 #include "Engine/Map/Zones/ZnApi.h"
@@ -26,6 +29,7 @@
 
 #include <algorithm>
 #include <math.h>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -209,7 +213,10 @@ TEST_F(MapApi, TheMainPassCapturesAndClearsOnlyWithWaterInView) {
     uint32_t color = 0;
     MapRender(0, &models, nullptr, &clear, &color);
     EXPECT_EQ(clear, 0);
-    EXPECT_EQ(models.Count(), 0u);
+    ASSERT_EQ(models.Count(), 1u);  // the default environment's sky
+    // Lit by the environment's second sun, and the device's default zone back in place.
+    EXPECT_EQ(IGrModelGet(models[0])->m_lightZone, IGrLightZoneGet(map->environment->lights.zoneB));
+    EXPECT_NE(IGrLightGetDefaultZone(), IGrLightZoneGet(map->environment->lights.zoneB));
 
     // Water in view (as the grid reports it): the environment's clear colour, opaque.
     map->renderFlags |= MAP_RENDER_WATER_IN_VIEW;
@@ -246,7 +253,7 @@ TEST_F(MapApi, WaterInViewFromTheGridClearsOpaqueAndEveryModelGetsTheFrustum) {
     int clear = 0;
     uint32_t color = 0;
     MapRender(0, &models, &extra, &clear, &color);
-    EXPECT_EQ(models.Count(), 1u);  // the default map adds nothing of its own
+    EXPECT_EQ(models.Count(), 3u);  // the default map adds its sky and its water
     EXPECT_EQ(clear, 1);
     EXPECT_EQ(color >> 24, 255u);
     ASSERT_TRUE(IGrModelGet(a)->m_frustum && IGrModelGet(b)->m_frustum);
@@ -314,3 +321,72 @@ TEST(MapResampleTileMap, ThreeByFiveIntoEightByEightStaysInRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Water in view on a windowed device that draws the perturbed reflection.
+class MapReflection : public MapApi {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(MapApi::SetUp());
+        GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+        const uint32_t metrics[][2] = {{GR_METRIC_WIDTH, 640}, {GR_METRIC_HEIGHT, 480}, {25, 0x10000000},
+                                       {19, 0x07B3C1F1}};
+        for (const auto& m : metrics)
+            GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, m[0], m[1]);
+        ASSERT_TRUE(GrDeviceValidate(m_device));
+    }
+    void TearDown() override {
+        // The map's preference passes on to the terrain's, which starts at 0.
+        MapSetPref(MAP_PREF_REFLECTIONS, 2);
+        TerrainSetPref(MAP_PREF_REFLECTIONS, 0);
+        MapApi::TearDown();
+        // The water's and the sky's constant names stay registered for the process otherwise.
+        IGrMaterialConstantShutdown();
+    }
+    // A frame's update with the water in view, then the reflection pass with one extra model.
+    void Reflect(HGrModel extra) {
+        Vec3 direction;
+        MapUpdate(0.1f, eye, target, up, &direction);
+        map->renderFlags |= MAP_RENDER_WATER_IN_VIEW;
+        ASSERT_TRUE(EnvGetReflectionWanted(map->environment));
+        m_driver->Clear();
+        MapRenderReflection(0.1f, 1, &extra);
+        GrDeviceFlush(m_device);
+    }
+    const Vec3 eye = {100, -500, -400}, target = {100, 0, 0}, up = {0, 0, -1};
+};
+
+} // namespace
+
+TEST_F(MapReflection, ThePreferenceAndTheWaterFlagsChooseWhatIsMirrored) {
+    HGrMaterial material = GrBuildColorMaterial(0xFFFFFFFF);
+    struct Case {
+        int pref;
+        bool extraDrawn;
+    } cases[] = {{1, false}, {3, true}};
+    for (const Case& c : cases) {
+        MapSetPref(MAP_PREF_REFLECTIONS, c.pref);
+        HGrModel extra = GrBuildQuad(RectF{0, 0, 1, 1}, 0, 1, material);
+        ASSERT_NO_FATAL_FAILURE(Reflect(extra));
+        // The extra model (an agent) is mirrored only where the preference or the flags allow.
+        EXPECT_EQ(IGrModelGet(extra)->m_frustum != nullptr, c.extraDrawn) << c.pref;
+        HandleClose(extra);
+
+        // Into the water's target and back, one plane keeping what lies above 1 below the
+        // surface, then none.
+        std::vector<GrDdiRecord> targets = m_driver->OfType(DDI_CMD_SET_RENDER_TARGET);
+        ASSERT_EQ(targets.size(), 2u) << c.pref;
+        EXPECT_NE(targets[0].As<DdiCmdSetRenderTarget>().colorId, targets[1].As<DdiCmdSetRenderTarget>().colorId);
+        std::vector<GrDdiRecord> planes = m_driver->OfType(DDI_CMD_SET_CLIP_PLANES);
+        ASSERT_EQ(planes.size(), 2u);
+        ASSERT_EQ(planes[0].As<DdiCmdSetClipPlanes>().planeCount, 1u);
+        Plane plane;
+        memcpy(&plane, planes[0].bytes.data() + sizeof(DdiCmdSetClipPlanes), sizeof plane);
+        EXPECT_EQ(plane.c, -1);
+        EXPECT_FLOAT_EQ(plane.d, MapWaterGetHeight(map->water) + 1);
+        EXPECT_EQ(planes[1].As<DdiCmdSetClipPlanes>().planeCount, 0u);
+        EXPECT_EQ(map->renderModels.Count(), 0u);
+    }
+    HandleClose(material);
+}

@@ -314,3 +314,31 @@ TEST(MapLoad, AFileOnDiskLoadsWithoutRepair) {
 }
 
 }  // namespace
+
+TEST(MapLoad, TheWaterChunkGivesItsQualityAndNoiseLayers) {
+    std::u16string names;
+    for (int i = 0; i < 32; ++i)
+        names += u"Water/Noise" + std::u16string(1, (char16_t)(u'A' + i)) + u".dds" + std::u16string(1, 0);
+    const std::string low("\x01\0\0\0\0", 5);
+    struct Case {
+        Chunks water;
+        uint32_t quality;
+        size_t nameUnits;
+        size_t errors;
+    } cases[] = {
+        {{Data(MAP_COMPONENT_WATER, low), Names(MAP_COMPONENT_WATER, names)}, 0, names.size(), 0},
+        // The list alone: high quality.
+        {{Names(MAP_COMPONENT_WATER, names)}, 1, names.size(), 0},
+        // A short list is logged and leaves one-colour layers; the map loads.
+        {{Data(MAP_COMPONENT_WATER, low), Names(MAP_COMPONENT_WATER, std::u16string(u"a.dds\0b.dds\0", 12))}, 0, 2, 1},
+    };
+    for (const Case& c : cases) {
+        TestLogLines log;
+        MapObject* map = Load(TestMapFileMake(3, Bloated(c.water)));
+        ASSERT_TRUE(map);
+        EXPECT_EQ(map->water->reflectQuality, c.quality);
+        EXPECT_EQ(map->water->noiseNames.Count(), c.nameUnits);
+        EXPECT_EQ(log.ReadErrors().size(), c.errors);
+        MapDataDestroy(map);
+    }
+}

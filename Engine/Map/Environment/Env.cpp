@@ -6,6 +6,7 @@
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/StrHashKey.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Map/MapWater.h"
 #include "Engine/Services/PostProc/PostProc.h"
 
 #include <atomic>
@@ -233,7 +234,7 @@ bool Name(const Import& im, const uint8_t* p, const char16_t** name) {
     return true;
 }
 
-bool DecodeCloud(const Import& im, const uint8_t* e, EnvCloud* c) {
+bool DecodeCloud(const Import& im, const uint8_t* e, EnvCloudGroup* c) {
     c->opacity = Fraction(e[0]);
     c->terrainFade = Fraction(e[1]);
     c->height = (float)U32(e + 2);
@@ -264,7 +265,7 @@ void DecodeLight(const uint8_t* e, EnvLightGroup* l) {
     l->intensity = Fraction(e[7]);
 }
 
-bool DecodeSky(const Import& im, const uint8_t* e, EnvSky* s) {
+bool DecodeSky(const Import& im, const uint8_t* e, EnvSkyGroup* s) {
     s->hazeDomeSize = Fraction(e[0]);
     if (!Name(im, e + 1, &s->skyTexture) || !Name(im, e + 3, &s->cloudTexture) ||
         !Name(im, e + 5, &s->hazeTexture) || !Name(im, e + 7, &s->sunTexture))
@@ -514,6 +515,15 @@ void SetUp(Environment* env, const MapParams* params, Terrain* terrain, MapWater
     env->windDirection = {1, 0, 0};
     env->current = env->envGlobal;
     EnvLightCreate(&env->lights, params, env->envGlobal.light);
+    env->cloudShadows.environment = env;
+    env->sky.env = env;
+    env->sky.farDist = ENV_FAR_DISTANCE;
+    if (params) {
+        float rect[4] = {params->left, params->top, params->right, params->bottom};
+        memcpy(env->cloudShadows.mapRect, rect, sizeof rect);
+    }
+    if (terrain)
+        EnvCloudBuildAlphaMaps(&env->cloudShadows, terrain);
     // Without a map rectangle the locals are kept but found by no update.
     if (params)
         PartitionCreate(&env->partition, {params->left, params->top, params->right, params->bottom}, 16);
@@ -522,6 +532,12 @@ void SetUp(Environment* env, const MapParams* params, Terrain* terrain, MapWater
         record->index = (int32_t)i;
         if (params)
             PartitionUpdateCircle(&env->partition, record, record->x, record->y, sqrtf(record->outerRadiusSq));
+    }
+    if (water) {
+        if (env->envGlobal.water.patternTexture)
+            MapWaterSetPatternTexture(water, env->envGlobal.water.patternTexture);
+        if (env->envGlobal.water.perturbationTexture)
+            MapWaterSetPerturbationTexture(water, env->envGlobal.water.perturbationTexture);
     }
     if (!GrDeviceExists())
         return;
@@ -573,6 +589,8 @@ void EnvDestroy(Environment* environment) {
     if (!environment)
         return;
     FreeContents(environment);
+    EnvCloudDestroy(&environment->cloudShadows);
+    EnvSkyDestroy(&environment->sky);
     EnvLightDestroy(&environment->lights);
     delete environment;
     if (!GrDeviceExists())
@@ -588,8 +606,8 @@ EnvTag* EnvFindTag(const Environment* environment, uint32_t id) {
 
 // ---- queries ----
 
-float EnvGetWaterAltitude(const Environment*) {
-    return -FLT_MAX;
+float EnvGetWaterAltitude(const Environment* environment) {
+    return environment->current.water.altitude;
 }
 
 static uint32_t ColorWord(EnvColor c) {
@@ -642,4 +660,8 @@ uint32_t EnvGetClearColor(const Environment* environment) {
     return ColorWord(environment->current.haze.color) | 0xFF000000u;
 }
 
-void EnvRender(Environment*, TArray<HandleRec*>*) {}
+void EnvRender(Environment* environment, const Vec3& eye, TArray<HandleRec*>* models) {
+    EnvCloudRender(&environment->cloudShadows, eye, models);
+    const EnvColor& haze = environment->current.haze.color;
+    EnvSkyRender(&environment->sky, environment->current.sky, haze.b | haze.g << 8 | (uint32_t)haze.r << 16, models);
+}

@@ -7,7 +7,10 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Hash.h"
 #include "Base/Rtl/MathTypes.h"
+#include "Engine/Map/Environment/EnvCloud.h"
 #include "Engine/Map/Environment/EnvLight.h"
+#include "Engine/Map/Environment/EnvSelect.h"
+#include "Engine/Map/Environment/EnvSky.h"
 #include "Engine/Map/MapParams.h"
 #include "Engine/Services/Partition.h"
 
@@ -22,7 +25,7 @@ struct EnvColor {
     uint8_t b, g, r;
 };
 
-struct EnvCloud {
+struct EnvCloudGroup {
     float opacity, terrainFade, height, scale, speed;
     const char16_t* texture;
 };
@@ -46,7 +49,7 @@ struct EnvLightGroup {
     float angle;
 };
 
-struct EnvSky {
+struct EnvSkyGroup {
     float hazeDomeSize, hazeBias, hazeRange;
     const char16_t* skyTexture;
     const char16_t* cloudTexture;
@@ -86,12 +89,12 @@ struct EnvSettings {
     float x, y;
     float innerRadiusSq, outerRadiusSq;
     uint32_t flags;
-    EnvCloud cloud;
+    EnvCloudGroup cloud;
     EnvPost post;
     EnvHaze haze;
     EnvLightGroup light;
     const char16_t* extraName;
-    EnvSky sky;
+    EnvSkyGroup sky;
     EnvWater water;
     EnvWind wind;
 };
@@ -120,13 +123,8 @@ struct EnvTag : THashKeyVal<uint32_t> {
     THashLink hashLink;
 };
 
-// One key of a layer selection: -1 the global environment, else a local one's index.
-struct EnvSelection {
-    int32_t key;
-    float weight;
-};
-
 struct Environment {
+    EnvCloud cloudShadows;
     Terrain* terrain = nullptr;
     MapWater* water = nullptr;
     EnvLights lights;
@@ -143,14 +141,11 @@ struct Environment {
     Partition partition;
     int32_t visitStamp = 0;
     THash<EnvTag, THashKeyVal<uint32_t>> tags{&EnvTag::hashLink, 8};
-    // Which environments' cloud and sky layers show, with their shares, from the last update.
-    // The cloud shadows and the sky draw nothing yet; they keep these selections.
-    TArray<EnvSelection> cloudSelection{8};
-    TArray<EnvSelection> skySelection{8};
-    // -2 asks the cloud shadows and the sky to rebuild their models.
-    int32_t cloudSignature = -1;
-    int32_t skySignature = -1;
+    EnvSky sky;
 };
+
+// The radius of the sky dome and of the water disc the environment drives.
+constexpr float ENV_FAR_DISTANCE = 33941.0f;
 
 // The settings a map without an environment chunk starts from.
 extern const EnvSettings ENV_DEFAULT;
@@ -176,8 +171,7 @@ int EnvNameRefs(const char16_t* name);
 
 // The per-frame blend at the camera's target (EnvBlend).
 void EnvUpdate(Environment* environment, MapWater* water, float elapsed, const Vec3& target, const Vec3& direction);
-// The water surface's altitude (minus its z, as z grows downward); a map without water has
-// its surface infinitely low.
+// The water surface's altitude of the last blend (minus its z, as z grows downward).
 float EnvGetWaterAltitude(const Environment* environment);
 
 // Colour words hold B, G, R and a pad byte of 0.
@@ -203,5 +197,6 @@ uint32_t EnvGetWaterMode(const Environment* environment);
 uint32_t EnvGetWaterFlags(const Environment* environment);
 // B, G, R, A bytes.
 uint32_t EnvGetClearColor(const Environment* environment);
-// Appends the sky's models; no sky is drawn yet.
-void EnvRender(Environment* environment, TArray<HandleRec*>* models);
+// Appends the environment's models: the cloud shadows (seen from eye), then the sky. The
+// fireworks show adds nothing yet.
+void EnvRender(Environment* environment, const Vec3& eye, TArray<HandleRec*>* models);

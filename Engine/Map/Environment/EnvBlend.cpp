@@ -5,6 +5,7 @@
 #include "Base/Rtl/Math.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Map/Environment/Env.h"
+#include "Engine/Map/MapWater.h"
 #include "Engine/Model/ModelTime.h"
 #include "Engine/Services/PostProc/PostProc.h"
 
@@ -54,8 +55,8 @@ void EnvFade(Environment* environment, uint32_t fromTag, uint32_t toTag, float) 
     // A target naming the global environment fades from it.
     EnvRecord* source = Tagged(environment, to);
     // The cloud shadows and the sky rebuild at the next update, whatever changed.
-    environment->cloudSignature = -2;
-    environment->skySignature = -2;
+    EnvCloudInvalidate(&environment->cloudShadows);
+    EnvSkyInvalidate(&environment->sky);
     if (from == to || destination == source)
         return;
     EnvAcquireNames(source);
@@ -208,16 +209,6 @@ struct Strongest {
     }
 };
 
-void Select(TArray<EnvSelection>* selection, int32_t key, float w) {
-    for (unsigned i = 0; i < selection->Count(); ++i) {
-        if ((*selection)[i].key == key) {
-            (*selection)[i].weight += w;
-            return;
-        }
-    }
-    selection->Add({key, w});
-}
-
 // Kept across updates so that a steady frame allocates nothing.
 TArray<EnvRecord*> s_candidates{64};
 float s_windClock = 0;
@@ -244,13 +235,12 @@ void Collect(Environment* environment, const Vec2& point) {
     }
 }
 
+// Below a whole, the global environment takes what is missing; above, the shares scale to 1.
 void Normalise(TArray<EnvSelection>* selection, float total) {
-    if (total < 1) {
-        Select(selection, -1, 1 - total);
-        return;
-    }
-    for (unsigned i = 0; i < selection->Count(); ++i)
-        (*selection)[i].weight /= total;
+    if (total < 1)
+        EnvSelectAdd(selection, -1, 1 - total);
+    else
+        EnvSelectScale(selection, total);
 }
 
 void UpdateHaze(Environment* environment, const EnvHaze& next) {
@@ -288,18 +278,67 @@ void UpdateWind(Environment* environment, const EnvWind& next, float seconds) {
     ModelSetWind({wind.x * scale, wind.y * scale, wind.z * scale});
 }
 
+// An intensity from the chunk above 1 (or below 0) would carry the sun's colour out of a
+// byte: it saturates.
+uint8_t ScaledChannel(uint8_t c, float intensity, const char* check) {
+    float v = c * intensity;
+    return Channel(v > 255 ? 255 : v > 0 ? v : 0, check);
+}
+
+void UpdateWater(Environment* environment, MapWater* water, const EnvSettings& next, float seconds,
+                 const Vec3& target) {
+    const EnvWater& w = next.water;
+    const EnvWater& previous = environment->current.water;
+    if (w.patternTexture != previous.patternTexture)
+        MapWaterSetPatternTexture(water, w.patternTexture ? w.patternTexture : u"");
+    if (w.perturbationTexture != previous.perturbationTexture)
+        MapWaterSetPerturbationTexture(water, w.perturbationTexture ? w.perturbationTexture : u"");
+    MapWaterSettings settings;
+    settings.altitude = w.altitude;
+    settings.radius = ENV_FAR_DISTANCE;
+    settings.waveAmplitude = w.waveAmplitude;
+    settings.waveTextureScale = w.waveTextureScale;
+    settings.perturbationStrength = w.perturbationStrength;
+    settings.waveTextureSpeed = w.waveTextureSpeed;
+    settings.patternScale = w.patternScale;
+    settings.patternSpeed = w.patternSpeed;
+    settings.fresnel = w.fresnel;
+    settings.specularStrength = w.specularStrength;
+    settings.specularSize = w.specularSize;
+    const Vec3& wind = environment->windDirection;
+    float length = wind.x * wind.x + wind.y * wind.y;
+    // A wind straight up or down has no heading on the water: the default one stands in.
+    if (length > 0) {
+        float inverse = 1 / sqrtf(length);
+        settings.windX = wind.x * inverse;
+        settings.windY = wind.y * inverse;
+    } else {
+        settings.windX = settings.windY = 0.707107f;
+    }
+    settings.absorptionColor = w.absorptionColor;
+    settings.patternColor = w.patternColor;
+    const EnvLightGroup& light = next.light;
+    uint8_t sunColor[3] = {ScaledChannel(light.color.b, light.intensity, "color.b < 255.5"),
+                           ScaledChannel(light.color.g, light.intensity, "color.g < 255.5"),
+                           ScaledChannel(light.color.r, light.intensity, "color.r < 255.5")};
+    MapWaterUpdate(water, seconds, target, EnvLightGetSunDirection(&environment->lights), sunColor, settings,
+                   &environment->reflectionWanted);
+}
+
 } // namespace
 
 float EnvGetWindClock() {
     return s_windClock;
 }
 
-void EnvUpdate(Environment* environment, MapWater*, float seconds, const Vec3& target, const Vec3& direction) {
+void EnvUpdate(Environment* environment, MapWater* water, float seconds, const Vec3& target, const Vec3& direction) {
     const EnvRecord& global = environment->envGlobal;
-    environment->cloudSelection.Trim(0);
-    environment->skySelection.Trim(0);
+    TArray<EnvSelection>& cloudSelection = environment->cloudShadows.selection;
+    TArray<EnvSelection>& skySelection = environment->sky.selection;
+    cloudSelection.Trim(0);
+    skySelection.Trim(0);
     Accumulator accumulators[GROUP_COUNT] = {};
-    Strongest cloud{&global, -1}, sky{&global, -1}, water{&global, -1};
+    Strongest cloud{&global, -1}, sky{&global, -1}, waterSlot{&global, -1};
     float total = 0;
 
     Vec2 point{target.x, target.y};
@@ -312,17 +351,17 @@ void EnvUpdate(Environment* environment, MapWater*, float seconds, const Vec3& t
         uint32_t flags = record->flags;
         cloud.Offer(record, w, flags, ENV_GROUP_CLOUD);
         sky.Offer(record, w, flags, ENV_GROUP_SKY);
-        water.Offer(record, w, flags, ENV_GROUP_WATER);
-        Select(&environment->cloudSelection, flags & ENV_GROUP_CLOUD ? record->index : -1, w);
-        Select(&environment->skySelection, flags & ENV_GROUP_SKY ? record->index : -1, w);
+        waterSlot.Offer(record, w, flags, ENV_GROUP_WATER);
+        EnvCloudSelectAdd(&environment->cloudShadows, flags & ENV_GROUP_CLOUD ? record->index : -1, w);
+        EnvSkySelectAdd(&environment->sky, flags & ENV_GROUP_SKY ? record->index : -1, w);
         total += w;
         for (unsigned g = 0; g < GROUP_COUNT; ++g)
             accumulators[g].Add(GROUPS[g], flags & GROUPS[g].bit ? *record : global, w);
     }
 
     EnvSettings next = global;
-    Normalise(&environment->cloudSelection, total);
-    Normalise(&environment->skySelection, total);
+    Normalise(&cloudSelection, total);
+    Normalise(&skySelection, total);
     for (unsigned g = 0; g < GROUP_COUNT; ++g) {
         Accumulator& a = accumulators[g];
         if (a.weight < 1)
@@ -335,7 +374,7 @@ void EnvUpdate(Environment* environment, MapWater*, float seconds, const Vec3& t
     }
     next.cloud = cloud.record->cloud;
     next.sky.sunTexture = sky.record->sky.sunTexture;
-    const EnvWater& w = water.record->water;
+    const EnvWater& w = waterSlot.record->water;
     next.water.mode = w.mode;
     next.water.waterFlags = w.waterFlags;
     next.water.altitude = w.altitude;
@@ -349,8 +388,15 @@ void EnvUpdate(Environment* environment, MapWater*, float seconds, const Vec3& t
 
     UpdateHaze(environment, next.haze);
     UpdateWind(environment, next.wind, seconds);
+    // The drawn parts need a device to make their models on.
+    bool drawn = GrDeviceExists();
+    if (drawn)
+        EnvCloudUpdate(&environment->cloudShadows, seconds, environment->windDirection);
     EnvLightUpdate(&environment->lights, direction, environment->current.light, next.light);
-    // The cloud shadows, the sky and the water take their share here once they draw.
+    if (drawn)
+        EnvSkyUpdate(&environment->sky, seconds, environment, next);
+    if (water)
+        UpdateWater(environment, water, next, seconds, target);
 
     environment->current = next;
     environment->hazeScaleInUse = EnvGetHazeScale();

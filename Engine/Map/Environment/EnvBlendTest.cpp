@@ -1,5 +1,6 @@
 #include "Engine/Map/Environment/EnvBlend.h"
 #include "Engine/Map/Environment/Env.h"
+#include "Engine/Map/MapWater.h"
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrId.h"
@@ -202,8 +203,8 @@ TEST_F(EnvBlendUpdate, FarFromEveryLocalTheGlobalHoldsAndNoHazeIsSent) {
     Load(TwoCircles());
     Update(2000, 2000);
     EXPECT_EQ(memcmp(&env->current, static_cast<const EnvSettings*>(&env->envGlobal), sizeof(EnvSettings)), 0);
-    ExpectSelection(env->cloudSelection, {{-1, 1}});
-    ExpectSelection(env->skySelection, {{-1, 1}});
+    ExpectSelection(env->cloudShadows.selection, {{-1, 1}});
+    ExpectSelection(env->sky.selection, {{-1, 1}});
     EXPECT_EQ(Commands(), (std::pair<size_t, size_t>{0, 0}));
 }
 
@@ -211,8 +212,8 @@ TEST_F(EnvBlendUpdate, TwoCirclesOverOneShareTheWholeWeight) {
     Load(TwoCircles());
     // 50 from both centres: each weighs 0.75, the total 1.5 leaves the global nothing.
     Update(0, 0);
-    ExpectSelection(env->cloudSelection, {{0, 0.5f}, {1, 0.5f}});
-    ExpectSelection(env->skySelection, {{0, 0.5f}, {1, 0.5f}});
+    ExpectSelection(env->cloudShadows.selection, {{0, 0.5f}, {1, 0.5f}});
+    ExpectSelection(env->sky.selection, {{0, 0.5f}, {1, 0.5f}});
     EXPECT_FLOAT_EQ(env->current.haze.start, 200);
     EXPECT_FLOAT_EQ(env->current.haze.end, 2000);
     EXPECT_EQ(env->current.haze.color.b, 20);
@@ -228,7 +229,8 @@ TEST_F(EnvBlendUpdate, TwoCirclesOverOneShareTheWholeWeight) {
 TEST_F(EnvBlendUpdate, OnTheOuterEdgeALocalWeighsNothingYetIsStrongest) {
     Load(TwoCircles());
     Update(150, 0);
-    ExpectSelection(env->cloudSelection, {{1, 0}, {-1, 1}});
+    // The cloud shadows order their layers heaviest first.
+    ExpectSelection(env->cloudShadows.selection, {{-1, 1}, {1, 0}});
     EXPECT_EQ(env->current.cloud.texture, env->envArray[1]->cloud.texture);
     EXPECT_NE(env->current.cloud.texture, nullptr);
     EXPECT_FLOAT_EQ(env->current.haze.start, env->envGlobal.haze.start);
@@ -240,7 +242,7 @@ TEST_F(EnvBlendUpdate, PartWeightLeavesTheGlobalItsShare) {
     // 75 from the first centre only: weight 1 - 5625/10000.
     Update(-125, 0);
     float w = 1 - 5625.0f / 10000;
-    ExpectSelection(env->skySelection, {{0, w}, {-1, 1 - w}});
+    ExpectSelection(env->sky.selection, {{-1, 1 - w}, {0, w}});
     EXPECT_NEAR(env->current.haze.start, w * 100 + (1 - w) * 5000, 0.01f);
 }
 
@@ -249,10 +251,11 @@ TEST_F(EnvBlendUpdate, AFadeOnlyLocalNeverBlendsButServesAFade) {
     c.tags = {{1, 0xFFFF, 0}, {3, 1, 1}};
     Load(c);
     Update(50, 0);
-    ExpectSelection(env->cloudSelection, {{0, 0}, {-1, 1}});
+    ExpectSelection(env->cloudShadows.selection, {{-1, 1}, {0, 0}});
     EXPECT_FLOAT_EQ(env->current.haze.start, 5000);
     EnvFade(env, 1, 3, 0);
-    EXPECT_EQ(env->cloudSignature, -2);
+    EXPECT_EQ(env->cloudShadows.signature, -2);
+    EXPECT_EQ(env->sky.selectSignature, -2);
     Update(2000, 2000);
     EXPECT_FLOAT_EQ(env->current.haze.start, 300);
     EXPECT_EQ(Commands(), (std::pair<size_t, size_t>{1, 0}));
@@ -319,8 +322,60 @@ TEST_F(EnvBlendUpdate, APolygonWithoutFadeDistanceHoldsFullyInside) {
     c.polygons = {{0, {{1000, 1000}, {1400, 1000}, {1400, 1400}, {1000, 1400}}}};
     Load(c);
     Update(1010, 1390);
-    ExpectSelection(env->skySelection, {{0, 1}});
+    ExpectSelection(env->sky.selection, {{0, 1}});
     EXPECT_FLOAT_EQ(env->current.haze.start, 100);
     Update(1410, 1390);
-    ExpectSelection(env->skySelection, {{-1, 1}});
+    ExpectSelection(env->sky.selection, {{-1, 1}});
+}
+
+namespace {
+
+// TwoCircles with the water group: the global's pattern names "pattern.dds", the second
+// circle's water another pattern and altitude 50.
+TestEnvChunk WaterCircles() {
+    TestEnvChunk c = TwoCircles();
+    static const float GLOBAL[10] = {0, 1, 1, 1, 1, 1, 1, 0.5f, 0, 0.5f};
+    static const float LOCAL[10] = {50, 1, 1, 1, 1, 1, 1, 0.5f, 0, 0.5f};
+    c.tables[6][0] = TestEnvWater(1, 7, GLOBAL, 0xC080B0D0, 0x60808080, 1);
+    c.tables[6][1] = c.tables[6][0];
+    c.tables[6].push_back(TestEnvWater(2, 3, LOCAL, 0xC080B0D0, 0x60808080, 2));
+    c.locals[1].groups[6] = 2;
+    return c;
+}
+
+std::u16string Name(const MapWater* water, bool pattern) {
+    const TArray<char16_t>& name = pattern ? water->patternName : water->perturbationName;
+    return name.Count() ? std::u16string(name.Ptr()) : std::u16string();
+}
+
+} // namespace
+
+TEST_F(EnvBlendUpdate, TheWaterTakesTheBlendAndItsTexturesOnChange) {
+    MapWater* water = MapWaterCreate();
+    std::string bytes = TestEnvChunkBytes(WaterCircles());
+    env = EnvLoad(&params, (uint32_t)bytes.size(), bytes.data(), u"cloud.dds\0pattern.dds\0other.dds\0", nullptr,
+                  water);
+    ASSERT_TRUE(env);
+    // The set-up hands the global names over; a null one is left alone.
+    EXPECT_EQ(Name(water, true), u"pattern.dds");
+    EXPECT_EQ(water->perturbationName.Count(), 0u);
+
+    EnvUpdate(env, water, 0.1f, {2000, 2000, 0}, {0, 1, 0});
+    EXPECT_FLOAT_EQ(MapWaterGetHeight(water), MapWaterWaveOffset(1));
+    EXPECT_FALSE(EnvGetReflectionWanted(env));  // a device without a display has no target
+    EXPECT_FLOAT_EQ(EnvGetWaterAltitude(env), 0);
+    // Into the second circle: its pattern and altitude, its mode and flags from the strongest.
+    EnvUpdate(env, water, 0.1f, {100, 0, 0}, {0, 1, 0});
+    EXPECT_EQ(Name(water, true), u"other.dds");
+    EXPECT_FLOAT_EQ(EnvGetWaterAltitude(env), 50);
+    EXPECT_FLOAT_EQ(MapWaterGetHeight(water), MapWaterWaveOffset(1) - 50);
+    EXPECT_EQ(EnvGetWaterMode(env), 2u);
+    EXPECT_EQ(EnvGetWaterFlags(env), 3u);
+    // Back out: the global's pattern again; no perturbation name was ever set.
+    EnvUpdate(env, water, 0.1f, {2000, 2000, 0}, {0, 1, 0});
+    EXPECT_EQ(Name(water, true), u"pattern.dds");
+    EXPECT_EQ(water->perturbationName.Count(), 0u);
+    EnvDestroy(env);
+    env = nullptr;
+    MapWaterDestroy(water);
 }

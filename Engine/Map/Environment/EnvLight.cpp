@@ -9,10 +9,11 @@
 
 static const uint8_t WHITE[3] = {255, 255, 255};
 
+// Environment colours are kept blue, green, red; the device's lights take red, green, blue.
 static void Bytes(EnvColor c, uint8_t out[3]) {
-    out[0] = c.b;
+    out[0] = c.r;
     out[1] = c.g;
-    out[2] = c.r;
+    out[2] = c.b;
 }
 
 static Vec3 SunDirection(float angle) {

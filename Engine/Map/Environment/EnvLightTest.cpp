@@ -36,13 +36,15 @@ TEST_F(Lights, SunDirectionFollowsTheAngle) {
 
 TEST_F(Lights, FillIsAShareOfTheSunFromCreation) {
     EnvLightCreate(&lights, nullptr, group);
-    // Colours are the bytes scaled by intensity / 255: the sun's red byte is 255.
-    EXPECT_FLOAT_EQ(Obj(lights.sunLight)->m_color[2], 0.8f);
+    // Colours are the bytes scaled by intensity / 255, red first: the sun's red byte is 255,
+    // its blue one 128.
+    EXPECT_FLOAT_EQ(Obj(lights.sunLight)->m_color[0], 0.8f);
+    EXPECT_FLOAT_EQ(Obj(lights.sunLight)->m_color[2], 128 * 0.8f / 255);
     EXPECT_FLOAT_EQ(Obj(lights.fillLight)->m_color[0], 0.8f * ENV_FILL_SHARE);
     EnvLightGroup next = group;
     next.intensity = 0.4f;
     EnvLightUpdate(&lights, {1, 0, 0}, group, next);
-    EXPECT_FLOAT_EQ(Obj(lights.sunLightB)->m_color[2], 0.4f);
+    EXPECT_FLOAT_EQ(Obj(lights.sunLightB)->m_color[0], 0.4f);
     EXPECT_FLOAT_EQ(Obj(lights.fillLight)->m_color[1], 0.4f * ENV_FILL_SHARE);
 }
 
