@@ -12,6 +12,7 @@
 // AgentIsValid and AgentGetInfo.
 
 #include "Base/Rtl/MathTypes.h"
+#include "Engine/Map/Path/PathPosition.h"  // the trapezoid is the path map's cache, never set by the model
 
 #include <stdint.h>
 
@@ -29,12 +30,6 @@ constexpr float AGENT_MIN_MOVE_SPEED = 0.01f;
 constexpr float AGENT_MAX_MOVE_SPEED = 1.0f;
 constexpr uint32_t AGENT_FACING_MASK = 15;
 
-// A point on a walkable plane; the trapezoid is the path map's cache, never set by the model.
-struct PathPosition {
-    Vec2 position;
-    uint32_t plane;
-    const void* trapezoid;
-};
 
 // x and y both positive infinity: no point.
 extern const PathPosition AGENT_INVALID_POSITION;
