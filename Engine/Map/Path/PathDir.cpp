@@ -506,8 +506,9 @@ Slide SlideAlong(Walker* w) {
         } else {
             step = sqrtf(MathDistanceSq2(w->point, target));
             if (step > w->remaining) {
-                Vec2 n = MathNormalize2(Sub(target, w->point));
-                w->point = {w->point.x + w->remaining * n.x, w->point.y + w->remaining * n.y};
+                // Exactly: the distance along the wall is spent at its full length.
+                Vec2 d = Sub(target, w->point);
+                w->point = {w->point.x + w->remaining * d.x / step, w->point.y + w->remaining * d.y / step};
                 step = w->remaining;
             } else {
                 w->point = target;

@@ -22,6 +22,7 @@ void PathObstacleGridBuild(PathObstacleGrid* grid, const RectF& mapRect, unsigne
     ASSERT(!count || obstacles);
     grid->width = GridSide(mapRect.x1 - mapRect.x0);
     grid->height = GridSide(mapRect.y1 - mapRect.y0);
+    grid->cells.SetCount(0);
     grid->cells.SetCountZero(grid->width * grid->height);
     grid->entries.SetCount(0);
     // (cell, obstacle) pairs in obstacle order, flattened by cell afterwards.
