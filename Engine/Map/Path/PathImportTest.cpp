@@ -255,3 +255,4 @@ TEST(PathComponent, DisablingAPlaneSetsOnlyItsFlag) {
 }
 
 }  // namespace
+
