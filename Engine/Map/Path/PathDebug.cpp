@@ -95,7 +95,8 @@ void PathToggleDebug(PathState* path, uint32_t color, PathDebugAltitudeProc alti
     }
     if (!path->staticData->map.Count())
         return;
-    HGrMaterial material = GrBuildColorMaterial(color);
+    // Walls are single quads: drawn from both sides, so that every wall shows.
+    HGrMaterial material = GrBuildColorMaterialEx(color, GR_MATERIAL_DISABLE_CULLING, 0);
     TArray<Vec2> segments(256);
     PathDebugOutline(path, &segments);
     Builder builder;
