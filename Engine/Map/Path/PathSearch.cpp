@@ -128,7 +128,9 @@ void ExpandPortal(Search* s, PathNode* k, bool leftSide) {
 
 // Empties the queue, the node index and the pool for the next search.
 void CleanUp(PathState* path) {
-    path->priQ.Clear();
+    // Unlinked one by one: the queue keeps its heap for the next search.
+    while (path->priQ.Count())
+        path->priQ.Remove(path->priQ.Count() - 1);
     for (unsigned i = 0; i < path->nodeList.Count(); ++i) {
         PathNode* node = path->nodeList[i];
         path->nodeByTrapezoid[node->position.trapezoid->id] = nullptr;

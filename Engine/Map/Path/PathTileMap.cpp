@@ -24,8 +24,12 @@ void PathRasterizeTileMap(const PathState* path, const Vec2& origin, uint32_t co
         double y0 = (double)origin.y - t.yTop;
         double yEnd = fmin((double)origin.y - t.yBottom, (double)rows * PATH_TILE_SIZE);
         double kFirst = y0 < 0 ? ceil(-y0 / PATH_TILE_SIZE) : 0;
-        for (double k = kFirst; y0 + k * PATH_TILE_SIZE < yEnd; k += 1) {
+        // At most one step a tile row: k counts in whole steps from kFirst.
+        for (uint32_t step = 0; step <= rows; ++step) {
+            double k = kFirst + step;
             double y = y0 + k * PATH_TILE_SIZE;
+            if (!(y < yEnd))
+                break;
             double left = (double)t.xTopLeft - origin.x + k * PATH_TILE_SIZE * leftSlope;
             double right = (double)t.xTopRight - origin.x + k * PATH_TILE_SIZE * rightSlope;
             double row = floor(y / PATH_TILE_SIZE);
