@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/Crc.h"
 #include "Engine/Map/Path/Path.h"
+#include "Engine/Map/Path/PathChunkWrite.h"
 #include "Engine/Map/Path/PathLocate.h"
 #include "Engine/Map/Path/PathTestPlans.h"
 #include "Tests/Support/TestLogLines.h"
@@ -256,3 +257,66 @@ TEST(PathComponent, DisablingAPlaneSetsOnlyItsFlag) {
 
 }  // namespace
 
+
+namespace {
+
+// The chunk's writers give the bytes the fixture writer makes from the format, and they load.
+TEST(PathChunkWrite, WritersGiveTheChunkTheImportReads) {
+    TestPathChunk plan = BridgePlan();
+    plan.sequence = 77;
+    plan.startPoints = {{10, 20}};
+    plan.obstacles.width = plan.obstacles.height = 1;
+    plan.obstacles.cells = {{1, 0}};
+    plan.obstacles.entries = {50, 60, 7};
+    plan.expectedChecksum = 0x12345678;
+    plan.mismatch = 1;
+    plan.planes[0].seeds = {{1, 2}, {3, 4}};
+
+    TArray<uint8_t> out;
+    PathChunkWriteHeader(77, &out);
+    const Vec2 start = {10, 20};
+    PathChunkWriteStartPoints(1, &start, &out);
+    unsigned lengthPos = PathChunkBeginMaps((uint32_t)plan.planes.size(), &out);
+    for (const TestPathPlane& p : plan.planes) {
+        PathPlaneRecords r;
+        for (auto [x, y] : p.seeds)
+            r.seedPoints.Add({x, y});
+        for (auto [x, y] : p.vertices)
+            r.vertices.Add({x, y});
+        for (const TestPathTrapezoid& t : p.trapezoids)
+            r.trapezoids.Add({{t.above[0], t.above[1]}, {t.below[0], t.below[1]}, t.portalLeft, t.portalRight, t.yTop,
+                              t.yBottom, t.xTopLeft, t.xTopRight, t.xBottomLeft, t.xBottomRight});
+        r.rootType = p.rootType;
+        for (const TestPathXNode& n : p.xNodes)
+            r.xNodes.Add({n.start, n.end, n.child0, n.child1});
+        for (const TestPathYNode& n : p.yNodes)
+            r.yNodes.Add({n.vertex, n.above, n.below});
+        for (uint32_t s : p.sinks)
+            r.sinkNodes.Add(s);
+        for (uint32_t t : p.portalTrapezoids)
+            r.portalTrapezoids.Add(t);
+        for (const TestPathPortal& o : p.portals)
+            r.portals.Add({o.trapezoidCount, o.first, o.targetMap, o.id, o.flags});
+        PathChunkWritePlane(r, &out);
+    }
+    PathChunkEndMaps(lengthPos, &out);
+    PathChunkWriteProps((unsigned)plan.props.size(), plan.props.data(), &out);
+    PathObstacleGrid grid;
+    grid.width = grid.height = 1;
+    grid.cells.Add({1, 0});
+    grid.entries.Add({50, 60, 7});
+    PathChunkWriteObstacles(&grid, &out);
+    PathChunkWriteChecksum(0x12345678, true, &out);
+    PathChunkWriteEnd(&out);
+
+    const std::string expected = TestPathBloated(plan);
+    EXPECT_EQ(std::string((const char*)out.Ptr(), out.Count()), expected);
+    PathPtr path = Load(expected);
+    ASSERT_TRUE(path);
+    EXPECT_FALSE(PathIsDataValid(path.get()));
+    EXPECT_EQ(path->staticData->map[0].seedPointCount, 2u);
+    EXPECT_EQ(path->staticData->map[0].seedPoints[1].y, 4);
+    EXPECT_EQ(path->staticData->obstacles.entries.Count(), 1u);
+}
+
+}  // namespace

@@ -135,6 +135,11 @@ TEST(PathSearch, RoutesOnHandDrawnPlans) {
          {{100, 300, 0}, {250, 400, 0}}},
         {"down and up again around a wall", Hall(), At(160, 350), At(220, 350), 16,
          {{180, 300, 0}, {200, 300, 0}, {220, 350, 0}}},
+        // Two corridors, equally good, into the room of the goal: the later offer (through the
+        // right corridor, expanded second) stands.
+        {"equal offers", Ground({Box(0, 300, 0, 100), Box(0, 100, 100, 200), Box(200, 300, 100, 200),
+                                 Box(0, 300, 200, 300)}),
+         At(150, 10), At(150, 290), 16, {{200, 100, 0}, {200, 200, 0}, {150, 290, 0}}},
         {"across the bridge and back", BridgePlan(), At(100, 100), At(500, 100), 16,
          {{200, 100, 1}, {400, 100, 0}, {500, 100, 0}}},
         {"bridge crossings merge with the corners there", BridgePlan(), At(100, 190), At(500, 190), 16,
