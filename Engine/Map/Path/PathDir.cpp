@@ -466,7 +466,8 @@ bool NextBarrier(Walker* w, Barrier* next) {
             bool atOnce = leftSide ? reverse == 1 : reverse == 0;
             for (uint32_t i = 0; i < partner->trapezoidCount; ++i) {
                 const PathTrapezoid* m = partner->trapezoids[i];
-                if (!(m->yBottom <= c.y))
+                // Only a partner whose edge reaches the corner carries the wall on.
+                if (!(m->yBottom <= c.y) || m->yTop < c.y - CORNER_NEAR)
                     continue;
                 taken = m;
                 if (atOnce || m->yBottom < c.y)
@@ -476,6 +477,20 @@ bool NextBarrier(Walker* w, Barrier* next) {
         if (taken) {
             t = taken;
             plane = partner->map;
+            // Past the end of the window the partner's own edge is the wall: the piece from the
+            // corner on, in the slide's sense (left edges run up, right edges down).
+            bool ownLeft = !leftSide;
+            Vec2 mTop = ownLeft ? TopLeft(t) : TopRight(t);
+            Vec2 mBottom = ownLeft ? BottomLeft(t) : BottomRight(t);
+            bool towardTop = ownLeft ? reverse == 0 : reverse == 1;
+            Vec2 far = towardTop ? mTop : mBottom;
+            if (fabsf(far.y - c.y) > CORNER_NEAR) {
+                uint32_t edge = ownLeft ? EDGE_LEFT : EDGE_RIGHT;
+                // Clockwise: left edges from bottom to top, right edges from top to bottom.
+                if (ownLeft)
+                    return towardTop ? found(c, mTop, edge) : found(mBottom, c, edge);
+                return towardTop ? found(mTop, c, edge) : found(c, mBottom, edge);
+            }
             continue;
         }
         return leftSide ? found(bottom, top, EDGE_LEFT) : found(top, bottom, EDGE_RIGHT);

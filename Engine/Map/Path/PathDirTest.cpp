@@ -1,9 +1,12 @@
 #include "Engine/Map/Path/Path.h"
 
+#include "Engine/Map/Path/PathLocate.h"
 #include "Engine/Map/Path/PathTestPlans.h"
 
 #include <gtest/gtest.h>
 
+#include <math.h>
+#include <random>
 #include <vector>
 
 using namespace path_test;
@@ -76,6 +79,10 @@ TEST(PathDir, WalksStopOrSlideAtWalls) {
          {{200, 100.05f, 1}, {250, 100.1f, 1}}},
         {"over the bridge to the far wall", BridgePlan(), At(150, 100), {1, 0}, 1000, PATH_DIR_STRAIGHT,
          {{200, 100.05f, 1}, {400, 100.25f, 0}, {600, 100.45f, 0}}},
+        // Along the bridge's side rail to its end, where the east room's wall carries on
+        // beyond the portal's window and the motion leaves it.
+        {"sliding off the bridge's end", BridgePlan(), At(350, 140, 1), slant, 100, PATH_DIR_SLIDE,
+         {{363.333f, 150, 1}, {400, 150, 0}, {437.333f, 178, 0}}},
         {"a start that does not locate", Room(), At(500, 500), slant, 10, PATH_DIR_STRAIGHT, {}},
         {"maxCount 1", WideningRoom(), At(176, 100), slant, 100, PATH_DIR_SLIDE, {{200, 118, 0}}},
     };
@@ -113,6 +120,51 @@ TEST(PathDir, SlidingAroundCornersKeepsToTheWalls) {
     for (const Point& p : points) {
         PathPosition at = At(p.x, p.y, p.plane);
         EXPECT_TRUE(PathLocate(path.get(), &at)) << p.x << "," << p.y;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The least squared distance from a point to the trapezoids of a plane.
+float DistanceToPlane(const PathState* path, const Vec2& p, uint32_t plane) {
+    float best = INFINITY;
+    const PathMap& map = path->staticData->map[plane];
+    for (uint32_t i = 0; i < map.trapezoidCount; ++i)
+        best = fminf(best, PathTrapezoidDistance(p, &map.trapezoids[i]));
+    return best;
+}
+
+// Walks from random points in random directions keep to the walkable planes and never go
+// further than asked.
+TEST(PathDir, RandomWalksStayOnTheirPlanesAndWithinTheirDistance) {
+    std::mt19937 random(1994);
+    std::uniform_real_distribution<float> x(0, 600), y(0, 400), angle(0, 6.2831853f), length(0, 900);
+    const TestPathChunk plans[] = {UPlan(), Hall(), BridgePlan(), WideningRoom()};
+    for (const TestPathChunk& plan : plans) {
+        PathPtr path = Load(plan);
+        ASSERT_TRUE(path);
+        for (int i = 0; i < 300; ++i) {
+            PathPosition start = At(x(random), y(random), (uint32_t)i % (uint32_t)plan.planes.size());
+            if (!FindTrapezoid(path.get(), start))
+                continue;
+            float a = angle(random), distance = length(random);
+            for (unsigned mode : {PATH_DIR_STRAIGHT, PATH_DIR_SLIDE}) {
+                std::vector<Point> points = Walk(path.get(), start, {cosf(a), sinf(a)}, distance, mode, 64);
+                Point from = {start.position.x, start.position.y, start.plane};
+                float walked = 0;
+                for (const Point& p : points) {
+                    EXPECT_LT(DistanceToPlane(path.get(), {p.x, p.y}, p.plane), 1e-3f)
+                        << p.x << "," << p.y << " on " << p.plane << ", mode " << mode;
+                    walked += sqrtf((p.x - from.x) * (p.x - from.x) + (p.y - from.y) * (p.y - from.y));
+                    from = p;
+                }
+                EXPECT_LE(walked, distance + 0.1f) << "mode " << mode;
+                if (mode == PATH_DIR_STRAIGHT)
+                    EXPECT_FALSE(points.empty());
+            }
+        }
     }
 }
 
