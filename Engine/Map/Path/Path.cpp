@@ -3,11 +3,10 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
-#include "Engine/Map/Path/PathLog.h"
 #include "Engine/Map/Path/PathDebug.h"
 #include "Engine/Map/Path/PathImport.h"
 #include "Engine/Map/Path/PathLocate.h"
-#include "Engine/Map/Path/PathObstacle.h"
+#include "Engine/Map/Path/PathLog.h"
 #include "Engine/Map/Path/PathTileMap.h"
 
 #include <math.h>

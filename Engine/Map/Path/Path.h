@@ -8,7 +8,10 @@
 #include "Base/Rtl/Array.h"
 #include "Engine/Map/MapParams.h"
 #include "Engine/Map/Path/PathData.h"
+#include "Engine/Map/Path/PathDir.h"
+#include "Engine/Map/Path/PathObstacle.h"
 #include "Engine/Map/Path/PathPosition.h"
+#include "Engine/Map/Path/PathSearch.h"
 
 #include <stdint.h>
 
@@ -39,18 +42,8 @@ void PathSetMapRect(PathState* path, const RectF& mapRect);
 // False when the data's checksum differed from the one the server expects.
 bool PathIsDataValid(const PathState* path);
 
-// Up to maxCount route points from start (not written) to goal; limit bounds the route's cost.
-void PathSearch(PathState* path, const PathPosition& start, const PathPosition& goal, float limit, unsigned maxCount,
-                unsigned* pathCount, PathPosition* pathArray);
-// mode PATH_DIR_STRAIGHT stops at the first wall, PATH_DIR_SLIDE follows the walls.
-constexpr unsigned PATH_DIR_SLIDE = 0;
-constexpr unsigned PATH_DIR_STRAIGHT = 1;
-bool PathQueryDirection(PathState* path, const PathPosition& start, const Vec2& direction, float distance,
-                        unsigned mode, unsigned maxCount, unsigned* pathCount, PathPosition* pathArray);
-// The fraction of direction after which a body of radius, starting at start, touches the
-// first obstacle within searchRect; +infinity for none.
-float PathQueryObstacle(PathState* path, const PathPosition& start, const Vec2& direction, float radius,
-                        const RectF& searchRect, Vec2* obstacleCenter, float* obstacleRadius);
+// Routes (PathSearch), direction queries (PathQueryDirection) and obstacles
+// (PathQueryObstacle) are declared by their modules, included above.
 // True when the position locates where it stands and no obstacle covers it.
 bool PathCheckPosition(PathState* path, const PathPosition& position);
 // True when the position locates exactly or within the buffer distance; the position gets

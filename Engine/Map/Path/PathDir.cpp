@@ -4,9 +4,8 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
 #include "Engine/Event/EvtApi.h"
-#include "Engine/Map/Path/PathLog.h"
-#include "Engine/Map/Path/Path.h"
 #include "Engine/Map/Path/PathLocate.h"
+#include "Engine/Map/Path/PathLog.h"
 
 #include <math.h>
 #include <string.h>

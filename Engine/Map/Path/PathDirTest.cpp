@@ -161,8 +161,9 @@ TEST(PathDir, RandomWalksStayOnTheirPlanesAndWithinTheirDistance) {
                     from = p;
                 }
                 EXPECT_LE(walked, distance + 0.1f) << "mode " << mode;
-                if (mode == PATH_DIR_STRAIGHT)
+                if (mode == PATH_DIR_STRAIGHT) {
                     EXPECT_FALSE(points.empty());
+                }
             }
         }
     }

@@ -1,7 +1,5 @@
 #include "Engine/Map/Path/PathObstacle.h"
 
-#include "Engine/Map/Path/Path.h"
-
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"

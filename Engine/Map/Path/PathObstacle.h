@@ -22,3 +22,9 @@ bool PathObstacleGridRead(PathObstacleGrid* grid, MsReader* reader);
 // Strictly inside the map rectangle and inside an obstacle.
 bool PathObstaclesCover(const PathObstacleGrid* grid, const RectF& mapRect, const Vec2& point);
 
+
+// The fraction of d after which a body of radius moving from start along d first touches an
+// obstacle of the cells its ray crosses within searchRect: 0 when it already overlaps one it
+// approaches, +infinity (centre +infinity, radius 0) for none.
+float PathQueryObstacle(PathState* path, const PathPosition& start, const Vec2& d, float radius,
+                        const RectF& searchRect, Vec2* obstacleCenter, float* obstacleRadius);

@@ -2,7 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Math.h"
-#include "Engine/Map/Path/Path.h"
+#include "Engine/Map/Path/PathDir.h"
 #include "Engine/Map/Path/PathFunnel.h"
 #include "Engine/Map/Path/PathLocate.h"
 
@@ -156,10 +156,6 @@ void MakeChain(PathState* path, PathNode* node) {
 }
 
 }  // namespace
-
-float PathSearchPriority(const PathNode* node) {
-    return node->link.m_priority;
-}
 
 void PathSearch(PathState* path, const PathPosition& start, const PathPosition& goal, float limit, unsigned maxCount,
                 unsigned* pathCount, PathPosition* pathArray) {

@@ -5,5 +5,6 @@
 
 #include "Engine/Map/Path/PathData.h"
 
-// The route's cheapest first: a node's queue priority.
-float PathSearchPriority(const PathNode* node);
+// Up to maxCount route points from start (not written) to goal; limit bounds the route's cost.
+void PathSearch(PathState* path, const PathPosition& start, const PathPosition& goal, float limit, unsigned maxCount,
+                unsigned* pathCount, PathPosition* pathArray);

@@ -3,6 +3,7 @@
 #include "Engine/Map/Path/PathFunnel.h"
 #include "Engine/Map/Path/PathLocate.h"
 #include "Engine/Map/Path/PathTestPlans.h"
+#include "Tests/Support/TestLogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -300,6 +301,27 @@ TEST(PathSearch, RandomPointsLocateAndRouteLikeBruteForce) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A corridor of more windows than the funnel's 3,000 steps: the route ends as written so far
+// (here nothing, the corridor being straight), with a log line, never a stop.
+TEST(PathFunnel, StepBoundEndsTheRouteAsWrittenSoFar) {
+    std::vector<TestPathTrapezoid> boxes;
+    for (int i = 0; i < 3100; ++i)
+        boxes.push_back(Box(0, 10, (float)i, (float)i + 1));
+    PathPtr path = Load(Ground(boxes));
+    ASSERT_TRUE(path);
+    TestLogLines log;
+    EXPECT_TRUE(Route(path.get(), At(5, 0.5f), At(5, 3099.5f)).empty());
+    bool logged = false;
+    for (const std::string& line : log.Read())
+        logged |= line.rfind("1:PathFind: map=0 ", 0) == 0;
+    EXPECT_TRUE(logged);
+    ExpectRoute(Route(path.get(), At(5, 0.5f), At(6, 2000.5f)), {{6, 2000.5f, 0}}, "within the bound");
 }
 
 }  // namespace
