@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr uint32_t HEADER_BYTES = 12;
 constexpr uint32_t RECORD_HEADER_BYTES = 5;
 constexpr uint32_t COUNTS_BYTES = 32;
 constexpr uint32_t PLANE_RECORDS = 10;
