@@ -229,7 +229,7 @@ void BenchPathAStar(benchmark::State& state) {
     for (auto _ : state) {
         const PathPosition& a = f.points[2 * i];
         const PathPosition& b = f.points[2 * i + 1];
-        benchmark::DoNotOptimize(PlainAStar(s_graph, a.trapezoid->id, b.trapezoid->id, b.position));
+        benchmark::DoNotOptimize(PlainAStar(s_graph, PathTrapezoidOf(a)->id, PathTrapezoidOf(b)->id, b.position));
         i = (i + 1) % PAIRS;
     }
 }

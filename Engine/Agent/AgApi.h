@@ -12,7 +12,7 @@
 // AgentIsValid and AgentGetInfo.
 
 #include "Base/Rtl/MathTypes.h"
-#include "Engine/Map/Path/PathPosition.h"  // the trapezoid is the path map's cache, never set by the model
+#include "Engine/Map/PathPosition.h"
 
 #include <stdint.h>
 

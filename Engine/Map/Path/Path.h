@@ -10,7 +10,7 @@
 #include "Engine/Map/Path/PathData.h"
 #include "Engine/Map/Path/PathDir.h"
 #include "Engine/Map/Path/PathObstacle.h"
-#include "Engine/Map/Path/PathPosition.h"
+#include "Engine/Map/PathPosition.h"
 #include "Engine/Map/Path/PathSearch.h"
 
 #include <stdint.h>

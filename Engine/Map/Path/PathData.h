@@ -7,7 +7,7 @@
 #include "Base/Rtl/Pool.h"
 #include "Base/Rtl/PriQ.h"
 #include "Base/Services/IdCache.h"
-#include "Engine/Map/Path/PathPosition.h"
+#include "Engine/Map/PathPosition.h"
 #include "Engine/Services/Rect.h"
 
 #include <stdint.h>
@@ -89,6 +89,11 @@ struct PathMap {
     PathPortal* portals;
     PathDagNode* root;
 };
+
+// The trapezoid a position was located in, kept untyped in the position itself.
+inline const PathTrapezoid* PathTrapezoidOf(const PathPosition& position) {
+    return (const PathTrapezoid*)position.trapezoid;
+}
 
 struct PathObstacle {
     float x, y, radius;

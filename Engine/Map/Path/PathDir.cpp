@@ -608,7 +608,7 @@ bool PathQueryDirection(PathState* path, const PathPosition& start, const Vec2& 
         return true;
     w.point = located.position;
     w.plane = located.plane;
-    w.trapezoid = located.trapezoid;
+    w.trapezoid = PathTrapezoidOf(located);
     w.remaining = distance;
     w.lastEdge = EDGE_NONE;
     w.out = w.outEnd = pathArray;

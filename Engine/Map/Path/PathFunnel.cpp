@@ -72,7 +72,7 @@ void WriteCrossingsAndPoint(Funnel* f, const PathPosition& p) {
         WritePoint(f, at, c.targetPlane, c.target);
     }
     crossings.SetCount(0);
-    WritePoint(f, p.position, p.plane, p.trapezoid);
+    WritePoint(f, p.position, p.plane, PathTrapezoidOf(p));
 }
 
 // Bends the route at corner: the corner becomes the apex, the funnel starts afresh there,
@@ -86,7 +86,7 @@ unsigned Restart(Funnel* f, Corner corner) {
     f->plane = corner.position.plane;
     f->left = f->right = {corner.position, 0};
     f->leftVector = f->rightVector = {0, 0};
-    return f->path->nodeByTrapezoid[corner.position.trapezoid->id]->chainIndex;
+    return f->path->nodeByTrapezoid[PathTrapezoidOf(corner.position)->id]->chainIndex;
 }
 
 }  // namespace
@@ -164,8 +164,8 @@ void PathFunnel(PathState* path, const PathPosition& start, const PathPosition& 
             WriteCrossingsAndPoint(&f, goal);
             break;
         }
-        const PathTrapezoid* c = chain[at]->position.trapezoid;
-        const PathTrapezoid* d = chain[at + 1]->position.trapezoid;
+        const PathTrapezoid* c = PathTrapezoidOf(chain[at]->position);
+        const PathTrapezoid* d = PathTrapezoidOf(chain[at + 1]->position);
         Vec2 l, r;
         if (d == c->above[0] || d == c->above[1]) {
             l = {fmaxf(c->xTopLeft, d->xBottomLeft), c->yTop};

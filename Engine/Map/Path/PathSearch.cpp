@@ -75,7 +75,7 @@ bool IsClosed(const PathState* path, const PathTrapezoid* t) {
 void ExpandHorizontal(Search* s, PathNode* k, const PathTrapezoid* n, bool up) {
     if (!n || IsClosed(s->path, n))
         return;
-    const PathTrapezoid* t = k->position.trapezoid;
+    const PathTrapezoid* t = PathTrapezoidOf(k->position);
     float y = up ? n->yBottom : n->yTop;
     float lo = up ? fmaxf(t->xTopLeft, n->xBottomLeft) : fmaxf(t->xBottomLeft, n->xTopLeft);
     float hi = up ? fminf(t->xTopRight, n->xBottomRight) : fminf(t->xBottomRight, n->xTopRight);
@@ -93,7 +93,7 @@ float Projection(const Vec2& p, const Vec2& a, const Vec2& d, float dd) {
 
 void ExpandPortal(Search* s, PathNode* k, bool leftSide) {
     PathState* path = s->path;
-    const PathTrapezoid* t = k->position.trapezoid;
+    const PathTrapezoid* t = PathTrapezoidOf(k->position);
     uint16_t index = leftSide ? t->portalLeft : t->portalRight;
     if (index == PATH_PORTAL_NONE)
         return;
@@ -133,7 +133,7 @@ void CleanUp(PathState* path) {
         path->priQ.Remove(path->priQ.Count() - 1);
     for (unsigned i = 0; i < path->nodeList.Count(); ++i) {
         PathNode* node = path->nodeList[i];
-        path->nodeByTrapezoid[node->position.trapezoid->id] = nullptr;
+        path->nodeByTrapezoid[PathTrapezoidOf(node->position)->id] = nullptr;
         PoolFree(&path->nodePool, node);
     }
     path->nodeList.SetCount(0);
@@ -188,7 +188,7 @@ void PathSearch(PathState* path, const PathPosition& start, const PathPosition& 
     while (PathNode* k = path->priQ.Top()) {
         path->priQ.Remove(0);
         k->closed = 1;
-        const PathTrapezoid* t = k->position.trapezoid;
+        const PathTrapezoid* t = PathTrapezoidOf(k->position);
         if (t == goalTrapezoid) {
             MakeChain(path, k);
             PathFunnel(path, from, located, maxCount, pathCount, pathArray);
@@ -208,7 +208,7 @@ void PathSearch(PathState* path, const PathPosition& start, const PathPosition& 
         ExpandPortal(&s, k, false);
     }
     if (!done) {
-        if (nearest && PathTrapezoidContains(located.position, nearest->position.trapezoid)) {
+        if (nearest && PathTrapezoidContains(located.position, PathTrapezoidOf(nearest->position))) {
             // The goal lies over or under this trapezoid on another plane.
             MakeChain(path, nearest);
             PathPosition under = {located.position, nearest->position.plane, nearest->position.trapezoid};

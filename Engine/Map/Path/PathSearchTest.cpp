@@ -284,7 +284,7 @@ TEST(PathSearch, RandomPointsLocateAndRouteLikeBruteForce) {
             const PathPosition& goal = inside[i + 1];
             std::vector<Point> route = Route(path.get(), start, goal, 1e6f, 64);
             ASSERT_FALSE(route.empty());
-            if (Reachable(path.get(), start.trapezoid, goal.trapezoid)) {
+            if (Reachable(path.get(), PathTrapezoidOf(start), PathTrapezoidOf(goal))) {
                 EXPECT_NEAR(route.back().x, goal.position.x, NEAR);
                 EXPECT_NEAR(route.back().y, goal.position.y, NEAR);
                 EXPECT_EQ(route.back().plane, goal.plane);
