@@ -12,9 +12,8 @@
 #include <random>
 #include <vector>
 
-// A brick-wall plan: 64 rows of 32 bricks 200 x 100, every other row offset by half a brick,
-// one brick in ten missing; each brick meets two above and two below. Its query DAG halves
-// the rows with Y nodes, then the bricks of a row with X nodes, as a built map's does.
+// A brick-wall plan: 64 rows of 32 bricks 200 x 100, one brick in ten missing; its query DAG
+// halves the rows, then each row's bricks, as a built map's does.
 namespace {
 
 constexpr uint32_t ROWS = 64;
@@ -25,107 +24,13 @@ constexpr unsigned ROUTE_MAX = 64;
 constexpr unsigned PAIRS = 256;
 const uint32_t GUID[4] = {9, 4, 9, 4};
 
-struct Plan {
-    TestPathPlane plane;
-    std::vector<int32_t> brickAt;  // ROWS x BRICKS: trapezoid index or -1
-
-    float Offset(uint32_t row) const { return row % 2 ? BRICK_W / 2 : 0; }
-
-    uint32_t Vertex(float x, float y) {
-        plane.vertices.push_back({x, y});
-        return (uint32_t)plane.vertices.size() - 1;
-    }
-    // The bricks first..last (inclusive) of a row.
-    uint32_t Bricks(uint32_t row, uint32_t first, uint32_t last) {
-        if (first == last) {
-            int32_t t = brickAt[row * BRICKS + first];
-            if (t < 0)
-                return TEST_PATH_NONE;
-            plane.sinks.push_back((uint32_t)t);
-            return TEST_PATH_SINK + (uint32_t)plane.sinks.size() - 1;
-        }
-        uint32_t middle = (first + last + 1) / 2;
-        float x = Offset(row) + BRICK_W * (float)middle;
-        uint32_t index = (uint32_t)plane.xNodes.size();
-        plane.xNodes.push_back({});
-        uint32_t left = Bricks(row, first, middle - 1);
-        uint32_t right = Bricks(row, middle, last);
-        plane.xNodes[index] = {Vertex(x, BRICK_H * (float)(row + 1)), Vertex(x, BRICK_H * (float)row), left, right};
-        return index;
-    }
-    // The rows first..last (inclusive); row 0 at the bottom.
-    uint32_t Rows(uint32_t first, uint32_t last) {
-        if (first == last) {
-            // Left of the first brick and right of the last lie in no brick.
-            uint32_t bricks = Bricks(first, 0, BRICKS - 1);
-            uint32_t index = (uint32_t)plane.xNodes.size();
-            plane.xNodes.push_back({});
-            uint32_t right = Offset(first) + BRICK_W * BRICKS;
-            uint32_t inner = (uint32_t)plane.xNodes.size();
-            plane.xNodes.push_back({Vertex((float)right, BRICK_H * (float)(first + 1)),
-                                    Vertex((float)right, BRICK_H * (float)first), bricks, TEST_PATH_NONE});
-            plane.xNodes[index] = {Vertex(Offset(first), BRICK_H * (float)(first + 1)),
-                                   Vertex(Offset(first), BRICK_H * (float)first), TEST_PATH_NONE, inner};
-            return index;
-        }
-        uint32_t middle = (first + last + 1) / 2;
-        uint32_t index = (uint32_t)plane.yNodes.size();
-        plane.yNodes.push_back({});
-        uint32_t below = Rows(first, middle - 1);
-        uint32_t above = Rows(middle, last);
-        plane.yNodes[index] = {Vertex(-1e4f, BRICK_H * (float)middle), above, below};
-        return TEST_PATH_Y + index;
-    }
-};
-
-TestPathChunk MakeChunk() {
-    Plan plan;
-    std::mt19937 random(1994);
-    plan.brickAt.assign(ROWS * BRICKS, -1);
-    for (uint32_t row = 0; row < ROWS; ++row)
-        for (uint32_t k = 0; k < BRICKS; ++k) {
-            if (random() % 10 == 0)
-                continue;
-            float x0 = plan.Offset(row) + BRICK_W * (float)k;
-            TestPathTrapezoid t;
-            t.xTopLeft = t.xBottomLeft = x0;
-            t.xTopRight = t.xBottomRight = x0 + BRICK_W;
-            t.yBottom = BRICK_H * (float)row;
-            t.yTop = t.yBottom + BRICK_H;
-            plan.brickAt[row * BRICKS + k] = (int32_t)plan.plane.trapezoids.size();
-            plan.plane.trapezoids.push_back(t);
-        }
-    TestPathLinkNeighbours(&plan.plane);
-    uint32_t root = plan.Rows(0, ROWS - 1);
-    // The root is the first node of its kind: swap it into place.
-    if (root >= TEST_PATH_Y) {
-        uint32_t r = root - TEST_PATH_Y;
-        auto fix = [&](uint32_t* child) {
-            if (*child == TEST_PATH_Y + r)
-                *child = TEST_PATH_Y;
-            else if (*child == TEST_PATH_Y)
-                *child = TEST_PATH_Y + r;
-        };
-        std::swap(plan.plane.yNodes[0], plan.plane.yNodes[r]);
-        for (auto& n : plan.plane.yNodes)
-            fix(&n.above), fix(&n.below);
-        for (auto& n : plan.plane.xNodes)
-            fix(&n.child0), fix(&n.child1);
-        plan.plane.rootType = 1;
-    }
-    TestPathChunk chunk;
-    chunk.planes.push_back(plan.plane);
-    chunk.props = {0};
-    return chunk;
-}
-
 struct Fixture {
     PathState* path = nullptr;
     std::vector<PathPosition> points;  // inside bricks
     std::vector<Vec2> probes;          // anywhere over the plan
 
     Fixture() {
-        std::string bytes = TestPathBloated(MakeChunk());
+        std::string bytes = TestPathBloated(TestPathBrickWall(ROWS, BRICKS, BRICK_W, BRICK_H, 10, 1994));
         path = PathCreateFromData(GUID, (uint32_t)bytes.size(), bytes.data(), nullptr);
         if (!path)
             return;

@@ -3,6 +3,7 @@
 #include "Tests/Support/TestMapFile.h"
 
 #include <algorithm>
+#include <random>
 
 namespace {
 
@@ -153,4 +154,92 @@ std::string TestPathBloated(const TestPathChunk& chunk) {
     b.Tag(TEST_MAP_BLOATED, 14, 5).U32(chunk.expectedChecksum).U8(chunk.mismatch);
     b.Tag(TEST_MAP_BLOATED, 255, 0);
     return b;
+}
+
+namespace {
+
+// Bricks in rows, each row's bricks tested by halves with X nodes, the rows by halves with Y
+// nodes.
+struct BrickPlan {
+    uint32_t rows, bricks;
+    float width, height;
+    TestPathPlane plane;
+    std::vector<int32_t> brickAt;  // rows x bricks: trapezoid index or -1
+
+    float Offset(uint32_t row) const { return row % 2 ? width / 2 : 0; }
+    float Bottom(uint32_t row) const { return height * (float)row; }
+
+    uint32_t Vertex(float x, float y) {
+        plane.vertices.push_back({x, y});
+        return (uint32_t)plane.vertices.size() - 1;
+    }
+    // An X node on the upright line at x through the row, from the row's top to its bottom.
+    uint32_t XNode(uint32_t row, float x, uint32_t left, uint32_t right) {
+        uint32_t index = (uint32_t)plane.xNodes.size();
+        plane.xNodes.push_back({Vertex(x, Bottom(row + 1)), Vertex(x, Bottom(row)), left, right});
+        return index;
+    }
+    // The bricks first..last (inclusive) of a row.
+    uint32_t Bricks(uint32_t row, uint32_t first, uint32_t last) {
+        if (first == last) {
+            int32_t t = brickAt[row * bricks + first];
+            if (t < 0)
+                return TEST_PATH_NONE;
+            plane.sinks.push_back((uint32_t)t);
+            return TEST_PATH_SINK + (uint32_t)plane.sinks.size() - 1;
+        }
+        uint32_t middle = (first + last + 1) / 2;
+        uint32_t left = Bricks(row, first, middle - 1);
+        uint32_t right = Bricks(row, middle, last);
+        return XNode(row, Offset(row) + width * (float)middle, left, right);
+    }
+    // The rows first..last (inclusive), row 0 at the bottom.
+    uint32_t Rows(uint32_t first, uint32_t last) {
+        if (first == last) {
+            // Left of the first brick and right of the last lie in no brick.
+            uint32_t inRow = Bricks(first, 0, bricks - 1);
+            uint32_t inner = XNode(first, Offset(first) + width * (float)bricks, inRow, TEST_PATH_NONE);
+            return XNode(first, Offset(first), TEST_PATH_NONE, inner);
+        }
+        uint32_t middle = (first + last + 1) / 2;
+        uint32_t index = (uint32_t)plane.yNodes.size();
+        plane.yNodes.push_back({});
+        uint32_t below = Rows(first, middle - 1);
+        uint32_t above = Rows(middle, last);
+        plane.yNodes[index] = {Vertex(-1e6f, Bottom(middle)), above, below};
+        return TEST_PATH_Y + index;
+    }
+};
+
+}  // namespace
+
+TestPathChunk TestPathBrickWall(uint32_t rows, uint32_t bricks, float width, float height, unsigned holeOneIn,
+                                uint32_t seed) {
+    BrickPlan plan{rows, bricks, width, height, {}, {}};
+    std::mt19937 random(seed);
+    plan.brickAt.assign(rows * bricks, -1);
+    for (uint32_t row = 0; row < rows; ++row)
+        for (uint32_t k = 0; k < bricks; ++k) {
+            if (holeOneIn && random() % holeOneIn == 0)
+                continue;
+            float x0 = plan.Offset(row) + width * (float)k;
+            TestPathTrapezoid t;
+            t.xTopLeft = t.xBottomLeft = x0;
+            t.xTopRight = t.xBottomRight = x0 + width;
+            t.yBottom = plan.Bottom(row);
+            t.yTop = plan.Bottom(row + 1);
+            plan.brickAt[row * bricks + k] = (int32_t)plan.plane.trapezoids.size();
+            plan.plane.trapezoids.push_back(t);
+        }
+    TestPathLinkNeighbours(&plan.plane);
+    // The root: above the top row and below the bottom one lies no brick.
+    TestPathPlane& p = plan.plane;
+    p.yNodes.push_back({plan.Vertex(-1e6f, plan.Bottom(rows)), TEST_PATH_NONE, TEST_PATH_Y + 1});
+    p.yNodes.push_back({plan.Vertex(-1e6f, 0), 0, TEST_PATH_NONE});
+    p.yNodes[1].above = plan.Rows(0, rows - 1);
+    p.rootType = 1;
+    TestPathChunk chunk;
+    chunk.planes.push_back(plan.plane);
+    chunk.props = {0};
+    return chunk;
 }

@@ -78,6 +78,13 @@ void TestPathChainDag(TestPathPlane* plane);
 // Both of the above.
 void TestPathFinish(TestPathPlane* plane);
 
+// A ground plane of bricks (row 0 at y 0), every other row offset by half
+// a brick so that each brick meets two above and two below, one brick in holeOneIn left out
+// (0: none, chosen by the seed); its query DAG halves the rows with Y nodes, then each row's
+// bricks with X nodes, as a built map's does.
+TestPathChunk TestPathBrickWall(uint32_t rows, uint32_t bricks, float width, float height, unsigned holeOneIn,
+                                uint32_t seed);
+
 std::string TestPathBloated(const TestPathChunk& chunk);
 // The body of record 8 (mapCount and the planes' records) as the chunk holds it.
 std::string TestPathMapsBody(const TestPathChunk& chunk);

@@ -257,7 +257,8 @@ float DistanceToPlane(const PathState* path, const Vec2& p, uint32_t plane) {
 TEST(PathSearch, RandomPointsLocateAndRouteLikeBruteForce) {
     std::mt19937 random(94);
     std::uniform_real_distribution<float> x(-20, 620), y(-20, 420);
-    const TestPathChunk plans[] = {UPlan(), Hall(), BridgePlan()};
+    // The brick wall's query DAG halves rows and bricks, as a built map's does.
+    const TestPathChunk plans[] = {UPlan(), Hall(), BridgePlan(), TestPathBrickWall(8, 6, 100, 50, 6, 7)};
     for (const TestPathChunk& plan : plans) {
         PathPtr path = Load(plan);
         ASSERT_TRUE(path);
