@@ -141,7 +141,8 @@ float DistanceToPlane(const PathState* path, const Vec2& p, uint32_t plane) {
 TEST(PathDir, RandomWalksStayOnTheirPlanesAndWithinTheirDistance) {
     std::mt19937 random(1994);
     std::uniform_real_distribution<float> x(0, 600), y(0, 400), angle(0, 6.2831853f), length(0, 900);
-    const TestPathChunk plans[] = {UPlan(), Hall(), BridgePlan(), WideningRoom()};
+    const TestPathChunk plans[] = {UPlan(), Hall(), BridgePlan(), WideningRoom(),
+                                   TestPathBrickWall(8, 6, 100, 50, 6, 7)};
     for (const TestPathChunk& plan : plans) {
         PathPtr path = Load(plan);
         ASSERT_TRUE(path);
