@@ -195,10 +195,16 @@ void PathSearch(PathState* path, const PathPosition& start, const PathPosition& 
             done = true;
             break;
         }
-        float distance = PathTrapezoidDistance(located.position, t);
-        if (distance < nearestDistance) {
-            nearestDistance = distance;
-            nearest = k;
+        // The rows between the goal and the trapezoid bound the distance from below: most
+        // trapezoids are no nearer than the nearest so far, and that settles it.
+        float gy = located.position.y;
+        float rows = gy > t->yTop ? gy - t->yTop : gy < t->yBottom ? t->yBottom - gy : 0;
+        if (rows * rows < nearestDistance) {
+            float distance = PathTrapezoidDistance(located.position, t);
+            if (distance < nearestDistance) {
+                nearestDistance = distance;
+                nearest = k;
+            }
         }
         ExpandHorizontal(&s, k, t->above[0], true);
         ExpandHorizontal(&s, k, t->above[1], true);
