@@ -225,6 +225,7 @@ static int MissionLoadProc(unsigned, const char16_t*, unsigned, uintptr_t, uint3
 static void PathCreateProc(const Vec2&, unsigned, unsigned, MsProgress*, MapObject* map) {
     const PathPoint start = {0, 0};
     MAP_CREATE(path, PathCreate(map->params.guid, 1, &start));
+    PathSetMapRect(map->path, {map->params.left, map->params.top, map->params.right, map->params.bottom});
 }
 
 static void PathDestroyProc(unsigned stage, MapObject* map) {
@@ -236,6 +237,8 @@ static int PathLoadProc(unsigned stage, const char16_t*, unsigned, uintptr_t, ui
                         const char16_t*, MsProgress* progress, MapObject* map) {
     RequireBloat(stage);
     MAP_SET(path, PathCreateFromData(map->params.guid, bytes, data, progress));
+    if (map->path)
+        PathSetMapRect(map->path, {map->params.left, map->params.top, map->params.right, map->params.bottom});
     return map->path ? 1 : 0;
 }
 
