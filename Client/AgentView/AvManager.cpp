@@ -8,9 +8,11 @@
 #include "Client/AgentView/AvMannequin.h"
 #include "Client/AgentView/AvSelect.h"
 #include "Engine/Map/MapQuery.h"
+#include "Engine/Map/MapVis.h"
 #include "Engine/Services/Partition.h"
 
 #include <math.h>
+#include <stdint.h>
 
 // Partition cells of 8 map tiles.
 constexpr unsigned AV_PARTITION_TILES = 8;
@@ -144,19 +146,46 @@ void AvManagerTick(float dt) {
     }
 }
 
-// Every view in the cells within range of the eye gets the pass number in its first stamp.
+// The visibility grids' level whose bits are partition cells: 2 map tiles per bit at level 0,
+// twice as many per level up.
+constexpr unsigned AV_VIS_LEVEL = 2;
+static_assert((MAP_VIS_TILES_PER_BIT_XY << AV_VIS_LEVEL) == AV_PARTITION_TILES, "a grid bit per cell");
+
+static bool VisBit(const uint32_t* level, unsigned words, int x, int y) {
+    if (x < 0 || y < 0 || x >= (MAP_CX >> AV_VIS_LEVEL) || y >= (MAP_CY >> AV_VIS_LEVEL))
+        return false;
+    return (level[(unsigned)y * words + (unsigned)x / 32] >> ((unsigned)x % 32) & 1) != 0;
+}
+
+// Each view in a cell near the eye that a visibility grid lets the eye see gets the pass
+// number in that grid's stamp: 0 the ground seen, 1 water seen.
 static void VisibilityPass() {
     ++s_pass;
+    int blockX, blockY, originX, originY;
+    IMapVisGetBlock(&blockX, &blockY, &originX, &originY);
+    // Before the map's first visibility update there are no grids, and nothing is seen.
+    if (originX == INT32_MIN)
+        return;
+    int gridX = originX / (int)AV_PARTITION_TILES, gridY = originY / (int)AV_PARTITION_TILES;
+    const uint32_t* grids[MAP_VIS_TYPES];
+    for (unsigned t = 0; t < MAP_VIS_TYPES; ++t)
+        grids[t] = MapVisGetLevel(t, AV_VIS_LEVEL, nullptr);
+    unsigned words = MapVisGetLevelWords(AV_VIS_LEVEL);
     Vec3 eye = s_eye;
     RectF area = {eye.x - AV_VISIBLE_RANGE, eye.y - AV_VISIBLE_RANGE, eye.x + AV_VISIBLE_RANGE,
                   eye.y + AV_VISIBLE_RANGE};
     RectI cells = PartitionGetCellRect(&s_partition, area);
     unsigned found = PartitionCollectCells(&s_partition, cells);
+    unsigned columns = s_partition.m_dims.x;
     for (unsigned c = 0; c < found; ++c) {
         PartitionCell* cell = s_partition.m_results[c];
-        for (IPartition::Tag* tag = cell->m_tags.Head(); tag; tag = cell->m_tags.Next(tag)) {
-            CAgentView* view = (CAgentView*)tag->m_object;
-            view->m_partitionEntry.m_queryWords[0] = s_pass;
+        unsigned index = (unsigned)(cell - s_partition.m_cells.Ptr());
+        int x = (int)(index % columns) - gridX, y = (int)(index / columns) - gridY;
+        for (unsigned t = 0; t < MAP_VIS_TYPES; ++t) {
+            if (!VisBit(grids[t], words, x, y))
+                continue;
+            for (IPartition::Tag* tag = cell->m_tags.Head(); tag; tag = cell->m_tags.Next(tag))
+                ((CAgentView*)tag->m_object)->m_partitionEntry.m_queryWords[t] = s_pass;
         }
     }
 }
