@@ -38,8 +38,12 @@ static Vec3 s_eye, s_target;
 static Vec3 s_look;
 static Vec2 s_lookFlat;
 
+// A view without bounds yet (no model) still stands in the cell of its position.
+constexpr float AV_MIN_PARTITION_RADIUS = 0.5f;
+
 static void Place(CAgentView* view) {
-    PartitionUpdateCircle(&s_partition, view, view->m_position.x, view->m_position.y, view->Radius());
+    float radius = view->Radius() > AV_MIN_PARTITION_RADIUS ? view->Radius() : AV_MIN_PARTITION_RADIUS;
+    PartitionUpdateCircle(&s_partition, view, view->m_position.x, view->m_position.y, radius);
 }
 
 static void ApplyFilter(CAgentView* view, uint32_t flag, uint32_t mask) {

@@ -30,6 +30,7 @@ protected:
         // The context runs on its own clock, which no event loop advances here.
         TimeSetRealTime(FILE_TIME_2025, 1);
         ASSERT_TRUE(MapCreate(u"Missing.map", 0, nullptr, nullptr));  // the default map
+        m_log.Read();
         AgentRegisterDef(1, Factory);
         float rect[4];
         MapGetRect(rect);
