@@ -7,6 +7,9 @@
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvMannequin.h"
 #include "Client/AgentView/AvSelect.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTransform.h"
 #include "Engine/Map/MapQuery.h"
 #include "Engine/Map/MapVis.h"
 #include "Engine/Services/Partition.h"
@@ -213,7 +216,18 @@ void AvManagerCollectModels(float dt, TArray<HGrModel>* models) {
         HandleClose(s_frameModels[i]);
     s_frameModels.SetCount(0);
     VisibilityPass();
-    CollectList(&s_charList, dt);
+    if (s_charList.Head()) {
+        // A character's collection may render into a texture of its own (its composite): the
+        // transforms and the window's target come back before the frustums are captured.
+        unsigned first = s_frameModels.Count();
+        GrTransformPush(GR_TRANSFORM_PROJECTION);
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        CollectList(&s_charList, dt);
+        GrDeviceSetRenderTarget(nullptr, nullptr, true, nullptr);
+        GrTransformPop(GR_TRANSFORM_VIEW, 1);
+        GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
+        GrModelSetFrustums(s_frameModels.Count() - first, s_frameModels.Ptr() + first);
+    }
     CollectList(&s_otherList, dt);
     AvMannequinCollect(dt, &s_frameModels);
     for (unsigned i = 0; i < s_frameModels.Count(); ++i)

@@ -254,8 +254,9 @@ TEST_F(AvManagerTest, ViewsAreCulledAgainstTheVisibilityGrids) {
     CAgentView* far = Gadget(2, -2900, 2900);
     CAgentView* unseen = Gadget(3, 2900, -2900);
     CAgentView* hidden = Gadget(4, 2500, 2500);
-    ASSERT_TRUE(seen && far && unseen && hidden);
-    for (CAgentView* view : {seen, far, unseen, hidden})
+    CAgentView* character = Char(5, 150, 150);
+    ASSERT_TRUE(seen && far && unseen && hidden && character);
+    for (CAgentView* view : {seen, far, unseen, hidden, character})
         GiveModel(view);
     AvTick(0.01f);  // placed by their models' bounds
     AvSetCamera({2900, 2900, -500}, {2900, 2900, 0});
@@ -287,6 +288,10 @@ TEST_F(AvManagerTest, ViewsAreCulledAgainstTheVisibilityGrids) {
     EXPECT_FALSE(hidden->m_flags & AV_FLAG_DRAWN) << "near the eye, yet unseen";
     EXPECT_EQ(hidden->m_alpha, 255) << "faded in, only culled";
     EXPECT_EQ(seen->m_modelRange[0], 1u);
+    // Characters come first, the other views after them.
+    EXPECT_TRUE(character->m_flags & AV_FLAG_DRAWN);
+    EXPECT_EQ(character->m_modelRange[1], 0u);
+    EXPECT_EQ(seen->m_modelRange[1], character->m_modelRange[0]);
     for (unsigned i = 0; i < models.Count(); ++i)
         HandleClose(models[i]);
     models.SetCount(0);
