@@ -114,6 +114,10 @@ bool CAgentView::UpdateFacing(float dt) {
 }
 
 void CAgentView::Update(float dt) {
+    // The agent model may let an agent go before the state module removes its view: the view
+    // then stays where the agent was last seen.
+    if (!AgentIsValid(m_agentId))
+        return;
     bool turned = UpdateFacing(dt);
     PathPosition position = AgentPosition(m_agentId);
     bool moved = false;

@@ -173,6 +173,17 @@ TEST_F(AvManagerTest, ATickOfZeroDoesNothing) {
     EXPECT_EQ(IModelGetLiveCount(), live - 1);
 }
 
+TEST_F(AvManagerTest, AViewOutlivingItsAgentStaysWhereItWas) {
+    CAgentView* view = Gadget(1, 300, 200);
+    ASSERT_TRUE(view);
+    AgentDestroyAll(true);
+    AvTick(0.1f);
+    EXPECT_EQ(view->m_position.x, 300.0f);
+    EXPECT_FALSE(AvValidate(1));
+    AvRemoveGadgetView(1);
+    EXPECT_EQ(ManagerFindAgent(1), nullptr);
+}
+
 TEST_F(AvManagerTest, TheDrawSwitchCountsAndHidesEveryView) {
     CAgentView* a = Gadget(1);
     ASSERT_TRUE(a);
