@@ -306,11 +306,37 @@ TEST_F(AvManagerTest, ViewsAreCulledAgainstTheVisibilityGrids) {
     for (unsigned i = 0; i < models.Count(); ++i)
         HandleClose(models[i]);
     models.SetCount(0);
-    // The next collection closes the frame's own copies and hands out new ones.
-    AvCollectModels(0.01f, &models, &before, &added);
-    EXPECT_EQ(models.Count(), added);
-    for (unsigned i = 0; i < models.Count(); ++i)
-        HandleClose(models[i]);
+}
+
+// The frame keeps a copy of every model it hands out until the next collection, so a view
+// may drop its model at any time; the caller's copies are its own.
+TEST_F(AvManagerTest, TheFramesModelsAreClosedAtTheNextCollection) {
+    CAgentView* a = Gadget(1, 100, 100);
+    CAgentView* b = Gadget(2, 150, 100);
+    ASSERT_TRUE(a && b);
+    GiveModel(a);
+    GiveModel(b);
+    AvTick(0.01f);
+    AvSetCamera({100, 100, -500}, {100, 100, 0});
+    uint32_t changed = 0, water = 0;
+    MapVisUpdate(100, 100, -500, 1e30f, &changed, &water);
+    auto collect = [] {
+        TArray<HGrModel> models;
+        unsigned before, added;
+        AvCollectModels(0.01f, &models, &before, &added);
+        unsigned count = models.Count();
+        for (unsigned i = 0; i < count; ++i)
+            HandleClose(models[i]);
+        return count;
+    };
+    unsigned handles = HandleGetLiveCount();
+    ASSERT_EQ(collect(), 2u);
+    EXPECT_EQ(HandleGetLiveCount(), handles + 2) << "the frame's own copies";
+    AvRemoveGadgetView(2);
+    EXPECT_EQ(collect(), 1u);
+    unsigned afterRemoval = HandleGetLiveCount();
+    EXPECT_EQ(collect(), 1u);
+    EXPECT_EQ(HandleGetLiveCount(), afterRemoval) << "last frame's copies closed, this frame's kept";
 }
 
 TEST_F(AvManagerTest, ACinematicTurnsTheInterfaceOffAndSetsShadowQualityOne) {
