@@ -244,9 +244,6 @@ void CAgentView::SendPlate(uint32_t oldFlags, uint32_t newFlags, bool force) {
     if (!force && PlateStyle(oldFlags) == PlateStyle(newFlags) && wasShown == shown &&
         PlateNearOnly(oldFlags) == nearOnly)
         return;
-    // Only a shown plate is sent: a change of what a hidden plate would show waits until it shows.
-    if (!shown)
-        return;
     AvNamePlate plate = {};
     AvNamePlateExtra extra = {};
     bool hover = (newFlags & AV_FLAG_HOVER) != 0;
