@@ -6,7 +6,9 @@
 #include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelSeq.h"
 #include "Engine/Model/ModelTestFixture.h"
+#include "Engine/Text/Text.h"
 #include "Tests/Support/TestSupport.h"
+#include "Tests/Support/TestTextFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +216,48 @@ TEST_F(AvSeqModel, VariantFallbacksReachTheModelSystemForEightLetters) {
     EXPECT_EQ(FindSequence(model, AvSeqVariantId(40, 'a'))->sequenceId, 3u) << "a letter outside the eight";
     EXPECT_ASSERT(AvSeqRegisterFallbacks(rows, 2), "!s_fallback");
     IModelFreeFallbackSequences();
+}
+
+
+// String 1864 joins the coded text and the line; the log gets the decoded result once the
+// string file has arrived.
+class AvLogCodedTest : public ::testing::Test {
+protected:
+    static constexpr uint32_t STRINGS = 2048;
+    static constexpr uint32_t NAME_ID = 5;
+    void SetUp() override {
+        m_context = PropContextCreate(0);
+        PropContextSet(m_context);
+        TextSetDownloadFunc([](uint32_t) {}, STRINGS);
+        TextSetFileLoader(&m_loader);
+        m_path = TestArchivePath(1000);
+        const char16_t* paths[] = {m_path.c_str()};
+        TextSetLanguageFiles(0, 1, paths);
+        CTestTextFileWriter writer;
+        for (uint32_t id = 0; id < STRINGS; ++id)
+            writer.AddUtf16(id == 1864 ? u"%str1%: %str2%" : id == NAME_ID ? u"Mhenlo" : u"x");
+        m_loader.AddFile(m_path, writer.Bytes()).present = false;
+        TextSetLanguage(0);
+    }
+    void TearDown() override {
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+    }
+    PropContext* m_context = nullptr;
+    CTestTextFileLoader m_loader;
+    std::u16string m_path;
+    TestLogLines m_log;
+};
+
+TEST_F(AvLogCodedTest, TheLineIsWrittenOnceDecoded) {
+    AvLogCoded(LOG_TYPE_ERROR, TextBuildCoded(NAME_ID), "lost %d [items]\x01", 3);
+    EXPECT_TRUE(m_log.ReadErrors().empty()) << "the string file has not arrived";
+    m_loader.FindFile(m_path)->present = true;
+    for (unsigned i = 0; i < 4; ++i)
+        TextCacheTick(200);
+    std::vector<std::string> lines = m_log.ReadErrors();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Mhenlo: lost 3 [items]?");
 }
 
 }  // namespace

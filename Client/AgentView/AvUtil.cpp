@@ -4,6 +4,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
 #include "Engine/Model/ModelQuery.h"
+#include "Engine/Text/Text.h"
 
 #include <math.h>
 #include <stdarg.h>
@@ -69,6 +70,10 @@ bool AvIntersectCylinder(const Circle& circle, float lowZ, float highZ, const Ve
     return true;
 }
 
+// The string that joins a coded text and a log line.
+constexpr uint32_t AV_LOG_CODED_STRING = 1864;
+constexpr unsigned AV_LOG_CHARS = 256;
+
 void AvLog(int severity, const char* format, ...) {
     char line[256];
     va_list args;
@@ -76,4 +81,28 @@ void AvLog(int severity, const char* format, ...) {
     vsnprintf(line, sizeof(line), format, args);
     va_end(args);
     LogWrite(severity, "%s", line);
+}
+
+static void WriteDecoded(uintptr_t severity, const char16_t* text) {
+    LogWriteW((int)severity, u"%s", text);
+}
+
+void AvLogCoded(int severity, const char16_t* codedText, const char* format, ...) {
+    char line[AV_LOG_CHARS];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    // The line goes in as literal text: control characters (the coded text's own terminators
+    // among them) and anything beyond plain ASCII become '?'.
+    char16_t literal[AV_LOG_CHARS];
+    unsigned i = 0;
+    for (; line[i]; ++i) {
+        unsigned char c = (unsigned char)line[i];
+        literal[i] = c >= 0x20 && c < 0x7F ? (char16_t)c : u'?';
+    }
+    literal[i] = 0;
+    const char16_t* coded =
+        TextBuildCodedArgs(AV_LOG_CODED_STRING, {{TEXT_PARAM_CODED1, codedText}, {TEXT_PARAM_STR2, literal}});
+    TextDecodeAsync(coded, WriteDecoded, (uintptr_t)severity);
 }

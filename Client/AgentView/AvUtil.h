@@ -26,3 +26,6 @@ bool AvIntersectCylinder(const Circle& circle, float lowZ, float highZ, const Ve
 
 // One line of at most 256 characters to the program's log.
 void AvLog(int severity, const char* format, ...);
+// The same line as the coded text's message (string 1864, the coded text and the line as
+// its arguments), written once the text is decoded: at once when every record is cached.
+void AvLogCoded(int severity, const char16_t* codedText, const char* format, ...);
