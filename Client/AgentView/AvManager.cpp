@@ -96,6 +96,11 @@ bool AvManagerAddView(CAgentView* view) {
         LogWrite(LOG_TYPE_ERROR, "Agent view for agent %u refused: ids stop below %u", agent, AV_MAX_AGENTS);
         return false;
     }
+    // Views live within one map: between maps there is no partition to place them in.
+    if (!s_partition.m_created) {
+        LogWrite(LOG_TYPE_ERROR, "Agent view for agent %u refused: no map is loaded", agent);
+        return false;
+    }
     if (agent >= s_viewArray.Count()) {
         unsigned old = s_viewArray.Count();
         s_viewArray.SetCount(agent + 1);
@@ -168,6 +173,8 @@ static bool VisBit(const uint32_t* level, unsigned words, int x, int y) {
 // number in that grid's stamp: 0 the ground seen, 1 water seen.
 static void VisibilityPass() {
     ++s_pass;
+    if (!s_partition.m_created)
+        return;
     int blockX, blockY, originX, originY;
     IMapVisGetBlock(&blockX, &blockY, &originX, &originY);
     // Before the map's first visibility update there are no grids, and nothing is seen.
@@ -245,6 +252,8 @@ void AvManagerEnumAgents(uint32_t mask, TArray<uint32_t>* agents) {
 
 void AvManagerFindAgents(const float rect[4], uint32_t mask, TArray<uint32_t>* agents) {
     ASSERT_MSG(!s_reusableAgentArray.Count(), "!s_reusableAgentArray.Count()");
+    if (!s_partition.m_created)
+        return;
     RectI cells = PartitionGetCellRect(&s_partition, {rect[0], rect[1], rect[2], rect[3]});
     unsigned found = PartitionCollectCells(&s_partition, cells);
     ++s_pass;

@@ -202,6 +202,25 @@ TEST_F(AvManagerTest, TheDrawSwitchCountsAndHidesEveryView) {
     EXPECT_ASSERT(AvEnableDraw(), "s_drawCounter < 0");
 }
 
+// Between maps no view is made, and the frame's calls find nothing to do.
+TEST_F(AvManagerTest, WithoutAMapNoViewIsMade) {
+    CreateAgent(1, 100, 100);
+    AvShutdown();
+    AvCreateGadgetView(1, 1);
+    EXPECT_TRUE(Logged("no map is loaded"));
+    EXPECT_EQ(ManagerFindAgent(1), nullptr);
+    AvTick(0.1f);
+    TArray<HGrModel> models;
+    unsigned before, added;
+    AvCollectModels(0.1f, &models, &before, &added);
+    EXPECT_EQ(models.Count(), 0u);
+    TArray<uint32_t> found;
+    const float rect[4] = {0, 0, 100, 100};
+    AvFindAgents(rect, 0xFFFFFFFF, &found);
+    EXPECT_EQ(found.Count(), 0u);
+    AvInit();
+}
+
 // The interface may turn the views off before a map is loaded; loading one keeps it off.
 TEST_F(AvManagerTest, TheDrawSwitchOutlivesAMap) {
     AvDisableDraw();
