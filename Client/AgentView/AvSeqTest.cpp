@@ -2,6 +2,9 @@
 
 #include "Client/AgentView/AvTestWorld.h"
 #include "Client/AgentView/AvUtil.h"
+#include "Client/AgentView/avmap.h"
+#include "Client/Const/Tool/ConstMission.h"
+#include "Client/Mission/Cli/MsnCliApi.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelSeq.h"
@@ -258,6 +261,28 @@ TEST_F(AvLogCodedTest, TheLineIsWrittenOnceDecoded) {
     std::vector<std::string> lines = m_log.ReadErrors();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "Mhenlo: lost 3 [items]?");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AvMapData, TheCurrentMapsKindAndRecord) {
+    const uint32_t mapId = 100;
+    const ConstMissionClientData* record = ConstMissionGetClientData(mapId);
+    IMissionCliSetMap(AV_MAP_GAME, mapId);
+    AvMapInit();
+    EXPECT_EQ(AvMapGetKind(), (uint32_t)AV_MAP_GAME);
+    EXPECT_EQ(AvMapGetType(), record->type);
+    EXPECT_EQ(AvMapGetFlags(), record->flags);
+    IMissionCliSetMap(AV_MAP_OUTPOST, MISSIONS);  // an id that names no map
+    AvMapInit();
+    EXPECT_EQ(AvMapGetKind(), (uint32_t)AV_MAP_OUTPOST);
+    EXPECT_EQ(AvMapGetType(), 0u);
+    EXPECT_EQ(AvMapGetFlags(), 0u);
+    AvMapShutdown();
+    EXPECT_EQ(AvMapGetKind(), (uint32_t)AV_MAP_NONE);
+    IMissionCliReset();
 }
 
 }  // namespace
