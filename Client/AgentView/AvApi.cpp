@@ -252,6 +252,15 @@ uint8_t AvCharGetAllegiance(uint32_t agent) {
     return view ? static_cast<CCharView*>(view)->m_allegiance : AV_ALLEGIANCE_UNKNOWN;
 }
 
+void AvCharPlayEffectFile(uint32_t agent, const char16_t* path, uint32_t mode) {
+    if (CAgentView* view = ManagerFindChar(agent))
+        CharViewPlayEffectName(static_cast<CCharView*>(view), path, mode);
+}
+
+CAgentView* AvGetCharView(uint32_t agent) {
+    return ManagerFindChar(agent);
+}
+
 void AvSetCamera(const Vec3& eye, const Vec3& target) {
     AvManagerSetCamera(eye, target);
 }

@@ -51,6 +51,12 @@ bool AvIsPlayer(uint32_t agent);
 // 7 without a character view.
 uint8_t AvCharGetAllegiance(uint32_t agent);
 
+// An effect model file played on a character (the state modules' and the mission scripts'
+// entry); nothing without a character view.
+void AvCharPlayEffectFile(uint32_t agent, const char16_t* path, uint32_t mode);
+// The agent's character view, null without one.
+class CAgentView* AvGetCharView(uint32_t agent);
+
 void AvSetCamera(const Vec3& eye, const Vec3& target);
 void AvSetCameraAgent(uint32_t agent);
 uint32_t AvGetCameraAgent();

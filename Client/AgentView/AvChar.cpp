@@ -7,6 +7,8 @@ bool CCharView::CollectModels(bool culled, float dt, TArray<HGrModel>* models) {
     return CollectOwnModel(culled, dt, models);
 }
 
+void CharViewPlayEffectName(CCharView*, const char16_t*, uint32_t) {}
+
 void CharViewStartup() {}
 
 void CharViewShutdown() {}

@@ -18,5 +18,9 @@ public:
     uint8_t m_allegiance;
 };
 
+// Plays the effect model file on the character; the effect models come with the character
+// view's effects, and until then nothing is shown.
+void CharViewPlayEffectName(CCharView* view, const char16_t* path, uint32_t mode);
+
 void CharViewStartup();
 void CharViewShutdown();
