@@ -1,18 +1,341 @@
 #include "Client/AgentView/AvApi.h"
 
-#include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Log.h"
+#include "Client/AgentView/AvAgent.h"
+#include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharAnim.h"
+#include "Client/AgentView/AvDecal.h"
+#include "Client/AgentView/AvFlag.h"
+#include "Client/AgentView/AvFootprint.h"
+#include "Client/AgentView/AvGadget.h"
+#include "Client/AgentView/AvGhost.h"
+#include "Client/AgentView/AvManager.h"
+#include "Client/AgentView/AvMannequin.h"
+#include "Client/AgentView/AvMusic.h"
+#include "Client/AgentView/AvProj.h"
+#include "Client/AgentView/AvSelect.h"
+#include "Client/AgentView/AvSeq.h"
+#include "Client/AgentView/AvShadow.h"
+#include "Client/AgentView/AvSound.h"
+#include "Client/AgentView/AvStreak.h"
+#include "Client/AgentView/AvTrigger.h"
+#include "Client/AgentView/AvUtil.h"
+#include "Client/AgentView/avmap.h"
+#include "Client/Composite/CpsApi.h"
+#include "Client/Mission/Cli/MsnCliApi.h"
+#include "Client/Ui/UiMsg.h"
+#include "Engine/Agent/AgApi.h"
+#include "Engine/Frame/FrMsg.h"
 
-static int s_drawDisabled;
+static uint32_t s_savedShadowQuality;
+
+void AvStartup() {
+    if (AvSeqGetTableSlots())
+        return;
+    unsigned count;
+    const AvSeqFallbackRow* rows = AvSeqGetDefaultRows(&count);
+    AvSeqBuildTable(rows, count);
+    AvSeqRegisterFallbacks(rows, count);
+}
+
+void AvInit() {
+    AvManagerInit();
+    AvMapInit();
+    AvDecalInit();
+    AvFootprintInit();
+    AvShadowStartup();
+    CharViewStartup();
+    AvSelectInit();
+    AvSoundStartup();
+    AvMusicStartup();
+    AvTriggerResetClock();
+}
+
+void AvShutdown() {
+    AvUtilShutdown();
+    AvGhostShutdown();
+    AvStreakShutdown();
+    AvProjShutdown();
+    AvMusicShutdown();
+    AvSoundShutdown();
+    AvTriggerShutdown();
+    AvSelectShutdown();
+    AvFlagShutdown();
+    CharViewShutdown();
+    AvMannequinShutdown();
+    AvCharAnimShutdown();
+    AvShadowShutdown();
+    AvFootprintShutdown();
+    AvDecalShutdown();
+    AvMapShutdown();
+    AvRecordPoolsShutdown();
+    AvManagerShutdown();
+}
+
+void AvTick(float dt) {
+    if (dt == 0)
+        return;
+    PendingGhostPoll();
+    AvDecalTick(dt);
+    AvMusicUpdate(dt);
+    AvTriggerTick(dt);
+    AvManagerTick(dt);
+    AvSelectFrame(dt);
+    AvShadowFinishTransitions();
+}
+
+void AvCollectModels(float dt, TArray<HGrModel>* models, unsigned* countBefore, unsigned* viewCount) {
+    CompositeUpdate();
+    AvShadowRankByAgent(AvGetCameraAgent());
+    AvFootprintCollect(models);
+    AvGhostUpdateAll(dt, models);
+    *countBefore = models->Count();
+    AvManagerCollectModels(dt, models);
+    *viewCount = models->Count() - *countBefore;
+    AvProjUpdateAll(dt, models);
+    AvStreakUpdateAll(dt, models);
+}
+
+void AvSaveLog() {
+    // No agent-view log is kept, so there is nothing to save: say so rather than claim a save.
+    LogWrite(LOG_TYPE_ERROR, "AgentView log not saved: no agent-view log is kept");
+}
+
+// Agent ids come from server messages: one the registry cannot hold, or one the agent model
+// does not know, gets no view.
+static bool CanCreate(uint32_t agent, const char* what) {
+    if (!agent || agent >= AV_MAX_AGENTS) {
+        LogWrite(LOG_TYPE_ERROR, "No %s view for agent %u: ids run from 1 to %u", what, agent, AV_MAX_AGENTS - 1);
+        return false;
+    }
+    if (!AgentIsValid(agent)) {
+        LogWrite(LOG_TYPE_ERROR, "No %s view for agent %u: the agent model does not know it", what, agent);
+        return false;
+    }
+    return true;
+}
+
+static void AddView(CAgentView* view) {
+    if (!AvManagerAddView(view))
+        delete view;
+}
+
+static void CreateChar(uint32_t agent, uint32_t classId, uint32_t playerId) {
+    if (!CanCreate(agent, "character"))
+        return;
+    if (CAgentView* old = ManagerFindAgent(agent)) {
+        LogWrite(LOG_TYPE_ERROR, "Agentview type %d replaced by character", (int)old->m_kind);
+        AvManagerRemoveView(old);
+    }
+    // The allegiance comes from the character client once it reports one.
+    AddView(new CCharView(agent, classId, playerId, AV_ALLEGIANCE_UNKNOWN));
+    AvSelectOnAgentRestored(agent);
+    FrameBroadcastMessage(UI_MSG_AGENT_ADDED, agent, 0);
+}
+
+void AvCreateCharView(uint32_t agent, uint32_t classId) {
+    CreateChar(agent, classId, 0);
+}
+
+void AvCreatePlayerView(uint32_t agent, uint32_t classId, uint32_t playerId) {
+    CreateChar(agent, classId, playerId);
+}
+
+void AvRemoveCharView(uint32_t agent) {
+    if (CAgentView* view = ManagerFindChar(agent))
+        AvManagerRemoveView(view);
+    FrameBroadcastMessage(UI_MSG_AGENT_REMOVED, agent, 0);
+}
+
+void AvCreateGadgetView(uint32_t agent, uint32_t gadgetId) {
+    if (!CanCreate(agent, "gadget"))
+        return;
+    if (CAgentView* old = ManagerFindAgent(agent)) {
+        LogWrite(LOG_TYPE_ERROR, "Gadget view for agent %u dropped: it already has a view of type %d", agent,
+                 (int)old->m_kind);
+        return;
+    }
+    AddView(new CGadgetView(agent, gadgetId));
+}
+
+void AvRemoveGadgetView(uint32_t agent) {
+    CAgentView* view = ManagerFindGadget(agent);
+    if (!view) {
+        LogWrite(LOG_TYPE_ERROR, "Gadget view removal for agent %u dropped: it has none", agent);
+        return;
+    }
+    AvManagerRemoveView(view);
+}
+
+void AvCreateItemView(uint32_t agent, uint32_t itemId) {
+    if (!CanCreate(agent, "item"))
+        return;
+    if (CAgentView* old = ManagerFindAgent(agent)) {
+        LogWrite(LOG_TYPE_ERROR, "Agentview type %d replaced by item", (int)old->m_kind);
+        AvManagerRemoveView(old);
+    }
+    AddView(new CItemView(agent, itemId));
+}
+
+void AvRemoveItemView(uint32_t agent) {
+    if (CAgentView* view = ManagerFindItem(agent))
+        AvManagerRemoveView(view);
+}
+
+static CAgentView* Required(uint32_t agent, const char* entry) {
+    CAgentView* view = ManagerFindAgent(agent);
+    if (!view)
+        LogWrite(LOG_TYPE_ERROR, "%s: agent %u has no view", entry, agent);
+    return view;
+}
+
+bool AvValidate(uint32_t agent) {
+    return ManagerFindAgent(agent) && AgentIsValid(agent);
+}
+
+uint32_t AvGetKind(uint32_t agent) {
+    CAgentView* view = ManagerFindAgent(agent);
+    return view ? view->m_kind : 0;
+}
+
+void AvGetPosition(float out[3], uint32_t agent) {
+    CAgentView* view = Required(agent, "AvGetPosition");
+    Vec3 p = view ? view->m_position : Vec3{0, 0, 0};
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.z;
+}
+
+void AvGetFacing(float out[2], uint32_t agent) {
+    CAgentView* view = Required(agent, "AvGetFacing");
+    Vec2 f = view ? view->m_facing : Vec2{0, 0};
+    out[0] = f.x;
+    out[1] = f.y;
+}
+
+float AvGetHeight(uint32_t agent) {
+    CAgentView* view = Required(agent, "AvGetHeight");
+    return view ? view->Height() : 0;
+}
+
+void AvGetVelocity(float out[3], uint32_t agent) {
+    Vec3 v = {0, 0, 0};
+    if (CAgentView* view = Required(agent, "AvGetVelocity"))
+        view->GetVelocity(&v);
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+}
+
+void AvSetMaxAlpha(uint32_t agent, uint8_t alpha) {
+    if (CAgentView* view = Required(agent, "AvSetMaxAlpha"))
+        view->SetMaxAlpha(alpha);
+}
+
+bool AvAgentMatches(uint32_t agent, uint32_t mask) {
+    float priority;
+    CAgentView* view = ManagerFindAgent(agent);
+    return view && view->Matches(mask, &priority);
+}
+
+uint32_t AvCharGetPlayerId(uint32_t agent) {
+    CAgentView* view = ManagerFindChar(agent);
+    return view ? static_cast<CCharView*>(view)->m_playerId : 0;
+}
+
+bool AvIsPlayer(uint32_t agent) {
+    return AvCharGetPlayerId(agent) != 0;
+}
+
+uint8_t AvCharGetAllegiance(uint32_t agent) {
+    CAgentView* view = ManagerFindChar(agent);
+    return view ? static_cast<CCharView*>(view)->m_allegiance : AV_ALLEGIANCE_UNKNOWN;
+}
+
+void AvCharPlayEffectFile(uint32_t agent, const char16_t* path, uint32_t mode) {
+    if (CAgentView* view = ManagerFindChar(agent))
+        CharViewPlayEffectName(static_cast<CCharView*>(view), path, mode);
+}
+
+CAgentView* AvGetCharView(uint32_t agent) {
+    return ManagerFindChar(agent);
+}
+
+void AvSetCamera(const Vec3& eye, const Vec3& target) {
+    AvManagerSetCamera(eye, target);
+}
+
+void AvSetCameraAgent(uint32_t agent) {
+    AvManagerSetCameraAgent(agent);
+    FrameBroadcastMessage(UI_MSG_AGENT_CAMERA_TARGET, agent, 0);
+}
+
+uint32_t AvGetCameraAgent() {
+    return AvManagerGetCameraAgent();
+}
+
+uint32_t AvGetSelectedMarker() {
+    return AvManagerGetCameraMarker();
+}
+
+void AvGetViewPoint(float out[3]) {
+    Vec3 p = AvManagerGetViewPoint();
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.z;
+}
 
 void AvDisableDraw() {
-    ++s_drawDisabled;
+    AvManagerDisableDraw();
 }
 
 void AvEnableDraw() {
-    ASSERT(s_drawDisabled > 0);
-    --s_drawDisabled;
+    AvManagerEnableDraw();
 }
 
 bool AvIsDrawEnabled() {
-    return s_drawDisabled == 0;
+    return AvManagerIsDrawEnabled();
+}
+
+void AvSetNameFilter(uint32_t mask) {
+    AvManagerSetNameFilter(mask);
+}
+
+void AvSetNearNameFilter(uint32_t mask) {
+    AvManagerSetNearNameFilter(mask);
+}
+
+void AvSetNumberStyle(int style) {
+    AvManagerSetNumberStyle(style);
+}
+
+bool AvIsCinematic() {
+    return AvManagerTestFlags(AV_MANAGER_FLAG_CINEMATIC) != 0;
+}
+
+bool AvManagerIsSpectating() {
+    return MissionCliIsObserver() || AvManagerTestFlags(AV_MANAGER_FLAG_SPECTATING);
+}
+
+void AvCinematicBegin() {
+    AvManagerSetFlags(AV_MANAGER_FLAG_CINEMATIC, true);
+    AvDisableDraw();
+    s_savedShadowQuality = AvShadowGetQuality();
+    AvShadowSetQuality(1);
+}
+
+void AvCinematicEnd() {
+    AvManagerSetFlags(AV_MANAGER_FLAG_CINEMATIC, false);
+    AvEnableDraw();
+    // The character views' scripted sequences and held items are put back here once the
+    // character views play them.
+    AvShadowSetQuality(s_savedShadowQuality);
+}
+
+void AvEnumAgents(uint32_t mask, TArray<uint32_t>* agents) {
+    AvManagerEnumAgents(mask, agents);
+}
+
+void AvFindAgents(const float rect[4], uint32_t mask, TArray<uint32_t>* agents) {
+    AvManagerFindAgents(rect, mask, agents);
 }

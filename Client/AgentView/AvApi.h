@@ -1,7 +1,81 @@
 #pragma once
-// The agent views' entry points the interface calls. Drawing of the agent views is counted:
-// every AvDisableDraw needs an AvEnableDraw before the views draw again.
+// The agent views' entry points: the game view's frame calls, the state modules' view
+// creation and removal, and the queries the interface's windows make. Entries driven by
+// server messages log and drop what names no view; queries about an agent without a view
+// answer zeros.
 
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/MathTypes.h"
+#include "Engine/Model/ModelApi.h"
+
+#include <stdint.h>
+
+typedef HandleRec* HGrModel;
+
+// Once per process, before the first map: the sequence fallback table and the model
+// system's stance-letter fallbacks.
+void AvStartup();
+
+// After the interface has loaded a map, and before it unloads it.
+void AvInit();
+void AvShutdown();
+// Once per frame; nothing for a dt of 0.
+void AvTick(float dt);
+// Appends this frame's models; *countBefore is the count before the views' models, *viewCount
+// how many the views added.
+void AvCollectModels(float dt, TArray<HGrModel>* models, unsigned* countBefore, unsigned* viewCount);
+void AvSaveLog();
+
+// Class ids 0x20000000 to 0x2FFFFFFF are non-player characters, 0x30000000 to 0x3FFFFFFF
+// players (player id = class id - 0x30000000).
+void AvCreateCharView(uint32_t agent, uint32_t classId);
+void AvCreatePlayerView(uint32_t agent, uint32_t classId, uint32_t playerId);
+// Broadcasts the removal even when the agent had no view.
+void AvRemoveCharView(uint32_t agent);
+void AvCreateGadgetView(uint32_t agent, uint32_t gadgetId);
+void AvRemoveGadgetView(uint32_t agent);
+// Replaces any view of the agent.
+void AvCreateItemView(uint32_t agent, uint32_t itemId);
+void AvRemoveItemView(uint32_t agent);
+
+bool AvValidate(uint32_t agent);
+uint32_t AvGetKind(uint32_t agent);
+void AvGetPosition(float out[3], uint32_t agent);
+void AvGetFacing(float out[2], uint32_t agent);
+float AvGetHeight(uint32_t agent);
+void AvGetVelocity(float out[3], uint32_t agent);
+void AvSetMaxAlpha(uint32_t agent, uint8_t alpha);
+bool AvAgentMatches(uint32_t agent, uint32_t mask);
+uint32_t AvCharGetPlayerId(uint32_t agent);
+bool AvIsPlayer(uint32_t agent);
+// 7 without a character view.
+uint8_t AvCharGetAllegiance(uint32_t agent);
+
+// An effect model file played on a character (the state modules' and the mission scripts'
+// entry); nothing without a character view.
+void AvCharPlayEffectFile(uint32_t agent, const char16_t* path, uint32_t mode);
+// The agent's character view, null without one.
+class CAgentView* AvGetCharView(uint32_t agent);
+
+void AvSetCamera(const Vec3& eye, const Vec3& target);
+void AvSetCameraAgent(uint32_t agent);
+uint32_t AvGetCameraAgent();
+uint32_t AvGetSelectedMarker();
+void AvGetViewPoint(float out[3]);
+
+// Counted: every AvDisableDraw needs an AvEnableDraw before the views draw again. While off
+// there are no name plates, selection rings, floating texts or cursor hits.
 void AvDisableDraw();
 void AvEnableDraw();
 bool AvIsDrawEnabled();
+void AvSetNameFilter(uint32_t mask);
+void AvSetNearNameFilter(uint32_t mask);
+void AvSetNumberStyle(int style);
+bool AvIsCinematic();
+bool AvManagerIsSpectating();
+void AvCinematicBegin();
+void AvCinematicEnd();
+
+void AvEnumAgents(uint32_t mask, TArray<uint32_t>* agents);
+// rect {x0, y0, x1, y1} in world units.
+void AvFindAgents(const float rect[4], uint32_t mask, TArray<uint32_t>* agents);

@@ -10,3 +10,7 @@ void CompositeShutdown() {
     // No composite model, texture cache or controlled player's composite exists yet; the
     // data stay until the process ends.
 }
+
+void CompositeUpdate() {
+    // No composite holds pending work until the composite models exist.
+}

@@ -7,3 +7,5 @@
 void CompositeInit();
 // Empties the texture caches and lets go of the controlled player's composite.
 void CompositeShutdown();
+// Once per drawn frame: the composites with pending work are brought up to date.
+void CompositeUpdate();

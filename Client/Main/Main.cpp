@@ -25,6 +25,7 @@
 #include "Base/Rtl/Time.h"
 #include "Base/Services/Url.h"
 #include "Client/Account/Cli/AcctCliApi.h"
+#include "Client/AgentView/AvApi.h"
 #include "Client/Composite/CpsApi.h"
 #include "Client/Const/Programmer/ConstTxtEmb.h"
 #include "Client/Const/Tool/ConstText.h"
@@ -424,6 +425,8 @@ void MainGameStart() {
     s_gameStarted = true;
     LogWrite(LOG_TYPE_DEBUG, "Game start: composites");
     CompositeInit();
+    // The agent views' sequence fallbacks, once per process.
+    AvStartup();
     LogWrite(LOG_TYPE_DEBUG, "Game start: network client");
     if (!NetGameClientInit(NetOptions())) {
         LogWrite(LOG_TYPE_ERROR, "The network client did not start, shutting down.");

@@ -10,9 +10,28 @@ static uint32_t s_districtLanguage;
 static uint32_t s_textLanguage;
 static uint32_t s_audioLanguage;
 static bool s_travelTarget;
+static uint32_t s_mapKind;
+static uint32_t s_mapId;
 
 bool MissionCliIsGameMaster() {
     return (s_playerFlags & PLAYER_FLAG_GAME_MASTER) != 0;
+}
+
+bool MissionCliIsObserver() {
+    return (s_playerFlags & PLAYER_FLAG_OBSERVER) != 0;
+}
+
+uint32_t MissionCliGetMap() {
+    return s_mapKind;
+}
+
+uint32_t MissionCliGetMapId() {
+    return s_mapId;
+}
+
+void IMissionCliSetMap(uint32_t kind, uint32_t mapId) {
+    s_mapKind = kind;
+    s_mapId = mapId;
 }
 
 bool MissionCliIsConnected() {
@@ -64,5 +83,6 @@ void IMissionCliSetDistrictLanguage(uint32_t language) {
 
 void IMissionCliReset() {
     s_playerFlags = s_districtLanguage = s_textLanguage = s_audioLanguage = 0;
+    s_mapKind = s_mapId = 0;
     s_travelTarget = false;
 }

@@ -12,6 +12,10 @@ enum : uint32_t {
 };
 
 bool MissionCliIsGameMaster();
+bool MissionCliIsObserver();
+// The current map's kind (0 outpost, 1 game map) and id.
+uint32_t MissionCliGetMap();
+uint32_t MissionCliGetMapId();
 bool MissionCliIsConnected();
 uint32_t MissionCliGetDistrictLanguage();
 // The log-in's home region is one of the two restricted regions (5 and 6).
@@ -28,4 +32,5 @@ void MissionCliLeaveGameServer();
 // The session's own setters (the client's message handlers, and tests).
 void IMissionCliSetPlayerFlags(uint32_t flags);
 void IMissionCliSetDistrictLanguage(uint32_t language);
+void IMissionCliSetMap(uint32_t kind, uint32_t mapId);
 void IMissionCliReset();

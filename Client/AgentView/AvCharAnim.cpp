@@ -1,0 +1,3 @@
+#include "Client/AgentView/AvCharAnim.h"
+
+void AvCharAnimShutdown() {}

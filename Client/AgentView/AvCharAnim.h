@@ -1,0 +1,4 @@
+#pragma once
+// The choice of character animations.
+
+void AvCharAnimShutdown();

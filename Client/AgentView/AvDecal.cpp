@@ -1,0 +1,7 @@
+#include "Client/AgentView/AvDecal.h"
+
+void AvDecalInit() {}
+
+void AvDecalShutdown() {}
+
+void AvDecalTick(float) {}

@@ -1,0 +1,3 @@
+#include "Client/AgentView/AvFlag.h"
+
+void AvFlagShutdown() {}

@@ -1,0 +1,4 @@
+#pragma once
+// Ground flags.
+
+void AvFlagShutdown();

@@ -1,0 +1,21 @@
+#pragma once
+// Gadget views and the views of items lying on the ground. At their start here: the ids
+// they show and their model collection.
+
+#include "Client/AgentView/AvAgent.h"
+
+class CGadgetView : public CAgentView {
+public:
+    CGadgetView(uint32_t agentId, uint32_t gadgetId);
+    bool CollectModels(bool culled, float dt, TArray<HGrModel>* models) override;
+
+    uint32_t m_gadgetId;
+};
+
+class CItemView : public CAgentView {
+public:
+    CItemView(uint32_t agentId, uint32_t itemId);
+    bool CollectModels(bool culled, float dt, TArray<HGrModel>* models) override;
+
+    uint32_t m_itemId;
+};

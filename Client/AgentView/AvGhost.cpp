@@ -1,0 +1,7 @@
+#include "Client/AgentView/AvGhost.h"
+
+void PendingGhostPoll() {}
+
+void AvGhostUpdateAll(float, TArray<HGrModel>*) {}
+
+void AvGhostShutdown() {}

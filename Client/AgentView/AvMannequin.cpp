@@ -1,0 +1,5 @@
+#include "Client/AgentView/AvMannequin.h"
+
+void AvMannequinCollect(float, TArray<HGrModel>*) {}
+
+void AvMannequinShutdown() {}

@@ -1,0 +1,7 @@
+#include "Client/AgentView/AvMusic.h"
+
+void AvMusicStartup() {}
+
+void AvMusicShutdown() {}
+
+void AvMusicUpdate(float) {}

@@ -1,0 +1,6 @@
+#pragma once
+// Fight music.
+
+void AvMusicStartup();
+void AvMusicShutdown();
+void AvMusicUpdate(float dt);

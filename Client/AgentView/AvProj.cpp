@@ -1,0 +1,5 @@
+#include "Client/AgentView/AvProj.h"
+
+void AvProjUpdateAll(float, TArray<HGrModel>*) {}
+
+void AvProjShutdown() {}

@@ -1,0 +1,5 @@
+#include "Client/AgentView/AvSound.h"
+
+void AvSoundStartup() {}
+
+void AvSoundShutdown() {}

@@ -1,0 +1,5 @@
+#pragma once
+// Agent sounds.
+
+void AvSoundStartup();
+void AvSoundShutdown();

@@ -1,0 +1,5 @@
+#include "Client/AgentView/AvStreak.h"
+
+void AvStreakUpdateAll(float, TArray<HGrModel>*) {}
+
+void AvStreakShutdown() {}

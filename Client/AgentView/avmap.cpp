@@ -1,0 +1,52 @@
+#include "Client/AgentView/avmap.h"
+
+#include "Client/Const/Tool/ConstMission.h"
+#include "Client/Mission/Cli/MsnCliApi.h"
+
+static uint32_t s_mapKind = AV_MAP_NONE;
+static const ConstMissionClientData* s_clientData;
+static uint32_t s_groundQueries;
+
+void AvMapInit() {
+    s_mapKind = MissionCliGetMap();
+    // An id that names no map (the servers send it) leaves the views without client data.
+    s_clientData = ConstMissionFindClientData(MissionCliGetMapId());
+}
+
+void AvMapShutdown() {
+    s_mapKind = AV_MAP_NONE;
+    s_clientData = nullptr;
+}
+
+uint32_t AvMapGetKind() {
+    return s_mapKind;
+}
+
+uint32_t AvMapGetType() {
+    return s_clientData ? s_clientData->type : 0;
+}
+
+uint32_t AvMapGetFlags() {
+    return s_clientData ? s_clientData->flags : 0;
+}
+
+bool AvMapQueryAltitude(const PathPosition& position, float radius, float* altitude, Vec3* normal) {
+    (void)position;
+    (void)radius;
+    (void)altitude;
+    (void)normal;
+    ++s_groundQueries;
+    // The map offers no altitude query yet: no ground is ever found, and the views keep the
+    // altitude they had.
+    return false;
+}
+
+Vec3 AvMapGroundPoint(const Vec2& point, uint32_t plane) {
+    float altitude = 0;
+    AvMapQueryAltitude({point, plane, nullptr}, 0, &altitude, nullptr);
+    return {point.x, point.y, altitude};
+}
+
+uint32_t IAvMapGetGroundQueries() {
+    return s_groundQueries;
+}
