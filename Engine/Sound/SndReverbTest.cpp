@@ -193,8 +193,9 @@ TEST_F(SndReverbFrameTest, BlockedVoicesFallByDistanceAndEaseBack) {
     near.Update();
     EXPECT_EQ(s_queries, 2);
     EXPECT_NEAR(near.Level(), held, 0.001f);
-    // Past its check it rises at half its range per second.
-    for (int n = 0; n < 20 && s_queries == 2; ++n) {
+    // Past its check it rises at half its range per second. The check falls at most 2 s out,
+    // which 20 steps reach only up to the float rounding of the clock: allow a few more.
+    for (int n = 0; n < 25 && s_queries == 2; ++n) {
         Step(100);
         held = near.Level();
         near.Update();
