@@ -161,8 +161,8 @@ static bool Invert(const float m[3][4], float out[3][4]) {
     };
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j)
-            out[i][j] = r[i][j];
-        out[i][3] = -(r[i][0] * m[0][3] + r[i][1] * m[1][3] + r[i][2] * m[2][3]);
+            out[i][j] = r[i][j] + 0.0f;  // no negative zeros in the file
+        out[i][3] = 0.0f - (r[i][0] * m[0][3] + r[i][1] * m[1][3] + r[i][2] * m[2][3]);
     }
     return true;
 }
@@ -379,6 +379,11 @@ bool StBuildRecords(const PropsSightSolid* props, unsigned propCount, const Zone
     for (unsigned i = 0; i < zoneCount; ++i) {
         const ZonePlacement& zone = zones[i];
         AddPlacement(&build, zone.modelFileName, zone.position, Vec3{0, 1, 0}, zone.up, zone.scale, ST_NO_KEY);
+    }
+    // Without a filed placement nothing is written: the chunk's records stay empty.
+    if (!build.root->placements.Count() && !build.root->children[0]) {
+        delete build.root;
+        return true;
     }
     Order(&build, build.root);
     WriteModels(build, models);
