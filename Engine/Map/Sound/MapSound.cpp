@@ -65,9 +65,17 @@ int32_t MapSoundNameRefs(const char16_t* text) {
 
 // ---- Groups
 
+static MapSoundStopFn s_stopObserver;
+
+void IMapSoundSetStopObserver(MapSoundStopFn observer) {
+    s_stopObserver = observer;
+}
+
 static void StopEntry(MapSoundEntry* entry, uint32_t fadeMs) {
     if (!entry->sound)
         return;
+    if (s_stopObserver)
+        s_stopObserver(entry->sound, fadeMs);
     SndStop(entry->sound, fadeMs);
     HandleClose(entry->sound);
     entry->sound = nullptr;
@@ -251,7 +259,7 @@ void MapSoundUpdate(MapSound* sound, const Vec3& listener) {
         const MapSoundSource& source = sound->sources[i];
         const float dy = listener.y - source.y, dx = listener.x - source.x;
         const float d2 = dy * dy + dx * dx;
-        if (d2 > source.outer2)
+        if (!(d2 <= source.outer2))
             continue;
         // Radii all equal leave no fading ring: the whole disc is at full weight.
         const float w = d2 < source.inner2 || source.outer2 <= source.inner2 ? 1.0f : (source.outer2 - d2) / (source.outer2 - source.inner2);

@@ -80,3 +80,7 @@ void MapSoundEnableGroup(MapSound* sound, unsigned group, bool enable);
 const char16_t* MapSoundNameText(const MapSoundName* name);
 // References held on the interned name of this text (0 when it is not interned).
 int32_t MapSoundNameRefs(const char16_t* text);
+
+// Tests: called with every sound the component stops and its fade, before the stop.
+typedef void (*MapSoundStopFn)(HSound sound, uint32_t fadeMs);
+void IMapSoundSetStopObserver(MapSoundStopFn observer);
