@@ -539,3 +539,29 @@ TEST_F(SightBuild, FootprintsOfNoAreaStopSplittingAtTheDepthBound) {
 }
 
 }  // namespace
+
+namespace {
+
+// A widened query running beside a split, on the other side of it from a solid that its
+// radius reaches, still finds the solid: both children are walked.
+TEST_F(SightBuild, AWidenedQueryBesideASplitReachesTheOtherSide) {
+    m_names.reserve(16);
+    const std::u16string box = Model("box.col", {{4, BoxPlanes(10)}});
+    Build({Prop(box, 100, 900), Prop(box, 200, 900), Prop(box, 800, 900), Prop(box, 900, 900), Prop(box, 900, 100),
+           Prop(box, 500, 300)});
+    ASSERT_NE(NodeAt(0).child0, 0u);
+    Sight* sight = LoadBuilt();
+    ASSERT_NE(sight, nullptr);
+    float t = 0;
+    EXPECT_FALSE(StQueryLine(sight, {530, 0, 0}, {530, 1024, 0}, 0, &t, 0));
+    ASSERT_TRUE(StQueryLine(sight, {530, 0, 0}, {530, 1024, 0}, 0, &t, 25));
+    EXPECT_NEAR(t, 265.0f / 1024, 1e-5);
+    // Crossing the split, each part of the segment steers its own side.
+    ASSERT_TRUE(StQueryLine(sight, {400, 905, 0}, {1000, 895, 0}, 0, &t, 0));
+    EXPECT_NEAR(t, 390.0f / 600, 1e-5);
+    ASSERT_TRUE(StQueryLine(sight, {1000, 895, 0}, {400, 905, 0}, 0, &t, 0));
+    EXPECT_NEAR(t, 90.0f / 600, 1e-5);
+    StDestroy(sight);
+}
+
+}  // namespace
