@@ -4,9 +4,13 @@
 #include "Engine/Map/Sight/SightBuild.h"
 
 #include "Base/Rtl/Prop.h"
+#include "Engine/Map/MapApi.h"
+#include "Engine/Map/MapObject.h"
+#include "Engine/Map/MapQuery.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/Services/MsChunk.h"
 #include "Engine/Model/ModelFile.h"
+#include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestModelFile.h"
 #include "Tests/Support/TestSupport.h"
@@ -562,6 +566,44 @@ TEST_F(SightBuild, AWidenedQueryBesideASplitReachesTheOtherSide) {
     ASSERT_TRUE(StQueryLine(sight, {1000, 895, 0}, {400, 905, 0}, 0, &t, 0));
     EXPECT_NEAR(t, 90.0f / 600, 1e-5);
     StDestroy(sight);
+}
+
+}  // namespace
+
+namespace {
+
+// Through the current map: its line-of-sight query asks the loaded solids, and the gadget
+// state set through the map switches them.
+class SightOnMap : public TestGrDeviceFixture {
+protected:
+    void SetUp() override {
+        TestGrDeviceFixture::SetUp();
+        ASSERT_TRUE(MapCreate(u"Missing.map", 0, nullptr, nullptr));
+        map = MapGetCurrent();
+        ASSERT_TRUE(map && map->sight);
+    }
+    void TearDown() override {
+        MapDestroy();
+        TestGrDeviceFixture::TearDown();
+    }
+    MapObject* map = nullptr;
+};
+
+TEST_F(SightOnMap, TheMapsLineOfSightAsksTheSolids) {
+    Bytes placements;
+    PutPlacement(&placements, 0, 0, -200, 5);
+    const Bytes chunk = Chunk(RootNode(0, {0}), placements, Models({{8 | ST_SOLID_STATE_2, BoxPlanes(10)}}));
+    StDestroy(map->sight);
+    map->sight = Load(chunk);
+    ASSERT_NE(map->sight, nullptr);
+    const Vec3 a = {-100, 0, -200}, b = {100, 0, -200};
+    float t = -1;
+    EXPECT_FALSE(MapQueryLineOfSight(&a, &b, 0, &t, 0));
+    MapSetSightState(5, 2);
+    ASSERT_TRUE(MapQueryLineOfSight(&a, &b, 0, &t, 0));
+    EXPECT_NEAR(t, 0.45f, 1e-5);
+    MapSetSightState(5, 0);
+    EXPECT_FALSE(MapQueryLineOfSight(&a, &b, 0, &t, 0));
 }
 
 }  // namespace
