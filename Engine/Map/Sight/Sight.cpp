@@ -75,8 +75,8 @@ static bool ModelFits(const TArray<uint8_t>& models, uint32_t offset) {
 }
 
 // Every node reached from the root lies inside the node bytes and has both children or none,
-// each past the end of its parent, so every walk moves forward and ends; the depth is bounded
-// so that a walk's recursion is too.
+// each past the end of its parent and reached from it alone, so every walk moves forward,
+// visits a node at most once and ends; the depth is bounded so that a walk's recursion is too.
 static bool NodesFit(const TArray<uint8_t>& nodes, uint32_t placementCount) {
     const uint32_t size = nodes.Count();
     if (!size)
@@ -106,11 +106,11 @@ static bool NodesFit(const TArray<uint8_t>& nodes, uint32_t placementCount) {
         const uint32_t end = at + ST_NODE_HEAD + 4 * count;
         if (child0 < end || child1 < end || child0 >= size || child1 >= size || depth[at] >= ST_MAX_DEPTH)
             return false;
-        const uint8_t next = (uint8_t)(depth[at] + 1);
-        if (depth[child0] < next)
-            depth[child0] = next;
-        if (depth[child1] < next)
-            depth[child1] = next;
+        // A node with two parents would let a walk reach it along many paths, as many as
+        // two to the power of the depth.
+        if (child0 == child1 || depth[child0] || depth[child1])
+            return false;
+        depth[child0] = depth[child1] = (uint8_t)(depth[at] + 1);
     }
     return true;
 }

@@ -235,7 +235,10 @@ TEST(SightLoad, MalformedChunksFailTheLoad) {
     const Bytes childInsideParent = nodes({4, 4, 0, 1, 0, 0, 0, 0, 0});
     const Bytes childAtItself = nodes({20, 20, 0, 1, 0, 20, 20, 0, 0});
     const Bytes childPastTheBytes = nodes({40, 40, 0, 1, 0, 0, 0, 0, 0});
-    const Bytes twoLevels = nodes({20, 20, 0, 1, 0, 0, 0, 0, 0});
+    const Bytes bothChildrenAtOneNode = nodes({20, 20, 0, 1, 0, 0, 0, 0, 0});
+    // Root children 20 and 36; the node at 20 has children 36 and 52: 36 has two parents.
+    const Bytes twoParents = nodes({20, 36, 0, 1, 0, 36, 52, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const Bytes twoLevels = nodes({20, 36, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     Bytes badSolidOffset = models;
     memcpy(&badSolidOffset[4], "\xF0\0\0\0", 4);
     Bytes badPlaneCount = models;
@@ -269,6 +272,8 @@ TEST(SightLoad, MalformedChunksFailTheLoad) {
         {"a child inside its parent", Chunk(childInsideParent, placement, models)},
         {"a child at itself", Chunk(childAtItself, placement, models)},
         {"a child past the node bytes", Chunk(childPastTheBytes, placement, models)},
+        {"both children at one node", Chunk(bothChildrenAtOneNode, placement, models)},
+        {"a node with two parents", Chunk(twoParents, placement, models)},
         {"a model past the model bytes", Chunk(node, badModel, models)},
         {"a solid past the model bytes", Chunk(node, placement, badSolidOffset)},
         {"planes past the model bytes", Chunk(node, placement, badPlaneCount)},
@@ -292,12 +297,14 @@ TEST(SightLoad, MalformedChunksFailTheLoad) {
 }
 
 TEST(SightLoad, TreesDeeperThanTheBoundFail) {
-    // A chain of nodes, each with its two children at the next node.
+    // A chain of nodes, each with a leaf and the next node of the chain as its children.
     auto chain = [](unsigned depth) {
         Bytes nodes;
         for (unsigned i = 0; i < depth; ++i) {
-            const uint32_t next = i + 1 < depth ? 16 * (i + 1) : 0;
-            PutWords(&nodes, {next, next});
+            const bool last = i + 1 == depth;
+            PutWords(&nodes, {last ? 0 : 32 * (i + 1), last ? 0 : 32 * i + 16});
+            PutFloats(&nodes, {0});
+            PutWords(&nodes, {0, 0, 0});
             PutFloats(&nodes, {0});
             PutWords(&nodes, {0});
         }
