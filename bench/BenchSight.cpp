@@ -67,8 +67,8 @@ Scene MakeScene(const char16_t* path) {
                                             0,
                                             0});
     TArray<uint8_t> bodies[3];
-    if (!StBuildRecords(props.data(), (unsigned)props.size(), nullptr, 0, StRect{0, 0, BENCH_SIGHT_MAP, BENCH_SIGHT_MAP},
-                        &bodies[0], &bodies[1], &bodies[2]))
+    const StRect rect = {0, 0, BENCH_SIGHT_MAP, BENCH_SIGHT_MAP};
+    if (!StBuildRecords(props.data(), (unsigned)props.size(), nullptr, 0, rect, &bodies[0], &bodies[1], &bodies[2]))
         abort();
     TArray<uint8_t> chunk;
     MsPutU32(&chunk, ST_SIGNATURE);

@@ -334,7 +334,8 @@ protected:
         PropContextDestroy(m_context);
     }
     // A collision file with these sight-plane groups {kind, planes}.
-    std::u16string Model(const char* name, const std::vector<std::pair<uint32_t, std::vector<std::array<float, 4>>>>& groups) {
+    using Groups = std::vector<std::pair<uint32_t, std::vector<std::array<float, 4>>>>;
+    std::u16string Model(const char* name, const Groups& groups) {
         std::string chunk;
         auto word = [&](uint32_t w) { chunk.append((const char*)&w, 4); };
         word(1);
@@ -538,7 +539,8 @@ TEST_F(SightBuild, FootprintsOfNoAreaStopSplittingAtTheDepthBound) {
     m_names.reserve(32);
     // A post: x and y pinned to 0, z from -10 to 10.
     const std::u16string post =
-        Model("post.col", {{4, {{1, 0, 0, 0}, {-1, 0, 0, 0}, {0, 1, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, -10}, {0, 0, -1, -10}}}});
+        Model("post.col",
+              {{4, {{1, 0, 0, 0}, {-1, 0, 0, 0}, {0, 1, 0, 0}, {0, -1, 0, 0}, {0, 0, 1, -10}, {0, 0, -1, -10}}}});
     std::vector<PropsSightSolid> props;
     for (int i = 0; i < 12; ++i)
         props.push_back(Prop(post, 333, 333));

@@ -262,7 +262,9 @@ void MapSoundUpdate(MapSound* sound, const Vec3& listener) {
         if (!(d2 <= source.outer2))
             continue;
         // Radii all equal leave no fading ring: the whole disc is at full weight.
-        const float w = d2 < source.inner2 || source.outer2 <= source.inner2 ? 1.0f : (source.outer2 - d2) / (source.outer2 - source.inner2);
+        const float w = d2 < source.inner2 || source.outer2 <= source.inner2
+                            ? 1.0f
+                            : (source.outer2 - d2) / (source.outer2 - source.inner2);
         if (source.blendName) {
             Add(&blend, (int32_t)i, source.blendName, w);
             sum += w;

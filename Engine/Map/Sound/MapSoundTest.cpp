@@ -139,7 +139,8 @@ TEST_F(MapSoundTest, LoadDropsSourcesWithoutARingAndInternsNames) {
 
 TEST_F(MapSoundTest, MalformedChunksFailTheLoad) {
     const std::vector<uint8_t> good = Chunk(0, 1, {{2, 3, 0, 0, 10, 30, 20}});
-    std::vector<uint8_t> wrongMagic = good, wrongVersion = good, wrongTag = good, cutEntry(good.begin(), good.end() - 5);
+    std::vector<uint8_t> wrongMagic = good, wrongVersion = good, wrongTag = good;
+    const std::vector<uint8_t> cutEntry(good.begin(), good.end() - 5);
     wrongMagic[0] = 'x';
     wrongVersion[4] = 3;
     wrongTag[8] = 1;
