@@ -146,14 +146,14 @@ TEST_F(MapApi, TheListenerStands360ShortOfTheTargetOrAtTheEyeWhileSuspended) {
     EXPECT_EQ(map->sound->listener.z, 0.f);  // the map's sounds hear at the target
 
     MapSuspendUpdates();
-    EXPECT_FALSE(map->sound->groupEnabled[MAP_SOUND_GROUP_NEAREST]);
-    EXPECT_TRUE(map->sound->groupEnabled[MAP_SOUND_GROUP_BLEND]);
+    EXPECT_FALSE(map->sound->groups[MAP_SOUND_GROUP_NEAREST].enabled);
+    EXPECT_TRUE(map->sound->groups[MAP_SOUND_GROUP_BLEND].enabled);
     EXPECT_TRUE(map->props->updatesSuspended);
     EXPECT_TRUE(map->zones->zoneMap.occlusionFadeOff);
     MapUpdate(0.1f, eye, target, up, &direction);
     EXPECT_NEAR(Dist(SndGetListenerPosition(), eye), 0, 1);
     MapResumeUpdates();
-    EXPECT_TRUE(map->sound->groupEnabled[MAP_SOUND_GROUP_NEAREST]);
+    EXPECT_TRUE(map->sound->groups[MAP_SOUND_GROUP_NEAREST].enabled);
     EXPECT_TRUE(!map->props->updatesSuspended && !map->zones->zoneMap.occlusionFadeOff);
     EXPECT_EQ(map->suspended, 0);
     EXPECT_EQ(map->shore->map.eye.z, eye.z);  // the shores follow the eye

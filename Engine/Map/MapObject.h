@@ -21,7 +21,7 @@ struct Locations;
 struct Collision;
 struct MapLight;
 struct Shore;
-struct SightData;
+struct Sight;
 struct MapSound;
 struct CubeMaps;
 struct MapVisData;
@@ -43,7 +43,7 @@ struct MapObject {
     PathState* path = nullptr;
     PeObject* pathEngine = nullptr;
     Props* props = nullptr;
-    SightData* sight = nullptr;
+    Sight* sight = nullptr;
     Terrain* terrain = nullptr;
     Collision* collision = nullptr;
     int missionId = 0;
