@@ -5,6 +5,7 @@
 #include "Engine/Agent/AgMsg.h"
 
 #include "Engine/Agent/AgApi.h"
+#include "Net/Cli/GcAgent.h"
 #include "Tests/Support/GameMsgScript.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,15 @@
 namespace {
 
 // Start-up's order: the tables before any link.
-const bool s_registered = (AgentMsgRegister(), true);
+const bool s_registered = (GcAgentRegister(), true);
 
 TEST(AgMsg, StallAndResumeAreSentOnceEach) {
     ASSERT_TRUE(s_registered);
     unsigned count;
     const MsgSendDef* send = AgentMsgGetSendTable(&count);
-    GameMsgScript script(send, count, nullptr, 0);
+    unsigned recvCount;
+    const MsgRecvDef* recv = AgentMsgGetRecvTable(&recvCount);
+    GameMsgScript script(send, count, recv, recvCount);
     ASSERT_TRUE(script.Connect());
     script.Run([] { IAgentTimeAdvance(0); });
     script.Run([] { AgentUpdate(1249); });
