@@ -259,6 +259,7 @@ bool AgentObstacleCheck(CAgent* agent, uint32_t t, const PathPosition& P) {
             continue;
         }
         if (agent->m_detourCount >= MAX_DETOURS) {
+            // Out of detours the agent stops rather than walk on into the obstacle.
             StopAt(agent, P, AGENT_NOTIFY_MOVE_STOPPED, nullptr);
             agent->m_timeObstacleEvent = 0;
             return true;
@@ -266,7 +267,8 @@ bool AgentObstacleCheck(CAgent* agent, uint32_t t, const PathPosition& P) {
         ++agent->m_detourCount;
         PathPosition D = AgentDetourPoint(agent, P, C, combined * combined);
         if (!AgentPointIsValid(D.position)) {
-            StopAt(agent, P, AGENT_NOTIFY_MOVE_STOPPED, nullptr);
+            // No way round (or the target lies within, for an agent that detours at its
+            // target): it goes on, no longer watching this obstacle.
             agent->m_timeObstacleEvent = 0;
             return true;
         }

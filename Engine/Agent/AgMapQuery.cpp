@@ -3,6 +3,7 @@
 #include "Base/Rtl/Math.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapQuery.h"
+#include "Engine/Map/Path/Path.h"
 #include "Engine/Map/Path/PathObstacle.h"
 
 #include <math.h>
@@ -38,7 +39,8 @@ unsigned AgentQueryMove(const PathPosition& p, const Vec2& d, unsigned maxCount,
 }
 
 bool AgentCheckPosition(const PathPosition& p) {
-    return MapGetCurrent() ? MapPathCheckPosition(p) : true;
+    MapObject* map = MapGetCurrent();
+    return !map || (map->path && PathCheckPosition(map->path, p));
 }
 
 float AgentQueryObstacle(const PathPosition& p, const Vec2& velocity, float radius, const AgentCellRect& rect,
