@@ -472,7 +472,7 @@ void CAgent::OnTimer() {
     ASSERT(IsLinked());
     if (m_flags & INTERNAL_FLAG_MOVEMENT_STALE) {
         // A new speed or facing the server never followed with a movement: it waits for the next one.
-        LOG_WRITE_THROTTLED(LOG_TYPE_ERROR, "Agent %u speed change without a movement before its next event", m_agent);
+        LogWrite(LOG_TYPE_ERROR, "Agent %u speed change without a movement before its next event", m_agent);
         m_flags &= ~INTERNAL_FLAG_MOVEMENT_STALE;
     }
     PathPosition p = AgentPointIsValid(m_point.position) ? GetCurrentPoint(a) : AGENT_INVALID_POSITION;

@@ -23,11 +23,13 @@ constexpr unsigned MOVE_POINTS = 4;
 constexpr float INFINITE = HUGE_VALF;
 
 AgentCellRect AgentDiscCellRect(const Vec2& p, float r) {
+    // Bounded in floats first: a disc reaching past the cell map must not overflow the integers.
+    auto cells = [](float value) { return fminf(fmaxf(value / CELL_SIZE, AG_CELL_MIN - 2), AG_CELL_MAX + 2); };
     auto bound = [](int value) {
         return (int8_t)(value < AG_CELL_MIN ? AG_CELL_MIN : value > AG_CELL_MAX ? AG_CELL_MAX : value);
     };
-    return {bound(MathCeilToInt((p.x - r) / CELL_SIZE) - 1), bound(MathCeilToInt((p.y - r) / CELL_SIZE) - 1),
-            bound(MathFloorToInt((p.x + r) / CELL_SIZE) + 1), bound(MathFloorToInt((p.y + r) / CELL_SIZE) + 1)};
+    return {bound(MathCeilToInt(cells(p.x - r)) - 1), bound(MathCeilToInt(cells(p.y - r)) - 1),
+            bound(MathFloorToInt(cells(p.x + r)) + 1), bound(MathFloorToInt(cells(p.y + r)) + 1)};
 }
 
 float AgentPresenceRadius(const CAgent* agent) {
@@ -198,8 +200,8 @@ PathPosition AgentDetourPoint(const CAgent* agent, const PathPosition& P, const 
     float s = Dot(n, {C.x - P.position.x, C.y - P.position.y});
     if (!(combined + 1.0f >= fabsf(s))) {
         // What the agent touches lies further off its line than it can reach: no side to step to.
-        LOG_WRITE_THROTTLED(LOG_TYPE_ERROR, "Agent %u detour: contact %g off its line beyond radius %g",
-                            agent->m_agent, (double)s, (double)combined);
+        LogWrite(LOG_TYPE_ERROR, "Agent %u detour: contact %g off its line beyond radius %g", agent->m_agent,
+                 (double)s, (double)combined);
         return AGENT_INVALID_POSITION;
     }
     float offset = combined + DETOUR_MARGIN - fabsf(s);
@@ -231,8 +233,8 @@ bool AgentObstacleCheck(CAgent* agent, uint32_t t, const PathPosition& P) {
         float seconds = AgentQueryObstacle(P, agent->m_velocity, agent->m_boundingRadius, agent->m_cellRect[0], &C, &rc);
         if (!(seconds >= 0) || (isfinite(seconds) && SameXY(agent->m_point.position, C))) {
             // An answer the map should never give: the safe reading is a contact now.
-            LOG_WRITE_THROTTLED(LOG_TYPE_ERROR, "Agent %u obstacle query gave %g s at (%g, %g): contact now",
-                                agent->m_agent, (double)seconds, (double)C.x, (double)C.y);
+            LogWrite(LOG_TYPE_ERROR, "Agent %u obstacle query gave %g s at (%g, %g): contact now", agent->m_agent,
+                     (double)seconds, (double)C.x, (double)C.y);
             seconds = 0;
         }
         uint32_t ms = seconds > OBSTACLE_MAX_SECONDS ? AGENT_TIME_NEVER : (uint32_t)lroundf(seconds * 1000);

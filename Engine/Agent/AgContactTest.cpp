@@ -152,6 +152,13 @@ TEST_F(AgContact, InvisibleAndNonSolidAgentsAreWalkedThrough) {
     }
 }
 
+TEST_F(AgContact, DiscCellRectanglesStayWithinTheCellMap) {
+    EXPECT_EQ(AgentDiscCellRect({1000, 1000}, 38), (AgentCellRect{0, 0, 1, 1}));
+    EXPECT_EQ(AgentDiscCellRect({4000, 1000}, 100), (AgentCellRect{1, 0, 3, 1})) << "across a border";
+    // A disc far wider than the map covers it all instead of overflowing the cell numbers.
+    EXPECT_EQ(AgentDiscCellRect({1000, 1000}, 1e30f), (AgentCellRect{-128, -128, 127, 127}));
+}
+
 TEST_F(AgContact, ACellEventIsAtMostAMinuteAway) {
     AgentCreateInfo info = Standing(1, 1000, 1000);
     info.maxSpeed = 1;

@@ -61,6 +61,9 @@ static int Drop(const void* record, const char* why, uint32_t agent) {
     return 1;
 }
 
+// No agent is wider than the cell map.
+constexpr float AGENT_MAX_RADIUS = 65536;
+
 static bool Finite(const Vec2& v) {
     return isfinite(v.x) && isfinite(v.y);
 }
@@ -141,6 +144,8 @@ static const char* CheckCreate(const AgentCreateInfo& info) {
         return "value not finite";
     if (info.boundingRadius < 0 || info.teamRadius < 0 || info.teamRadius > info.boundingRadius)
         return "team radius above the bounding radius";
+    if (info.boundingRadius > AGENT_MAX_RADIUS)
+        return "bounding radius beyond the world";
     if (!(info.moveSpeed >= AGENT_MIN_MOVE_SPEED && info.moveSpeed <= AGENT_MAX_MOVE_SPEED))
         return "move speed out of range";
     if (info.facing > AGENT_FACING_MASK)

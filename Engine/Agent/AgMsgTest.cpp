@@ -240,6 +240,59 @@ TEST_F(AgMsgScript, TeleportEndsClientControlAndMovesBothRecords) {
     });
 }
 
+// The worst distance between a client copy and its server record, both at their own clocks.
+float WorstDrift() {
+    float worst = 0;
+    TArray<CAgent*>& copies = IAgentGetContext()->world[WORLD_CLIENT].agentArray;
+    for (uint32_t agent = 1; agent < copies.Count(); ++agent) {
+        if (!AgentIsValid(agent))
+            continue;
+        CAgent* copy = copies[agent];
+        CAgent* sync = IAgentGetRecord(WORLD_SYNC, agent);
+        Vec2 c = copy->GetCurrentPoint(copy->Now()).position;
+        Vec2 p = sync->GetCurrentPoint(sync->Now()).position;
+        worst = fmaxf(worst, sqrtf((c.x - p.x) * (c.x - p.x) + (c.y - p.y) * (c.y - p.y)));
+    }
+    return worst;
+}
+
+TEST_F(AgMsgScript, TwentyAgentsFollowTheServerWhileFramesRun) {
+    for (uint32_t agent = 1; agent <= 20; ++agent)
+        Create(agent, 500 + 300 * (float)(agent % 5), 500 + 300 * (float)(agent / 5), 0);
+    float worst = 0;
+    for (uint32_t tick = 0; tick < 60; ++tick) {
+        uint32_t agent = 1 + tick % 20;
+        switch (tick / 20) {
+            case 0:  // every agent sets off somewhere
+                Serve({GAMESRV_MSG_AGENT_MOVE_TO_POINT, agent, F(4000 + 100 * (float)agent), F(3000), 0, 0});
+                break;
+            case 1:  // turns, and new targets for some
+                Serve({GAMESRV_MSG_AGENT_ROTATE, agent, F(1.5f), F(3)});
+                if (agent % 3 == 0)
+                    Serve({GAMESRV_MSG_AGENT_MOVE_TO_POINT, agent, F(1000), F(5000), 0, 0});
+                break;
+            default:  // a few go
+                if (agent % 4 == 0)
+                    Serve({GAMESRV_MSG_AGENT_DESTROY, agent});
+                break;
+        }
+        Serve({GAMESRV_MSG_AGENT_TIME_ADVANCE, 100});
+        Run([&] {
+            AgentUpdate(50);
+            AgentUpdate(50);
+            worst = fmaxf(worst, WorstDrift());
+        });
+    }
+    EXPECT_LE(worst, 25);
+    EXPECT_EQ(Read<uint32_t>([] {
+                  uint32_t alive = 0;
+                  for (uint32_t agent = 1; agent <= 20; ++agent)
+                      alive += AgentIsValid(agent);
+                  return alive;
+              }),
+              15u);
+}
+
 TEST_F(AgMsgScript, RefusedInputIsDroppedWithOneErrorLine) {
     Create(2, 1000, 1000);
     Run([] { AgentRegisterDef(2, nullptr); });
@@ -264,6 +317,7 @@ TEST_F(AgMsgScript, RefusedInputIsDroppedWithOneErrorLine) {
         {"unregistered definition", create(8, 2, 1000, 0.5f, 1, 100, 10, 5)},
         {"team radius above bounding", create(8, 1, 1000, 0.5f, 1, 100, 10, 11)},
         {"nan radius", create(8, 1, 1000, 0.5f, 1, 100, nan, 5)},
+        {"radius beyond the world", create(8, 1, 1000, 0.5f, 1, 100, 1e30f, 5)},
         {"move speed 0", create(8, 1, 1000, 0, 1, 100, 10, 5)},
         {"move speed 2", create(8, 1, 1000, 2, 1, 100, 10, 5)},
         {"facing 16", create(8, 1, 1000, 0.5f, 16, 100, 10, 5)},
