@@ -147,10 +147,30 @@ float AgentTimeToContact(float d2, float w2, float dw, float R2) {
     return tau < 0 ? INFINITE : tau;
 }
 
-// The ids linked into link over the cells of rect, ascending, as a bit set.
-static void Candidates(const CAgent* agent, unsigned link, const AgentCellRect& rect, AgentBitSet* out) {
-    IAgentGetContext()->world[agent->GetWorld()].map.Query(out, link, rect);
-}
+// The ids linked into link over the cells of rect, ascending, as a bit set of the scan's level.
+namespace {
+class Candidates {
+public:
+    Candidates(const CAgent* agent, unsigned link, const AgentCellRect& rect) : m_context(IAgentGetContext()) {
+        if (m_context->scratchDepth == m_context->scratch.Count())
+            m_context->scratch.Add(new AgentBitSet(4));
+        m_set = m_context->scratch[m_context->scratchDepth++];
+        Query(agent, link, rect);
+    }
+    ~Candidates() { --m_context->scratchDepth; }
+    Candidates(const Candidates&) = delete;
+    Candidates& operator=(const Candidates&) = delete;
+
+    void Query(const CAgent* agent, unsigned link, const AgentCellRect& rect) {
+        m_context->world[agent->GetWorld()].map.Query(m_set, link, rect);
+    }
+    const AgentBitSet& Ids() const { return *m_set; }
+
+private:
+    AgentContext* m_context;
+    AgentBitSet* m_set;
+};
+}  // namespace
 
 template <typename F>
 static void ForEachId(const AgentBitSet& set, F&& f) {
@@ -162,10 +182,9 @@ static void ForEachId(const AgentBitSet& set, F&& f) {
 
 bool AgentCanStep(const CAgent* agent, const PathPosition& P, const PathPosition& D) {
     Vec2 step = Unit({D.position.x - P.position.x, D.position.y - P.position.y});
-    AgentBitSet ids(4);
-    Candidates(agent, 0, agent->m_cellRect[1], &ids);
+    Candidates ids(agent, 0, agent->m_cellRect[1]);
     bool blocked = false;
-    ForEachId(ids, [&](uint32_t id) {
+    ForEachId(ids.Ids(), [&](uint32_t id) {
         if (id == agent->m_agent)
             return true;
         const CAgent* other = IAgentFindRecord(agent->GetWorld(), id);
@@ -284,13 +303,13 @@ bool AgentContactCheck(CAgent* agent, uint32_t t, const PathPosition& P, bool re
     if (agent->m_timeRadiusEvent && !recalcAll && (int)(agent->m_timeRadiusEvent - t) > 0)
         earliest = agent->m_timeRadiusEvent - t;
     bool changed = false;
-    AgentBitSet ids(4);
+    Candidates ids(agent, 0, agent->m_cellRect[1]);
     for (bool again = true; again;) {
         again = false;
         if (!agent->IsInWorld() || !AgentPointIsValid(P.position))
             break;
-        Candidates(agent, 0, agent->m_cellRect[1], &ids);
-        ForEachId(ids, [&](uint32_t id) {
+        ids.Query(agent, 0, agent->m_cellRect[1]);
+        ForEachId(ids.Ids(), [&](uint32_t id) {
             if (id == agent->m_agent)
                 return true;
             CAgent* other = IAgentFindRecord(agent->GetWorld(), id);
@@ -345,9 +364,8 @@ bool AgentOthersContactCheck(CAgent* agent, uint32_t t, const PathPosition& P, b
         return false;
     if (!AgentPointIsValid(P.position) || agent->m_cellRect[0].IsEmpty())
         return false;
-    AgentBitSet ids(4);
-    Candidates(agent, 1, agent->m_cellRect[0], &ids);
-    ForEachId(ids, [&](uint32_t id) {
+    Candidates ids(agent, 1, agent->m_cellRect[0]);
+    ForEachId(ids.Ids(), [&](uint32_t id) {
         if (id == agent->m_agent)
             return true;
         CAgent* other = IAgentFindRecord(agent->GetWorld(), id);
