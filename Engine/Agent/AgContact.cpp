@@ -138,8 +138,11 @@ float AgentTimeToContact(float d2, float w2, float dw, float R2) {
     if (w2 == 0)
         return INFINITE;
     float c = d2 - R2;
-    if (c < 0)
+    if (c < 0) {
+        // The callers ask only about discs apart; overlapping ones are in contact now.
+        LogWrite(LOG_TYPE_ERROR, "Agent contact time asked of overlapping discs (%g inside)", (double)-c);
         return 0;
+    }
     float disc = dw * dw - w2 * c;
     if (disc <= 0)
         return INFINITE;
@@ -254,7 +257,9 @@ bool AgentObstacleCheck(CAgent* agent, uint32_t t, const PathPosition& P) {
             // An answer the map should never give: the safe reading is a contact now.
             LogWrite(LOG_TYPE_ERROR, "Agent %u obstacle query gave %g s at (%g, %g): contact now", agent->m_agent,
                      (double)seconds, (double)C.x, (double)C.y);
-            seconds = 0;
+            StopAt(agent, P, AGENT_NOTIFY_MOVE_STOPPED, nullptr);
+            agent->m_timeObstacleEvent = 0;
+            return true;
         }
         uint32_t ms = seconds > OBSTACLE_MAX_SECONDS ? AGENT_TIME_NEVER : (uint32_t)lroundf(seconds * 1000);
         if (ms) {
