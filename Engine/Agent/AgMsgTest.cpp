@@ -226,6 +226,21 @@ TEST_F(AgMsgScript, InvisibilityOnAMovingRecordStopsItFirst) {
     });
 }
 
+TEST_F(AgMsgScript, ASpeedChangeWithoutAMoveWaitsForTheNextMove) {
+    Create(2, 1000, 1000);
+    TestLogLines log;
+    Serve({GAMESRV_MSG_AGENT_SPEED_FACING, 2, F(0.25f), 2});
+    Serve({GAMESRV_MSG_AGENT_TIME_ADVANCE, 100});
+    EXPECT_EQ(log.ReadErrors().size(), 1u);
+    Serve({GAMESRV_MSG_AGENT_MOVE_TO_POINT, 2, F(1500), F(1000), 0, 0});
+    Run([] {
+        CAgent* sync = IAgentGetRecord(WORLD_SYNC, 2);
+        EXPECT_EQ(sync->moveSpeed, 0.25f);
+        EXPECT_EQ(sync->facing, 2u);
+        EXPECT_FLOAT_EQ(sync->m_velocity.x, 25);
+    });
+}
+
 TEST_F(AgMsgScript, TeleportEndsClientControlAndMovesBothRecords) {
     Create(2, 1000, 1000);
     Run([] {
