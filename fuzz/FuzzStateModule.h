@@ -35,6 +35,8 @@ struct FuzzModule {
     void (*between)(uint8_t selector);
     // The module's invariants after each read.
     void (*check)();
+    // Optional: runs after the last read, with the context still current.
+    void (*finish)() = nullptr;
 };
 
 static void FuzzModuleWrite(void*, const void*, unsigned) {}
@@ -86,6 +88,8 @@ static int FuzzModuleRun(const FuzzModule& module, const uint8_t* data, size_t s
     // A broken stream stays broken.
     if (!ok)
         FuzzModuleCheck(!MsgConnReceive(conn, wire.data(), 1, nullptr));
+    if (module.finish)
+        module.finish();
     MsgModuleSetConnection(nullptr);
     MsgConnDestroy(conn, false, 0);
     PropContextSet(previous);

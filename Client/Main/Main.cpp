@@ -40,7 +40,7 @@
 #include "Client/Ui/UiRoot.h"
 #include "Client/Ui/UiServices.h"
 #include "Engine/Agent/AgApi.h"
-#include "Engine/Agent/AgMsg.h"
+#include "Net/Cli/GcAgent.h"
 #include "Engine/Event/EvtApi.h"
 #include "Engine/Event/EvtRec.h"
 #include "Engine/Gr/GrDevice.h"
@@ -166,7 +166,7 @@ static void CreateAppContext() {
 static void RegisterStateModules() {
     TradeCliRegisterSlot();
     TradeCliRegisterMessages();
-    AgentMsgRegister();
+    GcAgentRegister();
 }
 
 void MainStartup() {

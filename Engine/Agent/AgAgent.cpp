@@ -1,6 +1,7 @@
 #include "Engine/Agent/AgAgent.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
 #include "Engine/Agent/AgContact.h"
 #include "Engine/Agent/AgContext.h"
@@ -469,7 +470,11 @@ void CAgent::OnTimer() {
     uint32_t a = GetTargetMs();
     ASSERT_MSG(a, "time");
     ASSERT(IsLinked());
-    ASSERT(!(m_flags & INTERNAL_FLAG_MOVEMENT_STALE));
+    if (m_flags & INTERNAL_FLAG_MOVEMENT_STALE) {
+        // A new speed or facing the server never followed with a movement: it waits for the next one.
+        LogWrite(LOG_TYPE_ERROR, "Agent %u speed change without a movement before its next event", m_agent);
+        m_flags &= ~INTERNAL_FLAG_MOVEMENT_STALE;
+    }
     PathPosition p = AgentPointIsValid(m_point.position) ? GetCurrentPoint(a) : AGENT_INVALID_POSITION;
     bool movementEnd = Due(m_timeStopMovement, a);
     if (movementEnd) {

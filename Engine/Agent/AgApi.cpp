@@ -101,8 +101,10 @@ uint32_t AgentGetTime() {
     return IAgentGetContext()->world[WORLD_SYNC].timerQueue.GetTime();
 }
 
-void AgentSetConnection(MsgConn* connection) {
-    IAgentGetContext()->tracking.connection = connection;
+void AgentSetConnection(AgentSendFunc send, void* connection) {
+    AgentTracking* tracking = &IAgentGetContext()->tracking;
+    tracking->send = connection ? send : nullptr;
+    tracking->connection = connection;
 }
 
 void AgentSetPathingOutOfSync() {

@@ -16,8 +16,6 @@
 
 #include <stdint.h>
 
-struct MsgConn;
-
 enum : uint32_t {
     WORLD_SYNC = 0,
     WORLD_CLIENT = 1,
@@ -93,8 +91,10 @@ void AgentDestroyAll(bool flush);
 void AgentSetWorldDims(const float rect[4]);
 // The server-synchronised world's time in ms.
 uint32_t AgentGetTime();
-// The game connection for the model's two requests (null when it closes).
-void AgentSetConnection(MsgConn* connection);
+// Sends one request record (u32 id first) on the game connection: false when it did not go out.
+typedef bool (*AgentSendFunc)(void* connection, unsigned bytes, const void* record);
+// The game connection's send path for the model's two requests (null when it closes).
+void AgentSetConnection(AgentSendFunc send, void* connection);
 // Silences the position-check log for the rest of the context.
 void AgentSetPathingOutOfSync();
 void AgentRegisterDef(uint32_t agentDef, AgentClassFactory factory);

@@ -38,6 +38,18 @@ struct AgentContext {
     uint32_t timeSinceTick = 0;  // real ms of client frames since the last server time message
     bool pathingOutOfSync = false;
     AgentTracking tracking;
+    // Bit sets for the contact scans, one per nesting level (a scan may start a detour whose
+    // checks scan again), kept so that a steady frame allocates nothing.
+    TArray<AgentBitSet*> scratch{4};
+    unsigned scratchDepth = 0;
+
+    AgentContext() = default;
+    AgentContext(const AgentContext&) = delete;
+    AgentContext& operator=(const AgentContext&) = delete;
+    ~AgentContext() {
+        for (unsigned i = 0; i < scratch.Count(); ++i)
+            delete scratch[i];
+    }
 };
 
 AgentContext* IAgentGetContext();

@@ -41,9 +41,9 @@ static void ReportStall(AgentContext* context, uint32_t sinceTick) {
     bool stalled = sinceTick >= STALL_SLOW_MS;
     bool wasStalled = tracking->previousStall >= STALL_SLOW_MS;
     tracking->previousStall = sinceTick;
-    if (stalled == wasStalled || !tracking->connection)
+    if (stalled == wasStalled)
         return;
-    IAgentMsgSend(tracking->connection, stalled ? GAMECLI_MSG_AGENT_TIME_STALLED : GAMECLI_MSG_AGENT_TIME_RESUMED);
+    IAgentMsgSend(stalled ? GAMECLI_MSG_AGENT_TIME_STALLED : GAMECLI_MSG_AGENT_TIME_RESUMED);
 }
 
 void AgentUpdate(uint32_t elapsedMs) {

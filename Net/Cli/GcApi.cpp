@@ -5,8 +5,8 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
-#include "Engine/Agent/AgApi.h"
 #include "Engine/Event/EvtApi.h"
+#include "Net/Cli/GcAgent.h"
 #include "Net/Cli/GcAuthCmd.h"
 #include "Net/Cli/GcCharList.h"
 #include "Net/Cli/GcConn.h"
@@ -1019,7 +1019,7 @@ void IGcApiGameLinkUp(uint32_t trans, uint32_t code) {
     if (code)
         return;
     MsgConnSetQueue(GcGameGetConnection(), s_queue);
-    AgentSetConnection(GcGameGetConnection());
+    GcAgentSetConnection(GcGameGetConnection());
     GcGameSetLinkUp();
     GcReportSendOnce(GcGameGetConnection());
 }

@@ -1,10 +1,10 @@
 #include "Net/Cli/GcGameCmd.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
-#include "Engine/Agent/AgApi.h"
 #include "Engine/Event/EvtApi.h"
 #include "Engine/Frame/FrGamepad.h"
 #include "Engine/Gr/GrPerf.h"
+#include "Net/Cli/GcAgent.h"
 #include "Net/Cli/GcApi.h"
 #include "Net/Cli/GcAuthCmd.h"
 #include "Net/Cli/GcConn.h"
@@ -156,7 +156,7 @@ bool GcGameOnConnEvent(unsigned code, NtSocket* sock, unsigned bytes, const void
                 EventKillTimer(OnCloseTimer, 0);
                 s_closeTimerArmed = false;
             }
-            AgentSetConnection(nullptr);
+            GcAgentSetConnection(nullptr);
             return false;
         case GC_CONN_CODE_DATA: {
             if (!s_conn)
