@@ -174,7 +174,7 @@ void TerrainComputeChunkRanges(Terrain* terrain) {
 
 void TerrainDestroy(Terrain* terrain) {
     ASSERT(terrain);
-    TerrainUpdateFlush(terrain);
+    TerrainFlush(&terrain->update, terrain);
     TerrainUpdateDestroy(&terrain->update);
     TerrainTexDestroy(&terrain->texMgr);
     TaskMgrFree(&terrain->taskMgr);
@@ -227,8 +227,9 @@ void TerrainApplyPrefs(Terrain* terrain) {
     if (s_prefs.texQuality == terrain->texMgr.m_texQuality)
         return;
     TerrainTexSetQuality(&terrain->texMgr, s_prefs.texQuality);
-    // The active window is rebuilt by its update; a flush finishes what is queued.
-    TerrainUpdateFlush(terrain);
+    TerrainRefreshRect(&terrain->update, terrain, terrain->update.activeRect, 0);
+    terrain->update.flags |= UPDATE_FLAG_REEVALUATE;
+    TerrainFlush(&terrain->update, terrain);
 }
 
 template <class T>
