@@ -4,6 +4,8 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
 #include "Engine/Map/Terrain/TerrainLod.h"
+#include "Engine/Map/Terrain/TerrainOverlay.h"
+#include "Engine/Map/Terrain/TerrainSegment.h"
 #include "Engine/Map/Terrain/TerrainShadow.h"
 
 #include <math.h>
@@ -180,6 +182,8 @@ void TerrainDestroy(Terrain* terrain) {
     TaskMgrFree(&terrain->taskMgr);
     ChunkMgrFree(&terrain->chunkMgr);
     TerrainLodReleaseScratch();
+    TerrainOverlayReleaseScratch();
+    TerrainSegmentReleaseScratch();
     delete terrain;
 }
 
