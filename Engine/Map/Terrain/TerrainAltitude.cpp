@@ -62,8 +62,8 @@ bool EdgeCircleAltitude(const Vec3& p, const Vec3& e, float r2, float* low) {
 
 // The rim point where the plane n.p + d = 0 is highest (smallest z), relative to the centre.
 void PlaneCircleLowest(const Vec3& n, float radius, float* x, float* y) {
-    float h = n.x * n.x + n.y * n.y;
-    MathFastRecipSqrt(&h);
+    // Exact: the table's reciprocal would put the rim point off the rim by its error.
+    float h = 1 / sqrtf(n.x * n.x + n.y * n.y);
     float s = n.z > 0 ? radius * h : -radius * h;
     *x = n.x * s;
     *y = n.y * s;
@@ -76,6 +76,19 @@ Vec3 Sub(const Vec3& a, const Vec3& b) {
 Vec3 Cross(const Vec3& a, const Vec3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
+
+}  // namespace
+
+// Exact: level ground must answer (0, 0, -1), which the table's 0.4 % would miss.
+Vec3 TerrainNormalize(const Vec3& v) {
+    float l = v.x * v.x + v.y * v.y + v.z * v.z;
+    if (!(l > 0))
+        return {0, 0, 0};
+    l = 1 / sqrtf(l);
+    return {v.x * l, v.y * l, v.z * l};
+}
+
+namespace {
 
 // Corners of vertex (vx, vy) relative to the circle centre.
 Vec3 Corner(Terrain* terrain, uint32_t vx, uint32_t vy, const Circle& c) {
@@ -246,7 +259,7 @@ bool TerrainCircleRects(const Terrain* terrain, const Circle& circle, TerrainVer
 }
 
 Vec3 TriangleFaceNormal(const Vec3 v[3]) {
-    return MathNormalize3(Cross(Sub(v[2], v[1]), Sub(v[0], v[1])));
+    return TerrainNormalize(Cross(Sub(v[2], v[1]), Sub(v[0], v[1])));
 }
 
 bool TriangleCircleTest(const Vec3 v[3], float radius, unsigned flags, float* altitude, Vec3* normalSum) {
@@ -265,7 +278,7 @@ bool TriangleCircleTest(const Vec3 v[3], float radius, unsigned flags, float* al
             return false;
         if (flags & TRI_ALTITUDE) {
             *altitude = edgeLow < *altitude ? edgeLow : *altitude;
-            Vec3 n = MathNormalize3(Cross(Sub(v[0], v[1]), Sub(v[2], v[1])));
+            Vec3 n = TerrainNormalize(Cross(Sub(v[0], v[1]), Sub(v[2], v[1])));
             float candidate = INFINITY;
             if (n.x != 0 || n.y != 0) {
                 float px, py;
@@ -330,7 +343,7 @@ bool TerrainQueryAltitude(Terrain* terrain, const Circle& circle, float* altitud
         for (uint32_t x = chunks.x0; x < chunks.x1; ++x)
             hit |= ChunkQueryGridAltitude(terrain, x, y, vertices, c, flags, &low, &sum);
     if (normal)
-        *normal = hit ? MathNormalize3(sum) : Vec3{0, 0, 0};
+        *normal = hit ? TerrainNormalize(sum) : Vec3{0, 0, 0};
     if (!altitude)
         return hit;
     if ((terrain->flags & TERRAIN_FLAG_FLOOR) && low > 0) {

@@ -26,6 +26,8 @@ bool TerrainCircleRects(const Terrain* terrain, const Circle& circle, TerrainVer
 bool TriangleCircleTest(const Vec3 v[3], float radius, unsigned flags, float* altitude, Vec3* normalSum);
 // Unit normal of (C - B) x (A - B): upward for a triangle of the chunk order.
 Vec3 TriangleFaceNormal(const Vec3 v[3]);
+// v scaled to unit length; the zero vector stays zero.
+Vec3 TerrainNormalize(const Vec3& v);
 // One chunk's cells inside the vertex rectangle.
 bool ChunkQueryGridAltitude(Terrain* terrain, uint32_t cx, uint32_t cy, const TerrainVertexRect& rect,
                             const Circle& circle, unsigned flags, float* altitude, Vec3* normalSum);

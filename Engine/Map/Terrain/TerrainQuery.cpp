@@ -61,7 +61,7 @@ Vec3 TerrainQueryCellNormal(Terrain* terrain, float x, float y) {
     float sw = Height(terrain, c, r + 1), se = Height(terrain, c + 1, r + 1);
     constexpr float D = TERRAIN_XY_DIST;
     Vec3 n = fx + fy <= D ? Vec3{D * (ne - nw), D * (nw - sw), -D * D} : Vec3{D * (se - sw), D * (ne - se), -D * D};
-    return MathNormalize3(n);
+    return TerrainNormalize(n);
 }
 
 Vec3 TerrainQueryNormal(Terrain* terrain, const Circle& circle) {
@@ -98,14 +98,14 @@ Vec3 TerrainQueryNormal(Terrain* terrain, const Circle& circle) {
             if (w < 0)
                 continue;
             any = true;
-            Vec3 n = MathNormalize3(Vec3{Height(terrain, vx + 1, vy) - Height(terrain, vx - 1, vy),
+            Vec3 n = TerrainNormalize(Vec3{Height(terrain, vx + 1, vy) - Height(terrain, vx - 1, vy),
                                          Height(terrain, vx, vy - 1) - Height(terrain, vx, vy + 1),
                                          -2 * TERRAIN_XY_DIST});
             sum.x += w * n.x;
             sum.y += w * n.y;
             sum.z += w * n.z;
         }
-    return any ? MathNormalize3(sum) : Vec3{0, 0, 0};
+    return any ? TerrainNormalize(sum) : Vec3{0, 0, 0};
 }
 
 bool TerrainGetCoord(const Terrain* terrain, float x, float y, TerrainCoord* coord) {
