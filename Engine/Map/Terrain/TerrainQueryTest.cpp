@@ -372,6 +372,10 @@ TEST_F(TerrainQueries, NormalsAtAndOffTheEdges) {
     EXPECT_GT(inside.x, 0.01f);
     EXPECT_EQ(off.x, inside.x);
     EXPECT_EQ(off.z, inside.z);
+    // Radius 96 at the corner: no vertex inside the ring left, the corner cell answers.
+    Vec3 ring = TerrainQueryNormal(flat, Circle{0, 3072, 96}), cell = TerrainQueryCellNormal(flat, 0, 3072);
+    EXPECT_EQ(ring.x, cell.x);
+    EXPECT_GT(ring.x, 0.01f);
     TerrainDestroy(flat);
 }
 

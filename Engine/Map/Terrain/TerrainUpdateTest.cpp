@@ -1,5 +1,6 @@
 #include "Engine/Map/Terrain/TerrainUpdate.h"
 
+#include "Engine/Map/MapVis.h"
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestTerrainLod.h"
@@ -214,6 +215,33 @@ TEST_F(TerrainUpdates, BudgetLevelsAndTheirChecks) {
         EXPECT_EQ(t->update.levelBudget, want[level]);
     }
     EXPECT_DEATH(TerrainSetBudget(t, 3), "budget < MAP_TERRAIN_BUDGETS");
+}
+
+TEST_F(TerrainUpdates, RenderHandsOverTheVisibleBuiltChunks) {
+    At(8.5f, 8.5f);
+    Drain();
+    TArray<HandleRec*> models;
+    // Untextured chunks have no model yet; the debug display's fences stand for them.
+    MapVisSetAllVisible();
+    TerrainRender(t, 0, &models);
+    EXPECT_EQ(models.Count(), 0u);
+    t->debugDisplay = 1;
+    TerrainRender(t, 0, &models);
+    EXPECT_EQ(models.Count(), 49u);
+    EXPECT_GE(models.Capacity(), 98u);
+    // Chunks the pass's grid does not show are left out: clear the camera chunk's column.
+    uint32_t* rows = const_cast<uint32_t*>(MapVisGetLevel(0, 4, nullptr));
+    const unsigned words = MapVisGetLevelWords(4);
+    for (unsigned r = 0; r < 25; ++r)
+        rows[r * words] &= ~(1u << 12);
+    models.Trim(0);
+    TerrainRender(t, 0, &models);
+    EXPECT_EQ(models.Count(), 42u);
+    t->debugDisplay = 0;
+    models.Trim(0);
+    TerrainRender(t, 0, &models);
+    EXPECT_EQ(models.Count(), 0u);
+    MapVisSetAllVisible();
 }
 
 TEST_F(TerrainUpdates, AFlightLeavesOnlyTheWindowTriangulated) {
