@@ -2,6 +2,7 @@
 
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/Terrain/Terrain.h"
+#include "Engine/Map/Terrain/TerrainLight.h"
 #include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestTerrainLod.h"
 
@@ -242,6 +243,51 @@ TEST_F(TerrainUpdates, RenderHandsOverTheVisibleBuiltChunks) {
     TerrainRender(t, 0, &models);
     EXPECT_EQ(models.Count(), 0u);
     MapVisSetAllVisible();
+}
+
+TEST_F(TerrainUpdates, RebuildsAndRefreshesQueueTheirWork) {
+    At(8.5f, 8.5f);
+    Drain();
+    // Darken chunk (8, 8)'s vertices; a light rebuild of it makes them again from the heights.
+    SampleGrid<uint8_t>& light = t->mapMgr.intensity;
+    SampleGrid<float>& h = t->mapMgr.heights;
+    const uint32_t vx = 8 * 32 + 5, vy = 8 * 32 + 7;
+    uint8_t lit = TerrainIntensity(SampleGridAt(h, vx, vy - 1), SampleGridAt(h, vx - 1, vy), SampleGridAt(h, vx, vy),
+                                   SampleGridAt(h, vx + 1, vy), SampleGridAt(h, vx, vy + 1), t->texMgr.m_lightDir);
+    for (uint32_t y = 8 * 32; y <= 9 * 32; ++y)
+        for (uint32_t x = 8 * 32; x <= 9 * 32; ++x)
+            SampleGridAt(light, x, y) = 0;
+    const uint32_t one[4] = {8, 8, 9, 9};
+    uint32_t generation = t->update.generation;
+    TerrainRebuildRect(&t->update, t, one, TERRAIN_REFRESH_LIGHT);
+    EXPECT_EQ(t->update.generation, generation + 1);
+    EXPECT_EQ(t->taskMgr.m_queue[TASK_LIGHT].count, 1u);
+    Drain();
+    EXPECT_EQ(SampleGridAt(light, vx, vy), lit);
+    EXPECT_GT(lit, 0);
+    // A refresh of built chunks queues their build, predecimate and texture tasks and one decimate.
+    const uint32_t two[4] = {7, 8, 9, 9};
+    TerrainRefreshRect(&t->update, t, two, 0);
+    EXPECT_EQ(t->taskMgr.m_queue[TASK_BUILD].count, 2u);
+    EXPECT_EQ(t->taskMgr.m_queue[TASK_TEXTURE].count, 2u);
+    EXPECT_EQ(t->taskMgr.m_queue[TASK_DECIMATE].count, 1u);
+    // Refreshing again while they wait queues nothing more.
+    TerrainRefreshRect(&t->update, t, two, 0);
+    EXPECT_EQ(t->taskMgr.m_queue[TASK_BUILD].count, 2u);
+    Drain();
+    // A new texture quality rebuilds the whole window, flushed at once.
+    HandleRec* geoset = Record(6, 6)->graphics[CHUNK_GEOSET_PENDING];
+    ASSERT_TRUE(geoset);
+    int32_t quality = TerrainGetPref(MAP_PREF_TEX_QUALITY);
+    TerrainSetPref(MAP_PREF_TEX_QUALITY, quality == 1 ? 0 : 1);
+    TerrainApplyPrefs(t);
+    EXPECT_NE(Record(6, 6)->graphics[CHUNK_GEOSET_PENDING], geoset);
+    TerrainSetPref(MAP_PREF_TEX_QUALITY, (uint32_t)quality);
+    TerrainApplyPrefs(t);
+    Drain();
+    for (uint32_t y = 5; y < 12; ++y)
+        for (uint32_t x = 5; x < 12; ++x)
+            EXPECT_FALSE(Record(x, y)->FlagTest(CHUNK_FLAG_BUILD_QUEUED | CHUNK_FLAG_AWAITING_INSTALL));
 }
 
 TEST_F(TerrainUpdates, AFlightLeavesOnlyTheWindowTriangulated) {
