@@ -265,6 +265,16 @@ TEST_F(TerrainUpdates, RebuildsAndRefreshesQueueTheirWork) {
     Drain();
     EXPECT_EQ(SampleGridAt(light, vx, vy), lit);
     EXPECT_GT(lit, 0);
+    // A new light angle lights every built chunk again.
+    TerrainTexSetLightAngle(&t->texMgr, t, 0.3f);
+    EXPECT_EQ(t->taskMgr.m_queue[TASK_LIGHT].count, 49u);
+    Drain();
+    uint8_t low = TerrainIntensity(SampleGridAt(h, vx, vy - 1), SampleGridAt(h, vx - 1, vy), SampleGridAt(h, vx, vy),
+                                   SampleGridAt(h, vx + 1, vy), SampleGridAt(h, vx, vy + 1), t->texMgr.m_lightDir);
+    EXPECT_EQ(SampleGridAt(light, vx, vy), low);
+    // A new material variant is textured at once.
+    TerrainTexSetMaterialVariant(&t->texMgr, t, 1);
+    EXPECT_EQ(t->taskMgr.taskCount, 0u);
     // A refresh of built chunks queues their build, predecimate and texture tasks and one decimate.
     const uint32_t two[4] = {7, 8, 9, 9};
     TerrainRefreshRect(&t->update, t, two, 0);
