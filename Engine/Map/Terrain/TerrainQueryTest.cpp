@@ -503,6 +503,40 @@ TEST_F(TerrainQueries, OverlayCases) {
     HandleCloseOptional(geoset);
 }
 
+TEST_F(TerrainQueries, OverlaysCollectTheDrawnTrianglesTouchingTheDisc) {
+    BuildAll(63.5f, 63.5f);
+    std::vector<Tri> tris = DrawnTriangles(t);
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<float> pos(0, 6144), rad(1, 400);
+    HandleRec* geoset = nullptr;
+    uint32_t signature = 0;
+    bool changed;
+    for (unsigned i = 0; i < 40; ++i) {
+        Circle c = {t->bounds.x0 + pos(rng), t->bounds.y0 + pos(rng), rad(rng)};
+        TerrainQueryGeometryCircle(t, c, &geoset, &signature, &changed);
+        std::vector<const Tri*> want;
+        for (const Tri& tri : tris) {
+            double d = Contains(tri, c.x, c.y) ? 0 : INFINITY;
+            for (unsigned k = 0; k < 3; ++k)
+                d = fmin(d, DistanceToSegment(c.x, c.y, tri.v[k], tri.v[(k + 1) % 3]));
+            if (d <= c.radius)
+                want.push_back(&tri);
+        }
+        ASSERT_TRUE(geoset);
+        const CIGrGeoset* g = static_cast<CIGrGeoset*>(HandleGetObject(geoset, GR_GEOSET_ACCESS_KEY));
+        ASSERT_EQ(IGrGeosetGetVertexCount(g), 3 * want.size()) << i;
+        const Vec3* v = (const Vec3*)g->m_data->m_vertices.Ptr();
+        for (unsigned k = 0; k < want.size(); ++k) {
+            bool found = false;
+            for (const Tri* w : want)
+                found |= w->v[0].x == v[3 * k].x && w->v[0].y == v[3 * k].y && w->v[1].x == v[3 * k + 1].x &&
+                         w->v[1].y == v[3 * k + 1].y && w->v[2].z == v[3 * k + 2].z;
+            EXPECT_TRUE(found) << i << ": triangle " << k;
+        }
+    }
+    HandleCloseOptional(geoset);
+}
+
 TEST_F(TerrainQueries, AnOverlayKeepsTheWholeTrianglesBelowTheLimit) {
     TestLogLines log;
     for (unsigned i = 0; i < 2; ++i)
