@@ -14,6 +14,7 @@
 #include "Engine/Map/MapApi.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/Overlay/MapOverlay.h"
+#include "Engine/Map/Terrain/TerrainUpdate.h"
 
 #include "bench/BenchAlloc.h"
 #include "bench/BenchMain.h"
@@ -48,6 +49,9 @@ public:
         GrTransformLookAt(GR_TRANSFORM_VIEW, {0, -1500, -1500}, {0, 0, 0}, {0, 0, -1});
         MapCreate(u"Missing.map", 0, nullptr, nullptr);
         m_map = MapGetCurrent();
+        // The terrain's window about the origin: the overlays lie on its chunks.
+        const float eye[3] = {0, 0, -1500}, target[3] = {0, 100, 0};
+        TerrainUpdate(m_map->terrain, eye, target, true);
         m_textures[0] = GrBuildColorTexture(0xFFFF8040);
         m_textures[1] = GrBuildColorTexture(0x80FFFFFF);
         const uint32_t flags[2] = {MAP_OVERLAY_LAYER_FADE | MAP_OVERLAY_LAYER_TURN, MAP_OVERLAY_LAYER_SIZE};

@@ -21,6 +21,7 @@
 #include "Engine/Map/Props/Props.h"
 #include "Engine/Map/Shore/Shore.h"
 #include "Engine/Map/Sound/MapSound.h"
+#include "Engine/Map/Terrain/TerrainUpdate.h"
 #include "Engine/Map/Zones/ZnApi.h"
 #include "Engine/Model/ModelLod.h"
 #include "Engine/Model/ModelTex.h"
@@ -81,6 +82,7 @@ void MapDestroy() {
 void MapSuspendUpdates() {
     MapObject* map = Current();
     map->suspended = 1;
+    TerrainSetBudget(map->terrain, 1);
     PropsSetUpdatesEnabled(map->props, false);
     ZonesSetUpdatesEnabled(map->zones, false);
     MapSoundEnableGroup(map->sound, MAP_SOUND_GROUP_NEAREST, false);
@@ -92,6 +94,8 @@ void MapResumeUpdates() {
     if (!map)
         return;
     map->suspended = 0;
+    TerrainSetBudget(map->terrain, 0);
+    TerrainSetHold(map->terrain, true);
     PropsSetUpdatesEnabled(map->props, true);
     ZonesSetUpdatesEnabled(map->zones, true);
     MapSoundEnableGroup(map->sound, MAP_SOUND_GROUP_NEAREST, true);
@@ -143,9 +147,10 @@ void MapUpdate(float elapsed, const Vec3& eye, const Vec3& target, const Vec3& u
     EnvGetLightColors(map->environment, 0, &light);
     EnvGetSunDirection(map->environment, &sun);
     ShrSetLight(map->shore, sun, light.secondaryColor, light.secondaryIntensity, light.color, light.intensity);
-    // The terrain's update (a full one unless the camera is current and the grid changed)
-    // waits for the terrain's own update; changed is kept for it.
-    (void)changed;
+    // Work runs unless the camera is current and the grid just changed (that frame has
+    // the visibility sweep's cost already).
+    bool cameraCurrent = (map->updateState & MAP_UPDATE_CAMERA_CURRENT) != 0;
+    TerrainUpdate(map->terrain, &eye.x, &target.x, !(cameraCurrent && changed));
     PropsUpdate(map->props, eye, target, EnvGetFarHazeDistance(map->environment));
     ZonesUpdate(map->zones, eye, target);
 

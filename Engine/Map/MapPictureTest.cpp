@@ -14,6 +14,7 @@
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/Overlay/MapOverlay.h"
 #include "Engine/Map/Shore/Shore.h"
+#include "Engine/Map/Terrain/TerrainUpdate.h"
 #include "Tests/Support/TestGrScene.h"
 #include "Tests/Support/TestMapFile.h"
 #include "Tests/Support/TestPicture.h"
@@ -51,6 +52,9 @@ protected:
         ASSERT_TRUE(MapCreate(u"Missing.map", 0, nullptr, nullptr));
         map = MapGetCurrent();
         ASSERT_TRUE(map);
+        // The terrain's window about the origin: overlays lie on the chunks it holds.
+        const float eye[3] = {0, 0, -1000}, target[3] = {0, 100, 0};
+        TerrainUpdate(map->terrain, eye, target, true);
         LookDownAt(0, 0);
     }
     void TearDown() override {

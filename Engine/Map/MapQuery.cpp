@@ -82,7 +82,7 @@ void MapQueryGroundNormal(const PathPosition& position, float radius, Vec3* norm
         *normal = {0, 0, -1};
         return;
     }
-    TerrainQueryGeometry(map->terrain, Circle{position.position.x, position.position.y, radius}, normal);
+    *normal = TerrainQueryNormal(map->terrain, Circle{position.position.x, position.position.y, radius});
 }
 
 bool MapQueryIntersect(const Vec3& start, const Vec3& direction, Vec3* hit, uint32_t* plane) {

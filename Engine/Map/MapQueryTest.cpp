@@ -3,6 +3,7 @@
 #include "Engine/Map/MapApi.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/Terrain/Terrain.h"
+#include "Engine/Map/Terrain/TerrainUpdate.h"
 #include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestLogLines.h"
 
@@ -59,20 +60,22 @@ TEST_F(MapQuery, AltitudeOffTheMapIsLoggedOnceAndAnsweredJustInside) {
 TEST_F(MapQuery, AltitudeBlendsTheCellAndItsNormalPointsUpTheSlope) {
     Slope();
     const TerrainRect& b = terrain->bounds;
-    // Half way across the cell of vertex (3, 4): heights -94, -92 / -93, -91 blend to -92.5.
+    // Half way across the cell of vertex (3, 4) the plane is at -88.5; the highest ground
+    // within 5 units lies 5 units up the slope, whose steepness is sqrt(2^2 + 1^2) / 96.
     float altitude;
     Vec3 normal;
     ASSERT_TRUE(MapQueryAltitude(At(b.x0 + 3.5f * 96, b.y1 - 4.5f * 96), 5, &altitude, &normal));
-    EXPECT_FLOAT_EQ(altitude, -100 + 2 * 3.5f + 4.5f);
+    EXPECT_NEAR(altitude, -100 + 2 * 3.5f + 4.5f - 5 * sqrtf(5) / 96, 1e-3);
     EXPECT_FLOAT_EQ(MapGetAltitude(At(b.x0 + 3.5f * 96, b.y1 - 4.5f * 96), 5), altitude);
-    // z grows eastward and southward (toward smaller y): up leans east and north.
+    // z grows eastward and southward (toward smaller y): up leans east and north. Normals
+    // come from the fast reciprocal square root.
     float dzdx = 2.0f / 96, dzdy = -1.0f / 96, length = sqrtf(dzdx * dzdx + dzdy * dzdy + 1);
-    EXPECT_NEAR(normal.x, dzdx / length, 1e-6);
-    EXPECT_NEAR(normal.y, dzdy / length, 1e-6);
-    EXPECT_NEAR(normal.z, -1 / length, 1e-6);
+    EXPECT_NEAR(normal.x, dzdx / length, 1e-4);
+    EXPECT_NEAR(normal.y, dzdy / length, 1e-4);
+    EXPECT_NEAR(normal.z, -1 / length, 2e-3);
     Vec3 groundNormal;
     MapQueryGroundNormal(At(b.x0 + 3.5f * 96, b.y1 - 4.5f * 96), 5, &groundNormal);
-    EXPECT_NEAR(groundNormal.x, normal.x, 1e-6);
+    EXPECT_NEAR(groundNormal.x, normal.x, 1e-4);
     MapQueryGroundNormal(At(b.x0 + 3.5f * 96, b.y1 - 4.5f * 96, 3), 5, &groundNormal);
     EXPECT_EQ(groundNormal.z, -1);
     EXPECT_FLOAT_EQ(MapQueryTerrainAltitude(Vec2{b.x0 + 3.5f * 96, b.y1 - 4.5f * 96}, 5), altitude);
@@ -166,13 +169,25 @@ TEST_F(MapQuery, IntersectFindsTheGroundOrNothing) {
 
 TEST_F(MapQuery, TerrainLineGivesGroundPointsOrTheTwoEnds) {
     TArray<Vec3> points;
-    ASSERT_TRUE(MapQueryTerrainLine(Vec2{0, 0}, Vec2{400, 0}, &points));
-    ASSERT_EQ(points.Count(), 6u);  // 5 pieces of 80 units
-    EXPECT_EQ(points[5].x, 400);
-    EXPECT_EQ(points[2].z, -100);
-    // A segment far longer than any terrain is not walked.
-    EXPECT_FALSE(MapQueryTerrainLine(Vec2{0, 0}, Vec2{1e30f, 0}, &points));
+    // Without chunk records there is no drawn ground: the two ends.
+    EXPECT_TRUE(MapQueryTerrainLine(Vec2{0, 10}, Vec2{400, 10}, &points));
     EXPECT_EQ(points.Count(), 2u);
+    const float eye[3] = {0, 0, -1000}, target[3] = {0, 100, 0};
+    TerrainUpdate(terrain, eye, target, true);
+    ASSERT_TRUE(MapQueryTerrainLine(Vec2{0, 10}, Vec2{400, 10}, &points));
+    // The chunk by the camera is drawn at full detail: a vertex on every cell side and
+    // diagonal the line crosses, and its end.
+    ASSERT_GE(points.Count(), 6u);
+    for (unsigned i = 0; i < points.Count(); ++i) {
+        EXPECT_EQ(points[i].z, -100);
+        EXPECT_NEAR(points[i].y, 10, 1e-3);
+        if (i)
+            EXPECT_GT(points[i].x, points[i - 1].x);
+    }
+    EXPECT_NEAR(points[points.Count() - 1].x, 400, 1e-3);
+    // A line far longer than any terrain ends where it enters the terrain's last triangle.
+    EXPECT_TRUE(MapQueryTerrainLine(Vec2{0, 10}, Vec2{1e30f, 10}, &points));
+    EXPECT_GT(points[points.Count() - 1].x, terrain->bounds.x1 - 96);
     float far = terrain->bounds.x1 + 1000;
     EXPECT_FALSE(MapQueryTerrainLine(Vec2{far, 0}, Vec2{far + 50, 10}, &points));
     ASSERT_EQ(points.Count(), 2u);
@@ -186,18 +201,21 @@ TEST_F(MapQuery, VertexRectanglesCoverAlignAndClip) {
     MapGetTerrainVertexBounds(&all);
     EXPECT_EQ(all.x1, terrain->dims[0] + 1);
     EXPECT_EQ(all.y1, terrain->dims[1] + 1);
-    // x 100 to 300 covers vertices 1 to 4; y from the top edge down 150 covers rows 0 to 2.
+    // x 100 to 300 from the edge: its centre 200 snaps to the vertex at 192, so the 200 wide
+    // rectangle spans 92 to 292, vertices 1 to 3; y from the top edge down 150: the centre
+    // 75 down snaps to 96 down, rows 0 (clipped at the edge) to 2.
     ASSERT_TRUE(MapGetVertexRect(TerrainRect{b.x0 + 100, b.y1 - 150, b.x0 + 300, b.y1}, 1, &rect));
     EXPECT_EQ(rect.x0, 1u);
-    EXPECT_EQ(rect.x1, 5u);
+    EXPECT_EQ(rect.x1, 4u);
     EXPECT_EQ(rect.y0, 0u);
     EXPECT_EQ(rect.y1, 3u);
     ASSERT_TRUE(MapGetVertexRect(TerrainRect{b.x0 + 100, b.y1 - 150, b.x0 + 300, b.y1}, 4, &rect));
     EXPECT_EQ(rect.x0, 0u);
-    EXPECT_EQ(rect.x1, 8u);
+    EXPECT_EQ(rect.x1, 4u);
     EXPECT_EQ(rect.y1, 4u);
+    // Aligned, the far sides stop at the last sample, short of the border vertex.
     ASSERT_TRUE(MapGetVertexRect(TerrainRect{b.x0 - 1000, b.y0 - 1000, b.x1 + 1000, b.y1 + 1000}, 8, &rect));
-    EXPECT_EQ(rect.x1, all.x1);
+    EXPECT_EQ(rect.x1, all.x1 - 1);
     EXPECT_FALSE(MapGetVertexRect(TerrainRect{b.x1 + 500, 0, b.x1 + 600, 10}, 1, &rect));
     EXPECT_DEATH(MapGetVertexRect(TerrainRect{0, 0, 10, 10}, 3, &rect), "MathBitCount\\(alignment\\) == 1");
     EXPECT_DEATH(MapGetVertexRect(TerrainRect{10, 0, 0, 10}, 1, &rect), "worldRect.x1 >= worldRect.x0");
@@ -229,7 +247,7 @@ TEST(MapQueryNoMap, ElementSizesNeedNoMapButQueriesDo) {
     MapGetElementSize(1, &size);
     EXPECT_EQ(size.x, 96);
     EXPECT_EQ(size.y, 96);
-    EXPECT_DEATH(MapGetElementSize(2, &size), "element < MAP_ELEMENTS");
+    EXPECT_DEATH(MapGetElementSize(2, &size), "No valid case for switch variable 'element'");
     PathPosition p = {{0, 0}, 0, nullptr};
     EXPECT_DEATH(MapGetAltitude(p, 0), "map");
     EXPECT_DEATH(MapQueryGroundType(p), "map");

@@ -246,7 +246,7 @@ static void LayOut(MapOverlay* o, MapObject* map) {
         return;
     }
     if (o->flags & MAP_OVERLAY_ROUND) {
-        TerrainQueryGeometryRect(map->terrain, x, y, o->radius, &o->geoset, &o->checksum, &changed);
+        TerrainQueryGeometryCircle(map->terrain, Circle{x, y, o->radius}, &o->geoset, &o->checksum, &changed);
     } else {
         float c = o->direction[0], s = o->direction[1];
         const float* r = o->rect;

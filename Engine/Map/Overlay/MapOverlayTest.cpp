@@ -8,6 +8,7 @@
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Map/MapApi.h"
 #include "Engine/Map/MapObject.h"
+#include "Engine/Map/Terrain/TerrainUpdate.h"
 #include "Tests/Support/TestGrDevice.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,9 @@ protected:
         TestGrDeviceFixture::SetUp();
         ASSERT_TRUE(MapCreate(u"Missing.map", 0, nullptr, nullptr));
         map = MapGetCurrent();
+        // The terrain's window about the origin: overlays lie on the chunks it holds.
+        const float eye[3] = {0, 0, -1000}, target[3] = {0, 100, 0};
+        TerrainUpdate(map->terrain, eye, target, true);
         textures[0] = GrBuildColorTexture(0xFFFF0000);
         textures[1] = GrBuildColorTexture(0xFF00FF00);
         GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
@@ -162,10 +166,12 @@ TEST_F(MapOverlays, ATransparentOverlayIsNeitherLaidOutNorDrawnUntilItShows) {
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_FALSE(obj->flags & MAP_OVERLAY_LAY_OUT);
     EXPECT_EQ(IGrModelGet(obj->model)->m_submodel[0].m_color, 0xC8FFFFFFu);
-    // A radius of 100 about (200, 300) covers the vertices from 96 to 384 and 192 to 480
-    // (the map's vertices are 96 apart from -3072): 4 x 4.
+    // A radius of 100 about (200, 300) reaches the 3 x 3 cells from x 96 and y 192 (the map's
+    // vertices are 96 apart from -3072); the chunk by the camera is drawn at full detail, two
+    // triangles a cell, and the four triangles at the square's corners miss the disc: 14
+    // whole triangles of three vertices.
     CIGrGeoset* geoset = static_cast<CIGrGeoset*>(HandleGetObject(obj->geoset, GR_GEOSET_ACCESS_KEY));
-    EXPECT_EQ(IGrGeosetGetVertexCount(geoset), 16u);
+    EXPECT_EQ(IGrGeosetGetVertexCount(geoset), 14u * 3);
     MapOverlayHide(o);
     EXPECT_TRUE(Render(0.1f).empty());
     MapOverlayShow(o);
@@ -259,8 +265,9 @@ TEST_F(MapOverlays, LayersFadeTurnAndPulseWithTheClock) {
 TEST_F(MapOverlays, ARectangleIsLaidOutUnderItsTurnedCorners) {
     HMapOverlay o = Rect(-50, -200, 50, 200);
     MapOverlay* obj = MapOverlayGet(o);
-    // With direction (0, 1) the corners are (x + x0, y + y0) and so on: x 910 to 1010 covers
-    // 3 vertices (96 apart from -3072), y 760 to 1160 covers 7.
+    // With direction (0, 1) the corners are (x + x0, y + y0) and so on: x 910 to 1010 reaches 2
+    // cells (96 apart from -3072), y 760 to 1160 reaches 6; 22 of their 24 triangles touch the
+    // rectangle.
     MapOverlayUpdate(o, At(960, 960), 0, 1);
     Render(0);
     ASSERT_TRUE(obj->model);
@@ -273,7 +280,7 @@ TEST_F(MapOverlays, ARectangleIsLaidOutUnderItsTurnedCorners) {
     CIGrGeoset* plain = static_cast<CIGrGeoset*>(HandleGetObject(obj->geoset, GR_GEOSET_ACCESS_KEY));
     EXPECT_EQ(IGrGeosetGetVertexCount(plain), narrow);
     EXPECT_EQ(XRange(plain), (std::pair<float, float>{672, 1248}));
-    EXPECT_EQ(narrow, 3u * 7u);
+    EXPECT_EQ(narrow, 22u * 3);
     // Texture transform: the rectangle's centre at (0.5 - u / 2, 0.5 - v / 2).
     Vec2 centre = TexCoord(obj->model, 0, 960, 960);
     Vec2 e = Expected(obj, 1, 0, obj->uFactor, obj->vFactor, 960, 960);

@@ -4,6 +4,8 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
 #include "Engine/Map/Terrain/TerrainLod.h"
+#include "Engine/Map/Terrain/TerrainOverlay.h"
+#include "Engine/Map/Terrain/TerrainSegment.h"
 #include "Engine/Map/Terrain/TerrainShadow.h"
 
 #include <math.h>
@@ -174,12 +176,14 @@ void TerrainComputeChunkRanges(Terrain* terrain) {
 
 void TerrainDestroy(Terrain* terrain) {
     ASSERT(terrain);
-    TerrainUpdateFlush(terrain);
+    TerrainFlush(&terrain->update, terrain);
     TerrainUpdateDestroy(&terrain->update);
     TerrainTexDestroy(&terrain->texMgr);
     TaskMgrFree(&terrain->taskMgr);
     ChunkMgrFree(&terrain->chunkMgr);
     TerrainLodReleaseScratch();
+    TerrainOverlayReleaseScratch();
+    TerrainSegmentReleaseScratch();
     delete terrain;
 }
 
@@ -227,8 +231,9 @@ void TerrainApplyPrefs(Terrain* terrain) {
     if (s_prefs.texQuality == terrain->texMgr.m_texQuality)
         return;
     TerrainTexSetQuality(&terrain->texMgr, s_prefs.texQuality);
-    // The active window is rebuilt by its update; a flush finishes what is queued.
-    TerrainUpdateFlush(terrain);
+    TerrainRefreshRect(&terrain->update, terrain, terrain->update.activeRect, 0);
+    terrain->update.flags |= UPDATE_FLAG_REEVALUATE;
+    TerrainFlush(&terrain->update, terrain);
 }
 
 template <class T>

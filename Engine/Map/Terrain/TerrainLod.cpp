@@ -409,7 +409,7 @@ void TerrainSetLodDistance(Terrain* terrain, float distance) {
     s_lodScale = d;
     if (terrain) {
         ASSERT_MSG(terrain->type == TERRAIN_TYPE_CLIENT, "terrainPtr->type == TERRAIN_TYPE_CLIENT");
-        terrain->update.reevaluate = 1;
+        terrain->update.flags |= UPDATE_FLAG_REEVALUATE;
     }
 }
 

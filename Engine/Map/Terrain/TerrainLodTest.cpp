@@ -354,7 +354,7 @@ TEST(TerrainLod, LodDistanceScalesTheBoxesAndLevels) {
     ChunkMeasureDistance(chunk, t.get(), camera);
     EXPECT_EQ(chunk->textureLevel, 1);
     TerrainSetLodDistance(t.get(), 1.0f);
-    EXPECT_EQ(t->update.reevaluate, 1u);
+    EXPECT_TRUE(t->update.flags & UPDATE_FLAG_REEVALUATE);
 }
 
 TEST(TerrainLod, PredecimateQueuesOnlyOnChange) {

@@ -280,7 +280,7 @@ static bool ImportHeader(TerrainImportContext* c) {
     if ((uint64_t)(c->end - c->cursor) < 6 * samples + samples / 4)
         return false;
     Terrain* terrain = c->terrain = TerrainAlloc(h.dims, c->mapRect, c->flags);
-    TerrainUpdateSetViewDistance(&terrain->update, h.viewDistance);
+    TerrainSetViewRadius(&terrain->update, h.viewDistance);
     TerrainTexMgr* tex = &terrain->texMgr;
     TerrainTexSetAmbientTerm(tex, terrain, h.ambientTerm >= 0.01f ? h.ambientTerm : 0.01f);
     TerrainTexSetLightAngle(tex, terrain, h.lightElevation);

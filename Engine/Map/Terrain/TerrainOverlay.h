@@ -1,8 +1,9 @@
 #pragma once
-// The ground under a ground overlay: the terrain's cells that a square or a quadrilateral
-// covers, as a geoset of positions, two triangles per cell, at the height samples. A checksum
-// of the covered vertices and their heights lets a caller keep its geoset while the same
-// ground lies under it.
+// The ground under a ground overlay: copies of the terrain's own triangles under a circle or
+// a clockwise quadrilateral, so that the overlay lies on the ground the player sees. Chunks
+// of the active window give their drawn triangulation, or their full-resolution cells while
+// they have no record; other chunks give nothing. Triangles come whole, three unshared
+// vertices each, and the geoset is made again only when the vertices' signature changes.
 
 #include "Base/Rtl/MathTypes.h"
 #include "Engine/Map/Terrain/Terrain.h"
@@ -13,14 +14,16 @@ struct HandleRec;
 
 // Vertex format of the overlay geoset: positions alone.
 constexpr uint32_t TERRAIN_OVERLAY_FVF = 1;
-// The geoset's 16-bit indices reach this many vertices.
-constexpr uint32_t TERRAIN_OVERLAY_MAX_VERTICES = 0x10000;
+// The 16-bit index list reaches below this many vertices; an overlay keeps the whole
+// triangles below it.
+constexpr uint32_t TERRAIN_OVERLAY_MAX_VERTICES = 16 * 1024;
 
-// The ground under the square of half side radius about (x, y). *geoset (a handle the caller
-// owns, or null) and *checksum are replaced when the ground differs (*changed set); without
-// ground under the square the geoset becomes null.
-void TerrainQueryGeometryRect(Terrain* terrain, float x, float y, float radius, HandleRec** geoset,
-                              uint32_t* checksum, bool* changed);
-// The same under the quadrilateral of the four corners.
-void TerrainQueryGeometryOverlay(Terrain* terrain, const Vec2 corners[4], HandleRec** geoset, uint32_t* checksum,
+// *geoset (a handle the caller owns, or null) and *signature are replaced when the ground
+// differs (*changed set); without ground the geoset becomes null. Radius 0 gives nothing. May
+// run the terrain's tasks (to triangulate a chunk the first time): not from inside them.
+void TerrainQueryGeometryCircle(Terrain* terrain, const Circle& circle, HandleRec** geoset, uint32_t* signature,
+                                bool* changed);
+void TerrainQueryGeometryOverlay(Terrain* terrain, const Vec2 corners[4], HandleRec** geoset, uint32_t* signature,
                                  bool* changed);
+// Frees the vertex list (at terrain destruction).
+void TerrainOverlayReleaseScratch();

@@ -1,6 +1,8 @@
 #include "Engine/Map/Terrain/TerrainTexture.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Engine/Map/Terrain/Terrain.h"
+#include "Engine/Map/Terrain/TerrainUpdate.h"
 
 #include <math.h>
 
@@ -63,27 +65,46 @@ void TerrainTexSetQuality(TerrainTexMgr* tex, uint32_t quality) {
     tex->m_texQuality = quality;
 }
 
-// The setters below ask for the whole terrain to be rebuilt; a terrain whose window has no
-// built chunk has nothing to rebuild.
-void TerrainTexSetMaterialVariant(TerrainTexMgr* tex, Terrain*, uint32_t value) {
+// The setters below ask for the whole terrain to be rebuilt: new material inputs give the
+// built chunks new textures (and the high-detail ones new geometry), new lighting inputs new
+// light. A terrain whose window has no built chunk has nothing to rebuild.
+static void RequestRebuild(Terrain* terrain, uint32_t options) {
+    if (!terrain)
+        return;
+    const uint32_t all[4] = {0, 0, terrain->chunkDims[0], terrain->chunkDims[1]};
+    TerrainRebuildRect(&terrain->update, terrain, all, options);
+}
+
+void TerrainTexSetMaterialVariant(TerrainTexMgr* tex, Terrain* terrain, uint32_t value) {
+    if (tex->m_materialVariant == value)
+        return;
+    if (terrain)
+        TerrainFlush(&terrain->update, terrain);
     tex->m_materialVariant = value;
+    RequestRebuild(terrain, TERRAIN_REFRESH_GEOMETRY);
+    if (terrain)
+        TerrainFlush(&terrain->update, terrain);
 }
 
-void TerrainTexSetAmbientTerm(TerrainTexMgr* tex, Terrain*, float term) {
+void TerrainTexSetAmbientTerm(TerrainTexMgr* tex, Terrain* terrain, float term) {
     tex->m_ambientTerm = term;
+    RequestRebuild(terrain, TERRAIN_REFRESH_LIGHT);
 }
 
-void TerrainTexSetDiffuseTerm(TerrainTexMgr* tex, Terrain*, float term) {
+void TerrainTexSetDiffuseTerm(TerrainTexMgr* tex, Terrain* terrain, float term) {
     tex->m_diffuseTerm = term;
+    RequestRebuild(terrain, TERRAIN_REFRESH_LIGHT);
 }
 
-void TerrainTexSetLightAngle(TerrainTexMgr* tex, Terrain*, float angle) {
+void TerrainTexSetLightAngle(TerrainTexMgr* tex, Terrain* terrain, float angle) {
     tex->m_lightAngle = angle;
     tex->m_lightDir = {cosf(angle), 0, sinf(angle)};
+    RequestRebuild(terrain, TERRAIN_REFRESH_LIGHT);
 }
 
-void TerrainTexSetShadowColor565(TerrainTexMgr* tex, Terrain*, uint16_t color) {
+void TerrainTexSetShadowColor565(TerrainTexMgr* tex, Terrain* terrain, uint16_t color) {
     tex->m_shadowColor = (uint32_t)color | (uint32_t)color << 16;
+    RequestRebuild(terrain, TERRAIN_REFRESH_LIGHT);
 }
 
 void TerrainTexSetShiny(TerrainTexMgr* tex, const char16_t* normalMap, float strength, float scale,

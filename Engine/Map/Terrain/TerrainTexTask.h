@@ -1,0 +1,31 @@
+#pragma once
+// The texture task's passes over one chunk: prepare, shadow, light, low blend, high blend and
+// finish, run in phase order by the terrain update's step loop. Each pass checks its cost
+// against the allowance, charges it and advances the task's phase itself. The tile images,
+// light maps and chunk materials are not made yet: every pass goes straight on to the next, so
+// a texture task ends without a material and the chunk keeps its geometry without a model.
+
+#include "Engine/Map/Terrain/TerrainTaskMgr.h"
+
+#include <stdint.h>
+
+struct Terrain;
+struct TerrainChunk;
+struct HandleRec;
+
+// Phase 0 of a built chunk: its texture level becomes the active one; phase 1 next.
+void TerrainTexPrepareChunk(Terrain* terrain, TerrainChunk* chunk, ITerrain::TextureTask* task);
+// Phases 1 to 4; true when the allowance was below the pass's cost (nothing changed).
+bool TerrainTexShadowPass(Terrain* terrain, TerrainChunk* chunk, ITerrain::TextureTask* task, int64_t* allowance);
+bool TerrainTexLightPass(Terrain* terrain, TerrainChunk* chunk, ITerrain::TextureTask* task, int64_t* allowance);
+bool TerrainTexLowBlendPass(Terrain* terrain, TerrainChunk* chunk, ITerrain::TextureTask* task, int64_t* allowance);
+bool TerrainTexHighBlendPass(Terrain* terrain, TerrainChunk* chunk, ITerrain::TextureTask* task, int64_t* allowance);
+// Phase 5; *done when the chunk's textures are complete (the task then ends).
+bool TerrainTexFinishPass(Terrain* terrain, TerrainChunk* chunk, ITerrain::TextureTask* task, int64_t* allowance,
+                          bool* done);
+// The chunk leaves the window while being textured: its half-made images are dropped.
+void TerrainTexAbortChunk(Terrain* terrain, TerrainChunk* chunk);
+
+// A new reference to the light texture of the chunk holding vertex (x, y), or null; *level
+// (optional) its active texture level, 0 without a record.
+HandleRec* TerrainGetLightTexture(Terrain* terrain, uint32_t x, uint32_t y, int32_t* level);
