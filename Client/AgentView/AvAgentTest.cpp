@@ -3,6 +3,8 @@
 #include "Client/AgentView/AvGadget.h"
 #include "Client/AgentView/AvTestWorld.h"
 #include "Client/AgentView/avmap.h"
+#include "Engine/Map/MapObject.h"
+#include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Model/ModelQuery.h"
 #include "Engine/Model/ModelTime.h"
 #include "Tests/Support/TestSupport.h"
@@ -49,6 +51,15 @@ protected:
         auto* view = new CPlateView(agent);
         EXPECT_TRUE(AvManagerAddView(view));
         return view;
+    }
+    // The default map's terrain falling 2 units a vertex eastward and 1 a row southward (z grows
+    // downward).
+    static void SlopeTheGround() {
+        Terrain* terrain = MapGetCurrent()->terrain;
+        ASSERT_TRUE(terrain);
+        for (uint32_t y = 0; y <= terrain->dims[1]; ++y)
+            for (uint32_t x = 0; x <= terrain->dims[0]; ++x)
+                SampleGridAt(terrain->mapMgr.heights, x, y) = -100.0f + 2.0f * (float)x + (float)y;
     }
     static HModel Box() { return ModelCreate(PathOf(BOX_FILE).c_str(), {0, 0, 0}, 0, nullptr); }
 };
@@ -110,8 +121,10 @@ TEST_F(AvAgentTest, TurningFromNearPiToNearMinusPiGoesTheShortWay) {
 }
 
 // The map is asked only after a move, while a smoothed velocity settles, or every update on a
-// plane above the ground; a failed answer keeps the altitude and marks the view.
+// plane above the ground; a found ground gives the view its altitude less one, a failed answer
+// keeps the altitude and marks the view.
 TEST_F(AvAgentTest, TheGroundIsQueriedOnlyAfterAMoveOrOnAPlane) {
+    SlopeTheGround();
     CAgentView* ground = View(1);
     CAgentView* plane = View(2, 200, 200, {1, 0}, 3);
     ASSERT_TRUE(ground && plane);
@@ -122,7 +135,7 @@ TEST_F(AvAgentTest, TheGroundIsQueriedOnlyAfterAMoveOrOnAPlane) {
     plane->Update(0.1f);
     plane->Update(0.1f);
     EXPECT_EQ(IAvMapGetGroundQueries(), before + 2) << "on a plane, every update";
-    EXPECT_TRUE(plane->m_flags & AV_FLAG_GROUND_FAILED);
+    EXPECT_TRUE(plane->m_flags & AV_FLAG_GROUND_FAILED) << "a prop plane without its prop has no surface";
     EXPECT_EQ(plane->m_groundZ, 0.0f);
 
     PathPosition target = {{600, 100}, 0, nullptr};
@@ -133,8 +146,27 @@ TEST_F(AvAgentTest, TheGroundIsQueriedOnlyAfterAMoveOrOnAPlane) {
     EXPECT_EQ(IAvMapGetGroundQueries(), before + 1) << "a move";
     EXPECT_GT(ground->m_position.x, 100.0f);
     EXPECT_GT(ground->m_velocity.x, 0.0f);
-    EXPECT_TRUE(ground->m_flags & AV_FLAG_GROUND_FAILED);
-    EXPECT_EQ(ground->m_position.z, 0.0f) << "the old altitude stays";
+    EXPECT_FALSE(ground->m_flags & AV_FLAG_GROUND_FAILED);
+    const float altitude = MapGetAltitude({{ground->m_position.x, ground->m_position.y}, 0, nullptr}, 0);
+    EXPECT_NE(altitude, 0.0f);
+    EXPECT_FLOAT_EQ(ground->m_position.z, altitude - 1);
+    EXPECT_FLOAT_EQ(ground->m_groundZ, altitude - 1);
+    EXPECT_GT(ground->m_groundNormal.x, 0.0f) << "the slope's normal, cached";
+    EXPECT_LT(ground->m_groundNormal.z, 0.0f);
+}
+
+// The map's query zeroes its outputs on a miss; the views' query leaves them as they were.
+TEST_F(AvAgentTest, TheGroundQueryAnswersTheTerrainAndLeavesAMissUntouched) {
+    SlopeTheGround();
+    float altitude = 7;
+    Vec3 normal = {1, 2, 3};
+    EXPECT_FALSE(AvMapQueryAltitude({{0, 0}, 2, nullptr}, 0, &altitude, &normal));
+    EXPECT_EQ(altitude, 7.0f);
+    EXPECT_EQ(normal.x, 1.0f);
+    ASSERT_TRUE(AvMapQueryAltitude({{0, 0}, 0, nullptr}, 0, &altitude, nullptr));
+    EXPECT_FLOAT_EQ(altitude, MapGetAltitude({{0, 0}, 0, nullptr}, 0));
+    EXPECT_EQ(AvMapGroundPoint({0, 0}, 0).z, altitude);
+    EXPECT_EQ(AvMapGroundPoint({0, 0}, 2).z, 0.0f) << "no ground found reads 0";
 }
 
 TEST_F(AvAgentTest, FadeFollowsTheCameraDistance) {
@@ -292,13 +324,24 @@ TEST_F(AvAgentTest, NearOnlyPlatesUseTheNearColour) {
     EXPECT_EQ(msg.full[0], 1u);
     EXPECT_EQ(msg.style, 1u);
     EXPECT_EQ(msg.colour, 0xFF00FF00u);
-    // An item view keeps out of the near-name rule.
+    // An item reserved for another agent than the camera's keeps out of the near-name rule.
     CreateAgent(2, 100, 100);
+    CreateAgent(3, 100, 100);
     AvCreateItemView(2, 5);
-    CAgentView* item = ManagerFindItem(2);
+    CreateAgent(4, 100, 100);
+    AvCreateGadgetView(4, 1);
+    auto* item = static_cast<CItemView*>(ManagerFindItem(2));
     ASSERT_TRUE(item);
+    AvItemSetAssigned(2, 3);
     item->SetFlag(AV_FLAG_NEAR | AV_FLAG_NEAR_NAME_FILTER, true);
     EXPECT_FALSE(item->IsNamePlateShown());
+    AvCreateCharView(3, 0x20000001);
+    AvSetCameraAgent(3);
+    EXPECT_TRUE(item->IsNamePlateShown()) << "the camera's own reserved item is as unreserved";
+    AvSetCameraAgent(4);
+    EXPECT_FALSE(item->IsNamePlateShown());
+    AvItemSetAssigned(2, 0);
+    EXPECT_TRUE(item->IsNamePlateShown());
 }
 
 TEST_F(AvAgentTest, AShownPlateIsHiddenWhenTheViewGoesAndWhileTheInterfaceIsOff) {
@@ -350,13 +393,17 @@ TEST_F(AvAgentTest, AReleasedModelIsClosedAtTheNextTick) {
     EXPECT_ASSERT(view->ReleaseModel(), "m_model");
 }
 
-// The picking cylinder of radius 11 and height 19 standing at z 0 (its top at -19).
+// The picking cylinder of radius 11 and height 19, its feet moved from the ground it found to z 0
+// (its top at -19) to keep the rays plain.
 TEST_F(AvAgentTest, TheRayMeetsTheCylinderBetweenItsTopAndBottom) {
     CAgentView* view = View(1, 100, 100);
     ASSERT_TRUE(view);
     HModel model = Box();
     view->SetModel(model);
     HandleClose(model);
+    // The model stands on the ground; the rays below are taken about its feet.
+    const float z = view->m_position.z;
+    view->m_position.z = 0;
     const struct {
         const char* what;
         Vec3 origin, direction;
@@ -384,6 +431,7 @@ TEST_F(AvAgentTest, TheRayMeetsTheCylinderBetweenItsTopAndBottom) {
     EXPECT_FALSE(view->NearRay({0, 115, -10}, {1, 0, 0}, 1000, 0));
     EXPECT_TRUE(view->NearRay({0, 115, -10}, {1, 0, 0}, 1000, 0.1f));
     EXPECT_ASSERT(view->NearRay({0, 100, -10}, {0, 0, 1}, 1000, 0), "denom");
+    EXPECT_EQ(z, MapGetAltitude({{100, 100}, 0, nullptr}, 0) - 1) << "SetModel found the ground";
 }
 
 }  // namespace

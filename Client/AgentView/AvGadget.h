@@ -16,6 +16,11 @@ class CItemView : public CAgentView {
 public:
     CItemView(uint32_t agentId, uint32_t itemId);
     bool CollectModels(bool culled, float dt, TArray<HGrModel>* models) override;
+    // The agent the item is reserved for (0 none).
+    void SetAssigned(uint32_t owner);
+    // An item reserved for someone other than the camera's agent shows no plate by nearness.
+    void RefreshNearName();
 
     uint32_t m_itemId;
+    uint32_t m_owner = 0;
 };

@@ -1,0 +1,6 @@
+#include "Client/AgentView/AvCharData.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+}  // namespace

@@ -1,0 +1,3 @@
+#include "Client/Char/Cli/CharCliMarker.h"
+
+#include <gtest/gtest.h>
