@@ -5,6 +5,10 @@
 #include "Client/AgentView/avmap.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/Terrain/Terrain.h"
+#include "Client/AgentView/AvSelect.h"
+#include "Engine/Map/Overlay/MapOverlay.h"
+#include "Engine/Model/ModelBuild.h"
+#include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelQuery.h"
 #include "Engine/Model/ModelTime.h"
 #include "Tests/Support/TestSupport.h"
@@ -432,6 +436,97 @@ TEST_F(AvAgentTest, TheRayMeetsTheCylinderBetweenItsTopAndBottom) {
     EXPECT_TRUE(view->NearRay({0, 115, -10}, {1, 0, 0}, 1000, 0.1f));
     EXPECT_ASSERT(view->NearRay({0, 100, -10}, {0, 0, 1}, 1000, 0), "denom");
     EXPECT_EQ(z, MapGetAltitude({{100, 100}, 0, nullptr}, 0) - 1) << "SetModel found the ground";
+}
+
+}  // namespace
+
+namespace {
+
+// The base view's ring: the plain art in its colour, on the ground under the agent, facing
+// with it; selection and hover share one ring, and none is drawn while the interface is off.
+TEST_F(AvAgentTest, SelectionRingsAreGroundOverlaysUnderTheView) {
+    CAgentView* view = View(1, 100, 100, {0, 1});
+    ASSERT_TRUE(view);
+    view->SetHover(true);
+    ASSERT_TRUE(view->m_ring);
+    MapOverlay* ring = MapOverlayGet(view->m_ring);
+    EXPECT_EQ(ring->m_layerArray.Count(), 1u) << "the plain art";
+    EXPECT_EQ(ring->m_layerArray[0].flags, MAP_OVERLAY_LAYER_BLEND2);
+    EXPECT_EQ(ring->color, 0u);
+    EXPECT_EQ(ring->position.position.x, 100);
+    EXPECT_EQ(ring->position.position.y, 100);
+    EXPECT_NEAR(ring->direction[1], 1, 1e-6f);
+
+    view->SetSelected(true);
+    EXPECT_TRUE(view->m_ring);
+    view->SetHover(false);
+    EXPECT_TRUE(view->m_ring) << "the selected ring stays";
+    PathPosition target = {{600, 100}, 0, nullptr};
+    AgentMove(1, &target, 1.0f, 1, 0);
+    Step(100);
+    view->Update(0.1f);
+    EXPECT_EQ(MapOverlayGet(view->m_ring)->position.position.x, view->m_position.x) << "the ring follows";
+    view->SetSelected(false);
+    EXPECT_FALSE(view->m_ring);
+
+    AvDisableDraw();
+    view->SetHover(true);
+    EXPECT_FALSE(view->m_ring);
+    EXPECT_TRUE(view->m_flags & AV_FLAG_HOVER);
+    AvEnableDraw();
+}
+
+TEST_F(AvAgentTest, TheRingArtsLayTheirLayersAndSettings) {
+    HAvMark dashed = AvSelectCreateMark(20, SELECT_ART_DASHED, {5, 6}, 0, {1, 0});
+    ASSERT_TRUE(dashed);
+    MapOverlay* o = MapOverlayGet(dashed);
+    ASSERT_EQ(o->m_layerArray.Count(), 1u);
+    EXPECT_EQ(o->m_layerArray[0].flags, MAP_OVERLAY_LAYER_TURN | MAP_OVERLAY_LAYER_BLEND2);
+    EXPECT_NEAR(o->m_layerArray[0].params[MAP_OVERLAY_TURN_SPEED], PI / 4, 1e-6f);
+    EXPECT_EQ(o->radius, 20);
+    AvSelectMarkClose(dashed);
+
+    HAvMark pulse = AvSelectCreateMark(20, SELECT_ART_PULSE, {5, 6}, 0, {1, 0});
+    ASSERT_TRUE(pulse);
+    o = MapOverlayGet(pulse);
+    ASSERT_EQ(o->m_layerArray.Count(), 2u);
+    for (unsigned layer = 0; layer < 2; ++layer) {
+        EXPECT_EQ(o->m_layerArray[layer].flags, MAP_OVERLAY_LAYER_SIZE | MAP_OVERLAY_LAYER_BLEND2);
+        EXPECT_FLOAT_EQ(o->m_layerArray[layer].params[MAP_OVERLAY_SIZE_DEPTH], 0.25f);
+        EXPECT_FLOAT_EQ(o->m_layerArray[layer].params[MAP_OVERLAY_SIZE_FREQUENCY], 1.0f / 3);
+    }
+    EXPECT_FLOAT_EQ(o->m_layerArray[1].params[MAP_OVERLAY_SIZE_PHASE], 1.5f);
+    AvSelectMarkClose(pulse);
+
+    EXPECT_EQ(AvSelectCreateMark(20, SELECT_ART, {5, 6}, 0, {1, 0}), nullptr);
+    bool logged = false;
+    for (const std::string& line : m_log.ReadErrors())
+        logged |= line.find("Selection ring art 3 unknown") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+// Hovering marks the model with effect 5, except on the camera's own agent.
+TEST_F(AvAgentTest, HoverAddsTheModelEffectExceptOnTheCameraAgent) {
+    CAgentView* view = View(1);
+    CAgentView* camera = View(2, 300, 100);
+    ASSERT_TRUE(view && camera);
+    for (CAgentView* v : {view, camera}) {
+        HModel model = Box();
+        v->SetModel(model);
+        HandleClose(model);
+        CModel* m = IModelGet(v->m_model);
+        if (!(m->m_flags & MODEL_INSTANCE_FLAG_BUILT))
+            ModelBuild(m);
+        ASSERT_TRUE(m->m_flags & MODEL_INSTANCE_FLAG_BUILT);
+    }
+    AvSetCameraAgent(2);
+    view->SetHover(true);
+    camera->SetHover(true);
+    EXPECT_EQ(IModelGet(view->m_model)->m_effectIds[0], AV_HOVER_EFFECT);
+    EXPECT_EQ(IModelGet(camera->m_model)->m_effectIds[0], 0) << "the camera's agent";
+    EXPECT_TRUE(camera->m_ring) << "the ring all the same";
+    view->SetHover(false);
+    EXPECT_EQ(IModelGet(view->m_model)->m_effectIds[0], 0);
 }
 
 }  // namespace
