@@ -442,23 +442,24 @@ TEST_F(AvAgentTest, TheRayMeetsTheCylinderBetweenItsTopAndBottom) {
 
 namespace {
 
-// The base view's ring: the plain art in its colour, on the ground under the agent, facing
-// with it; selection and hover share one ring, and none is drawn while the interface is off.
+// A gadget's ring: the pulsing art in faint green, on the ground under the agent, facing with
+// it, full green once selected; selection and hover share one ring, and none is drawn while the
+// interface is off.
 TEST_F(AvAgentTest, SelectionRingsAreGroundOverlaysUnderTheView) {
     CAgentView* view = View(1, 100, 100, {0, 1});
     ASSERT_TRUE(view);
     view->SetHover(true);
     ASSERT_TRUE(view->m_ring);
     MapOverlay* ring = MapOverlayGet(view->m_ring);
-    EXPECT_EQ(ring->m_layerArray.Count(), 1u) << "the plain art";
-    EXPECT_EQ(ring->m_layerArray[0].flags, MAP_OVERLAY_LAYER_BLEND2);
-    EXPECT_EQ(ring->color, 0u);
+    EXPECT_EQ(ring->m_layerArray.Count(), 2u) << "the pulsing art";
+    EXPECT_EQ(ring->color, 0x6000FF00u);
     EXPECT_EQ(ring->position.position.x, 100);
     EXPECT_EQ(ring->position.position.y, 100);
     EXPECT_NEAR(ring->direction[1], 1, 1e-6f);
 
     view->SetSelected(true);
-    EXPECT_TRUE(view->m_ring);
+    ASSERT_TRUE(view->m_ring);
+    EXPECT_EQ(MapOverlayGet(view->m_ring)->color, 0xFF00FF00u);
     view->SetHover(false);
     EXPECT_TRUE(view->m_ring) << "the selected ring stays";
     PathPosition target = {{600, 100}, 0, nullptr};
@@ -497,6 +498,13 @@ TEST_F(AvAgentTest, TheRingArtsLayTheirLayersAndSettings) {
     }
     EXPECT_FLOAT_EQ(o->m_layerArray[1].params[MAP_OVERLAY_SIZE_PHASE], 1.5f);
     AvSelectMarkClose(pulse);
+
+    HAvMark plain = AvSelectCreateMark(20, SELECT_ART_PLAIN, {5, 6}, 0, {1, 0});
+    ASSERT_TRUE(plain);
+    o = MapOverlayGet(plain);
+    ASSERT_EQ(o->m_layerArray.Count(), 1u);
+    EXPECT_EQ(o->m_layerArray[0].flags, MAP_OVERLAY_LAYER_BLEND2);
+    AvSelectMarkClose(plain);
 
     EXPECT_EQ(AvSelectCreateMark(20, SELECT_ART, {5, 6}, 0, {1, 0}), nullptr);
     bool logged = false;
