@@ -581,3 +581,22 @@ void AvCharResetData(uint32_t agent) {
     CharDataReset(agent);
     Shown(FindChar(agent));
 }
+
+void AvCharSetComboState(uint32_t agent, uint8_t state) {
+    if (CCharView* view = FindChar(agent))
+        CharViewSetComboState(view, state);
+}
+
+uint8_t AvCharGetComboState(uint32_t agent) {
+    CCharView* view = FindChar(agent);
+    if (!view) {
+        LogWrite(LOG_TYPE_ERROR, "AvCharGetComboState: agent %u has no character view", agent);
+        return 0;
+    }
+    return view->m_comboState;
+}
+
+void AvCharSetAllegiance(uint32_t agent, uint8_t allegiance) {
+    if (CCharView* view = FindChar(agent))
+        CharViewSetAllegiance(view, allegiance);
+}

@@ -129,3 +129,7 @@ void AvCharSetGuild(uint32_t agent, uint16_t guild);
 // The guild word without the change test; nothing without a view.
 void AvCharSetGuildWord(uint32_t agent, uint16_t guild);
 void AvCharResetData(uint32_t agent);
+// Nothing without a character view; the getter answers 0 with a logged error.
+void AvCharSetComboState(uint32_t agent, uint8_t state);
+uint8_t AvCharGetComboState(uint32_t agent);
+void AvCharSetAllegiance(uint32_t agent, uint8_t allegiance);

@@ -19,6 +19,7 @@ public:
     uint32_t m_playerId;
     uint8_t m_allegiance;
     bool m_isCamera = false;
+    uint8_t m_comboState = 0;
     // The agent's record (the server's latest word) and the state as shown.
     IAgentView::CCharData* m_charData;
     IAgentView::CCharData m_dataVisible;
@@ -30,6 +31,11 @@ void CharViewPlayEffectName(CCharView* view, const char16_t* path, uint32_t mode
 // The camera follows the character (or no longer): the camera character carries the view
 // point with it.
 void CharViewSetCameraAgent(CCharView* view, bool on);
+
+// Until the character view's effect queue shows them in their turn, these show at once: the
+// combo state reaches the interface, the allegiance the selection module.
+void CharViewSetComboState(CCharView* view, uint8_t state);
+void CharViewSetAllegiance(CCharView* view, uint8_t allegiance);
 
 void CharViewStartup();
 void CharViewShutdown();

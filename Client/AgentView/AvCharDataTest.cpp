@@ -217,6 +217,27 @@ TEST_F(AvCharDataTest, ProfessionsReachTheInterfaceAndTheView) {
     EXPECT_EQ(primary, 0);
 }
 
+// Combo state and allegiance belong to the view: nothing happens without one.
+TEST_F(AvCharDataTest, ComboStateAndAllegianceNeedAView) {
+    AvCharSetComboState(3, 2);
+    AvCharSetAllegiance(3, 1);
+    EXPECT_TRUE(Take(UI_MSG_AGENT_COMBO_STATE).empty());
+    EXPECT_EQ(AvCharGetComboState(3), 0);
+    EXPECT_TRUE(Logged("AvCharGetComboState: agent 3 has no character view"));
+    EXPECT_EQ(AvCharGetAllegiance(3), AV_ALLEGIANCE_UNKNOWN);
+
+    ASSERT_TRUE(Char(3));
+    AvCharSetComboState(3, 2);
+    EXPECT_EQ(AvCharGetComboState(3), 2);
+    AvCharSetComboState(3, 0);
+    EXPECT_EQ(AvCharGetComboState(3), 0);
+    std::vector<Sent> sent = Take(UI_MSG_AGENT_COMBO_STATE);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].param, 3u);
+    AvCharSetAllegiance(3, 1);
+    EXPECT_EQ(AvCharGetAllegiance(3), 1);
+}
+
 // Server messages with an agent id of 0, a stat past the record or an id past the table are
 // logged and dropped.
 TEST_F(AvCharDataTest, BadIdsAndStatsAreLoggedAndDropped) {
