@@ -9,6 +9,7 @@
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Model/ModelEffect.h"
 #include "Engine/Model/ModelQuery.h"
 #include "Engine/Model/ModelTime.h"
 
@@ -342,14 +343,19 @@ void CAgentView::CloseRing() {
 void CAgentView::SetHover(bool on) {
     if (on == ((m_flags & AV_FLAG_HOVER) != 0))
         return;
-    // The hover mark's model effect joins with the models' effects; the camera's own agent
-    // never gets it.
+    // The camera's own agent gets the ring but never the hover mark's model effect.
     bool selected = (m_flags & AV_FLAG_SELECTED) != 0;
+    bool marked = m_model && m_agentId != AvManagerGetCameraAgent();
     if (on) {
+        if (marked)
+            ModelAddEffect(m_model, AV_HOVER_EFFECT);
         if (!selected)
             CreateRing(false);
-    } else if (!selected) {
-        CloseRing();
+    } else {
+        if (marked)
+            ModelRemoveEffect(m_model, AV_HOVER_EFFECT);
+        if (!selected)
+            CloseRing();
     }
     SetFlag(AV_FLAG_HOVER, on);
 }

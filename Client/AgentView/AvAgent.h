@@ -109,7 +109,7 @@ struct AvSelectionStyle {
 };
 
 struct AvTriggerRecord;
-typedef struct AvMark* HAvMark;
+typedef HandleRec* HAvMark;  // a ground overlay
 typedef HandleRec* HGrModel;
 
 // Something another module hangs on a view; unlinked (not freed) when the view dies.

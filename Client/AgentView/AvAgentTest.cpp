@@ -3,6 +3,12 @@
 #include "Client/AgentView/AvGadget.h"
 #include "Client/AgentView/AvTestWorld.h"
 #include "Client/AgentView/avmap.h"
+#include "Engine/Map/MapObject.h"
+#include "Engine/Map/Terrain/Terrain.h"
+#include "Client/AgentView/AvSelect.h"
+#include "Engine/Map/Overlay/MapOverlay.h"
+#include "Engine/Model/ModelBuild.h"
+#include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelQuery.h"
 #include "Engine/Model/ModelTime.h"
 #include "Tests/Support/TestSupport.h"
@@ -49,6 +55,15 @@ protected:
         auto* view = new CPlateView(agent);
         EXPECT_TRUE(AvManagerAddView(view));
         return view;
+    }
+    // The default map's terrain falling 2 units a vertex eastward and 1 a row southward (z grows
+    // downward).
+    static void SlopeTheGround() {
+        Terrain* terrain = MapGetCurrent()->terrain;
+        ASSERT_TRUE(terrain);
+        for (uint32_t y = 0; y <= terrain->dims[1]; ++y)
+            for (uint32_t x = 0; x <= terrain->dims[0]; ++x)
+                SampleGridAt(terrain->mapMgr.heights, x, y) = -100.0f + 2.0f * (float)x + (float)y;
     }
     static HModel Box() { return ModelCreate(PathOf(BOX_FILE).c_str(), {0, 0, 0}, 0, nullptr); }
 };
@@ -110,8 +125,10 @@ TEST_F(AvAgentTest, TurningFromNearPiToNearMinusPiGoesTheShortWay) {
 }
 
 // The map is asked only after a move, while a smoothed velocity settles, or every update on a
-// plane above the ground; a failed answer keeps the altitude and marks the view.
+// plane above the ground; a found ground gives the view its altitude less one, a failed answer
+// keeps the altitude and marks the view.
 TEST_F(AvAgentTest, TheGroundIsQueriedOnlyAfterAMoveOrOnAPlane) {
+    SlopeTheGround();
     CAgentView* ground = View(1);
     CAgentView* plane = View(2, 200, 200, {1, 0}, 3);
     ASSERT_TRUE(ground && plane);
@@ -122,7 +139,7 @@ TEST_F(AvAgentTest, TheGroundIsQueriedOnlyAfterAMoveOrOnAPlane) {
     plane->Update(0.1f);
     plane->Update(0.1f);
     EXPECT_EQ(IAvMapGetGroundQueries(), before + 2) << "on a plane, every update";
-    EXPECT_TRUE(plane->m_flags & AV_FLAG_GROUND_FAILED);
+    EXPECT_TRUE(plane->m_flags & AV_FLAG_GROUND_FAILED) << "a prop plane without its prop has no surface";
     EXPECT_EQ(plane->m_groundZ, 0.0f);
 
     PathPosition target = {{600, 100}, 0, nullptr};
@@ -133,8 +150,27 @@ TEST_F(AvAgentTest, TheGroundIsQueriedOnlyAfterAMoveOrOnAPlane) {
     EXPECT_EQ(IAvMapGetGroundQueries(), before + 1) << "a move";
     EXPECT_GT(ground->m_position.x, 100.0f);
     EXPECT_GT(ground->m_velocity.x, 0.0f);
-    EXPECT_TRUE(ground->m_flags & AV_FLAG_GROUND_FAILED);
-    EXPECT_EQ(ground->m_position.z, 0.0f) << "the old altitude stays";
+    EXPECT_FALSE(ground->m_flags & AV_FLAG_GROUND_FAILED);
+    const float altitude = MapGetAltitude({{ground->m_position.x, ground->m_position.y}, 0, nullptr}, 0);
+    EXPECT_NE(altitude, 0.0f);
+    EXPECT_FLOAT_EQ(ground->m_position.z, altitude - 1);
+    EXPECT_FLOAT_EQ(ground->m_groundZ, altitude - 1);
+    EXPECT_GT(ground->m_groundNormal.x, 0.0f) << "the slope's normal, cached";
+    EXPECT_LT(ground->m_groundNormal.z, 0.0f);
+}
+
+// The map's query zeroes its outputs on a miss; the views' query leaves them as they were.
+TEST_F(AvAgentTest, TheGroundQueryAnswersTheTerrainAndLeavesAMissUntouched) {
+    SlopeTheGround();
+    float altitude = 7;
+    Vec3 normal = {1, 2, 3};
+    EXPECT_FALSE(AvMapQueryAltitude({{0, 0}, 2, nullptr}, 0, &altitude, &normal));
+    EXPECT_EQ(altitude, 7.0f);
+    EXPECT_EQ(normal.x, 1.0f);
+    ASSERT_TRUE(AvMapQueryAltitude({{0, 0}, 0, nullptr}, 0, &altitude, nullptr));
+    EXPECT_FLOAT_EQ(altitude, MapGetAltitude({{0, 0}, 0, nullptr}, 0));
+    EXPECT_EQ(AvMapGroundPoint({0, 0}, 0).z, altitude);
+    EXPECT_EQ(AvMapGroundPoint({0, 0}, 2).z, 0.0f) << "no ground found reads 0";
 }
 
 TEST_F(AvAgentTest, FadeFollowsTheCameraDistance) {
@@ -292,13 +328,24 @@ TEST_F(AvAgentTest, NearOnlyPlatesUseTheNearColour) {
     EXPECT_EQ(msg.full[0], 1u);
     EXPECT_EQ(msg.style, 1u);
     EXPECT_EQ(msg.colour, 0xFF00FF00u);
-    // An item view keeps out of the near-name rule.
+    // An item reserved for another agent than the camera's keeps out of the near-name rule.
     CreateAgent(2, 100, 100);
+    CreateAgent(3, 100, 100);
     AvCreateItemView(2, 5);
-    CAgentView* item = ManagerFindItem(2);
+    CreateAgent(4, 100, 100);
+    AvCreateGadgetView(4, 1);
+    auto* item = static_cast<CItemView*>(ManagerFindItem(2));
     ASSERT_TRUE(item);
+    AvItemSetAssigned(2, 3);
     item->SetFlag(AV_FLAG_NEAR | AV_FLAG_NEAR_NAME_FILTER, true);
     EXPECT_FALSE(item->IsNamePlateShown());
+    AvCreateCharView(3, 0x20000001);
+    AvSetCameraAgent(3);
+    EXPECT_TRUE(item->IsNamePlateShown()) << "the camera's own reserved item is as unreserved";
+    AvSetCameraAgent(4);
+    EXPECT_FALSE(item->IsNamePlateShown());
+    AvItemSetAssigned(2, 0);
+    EXPECT_TRUE(item->IsNamePlateShown());
 }
 
 TEST_F(AvAgentTest, AShownPlateIsHiddenWhenTheViewGoesAndWhileTheInterfaceIsOff) {
@@ -350,13 +397,17 @@ TEST_F(AvAgentTest, AReleasedModelIsClosedAtTheNextTick) {
     EXPECT_ASSERT(view->ReleaseModel(), "m_model");
 }
 
-// The picking cylinder of radius 11 and height 19 standing at z 0 (its top at -19).
+// The picking cylinder of radius 11 and height 19, its feet moved from the ground it found to z 0
+// (its top at -19) to keep the rays plain.
 TEST_F(AvAgentTest, TheRayMeetsTheCylinderBetweenItsTopAndBottom) {
     CAgentView* view = View(1, 100, 100);
     ASSERT_TRUE(view);
     HModel model = Box();
     view->SetModel(model);
     HandleClose(model);
+    // The model stands on the ground; the rays below are taken about its feet.
+    const float z = view->m_position.z;
+    view->m_position.z = 0;
     const struct {
         const char* what;
         Vec3 origin, direction;
@@ -384,6 +435,106 @@ TEST_F(AvAgentTest, TheRayMeetsTheCylinderBetweenItsTopAndBottom) {
     EXPECT_FALSE(view->NearRay({0, 115, -10}, {1, 0, 0}, 1000, 0));
     EXPECT_TRUE(view->NearRay({0, 115, -10}, {1, 0, 0}, 1000, 0.1f));
     EXPECT_ASSERT(view->NearRay({0, 100, -10}, {0, 0, 1}, 1000, 0), "denom");
+    EXPECT_EQ(z, MapGetAltitude({{100, 100}, 0, nullptr}, 0) - 1) << "SetModel found the ground";
+}
+
+}  // namespace
+
+namespace {
+
+// A gadget's ring: the pulsing art in faint green, on the ground under the agent, facing with
+// it, full green once selected; selection and hover share one ring, and none is drawn while the
+// interface is off.
+TEST_F(AvAgentTest, SelectionRingsAreGroundOverlaysUnderTheView) {
+    CAgentView* view = View(1, 100, 100, {0, 1});
+    ASSERT_TRUE(view);
+    view->SetHover(true);
+    ASSERT_TRUE(view->m_ring);
+    MapOverlay* ring = MapOverlayGet(view->m_ring);
+    EXPECT_EQ(ring->m_layerArray.Count(), 2u) << "the pulsing art";
+    EXPECT_EQ(ring->color, 0x6000FF00u);
+    EXPECT_EQ(ring->position.position.x, 100);
+    EXPECT_EQ(ring->position.position.y, 100);
+    EXPECT_NEAR(ring->direction[1], 1, 1e-6f);
+
+    view->SetSelected(true);
+    ASSERT_TRUE(view->m_ring);
+    EXPECT_EQ(MapOverlayGet(view->m_ring)->color, 0xFF00FF00u);
+    view->SetHover(false);
+    EXPECT_TRUE(view->m_ring) << "the selected ring stays";
+    PathPosition target = {{600, 100}, 0, nullptr};
+    AgentMove(1, &target, 1.0f, 1, 0);
+    Step(100);
+    view->Update(0.1f);
+    EXPECT_EQ(MapOverlayGet(view->m_ring)->position.position.x, view->m_position.x) << "the ring follows";
+    view->SetSelected(false);
+    EXPECT_FALSE(view->m_ring);
+
+    AvDisableDraw();
+    view->SetHover(true);
+    EXPECT_FALSE(view->m_ring);
+    EXPECT_TRUE(view->m_flags & AV_FLAG_HOVER);
+    AvEnableDraw();
+}
+
+TEST_F(AvAgentTest, TheRingArtsLayTheirLayersAndSettings) {
+    HAvMark dashed = AvSelectCreateMark(20, SELECT_ART_DASHED, {5, 6}, 0, {1, 0});
+    ASSERT_TRUE(dashed);
+    MapOverlay* o = MapOverlayGet(dashed);
+    ASSERT_EQ(o->m_layerArray.Count(), 1u);
+    EXPECT_EQ(o->m_layerArray[0].flags, MAP_OVERLAY_LAYER_TURN | MAP_OVERLAY_LAYER_BLEND2);
+    EXPECT_NEAR(o->m_layerArray[0].params[MAP_OVERLAY_TURN_SPEED], PI / 4, 1e-6f);
+    EXPECT_EQ(o->radius, 20);
+    AvSelectMarkClose(dashed);
+
+    HAvMark pulse = AvSelectCreateMark(20, SELECT_ART_PULSE, {5, 6}, 0, {1, 0});
+    ASSERT_TRUE(pulse);
+    o = MapOverlayGet(pulse);
+    ASSERT_EQ(o->m_layerArray.Count(), 2u);
+    for (unsigned layer = 0; layer < 2; ++layer) {
+        EXPECT_EQ(o->m_layerArray[layer].flags, MAP_OVERLAY_LAYER_SIZE | MAP_OVERLAY_LAYER_BLEND2);
+        EXPECT_FLOAT_EQ(o->m_layerArray[layer].params[MAP_OVERLAY_SIZE_DEPTH], 0.25f);
+        EXPECT_FLOAT_EQ(o->m_layerArray[layer].params[MAP_OVERLAY_SIZE_FREQUENCY], 1.0f / 3);
+    }
+    EXPECT_FLOAT_EQ(o->m_layerArray[1].params[MAP_OVERLAY_SIZE_PHASE], 1.5f);
+    AvSelectMarkClose(pulse);
+
+    HAvMark plain = AvSelectCreateMark(20, SELECT_ART_PLAIN, {5, 6}, 0, {1, 0});
+    ASSERT_TRUE(plain);
+    o = MapOverlayGet(plain);
+    ASSERT_EQ(o->m_layerArray.Count(), 1u);
+    EXPECT_EQ(o->m_layerArray[0].flags, MAP_OVERLAY_LAYER_BLEND2);
+    AvSelectMarkClose(plain);
+
+    EXPECT_EQ(AvSelectCreateMark(20, SELECT_ART, {5, 6}, 0, {1, 0}), nullptr);
+    bool logged = false;
+    for (const std::string& line : m_log.ReadErrors())
+        logged |= line.find("Selection ring art 3 unknown") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+// Hovering marks the model with effect 5, except on the camera's own agent.
+TEST_F(AvAgentTest, HoverAddsTheModelEffectExceptOnTheCameraAgent) {
+    CAgentView* view = View(1);
+    CAgentView* camera = View(2, 300, 100);
+    ASSERT_TRUE(view && camera);
+    for (CAgentView* v : {view, camera}) {
+        HModel model = Box();
+        v->SetModel(model);
+        HandleClose(model);
+        CModel* m = IModelGet(v->m_model);
+        if (!(m->m_flags & MODEL_INSTANCE_FLAG_BUILT))
+            ModelBuild(m);
+        ASSERT_TRUE(m->m_flags & MODEL_INSTANCE_FLAG_BUILT);
+    }
+    AvSetCameraAgent(2);
+    view->SetHover(true);
+    camera->SetHover(true);
+    EXPECT_EQ(IModelGet(view->m_model)->m_effectIds[0], AV_HOVER_EFFECT);
+    EXPECT_EQ(IModelGet(camera->m_model)->m_effectIds[0], 0) << "the camera's agent";
+    EXPECT_TRUE(camera->m_ring) << "the ring all the same";
+    view->SetHover(false);
+    EXPECT_EQ(IModelGet(view->m_model)->m_effectIds[0], 0);
 }
 
 }  // namespace

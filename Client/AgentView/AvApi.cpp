@@ -3,6 +3,7 @@
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharData.h"
 #include "Client/AgentView/AvCharAnim.h"
 #include "Client/AgentView/AvDecal.h"
 #include "Client/AgentView/AvFlag.h"
@@ -21,6 +22,7 @@
 #include "Client/AgentView/AvTrigger.h"
 #include "Client/AgentView/AvUtil.h"
 #include "Client/AgentView/avmap.h"
+#include "Client/Char/Cli/CharCliMarker.h"
 #include "Client/Composite/CpsApi.h"
 #include "Client/Mission/Cli/MsnCliApi.h"
 #include "Client/Ui/UiMsg.h"
@@ -52,6 +54,8 @@ void AvInit() {
 }
 
 void AvShutdown() {
+    // The agent model's queued updates run first, so none reaches a view being torn down.
+    AgentDestroyAll(true);
     AvUtilShutdown();
     AvGhostShutdown();
     AvStreakShutdown();
@@ -70,6 +74,8 @@ void AvShutdown() {
     AvMapShutdown();
     AvRecordPoolsShutdown();
     AvManagerShutdown();
+    // After the views, which point at their records.
+    CharDataShutdown();
 }
 
 void AvTick(float dt) {
@@ -265,6 +271,19 @@ void AvSetCamera(const Vec3& eye, const Vec3& target) {
     AvManagerSetCamera(eye, target);
 }
 
+void AvSetCameraMarker(uint32_t marker) {
+    // Marker ids come from server messages and the cinematic scripts: one the character client
+    // does not hold is logged and leaves the camera as it was.
+    CharCliMarker record;
+    if (!CharCliMarkerGet(marker, &record)) {
+        LogWrite(LOG_TYPE_ERROR, "AvSetCameraMarker: marker %u unknown", marker);
+        return;
+    }
+    AvManagerSetCameraMarker(marker, AvMapGroundPoint({record.x, record.y}, 0));
+    AvCameraMarkerMsg msg = {marker, record.x, record.y, record.plane, record.fourth};
+    FrameBroadcastMessage(UI_MSG_AGENT_INIT_REPORTING, (uintptr_t)&msg, 0);
+}
+
 void AvSetCameraAgent(uint32_t agent) {
     AvManagerSetCameraAgent(agent);
     FrameBroadcastMessage(UI_MSG_AGENT_CAMERA_TARGET, agent, 0);
@@ -338,4 +357,246 @@ void AvEnumAgents(uint32_t mask, TArray<uint32_t>* agents) {
 
 void AvFindAgents(const float rect[4], uint32_t mask, TArray<uint32_t>* agents) {
     AvManagerFindAgents(rect, mask, agents);
+}
+
+void AvItemSetAssigned(uint32_t agent, uint32_t owner) {
+    if (CAgentView* view = ManagerFindItem(agent))
+        static_cast<CItemView*>(view)->SetAssigned(owner);
+}
+
+// Character data: what the character view shows, or without a view the record alone.
+
+static CCharView* FindChar(uint32_t agent) {
+    return static_cast<CCharView*>(ManagerFindChar(agent));
+}
+
+// Entries that need an agent id: a 0 from a server message is logged and dropped.
+static bool NonZero(uint32_t agent, const char* entry) {
+    if (!agent)
+        LogWrite(LOG_TYPE_ERROR, "%s: agent 0 dropped", entry);
+    return agent != 0;
+}
+
+uint32_t AvCharGetStatusFlags(uint32_t agent) {
+    if (CCharView* view = FindChar(agent))
+        return view->m_dataVisible.status;
+    return CharDataGetStatus(agent);
+}
+
+uint8_t AvCharGetLevel(uint32_t agent) {
+    if (CCharView* view = FindChar(agent))
+        return view->m_dataVisible.level;
+    return CharDataGetLevel(agent);
+}
+
+void AvCharGetProfessions(uint32_t agent, uint8_t* primary, uint8_t* secondary) {
+    if (CCharView* view = FindChar(agent)) {
+        *primary = view->m_dataVisible.professions[0];
+        *secondary = view->m_dataVisible.professions[1];
+        return;
+    }
+    *primary = CharDataGetProfession(agent, 0);
+    *secondary = CharDataGetProfession(agent, 1);
+}
+
+bool AvIsKnown(uint32_t agent) {
+    return FindChar(agent) || CharDataIsKnown(agent);
+}
+
+uint8_t AvCharGetTeamColour(uint32_t agent) {
+    CCharView* view = FindChar(agent);
+    if (!view) {
+        LogWrite(LOG_TYPE_ERROR, "AvCharGetTeamColour: agent %u has no character view", agent);
+        return 0;
+    }
+    return view->m_charData->teamColour;
+}
+
+static void GetStat(uint32_t agent, unsigned stat, AvStatReport* report) {
+    CCharView* view = FindChar(agent);
+    if (!view) {
+        CharDataGetStat(agent, stat, report);
+        return;
+    }
+    const IAgentView::CCharData& data = view->m_dataVisible;
+    const AvCharStat& s = data.stats[stat];
+    if (data.TestStatus(CHAR_STATUS_DEAD))
+        *report = {0, s.maximum, 0, 1, data.status};
+    else
+        *report = {StatShown(s), s.maximum, s.valueRate, s.base < 0 ? 0 : s.base, data.status};
+}
+
+void AvGetStats(uint32_t agent, AvStatReport* report) {
+    GetStat(agent, AV_CHAR_STAT_HEALTH, report);
+}
+
+void AvGetEnergyStats(uint32_t agent, AvStatReport* report) {
+    GetStat(agent, AV_CHAR_STAT_ENERGY, report);
+}
+
+// Until the character view's effect queue shows reported changes in their turn, the view
+// shows the record's new state at once.
+static void Shown(CCharView* view) {
+    if (view)
+        view->m_dataVisible = *view->m_charData;
+}
+
+void AvCharChangeHealth(uint32_t agent, uint32_t source, float delta, uint32_t kind, uint32_t flags) {
+    (void)source;
+    (void)kind;
+    if (!NonZero(agent, "AvCharChangeHealth"))
+        return;
+    CharDataChangeHealth(agent, delta, flags);
+    Shown(FindChar(agent));
+}
+
+void AvCharChangeStat(uint32_t agent, uint32_t source, unsigned stat, float delta, uint32_t kind, uint32_t flags) {
+    (void)source;
+    (void)kind;
+    if (!NonZero(agent, "AvCharChangeStat"))
+        return;
+    CCharView* view = FindChar(agent);
+    // The view's record always takes the change; only the record-only variant may skip it.
+    CharDataChangeStat(agent, stat, delta, view ? flags & ~1u : flags);
+    Shown(view);
+}
+
+void AvCharChangeEnergy(uint32_t agent, unsigned stat, float delta) {
+    if (!NonZero(agent, "AvCharChangeEnergy"))
+        return;
+    CharDataChangeEnergy(agent, stat, delta);
+    Shown(FindChar(agent));
+}
+
+void AvCharSetStatBase(uint32_t agent, unsigned stat, float base, float baseRate) {
+    if (!NonZero(agent, "AvCharSetStatBase"))
+        return;
+    CharDataSetStatBase(agent, stat, base, baseRate);
+    Shown(FindChar(agent));
+}
+
+void AvCharSetStatValue(uint32_t agent, unsigned stat, float value) {
+    if (!NonZero(agent, "AvCharSetStatValue"))
+        return;
+    CharDataSetStatValue(agent, stat, value);
+    Shown(FindChar(agent));
+}
+
+void AvCharSetStatMaximum(uint32_t agent, unsigned stat, uint32_t maximum) {
+    if (!NonZero(agent, "AvCharSetStatMaximum"))
+        return;
+    CCharView* view = FindChar(agent);
+    if (!view) {
+        CharDataSetStatMaximum(agent, stat, maximum);
+        return;
+    }
+    if (stat >= AV_CHAR_STATS) {
+        LogWrite(LOG_TYPE_ERROR, "AvCharSetStatMaximum: agent %u has no stat %u", agent, stat);
+        return;
+    }
+    // A shown character keeps its missing points; a dead one only takes the new maximum.
+    AvCharStat& s = view->m_charData->stats[stat];
+    if (view->m_charData->TestStatus(CHAR_STATUS_DEAD))
+        s.maximum = maximum;
+    else
+        StatSetMaximum(&s, maximum);
+    if (AvMapGetKind() == AV_MAP_OUTPOST)
+        s.value = 1;
+    Shown(view);
+}
+
+void AvCharSetStatRate(uint32_t agent, unsigned stat, float valueRate) {
+    if (!NonZero(agent, "AvCharSetStatRate"))
+        return;
+    CharDataSetStatRate(agent, stat, valueRate);
+    Shown(FindChar(agent));
+}
+
+void AvCharSetStatus(uint32_t agent, uint32_t status) {
+    if (!NonZero(agent, "AvCharSetStatus"))
+        return;
+    CCharView* view = FindChar(agent);
+    CharDataSetStatus(agent, status, !view);
+    Shown(view);
+}
+
+void AvCharUpdateStatus(uint32_t agent, uint32_t status) {
+    if (!NonZero(agent, "AvCharUpdateStatus"))
+        return;
+    CCharView* view = FindChar(agent);
+    CharDataUpdateStatus(agent, status, !view);
+    Shown(view);
+}
+
+void AvCharSetLevel(uint32_t agent, uint8_t level) {
+    CharDataSetLevel(agent, level);
+    Shown(FindChar(agent));
+}
+
+void AvCharLevelUp(uint32_t agent, uint8_t level) {
+    CCharView* view = FindChar(agent);
+    if (!view) {
+        CharDataSetLevel(agent, level);
+        return;
+    }
+    // The level-up effect tells the interface when it is shown.
+    view->m_charData->level = level;
+    Shown(view);
+}
+
+void AvCharSetProfessions(uint32_t agent, uint8_t primary, uint8_t secondary) {
+    if (!NonZero(agent, "AvCharSetProfessions"))
+        return;
+    CharDataSetProfessions(agent, primary, secondary);
+    Shown(FindChar(agent));
+}
+
+void AvCharSetTeamColour(uint32_t agent, uint8_t colour) {
+    if (!NonZero(agent, "AvCharSetTeamColour"))
+        return;
+    CharDataSetTeamColour(agent, colour);
+    Shown(FindChar(agent));
+}
+
+void AvCharSetSpecialIdle(uint32_t agent, uint8_t index) {
+    if (!NonZero(agent, "AvCharSetSpecialIdle"))
+        return;
+    CharDataSetSpecialIdle(agent, index);
+    Shown(FindChar(agent));
+}
+
+void AvCharSetGuild(uint32_t agent, uint16_t guild) {
+    CharDataSetGuild(agent, guild);
+    Shown(FindChar(agent));
+}
+
+void AvCharSetGuildWord(uint32_t agent, uint16_t guild) {
+    if (CCharView* view = FindChar(agent)) {
+        view->m_charData->guild = guild;
+        Shown(view);
+    }
+}
+
+void AvCharResetData(uint32_t agent) {
+    CharDataReset(agent);
+    Shown(FindChar(agent));
+}
+
+void AvCharSetComboState(uint32_t agent, uint8_t state) {
+    if (CCharView* view = FindChar(agent))
+        CharViewSetComboState(view, state);
+}
+
+uint8_t AvCharGetComboState(uint32_t agent) {
+    CCharView* view = FindChar(agent);
+    if (!view) {
+        LogWrite(LOG_TYPE_ERROR, "AvCharGetComboState: agent %u has no character view", agent);
+        return 0;
+    }
+    return view->m_comboState;
+}
+
+void AvCharSetAllegiance(uint32_t agent, uint8_t allegiance) {
+    if (CCharView* view = FindChar(agent))
+        CharViewSetAllegiance(view, allegiance);
 }

@@ -10,6 +10,16 @@
 
 #include <stdint.h>
 
+struct AvStatReport;
+
+// UI_MSG_AGENT_INIT_REPORTING for a camera marker.
+struct AvCameraMarkerMsg {
+    uint32_t marker;
+    float x, y;
+    uint32_t plane;
+    uint32_t fourth;
+};
+
 typedef HandleRec* HGrModel;
 
 // Once per process, before the first map: the sequence fallback table and the model
@@ -59,6 +69,9 @@ class CAgentView* AvGetCharView(uint32_t agent);
 
 void AvSetCamera(const Vec3& eye, const Vec3& target);
 void AvSetCameraAgent(uint32_t agent);
+// The camera looks at the character client's compass marker; the interface hears of it with an
+// AvCameraMarkerMsg. An unknown marker is logged and changes nothing.
+void AvSetCameraMarker(uint32_t marker);
 uint32_t AvGetCameraAgent();
 uint32_t AvGetSelectedMarker();
 void AvGetViewPoint(float out[3]);
@@ -79,3 +92,44 @@ void AvCinematicEnd();
 void AvEnumAgents(uint32_t mask, TArray<uint32_t>* agents);
 // rect {x0, y0, x1, y1} in world units.
 void AvFindAgents(const float rect[4], uint32_t mask, TArray<uint32_t>* agents);
+
+// The item is reserved for the owner agent (0 none).
+void AvItemSetAssigned(uint32_t agent, uint32_t owner);
+
+// Character data, shown by the character view or, without one, the record alone. Entries
+// driven by server messages drop an agent id of 0 with a logged error.
+uint32_t AvCharGetStatusFlags(uint32_t agent);
+// 255 before a level is known.
+uint8_t AvCharGetLevel(uint32_t agent);
+void AvCharGetProfessions(uint32_t agent, uint8_t* primary, uint8_t* secondary);
+// The agent has a character view or a known level.
+bool AvIsKnown(uint32_t agent);
+// 0 (logged) without a character view.
+uint8_t AvCharGetTeamColour(uint32_t agent);
+// Health and energy: {1, 0, 0, 0, 0} for an agent nothing was reported about.
+void AvGetStats(uint32_t agent, AvStatReport* report);
+void AvGetEnergyStats(uint32_t agent, AvStatReport* report);
+void AvCharChangeHealth(uint32_t agent, uint32_t source, float delta, uint32_t kind, uint32_t flags);
+void AvCharChangeStat(uint32_t agent, uint32_t source, unsigned stat, float delta, uint32_t kind, uint32_t flags);
+// stat must be energy.
+void AvCharChangeEnergy(uint32_t agent, unsigned stat, float delta);
+void AvCharSetStatBase(uint32_t agent, unsigned stat, float base, float baseRate);
+void AvCharSetStatValue(uint32_t agent, unsigned stat, float value);
+void AvCharSetStatMaximum(uint32_t agent, unsigned stat, uint32_t maximum);
+void AvCharSetStatRate(uint32_t agent, unsigned stat, float valueRate);
+// Without a view the interface hears of the change.
+void AvCharSetStatus(uint32_t agent, uint32_t status);
+void AvCharUpdateStatus(uint32_t agent, uint32_t status);
+void AvCharSetLevel(uint32_t agent, uint8_t level);
+void AvCharLevelUp(uint32_t agent, uint8_t level);
+void AvCharSetProfessions(uint32_t agent, uint8_t primary, uint8_t secondary);
+void AvCharSetTeamColour(uint32_t agent, uint8_t colour);
+void AvCharSetSpecialIdle(uint32_t agent, uint8_t index);
+void AvCharSetGuild(uint32_t agent, uint16_t guild);
+// The guild word without the change test; nothing without a view.
+void AvCharSetGuildWord(uint32_t agent, uint16_t guild);
+void AvCharResetData(uint32_t agent);
+// Nothing without a character view; the getter answers 0 with a logged error.
+void AvCharSetComboState(uint32_t agent, uint8_t state);
+uint8_t AvCharGetComboState(uint32_t agent);
+void AvCharSetAllegiance(uint32_t agent, uint8_t allegiance);

@@ -5,8 +5,13 @@
 #include "Base/Rtl/List.h"
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvAgent.h"
+#include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharData.h"
+#include "Client/AgentView/AvGadget.h"
 #include "Client/AgentView/AvMannequin.h"
 #include "Client/AgentView/AvSelect.h"
+#include "Client/Char/Cli/CharCliPlayer.h"
+#include "Client/Mission/Cli/MsnCliApi.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTransform.h"
@@ -147,8 +152,8 @@ void AvManagerTick(float dt) {
     for (unsigned i = 0; i < s_releaseArray.Count(); ++i)
         HandleClose(s_releaseArray[i]);
     s_releaseArray.SetCount(0);
-    // The character records' advance and the stale-action flush join here with the character
-    // views' data and action queues.
+    CharDataAdvanceAll(dt);
+    // The stale-action flush joins here with the character views' action queues.
     for (unsigned i = 0; i < s_viewArray.Count(); ++i) {
         CAgentView* view = s_viewArray[i];
         if (!view)
@@ -348,14 +353,26 @@ float AvCameraDistance(const Vec3& point) {
     return sqrtf(dx * dx + dy * dy + dz * dz);
 }
 
+static void SetCameraChar(uint32_t agent, bool on) {
+    if (CAgentView* view = ManagerFindChar(agent))
+        CharViewSetCameraAgent(static_cast<CCharView*>(view), on);
+}
+
+static void RefreshItemNearNames() {
+    for (unsigned i = 0; i < s_viewArray.Count(); ++i)
+        if (CAgentView* view = s_viewArray[i]; view && view->m_kind == AV_KIND_ITEM)
+            static_cast<CItemView*>(view)->RefreshNearName();
+}
+
 void AvManagerSetCameraAgent(uint32_t agent) {
-    CAgentView* old = ManagerFindAgent(s_cameraAgent);
+    uint32_t oldAgent = s_cameraAgent;
+    SetCameraChar(oldAgent, false);
+    SetCameraChar(agent, true);
     s_cameraAgent = agent;
     s_cameraMarker = 0;
-    // Spectating unless the agent is the local player's own, which the character client
-    // tells once it exists; until then every camera agent counts as the player's.
-    AvManagerSetFlags(AV_MANAGER_FLAG_SPECTATING, false);
-    if (old)
+    AvManagerSetFlags(AV_MANAGER_FLAG_SPECTATING, agent != CharCliPlayerGetAgent(MissionCliGetPlayerId()));
+    RefreshItemNearNames();
+    if (CAgentView* old = ManagerFindAgent(oldAgent))
         AvManagerRefreshFilters(old);
     if (CAgentView* view = ManagerFindAgent(agent))
         AvManagerRefreshFilters(view);
@@ -366,12 +383,14 @@ uint32_t AvManagerGetCameraAgent() {
 }
 
 void AvManagerSetCameraMarker(uint32_t marker, const Vec3& viewPoint) {
-    CAgentView* old = ManagerFindAgent(s_cameraAgent);
+    uint32_t oldAgent = s_cameraAgent;
+    SetCameraChar(oldAgent, false);
     s_managerFlags |= AV_MANAGER_FLAG_SPECTATING;
     s_cameraAgent = 0;
     s_cameraMarker = marker;
     s_viewPoint = viewPoint;
-    if (old)
+    RefreshItemNearNames();
+    if (CAgentView* old = ManagerFindAgent(oldAgent))
         AvManagerRefreshFilters(old);
 }
 

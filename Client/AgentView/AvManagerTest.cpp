@@ -206,6 +206,8 @@ TEST_F(AvManagerTest, TheDrawSwitchCountsAndHidesEveryView) {
 TEST_F(AvManagerTest, WithoutAMapNoViewIsMade) {
     CreateAgent(1, 100, 100);
     AvShutdown();
+    EXPECT_FALSE(AgentIsValid(1)) << "the agent model's queue is flushed at the shutdown";
+    CreateAgent(1, 100, 100);
     AvCreateGadgetView(1, 1);
     EXPECT_TRUE(Logged("no map is loaded"));
     EXPECT_EQ(ManagerFindAgent(1), nullptr);

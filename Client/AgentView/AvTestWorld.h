@@ -5,6 +5,7 @@
 
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvCharData.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/Ui/UiMsg.h"
 #include "Base/Rtl/Time.h"
@@ -102,6 +103,8 @@ private:
         UI_MSG_AGENT_ADDED,           UI_MSG_AGENT_REMOVED,         UI_MSG_AGENT_CAMERA_TARGET,
         UI_MSG_AGENT_NAMEPLATE_SHOW,  UI_MSG_AGENT_NAMEPLATE_HIDE,  UI_MSG_AGENT_NAMEPLATE_UPDATE,
         UI_MSG_AGENT_FLOAT_TEXT,      UI_MSG_AGENT_FLOAT_NUMBER,    UI_MSG_AGENT_FLOAT_MODEL_TEXT,
+        UI_MSG_AGENT_STATE_CHANGED,   UI_MSG_AGENT_LEVEL,           UI_MSG_AGENT_PROFESSION,
+        UI_MSG_AGENT_INIT_REPORTING,  UI_MSG_AGENT_COMBO_STATE,
     };
     static size_t RecordSize(uint32_t id) {
         switch (id) {
@@ -114,6 +117,12 @@ private:
             return sizeof(AvFloatNumberMsg);
         case UI_MSG_AGENT_FLOAT_MODEL_TEXT:
             return sizeof(AvFloatModelTextMsg);
+        case UI_MSG_AGENT_STATE_CHANGED:
+            return sizeof(AvCharStateMsg);
+        case UI_MSG_AGENT_PROFESSION:
+            return sizeof(AvCharProfessionMsg);
+        case UI_MSG_AGENT_INIT_REPORTING:
+            return sizeof(AvCameraMarkerMsg);
         }
         return 0;  // the agent id is the parameter itself
     }

@@ -2,6 +2,8 @@
 
 #include "Client/Const/Tool/ConstMission.h"
 #include "Client/Mission/Cli/MsnCliApi.h"
+#include "Engine/Map/MapObject.h"
+#include "Engine/Map/MapQuery.h"
 
 static uint32_t s_mapKind = AV_MAP_NONE;
 static const ConstMissionClientData* s_clientData;
@@ -31,14 +33,19 @@ uint32_t AvMapGetFlags() {
 }
 
 bool AvMapQueryAltitude(const PathPosition& position, float radius, float* altitude, Vec3* normal) {
-    (void)position;
-    (void)radius;
-    (void)altitude;
-    (void)normal;
     ++s_groundQueries;
-    // The map offers no altitude query yet: no ground is ever found, and the views keep the
-    // altitude they had.
-    return false;
+    // Between maps there is no ground to ask; the map's own query would stop the program.
+    if (!MapGetCurrent())
+        return false;
+    // The map zeroes its outputs on a miss; the views keep what they had instead.
+    float found;
+    Vec3 foundNormal;
+    if (!MapQueryAltitude(position, radius, &found, &foundNormal))
+        return false;
+    *altitude = found;
+    if (normal)
+        *normal = foundNormal;
+    return true;
 }
 
 Vec3 AvMapGroundPoint(const Vec2& point, uint32_t plane) {

@@ -6,6 +6,7 @@
 constexpr uint32_t MISSION_LANGUAGE_LAST = 10;
 
 static uint32_t s_playerFlags;
+static uint32_t s_playerId;
 static uint32_t s_districtLanguage;
 static uint32_t s_textLanguage;
 static uint32_t s_audioLanguage;
@@ -19,6 +20,14 @@ bool MissionCliIsGameMaster() {
 
 bool MissionCliIsObserver() {
     return (s_playerFlags & PLAYER_FLAG_OBSERVER) != 0;
+}
+
+uint32_t MissionCliGetPlayerId() {
+    return s_playerId;
+}
+
+void IMissionCliSetPlayerId(uint32_t playerId) {
+    s_playerId = playerId;
 }
 
 uint32_t MissionCliGetMap() {
@@ -82,7 +91,7 @@ void IMissionCliSetDistrictLanguage(uint32_t language) {
 }
 
 void IMissionCliReset() {
-    s_playerFlags = s_districtLanguage = s_textLanguage = s_audioLanguage = 0;
+    s_playerFlags = s_playerId = s_districtLanguage = s_textLanguage = s_audioLanguage = 0;
     s_mapKind = s_mapId = 0;
     s_travelTarget = false;
 }

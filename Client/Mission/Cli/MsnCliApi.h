@@ -13,6 +13,8 @@ enum : uint32_t {
 
 bool MissionCliIsGameMaster();
 bool MissionCliIsObserver();
+// The local player's id on the game server, 0 before one is given.
+uint32_t MissionCliGetPlayerId();
 // The current map's kind (0 outpost, 1 game map) and id.
 uint32_t MissionCliGetMap();
 uint32_t MissionCliGetMapId();
@@ -31,6 +33,7 @@ void MissionCliLeaveGameServer();
 
 // The session's own setters (the client's message handlers, and tests).
 void IMissionCliSetPlayerFlags(uint32_t flags);
+void IMissionCliSetPlayerId(uint32_t playerId);
 void IMissionCliSetDistrictLanguage(uint32_t language);
 void IMissionCliSetMap(uint32_t kind, uint32_t mapId);
 void IMissionCliReset();

@@ -1,0 +1,42 @@
+#include "Client/Char/Cli/CharCliPlayer.h"
+
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Log.h"
+
+// Player ids come from server messages; the table never grows past this.
+constexpr uint32_t CHAR_CLI_PLAYER_CAP = 0x10000;
+
+struct CharCliPlayerEntry {
+    uint32_t agent;
+};
+
+static TArray<CharCliPlayerEntry> s_players;
+
+static CharCliPlayerEntry* Entry(uint32_t playerId, const char* what) {
+    if (playerId >= CHAR_CLI_PLAYER_CAP) {
+        LogWrite(LOG_TYPE_ERROR, "%s: player %u dropped: ids run below %u", what, playerId, CHAR_CLI_PLAYER_CAP);
+        return nullptr;
+    }
+    if (playerId >= s_players.Count())
+        s_players.SetCountZero(playerId + 1);
+    return &s_players[playerId];
+}
+
+uint32_t CharCliPlayerGetAgent(uint32_t playerId) {
+    CharCliPlayerEntry* entry = Entry(playerId, "CharCliPlayerGetAgent");
+    return entry ? entry->agent : 0;
+}
+
+void CharCliOnPlayerJoin(uint32_t playerId, uint32_t agent) {
+    if (CharCliPlayerEntry* entry = Entry(playerId, "CharCliOnPlayerJoin"))
+        entry->agent = agent;
+}
+
+void CharCliOnPlayerLeave(uint32_t playerId) {
+    if (CharCliPlayerEntry* entry = Entry(playerId, "CharCliOnPlayerLeave"))
+        entry->agent = 0;
+}
+
+void CharCliPlayersClear() {
+    s_players.Clear();
+}
