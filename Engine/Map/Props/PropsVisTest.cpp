@@ -42,6 +42,13 @@ protected:
         geometry.layered = {TestModelPlainMaterial()};
         const float minPoint[3] = {-half, -half, -height}, maxPoint[3] = {half, half, 0};
         geometry.geosets.push_back(TestModelBox(minPoint, maxPoint, 0));
+        // The same box is its one walkable (collision) layer.
+        const TestModelGeoset& box = geometry.geosets.back();
+        std::vector<float> positions(3 * box.vertexCount);
+        for (uint32_t v = 0; v < box.vertexCount; ++v)
+            memcpy(&positions[3 * v], box.vertices.data() + 24 * v, 12);
+        geometry.meshes.push_back({box.indices, box.vertexCount});
+        geometry.meshPositions.push_back(positions);
         TestModelSkeleton skeleton;
         skeleton.cylinders = {ModelFileCylinder{0, radius, height, 0}, ModelFileCylinder{1, radius, height, 0},
                               ModelFileCylinder{2, radius, height, 0}};
@@ -258,6 +265,7 @@ TEST_F(PropsVis, PickingTestsWhatTheLastMainPassDrew) {
     distance = 1000;
     EXPECT_TRUE(PropsIntersect(m_props, EYE, east, &distance, &propIndex, &layer));
     EXPECT_EQ(propIndex, 0u);  // the nearer one
+    EXPECT_EQ(layer, 1u);      // its walkable layers count from 1
     EXPECT_NEAR(distance, 1000 - 49.8f - 700, 0.1f);
     distance = 1000;
     EXPECT_FALSE(PropsIntersect(m_props, EYE, Vec3{-1, 0, 0}, &distance, &propIndex, &layer));
@@ -291,19 +299,22 @@ TEST_F(PropsVis, TheSecondListTakesThePostProcessedProps) {
     EXPECT_EQ(P(1)->grCount, 1u);
 }
 
-TEST_F(PropsVis, TheAltitudeIsTheModelsTopUnderThePoint) {
+TEST_F(PropsVis, TheAltitudeIsTheLayersTopUnderThePoint) {
     TestPropsChunk chunk;
     chunk.props = {Prop(NAME_BOX, 1000, 1000)};
     ASSERT_NO_FATAL_FAILURE(Load(chunk));
-    HModel hit = (HModel)1;
-    EXPECT_EQ(PropsQueryAltitude(m_props, 0, 0, Vec2{1000, 1000}, 0, &hit), 0.f);
-    EXPECT_EQ(hit, nullptr);  // no model yet
+    float altitude = 7;
+    EXPECT_FALSE(PropsQueryAltitude(m_props, 0, 0, Vec3{1000, 1000, 0}, 0, &altitude));
+    EXPECT_EQ(altitude, 0.f);  // no model yet
     Frame(EYE, PAST, 0);
-    EXPECT_NEAR(PropsQueryAltitude(m_props, 0, 0, Vec2{1010, 990}, 0, &hit), -100 * 0.996124267578125f, 0.02f);
-    ASSERT_NE(hit, nullptr);
-    HandleClose(hit);
-    EXPECT_EQ(PropsQueryAltitude(m_props, 0, 0, Vec2{1100, 1000}, 0, &hit), 0.f);
-    EXPECT_EQ(hit, nullptr);
+    ASSERT_TRUE(PropsQueryAltitude(m_props, 0, 0, Vec3{1010, 990, 0}, 0, &altitude));
+    EXPECT_NEAR(altitude, -100 * 0.996124267578125f, 0.02f);
+    // Beside the box, and on a layer the model does not have.
+    EXPECT_FALSE(PropsQueryAltitude(m_props, 0, 0, Vec3{1100, 1000, 0}, 0, &altitude));
+    EXPECT_EQ(altitude, 0.f);
+    EXPECT_FALSE(PropsQueryAltitude(m_props, 0, 1, Vec3{1010, 990, 0}, 0, &altitude));
+    // A radius reaches the box from beside it.
+    EXPECT_TRUE(PropsQueryAltitude(m_props, 0, 0, Vec3{1055, 1000, 0}, 10, &altitude));
 }
 
 TEST_F(PropsVis, TheCylinderTestUsesTheBounds) {
