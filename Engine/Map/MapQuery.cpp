@@ -48,10 +48,7 @@ static bool PathValid(MapObject* map, const PathPosition& position) {
     return map->path && PathCheckPosition(map->path, position);
 }
 
-// The prop and its layer (from 0) that the path plane is a surface of. The plane and the
-// prop index come from the map's files: a plane the path maps do not hold, or a prop the
-// props do not hold, is logged and answered as no prop.
-static bool PlaneProp(const MapObject* map, uint32_t plane, unsigned* propIndex, unsigned* layer) {
+bool IMapGetPlaneProp(const MapObject* map, uint32_t plane, unsigned* propIndex, unsigned* layer) {
     if (!plane || !map->path || !map->props)
         return false;
     int32_t index = -1, propLayer = -1;
@@ -100,7 +97,7 @@ bool MapQueryAltitude(const PathPosition& position, float radius, float* altitud
         *normal = {0, 0, -1};
     unsigned propIndex, layer;
     float surface;
-    if (!PlaneProp(map, position.plane, &propIndex, &layer) ||
+    if (!IMapGetPlaneProp(map, position.plane, &propIndex, &layer) ||
         !PropsQueryAltitude(map->props, propIndex, layer, Vec3{x, y, ground}, radius, &surface)) {
         *altitude = 0;
         return false;
@@ -181,7 +178,7 @@ int MapQueryGroundType(const PathPosition& position) {
     MapObject* map = Current();
     if (position.plane) {
         unsigned propIndex, layer;
-        if (!PlaneProp(map, position.plane, &propIndex, &layer))
+        if (!IMapGetPlaneProp(map, position.plane, &propIndex, &layer))
             return MAP_GROUND_NONE;
         HModel model = PropsGetModel(map->props, propIndex);
         if (!model)

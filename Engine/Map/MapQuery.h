@@ -51,6 +51,12 @@ void MapQueryMove(const PathPosition& start, const Vec2& movement, unsigned mode
 void MapFindPath(const PathPosition& start, const PathPosition& goal, float maxDistance, unsigned maxCount,
                  unsigned* pathCount, PathPosition* pathArray);
 
+// Inside the map: the prop and its layer (from 0) that the path plane is a surface of; false
+// for the ground. The plane and the prop index come from the map's files: a plane the path
+// maps do not hold, or a prop the props do not hold, is logged and answered as no prop.
+struct MapObject;
+bool IMapGetPlaneProp(const MapObject* map, uint32_t plane, unsigned* propIndex, unsigned* layer);
+
 // Forwards.
 bool MapQueryTerrainIntersect(const Vec3& start, const Vec3& direction, float* distance);
 bool MapQueryTerrainLine(const Vec2& from, const Vec2& to, TArray<Vec3>* points);

@@ -3,6 +3,10 @@
 #include "Base/Rtl/Time.h"
 #include "Engine/Map/MapApi.h"
 #include "Engine/Map/MapObject.h"
+#include "Engine/Map/Overlay/MapOverlay.h"
+#include "Engine/Gr/GrBuild.h"
+#include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrTransform.h"
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/Path/PathTestPlans.h"
 #include "Engine/Map/Props/Props.h"
@@ -198,6 +202,42 @@ TEST_F(MapQueryProps, AKeyedPropsPathIsTakenOutAndPutBack) {
     EXPECT_FALSE(crossesTheBridge());
     MapEnablePropPath(DECK_KEY, 0, true);
     EXPECT_TRUE(crossesTheBridge());
+}
+
+// An overlay on a prop plane lies on the layer of the prop's model under it, at the top of
+// the deck; moved off the deck it has no ground and draws nothing.
+TEST_F(MapQueryProps, AnOverlayOnAPropPlaneLiesOnThePropsLayer) {
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    HGrTexture texture = GrBuildColorTexture(0xFFFF0000);
+    HMapOverlay o = MapOverlayCreate(20, 1, &texture, nullptr);
+    MapOverlay* overlay = MapOverlayGet(o);
+    auto render = [&] {
+        TArray<HandleRec*> models;
+        MapOverlaysRender(&map->overlays, map, 0, &models);
+        return models.Count();
+    };
+    MapOverlayUpdate(o, At(300, 100, 1), 1, 0);
+    // Before the deck has its model the overlay keeps what it had: nothing.
+    EXPECT_EQ(render(), 0u);
+    ASSERT_NO_FATAL_FAILURE(Frame());
+    MapOverlayUpdate(o, At(301, 100, 1), 1, 0);
+    ASSERT_EQ(render(), 1u);
+    ASSERT_TRUE(overlay->geoset);
+    const CIGrGeoset* g = static_cast<const CIGrGeoset*>(HandleGetObject(overlay->geoset, GR_GEOSET_ACCESS_KEY));
+    ASSERT_TRUE(g);
+    const Vec3* p = (const Vec3*)g->m_data->m_vertices.Ptr();
+    for (unsigned i = 0; i < g->m_data->m_vertexCount; ++i)
+        EXPECT_NEAR(p[i].z, GROUND - 30 * SCALE, 0.02f) << i;
+    HandleRec* model = overlay->model;
+    // The same triangles again: the model stays.
+    MapOverlayLayOutAll(&map->overlays);
+    render();
+    EXPECT_EQ(overlay->model, model);
+    MapOverlayUpdate(o, At(900, 100, 1), 1, 0);
+    EXPECT_EQ(render(), 0u);
+    EXPECT_FALSE(overlay->model);
+    MapOverlayClose(o);
+    HandleClose(texture);
 }
 
 }  // namespace
