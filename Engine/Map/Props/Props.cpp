@@ -164,7 +164,7 @@ void PropsGetPathProps(const Props* props, unsigned* count, const uint16_t** pla
         *planeProps = props->planeProps.Ptr();
 }
 
-void PropsGetPathPoints(const Props* props, TArray<PropsPathRecord>* collisionPoints, TArray<Vec2>* portalPoints) {
+void PropsGetPathPoints(const Props* props, TArray<PathRecord>* collisionPoints, TArray<Vec2>* portalPoints) {
     ASSERT(props);
     ASSERT_MSG(collisionPoints, "collisionPoints");
     ASSERT_MSG(portalPoints, "portalPoints");

@@ -124,7 +124,7 @@ struct Props {
     uint32_t renderCounter = 1;
     HGrTexture postProcTexture = nullptr;
     // Path data, only when imported with the keep-path-data flag.
-    TArray<PropsPathRecord> collisionPoints{10};
+    TArray<PathRecord> collisionPoints{10};
     TArray<uint16_t> planeProps{128};
     TArray<Vec2> portalPoints{32};
     // The camera of the last update.
@@ -183,7 +183,7 @@ void PropsSetModelFile(Props* props, unsigned propIndex, const char16_t* fileNam
 void PropsUpdateVisibility(Props* props);
 // The path data kept at import for the path build.
 void PropsGetPathProps(const Props* props, unsigned* count, const uint16_t** planeProps);
-void PropsGetPathPoints(const Props* props, TArray<PropsPathRecord>* collisionPoints, TArray<Vec2>* portalPoints);
+void PropsGetPathPoints(const Props* props, TArray<PathRecord>* collisionPoints, TArray<Vec2>* portalPoints);
 
 // Per frame (PropsVis).
 void PropsUpdate(Props* props, const Vec3& eye, const Vec3& target, float farDistance);
