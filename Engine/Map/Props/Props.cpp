@@ -295,8 +295,12 @@ void PropsCycleVisMode(Props* props) {
     ASSERT(props);
     if (props->visMode >= PROPS_VIS_MODES)
         AssertFail("No valid case for switch variable 'props->visMode'", ASSERT_FILE, __LINE__);
+    // Vis mode 5 shows its own material mode; leaving it gives back the one it replaced (the
+    // map's), rather than none.
+    if (props->visMode == 4)
+        props->materialModeBefore = ModelGetMaterialMode();
     if (props->visMode == 5)
-        ModelSetMaterialMode(0);
+        ModelSetMaterialMode(props->materialModeBefore);
     props->visMode = (props->visMode + 1) % PROPS_VIS_MODES;
     for (unsigned i = 0; i < props->propArray.Count(); ++i) {
         IProps::Prop* prop = props->propArray[i];

@@ -116,6 +116,7 @@ struct Props {
     Partition partition;
     float maxDistance = PROPS_DISTANCE_PER_LEVEL;
     unsigned visMode = 6;
+    int materialModeBefore = 0;  // the model material mode vis mode 5 replaced
     bool updatesSuspended = false;
     TArray<IProps::Prop*> alwaysList{64};
     TArray<IProps::Prop*> visibleLists[2]{TArray<IProps::Prop*>(64), TArray<IProps::Prop*>(64)};

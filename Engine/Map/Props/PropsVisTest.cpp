@@ -3,6 +3,7 @@
 #include "Engine/Map/Props/Props.h"
 #include "Engine/Map/Services/MsProgress.h"
 #include "Engine/Model/ModelInstance.h"
+#include "Engine/Model/ModelMtls.h"
 #include "Engine/Model/ModelTestFixture.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestPropsChunk.h"
@@ -357,15 +358,21 @@ TEST_F(PropsVis, DisplayModesFollowTheFlagsAndCycleBack) {
     const uint32_t expected[7][3] = {
         {2, 0, 2}, {1, 1, 0}, {3, 0, 0}, {9, 9, 9}, {10, 10, 10}, {0, 0, 0}, {0, 0, 0},
     };
+    // The map's material mode; mode 5 shows its own for every model and gives it back.
+    ModelSetMaterialMode(1);
     for (unsigned cycle = 0; cycle < 7; ++cycle) {
         PropsCycleVisMode(m_props);
         EXPECT_EQ(m_props->visMode, cycle);
-        for (unsigned i = 0; i < 3; ++i)
+        for (unsigned i = 0; i < 3; ++i) {
             EXPECT_EQ(P(i)->displayMode, expected[cycle][i]) << cycle << " " << i;
+            EXPECT_EQ(IModelGet(P(i)->model)->m_debugViewType, expected[cycle][i]) << cycle << " " << i;
+        }
         EXPECT_EQ(P(0)->materialMode, cycle == 5 ? 2u : 0u);
+        EXPECT_EQ(ModelGetMaterialMode(), cycle == 5 ? 2 : 1) << cycle;
     }
     PropsCycleVisMode(m_props);
     EXPECT_EQ(m_props->visMode, 0u);
+    ModelSetMaterialMode(0);
 }
 
 TEST_F(PropsVis, AColourSetTwiceIsOneEntry) {
