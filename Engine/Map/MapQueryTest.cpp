@@ -3,12 +3,14 @@
 #include "Engine/Map/MapApi.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/Path/PathTestPlans.h"
+#include "Engine/Map/PathEngine/PathEngine.h"
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestLogLines.h"
 
 #include <gtest/gtest.h>
 #include <math.h>
+#include <string.h>
 
 namespace {
 
@@ -323,6 +325,90 @@ TEST_F(MapQueryOnPlan, ObstaclesAreAskedOverTheMapRectangle) {
     EXPECT_FALSE(MapPathCheckPosition(At(510, 500)));
     EXPECT_TRUE(MapPathCheckPosition(At(600, 500)));
     EXPECT_DEATH(MapQueryObstacle(At(300, 500), Vec2{400, 0}, 10, MapRect(), nullptr, &radius), "obstacleCenter");
+}
+
+// The outside path library at its least: a mesh 120 high everywhere without walls, whose
+// shortest path from a to b goes by (a.x, b.y).
+class FlatPath : public PePath {
+public:
+    FlatPath(const PeMeshPosition& a, const PeMeshPosition& b) : m_points{a.x, a.y, a.x, b.y, b.x, b.y} {}
+    unsigned Size() const override { return 3; }
+    void GetPoint(unsigned index, int32_t* x, int32_t* y) const override {
+        *x = m_points[2 * index];
+        *y = m_points[2 * index + 1];
+    }
+    void Release() override { delete this; }
+
+private:
+    int32_t m_points[6];
+};
+class FlatMesh : public PeMesh {
+public:
+    void PrepareCollision(PeShape*, const void*) override {}
+    void PreparePathFinding(PeShape*, const void*) override {}
+    PeMeshPosition Locate(int32_t x, int32_t y, int32_t) override { return {x, y, 1}; }
+    int32_t HeightAt(const PeMeshPosition&) override { return 120; }
+    PeCollision* FirstCollision(PeShape*, const void*, const PeMeshPosition&, int32_t, int32_t) override {
+        return nullptr;
+    }
+    PePath* ShortestPath(PeShape*, const void*, const PeMeshPosition& a, const PeMeshPosition& b) override {
+        return new FlatPath(a, b);
+    }
+    PePath* SmoothPath(PeShape*, PePath*, int, int, int, int32_t, float, float) override { return nullptr; }
+    void Release() override { delete this; }
+};
+class FlatRoot : public PeRoot {
+public:
+    PeShape* CreateShape(unsigned, const int32_t*) override { return (PeShape*)this; }
+    PeMesh* LoadMesh(const char*, const void*, uint32_t, const void*) override { return new FlatMesh; }
+    void Release() override { delete this; }
+};
+PeRoot* FlatEntry(PeErrorHandler*) {
+    return new FlatRoot;
+}
+
+// The default map with the outside library's mesh loaded: it answers before the terrain,
+// the props and the path maps.
+class MapQueryOnMesh : public MapQuery {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(MapQuery::SetUp());
+        LoaderLibraryOps ops = {};
+        ops.open = [](void*) { return true; };
+        ops.getExport = [](void*, const char* name) -> void* {
+            return !strcmp(name, PE_LIBRARY_ENTRY) ? (void*)&FlatEntry : nullptr;
+        };
+        ops.close = [](void*) {};
+        LoaderRegister(PE_LIBRARY_NAME, &ops);
+        PeDestroy(map->pathEngine);
+        map->pathEngine = PeCreateFromData(4, "mesh");
+        ASSERT_TRUE(PeIsLoaded(map->pathEngine));
+    }
+    void TearDown() override {
+        MapQuery::TearDown();
+        LoaderRegister(PE_LIBRARY_NAME, nullptr);
+    }
+};
+
+TEST_F(MapQueryOnMesh, TheLibrarysMeshAnswersAltitudesMovesAndSearches) {
+    float altitude = 0;
+    Vec3 normal = {};
+    for (uint32_t plane : {0u, 3u}) {
+        ASSERT_TRUE(MapQueryAltitude(At(10, 20, plane), 5, &altitude, &normal)) << plane;
+        EXPECT_EQ(altitude, -120) << plane;
+        EXPECT_EQ(normal.z, -1) << plane;
+    }
+    PathPosition path[4];
+    unsigned count = 0;
+    MapQueryMove(At(5, 0), Vec2{0, 20}, PATH_DIR_SLIDE, 4, &count, path);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(path[0].position.x, 5);
+    EXPECT_EQ(path[0].position.y, 20);
+    MapFindPath(At(0, 0), At(100, 50), 1000, 4, &count, path);
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ(path[1].position.x, 0);
+    EXPECT_EQ(path[1].position.y, 50);
+    EXPECT_EQ(path[2].position.x, 100);
 }
 
 TEST(MapQueryNoMap, ElementSizesNeedNoMapButQueriesDo) {
