@@ -200,24 +200,6 @@ int MapQueryGroundType(const PathPosition& position) {
     return type ? type : MAP_GROUND_DEFAULT;
 }
 
-bool MapQueryLineOfSight(const Vec3* from, const Vec3* to, uint32_t flags, float* distance, float width) {
-    ASSERT(from && to && distance);
-    if (from->x == to->x && from->y == to->y && from->z == to->z)
-        return false;
-    if (MapLineOfSightFn standIn = IMapGetStandIn())
-        return standIn(from, to, flags, distance, width);
-    MapObject* map = Current();
-    bool blocked = StQueryLine(map->sight, *from, *to, flags, distance, width);
-    if (flags & MAP_SIGHT_TERRAIN) {
-        float t;
-        if (TerrainIntersectSegment(map->terrain, *from, *to, &t) && (!blocked || t < *distance)) {
-            *distance = t;
-            return true;
-        }
-    }
-    return blocked;
-}
-
 // a comes first when its plane, then its y, then its x is the greater.
 static bool ComesFirst(const PathPosition& a, const PathPosition& b) {
     if (a.plane != b.plane)
