@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (prop->keyEntry >= 0)
             ASSERT(PropsLookupKey(props, props->keys[(unsigned)prop->keyEntry].key) >= 0);
     }
-    TArray<PropsPathRecord> points;
+    TArray<PathRecord> points;
     TArray<Vec2> portals;
     PropsGetPathPoints(props, &points, &portals);
     PropsDestroy(props);

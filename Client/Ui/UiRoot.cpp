@@ -46,6 +46,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrDeviceCaps.h"
 #include "Engine/Gr/GrPerf.h"
+#include "Engine/Model/ModelEffect.h"
 #include "Net/Msg/MsgPerf.h"
 #include "Engine/Services/PostProc/PostProc.h"
 #include "Engine/Sound/SndMain.h"
@@ -450,6 +451,9 @@ static bool InitOnDevice(HGrDevice device) {
     GmApiSetCameraRotationSpeed((float)PrefGetValue(PREF_VALUE_CAMERA_ROTATION_SPEED) / 100.0f);
     InitSound(s_loginRecord);
     SetBoth(device, GR_METRIC_TEXTURE_LOD, s_loginRecord.values[0]);
+    // Before any model is built: material sets keep pointers into the tables. The by-name
+    // table stays empty.
+    ModelEffectsLoad(MODEL_EFFECTS_UI_FILE_ID, nullptr);
     InitFonts();
     UiLoadInputSettings(UI_INPUT_FILE);
     FrameLoadForms(UI_FORM_FILE);

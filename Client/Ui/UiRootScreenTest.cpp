@@ -23,8 +23,11 @@
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Model/ModelEffect.h"
 #include "Engine/Text/Text.h"
 #include "Tests/Support/TestDataArchive.h"
+#include "Tests/Support/TestMmetFile.h"
+#include "Tests/Support/TestModelFile.h"
 #include "Tests/Support/TestScreen.h"
 
 #include <filesystem>
@@ -354,6 +357,24 @@ TEST_SCREEN(UiRootScreenTest, AWarnedLinkAsksAndADeclinedOneIsReported) {
     EXPECT_EQ(TestOpenerSeen(opener), "1\nhttps://example.com/yes\n");
     EXPECT_FALSE(PrefGetFlag(PREF_FLAG_WARN_ON_URL_LAUNCH_GENERIC));
     std::filesystem::remove_all(opener);
+    EndScreen(screen);
+}
+
+// The material effects of the interface's file id are loaded at start-up; none by name.
+TEST_SCREEN(UiRootScreenTest, TheStartUpLoadsTheMaterialEffectsByFileId) {
+    UiArchive archive;
+    TestMmetFile effects;
+    effects.effects = {{7, 0, {{1, 0, 0, 0, 0}}}};
+    effects.colors = {0xFF0000FF};
+    ASSERT_TRUE(TestModelWriteArchive(MODEL_EFFECTS_UI_FILE_ID, 0, effects.Write()));
+    FileArchiveWaitCommitted(archive.archive.Get());
+    TestScreen screen;
+    StartUi(screen);
+    EXPECT_TRUE(ModelEffectGetTableById()->loaded);
+    EXPECT_EQ(ModelEffectGetTableById()->colorTextures.size(), 1u);
+    EXPECT_FALSE(ModelEffectGetTableByName()->loaded);
+    // Their textures go while the device is there.
+    ModelEffectsClearAll();
     EndScreen(screen);
 }
 

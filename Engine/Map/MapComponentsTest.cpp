@@ -256,7 +256,7 @@ TEST(Collision, AFlaggedVertexPairsWithTheVertexHandledAfterIt) {
     std::string chunk = TestMapCollision({{{1, 1, 0}, {2, 2, 1}}, {{3, 3, 2}, {4, 4, 0}}}, 4);
     Collision* collision = CollisionLoad((uint32_t)chunk.size(), chunk.data(), 1);
     ASSERT_TRUE(collision);
-    TArray<CollisionPathEdge> edges;
+    TArray<PathRecord> edges;
     TArray<CollisionPoint> points;
     CollisionAppendPathEdges(collision, &edges, &points);
     const struct {
@@ -268,7 +268,7 @@ TEST(Collision, AFlaggedVertexPairsWithTheVertexHandledAfterIt) {
     for (unsigned i = 0; i < 4; ++i) {
         EXPECT_EQ(edges[i].x, want[i].x) << i;
         EXPECT_EQ(edges[i].flags, want[i].flags) << i;
-        EXPECT_EQ(edges[i].id, want[i].id) << i;
+        EXPECT_EQ((uint16_t)edges[i].portalId, want[i].id) << i;
         EXPECT_EQ(edges[i].z, 0.f);
     }
     std::vector<float> xs;

@@ -1,10 +1,15 @@
 #include "Engine/Map/MapQuery.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Map/MapObject.h"
+#include "Engine/Map/Path/Path.h"
+#include "Engine/Map/PathEngine/PathEngine.h"
+#include "Engine/Map/Props/Props.h"
 #include "Engine/Map/Sight/Sight.h"
 #include "Engine/Map/Terrain/Terrain.h"
+#include "Engine/Model/ModelQuery.h"
 
 #include <float.h>
 #include <math.h>
@@ -19,24 +24,57 @@ static MapObject* Current() {
     return map;
 }
 
-// The path maps' answers. They hold no walkable planes until a path chunk loads them, so no
-// plane belongs to a prop, no position is valid and no walk or search finds a point.
-static unsigned PathWalk(const MapObject*, const PathPosition&, const Vec2&, float, unsigned, unsigned,
-                         PathPosition*) {
-    return 0;
+// Ground types of prop surfaces, from their model's geometry flags.
+constexpr uint32_t GEOMETRY_FLAG_GROUND_A = 0x100, GEOMETRY_FLAG_GROUND_B = 0x10, GEOMETRY_FLAG_GROUND_C = 0x80;
+constexpr int MAP_GROUND_PROP_A = 28, MAP_GROUND_PROP_B = 40, MAP_GROUND_PROP_C = 12;
+
+// The path maps' answers. A map whose path component did not come about answers as one
+// without planes: no walk or search finds a point and no position is valid.
+static unsigned PathWalk(MapObject* map, const PathPosition& start, const Vec2& direction, float length,
+                         unsigned mode, unsigned maxCount, PathPosition* pathArray) {
+    unsigned count = 0;
+    if (map->path)
+        PathQueryDirection(map->path, start, direction, length, mode, maxCount, &count, pathArray);
+    return count;
 }
-static unsigned PathFind(const MapObject*, const PathPosition&, const PathPosition&, float, unsigned,
-                         PathPosition*) {
-    return 0;
+static unsigned PathFind(MapObject* map, const PathPosition& start, const PathPosition& goal, float limit,
+                         unsigned maxCount, PathPosition* pathArray) {
+    unsigned count = 0;
+    if (map->path)
+        PathSearch(map->path, start, goal, limit, maxCount, &count, pathArray);
+    return count;
 }
-static bool PathValid(const MapObject*, const PathPosition&) {
-    return false;
+static bool PathValid(MapObject* map, const PathPosition& position) {
+    return map->path && PathCheckPosition(map->path, position);
+}
+
+bool IMapGetPlaneProp(const MapObject* map, uint32_t plane, unsigned* propIndex, unsigned* layer) {
+    if (!plane || !map->path || !map->props)
+        return false;
+    int32_t index = -1, propLayer = -1;
+    PathGetProp(map->path, plane, &index, &propLayer);
+    if (index < 0 || propLayer < 0)
+        return false;
+    if ((unsigned)index >= PropsGetCount(map->props)) {
+        LogWrite(LOG_TYPE_ERROR, "Map: path plane %u names prop %d of %u", plane, index, PropsGetCount(map->props));
+        return false;
+    }
+    *propIndex = (unsigned)index;
+    *layer = (unsigned)propLayer;
+    return true;
 }
 
 bool MapQueryAltitude(const PathPosition& position, float radius, float* altitude, Vec3* normal) {
     ASSERT(altitude);
     MapObject* map = Current();
-    // The outside path library's mesh would answer first; its wrapper never loads one here.
+    if (PeIsLoaded(map->pathEngine)) {
+        if (normal)
+            *normal = {0, 0, -1};
+        if (PeQueryAltitude(map->pathEngine, position.position, altitude))
+            return true;
+        *altitude = 0;
+        return false;
+    }
 
     float x = position.position.x, y = position.position.y;
     const MapParams& r = map->params;
@@ -57,9 +95,16 @@ bool MapQueryAltitude(const PathPosition& position, float radius, float* altitud
     }
     if (normal)
         *normal = {0, 0, -1};
-    // The surface of the plane's prop; the path maps name no prop for it, so there is none.
-    *altitude = 0;
-    return false;
+    unsigned propIndex, layer;
+    float surface;
+    if (!IMapGetPlaneProp(map, position.plane, &propIndex, &layer) ||
+        !PropsQueryAltitude(map->props, propIndex, layer, Vec3{x, y, ground}, radius, &surface)) {
+        *altitude = 0;
+        return false;
+    }
+    // Up is -z: the higher of the two.
+    *altitude = fminf(ground, surface);
+    return true;
 }
 
 float MapGetAltitude(const PathPosition& position, float radius) {
@@ -90,8 +135,12 @@ bool MapQueryIntersect(const Vec3& start, const Vec3& direction, Vec3* hit, uint
     MapObject* map = Current();
     float distance = INTERSECT_DISTANCE;
     bool any = false;
-    // The props would shorten the distance first (they hold no models to hit until their
-    // chunk loads); the terrain then wins only when nearer.
+    // The props shorten the distance first; the terrain then wins only when nearer.
+    unsigned propIndex, layer;
+    if (map->props && PropsIntersect(map->props, start, direction, &distance, &propIndex, &layer)) {
+        *plane = map->path && layer ? PathGetPropPlane(map->path, (int32_t)propIndex, (int32_t)layer - 1) : 0;
+        any = true;
+    }
     if (TerrainQueryIntersect(map->terrain, start, direction, &distance)) {
         *plane = 0;
         any = true;
@@ -105,18 +154,43 @@ bool MapQueryIntersect(const Vec3& start, const Vec3& direction, Vec3* hit, uint
     return true;
 }
 
-bool MapPickProp(const Vec3&, const Vec3&, float* distance, unsigned* propIndex) {
+bool MapPickProp(const Vec3& start, const Vec3& direction, float* distance, unsigned* propIndex) {
     ASSERT(distance && propIndex);
-    Current();
+    MapObject* map = Current();
     *propIndex = 0;
-    return false;
+    if (!map->props)
+        return false;
+    bool any = false;
+    // The bounds first, then the drawn models, which shorten the distance: the last prop hit
+    // nearer than all before it wins.
+    for (unsigned i = 0, count = PropsGetCount(map->props); i < count; ++i) {
+        float t = *distance;
+        if (PropsIntersectProp(map->props, i, start, direction, &t) &&
+            PropsIntersectPropModels(map->props, i, start, direction, distance)) {
+            *propIndex = i;
+            any = true;
+        }
+    }
+    return any;
 }
 
 int MapQueryGroundType(const PathPosition& position) {
     MapObject* map = Current();
     if (position.plane) {
-        // The plane's prop model's geometry flags tell the type; the path maps name no prop
-        // for the plane, so it is none.
+        unsigned propIndex, layer;
+        if (!IMapGetPlaneProp(map, position.plane, &propIndex, &layer))
+            return MAP_GROUND_NONE;
+        HModel model = PropsGetModel(map->props, propIndex);
+        if (!model)
+            return MAP_GROUND_NONE;
+        const uint32_t flags = ModelGetGeometryFlags(model);
+        HandleClose(model);
+        if (flags & GEOMETRY_FLAG_GROUND_A)
+            return MAP_GROUND_PROP_A;
+        if (flags & GEOMETRY_FLAG_GROUND_B)
+            return MAP_GROUND_PROP_B;
+        if (flags & GEOMETRY_FLAG_GROUND_C)
+            return MAP_GROUND_PROP_C;
         return MAP_GROUND_NONE;
     }
     TerrainCoord coord;
@@ -124,24 +198,6 @@ int MapQueryGroundType(const PathPosition& position) {
         return MAP_GROUND_NONE;
     int type = TerrainGetTileType(map->terrain, coord.x, coord.y) & (int)MAP_GROUND_TILE_MASK;
     return type ? type : MAP_GROUND_DEFAULT;
-}
-
-bool MapQueryLineOfSight(const Vec3* from, const Vec3* to, uint32_t flags, float* distance, float width) {
-    ASSERT(from && to && distance);
-    if (from->x == to->x && from->y == to->y && from->z == to->z)
-        return false;
-    if (MapLineOfSightFn standIn = IMapGetStandIn())
-        return standIn(from, to, flags, distance, width);
-    MapObject* map = Current();
-    bool blocked = StQueryLine(map->sight, *from, *to, flags, distance, width);
-    if (flags & MAP_SIGHT_TERRAIN) {
-        float t;
-        if (TerrainIntersectSegment(map->terrain, *from, *to, &t) && (!blocked || t < *distance)) {
-            *distance = t;
-            return true;
-        }
-    }
-    return blocked;
 }
 
 // a comes first when its plane, then its y, then its x is the greater.
@@ -189,6 +245,12 @@ void MapQueryMove(const PathPosition& start, const Vec2& movement, unsigned mode
     ASSERT_MSG(pathCount, "pathCount");
     ASSERT_MSG(pathArray, "pathArray");
     MapObject* map = Current();
+    if (PeIsLoaded(map->pathEngine)) {
+        PeQueryDirection(map->pathEngine, start.position, movement, mode == PATH_DIR_STRAIGHT, maxCount, pathCount,
+                         pathArray);
+        ASSERT_MSG(*pathCount <= maxCount, "*pathCount <= maxCount");
+        return;
+    }
     float length = sqrtf(movement.x * movement.x + movement.y * movement.y);
     if (length == 0) {
         pathArray[0] = start;
@@ -210,6 +272,12 @@ void MapFindPath(const PathPosition& start, const PathPosition& goal, float maxD
     if (dx * dx + dy * dy <= FLT_EPSILON) {
         pathArray[0] = goal;
         *pathCount = 1;
+        return;
+    }
+    if (PeIsLoaded(map->pathEngine)) {
+        PeSearchPath(map->pathEngine, start.position, goal.position, false, maxDistance, maxCount, pathCount,
+                     pathArray);
+        ASSERT_MSG(*pathCount <= maxCount, "*pathCount <= maxCount");
         return;
     }
     float length = sqrtf(dx * dx + dy * dy);
@@ -256,7 +324,42 @@ bool MapPathCheckPosition(const PathPosition& position) {
 
 bool MapPathLocate(PathPosition* position) {
     ASSERT(position);
-    return PathValid(Current(), *position);
+    MapObject* map = Current();
+    return map->path && PathLocate(map->path, position);
+}
+
+const char16_t* MapGetPropName(unsigned propIndex) {
+    MapObject* map = Current();
+    return map->props ? PropsGetName(map->props, propIndex) : nullptr;
+}
+
+void MapEnablePropPath(uint32_t propKey, uint32_t layer, bool enable) {
+    MapObject* map = Current();
+    if (!map->props || !map->path)
+        return;
+    const int propIndex = PropsLookupKey(map->props, propKey);
+    if (propIndex < 0)
+        return;
+    const uint32_t plane = PathGetPropPlane(map->path, propIndex, (int32_t)layer);
+    if (!plane)
+        return;
+    if (enable)
+        PathEnablePlane(map->path, plane);
+    else
+        PathDisablePlane(map->path, plane);
+}
+
+float MapQueryObstacle(const PathPosition& position, const Vec2& movement, float radius, const RectF& searchRect,
+                       Vec2* obstacleCenter, float* obstacleRadius) {
+    ASSERT_MSG(obstacleCenter, "obstacleCenter");
+    ASSERT_MSG(obstacleRadius, "obstacleRadius");
+    MapObject* map = Current();
+    if (!map->path) {
+        *obstacleCenter = {HUGE_VALF, HUGE_VALF};
+        *obstacleRadius = 0;
+        return HUGE_VALF;
+    }
+    return PathQueryObstacle(map->path, position, movement, radius, searchRect, obstacleCenter, obstacleRadius);
 }
 
 void MapSetSightState(uint32_t key, uint32_t state) {

@@ -4,9 +4,9 @@
 // sight solids and mission record (MapMission.h). Every query needs a current map unless it
 // says otherwise; calling one without is a programming error ("map").
 //
-// Prop surfaces (planes above 0) and path walks go through the props and the path maps. A map
-// whose props hold no models and whose path maps hold no planes answers for them as for empty
-// ones: no prop is hit, a prop plane has no surface, and no walk or search finds a point.
+// Prop surfaces (planes above 0) and path walks go through the props and the path maps, or,
+// when the map has its mesh, the outside path library. A prop plane whose prop has no model
+// has no surface; a map whose path maps hold no planes finds no walk.
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/MathTypes.h"
@@ -14,6 +14,7 @@
 #include "Engine/Map/PathPosition.h"
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Map/Terrain/TerrainQuery.h"
+#include "Engine/Services/Rect.h"
 
 #include <stdint.h>
 
@@ -50,6 +51,12 @@ void MapQueryMove(const PathPosition& start, const Vec2& movement, unsigned mode
 void MapFindPath(const PathPosition& start, const PathPosition& goal, float maxDistance, unsigned maxCount,
                  unsigned* pathCount, PathPosition* pathArray);
 
+// Inside the map: the prop and its layer (from 0) that the path plane is a surface of; false
+// for the ground. The plane and the prop index come from the map's files: a plane the path
+// maps do not hold, or a prop the props do not hold, is logged and answered as no prop.
+struct MapObject;
+bool IMapGetPlaneProp(const MapObject* map, uint32_t plane, unsigned* propIndex, unsigned* layer);
+
 // Forwards.
 bool MapQueryTerrainIntersect(const Vec3& start, const Vec3& direction, float* distance);
 bool MapQueryTerrainLine(const Vec2& from, const Vec2& to, TArray<Vec3>* points);
@@ -57,6 +64,16 @@ const uint8_t* MapGetTileTypes(unsigned* count);
 const int32_t* MapGetTileTypeTable(unsigned* count);
 bool MapPathCheckPosition(const PathPosition& position);
 bool MapPathLocate(PathPosition* position);
+// The prop's model file name once it has a model, else null.
+const char16_t* MapGetPropName(unsigned propIndex);
+// Takes the walkable surface of the keyed prop's layer (from 0) out of path finding, or puts
+// it back; nothing for a key no prop has or a layer without a surface.
+void MapEnablePropPath(uint32_t propKey, uint32_t layer, bool enable);
+// The fraction of movement (a velocity gives seconds) after which a disc of radius moving
+// from position first touches an obstacle of the cells its ray crosses within searchRect:
+// 0 when it already overlaps one it approaches, +infinity for none.
+float MapQueryObstacle(const PathPosition& position, const Vec2& movement, float radius, const RectF& searchRect,
+                       Vec2* obstacleCenter, float* obstacleRadius);
 void MapSetSightState(uint32_t key, uint32_t state);
 // Needs no map: element 0 a terrain chunk, 1 a terrain sample.
 void MapGetElementSize(unsigned element, Vec2* size);

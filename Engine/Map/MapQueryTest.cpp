@@ -2,6 +2,8 @@
 
 #include "Engine/Map/MapApi.h"
 #include "Engine/Map/MapObject.h"
+#include "Engine/Map/Path/PathTestPlans.h"
+#include "Engine/Map/PathEngine/PathEngine.h"
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Map/Terrain/TerrainUpdate.h"
 #include "Tests/Support/TestGrDevice.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <math.h>
+#include <string.h>
 
 namespace {
 
@@ -237,6 +240,193 @@ TEST_F(MapQuery, WalksWithoutPathPlanes) {
     EXPECT_FALSE(MapPathCheckPosition(At(1, 2)));
     EXPECT_DEATH(MapQueryMove(At(1, 2), Vec2{1, 0}, 0, 4, nullptr, path), "pathCount");
     EXPECT_DEATH(MapFindPath(At(1, 2), At(9, 2), 10, 4, &count, nullptr), "pathArray");
+}
+
+// The default map with a hand-drawn path plan in place of its empty path maps.
+class MapQueryOnPlan : public MapQuery {
+protected:
+    void Plan(const TestPathChunk& chunk) {
+        PathDestroy(map->path);
+        map->path = path_test::Load(chunk, MapRect()).release();
+        ASSERT_TRUE(map->path);
+    }
+    RectF MapRect() const { return {map->params.left, map->params.top, map->params.right, map->params.bottom}; }
+    static void ExpectAt(const PathPosition& p, float x, float y, uint32_t plane, const char* what) {
+        EXPECT_NEAR(p.position.x, x, 0.02f) << what;
+        EXPECT_NEAR(p.position.y, y, 0.02f) << what;
+        EXPECT_EQ(p.plane, plane) << what;
+    }
+};
+
+TEST_F(MapQueryOnPlan, FindPathWalksStraightOntoTheGoalOrSearchesAround) {
+    ASSERT_NO_FATAL_FAILURE(Plan(path_test::BridgePlan()));
+    PathPosition path[8];
+    unsigned count = 0;
+    // Over the bridge in a straight line: the walk's last point becomes the goal itself.
+    MapFindPath(At(100, 100), At(500, 100), 1000, 8, &count, path);
+    ASSERT_EQ(count, 3u);
+    ExpectAt(path[0], 200, 100.1f, 1, "onto the bridge");  // a walk leans a little off its line
+    ExpectAt(path[1], 400, 100.3f, 0, "off it");
+    EXPECT_EQ(path[2].position.x, 500);
+    EXPECT_EQ(path[2].position.y, 100);
+    EXPECT_EQ(path[2].plane, 0u);
+    // The straight line meets the west room's wall beside the bridge: the search goes round.
+    MapFindPath(At(100, 190), At(500, 190), 1000, 8, &count, path);
+    ASSERT_EQ(count, 3u);
+    ExpectAt(path[0], 200, 150, 1, "the bridge's corner");
+    ExpectAt(path[2], 500, 190, 0, "the goal");
+    // Within one trapezoid the walk ends on the goal with no repeats.
+    MapFindPath(At(50, 50), At(150, 120), 1000, 8, &count, path);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(path[0].position.x, 150);
+    EXPECT_EQ(path[0].position.y, 120);
+    // The goal's plane differs from where the straight walk ends: searched.
+    MapFindPath(At(100, 100), At(300, 100, 1), 1000, 8, &count, path);
+    ASSERT_GE(count, 1u);
+    ExpectAt(path[count - 1], 300, 100, 1, "on the bridge");
+}
+
+TEST_F(MapQueryOnPlan, PathDistanceFollowsTheRouteAndIsSymmetric) {
+    ASSERT_NO_FATAL_FAILURE(Plan(path_test::LPlan()));
+    // Round the corner at (100, 300).
+    const float expected = hypotf(50, 250) + hypotf(150, 50);
+    float ab = MapQueryPathDistance(At(50, 50), At(250, 350), 1000, false);
+    float ba = MapQueryPathDistance(At(250, 350), At(50, 50), 1000, false);
+    EXPECT_NEAR(ab, expected, 0.5f);
+    EXPECT_EQ(ab, ba);
+    EXPECT_NEAR(MapQueryPathDistance(At(50, 50), At(250, 350), 1000, true), hypotf(200, 300), 1e-3);
+    // Capped at the limit plus one.
+    EXPECT_EQ(MapQueryPathDistance(At(50, 50), At(250, 350), 100, false), 101);
+    // A start that does not locate finds no route.
+    EXPECT_EQ(MapQueryPathDistance(At(250, 50), At(50, 50), 1000, false), 1001);
+}
+
+TEST_F(MapQueryOnPlan, MovesStopOrSlideAndPositionsCheckAndLocate) {
+    ASSERT_NO_FATAL_FAILURE(Plan(path_test::LPlan()));
+    PathPosition path[8];
+    unsigned count = 0;
+    // Up the corridor toward the top wall at y 400, 500 units: straight stops there.
+    MapQueryMove(At(50, 50), Vec2{0, 500}, PATH_DIR_STRAIGHT, 8, &count, path);
+    ASSERT_EQ(count, 1u);
+    EXPECT_NEAR(path[0].position.y, 400, 0.1f);
+    // Slanted into the corridor's east wall: sliding goes on along it.
+    MapQueryMove(At(50, 50), Vec2{100, 100}, PATH_DIR_SLIDE, 8, &count, path);
+    ASSERT_EQ(count, 2u);
+    EXPECT_NEAR(path[0].position.x, 100, 0.1f);
+    EXPECT_GT(path[1].position.y, path[0].position.y);
+    MapQueryMove(At(50, 50), Vec2{100, 100}, PATH_DIR_STRAIGHT, 8, &count, path);
+    EXPECT_EQ(count, 1u);
+
+    EXPECT_TRUE(MapPathCheckPosition(At(50, 350)));
+    EXPECT_FALSE(MapPathCheckPosition(At(250, 50)));
+    PathPosition p = At(50, 350);
+    ASSERT_TRUE(MapPathLocate(&p));
+    EXPECT_NE(p.trapezoid, nullptr);
+    p = At(250, 50);
+    EXPECT_FALSE(MapPathLocate(&p));
+}
+
+TEST_F(MapQueryOnPlan, ObstaclesAreAskedOverTheMapRectangle) {
+    TestPathChunk plan = path_test::Ground({path_test::Box(0, 2000, 0, 2000)});
+    path_test::SetObstacles(&plan, MapRect(), {{500, 500, 50}, {1500, 1500, 100}});
+    ASSERT_NO_FATAL_FAILURE(Plan(plan));
+    Vec2 centre;
+    float radius = -1;
+    // 400 units a second toward the first, 140 away less the radii: 0.35 s.
+    EXPECT_NEAR(MapQueryObstacle(At(300, 500), Vec2{400, 0}, 10, MapRect(), &centre, &radius), 0.35f, 1e-4);
+    EXPECT_EQ(centre.x, 500);
+    EXPECT_EQ(radius, 50);
+    EXPECT_TRUE(isinf(MapQueryObstacle(At(300, 500), Vec2{0, 0}, 10, MapRect(), &centre, &radius)));
+    EXPECT_EQ(radius, 0);
+    EXPECT_TRUE(isinf(MapQueryObstacle(At(300, 500), Vec2{400, 0}, 10, RectF{2100, 2100, 3000, 3000}, &centre,
+                                       &radius)));
+    EXPECT_FALSE(MapPathCheckPosition(At(510, 500)));
+    EXPECT_TRUE(MapPathCheckPosition(At(600, 500)));
+    EXPECT_DEATH(MapQueryObstacle(At(300, 500), Vec2{400, 0}, 10, MapRect(), nullptr, &radius), "obstacleCenter");
+}
+
+// The outside path library at its least: a mesh 120 high everywhere without walls, whose
+// shortest path from a to b goes by (a.x, b.y).
+class FlatPath : public PePath {
+public:
+    FlatPath(const PeMeshPosition& a, const PeMeshPosition& b) : m_points{a.x, a.y, a.x, b.y, b.x, b.y} {}
+    unsigned Size() const override { return 3; }
+    void GetPoint(unsigned index, int32_t* x, int32_t* y) const override {
+        *x = m_points[2 * index];
+        *y = m_points[2 * index + 1];
+    }
+    void Release() override { delete this; }
+
+private:
+    int32_t m_points[6];
+};
+class FlatMesh : public PeMesh {
+public:
+    void PrepareCollision(PeShape*, const void*) override {}
+    void PreparePathFinding(PeShape*, const void*) override {}
+    PeMeshPosition Locate(int32_t x, int32_t y, int32_t) override { return {x, y, 1}; }
+    int32_t HeightAt(const PeMeshPosition&) override { return 120; }
+    PeCollision* FirstCollision(PeShape*, const void*, const PeMeshPosition&, int32_t, int32_t) override {
+        return nullptr;
+    }
+    PePath* ShortestPath(PeShape*, const void*, const PeMeshPosition& a, const PeMeshPosition& b) override {
+        return new FlatPath(a, b);
+    }
+    PePath* SmoothPath(PeShape*, PePath*, int, int, int, int32_t, float, float) override { return nullptr; }
+    void Release() override { delete this; }
+};
+class FlatRoot : public PeRoot {
+public:
+    PeShape* CreateShape(unsigned, const int32_t*) override { return (PeShape*)this; }
+    PeMesh* LoadMesh(const char*, const void*, uint32_t, const void*) override { return new FlatMesh; }
+    void Release() override { delete this; }
+};
+PeRoot* FlatEntry(PeErrorHandler*) {
+    return new FlatRoot;
+}
+
+// The default map with the outside library's mesh loaded: it answers before the terrain,
+// the props and the path maps.
+class MapQueryOnMesh : public MapQuery {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(MapQuery::SetUp());
+        LoaderLibraryOps ops = {};
+        ops.open = [](void*) { return true; };
+        ops.getExport = [](void*, const char* name) -> void* {
+            return !strcmp(name, PE_LIBRARY_ENTRY) ? (void*)&FlatEntry : nullptr;
+        };
+        ops.close = [](void*) {};
+        LoaderRegister(PE_LIBRARY_NAME, &ops);
+        PeDestroy(map->pathEngine);
+        map->pathEngine = PeCreateFromData(4, "mesh");
+        ASSERT_TRUE(PeIsLoaded(map->pathEngine));
+    }
+    void TearDown() override {
+        MapQuery::TearDown();
+        LoaderRegister(PE_LIBRARY_NAME, nullptr);
+    }
+};
+
+TEST_F(MapQueryOnMesh, TheLibrarysMeshAnswersAltitudesMovesAndSearches) {
+    float altitude = 0;
+    Vec3 normal = {};
+    for (uint32_t plane : {0u, 3u}) {
+        ASSERT_TRUE(MapQueryAltitude(At(10, 20, plane), 5, &altitude, &normal)) << plane;
+        EXPECT_EQ(altitude, -120) << plane;
+        EXPECT_EQ(normal.z, -1) << plane;
+    }
+    PathPosition path[4];
+    unsigned count = 0;
+    MapQueryMove(At(5, 0), Vec2{0, 20}, PATH_DIR_SLIDE, 4, &count, path);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(path[0].position.x, 5);
+    EXPECT_EQ(path[0].position.y, 20);
+    MapFindPath(At(0, 0), At(100, 50), 1000, 4, &count, path);
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ(path[1].position.x, 0);
+    EXPECT_EQ(path[1].position.y, 50);
+    EXPECT_EQ(path[2].position.x, 100);
 }
 
 TEST(MapQueryNoMap, ElementSizesNeedNoMapButQueriesDo) {

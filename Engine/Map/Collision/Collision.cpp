@@ -6,11 +6,10 @@
 constexpr unsigned VERTEX_BYTES = 9;
 constexpr uint16_t FIRST_EDGE_ID = 0x8000;
 
-enum : uint32_t {
-    EDGE_FLAG_POLYGON_END = 0x02,
-    EDGE_FLAGS_A = 0x0C,
-    EDGE_FLAGS_B = 0x14,
-};
+// A polygon's last vertex ends its chain; a flagged vertex starts a portal edge of its side.
+constexpr uint32_t EDGE_FLAG_POLYGON_END = PATH_RECORD_CHAIN_END;
+constexpr uint32_t EDGE_FLAGS_A = PATH_RECORD_PORTAL | PATH_RECORD_PORTAL_SIDE_ONE;
+constexpr uint32_t EDGE_FLAGS_B = PATH_RECORD_PORTAL | PATH_RECORD_PORTAL_SIDE_TWO;
 
 Collision* CollisionCreate() {
     return new Collision;
@@ -59,7 +58,7 @@ Collision* CollisionLoad(uint32_t bytes, const void* data, int parse) {
     return collision;
 }
 
-void CollisionAppendPathEdges(const Collision* collision, TArray<CollisionPathEdge>* edges,
+void CollisionAppendPathEdges(const Collision* collision, TArray<PathRecord>* edges,
                               TArray<CollisionPoint>* points) {
     ASSERT(collision && edges && points);
     uint16_t counter = FIRST_EDGE_ID;
@@ -68,7 +67,7 @@ void CollisionAppendPathEdges(const Collision* collision, TArray<CollisionPathEd
         const CollisionPolygon* polygon = collision->polygons[i];
         for (unsigned k = 0; k < polygon->vertexCount; ++k) {
             const CollisionVertex& vertex = polygon->vertices[k];
-            CollisionPathEdge edge = {vertex.x, vertex.y, 0.f, 0, 0, 0, 0};
+            PathRecord edge = {vertex.x, vertex.y, 0.f, 0, 0, 0, 0, 0};
             if (pending) {
                 points->Add({vertex.x, vertex.y});
                 pending = false;
@@ -78,7 +77,7 @@ void CollisionAppendPathEdges(const Collision* collision, TArray<CollisionPathEd
                     edge.flags |= EDGE_FLAGS_A;
                 if (vertex.flags & COLLISION_VERTEX_FLAG_B)
                     edge.flags |= EDGE_FLAGS_B;
-                edge.id = counter++;
+                edge.portalId = (int16_t)counter++;
                 points->Add({vertex.x, vertex.y});
                 pending = true;
             }

@@ -3,6 +3,7 @@
 // loaded map keeps an empty object: only the conversion reads the polygons.
 
 #include "Base/Rtl/Array.h"
+#include "Engine/Map/Path/PathRecord.h"
 
 #include <stdint.h>
 
@@ -31,17 +32,6 @@ struct Collision {
     TArray<CollisionVertex> vertices{21};
 };
 
-// One edge of the path build's input.
-struct CollisionPathEdge {
-    float x, y;
-    float z;
-    uint32_t zero;
-    uint32_t flags;
-    uint16_t id;
-    uint16_t pad;
-};
-static_assert(sizeof(CollisionPathEdge) == 24, "the path edge record is 24 bytes");
-
 struct CollisionPoint {
     float x, y;
 };
@@ -51,5 +41,5 @@ Collision* CollisionCreate();
 // does not parse.
 Collision* CollisionLoad(uint32_t bytes, const void* data, int parse);
 void CollisionDestroy(Collision* collision);
-void CollisionAppendPathEdges(const Collision* collision, TArray<CollisionPathEdge>* edges,
+void CollisionAppendPathEdges(const Collision* collision, TArray<PathRecord>* edges,
                               TArray<CollisionPoint>* points);

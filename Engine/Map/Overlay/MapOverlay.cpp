@@ -6,7 +6,10 @@
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Map/MapObject.h"
+#include "Engine/Map/MapQuery.h"
+#include "Engine/Map/Props/Props.h"
 #include "Engine/Map/Terrain/TerrainOverlay.h"
+#include "Engine/Model/ModelQueryCollision.h"
 
 #include <math.h>
 
@@ -241,11 +244,19 @@ static void LayOut(MapOverlay* o, MapObject* map) {
     bool changed = false;
     float x = o->position.position.x, y = o->position.position.y;
     if (o->position.plane) {
-        // The ground geoset of the plane's prop model; the path maps name no prop for any
-        // plane until a path chunk loads them, so nothing changes.
-        return;
-    }
-    if (o->flags & MAP_OVERLAY_ROUND) {
+        // The ground geoset of the plane's prop model under the circle; a plane without a
+        // prop model keeps what it had.
+        unsigned propIndex, layer;
+        if (!IMapGetPlaneProp(map, o->position.plane, &propIndex, &layer))
+            return;
+        HModel prop = PropsGetModel(map->props, propIndex);
+        if (!prop)
+            return;
+        float altitude = 0;
+        MapQueryAltitude(o->position, o->radius, &altitude, nullptr);
+        ModelQueryGeoset(prop, Vec3{x, y, altitude}, layer + 1, o->radius, &o->geoset, &o->checksum, &changed);
+        HandleClose(prop);
+    } else if (o->flags & MAP_OVERLAY_ROUND) {
         TerrainQueryGeometryCircle(map->terrain, Circle{x, y, o->radius}, &o->geoset, &o->checksum, &changed);
     } else {
         float c = o->direction[0], s = o->direction[1];

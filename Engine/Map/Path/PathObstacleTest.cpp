@@ -18,20 +18,7 @@ const RectF MAP = {0, 0, 4096, 2048};  // 4 x 2 cells
 
 // A component over MAP whose grid holds the obstacles, through the stored form.
 PathPtr WithObstacles(const std::vector<PathObstacle>& obstacles, TestPathChunk plan = Ground({Box(0, 4096, 0, 2048)})) {
-    PathObstacleGrid grid;
-    PathObstacleGridBuild(&grid, MAP, (unsigned)obstacles.size(), obstacles.data());
-    TArray<uint8_t> body;
-    PathObstacleGridWrite(&grid, &body);
-    const uint8_t* p = body.Ptr();
-    plan.obstacles.width = MsGetU16(p);
-    plan.obstacles.height = MsGetU16(p + 2);
-    uint32_t count = MsGetU16(p + 4);
-    p += 6;
-    for (uint32_t c = 0; c < grid.cells.Count(); ++c, p += 3)
-        plan.obstacles.cells.push_back({p[0], MsGetU16(p + 1)});
-    for (uint32_t i = 0; i < count * 3; ++i, p += 4)
-        plan.obstacles.entries.push_back(MsGetF32(p));
-    EXPECT_EQ(p, body.Ptr() + body.Count());
+    SetObstacles(&plan, MAP, obstacles);
     return Load(plan, MAP);
 }
 

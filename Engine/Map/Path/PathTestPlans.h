@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace path_test {
 
@@ -85,6 +86,25 @@ inline TestPathChunk BridgePlan(uint16_t eastId = 2) {
     chunk.planes = {ground, bridge};
     chunk.props = {0, 7};
     return chunk;
+}
+
+// Puts the obstacles into the plan's grid over the map rectangle, through their stored form.
+inline void SetObstacles(TestPathChunk* plan, const RectF& mapRect, const std::vector<PathObstacle>& obstacles) {
+    PathObstacleGrid grid;
+    PathObstacleGridBuild(&grid, mapRect, (unsigned)obstacles.size(), obstacles.data());
+    TArray<uint8_t> body;
+    PathObstacleGridWrite(&grid, &body);
+    const uint8_t* p = body.Ptr();
+    plan->obstacles = {};
+    plan->obstacles.width = MsGetU16(p);
+    plan->obstacles.height = MsGetU16(p + 2);
+    uint32_t count = MsGetU16(p + 4);
+    p += 6;
+    for (uint32_t c = 0; c < grid.cells.Count(); ++c, p += 3)
+        plan->obstacles.cells.push_back({p[0], MsGetU16(p + 1)});
+    for (uint32_t i = 0; i < count * 3; ++i, p += 4)
+        plan->obstacles.entries.push_back(MsGetF32(p));
+    EXPECT_EQ(p, body.Ptr() + body.Count());
 }
 
 struct PathDeleter {

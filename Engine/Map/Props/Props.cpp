@@ -9,7 +9,9 @@
 #include "Engine/Gr/GrTextureMod.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapApi.h"
-#include "Engine/Map/Props/PropsModel.h"
+#include "Engine/Model/ModelDebug.h"
+#include "Engine/Model/ModelMtls.h"
+#include "Engine/Model/ModelQueryCollision.h"
 #include "Engine/Model/ModelQuery.h"
 #include "Engine/Model/ModelSeq.h"
 #include "Engine/Model/ModelTime.h"
@@ -162,7 +164,7 @@ void PropsGetPathProps(const Props* props, unsigned* count, const uint16_t** pla
         *planeProps = props->planeProps.Ptr();
 }
 
-void PropsGetPathPoints(const Props* props, TArray<PropsPathRecord>* collisionPoints, TArray<Vec2>* portalPoints) {
+void PropsGetPathPoints(const Props* props, TArray<PathRecord>* collisionPoints, TArray<Vec2>* portalPoints) {
     ASSERT(props);
     ASSERT_MSG(collisionPoints, "collisionPoints");
     ASSERT_MSG(portalPoints, "portalPoints");
@@ -175,8 +177,10 @@ void PropsGetPathPoints(const Props* props, TArray<PropsPathRecord>* collisionPo
 // The blit texture of slot 2, else of slot 1, refreshed; argument 1 for slot 2, 0 for slot 1.
 static HGrTexture ColorTexture(HModel model, unsigned* argument) {
     for (unsigned slot = 2; slot >= 1; --slot) {
-        if (HGrTexture texture = PropsModelGetBlitTexture(model, slot)) {
-            PropsModelUpdateBlitTexture(model, slot);
+        HGrTexture texture = nullptr;
+        ModelGetBlitTexture(model, slot, &texture, nullptr);
+        if (texture) {
+            ModelUpdateBlitTexture(model, slot);
             *argument = slot == 2 ? 1 : 0;
             return texture;
         }
@@ -279,15 +283,24 @@ static uint32_t DisplayMode(unsigned visMode, uint32_t flags) {
 }
 
 void IPropsApplyVisMode(Props* props, IProps::Prop* prop) {
-    // The model system draws no display modes yet: the prop keeps what its model was given.
     prop->displayMode = DisplayMode(props->visMode, prop->flags);
-    prop->materialMode = props->visMode == 5 ? 2 : 0;
+    prop->materialMode = props->visMode == 5 ? PROPS_MATERIAL_MODE_VIS : 0;
+    ModelSetDebugView(prop->model, prop->displayMode);
+    // The material mode is the model system's own, one for every model.
+    if (prop->materialMode)
+        ModelSetMaterialMode((int)prop->materialMode);
 }
 
 void PropsCycleVisMode(Props* props) {
     ASSERT(props);
     if (props->visMode >= PROPS_VIS_MODES)
         AssertFail("No valid case for switch variable 'props->visMode'", ASSERT_FILE, __LINE__);
+    // Vis mode 5 shows its own material mode; leaving it gives back the one it replaced (the
+    // map's), rather than none.
+    if (props->visMode == 4)
+        props->materialModeBefore = ModelGetMaterialMode();
+    if (props->visMode == 5)
+        ModelSetMaterialMode(props->materialModeBefore);
     props->visMode = (props->visMode + 1) % PROPS_VIS_MODES;
     for (unsigned i = 0; i < props->propArray.Count(); ++i) {
         IProps::Prop* prop = props->propArray[i];
@@ -371,20 +384,21 @@ void PropsSetModelFile(Props* props, unsigned propIndex, const char16_t* fileNam
     prop->grCount = 0;
 }
 
-float PropsQueryAltitude(const Props* props, unsigned propIndex, unsigned layer, const Vec2& point, float value,
-                         HModel* altitude) {
+bool PropsQueryAltitude(const Props* props, unsigned propIndex, unsigned layer, const Vec3& point, float radius,
+                        float* altitude) {
     ASSERT_MSG(altitude, "altitude");
     const IProps::Prop* prop = PropAt(props, propIndex);
-    *altitude = nullptr;
+    *altitude = 0;
     if (!prop || !prop->model)
-        return 0;
-    return PropsModelQueryHeight(prop->model, point, layer + 1, value, altitude);
+        return false;
+    // The path maps count a prop's layers from 0, its model from 1.
+    return ModelQueryHeight(prop->model, point, layer + 1, radius, altitude);
 }
 
 void PropsUpdateBlitTexture(Props* props, unsigned propIndex, unsigned blitSlot) {
     IProps::Prop* prop = PropAt(props, propIndex);
     if (prop && prop->model)
-        PropsModelUpdateBlitTexture(prop->model, blitSlot);
+        ModelUpdateBlitTexture(prop->model, blitSlot);
 }
 
 void PropsPlaySequence(Props* props, unsigned propIndex, uint32_t sequenceId, uint32_t flags) {

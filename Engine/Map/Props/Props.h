@@ -36,6 +36,8 @@ enum : uint32_t {
 };
 
 constexpr unsigned PROPS_VIS_MODES = 7;
+// The model material mode that vis mode 5 shows, for every model while it lasts.
+constexpr uint32_t PROPS_MATERIAL_MODE_VIS = 2;
 constexpr float PROPS_CELL_UNITS = 16 * 96;
 constexpr float PROPS_DISTANCE_PER_LEVEL = 21504;
 constexpr float PROPS_MAX_DISTANCE = 36864;
@@ -93,7 +95,7 @@ struct Prop {
     uint32_t footprintCount = 0, footprintFirst = 0;
     int32_t keyEntry = -1;  // its entry in the key table, -1 when no key names it
     std::unique_ptr<std::u16string> textureName;  // for the model's blit slot 3
-    // The display and material modes last given to the model (PropsModelSetDisplayMode).
+    // The debug view (display mode) and material mode last given to the model.
     uint32_t displayMode = 0, materialMode = 0;
     // Set when the model file changed: the model is made again at the next draw.
     bool remake = false;
@@ -114,6 +116,7 @@ struct Props {
     Partition partition;
     float maxDistance = PROPS_DISTANCE_PER_LEVEL;
     unsigned visMode = 6;
+    int materialModeBefore = 0;  // the model material mode vis mode 5 replaced
     bool updatesSuspended = false;
     TArray<IProps::Prop*> alwaysList{64};
     TArray<IProps::Prop*> visibleLists[2]{TArray<IProps::Prop*>(64), TArray<IProps::Prop*>(64)};
@@ -122,7 +125,7 @@ struct Props {
     uint32_t renderCounter = 1;
     HGrTexture postProcTexture = nullptr;
     // Path data, only when imported with the keep-path-data flag.
-    TArray<PropsPathRecord> collisionPoints{10};
+    TArray<PathRecord> collisionPoints{10};
     TArray<uint16_t> planeProps{128};
     TArray<Vec2> portalPoints{32};
     // The camera of the last update.
@@ -163,10 +166,10 @@ unsigned PropsGetCount(const Props* props);
 const char16_t* PropsGetName(const Props* props, unsigned propIndex);
 // A new reference to the prop's model, or null.
 HModel PropsGetModel(const Props* props, unsigned propIndex);
-// The height of the prop model's walkable surface of the layer under the point; 0 and a null
-// model without a model.
-float PropsQueryAltitude(const Props* props, unsigned propIndex, unsigned layer, const Vec2& point, float value,
-                         HModel* altitude);
+// The altitude of the prop model's walkable surface of the layer (from 0) under the point,
+// from a ray cast down from high above point.z; false, *altitude 0, without a model or a hit.
+bool PropsQueryAltitude(const Props* props, unsigned propIndex, unsigned layer, const Vec3& point, float radius,
+                        float* altitude);
 void PropsGetSightSolids(const Props* props, TArray<PropsSightSolid>* solids);
 // The prop index of the key, -1 when none.
 int PropsLookupKey(const Props* props, uint32_t key);
@@ -181,7 +184,7 @@ void PropsSetModelFile(Props* props, unsigned propIndex, const char16_t* fileNam
 void PropsUpdateVisibility(Props* props);
 // The path data kept at import for the path build.
 void PropsGetPathProps(const Props* props, unsigned* count, const uint16_t** planeProps);
-void PropsGetPathPoints(const Props* props, TArray<PropsPathRecord>* collisionPoints, TArray<Vec2>* portalPoints);
+void PropsGetPathPoints(const Props* props, TArray<PathRecord>* collisionPoints, TArray<Vec2>* portalPoints);
 
 // Per frame (PropsVis).
 void PropsUpdate(Props* props, const Vec3& eye, const Vec3& target, float farDistance);

@@ -116,7 +116,7 @@ static int Bloat(uint32_t bytes, const void* data, const char16_t* names, MsProg
     }
     TArray<const char16_t*> nameList;
     PropsNameList(names, &nameList);
-    TArray<PropsPathRecord> collisionPoints(10);
+    TArray<PathRecord> collisionPoints(10);
     TArray<uint16_t> planeProps(128);
     TArray<Vec2> portalPoints(32);
     if (!PropsGeneratePathData(propCount, out->Ptr() + recordsStart, out->Term(), nameList, progress,
@@ -128,7 +128,7 @@ static int Bloat(uint32_t bytes, const void* data, const char16_t* names, MsProg
     MsChunkWriteTag(MAP_STAGE_BLOAT, TAG_COLLISION, 4 + collisionPoints.Count() * 24u, nullptr, out);
     MsPutU32(out, collisionPoints.Count());
     for (unsigned i = 0; i < collisionPoints.Count(); ++i) {
-        const PropsPathRecord& p = collisionPoints[i];
+        const PathRecord& p = collisionPoints[i];
         MsPutF32(out, p.x);
         MsPutF32(out, p.y);
         MsPutF32(out, p.z);
@@ -305,7 +305,7 @@ bool Import(Props* props, uint32_t bytes, const void* data, const char16_t* name
     if (!ReadHeader(&in) || !ReadProps(props, &in, nameList))
         return false;
     if (!ReadPathList(&in, TAG_COLLISION, 24, keepPathData, &props->collisionPoints,
-                      [](const uint8_t* p, PropsPathRecord* r) {
+                      [](const uint8_t* p, PathRecord* r) {
                           r->x = MsGetF32(p);
                           r->y = MsGetF32(p + 4);
                           r->z = MsGetF32(p + 8);

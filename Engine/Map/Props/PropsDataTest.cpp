@@ -135,7 +135,7 @@ TEST_F(PropsData, TheExpansionWritesVersion17AndAbsoluteFootprints) {
     ASSERT_EQ(props->collisionPoints.Count(), 3u);
     EXPECT_EQ(props->collisionPoints[0].x, 90.5f);
     EXPECT_EQ(props->collisionPoints[0].flags, 0u);
-    EXPECT_EQ(props->collisionPoints[2].flags, (uint32_t)PROPS_PATH_CHAIN_END);
+    EXPECT_EQ(props->collisionPoints[2].flags, (uint32_t)PATH_RECORD_CHAIN_END);
     EXPECT_EQ(props->collisionPoints[2].mapIndex, 0);
     // No record 6: no texture names.
     EXPECT_FALSE(prop->textureName);
@@ -159,7 +159,7 @@ TEST_F(PropsData, PathListsAreKeptOnlyWithTheFlag) {
     const uint16_t* planeProps = nullptr;
     PropsGetPathProps(kept, &planes, &planeProps);
     EXPECT_EQ(planes, 2u);
-    TArray<PropsPathRecord> points;
+    TArray<PathRecord> points;
     TArray<Vec2> portals;
     PropsGetPathPoints(kept, &points, &portals);
     EXPECT_EQ(points.Count(), 5u);
@@ -290,14 +290,14 @@ TEST_F(PropsData, TwoPropsOfOneModelGetTheirOwnPlanesAndPortals) {
         EXPECT_EQ(props->planeProps[i], planes[i]) << i;
 
     // Ground records first (both props' ground edges, then the footprint), then surfaces.
-    const TArray<PropsPathRecord>& c = props->collisionPoints;
+    const TArray<PathRecord>& c = props->collisionPoints;
     ASSERT_EQ(c.Count(), 2u * 2 + 2 + 2u * 6);
     EXPECT_EQ(c[0].mapIndex, 0);
     EXPECT_EQ(c[0].portalId, 2);
     EXPECT_EQ(c[2].portalId, 3 + 2);  // the portal base advanced by the model's largest portal
-    EXPECT_EQ(c[0].flags, (uint32_t)PROPS_PATH_PORTAL);
+    EXPECT_EQ(c[0].flags, (uint32_t)PATH_RECORD_PORTAL);
     EXPECT_EQ(c[4].x, 3000.f);  // the footprint only, for flag 1
-    EXPECT_EQ(c[5].flags, (uint32_t)PROPS_PATH_CHAIN_END);
+    EXPECT_EQ(c[5].flags, (uint32_t)PATH_RECORD_CHAIN_END);
     // Surfaces of the first prop: planes 1 and 2; of the second: 3 and 4.
     EXPECT_EQ(c[6].mapIndex, 1);
     EXPECT_EQ(c[6].portalId, 3);

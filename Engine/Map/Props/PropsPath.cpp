@@ -29,8 +29,8 @@ constexpr unsigned LIST_GROWTH = 65536;
 constexpr float THIN_DISTANCE = 2;
 
 struct Context {
-    TArray<PropsPathRecord> ground{LIST_GROWTH};
-    TArray<PropsPathRecord> surface{LIST_GROWTH};
+    TArray<PathRecord> ground{LIST_GROWTH};
+    TArray<PathRecord> surface{LIST_GROWTH};
     TArray<uint16_t> planeProps{LIST_GROWTH};
     unsigned planeBase = 0;
     unsigned portalBase = 0;
@@ -98,21 +98,21 @@ void Place(Context* c, const CacheEntry& entry, uint16_t propIndex, const Vec3& 
     PropsThinPoints(points, entry.count, &c->m_tmpPointArray);
 
     bool havePrevious = false;
-    PropsPathRecord previous = {};
+    PathRecord previous = {};
     uint8_t previousPlane = 0;
     for (unsigned i = 0; i < c->m_tmpPointArray.Count(); ++i) {
         const PropsModelPoint& p = c->m_tmpPointArray[i];
-        PropsPathRecord r = {};
+        PathRecord r = {};
         r.x = (float)Round(scale * (p.y * forward.x + p.x * forward.y) + position.x);
         r.y = (float)Round(scale * (p.y * forward.y - p.x * forward.x) + position.y);
         r.z = scale * p.z + position.z;
-        if (havePrevious && !(previous.flags & PROPS_PATH_CHAIN_END) && r.x == previous.x && r.y == previous.y &&
+        if (havePrevious && !(previous.flags & PATH_RECORD_CHAIN_END) && r.x == previous.x && r.y == previous.y &&
             r.z == previous.z && p.plane == previousPlane)
             continue;
         r.mapIndex = p.plane ? (int16_t)(c->planeBase + p.plane) : 0;
         r.flags = p.flags;
         if (p.portal) {
-            r.flags |= PROPS_PATH_PORTAL;
+            r.flags |= PATH_RECORD_PORTAL;
             r.portalId = (int16_t)(c->portalBase + p.portal);
             r.targetMap = p.target ? (int16_t)(c->planeBase + p.target) : 0;
         }
@@ -147,8 +147,8 @@ void PropsThinPoints(const PropsModelPoint* points, unsigned count, TArray<Props
         const PropsModelPoint& copied = points[i];
         out->Add(copied);
         unsigned next = i + 1;
-        if (!(copied.flags & (PROPS_PATH_SEED | PROPS_PATH_CHAIN_END))) {
-            while (next + 1 < count && !(points[next].flags & PROPS_PATH_CHAIN_END) &&
+        if (!(copied.flags & (PATH_RECORD_SEED | PATH_RECORD_CHAIN_END))) {
+            while (next + 1 < count && !(points[next].flags & PATH_RECORD_CHAIN_END) &&
                    SamePath(points[next], copied) &&
                    LineDistance(copied, points[next + 1], points[next]) < THIN_DISTANCE)
                 ++next;
@@ -167,7 +167,7 @@ void PropsNameList(const char16_t* names, TArray<const char16_t*>* out) {
 
 bool PropsGeneratePathData(unsigned propCount, uint8_t* records, const uint8_t* recordsEnd,
                            const TArray<const char16_t*>& names, MsProgress* progress,
-                           TArray<PropsPathRecord>* collisionPoints, TArray<uint16_t>* planeProps,
+                           TArray<PathRecord>* collisionPoints, TArray<uint16_t>* planeProps,
                            TArray<Vec2>* portalPoints) {
     Context c;
     c.planeProps.Add(0);
@@ -194,11 +194,11 @@ bool PropsGeneratePathData(unsigned propCount, uint8_t* records, const uint8_t* 
             return false;
 
         for (unsigned k = 0; k < footprintCount; ++k) {
-            PropsPathRecord r = {};
+            PathRecord r = {};
             r.x = MsGetF32(cursor + 8 * k);
             r.y = MsGetF32(cursor + 8 * k + 4);
             if (k + 1 == footprintCount)
-                r.flags = PROPS_PATH_CHAIN_END;
+                r.flags = PATH_RECORD_CHAIN_END;
             c.ground.Add(r);
         }
         cursor += footprintCount * 8u;
@@ -219,10 +219,10 @@ bool PropsGeneratePathData(unsigned propCount, uint8_t* records, const uint8_t* 
     collisionPoints->Add(c.surface.Ptr(), c.surface.Count());
     planeProps->Add(c.planeProps.Ptr(), c.planeProps.Count());
     for (unsigned i = 0; i < groundCount; ++i) {
-        if (!(c.ground[i].flags & PROPS_PATH_PORTAL) || i + 1 >= collisionPoints->Count())
+        if (!(c.ground[i].flags & PATH_RECORD_PORTAL) || i + 1 >= collisionPoints->Count())
             continue;
-        const PropsPathRecord& a = c.ground[i];
-        const PropsPathRecord& b = (*collisionPoints)[i + 1];
+        const PathRecord& a = c.ground[i];
+        const PathRecord& b = (*collisionPoints)[i + 1];
         portalPoints->Add(Vec2{a.x, a.y});
         portalPoints->Add(Vec2{b.x, b.y});
     }

@@ -6,27 +6,11 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/MathTypes.h"
+#include "Engine/Map/Path/PathRecord.h"
 
 #include <stdint.h>
 
 class MsProgress;
-
-// A raw path record as the props chunk stores it (24 bytes, little-endian on disk).
-struct PropsPathRecord {
-    float x, y, z;
-    int16_t mapIndex;  // the plane: 0 the ground
-    int16_t unused;
-    uint32_t flags;  // PROPS_PATH_*
-    int16_t portalId;
-    int16_t targetMap;
-};
-static_assert(sizeof(PropsPathRecord) == 24);
-
-enum : uint32_t {
-    PROPS_PATH_SEED = 1,
-    PROPS_PATH_CHAIN_END = 2,
-    PROPS_PATH_PORTAL = 4,
-};
 
 // A model file's path point (16 bytes, the model's collision records).
 struct PropsModelPoint {
@@ -64,7 +48,7 @@ void PropsFootprintFree(PropsFootprintStore* store, unsigned first, unsigned cou
 // archive id is not in the archive.
 bool PropsGeneratePathData(unsigned propCount, uint8_t* records, const uint8_t* recordsEnd,
                            const TArray<const char16_t*>& names, MsProgress* progress,
-                           TArray<PropsPathRecord>* collisionPoints, TArray<uint16_t>* planeProps,
+                           TArray<PathRecord>* collisionPoints, TArray<uint16_t>* planeProps,
                            TArray<Vec2>* portalPoints);
 
 // Drops points of straight runs (within 2 units of the line) into out, which must be empty.

@@ -8,8 +8,9 @@
 #include "Base/Rtl/Math.h"
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/Props/Props.h"
-#include "Engine/Map/Props/PropsModel.h"
 #include "Engine/Model/ModelQuery.h"
+#include "Engine/Model/ModelQueryCollision.h"
+#include "Engine/Model/ModelTex.h"
 #include "Engine/Services/PostProc/PostProc.h"
 
 #include <math.h>
@@ -178,7 +179,7 @@ static void HandOutPostProcTexture(Props* props) {
     for (unsigned i = 0; i < props->propArray.Count(); ++i) {
         IProps::Prop* prop = props->propArray[i];
         if (prop && prop->model && (prop->flags & PROPS_FLAG_POST_PROC))
-            PropsModelSetBlitTexture(prop->model, BLIT_SLOT_POST, texture);
+            ModelSetBlitTexture(prop->model, BLIT_SLOT_POST, texture);
     }
 }
 
@@ -236,9 +237,12 @@ bool PropsIntersect(Props* props, const Vec3& origin, const Vec3& direction, flo
         const IProps::Prop* prop = list[i];
         if (!prop->model || prop->visibilityStamp != props->renderCounter)
             continue;
-        if (HitsDrawnModels(props, prop, origin, direction, distance)) {
+        // Against the walkable layers: a hit shortens the distance, so a later prop counts
+        // only when nearer.
+        uint32_t layer = 0;
+        if (ModelIntersect(prop->model, origin, direction, 0, distance, &layer)) {
             *propIndex = prop->propIndex;
-            *propLayer = 0;
+            *propLayer = layer;
             hit = true;
         }
     }

@@ -3,6 +3,7 @@
 #include "Engine/Map/Props/Props.h"
 #include "Engine/Map/Services/MsProgress.h"
 #include "Engine/Model/ModelInstance.h"
+#include "Engine/Model/ModelMtls.h"
 #include "Engine/Model/ModelTestFixture.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestPropsChunk.h"
@@ -42,6 +43,13 @@ protected:
         geometry.layered = {TestModelPlainMaterial()};
         const float minPoint[3] = {-half, -half, -height}, maxPoint[3] = {half, half, 0};
         geometry.geosets.push_back(TestModelBox(minPoint, maxPoint, 0));
+        // The same box is its one walkable (collision) layer.
+        const TestModelGeoset& box = geometry.geosets.back();
+        std::vector<float> positions(3 * box.vertexCount);
+        for (uint32_t v = 0; v < box.vertexCount; ++v)
+            memcpy(&positions[3 * v], box.vertices.data() + 24 * v, 12);
+        geometry.meshes.push_back({box.indices, box.vertexCount});
+        geometry.meshPositions.push_back(positions);
         TestModelSkeleton skeleton;
         skeleton.cylinders = {ModelFileCylinder{0, radius, height, 0}, ModelFileCylinder{1, radius, height, 0},
                               ModelFileCylinder{2, radius, height, 0}};
@@ -258,6 +266,7 @@ TEST_F(PropsVis, PickingTestsWhatTheLastMainPassDrew) {
     distance = 1000;
     EXPECT_TRUE(PropsIntersect(m_props, EYE, east, &distance, &propIndex, &layer));
     EXPECT_EQ(propIndex, 0u);  // the nearer one
+    EXPECT_EQ(layer, 1u);      // its walkable layers count from 1
     EXPECT_NEAR(distance, 1000 - 49.8f - 700, 0.1f);
     distance = 1000;
     EXPECT_FALSE(PropsIntersect(m_props, EYE, Vec3{-1, 0, 0}, &distance, &propIndex, &layer));
@@ -291,19 +300,22 @@ TEST_F(PropsVis, TheSecondListTakesThePostProcessedProps) {
     EXPECT_EQ(P(1)->grCount, 1u);
 }
 
-TEST_F(PropsVis, TheAltitudeIsTheModelsTopUnderThePoint) {
+TEST_F(PropsVis, TheAltitudeIsTheLayersTopUnderThePoint) {
     TestPropsChunk chunk;
     chunk.props = {Prop(NAME_BOX, 1000, 1000)};
     ASSERT_NO_FATAL_FAILURE(Load(chunk));
-    HModel hit = (HModel)1;
-    EXPECT_EQ(PropsQueryAltitude(m_props, 0, 0, Vec2{1000, 1000}, 0, &hit), 0.f);
-    EXPECT_EQ(hit, nullptr);  // no model yet
+    float altitude = 7;
+    EXPECT_FALSE(PropsQueryAltitude(m_props, 0, 0, Vec3{1000, 1000, 0}, 0, &altitude));
+    EXPECT_EQ(altitude, 0.f);  // no model yet
     Frame(EYE, PAST, 0);
-    EXPECT_NEAR(PropsQueryAltitude(m_props, 0, 0, Vec2{1010, 990}, 0, &hit), -100 * 0.996124267578125f, 0.02f);
-    ASSERT_NE(hit, nullptr);
-    HandleClose(hit);
-    EXPECT_EQ(PropsQueryAltitude(m_props, 0, 0, Vec2{1100, 1000}, 0, &hit), 0.f);
-    EXPECT_EQ(hit, nullptr);
+    ASSERT_TRUE(PropsQueryAltitude(m_props, 0, 0, Vec3{1010, 990, 0}, 0, &altitude));
+    EXPECT_NEAR(altitude, -100 * 0.996124267578125f, 0.02f);
+    // Beside the box, and on a layer the model does not have.
+    EXPECT_FALSE(PropsQueryAltitude(m_props, 0, 0, Vec3{1100, 1000, 0}, 0, &altitude));
+    EXPECT_EQ(altitude, 0.f);
+    EXPECT_FALSE(PropsQueryAltitude(m_props, 0, 1, Vec3{1010, 990, 0}, 0, &altitude));
+    // A radius reaches the box from beside it.
+    EXPECT_TRUE(PropsQueryAltitude(m_props, 0, 0, Vec3{1055, 1000, 0}, 10, &altitude));
 }
 
 TEST_F(PropsVis, TheCylinderTestUsesTheBounds) {
@@ -346,15 +358,21 @@ TEST_F(PropsVis, DisplayModesFollowTheFlagsAndCycleBack) {
     const uint32_t expected[7][3] = {
         {2, 0, 2}, {1, 1, 0}, {3, 0, 0}, {9, 9, 9}, {10, 10, 10}, {0, 0, 0}, {0, 0, 0},
     };
+    // The map's material mode; mode 5 shows its own for every model and gives it back.
+    ModelSetMaterialMode(1);
     for (unsigned cycle = 0; cycle < 7; ++cycle) {
         PropsCycleVisMode(m_props);
         EXPECT_EQ(m_props->visMode, cycle);
-        for (unsigned i = 0; i < 3; ++i)
+        for (unsigned i = 0; i < 3; ++i) {
             EXPECT_EQ(P(i)->displayMode, expected[cycle][i]) << cycle << " " << i;
+            EXPECT_EQ(IModelGet(P(i)->model)->m_debugViewType, expected[cycle][i]) << cycle << " " << i;
+        }
         EXPECT_EQ(P(0)->materialMode, cycle == 5 ? 2u : 0u);
+        EXPECT_EQ(ModelGetMaterialMode(), cycle == 5 ? 2 : 1) << cycle;
     }
     PropsCycleVisMode(m_props);
     EXPECT_EQ(m_props->visMode, 0u);
+    ModelSetMaterialMode(0);
 }
 
 TEST_F(PropsVis, AColourSetTwiceIsOneEntry) {
