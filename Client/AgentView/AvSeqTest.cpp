@@ -127,10 +127,9 @@ constexpr uint32_t POINT_KEY = 9;
 // and two action points of one key.
 class AvSeqModel : public ModelTestFixture {
 protected:
-    AvSeqModel() : ModelTestFixture("AgentViewSeqTest") {}
+    AvSeqModel() : ModelTestFixture("AgentViewSeqTest", FILE_TIME_2025, 1) {}
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ModelTestFixture::SetUp());
-        TimeSetRealTime(FILE_TIME_2025, 1);
         const TestModelGeometry boxes = ModelTestBoxes(1);
         TestModelSkeleton skeleton;
         skeleton.markers = {{100, 4}, {250, 6}, {400, 6}};

@@ -25,11 +25,9 @@ constexpr uint64_t FILE_TIME_2025 = 133801632000000000ull;
 
 class AvTestWorld : public ModelTestFixture {
 protected:
-    AvTestWorld() : ModelTestFixture("AgentViewTest") {}
+    AvTestWorld() : ModelTestFixture("AgentViewTest", FILE_TIME_2025, 1) {}
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ModelTestFixture::SetUp());
-        // The context runs on its own clock, which no event loop advances here.
-        TimeSetRealTime(FILE_TIME_2025, 1);
         ASSERT_TRUE(MapCreate(u"Missing.map", 0, nullptr, nullptr));  // the default map
         m_log.Read();
         AgentRegisterDef(1, Factory);

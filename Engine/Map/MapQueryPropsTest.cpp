@@ -36,7 +36,6 @@ protected:
     MapQueryProps() : ModelTestFixture("MapQueryProps") {}
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ModelTestFixture::SetUp());
-        TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
         PropsSetDetailLevel(1);
         ASSERT_TRUE(WriteBox(MODEL_DECK, 100, 30, 0x100));
         ASSERT_TRUE(WriteBox(MODEL_ROCK, 100, 30, 0x10));

@@ -53,6 +53,10 @@ protected:
     void SetUp() override {
         m_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
         PropContextSet(m_context);
+        // Where the event layer is linked in, the context runs on its own clock, which the
+        // model cache reads and no event loop advances here.
+        if (PropGetSlot(PROP_SLOT_TIME))
+            TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
         TestGrDeviceFixture::SetUp();
         m_folder = TestMakeTempFolder("ModelLoadTest");
     }
@@ -676,7 +680,6 @@ TEST_F(ModelLoad, InstancesShareAndReleaseTheCachedRecords) {
     PropContextSet(nullptr);
     ASSERT_TRUE(data.Create("ModelLoadShared"));
     PropContextSet(m_context);
-    TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
     TestModelGeometry g = OneMaterial();
     g.geosets = {TestModelGeoset{}};
     const TestModelSkeleton s;
@@ -746,7 +749,6 @@ TEST_F(ModelLoad, APurgeTakesOnlyTheExpiredRecordsAtTheHead) {
     // The context's own clock, which the test advances.
     const unsigned clockMode = TimeGetClockMode();
     TimeSetClockMode(TIME_CLOCK_MODE_CONTEXTS);
-    TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
     const bool retained = ModelGetRetainUnused();
     ModelSetRetainUnused(1);
     auto cached = [](uint32_t fileId) {

@@ -4,6 +4,7 @@
 
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Model/ModelApi.h"
@@ -60,13 +61,20 @@ inline void ModelTestLiveClouds(std::string* chunk, const TestModelGeometry& g) 
 
 class ModelTestFixture : public TestGrDeviceFixture {
 protected:
-    explicit ModelTestFixture(const char* archiveName) : m_archiveName(archiveName) {}
+    // The context runs on its own clock from the given time: wherever the event layer is linked
+    // in, an interactive context carries an event context, whose clock no event loop advances
+    // here, and the model cache reads it.
+    explicit ModelTestFixture(const char* archiveName, uint64_t realTime = TIME_FILE_TIME_2001,
+                              uint32_t realTimeMs = 1000)
+        : m_archiveName(archiveName), m_realTime(realTime), m_realTimeMs(realTimeMs) {}
     void SetUp() override {
         m_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
         // The archive belongs to no context.
         PropContextSet(nullptr);
         ASSERT_TRUE(m_archive.Create(m_archiveName));
         PropContextSet(m_context);
+        if (PropGetSlot(PROP_SLOT_TIME))
+            TimeSetRealTime(m_realTime, m_realTimeMs);
         TestGrDeviceFixture::SetUp();
     }
     void TearDown() override {
@@ -81,6 +89,8 @@ protected:
     static std::u16string PathOf(uint32_t fileId) { return ModelTestPath(fileId); }
 
     const char* m_archiveName;
+    uint64_t m_realTime;
+    uint32_t m_realTimeMs;
     PropContext* m_context = nullptr;
     TestDataArchive m_archive;
 };

@@ -25,9 +25,6 @@ protected:
     PropsData() : ModelTestFixture("PropsData") {}
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ModelTestFixture::SetUp());
-        // The map links the event layer in: the context then carries an event context, whose
-        // clock reads its time.
-        TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
         PropsSetDetailLevel(1);
         m_names = TestPropsNames({PathOf(MODEL_A), PathOf(MODEL_B), PathOf(MODEL_MISSING)});
     }

@@ -25,7 +25,6 @@ protected:
     PropsVis() : ModelTestFixture("PropsVis") {}
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ModelTestFixture::SetUp());
-        TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
         PropsSetDetailLevel(1);
         MapVisSetAllVisible();
         ASSERT_TRUE(WriteBox(MODEL_BOX, 50, 100, 60));
