@@ -67,6 +67,8 @@ enum : uint32_t {
     MODEL_SKELETON_FLAG_IMPOSTOR = 0x1,
     MODEL_SKELETON_FLAG_ANIMATED = 0x2,
     MODEL_SKELETON_FLAG_COMPOSITED = 0x4,
+    // A composited skeleton reduced by the combine: its bones carry pop counts.
+    MODEL_SKELETON_FLAG_COMBINED = 0x8,
 };
 
 // Records of one list section: a pointer per record into one copy of their bytes.
