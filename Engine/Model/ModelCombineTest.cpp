@@ -647,3 +647,100 @@ TEST_F(Combine, UnusedTextureAnimationsAreDropped) {
     EXPECT_EQ(m_s->texAnims[0].key, 5u);
     EXPECT_EQ(m_s->texAnims[1].key, 7u);
 }
+
+// ---- Cloths and results the runtime cannot hold
+
+// A cloth's bones and collider bones become transform indices and its material the set's;
+// a cloth on a track is listed there.
+TEST_F(Combine, ClothBonesBecomeTransforms) {
+    TestModelGeometry g;
+    g.layered = {Layered(0), Layered(0, 0, 4)};
+    g.geosets = {Triangle(0, 1)};
+    ModelFileClothHead h = {};
+    h.groupCount = 1;
+    h.transCount = 1;
+    h.materialIndex = 1;
+    h.clothFlags = MODEL_CLOTH_FLAG_SINGLE_LEVEL;
+    h.weight = 1;
+    h.rigidness = 4;
+    h.vertexCount = 3;
+    h.indexCount = 3;
+    h.lockCount = 1;
+    h.colliderCount = 1;
+    TestModelBytes cloth;
+    cloth.Put(h).Put(1u).Put(2u).Put(0u);
+    for (int i = 0; i < 9; ++i)
+        cloth.Put(0.0f);
+    cloth.Put((uint16_t)0).Put((uint16_t)1).Put((uint16_t)2);
+    cloth.Put(0u).Put(3u);
+    for (int i = 0; i < 7; ++i)
+        cloth.Put(0.0f);
+    g.sectionFlags |= MODEL_GEOM_SECTION_CLOTHS;
+    g.cloths = {cloth.bytes};
+    g.visTables = {{}, {{MODEL_VIS_CLOTH, 0}}};
+    const Part part = MakePart(g);
+    Run({&part});
+    ASSERT_EQ(m_combined->m_clothCount, 1u);
+    const uint8_t* out = m_combined->m_clothHdrs.records[0];
+    ModelFileClothHead o;
+    memcpy(&o, out, sizeof(o));
+    EXPECT_EQ(o.materialIndex, 0u) << "cloths are gathered before geosets";
+    EXPECT_EQ(Header(0).materialIndex, 1u);
+    EXPECT_EQ(Word(out, sizeof(o) + 4), 1u) << "bone 2 is transform 1";
+    const uint32_t colliderAt = sizeof(o) + 12 + 36 + 6;
+    EXPECT_EQ(Word(out, colliderAt + 4), 2u) << "bone 3 is transform 2";
+    EXPECT_EQ(VisTable(1), (std::vector<std::pair<uint32_t, uint32_t>>{{MODEL_VIS_CLOTH, 0}}));
+    EXPECT_TRUE(m_combined->m_geometryFlags & MODEL_GEOMETRY_FLAG_EFFECTS);
+}
+
+// A result the runtime cannot hold fails whole: every part reports 0, the geometry stays
+// empty and the skeleton as it was.
+TEST_F(Combine, AResultBeyondTheRuntimesLimitsChangesNothing) {
+    struct Case {
+        const char* name;
+        void (*skeleton)(TestModelSkeleton*);
+        void (*geometry)(TestModelGeometry*);
+    };
+    const Case cases[] = {
+        {"31 action points on one bone",
+         [](TestModelSkeleton* s) { s->actionPoints.assign(31, ModelFileActionPoint{1, {0, 0, 0}, 1, 0}); }, nullptr},
+        {"a chain deeper than the pose",
+         [](TestModelSkeleton* s) {
+             s->bones.assign(30, TestModelBone{});
+             for (uint32_t i = 0; i < 30; ++i)
+                 s->bones[i].boneFlags = i;
+         },
+         [](TestModelGeometry* g) { g->geosets = {Triangle(0, 29)}; }},
+        {"a set of 65,537 vertices", nullptr,
+         [](TestModelGeometry* g) {
+             TestModelGeoset big = Triangle(0, 1);
+             big.vertexCount = 40000;
+             big.vertices.clear();
+             g->geosets = {big, big};
+         }},
+        {"257 clouds",
+         nullptr,
+         [](TestModelGeometry* g) {
+             g->clouds.assign(129, TestModelCloud{});
+             g->clouds[0].emitters = {{0, 0}};
+         }},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        if (c.skeleton)
+            c.skeleton(&m_skeleton);
+        TestModelGeometry g;
+        g.layered = {Layered(0)};
+        g.geosets = {Triangle(0, 1)};
+        if (c.geometry)
+            c.geometry(&g);
+        const Part a = MakePart(g), b = MakePart(g);
+        TestLogLines log;
+        EXPECT_EQ(Run({&a, &b}), (std::vector<uint32_t>{0, 0})) << c.name;
+        EXPECT_FALSE(log.ReadErrors().empty()) << c.name;
+        EXPECT_EQ(m_combined->m_geoCount, 0u) << c.name;
+        EXPECT_EQ(m_combined->cloudCount, 0u) << c.name;
+        EXPECT_EQ(m_s->m_geoAnimCount, (uint32_t)m_skeleton.bones.size()) << c.name;
+        EXPECT_FALSE(m_s->m_skeletonFlags & MODEL_SKELETON_FLAG_COMBINED) << c.name;
+    }
+}
