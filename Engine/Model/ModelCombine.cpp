@@ -573,12 +573,13 @@ void ModelCombineParts(ModelGeometry* g, uint32_t partCount, ModelGeometry* cons
                 emitterCloud.push_back(cloud - (uint32_t)set->clouds.size() + pe.cloud);
                 ++e;
             }
-            memcpy(planes, set->obPlanes.data(), set->obPlanes.size());
-            planes += set->obPlanes.size();
-            memcpy(drags, set->obDrags.data(), set->obDrags.size());
-            drags += set->obDrags.size();
-            memcpy(types, set->obTypes.data(), set->obTypes.size());
-            types += set->obTypes.size();
+            for (auto [to, from] : {std::make_pair(&planes, &set->obPlanes), std::make_pair(&drags, &set->obDrags),
+                                    std::make_pair(&types, &set->obTypes)}) {
+                if (from->empty())
+                    continue;
+                memcpy(*to, from->data(), from->size());
+                *to += from->size();
+            }
         }
         ASSERT(e == emitterCount);
         // The emitters ordered by the low byte of their action points, as the loader keeps them.
