@@ -72,7 +72,6 @@ namespace {
 constexpr uint32_t MAX_ACTION_POINTS_PER_BONE = 30;
 constexpr uint32_t MAX_CLOUDS = 256;
 constexpr uint32_t NO_TRANSFORM = 0x10000000;
-constexpr uint32_t COMBINE_MARK = 0x10;
 
 uint32_t Word(const uint8_t* at, size_t offset) {
     uint32_t v;
@@ -417,7 +416,7 @@ void ModelCombineParts(ModelGeometry* g, uint32_t partCount, ModelGeometry* cons
     CombineMergeSeamGroups(&table, &remap);
     if (CombineNumberGroups(&table))
         LogWrite(LOG_TYPE_ERROR, "Too many groups for '%s'", skelName.text);
-    const bool marked = g->m_geometryFlags & COMBINE_MARK;
+    const bool marked = g->m_geometryFlags & MODEL_GEOMETRY_FLAG_COMBINE_MARK;
 
     // 7: one visibility table per track of the skeleton.
     std::vector<std::vector<uint8_t>> visTables(s->m_visTrackCount, std::vector<uint8_t>(4, 0));

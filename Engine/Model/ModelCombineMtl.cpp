@@ -51,7 +51,7 @@ void FlagSlot(ComboTable* table, uint32_t slotWord) {
 // A slot the model has no blit texture for leaves the element out of a marked combine.
 bool BlitFiltered(uint32_t slotWord, uint32_t geometryFlags, const HGrTexture* blitTextures) {
     const uint32_t slot = slotWord & 0x1F;
-    return (geometryFlags & 0x10) && slot < 6 && !blitTextures[slot];
+    return (geometryFlags & MODEL_GEOMETRY_FLAG_COMBINE_MARK) && slot < 6 && !blitTextures[slot];
 }
 
 }  // namespace

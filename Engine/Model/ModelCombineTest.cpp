@@ -307,7 +307,7 @@ TEST_F(Combine, TheCombineMarkDropsTheSkeletonsActionPoints) {
     ASSERT_EQ(m_s->m_geoAnimCount, 3u);
     EXPECT_EQ(m_s->bones[2].boneFlags, (uint32_t)MODEL_BONE_SLOTLESS | (1u << 8) | 1u);
 
-    Run({&part}, 0x10);
+    Run({&part}, MODEL_GEOMETRY_FLAG_COMBINE_MARK);
     EXPECT_EQ(m_s->actionPointCount, 0u);
     EXPECT_TRUE(VisTable(0).empty());
     EXPECT_EQ(m_s->m_geoAnimCount, 2u);
@@ -594,7 +594,7 @@ TEST_F(Combine, BlitSlotsFilterAndShareTheirFirstTexture) {
     names.textures = {u"a.dds", u"b.dds", u"c.dds"};
     const Part part = MakePart(g, u"C:\\art\\parts\\arm.mdl", names);
     m_blit[3] = (HGrTexture)1;
-    Run({&part}, 0x10);
+    Run({&part}, MODEL_GEOMETRY_FLAG_COMBINE_MARK);
     ASSERT_EQ(m_combined->m_geoCount, 2u) << "slot 2 has no blit texture";
     ASSERT_EQ(m_combined->m_layeredMtls.mtlCount, 2u);
     EXPECT_EQ(m_combined->m_layeredMtls.shaders[6][0] & 0x7F, m_combined->m_layeredMtls.shaders[6][1] & 0x7F);
