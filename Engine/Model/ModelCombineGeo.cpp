@@ -350,71 +350,89 @@ void CombineWriteTriangles(ComboTable* table) {
             continue;
         for (unsigned level = 0; level < 3; ++level) {
             std::vector<uint16_t>& tris = set->tris[level];
-            tris.reserve(set->indexCounts[level]);
+            tris.resize(set->indexCounts[level]);
+            uint16_t* dst = tris.data();
             for (const PartGeoset& p : set->geosets) {
                 const uint32_t counts[3] = {p.h.indexCount, p.h.lod1IndexCount, p.h.lod2IndexCount};
+                const uint32_t* remap = p.vertexRemap.data();
+                const uint8_t* src = p.lists[level];
                 for (uint32_t i = 0; i < counts[level]; ++i) {
                     uint16_t index;
-                    memcpy(&index, p.lists[level] + 2ull * i, 2);
-                    tris.push_back((uint16_t)p.vertexRemap[index]);
+                    memcpy(&index, src + 2ull * i, 2);
+                    *dst++ = (uint16_t)remap[index];
                 }
             }
-            ASSERT(tris.size() == set->indexCounts[level]);
+            ASSERT(dst == tris.data() + tris.size());
         }
     }
 }
 
 void CombineWriteGeosets(ComboTable* table, const std::vector<TransformRemap>& remap, ModelGeometry* out) {
-    std::vector<std::vector<uint8_t>> records;
-    for (ComboSet* set : table->sets) {
+    struct Record {
+        const ComboSet* set;
+        ModelFileGeoset h;
+        std::vector<uint32_t> groupCounts, transforms;
+        size_t bytes;
+    };
+    std::vector<Record> records;
+    size_t bytes = 0;
+    for (const ComboSet* set : table->sets) {
         if (!set->drawn || !set->vertexCount)
             continue;
-        std::vector<uint32_t> groupCounts, transforms;
+        Record r = {set, {}, {}, {}, 0};
         for (const GroupData* g : set->groups) {
             if (!g->flags)
                 continue;
-            groupCounts.push_back(g->transformCount);
+            r.groupCounts.push_back(g->transformCount);
             for (uint32_t i = 0; i < g->transformCount; ++i) {
                 ASSERT(remap[g->transforms[i]].transform != NONE);
-                transforms.push_back(remap[g->transforms[i]].transform);
+                r.transforms.push_back(remap[g->transforms[i]].transform);
             }
         }
-        ModelFileGeoset h = {};
+        ModelFileGeoset& h = r.h;
         h.materialIndex = (uint16_t)set->mtlIndex;
         h.indexCount = (uint32_t)set->tris[0].size();
         h.lod1IndexCount = (uint32_t)set->tris[1].size();
         h.lod2IndexCount = (uint32_t)set->tris[2].size();
         h.vertexCount = (uint32_t)(set->verts.size() / set->vertexSize);
         h.vertexFormat = set->fvf;
-        h.groupCount = (uint32_t)groupCounts.size();
-        h.boneIndexCount = (uint32_t)transforms.size();
-        std::vector<uint8_t> r(sizeof(h));
-        memcpy(r.data(), &h, sizeof(h));
-        auto append = [&r](const void* data, size_t bytes) {
-            r.insert(r.end(), (const uint8_t*)data, (const uint8_t*)data + bytes);
-        };
-        append(set->tris[0].data(), 2 * set->tris[0].size());
+        h.groupCount = (uint32_t)r.groupCounts.size();
+        h.boneIndexCount = (uint32_t)r.transforms.size();
+        r.bytes = sizeof(h) + 2 * set->tris[0].size() + set->verts.size() + 4 * (r.groupCounts.size() + r.transforms.size());
         if (h.lod1IndexCount != h.indexCount)
-            append(set->tris[1].data(), 2 * set->tris[1].size());
+            r.bytes += 2 * set->tris[1].size();
         if (h.lod2IndexCount != h.lod1IndexCount)
-            append(set->tris[2].data(), 2 * set->tris[2].size());
-        append(set->verts.data(), set->verts.size());
-        append(groupCounts.data(), 4 * groupCounts.size());
-        append(transforms.data(), 4 * transforms.size());
+            r.bytes += 2 * set->tris[2].size();
+        r.bytes = (r.bytes + 3) & ~(size_t)3;
+        bytes += r.bytes;
         records.push_back(std::move(r));
-        std::vector<uint8_t>().swap(set->verts);
     }
-    size_t bytes = sizeof(uint8_t*) * records.size();
-    for (const auto& r : records)
-        bytes += (r.size() + 3) & ~(size_t)3;
+    // One block: the record pointers, then the records in the loader's form.
     ModelRecordList& list = out->m_geoHdrs;
-    list.block.reset(new uint8_t[bytes + 1]);
+    const size_t pointers = sizeof(uint8_t*) * records.size();
+    list.block.reset(new uint8_t[pointers + bytes + 1]);
     list.records = (uint8_t**)list.block.get();
-    uint8_t* at = list.block.get() + sizeof(uint8_t*) * records.size();
+    uint8_t* at = list.block.get() + pointers;
     for (size_t i = 0; i < records.size(); ++i) {
-        memcpy(at, records[i].data(), records[i].size());
+        const Record& r = records[i];
         list.records[i] = at;
-        at += (records[i].size() + 3) & ~(size_t)3;
+        uint8_t* dst = at;
+        auto put = [&dst](const void* data, size_t n) {
+            if (n)
+                memcpy(dst, data, n);
+            dst += n;
+        };
+        put(&r.h, sizeof(r.h));
+        put(r.set->tris[0].data(), 2 * r.set->tris[0].size());
+        if (r.h.lod1IndexCount != r.h.indexCount)
+            put(r.set->tris[1].data(), 2 * r.set->tris[1].size());
+        if (r.h.lod2IndexCount != r.h.lod1IndexCount)
+            put(r.set->tris[2].data(), 2 * r.set->tris[2].size());
+        put(r.set->verts.data(), r.set->verts.size());
+        put(r.groupCounts.data(), 4 * r.groupCounts.size());
+        put(r.transforms.data(), 4 * r.transforms.size());
+        ASSERT(dst <= at + r.bytes);
+        at += r.bytes;
     }
     list.count = (uint32_t)records.size();
     out->m_geoCount = list.count;
