@@ -70,8 +70,9 @@ protected:
 
 }  // namespace
 
-// The three parts share one material: one geoset over the three bones that carry them. The
-// leg, authored along +x from the root, hangs down once posed; the arm stays to the left.
+// The three parts share one material: one geoset over the three bones that carry them, also
+// when combined again. The leg, authored along +x from the root, hangs down once posed; the
+// arm stays to the left.
 TEST_F(ModelCombinePictureTest, AThreePartCharacterIsCombinedPosedAndDrawn) {
     const uint8_t white[3] = {255, 255, 255};
     HGrLight light = Keep(GrLightCreate(GR_LIGHT_DIRECTIONAL, white, 1));
@@ -81,8 +82,11 @@ TEST_F(ModelCombinePictureTest, AThreePartCharacterIsCombinedPosedAndDrawn) {
     const std::u16string parts[] = {ModelTestPath(TORSO_FILE), ModelTestPath(ARM_FILE), ModelTestPath(LEG_FILE)};
     const char16_t* names[] = {parts[0].c_str(), parts[1].c_str(), parts[2].c_str()};
     uint32_t work[3] = {};
-    ModelSetGeometryFiles(model, 3, names, work);
-    ASSERT_TRUE(ModelIsBuilt(model));
+    // A second combine starts again from the skeleton as loaded.
+    for (int pass = 0; pass < 2; ++pass) {
+        ModelSetGeometryFiles(model, 3, names, work);
+        ASSERT_TRUE(ModelIsBuilt(model)) << pass;
+    }
     const CModel* instance = IModelGet(model);
     EXPECT_EQ(instance->m_geom->m_geoCount, 1u);
     EXPECT_EQ(instance->m_skel->m_geoAnimCount, 3u) << "the bone that carries nothing went";

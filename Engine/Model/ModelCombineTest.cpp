@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string.h>
 
@@ -48,6 +49,31 @@ TestModelLayeredMtl Layered(uint8_t path, uint8_t slot = 0, uint32_t key = 0) {
     s.texSlot = slot;
     m.shaders = {s};
     return m;
+}
+
+// A one-level cloth of three vertices with material 1: one group of bone 2, a lock, and a
+// collider on bone 3.
+std::string ClothRecord() {
+    ModelFileClothHead h = {};
+    h.groupCount = 1;
+    h.transCount = 1;
+    h.materialIndex = 1;
+    h.clothFlags = MODEL_CLOTH_FLAG_SINGLE_LEVEL;
+    h.weight = 1;
+    h.rigidness = 4;
+    h.vertexCount = 3;
+    h.indexCount = 3;
+    h.lockCount = 1;
+    h.colliderCount = 1;
+    TestModelBytes cloth;
+    cloth.Put(h).Put(1u).Put(2u).Put(0u);
+    for (int i = 0; i < 9; ++i)
+        cloth.Put(0.0f);
+    cloth.Put((uint16_t)0).Put((uint16_t)1).Put((uint16_t)2);
+    cloth.Put(0u).Put(3u);
+    for (int i = 0; i < 7; ++i)
+        cloth.Put(0.0f);
+    return cloth.bytes;
 }
 
 struct Names {
@@ -106,6 +132,8 @@ protected:
         m_s = Skeleton();
         for (size_t i = 0; i < m_texAnimKeys.size(); ++i)
             m_s->texAnims[i].key = m_texAnimKeys[i];
+        if (m_prepare)
+            m_prepare(m_s.get());
         m_combined = std::make_unique<ModelGeometry>(u"");
         m_combined->m_geometryFlags = flags;
         std::vector<ModelGeometry*> geoms;
@@ -167,6 +195,7 @@ protected:
     std::unique_ptr<ModelGeometry> m_combined;
     HGrTexture m_blit[6] = {};
     std::vector<uint32_t> m_texAnimKeys;
+    std::function<void(ModelSkeleton*)> m_prepare;
 };
 
 }  // namespace
@@ -272,6 +301,14 @@ TEST_F(Combine, PartsThatDoNotFitAreLeftOutAndTheOthersCombine) {
              memcpy(p->visTables.records[0] + 4, &light, 4);
          }},
         {"more tracks than the skeleton", [](TestModelGeometry* g) { g->visTables.assign(3, {}); }, nullptr},
+        {"cloth groups off its bone count", [](TestModelGeometry* g) {
+             g->layered.push_back(Layered(0));
+             g->cloths = {ClothRecord()};
+         },
+         [](ModelGeometry* p) {
+             const uint32_t two = 2;
+             memcpy(p->m_clothHdrs.records[0] + sizeof(ModelFileClothHead), &two, 4);
+         }},
     };
     for (const Case& c : cases) {
         TestModelGeometry bad = good;
@@ -656,27 +693,8 @@ TEST_F(Combine, ClothBonesBecomeTransforms) {
     TestModelGeometry g;
     g.layered = {Layered(0), Layered(0, 0, 4)};
     g.geosets = {Triangle(0, 1)};
-    ModelFileClothHead h = {};
-    h.groupCount = 1;
-    h.transCount = 1;
-    h.materialIndex = 1;
-    h.clothFlags = MODEL_CLOTH_FLAG_SINGLE_LEVEL;
-    h.weight = 1;
-    h.rigidness = 4;
-    h.vertexCount = 3;
-    h.indexCount = 3;
-    h.lockCount = 1;
-    h.colliderCount = 1;
-    TestModelBytes cloth;
-    cloth.Put(h).Put(1u).Put(2u).Put(0u);
-    for (int i = 0; i < 9; ++i)
-        cloth.Put(0.0f);
-    cloth.Put((uint16_t)0).Put((uint16_t)1).Put((uint16_t)2);
-    cloth.Put(0u).Put(3u);
-    for (int i = 0; i < 7; ++i)
-        cloth.Put(0.0f);
     g.sectionFlags |= MODEL_GEOM_SECTION_CLOTHS;
-    g.cloths = {cloth.bytes};
+    g.cloths = {ClothRecord()};
     g.visTables = {{}, {{MODEL_VIS_CLOTH, 0}}};
     const Part part = MakePart(g);
     Run({&part});
@@ -743,4 +761,50 @@ TEST_F(Combine, AResultBeyondTheRuntimesLimitsChangesNothing) {
         EXPECT_EQ(m_s->m_geoAnimCount, (uint32_t)m_skeleton.bones.size()) << c.name;
         EXPECT_FALSE(m_s->m_skeletonFlags & MODEL_SKELETON_FLAG_COMBINED) << c.name;
     }
+}
+
+// Every animation file's skeleton takes the reduced bones with its own keys; the deformers'
+// bones are renumbered, a dropped one to 0. An animation file of another bone count fails the
+// combine.
+TEST_F(Combine, LineageAndDeformersFollowTheReduction) {
+    m_skeleton.deformers = {{1, {3, 5}}};
+    TestModelGeometry g;
+    g.layered = {Layered(0)};
+    g.geosets = {Triangle(0, 2)};
+    const Part part = MakePart(g);
+    std::unique_ptr<ModelSkeleton> kin = Skeleton();
+    const uint8_t* keys = kin->bones[2].keys;
+    m_prepare = [&](ModelSkeleton* s) {
+        s->lineageCount = 1;
+        s->m_lineage.reset(new ModelSkeleton*[2]{kin.get(), nullptr});
+    };
+    Run({&part});
+    ASSERT_EQ(m_s->m_geoAnimCount, 3u);
+    ASSERT_EQ(kin->m_geoAnimCount, 3u);
+    EXPECT_EQ(kin->bones[2].keys, keys);
+    EXPECT_EQ(kin->bones[2].boneFlags, m_s->bones[2].boneFlags);
+    for (ModelSkeleton* s : {m_s.get(), kin.get()}) {
+        ASSERT_EQ(s->deformers.count, 1u);
+        EXPECT_EQ(Word(s->deformers.records[0], 16), 3u);
+        EXPECT_EQ(Word(s->deformers.records[0], 20), 0u);
+    }
+    m_s->m_lineage.reset();
+    m_s->lineageCount = 0;
+
+    m_skeleton.deformers.clear();
+    m_skeleton.bones.resize(4);
+    std::unique_ptr<ModelSkeleton> shorter = Skeleton();
+    m_skeleton.bones.resize(5, TestModelBone{});
+    m_skeleton.bones[4].boneFlags = 4;
+    m_prepare = [&](ModelSkeleton* s) {
+        s->lineageCount = 1;
+        s->m_lineage.reset(new ModelSkeleton*[2]{shorter.get(), nullptr});
+    };
+    TestLogLines log;
+    EXPECT_EQ(Run({&part}), std::vector<uint32_t>{0u});
+    EXPECT_FALSE(log.ReadErrors().empty());
+    EXPECT_EQ(m_combined->m_geoCount, 0u);
+    EXPECT_EQ(m_s->m_geoAnimCount, 5u);
+    m_s->m_lineage.reset();
+    m_s->lineageCount = 0;
 }
