@@ -90,6 +90,13 @@ TEST_F(ModelCombinePictureTest, AThreePartCharacterIsCombinedPosedAndDrawn) {
     const CModel* instance = IModelGet(model);
     EXPECT_EQ(instance->m_geom->m_geoCount, 1u);
     EXPECT_EQ(instance->m_skel->m_geoAnimCount, 3u) << "the bone that carries nothing went";
+    // Every part has one list for its three levels: three handles of one geoset.
+    auto object = [&](unsigned level) {
+        HGrGeoset handle = instance->m_geom->m_grGeosets[level];
+        return HandleGetObject(handle, handle->accessKey);
+    };
+    EXPECT_EQ(object(0), object(1));
+    EXPECT_EQ(object(1), object(2));
     ModelPlaySequence(model, 1, MODEL_SEQ_ONCE | MODEL_SEQ_NO_CROSSFADE);
     TArray<HGrModel> queue;
     ModelAnimate(model, 0, &queue, 0);
