@@ -10,5 +10,6 @@ class ModelSkeleton;
 
 // Merges the parts into the combined geometry and reduces the skeleton; result receives
 // each part's class flags, 0 for a part that was skipped. blitTextures holds 6 handles.
+// A combine whose result breaks a limit of the runtime changes nothing: every result is 0.
 void ModelCombineParts(ModelGeometry* combined, uint32_t partCount, ModelGeometry* const* parts,
                        ModelSkeleton* skeleton, const HGrTexture* blitTextures, uint32_t* result);

@@ -383,7 +383,8 @@ void BuildPose(CModel* m, float x) {
     const ModelSkeleton* s = m->m_skel;
     // A composite's skeleton names its bones' parents instead of pop counts until the combine
     // has reduced it; it has no pose of its own.
-    if (!m->m_seqState.sequence || !s->bones || (s->m_skeletonFlags & MODEL_SKELETON_FLAG_COMPOSITED))
+    const uint32_t unreduced = MODEL_SKELETON_FLAG_COMPOSITED | MODEL_SKELETON_FLAG_COMBINED;
+    if (!m->m_seqState.sequence || !s->bones || (s->m_skeletonFlags & unreduced) == MODEL_SKELETON_FLAG_COMPOSITED)
         return;
     const ModelSkeleton* block1 = IModelSequenceBlock(m, m->m_seqState.sequence);
     const ModelSkeleton* block2 = x != 0 ? IModelSequenceBlock(m, m->m_prevSeqState.sequence) : block1;

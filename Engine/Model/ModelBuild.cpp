@@ -674,7 +674,6 @@ void ModelBuild(CModel* m) {
 
 // ---- Rebuilds with new geometry files
 
-constexpr uint32_t MODEL_GEOMETRY_FLAG_COMBINE_MARK = 0x10;
 constexpr uint32_t MODEL_REBUILD_CLEARED_FLAGS = 0x10000000 | MODEL_INSTANCE_FLAG_ALPHA_DIRTY | MODEL_INSTANCE_FLAG_COLOR_TRACKS;
 
 static bool HasContent(const ModelGeometry* g) {

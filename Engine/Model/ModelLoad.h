@@ -59,6 +59,9 @@ enum : uint32_t {
     MODEL_GEOMETRY_FLAG_EFFECTS = 0x2,
     MODEL_GEOMETRY_FLAG_RESERVE_TEX_IDENTITY_TRANSFORM = 0x4,
     MODEL_GEOMETRY_FLAG_RESERVE_TEX_PROJECTION_TRANSFORM = 0x8,
+    // A composite of an instance made with MODEL_INSTANCE_FLAG_COMBINE_MARK: the combine drops
+    // the skeleton's own action points and elements of blit slots the instance lacks.
+    MODEL_GEOMETRY_FLAG_COMBINE_MARK = 0x10,
     MODEL_GEOMETRY_FLAG_CLASS_1000 = 0x20,
     MODEL_GEOMETRY_FLAG_PATH = 0x40,
 };
@@ -67,6 +70,8 @@ enum : uint32_t {
     MODEL_SKELETON_FLAG_IMPOSTOR = 0x1,
     MODEL_SKELETON_FLAG_ANIMATED = 0x2,
     MODEL_SKELETON_FLAG_COMPOSITED = 0x4,
+    // A composited skeleton reduced by the combine: its bones carry pop counts.
+    MODEL_SKELETON_FLAG_COMBINED = 0x8,
 };
 
 // Records of one list section: a pointer per record into one copy of their bytes.

@@ -133,7 +133,8 @@ std::string TestModelGeometry::Chunk() const {
         uint32_t lod1 = g.lod1.empty() ? (uint32_t)g.indices.size() : (uint32_t)g.lod1.size();
         uint32_t lod2 = g.lod2.empty() ? lod1 : (uint32_t)g.lod2.size();
         b.Put(g.materialIndex).Put(g.marker).Put((uint32_t)g.indices.size()).Put(lod1).Put(lod2).Put(g.vertexCount);
-        b.Put(g.modelFvf).Put((uint32_t)g.groupBoneCounts.size()).Put((uint32_t)g.boneIndices.size()).Put(g.seamCount);
+        b.Put(g.modelFvf).Put((uint32_t)g.groupBoneCounts.size()).Put((uint32_t)g.boneIndices.size())
+            .Put(g.seams.empty() ? g.seamCount : (uint32_t)g.seams.size());
         for (const auto* list : {&g.indices, &g.lod1, &g.lod2})
             for (uint16_t i : *list)
                 b.Put(i);
@@ -151,7 +152,10 @@ std::string TestModelGeometry::Chunk() const {
             b.Put(n);
         for (uint32_t n : g.boneIndices)
             b.Put(n);
-        b.Raw(std::string(12 * g.seamCount, '\0'));
+        if (g.seams.empty())
+            b.Raw(std::string(12 * g.seamCount, '\0'));
+        for (const auto& seam : g.seams)
+            b.Put(seam[0]).Put(seam[1]).Put(seam[2]);
     }
     for (const auto* list : {&meshes, &taggedMeshes})
         for (const auto& m : *list) {

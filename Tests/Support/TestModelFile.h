@@ -85,6 +85,8 @@ struct TestModelGeoset {
     std::vector<uint32_t> boneIndices = {0};
     std::vector<uint32_t> groupVertexCounts;  // empty: every vertex in group 0
     uint32_t seamCount = 0;
+    // {vertex index, key 1, key 2} each; when given they are the seam table and its count.
+    std::vector<std::array<uint32_t, 3>> seams;
 };
 
 struct TestModelLightAnim {
