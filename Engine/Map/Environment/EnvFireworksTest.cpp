@@ -9,12 +9,16 @@
 #include "Engine/Gr/GrId.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Map/Environment/Env.h"
+#include "Engine/Map/MapApi.h"
+#include "Engine/Sound/SndDevice.h"
+#include "Engine/Sound/SndMain.h"
 #include "Tests/Support/GrDdiRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <math.h>
 #include <string.h>
+#include <string>
 
 namespace {
 
@@ -349,4 +353,26 @@ TEST_F(EnvFireworksTest, TheEnvironmentUpdatesAndRendersTheShow) {
     EnvRender(env, {0, 0, 0}, &list);
     ASSERT_EQ(list.Count(), without + 1);
     EXPECT_EQ(list[without], env->fireworks->model);
+}
+
+// The show's sound plays on the sound front's mute device; a stop releases every handle the
+// show made. Left: the sky's prefetched texture in its cache with the placeholder the sky
+// makes before its first entry, and the sound front's own handle of the one-shot sound,
+// which plays on once the show lets go of it.
+TEST_F(EnvFireworksTest, TheShowPlaysItsSoundAndTheStopReleasesEverything) {
+    SndSetDeviceOption(SND_DEVICE_MUTE);
+    SndInitialize(1);
+    ASSERT_TRUE(SndIsOn());
+    std::u16string tone;
+    for (char c : std::string(MG_MP3_TEST_DATA "/tone44m.mp3"))
+        tone += (char16_t)c;
+    unsigned handles = HandleGetLiveCount();
+    ASSERT_EQ(Start(tone.c_str()), 1u);
+    ASSERT_TRUE(env->fireworks->sound);
+    EXPECT_TRUE(SndIsPlaying(env->fireworks->sound));
+    Update(0.5f);
+    EnvFireworksStop(env);
+    EXPECT_EQ(HandleGetLiveCount(), handles + 3);
+    SndResetState();
+    SndSetDeviceOption(SND_DEVICE_AUTO);
 }
