@@ -13,6 +13,7 @@
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Map/CubeMap/CubeMap.h"
 #include "Engine/Map/Environment/Env.h"
+#include "Engine/Map/Environment/EnvFireworks.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapVis.h"
@@ -411,6 +412,17 @@ HGrTextureCube MapGetCubeMap(unsigned kind) {
 
 float MapGetWaterHeight() {
     return MapWaterGetHeight(Current()->water);
+}
+
+uint32_t MapStartFireworks(const char16_t* texture0, const char16_t* texture1, const char16_t* texture2,
+                           const char16_t* texture3, const char16_t* skyTexture, const char16_t* soundName,
+                           uint32_t palette) {
+    return EnvFireworksStart(Current()->environment, texture0, texture1, texture2, texture3, skyTexture, soundName,
+                             palette);
+}
+
+void MapStopFireworks() {
+    EnvFireworksStop(Current()->environment);
 }
 
 void MapShowOcclusionPlanes() {

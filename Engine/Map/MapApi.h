@@ -50,6 +50,11 @@ HGrTextureCube MapGetNearestCubeMap(const Vec3& point);
 // A new reference, or null (also without a map).
 HGrTextureCube MapGetCubeMap(unsigned kind);
 float MapGetWaterHeight();
+// The fireworks night over the current map (see EnvFireworks): 0 while a show already runs.
+uint32_t MapStartFireworks(const char16_t* texture0, const char16_t* texture1, const char16_t* texture2,
+                           const char16_t* texture3, const char16_t* skyTexture, const char16_t* soundName,
+                           uint32_t palette);
+void MapStopFireworks();
 void MapShowOcclusionPlanes();
 void MapToggleVisData();
 void MapSetMissionId(int id);

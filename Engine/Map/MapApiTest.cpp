@@ -13,6 +13,7 @@
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Services/Rect.h"
 #include "Engine/Map/Environment/Env.h"
+#include "Engine/Map/Environment/EnvFireworks.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapWater.h"
@@ -226,6 +227,31 @@ TEST_F(MapApi, TheMainPassCapturesAndClearsOnlyWithWaterInView) {
     EXPECT_EQ(color & 0xFFFFFF, EnvGetClearColor(map->environment) & 0xFFFFFF);
     EXPECT_DEATH(MapRender(0, nullptr, nullptr, nullptr, nullptr), "models");
     EXPECT_DEATH(MapRender(0, &models, nullptr, &clear, nullptr), "!clear \\|\\| clearColor");
+}
+
+// The facade starts the show once and the map's main pass draws it after the sky until the
+// stop. (The show's update is the environment's, tested with it: this fixture's default
+// context has no random generator.)
+TEST_F(MapApi, FireworksStartOnceAndDrawUntilTheStop) {
+    const Vec3 eye = {0, -500, 500}, target = {0, 0, 0}, up = {0, 0, 1};
+    Vec3 direction;
+    MapUpdate(0.1f, eye, target, up, &direction);
+    EXPECT_EQ(MapStartFireworks(u"a.dds", u"b.dds", u"c.dds", u"d.dds", u"night.dds", nullptr, 1), 1u);
+    EXPECT_EQ(MapStartFireworks(u"a.dds", u"b.dds", u"c.dds", u"d.dds", u"night.dds", nullptr, 0), 0u);
+    ASSERT_TRUE(map->environment->fireworks);
+    EXPECT_EQ(map->environment->fireworks->palette, 1u);
+    EXPECT_FLOAT_EQ(map->environment->envGlobal.post.level, 0.6f);
+    TArray<HGrModel> models;
+    int clear = 0;
+    uint32_t color = 0;
+    MapRender(0, &models, nullptr, &clear, &color);
+    ASSERT_EQ(models.Count(), 2u);
+    EXPECT_EQ(models[1], map->environment->fireworks->model);
+    MapStopFireworks();
+    EXPECT_FALSE(map->environment->fireworks);
+    models.Trim(0);
+    MapRender(0, &models, nullptr, &clear, &color);
+    EXPECT_EQ(models.Count(), 1u);
 }
 
 TEST_F(MapApi, WaterInViewFromTheGridClearsOpaqueAndEveryModelGetsTheFrustum) {

@@ -6,6 +6,7 @@
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/StrHashKey.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Map/Environment/EnvFireworks.h"
 #include "Engine/Map/MapWater.h"
 #include "Engine/Services/PostProc/PostProc.h"
 
@@ -103,6 +104,10 @@ void EnvReleaseNames(EnvSettings* s) {
         ReleaseName(*name);
         *name = nullptr;
     });
+}
+
+void EnvReleaseName(const char16_t* name) {
+    ReleaseName(name);
 }
 
 unsigned EnvNameCount() {
@@ -588,6 +593,7 @@ Environment* EnvLoad(const MapParams* params, uint32_t bytes, const void* data, 
 void EnvDestroy(Environment* environment) {
     if (!environment)
         return;
+    EnvFireworksEnd(environment);
     FreeContents(environment);
     EnvCloudDestroy(&environment->cloudShadows);
     EnvSkyDestroy(&environment->sky);
@@ -664,4 +670,6 @@ void EnvRender(Environment* environment, const Vec3& eye, TArray<HandleRec*>* mo
     EnvCloudRender(&environment->cloudShadows, eye, models);
     const EnvColor& haze = environment->current.haze.color;
     EnvSkyRender(&environment->sky, environment->current.sky, haze.b | haze.g << 8 | (uint32_t)haze.r << 16, models);
+    if (environment->fireworks)
+        EnvFireworkShowRender(environment->fireworks, models);
 }

@@ -100,6 +100,7 @@ struct EnvSettings {
 };
 
 struct EnvTag;
+struct EnvFireworkShow;
 
 struct EnvRecord : EnvSettings {
     // Position in the environment's array; -1 for the global environment.
@@ -125,6 +126,8 @@ struct EnvTag : THashKeyVal<uint32_t> {
 
 struct Environment {
     EnvCloud cloudShadows;
+    // The fireworks show while one runs.
+    EnvFireworkShow* fireworks = nullptr;
     Terrain* terrain = nullptr;
     MapWater* water = nullptr;
     EnvLights lights;
@@ -162,6 +165,8 @@ void EnvDestroy(Environment* environment);
 // Pooled names: every name field of s acquired, or released and cleared.
 void EnvAcquireNames(EnvSettings* s);
 void EnvReleaseNames(EnvSettings* s);
+// Drops one reference on a pooled name; null does nothing.
+void EnvReleaseName(const char16_t* name);
 
 // The tag with the id, or null.
 EnvTag* EnvFindTag(const Environment* environment, uint32_t id);
@@ -197,6 +202,6 @@ uint32_t EnvGetWaterMode(const Environment* environment);
 uint32_t EnvGetWaterFlags(const Environment* environment);
 // B, G, R, A bytes.
 uint32_t EnvGetClearColor(const Environment* environment);
-// Appends the environment's models: the cloud shadows (seen from eye), then the sky. The
-// fireworks show adds nothing yet.
+// Appends the environment's models: the cloud shadows (seen from eye), the sky, then the
+// fireworks show's model while a show runs.
 void EnvRender(Environment* environment, const Vec3& eye, TArray<HandleRec*>* models);

@@ -5,6 +5,7 @@
 #include "Base/Rtl/Math.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Map/Environment/Env.h"
+#include "Engine/Map/Environment/EnvFireworks.h"
 #include "Engine/Map/MapWater.h"
 #include "Engine/Model/ModelTime.h"
 #include "Engine/Services/PostProc/PostProc.h"
@@ -332,6 +333,8 @@ float EnvGetWindClock() {
 }
 
 void EnvUpdate(Environment* environment, MapWater* water, float seconds, const Vec3& target, const Vec3& direction) {
+    if (environment->fireworks)
+        EnvFireworkShowUpdate(environment->fireworks, seconds, target, direction);
     const EnvRecord& global = environment->envGlobal;
     TArray<EnvSelection>& cloudSelection = environment->cloudShadows.selection;
     TArray<EnvSelection>& skySelection = environment->sky.selection;

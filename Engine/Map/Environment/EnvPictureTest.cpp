@@ -1,10 +1,13 @@
 // The environment's looks drawn through the device front end by the OpenGL ES driver on
 // Mesa's llvmpipe into a fixed-size pbuffer, against committed pictures (MG_UPDATE_PICTURES=1
 // writes them): a box lit by the blended sun at camera targets either side of a circle's
-// edge, the sky dome with one and two layers and a sun, and cloud shadows on flat ground.
+// edge, the sky dome with one and two layers and a sun, cloud shadows on flat ground, and a
+// frame of a fireworks show.
 
 #include "Engine/Map/Environment/Env.h"
 
+#include "Base/Rtl/Math.h"
+#include "Base/Rtl/Random.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrImage.h"
@@ -14,6 +17,7 @@
 #include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrTextureTestFiles.h"
 #include "Engine/Map/Environment/EnvBlend.h"
+#include "Engine/Map/Environment/EnvFireworks.h"
 #include "Tests/Support/TestEnvChunk.h"
 #include "Tests/Support/TestGrScene.h"
 #include "Tests/Support/TestPicture.h"
@@ -71,6 +75,23 @@ protected:
             bool first = checker ? ((i % 16 / 4) + (i / 16 / 4)) % 2 == 0 : i < dims.x * dims.y / 2;
             ((uint32_t*)slots[0])[i] = first ? top : bottom;
         }
+        TArray<uint8_t> file;
+        EXPECT_TRUE(GrImageSaveToMemory(&file, u"image.dds", slots, nullptr, GR_FORMAT_ARGB_8888, dims, 1));
+        GrImageFree(slots);
+        std::filesystem::path path = m_folder / name;
+        std::ofstream(path, std::ios::binary).write((const char*)file.Ptr(), (std::streamsize)file.Count());
+        return GrTestWide(path.string());
+    }
+    // A white spot fading to clear at its rim, as the fireworks' particles are textured.
+    std::u16string SpotFile(const std::string& name) {
+        Coord2u dims = {32, 32};
+        void** slots = GrImageCreate(GR_FORMAT_ARGB_8888, dims, 1, nullptr);
+        for (uint32_t y = 0; y < dims.y; ++y)
+            for (uint32_t x = 0; x < dims.x; ++x) {
+                float dx = (float)x - 15.5f, dy = (float)y - 15.5f;
+                float a = fmaxf(0, 1 - sqrtf(dx * dx + dy * dy) / 16);
+                ((uint32_t*)slots[0])[y * dims.x + x] = (uint32_t)(a * 255) << 24 | 0xFFFFFF;
+            }
         TArray<uint8_t> file;
         EXPECT_TRUE(GrImageSaveToMemory(&file, u"image.dds", slots, nullptr, GR_FORMAT_ARGB_8888, dims, 1));
         GrImageFree(slots);
@@ -248,4 +269,43 @@ TEST_F(EnvPictureTest, CloudShadowsOnFlatGround) {
     list.Trim(0);
     EnvRender(m_env, {0, 0, -1000}, &list);
     EXPECT_NE(list[0], m_env->cloudShadows.models[0]);
+}
+
+// A seeded show 1.4 seconds in, seen from below and in front of the first sphere burst: the
+// coloured sparks spread round the burst point, the rocket's smoke trail under it.
+TEST_F(EnvPictureTest, AFireworksFrame) {
+    ASSERT_NO_FATAL_FAILURE(Load(RedCircle(), u""));
+    std::u16string spot = SpotFile("spot.dds"), night = ImageFile("night.dds", 0xFF000010, 0xFF000010);
+    RandomSetSeeds(1234, 5678);
+    RandomRandSeed(7);
+    ASSERT_EQ(EnvFireworksStart(m_env, spot.c_str(), spot.c_str(), spot.c_str(), spot.c_str(), night.c_str(),
+                                nullptr, 0),
+              1u);
+    for (int frame = 0; frame < 14; ++frame)
+        EnvUpdate(m_env, nullptr, 0.1f, {2000, 0, 0}, {0, -1, 0});
+    EnvFireworkShow* show = m_env->fireworks;
+    ASSERT_EQ(show->rows[1].Count(), 100u);
+    ASSERT_EQ(show->rows[1][99].endSize, 0);  // the invisible last particle, at the burst point
+    const Vec3 end = show->rows[1][99].position;
+    const Vec3 eye = {end.x, end.y + 3500, end.z + 1750};
+    const Vec3 direction = MathNormalize3({end.x - eye.x, end.y - eye.y, end.z - eye.z});
+    EnvUpdate(m_env, nullptr, 0.05f, {2000, 0, 0}, direction);
+
+    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.2f, 100000, 1, GR_PERSPECTIVE_HORIZONTAL);
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, end, {0, 0, -1});
+    GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+    TArray<HandleRec*> list;
+    EnvRender(m_env, eye, &list);
+    ASSERT_EQ(list[list.Count() - 1], show->model);
+    // Only the show: the sky is other pictures' business.
+    Draw({show->model});
+    std::vector<uint32_t> shot = Shot("FireworksFrame");
+    GrDeviceEndFrame(m_device);
+    unsigned lit = 0;
+    for (uint32_t p : shot)
+        lit += p != BACKGROUND;
+    EXPECT_GT(lit, WIDTH * HEIGHT / 20);
+    EXPECT_NE(At(shot, 64, 64), BACKGROUND);
 }
