@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Model/ModelApi.h"
+#include "Engine/Model/ModelEffectAnim.h"
 #include "Engine/Model/ModelEvents.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLink.h"
@@ -337,8 +338,10 @@ uint32_t Update(CModel* m, int32_t dt, TArray<HGrModel>* queue, uint32_t animFla
         m->m_flags &= ~MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY;
     const float x = AdvanceSequences(m, dt);
     if ((m->m_flags & MODEL_INSTANCE_FLAG_LINK_OPTION_1) && !(m->m_flags & MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY)) {
-        // A transient model that has finished waits only for its particles, and none live yet.
-        return m->m_flags;
+        // A transient model that has finished waits only for its particles.
+        if (IModelGetEmitterTimeLeft(m, true) == 0)
+            return m->m_flags;
+        m->m_flags |= MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY;
     }
     if (!queue)
         return m->m_flags;
@@ -370,8 +373,17 @@ uint32_t Update(CModel* m, int32_t dt, TArray<HGrModel>* queue, uint32_t animFla
     }
     BuildPose(m, x);
     m->m_flags |= MODEL_INSTANCE_FLAG_POSED;
-    // Colours, visibility tracks, particle clouds, cloth, lightning, streaks and lights
-    // animate here; their effect steps do nothing yet.
+    UpdateColors(m);
+    UpdateMaterialConstants(m);
+    UpdateVisibility(m);
+    if (UpdateClouds(m, dt))
+        m->m_flags |= MODEL_INSTANCE_FLAG_PARTICLES_ALIVE;
+    else
+        m->m_flags &= ~MODEL_INSTANCE_FLAG_PARTICLES_ALIVE;
+    UpdateCloth(m, dt, !(animFlags & MODEL_ANIM_NO_LOD));
+    UpdateLightning(m, dt);
+    UpdateStreaks(m, dt);
+    UpdateLights(m, m->m_seqState.time);
     if (m->m_linkedCount && UpdateChildren(m, dt, queue, animFlags))
         m->m_flags |= MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY;
     return m->m_flags;
