@@ -6,6 +6,7 @@
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelMtls.h"
+#include "Engine/Model/ModelPreload.h"
 #include "Engine/Model/ModelSeq.h"
 
 #include <math.h>
@@ -37,7 +38,7 @@ void ModelUpdateTime(float seconds) {
         ticks = 0;
     s_clock += ticks;
     ModelMtlsAge((int32_t)(ticks > INT32_MAX ? INT32_MAX : ticks));
-    // The preloads' per-frame step would run here; none are made yet.
+    IModelPreloadUpdate();
     s_purgeAccumulator += ticks;
     if (s_purgeAccumulator >= MODEL_PURGE_TICKS) {
         s_purgeAccumulator = 0;
