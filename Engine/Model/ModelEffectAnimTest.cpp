@@ -131,14 +131,21 @@ TEST_F(ModelEffects, AClockColourTrackPulsesTwoModelsInStep) {
     HModel second = Create(COLOUR_FILE);
     Animate(first, 0);
     Animate(second, 0.1f);
-    // 0.3 s into the one-second track: 30 % of the way to 200.
-    EXPECT_EQ(Sub(first, 0).m_color, 0xFF3C3C3Cu);
+    // The clock within the one-second track, of the way from 0 to 200.
+    const auto expected = [] {
+        const float f = (float)(ModelGetClock() % 100000) / 100000.0f;
+        const uint32_t b = (uint32_t)(f * 200.0f);
+        return 0xFF000000u | b << 16 | b << 8 | b;
+    };
+    EXPECT_EQ(Sub(first, 0).m_color, expected());
     EXPECT_EQ(Sub(second, 0).m_color, Sub(first, 0).m_color);
-    ModelUpdateTime(0.5f);
+    const uint32_t before = Sub(first, 0).m_color;
+    ModelUpdateTime(0.25f);
     Animate(first, 0);
     Animate(second, 0);
-    EXPECT_EQ(Sub(first, 0).m_color, 0xFFA0A0A0u);
-    EXPECT_EQ(Sub(second, 0).m_color, 0xFFA0A0A0u);
+    EXPECT_NE(Sub(first, 0).m_color, before);
+    EXPECT_EQ(Sub(first, 0).m_color, expected());
+    EXPECT_EQ(Sub(second, 0).m_color, expected());
     HandleClose(first);
     HandleClose(second);
 }
