@@ -5,6 +5,7 @@
 #include "Engine/Model/ModelApi.h"
 #include "Engine/Model/ModelEffectAnim.h"
 #include "Engine/Model/ModelEvents.h"
+#include "Engine/Model/ModelImpostor.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLink.h"
 #include "Engine/Model/ModelLoad.h"
@@ -151,6 +152,7 @@ void PlaceActionPoints(CModel* m, uint32_t first, uint32_t count) {
                     child->m_forward = axes[0];
                     child->m_up = axes[1];
                     child->m_flags |= MODEL_INSTANCE_FLAG_ORIENTED | MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY;
+                    ImpostorOrient(child->m_impostor, world, axes[0], axes[1]);
                 } else if (child->m_grModel) {
                     GrTransformPush(GR_TRANSFORM_WORLD);
                     GrTransformTranslate(GR_TRANSFORM_WORLD, local);

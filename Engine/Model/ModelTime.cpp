@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrTransform.h"
+#include "Engine/Model/ModelImpostor.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelMtls.h"
@@ -240,7 +241,7 @@ static void Place(HModel handle, const Vec3& position, const Vec3& forward, cons
     model->m_forward = forward;
     model->m_up = up;
     model->m_flags = (model->m_flags & ~MODEL_INSTANCE_FLAG_ORIENTED) | flags;
-    // Impostors keep the orientation they were made with until they are drawn.
+    ImpostorOrient(model->m_impostor, position, forward, up);
 }
 
 void ModelSetPosition(HModel model, const Vec3& position, const Vec3& forward) {
