@@ -7,6 +7,7 @@
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLink.h"
 #include "Engine/Model/ModelLod.h"
+#include "Engine/Model/ModelMtls.h"
 #include "Engine/Model/ModelSeq.h"
 #include "Engine/Model/ModelTestFixture.h"
 #include "Engine/Model/ModelTime.h"
@@ -276,5 +277,59 @@ TEST_F(ModelEffects, ClothsTakeTheirReducedFormOnce) {
     UpdateCloth(m, 1000, true);
     EXPECT_EQ(cloth->m_lodLevel, 0u);
     EXPECT_FALSE(m->m_stateFlags & MODEL_STATE_FLAG_CLOTH_REDUCED);
+    HandleClose(model);
+}
+
+// Each kind of animated constant at the same sequence time: byte, scalar, colour (red, green,
+// blue, alpha) and 4-vector lists, and id 0 giving zeros, applied to the submodels whose
+// material lists them.
+TEST_F(ModelEffects, MaterialConstantsOfEveryKind) {
+    auto floats = [](std::initializer_list<float> v) { return std::string((const char*)v.begin(), 4 * v.size()); };
+    TestModelGeometry g = ModelTestBoxes(1);
+    TestModelSkeleton s;
+    s.keyLists[0] = {{1, {0, 100000}, Bytes({0, 0, 0, 0, 200, 100, 50, 250})}};
+    s.keyLists[1] = {{1, {0, 100000}, floats({0, 2})}};
+    s.keyLists[2] = {{1, {0, 100000}, floats({0, 0, 0, 0, 2, 4, 6, 8})}};
+    s.keyLists[3] = {{1, {0, 100000}, Bytes({0, 255})}};
+    constexpr uint32_t CONSTANT_FILE = 0x6106;
+    ASSERT_TRUE(TestModelWriteArchive(CONSTANT_FILE, 2, TestModelExpanded(&g, &s)));
+    HModel model = Create(CONSTANT_FILE);
+    ASSERT_TRUE(ModelIsBuilt(model));
+    CModel* m = IModelGet(model);
+    ASSERT_NE(m->m_iOpaqueMtls, nullptr);
+    ASSERT_EQ(m->m_iOpaqueMtls->mtlCount, 1u);
+    // The constants as the binding leaves them: flags, key, track position, constant id.
+    ModelBinaryMtls& binary = m->m_geom->m_binaryMtls;
+    binary.consts.reset(new ModelBinaryConst[5]{{0x7, 0, 1, 10, nullptr},
+                                                {0x3, 0, 1, 11, nullptr},
+                                                {0x5, 0, 1, 12, nullptr},
+                                                {0x1, 0, 1, 13, nullptr},
+                                                {0x1, 0, 0, 14, nullptr}});
+    binary.constCount = 5;
+    CModelMtls* set = m->m_iOpaqueMtls;
+    const uint32_t start = set->animStart[0], end = set->animEnd[0];
+    const std::vector<uint32_t> indices = set->animIndices;
+    set->animIndices = {0, 1, 2, 3, 4};
+    set->animStart[0] = 0;
+    set->animEnd[0] = 5;
+    m->m_seqState.time = 50000;
+    UpdateMaterialConstants(m);
+    const float expected[5][4] = {{0.5f, 0.5f, 0.5f, 0.5f},
+                                  {1, 1, 1, 1},
+                                  {25 / 255.0f, 50 / 255.0f, 100 / 255.0f, 125 / 255.0f},
+                                  {1, 2, 3, 4},
+                                  {0, 0, 0, 0}};
+    const auto& constants = Sub(model, 0).m_constants;
+    ASSERT_EQ(constants.Count(), 5u);
+    for (uint32_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(constants[k].id, 10 + k);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(constants[k].value[c], expected[k][c], 0.003f) << "constant " << k << " component " << c;
+    }
+    set->animStart[0] = start;
+    set->animEnd[0] = end;
+    set->animIndices = indices;
+    binary.constCount = 0;
+    binary.consts.reset();
     HandleClose(model);
 }
