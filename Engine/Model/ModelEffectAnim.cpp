@@ -398,12 +398,12 @@ void UpdateStreaks(CModel* m, int32_t dt) {
     const ModelGeometry* g = m->m_geom;
     if (!g->m_streakSystemCount || !m->m_streaks.Count())
         return;
-    const ModelSkeleton* block = m->m_seqState.sequence ? IModelSequenceBlock(m, m->m_seqState.sequence) : nullptr;
-    std::vector<uint32_t> emitterIndex(m->m_streaks.Count(), 0);
+    // The header counts streak systems in a byte.
+    uint32_t emitterIndex[256] = {};
     for (uint32_t e = 0; e < g->m_streakCount; ++e) {
         const uint8_t* r = g->streakEmitters + (uint64_t)MODEL_STREAK_EMITTER_BYTES * e;
         const uint32_t system = Get<uint32_t>(r, 4);
-        if (system >= m->m_streaks.Count())
+        if (system >= m->m_streaks.Count() || system >= 256)
             continue;
         const int32_t bone = Get<int32_t>(g->streaks.get() + 16ull * system, 8);
         const uint32_t slot = bone < 0 ? 0 : (uint32_t)bone;
@@ -433,7 +433,6 @@ void UpdateStreaks(CModel* m, int32_t dt) {
         }
         ++emitterIndex[system];
     }
-    (void)block;
     for (unsigned i = 0; i < m->m_streaks.Count(); ++i)
         GrStreakUpdateBounds(m->m_streaks[i]);
 }
