@@ -2,6 +2,7 @@
 
 #include "Engine/Gr/GrCloth.h"
 #include "Engine/Gr/GrCloud.h"
+#include "Engine/Gr/GrLightning.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Model/ModelAnim.h"
 #include "Engine/Model/ModelInstance.h"
@@ -332,4 +333,54 @@ TEST_F(ModelEffects, MaterialConstantsOfEveryKind) {
     binary.constCount = 0;
     binary.consts.reset();
     HandleClose(model);
+}
+
+// A lightning system that follows the model's points takes its source and target from
+// material parameters 1 and 2, in the model's space; one that does not starts at its action
+// point. Its mode words above 2 count as 0.
+TEST_F(ModelEffects, LightningFollowsTheModelsPoints) {
+    for (uint32_t follow : {0u, 2u}) {
+        ModelFileLightning record = {};
+        record.word0 = follow;
+        const float lifetime[2] = {0.5f, 1.0f};
+        memcpy(record.rest, lifetime, sizeof(lifetime));
+        const float flicker = 10, values[4] = {1, 10, 2, 1};
+        const uint32_t segments = 8;
+        memcpy(record.rest + 8, &flicker, 4);
+        memcpy(record.rest + 12, &segments, 4);
+        memcpy(record.rest + 16, values, sizeof(values));
+        record.pointCount = 1;
+        record.entryCount = 1;
+        TestModelBytes points;
+        points.Put(0u).Put(1u).Put(0.5f).Put(0.0f).Put(1.0f).Put(1u);
+        points.Put(0u).Put(7u).Put(0.0f).Put(1.0f);
+        TestModelGeometry g = ModelTestBoxes(1);
+        g.lightning = {{record, points.bytes}};
+        TestModelSkeleton s;
+        s.actionPoints = {{HAND, {1, 2, 3}, 0, 0}};
+        s.bones[0].boneFlags = 1 << MODEL_BONE_ACTION_POINT_SHIFT;
+        const uint32_t file = 0x6110 + follow;
+        ASSERT_TRUE(TestModelWriteArchive(file, 2, TestModelExpanded(&g, &s)));
+        HModel model = Create(file);
+        ASSERT_TRUE(ModelIsBuilt(model));
+        CModel* m = IModelGet(model);
+        ModelSetPositionOnly(model, {100, 0, 0});
+        const float source[3] = {110, 20, 30}, target[3] = {90, -20, 5};
+        memcpy(m->m_materialParams[1], source, sizeof(source));
+        memcpy(m->m_materialParams[2], target, sizeof(target));
+        Animate(model, 0.05f);
+        const CGrLightning* lightning = IGrLightningGet(m->m_iLightnings[0]);
+        const Vec3 s0 = lightning->m_sources[0].position, t0 = lightning->m_targets[0].position;
+        if (follow) {
+            EXPECT_NEAR(s0.x, 10, 1e-3f);
+            EXPECT_NEAR(s0.y, 20, 1e-3f);
+            EXPECT_NEAR(t0.x, -10, 1e-3f);
+            EXPECT_NEAR(t0.z, 5, 1e-3f);
+        } else {
+            EXPECT_NEAR(s0.x, 101, 1e-3f) << "the action point in the world";
+            EXPECT_NEAR(s0.z, 3, 1e-3f);
+        }
+        EXPECT_EQ(lightning->m_targets[0].shape, 0u);
+        HandleClose(model);
+    }
 }
