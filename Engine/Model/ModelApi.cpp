@@ -32,6 +32,8 @@ static void FreeCaches() {
 void ModelShutdown() {
     // The preloads' hidden instances hold file records: they go first.
     IModelPreloadShutdown();
+    // The impostor sheets are the device's textures: they go before it does.
+    ModelImpostorFlush();
     ModelFileCacheShutdown();
     FreeCaches();
 }

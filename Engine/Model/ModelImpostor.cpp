@@ -1,6 +1,9 @@
 #include "Engine/Model/ModelImpostor.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDeviceCaps.h"
+#include "Engine/Gr/GrTextureSheet.h"
 #include "Engine/Model/ModelLoad.h"
 
 #include <math.h>
@@ -42,6 +45,30 @@ std::vector<std::unique_ptr<ModelImpostorSet>> s_sets = [] {
 }();
 std::vector<uint32_t> s_freeSets;
 uint32_t s_live, s_liveSets;
+
+// The manager: sheets with room, sheets found full, and the targets holding a region.
+constexpr uint32_t CAPS_RENDER_TARGETS = 0x200000;
+bool s_configured, s_maintenancePending;
+std::vector<HGrTextureSheet> s_freeSheets, s_fullSheets;
+uint32_t s_targetsInUse;
+
+void ReleaseTargets(ModelImpostorSet* set) {
+    for (uint32_t k = 0; k < MODEL_IMPOSTOR_ANGLES; ++k)
+        if (set->targets[k].renderTarget)
+            IImpostorReleaseTarget(set, k);
+}
+
+// Full sheets that have room again take pictures once more.
+void MoveSheetsWithRoom() {
+    for (size_t i = 0; i < s_fullSheets.size();) {
+        if (!GrTextureSheetIsFull(s_fullSheets[i])) {
+            s_freeSheets.push_back(s_fullSheets[i]);
+            s_fullSheets.erase(s_fullSheets.begin() + (long)i);
+        } else {
+            ++i;
+        }
+    }
+}
 
 Vec3 Facing(const Vec3& forward) {
     const float l = sqrtf(forward.x * forward.x + forward.y * forward.y);
@@ -156,6 +183,8 @@ void ReleaseSet(uint32_t index) {
     ASSERT(set.count);
     if (--set.count)
         return;
+    ReleaseTargets(&set);
+    MoveSheetsWithRoom();
     set = ModelImpostorSet{};
     s_freeSets.push_back(index);
     --s_liveSets;
@@ -168,6 +197,74 @@ ImpostorRecord& Record(uint32_t id) {
 }
 
 }  // namespace
+
+void ModelImpostorConfigure() {
+    const uint32_t device = GrDeviceGetDefaultId();
+    uint32_t mode = 0, caps = 0;
+    if (device == DDI_INVALID_ID || !IGrDeviceGetMode(device, &mode) || !IGrDeviceGetMetric(device, GR_METRIC_CAPS, &caps) ||
+        !(caps & CAPS_RENDER_TARGETS))
+        return;
+    ASSERT_MSG(s_freeSheets.empty(), "!m_freeSheetCount");
+    for (uint32_t i = 0; i < MODEL_IMPOSTOR_SHEETS; ++i)
+        if (HGrTextureSheet sheet = GrTextureSheetCreate({MODEL_IMPOSTOR_SHEET_SIZE, MODEL_IMPOSTOR_SHEET_SIZE}))
+            s_freeSheets.push_back(sheet);
+    s_configured = s_maintenancePending = true;
+}
+
+void ModelImpostorFlush() {
+    for (uint32_t i = 1; i < s_sets.size(); ++i)
+        ReleaseTargets(s_sets[i].get());
+    for (HGrTextureSheet sheet : s_freeSheets)
+        HandleClose(sheet);
+    for (HGrTextureSheet sheet : s_fullSheets)
+        HandleClose(sheet);
+    s_freeSheets.clear();
+    s_fullSheets.clear();
+    s_targetsInUse = 0;
+    s_configured = s_maintenancePending = false;
+}
+
+bool ImpostorsConfigured() {
+    return s_configured;
+}
+
+bool IImpostorAllocateTarget(ModelImpostorSet* set, uint32_t angle) {
+    ASSERT(angle < MODEL_IMPOSTOR_ANGLES);
+    ModelImpostorTarget& t = set->targets[angle];
+    ASSERT(t.status == IMP_STATUS_NOT_AVAILABLE && !t.renderTarget);
+    for (HGrTextureSheet sheet : s_freeSheets) {
+        uint32_t rect[4];
+        HGrTexture texture = GrTextureSheetAlloc(sheet, {t.width, t.height}, rect);
+        if (!texture)
+            continue;
+        t.renderTarget = texture;
+        for (int i = 0; i < 4; ++i)
+            t.rect[i] = (float)rect[i] / (float)MODEL_IMPOSTOR_SHEET_SIZE;
+        t.status = IMP_STATUS_READY;
+        ++s_targetsInUse;
+        s_maintenancePending = true;
+        return true;
+    }
+    return false;
+}
+
+void IImpostorReleaseTarget(ModelImpostorSet* set, uint32_t angle) {
+    ModelImpostorTarget& t = set->targets[angle];
+    ASSERT(t.renderTarget && s_targetsInUse);
+    HandleClose(t.renderTarget);
+    t.renderTarget = nullptr;
+    t.status = IMP_STATUS_NOT_AVAILABLE;
+    t.uses = 0;
+    --s_targetsInUse;
+}
+
+uint32_t IImpostorGetFreeSheetCount() {
+    return (uint32_t)s_freeSheets.size();
+}
+
+uint32_t IImpostorGetTargetCount() {
+    return s_targetsInUse;
+}
 
 uint32_t ModelImpostorOctant(float x, float y) {
     if (fabsf(x) > fabsf(y)) {
@@ -274,7 +371,7 @@ uint32_t IImpostorGetSetCount() {
     return s_liveSets;
 }
 
-const ModelImpostorSet* IImpostorGetSet(uint32_t impostorId) {
+ModelImpostorSet* IImpostorGetSet(uint32_t impostorId) {
     return s_sets[Record(impostorId).set].get();
 }
 

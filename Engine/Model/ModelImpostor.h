@@ -4,6 +4,7 @@
 // holds one picture target per viewing angle.
 
 #include "Base/Rtl/MathTypes.h"
+#include "Engine/Gr/GrTexture.h"
 
 #include <stdint.h>
 
@@ -27,6 +28,8 @@ struct ModelImpostorTarget {
     uint32_t width = 0, height = 0;
     uint32_t status = IMP_STATUS_NOT_AVAILABLE;
     int32_t largestFade = 0;
+    HGrTexture renderTarget = nullptr;  // a region of a sheet while the target has one
+    float rect[4] = {};                 // uMin, vMin, uMax, vMax
 };
 
 // The targets of one model kind (geometry, skeleton, option) facing one octant.
@@ -53,6 +56,23 @@ void ModelImpostorQuaternions(const Vec3& up, const Vec3& forward, float first[4
 // The target size of a skeleton's first bounding cylinder.
 void ModelImpostorTargetSize(float radius, float top, float bottom, uint32_t* width, uint32_t* height);
 
+// The sheets the pictures are carved from, and their size in texels.
+constexpr uint32_t MODEL_IMPOSTOR_SHEETS = 14;
+constexpr uint32_t MODEL_IMPOSTOR_SHEET_SIZE = 256;
+
+// Configures the manager with its sheets, on a device that renders into textures only.
+void ModelImpostorConfigure();
+// Drops every target's sheet region and every sheet; unconfigured until the next configure.
+void ModelImpostorFlush();
+bool ImpostorsConfigured();
+// A sheet region for the set's target of the angle (which has none); false when no free
+// sheet has room.
+bool IImpostorAllocateTarget(ModelImpostorSet* set, uint32_t angle);
+void IImpostorReleaseTarget(ModelImpostorSet* set, uint32_t angle);
+// The free sheets, and the targets that hold a region.
+uint32_t IImpostorGetFreeSheetCount();
+uint32_t IImpostorGetTargetCount();
+
 // A new impostor record of the model (never 0), released with ImpostorDestroy.
 uint32_t ImpostorCreate(const ModelGeometry* geometry, const ModelSkeleton* skeleton, const Vec3& position,
                         const Vec3& forward, const Vec3& up, uint32_t angleCount, uint32_t option);
@@ -66,5 +86,5 @@ int32_t ImpostorGetFade(uint32_t impostorId);
 uint32_t IImpostorGetLiveCount();
 uint32_t IImpostorGetSetCount();
 // The record's set and orientation quaternions (for tests).
-const ModelImpostorSet* IImpostorGetSet(uint32_t impostorId);
+ModelImpostorSet* IImpostorGetSet(uint32_t impostorId);
 void IImpostorGetQuaternions(uint32_t impostorId, float first[4], float second[4]);
