@@ -359,6 +359,48 @@ void ImpostorOrient(uint32_t impostorId, const Vec3& position, const Vec3& forwa
     ModelImpostorQuaternions(up, forward, r.quats[0], r.quats[1]);
 }
 
+ModelImpostorDecision ImpostorDecide(uint32_t impostorId, const Vec3& viewer, float distanceSq, int64_t clock,
+                                     uint32_t animFlags) {
+    ImpostorRecord& r = Record(impostorId);
+    ModelImpostorSet& set = *s_sets[r.set];
+    ModelImpostorDecision d;
+    const Vec3 v = Sub(r.position, viewer);
+    const float d2 = Dot(v, v);
+    const Vec3 h = Facing(v);
+    d.angle = ModelImpostorOctant(h.x, h.y);
+    ModelImpostorTarget& t = set.targets[d.angle];
+    bool room = false;
+    for (HGrTextureSheet sheet : s_freeSheets)
+        if (GrTextureSheetCanFit(sheet, {t.width, t.height})) {
+            room = true;
+            break;
+        }
+    d.beyond = d2 >= distanceSq;
+    d.want = d.beyond && (t.status == IMP_STATUS_READY || room);
+    if (r.fade < 0) {
+        r.lastClock = clock;
+        r.fade = d.want ? MODEL_IMPOSTOR_FADE_TICKS : 0;
+    }
+    if (!(animFlags & 0x2)) {
+        const int64_t step = clock - r.lastClock;
+        int64_t fade = (int64_t)r.fade + (d.want ? step : -step);
+        fade = fade < 0 ? 0 : fade > MODEL_IMPOSTOR_FADE_TICKS ? MODEL_IMPOSTOR_FADE_TICKS : fade;
+        r.fade = (int32_t)fade;
+        r.lastClock = clock;
+        if (d.beyond || r.fade) {
+            if (t.lastClock != clock) {
+                t.lastClock = clock;
+                t.uses = 0;
+                t.largestFade = 0;
+            }
+            ++t.uses;
+            t.largestFade = r.fade > t.largestFade ? r.fade : t.largestFade;
+        }
+    }
+    d.fade = r.fade;
+    return d;
+}
+
 int32_t ImpostorGetFade(uint32_t impostorId) {
     return Record(impostorId).fade;
 }

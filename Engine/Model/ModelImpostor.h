@@ -80,6 +80,19 @@ void ImpostorDestroy(uint32_t impostorId);
 // A new placement of the model; its set changes only when the facing crosses into another
 // octant. Ignored for id 0.
 void ImpostorOrient(uint32_t impostorId, const Vec3& position, const Vec3& forward, const Vec3& up);
+// What the per-frame decision found for a model: whether it wants its impostor (beyond the
+// distance with a picture or room for one), the angle seen from the viewer, and the fade.
+struct ModelImpostorDecision {
+    bool beyond = false;
+    bool want = false;
+    uint32_t angle = 0;
+    int32_t fade = 0;
+};
+// The decision's first steps for the impostor seen from the viewer at the model clock:
+// distance, angle, readiness, the fade moved by the time since the last decision (not with
+// animate flag 0x2), and the target's use in this tick.
+ModelImpostorDecision ImpostorDecide(uint32_t impostorId, const Vec3& viewer, float distanceSq, int64_t clock,
+                                     uint32_t animFlags);
 // The fade in ticks, -1 before the first decision.
 int32_t ImpostorGetFade(uint32_t impostorId);
 // The number of live impostor records, and of referenced target sets.

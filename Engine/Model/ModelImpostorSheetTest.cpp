@@ -62,3 +62,39 @@ TEST_F(ModelImpostorSheets, TargetsAreCarvedOutOfTheSheets) {
     EXPECT_TRUE(ImpostorsConfigured());
     ModelImpostorFlush();
 }
+
+// Beyond the distance with room for a picture, the fade rises with the model clock: 0.75 s on
+// it stands at half; a first decision already beyond starts at full fade; near again, it
+// falls. Without sheets there is no room and no want.
+TEST_F(ModelImpostorSheets, TheFadeFollowsTheDistance) {
+    ModelImpostorConfigure();
+    ASSERT_TRUE(ImpostorsConfigured());
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, IMPOSTOR_FILE);
+    HModel near = ModelCreate(path, {0, 0, 0}, 0, nullptr), far = ModelCreate(path, {0, 0, 0}, 0, nullptr);
+    const uint32_t a = IModelGet(near)->m_impostor, b = IModelGet(far)->m_impostor;
+    const float distanceSq = 500.0f * 500.0f;
+    ModelImpostorDecision d = ImpostorDecide(a, {100, 0, 0}, distanceSq, 1000, 0);
+    EXPECT_FALSE(d.want);
+    EXPECT_EQ(d.fade, 0);
+    d = ImpostorDecide(a, {0, -600, 0}, distanceSq, 1000 + 75000, 0);
+    EXPECT_TRUE(d.want);
+    EXPECT_EQ(d.fade, MODEL_IMPOSTOR_FADE_TICKS / 2);
+    EXPECT_EQ(d.angle, 2u) << "seen from -y, looking along +y";
+    EXPECT_EQ(IImpostorGetSet(a)->targets[2].uses, 1u);
+    d = ImpostorDecide(a, {0, -600, 0}, distanceSq, 1000 + 300000, 0);
+    EXPECT_EQ(d.fade, MODEL_IMPOSTOR_FADE_TICKS);
+    // Animate flag 0x2 leaves the fade where it stands.
+    d = ImpostorDecide(a, {0, -10, 0}, distanceSq, 1000 + 350000, 0x2);
+    EXPECT_EQ(d.fade, MODEL_IMPOSTOR_FADE_TICKS);
+    d = ImpostorDecide(a, {0, -10, 0}, distanceSq, 1000 + 400000, 0);
+    EXPECT_EQ(d.fade, MODEL_IMPOSTOR_FADE_TICKS - 100000);
+
+    d = ImpostorDecide(b, {0, -600, 0}, distanceSq, 5000, 0);
+    EXPECT_EQ(d.fade, MODEL_IMPOSTOR_FADE_TICKS) << "a first decision beyond";
+    ModelImpostorFlush();
+    d = ImpostorDecide(b, {0, -600, 0}, distanceSq, 6000, 0);
+    EXPECT_FALSE(d.want) << "no sheet has room";
+    HandleClose(near);
+    HandleClose(far);
+}
