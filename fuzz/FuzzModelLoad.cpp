@@ -2,7 +2,8 @@
 // fails with its section's code into an empty record, never more, and its cameras read the
 // same way; an instance of it evaluates every camera it has and answers the collision queries
 // over each of its layers and one beyond; the same bytes read as a collision stream and as
-// sight planes stay within their chunks. Every record is freed again before the next input.
+// sight planes stay within their chunks; read as a cluster model it gives a geoset only when
+// it passes the cluster checks, and texture indices below the texture count. Every record is freed again before the next input.
 //
 // Input: the expanded model file.
 
@@ -13,6 +14,7 @@
 #include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Model/ModelBuild.h"
+#include "Engine/Model/ModelCluster.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelQuery.h"
@@ -65,6 +67,21 @@ static void QueryCollision(HModel model) {
         }
 }
 
+// The file twice in one call: the second shares the first's texture.
+static void ReadClusterInfo(const char16_t* path) {
+    const char16_t* names[2] = {path, path};
+    HGrGeoset geosets[2];
+    HGrTexture textures[2];
+    uint32_t indices[2], flags[2], textureCount = 0;
+    GetClusterInfo(2, names, geosets, &textureCount, indices, textures, flags);
+    FuzzModelCheck(textureCount <= 1 && (geosets[0] != nullptr) == (geosets[1] != nullptr));
+    for (int i = 0; i < 2; ++i) {
+        FuzzModelCheck(indices[i] == 0 && (geosets[i] || !flags[i]));
+        HandleCloseOptional(geosets[i]);
+        HandleCloseOptional(textures[i]);
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string& path = FuzzModelWriteInput(data, size);
 
@@ -94,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     EvaluateCameras(model);
     QueryCollision(model);
     HandleClose(model);
+    ReadClusterInfo(path.c_str());
     FuzzModelReadCollision(FileOpenPath(path.c_str(), FILE_OPEN_READ, nullptr));
     ModelShutdown();
     // The constants the materials named, which no record holds any longer.

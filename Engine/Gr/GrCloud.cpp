@@ -813,6 +813,14 @@ uint32_t GrCloudUpdate(HGrCloud handle, float seconds, const Vec3&, uint32_t n, 
     return cloud->m_particleArray.Count() != 0;
 }
 
+float GrCloudGetTimeLeft(HGrCloud handle) {
+    const CGrCloud* cloud = IGrCloudGet(handle);
+    float longest = 0;
+    for (unsigned i = 0; i < cloud->m_particleArray.Count(); ++i)
+        longest = std::max(longest, cloud->m_particleArray[i].lifetime - cloud->m_particleArray[i].age);
+    return longest;
+}
+
 float GrCloudRemoveEmitters(HGrCloud handle) {
     CGrCloud* cloud = IGrCloudGet(handle);
     for (unsigned i = 0; i < cloud->m_emitters.Count(); ++i) {

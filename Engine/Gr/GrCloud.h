@@ -179,6 +179,8 @@ bool GrCloudSetObstacles(HGrCloud cloud, uint32_t count, const float* planes, co
 uint32_t GrCloudUpdate(HGrCloud cloud, float seconds, const Vec3& wind, uint32_t n, const uint32_t* on);
 // Stops emission for good; returns the longest remaining particle life.
 float GrCloudRemoveEmitters(HGrCloud cloud);
+// The longest remaining particle life in seconds (0 without particles); emission goes on.
+float GrCloudGetTimeLeft(HGrCloud cloud);
 
 CGrCloud* IGrCloudGet(HGrCloud cloud);
 

@@ -3,7 +3,9 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Model/ModelApi.h"
+#include "Engine/Model/ModelEffectAnim.h"
 #include "Engine/Model/ModelEvents.h"
+#include "Engine/Model/ModelImpostor.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLink.h"
 #include "Engine/Model/ModelLoad.h"
@@ -150,6 +152,7 @@ void PlaceActionPoints(CModel* m, uint32_t first, uint32_t count) {
                     child->m_forward = axes[0];
                     child->m_up = axes[1];
                     child->m_flags |= MODEL_INSTANCE_FLAG_ORIENTED | MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY;
+                    ImpostorOrient(child->m_impostor, world, axes[0], axes[1]);
                 } else if (child->m_grModel) {
                     GrTransformPush(GR_TRANSFORM_WORLD);
                     GrTransformTranslate(GR_TRANSFORM_WORLD, local);
@@ -337,8 +340,10 @@ uint32_t Update(CModel* m, int32_t dt, TArray<HGrModel>* queue, uint32_t animFla
         m->m_flags &= ~MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY;
     const float x = AdvanceSequences(m, dt);
     if ((m->m_flags & MODEL_INSTANCE_FLAG_LINK_OPTION_1) && !(m->m_flags & MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY)) {
-        // A transient model that has finished waits only for its particles, and none live yet.
-        return m->m_flags;
+        // A transient model that has finished waits only for its particles.
+        if (IModelGetEmitterTimeLeft(m, true) == 0)
+            return m->m_flags;
+        m->m_flags |= MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY;
     }
     if (!queue)
         return m->m_flags;
@@ -370,8 +375,17 @@ uint32_t Update(CModel* m, int32_t dt, TArray<HGrModel>* queue, uint32_t animFla
     }
     BuildPose(m, x);
     m->m_flags |= MODEL_INSTANCE_FLAG_POSED;
-    // Colours, visibility tracks, particle clouds, cloth, lightning, streaks and lights
-    // animate here; their effect steps do nothing yet.
+    UpdateColors(m);
+    UpdateMaterialConstants(m);
+    UpdateVisibility(m);
+    if (UpdateClouds(m, dt))
+        m->m_flags |= MODEL_INSTANCE_FLAG_PARTICLES_ALIVE;
+    else
+        m->m_flags &= ~MODEL_INSTANCE_FLAG_PARTICLES_ALIVE;
+    UpdateCloth(m, dt, !(animFlags & MODEL_ANIM_NO_LOD));
+    UpdateLightning(m, dt);
+    UpdateStreaks(m, dt);
+    UpdateLights(m, m->m_seqState.time);
     if (m->m_linkedCount && UpdateChildren(m, dt, queue, animFlags))
         m->m_flags |= MODEL_INSTANCE_FLAG_TRANSFORM_DIRTY;
     return m->m_flags;

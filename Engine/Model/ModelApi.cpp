@@ -7,6 +7,7 @@
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelMtls.h"
+#include "Engine/Model/ModelPreload.h"
 #include "Engine/Model/ModelSkelCopy.h"
 #include "Engine/Model/ModelTex.h"
 
@@ -29,7 +30,10 @@ static void FreeCaches() {
 }
 
 void ModelShutdown() {
-    // No preload record exists until the preloads are made.
+    // The preloads' hidden instances hold file records: they go first.
+    IModelPreloadShutdown();
+    // The impostor sheets are the device's textures: they go before it does.
+    ModelImpostorFlush();
     ModelFileCacheShutdown();
     FreeCaches();
 }

@@ -519,6 +519,10 @@ void Placeholder(CModel* m) {
 
 }  // namespace
 
+bool IModelMakeGeosets(ModelGeometry* geometry) {
+    return geometry->m_grGeosets || MakeGeosets(geometry);
+}
+
 void ModelBuildRelease(CModel* m) {
     if (m->m_iOpaqueMtls)
         ModelMtlsRelease(m->m_iOpaqueMtls);

@@ -6,6 +6,7 @@
 #include "Engine/Model/ModelApi.h"
 
 class CModel;
+class ModelGeometry;
 
 // A new graphics model of the placeholder, for the caller to close.
 HGrModel ModelBuildPlaceholder();
@@ -16,6 +17,8 @@ HGrModel ModelBuildPlaceholder();
 void ModelBuild(CModel* model);
 // Closes what the build made but the graphics model.
 void ModelBuildRelease(CModel* model);
+// The three detail levels of the geometry's geosets, made once; false when refused.
+bool IModelMakeGeosets(ModelGeometry* geometry);
 
 // Gives an instance of ModelCreateSkeletonOnly the geometry files of its parts and builds
 // it again; work is null or geomCount words that receive each part's class flags (0 for a

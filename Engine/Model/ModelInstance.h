@@ -115,6 +115,8 @@ public:
     float m_blendWeight = 0;
     // The model clock when the model began to fade in (0: none).
     int64_t m_fadeStart = 0;
+    // Model time gathered for the particle clouds' next step, in ticks.
+    int32_t m_cloudAccumulator = 0;
 };
 
 // The instance of a handle; a null or foreign handle stops ("iModel").

@@ -3,9 +3,11 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrTransform.h"
+#include "Engine/Model/ModelImpostor.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelMtls.h"
+#include "Engine/Model/ModelPreload.h"
 #include "Engine/Model/ModelSeq.h"
 
 #include <math.h>
@@ -37,7 +39,7 @@ void ModelUpdateTime(float seconds) {
         ticks = 0;
     s_clock += ticks;
     ModelMtlsAge((int32_t)(ticks > INT32_MAX ? INT32_MAX : ticks));
-    // The preloads' per-frame step would run here; none are made yet.
+    IModelPreloadUpdate();
     s_purgeAccumulator += ticks;
     if (s_purgeAccumulator >= MODEL_PURGE_TICKS) {
         s_purgeAccumulator = 0;
@@ -239,7 +241,7 @@ static void Place(HModel handle, const Vec3& position, const Vec3& forward, cons
     model->m_forward = forward;
     model->m_up = up;
     model->m_flags = (model->m_flags & ~MODEL_INSTANCE_FLAG_ORIENTED) | flags;
-    // Impostors keep the orientation they were made with until they are drawn.
+    ImpostorOrient(model->m_impostor, position, forward, up);
 }
 
 void ModelSetPosition(HModel model, const Vec3& position, const Vec3& forward) {

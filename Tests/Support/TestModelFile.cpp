@@ -257,7 +257,7 @@ std::string TestModelSkeleton::Chunk() const {
     for (const auto& bone : bones)
         PutKeyBlock(&b, bone, {0, 1, 2}, {12, 16, 12});
     for (const auto& v : visTracks) {
-        b.Put(v.key).Put((uint32_t)v.times.size()).Put(0u);
+        b.Put(v.key).Put((uint32_t)v.times.size()).Put(v.parity);
         for (int32_t t : v.times)
             b.Put(t);
     }
@@ -289,7 +289,7 @@ std::string TestModelSkeleton::Chunk() const {
             b.Put(k.key).Put((uint32_t)k.times.size());
             for (int32_t t : k.times)
                 b.Put(t);
-            b.Raw(std::string(VALUE_BYTES[list] * k.times.size(), '\0'));
+            b.Raw(k.values.empty() ? std::string(VALUE_BYTES[list] * k.times.size(), '\0') : k.values);
         }
     for (const auto& e : attachEvents)
         b.Put(e.first);
@@ -611,7 +611,7 @@ std::string TestPackedSkeleton::Chunk() const {
     if (flags & 0x0080) {
         b.Put((uint32_t)visTracks.size());
         for (const auto& v : visTracks) {
-            b.Put(v.key).Put((uint32_t)v.times.size()).Put(0u);
+            b.Put(v.key).Put((uint32_t)v.times.size()).Put(v.parity);
             for (int32_t t : v.times)
                 b.Put(t);
         }
