@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Client/Ui/Controls/UiCtlArt.h"
 #include "Client/Ui/Controls/UiCtlFrame.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Frame/FrApi.h"
@@ -55,9 +56,7 @@ bool IsDown(uint32_t frameId) {
 }
 
 void SetArtGrid(uint32_t frameId, const FrameRenderContentMsg& msg, uint32_t fileId, uint32_t texOp) {
-    char16_t path[FILE_ID_MAX_PATH];
-    ArtPath(fileId, path);
-    FrameSetContentArtGrid(frameId, msg.rect, path, {32, 32}, texOp, 0, msg.layer, msg.model);
+    UiCtlArtGrid(frameId, msg.rect, fileId, {32, 32}, msg.layer, msg.model, texOp);
 }
 
 void RenderBackground(const FrameMsgHdr& hdr, const FrameRenderContentMsg& msg) {
@@ -86,18 +85,14 @@ void GetBorders(const FrameMsgHdr& hdr, FrameBorders* borders) {
 void RenderLabel(const FrameMsgHdr& hdr, const TextLayoutRequest& request) {
     // The engine's hidden phase of a blinking label shows greyed here.
     const bool grey = !FrameIsEnabled(hdr.frameId) || (request.userValue & 1);
-    FrameSetContentText(hdr.frameId, request.text, request.count, request.rect, request.layoutFlags,
-                        FRAME_TEXT_STYLE_DEFAULT, request.fontEffects, grey ? TEXT_DISABLED : TEXT_ENABLED,
-                        request.params, request.models, TEXT_LAYER);
+    UiCtlRequestText(hdr.frameId, request, grey ? TEXT_DISABLED : TEXT_ENABLED, TEXT_LAYER);
 }
 
 }  // namespace
 
 void UiCtlBtnDrawHover(uint32_t frameId, const float rect[4], uint32_t layer) {
     // The overlay brightens what lies below rather than covering it.
-    char16_t path[FILE_ID_MAX_PATH];
-    ArtPath(UI_CTL_BTN_ART_HIGHLIGHT, path);
-    FrameSetContentArtGrid(frameId, rect, path, {32, 32}, GR_TEXOP_MODULATE_2X, 0, layer, nullptr);
+    UiCtlArtGrid(frameId, rect, UI_CTL_BTN_ART_HIGHLIGHT, {32, 32}, layer, nullptr, GR_TEXOP_MODULATE_2X);
 }
 
 uint32_t UiCtlBtnCheckImage(bool enabled, bool checked, bool pushed) {
@@ -374,24 +369,19 @@ uint32_t UiCtlBtnTabProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         return 0;
     case FRAME_MSG_BUILD_CONTENT: {
         const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
-        if (msg.layers & 1) {
-            char16_t path[FILE_ID_MAX_PATH];
-            ArtPath(CtlBtnIsChecked(frameId) ? UI_CTL_BTN_ART_TAB_CHECKED : UI_CTL_BTN_ART_TAB_UNCHECKED, path);
-            FrameSetContentArtGrid(frameId, msg.frameRect, path, {32, 32}, GR_TEXOP_BLEND, 0, 0, nullptr);
-        }
+        if (msg.layers & 1)
+            UiCtlArtGrid(frameId, msg.frameRect,
+                         CtlBtnIsChecked(frameId) ? UI_CTL_BTN_ART_TAB_CHECKED : UI_CTL_BTN_ART_TAB_UNCHECKED, {32, 32},
+                         0, nullptr);
         break;
     }
     case FRAME_MSG_GET_BORDERS:
         *(FrameBorders*)lparam = CtlBtnIsChecked(frameId) ? FrameBorders{16, 4, 16, 12} : FrameBorders{16, 2, 16, 14};
         return 0;
-    case CTL_BTN_MSG_RENDER_LABEL: {
-        const TextLayoutRequest& request = *(const TextLayoutRequest*)wparam;
-        FrameSetContentText(frameId, request.text, request.count, request.rect, request.layoutFlags,
-                            FRAME_TEXT_STYLE_DEFAULT, request.fontEffects,
-                            FrameIsEnabled(frameId) ? TEXT_ENABLED : TEXT_DISABLED, request.params, request.models,
-                            TEXT_LAYER);
+    case CTL_BTN_MSG_RENDER_LABEL:
+        UiCtlRequestText(frameId, *(const TextLayoutRequest*)wparam, FrameIsEnabled(frameId) ? TEXT_ENABLED : TEXT_DISABLED,
+                         TEXT_LAYER);
         return 0;
-    }
     default:
         break;
     }

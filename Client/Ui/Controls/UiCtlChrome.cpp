@@ -5,6 +5,7 @@
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Client/Pref/PrApi.h"
+#include "Client/Ui/Controls/UiCtlArt.h"
 #include "Client/Ui/UiMsg.h"
 #include "Client/Ui/UiServices.h"
 #include "Engine/Controls/CtlDef.h"
@@ -130,16 +131,7 @@ static void ArtPath(uint32_t fileId, char16_t path[FILE_ID_MAX_PATH]) {
 }
 
 static void SetArtGrid(uint32_t frameId, const float rect[4], uint32_t fileId, Coord2u size, uint32_t color) {
-    char16_t path[FILE_ID_MAX_PATH];
-    ArtPath(fileId, path);
-    HGrModel model = nullptr;
-    // A coloured art takes the model's colour into its texture stage.
-    FrameSetContentArtGrid(frameId, rect, path, size, GR_TEXOP_BLEND, color ? GR_TEXFLAG_ARG_COLOR_CONSTANT : 0,
-                           LAYER_ART, color ? &model : nullptr);
-    if (model) {
-        GrModelSetColor(model, color);
-        HandleClose(model);
-    }
+    UiCtlArtGridTinted(frameId, rect, fileId, size, LAYER_ART, color);
 }
 
 static uint32_t BodyArt(uint32_t style, bool tinted) {

@@ -4,6 +4,7 @@
 #include "Base/Os/Linux/Ime/Ime.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Client/Ui/Controls/UiCtlArt.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlFrame.h"
 #include "Client/Ui/Controls/UiCtlList.h"
@@ -65,9 +66,8 @@ void RenderEditBox(uint32_t frameId, const FrameRenderContentMsg& msg) {
     switch (msg.element) {
     case CTL_EDIT_PASS_BACKGROUND: {
         const bool active = FrameGetFocus() == frameId && !ReadOnly(frameId);
-        char16_t path[FILE_ID_MAX_PATH];
-        ArtPath(active ? UI_CTL_EDIT_ART_FIELD_FOCUS : UI_CTL_EDIT_ART_FIELD, path);
-        FrameSetContentArtGrid(frameId, msg.rect, path, {32, 16}, GR_TEXOP_BLEND, 0, msg.layer, msg.model);
+        UiCtlArtGrid(frameId, msg.rect, active ? UI_CTL_EDIT_ART_FIELD_FOCUS : UI_CTL_EDIT_ART_FIELD, {32, 16},
+                     msg.layer, msg.model);
         break;
     }
     case CTL_EDIT_PASS_CARET:
@@ -193,14 +193,10 @@ uint32_t UiCtlEditBoxProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
         // The field's art follows the focus.
         FrameInvalidate(frameId);
         break;
-    case CTL_EDIT_MSG_RENDER_TEXT: {
-        const TextLayoutRequest& request = *(const TextLayoutRequest*)wparam;
-        FrameSetContentText(frameId, request.text, request.count, request.rect, request.layoutFlags,
-                            FRAME_TEXT_STYLE_DEFAULT, request.fontEffects,
-                            FrameIsEnabled(frameId) ? TEXT_COLOR : TEXT_DISABLED, request.params, request.models,
-                            FRAME_CONTENT_TEXT_LAYER);
+    case CTL_EDIT_MSG_RENDER_TEXT:
+        UiCtlRequestText(frameId, *(const TextLayoutRequest*)wparam, FrameIsEnabled(frameId) ? TEXT_COLOR : TEXT_DISABLED,
+                         FRAME_CONTENT_TEXT_LAYER);
         return 0;
-    }
     case CTL_EDIT_MSG_GET_CAPS_WARNING:
         *(CtlEditCapsWarning*)lparam = {TextBuildCoded(CAPS_WARNING_TEXT), UiCtlTipFrameProc};
         return 0;
@@ -281,10 +277,8 @@ uint32_t UiCtlCandidatePopupProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintp
         const FrameRenderContentMsg& msg = *(const FrameRenderContentMsg*)wparam;
         if (msg.element != 0)
             break;
-        char16_t path[FILE_ID_MAX_PATH];
-        ArtPath(UI_CTL_EDIT_ART_CANDIDATE_POPUP, path);
         HGrModel model = nullptr;
-        FrameSetContentArtGrid(frameId, msg.rect, path, {32, 32}, GR_TEXOP_BLEND, 0, msg.layer, &model);
+        UiCtlArtGrid(frameId, msg.rect, UI_CTL_EDIT_ART_CANDIDATE_POPUP, {32, 32}, msg.layer, &model);
         if (model && PopupTurned(frameId))
             TurnUpsideDown(model, msg.rect);
         if (msg.model)

@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Client/Ui/Controls/UiCtlArt.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrContent.h"
@@ -79,16 +80,7 @@ HFrameImageList LoadCloseImages(uint32_t fileId, Coord2u artDims, unsigned count
 
 void ArtGrid(uint32_t frameId, const float rect[4], uint32_t fileId, uint32_t layer, uint32_t color = 0,
              Coord2u artSize = {32, 32}) {
-    char16_t path[FILE_ID_MAX_PATH];
-    MakeArchiveFilePath(path, fileId);
-    HGrModel model = nullptr;
-    // A coloured art takes the model's colour into its texture stage.
-    FrameSetContentArtGrid(frameId, rect, path, artSize, GR_TEXOP_BLEND, color ? GR_TEXFLAG_ARG_COLOR_CONSTANT : 0,
-                           layer, color ? &model : nullptr);
-    if (model) {
-        GrModelSetColor(model, color);
-        HandleClose(model);
-    }
+    UiCtlArtGridTinted(frameId, rect, fileId, artSize, layer, color);
 }
 
 // The hit test and the close element's redraw the two looks share.

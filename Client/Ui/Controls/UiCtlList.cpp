@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Client/Ui/Controls/UiCtlArt.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlFrame.h"
 #include "Client/Ui/UiArt.h"
@@ -44,12 +45,6 @@ HFrameImageList s_arrowLists[2];  // vertical, horizontal
 
 void ArtPath(uint32_t fileId, char16_t path[FILE_ID_MAX_PATH]) {
     MakeArchiveFilePath(path, fileId);
-}
-
-void Grid(uint32_t frameId, const float rect[4], uint32_t fileId, Coord2u size, uint32_t layer, HGrModel* model) {
-    char16_t path[FILE_ID_MAX_PATH];
-    ArtPath(fileId, path);
-    FrameSetContentArtGrid(frameId, rect, path, size, GR_TEXOP_BLEND, 0, layer, model);
 }
 
 bool Mobile() {
@@ -102,7 +97,7 @@ void RenderScroll(const FrameMsgHdr& hdr, const FrameRenderContentMsg& msg) {
             FrameSetContentArtGridEx(frameId, msg.rect, margins[orientation], path, {8, 8}, GR_TEXOP_BLEND, 0,
                                      msg.layer, msg.model);
         } else {
-            Grid(frameId, msg.rect, UI_CTL_SCROLL_ART_THUMB + orientation, {16, 16}, msg.layer, msg.model);
+            UiCtlArtGrid(frameId, msg.rect, UI_CTL_SCROLL_ART_THUMB + orientation, {16, 16}, msg.layer, msg.model);
         }
         break;
     default:
@@ -121,7 +116,7 @@ void RenderDropList(uint32_t frameId, const FrameRenderContentMsg& msg) {
     const uint32_t art = !FrameIsEnabled(frameId)     ? UI_CTL_DROP_LIST_ART_DISABLED
                          : CtlDropListIsOpen(frameId) ? UI_CTL_DROP_LIST_ART_OPEN
                                                       : UI_CTL_DROP_LIST_ART_ENABLED;
-    Grid(frameId, msg.rect, art, {128, 32}, msg.layer, msg.model);
+    UiCtlArtGrid(frameId, msg.rect, art, {128, 32}, msg.layer, msg.model);
     if (FrameIsMouseOver(frameId)) {
         const float* r = msg.rect;
         const float d = DROP_LIST_HOVER_INSET;
@@ -255,7 +250,7 @@ uint32_t UiCtlDropListPopupProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintpt
     case FRAME_MSG_RENDER_CONTENT: {
         const FrameRenderContentMsg& msg = *(const FrameRenderContentMsg*)wparam;
         if (msg.element == 0) {
-            Grid(hdr.frameId, msg.rect, UI_CTL_DROP_LIST_ART_POPUP, {32, 32}, msg.layer, msg.model);
+            UiCtlArtGrid(hdr.frameId, msg.rect, UI_CTL_DROP_LIST_ART_POPUP, {32, 32}, msg.layer, msg.model);
             return 0;
         }
         break;
@@ -314,13 +309,13 @@ uint32_t UiCtlSliderProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         const FrameRenderContentMsg& msg = *(const FrameRenderContentMsg*)wparam;
         const bool enabled = FrameIsEnabled(frameId);
         if (msg.element == CTL_SLIDER_PART_TRACK) {
-            Grid(frameId, msg.rect, enabled ? UI_CTL_SLIDER_ART_TRACK : UI_CTL_SLIDER_ART_TRACK_DISABLED, {32, 16},
-                 msg.layer, msg.model);
+            UiCtlArtGrid(frameId, msg.rect, enabled ? UI_CTL_SLIDER_ART_TRACK : UI_CTL_SLIDER_ART_TRACK_DISABLED,
+                         {32, 16}, msg.layer, msg.model);
             return 0;
         }
         if (msg.element == CTL_SLIDER_PART_THUMB) {
-            Grid(frameId, msg.rect, enabled ? UI_CTL_SLIDER_ART_THUMB : UI_CTL_SLIDER_ART_THUMB_DISABLED, {32, 32},
-                 msg.layer, msg.model);
+            UiCtlArtGrid(frameId, msg.rect, enabled ? UI_CTL_SLIDER_ART_THUMB : UI_CTL_SLIDER_ART_THUMB_DISABLED,
+                         {32, 32}, msg.layer, msg.model);
             return 0;
         }
         break;
