@@ -24,8 +24,6 @@
 namespace {
 
 constexpr uint32_t TEXT_LAYER = 6;
-constexpr uint32_t TEXT_ENABLED = 0xFFFFFFFF;
-constexpr uint32_t TEXT_DISABLED = 0xFFA0A0A0;
 constexpr unsigned CHECK_IMAGES = 6;
 
 enum : uint32_t {
@@ -42,10 +40,6 @@ constexpr uint32_t FIRST_FAMILY_STYLES = CTL_BTN_STYLE_DEFAULT_KEY | CTL_BTN_STY
 
 HFrameImageList s_btnCheckImageList;
 HFrameImageList s_imageList;  // the expand button's
-
-void ArtPath(uint32_t fileId, char16_t path[FILE_ID_MAX_PATH]) {
-    MakeArchiveFilePath(path, fileId);
-}
 
 uint32_t ClassFlags(const FrameMsgHdr& hdr) {
     return hdr.flags & ~CLASS_FLAG_DISPATCHABLE;
@@ -85,7 +79,7 @@ void GetBorders(const FrameMsgHdr& hdr, FrameBorders* borders) {
 void RenderLabel(const FrameMsgHdr& hdr, const TextLayoutRequest& request) {
     // The engine's hidden phase of a blinking label shows greyed here.
     const bool grey = !FrameIsEnabled(hdr.frameId) || (request.userValue & 1);
-    UiCtlRequestText(hdr.frameId, request, grey ? TEXT_DISABLED : TEXT_ENABLED, TEXT_LAYER);
+    UiCtlRequestText(hdr.frameId, request, grey ? UI_CTL_TEXT_DISABLED : UI_CTL_TEXT_ENABLED, TEXT_LAYER);
 }
 
 }  // namespace
@@ -121,7 +115,7 @@ uint32_t UiCtlBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
     case FRAME_MSG_CLASS_REGISTER: {
         ASSERT(!s_btnCheckImageList);
         char16_t path[FILE_ID_MAX_PATH];
-        ArtPath(UI_CTL_BTN_ART_CHECK_IMAGES, path);
+        UiCtlArtPath(UI_CTL_BTN_ART_CHECK_IMAGES, path);
         s_btnCheckImageList =
             FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {21, 21}, {128, 32}, path, CHECK_IMAGES);
         return 0;
@@ -194,7 +188,7 @@ uint32_t UiCtlBtnPushProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
         if (msg.element == CTL_BTN_PART_CHECK) {
             if (CtlBtnIsChecked(frameId)) {
                 char16_t path[FILE_ID_MAX_PATH];
-                ArtPath(UI_CTL_BTN_ART_PUSH_CHECK_MARK, path);
+                UiCtlArtPath(UI_CTL_BTN_ART_PUSH_CHECK_MARK, path);
                 FrameSetContentArt(frameId, msg.rect, path, {64, 64}, {32, 0}, {32, 32}, GR_TEXOP_BLEND, 0,
                                    msg.layer, msg.model);
             }
@@ -233,7 +227,7 @@ uint32_t UiCtlBtnExpandProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
     case FRAME_MSG_CLASS_REGISTER: {
         ASSERT(!s_imageList);
         char16_t path[FILE_ID_MAX_PATH];
-        ArtPath(UI_CTL_BTN_ART_EXPAND_IMAGES, path);
+        UiCtlArtPath(UI_CTL_BTN_ART_EXPAND_IMAGES, path);
         s_imageList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {16, 16}, {32, 32}, path, 4);
         return 0;
     }
@@ -379,8 +373,8 @@ uint32_t UiCtlBtnTabProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         *(FrameBorders*)lparam = CtlBtnIsChecked(frameId) ? FrameBorders{16, 4, 16, 12} : FrameBorders{16, 2, 16, 14};
         return 0;
     case CTL_BTN_MSG_RENDER_LABEL:
-        UiCtlRequestText(frameId, *(const TextLayoutRequest*)wparam, FrameIsEnabled(frameId) ? TEXT_ENABLED : TEXT_DISABLED,
-                         TEXT_LAYER);
+        UiCtlRequestText(frameId, *(const TextLayoutRequest*)wparam,
+                         FrameIsEnabled(frameId) ? UI_CTL_TEXT_ENABLED : UI_CTL_TEXT_DISABLED, TEXT_LAYER);
         return 0;
     default:
         break;

@@ -126,10 +126,6 @@ static void SetTint(const FrameMsgHdr& hdr, uint32_t tint) {
     FrameInvalidate(hdr.frameId);
 }
 
-static void ArtPath(uint32_t fileId, char16_t path[FILE_ID_MAX_PATH]) {
-    MakeArchiveFilePath(path, fileId);
-}
-
 static void SetArtGrid(uint32_t frameId, const float rect[4], uint32_t fileId, Coord2u size, uint32_t color) {
     UiCtlArtGridTinted(frameId, rect, fileId, size, LAYER_ART, color);
 }
@@ -236,7 +232,7 @@ uint32_t UiCtlDlgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
     case FRAME_MSG_CLASS_REGISTER: {
         ASSERT(!s_imgList);
         char16_t path[FILE_ID_MAX_PATH];
-        ArtPath(UI_CTL_DLG_ART_BUTTONS, path);
+        UiCtlArtPath(UI_CTL_DLG_ART_BUTTONS, path);
         s_imgList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {16, 16}, {128, 16}, path, IMAGES);
         break;
     }

@@ -36,7 +36,6 @@
 namespace {
 
 constexpr uint32_t TEXT_COLOR = 0xFFF0F0F0;
-constexpr uint32_t TEXT_DISABLED = 0xFFA0A0A0;
 constexpr uint32_t CARET_COLOR = 0xFFF0F0F0;
 constexpr uint32_t SELECTION_COLOR = 0x60A096DC;
 constexpr uint32_t COLOR_MATERIAL_FLAGS = 0x20003e0;
@@ -51,10 +50,6 @@ constexpr uint32_t IME_INDICATOR_CHS_FIRST = 15;
 HGrMaterial s_editCaretMaterial;
 HGrMaterial s_editSelectionMaterial;
 HFrameImageList s_imeIndicatorList;
-
-void ArtPath(uint32_t fileId, char16_t path[FILE_ID_MAX_PATH]) {
-    MakeArchiveFilePath(path, fileId);
-}
 
 bool ReadOnly(uint32_t frameId) {
     int32_t readOnly = 0;
@@ -159,7 +154,7 @@ uint32_t UiCtlEditBoxProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
         s_editCaretMaterial = GrBuildColorMaterialEx(CARET_COLOR, COLOR_MATERIAL_FLAGS, 0);
         s_editSelectionMaterial = GrBuildColorMaterialEx(SELECTION_COLOR, COLOR_MATERIAL_FLAGS, 0);
         char16_t path[FILE_ID_MAX_PATH];
-        ArtPath(UI_CTL_EDIT_ART_IME_INDICATOR, path);
+        UiCtlArtPath(UI_CTL_EDIT_ART_IME_INDICATOR, path);
         s_imeIndicatorList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {17, 17}, {128, 128}, path,
                                                 UI_CTL_EDIT_IME_INDICATOR_IMAGES);
         return 0;
@@ -194,8 +189,8 @@ uint32_t UiCtlEditBoxProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
         FrameInvalidate(frameId);
         break;
     case CTL_EDIT_MSG_RENDER_TEXT:
-        UiCtlRequestText(frameId, *(const TextLayoutRequest*)wparam, FrameIsEnabled(frameId) ? TEXT_COLOR : TEXT_DISABLED,
-                         FRAME_CONTENT_TEXT_LAYER);
+        UiCtlRequestText(frameId, *(const TextLayoutRequest*)wparam,
+                         FrameIsEnabled(frameId) ? TEXT_COLOR : UI_CTL_TEXT_DISABLED, FRAME_CONTENT_TEXT_LAYER);
         return 0;
     case CTL_EDIT_MSG_GET_CAPS_WARNING:
         *(CtlEditCapsWarning*)lparam = {TextBuildCoded(CAPS_WARNING_TEXT), UiCtlTipFrameProc};

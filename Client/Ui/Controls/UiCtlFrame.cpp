@@ -74,7 +74,7 @@ void SetCloseImage(uint32_t frameId, Vec2 inset, const float frameRect[4], HFram
 
 HFrameImageList LoadCloseImages(uint32_t fileId, Coord2u artDims, unsigned count) {
     char16_t path[FILE_ID_MAX_PATH];
-    MakeArchiveFilePath(path, fileId);
+    UiCtlArtPath(fileId, path);
     return FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {16, 16}, artDims, path, count);
 }
 

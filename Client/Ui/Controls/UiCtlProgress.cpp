@@ -5,6 +5,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Client/Const/Programmer/ConstColor.h"
+#include "Client/Ui/Controls/UiCtlArt.h"
 #include "Engine/Controls/CtlProgress.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
@@ -64,10 +65,6 @@ HFrameImageList sm_rateArrowImageList;
 unsigned sm_referenceCount;
 HGrMaterial s_whiteMaterial;  // the flat bars' rectangles, coloured per model
 
-void ArtPath(uint32_t fileId, char16_t path[FILE_ID_MAX_PATH]) {
-    MakeArchiveFilePath(path, fileId);
-}
-
 HGrMaterial TextureMaterial(HGrTexture texture) {
     const uint32_t op = GR_TEXOP_BLEND, layerFlags = FILL_LAYER_FLAGS;
     return GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, FILL_MATERIAL_FLAGS, 0);
@@ -75,7 +72,7 @@ HGrMaterial TextureMaterial(HGrTexture texture) {
 
 HGrMaterial FillMaterial(uint32_t fileId) {
     char16_t path[FILE_ID_MAX_PATH];
-    ArtPath(fileId, path);
+    UiCtlArtPath(fileId, path);
     HGrTexture texture = GrTextureCreateFromFile(path, FILL_TEXTURE_FLAGS);
     HGrMaterial material = TextureMaterial(texture);
     HandleClose(texture);
@@ -99,7 +96,7 @@ void ReleaseFillSource(UiCtlProgressFillSource* source) {
 void AddSharedUser() {
     if (!sm_referenceCount++) {
         char16_t path[FILE_ID_MAX_PATH];
-        ArtPath(UI_CTL_PROGRESS_ART_RATE_ARROWS, path);
+        UiCtlArtPath(UI_CTL_PROGRESS_ART_RATE_ARROWS, path);
         sm_rateArrowImageList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {10, 16}, {32, 16}, path, 3);
         s_placeholder[0] = GrBuildColorMaterialEx(UI_CTL_PROGRESS_PLACEHOLDER_FILLED, FILL_MATERIAL_FLAGS, 0);
         s_placeholder[1] = GrBuildColorMaterialEx(UI_CTL_PROGRESS_PLACEHOLDER_EMPTY, FILL_MATERIAL_FLAGS, 0);
@@ -245,7 +242,7 @@ constexpr uint32_t ART_TINTED = GR_TEXFLAG_ARG_COLOR_CONSTANT;
 
 void AddArtGrid(Pass* pass, const float rect[4], uint32_t fileId, uint32_t layer, uint32_t materialFlags = 0) {
     char16_t path[FILE_ID_MAX_PATH];
-    ArtPath(fileId, path);
+    UiCtlArtPath(fileId, path);
     HGrModel model = nullptr;
     FrameSetContentArtGrid(pass->frameId, rect, path, {32, 32}, GR_TEXOP_BLEND, materialFlags, layer, &model);
     if (model)
@@ -469,7 +466,7 @@ void KeepSince(const Pass& pass, unsigned turned, unsigned upright, Models* kept
 
 void AddArtGridEx(Pass* pass, const float rect[4], const float margins[4], uint32_t fileId, uint32_t layer) {
     char16_t path[FILE_ID_MAX_PATH];
-    ArtPath(fileId, path);
+    UiCtlArtPath(fileId, path);
     HGrModel model = nullptr;
     FrameSetContentArtGridEx(pass->frameId, rect, margins, path, {32, 32}, GR_TEXOP_BLEND, 0, layer, &model);
     if (model)
