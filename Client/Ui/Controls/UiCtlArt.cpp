@@ -8,6 +8,12 @@ void UiCtlArtPath(uint32_t fileId, char16_t path[FILE_ID_MAX_PATH]) {
     MakeArchiveFilePath(path, fileId);
 }
 
+HFrameImageList UiCtlArtImageList(uint32_t fileId, Coord2u imageSize, Coord2u artSize, uint32_t count) {
+    char16_t path[FILE_ID_MAX_PATH];
+    UiCtlArtPath(fileId, path);
+    return FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, imageSize, artSize, path, count);
+}
+
 void UiCtlArtGrid(uint32_t frameId, const float rect[4], uint32_t fileId, Coord2u artSize, uint32_t layer,
                   HGrModel* model, uint32_t texOp) {
     char16_t path[FILE_ID_MAX_PATH];

@@ -114,10 +114,7 @@ uint32_t UiCtlBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
         return 0;
     case FRAME_MSG_CLASS_REGISTER: {
         ASSERT(!s_btnCheckImageList);
-        char16_t path[FILE_ID_MAX_PATH];
-        UiCtlArtPath(UI_CTL_BTN_ART_CHECK_IMAGES, path);
-        s_btnCheckImageList =
-            FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {21, 21}, {128, 32}, path, CHECK_IMAGES);
+        s_btnCheckImageList = UiCtlArtImageList(UI_CTL_BTN_ART_CHECK_IMAGES, {21, 21}, {128, 32}, CHECK_IMAGES);
         return 0;
     }
     case FRAME_MSG_CLASS_UNREGISTER:
@@ -226,9 +223,7 @@ uint32_t UiCtlBtnExpandProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
     }
     case FRAME_MSG_CLASS_REGISTER: {
         ASSERT(!s_imageList);
-        char16_t path[FILE_ID_MAX_PATH];
-        UiCtlArtPath(UI_CTL_BTN_ART_EXPAND_IMAGES, path);
-        s_imageList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {16, 16}, {32, 32}, path, 4);
+        s_imageList = UiCtlArtImageList(UI_CTL_BTN_ART_EXPAND_IMAGES, {16, 16}, {32, 32}, 4);
         return 0;
     }
     case FRAME_MSG_CLASS_UNREGISTER:

@@ -231,9 +231,7 @@ uint32_t UiCtlDlgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
         return 0;  // named as a base, the chrome has none of its own
     case FRAME_MSG_CLASS_REGISTER: {
         ASSERT(!s_imgList);
-        char16_t path[FILE_ID_MAX_PATH];
-        UiCtlArtPath(UI_CTL_DLG_ART_BUTTONS, path);
-        s_imgList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {16, 16}, {128, 16}, path, IMAGES);
+        s_imgList = UiCtlArtImageList(UI_CTL_DLG_ART_BUTTONS, {16, 16}, {128, 16}, IMAGES);
         break;
     }
     case FRAME_MSG_CLASS_UNREGISTER:

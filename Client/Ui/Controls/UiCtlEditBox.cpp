@@ -153,10 +153,8 @@ uint32_t UiCtlEditBoxProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
         ASSERT(!s_editCaretMaterial);
         s_editCaretMaterial = GrBuildColorMaterialEx(CARET_COLOR, COLOR_MATERIAL_FLAGS, 0);
         s_editSelectionMaterial = GrBuildColorMaterialEx(SELECTION_COLOR, COLOR_MATERIAL_FLAGS, 0);
-        char16_t path[FILE_ID_MAX_PATH];
-        UiCtlArtPath(UI_CTL_EDIT_ART_IME_INDICATOR, path);
-        s_imeIndicatorList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {17, 17}, {128, 128}, path,
-                                                UI_CTL_EDIT_IME_INDICATOR_IMAGES);
+        s_imeIndicatorList =
+            UiCtlArtImageList(UI_CTL_EDIT_ART_IME_INDICATOR, {17, 17}, {128, 128}, UI_CTL_EDIT_IME_INDICATOR_IMAGES);
         return 0;
     }
     case FRAME_MSG_CLASS_UNREGISTER:

@@ -73,9 +73,7 @@ void SetCloseImage(uint32_t frameId, Vec2 inset, const float frameRect[4], HFram
 }
 
 HFrameImageList LoadCloseImages(uint32_t fileId, Coord2u artDims, unsigned count) {
-    char16_t path[FILE_ID_MAX_PATH];
-    UiCtlArtPath(fileId, path);
-    return FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {16, 16}, artDims, path, count);
+    return UiCtlArtImageList(fileId, {16, 16}, artDims, count);
 }
 
 void ArtGrid(uint32_t frameId, const float rect[4], uint32_t fileId, uint32_t layer, uint32_t color = 0,

@@ -162,9 +162,7 @@ uint32_t UiCtlScrollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     case FRAME_MSG_CLASS_REGISTER:
         for (unsigned i = 0; i < 2; ++i) {
             ASSERT(!s_arrowLists[i]);
-            char16_t path[FILE_ID_MAX_PATH];
-            UiCtlArtPath(UI_CTL_SCROLL_ART_ARROWS + i, path);
-            s_arrowLists[i] = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {16, 16}, {64, 16}, path, 4);
+            s_arrowLists[i] = UiCtlArtImageList(UI_CTL_SCROLL_ART_ARROWS + i, {16, 16}, {64, 16}, 4);
         }
         return 0;
     case FRAME_MSG_CLASS_UNREGISTER:

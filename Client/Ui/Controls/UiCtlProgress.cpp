@@ -95,9 +95,7 @@ void ReleaseFillSource(UiCtlProgressFillSource* source) {
 // The rate arrows and the placeholder fills, shared by the textured looks.
 void AddSharedUser() {
     if (!sm_referenceCount++) {
-        char16_t path[FILE_ID_MAX_PATH];
-        UiCtlArtPath(UI_CTL_PROGRESS_ART_RATE_ARROWS, path);
-        sm_rateArrowImageList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {10, 16}, {32, 16}, path, 3);
+        sm_rateArrowImageList = UiCtlArtImageList(UI_CTL_PROGRESS_ART_RATE_ARROWS, {10, 16}, {32, 16}, 3);
         s_placeholder[0] = GrBuildColorMaterialEx(UI_CTL_PROGRESS_PLACEHOLDER_FILLED, FILL_MATERIAL_FLAGS, 0);
         s_placeholder[1] = GrBuildColorMaterialEx(UI_CTL_PROGRESS_PLACEHOLDER_EMPTY, FILL_MATERIAL_FLAGS, 0);
     }
