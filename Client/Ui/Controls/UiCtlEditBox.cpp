@@ -204,10 +204,13 @@ uint32_t UiCtlEditBoxProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-uint32_t UiCtlEditProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+namespace {
+
+// Both edit looks are an engine edit control with the edit box look subclassed over it.
+uint32_t EditLook(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, FrameProc base) {
     switch (hdr.msgId) {
     case FRAME_MSG_CLASS_CREATE:
-        *((const FrameClassCreate*)wparam)->baseProc = CtlEditProc;
+        *((const FrameClassCreate*)wparam)->baseProc = base;
         return 0;
     case FRAME_MSG_CREATE:
         FrameSubclass(hdr.frameId, UiCtlEditBoxProc, 0);
@@ -218,21 +221,18 @@ uint32_t UiCtlEditProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
     return FrameDefProc(hdr, wparam, lparam);
 }
 
+}  // namespace
+
+uint32_t UiCtlEditProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    return EditLook(hdr, wparam, lparam, CtlEditProc);
+}
+
 uint32_t UiCtlEditAutoCompleteProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
-    switch (hdr.msgId) {
-    case FRAME_MSG_CLASS_CREATE:
-        *((const FrameClassCreate*)wparam)->baseProc = CtlEditAutoCompleteProc;
-        return 0;
-    case FRAME_MSG_CREATE:
-        FrameSubclass(hdr.frameId, UiCtlEditBoxProc, 0);
-        break;
-    case CTL_EDIT_AUTO_MSG_GET_METRICS:
+    if (hdr.msgId == CTL_EDIT_AUTO_MSG_GET_METRICS) {
         *(CtlEditAutoMetrics*)lparam = {UiCtlTextSelProc, UiCtlCandidatePopupProc, 1.0f, -1.0f, 0, 0, 100.0f};
         return 0;
-    default:
-        break;
     }
-    return FrameDefProc(hdr, wparam, lparam);
+    return EditLook(hdr, wparam, lparam, CtlEditAutoCompleteProc);
 }
 
 bool UiCtlCandidatePopupIsTurned(float popupCenterY, float parentCenterY) {

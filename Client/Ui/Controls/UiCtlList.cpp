@@ -47,9 +47,10 @@ bool Mobile() {
 
 // Item and box texts: shadowed, centred vertically, in the layer the engine asked for.
 void Text(uint32_t frameId, const TextLayoutRequest& request, uint32_t color) {
-    FrameSetContentText(frameId, request.text, request.count, request.rect, request.layoutFlags | FRAME_TEXT_MIDDLE,
-                        FRAME_TEXT_STYLE_DEFAULT, request.fontEffects | GR_FONT_SHADOW, color, request.params,
-                        request.models, FRAME_CONTENT_TEXT_LAYER);
+    TextLayoutRequest shadowed = request;
+    shadowed.layoutFlags |= FRAME_TEXT_MIDDLE;
+    shadowed.fontEffects |= GR_FONT_SHADOW;
+    UiCtlRequestText(frameId, shadowed, color, FRAME_CONTENT_TEXT_LAYER);
 }
 
 // ---- Scroll bar
