@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Client/Ui/Controls/UiCtlArt.h"
 #include "Client/Ui/Controls/UiCtlFrame.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Frame/FrApi.h"
@@ -23,8 +24,6 @@
 namespace {
 
 constexpr uint32_t TEXT_LAYER = 6;
-constexpr uint32_t TEXT_ENABLED = 0xFFFFFFFF;
-constexpr uint32_t TEXT_DISABLED = 0xFFA0A0A0;
 constexpr unsigned CHECK_IMAGES = 6;
 
 enum : uint32_t {
@@ -42,10 +41,6 @@ constexpr uint32_t FIRST_FAMILY_STYLES = CTL_BTN_STYLE_DEFAULT_KEY | CTL_BTN_STY
 HFrameImageList s_btnCheckImageList;
 HFrameImageList s_imageList;  // the expand button's
 
-void ArtPath(uint32_t fileId, char16_t path[FILE_ID_MAX_PATH]) {
-    MakeArchiveFilePath(path, fileId);
-}
-
 uint32_t ClassFlags(const FrameMsgHdr& hdr) {
     return hdr.flags & ~CLASS_FLAG_DISPATCHABLE;
 }
@@ -55,9 +50,7 @@ bool IsDown(uint32_t frameId) {
 }
 
 void SetArtGrid(uint32_t frameId, const FrameRenderContentMsg& msg, uint32_t fileId, uint32_t texOp) {
-    char16_t path[FILE_ID_MAX_PATH];
-    ArtPath(fileId, path);
-    FrameSetContentArtGrid(frameId, msg.rect, path, {32, 32}, texOp, 0, msg.layer, msg.model);
+    UiCtlArtGrid(frameId, msg.rect, fileId, {32, 32}, msg.layer, msg.model, texOp);
 }
 
 void RenderBackground(const FrameMsgHdr& hdr, const FrameRenderContentMsg& msg) {
@@ -86,18 +79,14 @@ void GetBorders(const FrameMsgHdr& hdr, FrameBorders* borders) {
 void RenderLabel(const FrameMsgHdr& hdr, const TextLayoutRequest& request) {
     // The engine's hidden phase of a blinking label shows greyed here.
     const bool grey = !FrameIsEnabled(hdr.frameId) || (request.userValue & 1);
-    FrameSetContentText(hdr.frameId, request.text, request.count, request.rect, request.layoutFlags,
-                        FRAME_TEXT_STYLE_DEFAULT, request.fontEffects, grey ? TEXT_DISABLED : TEXT_ENABLED,
-                        request.params, request.models, TEXT_LAYER);
+    UiCtlRequestText(hdr.frameId, request, grey ? UI_CTL_TEXT_DISABLED : UI_CTL_TEXT_ENABLED, TEXT_LAYER);
 }
 
 }  // namespace
 
 void UiCtlBtnDrawHover(uint32_t frameId, const float rect[4], uint32_t layer) {
     // The overlay brightens what lies below rather than covering it.
-    char16_t path[FILE_ID_MAX_PATH];
-    ArtPath(UI_CTL_BTN_ART_HIGHLIGHT, path);
-    FrameSetContentArtGrid(frameId, rect, path, {32, 32}, GR_TEXOP_MODULATE_2X, 0, layer, nullptr);
+    UiCtlArtGrid(frameId, rect, UI_CTL_BTN_ART_HIGHLIGHT, {32, 32}, layer, nullptr, GR_TEXOP_MODULATE_2X);
 }
 
 uint32_t UiCtlBtnCheckImage(bool enabled, bool checked, bool pushed) {
@@ -125,10 +114,7 @@ uint32_t UiCtlBtnProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
         return 0;
     case FRAME_MSG_CLASS_REGISTER: {
         ASSERT(!s_btnCheckImageList);
-        char16_t path[FILE_ID_MAX_PATH];
-        ArtPath(UI_CTL_BTN_ART_CHECK_IMAGES, path);
-        s_btnCheckImageList =
-            FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {21, 21}, {128, 32}, path, CHECK_IMAGES);
+        s_btnCheckImageList = UiCtlArtImageList(UI_CTL_BTN_ART_CHECK_IMAGES, {21, 21}, {128, 32}, CHECK_IMAGES);
         return 0;
     }
     case FRAME_MSG_CLASS_UNREGISTER:
@@ -199,7 +185,7 @@ uint32_t UiCtlBtnPushProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
         if (msg.element == CTL_BTN_PART_CHECK) {
             if (CtlBtnIsChecked(frameId)) {
                 char16_t path[FILE_ID_MAX_PATH];
-                ArtPath(UI_CTL_BTN_ART_PUSH_CHECK_MARK, path);
+                UiCtlArtPath(UI_CTL_BTN_ART_PUSH_CHECK_MARK, path);
                 FrameSetContentArt(frameId, msg.rect, path, {64, 64}, {32, 0}, {32, 32}, GR_TEXOP_BLEND, 0,
                                    msg.layer, msg.model);
             }
@@ -237,9 +223,7 @@ uint32_t UiCtlBtnExpandProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
     }
     case FRAME_MSG_CLASS_REGISTER: {
         ASSERT(!s_imageList);
-        char16_t path[FILE_ID_MAX_PATH];
-        ArtPath(UI_CTL_BTN_ART_EXPAND_IMAGES, path);
-        s_imageList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {16, 16}, {32, 32}, path, 4);
+        s_imageList = UiCtlArtImageList(UI_CTL_BTN_ART_EXPAND_IMAGES, {16, 16}, {32, 32}, 4);
         return 0;
     }
     case FRAME_MSG_CLASS_UNREGISTER:
@@ -374,24 +358,19 @@ uint32_t UiCtlBtnTabProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         return 0;
     case FRAME_MSG_BUILD_CONTENT: {
         const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
-        if (msg.layers & 1) {
-            char16_t path[FILE_ID_MAX_PATH];
-            ArtPath(CtlBtnIsChecked(frameId) ? UI_CTL_BTN_ART_TAB_CHECKED : UI_CTL_BTN_ART_TAB_UNCHECKED, path);
-            FrameSetContentArtGrid(frameId, msg.frameRect, path, {32, 32}, GR_TEXOP_BLEND, 0, 0, nullptr);
-        }
+        if (msg.layers & 1)
+            UiCtlArtGrid(frameId, msg.frameRect,
+                         CtlBtnIsChecked(frameId) ? UI_CTL_BTN_ART_TAB_CHECKED : UI_CTL_BTN_ART_TAB_UNCHECKED, {32, 32},
+                         0, nullptr);
         break;
     }
     case FRAME_MSG_GET_BORDERS:
         *(FrameBorders*)lparam = CtlBtnIsChecked(frameId) ? FrameBorders{16, 4, 16, 12} : FrameBorders{16, 2, 16, 14};
         return 0;
-    case CTL_BTN_MSG_RENDER_LABEL: {
-        const TextLayoutRequest& request = *(const TextLayoutRequest*)wparam;
-        FrameSetContentText(frameId, request.text, request.count, request.rect, request.layoutFlags,
-                            FRAME_TEXT_STYLE_DEFAULT, request.fontEffects,
-                            FrameIsEnabled(frameId) ? TEXT_ENABLED : TEXT_DISABLED, request.params, request.models,
-                            TEXT_LAYER);
+    case CTL_BTN_MSG_RENDER_LABEL:
+        UiCtlRequestText(frameId, *(const TextLayoutRequest*)wparam,
+                         FrameIsEnabled(frameId) ? UI_CTL_TEXT_ENABLED : UI_CTL_TEXT_DISABLED, TEXT_LAYER);
         return 0;
-    }
     default:
         break;
     }

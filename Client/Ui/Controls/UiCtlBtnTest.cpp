@@ -4,6 +4,7 @@
 #include "Client/Ui/Controls/UiCtlBtn.h"
 
 #include "Client/Ui/Controls/UiCtlFrame.h"
+#include "Client/Ui/Controls/UiCtlTestBorders.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlTestControls.h"
 #include "Engine/Frame/FrFrame.h"
@@ -21,21 +22,9 @@ protected:
         FrameSetClassFlags(frame, UiCtlBtnProc, classFlags, 0);
         return frame;
     }
-    static FrameBorders Borders(uint32_t frame) {
-        FrameBorders borders = {};
-        IFrameSendMessage(IFrameGet(frame), FRAME_MSG_GET_BORDERS, 0, (uintptr_t)&borders);
-        return borders;
-    }
     // Pushes the button as the pointer would and leaves it held.
     static void Push(uint32_t frame) { Mouse(frame, FRAME_MSG_MOUSE_DOWN, true, true); }
 };
-
-void ExpectBorders(const FrameBorders& b, float left, float bottom, float right, float top) {
-    EXPECT_FLOAT_EQ(b.left, left);
-    EXPECT_FLOAT_EQ(b.bottom, bottom);
-    EXPECT_FLOAT_EQ(b.right, right);
-    EXPECT_FLOAT_EQ(b.top, top);
-}
 
 }  // namespace
 
@@ -81,20 +70,20 @@ TEST(UiButtonLookState, BackgroundArtsByFamilyAndState) {
 TEST_F(UiButtonLook, BordersOnlyWithThePushLikeStyleAndShiftedWhenDown) {
     // Without the style the engine button's own borders stand.
     const uint32_t plain = Make(0, 0);
-    const FrameBorders engine = Borders(FrameCreate(m_parent, 0, 0, CtlBtnProc, 0, nullptr));
-    ExpectBorders(Borders(plain), engine.left, engine.bottom, engine.right, engine.top);
+    const FrameBorders engine = LookBorders(FrameCreate(m_parent, 0, 0, CtlBtnProc, 0, nullptr));
+    ExpectBorders(LookBorders(plain), engine.left, engine.bottom, engine.right, engine.top);
 
     const uint32_t button = Make(CTL_BTN_STYLE_PUSHLIKE, 0);
-    ExpectBorders(Borders(button), 10, 11, 10, 9);
+    ExpectBorders(LookBorders(button), 10, 11, 10, 9);
     Push(button);
-    ExpectBorders(Borders(button), 11, 10, 9, 10);
+    ExpectBorders(LookBorders(button), 11, 10, 9, 10);
     Mouse(button, FRAME_MSG_MOUSE_UP, false, false);
-    ExpectBorders(Borders(button), 10, 11, 10, 9);
+    ExpectBorders(LookBorders(button), 10, 11, 10, 9);
 
     const uint32_t check = Make(CTL_BTN_STYLE_PUSHLIKE | CTL_BTN_STYLE_CHECKBOX, UI_CTL_BTN_CHECK_BOX);
-    ExpectBorders(Borders(check), 6, 5, 8, 6);
+    ExpectBorders(LookBorders(check), 6, 5, 8, 6);
     CtlBtnSetChecked(check, 1);
-    ExpectBorders(Borders(check), 6, 4, 8, 7);
+    ExpectBorders(LookBorders(check), 6, 4, 8, 7);
 }
 
 TEST_F(UiButtonLook, MinimumWidthsByClassFlag) {
@@ -207,12 +196,12 @@ TEST_F(UiButtonLook, TheDiagonalButtonAsksItsShapeAndClearsAHitOutside) {
 
 TEST_F(UiButtonLook, PushLookBordersShiftByTwoWhenPushedAndItsMetricsAreLarger) {
     const uint32_t button = FrameCreate(m_parent, 0, 0, UiCtlBtnPushProc, 0, nullptr);
-    ExpectBorders(Borders(button), 10, 10, 10, 10);
+    ExpectBorders(LookBorders(button), 10, 10, 10, 10);
     // Checked alone does not shift them.
     CtlBtnSetChecked(button, 1);
-    ExpectBorders(Borders(button), 10, 10, 10, 10);
+    ExpectBorders(LookBorders(button), 10, 10, 10, 10);
     Push(button);
-    ExpectBorders(Borders(button), 12, 8, 8, 12);
+    ExpectBorders(LookBorders(button), 12, 8, 8, 12);
     CtlBtnCheckMetrics metrics = {};
     FrameSendMessage(button, CTL_BTN_MSG_GET_CHECK_METRICS, 0, (uintptr_t)&metrics);
     EXPECT_FLOAT_EQ(metrics.checkHeight, 32);
@@ -223,7 +212,7 @@ TEST_F(UiButtonLook, PushLookBordersShiftByTwoWhenPushedAndItsMetricsAreLarger) 
 TEST_F(UiButtonLook, ExpandButtonIsACheckBoxClickedOnThePressWithoutBorders) {
     const uint32_t button = FrameCreate(m_parent, 0, 0, UiCtlBtnExpandProc, 0, nullptr);
     EXPECT_EQ(FrameTestStyles(button, 0x30000), 0x30000u);
-    ExpectBorders(Borders(button), 0, 0, 0, 0);
+    ExpectBorders(LookBorders(button), 0, 0, 0, 0);
     Push(button);
     EXPECT_EQ(CtlBtnIsChecked(button), 1);
     EXPECT_EQ(Notified(button), (std::vector<uint32_t>{CTL_BTN_NOTIFY_CHECKED, CTL_BTN_NOTIFY_CLICKED}));
@@ -243,7 +232,7 @@ TEST_F(UiButtonLook, TheFramedCheckBoxActsAsItsCheckBoxInATipFrame) {
     // The check box's style: the frame's with its low bits replaced.
     EXPECT_EQ(FrameTestStyles(check, 0xFFFFFFFF), CTL_BTN_STYLE_CHECKBOX | 0x280u);
     // The tip frame's borders, less 2.
-    ExpectBorders(Borders(frame), 5, 7, 5, 7);
+    ExpectBorders(LookBorders(frame), 5, 7, 5, 7);
     // Its inner size is the check box's whole size.
     const Vec2 framed = Measured(frame, 300, 100), own = FrameMeasure(check, {300, 100});
     EXPECT_EQ(framed.x, own.x);
@@ -269,7 +258,7 @@ TEST_F(UiButtonLook, TheFramedCheckBoxActsAsItsCheckBoxInATipFrame) {
 TEST_F(UiButtonLook, TabBordersLiftTheLabelWhenChecked) {
     const uint32_t tab = Make(CTL_BTN_STYLE_CHECKBOX, 0);
     FrameSubclass(tab, UiCtlBtnTabProc, 0);
-    ExpectBorders(Borders(tab), 16, 2, 16, 14);
+    ExpectBorders(LookBorders(tab), 16, 2, 16, 14);
     CtlBtnSetChecked(tab, 1);
-    ExpectBorders(Borders(tab), 16, 4, 16, 12);
+    ExpectBorders(LookBorders(tab), 16, 4, 16, 12);
 }

@@ -5,6 +5,7 @@
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Client/Pref/PrApi.h"
+#include "Client/Ui/Controls/UiCtlArt.h"
 #include "Client/Ui/UiMsg.h"
 #include "Client/Ui/UiServices.h"
 #include "Engine/Controls/CtlDef.h"
@@ -125,21 +126,8 @@ static void SetTint(const FrameMsgHdr& hdr, uint32_t tint) {
     FrameInvalidate(hdr.frameId);
 }
 
-static void ArtPath(uint32_t fileId, char16_t path[FILE_ID_MAX_PATH]) {
-    MakeArchiveFilePath(path, fileId);
-}
-
 static void SetArtGrid(uint32_t frameId, const float rect[4], uint32_t fileId, Coord2u size, uint32_t color) {
-    char16_t path[FILE_ID_MAX_PATH];
-    ArtPath(fileId, path);
-    HGrModel model = nullptr;
-    // A coloured art takes the model's colour into its texture stage.
-    FrameSetContentArtGrid(frameId, rect, path, size, GR_TEXOP_BLEND, color ? GR_TEXFLAG_ARG_COLOR_CONSTANT : 0,
-                           LAYER_ART, color ? &model : nullptr);
-    if (model) {
-        GrModelSetColor(model, color);
-        HandleClose(model);
-    }
+    UiCtlArtGridTinted(frameId, rect, fileId, size, LAYER_ART, color);
 }
 
 static uint32_t BodyArt(uint32_t style, bool tinted) {
@@ -243,9 +231,7 @@ uint32_t UiCtlDlgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam
         return 0;  // named as a base, the chrome has none of its own
     case FRAME_MSG_CLASS_REGISTER: {
         ASSERT(!s_imgList);
-        char16_t path[FILE_ID_MAX_PATH];
-        ArtPath(UI_CTL_DLG_ART_BUTTONS, path);
-        s_imgList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {16, 16}, {128, 16}, path, IMAGES);
+        s_imgList = UiCtlArtImageList(UI_CTL_DLG_ART_BUTTONS, {16, 16}, {128, 16}, IMAGES);
         break;
     }
     case FRAME_MSG_CLASS_UNREGISTER:

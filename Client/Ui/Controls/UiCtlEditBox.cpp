@@ -4,6 +4,7 @@
 #include "Base/Os/Linux/Ime/Ime.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Client/Ui/Controls/UiCtlArt.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlFrame.h"
 #include "Client/Ui/Controls/UiCtlList.h"
@@ -35,7 +36,6 @@
 namespace {
 
 constexpr uint32_t TEXT_COLOR = 0xFFF0F0F0;
-constexpr uint32_t TEXT_DISABLED = 0xFFA0A0A0;
 constexpr uint32_t CARET_COLOR = 0xFFF0F0F0;
 constexpr uint32_t SELECTION_COLOR = 0x60A096DC;
 constexpr uint32_t COLOR_MATERIAL_FLAGS = 0x20003e0;
@@ -51,10 +51,6 @@ HGrMaterial s_editCaretMaterial;
 HGrMaterial s_editSelectionMaterial;
 HFrameImageList s_imeIndicatorList;
 
-void ArtPath(uint32_t fileId, char16_t path[FILE_ID_MAX_PATH]) {
-    MakeArchiveFilePath(path, fileId);
-}
-
 bool ReadOnly(uint32_t frameId) {
     int32_t readOnly = 0;
     FrameSendMessage(frameId, CTL_EDIT_MSG_GET_READ_ONLY, 0, (uintptr_t)&readOnly);
@@ -65,9 +61,8 @@ void RenderEditBox(uint32_t frameId, const FrameRenderContentMsg& msg) {
     switch (msg.element) {
     case CTL_EDIT_PASS_BACKGROUND: {
         const bool active = FrameGetFocus() == frameId && !ReadOnly(frameId);
-        char16_t path[FILE_ID_MAX_PATH];
-        ArtPath(active ? UI_CTL_EDIT_ART_FIELD_FOCUS : UI_CTL_EDIT_ART_FIELD, path);
-        FrameSetContentArtGrid(frameId, msg.rect, path, {32, 16}, GR_TEXOP_BLEND, 0, msg.layer, msg.model);
+        UiCtlArtGrid(frameId, msg.rect, active ? UI_CTL_EDIT_ART_FIELD_FOCUS : UI_CTL_EDIT_ART_FIELD, {32, 16},
+                     msg.layer, msg.model);
         break;
     }
     case CTL_EDIT_PASS_CARET:
@@ -158,10 +153,8 @@ uint32_t UiCtlEditBoxProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
         ASSERT(!s_editCaretMaterial);
         s_editCaretMaterial = GrBuildColorMaterialEx(CARET_COLOR, COLOR_MATERIAL_FLAGS, 0);
         s_editSelectionMaterial = GrBuildColorMaterialEx(SELECTION_COLOR, COLOR_MATERIAL_FLAGS, 0);
-        char16_t path[FILE_ID_MAX_PATH];
-        ArtPath(UI_CTL_EDIT_ART_IME_INDICATOR, path);
-        s_imeIndicatorList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {17, 17}, {128, 128}, path,
-                                                UI_CTL_EDIT_IME_INDICATOR_IMAGES);
+        s_imeIndicatorList =
+            UiCtlArtImageList(UI_CTL_EDIT_ART_IME_INDICATOR, {17, 17}, {128, 128}, UI_CTL_EDIT_IME_INDICATOR_IMAGES);
         return 0;
     }
     case FRAME_MSG_CLASS_UNREGISTER:
@@ -193,14 +186,10 @@ uint32_t UiCtlEditBoxProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
         // The field's art follows the focus.
         FrameInvalidate(frameId);
         break;
-    case CTL_EDIT_MSG_RENDER_TEXT: {
-        const TextLayoutRequest& request = *(const TextLayoutRequest*)wparam;
-        FrameSetContentText(frameId, request.text, request.count, request.rect, request.layoutFlags,
-                            FRAME_TEXT_STYLE_DEFAULT, request.fontEffects,
-                            FrameIsEnabled(frameId) ? TEXT_COLOR : TEXT_DISABLED, request.params, request.models,
-                            FRAME_CONTENT_TEXT_LAYER);
+    case CTL_EDIT_MSG_RENDER_TEXT:
+        UiCtlRequestText(frameId, *(const TextLayoutRequest*)wparam,
+                         FrameIsEnabled(frameId) ? TEXT_COLOR : UI_CTL_TEXT_DISABLED, FRAME_CONTENT_TEXT_LAYER);
         return 0;
-    }
     case CTL_EDIT_MSG_GET_CAPS_WARNING:
         *(CtlEditCapsWarning*)lparam = {TextBuildCoded(CAPS_WARNING_TEXT), UiCtlTipFrameProc};
         return 0;
@@ -215,10 +204,13 @@ uint32_t UiCtlEditBoxProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-uint32_t UiCtlEditProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+namespace {
+
+// Both edit looks are an engine edit control with the edit box look subclassed over it.
+uint32_t EditLook(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, FrameProc base) {
     switch (hdr.msgId) {
     case FRAME_MSG_CLASS_CREATE:
-        *((const FrameClassCreate*)wparam)->baseProc = CtlEditProc;
+        *((const FrameClassCreate*)wparam)->baseProc = base;
         return 0;
     case FRAME_MSG_CREATE:
         FrameSubclass(hdr.frameId, UiCtlEditBoxProc, 0);
@@ -229,21 +221,18 @@ uint32_t UiCtlEditProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
     return FrameDefProc(hdr, wparam, lparam);
 }
 
+}  // namespace
+
+uint32_t UiCtlEditProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    return EditLook(hdr, wparam, lparam, CtlEditProc);
+}
+
 uint32_t UiCtlEditAutoCompleteProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
-    switch (hdr.msgId) {
-    case FRAME_MSG_CLASS_CREATE:
-        *((const FrameClassCreate*)wparam)->baseProc = CtlEditAutoCompleteProc;
-        return 0;
-    case FRAME_MSG_CREATE:
-        FrameSubclass(hdr.frameId, UiCtlEditBoxProc, 0);
-        break;
-    case CTL_EDIT_AUTO_MSG_GET_METRICS:
+    if (hdr.msgId == CTL_EDIT_AUTO_MSG_GET_METRICS) {
         *(CtlEditAutoMetrics*)lparam = {UiCtlTextSelProc, UiCtlCandidatePopupProc, 1.0f, -1.0f, 0, 0, 100.0f};
         return 0;
-    default:
-        break;
     }
-    return FrameDefProc(hdr, wparam, lparam);
+    return EditLook(hdr, wparam, lparam, CtlEditAutoCompleteProc);
 }
 
 bool UiCtlCandidatePopupIsTurned(float popupCenterY, float parentCenterY) {
@@ -281,10 +270,8 @@ uint32_t UiCtlCandidatePopupProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintp
         const FrameRenderContentMsg& msg = *(const FrameRenderContentMsg*)wparam;
         if (msg.element != 0)
             break;
-        char16_t path[FILE_ID_MAX_PATH];
-        ArtPath(UI_CTL_EDIT_ART_CANDIDATE_POPUP, path);
         HGrModel model = nullptr;
-        FrameSetContentArtGrid(frameId, msg.rect, path, {32, 32}, GR_TEXOP_BLEND, 0, msg.layer, &model);
+        UiCtlArtGrid(frameId, msg.rect, UI_CTL_EDIT_ART_CANDIDATE_POPUP, {32, 32}, msg.layer, &model);
         if (model && PopupTurned(frameId))
             TurnUpsideDown(model, msg.rect);
         if (msg.model)

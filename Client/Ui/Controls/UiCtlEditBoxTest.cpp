@@ -8,6 +8,7 @@
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlFrame.h"
 #include "Client/Ui/Controls/UiCtlList.h"
+#include "Client/Ui/Controls/UiCtlTestBorders.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlEditAutoComplete.h"
@@ -26,19 +27,7 @@ protected:
         FrameSetRect(frame, {10, y}, {200, 30});
         return frame;
     }
-    static FrameBorders Borders(uint32_t frame) {
-        FrameBorders borders = {};
-        IFrameSendMessage(IFrameGet(frame), FRAME_MSG_GET_BORDERS, 0, (uintptr_t)&borders);
-        return borders;
-    }
 };
-
-void ExpectBorders(const FrameBorders& b, float left, float bottom, float right, float top) {
-    EXPECT_FLOAT_EQ(b.left, left);
-    EXPECT_FLOAT_EQ(b.bottom, bottom);
-    EXPECT_FLOAT_EQ(b.right, right);
-    EXPECT_FLOAT_EQ(b.top, top);
-}
 
 }  // namespace
 
@@ -78,7 +67,7 @@ TEST(UiEditBoxIme, IndicatorImagesByLanguageAndMode) {
 TEST_F(UiEditLook, TheEditBoxBordersAndItsAnswers) {
     const uint32_t edit = Make(UiCtlEditProc);
     EXPECT_TRUE(FrameHasClass(edit, UiCtlEditBoxProc));
-    ExpectBorders(Borders(edit), 6, 3, 6, 3);
+    ExpectBorders(LookBorders(edit), 6, 3, 6, 3);
     CtlEditCapsWarning warning = {};
     FrameSendMessage(edit, CTL_EDIT_MSG_GET_CAPS_WARNING, 0, (uintptr_t)&warning);
     ASSERT_NE(warning.codedText, nullptr);
@@ -112,8 +101,8 @@ TEST_F(UiEditLook, TheCandidatePopupIsTurnedAboveItsFieldWithItsYBordersSwapped)
     const uint32_t below = FrameCreate(field, 0, 1, UiCtlCandidatePopupProc, 0, nullptr);
     FrameSetRect(below, {0, -90}, {200, 80});
     FrameLayoutPass();
-    ExpectBorders(Borders(above), 4, 2, 4, 4);
-    ExpectBorders(Borders(below), 4, 4, 4, 2);
+    ExpectBorders(LookBorders(above), 4, 2, 4, 4);
+    ExpectBorders(LookBorders(below), 4, 4, 4, 2);
 }
 
 TEST_F(UiEditLook, InputMethodWindowsInThePanelLook) {
@@ -132,7 +121,7 @@ TEST_F(UiEditLook, InputMethodWindowsInThePanelLook) {
     // The page buttons: push buttons with small borders that shift when pushed.
     const uint32_t next = Make(UiCtlImeNextPageProc);
     EXPECT_TRUE(FrameHasClass(next, UiCtlBtnPushProc));
-    ExpectBorders(Borders(next), 4, 4, 4, 4);
+    ExpectBorders(LookBorders(next), 4, 4, 4, 4);
     Mouse(next, FRAME_MSG_MOUSE_DOWN, true, true);
-    ExpectBorders(Borders(next), 6, 2, 2, 6);
+    ExpectBorders(LookBorders(next), 6, 2, 2, 6);
 }

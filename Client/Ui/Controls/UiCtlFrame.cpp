@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Client/Ui/Controls/UiCtlArt.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrContent.h"
@@ -72,23 +73,12 @@ void SetCloseImage(uint32_t frameId, Vec2 inset, const float frameRect[4], HFram
 }
 
 HFrameImageList LoadCloseImages(uint32_t fileId, Coord2u artDims, unsigned count) {
-    char16_t path[FILE_ID_MAX_PATH];
-    MakeArchiveFilePath(path, fileId);
-    return FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {16, 16}, artDims, path, count);
+    return UiCtlArtImageList(fileId, {16, 16}, artDims, count);
 }
 
 void ArtGrid(uint32_t frameId, const float rect[4], uint32_t fileId, uint32_t layer, uint32_t color = 0,
              Coord2u artSize = {32, 32}) {
-    char16_t path[FILE_ID_MAX_PATH];
-    MakeArchiveFilePath(path, fileId);
-    HGrModel model = nullptr;
-    // A coloured art takes the model's colour into its texture stage.
-    FrameSetContentArtGrid(frameId, rect, path, artSize, GR_TEXOP_BLEND, color ? GR_TEXFLAG_ARG_COLOR_CONSTANT : 0,
-                           layer, color ? &model : nullptr);
-    if (model) {
-        GrModelSetColor(model, color);
-        HandleClose(model);
-    }
+    UiCtlArtGridTinted(frameId, rect, fileId, artSize, layer, color);
 }
 
 // The hit test and the close element's redraw the two looks share.

@@ -4,6 +4,7 @@
 #include "Client/Ui/Controls/UiCtlFrame.h"
 
 #include "Client/Ui/Controls/UiCtlBtn.h"
+#include "Client/Ui/Controls/UiCtlTestBorders.h"
 #include "Client/Ui/Controls/UiCtlTestContent.h"
 
 #include "Engine/Controls/CtlBtn.h"
@@ -21,11 +22,6 @@ protected:
         FrameSubclass(frame, UiCtlTipFrameProc, flags);
         return frame;
     }
-    static FrameBorders Borders(uint32_t frame) {
-        FrameBorders borders = {};
-        IFrameSendMessage(IFrameGet(frame), FRAME_MSG_GET_BORDERS, 0, (uintptr_t)&borders);
-        return borders;
-    }
     static uint32_t Hit(uint32_t frame, float x, float y) {
         uint32_t result = FRAME_HIT_CLIENT;
         FrameHitTestMsg msg = {{x, y}, {100, 60}, &result};
@@ -40,12 +36,12 @@ protected:
 }  // namespace
 
 TEST_F(FrameLookTest, BordersMakeRoomForTheCloseButton) {
-    const FrameBorders plain = Borders(MakeTip(0));
+    const FrameBorders plain = LookBorders(MakeTip(0));
     EXPECT_EQ(plain.left, 7);
     EXPECT_EQ(plain.bottom, 9);
     EXPECT_EQ(plain.right, 7);
     EXPECT_EQ(plain.top, 9);
-    EXPECT_EQ(Borders(MakeTip(UI_CTL_TIP_FRAME_CLOSE)).top, 20);
+    EXPECT_EQ(LookBorders(MakeTip(UI_CTL_TIP_FRAME_CLOSE)).top, 20);
 }
 
 TEST_F(FrameLookTest, TheCloseBoxSitsFourFromTheHighCorner) {
@@ -107,12 +103,12 @@ TEST_F(FrameLookTest, HintBordersCloseBoxAndLayersByKind) {
     FrameSubclass(hint, UiCtlHintProc, UI_CTL_HINT_CLOSE | UI_CTL_HINT_WARNING);
     const uint32_t plain = MakeAt(m_rootId, 140, 100, 100, 60);
     FrameSubclass(plain, UiCtlHintProc, UI_CTL_HINT_SECOND_KIND);
-    const FrameBorders borders = Borders(hint);
+    const FrameBorders borders = LookBorders(hint);
     EXPECT_EQ(borders.left, 10);
     EXPECT_EQ(borders.bottom, 12);
     EXPECT_EQ(borders.right, 10);
     EXPECT_EQ(borders.top, 26);
-    EXPECT_EQ(Borders(plain).top, 12);
+    EXPECT_EQ(LookBorders(plain).top, 12);
     // The box spans x 82 to 98 and y 34 to 50 of the 100 by 60 frame.
     EXPECT_EQ(Hit(hint, 82, 34), FRAME_HIT_CLOSE);
     EXPECT_EQ(Hit(hint, 97.5f, 49.5f), FRAME_HIT_CLOSE);
@@ -147,16 +143,16 @@ TEST_F(FrameLookTest, PanelArtsBordersAndLayers) {
     FrameSubclass(plain, UiCtlPanelProc, 0);
     const uint32_t overlay = MakeAt(m_rootId, 260, 100, 100, 60);
     FrameSubclass(overlay, UiCtlPanelProc, UI_CTL_PANEL_OVERLAY);
-    const FrameBorders b = Borders(framed);
+    const FrameBorders b = LookBorders(framed);
     EXPECT_EQ(b.left, 4);
     EXPECT_EQ(b.bottom, 9);
     EXPECT_EQ(b.right, 4);
     EXPECT_EQ(b.top, 10);
-    EXPECT_EQ(Borders(plain).left, 6);
-    EXPECT_EQ(Borders(plain).top, 4);
+    EXPECT_EQ(LookBorders(plain).left, 6);
+    EXPECT_EQ(LookBorders(plain).top, 4);
     // The overlay leaves the borders to the frame below it.
     s_testBorders[overlay] = {1, 2, 3, 5};
-    EXPECT_EQ(Borders(overlay).top, 5);
+    EXPECT_EQ(LookBorders(overlay).top, 5);
     Tick();
     EXPECT_EQ(Count(framed, 0), 1u);
     EXPECT_EQ(Count(plain, 0), 1u);
@@ -170,7 +166,7 @@ TEST_F(FrameLookTest, TextPanelIsWhiteTextOnItsStrip) {
     uint32_t color = 0;
     FrameSendMessage(panel, CTL_TEXT_MSG_GET_COLOR, 0, (uintptr_t)&color);
     EXPECT_EQ(color, 0xFFFFFFFFu);
-    const FrameBorders b = Borders(panel);
+    const FrameBorders b = LookBorders(panel);
     EXPECT_EQ(b.left, 12);
     EXPECT_EQ(b.bottom, 8);
     EXPECT_EQ(b.right, 12);
@@ -190,7 +186,7 @@ TEST_F(FrameLookTest, TabsDrawOnlyTheirArtAndTabPanelsTheirs) {
     FrameSetRect(plain, {140, 20}, {100, 30});
     const uint32_t panel = MakeAt(m_rootId, 20, 100, 200, 100);
     FrameSubclass(panel, UiCtlTabPanelProc, 0);
-    const FrameBorders b = Borders(panel);
+    const FrameBorders b = LookBorders(panel);
     EXPECT_EQ(b.left, 8);
     EXPECT_EQ(b.bottom, 8);
     EXPECT_EQ(b.right, 8);

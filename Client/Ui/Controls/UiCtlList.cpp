@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Client/Ui/Controls/UiCtlArt.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlFrame.h"
 #include "Client/Ui/UiArt.h"
@@ -31,9 +32,7 @@
 
 namespace {
 
-constexpr uint32_t TEXT_ENABLED = 0xFFFFFFFF;
 constexpr uint32_t TEXT_LIST = 0xFFF0F0F0;
-constexpr uint32_t TEXT_DISABLED = 0xFFA0A0A0;
 constexpr uint32_t TEXT_SELECTED = 0xFFFFEAB8;
 
 // The mouse flags a mobile scroll bar goes without: it is dragged by touch alone.
@@ -42,25 +41,16 @@ constexpr uint32_t MOBILE_SCROLL_MOUSE_FLAGS = 5;
 uint32_t s_lookMode;
 HFrameImageList s_arrowLists[2];  // vertical, horizontal
 
-void ArtPath(uint32_t fileId, char16_t path[FILE_ID_MAX_PATH]) {
-    MakeArchiveFilePath(path, fileId);
-}
-
-void Grid(uint32_t frameId, const float rect[4], uint32_t fileId, Coord2u size, uint32_t layer, HGrModel* model) {
-    char16_t path[FILE_ID_MAX_PATH];
-    ArtPath(fileId, path);
-    FrameSetContentArtGrid(frameId, rect, path, size, GR_TEXOP_BLEND, 0, layer, model);
-}
-
 bool Mobile() {
     return UiCtlTestLookMode(UI_CTL_LOOK_MODE_MOBILE);
 }
 
 // Item and box texts: shadowed, centred vertically, in the layer the engine asked for.
 void Text(uint32_t frameId, const TextLayoutRequest& request, uint32_t color) {
-    FrameSetContentText(frameId, request.text, request.count, request.rect, request.layoutFlags | FRAME_TEXT_MIDDLE,
-                        FRAME_TEXT_STYLE_DEFAULT, request.fontEffects | GR_FONT_SHADOW, color, request.params,
-                        request.models, FRAME_CONTENT_TEXT_LAYER);
+    TextLayoutRequest shadowed = request;
+    shadowed.layoutFlags |= FRAME_TEXT_MIDDLE;
+    shadowed.fontEffects |= GR_FONT_SHADOW;
+    UiCtlRequestText(frameId, shadowed, color, FRAME_CONTENT_TEXT_LAYER);
 }
 
 // ---- Scroll bar
@@ -84,11 +74,11 @@ void RenderScroll(const FrameMsgHdr& hdr, const FrameRenderContentMsg& msg) {
         char16_t path[FILE_ID_MAX_PATH];
         if (mobile) {
             const float margins[2][4] = {{0, 3, 0, 4}, {3, 0, 4, 0}};
-            ArtPath(UI_CTL_SCROLL_ART_TRACK_MOBILE + orientation, path);
+            UiCtlArtPath(UI_CTL_SCROLL_ART_TRACK_MOBILE + orientation, path);
             FrameSetContentArtGridEx(frameId, msg.rect, margins[orientation], path, {8, 8}, GR_TEXOP_BLEND, 0,
                                      msg.layer, msg.model);
         } else {
-            ArtPath(UI_CTL_SCROLL_ART_TRACK + orientation, path);
+            UiCtlArtPath(UI_CTL_SCROLL_ART_TRACK + orientation, path);
             FrameSetContentArt(frameId, msg.rect, path, {16, 16}, {0, 0}, {16, 16}, GR_TEXOP_BLEND, 0, msg.layer,
                                msg.model);
         }
@@ -98,11 +88,11 @@ void RenderScroll(const FrameMsgHdr& hdr, const FrameRenderContentMsg& msg) {
         if (mobile) {
             const float margins[2][4] = {{0, 3, 0, 4}, {3, 0, 4, 0}};
             char16_t path[FILE_ID_MAX_PATH];
-            ArtPath(UI_CTL_SCROLL_ART_THUMB_MOBILE + orientation, path);
+            UiCtlArtPath(UI_CTL_SCROLL_ART_THUMB_MOBILE + orientation, path);
             FrameSetContentArtGridEx(frameId, msg.rect, margins[orientation], path, {8, 8}, GR_TEXOP_BLEND, 0,
                                      msg.layer, msg.model);
         } else {
-            Grid(frameId, msg.rect, UI_CTL_SCROLL_ART_THUMB + orientation, {16, 16}, msg.layer, msg.model);
+            UiCtlArtGrid(frameId, msg.rect, UI_CTL_SCROLL_ART_THUMB + orientation, {16, 16}, msg.layer, msg.model);
         }
         break;
     default:
@@ -121,7 +111,7 @@ void RenderDropList(uint32_t frameId, const FrameRenderContentMsg& msg) {
     const uint32_t art = !FrameIsEnabled(frameId)     ? UI_CTL_DROP_LIST_ART_DISABLED
                          : CtlDropListIsOpen(frameId) ? UI_CTL_DROP_LIST_ART_OPEN
                                                       : UI_CTL_DROP_LIST_ART_ENABLED;
-    Grid(frameId, msg.rect, art, {128, 32}, msg.layer, msg.model);
+    UiCtlArtGrid(frameId, msg.rect, art, {128, 32}, msg.layer, msg.model);
     if (FrameIsMouseOver(frameId)) {
         const float* r = msg.rect;
         const float d = DROP_LIST_HOVER_INSET;
@@ -173,9 +163,7 @@ uint32_t UiCtlScrollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     case FRAME_MSG_CLASS_REGISTER:
         for (unsigned i = 0; i < 2; ++i) {
             ASSERT(!s_arrowLists[i]);
-            char16_t path[FILE_ID_MAX_PATH];
-            ArtPath(UI_CTL_SCROLL_ART_ARROWS + i, path);
-            s_arrowLists[i] = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {16, 16}, {64, 16}, path, 4);
+            s_arrowLists[i] = UiCtlArtImageList(UI_CTL_SCROLL_ART_ARROWS + i, {16, 16}, {64, 16}, 4);
         }
         return 0;
     case FRAME_MSG_CLASS_UNREGISTER:
@@ -235,7 +223,8 @@ uint32_t UiCtlDropListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         *(CtlDropListPopupMetrics*)lparam = {UiCtlDropListPopupProc, 4.0f, -4.0f, 5.0f, -5.0f};
         return 0;
     case CTL_DROP_LIST_MSG_TEXT:
-        Text(frameId, *(const TextLayoutRequest*)wparam, FrameIsEnabled(frameId) ? TEXT_ENABLED : TEXT_DISABLED);
+        Text(frameId, *(const TextLayoutRequest*)wparam,
+             FrameIsEnabled(frameId) ? UI_CTL_TEXT_ENABLED : UI_CTL_TEXT_DISABLED);
         return 0;
     case FRAME_MSG_ENABLE:
     case FRAME_MSG_MOUSE_HOVER:
@@ -255,7 +244,7 @@ uint32_t UiCtlDropListPopupProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintpt
     case FRAME_MSG_RENDER_CONTENT: {
         const FrameRenderContentMsg& msg = *(const FrameRenderContentMsg*)wparam;
         if (msg.element == 0) {
-            Grid(hdr.frameId, msg.rect, UI_CTL_DROP_LIST_ART_POPUP, {32, 32}, msg.layer, msg.model);
+            UiCtlArtGrid(hdr.frameId, msg.rect, UI_CTL_DROP_LIST_ART_POPUP, {32, 32}, msg.layer, msg.model);
             return 0;
         }
         break;
@@ -293,7 +282,7 @@ uint32_t UiCtlListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
         Text(frameId, *(const TextLayoutRequest*)wparam, TEXT_LIST);
         return 0;
     case CTL_LIST_MSG_TEXT_DISABLED:
-        Text(frameId, *(const TextLayoutRequest*)wparam, TEXT_DISABLED);
+        Text(frameId, *(const TextLayoutRequest*)wparam, UI_CTL_TEXT_DISABLED);
         return 0;
     case CTL_LIST_MSG_TEXT_SELECTED:
         Text(frameId, *(const TextLayoutRequest*)wparam, TEXT_SELECTED);
@@ -314,13 +303,13 @@ uint32_t UiCtlSliderProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         const FrameRenderContentMsg& msg = *(const FrameRenderContentMsg*)wparam;
         const bool enabled = FrameIsEnabled(frameId);
         if (msg.element == CTL_SLIDER_PART_TRACK) {
-            Grid(frameId, msg.rect, enabled ? UI_CTL_SLIDER_ART_TRACK : UI_CTL_SLIDER_ART_TRACK_DISABLED, {32, 16},
-                 msg.layer, msg.model);
+            UiCtlArtGrid(frameId, msg.rect, enabled ? UI_CTL_SLIDER_ART_TRACK : UI_CTL_SLIDER_ART_TRACK_DISABLED,
+                         {32, 16}, msg.layer, msg.model);
             return 0;
         }
         if (msg.element == CTL_SLIDER_PART_THUMB) {
-            Grid(frameId, msg.rect, enabled ? UI_CTL_SLIDER_ART_THUMB : UI_CTL_SLIDER_ART_THUMB_DISABLED, {32, 32},
-                 msg.layer, msg.model);
+            UiCtlArtGrid(frameId, msg.rect, enabled ? UI_CTL_SLIDER_ART_THUMB : UI_CTL_SLIDER_ART_THUMB_DISABLED,
+                         {32, 32}, msg.layer, msg.model);
             return 0;
         }
         break;
@@ -390,7 +379,7 @@ uint32_t UiCtlTextSelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
     case CTL_TEXT_SEL_MSG_RENDER_NUMBER: {
         int32_t selected = 0;
         FrameSendMessage(frameId, CTL_TEXT_SEL_MSG_IS_SELECTED, 0, (uintptr_t)&selected);
-        const uint32_t color = !FrameIsEnabled(frameId) ? TEXT_DISABLED : selected ? TEXT_SELECTED : TEXT_LIST;
+        const uint32_t color = !FrameIsEnabled(frameId) ? UI_CTL_TEXT_DISABLED : selected ? TEXT_SELECTED : TEXT_LIST;
         Text(frameId, *(const TextLayoutRequest*)wparam, color);
         return 0;
     }
@@ -432,10 +421,10 @@ uint32_t UiCtlSeparatorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
         if (grid) {
             const float groove[4] = {rect[0] - 7, rect[1], rect[2] + 8, rect[3]};
             const float margins[4] = {5, 0, 5, 0};
-            ArtPath(UI_CTL_SEPARATOR_ART_GRID, path);
+            UiCtlArtPath(UI_CTL_SEPARATOR_ART_GRID, path);
             FrameSetContentArtGridEx(frameId, groove, margins, path, {32, 16}, GR_TEXOP_BLEND, 0, 0, &model);
         } else {
-            ArtPath(hdr.style & UI_CTL_SEPARATOR_STYLE_SECOND_LINE ? UI_CTL_SEPARATOR_ART_LINE_2
+            UiCtlArtPath(hdr.style & UI_CTL_SEPARATOR_STYLE_SECOND_LINE ? UI_CTL_SEPARATOR_ART_LINE_2
                                                                    : UI_CTL_SEPARATOR_ART_LINE,
                     path);
             FrameSetContentArt(frameId, rect, path, {32, 4}, {0, 0}, {32, 1}, GR_TEXOP_BLEND, 0, 0, &model);

@@ -6,6 +6,7 @@
 
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlFrame.h"
+#include "Client/Ui/Controls/UiCtlTestBorders.h"
 #include "Client/Ui/Controls/UiCtlTestContent.h"
 #include "Engine/Controls/CtlDropList.h"
 #include "Engine/Controls/CtlList.h"
@@ -34,11 +35,6 @@ protected:
         FrameSetRect(frame, {10, 10}, {w, h});
         return frame;
     }
-    static FrameBorders Borders(uint32_t frame) {
-        FrameBorders borders = {};
-        IFrameSendMessage(IFrameGet(frame), FRAME_MSG_GET_BORDERS, 0, (uintptr_t)&borders);
-        return borders;
-    }
     // The engine view's class flags in the frame's stack.
     static uint32_t ViewFlags(uint32_t frame) {
         const TArray<FrameClass*>& classes = IFrameGet(frame)->msg.m_classes;
@@ -54,13 +50,6 @@ protected:
         return metrics;
     }
 };
-
-void ExpectBorders(const FrameBorders& b, float left, float bottom, float right, float top) {
-    EXPECT_FLOAT_EQ(b.left, left);
-    EXPECT_FLOAT_EQ(b.bottom, bottom);
-    EXPECT_FLOAT_EQ(b.right, right);
-    EXPECT_FLOAT_EQ(b.top, top);
-}
 
 }  // namespace
 
@@ -117,7 +106,7 @@ TEST_F(UiListLook, ViewsScrollWithTheGameBarAndOverlayItInTheMobileLayout) {
 
 TEST_F(UiListLook, DropListBordersPopupAndGamepadPoint) {
     const uint32_t drop = Make(UiCtlDropListProc, 0, 200, 40);
-    ExpectBorders(Borders(drop), 14, 9, 36, 11);
+    ExpectBorders(LookBorders(drop), 14, 9, 36, 11);
     CtlDropListPopupMetrics metrics = {};
     FrameSendMessage(drop, CTL_DROP_LIST_MSG_GET_POPUP_METRICS, 0, (uintptr_t)&metrics);
     EXPECT_EQ(metrics.popupProc, UiCtlDropListPopupProc);
@@ -139,7 +128,7 @@ TEST_F(UiListLook, DropListBordersPopupAndGamepadPoint) {
     // The pop-up is the list look in its own frame art.
     const uint32_t popup = Make(UiCtlDropListPopupProc);
     EXPECT_TRUE(FrameHasClass(popup, UiCtlListProc));
-    ExpectBorders(Borders(popup), 4, 4, 4, 2);
+    ExpectBorders(LookBorders(popup), 4, 4, 4, 2);
 }
 
 TEST_F(UiListLook, ListSliderAndPageMetrics) {
@@ -173,10 +162,10 @@ TEST_F(UiListLook, ListSliderAndPageMetrics) {
 }
 
 TEST_F(UiListLook, TextLooksBorders) {
-    ExpectBorders(Borders(Make(UiCtlTextProc)), 0, 0, 0, 0);
+    ExpectBorders(LookBorders(Make(UiCtlTextProc)), 0, 0, 0, 0);
     const float half = FontHeight() / 2;
-    ExpectBorders(Borders(Make(UiCtlTextProc, CTLTEXT_STYLE_MIDDLE)), 0, half, 0, half);
-    ExpectBorders(Borders(Make(UiCtlTextSelProc)), 1, 0, 1, 2);
+    ExpectBorders(LookBorders(Make(UiCtlTextProc, CTLTEXT_STYLE_MIDDLE)), 0, half, 0, half);
+    ExpectBorders(LookBorders(Make(UiCtlTextSelProc)), 1, 0, 1, 2);
 }
 
 TEST_F(UiListLook, SeparatorsMeasureTheirThicknessAcross) {
@@ -197,7 +186,7 @@ TEST_F(UiListLook, SeparatorsMeasureTheirThicknessAcross) {
         const Vec2 size = Measured(separator, 300, 50);
         EXPECT_FLOAT_EQ(size.x, c.width);
         EXPECT_FLOAT_EQ(size.y, c.height);
-        ExpectBorders(Borders(separator), c.borders.left, c.borders.bottom, c.borders.right, c.borders.top);
+        ExpectBorders(LookBorders(separator), c.borders.left, c.borders.bottom, c.borders.right, c.borders.top);
         EXPECT_EQ(IFrameGet(separator)->mouse.m_flags, 0u);
     }
 }

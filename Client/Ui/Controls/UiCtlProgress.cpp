@@ -5,6 +5,7 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Client/Const/Programmer/ConstColor.h"
+#include "Client/Ui/Controls/UiCtlArt.h"
 #include "Engine/Controls/CtlProgress.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
@@ -64,10 +65,6 @@ HFrameImageList sm_rateArrowImageList;
 unsigned sm_referenceCount;
 HGrMaterial s_whiteMaterial;  // the flat bars' rectangles, coloured per model
 
-void ArtPath(uint32_t fileId, char16_t path[FILE_ID_MAX_PATH]) {
-    MakeArchiveFilePath(path, fileId);
-}
-
 HGrMaterial TextureMaterial(HGrTexture texture) {
     const uint32_t op = GR_TEXOP_BLEND, layerFlags = FILL_LAYER_FLAGS;
     return GrMaterialCreate(1, &texture, &op, &layerFlags, nullptr, nullptr, FILL_MATERIAL_FLAGS, 0);
@@ -75,7 +72,7 @@ HGrMaterial TextureMaterial(HGrTexture texture) {
 
 HGrMaterial FillMaterial(uint32_t fileId) {
     char16_t path[FILE_ID_MAX_PATH];
-    ArtPath(fileId, path);
+    UiCtlArtPath(fileId, path);
     HGrTexture texture = GrTextureCreateFromFile(path, FILL_TEXTURE_FLAGS);
     HGrMaterial material = TextureMaterial(texture);
     HandleClose(texture);
@@ -98,9 +95,7 @@ void ReleaseFillSource(UiCtlProgressFillSource* source) {
 // The rate arrows and the placeholder fills, shared by the textured looks.
 void AddSharedUser() {
     if (!sm_referenceCount++) {
-        char16_t path[FILE_ID_MAX_PATH];
-        ArtPath(UI_CTL_PROGRESS_ART_RATE_ARROWS, path);
-        sm_rateArrowImageList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {10, 16}, {32, 16}, path, 3);
+        sm_rateArrowImageList = UiCtlArtImageList(UI_CTL_PROGRESS_ART_RATE_ARROWS, {10, 16}, {32, 16}, 3);
         s_placeholder[0] = GrBuildColorMaterialEx(UI_CTL_PROGRESS_PLACEHOLDER_FILLED, FILL_MATERIAL_FLAGS, 0);
         s_placeholder[1] = GrBuildColorMaterialEx(UI_CTL_PROGRESS_PLACEHOLDER_EMPTY, FILL_MATERIAL_FLAGS, 0);
     }
@@ -245,7 +240,7 @@ constexpr uint32_t ART_TINTED = GR_TEXFLAG_ARG_COLOR_CONSTANT;
 
 void AddArtGrid(Pass* pass, const float rect[4], uint32_t fileId, uint32_t layer, uint32_t materialFlags = 0) {
     char16_t path[FILE_ID_MAX_PATH];
-    ArtPath(fileId, path);
+    UiCtlArtPath(fileId, path);
     HGrModel model = nullptr;
     FrameSetContentArtGrid(pass->frameId, rect, path, {32, 32}, GR_TEXOP_BLEND, materialFlags, layer, &model);
     if (model)
@@ -308,10 +303,6 @@ struct StatBar {
     float textWidth = 0;  // the widest text drawn so far
     bool timing = false;
 };
-
-StatBar* Stat(const FrameMsgHdr& hdr) {
-    return hdr.param ? (StatBar*)*hdr.param : nullptr;
-}
 
 const UiCtlProgressFillSource* StatSource(uint32_t index) {
     return index < UI_CTL_PROGRESS_FILL_SOURCE_INDICES && s_statFill[index].material ? &s_statFill[index] : nullptr;
@@ -442,10 +433,6 @@ struct ActionBar {
     bool timing = false;
 };
 
-ActionBar* Action(const FrameMsgHdr& hdr) {
-    return hdr.param ? (ActionBar*)*hdr.param : nullptr;
-}
-
 // Each model's alpha from the bar's own opacity, the cross-fade and the pulse.
 void ApplyActionAlpha(ActionBar* bar) {
     const uint32_t alpha = (uint32_t)Round(bar->opacity * 255);
@@ -477,7 +464,7 @@ void KeepSince(const Pass& pass, unsigned turned, unsigned upright, Models* kept
 
 void AddArtGridEx(Pass* pass, const float rect[4], const float margins[4], uint32_t fileId, uint32_t layer) {
     char16_t path[FILE_ID_MAX_PATH];
-    ArtPath(fileId, path);
+    UiCtlArtPath(fileId, path);
     HGrModel model = nullptr;
     FrameSetContentArtGridEx(pass->frameId, rect, margins, path, {32, 32}, GR_TEXOP_BLEND, 0, layer, &model);
     if (model)
@@ -574,10 +561,6 @@ struct MarkerBar {
     uint32_t fillFrom = 0xFFFFFFFF, fillTo = 0xFFFFFFFF;
 };
 
-MarkerBar* Marker(const FrameMsgHdr& hdr) {
-    return hdr.param ? (MarkerBar*)*hdr.param : nullptr;
-}
-
 void ColorMarker(MarkerBar* bar) {
     bar->borderModels.SetColor(UiCtlProgressFadeColor(bar->borderFrom, bar->borderTo, bar->borderTimer));
     bar->fillModels.SetColor(UiCtlProgressFadeColor(bar->fillFrom, bar->fillTo, bar->fillTimer));
@@ -626,6 +609,8 @@ void DrawMarker(uint32_t frameId, MarkerBar* bar, const CtlProgressDrawMsg& draw
 // ---- The flat bar
 
 struct FlatBar {
+    explicit FlatBar(uint32_t id) : frameId(id) {}
+    ~FlatBar();
     uint32_t frameId;
     float flash = 0;
     float target = 0;
@@ -637,10 +622,6 @@ struct FlatBar {
     bool timing = false;
 };
 
-FlatBar* Flat(const FrameMsgHdr& hdr) {
-    return hdr.param ? (FlatBar*)*hdr.param : nullptr;
-}
-
 void ColorFlat(FlatBar* bar) {
     const uint32_t alpha = (uint32_t)Round(bar->opacity * bar->opacity * 255);
     if (bar->background)
@@ -649,10 +630,96 @@ void ColorFlat(FlatBar* bar) {
         GrModelSetColor(bar->foreground, UiCtlProgressFlatColor(bar->color, bar->flash, bar->opacity));
 }
 
-void ReleaseFlatModels(FlatBar* bar) {
-    HandleCloseOptional(bar->background);
-    HandleCloseOptional(bar->foreground);
-    bar->background = bar->foreground = nullptr;
+FlatBar::~FlatBar() {
+    HandleCloseOptional(background);
+    HandleCloseOptional(foreground);
+}
+
+void RegisterFlat() {
+    ASSERT(!s_whiteMaterial);
+    if (HGrTexture white = GrBuildColorTexture(0xFFFFFFFF)) {
+        s_whiteMaterial = TextureMaterial(white);
+        HandleClose(white);
+    }
+}
+
+void UnregisterFlat() {
+    ASSERT(s_whiteMaterial);
+    HandleCloseOptional(s_whiteMaterial);
+    s_whiteMaterial = nullptr;
+}
+
+void CreatedAction(uint32_t frameId) {
+    // The models' alpha is the look's: it mixes the opacity with its fades.
+    FrameSetOwnOpacity(frameId, true);
+}
+
+void CreatedMarker(uint32_t frameId) {
+    FrameRegisterMessage(frameId, FRAME_MSG_FRAME_TIME);
+}
+
+void CreatedFlat(uint32_t frameId) {
+    // The bar's alpha is its own: the square of the frame's opacity.
+    FrameSetOwnOpacity(frameId, true);
+}
+
+// What tells one look's class from another's in the messages they all answer alike.
+struct LookClass {
+    void (*registerClass)();
+    void (*unregisterClass)();
+    void (*created)(uint32_t frameId);  // null when a new bar needs nothing more
+};
+
+constexpr LookClass STAT_LOOK = {RegisterStat, UnregisterStat, nullptr};
+constexpr LookClass ACTION_LOOK = {RegisterAction, UnregisterAction, CreatedAction};
+constexpr LookClass MARKER_LOOK = {RegisterMarker, UnregisterMarker, CreatedMarker};
+constexpr LookClass FLAT_LOOK = {RegisterFlat, UnregisterFlat, CreatedFlat};
+
+// The class messages and the bar's making and freeing (it lives in the frame's parameter),
+// alike for every look over the engine bar. Returns the bar for a message the look answers
+// itself; null when the message is answered here, its answer in *result.
+template <typename Bar>
+Bar* LookBar(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, const LookClass& look, uint32_t* result) {
+    Bar* bar = hdr.param ? (Bar*)*hdr.param : nullptr;
+    *result = 0;
+    switch (hdr.msgId) {
+    case FRAME_MSG_CLASS_CREATE:
+        *((const FrameClassCreate*)wparam)->baseProc = CtlProgressProc;
+        return nullptr;
+    case FRAME_MSG_CLASS_REGISTER:
+        look.registerClass();
+        return nullptr;
+    case FRAME_MSG_CLASS_UNREGISTER:
+        look.unregisterClass();
+        return nullptr;
+    case FRAME_MSG_CREATE:
+        ASSERT(!bar);
+        *hdr.param = (uintptr_t) new Bar(hdr.frameId);
+        if (look.created)
+            look.created(hdr.frameId);
+        bar = nullptr;
+        break;
+    case FRAME_MSG_DESTROY:
+        if (bar) {
+            delete bar;
+            *hdr.param = 0;
+        }
+        bar = nullptr;
+        break;
+    default:
+        break;
+    }
+    if (!bar || !hdr.frameId) {
+        *result = FrameDefProc(hdr, wparam, lparam);
+        return nullptr;
+    }
+    return bar;
+}
+
+// Bars of the textured looks are one text line high, the frame art included.
+void MeasureTextBar(uint32_t frameId, uintptr_t wparam) {
+    const FrameMeasureMsg& msg = *(const FrameMeasureMsg*)wparam;
+    *msg.size = {msg.width, FrameGetFontHeight(frameId) + 2};
 }
 
 void DrawFlat(uint32_t frameId, FlatBar* bar, const CtlProgressDrawMsg& draw) {
@@ -786,43 +853,19 @@ const UiCtlProgressFillSource* IUiCtlProgressGetStatFillSource(uint32_t index) {
 }
 
 uint32_t UiCtlProgressStatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    uint32_t result;
+    StatBar* bar = LookBar<StatBar>(hdr, wparam, lparam, STAT_LOOK, &result);
+    if (!bar)
+        return result;
     const uint32_t frameId = hdr.frameId;
-    StatBar* bar = Stat(hdr);
-    switch (hdr.msgId) {
-    case FRAME_MSG_CLASS_CREATE:
-        *((const FrameClassCreate*)wparam)->baseProc = CtlProgressProc;
-        return 0;
-    case FRAME_MSG_CLASS_REGISTER:
-        RegisterStat();
-        return 0;
-    case FRAME_MSG_CLASS_UNREGISTER:
-        UnregisterStat();
-        return 0;
-    case FRAME_MSG_CREATE:
-        ASSERT(!bar);
-        *hdr.param = (uintptr_t) new StatBar(frameId);
-        break;
-    case FRAME_MSG_DESTROY:
-        if (bar) {
-            delete bar;
-            *hdr.param = 0;
-        }
-        break;
-    default:
-        break;
-    }
-    if (!bar || !frameId)
-        return FrameDefProc(hdr, wparam, lparam);
     switch (hdr.msgId) {
     case FRAME_MSG_GET_BORDERS:
         if (!(hdr.style & UI_CTL_PROGRESS_STAT_STYLE_WIDE_FRAME))
             *(FrameBorders*)lparam = {2, 2, 2, 2};
         return 0;
-    case FRAME_MSG_MEASURE: {
-        const FrameMeasureMsg& msg = *(const FrameMeasureMsg*)wparam;
-        *msg.size = {msg.width, FrameGetFontHeight(frameId) + 2};
+    case FRAME_MSG_MEASURE:
+        MeasureTextBar(frameId, wparam);
         return 0;
-    }
     case FRAME_MSG_FRAME_TIME:
         if (bar->fadeTimer > 0) {
             bar->fadeTimer = std::max(0.0f, bar->fadeTimer - ((const FrameTimeMsg*)wparam)->smoothed);
@@ -902,42 +945,11 @@ uint32_t UiCtlProgressFlatColor(uint32_t color, float flash, float opacity) {
 }
 
 uint32_t UiCtlProgressFlatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    uint32_t result;
+    FlatBar* bar = LookBar<FlatBar>(hdr, wparam, lparam, FLAT_LOOK, &result);
+    if (!bar)
+        return result;
     const uint32_t frameId = hdr.frameId;
-    FlatBar* bar = Flat(hdr);
-    switch (hdr.msgId) {
-    case FRAME_MSG_CLASS_CREATE:
-        *((const FrameClassCreate*)wparam)->baseProc = CtlProgressProc;
-        return 0;
-    case FRAME_MSG_CLASS_REGISTER:
-        ASSERT(!s_whiteMaterial);
-        if (HGrTexture white = GrBuildColorTexture(0xFFFFFFFF)) {
-            s_whiteMaterial = TextureMaterial(white);
-            HandleClose(white);
-        }
-        return 0;
-    case FRAME_MSG_CLASS_UNREGISTER:
-        ASSERT(s_whiteMaterial);
-        HandleCloseOptional(s_whiteMaterial);
-        s_whiteMaterial = nullptr;
-        return 0;
-    case FRAME_MSG_CREATE:
-        ASSERT(!bar);
-        *hdr.param = (uintptr_t) new FlatBar{frameId};
-        // The bar's alpha is its own: the square of the frame's opacity.
-        FrameSetOwnOpacity(frameId, true);
-        break;
-    case FRAME_MSG_DESTROY:
-        if (bar) {
-            ReleaseFlatModels(bar);
-            delete bar;
-            *hdr.param = 0;
-        }
-        break;
-    default:
-        break;
-    }
-    if (!bar || !frameId)
-        return FrameDefProc(hdr, wparam, lparam);
     switch (hdr.msgId) {
     case FRAME_MSG_GET_BORDERS:
         return 0;
@@ -997,44 +1009,18 @@ float UiCtlProgressPulseAlpha(float time) {
 }
 
 uint32_t UiCtlProgressActionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    uint32_t result;
+    ActionBar* bar = LookBar<ActionBar>(hdr, wparam, lparam, ACTION_LOOK, &result);
+    if (!bar)
+        return result;
     const uint32_t frameId = hdr.frameId;
-    ActionBar* bar = Action(hdr);
-    switch (hdr.msgId) {
-    case FRAME_MSG_CLASS_CREATE:
-        *((const FrameClassCreate*)wparam)->baseProc = CtlProgressProc;
-        return 0;
-    case FRAME_MSG_CLASS_REGISTER:
-        RegisterAction();
-        return 0;
-    case FRAME_MSG_CLASS_UNREGISTER:
-        UnregisterAction();
-        return 0;
-    case FRAME_MSG_CREATE:
-        ASSERT(!bar);
-        *hdr.param = (uintptr_t) new ActionBar(frameId);
-        // The models' alpha is the look's: it mixes the opacity with its fades.
-        FrameSetOwnOpacity(frameId, true);
-        break;
-    case FRAME_MSG_DESTROY:
-        if (bar) {
-            delete bar;
-            *hdr.param = 0;
-        }
-        break;
-    default:
-        break;
-    }
-    if (!bar || !frameId)
-        return FrameDefProc(hdr, wparam, lparam);
     switch (hdr.msgId) {
     case FRAME_MSG_GET_BORDERS:
         *(FrameBorders*)lparam = {4, 2, 4, 2};
         return 0;
-    case FRAME_MSG_MEASURE: {
-        const FrameMeasureMsg& msg = *(const FrameMeasureMsg*)wparam;
-        *msg.size = {msg.width, FrameGetFontHeight(frameId) + 2};
+    case FRAME_MSG_MEASURE:
+        MeasureTextBar(frameId, wparam);
         return 0;
-    }
     case FRAME_MSG_OPACITY: {
         const float opacity = ((const FrameOpacityMsg*)wparam)->opacity;
         if (opacity != bar->opacity) {
@@ -1090,43 +1076,18 @@ uint32_t UiCtlProgressActionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintp
 }
 
 uint32_t UiCtlProgressMarkerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    uint32_t result;
+    MarkerBar* bar = LookBar<MarkerBar>(hdr, wparam, lparam, MARKER_LOOK, &result);
+    if (!bar)
+        return result;
     const uint32_t frameId = hdr.frameId;
-    MarkerBar* bar = Marker(hdr);
-    switch (hdr.msgId) {
-    case FRAME_MSG_CLASS_CREATE:
-        *((const FrameClassCreate*)wparam)->baseProc = CtlProgressProc;
-        return 0;
-    case FRAME_MSG_CLASS_REGISTER:
-        RegisterMarker();
-        return 0;
-    case FRAME_MSG_CLASS_UNREGISTER:
-        UnregisterMarker();
-        return 0;
-    case FRAME_MSG_CREATE:
-        ASSERT(!bar);
-        *hdr.param = (uintptr_t) new MarkerBar(frameId);
-        FrameRegisterMessage(frameId, FRAME_MSG_FRAME_TIME);
-        break;
-    case FRAME_MSG_DESTROY:
-        if (bar) {
-            delete bar;
-            *hdr.param = 0;
-        }
-        break;
-    default:
-        break;
-    }
-    if (!bar || !frameId)
-        return FrameDefProc(hdr, wparam, lparam);
     switch (hdr.msgId) {
     case FRAME_MSG_GET_BORDERS:
         *(FrameBorders*)lparam = {2, 2, 2, 2};
         return 0;
-    case FRAME_MSG_MEASURE: {
-        const FrameMeasureMsg& msg = *(const FrameMeasureMsg*)wparam;
-        *msg.size = {msg.width, FrameGetFontHeight(frameId) + 2};
+    case FRAME_MSG_MEASURE:
+        MeasureTextBar(frameId, wparam);
         return 0;
-    }
     case FRAME_MSG_FRAME_TIME: {
         const float seconds = ((const FrameTimeMsg*)wparam)->smoothed;
         if (bar->borderTimer > 0 || bar->fillTimer > 0) {
