@@ -5,7 +5,7 @@
 #include "Client/AgentView/avmap.h"
 #include "Client/Char/Cli/CharCliMarker.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
-#include "Client/Mission/Cli/MsnCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Engine/Map/MapQuery.h"
 
 #include <gtest/gtest.h>
