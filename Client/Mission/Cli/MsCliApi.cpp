@@ -100,7 +100,11 @@ uint32_t MissionGameTypeFind(uint32_t flag, uint32_t region) {
 
 uint32_t MissionCliGetGameType(uint32_t mapId, uint32_t regionFlag) {
     const ConstMissionClientData* row = ConstMissionFindClientData(mapId);
-    return row ? MissionGameTypeFind(regionFlag, row->region) : MISSION_GAME_TYPES;
+    return row ? MissionGameTypeFind(regionFlag, MissionCliMapRegion(row)) : MISSION_GAME_TYPES;
+}
+
+uint32_t MissionCliMapRegion(const ConstMissionClientData* row) {
+    return row->type;
 }
 
 void MissionCliSetTextLanguage(uint32_t language) {

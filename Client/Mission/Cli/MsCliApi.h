@@ -122,6 +122,8 @@ const char16_t* MissionCliGetCharacterName();
 bool MissionCliIsRestrictedRegion();
 // The game type of a map from the (region flag, region) table; MISSION_GAME_TYPES when none.
 uint32_t MissionCliGetGameType(uint32_t mapId, uint32_t regionFlag);
+// The game server's region of a map: the fourth word of its mission row.
+uint32_t MissionCliMapRegion(const struct ConstMissionClientData* row);
 // The table itself, by flag and region.
 uint32_t MissionGameTypeFind(uint32_t flag, uint32_t region);
 // Languages above 10 change nothing.

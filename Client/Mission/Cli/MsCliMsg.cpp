@@ -16,6 +16,7 @@
 #include "Engine/Map/MapApi.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapPathSync.h"
+#include "Net/Cli/GcServerValues.h"
 #include "Net/Msg/MsgModule.h"
 
 #include <string.h>
@@ -285,8 +286,9 @@ static int RecvErrorRedirect(const void* record, void*) {
     const ConstMissionClientData* row = ConstMissionFindClientData(mapId);
     if (!row)
         return MsgModuleDrop("OnErrorRedirect", MISSION_SC_ERROR_REDIRECT, "mapId", mapId);
-    uint32_t flag = RegionFlag(row->region);
-    if (MissionGameTypeFind(flag, row->region) == MISSION_GAME_TYPES) {
+    uint32_t region = MissionCliMapRegion(row);
+    uint32_t flag = RegionFlag(region);
+    if (MissionGameTypeFind(flag, region) == MISSION_GAME_TYPES) {
         LogWrite(LOG_TYPE_ERROR, "OnErrorRedirect: ms%u mp%u", mapId, flag);
         return MsgModuleDrop("OnErrorRedirect", MISSION_SC_ERROR_REDIRECT, "map without a game type", mapId);
     }
@@ -391,6 +393,15 @@ static int RecvScoreStop(const void* record, void*) {
     Record r(record);
     uint32_t index = r.U32();
     return MsnScoreOnStop(index, r.U32());
+}
+
+static int RecvServerValues(const void* record, void*) {
+    Record r(record);
+    uint32_t bits = r.U32();
+    float value;
+    memcpy(&value, &bits, sizeof(value));
+    NetGameClientSetServerValues(value, r.U32());
+    return 1;
 }
 
 // Messages without an effect on this client.
@@ -505,7 +516,7 @@ static const MsgRecvDef s_recv[MISSION_SC_COUNT] = {
     {DEF(s_sc404), RecvMode},             {DEF(s_sc405), RecvMapFile},
     {DEF(s_sc406), RecvNotKept},          {DEF(s_sc407), RecvNotKept},
     {DEF(s_sc408), RecvNotKept},          {DEF(s_sc409), RecvMapEntry},
-    {DEF(s_sc410), RecvNotKept},          {DEF(s_sc411), RecvNotKept},
+    {DEF(s_sc410), RecvServerValues},          {DEF(s_sc411), RecvNotKept},
     {DEF(s_sc412), RecvInfo},             {DEF(s_sc413), RecvNotKept},
     {DEF(s_sc414), RecvNotKept},          {DEF(s_sc415), RecvNotKept},
     {DEF(s_sc416), RecvNotKept},          {DEF(s_sc417), RecvNotKept},

@@ -5,6 +5,7 @@
 #include "Client/Mission/Cli/MsCliApi.h"
 
 #include "Base/Rtl/Time.h"
+#include "Client/Const/Tool/ConstMission.h"
 #include "Client/Friend/Cli/FriendFeature.h"
 #include "Client/Mission/Cli/MsCliConfig.h"
 #include "Client/Mission/Cli/MsCliContext.h"
@@ -12,10 +13,12 @@
 #include "Engine/Agent/AgContext.h"
 #include "Engine/Frame/FrMessage.h"
 #include "Engine/Map/MapPathSync.h"
+#include "Net/Cli/GcServerValues.h"
 #include "Tests/Support/GameMsgScript.h"
 #include "Tests/Support/TestLogLines.h"
 
 #include <gtest/gtest.h>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -203,6 +206,30 @@ TEST_F(MissionCliTest, DistrictAndQuietMessages) {
     EXPECT_EQ(s_events.size(), events);
     EXPECT_EQ(MapId(), 10u);
     EXPECT_EQ(Get<int32_t>([] { return MissionCliGetDistrictNumber(); }), 9);
+}
+
+// Every map of the mission table has a game type; the ones the server names have one too.
+TEST(MissionGameType, EveryMapHasOne) {
+    for (uint32_t id = 0; id < MISSIONS; ++id) {
+        uint32_t region = MissionCliMapRegion(ConstMissionGetClientData(id));
+        uint32_t flag = region == 2 || region == 14 || region == 18 ? 1 : 0;
+        EXPECT_NE(MissionCliGetGameType(id, flag), MISSION_GAME_TYPES) << id;
+    }
+}
+
+TEST_F(MissionCliTest, MapEntryWithFileAndServerValues) {
+    uint32_t bits;
+    float value = 2.5f;
+    memcpy(&bits, &value, 4);
+    ServeQuietly({MISSION_SC_SERVER_VALUES, bits, 12});
+    EXPECT_EQ(NetGameClientGetServerFloat(), 2.5f);
+    EXPECT_EQ(NetGameClientGetServerValue(), 12u);
+    ServeQuietly({MISSION_SC_MAP_ENTRY_FILE, 5, 30, MISSION_MAP_GAME, 1, 4, 0, 900, 0, 0, 0, 0, 0, W(u"Traveller"),
+                  (MsgWord)NO_BYTES});
+    EXPECT_EQ(MapId(), 30u);
+    EXPECT_EQ(Get<std::u16string>([] { return std::u16string(MissionCliGetCharacterName()); }), u"Traveller");
+    ServeQuietly({MISSION_SC_CHARACTER_NAME, W(u"Renamed")});
+    EXPECT_EQ(Get<std::u16string>([] { return std::u16string(MissionCliGetCharacterName()); }), u"Renamed");
 }
 
 TEST(MissionGameType, EveryRow) {
