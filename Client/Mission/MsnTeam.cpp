@@ -9,6 +9,7 @@
 
 // Party ids arrive as 16-bit values.
 constexpr uint32_t TEAM_MAX_PARTY_ID = 0xffff;
+constexpr uint32_t TEAM_COLOUR_LAST = 7;
 
 static void CopyText(char16_t* dest, const char16_t* src, unsigned chars) {
     unsigned i = 0;
@@ -48,6 +49,9 @@ int MsnTeamOnAdded(uint32_t partyId, uint32_t key, uint32_t flags, uint32_t colo
     MsnTeamTable* table = Table();
     if (partyId > TEAM_MAX_PARTY_ID)
         return MsgModuleDrop("MsnTeamOnAdded", MISSION_SC_TEAM_ADDED, "partyId", partyId);
+    // Colour ids name rows of the colour table, 0 for none.
+    if (colour > TEAM_COLOUR_LAST)
+        return MsgModuleDrop("MsnTeamOnAdded", MISSION_SC_TEAM_ADDED, "colour", colour);
     if (MsnTeamFind(table, partyId))
         return MsgModuleDrop("MsnTeamOnAdded", MISSION_SC_TEAM_ADDED, "partyId already in use", partyId);
     MsnTeamRecord* team = new MsnTeamRecord{};

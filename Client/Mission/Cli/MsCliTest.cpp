@@ -259,6 +259,7 @@ TEST_F(MissionCliTest, RefusedServerInput) {
 
     ServeQuietly({MISSION_SC_TEAM_ADDED, 4, 100, TEAM_PARTY_FLAG_ACCOUNT, 1, 2, W(u"Red")});
     ServeQuietly({MISSION_SC_TEAM_ADDED, 4, 200, 0, 1, 2, W(u"Again")});
+    ServeQuietly({MISSION_SC_TEAM_ADDED, 8, 200, 0, 8, 2, W(u"Colour")});
     ServeQuietly({MISSION_SC_TEAM_ACCOUNT, 5, 1, 2, W(u"Nobody")});
     ServeQuietly({MISSION_SC_TEAM_GUILD, 4, 1, 2, 3, 4, 5, 6, 7, 8, 9, W(u"Guild"), W(u"TAG")});
     ServeQuietly({MISSION_SC_TEAM_GUILD, 6, 1, 2, 3, 4, 5, 6, 7, 8, 9, W(u"Guild"), W(u"TAG")});
@@ -275,6 +276,7 @@ TEST_F(MissionCliTest, RefusedServerInput) {
         "MissionCliEnterMap: message 409, map kind = 2: dropped",
         "MissionCliEnterMap: message 420, mapId = 5000: dropped",
         "MsnTeamOnAdded: message 429, partyId already in use = 4: dropped",
+        "MsnTeamOnAdded: message 429, colour = 8: dropped",
         "MsnTeamOnAccount: message 428, unknown partyId = 5: dropped",
         "MsnTeamOnGuild: message 430, partyId of no guild team = 4: dropped",
         "MsnTeamOnGuild: message 430, unknown partyId = 6: dropped",
