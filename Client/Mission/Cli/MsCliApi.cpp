@@ -2,7 +2,10 @@
 
 #include "Client/Const/Tool/ConstMission.h"
 #include "Client/Mission/Cli/MsCliContext.h"
+#include "Base/Rtl/Time.h"
 #include "Net/Cli/GcApi.h"
+
+#include <string.h>
 
 // Languages the game server knows.
 constexpr uint32_t MISSION_LANGUAGE_LAST = 10;
@@ -66,6 +69,64 @@ uint32_t MissionCliGetStatusValue() {
 
 const char16_t* MissionCliGetCharacterName() {
     return Ctx()->characterName;
+}
+
+static const ConstMissionClientData* MapRow() {
+    return ConstMissionGetClientData(Ctx()->mapId);
+}
+
+uint32_t MissionCliGetMapType() {
+    return MapRow()->world;
+}
+
+uint32_t MissionCliGetMapRegion() {
+    return MissionCliMapRegion(MapRow());
+}
+
+uint32_t MissionCliGetMapFlags() {
+    return MapRow()->flags;
+}
+
+bool MissionCliIsMapChapter5() {
+    return MapRow()->chapter == 5;
+}
+
+bool MissionCliTestChatMap() {
+    uint32_t type = MissionCliGetMapType();
+    if (type == 4 || (int32_t)NetGameClientGetRegion() == -2)
+        return true;
+    return Ctx()->map == MISSION_MAP_GAME && ((MissionCliGetMapFlags() & 0x40000) || type == 6);
+}
+
+uint64_t MissionCliGetServerTime() {
+    return TimeGet64() + (uint64_t)Ctx()->serverTimeOffset;
+}
+
+void MissionCliSetGameKey(const uint8_t key[16]) {
+    memcpy(Ctx()->gameKey, key, sizeof(Ctx()->gameKey));
+}
+
+const uint8_t* MissionCliGetGameKey() {
+    return Ctx()->gameKey;
+}
+
+static void CopyText(char16_t* dest, const char16_t* src, unsigned chars) {
+    unsigned i = 0;
+    for (; i + 1 < chars && src[i]; ++i)
+        dest[i] = src[i];
+    dest[i] = 0;
+}
+
+void MissionCliSetCharacterName(const char16_t* name) {
+    CopyText(Ctx()->characterName, name, MISSION_CHARACTER_NAME_CHARS);
+}
+
+void MissionCliSetText(const char16_t* text) {
+    CopyText(Ctx()->text, text, MISSION_TEXT_CHARS);
+}
+
+const char16_t* MissionCliGetText() {
+    return Ctx()->text;
 }
 
 bool MissionCliIsRestrictedRegion() {

@@ -118,6 +118,23 @@ bool MissionCliIsConnected();
 uint32_t MissionCliGetDistrictLanguage();
 uint32_t MissionCliGetStatusValue();
 const char16_t* MissionCliGetCharacterName();
+// The current map's mission row, while a map is entered (before one, the row lookup stops).
+uint32_t MissionCliGetMapType();
+uint32_t MissionCliGetMapRegion();
+uint32_t MissionCliGetMapFlags();
+bool MissionCliIsMapChapter5();
+// Chat goes on the map's own channel: a type-4 map, the session region -2, or a game map of
+// type 6 or with flag 0x40000.
+bool MissionCliTestChatMap();
+// The server's time in the 100 ns units of TimeGet64, from the offset the map messages give.
+uint64_t MissionCliGetServerTime();
+void MissionCliSetGameKey(const uint8_t key[16]);
+const uint8_t* MissionCliGetGameKey();
+// At most 20 characters, always terminated.
+void MissionCliSetCharacterName(const char16_t* name);
+// The log-in's text, at most 64 characters.
+void MissionCliSetText(const char16_t* text);
+const char16_t* MissionCliGetText();
 // The log-in's home region is one of the two restricted regions (5 and 6).
 bool MissionCliIsRestrictedRegion();
 // The game type of a map from the (region flag, region) table; MISSION_GAME_TYPES when none.

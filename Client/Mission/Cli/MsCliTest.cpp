@@ -232,6 +232,33 @@ TEST_F(MissionCliTest, MapEntryWithFileAndServerValues) {
     EXPECT_EQ(Get<std::u16string>([] { return std::u16string(MissionCliGetCharacterName()); }), u"Renamed");
 }
 
+TEST_F(MissionCliTest, MapRowAndLogInValues) {
+    Enter(12, MISSION_MAP_GAME);
+    Run([] {
+        const ConstMissionClientData* row = ConstMissionGetClientData(12);
+        EXPECT_EQ(MissionCliGetMapType(), row->world);
+        EXPECT_EQ(MissionCliGetMapRegion(), row->type);
+        EXPECT_EQ(MissionCliGetMapFlags(), row->flags);
+        EXPECT_EQ(MissionCliIsMapChapter5(), row->chapter == 5);
+        MissionCliSetCharacterName(u"A name of more than twenty characters");
+        EXPECT_EQ(std::u16string(MissionCliGetCharacterName()), u"A name of more than");
+        MissionCliSetText(u"text");
+        const uint8_t key[16] = {1, 2, 3};
+        MissionCliSetGameKey(key);
+        MissionCliContextReset();
+        EXPECT_EQ(std::u16string(MissionCliGetText()), u"text") << "the log-in's values stay";
+        EXPECT_EQ(MissionCliGetGameKey()[2], 3);
+        EXPECT_EQ(MissionCliGetCharacterName()[0], 0);
+    });
+    // The map file's server time: an hour ahead of the local clock.
+    uint64_t ahead = 0;
+    Run([&] { ahead = TimeGet64() + 36000000000ull; });
+    ServeQuietly({MISSION_SC_MAP_FILE, 1, 0, 0, 0, 0, 0, (MsgWord)&ahead});
+    int64_t difference = Get<int64_t>([] { return (int64_t)(MissionCliGetServerTime() - TimeGet64()); });
+    EXPECT_GT(difference, 35000000000ll);
+    EXPECT_LE(difference, 36000000000ll);
+}
+
 TEST(MissionGameType, EveryRow) {
     struct Row {
         uint32_t flag, region, gameType;
