@@ -24,7 +24,7 @@
 #include "Client/AgentView/avmap.h"
 #include "Client/Char/Cli/CharCliMarker.h"
 #include "Client/Composite/CpsApi.h"
-#include "Client/Mission/Cli/MsnCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Frame/FrMsg.h"

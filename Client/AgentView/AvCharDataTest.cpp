@@ -5,7 +5,7 @@
 #include "Client/AgentView/avmap.h"
 #include "Client/Char/Cli/CharCliMarker.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
-#include "Client/Mission/Cli/MsnCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Engine/Map/MapQuery.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +129,8 @@ TEST_F(AvCharDataTest, AnAgentNeverReportedHasNoLevelAndGetsNoRecordForTheAsking
 // Without a view the record answers; a dead record reports no fill and no rate but keeps its
 // base, a dead view shows an empty bar at base 1.
 TEST_F(AvCharDataTest, StatsComeFromTheRecordOrTheViewAndDeathEmptiesThem) {
+    IMissionCliSetMap(AV_MAP_OUTPOST, 0);
+    AvMapInit();
     AvCharSetStatMaximum(5, AV_CHAR_STAT_HEALTH, 480);
     AvCharSetStatBase(5, AV_CHAR_STAT_HEALTH, 0.8f, 0);
     AvCharChangeHealth(5, 2, -0.25f, 0, 0);

@@ -11,7 +11,7 @@
 #include "Client/AgentView/AvMannequin.h"
 #include "Client/AgentView/AvSelect.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
-#include "Client/Mission/Cli/MsnCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTransform.h"

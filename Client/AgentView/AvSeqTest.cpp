@@ -4,7 +4,7 @@
 #include "Client/AgentView/AvUtil.h"
 #include "Client/AgentView/avmap.h"
 #include "Client/Const/Tool/ConstMission.h"
-#include "Client/Mission/Cli/MsnCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelSeq.h"

@@ -1,7 +1,7 @@
 #include "Client/AgentView/avmap.h"
 
 #include "Client/Const/Tool/ConstMission.h"
-#include "Client/Mission/Cli/MsnCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapQuery.h"
 

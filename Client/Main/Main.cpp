@@ -34,6 +34,7 @@
 #include "Client/Main/MainCli.h"
 #include "Client/Main/MainInst.h"
 #include "Client/Main/MainSettings.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Param/Param.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Trade/Cli/TrdCliApi.h"
@@ -166,6 +167,8 @@ static void CreateAppContext() {
 static void RegisterStateModules() {
     TradeCliRegisterSlot();
     TradeCliRegisterMessages();
+    MissionCliRegisterSlot();
+    MissionCliRegisterMessages();
     GcAgentRegister();
 }
 

@@ -1,6 +1,6 @@
 #include "Client/Ui/UiGameMenu.h"
 
-#include "Client/Mission/Cli/MsnCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiMsg.h"

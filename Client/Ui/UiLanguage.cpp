@@ -6,7 +6,7 @@
 #include "Client/Const/Tool/ConstText.h"
 #include "Client/Download/DnApi.h"
 #include "Client/Lang/Lang.h"
-#include "Client/Mission/Cli/MsnCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/UiGame.h"
 #include "Engine/Frame/FrApi.h"

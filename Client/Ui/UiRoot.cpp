@@ -16,7 +16,7 @@
 #include "Client/Const/Programmer/ConstTxtEmb.h"
 #include "Client/Const/Programmer/ConstTxtStyle.h"
 #include "Client/Download/DnApi.h"
-#include "Client/Mission/Cli/MsnCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Param/Param.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Dialog/UiOptions.h"

@@ -12,7 +12,7 @@
 #include "Client/Const/Tool/ConstMission.h"
 #include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Friend/Cli/FriendFeature.h"
-#include "Client/Mission/Cli/MsnCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Account/ActFrLogin.h"
 #include "Client/Ui/Game/AutoTourn/AtnViewParties.h"

@@ -1,7 +1,7 @@
 #include "Client/Friend/Cli/FriendFeature.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
-#include "Client/Mission/Cli/MsnCliConfig.h"
+#include "Client/Mission/Cli/MsCliConfig.h"
 
 namespace {
 struct FeatureRow {
@@ -25,5 +25,5 @@ static const FeatureRow s_features[FEATURES] = {
 
 bool FeatureIsEnabled(unsigned feature) {
     ASSERT(feature < FEATURES);
-    return MissionCliConfigGetBool(s_features[feature].key, s_features[feature].fallback);
+    return MissionCliConfigGetBool(s_features[feature].key, s_features[feature].fallback ? 1 : 0);
 }
