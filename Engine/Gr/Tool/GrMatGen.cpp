@@ -51,6 +51,27 @@ bool GrMatGenAssemble(const char* what, const std::string& text, std::vector<uin
     return false;
 }
 
+bool GrMatGenShaders(TestDx9s* d, TestDx9sPass* pass, const char* what, const std::string& pixel,
+                     const std::vector<TestDx9sConstant>& pixelConstants, const char* vertex,
+                     const std::vector<TestDx9sConstant>& vertexConstants) {
+    TestDx9sShader shader;
+    if (!GrMatGenAssemble((std::string(what) + " pixel").c_str(), pixel, &shader.tokens))
+        return false;
+    shader.constants = pixelConstants;
+    d->shaders = {shader};  // in place of the writer's stand-in shader
+    pass->pixelShader = 0;
+    pass->vertexShader = 0xFFFFFFFF;
+    if (!vertex)
+        return true;
+    shader = {};
+    if (!GrMatGenAssemble((std::string(what) + " vertex").c_str(), vertex, &shader.tokens))
+        return false;
+    shader.constants = vertexConstants;
+    pass->vertexShader = 1;
+    d->shaders.push_back(shader);
+    return true;
+}
+
 std::vector<uint32_t> GrMatGenRenderStates(const std::vector<std::pair<uint32_t, uint32_t>>& states) {
     // The mask's bits (states 0-31, then 32-63), then one value per bit in bit order.
     std::vector<uint32_t> block = {0, 0};

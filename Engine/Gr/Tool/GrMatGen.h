@@ -44,6 +44,12 @@ uint32_t GrMatGenRegisters(uint32_t first, uint32_t count = 1);
 // Assembles one shader (the closing "end" is added); a failure is reported, naming what.
 bool GrMatGenAssemble(const char* what, const std::string& text, std::vector<uint32_t>* tokens);
 
+// Assembles a pass's shaders as the shader chunk's shaders: the pixel shader, then the vertex
+// shader unless vertex is null (the device then makes the vertex stage). A failure is
+// reported, naming what.
+bool GrMatGenShaders(TestDx9s* d, TestDx9sPass* pass, const char* what, const std::string& pixel,
+                     const std::vector<TestDx9sConstant>& pixelConstants, const char* vertex = nullptr,
+                     const std::vector<TestDx9sConstant>& vertexConstants = {});
 // A pass's render-state block from {state, value} pairs given in rising state order.
 std::vector<uint32_t> GrMatGenRenderStates(const std::vector<std::pair<uint32_t, uint32_t>>& states);
 // Adds a sampler on the next layer to the shader chunk and the pass: u and v addressed alike,
@@ -65,6 +71,14 @@ void GrMatGenBytes(std::string* out, const std::string& comment, const std::stri
 // and fails the file when it fails.
 bool GrMatGenBlockArrays(std::string* out, size_t count,
                          const std::function<bool(size_t i, std::string* name, std::string* block)>& make);
+// The same for a generator's own materials, each with a name, made by make(material, block).
+template <class T>
+bool GrMatGenBlockArrays(std::string* out, const std::vector<T>& materials, bool (*make)(const T&, std::string*)) {
+    return GrMatGenBlockArrays(out, materials.size(), [&](size_t i, std::string* name, std::string* block) {
+        *name = materials[i].name;
+        return make(materials[i], block);
+    });
+}
 // The table of s_block0.. and its getter: const uint8_t* getter(uint32_t index, uint32_t* bytes),
 // which asserts index < countName.
 void GrMatGenBlockTable(std::string* out, const char* record, const char* countName, size_t count,

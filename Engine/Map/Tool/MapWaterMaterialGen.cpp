@@ -82,24 +82,22 @@ mov oC0, r1
 )";
 
 bool Block(std::string* block) {
-    TestDx9sShader pixel, vertex;
-    if (!GrMatGenAssemble("pixel", PS_WATER, &pixel.tokens) || !GrMatGenAssemble("vertex", VS_WATER, &vertex.tokens))
-        return false;
-    pixel.constants = {{"waterPattern", GrMatGenRegisters(0)}, {"waterAbsorption", GrMatGenRegisters(1)}};
-    vertex.constants = {{"grWorldViewProj", GrMatGenRegisters(0, 4)}, {"grWorldView", GrMatGenRegisters(4, 4)},
-                        {"grWorld", GrMatGenRegisters(20, 4)},        {"grCameraPosition", GrMatGenRegisters(24)},
-                        {"waterFresnel", GrMatGenRegisters(25)}};
     // The water hands its three texture transforms over as rows of its own constants.
+    std::vector<TestDx9sConstant> vertexConstants = {
+        {"grWorldViewProj", GrMatGenRegisters(0, 4)}, {"grWorldView", GrMatGenRegisters(4, 4)},
+        {"grWorld", GrMatGenRegisters(20, 4)},        {"grCameraPosition", GrMatGenRegisters(24)},
+        {"waterFresnel", GrMatGenRegisters(25)}};
     static const char* const ROWS[3] = {"waterWaveRow", "waterReflectRow", "waterPatternRow"};
     for (uint32_t t = 0; t < 3; ++t)
         for (uint32_t r = 0; r < 3; ++r)
-            vertex.constants.push_back({ROWS[t] + std::to_string(r), GrMatGenRegisters(8 + 4 * t + r)});
+            vertexConstants.push_back({ROWS[t] + std::to_string(r), GrMatGenRegisters(8 + 4 * t + r)});
 
     TestDx9s d;
-    d.shaders = {pixel, vertex};
     TestDx9sPass pass;
-    pass.pixelShader = 0;
-    pass.vertexShader = 1;
+    if (!GrMatGenShaders(&d, &pass, "water", PS_WATER,
+                         {{"waterPattern", GrMatGenRegisters(0)}, {"waterAbsorption", GrMatGenRegisters(1)}}, VS_WATER,
+                         vertexConstants))
+        return false;
     pass.renderStates = GrMatGenRenderStates({{GR_MAT_GEN_RS_ALPHATESTENABLE, 0},
                                               {GR_MAT_GEN_RS_SRCBLEND, GR_MAT_GEN_BLEND_SRCALPHA},
                                               {GR_MAT_GEN_RS_DESTBLEND, GR_MAT_GEN_BLEND_INVSRCALPHA},

@@ -74,14 +74,11 @@ std::vector<Block> Blocks() {
 }
 
 bool MakeBlock(const Block& m, std::string* block) {
-    TestDx9sShader pixel;
-    if (!GrMatGenAssemble(m.name, m.pixel, &pixel.tokens))
-        return false;
     TestDx9s d;
-    d.shaders = {pixel};
     TestDx9sPass pass;
-    pass.pixelShader = 0;
-    pass.vertexShader = 0xFFFFFFFF;  // the vertex stage the device makes for the geometry
+    // No vertex shader: the device makes the vertex stage for the geometry.
+    if (!GrMatGenShaders(&d, &pass, m.name, m.pixel, {}))
+        return false;
     pass.shaderFlags = PASS_SHADER_LIT_DIFFUSE;
     if (m.blend)
         pass.renderStates = GrMatGenRenderStates({{GR_MAT_GEN_RS_SRCBLEND, GR_MAT_GEN_BLEND_SRCALPHA},
@@ -108,11 +105,7 @@ bool MakeBlock(const Block& m, std::string* block) {
 bool Write(std::string* out) {
     *out = GrMatGenHead("ModelMtlBlockGen", "Engine/Model/ModelMtlBlocks.h", true);
     const std::vector<Block> blocks = Blocks();
-    auto make = [&](size_t i, std::string* name, std::string* block) {
-        *name = blocks[i].name;
-        return MakeBlock(blocks[i], block);
-    };
-    if (!GrMatGenBlockArrays(out, blocks.size(), make))
+    if (!GrMatGenBlockArrays(out, blocks, MakeBlock))
         return false;
     std::vector<uint32_t> glow;
     if (!GrMatGenAssemble("glow", PS_GLOW, &glow))

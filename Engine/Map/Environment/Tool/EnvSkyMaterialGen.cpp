@@ -138,19 +138,13 @@ std::vector<Material> Materials() {
 }
 
 bool Block(const Material& m, std::string* block) {
-    TestDx9sShader pixel, vertex;
-    if (!GrMatGenAssemble(m.name, m.pixel, &pixel.tokens) || !GrMatGenAssemble(m.name, VS_DOME, &vertex.tokens))
-        return false;
-    pixel.constants = m.pixelConstants;
-    vertex.constants = {{"grWorldViewProj", GrMatGenRegisters(0, 4)},
-                        {"skyCloudScroll1", GrMatGenRegisters(4)},
-                        {"skyHazeScale", GrMatGenRegisters(5)}};
-
     TestDx9s d;
-    d.shaders = {pixel, vertex};
     TestDx9sPass pass;
-    pass.pixelShader = 0;
-    pass.vertexShader = 1;
+    if (!GrMatGenShaders(&d, &pass, m.name, m.pixel, m.pixelConstants, VS_DOME,
+                         {{"grWorldViewProj", GrMatGenRegisters(0, 4)},
+                          {"skyCloudScroll1", GrMatGenRegisters(4)},
+                          {"skyHazeScale", GrMatGenRegisters(5)}}))
+        return false;
     // The domes surround the camera: seen from inside, never written into the depth.
     pass.passFlags = PASS_NO_DEPTH_WRITE;
     uint32_t src = m.blended ? GR_MAT_GEN_BLEND_SRCALPHA : GR_MAT_GEN_BLEND_ONE;
@@ -176,11 +170,7 @@ bool Block(const Material& m, std::string* block) {
 bool Write(std::string* out) {
     *out = GrMatGenHead("EnvSkyMaterialGen", "Engine/Map/Environment/EnvSkyMaterials.h", true);
     const std::vector<Material> materials = Materials();
-    auto make = [&](size_t i, std::string* name, std::string* block) {
-        *name = materials[i].name;
-        return Block(materials[i], block);
-    };
-    if (!GrMatGenBlockArrays(out, materials.size(), make))
+    if (!GrMatGenBlockArrays(out, materials, Block))
         return false;
     GrMatGenBlockTable(out, "EnvSkyBlock", "ENV_SKY_BLOCKS", materials.size(), "EnvSkyMaterialGetBlock", "block");
     return true;

@@ -391,18 +391,11 @@ std::vector<Material> Materials() {
 }
 
 bool Block(const Material& m, std::string* block) {
-    TestDx9sShader pixel, vertex;
-    if (!GrMatGenAssemble(m.name, m.pixel, &pixel.tokens) || !GrMatGenAssemble(m.name, m.vertex, &vertex.tokens))
-        return false;
-    pixel.constants = m.pixelConstants;
-    vertex.constants = m.vertexConstants;
-    bool model3 = (pixel.tokens[0] & 0xFFFF) >= 0x300;
-
     TestDx9s d;
-    d.shaders = {pixel, vertex};
     TestDx9sPass pass;
-    pass.pixelShader = 0;
-    pass.vertexShader = 1;
+    if (!GrMatGenShaders(&d, &pass, m.name, m.pixel, m.pixelConstants, m.vertex, m.vertexConstants))
+        return false;
+    bool model3 = (d.shaders[0].tokens[0] & 0xFFFF) >= 0x300;
     pass.passFlags = PASS_NO_DEPTH_TEST | PASS_NO_DEPTH_WRITE;
     uint32_t src = GR_MAT_GEN_BLEND_ONE, dest = GR_MAT_GEN_BLEND_ZERO;
     if (m.blend == BLEND_ALPHA)
@@ -434,11 +427,7 @@ bool Block(const Material& m, std::string* block) {
 bool Write(std::string* out) {
     *out = GrMatGenHead("PostProcMaterialGen", "Engine/Services/PostProc/PostProcMaterials.h", true);
     const std::vector<Material> materials = Materials();
-    auto make = [&](size_t i, std::string* name, std::string* block) {
-        *name = materials[i].name;
-        return Block(materials[i], block);
-    };
-    if (!GrMatGenBlockArrays(out, materials.size(), make))
+    if (!GrMatGenBlockArrays(out, materials, Block))
         return false;
     GrMatGenBlockTable(out, "PostProcBlock", "POST_MATERIALS", materials.size(), "PostProcMaterialGetBlock",
                        "material");
