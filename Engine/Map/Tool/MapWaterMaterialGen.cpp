@@ -2,35 +2,14 @@
 // material block and writes it as a byte array into OUTPUT.cpp. Run by the build; a shader
 // that does not assemble fails it.
 #include "Engine/Map/MapWaterMaterials.h"
-#include "Tests/Support/ShaderAsm.h"
-#include "Tests/Support/TestMaterialBlock.h"
-
-#include <stdio.h>
+#include "Engine/Gr/Tool/GrMatGen.h"
 
 #include <string>
-#include <vector>
 
 namespace {
 
 enum : uint32_t {
-    RS_ALPHATESTENABLE = 15,
-    RS_SRCBLEND = 19,
-    RS_DESTBLEND = 20,
-    RS_CULLMODE = 22,
-    RS_ALPHABLENDENABLE = 27,
-    RS_FOGENABLE = 28,
-    BLEND_SRCALPHA = 5,
-    BLEND_INVSRCALPHA = 6,
-    CULL_NONE = 1,
-    SAMP_ADDRESSU = 1,
-    SAMP_ADDRESSV = 2,
-    SAMP_MAGFILTER = 5,
-    SAMP_MINFILTER = 6,
-    ADDRESS_WRAP = 1,
-    ADDRESS_CLAMP = 3,
-    FILTER_LINEAR = 2,
     SORT_CODE_5 = 5,  // the water's sort order
-    MODEL_NONE = 0xFFFFFFFF,
 };
 
 // c0-c3 grWorldViewProj, c4-c7 grWorldView, c8-c10 the rows of the waves' texture
@@ -102,102 +81,59 @@ add r1.w, c5.x, -r5.x
 mov oC0, r1
 )";
 
-uint32_t Registers(uint32_t first, uint32_t count = 1) {
-    return first | count << 16;
-}
-
-bool Assemble(const char* what, const std::string& text, std::vector<uint32_t>* tokens) {
-    std::string error;
-    if (ShaderAssemble(text + "end\n", tokens, &error))
-        return true;
-    fprintf(stderr, "MapWaterMaterialGen: the %s shader does not assemble: %s\n", what, error.c_str());
-    return false;
-}
-
 bool Block(std::string* block) {
-    TestDx9sShader pixel, vertex;
-    if (!Assemble("pixel", PS_WATER, &pixel.tokens) || !Assemble("vertex", VS_WATER, &vertex.tokens))
-        return false;
-    pixel.constants = {{"waterPattern", Registers(0)}, {"waterAbsorption", Registers(1)}};
-    vertex.constants = {{"grWorldViewProj", Registers(0, 4)}, {"grWorldView", Registers(4, 4)},
-                        {"grWorld", Registers(20, 4)},        {"grCameraPosition", Registers(24)},
-                        {"waterFresnel", Registers(25)}};
     // The water hands its three texture transforms over as rows of its own constants.
+    std::vector<TestDx9sConstant> vertexConstants = {
+        {"grWorldViewProj", GrMatGenRegisters(0, 4)}, {"grWorldView", GrMatGenRegisters(4, 4)},
+        {"grWorld", GrMatGenRegisters(20, 4)},        {"grCameraPosition", GrMatGenRegisters(24)},
+        {"waterFresnel", GrMatGenRegisters(25)}};
     static const char* const ROWS[3] = {"waterWaveRow", "waterReflectRow", "waterPatternRow"};
     for (uint32_t t = 0; t < 3; ++t)
         for (uint32_t r = 0; r < 3; ++r)
-            vertex.constants.push_back({ROWS[t] + std::to_string(r), Registers(8 + 4 * t + r)});
+            vertexConstants.push_back({ROWS[t] + std::to_string(r), GrMatGenRegisters(8 + 4 * t + r)});
 
     TestDx9s d;
-    d.shaders = {pixel, vertex};
     TestDx9sPass pass;
-    pass.pixelShader = 0;
-    pass.vertexShader = 1;
-    const uint32_t states[][2] = {{RS_ALPHATESTENABLE, 0},         {RS_SRCBLEND, BLEND_SRCALPHA},
-                                  {RS_DESTBLEND, BLEND_INVSRCALPHA}, {RS_CULLMODE, CULL_NONE},
-                                  {RS_ALPHABLENDENABLE, 1},         {RS_FOGENABLE, 0}};
-    uint32_t mask = 0;
-    std::vector<uint32_t> values;
-    for (const auto& s : states) {
-        mask |= 1u << s[0];
-        values.push_back(s[1]);
-    }
-    pass.renderStates = {mask, 0};
-    pass.renderStates.insert(pass.renderStates.end(), values.begin(), values.end());
+    if (!GrMatGenShaders(&d, &pass, "water", PS_WATER,
+                         {{"waterPattern", GrMatGenRegisters(0)}, {"waterAbsorption", GrMatGenRegisters(1)}}, VS_WATER,
+                         vertexConstants))
+        return false;
+    pass.renderStates = GrMatGenRenderStates({{GR_MAT_GEN_RS_ALPHATESTENABLE, 0},
+                                              {GR_MAT_GEN_RS_SRCBLEND, GR_MAT_GEN_BLEND_SRCALPHA},
+                                              {GR_MAT_GEN_RS_DESTBLEND, GR_MAT_GEN_BLEND_INVSRCALPHA},
+                                              {GR_MAT_GEN_RS_CULLMODE, GR_MAT_GEN_CULL_NONE},
+                                              {GR_MAT_GEN_RS_ALPHABLENDENABLE, 1},
+                                              {GR_MAT_GEN_RS_FOGENABLE, 0}});
     // Waves and pattern repeat; the reflection target and the fresnel lookup clamp.
-    const uint32_t address[4] = {ADDRESS_WRAP, ADDRESS_CLAMP, ADDRESS_CLAMP, ADDRESS_WRAP};
-    for (uint32_t i = 0; i < 4; ++i) {
-        d.samplers.push_back({i,
-                              {1u << SAMP_ADDRESSU | 1u << SAMP_ADDRESSV | 1u << SAMP_MAGFILTER | 1u << SAMP_MINFILTER,
-                               address[i], address[i], FILTER_LINEAR, FILTER_LINEAR},
-                              -1});
-        pass.samplers.push_back(i);
-    }
-    TestDx9sTechnique technique;
-    technique.name = "high";
-    technique.psVersion = 0x200;
-    technique.vsVersion = 0x200;
-    technique.passes = {pass};
-    d.techniques = {technique};
+    const uint32_t address[4] = {GR_MAT_GEN_ADDRESS_WRAP, GR_MAT_GEN_ADDRESS_CLAMP, GR_MAT_GEN_ADDRESS_CLAMP,
+                                 GR_MAT_GEN_ADDRESS_WRAP};
+    for (uint32_t i = 0; i < 4; ++i)
+        GrMatGenAddSampler(&d, &pass, address[i], GR_MAT_GEN_FILTER_LINEAR);
+    d.techniques = {GrMatGenTechnique(0x200, pass)};
 
     TestMmatProperties properties;
     properties.textureCount = 4;
     properties.sortCode = SORT_CODE_5;
-    std::vector<TestMmatLayer> layers(4);
-    for (uint32_t i = 0; i < 4; ++i)
-        layers[i].texture = i;
-    *block = TestMmatBlock({TestMmatGrmt(properties), TestMmatGrsn(layers), TestDx9sChunk(d)});
+    *block = GrMatGenBlock(properties, d);
+    return true;
+}
+
+bool Write(std::string* out) {
+    std::string block;
+    if (!Block(&block))
+        return false;
+    *out = GrMatGenHead("MapWaterMaterialGen", "Engine/Map/MapWaterMaterials.h", false) +
+           "// Word-aligned: the drivers read the shader chunk in words.\n";
+    GrMatGenBytes(out, "", "s_block", block);
+    *out += "const uint8_t* MapWaterMaterialGetBlock(uint32_t* bytes) {\n"
+            "    *bytes = sizeof(s_block);\n"
+            "    return s_block;\n"
+            "}\n";
     return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: MapWaterMaterialGen OUTPUT.cpp\n");
-        return 2;
-    }
-    std::string block;
-    if (!Block(&block))
-        return 1;
-    std::string out = "// Written by MapWaterMaterialGen at build time; not to be edited.\n"
-                      "#include \"Engine/Map/MapWaterMaterials.h\"\n\n"
-                      "// Word-aligned: the drivers read the shader chunk in words.\n"
-                      "alignas(4) static const uint8_t s_block[] = {";
-    for (size_t b = 0; b < block.size(); ++b) {
-        if (b % 16 == 0)
-            out += "\n   ";
-        out += " " + std::to_string((uint8_t)block[b]) + ",";
-    }
-    out += "\n};\n\n"
-           "const uint8_t* MapWaterMaterialGetBlock(uint32_t* bytes) {\n"
-           "    *bytes = sizeof(s_block);\n"
-           "    return s_block;\n"
-           "}\n";
-    FILE* f = fopen(argv[1], "wb");
-    if (!f || fwrite(out.data(), 1, out.size(), f) != out.size() || fclose(f) != 0) {
-        fprintf(stderr, "MapWaterMaterialGen: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return GrMatGenMain(argc, argv, "MapWaterMaterialGen", Write);
 }

@@ -2,10 +2,7 @@
 // material block and writes the blocks as byte arrays into OUTPUT.cpp. Run by the build; any
 // shader that does not assemble fails it.
 #include "Engine/Map/Environment/EnvSkyMaterials.h"
-#include "Tests/Support/ShaderAsm.h"
-#include "Tests/Support/TestMaterialBlock.h"
-
-#include <stdio.h>
+#include "Engine/Gr/Tool/GrMatGen.h"
 
 #include <string>
 #include <vector>
@@ -16,26 +13,7 @@ namespace {
 // ES driver reads a texture register that a sampler of the same number has sampled as that
 // sample.
 
-// Direct3D 9 render state numbers and values the domes set.
 enum : uint32_t {
-    RS_ZWRITEENABLE = 14,
-    RS_ALPHATESTENABLE = 15,
-    RS_SRCBLEND = 19,
-    RS_DESTBLEND = 20,
-    RS_CULLMODE = 22,
-    RS_ALPHABLENDENABLE = 27,
-    RS_FOGENABLE = 28,
-    BLEND_ONE = 2,
-    BLEND_ZERO = 1,
-    BLEND_SRCALPHA = 5,
-    BLEND_INVSRCALPHA = 6,
-    CULL_NONE = 1,
-    SAMP_ADDRESSU = 1,
-    SAMP_ADDRESSV = 2,
-    SAMP_MAGFILTER = 5,
-    SAMP_MINFILTER = 6,
-    ADDRESS_WRAP = 1,
-    FILTER_LINEAR = 2,
     SORT_CODE_3 = 2,  // the sky's sort order
     SORT_CODE_7 = 4,  // the haze dome's, over the sky
     PASS_NO_DEPTH_WRITE = 0x40,
@@ -143,123 +121,63 @@ struct Material {
     uint32_t sortCode;
 };
 
-uint32_t Registers(uint32_t first, uint32_t count = 1) {
-    return first | count << 16;
-}
-
 std::vector<Material> Materials() {
     std::vector<Material> m(ENV_SKY_BLOCKS);
     m[ENV_SKY_BLOCK_SKY_1] = {"sky, one layer", PS_SKY_1, {}, 2, false, SORT_CODE_3};
-    m[ENV_SKY_BLOCK_SKY_2] = {"sky, two layers", PS_SKY_2, {{"skyBlendWeights0", Registers(0)}}, 4, false,
+    m[ENV_SKY_BLOCK_SKY_2] = {"sky, two layers", PS_SKY_2, {{"skyBlendWeights0", GrMatGenRegisters(0)}}, 4, false,
                               SORT_CODE_3};
-    m[ENV_SKY_BLOCK_HAZE_1] = {"haze, one layer", PS_HAZE_1, {{"skyHazeColor", Registers(0)}}, 1, true, SORT_CODE_7};
+    m[ENV_SKY_BLOCK_HAZE_1] = {"haze, one layer", PS_HAZE_1, {{"skyHazeColor", GrMatGenRegisters(0)}}, 1, true,
+                               SORT_CODE_7};
     m[ENV_SKY_BLOCK_HAZE_2] = {"haze, two layers",
                                PS_HAZE_2,
-                               {{"skyHazeColor", Registers(0)}, {"skyBlendWeights0", Registers(1)}},
+                               {{"skyHazeColor", GrMatGenRegisters(0)}, {"skyBlendWeights0", GrMatGenRegisters(1)}},
                                2,
                                true,
                                SORT_CODE_7};
     return m;
 }
 
-bool Assemble(const char* what, const std::string& text, std::vector<uint32_t>* tokens) {
-    std::string error;
-    if (ShaderAssemble(text + "end\n", tokens, &error))
-        return true;
-    fprintf(stderr, "EnvSkyMaterialGen: the %s shader does not assemble: %s\n", what, error.c_str());
-    return false;
-}
-
 bool Block(const Material& m, std::string* block) {
-    TestDx9sShader pixel, vertex;
-    if (!Assemble(m.name, m.pixel, &pixel.tokens) || !Assemble(m.name, VS_DOME, &vertex.tokens))
-        return false;
-    pixel.constants = m.pixelConstants;
-    vertex.constants = {
-        {"grWorldViewProj", Registers(0, 4)}, {"skyCloudScroll1", Registers(4)}, {"skyHazeScale", Registers(5)}};
-
     TestDx9s d;
-    d.shaders = {pixel, vertex};
     TestDx9sPass pass;
-    pass.pixelShader = 0;
-    pass.vertexShader = 1;
+    if (!GrMatGenShaders(&d, &pass, m.name, m.pixel, m.pixelConstants, VS_DOME,
+                         {{"grWorldViewProj", GrMatGenRegisters(0, 4)},
+                          {"skyCloudScroll1", GrMatGenRegisters(4)},
+                          {"skyHazeScale", GrMatGenRegisters(5)}}))
+        return false;
     // The domes surround the camera: seen from inside, never written into the depth.
     pass.passFlags = PASS_NO_DEPTH_WRITE;
-    uint32_t src = m.blended ? BLEND_SRCALPHA : BLEND_ONE, dest = m.blended ? BLEND_INVSRCALPHA : BLEND_ZERO;
-    const uint32_t states[][2] = {{RS_ZWRITEENABLE, 0}, {RS_ALPHATESTENABLE, 0}, {RS_SRCBLEND, src},
-                                  {RS_DESTBLEND, dest}, {RS_CULLMODE, CULL_NONE}, {RS_ALPHABLENDENABLE, m.blended},
-                                  {RS_FOGENABLE, 0}};
-    uint32_t mask = 0;
-    std::vector<uint32_t> values;
-    for (const auto& s : states) {
-        mask |= 1u << s[0];
-        values.push_back(s[1]);
-    }
-    pass.renderStates = {mask, 0};
-    pass.renderStates.insert(pass.renderStates.end(), values.begin(), values.end());
-    for (uint32_t i = 0; i < m.textures; ++i) {
-        d.samplers.push_back({i,
-                              {1u << SAMP_ADDRESSU | 1u << SAMP_ADDRESSV | 1u << SAMP_MAGFILTER | 1u << SAMP_MINFILTER,
-                               ADDRESS_WRAP, ADDRESS_WRAP, FILTER_LINEAR, FILTER_LINEAR},
-                              -1});
-        pass.samplers.push_back(i);
-    }
-    TestDx9sTechnique technique;
-    technique.name = "high";
-    technique.psVersion = 0x200;
-    technique.vsVersion = 0x200;
-    technique.passes = {pass};
-    d.techniques = {technique};
+    uint32_t src = m.blended ? GR_MAT_GEN_BLEND_SRCALPHA : GR_MAT_GEN_BLEND_ONE;
+    uint32_t dest = m.blended ? GR_MAT_GEN_BLEND_INVSRCALPHA : GR_MAT_GEN_BLEND_ZERO;
+    pass.renderStates = GrMatGenRenderStates({{GR_MAT_GEN_RS_ZWRITEENABLE, 0},
+                                              {GR_MAT_GEN_RS_ALPHATESTENABLE, 0},
+                                              {GR_MAT_GEN_RS_SRCBLEND, src},
+                                              {GR_MAT_GEN_RS_DESTBLEND, dest},
+                                              {GR_MAT_GEN_RS_CULLMODE, GR_MAT_GEN_CULL_NONE},
+                                              {GR_MAT_GEN_RS_ALPHABLENDENABLE, m.blended},
+                                              {GR_MAT_GEN_RS_FOGENABLE, 0}});
+    for (uint32_t i = 0; i < m.textures; ++i)
+        GrMatGenAddSampler(&d, &pass, GR_MAT_GEN_ADDRESS_WRAP, GR_MAT_GEN_FILTER_LINEAR);
+    d.techniques = {GrMatGenTechnique(0x200, pass)};
 
     TestMmatProperties properties;
     properties.textureCount = (uint8_t)m.textures;
     properties.sortCode = (uint8_t)m.sortCode;
-    std::vector<TestMmatLayer> layers(m.textures);
-    for (uint32_t i = 0; i < m.textures; ++i)
-        layers[i].texture = i;
-    *block = TestMmatBlock({TestMmatGrmt(properties), TestMmatGrsn(layers), TestDx9sChunk(d)});
+    *block = GrMatGenBlock(properties, d);
+    return true;
+}
+
+bool Write(std::string* out) {
+    *out = GrMatGenHead("EnvSkyMaterialGen", "Engine/Map/Environment/EnvSkyMaterials.h", true);
+    const std::vector<Material> materials = Materials();
+    if (!GrMatGenBlockArrays(out, materials, Block))
+        return false;
+    GrMatGenBlockTable(out, "EnvSkyBlock", "ENV_SKY_BLOCKS", materials.size(), "EnvSkyMaterialGetBlock", "block");
     return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: EnvSkyMaterialGen OUTPUT.cpp\n");
-        return 2;
-    }
-    std::string out = "// Written by EnvSkyMaterialGen at build time; not to be edited.\n"
-                      "#include \"Engine/Map/Environment/EnvSkyMaterials.h\"\n\n"
-                      "#include \"Base/Os/Linux/Exe/ExeAssert.h\"\n\n";
-    std::vector<Material> materials = Materials();
-    for (size_t i = 0; i < materials.size(); ++i) {
-        std::string block;
-        if (!Block(materials[i], &block))
-            return 1;
-        // Word-aligned: the drivers read the shader chunk in words.
-        out += "// " + std::string(materials[i].name) + "\nalignas(4) static const uint8_t s_block" +
-               std::to_string(i) + "[] = {";
-        for (size_t b = 0; b < block.size(); ++b) {
-            if (b % 16 == 0)
-                out += "\n   ";
-            out += " " + std::to_string((uint8_t)block[b]) + ",";
-        }
-        out += "\n};\n\n";
-    }
-    out += "struct EnvSkyBlock {\n    const uint8_t* bytes;\n    uint32_t count;\n};\n\n"
-           "static const EnvSkyBlock s_blocks[ENV_SKY_BLOCKS] = {\n";
-    for (size_t i = 0; i < materials.size(); ++i)
-        out += "    {s_block" + std::to_string(i) + ", sizeof(s_block" + std::to_string(i) + ")},\n";
-    out += "};\n\n"
-           "const uint8_t* EnvSkyMaterialGetBlock(uint32_t block, uint32_t* bytes) {\n"
-           "    ASSERT(block < ENV_SKY_BLOCKS);\n"
-           "    *bytes = s_blocks[block].count;\n"
-           "    return s_blocks[block].bytes;\n"
-           "}\n";
-    FILE* f = fopen(argv[1], "wb");
-    if (!f || fwrite(out.data(), 1, out.size(), f) != out.size() || fclose(f) != 0) {
-        fprintf(stderr, "EnvSkyMaterialGen: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return GrMatGenMain(argc, argv, "EnvSkyMaterialGen", Write);
 }

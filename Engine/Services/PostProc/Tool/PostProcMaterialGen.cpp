@@ -2,39 +2,14 @@
 // pass in a material block and writes the blocks as byte arrays into OUTPUT.cpp. Run by the
 // build; any shader that does not assemble fails it.
 #include "Engine/Services/PostProc/PostProcMaterials.h"
-#include "Tests/Support/ShaderAsm.h"
-#include "Tests/Support/TestMaterialBlock.h"
-
-#include <stdio.h>
+#include "Engine/Gr/Tool/GrMatGen.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-// Direct3D 9 render and sampler state numbers and values the passes set.
 enum : uint32_t {
-    RS_ZENABLE = 7,
-    RS_ZWRITEENABLE = 14,
-    RS_ALPHATESTENABLE = 15,
-    RS_SRCBLEND = 19,
-    RS_DESTBLEND = 20,
-    RS_CULLMODE = 22,
-    RS_ALPHABLENDENABLE = 27,
-    RS_FOGENABLE = 28,
-    BLEND_ZERO = 1,
-    BLEND_ONE = 2,
-    BLEND_SRCALPHA = 5,
-    BLEND_INVSRCALPHA = 6,
-    BLEND_DESTCOLOR = 9,
-    CULL_NONE = 1,
-    SAMP_ADDRESSU = 1,
-    SAMP_ADDRESSV = 2,
-    SAMP_MAGFILTER = 5,
-    SAMP_MINFILTER = 6,
-    ADDRESS_CLAMP = 3,
-    FILTER_POINT = 1,
-    FILTER_LINEAR = 2,
     SORT_CODE_15 = 9,  // sort order 15: drawn by an unflagged model queueing
     // Pass flags: neither test nor write depth (the window's depth holds the last scene).
     PASS_NO_DEPTH_TEST = 0x20,
@@ -334,14 +309,10 @@ struct Material {
     bool depthInput;
 };
 
-uint32_t Registers(uint32_t first, uint32_t count = 1) {
-    return first | count << 16;
-}
-
 std::vector<TestDx9sConstant> CompositeConstants() {
-    return {{"BloomAmount", Registers(0)},          {"PostProcSaturation", Registers(1)},
-            {"PostProcTintColor", Registers(2)},    {"PostProcTintColorComp", Registers(3)},
-            {"ScreenDimsInv", Registers(4)},        {"BloomDimsInv", Registers(5)}};
+    return {{"BloomAmount", GrMatGenRegisters(0)},       {"PostProcSaturation", GrMatGenRegisters(1)},
+            {"PostProcTintColor", GrMatGenRegisters(2)}, {"PostProcTintColorComp", GrMatGenRegisters(3)},
+            {"ScreenDimsInv", GrMatGenRegisters(4)},     {"BloomDimsInv", GrMatGenRegisters(5)}};
 }
 
 std::string Format(const char* pattern, const char* value) {
@@ -352,9 +323,9 @@ std::string Format(const char* pattern, const char* value) {
 
 std::vector<Material> Materials() {
     std::string head = PS_COMPOSITE_HEAD;
-    std::vector<TestDx9sConstant> screen = {{"ScreenDimsInv", Registers(0)}};
-    std::vector<TestDx9sConstant> pyramid = {{"ScreenDimsInv", Registers(9)}};
-    std::vector<TestDx9sConstant> viewport = {{"ScreenViewport", Registers(8)}};
+    std::vector<TestDx9sConstant> screen = {{"ScreenDimsInv", GrMatGenRegisters(0)}};
+    std::vector<TestDx9sConstant> pyramid = {{"ScreenDimsInv", GrMatGenRegisters(9)}};
+    std::vector<TestDx9sConstant> viewport = {{"ScreenViewport", GrMatGenRegisters(8)}};
     std::vector<Material> m(POST_MATERIALS);
     m[POST_MATERIAL_BLOOM] = {"bloom", head + PS_BLOOM + PS_OUT, CompositeConstants(), VS_QUAD, {}, 2,
                               BLEND_NONE, false};
@@ -369,11 +340,11 @@ std::vector<Material> Materials() {
                                    head + PS_BLOOM + PS_SATURATION + PS_TINT + PS_OUT,
                                    CompositeConstants(),
                                    VS_DISTORTION,
-                                   {{"DistortAFT", Registers(4)}},
+                                   {{"DistortAFT", GrMatGenRegisters(4)}},
                                    2,
                                    BLEND_NONE,
                                    false};
-    std::vector<TestDx9sConstant> blur = {{"BlurParams", Registers(0)}};
+    std::vector<TestDx9sConstant> blur = {{"BlurParams", GrMatGenRegisters(0)}};
     m[POST_MATERIAL_BLUR_H] = {"blur across", Format(PS_BLUR, "xz"), blur, VS_QUAD, {}, 1, BLEND_NONE, false};
     m[POST_MATERIAL_BLUR_V] = {"blur down", Format(PS_BLUR, "zy"), blur, VS_QUAD, {}, 1, BLEND_NONE, false};
     m[POST_MATERIAL_DOWNSAMPLE] = {"downsample", PS_DOWNSAMPLE, screen, VS_QUAD, {}, 1, BLEND_NONE, false};
@@ -391,140 +362,80 @@ std::vector<Material> Materials() {
                                    false};
     m[POST_MATERIAL_TRANSFER] = {"transfer",
                                  PS_TRANSFER,
-                                 {{"ScreenDimsInv", Registers(0)}, {"TransferAmount", Registers(1)}},
+                                 {{"ScreenDimsInv", GrMatGenRegisters(0)}, {"TransferAmount", GrMatGenRegisters(1)}},
                                  VS_QUAD,
                                  {},
                                  1,
                                  BLEND_MULTIPLY,
                                  false};
     m[POST_MATERIAL_COPY] = {"copy", PS_COPY, screen, VS_QUAD, {}, 1, BLEND_NONE, false};
-    m[POST_MATERIAL_MOTION_BLUR] = {"motion blur", PS_MOTION_BLUR, {{"MotionBlur", Registers(0)}}, VS_QUAD, {}, 1,
-                                    BLEND_ALPHA, false};
+    m[POST_MATERIAL_MOTION_BLUR] = {
+        "motion blur", PS_MOTION_BLUR, {{"MotionBlur", GrMatGenRegisters(0)}}, VS_QUAD, {}, 1, BLEND_ALPHA, false};
     m[POST_MATERIAL_SSAO] = {"ambient occlusion",
                              PS_SSAO,
-                             {{"SsaoParams", Registers(0)},
-                              {"ScreenDimsInv", Registers(1)},
-                              {"ProjInv0", Registers(2)},
-                              {"ProjInv1", Registers(3)},
-                              {"ProjInv2", Registers(4)},
-                              {"ProjInv3", Registers(5)},
-                              {"ProjScale", Registers(6)}},
+                             {{"SsaoParams", GrMatGenRegisters(0)},
+                              {"ScreenDimsInv", GrMatGenRegisters(1)},
+                              {"ProjInv0", GrMatGenRegisters(2)},
+                              {"ProjInv1", GrMatGenRegisters(3)},
+                              {"ProjInv2", GrMatGenRegisters(4)},
+                              {"ProjInv3", GrMatGenRegisters(5)},
+                              {"ProjScale", GrMatGenRegisters(6)}},
                              VS_VIEWPORT,
                              viewport,
                              1,
                              BLEND_NONE,
                              true};
-    m[POST_MATERIAL_FINAL] = {"final", PS_FINAL, {{"ScreenDimsInv", Registers(0)}}, VS_VIEWPORT, viewport, 1,
+    m[POST_MATERIAL_FINAL] = {"final", PS_FINAL, {{"ScreenDimsInv", GrMatGenRegisters(0)}}, VS_VIEWPORT, viewport, 1,
                               BLEND_NONE, false};
     return m;
 }
 
-bool Assemble(const char* what, const std::string& text, std::vector<uint32_t>* tokens) {
-    std::string error;
-    if (ShaderAssemble(text + "end\n", tokens, &error))
-        return true;
-    fprintf(stderr, "PostProcMaterialGen: the %s shader does not assemble: %s\n", what, error.c_str());
-    return false;
-}
-
 bool Block(const Material& m, std::string* block) {
-    TestDx9sShader pixel, vertex;
-    if (!Assemble(m.name, m.pixel, &pixel.tokens) || !Assemble(m.name, m.vertex, &vertex.tokens))
-        return false;
-    pixel.constants = m.pixelConstants;
-    vertex.constants = m.vertexConstants;
-    bool model3 = (pixel.tokens[0] & 0xFFFF) >= 0x300;
-
     TestDx9s d;
-    d.shaders = {pixel, vertex};
     TestDx9sPass pass;
-    pass.pixelShader = 0;
-    pass.vertexShader = 1;
+    if (!GrMatGenShaders(&d, &pass, m.name, m.pixel, m.pixelConstants, m.vertex, m.vertexConstants))
+        return false;
+    bool model3 = (d.shaders[0].tokens[0] & 0xFFFF) >= 0x300;
     pass.passFlags = PASS_NO_DEPTH_TEST | PASS_NO_DEPTH_WRITE;
-    // The mask's bits in order, then one value per bit.
-    uint32_t src = BLEND_ONE, dest = BLEND_ZERO;
+    uint32_t src = GR_MAT_GEN_BLEND_ONE, dest = GR_MAT_GEN_BLEND_ZERO;
     if (m.blend == BLEND_ALPHA)
-        src = BLEND_SRCALPHA, dest = BLEND_INVSRCALPHA;
+        src = GR_MAT_GEN_BLEND_SRCALPHA, dest = GR_MAT_GEN_BLEND_INVSRCALPHA;
     else if (m.blend == BLEND_ADD)
-        src = BLEND_ONE, dest = BLEND_ONE;
+        src = GR_MAT_GEN_BLEND_ONE, dest = GR_MAT_GEN_BLEND_ONE;
     else if (m.blend == BLEND_MULTIPLY)
-        src = BLEND_DESTCOLOR, dest = BLEND_ZERO;
-    const uint32_t states[][2] = {{RS_ZENABLE, 0},       {RS_ZWRITEENABLE, 0},  {RS_ALPHATESTENABLE, 0},
-                                  {RS_SRCBLEND, src},    {RS_DESTBLEND, dest},  {RS_CULLMODE, CULL_NONE},
-                                  {RS_ALPHABLENDENABLE, m.blend != BLEND_NONE}, {RS_FOGENABLE, 0}};
-    uint32_t mask = 0;
-    std::vector<uint32_t> values;
-    for (const auto& s : states) {
-        mask |= 1u << s[0];
-        values.push_back(s[1]);
-    }
-    pass.renderStates = {mask, 0};
-    pass.renderStates.insert(pass.renderStates.end(), values.begin(), values.end());
-    uint32_t filter = m.depthInput ? FILTER_POINT : FILTER_LINEAR;
-    for (uint32_t i = 0; i < m.inputs; ++i) {
-        d.samplers.push_back({i,
-                              {1u << SAMP_ADDRESSU | 1u << SAMP_ADDRESSV | 1u << SAMP_MAGFILTER | 1u << SAMP_MINFILTER,
-                               ADDRESS_CLAMP, ADDRESS_CLAMP, filter, filter},
-                              -1});
-        pass.samplers.push_back(i);
-    }
-    TestDx9sTechnique technique;
-    technique.name = "high";
-    technique.psVersion = model3 ? 0x300 : 0x200;
-    technique.vsVersion = model3 ? 0x300 : 0x200;
-    technique.passes = {pass};
-    d.techniques = {technique};
+        src = GR_MAT_GEN_BLEND_DESTCOLOR, dest = GR_MAT_GEN_BLEND_ZERO;
+    pass.renderStates = GrMatGenRenderStates({{GR_MAT_GEN_RS_ZENABLE, 0},
+                                              {GR_MAT_GEN_RS_ZWRITEENABLE, 0},
+                                              {GR_MAT_GEN_RS_ALPHATESTENABLE, 0},
+                                              {GR_MAT_GEN_RS_SRCBLEND, src},
+                                              {GR_MAT_GEN_RS_DESTBLEND, dest},
+                                              {GR_MAT_GEN_RS_CULLMODE, GR_MAT_GEN_CULL_NONE},
+                                              {GR_MAT_GEN_RS_ALPHABLENDENABLE, m.blend != BLEND_NONE},
+                                              {GR_MAT_GEN_RS_FOGENABLE, 0}});
+    uint32_t filter = m.depthInput ? GR_MAT_GEN_FILTER_POINT : GR_MAT_GEN_FILTER_LINEAR;
+    for (uint32_t i = 0; i < m.inputs; ++i)
+        GrMatGenAddSampler(&d, &pass, GR_MAT_GEN_ADDRESS_CLAMP, filter);
+    d.techniques = {GrMatGenTechnique(model3 ? 0x300 : 0x200, pass)};
 
     TestMmatProperties properties;
     properties.textureCount = (uint8_t)m.inputs;
     properties.sortCode = SORT_CODE_15;
-    std::vector<TestMmatLayer> layers(m.inputs);
-    for (uint32_t i = 0; i < m.inputs; ++i)
-        layers[i].texture = i;
-    // The shader chunk is written whole, with its own header.
-    *block = TestMmatBlock({TestMmatGrmt(properties), TestMmatGrsn(layers), TestDx9sChunk(d)});
+    *block = GrMatGenBlock(properties, d);
+    return true;
+}
+
+bool Write(std::string* out) {
+    *out = GrMatGenHead("PostProcMaterialGen", "Engine/Services/PostProc/PostProcMaterials.h", true);
+    const std::vector<Material> materials = Materials();
+    if (!GrMatGenBlockArrays(out, materials, Block))
+        return false;
+    GrMatGenBlockTable(out, "PostProcBlock", "POST_MATERIALS", materials.size(), "PostProcMaterialGetBlock",
+                       "material");
     return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: PostProcMaterialGen OUTPUT.cpp\n");
-        return 2;
-    }
-    std::string out = "// Written by PostProcMaterialGen at build time; not to be edited.\n"
-                      "#include \"Engine/Services/PostProc/PostProcMaterials.h\"\n\n"
-                      "#include \"Base/Os/Linux/Exe/ExeAssert.h\"\n\n";
-    std::vector<Material> materials = Materials();
-    for (size_t i = 0; i < materials.size(); ++i) {
-        std::string block;
-        if (!Block(materials[i], &block))
-            return 1;
-        // Word-aligned: the drivers read the shader chunk in words.
-        out += "// " + std::string(materials[i].name) + "\nalignas(4) static const uint8_t s_block" +
-               std::to_string(i) + "[] = {";
-        for (size_t b = 0; b < block.size(); ++b) {
-            if (b % 16 == 0)
-                out += "\n   ";
-            out += " " + std::to_string((uint8_t)block[b]) + ",";
-        }
-        out += "\n};\n\n";
-    }
-    out += "struct PostProcBlock {\n    const uint8_t* bytes;\n    uint32_t count;\n};\n\n"
-           "static const PostProcBlock s_blocks[POST_MATERIALS] = {\n";
-    for (size_t i = 0; i < materials.size(); ++i)
-        out += "    {s_block" + std::to_string(i) + ", sizeof(s_block" + std::to_string(i) + ")},\n";
-    out += "};\n\n"
-           "const uint8_t* PostProcMaterialGetBlock(uint32_t material, uint32_t* bytes) {\n"
-           "    ASSERT(material < POST_MATERIALS);\n"
-           "    *bytes = s_blocks[material].count;\n"
-           "    return s_blocks[material].bytes;\n"
-           "}\n";
-    FILE* f = fopen(argv[1], "wb");
-    if (!f || fwrite(out.data(), 1, out.size(), f) != out.size() || fclose(f) != 0) {
-        fprintf(stderr, "PostProcMaterialGen: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return GrMatGenMain(argc, argv, "PostProcMaterialGen", Write);
 }
