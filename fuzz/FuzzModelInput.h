@@ -6,6 +6,7 @@
 
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Model/ModelBuild.h"
@@ -30,6 +31,10 @@ inline const std::u16string& FuzzModelWriteInput(const uint8_t* data, size_t siz
     static const std::u16string s_path = [] {
         s_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
         PropContextSet(s_context);
+        // With the event layer linked in, the context runs on its own clock, which the model
+        // cache reads and no event loop advances here.
+        if (PropGetSlot(PROP_SLOT_TIME))
+            TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
         IGrDeviceSetDriverEntry(GR_INTERFACE_DX9, [](uint32_t, uint32_t, const void*) -> uint32_t { return DDI_RESULT_OK; });
         s_device = GrDeviceCreate(GR_INTERFACE_DX9, 0, nullptr);
         FuzzModelCheck(s_device != nullptr);

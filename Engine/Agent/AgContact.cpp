@@ -37,8 +37,12 @@ float AgentPresenceRadius(const CAgent* agent) {
 }
 
 // Milliseconds until a disc of radius r moving at v along one axis leaves the rectangle.
-static float AxisMs(float p, float v, float r, const AgentCellRect& rect, bool xAxis) {
+// A rectangle already at the map's edge on the side it moves towards is never left that way:
+// the disc is past the cells there (a far-out position clamps to them).
+static float AxisMs(float p, float v, float r, const AgentCellRect& rect, const AgentCellRect& dims, bool xAxis) {
     if (rect.IsEmpty())
+        return CELL_EVENT_MAX_MS;
+    if (v > 0 ? (xAxis ? rect.x1 >= dims.x1 : rect.y1 >= dims.y1) : (xAxis ? rect.x0 <= dims.x0 : rect.y0 <= dims.y0))
         return CELL_EVENT_MAX_MS;
     float low = (xAxis ? rect.x0 : rect.y0) * CELL_SIZE;
     float high = (xAxis ? rect.x1 : rect.y1) * CELL_SIZE;
@@ -77,7 +81,7 @@ bool AgentCellCheck(CAgent* agent, uint32_t t, const PathPosition& P) {
             return;
         float best = CELL_EVENT_MAX_MS;
         for (unsigned link = 0; link < LINKS; ++link)
-            best = fminf(best, AxisMs(p, velocity, radius, agent->m_cellRect[link], xAxis));
+            best = fminf(best, AxisMs(p, velocity, radius, agent->m_cellRect[link], map.GetDims(), xAxis));
         uint32_t whole = MathCeilUnsigned(best);
         whole = whole ? whole : 1;
         if (whole < ms)
