@@ -663,6 +663,8 @@ void IImpostorRenderTarget(ModelImpostorSet* set, uint32_t angle) {
         IModelAddEffect(instance, 2);
     GrDeviceRenderModels(nullptr, s_modelArray.Count(), s_modelArray.Ptr(), 0);
     if (variants && !set->plainMaterials) {
+        // The drawn models are the device's until the sub-frame ends.
+        GrDeviceFlush(nullptr);
         IModelAddEffect(instance, 2);
         GrDeviceRenderModels(nullptr, s_modelArray.Count(), s_modelArray.Ptr(), 0);
     }
@@ -681,7 +683,9 @@ void IImpostorRenderTarget(ModelImpostorSet* set, uint32_t angle) {
     HandleClose(model);
     uint32_t bytes = 0;
     const uint8_t* block = ModelImpostorMaterialGetBlock(&bytes);
-    t.material = GrMaterialCreateFromData(bytes, block, 1, &t.renderTarget, 0, nullptr, 0);
+    // The picture's rectangle comes in through texture transform 0.
+    const uint32_t transform = 0;
+    t.material = GrMaterialCreateFromData(bytes, block, 1, &t.renderTarget, 1, &transform, 0);
 }
 
 bool ImpostorDecideAndDraw(CModel* m, TArray<HGrModel>* queue, uint32_t animFlags) {

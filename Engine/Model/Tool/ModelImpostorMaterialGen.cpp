@@ -30,6 +30,7 @@ enum : uint32_t {
     FILTER_LINEAR = 2,
     SORT_CODE_11 = 11,  // translucent, after the opaque models
     PASS_NO_DEPTH_WRITE = 0x40,
+    PASS_TEXTURE_TRANSFORMS = 0x800,  // grTexTrans* are loaded from the pass's transforms
 };
 
 // c0-c3 grWorldViewProj, c4-c7 grWorldView, c8-c11 grWorld, c12-c13 the first two rows of
@@ -111,7 +112,7 @@ bool Block(std::string* block) {
     TestDx9sPass pass;
     pass.pixelShader = 0;
     pass.vertexShader = 1;
-    pass.passFlags = PASS_NO_DEPTH_WRITE;
+    pass.passFlags = PASS_NO_DEPTH_WRITE | PASS_TEXTURE_TRANSFORMS;
     pass.texCoords = {0};
     pass.transforms = {0};
     const uint32_t states[][2] = {{RS_ALPHATESTENABLE, 0}, {RS_SRCBLEND, BLEND_ONE},   {RS_DESTBLEND, BLEND_INVSRCALPHA},
