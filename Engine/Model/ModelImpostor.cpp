@@ -582,10 +582,14 @@ void Schedule(int64_t clock) {
             s_schedule.push_back({t.lastClock == clock ? t.uses : 0, i, k});
         }
     }
-    // Most used first; among equals the older sets keep their place.
-    std::stable_sort(s_schedule.begin(), s_schedule.end(),
-                     [](const ScheduleEntry& a, const ScheduleEntry& b) { return a.key > b.key; });
     auto target = [](const ScheduleEntry& e) -> ModelImpostorTarget& { return s_sets[e.set]->targets[e.angle]; };
+    // Most used first. Among equals, the targets holding pictures go last: the unused ones
+    // are then those the tail gives back, rather than targets that have nothing to give.
+    std::stable_sort(s_schedule.begin(), s_schedule.end(), [&](const ScheduleEntry& a, const ScheduleEntry& b) {
+        if (a.key != b.key)
+            return a.key > b.key;
+        return !target(a).renderTarget && target(b).renderTarget;
+    });
     const int64_t kept = (int64_t)s_targetsInUse - 1;
     int64_t i = (int64_t)s_schedule.size() - 1;
     // Targets not used now give their regions back first.
@@ -778,6 +782,10 @@ void ImpostorTick(int64_t clock) {
     if (!SheetHasRoom(32, 32))
         Schedule(clock);
     s_maintenancePending = false;
+}
+
+int32_t IImpostorGetQuadAlpha(uint32_t impostorId) {
+    return Record(impostorId).lastAlpha;
 }
 
 HGrModel IImpostorGetQuad(uint32_t impostorId) {

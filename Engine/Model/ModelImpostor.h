@@ -123,4 +123,6 @@ void ImpostorTick(int64_t clock);
 void IImpostorRenderTarget(ModelImpostorSet* set, uint32_t angle);
 // The impostor's quad (null before its first use), and the pictures rendered in this interval.
 HGrModel IImpostorGetQuad(uint32_t impostorId);
+// The alpha last given to the quad's colour, -1 before any.
+int32_t IImpostorGetQuadAlpha(uint32_t impostorId);
 uint32_t IImpostorGetRenderCount();

@@ -138,3 +138,43 @@ TEST_F(ModelImpostorPictures, TheImpostorLooksLikeItsModel) {
     const uint32_t middle = At(model, 64, 64);
     ModelPictureExpectColor(At(picture, 64, 64) | 0xFF000000, middle, "the middle");
 }
+
+// 0.75 s of model clock after the model went beyond its distance, the quad shows at half its
+// opacity and the model at the other half; drawn over each other they make up the model.
+TEST_F(ModelImpostorPictures, HalfWayThroughTheFadeBothShowAtHalf) {
+    HModel full = Tower(MODEL_INSTANCE_FLAG_NO_IMPOSTOR), tower = Tower(0);
+    const uint32_t id = IModelGet(tower)->m_impostor;
+    const ModelImpostorSet& set = *IImpostorGetSet(id);
+    LookFromCamera(set, 1);
+    const std::vector<uint32_t> model = Frame(full, "ImpostorModel");
+    // A first decision near the model: drawn in full, no picture taken.
+    ModelViewSet({0, -50, -50}, {0, 1, 0});
+    TArray<HGrModel> queue;
+    ModelAnimate(tower, 0, &queue, 0);
+    EXPECT_EQ(ImpostorGetFade(id), 0);
+    EXPECT_EQ(IImpostorGetQuad(id), nullptr);
+    EXPECT_EQ(IImpostorGetRenderCount(), 0u);
+
+    ModelUpdateTime(0.75f);
+    LookFromCamera(set, 1);
+    std::vector<HGrModel> drawn;
+    const std::vector<uint32_t> both = Frame(tower, "ImpostorHalfFade", &drawn);
+    EXPECT_EQ(ImpostorGetFade(id), MODEL_IMPOSTOR_FADE_TICKS / 2);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0], IImpostorGetQuad(id));
+    EXPECT_EQ(drawn[1], IModelGet(tower)->m_grModel);
+    EXPECT_EQ(IImpostorGetQuadAlpha(id), 127);
+    EXPECT_EQ(IModelGet(tower)->m_drawAlpha, 128u);
+    // Where both cover the tower, the two halves add up to it.
+    ModelPictureExpectColor(At(both, 64, 64) | 0xFF000000, At(model, 64, 64), "the middle");
+
+    // Back near, the fade runs down and the model gets its full opacity back.
+    ModelUpdateTime(2);
+    ModelViewSet({0, -50, -50}, {0, 1, 0});
+    queue.Clear();
+    ModelAnimate(tower, 0, &queue, 0);
+    EXPECT_EQ(ImpostorGetFade(id), 0);
+    EXPECT_EQ(IModelGet(tower)->m_drawAlpha, 255u);
+    ASSERT_EQ(queue.Count(), 1u);
+    EXPECT_EQ(queue[0], IModelGet(tower)->m_grModel);
+}
