@@ -267,6 +267,8 @@ void ModelImpostorConfigure() {
         if (HGrTextureSheet sheet = GrTextureSheetCreate({MODEL_IMPOSTOR_SHEET_SIZE, MODEL_IMPOSTOR_SHEET_SIZE}))
             s_freeSheets.push_back(sheet);
     s_configured = s_maintenancePending = true;
+    // The first tick looks after the new sheets whatever the clock says.
+    s_lastMaintenance = INT64_MIN / 2;
     if (!s_dummyMtl)
         s_dummyMtl = GrBuildColorMaterial(0xFFFFFFFF);
 }
