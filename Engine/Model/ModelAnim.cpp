@@ -393,6 +393,10 @@ uint32_t Update(CModel* m, int32_t dt, TArray<HGrModel>* queue, uint32_t animFla
 
 }  // namespace
 
+void ModelAnimSetDrawAlpha(CModel* m, uint32_t alpha) {
+    SetDrawAlpha(m, alpha);
+}
+
 void BuildPose(CModel* m, float x) {
     const ModelSkeleton* s = m->m_skel;
     // A composite's skeleton names its bones' parents instead of pop counts until the combine
@@ -470,7 +474,14 @@ void ModelAnimate(HModel handle, float seconds, TArray<HGrModel>* queue, uint32_
     int32_t dt = ModelSecondsToTicks(seconds);
     if (dt < 0)
         dt = 0;
-    // Impostors are decided here once they are drawn.
+    if (m->m_impostor && ImpostorsConfigured()) {
+        if (!ModelGetImpostorSuppressCount()) {
+            if (ImpostorDecideAndDraw(m, queue, animFlags))
+                return;
+        } else if (m->m_drawAlpha != m->m_alpha) {
+            SetDrawAlpha(m, m->m_alpha);
+        }
+    }
     UpdateLod(m, animFlags);
     if (!(m->m_flags & MODEL_UPDATE_FLAGS)) {
         // A still model's sounds follow it all the same.

@@ -45,3 +45,7 @@ constexpr uint32_t MODEL_UPDATE_FLAGS = 0xFC000000;
 // The pose of the skeleton for secondary weight x, stored in the graphics models' transform
 // slots, on top of the current world matrix.
 void BuildPose(CModel* model, float x);
+
+// The draw-alpha setter of the update pass, which also picks the material set; for the
+// impostor's fade.
+void ModelAnimSetDrawAlpha(CModel* model, uint32_t alpha);

@@ -4,7 +4,27 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrDeviceCaps.h"
 #include "Engine/Gr/GrTextureSheet.h"
+#include "Base/Rtl/File.h"
+#include "Engine/Gr/GrBuild.h"
+#include "Engine/Gr/GrDeviceRender.h"
+#include "Engine/Gr/GrFvf.h"
+#include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrMaterialData.h"
+#include "Engine/Gr/GrProjection.h"
+#include "Engine/Gr/GrTransform.h"
+#include "Engine/Model/ModelAnim.h"
+#include "Engine/Model/ModelApi.h"
+#include "Engine/Model/ModelBuild.h"
+#include "Engine/Model/ModelEffect.h"
+#include "Engine/Model/ModelImpostorMaterial.h"
+#include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelLoad.h"
+#include "Engine/Model/ModelLod.h"
+#include "Engine/Model/ModelMtl.h"
+#include "Engine/Model/ModelSeq.h"
+#include "Engine/Model/ModelTime.h"
+
+#include <algorithm>
 
 #include <math.h>
 #include <string.h>
@@ -33,6 +53,9 @@ struct ImpostorRecord {
     int64_t lastClock = -1;
     int32_t fade = -1;
     float quats[2][4] = {};
+    HGrModel quad = nullptr;
+    HGrMaterial quadMtl = nullptr;  // the material on the quad, not owned
+    int32_t lastAlpha = -1;
 };
 
 // Slot 0 of each array is never handed out: an id of 0 means none.
@@ -51,6 +74,22 @@ constexpr uint32_t CAPS_RENDER_TARGETS = 0x200000;
 bool s_configured, s_maintenancePending;
 std::vector<HGrTextureSheet> s_freeSheets, s_fullSheets;
 uint32_t s_targetsInUse;
+HGrMaterial s_dummyMtl;
+uint32_t s_renders;
+int64_t s_lastMaintenance;
+bool s_resetKnown;
+uint32_t s_resetCount;
+// The temporary model's graphics models while a picture is taken.
+TArray<HGrModel> s_modelArray;
+// The scheduler's entries, kept between runs so that a steady frame allocates nothing.
+struct ScheduleEntry {
+    uint32_t key, set, angle;
+};
+std::vector<ScheduleEntry> s_schedule;
+
+bool DeviceRendersIntoTextures() {
+    return GrDeviceExists() && (GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & CAPS_RENDER_TARGETS);
+}
 
 void ReleaseTargets(ModelImpostorSet* set) {
     for (uint32_t k = 0; k < MODEL_IMPOSTOR_ANGLES; ++k)
@@ -68,6 +107,25 @@ void MoveSheetsWithRoom() {
             ++i;
         }
     }
+}
+
+// Free sheets that are full wait on the other list.
+void MoveFullSheets() {
+    for (size_t i = 0; i < s_freeSheets.size();) {
+        if (GrTextureSheetIsFull(s_freeSheets[i])) {
+            s_fullSheets.push_back(s_freeSheets[i]);
+            s_freeSheets.erase(s_freeSheets.begin() + (long)i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+bool SheetHasRoom(uint32_t width, uint32_t height) {
+    for (HGrTextureSheet sheet : s_freeSheets)
+        if (GrTextureSheetCanFit(sheet, {width, height}))
+            return true;
+    return false;
 }
 
 Vec3 Facing(const Vec3& forward) {
@@ -209,11 +267,21 @@ void ModelImpostorConfigure() {
         if (HGrTextureSheet sheet = GrTextureSheetCreate({MODEL_IMPOSTOR_SHEET_SIZE, MODEL_IMPOSTOR_SHEET_SIZE}))
             s_freeSheets.push_back(sheet);
     s_configured = s_maintenancePending = true;
+    // The first tick looks after the new sheets whatever the clock says.
+    s_lastMaintenance = INT64_MIN / 2;
+    if (!s_dummyMtl)
+        s_dummyMtl = GrBuildColorMaterial(0xFFFFFFFF);
 }
 
 void ModelImpostorFlush() {
     for (uint32_t i = 1; i < s_sets.size(); ++i)
         ReleaseTargets(s_sets[i].get());
+    for (ImpostorRecord& r : s_impostors) {
+        HandleCloseOptional(r.quad);
+        r.quad = nullptr;
+        r.quadMtl = nullptr;
+        r.lastAlpha = -1;
+    }
     for (HGrTextureSheet sheet : s_freeSheets)
         HandleClose(sheet);
     for (HGrTextureSheet sheet : s_fullSheets)
@@ -221,7 +289,10 @@ void ModelImpostorFlush() {
     s_freeSheets.clear();
     s_fullSheets.clear();
     s_targetsInUse = 0;
+    s_renders = 0;
     s_configured = s_maintenancePending = false;
+    HandleCloseOptional(s_dummyMtl);
+    s_dummyMtl = nullptr;
 }
 
 bool ImpostorsConfigured() {
@@ -251,6 +322,17 @@ bool IImpostorAllocateTarget(ModelImpostorSet* set, uint32_t angle) {
 void IImpostorReleaseTarget(ModelImpostorSet* set, uint32_t angle) {
     ModelImpostorTarget& t = set->targets[angle];
     ASSERT(t.renderTarget && s_targetsInUse);
+    if (t.material) {
+        // Quads showing the picture go blank before it goes.
+        for (ImpostorRecord& r : s_impostors)
+            if (r.index && r.set == set->index && r.quad && r.quadMtl == t.material) {
+                if (s_dummyMtl)
+                    GrModelSetMaterialAll(r.quad, s_dummyMtl);
+                r.quadMtl = s_dummyMtl;
+            }
+        HandleClose(t.material);
+        t.material = nullptr;
+    }
     HandleClose(t.renderTarget);
     t.renderTarget = nullptr;
     t.status = IMP_STATUS_NOT_AVAILABLE;
@@ -335,6 +417,7 @@ uint32_t ImpostorCreate(const ModelGeometry* geometry, const ModelSkeleton* skel
 void ImpostorDestroy(uint32_t impostorId) {
     ImpostorRecord& r = Record(impostorId);
     ReleaseSet(r.set);
+    HandleCloseOptional(r.quad);
     r = ImpostorRecord{};
     s_freeImpostors.push_back(impostorId);
     --s_live;
@@ -369,12 +452,7 @@ ModelImpostorDecision ImpostorDecide(uint32_t impostorId, const Vec3& viewer, fl
     const Vec3 h = Facing(v);
     d.angle = ModelImpostorOctant(h.x, h.y);
     ModelImpostorTarget& t = set.targets[d.angle];
-    bool room = false;
-    for (HGrTextureSheet sheet : s_freeSheets)
-        if (GrTextureSheetCanFit(sheet, {t.width, t.height})) {
-            room = true;
-            break;
-        }
+    const bool room = SheetHasRoom(t.width, t.height);
     d.beyond = d2 >= distanceSq;
     d.want = d.beyond && (t.status == IMP_STATUS_READY || room);
     if (r.fade < 0) {
@@ -421,4 +499,301 @@ void IImpostorGetQuaternions(uint32_t impostorId, float first[4], float second[4
     const ImpostorRecord& r = Record(impostorId);
     memcpy(first, r.quats[0], sizeof(r.quats[0]));
     memcpy(second, r.quats[1], sizeof(r.quats[1]));
+}
+
+namespace {
+
+// The quad of the record's set: a rectangle in its x-z plane framing the picture's window at
+// the model's distance, its coordinates mirrored to face the viewer.
+HGrModel MakeQuad(const ImpostorRecord& r) {
+    const ModelImpostorSet& set = *s_sets[r.set];
+    const ModelSkeleton* s = set.skeleton;
+    const ModelCylinder& cyl = s->cylinders[0];
+    const float a = set.depth != 0 ? s->impostorDistance * COS_15 / set.depth : 0;
+    const float x0 = set.window[0] * a, x1 = set.window[2] * a;
+    const float c = -(cyl.bottom + cyl.top) / 2;
+    const float h = (set.window[3] - set.window[1]) * a / 2;
+    const float vertices[4][5] = {
+        {x0, 0, c - h, 1, 1}, {x1, 0, c - h, 0, 1}, {x0, 0, c + h, 1, 0}, {x1, 0, c + h, 0, 0}};
+    const uint16_t indices[6] = {0, 2, 1, 1, 2, 3};
+    HGrGeoset geoset = GrGeosetCreate(4, GR_FVF_POSITION | GR_FVF_TEXCOORDS(1), vertices, 6, indices, 0);
+    ASSERT_MSG(geoset, "grImpostor");
+    // Before the manager is configured there is no blank material: a passing one stands in.
+    HGrMaterial material = s_dummyMtl ? s_dummyMtl : GrBuildColorMaterial(0xFFFFFFFF);
+    HGrModel quad = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+    if (!s_dummyMtl)
+        HandleClose(material);
+    HandleClose(geoset);
+    ASSERT_MSG(quad, "grImpostor");
+    GrModelSetCategory(quad, 3);
+    unsigned stream = 0;
+    const uint32_t fileId = s->name ? ExtractArchiveFileId(s->name, &stream) : 0;
+    GrModelSetDebugId(quad, fileId | 0xc0000000);
+    return quad;
+}
+
+// Transform 0 of the quad: the top view's billboard at the impostor's position, rolled by the
+// orientation blended on how much the viewer looks along y, and the model's scale.
+void PlaceQuad(const ImpostorRecord& r, const CModel* m, const Vec3& v) {
+    const ModelView* view = ModelViewGetTop();
+    GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+    GrVec4 rows[3] = {view->billboard[0], view->billboard[1], view->billboard[2]};
+    rows[0].w = r.position.x;
+    rows[1].w = r.position.y;
+    rows[2].w = r.position.z;
+    GrTransformMultiplyRows(GR_TRANSFORM_WORLD, rows[0], rows[1], rows[2]);
+    float first[4];
+    memcpy(first, r.quats[0], sizeof(first));
+    if (v.y > 0)
+        first[1] = -first[1];
+    GrVec4 roll[3];
+    ModelQuatBlendToRows(r.quats[1], first, v.y * v.y, roll);
+    GrTransformMultiplyRows(GR_TRANSFORM_WORLD, roll[0], roll[1], roll[2]);
+    const float one = 1.0f;
+    if (memcmp(&m->m_scale, &one, sizeof(one)) != 0)
+        GrTransformScaleUniform(GR_TRANSFORM_WORLD, m->m_scale);
+    GrModelSetTransform(r.quad, 0);
+}
+
+// The picture's rectangle of its sheet, a little inside so that filtering stays within it.
+void SetQuadMaterial(ImpostorRecord& r, const ModelImpostorTarget& t) {
+    ASSERT_MSG(t.material, "mtl");
+    if (r.quadMtl == t.material)
+        return;
+    r.quadMtl = t.material;
+    GrModelSetMaterialAll(r.quad, t.material);
+    constexpr float INSET = 0.006f;
+    const float u0 = t.rect[0] + INSET, v0 = t.rect[1] + INSET, u1 = t.rect[2] - INSET, v1 = t.rect[3] - INSET;
+    GrTransformPush(GR_TRANSFORM_TEXTURE);
+    GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformTranslate(GR_TRANSFORM_TEXTURE, {u0, 1 - v0, 0});
+    GrTransformScale(GR_TRANSFORM_TEXTURE, {u1 - u0, -(v1 - v0), 1});
+    GrModelSetTextureTransform(r.quad, 0);
+    GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+}
+
+void Schedule(int64_t clock) {
+    s_schedule.clear();
+    for (uint32_t i = 1; i < s_sets.size(); ++i) {
+        const ModelImpostorSet& set = *s_sets[i];
+        ASSERT_MSG(set.angleCount == MODEL_IMPOSTOR_ANGLES, "(*imp)->numAngles == MODEL_IMPOSTOR_ANGLES");
+        if (!set.count)
+            continue;
+        for (uint32_t k = 0; k < MODEL_IMPOSTOR_ANGLES; ++k) {
+            const ModelImpostorTarget& t = set.targets[k];
+            s_schedule.push_back({t.lastClock == clock ? t.uses : 0, i, k});
+        }
+    }
+    auto target = [](const ScheduleEntry& e) -> ModelImpostorTarget& { return s_sets[e.set]->targets[e.angle]; };
+    // Most used first. Among equals, the targets holding pictures go last: the unused ones
+    // are then those the tail gives back, rather than targets that have nothing to give.
+    std::stable_sort(s_schedule.begin(), s_schedule.end(), [&](const ScheduleEntry& a, const ScheduleEntry& b) {
+        if (a.key != b.key)
+            return a.key > b.key;
+        return !target(a).renderTarget && target(b).renderTarget;
+    });
+    const int64_t kept = (int64_t)s_targetsInUse - 1;
+    int64_t i = (int64_t)s_schedule.size() - 1;
+    // Targets not used now give their regions back first.
+    for (; i > kept && s_schedule[(size_t)i].key == 0; --i)
+        if (target(s_schedule[(size_t)i]).renderTarget)
+            IImpostorReleaseTarget(s_sets[s_schedule[(size_t)i].set].get(), s_schedule[(size_t)i].angle);
+    MoveSheetsWithRoom();
+    if (i <= kept)
+        return;
+    // Then the least used make room, one at a time, for the most used that have no picture.
+    for (int64_t head = 0; head < kept && head < (int64_t)s_schedule.size(); ++head) {
+        const ScheduleEntry& e = s_schedule[(size_t)head];
+        if (target(e).status != IMP_STATUS_NOT_AVAILABLE)
+            continue;
+        bool allocated = false;
+        for (; i > kept && !allocated; --i) {
+            const ScheduleEntry& victim = s_schedule[(size_t)i];
+            if (!target(victim).renderTarget)
+                continue;
+            IImpostorReleaseTarget(s_sets[victim.set].get(), victim.angle);
+            MoveSheetsWithRoom();
+            allocated = IImpostorAllocateTarget(s_sets[e.set].get(), e.angle);
+        }
+        if (!allocated)
+            return;
+        IImpostorRenderTarget(s_sets[e.set].get(), e.angle);
+        MoveFullSheets();
+    }
+}
+
+}  // namespace
+
+void IImpostorRenderTarget(ModelImpostorSet* set, uint32_t angle) {
+    ModelImpostorTarget& t = set->targets[angle];
+    ASSERT_MSG(t.renderTarget, "tex");
+    ASSERT(!t.material);
+    const uint32_t flags = MODEL_INSTANCE_FLAG_NO_IMPOSTOR | MODEL_INSTANCE_FLAG_NO_SOUNDS |
+                           MODEL_INSTANCE_FLAG_INHERITED | MODEL_INSTANCE_FLAG_NO_FADE_IN |
+                           (set->option ? MODEL_INSTANCE_FLAG_IMPOSTOR_OPTION : 0u);
+    CModel* instance = new CModel(const_cast<ModelSkeleton*>(set->skeleton), const_cast<ModelGeometry*>(set->geometry),
+                                  flags, set->position);
+    ModelBuild(instance);
+    HModel model = HandleCreate(instance, "HModel", MODEL_ACCESS_KEY);
+    ModelSetPosition(model, set->position, set->facing);
+    if (FindSequence(instance, MODEL_IMPOSTOR_SEQUENCE))
+        ModelPlaySequence(model, MODEL_IMPOSTOR_SEQUENCE, MODEL_SEQ_NO_CROSSFADE);
+
+    GrTransformPush(GR_TRANSFORM_VIEW);
+    GrTransformPush(GR_TRANSFORM_PROJECTION);
+    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformFrustum(GR_TRANSFORM_PROJECTION, {set->window[0], set->window[1], set->window[2], set->window[3]},
+                       set->depth);
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    const Vec3 p = set->position;
+    GrTransformLookAt(GR_TRANSFORM_VIEW, t.camera, {p.x, p.y, p.z - CAMERA_TARGET_HEIGHT}, {0, 0, -1});
+
+    s_modelArray.SetCount(0);
+    ModelAnimate(model, 0, &s_modelArray, 0);
+    ASSERT_MSG(s_modelArray.Count() > 0, "s_modelArray.Count() > 0");
+    GrModelSetFrustums(s_modelArray.Count(), s_modelArray.Ptr());
+
+    GrDeviceSetRenderTarget(nullptr, t.renderTarget, true, nullptr);
+    GrDevicePushHaze(nullptr);
+    GrDeviceSetHaze(nullptr, 0, 0, 0);
+    GrDeviceSetHazeHeight(nullptr, 0, 0);
+    const uint32_t debugMode = GrDeviceGetDebugMode(nullptr);
+    if (debugMode != 1 && debugMode != 0)
+        GrDeviceSetDebugMode(nullptr, 0);
+    GrDeviceSetViewport(nullptr, {t.rect[0], t.rect[1], t.rect[2], t.rect[3]});
+    GrDeviceClear(nullptr, 3, 0);
+    // The impostor variants of the materials: drawn twice where the device has them beside
+    // the ordinary ones, at once where the geometry has only binary materials.
+    const bool variants = (GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & 0x8000) != 0;
+    if (set->plainMaterials)
+        IModelAddEffect(instance, 2);
+    GrDeviceRenderModels(nullptr, s_modelArray.Count(), s_modelArray.Ptr(), 0);
+    if (variants && !set->plainMaterials) {
+        // The drawn models are the device's until the sub-frame ends.
+        GrDeviceFlush(nullptr);
+        IModelAddEffect(instance, 2);
+        GrDeviceRenderModels(nullptr, s_modelArray.Count(), s_modelArray.Ptr(), 0);
+    }
+    // The target changes only between sub-frames.
+    GrDeviceFlush(nullptr);
+    GrDeviceSetRenderTarget(nullptr, nullptr, true, nullptr);
+    GrDeviceSetViewport(nullptr, {0, 0, 1, 1});
+    GrDevicePopHaze(nullptr);
+    if (debugMode != 1 && debugMode != 0)
+        GrDeviceSetDebugMode(nullptr, debugMode);
+    ++s_renders;
+
+    GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
+    GrTransformPop(GR_TRANSFORM_VIEW, 1);
+    s_modelArray.SetCount(0);
+    HandleClose(model);
+    uint32_t bytes = 0;
+    const uint8_t* block = ModelImpostorMaterialGetBlock(&bytes);
+    // The picture's rectangle comes in through texture transform 0.
+    const uint32_t transform = 0;
+    t.material = GrMaterialCreateFromData(bytes, block, 1, &t.renderTarget, 1, &transform, 0);
+}
+
+bool ImpostorDecideAndDraw(CModel* m, TArray<HGrModel>* queue, uint32_t animFlags) {
+    ImpostorRecord& r = Record(m->m_impostor);
+    const ModelView* view = ModelViewGetTop();
+    const ModelImpostorDecision d = ImpostorDecide(m->m_impostor, view->position, m->m_impostorDistSq,
+                                                   ModelGetClock(), animFlags);
+    if ((animFlags & 0x1) && !d.beyond)
+        return false;
+    ModelImpostorSet& set = *s_sets[r.set];
+    ModelImpostorTarget& t = set.targets[d.angle];
+    auto drawnNormally = [&] {
+        if (m->m_drawAlpha != m->m_alpha)
+            ModelAnimSetDrawAlpha(m, m->m_alpha);
+        return false;
+    };
+    // Near and faded out: no picture is taken for a model that shows in full.
+    if (!d.beyond && d.fade == 0)
+        return drawnNormally();
+    if (t.status == IMP_STATUS_NOT_AVAILABLE && !SheetHasRoom(t.width, t.height))
+        return drawnNormally();
+    if (!r.quad)
+        r.quad = MakeQuad(r);
+    if (t.status == IMP_STATUS_NOT_AVAILABLE || !t.material) {
+        if (!t.renderTarget && !IImpostorAllocateTarget(&set, d.angle))
+            return drawnNormally();
+        IImpostorRenderTarget(&set, d.angle);
+    }
+    SetQuadMaterial(r, t);
+    if (d.fade == 0)
+        return drawnNormally();
+    if (!(m->m_stateFlags & MODEL_STATE_FLAG_SHOWN) && !IModelMtlsReady(m))
+        return false;
+    if (!queue)
+        return true;
+    queue->Add(r.quad);
+    const Vec3 toModel = Facing({r.position.x - view->position.x, r.position.y - view->position.y, 0});
+    PlaceQuad(r, m, toModel);
+    if (animFlags & 0x1)
+        return true;
+    const int32_t e = (int32_t)(((float)d.fade / (float)MODEL_IMPOSTOR_FADE_TICKS) * (float)m->m_alpha) & 0xFF;
+    if (e != r.lastAlpha) {
+        r.lastAlpha = e;
+        GrModelSetSubmodelColor(r.quad, 0, 0x00FFFFFFu | (uint32_t)e << 24);
+    }
+    if (d.fade < MODEL_IMPOSTOR_FADE_TICKS) {
+        ModelAnimSetDrawAlpha(m, m->m_alpha - (uint32_t)e);
+        return false;
+    }
+    return true;
+}
+
+void ImpostorTick(int64_t clock) {
+    if (GrDeviceExists()) {
+        const uint32_t resets = GrDeviceGetResetCount(nullptr);
+        if (s_resetKnown && resets != s_resetCount) {
+            if (!DeviceRendersIntoTextures()) {
+                ModelImpostorFlush();
+            } else {
+                if (s_configured && s_freeSheets.empty() && s_fullSheets.empty()) {
+                    s_configured = false;
+                    ModelImpostorConfigure();
+                }
+                // The sheets lost their contents with the device: every picture is taken again.
+                for (uint32_t i = 1; i < s_sets.size(); ++i)
+                    for (uint32_t k = 0; k < MODEL_IMPOSTOR_ANGLES; ++k) {
+                        ModelImpostorTarget& t = s_sets[i]->targets[k];
+                        if (t.status != IMP_STATUS_READY || !t.material)
+                            continue;
+                        for (ImpostorRecord& r : s_impostors)
+                            if (r.quadMtl == t.material)
+                                r.quadMtl = nullptr;
+                        HandleClose(t.material);
+                        t.material = nullptr;
+                        IImpostorRenderTarget(s_sets[i].get(), k);
+                    }
+            }
+        }
+        s_resetKnown = true;
+        s_resetCount = resets;
+    }
+    if (!(s_lastMaintenance + MODEL_IMPOSTOR_MAINTENANCE_TICKS < clock))
+        return;
+    s_lastMaintenance = clock;
+    s_renders = 0;
+    if (!s_maintenancePending)
+        return;
+    MoveFullSheets();
+    MoveSheetsWithRoom();
+    if (!SheetHasRoom(32, 32))
+        Schedule(clock);
+    s_maintenancePending = false;
+}
+
+int32_t IImpostorGetQuadAlpha(uint32_t impostorId) {
+    return Record(impostorId).lastAlpha;
+}
+
+HGrModel IImpostorGetQuad(uint32_t impostorId) {
+    return Record(impostorId).quad;
+}
+
+uint32_t IImpostorGetRenderCount() {
+    return s_renders;
 }

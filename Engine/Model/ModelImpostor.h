@@ -4,16 +4,24 @@
 // holds one picture target per viewing angle.
 
 #include "Base/Rtl/MathTypes.h"
+#include "Base/Rtl/Array.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
 
 #include <stdint.h>
 
+class CModel;
 class ModelGeometry;
 class ModelSkeleton;
 
 constexpr uint32_t MODEL_IMPOSTOR_ANGLES = 8;
 // The cross-fade between a model and its impostor, in ticks.
 constexpr int32_t MODEL_IMPOSTOR_FADE_TICKS = 150000;
+// How often the sheets are looked after and the scheduler may run, in ticks.
+constexpr int64_t MODEL_IMPOSTOR_MAINTENANCE_TICKS = 50000;
+// The sequence the pictures are taken in.
+constexpr uint32_t MODEL_IMPOSTOR_SEQUENCE = 0x8985fc36;
 
 enum : uint32_t {
     IMP_STATUS_NOT_AVAILABLE = 0,
@@ -29,6 +37,7 @@ struct ModelImpostorTarget {
     uint32_t status = IMP_STATUS_NOT_AVAILABLE;
     int32_t largestFade = 0;
     HGrTexture renderTarget = nullptr;  // a region of a sheet while the target has one
+    HGrMaterial material = nullptr;     // the picture's, once rendered
     float rect[4] = {};                 // uMin, vMin, uMax, vMax
 };
 
@@ -101,3 +110,19 @@ uint32_t IImpostorGetSetCount();
 // The record's set and orientation quaternions (for tests).
 ModelImpostorSet* IImpostorGetSet(uint32_t impostorId);
 void IImpostorGetQuaternions(uint32_t impostorId, float first[4], float second[4]);
+
+// The update pass's first step for a model with an impostor: the decision, and the quad queued
+// and faded against the model. True when the pass ends there (only the quad is drawn, or the
+// caller asked for no more); false when the model is animated and drawn as well.
+bool ImpostorDecideAndDraw(CModel* model, TArray<HGrModel>* queue, uint32_t animFlags);
+// The per-frame step with the model clock before its advance: pictures rendered again after a
+// device reset, and every 0.5 s the sheets looked after and, when none has room, the
+// scheduler, which gives the sheets to the targets most used now.
+void ImpostorTick(int64_t clock);
+// Renders the picture of the set's target of the angle into its sheet region.
+void IImpostorRenderTarget(ModelImpostorSet* set, uint32_t angle);
+// The impostor's quad (null before its first use), and the pictures rendered in this interval.
+HGrModel IImpostorGetQuad(uint32_t impostorId);
+// The alpha last given to the quad's colour, -1 before any.
+int32_t IImpostorGetQuadAlpha(uint32_t impostorId);
+uint32_t IImpostorGetRenderCount();

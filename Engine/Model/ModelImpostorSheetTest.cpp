@@ -2,7 +2,13 @@
 
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelPictureFixture.h"
+#include "Engine/Model/ModelLod.h"
+#include "Engine/Model/ModelTime.h"
 #include "Tests/Support/TestModelFile.h"
+
+#include <math.h>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -97,4 +103,141 @@ TEST_F(ModelImpostorSheets, TheFadeFollowsTheDistance) {
     EXPECT_FALSE(d.want) << "no sheet has room";
     HandleClose(near);
     HandleClose(far);
+}
+
+namespace {
+
+constexpr uint32_t TOWER_FILES = 0x6410;
+constexpr uint32_t TOWER_KINDS = 4;
+
+// Four kinds of tower of 64 x 64 pictures, each facing the eight octants: 32 sets of 8
+// targets, more than the 14 sheets of 16 such targets hold.
+class ModelImpostorEviction : public ModelPictureFixture {
+protected:
+    ModelImpostorEviction() : ModelPictureFixture("ModelImpostorEvictionTest") {}
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(ModelPictureFixture::SetUp());
+        ModelImpostorConfigure();
+        ASSERT_TRUE(ImpostorsConfigured());
+        for (uint32_t kind = 0; kind < TOWER_KINDS; ++kind) {
+            TestModelGeometry g;
+            g.layered = {TestModelPlainMaterial()};
+            const float lowMin[3] = {-25, -25, -50}, lowMax[3] = {25, 25, 0};
+            const float highMin[3] = {-15, -15, -100}, highMax[3] = {15, 15, -50.0f + (float)kind};
+            g.geosets = {TestModelBox(lowMin, lowMax, 0), TestModelBox(highMin, highMax, 0)};
+            TestModelSkeleton s;
+            s.sectionFlags = MODEL_SKEL_SECTION_IMPOSTOR_A;
+            s.cylinders = {{0, 30, 100, 0}};
+            s.impostorDistance = 500;
+            ASSERT_TRUE(TestModelWriteArchive(TOWER_FILES + kind, 2, TestModelExpanded(&g, &s)));
+            char16_t path[FILE_ID_MAX_PATH];
+            MakeArchiveFilePath(path, TOWER_FILES + kind);
+            for (uint32_t octant = 0; octant < 8; ++octant) {
+                const float a = (22.5f + 45.0f * (float)octant) * (float)M_PI / 180;
+                HModel model = ModelCreate(path, {0, 0, 0}, 0, nullptr);
+                ModelSetPosition(model, {0, 0, 0}, {cosf(a), sinf(a), 0});
+                m_models.push_back(model);
+                m_ids.push_back(IModelGet(model)->m_impostor);
+            }
+        }
+        std::set<ModelImpostorSet*> sets;
+        for (uint32_t id : m_ids)
+            sets.insert(IImpostorGetSet(id));
+        ASSERT_EQ(sets.size(), TOWER_KINDS * 8u);
+        // Every sheet filled, in the order of the models.
+        for (uint32_t id : m_ids)
+            for (uint32_t k = 0; k < MODEL_IMPOSTOR_ANGLES; ++k)
+                if (IImpostorAllocateTarget(IImpostorGetSet(id), k))
+                    ++m_allocated;
+        ASSERT_EQ(m_allocated, MODEL_IMPOSTOR_SHEETS * 16u);
+    }
+    void TearDown() override {
+        ModelImpostorFlush();
+        ModelPictureFixture::TearDown();
+    }
+    // The impostor's target of the angle used at the clock, as seen from its camera.
+    void Use(uint32_t id, uint32_t angle, int64_t clock, uint32_t times = 1) {
+        const Vec3 viewer = IImpostorGetSet(id)->targets[angle].camera;
+        for (uint32_t i = 0; i < times; ++i)
+            ASSERT_EQ(ImpostorDecide(id, viewer, 500.0f * 500.0f, clock, 0).angle, angle);
+    }
+    const ModelImpostorTarget& Target(uint32_t id, uint32_t angle) { return IImpostorGetSet(id)->targets[angle]; }
+
+    std::vector<uint32_t> m_ids;
+    uint32_t m_allocated = 0;
+};
+
+}  // namespace
+
+// With all sheets full, the targets not used in this tick give their regions back first: the
+// used ones keep their pictures, and the used one without a picture finds room after.
+TEST_F(ModelImpostorEviction, UnusedTargetsAreEvictedFirst) {
+    const int64_t clock = 1000000;
+    const uint32_t pictured = m_ids[0], bare = m_ids.back();
+    ASSERT_EQ(Target(pictured, 3).status, (uint32_t)IMP_STATUS_READY);
+    ASSERT_EQ(Target(bare, 5).status, (uint32_t)IMP_STATUS_NOT_AVAILABLE);
+    Use(pictured, 3, clock, 2);
+    Use(bare, 5, clock, 3);
+    ImpostorTick(clock);
+    EXPECT_EQ(IImpostorGetTargetCount(), m_allocated - 32) << "the tail of unused pictures";
+    EXPECT_EQ(Target(pictured, 3).status, (uint32_t)IMP_STATUS_READY);
+    EXPECT_TRUE(IImpostorAllocateTarget(IImpostorGetSet(bare), 5)) << "room made";
+}
+
+// With every picture in use, the least used one makes room for a more used target without a
+// picture, which is rendered at once; the most used keeps its picture.
+TEST_F(ModelImpostorEviction, TheLeastUsedMakeRoomForTheMostUsed) {
+    const int64_t clock = 2000000;
+    for (uint32_t id : m_ids)
+        for (uint32_t k = 0; k < MODEL_IMPOSTOR_ANGLES; ++k)
+            if (Target(id, k).status == IMP_STATUS_READY)
+                Use(id, k, clock, id == m_ids[0] && k == 0 ? 5 : 1);
+    const uint32_t bare = m_ids.back();
+    ASSERT_EQ(Target(bare, 5).status, (uint32_t)IMP_STATUS_NOT_AVAILABLE);
+    Use(bare, 5, clock, 3);
+    EXPECT_EQ(IImpostorGetRenderCount(), 0u);
+    ImpostorTick(clock);
+    EXPECT_EQ(IImpostorGetTargetCount(), m_allocated) << "one given back, one taken";
+    EXPECT_EQ(Target(bare, 5).status, (uint32_t)IMP_STATUS_READY);
+    EXPECT_NE(Target(bare, 5).material, nullptr) << "rendered";
+    EXPECT_EQ(IImpostorGetRenderCount(), 1u);
+    EXPECT_EQ(Target(m_ids[0], 0).status, (uint32_t)IMP_STATUS_READY);
+    uint32_t lost = 0;
+    for (uint32_t id : m_ids)
+        for (uint32_t k = 0; k < MODEL_IMPOSTOR_ANGLES; ++k)
+            lost += Target(id, k).lastClock == clock && Target(id, k).status == IMP_STATUS_NOT_AVAILABLE;
+    EXPECT_EQ(lost, 1u) << "one used-once picture";
+}
+
+// A device reset takes every picture again; within the maintenance interval nothing else
+// happens, and the tick that looks after the sheets starts the render count afresh.
+TEST_F(ModelImpostorSheets, ADeviceResetRendersThePicturesAgain) {
+    ModelImpostorConfigure();
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, IMPOSTOR_FILE);
+    HModel model = ModelCreate(path, {0, 0, 0}, 0, nullptr);
+    m_models.push_back(model);
+    const uint32_t id = IModelGet(model)->m_impostor;
+    ModelImpostorSet* set = IImpostorGetSet(id);
+    ModelViewSet(set->targets[2].camera, {0, 1, 0});
+    TArray<HGrModel> queue;
+    ModelAnimate(model, 0, &queue, 0);
+    ASSERT_NE(set->targets[2].material, nullptr);
+    EXPECT_EQ(IImpostorGetRenderCount(), 1u);
+    ImpostorTick(10);  // looks after the new sheets, and counts afresh
+    EXPECT_EQ(IImpostorGetRenderCount(), 0u);
+    ImpostorTick(20);
+    EXPECT_EQ(IImpostorGetRenderCount(), 0u) << "no reset yet";
+    ASSERT_TRUE(GrDeviceReset(m_device));
+    ImpostorTick(30);
+    EXPECT_EQ(IImpostorGetRenderCount(), 1u);
+    EXPECT_NE(set->targets[2].material, nullptr);
+    EXPECT_EQ(set->targets[2].status, (uint32_t)IMP_STATUS_READY);
+    ModelImpostorFlush();
+    EXPECT_EQ(set->targets[2].material, nullptr);
+    // Flushed, the model is drawn in full.
+    queue.Clear();
+    ModelAnimate(model, 0, &queue, 0);
+    ASSERT_EQ(queue.Count(), 1u);
+    EXPECT_EQ(queue[0], IModelGet(model)->m_grModel);
 }

@@ -31,8 +31,7 @@ int32_t ModelSecondsToTicks(float seconds) {
 }
 
 void ModelUpdateTime(float seconds) {
-    // The impostors' per-frame step would run here with the clock before the advance; no
-    // impostor is drawn yet.
+    ImpostorTick(s_clock);
     int64_t ticks = (int64_t)ModelSecondsToTicks(seconds);
     // The clock never goes back.
     if (ticks < 0)
