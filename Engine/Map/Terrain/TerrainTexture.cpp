@@ -1,6 +1,7 @@
 #include "Engine/Map/Terrain/TerrainTexture.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Handle.h"
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Map/Terrain/TerrainUpdate.h"
 
@@ -25,25 +26,34 @@ void TerrainTexInit(TerrainTexMgr* tex) {
     TileAtlasLayout(&tex->m_atlas, 1);
 }
 
-void TerrainTexDestroy(TerrainTexMgr* tex) {
-    tex->m_tileColors.Clear();
+static void ClearTiles(TerrainTexMgr* tex) {
+    for (unsigned i = 0; i < tex->tiles.Count(); ++i)
+        TerrainTileDestroy(&tex->tiles[i]);
     tex->tiles.Clear();
+    tex->m_tileColors.Clear();
+}
+
+void TerrainTexDestroy(TerrainTexMgr* tex) {
+    ClearTiles(tex);
     tex->normalMap.clear();
 }
 
 void TerrainTexLoadTiles(TerrainTexMgr* tex, unsigned count, const char16_t* const* names) {
-    tex->tiles.Clear();
-    tex->m_tileColors.Clear();
+    ClearTiles(tex);
     TileAtlasLayout(&tex->m_atlas, count ? count : 1);
     if (!count) {
-        tex->tiles.Add(TerrainTile{u"SolidWhite", true});
+        tex->tiles.Add(TerrainTile{});
+        TerrainTileInitSolid(&tex->tiles[0]);
+        tex->m_tileColors.Add(tex->tiles[0].color);
         return;
     }
     ASSERT(names);
     for (unsigned i = 0; i < count; ++i) {
-        // The tile files are not read yet: each tile is the white fallback under its name.
-        tex->tiles.Add(TerrainTile{names[i], true});
-        tex->m_tileColors.Add(0xFFFF);
+        tex->tiles.Add(TerrainTile{});
+        HFile file = FileOpenPath(names[i], FILE_OPEN_READ, nullptr);
+        TerrainTileLoad(&tex->tiles[i], names[i], file);
+        HandleCloseOptional(file);
+        tex->m_tileColors.Add(tex->tiles[i].color);
     }
 }
 

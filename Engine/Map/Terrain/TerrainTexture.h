@@ -1,11 +1,12 @@
 #pragma once
 // The terrain's texture state: the light settings its light maps and intensities are made
 // from, the shiny (wet) look's values and the tile set. The chunk materials, light maps and
-// tile atlas are made by the texture task, which runs only in an interactive context; until
-// the tile texture files load, every tile is the solid white fallback under its name.
+// tile atlas are made by the texture task, which runs only in an interactive context. A tile
+// file that does not load is the solid white fallback under its name.
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/MathTypes.h"
+#include "Engine/Map/Terrain/TerrainTile.h"
 #include "Engine/Map/Terrain/TerrainTileAtlas.h"
 
 #include <stdint.h>
@@ -16,11 +17,6 @@ struct Terrain;
 constexpr float TERRAIN_TEX_DEFAULT_AMBIENT = 0.55f;
 constexpr float TERRAIN_TEX_DEFAULT_DIFFUSE = 0.7f;
 constexpr float TERRAIN_TEX_DEFAULT_ANGLE = 0.6981317f;  // 40 degrees
-
-struct TerrainTile {
-    std::u16string name;  // the file name, or "SolidWhite" for the fallback
-    bool solidWhite;
-};
 
 struct TerrainTexMgr {
     uint32_t m_displayMode;
@@ -43,7 +39,7 @@ struct TerrainTexMgr {
 
 void TerrainTexInit(TerrainTexMgr* tex);
 void TerrainTexDestroy(TerrainTexMgr* tex);
-// The tile set: with count 0 one solid white tile, else one tile per name.
+// The tile set: with count 0 one solid white tile, else one tile per name, read from its file.
 void TerrainTexLoadTiles(TerrainTexMgr* tex, unsigned count, const char16_t* const* names);
 // The corner-order byte of a cell: its four corners sorted by blend order, ascending, two
 // bits a corner (compare-exchange on positions (0,1) (0,2) (0,3) (1,2) (1,3) (2,3)).
