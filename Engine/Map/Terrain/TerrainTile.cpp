@@ -312,37 +312,40 @@ void TerrainTileDestroy(TerrainTile* tile) {
     tile->name.clear();
 }
 
-bool TerrainTileReadFile(TerrainTile* tile, HFile file, const char16_t* path) {
+bool TerrainTileReadData(TerrainTile* tile, uint32_t bytes, const void* data, const char16_t* label,
+                         TArray<uint8_t>* converted) {
     FreeImages(tile);
+    converted->Clear();
+    const uint8_t* use = (const uint8_t*)data;
+    uint32_t useBytes = data ? bytes : 0;
     bool ok = false;
-    if (file) {
-        uint32_t bytes = 0;
-        void* data = FileReadAll(file, &bytes);
-        const uint8_t* use = (const uint8_t*)data;
-        uint32_t useBytes = data ? bytes : 0;
-        TArray<uint8_t> converted;
-        bool usable = data && HasTrailer(use, useBytes);
-        if (data && HasDamagedTrailer(use, useBytes)) {
-            LogWriteW(LOG_TYPE_ERROR, u"Terrain texture '%s': damaged trailer", Label(tile, path));
-        } else if (data && !usable) {
-            LogWriteW(LOG_TYPE_PERF, u"Bloating terrain texture: '%s'", Label(tile, path));
-            if (TerrainTileConvert(useBytes, use, &converted)) {
-                FileReleaseData(file, data);
-                data = nullptr;
-                if (path)
-                    WriteBack(path, converted);
-                use = converted.Ptr();
-                useBytes = converted.Count();
-                usable = true;
-            }
-        }
-        if (usable)
-            ok = Decode(tile, use, useBytes, Label(tile, path));
-        if (data)
-            FileReleaseData(file, data);
+    if (HasDamagedTrailer(use, useBytes)) {
+        LogWriteW(LOG_TYPE_ERROR, u"Terrain texture '%s': damaged trailer", label);
+    } else if (HasTrailer(use, useBytes)) {
+        ok = Decode(tile, use, useBytes, label);
+    } else if (data) {
+        LogWriteW(LOG_TYPE_PERF, u"Bloating terrain texture: '%s'", label);
+        if (TerrainTileConvert(useBytes, use, converted))
+            ok = Decode(tile, converted->Ptr(), converted->Count(), label);
     }
     if (!ok)
         TerrainTileFillSolid(tile);
+    return ok;
+}
+
+bool TerrainTileReadFile(TerrainTile* tile, HFile file, const char16_t* path) {
+    if (!file) {
+        TerrainTileFillSolid(tile);
+        return false;
+    }
+    uint32_t bytes = 0;
+    void* data = FileReadAll(file, &bytes);
+    TArray<uint8_t> converted;
+    bool ok = TerrainTileReadData(tile, bytes, data, Label(tile, path), &converted);
+    if (data)
+        FileReleaseData(file, data);
+    if (converted.Count() && path)
+        WriteBack(path, converted);
     return ok;
 }
 

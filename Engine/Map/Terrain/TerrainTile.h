@@ -45,6 +45,10 @@ void TerrainTileInitSolid(TerrainTile* tile);
 void TerrainTileDestroy(TerrainTile* tile);
 // path names the file for the write-back of a converted file (null: no write-back).
 bool TerrainTileReadFile(TerrainTile* tile, HFile file, const char16_t* path);
+// The same over a file held in memory (data may be null); a file without its appendix is
+// converted into converted, which then holds the file to store (else it is left empty).
+bool TerrainTileReadData(TerrainTile* tile, uint32_t bytes, const void* data, const char16_t* label,
+                         TArray<uint8_t>* converted);
 void TerrainTileFillSolid(TerrainTile* tile);
 
 // A tile file without its appendix, held in memory, converted into out (emptied first): the
