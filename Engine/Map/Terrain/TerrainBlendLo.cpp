@@ -125,7 +125,7 @@ void DxtComposeLayers(const uint8_t* layer0, const uint8_t* layer1, const uint8_
 
 void Dxt1Reduce2x2(const uint8_t* source, unsigned rowBlocks, unsigned sourceSide, uint8_t out[8]) {
     uint8_t result[16][3];
-    if (sourceSide >= 4) {
+    if (sourceSide >= 8) {
         uint8_t quad[4][16][3];
         const uint8_t* blocks[4] = {source, source + 8, source + 8 * rowBlocks, source + 8 * rowBlocks + 8};
         for (unsigned q = 0; q < 4; ++q)
@@ -141,7 +141,7 @@ void Dxt1Reduce2x2(const uint8_t* source, unsigned rowBlocks, unsigned sourceSid
             }
     } else {
         // Below one block's texels: reduce the block's own texels, repeated over the block.
-        ASSERT(sourceSide == 2 || sourceSide == 1);
+        ASSERT(sourceSide == 4 || sourceSide == 2 || sourceSide == 1);
         uint8_t texels[16][3];
         DxtDecodeTexels(source, false, texels);
         unsigned side = sourceSide / 2 ? sourceSide / 2 : 1;

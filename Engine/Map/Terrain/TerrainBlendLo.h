@@ -30,7 +30,7 @@ void DxtComposeBlend(const uint8_t* const* layers, unsigned count, uint8_t out[8
 // Three DXT3 layers into one DXT1 block, copying where a layer is opaque or the upper ones empty.
 void DxtComposeLayers(const uint8_t* layer0, const uint8_t* layer1, const uint8_t* layer2, uint8_t out[8]);
 // One block of the next level from the 2 x 2 blocks at source (rowBlocks apart); a source
-// level of fewer than 4 x 4 texels (sourceSide 1 or 2) reduces its one block's own texels.
+// level of one block (sourceSide 4 texels or fewer) reduces that block's own texels.
 void Dxt1Reduce2x2(const uint8_t* source, unsigned rowBlocks, unsigned sourceSide, uint8_t out[8]);
 
 // One cell at tile level (0 to 3): corner tile ids (corners (x, y), (x + 1, y), (x, y + 1),

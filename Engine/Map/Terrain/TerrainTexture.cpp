@@ -2,10 +2,40 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Handle.h"
+#include "Engine/Gr/GrImage.h"
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Map/Terrain/TerrainUpdate.h"
 
 #include <math.h>
+
+static uint32_t s_texLayerFlags = 0x180;
+
+uint32_t TerrainTexLayerFlags() {
+    return s_texLayerFlags;
+}
+
+void TerrainTexFreeImages(TerrainTexMgr* tex) {
+    if (tex->m_loResBuffer)
+        GrImageFree(tex->m_loResBuffer);
+    tex->m_loResBuffer = nullptr;
+}
+
+void TerrainTexBuildCornerOrder(TerrainTexMgr* tex, Terrain* terrain, const uint32_t coord[2]) {
+    if (tex->m_cornerOrderCoord[0] == coord[0] && tex->m_cornerOrderCoord[1] == coord[1])
+        return;
+    const TArray<uint8_t>& types = terrain->mapMgr.tileTypes;
+    for (uint32_t y = 0; y < TERRAIN_CHUNK_SIZE; ++y)
+        for (uint32_t x = 0; x < TERRAIN_CHUNK_SIZE; ++x) {
+            uint32_t vx = coord[0] * TERRAIN_CHUNK_SIZE + x, vy = coord[1] * TERRAIN_CHUNK_SIZE + y;
+            const uint8_t corners[4] = {SampleGridAt(terrain->mapMgr.tileIds, vx, vy),
+                                        SampleGridAt(terrain->mapMgr.tileIds, vx + 1, vy),
+                                        SampleGridAt(terrain->mapMgr.tileIds, vx, vy + 1),
+                                        SampleGridAt(terrain->mapMgr.tileIds, vx + 1, vy + 1)};
+            tex->m_cornerOrder[y * TERRAIN_CHUNK_SIZE + x] = TerrainTexCornerOrder(types.Ptr(), types.Count(), corners);
+        }
+    tex->m_cornerOrderCoord[0] = coord[0];
+    tex->m_cornerOrderCoord[1] = coord[1];
+}
 
 void TerrainTexInit(TerrainTexMgr* tex) {
     tex->m_displayMode = 0;
@@ -24,6 +54,10 @@ void TerrainTexInit(TerrainTexMgr* tex) {
     tex->m_shinyScale = 0;
     tex->m_shinyStrength = 0;
     TileAtlasLayout(&tex->m_atlas, 1);
+    RandomPmInit(&tex->m_random, 0);
+    tex->m_cornerOrderCoord[0] = tex->m_cornerOrderCoord[1] = 0xFFFFFFFF;
+    tex->m_loResBuffer = nullptr;
+    tex->m_layerOverflowLogged = false;
 }
 
 static void ClearTiles(TerrainTexMgr* tex) {
@@ -34,6 +68,7 @@ static void ClearTiles(TerrainTexMgr* tex) {
 }
 
 void TerrainTexDestroy(TerrainTexMgr* tex) {
+    TerrainTexFreeImages(tex);
     ClearTiles(tex);
     tex->normalMap.clear();
 }
@@ -73,6 +108,7 @@ uint8_t TerrainTexCornerOrder(const uint8_t* tileTypes, unsigned typeCount, cons
 
 void TerrainTexSetQuality(TerrainTexMgr* tex, uint32_t quality) {
     tex->m_texQuality = quality;
+    s_texLayerFlags = quality < 3 ? 0x180 : 0x2180;
 }
 
 // The setters below ask for the whole terrain to be rebuilt: new material inputs give the

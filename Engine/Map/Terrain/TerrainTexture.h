@@ -6,6 +6,7 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/MathTypes.h"
+#include "Base/Rtl/Random.h"
 #include "Engine/Map/Terrain/TerrainTile.h"
 #include "Engine/Map/Terrain/TerrainTileAtlas.h"
 
@@ -35,7 +36,19 @@ struct TerrainTexMgr {
     float m_shinyScale;
     float m_shinyStrength;  // 0: no shiny look
     TileAtlas m_atlas;  // the high-detail layers' slot layout
+    RandomPm m_random;  // the chunk-seeded generator of random tile variants
+    uint32_t m_cornerOrderCoord[2];  // the chunk m_cornerOrder was built for
+    uint8_t m_cornerOrder[1024];     // per cell of that chunk, row-major
+    void** m_loResBuffer;            // the low-resolution chunk texture being built, or null
+    bool m_layerOverflowLogged;      // a cell with more tile types than layers was reported
 };
+
+// The texture flags of every tile and light layer: by the texture quality.
+uint32_t TerrainTexLayerFlags();
+// Frees the chunk images under construction.
+void TerrainTexFreeImages(TerrainTexMgr* tex);
+// Makes m_cornerOrder for the chunk unless it is already the current one.
+void TerrainTexBuildCornerOrder(TerrainTexMgr* tex, Terrain* terrain, const uint32_t coord[2]);
 
 void TerrainTexInit(TerrainTexMgr* tex);
 void TerrainTexDestroy(TerrainTexMgr* tex);

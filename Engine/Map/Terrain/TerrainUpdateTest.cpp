@@ -222,13 +222,14 @@ TEST_F(TerrainUpdates, RenderHandsOverTheVisibleBuiltChunks) {
     At(8.5f, 8.5f);
     Drain();
     TArray<HandleRec*> models;
-    // Untextured chunks have no model yet; the debug display's fences stand for them.
+    // Textured chunks hand over their models; the debug display adds its fences.
     MapVisSetAllVisible();
     TerrainRender(t, 0, &models);
-    EXPECT_EQ(models.Count(), 0u);
-    t->debugDisplay = 1;
-    TerrainRender(t, 0, &models);
     EXPECT_EQ(models.Count(), 49u);
+    t->debugDisplay = 1;
+    models.Trim(0);
+    TerrainRender(t, 0, &models);
+    EXPECT_EQ(models.Count(), 98u);
     EXPECT_GE(models.Capacity(), 98u);
     // Chunks the pass's grid does not show are left out: clear the camera chunk's column.
     uint32_t* rows = const_cast<uint32_t*>(MapVisGetLevel(0, 4, nullptr));
@@ -237,11 +238,11 @@ TEST_F(TerrainUpdates, RenderHandsOverTheVisibleBuiltChunks) {
         rows[r * words] &= ~(1u << 12);
     models.Trim(0);
     TerrainRender(t, 0, &models);
-    EXPECT_EQ(models.Count(), 42u);
+    EXPECT_EQ(models.Count(), 84u);
     t->debugDisplay = 0;
     models.Trim(0);
     TerrainRender(t, 0, &models);
-    EXPECT_EQ(models.Count(), 0u);
+    EXPECT_EQ(models.Count(), 42u);
     MapVisSetAllVisible();
 }
 
@@ -286,12 +287,16 @@ TEST_F(TerrainUpdates, RebuildsAndRefreshesQueueTheirWork) {
     EXPECT_EQ(t->taskMgr.m_queue[TASK_BUILD].count, 2u);
     Drain();
     // A new texture quality rebuilds the whole window, flushed at once.
-    HandleRec* geoset = Record(6, 6)->graphics[CHUNK_GEOSET_PENDING];
+    // Installed with its model, or still waiting for its material.
+    auto geosetOf = [&](TerrainChunk* c) {
+        return c->graphics[CHUNK_GEOSET_PENDING] ? c->graphics[CHUNK_GEOSET_PENDING] : c->graphics[CHUNK_GEOSET];
+    };
+    HandleRec* geoset = geosetOf(Record(6, 6));
     ASSERT_TRUE(geoset);
     int32_t quality = TerrainGetPref(MAP_PREF_TEX_QUALITY);
     TerrainSetPref(MAP_PREF_TEX_QUALITY, quality == 1 ? 0 : 1);
     TerrainApplyPrefs(t);
-    EXPECT_NE(Record(6, 6)->graphics[CHUNK_GEOSET_PENDING], geoset);
+    EXPECT_NE(geosetOf(Record(6, 6)), geoset);
     TerrainSetPref(MAP_PREF_TEX_QUALITY, (uint32_t)quality);
     TerrainApplyPrefs(t);
     Drain();
@@ -319,3 +324,19 @@ TEST_F(TerrainUpdates, AFlightLeavesOnlyTheWindowTriangulated) {
 }
 
 }  // namespace
+
+// Chunks that are not high-detail get their composed low-resolution texture in a material,
+// and with their geometry a model; no chunk image is left under construction.
+TEST_F(TerrainUpdates, TexturedChunksGetAMaterialAndAModel) {
+    At(8.5f, 8.5f);
+    Drain();
+    for (uint32_t y = 5; y < 12; ++y)
+        for (uint32_t x = 5; x < 12; ++x) {
+            TerrainChunk* c = Record(x, y);
+            ASSERT_FALSE(c->FlagTest(CHUNK_FLAG_HIGH_DETAIL));
+            EXPECT_TRUE(c->graphics[CHUNK_MATERIAL]) << x << "," << y;
+            EXPECT_TRUE(c->graphics[CHUNK_MODEL]) << x << "," << y;
+            EXPECT_FALSE(c->FlagTest(CHUNK_FLAG_TEXTURING));
+        }
+    EXPECT_FALSE(t->texMgr.m_loResBuffer);
+}
