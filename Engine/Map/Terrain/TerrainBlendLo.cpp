@@ -160,16 +160,17 @@ void Dxt1Reduce2x2(const uint8_t* source, unsigned rowBlocks, unsigned sourceSid
     DxtEncodeTexels(result, out);
 }
 
-bool TerrainBlendLoCell(const TerrainTile* tiles, unsigned tileCount, const uint8_t* tileTypes, unsigned typeCount,
+bool TerrainBlendLoCell(const TerrainTile* tiles, unsigned tileCount, const TerrainTile* fallback,
+                        const uint8_t* tileTypes, unsigned typeCount,
                         unsigned level, const uint8_t cornerTiles[4], uint8_t cornerOrder, unsigned variant,
                         RandomPm* random, uint8_t* out, unsigned rowBlocks) {
     ASSERT_MSG(level < LTILE_LEVELS, "level < TILE_LEVELS");
     ASSERT_MSG(tileTypes, "tileType");
+    ASSERT(fallback);
     unsigned corners[4], ids[4], types[4];
     for (unsigned k = 0; k < 4; ++k) {
         corners[k] = cornerOrder >> (2 * k) & 3;
-        // Tile ids come from the map file: one past the tile set samples the first tile.
-        ids[k] = cornerTiles[corners[k]] < tileCount ? cornerTiles[corners[k]] : 0;
+        ids[k] = cornerTiles[corners[k]];
         types[k] = ids[k] < typeCount ? tileTypes[ids[k]] : 0;
     }
     uint32_t drawn = RandomPmNext(random);
@@ -179,7 +180,8 @@ bool TerrainBlendLoCell(const TerrainTile* tiles, unsigned tileCount, const uint
     bool advance[LO_LAYERS] = {false, false, false};
     unsigned w = 8 >> level, cellBlocks = w * w;
     auto tileCell = [&](unsigned id, unsigned cell) {
-        return (const uint8_t*)tiles[id].loTile[level] + (size_t)cell * cellBlocks * TILE_BLOCK_BYTES;
+        const TerrainTile& tile = id < tileCount ? tiles[id] : *fallback;
+        return (const uint8_t*)tile.loTile[level] + (size_t)cell * cellBlocks * TILE_BLOCK_BYTES;
     };
     layer[0] = tileCell(ids[0], FULL_COVER_CELLS[v]);
     advance[0] = true;

@@ -36,7 +36,9 @@ void Dxt1Reduce2x2(const uint8_t* source, unsigned rowBlocks, unsigned sourceSid
 // One cell at tile level (0 to 3): corner tile ids (corners (x, y), (x + 1, y), (x, y + 1),
 // (x + 1, y + 1)), their blend types, the corner-order byte and the cell's stored variant (0:
 // drawn from random). out is the cell's first block in an image rowBlocks wide. False when the
-// cell needed more layers than exist (four distinct types); the layers that fit are laid.
-bool TerrainBlendLoCell(const TerrainTile* tiles, unsigned tileCount, const uint8_t* tileTypes, unsigned typeCount,
+// cell needed more layers than exist (four distinct types); the layers that fit are laid. A
+// tile id without a tile (the dependency list named fewer) draws the fallback tile.
+bool TerrainBlendLoCell(const TerrainTile* tiles, unsigned tileCount, const TerrainTile* fallback,
+                        const uint8_t* tileTypes, unsigned typeCount,
                         unsigned level, const uint8_t cornerTiles[4], uint8_t cornerOrder, unsigned variant,
                         RandomPm* random, uint8_t* out, unsigned rowBlocks);

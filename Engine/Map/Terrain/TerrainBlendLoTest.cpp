@@ -157,7 +157,7 @@ TEST(TerrainBlendLo, CellsLayTheirGroups) {
     for (unsigned variant = 1; variant < 4; ++variant) {
         const uint8_t same[4] = {1, 1, 1, 1};
         std::vector<uint8_t> out(8 * 8 * 8);
-        ASSERT_TRUE(TerrainBlendLoCell(t.tiles.data(), 4, types, 4, 0, same, 0xE4, variant, &random, out.data(), 8));
+        ASSERT_TRUE(TerrainBlendLoCell(t.tiles.data(), 4, &t.tiles[0], types, 4, 0, same, 0xE4, variant, &random, out.data(), 8));
         for (unsigned i = 0; i < 64; ++i)
             ASSERT_EQ(memcmp(&out[i * 8], t.At(1, 0, fullCover[variant], i) + 8, 8), 0) << variant << " " << i;
     }
@@ -165,17 +165,17 @@ TEST(TerrainBlendLo, CellsLayTheirGroups) {
     const uint8_t three[4] = {0, 1, 1, 2};
     t.SetCellAlpha(2, 1, 8, 15);
     std::vector<uint8_t> out(4 * 4 * 8);
-    ASSERT_TRUE(TerrainBlendLoCell(t.tiles.data(), 4, types, 4, 1, three, 0xE4, 1, &random, out.data(), 4));
+    ASSERT_TRUE(TerrainBlendLoCell(t.tiles.data(), 4, &t.tiles[0], types, 4, 1, three, 0xE4, 1, &random, out.data(), 4));
     EXPECT_EQ(memcmp(&out[5 * 8], t.At(2, 1, 8, 5) + 8, 8), 0);
     t.SetCellAlpha(2, 1, 8, 0);
     t.SetCellAlpha(1, 1, 6, 15);
-    ASSERT_TRUE(TerrainBlendLoCell(t.tiles.data(), 4, types, 4, 1, three, 0xE4, 1, &random, out.data(), 4));
+    ASSERT_TRUE(TerrainBlendLoCell(t.tiles.data(), 4, &t.tiles[0], types, 4, 1, three, 0xE4, 1, &random, out.data(), 4));
     EXPECT_EQ(memcmp(&out[5 * 8], t.At(1, 1, 6, 5) + 8, 8), 0);
     // Four types: the group of corner 3 does not fit.
     const uint8_t four[4] = {0, 1, 2, 3};
     t.SetCellAlpha(2, 1, 4, 15);
     t.SetCellAlpha(3, 1, 8, 15);
-    EXPECT_FALSE(TerrainBlendLoCell(t.tiles.data(), 4, types, 4, 1, four, 0xE4, 1, &random, out.data(), 4));
+    EXPECT_FALSE(TerrainBlendLoCell(t.tiles.data(), 4, &t.tiles[0], types, 4, 1, four, 0xE4, 1, &random, out.data(), 4));
     EXPECT_EQ(memcmp(&out[0], t.At(2, 1, 4, 0) + 8, 8), 0);
 }
 
@@ -188,7 +188,20 @@ TEST(TerrainBlendLo, RandomVariantsRepeatWithTheSeed) {
         RandomPm random;
         RandomPmInit(&random, 7 << 16 ^ 3);
         for (unsigned cell = 0; cell < 4; ++cell)
-            TerrainBlendLoCell(t.tiles.data(), 1, types, 1, 0, corners, 0xE4, 0, &random, out->data() + cell * 64, 32);
+            TerrainBlendLoCell(t.tiles.data(), 1, &t.tiles[0], types, 1, 0, corners, 0xE4, 0, &random, out->data() + cell * 64, 32);
     }
     EXPECT_EQ(a, b);
+}
+
+// A tile id past the tile set draws the fallback tile.
+TEST(TerrainBlendLo, TileIdsWithoutATileDrawTheFallback) {
+    Tiles t(2);
+    const uint8_t types[4] = {0, 0, 0, 0}, corners[4] = {3, 3, 3, 3};
+    RandomPm random;
+    RandomPmInit(&random, 1);
+    std::vector<uint8_t> out(8 * 8 * 8);
+    ASSERT_TRUE(TerrainBlendLoCell(t.tiles.data(), 1, &t.tiles[1], types, 4, 0, corners, 0xE4, 1, &random,
+                                   out.data(), 8));
+    for (unsigned i = 0; i < 64; ++i)
+        ASSERT_EQ(memcmp(&out[i * 8], t.At(1, 0, 2, i) + 8, 8), 0) << i;
 }

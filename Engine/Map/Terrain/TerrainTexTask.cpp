@@ -90,7 +90,8 @@ bool TerrainTexLowBlendPass(Terrain* terrain, TerrainChunk* chunk, ITerrain::Tex
                                         SampleGridAt(terrain->mapMgr.tileIds, vx, vy + 1),
                                         SampleGridAt(terrain->mapMgr.tileIds, vx + 1, vy + 1)};
             uint8_t* out = image + ((size_t)w * y * rowBlocks + (size_t)w * x) * 8;
-            bool fits = TerrainBlendLoCell(tex->tiles.Ptr(), tex->tiles.Count(), types.Ptr(), types.Count(), tileLevel,
+            bool fits = TerrainBlendLoCell(tex->tiles.Ptr(), tex->tiles.Count(), &tex->m_solidTile, types.Ptr(),
+                                           types.Count(), tileLevel,
                                            corners, tex->m_cornerOrder[y * TERRAIN_CHUNK_SIZE + x],
                                            CellVariant(terrain, vx, vy), &tex->m_random, out, rowBlocks);
             if (!fits && !tex->m_layerOverflowLogged) {

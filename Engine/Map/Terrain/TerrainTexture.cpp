@@ -58,6 +58,7 @@ void TerrainTexInit(TerrainTexMgr* tex) {
     tex->m_cornerOrderCoord[0] = tex->m_cornerOrderCoord[1] = 0xFFFFFFFF;
     tex->m_loResBuffer = nullptr;
     tex->m_layerOverflowLogged = false;
+    TerrainTileInitSolid(&tex->m_solidTile);
 }
 
 static void ClearTiles(TerrainTexMgr* tex) {
@@ -69,6 +70,7 @@ static void ClearTiles(TerrainTexMgr* tex) {
 
 void TerrainTexDestroy(TerrainTexMgr* tex) {
     TerrainTexFreeImages(tex);
+    TerrainTileDestroy(&tex->m_solidTile);
     ClearTiles(tex);
     tex->normalMap.clear();
 }

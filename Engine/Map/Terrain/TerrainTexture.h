@@ -41,6 +41,7 @@ struct TerrainTexMgr {
     uint8_t m_cornerOrder[1024];     // per cell of that chunk, row-major
     void** m_loResBuffer;            // the low-resolution chunk texture being built, or null
     bool m_layerOverflowLogged;      // a cell with more tile types than layers was reported
+    TerrainTile m_solidTile;         // for tile ids the dependency list did not name
 };
 
 // The texture flags of every tile and light layer: by the texture quality.
