@@ -3,6 +3,7 @@
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Map/Terrain/TerrainLight.h"
+#include "Engine/Map/Terrain/TerrainTexTask.h"
 #include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestTerrainLod.h"
 
@@ -10,6 +11,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -339,4 +341,40 @@ TEST_F(TerrainUpdates, TexturedChunksGetAMaterialAndAModel) {
             EXPECT_FALSE(c->FlagTest(CHUNK_FLAG_TEXTURING));
         }
     EXPECT_FALSE(t->texMgr.m_loResBuffer);
+}
+
+// Texture level 3 composes its one level in one step and derives the rest; the generator is
+// reseeded per level, so level 2's second image level matches level 3's first cell for cell.
+TEST_F(TerrainUpdates, LowTextureLevelsShareTheirVariants) {
+    At(8.5f, 8.5f);
+    Drain();
+    TerrainChunk* c = Record(8, 8);
+    std::vector<uint8_t> composed[2];
+    for (int level : {3, 2}) {
+        c->activeTextureLevel = level;
+        ITerrain::TextureTask task{};
+        task.phase = 3;
+        int64_t allowance = 1 << 30;
+        unsigned steps = 0;
+        while (task.phase == 3 && steps < 100) {
+            ASSERT_FALSE(TerrainTexLowBlendPass(t, c, &task, &allowance));
+            ++steps;
+        }
+        EXPECT_EQ(steps, level == 3 ? 1u : 3u);
+        ASSERT_EQ(task.phase, 4u);
+        ASSERT_TRUE(t->texMgr.m_loResBuffer);
+        unsigned k = (unsigned)(3 - level);
+        composed[3 - level].assign((uint8_t*)t->texMgr.m_loResBuffer[k],
+                                   (uint8_t*)t->texMgr.m_loResBuffer[k] + 32 * 32 * 8);
+        int64_t little = 264;
+        EXPECT_TRUE(TerrainTexHighBlendPass(t, c, &task, &little));
+        EXPECT_EQ(little, 264);
+        ASSERT_FALSE(TerrainTexHighBlendPass(t, c, &task, &allowance));
+        EXPECT_EQ(task.phase, 5u);
+        bool done = false;
+        ASSERT_FALSE(TerrainTexFinishPass(t, c, &task, &allowance, &done));
+        EXPECT_TRUE(done);
+        EXPECT_FALSE(t->texMgr.m_loResBuffer);
+    }
+    EXPECT_EQ(composed[0], composed[1]);
 }
