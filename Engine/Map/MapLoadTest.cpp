@@ -114,8 +114,10 @@ TEST(MapLoad, AMapLoadsItsTerrain) {
     MapObject* map = Load(TestMapFileMake(
         3, Bloated({Data(MAP_COMPONENT_TERRAIN, TestTerrainBloated(t, intensity)),
                     Names(MAP_COMPONENT_TERRAIN, std::u16string(u"Grass.tex\0Rock.tex\0", 19))})));
-    std::vector<std::string> errors = log.ReadErrors();
-    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0]);
+    // The tile files are not there: each is the solid white tile.
+    EXPECT_EQ(log.ReadErrors(), (std::vector<std::string>{
+                                    "Terrain texture 'Grass.tex' failed to load.Solid texture substituted.",
+                                    "Terrain texture 'Rock.tex' failed to load.Solid texture substituted."}));
     ASSERT_TRUE(map);
     ASSERT_TRUE(map->terrain);
     EXPECT_EQ(map->zones->terrain, map->terrain);

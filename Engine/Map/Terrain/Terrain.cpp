@@ -7,6 +7,7 @@
 #include "Engine/Map/Terrain/TerrainOverlay.h"
 #include "Engine/Map/Terrain/TerrainSegment.h"
 #include "Engine/Map/Terrain/TerrainShadow.h"
+#include "Engine/Map/Terrain/TerrainTile.h"
 
 #include <math.h>
 #include <string.h>
@@ -187,10 +188,9 @@ void TerrainDestroy(Terrain* terrain) {
     delete terrain;
 }
 
-bool TerrainTextureBloat(uint32_t, const void*, TArray<uint8_t>* out) {
+bool TerrainTextureBloat(uint32_t bytes, const void* data, TArray<uint8_t>* out) {
     ASSERT(out);
-    out->Clear();
-    return false;
+    return TerrainTileConvert(bytes, data, out);
 }
 
 void TerrainSetDetailLevel(uint32_t level) {

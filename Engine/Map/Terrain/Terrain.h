@@ -125,8 +125,8 @@ Terrain* TerrainCreate(const TerrainRect& mapRect, uint32_t flags, uint32_t byte
 bool TerrainBloat(const TerrainRect& mapRect, uint32_t bytes, const void* data, MsProgress* progress,
                   TArray<uint8_t>* buffer);
 void TerrainDestroy(Terrain* terrain);
-// A downloaded terrain texture ("MTTX") expanded into out; false, out empty, while the
-// expansion is not built: the file is then kept as it came.
+// A downloaded terrain texture ("MTTX") converted in memory: the image with every level, the
+// tile appendix and its trailer. False, out empty, for data that are no tile image.
 bool TerrainTextureBloat(uint32_t bytes, const void* data, TArray<uint8_t>* out);
 
 // The terrain as made before its records are read: dims from a header, bounds given.

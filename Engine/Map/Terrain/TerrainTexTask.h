@@ -1,9 +1,10 @@
 #pragma once
 // The texture task's passes over one chunk: prepare, shadow, light, low blend, high blend and
 // finish, run in phase order by the terrain update's step loop. Each pass checks its cost
-// against the allowance, charges it and advances the task's phase itself. The tile images,
-// light maps and chunk materials are not made yet: every pass goes straight on to the next, so
-// a texture task ends without a material and the chunk keeps its geometry without a model.
+// against the allowance, charges it and advances the task's phase itself. A chunk that is not
+// high-detail gets its composed low-resolution texture and a material drawing it; the light
+// maps and the high-detail atlas material are not made yet, so a high-detail chunk keeps its
+// geometry without a model.
 
 #include "Engine/Map/Terrain/TerrainTaskMgr.h"
 
@@ -15,7 +16,7 @@ struct HandleRec;
 
 // Phase 0 of a built chunk: its texture level becomes the active one; phase 1 next.
 void TerrainTexPrepareChunk(Terrain* terrain, TerrainChunk* chunk, ITerrain::TextureTask* task);
-// Phases 1 to 4; true when the allowance was below the pass's cost (nothing changed).
+// Phases 1 to 4 (3: one band of composed cell rows, 4: the remaining mip levels); true when the allowance was below the pass's cost (nothing changed).
 bool TerrainTexShadowPass(Terrain* terrain, TerrainChunk* chunk, ITerrain::TextureTask* task, int64_t* allowance);
 bool TerrainTexLightPass(Terrain* terrain, TerrainChunk* chunk, ITerrain::TextureTask* task, int64_t* allowance);
 bool TerrainTexLowBlendPass(Terrain* terrain, TerrainChunk* chunk, ITerrain::TextureTask* task, int64_t* allowance);

@@ -1,10 +1,41 @@
 #include "Engine/Map/Terrain/TerrainTexture.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Handle.h"
+#include "Engine/Gr/GrImage.h"
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Map/Terrain/TerrainUpdate.h"
 
 #include <math.h>
+
+static uint32_t s_texLayerFlags = 0x180;
+
+uint32_t TerrainTexLayerFlags() {
+    return s_texLayerFlags;
+}
+
+void TerrainTexFreeImages(TerrainTexMgr* tex) {
+    if (tex->m_loResBuffer)
+        GrImageFree(tex->m_loResBuffer);
+    tex->m_loResBuffer = nullptr;
+}
+
+void TerrainTexBuildCornerOrder(TerrainTexMgr* tex, Terrain* terrain, const uint32_t coord[2]) {
+    if (tex->m_cornerOrderCoord[0] == coord[0] && tex->m_cornerOrderCoord[1] == coord[1])
+        return;
+    const TArray<uint8_t>& types = terrain->mapMgr.tileTypes;
+    for (uint32_t y = 0; y < TERRAIN_CHUNK_SIZE; ++y)
+        for (uint32_t x = 0; x < TERRAIN_CHUNK_SIZE; ++x) {
+            uint32_t vx = coord[0] * TERRAIN_CHUNK_SIZE + x, vy = coord[1] * TERRAIN_CHUNK_SIZE + y;
+            const uint8_t corners[4] = {SampleGridAt(terrain->mapMgr.tileIds, vx, vy),
+                                        SampleGridAt(terrain->mapMgr.tileIds, vx + 1, vy),
+                                        SampleGridAt(terrain->mapMgr.tileIds, vx, vy + 1),
+                                        SampleGridAt(terrain->mapMgr.tileIds, vx + 1, vy + 1)};
+            tex->m_cornerOrder[y * TERRAIN_CHUNK_SIZE + x] = TerrainTexCornerOrder(types.Ptr(), types.Count(), corners);
+        }
+    tex->m_cornerOrderCoord[0] = coord[0];
+    tex->m_cornerOrderCoord[1] = coord[1];
+}
 
 void TerrainTexInit(TerrainTexMgr* tex) {
     tex->m_displayMode = 0;
@@ -23,27 +54,43 @@ void TerrainTexInit(TerrainTexMgr* tex) {
     tex->m_shinyScale = 0;
     tex->m_shinyStrength = 0;
     TileAtlasLayout(&tex->m_atlas, 1);
+    RandomPmInit(&tex->m_random, 0);
+    tex->m_cornerOrderCoord[0] = tex->m_cornerOrderCoord[1] = 0xFFFFFFFF;
+    tex->m_loResBuffer = nullptr;
+    tex->m_layerOverflowLogged = false;
+    TerrainTileInitSolid(&tex->m_solidTile);
+}
+
+static void ClearTiles(TerrainTexMgr* tex) {
+    for (unsigned i = 0; i < tex->tiles.Count(); ++i)
+        TerrainTileDestroy(&tex->tiles[i]);
+    tex->tiles.Clear();
+    tex->m_tileColors.Clear();
 }
 
 void TerrainTexDestroy(TerrainTexMgr* tex) {
-    tex->m_tileColors.Clear();
-    tex->tiles.Clear();
+    TerrainTexFreeImages(tex);
+    TerrainTileDestroy(&tex->m_solidTile);
+    ClearTiles(tex);
     tex->normalMap.clear();
 }
 
 void TerrainTexLoadTiles(TerrainTexMgr* tex, unsigned count, const char16_t* const* names) {
-    tex->tiles.Clear();
-    tex->m_tileColors.Clear();
+    ClearTiles(tex);
     TileAtlasLayout(&tex->m_atlas, count ? count : 1);
     if (!count) {
-        tex->tiles.Add(TerrainTile{u"SolidWhite", true});
+        tex->tiles.Add(TerrainTile{});
+        TerrainTileInitSolid(&tex->tiles[0]);
+        tex->m_tileColors.Add(tex->tiles[0].color);
         return;
     }
     ASSERT(names);
     for (unsigned i = 0; i < count; ++i) {
-        // The tile files are not read yet: each tile is the white fallback under its name.
-        tex->tiles.Add(TerrainTile{names[i], true});
-        tex->m_tileColors.Add(0xFFFF);
+        tex->tiles.Add(TerrainTile{});
+        HFile file = FileOpenPath(names[i], FILE_OPEN_READ, nullptr);
+        TerrainTileLoad(&tex->tiles[i], names[i], file);
+        HandleCloseOptional(file);
+        tex->m_tileColors.Add(tex->tiles[i].color);
     }
 }
 
@@ -63,6 +110,7 @@ uint8_t TerrainTexCornerOrder(const uint8_t* tileTypes, unsigned typeCount, cons
 
 void TerrainTexSetQuality(TerrainTexMgr* tex, uint32_t quality) {
     tex->m_texQuality = quality;
+    s_texLayerFlags = quality < 3 ? 0x180 : 0x2180;
 }
 
 // The setters below ask for the whole terrain to be rebuilt: new material inputs give the

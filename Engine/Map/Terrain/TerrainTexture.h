@@ -1,11 +1,13 @@
 #pragma once
 // The terrain's texture state: the light settings its light maps and intensities are made
 // from, the shiny (wet) look's values and the tile set. The chunk materials, light maps and
-// tile atlas are made by the texture task, which runs only in an interactive context; until
-// the tile texture files load, every tile is the solid white fallback under its name.
+// tile atlas are made by the texture task, which runs only in an interactive context. A tile
+// file that does not load is the solid white fallback under its name.
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/MathTypes.h"
+#include "Base/Rtl/Random.h"
+#include "Engine/Map/Terrain/TerrainTile.h"
 #include "Engine/Map/Terrain/TerrainTileAtlas.h"
 
 #include <stdint.h>
@@ -16,11 +18,6 @@ struct Terrain;
 constexpr float TERRAIN_TEX_DEFAULT_AMBIENT = 0.55f;
 constexpr float TERRAIN_TEX_DEFAULT_DIFFUSE = 0.7f;
 constexpr float TERRAIN_TEX_DEFAULT_ANGLE = 0.6981317f;  // 40 degrees
-
-struct TerrainTile {
-    std::u16string name;  // the file name, or "SolidWhite" for the fallback
-    bool solidWhite;
-};
 
 struct TerrainTexMgr {
     uint32_t m_displayMode;
@@ -39,11 +36,24 @@ struct TerrainTexMgr {
     float m_shinyScale;
     float m_shinyStrength;  // 0: no shiny look
     TileAtlas m_atlas;  // the high-detail layers' slot layout
+    RandomPm m_random;  // the chunk-seeded generator of random tile variants
+    uint32_t m_cornerOrderCoord[2];  // the chunk m_cornerOrder was built for
+    uint8_t m_cornerOrder[1024];     // per cell of that chunk, row-major
+    void** m_loResBuffer;            // the low-resolution chunk texture being built, or null
+    bool m_layerOverflowLogged;      // a cell with more tile types than layers was reported
+    TerrainTile m_solidTile;         // for tile ids the dependency list did not name
 };
+
+// The texture flags of every tile and light layer: by the texture quality.
+uint32_t TerrainTexLayerFlags();
+// Frees the chunk images under construction.
+void TerrainTexFreeImages(TerrainTexMgr* tex);
+// Makes m_cornerOrder for the chunk unless it is already the current one.
+void TerrainTexBuildCornerOrder(TerrainTexMgr* tex, Terrain* terrain, const uint32_t coord[2]);
 
 void TerrainTexInit(TerrainTexMgr* tex);
 void TerrainTexDestroy(TerrainTexMgr* tex);
-// The tile set: with count 0 one solid white tile, else one tile per name.
+// The tile set: with count 0 one solid white tile, else one tile per name, read from its file.
 void TerrainTexLoadTiles(TerrainTexMgr* tex, unsigned count, const char16_t* const* names);
 // The corner-order byte of a cell: its four corners sorted by blend order, ascending, two
 // bits a corner (compare-exchange on positions (0,1) (0,2) (0,3) (1,2) (1,3) (2,3)).

@@ -3,6 +3,7 @@
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Map/Terrain/TerrainLight.h"
+#include "Engine/Map/Terrain/TerrainTexTask.h"
 #include "Tests/Support/TestGrDevice.h"
 #include "Tests/Support/TestTerrainLod.h"
 
@@ -10,6 +11,7 @@
 
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -222,13 +224,14 @@ TEST_F(TerrainUpdates, RenderHandsOverTheVisibleBuiltChunks) {
     At(8.5f, 8.5f);
     Drain();
     TArray<HandleRec*> models;
-    // Untextured chunks have no model yet; the debug display's fences stand for them.
+    // Textured chunks hand over their models; the debug display adds its fences.
     MapVisSetAllVisible();
     TerrainRender(t, 0, &models);
-    EXPECT_EQ(models.Count(), 0u);
-    t->debugDisplay = 1;
-    TerrainRender(t, 0, &models);
     EXPECT_EQ(models.Count(), 49u);
+    t->debugDisplay = 1;
+    models.Trim(0);
+    TerrainRender(t, 0, &models);
+    EXPECT_EQ(models.Count(), 98u);
     EXPECT_GE(models.Capacity(), 98u);
     // Chunks the pass's grid does not show are left out: clear the camera chunk's column.
     uint32_t* rows = const_cast<uint32_t*>(MapVisGetLevel(0, 4, nullptr));
@@ -237,11 +240,11 @@ TEST_F(TerrainUpdates, RenderHandsOverTheVisibleBuiltChunks) {
         rows[r * words] &= ~(1u << 12);
     models.Trim(0);
     TerrainRender(t, 0, &models);
-    EXPECT_EQ(models.Count(), 42u);
+    EXPECT_EQ(models.Count(), 84u);
     t->debugDisplay = 0;
     models.Trim(0);
     TerrainRender(t, 0, &models);
-    EXPECT_EQ(models.Count(), 0u);
+    EXPECT_EQ(models.Count(), 42u);
     MapVisSetAllVisible();
 }
 
@@ -286,12 +289,16 @@ TEST_F(TerrainUpdates, RebuildsAndRefreshesQueueTheirWork) {
     EXPECT_EQ(t->taskMgr.m_queue[TASK_BUILD].count, 2u);
     Drain();
     // A new texture quality rebuilds the whole window, flushed at once.
-    HandleRec* geoset = Record(6, 6)->graphics[CHUNK_GEOSET_PENDING];
+    // Installed with its model, or still waiting for its material.
+    auto geosetOf = [&](TerrainChunk* c) {
+        return c->graphics[CHUNK_GEOSET_PENDING] ? c->graphics[CHUNK_GEOSET_PENDING] : c->graphics[CHUNK_GEOSET];
+    };
+    HandleRec* geoset = geosetOf(Record(6, 6));
     ASSERT_TRUE(geoset);
     int32_t quality = TerrainGetPref(MAP_PREF_TEX_QUALITY);
     TerrainSetPref(MAP_PREF_TEX_QUALITY, quality == 1 ? 0 : 1);
     TerrainApplyPrefs(t);
-    EXPECT_NE(Record(6, 6)->graphics[CHUNK_GEOSET_PENDING], geoset);
+    EXPECT_NE(geosetOf(Record(6, 6)), geoset);
     TerrainSetPref(MAP_PREF_TEX_QUALITY, (uint32_t)quality);
     TerrainApplyPrefs(t);
     Drain();
@@ -319,3 +326,55 @@ TEST_F(TerrainUpdates, AFlightLeavesOnlyTheWindowTriangulated) {
 }
 
 }  // namespace
+
+// Chunks that are not high-detail get their composed low-resolution texture in a material,
+// and with their geometry a model; no chunk image is left under construction.
+TEST_F(TerrainUpdates, TexturedChunksGetAMaterialAndAModel) {
+    At(8.5f, 8.5f);
+    Drain();
+    for (uint32_t y = 5; y < 12; ++y)
+        for (uint32_t x = 5; x < 12; ++x) {
+            TerrainChunk* c = Record(x, y);
+            ASSERT_FALSE(c->FlagTest(CHUNK_FLAG_HIGH_DETAIL));
+            EXPECT_TRUE(c->graphics[CHUNK_MATERIAL]) << x << "," << y;
+            EXPECT_TRUE(c->graphics[CHUNK_MODEL]) << x << "," << y;
+            EXPECT_FALSE(c->FlagTest(CHUNK_FLAG_TEXTURING));
+        }
+    EXPECT_FALSE(t->texMgr.m_loResBuffer);
+}
+
+// Texture level 3 composes its one level in one step and derives the rest; the generator is
+// reseeded per level, so level 2's second image level matches level 3's first cell for cell.
+TEST_F(TerrainUpdates, LowTextureLevelsShareTheirVariants) {
+    At(8.5f, 8.5f);
+    Drain();
+    TerrainChunk* c = Record(8, 8);
+    std::vector<uint8_t> composed[2];
+    for (int level : {3, 2}) {
+        c->activeTextureLevel = level;
+        ITerrain::TextureTask task{};
+        task.phase = 3;
+        int64_t allowance = 1 << 30;
+        unsigned steps = 0;
+        while (task.phase == 3 && steps < 100) {
+            ASSERT_FALSE(TerrainTexLowBlendPass(t, c, &task, &allowance));
+            ++steps;
+        }
+        EXPECT_EQ(steps, level == 3 ? 1u : 3u);
+        ASSERT_EQ(task.phase, 4u);
+        ASSERT_TRUE(t->texMgr.m_loResBuffer);
+        unsigned k = (unsigned)(3 - level);
+        composed[3 - level].assign((uint8_t*)t->texMgr.m_loResBuffer[k],
+                                   (uint8_t*)t->texMgr.m_loResBuffer[k] + 32 * 32 * 8);
+        int64_t little = 264;
+        EXPECT_TRUE(TerrainTexHighBlendPass(t, c, &task, &little));
+        EXPECT_EQ(little, 264);
+        ASSERT_FALSE(TerrainTexHighBlendPass(t, c, &task, &allowance));
+        EXPECT_EQ(task.phase, 5u);
+        bool done = false;
+        ASSERT_FALSE(TerrainTexFinishPass(t, c, &task, &allowance, &done));
+        EXPECT_TRUE(done);
+        EXPECT_FALSE(t->texMgr.m_loResBuffer);
+    }
+    EXPECT_EQ(composed[0], composed[1]);
+}
