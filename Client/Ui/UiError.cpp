@@ -3,6 +3,12 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Pref/PrConst.h"
+#include "Client/Ui/Controls/UiCtlChrome.h"
+#include "Client/Ui/Controls/UiCtlDlg.h"
+#include "Client/Ui/UiServices.h"
+#include "Engine/Dialog/DlgMsg.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrRelation.h"
 #include "Engine/Text/Text.h"
 
 #include <stdio.h>
@@ -290,4 +296,62 @@ const char16_t* UiErrorShownText(TArray<char16_t>* shown, const char16_t* text, 
         number[i] = (char16_t)digits[i];
     number[i] = 0;
     return TextBufferSetArgs(shown, 1240, {{TEXT_PARAM_CODED1, text}, {TEXT_PARAM_STR2, number}});
+}
+
+constexpr uint32_t ERROR_CHILD_BOX = 0;
+constexpr uint32_t TEXT_OK = 23;
+constexpr uint32_t ERROR_FRAME_STYLE = 160;
+// The built-in links a text may carry, by link number from 1.
+constexpr unsigned s_linkUrls[] = {17, 8, 37, 13, 14, 16, 18, 11, 12};
+
+uint32_t UiErrorMsgBoxStyle(uint32_t frameStyle) {
+    bool modal = frameStyle & UI_ERROR_STYLE_MODAL;
+    bool link = frameStyle & UI_ERROR_STYLE_LINK;
+    if (modal)
+        return link ? 0x508000 : 0x588000;
+    return link ? 0x108000 : 0x188000;
+}
+
+uint32_t UiErrorDlgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    switch (hdr.msgId) {
+    case FRAME_MSG_CREATE: {
+        const char16_t* text = *(const char16_t* const*)wparam;
+        if (text && !TextValidateCoded(text))
+            text = nullptr;
+        uint32_t box = FrameCreate(hdr.frameId, UiErrorMsgBoxStyle(hdr.style), ERROR_CHILD_BOX, UiCtlMsgBoxProc,
+                                   (uintptr_t)text, nullptr);
+        FrameSubclass(box, UiCtlDlgProc, 0);
+        FrameSendMessage(box, DLG_MSG_MSG_SET_BTN5_TEXT, (uintptr_t)TextBuildCoded(TEXT_OK), 0);
+        break;
+    }
+    case FRAME_MSG_ACTIVATE:
+        if (wparam)
+            if (uint32_t box = FrameGetChild(hdr.frameId, ERROR_CHILD_BOX))
+                FrameBringToFront(box);
+        break;
+    case FRAME_MSG_CHILD_NOTIFY: {
+        const FrameNotification& n = *(const FrameNotification*)wparam;
+        if (n.childCode != ERROR_CHILD_BOX)
+            break;
+        if (n.code == DLG_MSG_NOTIFY_TEXT) {
+            if (n.data >= 1 && n.data <= sizeof(s_linkUrls) / sizeof(s_linkUrls[0]))
+                UiOpenUrlById(s_linkUrls[n.data - 1]);
+        } else if (n.code == DLG_MSG_NOTIFY_BTN5) {
+            uint32_t frame = hdr.frameId;
+            FrameNotify(frame, UI_ERROR_NOTIFY_OK, 0, 0);
+            // The parent's answer may have destroyed it already.
+            if (FrameIsValid(frame))
+                FrameDestroy(frame);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uint32_t UiErrorCreate(uint32_t parentId, uint32_t childCode, const char16_t* codedText, bool hasLink, bool modal) {
+    uint32_t style = ERROR_FRAME_STYLE | (hasLink ? UI_ERROR_STYLE_LINK : 0) | (modal ? UI_ERROR_STYLE_MODAL : 0);
+    return FrameCreate(parentId, style, childCode, UiErrorDlgProc, (uintptr_t)codedText, nullptr);
 }

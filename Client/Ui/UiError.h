@@ -4,6 +4,7 @@
 // coded texts built into the caller's buffer; the wording lives in the game's text files.
 
 #include "Base/Rtl/Array.h"
+#include "Engine/Frame/FrMsg.h"
 
 #include <stdint.h>
 
@@ -27,3 +28,14 @@ uint32_t UiErrorStoreSubCodeText(uint32_t subCode);
 // What an error box shows for a text and its code: the text with the code written in three
 // digits, or, for the question box of code 104, the text alone.
 const char16_t* UiErrorShownText(TArray<char16_t>* shown, const char16_t* text, uint32_t code);
+
+// The error box: a frame under the caller's frame, with the caller's child code, hosting the
+// game's message box with one button. It tells its parent 7 when the button is pressed and
+// then goes.
+constexpr uint32_t UI_ERROR_STYLE_LINK = 4096;
+constexpr uint32_t UI_ERROR_STYLE_MODAL = 8192;
+constexpr uint32_t UI_ERROR_NOTIFY_OK = 7;
+uint32_t UiErrorDlgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uint32_t UiErrorCreate(uint32_t parentId, uint32_t childCode, const char16_t* codedText, bool hasLink, bool modal);
+// The message box's style for the error frame's style.
+uint32_t UiErrorMsgBoxStyle(uint32_t frameStyle);
