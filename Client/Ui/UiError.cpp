@@ -355,3 +355,58 @@ uint32_t UiErrorCreate(uint32_t parentId, uint32_t childCode, const char16_t* co
     uint32_t style = ERROR_FRAME_STYLE | (hasLink ? UI_ERROR_STYLE_LINK : 0) | (modal ? UI_ERROR_STYLE_MODAL : 0);
     return FrameCreate(parentId, style, childCode, UiErrorDlgProc, (uintptr_t)codedText, nullptr);
 }
+
+constexpr uint32_t TEXT_NO = 24;
+constexpr uint32_t QUESTION_BOX_STYLE = 0x49000;
+constexpr uint32_t CODE_QUESTION = 104;
+constexpr uint32_t CODE_MODAL = 227;
+
+uint32_t UiErrorQuestionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    switch (hdr.msgId) {
+    case FRAME_MSG_CREATE: {
+        const char16_t* text = *(const char16_t* const*)wparam;
+        if (text && !TextValidateCoded(text))
+            text = nullptr;
+        uint32_t box = FrameCreate(hdr.frameId, QUESTION_BOX_STYLE, ERROR_CHILD_BOX, UiCtlMsgBoxProc, (uintptr_t)text,
+                                   nullptr);
+        FrameSubclass(box, UiCtlDlgProc, 0);
+        FrameSendMessage(box, DLG_MSG_MSG_SET_BTN5_TEXT, (uintptr_t)TextBuildCoded(TEXT_OK), 0);
+        FrameSendMessage(box, DLG_MSG_MSG_SET_BTN2_TEXT, (uintptr_t)TextBuildCoded(TEXT_NO), 0);
+        break;
+    }
+    case FRAME_MSG_CHILD_NOTIFY: {
+        const FrameNotification& n = *(const FrameNotification*)wparam;
+        if (n.childCode != ERROR_CHILD_BOX || (n.code != DLG_MSG_NOTIFY_BTN5 && n.code != DLG_MSG_NOTIFY_BTN2))
+            break;
+        uint32_t frame = hdr.frameId;
+        FrameNotify(frame, n.code == DLG_MSG_NOTIFY_BTN5 ? 8 : 7, 0, 0);
+        if (FrameIsValid(frame))
+            FrameDestroy(frame);
+        break;
+    }
+    default:
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uint32_t UiErrorShow(uint32_t parentId, uint32_t childCode, const char16_t* text, uint32_t code) {
+    if (code == CODE_QUESTION)
+        return FrameCreate(parentId, ERROR_FRAME_STYLE, childCode, UiErrorQuestionProc, (uintptr_t)text, nullptr);
+    TArray<char16_t> shown;
+    UiErrorShownText(&shown, text, code);
+    return UiErrorCreate(parentId, childCode, shown.Ptr(), false, code == CODE_MODAL);
+}
+
+uint32_t UiErrorCreateForCode(uint32_t parentId, uint32_t childCode, uint32_t code) {
+    TArray<char16_t> text;
+    UiErrorTextForCode(&text, code);
+    return UiErrorShow(parentId, childCode, text.Ptr(), code);
+}
+
+uint32_t UiErrorCreateFromResult(uint32_t parentId, uint32_t childCode, uint32_t kind, UiErrorResult result) {
+    TArray<char16_t> text;
+    uint32_t code = 0;
+    UiErrorTextForResult(&text, kind, result, &code);
+    return UiErrorShow(parentId, childCode, text.Ptr(), code);
+}

@@ -39,3 +39,10 @@ uint32_t UiErrorDlgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
 uint32_t UiErrorCreate(uint32_t parentId, uint32_t childCode, const char16_t* codedText, bool hasLink, bool modal);
 // The message box's style for the error frame's style.
 uint32_t UiErrorMsgBoxStyle(uint32_t frameStyle);
+
+// The box for a text and its code: the question box for 104 (first button 8, second 7), a
+// modal box for 227, else the error box with the code written after the text.
+uint32_t UiErrorShow(uint32_t parentId, uint32_t childCode, const char16_t* text, uint32_t code);
+uint32_t UiErrorCreateForCode(uint32_t parentId, uint32_t childCode, uint32_t code);
+uint32_t UiErrorCreateFromResult(uint32_t parentId, uint32_t childCode, uint32_t kind, UiErrorResult result);
+uint32_t UiErrorQuestionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -91,4 +91,37 @@ TEST_F(UiErrorBoxTest, TheButtonTellsTheParentAndTheBoxGoes) {
     EXPECT_FALSE(FrameIsValid(again));
 }
 
+TEST_F(UiErrorBoxTest, TheCodeChoosesTheBox) {
+    struct Case {
+        uint32_t code;
+        FrameProc proc;
+        uint32_t frameStyle;
+        uint32_t boxStyle;
+    } cases[] = {
+        {5, UiErrorDlgProc, 160, 0x188000},
+        {227, UiErrorDlgProc, 8352, 0x588000},
+        {104, UiErrorQuestionProc, 160, 0x49000},
+    };
+    for (const Case& c : cases) {
+        uint32_t frame = UiErrorCreateForCode(m_parent, 16, c.code);
+        ASSERT_NE(frame, 0u);
+        EXPECT_EQ(IFrameGet(frame)->style & 0xFFFF, c.frameStyle) << c.code;
+        uint32_t box = FrameGetChild(frame, 0);
+        ASSERT_NE(box, 0u);
+        EXPECT_EQ(IFrameGet(box)->style & c.boxStyle, c.boxStyle) << c.code;
+        FrameDestroy(frame);
+    }
+}
+
+// The question's first button declines (8), its second agrees (7).
+TEST_F(UiErrorBoxTest, TheQuestionsButtonsAnswerEightAndSeven) {
+    for (uint32_t button : {DLG_MSG_CTL_BTN5, DLG_MSG_CTL_BTN2}) {
+        uint32_t frame = UiErrorCreateForCode(m_parent, 16, 104);
+        s_testFrameCalls.clear();
+        FrameNotify(FrameGetChild(FrameGetChild(frame, 0), button), FRAME_NOTIFY_EX, 0, 0);
+        EXPECT_EQ(ParentNotifies(), (std::vector<uint32_t>{button == DLG_MSG_CTL_BTN5 ? 8u : 7u}));
+        EXPECT_FALSE(FrameIsValid(frame));
+    }
+}
+
 }  // namespace
