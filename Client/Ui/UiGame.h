@@ -30,16 +30,34 @@ enum : uint32_t {
     CONTROL_STORE = 4,
     CONTROL_PREGAME = 5,
     CONTROL_GAME_VIEW = 6,
+    CONTROL_CONCISE_SKILL_OFFER = 7,
+    CONTROL_MISSION_CONNECT = 8,
+    CONTROL_NOTICE = 9,
+    CONTROL_NOTICE_2 = 10,
+    CONTROL_MISSION_INFO = 11,
+    CONTROL_PARTY_STATUS = 12,
+    CONTROL_TRAVEL = 13,
+    CONTROL_ERROR = 14,
+    CONTROL_ERROR_RETRY = 15,
+    CONTROL_ERROR_JOIN = 16,
+    CONTROL_ERROR_DISCONNECT = 17,
     CONTROLS_GAME = 18,
 };
 
 // The pregame frame's answer to the state query (lparam: the answer word).
 constexpr uint32_t UI_PREGAME_MSG_GET_STATE = 93;
 
-// s_flags bit 3: the world is being left.
+// s_flags: bit 0 a game connection for character creation is being made, bit 1 it was asked
+// with a character record, bit 2 log out when the game connection ends, bit 3 the world is
+// being left.
+constexpr uint32_t UI_GAME_FLAG_CREATE_CONNECT = 0x1;
+constexpr uint32_t UI_GAME_FLAG_CREATE_RECORD = 0x2;
+constexpr uint32_t UI_GAME_FLAG_LOG_OUT = 0x4;
 constexpr uint32_t UI_GAME_FLAG_LEAVING = 0x8;
 
 uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // UI_STATE_NONE also when no "Game" frame exists.
 uint32_t UiGetState();
 uint32_t UiGameGetFlags();
+// Only for the tests: the flags as a screen switch would leave them.
+void IUiGameSetFlags(uint32_t flags);

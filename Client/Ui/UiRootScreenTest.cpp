@@ -193,6 +193,10 @@ TEST_SCREEN(UiRootScreenTest, TheGameMenuButtonsCloseItAndLeaveTheGame) {
     EXPECT_EQ(FrameGetChild(root, UI_ROOT_CHILD_GAME_MENU), 0u);
     ASSERT_EQ(s_leaves.size(), 1u);
     EXPECT_EQ(s_leaves[0], std::make_pair(1u, 1u));
+    // The world is being left now, where the menu stays shut; back in the world, as after a
+    // new connection, for the next button.
+    EXPECT_EQ(UiGetState(), (uint32_t)UI_STATE_GAME_LEAVING);
+    IUiGameSetFlags(0);
     PrefSetValue(PREF_VALUE_LAST_LOGIN_METHOD, 2);
     PrefSetFlag(PREF_FLAG_PLATFORM_AUTO_LOGIN, true);
     menu = open();

@@ -1,0 +1,89 @@
+// The waiting dialog: unseen for its first seconds, at once with the command-line flag, and
+// its cancel button told to the creator without closing it.
+
+#include "Client/Param/Param.h"
+#include "Client/Pref/PrTestContext.h"
+#include "Client/Ui/Dialog/DlgNetCancel.h"
+#include "Engine/Dialog/DlgMsg.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrRelation.h"
+#include "Engine/Frame/FrTestTexts.h"
+#include "Engine/Frame/FrTimer.h"
+#include "Tests/Support/TestFrame.h"
+
+#include <vector>
+
+namespace {
+
+// Driven from the test's thread in an interactive context, since the chrome makes textures.
+class DlgNetCancelTest : public prtest::PrefFixture, protected TestFrameTexts {
+protected:
+    void SetUp() override {
+        PrefFixture::SetUp();
+        OpenContext();
+        PropContextSet(nullptr);
+        PropContextDestroy(TestFrameTexts::m_context);
+        TestFrameTexts::m_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
+        PropContextSet(TestFrameTexts::m_context);
+        IFrameCreateRoot();
+        LoadTexts();
+        s_testFrameCalls.clear();
+        m_parent = FrameCreate(0, 0, 2, TestFrameProc<0>, 0, u"Game");
+    }
+    void TearDown() override {
+        IFrameDestroyRoot();
+        IFrameReleaseIds();
+        s_testFrameCalls.clear();
+        CloseContext();
+        ParamReset();
+        PrefFixture::TearDown();
+    }
+    static bool Seen(uint32_t frame) { return FrameIsValid(frame) && FrameIsVisible(frame); }
+    std::vector<uint32_t> ParentNotifies() {
+        std::vector<uint32_t> codes;
+        for (const TestFrameCall& call : s_testFrameCalls)
+            if (call.proc == 0 && call.msgId == FRAME_MSG_CHILD_NOTIFY && call.notifyCode >= FRAME_NOTIFY_EX)
+                codes.push_back(call.notifyCode);
+        return codes;
+    }
+
+    uint32_t m_parent = 0;
+};
+
+TEST_F(DlgNetCancelTest, UnseenForThreeSeconds) {
+    uint32_t frame = DlgNetCancelCreate(m_parent, 0, 8);
+    EXPECT_FALSE(Seen(frame));
+    IFrameTimerRun(1.5f);
+    IFrameTimerRun(1.4f);
+    EXPECT_FALSE(Seen(frame));
+    IFrameTimerRun(0.2f);
+    EXPECT_TRUE(Seen(frame));
+
+    // One destroyed before its time never shows, and its timer goes with it.
+    uint32_t quick = DlgNetCancelCreate(m_parent, 0, 13);
+    IFrameTimerRun(1);
+    FrameDestroy(quick);
+    IFrameTimerRun(5);
+    EXPECT_FALSE(FrameIsValid(quick));
+}
+
+TEST_F(DlgNetCancelTest, TheCommandLineFlagShowsItAtOnce) {
+    ParamSetFlag(DLG_NET_CANCEL_PARAM_FLAG_NO_DELAY, 1);
+    uint32_t frame = DlgNetCancelCreate(m_parent, 0, 8);
+    IFrameTimerRun(0);
+    EXPECT_TRUE(Seen(frame));
+}
+
+TEST_F(DlgNetCancelTest, CancelIsToldToTheCreatorAndTheDialogStays) {
+    uint32_t frame = DlgNetCancelCreate(m_parent, 0, 8);
+    uint32_t button = FrameGetChild(frame, DLG_MSG_CTL_BTN2);
+    ASSERT_NE(button, 0u);
+    s_testFrameCalls.clear();
+    FrameNotify(button, FRAME_NOTIFY_EX, 0, 0);
+    EXPECT_EQ(ParentNotifies(), (std::vector<uint32_t>{DLG_NET_CANCEL_NOTIFY_CANCEL}));
+    EXPECT_TRUE(FrameIsValid(frame));
+}
+
+}  // namespace

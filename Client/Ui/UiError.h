@@ -1,0 +1,48 @@
+#pragma once
+// Error and message boxes: the message text chosen for a failed request's result code or
+// whole result record, with the code number appended, and the boxes that show it. Texts are
+// coded texts built into the caller's buffer; the wording lives in the game's text files.
+
+#include "Base/Rtl/Array.h"
+#include "Engine/Frame/FrMsg.h"
+
+#include <stdint.h>
+
+// A transaction's result record as the network client delivered it; word 0 is the result
+// code. Fields past its size read as zero.
+struct UiErrorResult {
+    const void* data;
+    unsigned bytes;
+};
+
+// The text of a result code alone (text 1272 for every code without one of its own).
+const char16_t* UiErrorTextForCode(TArray<char16_t>* text, uint32_t code);
+// The text for a record of the given message kind; *code is the code to show with it.
+const char16_t* UiErrorTextForResult(TArray<char16_t>* text, uint32_t kind, UiErrorResult result, uint32_t* code);
+const char16_t* UiErrorSuspensionText(TArray<char16_t>* text, uint32_t minutes, uint32_t type);
+// Store results: sub-codes of codes 175 and 179 have texts of their own, and the shown code
+// then carries the sub-code (code x 10000 + sub-code).
+const char16_t* UiErrorStoreText(TArray<char16_t>* text, uint32_t code, uint32_t subCode, uint32_t* shownCode);
+// The store sub-code's text id; 0 when the sub-code has none.
+uint32_t UiErrorStoreSubCodeText(uint32_t subCode);
+// What an error box shows for a text and its code: the text with the code written in three
+// digits, or, for the question box of code 104, the text alone.
+const char16_t* UiErrorShownText(TArray<char16_t>* shown, const char16_t* text, uint32_t code);
+
+// The error box: a frame under the caller's frame, with the caller's child code, hosting the
+// game's message box with one button. It tells its parent 7 when the button is pressed and
+// then goes.
+constexpr uint32_t UI_ERROR_STYLE_LINK = 4096;
+constexpr uint32_t UI_ERROR_STYLE_MODAL = 8192;
+constexpr uint32_t UI_ERROR_NOTIFY_OK = 7;
+uint32_t UiErrorDlgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uint32_t UiErrorCreate(uint32_t parentId, uint32_t childCode, const char16_t* codedText, bool hasLink, bool modal);
+// The message box's style for the error frame's style.
+uint32_t UiErrorMsgBoxStyle(uint32_t frameStyle);
+
+// The box for a text and its code: the question box for 104 (first button 8, second 7), a
+// modal box for 227, else the error box with the code written after the text.
+uint32_t UiErrorShow(uint32_t parentId, uint32_t childCode, const char16_t* text, uint32_t code);
+uint32_t UiErrorCreateForCode(uint32_t parentId, uint32_t childCode, uint32_t code);
+uint32_t UiErrorCreateFromResult(uint32_t parentId, uint32_t childCode, uint32_t kind, UiErrorResult result);
+uint32_t UiErrorQuestionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

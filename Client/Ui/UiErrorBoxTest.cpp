@@ -1,0 +1,127 @@
+// The error box: its message box's style by link and modality, and the one button that tells
+// the parent and closes the box, also when the parent's answer closed it first.
+
+#include "Client/Pref/PrTestContext.h"
+#include "Client/Ui/UiError.h"
+#include "Engine/Dialog/DlgMsg.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrRelation.h"
+#include "Engine/Frame/FrTestTexts.h"
+#include "Engine/Text/Text.h"
+#include "Tests/Support/TestFrame.h"
+
+#include <vector>
+
+namespace {
+
+class UiErrorBoxTest : public prtest::PrefFixture, protected TestFrameTexts {
+protected:
+    void SetUp() override {
+        PrefFixture::SetUp();
+        OpenContext();
+        // The chrome makes textures, which only an interactive context may.
+        PropContextSet(nullptr);
+        PropContextDestroy(TestFrameTexts::m_context);
+        TestFrameTexts::m_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
+        PropContextSet(TestFrameTexts::m_context);
+        IFrameCreateRoot();
+        LoadTexts();
+        for (TestFrameClassSpec& spec : s_testFrameClasses)
+            spec = TestFrameClassSpec();
+        s_testFrameCalls.clear();
+        m_parent = FrameCreate(0, 0, 2, TestFrameProc<0>, 0, u"Game");
+    }
+    void TearDown() override {
+        for (TestFrameClassSpec& spec : s_testFrameClasses)
+            spec = TestFrameClassSpec();
+        IFrameDestroyRoot();
+        IFrameReleaseIds();
+        s_testFrameCalls.clear();
+        CloseContext();
+        PrefFixture::TearDown();
+    }
+    std::vector<uint32_t> ParentNotifies() {
+        std::vector<uint32_t> codes;
+        for (const TestFrameCall& call : s_testFrameCalls)
+            if (call.proc == 0 && call.msgId == FRAME_MSG_CHILD_NOTIFY && call.notifyCode >= FRAME_NOTIFY_EX)
+                codes.push_back(call.notifyCode);
+        return codes;
+    }
+
+    uint32_t m_parent = 0;
+};
+
+TEST_F(UiErrorBoxTest, TheMessageBoxStyleFollowsLinkAndModality) {
+    struct Case {
+        bool link, modal;
+        uint32_t frameStyle, boxStyle;
+    } cases[] = {
+        {false, false, 160, 0x188000}, {true, false, 4256, 0x108000},
+        {false, true, 8352, 0x588000}, {true, true, 12448, 0x508000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UiErrorMsgBoxStyle(c.frameStyle), c.boxStyle);
+        uint32_t frame = UiErrorCreate(m_parent, 17, TextBuildCoded(1258), c.link, c.modal);
+        ASSERT_NE(frame, 0u);
+        EXPECT_EQ(FrameGetChild(m_parent, 17), frame);
+        EXPECT_NE(FrameGetChild(frame, 0), 0u);
+        FrameDestroy(frame);
+    }
+}
+
+TEST_F(UiErrorBoxTest, TheButtonTellsTheParentAndTheBoxGoes) {
+    uint32_t frame = UiErrorCreate(m_parent, 16, TextBuildCoded(1258), false, false);
+    uint32_t button = FrameGetChild(FrameGetChild(frame, 0), DLG_MSG_CTL_BTN5);
+    ASSERT_NE(button, 0u);
+    s_testFrameCalls.clear();
+    FrameNotify(button, FRAME_NOTIFY_EX, 0, 0);
+    EXPECT_EQ(ParentNotifies(), (std::vector<uint32_t>{UI_ERROR_NOTIFY_OK}));
+    EXPECT_FALSE(FrameIsValid(frame));
+
+    // A parent that closes the box in its answer: the box is not destroyed twice.
+    uint32_t again = UiErrorCreate(m_parent, 16, TextBuildCoded(1258), false, false);
+    s_testFrameClasses[0].handler = [again](const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uint32_t*) {
+        if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY && FrameIsValid(again))
+            FrameDestroy(again);
+        return false;
+    };
+    FrameNotify(FrameGetChild(FrameGetChild(again, 0), DLG_MSG_CTL_BTN5), FRAME_NOTIFY_EX, 0, 0);
+    EXPECT_FALSE(FrameIsValid(again));
+}
+
+TEST_F(UiErrorBoxTest, TheCodeChoosesTheBox) {
+    struct Case {
+        uint32_t code;
+        FrameProc proc;
+        uint32_t frameStyle;
+        uint32_t boxStyle;
+    } cases[] = {
+        {5, UiErrorDlgProc, 160, 0x188000},
+        {227, UiErrorDlgProc, 8352, 0x588000},
+        {104, UiErrorQuestionProc, 160, 0x49000},
+    };
+    for (const Case& c : cases) {
+        uint32_t frame = UiErrorCreateForCode(m_parent, 16, c.code);
+        ASSERT_NE(frame, 0u);
+        EXPECT_EQ(IFrameGet(frame)->style & 0xFFFF, c.frameStyle) << c.code;
+        uint32_t box = FrameGetChild(frame, 0);
+        ASSERT_NE(box, 0u);
+        EXPECT_EQ(IFrameGet(box)->style & c.boxStyle, c.boxStyle) << c.code;
+        FrameDestroy(frame);
+    }
+}
+
+// The question's first button declines (8), its second agrees (7).
+TEST_F(UiErrorBoxTest, TheQuestionsButtonsAnswerEightAndSeven) {
+    for (uint32_t button : {DLG_MSG_CTL_BTN5, DLG_MSG_CTL_BTN2}) {
+        uint32_t frame = UiErrorCreateForCode(m_parent, 16, 104);
+        s_testFrameCalls.clear();
+        FrameNotify(FrameGetChild(FrameGetChild(frame, 0), button), FRAME_NOTIFY_EX, 0, 0);
+        EXPECT_EQ(ParentNotifies(), (std::vector<uint32_t>{button == DLG_MSG_CTL_BTN5 ? 8u : 7u}));
+        EXPECT_FALSE(FrameIsValid(frame));
+    }
+}
+
+}  // namespace

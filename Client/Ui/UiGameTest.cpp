@@ -1,0 +1,146 @@
+// The "Game" frame's screen switching without a screen: the UI state read off which children
+// exist, the world-leaving flags and the loading screen replacing the screens.
+
+#include "Client/Pref/PrTestContext.h"
+#include "Client/Ui/UiGame.h"
+#include "Client/Ui/UiLoading.h"
+#include "Client/Ui/UiMsg.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrRelation.h"
+
+#include <vector>
+
+namespace {
+
+// Answers the state query as a pregame frame in the given state would.
+static uint32_t s_pregameState = UI_STATE_PREGAME_CHAR_SELECT;
+uint32_t PregameStandInProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    if (hdr.msgId == UI_PREGAME_MSG_GET_STATE) {
+        *(uint32_t*)lparam = s_pregameState;
+        return 0;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+class UiGameTest : public prtest::PrefFixture {
+protected:
+    void SetUp() override {
+        PrefFixture::SetUp();
+        Run([this] {
+            IFrameCreateRoot();
+            m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
+        });
+    }
+    void TearDown() override {
+        Run([] {
+            IFrameDestroyRoot();
+            IFrameReleaseIds();
+        });
+        PrefFixture::TearDown();
+    }
+    void SetChildren(const std::vector<uint32_t>& codes, uint32_t flags) {
+        Run([&] {
+            FrameDestroyChildren(m_game);
+            IUiGameSetFlags(flags);
+            for (uint32_t code : codes)
+                FrameCreate(m_game, 0, code, code == CONTROL_PREGAME ? PregameStandInProc : nullptr, 0, nullptr);
+        });
+    }
+    uint32_t State() {
+        uint32_t state = 0;
+        Run([&] { state = UiGetState(); });
+        return state;
+    }
+
+    uint32_t m_game = 0;
+};
+
+TEST_F(UiGameTest, TheStateIsReadOffTheChildrenInTheirOrder) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> children;
+        uint32_t flags;
+        uint32_t state;
+    } cases[] = {
+        {"none", {}, 0, UI_STATE_NONE},
+        {"loading screen and view", {CONTROL_LOADING, CONTROL_GAME_VIEW}, 0, UI_STATE_GAME},
+        {"view while leaving", {CONTROL_GAME_VIEW}, UI_GAME_FLAG_LEAVING, UI_STATE_GAME_LEAVING},
+        {"loading while leaving", {CONTROL_LOADING}, UI_GAME_FLAG_LEAVING, UI_STATE_LOADING},
+        {"creation and pregame", {CONTROL_CHAR_CREATE, CONTROL_PREGAME}, 0, UI_STATE_CHAR_CREATE},
+        {"store over the view", {CONTROL_STORE, CONTROL_GAME_VIEW}, 0, UI_STATE_STORE},
+        {"account with loading", {CONTROL_ACCOUNT_CREATE, CONTROL_LOADING}, 0, UI_STATE_LOADING},
+        {"account over the pregame", {CONTROL_ACCOUNT_CREATE, CONTROL_PREGAME}, 0, UI_STATE_ACCOUNT},
+        {"pregame answers", {CONTROL_PREGAME}, 0, UI_STATE_PREGAME_CHAR_SELECT},
+        {"log-in frame alone", {CONTROL_ACCOUNT_LOGIN}, 0, UI_STATE_NONE},
+    };
+    for (const Case& c : cases) {
+        SetChildren(c.children, c.flags);
+        EXPECT_EQ(State(), c.state) << c.name;
+    }
+}
+
+TEST_F(UiGameTest, NoGameFrameIsNoState) {
+    Run([this] { FrameDestroy(m_game); });
+    EXPECT_EQ(State(), (uint32_t)UI_STATE_NONE);
+}
+
+TEST_F(UiGameTest, LeavingTheWorldSetsTheLeavingAndLogOutBits) {
+    struct Case {
+        uint32_t before;
+        uint32_t leave[2];
+        uint32_t after;
+    } cases[] = {
+        {0, {1, 1}, UI_GAME_FLAG_LEAVING},
+        {UI_GAME_FLAG_LOG_OUT, {1, 1}, UI_GAME_FLAG_LEAVING},
+        {0, {1, 0}, UI_GAME_FLAG_LEAVING | UI_GAME_FLAG_LOG_OUT},
+        {UI_GAME_FLAG_CREATE_CONNECT, {1, 0}, UI_GAME_FLAG_CREATE_CONNECT | UI_GAME_FLAG_LEAVING | UI_GAME_FLAG_LOG_OUT},
+        {0, {0, 0}, 0},
+        {UI_GAME_FLAG_LOG_OUT, {0, 1}, UI_GAME_FLAG_LOG_OUT},
+    };
+    for (const Case& c : cases) {
+        SetChildren({CONTROL_GAME_VIEW}, c.before);
+        uint32_t flags = 0;
+        Run([&] {
+            FrameBroadcastMessage(UI_MSG_GAME_LEAVE, (uintptr_t)c.leave, 0);
+            flags = UiGameGetFlags();
+        });
+        EXPECT_EQ(flags, c.after) << c.before << " {" << c.leave[0] << ", " << c.leave[1] << "}";
+        EXPECT_EQ(State(), (c.after & UI_GAME_FLAG_LEAVING) ? (uint32_t)UI_STATE_GAME_LEAVING : (uint32_t)UI_STATE_GAME);
+    }
+}
+
+TEST_F(UiGameTest, TheLoadingInformationReplacesTheScreensUnlessACreationConnectionIsMade) {
+    const uint32_t words[3] = {7, 8, 9};
+    // A connection for character creation keeps its screens.
+    SetChildren({CONTROL_PREGAME, CONTROL_MISSION_CONNECT}, UI_GAME_FLAG_CREATE_CONNECT);
+    Run([&] { FrameBroadcastMessage(UI_MSG_GAME_LOADING_INFO, (uintptr_t)words, 0); });
+    bool loading = true;
+    Run([&] {
+        EXPECT_NE(FrameGetChild(m_game, CONTROL_PREGAME), 0u);
+        EXPECT_EQ(FrameGetChild(m_game, CONTROL_LOADING), 0u);
+        UiLoadingInfo info;
+        loading = UiLoadingGetInfo(&info);
+    });
+    EXPECT_FALSE(loading);
+
+    SetChildren({CONTROL_GAME_VIEW, CONTROL_MISSION_CONNECT}, UI_GAME_FLAG_LEAVING | UI_GAME_FLAG_LOG_OUT);
+    Run([&] { FrameBroadcastMessage(UI_MSG_GAME_LOADING_INFO, (uintptr_t)words, 0); });
+    Run([&] {
+        EXPECT_EQ(FrameGetChild(m_game, CONTROL_GAME_VIEW), 0u);
+        EXPECT_EQ(FrameGetChild(m_game, CONTROL_MISSION_CONNECT), 0u);
+        EXPECT_NE(FrameGetChild(m_game, CONTROL_LOADING), 0u);
+        EXPECT_EQ(UiGameGetFlags(), 0u);
+        UiLoadingInfo info = {};
+        ASSERT_TRUE(UiLoadingGetInfo(&info));
+        EXPECT_EQ(info.words[0], 7u);
+        EXPECT_EQ(info.words[2], 9u);
+    });
+    EXPECT_EQ(State(), (uint32_t)UI_STATE_LOADING);
+    // The fade-out takes the screen away.
+    Run([&] { FrameSendMessage(FrameGetChild(m_game, CONTROL_LOADING), UI_LOADING_MSG_FADE_OUT, 0, 0); });
+    EXPECT_EQ(State(), (uint32_t)UI_STATE_NONE);
+}
+
+}  // namespace
