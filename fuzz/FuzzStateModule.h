@@ -10,6 +10,7 @@
 // stream. Before each read the target's between hook gets that read's first byte.
 
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
 #include "Net/Msg/MsgConn.h"
 #include "Net/Msg/MsgModule.h"
 
@@ -76,6 +77,9 @@ static int FuzzModuleRun(const FuzzModule& module, const uint8_t* data, size_t s
     PropContext* previous = PropContextGet();
     PropContext* context = PropContextCreate(0);
     PropContextSet(context);
+    // The modules read the context's clock, which no event loop advances here.
+    if (PropGetSlot(PROP_SLOT_TIME))
+        TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
     MsgConn* conn = FuzzModuleConnect();
     MsgModuleSetConnection(conn);
     bool ok = true;

@@ -349,7 +349,8 @@ void CAgent::Rotate(float angle, float rate) {
         duration = AGENT_TIME_NEVER;
     } else {
         float ms = fabsf(AgentWrapAngle(angle - current)) * 1000 / rate;
-        duration = ms >= (float)AGENT_TIME_NEVER ? AGENT_TIME_NEVER : MathFloorUnsigned(ms);
+        // A rate that is not above 0 (a copy resynchronised from such a record) never arrives.
+        duration = !(ms >= 0) || ms >= (float)AGENT_TIME_NEVER ? AGENT_TIME_NEVER : MathFloorUnsigned(ms);
     }
     m_timeStopRotation = EventTime(now + (duration ? duration : 1));
     ScheduleTimer(now);
