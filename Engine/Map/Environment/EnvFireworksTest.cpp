@@ -372,7 +372,10 @@ TEST_F(EnvFireworksTest, TheShowPlaysItsSoundAndTheStopReleasesEverything) {
     EXPECT_TRUE(SndIsPlaying(env->fireworks->sound));
     Update(0.5f);
     EnvFireworksStop(env);
-    EXPECT_EQ(HandleGetLiveCount(), handles + 3);
+    EXPECT_FALSE(env->fireworks);
+    // What the sound front still holds of the decode, timed by its thread, goes with its reset:
+    // the count after it no longer depends on that thread.
     SndResetState();
+    EXPECT_EQ(HandleGetLiveCount(), handles + 2);
     SndSetDeviceOption(SND_DEVICE_AUTO);
 }
