@@ -1,7 +1,7 @@
 // The error box: its message box's style by link and modality, and the one button that tells
 // the parent and closes the box, also when the parent's answer closed it first.
 
-#include "Client/Pref/PrTestContext.h"
+#include "Client/Ui/UiDialogTestFixture.h"
 #include "Client/Ui/UiError.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
@@ -16,42 +16,7 @@
 
 namespace {
 
-class UiErrorBoxTest : public prtest::PrefFixture, protected TestFrameTexts {
-protected:
-    void SetUp() override {
-        PrefFixture::SetUp();
-        OpenContext();
-        // The chrome makes textures, which only an interactive context may.
-        PropContextSet(nullptr);
-        PropContextDestroy(TestFrameTexts::m_context);
-        TestFrameTexts::m_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
-        PropContextSet(TestFrameTexts::m_context);
-        IFrameCreateRoot();
-        LoadTexts();
-        for (TestFrameClassSpec& spec : s_testFrameClasses)
-            spec = TestFrameClassSpec();
-        s_testFrameCalls.clear();
-        m_parent = FrameCreate(0, 0, 2, TestFrameProc<0>, 0, u"Game");
-    }
-    void TearDown() override {
-        for (TestFrameClassSpec& spec : s_testFrameClasses)
-            spec = TestFrameClassSpec();
-        IFrameDestroyRoot();
-        IFrameReleaseIds();
-        s_testFrameCalls.clear();
-        CloseContext();
-        PrefFixture::TearDown();
-    }
-    std::vector<uint32_t> ParentNotifies() {
-        std::vector<uint32_t> codes;
-        for (const TestFrameCall& call : s_testFrameCalls)
-            if (call.proc == 0 && call.msgId == FRAME_MSG_CHILD_NOTIFY && call.notifyCode >= FRAME_NOTIFY_EX)
-                codes.push_back(call.notifyCode);
-        return codes;
-    }
-
-    uint32_t m_parent = 0;
-};
+class UiErrorBoxTest : public UiDialogFixture {};
 
 TEST_F(UiErrorBoxTest, TheMessageBoxStyleFollowsLinkAndModality) {
     struct Case {

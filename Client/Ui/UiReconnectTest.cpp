@@ -1,6 +1,6 @@
 // The countdown clock and the reconnect dialog's hold on Yes, its timer text and its answers.
 
-#include "Client/Pref/PrTestContext.h"
+#include "Client/Ui/UiDialogTestFixture.h"
 #include "Client/Ui/UiReconnect.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrApi.h"
@@ -42,28 +42,8 @@ TEST_F(PrefFixture, UiReconnectClockStepsAndText) {
     });
 }
 
-class UiReconnectTest : public prtest::PrefFixture, protected TestFrameTexts {
+class UiReconnectTest : public UiDialogFixture {
 protected:
-    void SetUp() override {
-        PrefFixture::SetUp();
-        OpenContext();
-        // The chrome makes textures, which only an interactive context may.
-        PropContextSet(nullptr);
-        PropContextDestroy(TestFrameTexts::m_context);
-        TestFrameTexts::m_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
-        PropContextSet(TestFrameTexts::m_context);
-        IFrameCreateRoot();
-        LoadTexts();
-        s_testFrameCalls.clear();
-        m_parent = FrameCreate(0, 0, 2, TestFrameProc<0>, 0, u"Game");
-    }
-    void TearDown() override {
-        IFrameDestroyRoot();
-        IFrameReleaseIds();
-        s_testFrameCalls.clear();
-        CloseContext();
-        PrefFixture::TearDown();
-    }
     uint32_t Make(uint32_t countdown) {
         uint32_t frame = 0;
         Here([&] {
@@ -92,13 +72,6 @@ protected:
         Here([&] { on = FrameIsEnabled(FrameGetChild(frame, UI_RECONNECT_CHILD_YES)); });
         return on;
     }
-    std::vector<uint32_t> ParentNotifies() {
-        std::vector<uint32_t> codes;
-        for (const TestFrameCall& call : s_testFrameCalls)
-            if (call.proc == 0 && call.msgId == FRAME_MSG_CHILD_NOTIFY && call.notifyCode >= FRAME_NOTIFY_EX)
-                codes.push_back(call.notifyCode);
-        return codes;
-    }
 
     // The dialogs are driven from the test's own thread, as the chrome's own tests do.
     template <class F>
@@ -106,7 +79,6 @@ protected:
         f();
     }
 
-    uint32_t m_parent = 0;
 };
 
 TEST_F(UiReconnectTest, WithoutTheCountdownYesIsThereAtOnce) {

@@ -2,7 +2,7 @@
 // its cancel button told to the creator without closing it.
 
 #include "Client/Param/Param.h"
-#include "Client/Pref/PrTestContext.h"
+#include "Client/Ui/UiDialogTestFixture.h"
 #include "Client/Ui/Dialog/DlgNetCancel.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
@@ -17,40 +17,7 @@
 
 namespace {
 
-// Driven from the test's thread in an interactive context, since the chrome makes textures.
-class DlgNetCancelTest : public prtest::PrefFixture, protected TestFrameTexts {
-protected:
-    void SetUp() override {
-        PrefFixture::SetUp();
-        OpenContext();
-        PropContextSet(nullptr);
-        PropContextDestroy(TestFrameTexts::m_context);
-        TestFrameTexts::m_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
-        PropContextSet(TestFrameTexts::m_context);
-        IFrameCreateRoot();
-        LoadTexts();
-        s_testFrameCalls.clear();
-        m_parent = FrameCreate(0, 0, 2, TestFrameProc<0>, 0, u"Game");
-    }
-    void TearDown() override {
-        IFrameDestroyRoot();
-        IFrameReleaseIds();
-        s_testFrameCalls.clear();
-        CloseContext();
-        ParamReset();
-        PrefFixture::TearDown();
-    }
-    static bool Seen(uint32_t frame) { return FrameIsValid(frame) && FrameIsVisible(frame); }
-    std::vector<uint32_t> ParentNotifies() {
-        std::vector<uint32_t> codes;
-        for (const TestFrameCall& call : s_testFrameCalls)
-            if (call.proc == 0 && call.msgId == FRAME_MSG_CHILD_NOTIFY && call.notifyCode >= FRAME_NOTIFY_EX)
-                codes.push_back(call.notifyCode);
-        return codes;
-    }
-
-    uint32_t m_parent = 0;
-};
+class DlgNetCancelTest : public UiDialogFixture {};
 
 TEST_F(DlgNetCancelTest, UnseenForThreeSeconds) {
     uint32_t frame = DlgNetCancelCreate(m_parent, 0, 8);

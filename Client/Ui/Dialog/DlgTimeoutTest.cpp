@@ -2,7 +2,7 @@
 // notify 10 at zero after which it is gone.
 
 #include "Client/Param/Param.h"
-#include "Client/Pref/PrTestContext.h"
+#include "Client/Ui/UiDialogTestFixture.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Client/Ui/Dialog/DlgTimeout.h"
 #include "Engine/Frame/FrApi.h"
@@ -18,40 +18,7 @@
 
 namespace {
 
-// Driven from the test's thread in an interactive context, since the chrome makes textures.
-class DlgTimeoutTest : public prtest::PrefFixture, protected TestFrameTexts {
-protected:
-    void SetUp() override {
-        PrefFixture::SetUp();
-        OpenContext();
-        PropContextSet(nullptr);
-        PropContextDestroy(TestFrameTexts::m_context);
-        TestFrameTexts::m_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
-        PropContextSet(TestFrameTexts::m_context);
-        IFrameCreateRoot();
-        LoadTexts();
-        s_testFrameCalls.clear();
-        m_parent = FrameCreate(0, 0, 2, TestFrameProc<0>, 0, u"Game");
-    }
-    void TearDown() override {
-        IFrameDestroyRoot();
-        IFrameReleaseIds();
-        s_testFrameCalls.clear();
-        CloseContext();
-        ParamReset();
-        PrefFixture::TearDown();
-    }
-    static bool Seen(uint32_t frame) { return FrameIsValid(frame) && FrameIsVisible(frame); }
-    std::vector<uint32_t> ParentNotifies() {
-        std::vector<uint32_t> codes;
-        for (const TestFrameCall& call : s_testFrameCalls)
-            if (call.proc == 0 && call.msgId == FRAME_MSG_CHILD_NOTIFY && call.notifyCode >= FRAME_NOTIFY_EX)
-                codes.push_back(call.notifyCode);
-        return codes;
-    }
-
-    uint32_t m_parent = 0;
-};
+class DlgTimeoutTest : public UiDialogFixture {};
 
 TEST_F(DlgTimeoutTest, CountsDownSkippingLostSecondsAndEndsWithOneNotify) {
     uint32_t frame = FrameCreate(m_parent, 32, 3, DlgTimeoutProc, (uintptr_t)TextBuildCoded(5), nullptr);
