@@ -1,6 +1,7 @@
 #include "Engine/Agent/AgMsg.h"
 
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Math.h"
 #include "Engine/Agent/AgAgent.h"
 #include "Engine/Agent/AgContext.h"
 
@@ -63,6 +64,9 @@ static int Drop(const void* record, const char* why, uint32_t agent) {
 
 // No agent is wider than the cell map.
 constexpr float AGENT_MAX_RADIUS = 65536;
+// Units a second past which one frame's step crosses the world: no agent walks that fast, and
+// such a speed makes every cell event fall due at once.
+constexpr float AGENT_MAX_SPEED = 65536;
 
 static bool Finite(const Vec2& v) {
     return isfinite(v.x) && isfinite(v.y);
@@ -118,8 +122,8 @@ static int OnTimeSet(const void* record, void*) {
 
 // The movement fields of a creation, checked only when the agent moves.
 static const char* CheckMovement(const AgentCreateInfo& info) {
-    if (!Finite(info.velocity))
-        return "velocity not finite";
+    if (!Finite(info.velocity) || !(MathMagnitudeSq(info.velocity) <= AGENT_MAX_SPEED * AGENT_MAX_SPEED))
+        return "velocity not finite or beyond the world";
     if (!InsideWorld(info.targetPoint.position) || !InsideWorld(info.segmentPoint.position))
         return "movement point outside the world";
     if ((int)(info.timeStopMovement - AgentGetTime()) < 0)
@@ -150,8 +154,8 @@ static const char* CheckCreate(const AgentCreateInfo& info) {
         return "move speed out of range";
     if (info.facing > AGENT_FACING_MASK)
         return "facing above 15";
-    if (info.maxSpeed < 0)
-        return "negative max speed";
+    if (info.maxSpeed < 0 || info.maxSpeed > AGENT_MAX_SPEED)
+        return "max speed negative or beyond the world";
     if (info.timeStopRotation && (int)(info.timeStopRotation - AgentGetTime()) < 0)
         return "rotation ended before the server time";
     return info.timeStopMovement ? CheckMovement(info) : nullptr;
@@ -279,8 +283,8 @@ static int OnMaxSpeed(const void* record, void*) {
     Reader in{(const uint8_t*)record};
     LIVE_OR_DROP(in, agent, sync, copy);
     float speed = in.Float();
-    if (!(speed >= 0) || !isfinite(speed))
-        return Drop(record, "max speed negative or not finite", agent);
+    if (!(speed >= 0) || !(speed <= AGENT_MAX_SPEED))
+        return Drop(record, "max speed negative, not finite or beyond the world", agent);
     sync->SetMaxSpeed(speed);
     copy->SetMaxSpeed(speed);
     IAgentFlushNotices();

@@ -337,6 +337,7 @@ TEST_F(AgMsgScript, RefusedInputIsDroppedWithOneErrorLine) {
         {"move speed 2", create(8, 1, 1000, 2, 1, 100, 10, 5)},
         {"facing 16", create(8, 1, 1000, 0.5f, 16, 100, 10, 5)},
         {"negative max speed", create(8, 1, 1000, 0.5f, 1, -1, 10, 5)},
+        {"max speed beyond the world", create(8, 1, 1000, 0.5f, 1, 1e30f, 10, 5)},
         {"unknown agent", {GAMESRV_MSG_AGENT_DESTROY, 9}},
         {"agent above the cap", {GAMESRV_MSG_AGENT_STOP_MOVEMENT, 0x7FFFFFFF}},
         {"move target outside", {GAMESRV_MSG_AGENT_MOVE_TO_POINT, 2, F(-5000), F(1000), 0, 0}},
@@ -347,6 +348,7 @@ TEST_F(AgMsgScript, RefusedInputIsDroppedWithOneErrorLine) {
         {"negative time advance", {GAMESRV_MSG_AGENT_TIME_ADVANCE, 0x80000000u}},
         {"speed 0", {GAMESRV_MSG_AGENT_SPEED_FACING, 2, F(0), 1}},
         {"max speed negative", {GAMESRV_MSG_AGENT_MAX_SPEED, 2, F(-1)}},
+        {"max speed beyond the world", {GAMESRV_MSG_AGENT_MAX_SPEED, 2, F(1e30f)}},
         {"facing vector nan", {GAMESRV_MSG_AGENT_FACING, 2, F(nan), F(0), 1}},
     };
     TestLogLines log;
