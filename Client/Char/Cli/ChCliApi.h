@@ -1,0 +1,385 @@
+#pragma once
+// The character client: what the windows read about characters and what they ask of the game
+// server, and the operations the server's character messages reach (one each; the message
+// adapters pass the fields in order, strings and lists by pointer into the record, valid only
+// during the call). All work on the current property context's character state.
+
+#include "Client/Char/CharMsg.h"
+#include "Client/Char/Cli/ChCliContext.h"
+#include "Engine/Agent/AgApi.h"
+
+#include <stdint.h>
+
+// Core accessors
+
+// The local player's agent: 0 without a player id (the table left alone) or for an id that
+// names no player (logged).
+uint32_t CharCliAgentGetControlled();
+// The display record of the agent's current class (override class when set) or own class:
+// all zero, logged, for a class that names no record.
+CharCliDisplay CharCliAgentGetRecord(uint32_t agent);
+CharCliDisplay CharCliAgentGetBaseRecord(uint32_t agent);
+CharCliDisplay CharCliGetCharacter(uint32_t classId);
+// The name as stored (own name, agent name, class or player name); null when none is known.
+const char16_t* CharCliAgentGetName(uint32_t agent);
+uint32_t CharCliAgentGetScaleWord(uint32_t agent);
+uint32_t CharCliAgentGetDisplayValue(uint32_t agent);
+uint32_t CharCliAgentGetCompositeRecord(uint32_t agent);
+// id below 5.
+uint32_t CharCliAgentGetEquipSlot(uint32_t agent, uint32_t id);
+uint32_t CharCliAgentGetEquipSlotExtra(uint32_t agent, uint32_t id);
+uint32_t CharCliAgentGetBundleItem(uint32_t agent);
+// prop 0-8.
+uint32_t CharCliGetCharacterEx(uint32_t agent, uint32_t prop);
+// The next composite id the agent shows from *cookie on; false at the end or for an agent
+// that is not of a monster class.
+bool CharCliCharacterEnumCompositeData(uint32_t agent, uint32_t* cookie, uint32_t* outId);
+// Relation class 1-6.
+uint32_t CharCliAgentGetAllegiance(uint32_t agent);
+bool CharCliAgentIsMinion(uint32_t agent);
+void CharCliGetCompassFlag(CharCliPathPos* out);
+// The next agent of the henchman list from *cookie on.
+bool CharCliEnumEntries(uint32_t* cookie, uint32_t* outAgent);
+
+// The agent model's factory for character agents (definition kind 1).
+void CharCliAgentCreate(uint32_t agent, uint32_t classData, uint32_t reserved, AgentNotifyFunc* func,
+                        void** userObject, float visibilityRadius[2], uint32_t visibilityDefMask[2]);
+
+// Payloads of this module's own broadcasts
+struct CharCliUiPlayerFlags {
+    uint32_t playerId;
+    uint32_t clearBits;
+    uint32_t flags;
+};
+struct CharCliUiAgentLabel {
+    const char16_t* first;  // null when empty
+    const char16_t* second;
+    uint32_t value;
+    float scale;
+    uint32_t extra;
+};
+struct CharCliUiViewEffect {
+    float a, b;
+    uint32_t value;
+};
+struct CharCliUiViewEffectRect {
+    float a, b;
+    CharCliPathPos pos;
+};
+
+// Operations of the messages whose effect is the context's own
+void CharCliOnAccountNameBegin(const char16_t* text0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6);
+void CharCliOnAccountNameData(const char16_t* text0);
+void CharCliOnAccountNameEnd(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5);
+void CharCliOnAnnouncement(const char16_t* text0);
+void CharCliOnPlayerFlags(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliOnAgentLabel(const char16_t* text0, const char16_t* text1, uint32_t v2, uint32_t v3);
+void CharCliOnAgentClear(uint32_t v0);
+void CharCliOnCameraScript(uint32_t v0, uint32_t v1);
+void CharCliOnAgentViewEffect(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliOnAgentViewEffectRect(uint32_t v0, uint32_t v1, const CharCliPathPos& pos2);
+
+// Operations the adapters reshape fields for
+void CharCliAttribLoad(uint32_t agent, uint32_t count, const uint32_t* attribs, const uint32_t* bases,
+                       const uint32_t* values);
+void CharCliOnMonsterClass(uint32_t classNumber, const CharCliDisplay& display, const char16_t* name);
+void CharCliOnMonsterComposite(uint32_t classNumber, uint32_t count, const uint32_t* ids);
+void CharCliOnPlayerJoin(uint32_t playerId, uint32_t agent, const CharCliDisplay& display, const char16_t* name);
+void CharCliOnHeroData(uint32_t hero, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t count,
+                       const uint32_t* list, uint32_t f, uint32_t g, uint32_t value, const uint32_t* first,
+                       const uint32_t* second, const char16_t* name);
+void CharCliOnHeroUnlocks(uint32_t kind, uint32_t count, const CharCliUnlockRecord* records);
+void CharCliOnCompassPing(uint32_t player, uint32_t value, uint32_t count, const CharCliKnot* knots);
+void CharCliOnCompassDrawing(CharCliKnot point, uint32_t value);
+void CharCliOnCharBitSets(uint32_t bytes0, const uint32_t* set0, uint32_t bytes1, const uint32_t* set1,
+                          uint32_t bytes2, const uint32_t* set2, uint32_t bytes3, const uint32_t* set3,
+                          uint32_t bytes4, const uint32_t* set4);
+void CharCliOnAgentAction(uint32_t kind, uint32_t agent, uint32_t otherAgent, uint32_t value);
+void CharCliOnAgentValueAction(uint32_t kind, uint32_t agent, uint32_t otherAgent, uint32_t value);
+
+// Messages of the characters, actions, texts, quests, map knowledge, vendors and statistics
+void CharCliOnQuestAdd(uint32_t v0, const CharCliPathPos& pos1, uint32_t v2, uint32_t v3, const char16_t* text4, const char16_t* text5, const char16_t* text6, uint32_t v7);
+void CharCliOnQuestClose(uint32_t v0);
+void CharCliOnQuestBits(uint32_t count0, const uint32_t* list0);
+void CharCliOnQuestDescription(uint32_t v0, const char16_t* text1, const char16_t* text2);
+void CharCliOnQuestMarker(uint32_t v0, const CharCliPathPos& pos1, uint32_t v2);
+void CharCliOnQuestReward(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliOnQuestInfo(uint32_t v0, uint32_t v1, const char16_t* text2, const char16_t* text3, const char16_t* text4, uint32_t v5);
+void CharCliOnQuestMarkerMove(uint32_t v0, const CharCliPathPos& pos1, uint32_t v2);
+void CharCliOnQuestRemove(uint32_t v0);
+void CharCliOnQuestUpdate(uint32_t v0, const CharCliPathPos& pos1, uint32_t v2);
+void CharCliOnQuestText(uint32_t v0, const char16_t* text1);
+void CharCliOnPlayerName(uint32_t v0, const char16_t* text1);
+void CharCliOnClientFlags(uint32_t v0);
+void CharCliOnComboTarget(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliOnTextFragment(const char16_t* text0);
+void CharCliOnChatMessage(uint32_t v0, uint32_t v1);
+void CharCliOnChannelMessage(uint32_t v0, uint32_t v1, const char16_t* text2);
+void CharCliOnSenderMessage(uint32_t v0, const char16_t* text1, const char16_t* text2);
+void CharCliOnPlayerMessage(uint32_t v0, uint32_t v1);
+void CharCliOnCompassFlag(const CharCliPathPos& pos0);
+void CharCliOnFileRequest(uint32_t v0);
+void CharCliOnMoraleBoost(uint32_t v0, uint32_t v1);
+void CharCliOnQuestBonus(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliOnEquipPair(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliOnEquipAll(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8, uint32_t v9);
+void CharCliOnEquipSlot(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliOnPartyFlags(uint32_t v0);
+void CharCliOnHenchman(uint32_t v0);
+void CharCliOnHint(uint32_t v0, const char16_t* text1, const char16_t* text2, const char16_t* text3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8);
+void CharCliOnHintClose(uint32_t v0);
+void CharCliOnStateValue(uint32_t v0);
+void CharCliOnStateValue2(uint32_t v0);
+void CharCliOnNpcDialog(uint32_t v0, const char16_t* text1, uint32_t v2, uint32_t v3);
+void CharCliOnDialogTextFragment(const char16_t* text0);
+void CharCliOnNpcInteract(uint32_t v0);
+void CharCliOnSkillPlaceOpen(uint32_t v0, uint32_t v1);
+void CharCliOnWindowCommand(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliOnAccumList0(uint32_t count0, const uint32_t* list0);
+void CharCliOnItemUnlocks(uint32_t v0);
+void CharCliOnTraderItems(uint32_t v0);
+void CharCliOnMannequinSet(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8, uint32_t v9, uint32_t v10, uint32_t v11, uint32_t v12, uint32_t v13, uint32_t v14, uint32_t v15, uint32_t v16, uint32_t v17);
+void CharCliOnMannequinRemove(uint32_t v0);
+void CharCliOnMannequinPlace(uint32_t v0, const float* p1, float x2, float y2);
+void CharCliOnMapInitData(uint32_t count0, const uint32_t* list0);
+void CharCliOnMapInitBegin(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliOnMapExplored(uint32_t v0, uint32_t v1);
+void CharCliOnCompassMarkerKind(uint32_t v0, uint32_t v1);
+void CharCliOnCompassMarkerValue(uint32_t v0, uint32_t v1);
+void CharCliOnEffectTimer(uint32_t v0, uint32_t v1);
+void CharCliOnCharBit(uint32_t v0, uint32_t v1);
+void CharCliOnMissionComplete(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4);
+void CharCliOnMissionMedal(uint32_t v0, const char16_t* text1);
+void CharCliOnMissionMedalEntry(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
+void CharCliOnUnlockBit(uint32_t v0, uint32_t v1);
+void CharCliOnAgentScale(uint32_t v0, uint32_t v1);
+void CharCliOnAgentName(uint32_t v0, const char16_t* text1);
+void CharCliOnAgentVitals(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliOnAgentMessage(uint32_t v0, const char16_t* text1, uint32_t v2, const char16_t* text3);
+void CharCliOnGroundEffect(const CharCliPathPos& pos0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4);
+void CharCliOnAgentActionAtPoint(uint32_t v0, const CharCliPathPos& pos1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5);
+void CharCliOnAgentSpeech(uint32_t v0, const char16_t* text1);
+void CharCliOnAgentProfessions(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliOnAgentSequence(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliOnMapSound(const CharCliPathPos& pos0, uint32_t v1);
+void CharCliOnAgentEffectFile(uint32_t v0, uint32_t v1);
+void CharCliOnCharacterAgent(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliOnPlayerAgentReset();
+void CharCliOnAgentMonsterClass(uint32_t v0, uint32_t v1);
+void CharCliOnOwnName(const char16_t* text0);
+void CharCliOnServerPrefs(uint32_t count0, const uint8_t* list0);
+void CharCliOnAccountNotice();
+void CharCliOnQuestTracker(const char16_t* text0, uint32_t v1);
+void CharCliOnQuestTrackerReset();
+void CharCliOnMissionQuestAdd(uint32_t v0, uint32_t v1, const char16_t* text2);
+void CharCliOnMissionQuestDone(uint32_t v0);
+void CharCliOnMissionQuestText(uint32_t v0, const char16_t* text1);
+void CharCliOnAgentModelRefresh(uint32_t v0);
+void CharCliOnScoreSummary(uint32_t v0, uint32_t v1, uint32_t v2, const char16_t* text3, const char16_t* text4);
+void CharCliOnVendorService(uint32_t v0, uint32_t v1);
+void CharCliOnVendorOpen(uint32_t v0);
+void CharCliOnVendorMsg197(uint32_t v0, const char16_t* text1);
+void CharCliOnVendorUpdate(uint32_t v0, uint32_t v1);
+void CharCliOnVendorMsg199(uint32_t v0, uint32_t v1, uint32_t count2, const uint32_t* list2);
+void CharCliOnVendorMsg200(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliOnVendorMsg201(uint32_t v0, uint32_t v1);
+void CharCliOnVendorMsg202(uint32_t v0, uint32_t v1);
+void CharCliOnVendorMsg203(uint32_t v0);
+void CharCliOnVendorTransactionDone(uint32_t v0);
+void CharCliOnVendorMsg205(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
+void CharCliOnVendorUnlockResult(uint32_t v0, uint32_t v1);
+void CharCliOnSkillCaptureOpen();
+void CharCliOnSkillCaptureDone();
+void CharCliOnAccumList1(uint32_t count0, const uint32_t* list0);
+void CharCliOnSkillDeckReset(uint32_t v0, uint32_t v1);
+void CharCliOnAccumListSel(uint32_t v0, uint32_t count1, const uint32_t* list1);
+void CharCliOnSkillUnlocks(uint32_t v0);
+void CharCliOnStatsSet(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8, uint32_t v9, uint32_t v10, uint32_t v11, uint32_t v12, uint32_t v13, uint32_t v14);
+void CharCliOnFactionStat(uint32_t v0);
+void CharCliOnStatMsg235(uint32_t v0);
+void CharCliOnStatMsg236(uint32_t v0);
+void CharCliOnStatMsg237(uint32_t v0);
+void CharCliOnStatDelta(uint32_t v0, uint32_t v1);
+void CharCliOnDisplayFlags(uint32_t v0, uint32_t v1);
+void CharCliOnAgentStatus(uint32_t v0, uint32_t v1);
+void CharCliOnAgentDeathStatus(uint32_t v0, uint32_t v1);
+void CharCliOnTeamToken(uint32_t v0);
+void CharCliOnTitleTier(uint32_t v0, uint32_t v1, uint32_t v2, const char16_t* text3);
+void CharCliOnPlayerTitle(uint32_t v0, uint32_t v1);
+void CharCliOnTitleValue(uint32_t v0, uint32_t v1);
+void CharCliOnTitle(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8, uint32_t v9, const char16_t* text10, const char16_t* text11);
+void CharCliOnVendorQuote(uint32_t v0, uint32_t v1);
+void CharCliOnAgentRemoved(uint32_t v0);
+void CharCliOnCompletionBits(uint32_t count0, const uint32_t* list0);
+void CharCliOnQuestCompleteOther(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliOnMapEffect(uint32_t v0, uint32_t v1);
+void CharCliOnReportPlayer(const char16_t* text0, uint32_t v1);
+
+// Attributes and professions
+void CharCliAttribModDone(uint32_t v0, uint32_t v1);
+void CharCliAttribStateCreate(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliAttribSetPoints(uint32_t v0, uint32_t v1);
+void CharCliAttribSetPointsTotal(uint32_t v0, uint32_t v1);
+void CharCliAttribSet(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
+void CharCliOnProfessionBits(uint32_t v0, uint32_t v1);
+void CharCliOnProfessions(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
+
+// Buffs
+void BuffSourceAdd(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4);
+void BuffSourceRemove(uint32_t v0, uint32_t v1);
+void BuffTargetAdd(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4);
+void BuffTargetAddEx(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4);
+void BuffTargetExtendTimed(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
+void BuffTargetRemove(uint32_t v0, uint32_t v1);
+
+// Heroes and pets
+void CharCliOnHeroPetValue(uint32_t v0, uint32_t v1);
+void CharCliOnHeroPetLink(uint32_t v0, uint32_t v1);
+void CharCliOnHeroMoveTo(uint32_t v0, const CharCliPathPos& pos1);
+void CharCliOnHeroActivate(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
+void CharCliOnHeroDeactivate(uint32_t v0);
+void CharCliOnHeroDisable(uint32_t v0);
+void CharCliOnHeroEnable(uint32_t v0);
+void CharCliOnHeroAppearance(uint32_t v0, uint32_t v1);
+void CharCliOnPetAdd(uint32_t v0, uint32_t v1, const char16_t* text2, uint32_t v3, uint32_t v4, uint32_t v5);
+void CharCliOnPetRemove(uint32_t v0);
+void CharCliOnPetRename(uint32_t v0, const char16_t* text1);
+void HeroDisable(uint32_t hero);
+void HeroDataUpdate(uint32_t hero, uint32_t appearance);
+
+// Morale
+void CharCliOnMorale(uint32_t v0, uint32_t v1);
+
+// Observer ranking and player groups
+void CharCliOnObserveAgent(uint32_t v0, uint32_t v1);
+void CharCliOnObserveMarker(uint32_t v0, uint32_t v1);
+void CharCliOnPlayerGroupValue(uint32_t v0, uint32_t v1);
+void CharCliOnPlayerLink(uint32_t v0, uint32_t v1);
+
+// Score history
+void CharCliOnScoreValues(uint32_t count0, const uint32_t* list0);
+void CharCliOnScoreHistoryReset(uint32_t v0, uint32_t v1);
+void CharCliOnScoreHistoryAdd(uint32_t v0, uint32_t v1);
+
+// Skill bars and skill inventory
+void CharCliOnSkillFlagBit(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliOnSkillFlagMask(uint32_t v0, uint32_t v1);
+void CharCliOnActiveSkill(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliOnActiveSkillClear(uint32_t v0);
+void CharCliSkillAdrenalineGain(uint32_t v0, uint32_t v1);
+void CharCliSkillAdrenalineClear(uint32_t v0);
+void CharCliSkillAdrenalineSet(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
+void CharCliSkillAdrenalineSpend(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliSkillBitsSet(uint32_t count0, const uint32_t* list0);
+void CharCliSkillCopyConvert(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliSkillBarServerSetSlot(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
+void CharCliSkillBarLoad(uint32_t v0, uint32_t count1, const uint32_t* list1, uint32_t count2, const uint32_t* list2, uint32_t v3);
+void CharCliSkillInventoryLoad(uint32_t count0, const uint32_t* list0);
+void CharCliSkillInventoryAdd(uint32_t v0, uint32_t v1);
+void CharCliSkillInventorySetCopies(uint32_t v0, uint32_t v1);
+void CharCliSkillInventoryRemove(uint32_t v0);
+void CharCliSkillPendingRelease(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliSkillPendingAdd(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliSkillRechargeStart(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
+void CharCliSkillRechargeClear(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliSkillDisable(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliSkillRechargeSet(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4);
+
+// Requests: each sends at once and is false when it did not go out (a rule of its own, no game
+// connection). Lists beyond a record's room are the caller's error unless said otherwise.
+bool CharCliAttribDecrease(uint32_t v0, uint32_t v1, uint32_t v2);
+bool CharCliAttribIncrease(uint32_t v0, uint32_t v1, uint32_t v2);
+bool CharCliQuestSendMsg17(uint32_t v0);
+bool CharCliQuestSendMsg18(uint32_t v0);
+bool CharCliQuestClearActive();
+bool CharCliQuestSetActive(uint32_t v0, uint32_t v1);
+bool CharCliSendMsg22(uint32_t v0, uint32_t v1);
+bool CharCliSendMsg23(uint32_t v0);
+bool CharCliSkillBarUseOnTarget(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
+bool CharCliSkillBarUseNoTarget(uint32_t v0, uint32_t v1, uint32_t v2);
+bool CharCliSendMsg32(uint32_t v0);
+bool CharCliSendMsg33(uint32_t v0, uint32_t v1);
+bool CharCliSendMsg34(uint32_t v0, uint32_t v1);
+bool CharCliSendAgentCall(uint32_t v0, uint32_t v1);
+bool CharCliSendMsg36(uint32_t v0, uint32_t v1);
+bool CharCliSendMsg37(uint32_t v0, uint32_t v1, uint32_t v2);
+bool CharCliSendMsg38(uint32_t v0, uint32_t v1);
+bool CharCliSendMsg39(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
+bool CharCliSendMsg40();
+bool CharCliSendMsg41(uint32_t v0);
+bool CharCliSendMsg44(uint32_t v0, uint32_t v1);
+bool CharCliDropBundle();
+bool CharCliSendMsg47(uint32_t v0);
+bool CharCliSendMsg48(uint32_t v0);
+bool CharCliSendMsg49(uint32_t v0, uint32_t v1);
+bool CharCliSendMsg50(uint32_t v0);
+bool CharCliSendMsg51(uint32_t v0);
+bool CharCliSendMsg53(uint32_t v0, uint32_t v1, uint32_t v2);
+bool CharCliSendMsg56(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7);
+bool CharCliSendMsg57(uint32_t v0, uint32_t v1);
+bool CharCliSendMsg59(uint32_t v0);
+bool CharCliSendMsg60(uint32_t v0);
+bool CharCliMoveDirection(float x0, float y0, uint32_t v1, float x2, float y2, uint32_t v3);
+bool CharCliMoveToPoint(float x0, float y0, uint32_t v1);
+bool CharCliSendMsg63(uint32_t v0, uint32_t v1);
+bool CharCliSendMsg64(uint32_t v0, uint32_t v1);
+bool CharCliSendMsg65(uint32_t v0, uint32_t v1);
+bool CharCliSendMsg66(uint32_t v0);
+bool CharCliSendMsg67(uint32_t v0);
+bool CharCliSendMsg68(uint32_t v0);
+bool CharCliSendMsg70(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
+bool CharCliReportMove(float x0, float y0, uint32_t v1);
+bool CharCliMapSetPoint(float x0, float y0, uint32_t v1);
+bool CharCliSendMsg73(uint32_t v0);
+bool CharCliSendMsg75(uint32_t v0);
+bool CharCliSendMsg79(uint32_t v0, uint32_t v1, uint32_t v2);
+bool CharCliSendMsg80(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
+bool CharCliSendMsg81(uint32_t v0, uint32_t v1);
+bool CharCliSendMsg82(uint32_t v0, uint32_t v1);
+bool CharCliSendMsg83(uint32_t v0);
+bool CharCliSendMsg85(uint32_t v0);
+bool CharCliSendMsg87(uint32_t v0, uint32_t v1);
+bool CharCliSendMsg88(uint32_t v0);
+bool CharCliSendMsg89();
+bool CharCliSendMsg90();
+bool CharCliSendMsg91(uint32_t v0);
+bool CharCliSkillBarSetHotKey(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
+bool CharCliSendMsg94(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4);
+bool CharCliSendMsg95(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
+bool CharCliSendMsg96(uint32_t v0, uint32_t v1);
+bool CharCliSendMsg193(uint32_t v0, uint32_t v1);
+// Each list cut to its first 16.
+bool CharCliAttribSendSet(uint32_t agent, uint32_t attribCount, const uint32_t* attribs, uint32_t valueCount,
+                          const uint32_t* values);
+bool CharCliSendMsg43(uint32_t value, uint32_t knotCount, const CharCliKnot* knots);
+bool CharCliSendMsg44Ex(uint32_t value, uint32_t flag);
+bool CharCliSendMsg52(uint32_t value, uint32_t kind, uint32_t count, const uint32_t* values);
+// Texts cut to 31 and 5 characters.
+bool CharCliSendMsg54(uint32_t value, const char16_t* name, const char16_t* tag);
+bool CharCliSendPrefs(uint32_t bytes, const uint8_t* data);
+// Without quantity lists request 74; with either, 77 (1 for each item of a list without).
+bool CharCliSendTransaction(uint32_t kind, uint32_t value, uint32_t giveItemCount, const uint32_t* giveItems,
+                            const uint8_t* giveQuantities, uint32_t gold, uint32_t recvItemCount,
+                            const uint32_t* recvItems, const uint8_t* recvQuantities);
+bool CharCliSendTransactionQuote(uint32_t flag, uint32_t kind, uint32_t value, uint32_t giveItemCount,
+                                 const uint32_t* giveItems, uint32_t gold, uint32_t recvItemCount,
+                                 const uint32_t* recvItems);
+bool CharCliSendMsg78(uint32_t kind, const char16_t* text);
+// Cut to the first 8 skills.
+bool CharCliSkillBarSetAll(uint32_t agent, uint32_t skillCount, const uint32_t* skills);
+bool CharCliSendVote(const char16_t* name, uint32_t vote);
+// mode below 3.
+bool CharCliAgentSetAiMode(uint32_t agent, uint32_t mode);
+// hotKey below 8.
+bool CharCliSendSkillHotkey(uint32_t agent, uint32_t hotKey);
+// Only on the game map.
+bool CharCliSendMsg26(uint32_t agent, const CharCliPointValue& point);
+bool CharCliSendMsg27(const CharCliPointValue& point);
+// hero 1-37, only on an outpost.
+bool CharCliHeroSendMsg30(uint32_t hero);
+// hero 1-38, only on an outpost.
+bool CharCliSendHeroMsg31(uint32_t hero);
+// Change the hero's look, then 31 (on an outpost) and 86 on any map: look 0, or index + 1 with
+// the own character's look.
+bool CharCliHeroClearLook(uint32_t hero);
+bool CharCliHeroSetLook(uint32_t hero, uint32_t index);

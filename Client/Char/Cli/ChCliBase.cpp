@@ -1,0 +1,650 @@
+// The character client's operations for characters, actions, texts, quests, map knowledge, vendors and
+// statistics. Each takes its message's fields; the state the later ones keep comes with their
+// tables, and until then they keep nothing and show nothing.
+
+#include "Client/Char/Cli/ChCliApi.h"
+
+void CharCliOnQuestAdd(uint32_t v0, const CharCliPathPos& pos1, uint32_t v2, uint32_t v3, const char16_t* text4, const char16_t* text5, const char16_t* text6, uint32_t v7) {
+    (void)v0;
+    (void)pos1;
+    (void)v2;
+    (void)v3;
+    (void)text4;
+    (void)text5;
+    (void)text6;
+    (void)v7;
+}
+
+void CharCliOnQuestClose(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnQuestBits(uint32_t count0, const uint32_t* list0) {
+    (void)count0;
+    (void)list0;
+}
+
+void CharCliOnQuestDescription(uint32_t v0, const char16_t* text1, const char16_t* text2) {
+    (void)v0;
+    (void)text1;
+    (void)text2;
+}
+
+void CharCliOnQuestMarker(uint32_t v0, const CharCliPathPos& pos1, uint32_t v2) {
+    (void)v0;
+    (void)pos1;
+    (void)v2;
+}
+
+void CharCliOnQuestReward(uint32_t v0, uint32_t v1, uint32_t v2) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+}
+
+void CharCliOnQuestInfo(uint32_t v0, uint32_t v1, const char16_t* text2, const char16_t* text3, const char16_t* text4, uint32_t v5) {
+    (void)v0;
+    (void)v1;
+    (void)text2;
+    (void)text3;
+    (void)text4;
+    (void)v5;
+}
+
+void CharCliOnQuestMarkerMove(uint32_t v0, const CharCliPathPos& pos1, uint32_t v2) {
+    (void)v0;
+    (void)pos1;
+    (void)v2;
+}
+
+void CharCliOnQuestRemove(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnQuestUpdate(uint32_t v0, const CharCliPathPos& pos1, uint32_t v2) {
+    (void)v0;
+    (void)pos1;
+    (void)v2;
+}
+
+void CharCliOnQuestText(uint32_t v0, const char16_t* text1) {
+    (void)v0;
+    (void)text1;
+}
+
+void CharCliOnClientFlags(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnComboTarget(uint32_t v0, uint32_t v1, uint32_t v2) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+}
+
+void CharCliOnTextFragment(const char16_t* text0) {
+    (void)text0;
+}
+
+void CharCliOnChatMessage(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnChannelMessage(uint32_t v0, uint32_t v1, const char16_t* text2) {
+    (void)v0;
+    (void)v1;
+    (void)text2;
+}
+
+void CharCliOnSenderMessage(uint32_t v0, const char16_t* text1, const char16_t* text2) {
+    (void)v0;
+    (void)text1;
+    (void)text2;
+}
+
+void CharCliOnPlayerMessage(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnFileRequest(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnMoraleBoost(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnQuestBonus(uint32_t v0, uint32_t v1, uint32_t v2) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+}
+
+void CharCliOnEquipPair(uint32_t v0, uint32_t v1, uint32_t v2) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+}
+
+void CharCliOnEquipAll(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8, uint32_t v9) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+    (void)v3;
+    (void)v4;
+    (void)v5;
+    (void)v6;
+    (void)v7;
+    (void)v8;
+    (void)v9;
+}
+
+void CharCliOnEquipSlot(uint32_t v0, uint32_t v1, uint32_t v2) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+}
+
+void CharCliOnPartyFlags(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnHint(uint32_t v0, const char16_t* text1, const char16_t* text2, const char16_t* text3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8) {
+    (void)v0;
+    (void)text1;
+    (void)text2;
+    (void)text3;
+    (void)v4;
+    (void)v5;
+    (void)v6;
+    (void)v7;
+    (void)v8;
+}
+
+void CharCliOnHintClose(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnStateValue(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnStateValue2(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnNpcDialog(uint32_t v0, const char16_t* text1, uint32_t v2, uint32_t v3) {
+    (void)v0;
+    (void)text1;
+    (void)v2;
+    (void)v3;
+}
+
+void CharCliOnDialogTextFragment(const char16_t* text0) {
+    (void)text0;
+}
+
+void CharCliOnNpcInteract(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnSkillPlaceOpen(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnWindowCommand(uint32_t v0, uint32_t v1, uint32_t v2) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+}
+
+void CharCliOnAccumList0(uint32_t count0, const uint32_t* list0) {
+    (void)count0;
+    (void)list0;
+}
+
+void CharCliOnItemUnlocks(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnTraderItems(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnMannequinSet(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8, uint32_t v9, uint32_t v10, uint32_t v11, uint32_t v12, uint32_t v13, uint32_t v14, uint32_t v15, uint32_t v16, uint32_t v17) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+    (void)v3;
+    (void)v4;
+    (void)v5;
+    (void)v6;
+    (void)v7;
+    (void)v8;
+    (void)v9;
+    (void)v10;
+    (void)v11;
+    (void)v12;
+    (void)v13;
+    (void)v14;
+    (void)v15;
+    (void)v16;
+    (void)v17;
+}
+
+void CharCliOnMannequinRemove(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnMannequinPlace(uint32_t v0, const float* p1, float x2, float y2) {
+    (void)v0;
+    (void)p1;
+    (void)x2;
+    (void)y2;
+}
+
+void CharCliOnMapInitData(uint32_t count0, const uint32_t* list0) {
+    (void)count0;
+    (void)list0;
+}
+
+void CharCliOnMapInitBegin(uint32_t v0, uint32_t v1, uint32_t v2) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+}
+
+void CharCliOnMapExplored(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnCompassMarkerKind(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnCompassMarkerValue(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnEffectTimer(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnCharBit(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnMissionComplete(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+    (void)v3;
+    (void)v4;
+}
+
+void CharCliOnMissionMedal(uint32_t v0, const char16_t* text1) {
+    (void)v0;
+    (void)text1;
+}
+
+void CharCliOnMissionMedalEntry(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+    (void)v3;
+}
+
+void CharCliOnUnlockBit(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnAgentVitals(uint32_t v0, uint32_t v1, uint32_t v2) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+}
+
+void CharCliOnAgentMessage(uint32_t v0, const char16_t* text1, uint32_t v2, const char16_t* text3) {
+    (void)v0;
+    (void)text1;
+    (void)v2;
+    (void)text3;
+}
+
+void CharCliOnGroundEffect(const CharCliPathPos& pos0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4) {
+    (void)pos0;
+    (void)v1;
+    (void)v2;
+    (void)v3;
+    (void)v4;
+}
+
+void CharCliOnAgentActionAtPoint(uint32_t v0, const CharCliPathPos& pos1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5) {
+    (void)v0;
+    (void)pos1;
+    (void)v2;
+    (void)v3;
+    (void)v4;
+    (void)v5;
+}
+
+void CharCliOnAgentSpeech(uint32_t v0, const char16_t* text1) {
+    (void)v0;
+    (void)text1;
+}
+
+void CharCliOnAgentProfessions(uint32_t v0, uint32_t v1, uint32_t v2) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+}
+
+void CharCliOnAgentSequence(uint32_t v0, uint32_t v1, uint32_t v2) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+}
+
+void CharCliOnMapSound(const CharCliPathPos& pos0, uint32_t v1) {
+    (void)pos0;
+    (void)v1;
+}
+
+void CharCliOnAgentEffectFile(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnPlayerAgentReset() {
+}
+
+void CharCliOnServerPrefs(uint32_t count0, const uint8_t* list0) {
+    (void)count0;
+    (void)list0;
+}
+
+void CharCliOnAccountNotice() {
+}
+
+void CharCliOnQuestTracker(const char16_t* text0, uint32_t v1) {
+    (void)text0;
+    (void)v1;
+}
+
+void CharCliOnQuestTrackerReset() {
+}
+
+void CharCliOnMissionQuestAdd(uint32_t v0, uint32_t v1, const char16_t* text2) {
+    (void)v0;
+    (void)v1;
+    (void)text2;
+}
+
+void CharCliOnMissionQuestDone(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnMissionQuestText(uint32_t v0, const char16_t* text1) {
+    (void)v0;
+    (void)text1;
+}
+
+void CharCliOnAgentModelRefresh(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnScoreSummary(uint32_t v0, uint32_t v1, uint32_t v2, const char16_t* text3, const char16_t* text4) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+    (void)text3;
+    (void)text4;
+}
+
+void CharCliOnVendorService(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnVendorOpen(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnVendorMsg197(uint32_t v0, const char16_t* text1) {
+    (void)v0;
+    (void)text1;
+}
+
+void CharCliOnVendorUpdate(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnVendorMsg199(uint32_t v0, uint32_t v1, uint32_t count2, const uint32_t* list2) {
+    (void)v0;
+    (void)v1;
+    (void)count2;
+    (void)list2;
+}
+
+void CharCliOnVendorMsg200(uint32_t v0, uint32_t v1, uint32_t v2) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+}
+
+void CharCliOnVendorMsg201(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnVendorMsg202(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnVendorMsg203(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnVendorTransactionDone(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnVendorMsg205(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+    (void)v3;
+}
+
+void CharCliOnVendorUnlockResult(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnSkillCaptureOpen() {
+}
+
+void CharCliOnSkillCaptureDone() {
+}
+
+void CharCliOnAccumList1(uint32_t count0, const uint32_t* list0) {
+    (void)count0;
+    (void)list0;
+}
+
+void CharCliOnSkillDeckReset(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnAccumListSel(uint32_t v0, uint32_t count1, const uint32_t* list1) {
+    (void)v0;
+    (void)count1;
+    (void)list1;
+}
+
+void CharCliOnSkillUnlocks(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnStatsSet(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8, uint32_t v9, uint32_t v10, uint32_t v11, uint32_t v12, uint32_t v13, uint32_t v14) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+    (void)v3;
+    (void)v4;
+    (void)v5;
+    (void)v6;
+    (void)v7;
+    (void)v8;
+    (void)v9;
+    (void)v10;
+    (void)v11;
+    (void)v12;
+    (void)v13;
+    (void)v14;
+}
+
+void CharCliOnFactionStat(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnStatMsg235(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnStatMsg236(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnStatMsg237(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnStatDelta(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnDisplayFlags(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnAgentStatus(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnAgentDeathStatus(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnTitleTier(uint32_t v0, uint32_t v1, uint32_t v2, const char16_t* text3) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+    (void)text3;
+}
+
+void CharCliOnTitleValue(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnTitle(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8, uint32_t v9, const char16_t* text10, const char16_t* text11) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+    (void)v3;
+    (void)v4;
+    (void)v5;
+    (void)v6;
+    (void)v7;
+    (void)v8;
+    (void)v9;
+    (void)text10;
+    (void)text11;
+}
+
+void CharCliOnVendorQuote(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnAgentRemoved(uint32_t v0) {
+    (void)v0;
+}
+
+void CharCliOnCompletionBits(uint32_t count0, const uint32_t* list0) {
+    (void)count0;
+    (void)list0;
+}
+
+void CharCliOnQuestCompleteOther(uint32_t v0, uint32_t v1, uint32_t v2) {
+    (void)v0;
+    (void)v1;
+    (void)v2;
+}
+
+void CharCliOnMapEffect(uint32_t v0, uint32_t v1) {
+    (void)v0;
+    (void)v1;
+}
+
+void CharCliOnReportPlayer(const char16_t* text0, uint32_t v1) {
+    (void)text0;
+    (void)v1;
+}
+
+void CharCliOnHeroUnlocks(uint32_t kind, uint32_t count, const CharCliUnlockRecord* records) {
+    (void)kind;
+    (void)count;
+    (void)records;
+}
+
+void CharCliOnCompassPing(uint32_t player, uint32_t value, uint32_t count, const CharCliKnot* knots) {
+    (void)player;
+    (void)value;
+    (void)count;
+    (void)knots;
+}
+
+void CharCliOnCompassDrawing(CharCliKnot point, uint32_t value) {
+    (void)point;
+    (void)value;
+}
+
+void CharCliOnCharBitSets(uint32_t bytes0, const uint32_t* set0, uint32_t bytes1, const uint32_t* set1,
+                          uint32_t bytes2, const uint32_t* set2, uint32_t bytes3, const uint32_t* set3,
+                          uint32_t bytes4, const uint32_t* set4) {
+    (void)bytes0, (void)set0, (void)bytes1, (void)set1, (void)bytes2, (void)set2;
+    (void)bytes3, (void)set3, (void)bytes4, (void)set4;
+}
+
+void CharCliOnAgentAction(uint32_t kind, uint32_t agent, uint32_t otherAgent, uint32_t value) {
+    (void)kind;
+    (void)agent;
+    (void)otherAgent;
+    (void)value;
+}
+
+void CharCliOnAgentValueAction(uint32_t kind, uint32_t agent, uint32_t otherAgent, uint32_t value) {
+    (void)kind;
+    (void)agent;
+    (void)otherAgent;
+    (void)value;
+}

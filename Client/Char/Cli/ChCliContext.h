@@ -1,0 +1,133 @@
+#pragma once
+// The character client's state in property-context slot 11: the players, monster classes and
+// agents the game server has named, with the display record they share, and the values the
+// server's character messages leave for the windows. Memory-only: every table owns its
+// buffers, so nothing here has a wire or file layout.
+
+#include "Client/Char/CharMsg.h"
+#include "Engine/Sound/SndMain.h"
+
+#include <stdint.h>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+constexpr uint32_t CHAR_CLASS_MONSTER_BASE = 0x20000000;
+constexpr uint32_t CHAR_CLASS_PLAYER_BASE = 0x30000000;
+constexpr uint32_t CHAR_CLASS_BASE_MASK = 0xF0000000;
+constexpr uint32_t TN_AGENTDEF_CHAR = 1;
+constexpr unsigned CHAR_EQUIP_SLOTS = 5;
+constexpr unsigned CHAR_AGENT_ITEMS = 9;
+constexpr uint32_t CHAR_WEAPON_NONE = 46;
+constexpr uint32_t CHAR_WEAPON_BUNDLE = 6;
+// Monster class numbers come from server messages; the table never grows past this.
+constexpr uint32_t CHAR_MONSTER_CLASS_MAX = 0x10000;
+// Team tokens with a fixed meaning.
+constexpr uint32_t CHAR_TEAM_ANIMAL = 0x616E696D;
+constexpr uint32_t CHAR_TEAM_NONCOMBAT = 0x6E6F6E63;
+constexpr uint32_t CHAR_TEAM_NONE = 0x6E6F6E6E;
+
+// Display flags (word 4).
+constexpr uint32_t CHAR_DISPLAY_COMPOSITE = 0x4;
+constexpr uint32_t CHAR_DISPLAY_IN_GAME = 0x8;
+constexpr uint32_t CHAR_DISPLAY_ALLY_A = 0x10;
+constexpr uint32_t CHAR_DISPLAY_ALLY_B = 0x20;
+constexpr uint32_t CHAR_DISPLAY_RELATION_5 = 0x100;
+constexpr uint32_t CHAR_DISPLAY_RELATION_6 = 0x200;
+constexpr uint32_t CHAR_DISPLAY_PVP = 0x800;
+
+// What monster classes and players show: class values, scale (top 8 bits, percent),
+// appearance, flags, professions, display value.
+struct CharCliDisplay {
+    uint32_t words[8];
+};
+static_assert(sizeof(CharCliDisplay) == 32, "eight words");
+
+struct CharCliPlayerRecord {
+    uint32_t agent = 0;
+    CharCliDisplay display = {};
+    std::u16string name;  // as the server sent it
+    bool named = false;
+    uint32_t groupOwner = 0;
+    uint32_t titleValue = 0;
+    uint32_t flags = 0;
+    uint32_t groupValue = 0;
+    std::vector<uint32_t> groupMembers;
+};
+
+struct CharCliMonsterClass {
+    CharCliDisplay display = {};
+    std::u16string name;
+    bool exists = false;
+    std::vector<uint32_t> compositeIds;
+};
+
+struct CharCliAgentInfo {
+    uint32_t compositeRecord = 0;
+    uint32_t equipSlot[CHAR_EQUIP_SLOTS] = {};
+    uint32_t equipSlotExtra[CHAR_EQUIP_SLOTS] = {};
+    uint32_t displayValue = 0;
+    uint32_t scaleWord = 0;
+    std::u16string name;
+    bool named = false;
+};
+
+// What the agent model's character definition carries for each character agent.
+struct CharCliAgentRecord {
+    uint32_t agent = 0;
+    uint32_t classId = 0;
+    uint32_t overrideClassId = 0;  // 0: none
+    uint32_t compositeMask = 0;    // bit i hides composite id i
+    uint32_t items[CHAR_AGENT_ITEMS] = {};
+    uint32_t weaponType = CHAR_WEAPON_NONE;
+};
+
+struct CharCliTeamAgent {
+    uint32_t agent;
+    uint32_t teamKey;
+    uint32_t classId;
+};
+
+struct CharCliAccountName {
+    const char16_t* name;  // always the buffer below
+    uint32_t values[6];
+    uint32_t zero;
+    std::u16string buffer;
+};
+
+struct CharCliContext {
+    CharCliAccountName* acctNameData = nullptr;
+    std::vector<CharCliTeamAgent> teamAgents;  // sorted by agent
+    CharCliPathPos compassFlag;
+    std::vector<uint32_t> henchmanList;  // sorted
+    std::vector<HSound> mapSounds;
+    std::u16string ownName;
+    bool ownNameKnown = false;
+    uint32_t playerTeamToken = 0;
+    CharCliPathPos lastReported;
+    std::vector<CharCliAgentInfo> agentInfoTable;
+    std::vector<CharCliMonsterClass> monsterClassTable;
+    std::vector<CharCliPlayerRecord> playerTable;
+    // Character agent records by agent: node addresses stay put while the map grows, so the
+    // agent model may hold them as user objects.
+    std::unordered_map<uint32_t, CharCliAgentRecord> agents;
+
+    CharCliContext();
+};
+
+// The current context's state; a context without the slot stops the program.
+CharCliContext* ICharCliGetContext();
+void CharCliRegisterSlot();
+void* CharCliContextCreate();
+void CharCliContextFree(void* context);
+void CharCliContextReset();
+
+// The player's entry, grown to hold the id; null (logged as the operation) for an id at or
+// past the cap or with base bits.
+CharCliPlayerRecord* ICharCliPlayerEntry(uint32_t playerId, const char* operation);
+// The agent's info entry, grown to hold it; null (logged) past the cap or for agent 0.
+CharCliAgentInfo* ICharCliAgentInfoEntry(uint32_t agent, const char* operation);
+// The monster class, grown to hold it; null (logged) past the cap.
+CharCliMonsterClass* ICharCliMonsterClassEntry(uint32_t classIndex, const char* operation);
+// The character agent record of a character agent, null otherwise.
+CharCliAgentRecord* ICharCliGetAgentRecord(uint32_t agent);
