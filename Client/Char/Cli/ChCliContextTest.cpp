@@ -2,6 +2,7 @@
 // model and the mission client, agents made through the model's creation step.
 
 #include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Char/CharTestModule.h"
 
 #include "Base/Rtl/Prop.h"
 #include "Client/Mission/Cli/MsCliApi.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-const bool s_registered = (CharCliRegisterSlot(), MissionCliRegisterSlot(), true);
+const bool s_registered = CharTestRegisterModule();
 
 class CharCliContextTest : public ::testing::Test {
 protected:

@@ -1,0 +1,11 @@
+#pragma once
+// The character client's and mission client's slots and the character tables, registered once
+// per test program.
+
+#include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
+
+inline bool CharTestRegisterModule() {
+    static const bool s_registered = (CharCliRegisterSlot(), CharCliRegisterMessages(), MissionCliRegisterSlot(), true);
+    return s_registered;
+}
