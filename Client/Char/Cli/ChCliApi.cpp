@@ -148,17 +148,14 @@ void CharCliOnPlayerJoin(uint32_t playerId, uint32_t agent, const CharCliDisplay
     entry->agent = agent;
     entry->display = display;
     entry->display.words[4] |= CHAR_DISPLAY_IN_GAME;
-    entry->name = name;
-    entry->named = true;
+    ICharCliSetPlayerName(entry, name);
     // The agent views read the player's agent from the player list.
     CharCliOnPlayerJoin(playerId, agent);
 }
 
 void CharCliOnPlayerName(uint32_t playerId, const char16_t* name) {
-    if (CharCliPlayerRecord* entry = ICharCliPlayerEntry(playerId, "CharCliOnPlayerName")) {
-        entry->name = name;
-        entry->named = true;
-    }
+    if (CharCliPlayerRecord* entry = ICharCliPlayerEntry(playerId, "CharCliOnPlayerName"))
+        ICharCliSetPlayerName(entry, name);
 }
 
 void CharCliOnPlayerTitle(uint32_t playerId, uint32_t value) {

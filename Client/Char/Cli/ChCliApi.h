@@ -20,7 +20,8 @@ uint32_t CharCliAgentGetControlled();
 CharCliDisplay CharCliAgentGetRecord(uint32_t agent);
 CharCliDisplay CharCliAgentGetBaseRecord(uint32_t agent);
 CharCliDisplay CharCliGetCharacter(uint32_t classId);
-// The name as stored (own name, agent name, class or player name); null when none is known.
+// Coded text: the own name or the agent's name as stored, else its class's name or its player's
+// name text; string 3's text for an agent that does not exist; null when no name is known.
 const char16_t* CharCliAgentGetName(uint32_t agent);
 uint32_t CharCliAgentGetScaleWord(uint32_t agent);
 uint32_t CharCliAgentGetDisplayValue(uint32_t agent);

@@ -8,6 +8,7 @@
 #include "Client/Char/Cli/CharCliMarker.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
 #include "Client/Mission/Cli/MsCliApi.h"
+#include "Engine/Text/TextCoded.h"
 #include "Engine/Agent/AgApi.h"
 #include "Net/Msg/MsgModule.h"
 
@@ -16,7 +17,31 @@
 
 static const CharCliPathPos NO_POSITION = {INFINITY, INFINITY, 0, 0};
 
-CharCliContext::CharCliContext() : compassFlag(NO_POSITION), lastReported(NO_POSITION) {}
+constexpr uint32_t TEXT_PLAYER_NAME = 2729;
+constexpr uint32_t TEXT_NO_AGENT = 3;
+
+static std::u16string Coded(const TArray<char16_t>& buffer) {
+    return std::u16string(buffer.Ptr(), buffer.Count() ? buffer.Count() - 1 : 0);
+}
+
+CharCliContext::CharCliContext() : compassFlag(NO_POSITION), lastReported(NO_POSITION) {
+    TArray<char16_t> buffer;
+    TextEncodeString(&buffer, TEXT_NO_AGENT);
+    noAgentName = Coded(buffer);
+}
+
+void ICharCliSetPlayerName(CharCliPlayerRecord* entry, const char16_t* name) {
+    entry->name = name;
+    entry->named = true;
+    // Control words would end the coded text's literal early: the server's name keeps none.
+    std::u16string literal;
+    for (const char16_t* at = name; *at; ++at)
+        if (*at >= STRING_CHAR_FIRST)
+            literal += *at;
+    TArray<char16_t> buffer;
+    TextEncodeString(&buffer, TEXT_PLAYER_NAME, {{TEXT_PARAM_STR1, literal.c_str()}});
+    entry->codedName = Coded(buffer);
+}
 
 CharCliContext* ICharCliGetContext() {
     return (CharCliContext*)MsgModuleGetState(PROP_SLOT_CHAR);
@@ -192,14 +217,14 @@ const char16_t* CharCliAgentGetName(uint32_t agent) {
         return info->name.c_str();
     CharCliAgentRecord* record = ICharCliGetAgentRecord(agent);
     if (!record)
-        return nullptr;
+        return AgentIsValid(agent) ? nullptr : context->noAgentName.c_str();
     uint32_t base = record->classId & CHAR_CLASS_BASE_MASK;
     uint32_t index = record->classId & ~CHAR_CLASS_BASE_MASK;
     if (base == CHAR_CLASS_MONSTER_BASE && index < context->monsterClassTable.size() &&
         context->monsterClassTable[index].exists)
         return context->monsterClassTable[index].name.c_str();
     if (base == CHAR_CLASS_PLAYER_BASE && index < context->playerTable.size() && context->playerTable[index].named)
-        return context->playerTable[index].name.c_str();
+        return context->playerTable[index].codedName.c_str();
     return nullptr;
 }
 

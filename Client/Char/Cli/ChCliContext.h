@@ -46,7 +46,8 @@ static_assert(sizeof(CharCliDisplay) == 32, "eight words");
 struct CharCliPlayerRecord {
     uint32_t agent = 0;
     CharCliDisplay display = {};
-    std::u16string name;  // as the server sent it
+    std::u16string name;       // as the server sent it
+    std::u16string codedName;  // the player-name text with the name as its argument
     bool named = false;
     uint32_t groupOwner = 0;
     uint32_t titleValue = 0;
@@ -111,6 +112,7 @@ struct CharCliContext {
     // Character agent records by agent: node addresses stay put while the map grows, so the
     // agent model may hold them as user objects.
     std::unordered_map<uint32_t, CharCliAgentRecord> agents;
+    std::u16string noAgentName;  // coded text for an agent that does not exist
 
     CharCliContext();
 };
@@ -129,5 +131,7 @@ CharCliPlayerRecord* ICharCliPlayerEntry(uint32_t playerId, const char* operatio
 CharCliAgentInfo* ICharCliAgentInfoEntry(uint32_t agent, const char* operation);
 // The monster class, grown to hold it; null (logged) past the cap.
 CharCliMonsterClass* ICharCliMonsterClassEntry(uint32_t classIndex, const char* operation);
+// Stores the player's name as sent and as coded text.
+void ICharCliSetPlayerName(CharCliPlayerRecord* entry, const char16_t* name);
 // The character agent record of a character agent, null otherwise.
 CharCliAgentRecord* ICharCliGetAgentRecord(uint32_t agent);

@@ -9,6 +9,7 @@
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Agent/AgContext.h"
+#include "Engine/Text/TextCoded.h"
 #include "Net/Msg/MsgModule.h"
 #include "Tests/Support/TestLogLines.h"
 
@@ -71,9 +72,21 @@ TEST_F(CharCliContextTest, ControlledAgentGrowsThePlayerTable) {
     for (const CharCliPlayerRecord& entry : context->playerTable)
         EXPECT_EQ(entry.agent, 0u);
 
-    CharCliOnPlayerJoin(7, 12, CharCliDisplay{}, u"Rook");
+    CharCliOnPlayerJoin(7, 12, CharCliDisplay{}, u"Ro\x01ok");
     EXPECT_EQ(CharCliAgentGetControlled(), 12u);
     EXPECT_EQ(context->playerTable.size(), 8u);
+
+    // Names: the player's name text (no control words from the server), the own name first,
+    // string 3 for an agent that does not exist.
+    Create(12, CHAR_CLASS_PLAYER_BASE + 7);
+    TArray<char16_t> coded;
+    TextEncodeString(&coded, 2729, {{TEXT_PARAM_STR1, u"Rook"}});
+    EXPECT_EQ(std::u16string(CharCliAgentGetName(12)), std::u16string(coded.Ptr(), coded.Count() - 1));
+    CharCliOnOwnName(u"Me");
+    EXPECT_EQ(std::u16string(CharCliAgentGetName(12)), u"Me");
+    coded.Clear();
+    TextEncodeString(&coded, 3);
+    EXPECT_EQ(std::u16string(CharCliAgentGetName(99)), std::u16string(coded.Ptr(), coded.Count() - 1));
 
     // Ids with base bits or at the cap name no player: 0, logged, the table left alone.
     for (uint32_t id : {CHAR_CLASS_PLAYER_BASE + 1, MSG_MODULE_MAX_PLAYER_ID + 1}) {
