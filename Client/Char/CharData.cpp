@@ -1,6 +1,7 @@
 #include "Client/Char/CharData.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Engine/Agent/AgTimer.h"
 
 #include <math.h>
 
@@ -93,4 +94,20 @@ void CharDataExperienceGetProgress(uint32_t experience, uint32_t* outStart, uint
 uint32_t CharDataSkillGetPrice(uint32_t count, bool useA) {
     unsigned index = count < CHAR_SKILL_PRICE_STEPS ? count : CHAR_SKILL_PRICE_STEPS - 1;
     return useA ? s_skillPriceA[index] : s_skillPriceB[index];
+}
+
+void CharCliAgentArmTimer(AgTimerNode* timer, uint32_t pending, unsigned count, const uint32_t* times) {
+    bool found = false;
+    uint32_t earliest = 0;
+    for (unsigned i = 0; i < count && i < 32; ++i) {
+        if (!(pending & (1u << i)))
+            continue;
+        if (!found || (int32_t)(times[i] - earliest) < 0)
+            earliest = times[i];
+        found = true;
+    }
+    if (found)
+        AgAgentSetTimerMs(timer, earliest);
+    else
+        AgTimerNodeUnlink(timer);
 }

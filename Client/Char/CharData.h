@@ -22,3 +22,10 @@ uint32_t CharDataExperienceGetSkillRequirement(uint32_t points);
 // The bracket [*outStart, *outEnd) that holds the experience.
 void CharDataExperienceGetProgress(uint32_t experience, uint32_t* outStart, uint32_t* outEnd);
 uint32_t CharDataSkillGetPrice(uint32_t count, bool useA);
+
+class AgTimerNode;
+
+// A character agent's wake-up: the earliest of the deadlines whose bit is set in pending (bit i
+// for times[i]), compared by the sign of their difference so the clock's wrap does not matter;
+// with no bit set the timer leaves its queue.
+void CharCliAgentArmTimer(AgTimerNode* timer, uint32_t pending, unsigned count, const uint32_t* times);

@@ -2,6 +2,9 @@
 // model and the mission client, agents made through the model's creation step.
 
 #include "Client/Char/Cli/ChCliApi.h"
+
+#include "Client/Char/CharData.h"
+#include "Engine/Agent/AgTimer.h"
 #include "Client/Char/CharTestModule.h"
 
 #include "Base/Rtl/Prop.h"
@@ -214,6 +217,31 @@ TEST_F(CharCliContextTest, PerAgentGettersAndReset) {
     CharCliGetCompassFlag(&flag);
     EXPECT_TRUE(isinf(flag.x));
     EXPECT_FALSE(CharCliAgentIsMinion(8));
+}
+
+class WakeUp : public AgTimerNode {
+public:
+    void OnTimer() override { AgTimerNodeUnlink(this); }
+};
+
+TEST_F(CharCliContextTest, ArmTimerTakesTheEarliestPendingDeadline) {
+    // Close to the clock's wrap: 0xFFFFFF00 comes before 0x100.
+    IAgentTimeSet(0xFFFFFE00);
+    WakeUp timer;
+    const uint32_t times[2] = {0x100, 0xFFFFFF00};
+    struct Case {
+        uint32_t pending;
+        bool linked;
+        uint32_t target;
+    };
+    const Case cases[] = {{3, true, 0xFFFFFF00}, {1, true, 0x100}, {2, true, 0xFFFFFF00}, {0, false, 0}};
+    for (const Case& c : cases) {
+        CharCliAgentArmTimer(&timer, c.pending, 2, times);
+        EXPECT_EQ(timer.IsLinked(), c.linked) << c.pending;
+        if (c.linked) {
+            EXPECT_EQ(timer.GetTargetMs(), c.target) << c.pending;
+        }
+    }
 }
 
 TEST(CharCliContextDeathTest, CallersMisuseStops) {
