@@ -2084,10 +2084,6 @@ static int Recv141(const void* record, void*) {
     return 1;
 }
 
-static CharCliKnot Knot(uint32_t word) {
-    return {(int16_t)(uint16_t)word, (int16_t)(uint16_t)(word >> 16)};
-}
-
 static int Recv145(const void* record, void*) {
     CharMsgReader in(record);
     uint32_t player = in.U32();
@@ -2098,7 +2094,7 @@ static int Recv145(const void* record, void*) {
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t word;
         memcpy(&word, words + 4 * i, 4);
-        knots[i] = Knot(word);
+        knots[i] = CharMsgKnot(word);
     }
     CharCliOnCompassPing(player, value, count, knots);
     return 1;
@@ -2106,7 +2102,7 @@ static int Recv145(const void* record, void*) {
 
 static int Recv146(const void* record, void*) {
     CharMsgReader in(record);
-    CharCliKnot point = Knot(in.U32());
+    CharCliKnot point = CharMsgKnot(in.U32());
     uint32_t value = in.U32();
     CharCliOnCompassDrawing(point, value);
     return 1;

@@ -31,6 +31,11 @@ struct CharCliKnot {
     int16_t x, y;
 };
 
+// A point word of messages 145 and 146: low half x, high half y, both signed.
+inline CharCliKnot CharMsgKnot(uint32_t word) {
+    return {(int16_t)(uint16_t)word, (int16_t)(uint16_t)(word >> 16)};
+}
+
 // The records whose layout callers and the stand-ins rely on.
 struct CharMsgTransaction {  // request 74
     uint32_t id;

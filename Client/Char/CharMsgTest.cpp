@@ -388,6 +388,19 @@ TEST(CharMsgTables, EveryEntryHasItsLayout) {
     EXPECT_EQ(ids, expected);
 }
 
+TEST(CharMsgTables, PointWordsSplitIntoSignedHalves) {
+    struct Case {
+        uint32_t word;
+        int16_t x, y;
+    };
+    const Case cases[] = {{0xFFFF0001u, 1, -1}, {0x00018000u, -32768, 1}, {0, 0, 0}, {0x7FFFFFFFu, -1, 32767}};
+    for (const Case& c : cases) {
+        CharCliKnot knot = CharMsgKnot(c.word);
+        EXPECT_EQ(knot.x, c.x) << std::hex << c.word;
+        EXPECT_EQ(knot.y, c.y) << std::hex << c.word;
+    }
+}
+
 TEST(CharMsgTables, TransactionRecords) {
     unsigned count;
     const MsgSendDef* send = CharMsgGetSendTable(&count);

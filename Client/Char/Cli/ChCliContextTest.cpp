@@ -3,15 +3,14 @@
 
 #include "Client/Char/Cli/ChCliApi.h"
 
-#include "Client/Char/CharData.h"
-#include "Engine/Agent/AgTimer.h"
-#include "Client/Char/CharTestModule.h"
-
 #include "Base/Rtl/Prop.h"
+#include "Client/Char/CharData.h"
+#include "Client/Char/CharTestModule.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Agent/AgContext.h"
+#include "Engine/Agent/AgTimer.h"
 #include "Engine/Text/TextCoded.h"
 #include "Net/Msg/MsgModule.h"
 #include "Tests/Support/TestLogLines.h"
