@@ -579,6 +579,22 @@ TEST_F(CharMsgTest, AgentClearing) {
     EXPECT_FALSE(named);
 }
 
+TEST_F(CharMsgTest, MapSoundsStopOnReset) {
+    ServeQuietly({168, F(10.0f), F(20.0f), 0, 4242});
+    ServeQuietly({168, F(11.0f), F(21.0f), 0, 4243});
+    size_t sounds = 0;
+    Run([&] { sounds = ICharCliGetContext()->mapSounds.size(); });
+    EXPECT_EQ(sounds, 2u);
+    TestLogLines log;
+    ServeQuietly({168, F(NAN), F(21.0f), 0, 4244});
+    EXPECT_EQ(log.ReadErrors().size(), 1u);
+    Run([&] {
+        CharCliContextReset();
+        sounds = ICharCliGetContext()->mapSounds.size();
+    });
+    EXPECT_EQ(sounds, 0u);
+}
+
 TEST_F(CharMsgTest, DisplayRecordsFromMessages) {
     static const char16_t name[] = u"Imp";
     ServeQuietly({86, 9, 10, 11, 50u << 24, 13, 14, 15, 16, W(name)});

@@ -4,6 +4,14 @@
 
 #include "Client/Char/Cli/ChCliApi.h"
 
+#include "Base/Rtl/File.h"
+#include "Base/Rtl/Log.h"
+#include "Engine/Map/MapObject.h"
+#include "Engine/Map/MapQuery.h"
+#include "Engine/Sound/SndMain.h"
+
+#include <math.h>
+
 void CharCliOnQuestAdd(uint32_t v0, const CharCliPathPos& pos1, uint32_t v2, uint32_t v3, const char16_t* text4, const char16_t* text5, const char16_t* text6, uint32_t v7) {
     (void)v0;
     (void)pos1;
@@ -355,9 +363,23 @@ void CharCliOnAgentSequence(uint32_t v0, uint32_t v1, uint32_t v2) {
     (void)v2;
 }
 
-void CharCliOnMapSound(const CharCliPathPos& pos0, uint32_t v1) {
-    (void)pos0;
-    (void)v1;
+void CharCliOnMapSound(const CharCliPathPos& pos, uint32_t fileId) {
+    if (!fileId) {
+        LogWrite(LOG_TYPE_ERROR, "CharCliOnMapSound: file 0 names no sound: dropped");
+        return;
+    }
+    // A point that is not a number has no place on the map to ask the altitude of.
+    if (!isfinite(pos.x) || !isfinite(pos.y)) {
+        LogWrite(LOG_TYPE_ERROR, "CharCliOnMapSound: file %u at a point that is not a number: dropped", fileId);
+        return;
+    }
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, fileId);
+    PathPosition at = {{pos.x, pos.y}, pos.plane, nullptr};
+    // Before a map is loaded the sound stands on the ground plane.
+    SndVector position = {pos.x, pos.y, MapGetCurrent() ? MapGetAltitude(at, 0) : 0.0f};
+    if (HSound sound = SndPlay3d(path, 1, &position, 0))
+        ICharCliGetContext()->mapSounds.push_back(sound);
 }
 
 void CharCliOnAgentEffectFile(uint32_t v0, uint32_t v1) {
