@@ -579,6 +579,24 @@ TEST_F(CharMsgTest, AgentClearing) {
     EXPECT_FALSE(named);
 }
 
+TEST_F(CharMsgTest, BitSetsAndLocationStates) {
+    static const uint32_t set0[] = {0x1}, set1[] = {0, 0x4}, set2[] = {0x2}, set3[] = {0x3}, set4[] = {0};
+    ServeQuietly({148, 1, W(set0), 2, W(set1), 1, W(set2), 1, W(set3), 0, W(set4)});
+    ServeQuietly({250, 2, W(set1)});
+    uint32_t counts[3] = {};
+    std::vector<uint32_t> states;
+    Run([&] {
+        CharCliGetMissionBonusBits(&counts[0]);
+        CharCliGetUnlockBits(&counts[1]);
+        CharCliGetCompletionBits(&counts[2]);
+        for (uint32_t bit : {0u, 1u, 34u, 5000u})
+            states.push_back(CharCliLocationGetState(bit) << 4 | CharCliAccountLocationGetState(bit));
+    });
+    EXPECT_EQ(std::vector<uint32_t>(counts, counts + 3), (std::vector<uint32_t>{2, 0, 2}));
+    // Location: bit 0 from set 3, bit 1 from set 2; account: bit 0 from set 1, bit 1 from set 0.
+    EXPECT_EQ(states, (std::vector<uint32_t>{0x12, 0x30, 0x01, 0x00}));
+}
+
 TEST_F(CharMsgTest, MapSoundsStopOnReset) {
     ServeQuietly({168, F(10.0f), F(20.0f), 0, 4242});
     ServeQuietly({168, F(11.0f), F(21.0f), 0, 4243});

@@ -42,6 +42,20 @@ void CharCliGetCompassFlag(CharCliPathPos* out);
 // The next agent of the henchman list from *cookie on.
 bool CharCliEnumEntries(uint32_t* cookie, uint32_t* outAgent);
 
+// The character bit sets: their words and the word count (valid until the next message).
+const uint32_t* CharCliGetMissionBits(uint32_t* count);
+const uint32_t* CharCliGetMissionBonusBits(uint32_t* count);
+const uint32_t* CharCliGetMissionBitsAlt(uint32_t* count);
+const uint32_t* CharCliGetMissionBonusBitsAlt(uint32_t* count);
+const uint32_t* CharCliGetUnlockBits(uint32_t* count);
+const uint32_t* CharCliGetCompletionBits(uint32_t* count);
+// Bit 0: set in set 3, bit 1: set in set 2. A bit beyond a set counts as clear.
+uint32_t CharCliLocationGetState(uint32_t bit);
+// Bit 0: set in set 1, bit 1: set in set 0.
+uint32_t CharCliAccountLocationGetState(uint32_t bit);
+// The value paired with the agent in the effect value list, 0 when absent.
+uint32_t CharCliAgentGetEffectValue(uint32_t agent);
+
 // The agent model's factory for character agents (definition kind 1).
 void CharCliAgentCreate(uint32_t agent, uint32_t classData, uint32_t reserved, AgentNotifyFunc* func,
                         void** userObject, float visibilityRadius[2], uint32_t visibilityDefMask[2]);

@@ -6,6 +6,8 @@
 
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
+#include "Client/Ui/UiMsg.h"
+#include "Engine/Frame/FrMsg.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapQuery.h"
 #include "Engine/Sound/SndMain.h"
@@ -611,9 +613,8 @@ void CharCliOnAgentRemoved(uint32_t v0) {
     (void)v0;
 }
 
-void CharCliOnCompletionBits(uint32_t count0, const uint32_t* list0) {
-    (void)count0;
-    (void)list0;
+void CharCliOnCompletionBits(uint32_t count, const uint32_t* words) {
+    ICharCliGetContext()->completionBits.assign(words, words + count);
 }
 
 void CharCliOnQuestCompleteOther(uint32_t v0, uint32_t v1, uint32_t v2) {
@@ -653,8 +654,12 @@ void CharCliOnCompassDrawing(CharCliKnot point, uint32_t value) {
 void CharCliOnCharBitSets(uint32_t bytes0, const uint32_t* set0, uint32_t bytes1, const uint32_t* set1,
                           uint32_t bytes2, const uint32_t* set2, uint32_t bytes3, const uint32_t* set3,
                           uint32_t bytes4, const uint32_t* set4) {
-    (void)bytes0, (void)set0, (void)bytes1, (void)set1, (void)bytes2, (void)set2;
-    (void)bytes3, (void)set3, (void)bytes4, (void)set4;
+    CharCliContext* context = ICharCliGetContext();
+    const uint32_t bytes[CHAR_BIT_SETS] = {bytes0, bytes1, bytes2, bytes3, bytes4};
+    const uint32_t* sets[CHAR_BIT_SETS] = {set0, set1, set2, set3, set4};
+    for (unsigned i = 0; i < CHAR_BIT_SETS; ++i)
+        context->bitSets[i].assign(sets[i], sets[i] + bytes[i] / 4);
+    FrameBroadcastMessage(UI_MSG_CHAR_DATA_BYTES, 0, 0);
 }
 
 void CharCliOnAgentAction(uint32_t kind, uint32_t agent, uint32_t otherAgent, uint32_t value) {

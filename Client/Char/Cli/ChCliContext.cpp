@@ -343,3 +343,56 @@ bool CharCliEnumEntries(uint32_t* cookie, uint32_t* outAgent) {
     *outAgent = list[(*cookie)++];
     return true;
 }
+
+// Character bit sets
+
+static const uint32_t* BitSet(const std::vector<uint32_t>& set, uint32_t* count) {
+    *count = (uint32_t)set.size();
+    return set.data();
+}
+
+const uint32_t* CharCliGetMissionBits(uint32_t* count) {
+    return BitSet(ICharCliGetContext()->bitSets[0], count);
+}
+
+const uint32_t* CharCliGetMissionBonusBits(uint32_t* count) {
+    return BitSet(ICharCliGetContext()->bitSets[1], count);
+}
+
+const uint32_t* CharCliGetMissionBitsAlt(uint32_t* count) {
+    return BitSet(ICharCliGetContext()->bitSets[2], count);
+}
+
+const uint32_t* CharCliGetMissionBonusBitsAlt(uint32_t* count) {
+    return BitSet(ICharCliGetContext()->bitSets[3], count);
+}
+
+const uint32_t* CharCliGetUnlockBits(uint32_t* count) {
+    return BitSet(ICharCliGetContext()->bitSets[4], count);
+}
+
+const uint32_t* CharCliGetCompletionBits(uint32_t* count) {
+    return BitSet(ICharCliGetContext()->completionBits, count);
+}
+
+static uint32_t TestBit(const std::vector<uint32_t>& set, uint32_t bit) {
+    uint32_t word = bit / 32;
+    return word < set.size() ? (set[word] >> (bit % 32)) & 1 : 0;
+}
+
+uint32_t CharCliLocationGetState(uint32_t bit) {
+    const CharCliContext* context = ICharCliGetContext();
+    return TestBit(context->bitSets[3], bit) | TestBit(context->bitSets[2], bit) << 1;
+}
+
+uint32_t CharCliAccountLocationGetState(uint32_t bit) {
+    const CharCliContext* context = ICharCliGetContext();
+    return TestBit(context->bitSets[1], bit) | TestBit(context->bitSets[0], bit) << 1;
+}
+
+uint32_t CharCliAgentGetEffectValue(uint32_t agent) {
+    for (const CharCliAgentValue& entry : ICharCliGetContext()->effectValues)
+        if (entry.agent == agent)
+            return entry.value;
+    return 0;
+}

@@ -89,6 +89,13 @@ struct CharCliTeamAgent {
     uint32_t classId;
 };
 
+constexpr unsigned CHAR_BIT_SETS = 5;
+
+struct CharCliAgentValue {
+    uint32_t agent;
+    uint32_t value;
+};
+
 struct CharCliAccountName {
     const char16_t* name;  // always the buffer below
     uint32_t values[6];
@@ -113,6 +120,11 @@ struct CharCliContext {
     // agent model may hold them as user objects.
     std::unordered_map<uint32_t, CharCliAgentRecord> agents;
     std::u16string noAgentName;  // coded text for an agent that does not exist
+    // The five character bit sets (32-bit words; bit n is bit n % 32 of word n / 32) and the
+    // completion bits.
+    std::vector<uint32_t> bitSets[CHAR_BIT_SETS];
+    std::vector<uint32_t> completionBits;
+    std::vector<CharCliAgentValue> effectValues;
 
     CharCliContext();
 };

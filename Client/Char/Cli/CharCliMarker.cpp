@@ -25,6 +25,19 @@ bool CharCliMarkerGet(uint32_t markerId, CharCliMarker* out) {
     return true;
 }
 
+bool CharCliEnumMapMarkers(uint32_t* cookie, CharCliMarker* out) {
+    for (uint32_t id = *cookie; id < s_markers.Count(); ++id) {
+        if (InUse(id)) {
+            *out = s_markers[id];
+            *cookie = id + 1;
+            return true;
+        }
+    }
+    *cookie = s_markers.Count();
+    *out = {};
+    return false;
+}
+
 void CharCliOnCompassMarker(uint32_t markerId, float x, float y, uint32_t plane, uint32_t kind, uint32_t a,
                             uint32_t b, const char16_t* text) {
     if (!markerId || markerId >= CHAR_CLI_MARKER_CAP) {

@@ -17,6 +17,9 @@ struct CharCliMarker {
 // False, with the record zeroed, for a number beyond the table or a slot not in use.
 bool CharCliMarkerGet(uint32_t markerId, CharCliMarker* out);
 
+// The next marker in use at or after *cookie (which moves past it); false at the end.
+bool CharCliEnumMapMarkers(uint32_t* cookie, CharCliMarker* out);
+
 // The server's marker messages. A number of 0 or past the table's cap is logged and dropped.
 void CharCliOnCompassMarker(uint32_t markerId, float x, float y, uint32_t plane, uint32_t kind, uint32_t a,
                             uint32_t b, const char16_t* text);

@@ -4,6 +4,7 @@
 #include "Tests/Support/TestLogLines.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -36,6 +37,23 @@ TEST_F(CharCli, MarkersAreHeldByNumberUntilRemoved) {
     CharCliOnCompassMarkerRemove(3);
     EXPECT_FALSE(CharCliMarkerGet(3, &marker));
     CharCliOnCompassMarkerRemove(3);  // not in use: nothing
+}
+
+TEST_F(CharCli, MarkersEnumerateInNumberOrderSkippingEmptySlots) {
+    CharCliOnCompassMarker(5, 0, 0, 0, 1, 0, 0, u"a");
+    CharCliOnCompassMarker(2, 0, 0, 0, 2, 0, 0, u"b");
+    CharCliOnCompassMarker(9, 0, 0, 0, 3, 0, 0, u"c");
+    CharCliOnCompassMarkerRemove(5);
+    std::vector<uint32_t> seen;
+    uint32_t cookie = 0;
+    CharCliMarker marker;
+    while (CharCliEnumMapMarkers(&cookie, &marker))
+        seen.push_back(marker.markerId);
+    EXPECT_EQ(seen, (std::vector<uint32_t>{2, 9}));
+    EXPECT_EQ(marker.markerId, 0u);
+    cookie = 3;
+    ASSERT_TRUE(CharCliEnumMapMarkers(&cookie, &marker));
+    EXPECT_EQ(marker.markerId, 9u);
 }
 
 TEST_F(CharCli, MarkerAndPlayerIdsPastTheCapAreLoggedAndDropped) {
