@@ -3,8 +3,9 @@
 // context's own message effects, and every request arriving field for field.
 
 #include "Client/Char/CharMsg.h"
-#include "Client/Char/CharTestModule.h"
 
+#include "Client/AgentView/AvCharSpeed.h"
+#include "Client/Char/CharTestModule.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
 #include "Client/Mission/Cli/MsCliApi.h"
@@ -658,11 +659,17 @@ TEST_F(CharMsgTest, RefusedFieldsAreDropped) {
             EXPECT_EQ(errors[0], c.error);
         }
     }
-    // Within bounds: 12 elements load 4 attributes, a good speed is kept.
+    // Within bounds: 12 elements load 4 attributes, a good speed is kept until the agent goes.
     TestLogLines log;
     ServeQuietly({58, 5, 12, W(list)});
     ServeQuietly({53, 5, F(1.5f), F(0.25f)});
     EXPECT_TRUE(log.ReadErrors().empty());
+    float base = 0, modifier = 0;
+    Run([&] { AvCharGetAttackSpeed(5, &base, &modifier); });
+    EXPECT_EQ(base, 1.5f);
+    EXPECT_EQ(modifier, 0.25f);
+    ServeQuietly({62, 5});
+    Run([&] { EXPECT_FALSE(AvCharGetAttackSpeed(5, &base, &modifier)); });
 }
 
 TEST_F(CharMsgTest, RequestsArriveFieldForField) {

@@ -6,6 +6,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvCharSpeed.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
@@ -98,6 +99,7 @@ void CharCliOnAgentClear(uint32_t agent) {
         team.erase(found);
     }
     AvCharResetData(agent);
+    AvCharSpeedReset(agent);
     if (agent < context->agentInfoTable.size())
         context->agentInfoTable[agent] = CharCliAgentInfo{};
     std::vector<uint32_t>& henchmen = context->henchmanList;
