@@ -83,16 +83,23 @@ struct CharCliUiViewEffectRect {
 };
 
 // Operations of the messages whose effect is the context's own
-void CharCliOnAccountNameBegin(const char16_t* text0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6);
-void CharCliOnAccountNameData(const char16_t* text0);
+// The account-name record: begun once (a second begin is ignored), then renamed and given its
+// values; without a record 49 and 50 are ignored.
+void CharCliOnAccountNameBegin(const char16_t* name, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5,
+                               uint32_t v6);
+void CharCliOnAccountNameData(const char16_t* name);
 void CharCliOnAccountNameEnd(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5);
-void CharCliOnAnnouncement(const char16_t* text0);
-void CharCliOnPlayerFlags(uint32_t v0, uint32_t v1, uint32_t v2);
-void CharCliOnAgentLabel(const char16_t* text0, const char16_t* text1, uint32_t v2, uint32_t v3);
-void CharCliOnAgentClear(uint32_t v0);
-void CharCliOnCameraScript(uint32_t v0, uint32_t v1);
-void CharCliOnAgentViewEffect(uint32_t v0, uint32_t v1, uint32_t v2);
-void CharCliOnAgentViewEffectRect(uint32_t v0, uint32_t v1, const CharCliPathPos& pos2);
+void CharCliOnAnnouncement(const char16_t* text);
+// A bit in both masks ends up set.
+void CharCliOnPlayerFlags(uint32_t playerId, uint32_t setBits, uint32_t clearBits);
+void CharCliOnAgentLabel(const char16_t* first, const char16_t* second, uint32_t value, uint32_t extra);
+// The agent leaves the team-agent table (its party minions with it on a game map), its view data,
+// its info entry and the henchman list.
+void CharCliOnAgentClear(uint32_t agent);
+// The two words are floats.
+void CharCliOnCameraScript(uint32_t a, uint32_t b);
+void CharCliOnAgentViewEffect(uint32_t a, uint32_t b, uint32_t value);
+void CharCliOnAgentViewEffectRect(uint32_t a, uint32_t b, const CharCliPathPos& pos);
 
 // Operations the adapters reshape fields for
 void CharCliAttribLoad(uint32_t agent, uint32_t count, const uint32_t* attribs, const uint32_t* bases,
@@ -124,7 +131,7 @@ void CharCliOnQuestMarkerMove(uint32_t v0, const CharCliPathPos& pos1, uint32_t 
 void CharCliOnQuestRemove(uint32_t v0);
 void CharCliOnQuestUpdate(uint32_t v0, const CharCliPathPos& pos1, uint32_t v2);
 void CharCliOnQuestText(uint32_t v0, const char16_t* text1);
-void CharCliOnPlayerName(uint32_t v0, const char16_t* text1);
+void CharCliOnPlayerName(uint32_t playerId, const char16_t* name);
 void CharCliOnClientFlags(uint32_t v0);
 void CharCliOnComboTarget(uint32_t v0, uint32_t v1, uint32_t v2);
 void CharCliOnTextFragment(const char16_t* text0);
@@ -132,7 +139,7 @@ void CharCliOnChatMessage(uint32_t v0, uint32_t v1);
 void CharCliOnChannelMessage(uint32_t v0, uint32_t v1, const char16_t* text2);
 void CharCliOnSenderMessage(uint32_t v0, const char16_t* text1, const char16_t* text2);
 void CharCliOnPlayerMessage(uint32_t v0, uint32_t v1);
-void CharCliOnCompassFlag(const CharCliPathPos& pos0);
+void CharCliOnCompassFlag(const CharCliPathPos& pos);
 void CharCliOnFileRequest(uint32_t v0);
 void CharCliOnMoraleBoost(uint32_t v0, uint32_t v1);
 void CharCliOnQuestBonus(uint32_t v0, uint32_t v1, uint32_t v2);
@@ -140,7 +147,7 @@ void CharCliOnEquipPair(uint32_t v0, uint32_t v1, uint32_t v2);
 void CharCliOnEquipAll(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8, uint32_t v9);
 void CharCliOnEquipSlot(uint32_t v0, uint32_t v1, uint32_t v2);
 void CharCliOnPartyFlags(uint32_t v0);
-void CharCliOnHenchman(uint32_t v0);
+void CharCliOnHenchman(uint32_t agent);
 void CharCliOnHint(uint32_t v0, const char16_t* text1, const char16_t* text2, const char16_t* text3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8);
 void CharCliOnHintClose(uint32_t v0);
 void CharCliOnStateValue(uint32_t v0);
@@ -167,8 +174,8 @@ void CharCliOnMissionComplete(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3
 void CharCliOnMissionMedal(uint32_t v0, const char16_t* text1);
 void CharCliOnMissionMedalEntry(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
 void CharCliOnUnlockBit(uint32_t v0, uint32_t v1);
-void CharCliOnAgentScale(uint32_t v0, uint32_t v1);
-void CharCliOnAgentName(uint32_t v0, const char16_t* text1);
+void CharCliOnAgentScale(uint32_t agent, uint32_t scaleWord);
+void CharCliOnAgentName(uint32_t agent, const char16_t* name);
 void CharCliOnAgentVitals(uint32_t v0, uint32_t v1, uint32_t v2);
 void CharCliOnAgentMessage(uint32_t v0, const char16_t* text1, uint32_t v2, const char16_t* text3);
 void CharCliOnGroundEffect(const CharCliPathPos& pos0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4);
@@ -176,12 +183,14 @@ void CharCliOnAgentActionAtPoint(uint32_t v0, const CharCliPathPos& pos1, uint32
 void CharCliOnAgentSpeech(uint32_t v0, const char16_t* text1);
 void CharCliOnAgentProfessions(uint32_t v0, uint32_t v1, uint32_t v2);
 void CharCliOnAgentSequence(uint32_t v0, uint32_t v1, uint32_t v2);
-void CharCliOnMapSound(const CharCliPathPos& pos0, uint32_t v1);
+// File 0 and a point that is not a number are logged and dropped.
+void CharCliOnMapSound(const CharCliPathPos& pos, uint32_t fileId);
 void CharCliOnAgentEffectFile(uint32_t v0, uint32_t v1);
-void CharCliOnCharacterAgent(uint32_t v0, uint32_t v1, uint32_t v2);
+void CharCliOnCharacterAgent(uint32_t agent, uint32_t teamKey, uint32_t classId);
 void CharCliOnPlayerAgentReset();
-void CharCliOnAgentMonsterClass(uint32_t v0, uint32_t v1);
-void CharCliOnOwnName(const char16_t* text0);
+// Monster class 0 takes the override away.
+void CharCliOnAgentMonsterClass(uint32_t agent, uint32_t monsterClass);
+void CharCliOnOwnName(const char16_t* name);
 void CharCliOnServerPrefs(uint32_t count0, const uint8_t* list0);
 void CharCliOnAccountNotice();
 void CharCliOnQuestTracker(const char16_t* text0, uint32_t v1);
@@ -218,14 +227,14 @@ void CharCliOnStatDelta(uint32_t v0, uint32_t v1);
 void CharCliOnDisplayFlags(uint32_t v0, uint32_t v1);
 void CharCliOnAgentStatus(uint32_t v0, uint32_t v1);
 void CharCliOnAgentDeathStatus(uint32_t v0, uint32_t v1);
-void CharCliOnTeamToken(uint32_t v0);
+void CharCliOnTeamToken(uint32_t token);
 void CharCliOnTitleTier(uint32_t v0, uint32_t v1, uint32_t v2, const char16_t* text3);
-void CharCliOnPlayerTitle(uint32_t v0, uint32_t v1);
+void CharCliOnPlayerTitle(uint32_t playerId, uint32_t value);
 void CharCliOnTitleValue(uint32_t v0, uint32_t v1);
 void CharCliOnTitle(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8, uint32_t v9, const char16_t* text10, const char16_t* text11);
 void CharCliOnVendorQuote(uint32_t v0, uint32_t v1);
 void CharCliOnAgentRemoved(uint32_t v0);
-void CharCliOnCompletionBits(uint32_t count0, const uint32_t* list0);
+void CharCliOnCompletionBits(uint32_t count, const uint32_t* words);
 void CharCliOnQuestCompleteOther(uint32_t v0, uint32_t v1, uint32_t v2);
 void CharCliOnMapEffect(uint32_t v0, uint32_t v1);
 void CharCliOnReportPlayer(const char16_t* text0, uint32_t v1);
