@@ -631,6 +631,15 @@ TEST_F(CharMsgTest, DisplayRecordsFromMessages) {
     uint32_t agent = 0;
     Run([&] { agent = CharCliPlayerGetAgent(2); });
     EXPECT_EQ(agent, 30u);
+    // The player leaves: neither list keeps the agent.
+    ServeQuietly({90, 2});
+    uint32_t entryAgent = 1;
+    Run([&] {
+        agent = CharCliPlayerGetAgent(2);
+        entryAgent = ICharCliGetContext()->playerTable[2].agent;
+    });
+    EXPECT_EQ(agent, 0u);
+    EXPECT_EQ(entryAgent, 0u);
 }
 
 TEST_F(CharMsgTest, RefusedFieldsAreDropped) {

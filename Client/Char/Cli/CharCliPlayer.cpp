@@ -2,6 +2,8 @@
 
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
+#include "Client/Char/Cli/ChCliContext.h"
 
 // Player ids come from server messages; the table never grows past this.
 constexpr uint32_t CHAR_CLI_PLAYER_CAP = 0x10000;
@@ -35,6 +37,11 @@ void CharCliOnPlayerJoin(uint32_t playerId, uint32_t agent) {
 void CharCliOnPlayerLeave(uint32_t playerId) {
     if (CharCliPlayerEntry* entry = Entry(playerId, "CharCliOnPlayerLeave"))
         entry->agent = 0;
+    // The character context's entry, where the context has one, loses its agent too.
+    if (CharCliContext* context = (CharCliContext*)PropGetSlot(PROP_SLOT_CHAR)) {
+        if (playerId < context->playerTable.size())
+            context->playerTable[playerId].agent = 0;
+    }
 }
 
 void CharCliPlayersClear() {
