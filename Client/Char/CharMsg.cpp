@@ -1266,7 +1266,7 @@ static int Recv170(const void* record, void*) {
     return 1;
 }
 
-static int Recv171(const void* record, void*) {
+static int Recv171(const void*, void*) {
     CharCliOnPlayerAgentReset();
     return 1;
 }
@@ -1371,7 +1371,7 @@ static int Recv183(const void* record, void*) {
     return 1;
 }
 
-static int Recv184(const void* record, void*) {
+static int Recv184(const void*, void*) {
     CharCliOnAccountNotice();
     return 1;
 }
@@ -1384,7 +1384,7 @@ static int Recv185(const void* record, void*) {
     return 1;
 }
 
-static int Recv186(const void* record, void*) {
+static int Recv186(const void*, void*) {
     CharCliOnQuestTrackerReset();
     return 1;
 }
@@ -1595,12 +1595,12 @@ static int Recv211(const void* record, void*) {
     return 1;
 }
 
-static int Recv212(const void* record, void*) {
+static int Recv212(const void*, void*) {
     CharCliOnSkillCaptureOpen();
     return 1;
 }
 
-static int Recv213(const void* record, void*) {
+static int Recv213(const void*, void*) {
     CharCliOnSkillCaptureDone();
     return 1;
 }
