@@ -246,6 +246,7 @@ TEST_F(CharCliContextTest, ArmTimerTakesTheEarliestPendingDeadline) {
 TEST(CharCliContextDeathTest, CallersMisuseStops) {
     EXPECT_DEATH(CharCliAgentGetEquipSlot(1, 5), "id < 5");
     EXPECT_DEATH(CharCliAgentGetEquipSlotExtra(1, 5), "id < 5");
+    EXPECT_DEATH(CharCliGetCharacterEx(1, 9), "No valid case for switch variable 'prop'");
 }
 
 }  // namespace
