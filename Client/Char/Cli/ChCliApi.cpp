@@ -111,7 +111,8 @@ void CharCliOnAgentClear(uint32_t agent) {
 }
 
 void CharCliOnCameraScript(uint32_t a, uint32_t b) {
-    FrameBroadcastMessage(UI_MSG_CAMERA_SCRIPT_1, (uintptr_t)AsFloat(a), (uintptr_t)AsFloat(b));
+    CharCliUiCameraScript payload = {AsFloat(a), AsFloat(b)};
+    Broadcast(UI_MSG_CAMERA_SCRIPT_1, &payload);
 }
 
 void CharCliOnAgentViewEffect(uint32_t a, uint32_t b, uint32_t value) {

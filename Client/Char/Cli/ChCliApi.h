@@ -73,6 +73,10 @@ struct CharCliUiAgentLabel {
     float scale;
     uint32_t extra;
 };
+// The camera shake's two floats go by pointer: a float cast to a message word is undefined past its range.
+struct CharCliUiCameraScript {
+    float a, b;
+};
 struct CharCliUiViewEffect {
     float a, b;
     uint32_t value;
