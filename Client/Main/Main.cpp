@@ -34,6 +34,7 @@
 #include "Client/Main/MainCli.h"
 #include "Client/Main/MainInst.h"
 #include "Client/Main/MainSettings.h"
+#include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Param/Param.h"
 #include "Client/Pref/PrApi.h"
@@ -169,6 +170,8 @@ static void RegisterStateModules() {
     TradeCliRegisterMessages();
     MissionCliRegisterSlot();
     MissionCliRegisterMessages();
+    ItemCliRegisterSlot();
+    ItemCliRegisterMessages();
     GcAgentRegister();
 }
 
