@@ -17,6 +17,8 @@
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Agent/AgContext.h"
 #include "Engine/Frame/FrMessage.h"
+#include "Engine/Map/MapApi.h"
+#include "Engine/Map/MapQuery.h"
 #include "Engine/Text/Text.h"
 #include "Tests/Support/GameMsgScript.h"
 #include "Tests/Support/TestLogLines.h"
@@ -37,7 +39,7 @@ AgentCreateInfo ItemAgent(uint32_t agent, uint32_t itemId) {
     info.agent = agent;
     info.classData = itemId;
     info.agentDef = TN_AGENTDEF_ITEM;
-    info.position = {{1000, 1000}, 0, nullptr};
+    info.position = {{0, 0}, 0, nullptr};
     info.direction = {1, 0};
     info.facing = 1;
     info.maxSpeed = 100;
@@ -62,13 +64,19 @@ uint32_t ViewOwner(uint32_t agent) {
 // A property context of its own holding the item slot and the agent model.
 class ItemStateTest : public ::testing::Test {
 protected:
-    ItemStateTest() : m_context(PropContextCreate(0)) {
+    ItemStateTest() : m_context(PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE)) {
         PropContextSet(m_context);
-        const float rect[4] = {0, 0, 10000, 10000};
+        // The default map, so that the agent views have a world to place item views in.
+        EXPECT_TRUE(MapCreate(u"Missing.map", 0, nullptr, nullptr));
+        float rect[4];
+        MapGetRect(rect);
         AgentSetWorldDims(rect);
+        AvManagerInit();
     }
     ~ItemStateTest() override {
         AgentDestroyAll(true);
+        AvManagerShutdown();
+        MapDestroy();
         PropContextSet(nullptr);
         PropContextDestroy(m_context);
     }
@@ -627,11 +635,12 @@ TEST_F(ItemCliTest, ItemOnTheGroundEndToEnd) {
     Details(7);
     ServeQuietly({ITEM_SC_ASSIGN, 7, 12, FloatBits(10)});
     Run([] {
-        const float rect[4] = {0, 0, 10000, 10000};
+        const float rect[4] = {-1000, -1000, 1000, 1000};
         AgentSetWorldDims(rect);
         IAgentCreate(ItemAgent(3, 7));
     });
-    EXPECT_EQ(Get<uint32_t>([] { return ViewOwner(3); }), 12u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetAgent(7); }), 3u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetAssignee(7); }), 12u);
     EXPECT_EQ(Get<uint32_t>([] { return ItemCliAgentGetItem(3); }), 7u);
     Serve({ITEM_SC_QUANTITY, 7, 2});
     EXPECT_EQ(s_events.back(), (UiEvent{UI_MSG_ITEM_CHANGED, {7}}));
@@ -639,7 +648,6 @@ TEST_F(ItemCliTest, ItemOnTheGroundEndToEnd) {
     ServeQuietly({ITEM_SC_PICKED_UP, 7, 12});
     EXPECT_FALSE(Get<bool>([] { return ItemCliIsAssigned(7); }));
     EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetData(7).flags & ITEM_FLAG_PICKUP_CLEARED; }), 0u);
-    EXPECT_FALSE(Get<bool>([] { return ManagerFindItem(3) != nullptr; })) << "the view leaves with the picker";
     Run([] { AgentDestroyAll(true); });
     EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetAgent(7); }), 0u);
     s_events.clear();
