@@ -78,7 +78,7 @@ struct CInventory {
 class CItemTable {
 public:
     CItemTable() = default;
-    ~CItemTable() { delete[] m_entries; }
+    ~CItemTable() { Clear(); }
     CItemTable(const CItemTable&) = delete;
     CItemTable& operator=(const CItemTable&) = delete;
 
@@ -87,10 +87,10 @@ public:
             return nullptr;
         uint32_t mask = m_capacity - 1;
         for (uint32_t at = Hash(itemId) & mask;; at = (at + 1) & mask) {
-            const Entry& e = m_entries[at];
-            if (e.key == itemId)
-                return e.item;
-            if (!e.key && !e.item)
+            uint32_t key = m_keys[at];
+            if (key == itemId)
+                return m_items[at];
+            if (!key && !m_items[at])
                 return nullptr;
         }
     }
@@ -103,18 +103,15 @@ public:
     template <class F>
     void ForEach(F&& fn) const {
         for (uint32_t i = 0; i < m_capacity; ++i) {
-            if (m_entries[i].key)
-                fn(m_entries[i].item);
+            if (m_keys[i])
+                fn(m_items[i]);
         }
     }
     void Clear();
 
 private:
-    // A deleted position: key 0 (no item has id 0) with a non-null marker.
-    struct Entry {
-        uint32_t key;
-        CItem* item;
-    };
+    // Keys and items in arrays of their own, so that probes walk the dense keys. A deleted
+    // position: key 0 (no item has id 0) with a non-null marker item.
     static uint32_t Hash(uint32_t key) {
         key ^= key >> 16;
         key *= 0x7feb352d;
@@ -125,7 +122,8 @@ private:
     }
     void Grow(uint32_t capacity);
 
-    Entry* m_entries = nullptr;
+    uint32_t* m_keys = nullptr;
+    CItem** m_items = nullptr;
     uint32_t m_capacity = 0;
     uint32_t m_count = 0;
     uint32_t m_used = 0;  // items and deleted marks

@@ -24,33 +24,40 @@ using namespace ItemClient;
 // The item table
 
 void CItemTable::Grow(uint32_t capacity) {
-    Entry* old = m_entries;
+    uint32_t* oldKeys = m_keys;
+    CItem** oldItems = m_items;
     uint32_t oldCapacity = m_capacity;
-    m_entries = new Entry[capacity]();
+    m_keys = new uint32_t[capacity]();
+    m_items = new CItem*[capacity]();
     m_capacity = capacity;
     m_count = m_used = 0;
     for (uint32_t i = 0; i < oldCapacity; ++i) {
-        if (old[i].key)
-            Add(old[i].key, old[i].item);
+        if (oldKeys[i])
+            Add(oldKeys[i], oldItems[i]);
     }
-    delete[] old;
+    delete[] oldKeys;
+    delete[] oldItems;
 }
+
+static CItem* const DELETED = reinterpret_cast<CItem*>(alignof(CItem));
 
 void CItemTable::Add(uint32_t itemId, CItem* item) {
     ASSERT(itemId && item);
-    if ((m_used + 1) * 2 > m_capacity)
+    if ((m_used + 1) * 2 > m_capacity) {
         // Doubles when the items fill a quarter; otherwise a rehash at the same size clears
         // the deleted marks.
         Grow(!m_capacity ? 64 : (m_count + 1) * 4 > m_capacity ? m_capacity * 2 : m_capacity);
+    }
     uint32_t mask = m_capacity - 1;
     uint32_t at = Hash(itemId) & mask;
-    while (m_entries[at].key) {
-        ASSERT(m_entries[at].key != itemId);
+    while (m_keys[at]) {
+        ASSERT(m_keys[at] != itemId);
         at = (at + 1) & mask;
     }
-    if (!m_entries[at].item)
+    if (!m_items[at])
         ++m_used;
-    m_entries[at] = {itemId, item};
+    m_keys[at] = itemId;
+    m_items[at] = item;
     ++m_count;
 }
 
@@ -59,22 +66,22 @@ bool CItemTable::Remove(uint32_t itemId) {
         return false;
     uint32_t mask = m_capacity - 1;
     for (uint32_t at = Hash(itemId) & mask;; at = (at + 1) & mask) {
-        Entry& e = m_entries[at];
-        if (e.key == itemId) {
-            // A deleted mark: key 0, a non-null marker that no lookup returns.
-            e.key = 0;
-            e.item = reinterpret_cast<CItem*>(1);
+        if (m_keys[at] == itemId) {
+            m_keys[at] = 0;
+            m_items[at] = DELETED;
             --m_count;
             return true;
         }
-        if (!e.key && !e.item)
+        if (!m_keys[at] && !m_items[at])
             return false;
     }
 }
 
 void CItemTable::Clear() {
-    delete[] m_entries;
-    m_entries = nullptr;
+    delete[] m_keys;
+    delete[] m_items;
+    m_keys = nullptr;
+    m_items = nullptr;
     m_capacity = m_count = m_used = 0;
 }
 
