@@ -160,6 +160,7 @@ struct ItemCliContext {
     std::unordered_map<uint32_t, uint32_t> fileTable;
     std::vector<uint32_t> filePendingItems;
     bool fileNotify = false;
+    bool fileCallback = false;  // the completion callback waits with the download module
     ItemClient::CItemTable itemTable;
     Pool itemPool;
     std::unordered_map<uint32_t, ItemClient::CInventory*> inventoryTable;

@@ -5,6 +5,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvItemCalls.h"
 #include "Client/Composite/CpsItem.h"
@@ -255,8 +256,32 @@ void IItemCliRegisterFiles(ItemCliContext* context, uint32_t itemId, unsigned co
     if (!fresh)
         return;
     DownloadRequest(count, fileIds, 0x14);
-    if (context->fileNotify)
-        context->filePendingItems.push_back(itemId);
+    if (!context->fileNotify)
+        return;
+    // The item joins the list before the callback is asked for: with no download running the
+    // callback comes at once and announces it.
+    context->filePendingItems.push_back(itemId);
+    if (!context->fileCallback) {
+        context->fileCallback = true;
+        DownloadCallWhenDone(IItemCliFilesDone, false);
+    }
+}
+
+void IItemCliFilesDone() {
+    ItemCliContext* context = (ItemCliContext*)PropGetSlot(PROP_SLOT_ITEM);
+    if (!context)
+        return;
+    std::vector<uint32_t> pending;
+    pending.swap(context->filePendingItems);
+    context->fileCallback = false;
+    for (auto& entry : context->fileTable)
+        entry.second = 1;
+    if (!context->fileNotify)
+        return;
+    for (uint32_t itemId : pending) {
+        uint32_t payload[1] = {itemId};
+        FrameBroadcastMessage(UI_MSG_ITEM_FILES_READY, (uintptr_t)payload, 0);
+    }
 }
 
 void IItemCliRequestCompositeFiles(uint32_t) {
@@ -268,6 +293,10 @@ void IItemCliResetFiles(ItemCliContext* context) {
     context->fileTable.clear();
     context->filePendingItems.clear();
     context->fileNotify = false;
+    if (context->fileCallback) {
+        DownloadRemoveCallback(IItemCliFilesDone);
+        context->fileCallback = false;
+    }
 }
 
 bool ItemCliIsFileRequested(uint32_t fileId) {

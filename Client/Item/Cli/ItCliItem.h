@@ -39,3 +39,5 @@ void IItemCliFreeAllItems(ItemCliContext* context);
 void IItemCliRegisterFiles(ItemCliContext* context, uint32_t itemId, unsigned count, const uint32_t* fileIds);
 void IItemCliRequestCompositeFiles(uint32_t fileId);
 void IItemCliResetFiles(ItemCliContext* context);
+// The download module's completion: the pending items are announced when notices are on.
+void IItemCliFilesDone();

@@ -241,6 +241,34 @@ TEST_F(ItemStateTest, ComponentRules) {
     }
 }
 
+// Files asked for once each; with notices on, the items that brought new files are announced.
+TEST_F(ItemStateTest, ModelFileTable) {
+    std::vector<uint32_t> ready;
+    auto onReady = [](void* user, uint32_t, uintptr_t param, uintptr_t) {
+        ((std::vector<uint32_t>*)user)->push_back(*(const uint32_t*)param);
+    };
+    FrameRegisterMessage(UI_MSG_ITEM_FILES_READY, onReady, &ready);
+    const uint32_t files[] = {0x500, 0x501};
+    IItemCliRegisterFiles(Ctx(), 1, 1, files);
+    EXPECT_TRUE(ready.empty()) << "notices off";
+    EXPECT_TRUE(ItemCliIsFileRequested(0x500));
+    ItemCliEnableFileNotify();
+    IItemCliRegisterFiles(Ctx(), 2, 1, files);
+    EXPECT_TRUE(Ctx()->filePendingItems.empty()) << "nothing new";
+    IItemCliRegisterFiles(Ctx(), 3, 2, files);
+    EXPECT_EQ(Ctx()->filePendingItems, (std::vector<uint32_t>{3}));
+    EXPECT_TRUE(Ctx()->fileCallback);
+    // The download module's completion.
+    IItemCliFilesDone();
+    EXPECT_EQ(ready, (std::vector<uint32_t>{3}));
+    EXPECT_FALSE(Ctx()->fileCallback);
+    EXPECT_EQ(Ctx()->fileTable[0x501], 1u);
+    ItemCliReset();
+    EXPECT_FALSE(ItemCliIsFileRequested(0x500));
+    EXPECT_FALSE(Ctx()->fileNotify);
+    FrameUnregisterMessage(UI_MSG_ITEM_FILES_READY, onReady, &ready);
+}
+
 TEST_F(ItemStateTest, MoneyText) {
     auto text = [](uint32_t amount, bool flag) { return std::u16string(ItemCliGetMoneyText(amount, flag)); };
     auto coded = [](uint32_t id, TextArgs args) { return std::u16string(TextBuildCodedArgs(id, args)); };
@@ -545,6 +573,40 @@ TEST_F(ItemCliTest, TakeOutOfBag) {
     Serve({ITEM_SC_ITEM_PUT, 1, 7, 10, 0});
     Serve({ITEM_SC_ITEM_TAKE, 1, 7});
     EXPECT_EQ(s_events.back(), (UiEvent{UI_MSG_ITEM_REMOVED, {1, 7, 0, 0}}));
+}
+
+// Equipping: the two-handed main hand hides the off hand; moving an item of weapon sets 0 and 2
+// into storage takes it out of both.
+TEST_F(ItemCliTest, EquipmentAndWeaponSets) {
+    Inventory();
+    Serve({ITEM_SC_BAG_CREATE, 1, 2, 0, 11, 9, 0}, 0);
+    Serve({ITEM_SC_BAG_CREATE, 1, 4, 8, 12, 4, 0}, 0);
+    Item(20, 5, ITEM_FLAG_TWO_HANDED);
+    Item(21, 15);
+    Serve({ITEM_SC_ITEM_PUT, 1, 21, 11, 1}, 3);
+    s_events.clear();
+    Serve({ITEM_SC_ITEM_PUT, 1, 20, 11, 0}, 2);
+    ASSERT_GE(s_events.size(), 2u);
+    EXPECT_EQ(s_events[0], (UiEvent{UI_MSG_ITEM_EQUIPPED, {1, 20, 0, 1}}));
+    EXPECT_EQ(s_events[1], (UiEvent{UI_MSG_ITEM_EQUIPPED, {1, 21, 1, 0}}));
+    uint32_t hands[2];
+    Run([&] { ItemCliGetWeaponSet(1, 0, &hands[0], &hands[1]); });
+    EXPECT_EQ(hands[0], 20u);
+    EXPECT_EQ(hands[1], 0u) << "the two-handed item holds both hands";
+    Serve({ITEM_SC_WEAPON_SET, 1, 2, 20, 0}, 1);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetEquipSetMask(20); }), 5u);
+    s_events.clear();
+    Serve({ITEM_SC_ITEM_MOVE, 1, 20, 12, 0}, 2);
+    EXPECT_TRUE(m_script->NothingSent());
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetEquipSetMask(20); }), 0u);
+    std::vector<uint32_t> changedSets;
+    for (const UiEvent& e : s_events) {
+        if (e.id == UI_MSG_EQUIP_SET_CHANGED)
+            changedSets.push_back(e.words[1]);
+    }
+    ASSERT_GE(changedSets.size(), 2u);
+    EXPECT_EQ(changedSets[changedSets.size() - 2], 0u);
+    EXPECT_EQ(changedSets.back(), 2u);
 }
 
 TEST_F(ItemCliTest, GoldWrapsAround) {
