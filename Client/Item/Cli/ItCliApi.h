@@ -151,3 +151,28 @@ bool ItemCliDestroyItem(uint32_t itemId);
 // bagSlot -1: no particular slot.
 bool ItemCliOpenBag(uint32_t itemId, int32_t bagSlot);
 bool ItemCliSendEquipColor(uint32_t equipSlot, uint32_t color);
+constexpr unsigned ITEM_DYE_MIX_MAX = 4;
+// The player's inventory must exist. bagSlot -1 picks the first basic bag with room; false,
+// and nothing sent, without a bag to go to or for a move onto the item's own place (and for
+// a split of more than the stack).
+bool ItemCliMoveToBag(uint32_t itemId, int32_t bagSlot, uint32_t slot);
+bool ItemCliSplitStack(uint32_t itemId, uint32_t quantity, int32_t bagSlot, uint32_t slot);
+// Bag slot -1 or 21 sends bag id 0; an empty bag slot sends nothing.
+bool ItemCliMoveToStoragePage(uint32_t itemId, uint32_t page, int32_t bagSlot, uint32_t slot);
+// slot 255 (none) travels as 0; an empty bag slot sends bag id 0.
+bool ItemCliCloseBag(uint32_t itemId, int32_t bagSlot, uint32_t slot);
+bool ItemCliApplyDyes(uint32_t targetItemId, unsigned count, const uint32_t* dyeItemIds);
+// The windows' one-item requests: 101 (book), 105, 112, 126 {item}; 109 {item, value};
+// 127 {value, upgrade item}.
+bool ItemCliSendItemRequest(unsigned msgId, uint32_t itemId, uint32_t value = 0);
+// 102 {source, target, value} and 108 {source, target}.
+bool ItemCliSendItemPair(unsigned msgId, uint32_t sourceItemId, uint32_t targetItemId, uint32_t value = 0);
+// 119 {target inventory, source item, target item}.
+bool ItemCliSendToInventory(uint32_t sourceItemId, uint32_t targetInventoryId, uint32_t targetItemId);
+// 128 {target inventory, target item}.
+bool ItemCliSendInventoryItem(uint32_t targetInventoryId, uint32_t targetItemId);
+// 115 {bag id} (bag slot 6 only, withValue false) and 116 {bag slot, value}; false for an
+// empty bag slot.
+bool ItemCliSendBagRequest(int32_t bagSlot, uint32_t value, bool withValue);
+// 120, 121, 122, 129, 130 {}; 123 {value}; 124 {value 1, value 2}.
+bool ItemCliSendPlain(unsigned msgId, uint32_t value1 = 0, uint32_t value2 = 0);

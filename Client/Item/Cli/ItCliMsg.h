@@ -63,8 +63,13 @@ enum : unsigned {
 };
 
 enum : unsigned {
+    ITEM_CS_MOVE_TO_STORAGE_PAGE = 103,
     ITEM_CS_DESTROY_ITEM = 105,
+    ITEM_CS_APPLY_DYES = 106,
     ITEM_CS_OPEN_BAG = 107,
+    ITEM_CS_MOVE_TO_BAG = 114,
+    ITEM_CS_SPLIT_STACK = 117,
+    ITEM_CS_CLOSE_BAG = 125,
     ITEM_CS_EQUIP_COLOR = 132,
     // 101 to 135 without 118.
     ITEM_CS_COUNT = 34,

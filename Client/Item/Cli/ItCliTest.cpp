@@ -729,4 +729,33 @@ TEST_F(ItemCliTest, Requests) {
     EXPECT_EQ(GcTestRecordU32(record, 4), 7u);
 }
 
+// Where a move or split goes: bag slot -1 passes a full bag and an empty bag slot; the
+// item's own place and a split beyond the stack send nothing.
+TEST_F(ItemCliTest, MoveAndSplitRequests) {
+    ServeQuietly({ITEM_SC_INVENTORY_CREATE, 1, 0});
+    Serve({ITEM_SC_BAG_CREATE, 1, 1, 0, 10, 1, 0});
+    Serve({ITEM_SC_BAG_CREATE, 1, 1, 2, 12, 4, 0});
+    Item(7);
+    Details(7, 5);
+    Serve({ITEM_SC_ITEM_PUT, 1, 7, 10, 0});
+    MsgStandInRecord record;
+    EXPECT_TRUE(Get<bool>([] { return ItemCliMoveToBag(7, -1, 3); }));
+    ASSERT_TRUE(m_script->Expect(ITEM_CS_MOVE_TO_BAG, &record));
+    EXPECT_EQ(GcTestRecordU32(record, 8), 12u) << "bag slot 2's bag";
+    EXPECT_EQ(GcTestRecordU32(record, 12), 3u);
+    EXPECT_FALSE(Get<bool>([] { return ItemCliMoveToBag(7, 0, 0); })) << "its own place";
+    EXPECT_FALSE(Get<bool>([] { return ItemCliSplitStack(7, 1, 0, 0); }));
+    EXPECT_FALSE(Get<bool>([] { return ItemCliMoveToBag(7, 1, 0); })) << "an empty bag slot";
+    EXPECT_FALSE(Get<bool>([] { return ItemCliSplitStack(7, 6, 2, 0); }));
+    EXPECT_TRUE(Get<bool>([] { return ItemCliSplitStack(7, 5, 2, 1); }));
+    ASSERT_TRUE(m_script->Expect(ITEM_CS_SPLIT_STACK, &record));
+    EXPECT_EQ(GcTestRecordU32(record, 8), 5u);
+    EXPECT_EQ(GcTestRecordU32(record, 12), 12u);
+    EXPECT_TRUE(Get<bool>([] { return ItemCliMoveToStoragePage(7, 2, 21, 4); }));
+    ASSERT_TRUE(m_script->Expect(ITEM_CS_MOVE_TO_STORAGE_PAGE, &record));
+    EXPECT_EQ(GcTestRecordU32(record, 12), 0u) << "no bag";
+    EXPECT_FALSE(Get<bool>([] { return ItemCliMoveToStoragePage(7, 2, 3, 4); }));
+    EXPECT_TRUE(m_script->NothingSent());
+}
+
 }  // namespace
