@@ -157,28 +157,21 @@ void IItemCliBagRemove(CItem* item) {
         IItemCliInvRefreshActiveSet(bag->inventory);
 }
 
-void IItemCliLeaveWeaponSets(CItem* item) {
-    if (!item->equipSetMask)
+void IItemCliLeaveWeaponSets(CItem* item, bool always) {
+    if (!item->equipSetMask && !always)
         return;
-    CInventory* inventory = nullptr;
+    // Every inventory that holds the item in a set lets it go: the server may have named it in
+    // more than one, and none may keep a pointer to it.
     ItemCliContext* context = IItemCliGetContext();
     for (auto& entry : context->inventoryTable) {
-        for (auto& set : entry.second->weaponSets) {
-            if (set[0] == item || set[1] == item)
-                inventory = entry.second;
+        CInventory* inventory = entry.second;
+        for (uint32_t set = 0; set < ITEM_PLAYER_EQUIP_SETS; ++set) {
+            CItem* mainHand = inventory->weaponSets[set][0];
+            CItem* offHand = inventory->weaponSets[set][1];
+            if (mainHand == item || offHand == item)
+                IItemCliInvSetWeaponSet(inventory, set, mainHand == item ? nullptr : mainHand,
+                                        offHand == item ? nullptr : offHand);
         }
-    }
-    if (!inventory) {
-        item->equipSetMask = 0;
-        return;
-    }
-    for (uint32_t set = 0; set < ITEM_PLAYER_EQUIP_SETS; ++set) {
-        if (!(item->equipSetMask & (1u << set)))
-            continue;
-        CItem* mainHand = inventory->weaponSets[set][0];
-        CItem* offHand = inventory->weaponSets[set][1];
-        IItemCliInvSetWeaponSet(inventory, set, mainHand == item ? nullptr : mainHand,
-                                offHand == item ? nullptr : offHand);
     }
     item->equipSetMask = 0;
 }

@@ -26,8 +26,9 @@ void IItemCliBagFreeAll(ItemCliContext* context);
 void IItemCliBagAdd(ItemClient::CBag* bag, ItemClient::CItem* item, uint32_t slot);
 // The item must sit in a bag.
 void IItemCliBagRemove(ItemClient::CItem* item);
-// Takes the item out of every weapon set of its inventory.
-void IItemCliLeaveWeaponSets(ItemClient::CItem* item);
+// Takes the item out of every weapon set that holds it; with a clear equip set mask only when
+// always (an item about to go is looked for whatever its mask says).
+void IItemCliLeaveWeaponSets(ItemClient::CItem* item, bool always = false);
 // Where the item's bag belongs, for the windows: the bag slot, 21 for the equipped bag.
 uint32_t IItemCliBagSlotOf(const ItemClient::CBag* bag);
 void IItemCliBroadcast(uint32_t msgId, std::initializer_list<uint32_t> payload);

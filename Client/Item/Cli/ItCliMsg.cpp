@@ -115,7 +115,7 @@ static bool FreeSlot(CBag* bag, uint32_t slot, unsigned msgId) {
 static void Unhook(ItemCliContext* context, CItem* item) {
     if (item->containingBag)
         IItemCliBagRemove(item);
-    IItemCliLeaveWeaponSets(item);
+    IItemCliLeaveWeaponSets(item, true);
     for (auto& entry : context->inventoryTable) {
         if (entry.second->heldItem == item)
             entry.second->heldItem = nullptr;

@@ -609,6 +609,21 @@ TEST_F(ItemCliTest, EquipmentAndWeaponSets) {
     EXPECT_EQ(changedSets.back(), 2u);
 }
 
+// An item the server named in the weapon sets of two inventories leaves both when destroyed.
+TEST_F(ItemCliTest, DestroyedItemLeavesEveryWeaponSet) {
+    ServeQuietly({ITEM_SC_INVENTORY_CREATE, 1, 0});
+    ServeQuietly({ITEM_SC_INVENTORY_CREATE, 2, 0});
+    Item(7);
+    Serve({ITEM_SC_WEAPON_SET, 1, 1, 7, 0}, 2);
+    Serve({ITEM_SC_WEAPON_SET, 2, 1, 7, 0}, 2);
+    Serve({ITEM_SC_DESTROY, 0, 7}, 5);
+    for (uint32_t inventory : {1u, 2u}) {
+        uint32_t hands[2] = {1, 1};
+        Run([&] { ItemCliGetWeaponSet(inventory, 1, &hands[0], &hands[1]); });
+        EXPECT_EQ(hands[0], 0u) << inventory;
+    }
+}
+
 TEST_F(ItemCliTest, GoldWrapsAround) {
     Inventory();
     Serve({ITEM_SC_GOLD_ADD, 1, 10});
