@@ -6,13 +6,13 @@
 // every accessor not marked tolerant; server messages that name what the client does not have
 // are logged and dropped by the handlers instead.
 
+#include "Client/Const/Tool/ConstItem.h"
 #include "Net/Msg/MsgChannel.h"
 
 #include <stdint.h>
 
 constexpr uint32_t TN_AGENTDEF_ITEM = 4;
 constexpr uint32_t ITEM_TYPES = 46;
-constexpr uint32_t ITEM_FORMULAS = 1498;
 constexpr uint32_t ITEM_EQUIP_SLOTS = 9;  // also: no equip slot
 constexpr uint32_t ITEM_EQUIP_SLOT_NONE = 9;
 constexpr uint32_t ITEM_BAG_SLOTS = 21;
@@ -21,7 +21,6 @@ constexpr uint32_t ITEM_BAG_SLOT_BASIC_FIRST = 0;
 constexpr uint32_t ITEM_BAG_SLOT_BASIC_LAST = 4;
 constexpr uint32_t ITEM_PLAYER_EQUIP_SETS = 4;
 constexpr uint32_t ITEM_EQUIP_SET_MASK = 15;
-constexpr uint32_t ITEM_BOOKS = 33;
 constexpr uint32_t ITEM_MARKET_LISTS = 6;
 constexpr uint32_t ITEM_KIND_ANY = 11;
 constexpr uint32_t ITEM_DAMAGE_TYPE_NONE = 14;
@@ -146,7 +145,6 @@ bool ItemCliIsFileRequested(uint32_t fileId);
 
 // Requests: each sends at once and answers whether the record went out; the state changes
 // only when the server's answer comes.
-constexpr uint32_t ITEM_COLORS = 14;
 bool ItemCliDestroyItem(uint32_t itemId);
 // bagSlot -1: no particular slot.
 bool ItemCliOpenBag(uint32_t itemId, int32_t bagSlot);

@@ -199,7 +199,7 @@ void IItemCliCompose(CItem* item, bool all) {
     ItemNameCompose(item, all);
 }
 
-void IItemCliSetDetails(ItemCliContext*, CItem* item, uint32_t definition, uint32_t quantity,
+void IItemCliSetDetails(ItemCliContext* context, CItem* item, uint32_t definition, uint32_t quantity,
                         const char16_t* baseName, unsigned codeCount, const uint32_t* code) {
     ASSERT(ItemCodeIsValid(code, codeCount));
     IItemCliDropDetails(item);
@@ -213,8 +213,21 @@ void IItemCliSetDetails(ItemCliContext*, CItem* item, uint32_t definition, uint3
     item->baseName = new std::u16string(baseName ? baseName : u"");
     item->internalFlags |= ITEM_FLAG_INTERNAL_DETAILS;
     IItemCliCompose(item, true);
-    // A book's page files come with the book constants, which the client does not hold yet;
-    // the book number is all the details keep.
+    if (item->data.type == ITEM_TYPE_BOOK) {
+        // The book number is the server's: one that names no book registers nothing.
+        uint32_t number = ItemCodeGetModValue(item->code, 647, ITEM_BOOKS);
+        if (const ConstItemBook* book = number != ITEM_BOOKS ? ConstItemFindBook(number) : nullptr) {
+            std::vector<uint32_t> files;
+            for (const ConstItemBookPage* page = book->pagesBegin; page != book->pagesEnd; ++page) {
+                if (page->id)
+                    files.push_back(page->id);
+            }
+            if (book->picture)
+                files.push_back(book->picture);
+            if (!files.empty())
+                IItemCliRegisterFiles(context, item->itemId, (unsigned)files.size(), files.data());
+        }
+    }
 }
 
 void IItemCliDestroy(ItemCliContext* context, CItem* item) {

@@ -269,6 +269,33 @@ TEST_F(ItemStateTest, ModelFileTable) {
     FrameUnregisterMessage(UI_MSG_ITEM_FILES_READY, onReady, &ready);
 }
 
+// A book's details ask for its page files and its own file; a book number that names no book
+// asks for nothing.
+TEST_F(ItemStateTest, BookDetailsRegisterTheBookFiles) {
+    const ConstItemBook* book = nullptr;
+    uint32_t number = 0;
+    for (; number < ITEM_BOOKS && !book; ++number) {
+        const ConstItemBook* row = ConstItemFindBook(number);
+        bool pageFile = false;
+        for (const ConstItemBookPage* page = row ? row->pagesBegin : nullptr; row && page != row->pagesEnd; ++page)
+            pageFile |= page->id != 0;
+        if (row && (row->picture || pageFile))
+            book = row;
+    }
+    // The constant tables of this build may hold no book with files.
+    if (book) {
+        Detailed(1, ITEM_TYPE_BOOK, {ItemCodeMake(647, number - 1)});
+        EXPECT_TRUE(!book->picture || ItemCliIsFileRequested(book->picture));
+        EXPECT_FALSE(Ctx()->fileTable.empty());
+        for (const ConstItemBookPage* page = book->pagesBegin; page != book->pagesEnd; ++page)
+            EXPECT_TRUE(!page->id || ItemCliIsFileRequested(page->id));
+    }
+    size_t files = Ctx()->fileTable.size();
+    Detailed(2, ITEM_TYPE_BOOK, {ItemCodeMake(647, 1000)});
+    Detailed(3, ITEM_TYPE_BOOK, {});
+    EXPECT_EQ(Ctx()->fileTable.size(), files);
+}
+
 TEST_F(ItemStateTest, MoneyText) {
     auto text = [](uint32_t amount, bool flag) { return std::u16string(ItemCliGetMoneyText(amount, flag)); };
     auto coded = [](uint32_t id, TextArgs args) { return std::u16string(TextBuildCodedArgs(id, args)); };
