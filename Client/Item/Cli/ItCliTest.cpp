@@ -382,6 +382,17 @@ TEST_F(ItemStateTest, AgentForAnUnknownItemGetsNoView) {
     EXPECT_EQ(log.ReadErrors(), (std::vector<std::string>{"Item agent 3 for unknown item 77: no view"}));
 }
 
+TEST_F(ItemStateTest, AgentDestroyedAfterItsItemIsLogged) {
+    Detailed(5, 0);
+    IAgentCreate(ItemAgent(3, 5));
+    ASSERT_NE(ManagerFindItem(3), nullptr);
+    IItemCliDestroy(Ctx(), IItemCliFind(Ctx(), 5));
+    TestLogLines log;
+    AgentDestroyAll(true);
+    EXPECT_EQ(log.ReadErrors(), (std::vector<std::string>{"Item agent 3 destroyed after its item 5"}));
+    EXPECT_EQ(ManagerFindItem(3), nullptr) << "the view goes with the agent";
+}
+
 TEST_F(ItemStateTest, ResetEmptiesEverything) {
     ItemClient::CItem* item = Detailed(5, 0);
     IItemCliAssign(Ctx(), item, 9, 1000);
