@@ -1,0 +1,814 @@
+// The item client: the item records and their accessors in a context of their own, the timers
+// and item agents on the agent model's clock, and the server messages end to end against a
+// scripted game server on loopback, with the input the client refuses (logged, dropped).
+
+#include "Client/Item/Cli/ItCliApi.h"
+
+#include "Base/Rtl/Prop.h"
+#include "Client/AgentView/AvGadget.h"
+#include "Client/AgentView/AvManager.h"
+#include "Client/Item/Cli/ItCliAssign.h"
+#include "Client/Item/Cli/ItCliContext.h"
+#include "Client/Item/Cli/ItCliItem.h"
+#include "Client/Item/Cli/ItCliMsg.h"
+#include "Client/Item/ItemCode.h"
+#include "Client/Item/ItemTimer.h"
+#include "Client/Ui/UiMsg.h"
+#include "Engine/Agent/AgApi.h"
+#include "Engine/Agent/AgContext.h"
+#include "Engine/Frame/FrMessage.h"
+#include "Engine/Map/MapApi.h"
+#include "Engine/Map/MapQuery.h"
+#include "Engine/Text/Text.h"
+#include "Tests/Support/GameMsgScript.h"
+#include "Tests/Support/TestLogLines.h"
+
+#include <gtest/gtest.h>
+#include <string.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const bool s_registered = (ItemCliRegisterSlot(), ItemCliRegisterMessages(), true);
+
+constexpr uint32_t FILE_WORD = 0x1234;  // a model file without the register bit
+
+AgentCreateInfo ItemAgent(uint32_t agent, uint32_t itemId) {
+    AgentCreateInfo info = {};
+    info.agent = agent;
+    info.classData = itemId;
+    info.agentDef = TN_AGENTDEF_ITEM;
+    info.position = {{0, 0}, 0, nullptr};
+    info.direction = {1, 0};
+    info.facing = 1;
+    info.maxSpeed = 100;
+    info.moveSpeed = 0.5f;
+    info.boundingRadius = 10;
+    info.teamRadius = 5;
+    info.targetPoint = info.segmentPoint = AGENT_INVALID_POSITION;
+    return info;
+}
+
+// Advances the server world's clock, running the timers due.
+void Step(uint32_t ms) {
+    AgentContext* context = IAgentGetContext();
+    context->world[WORLD_SYNC].timerQueue.Advance(ms, &context->notifyQueue);
+}
+
+uint32_t ViewOwner(uint32_t agent) {
+    CAgentView* view = ManagerFindItem(agent);
+    return view ? static_cast<CItemView*>(view)->m_owner : 0xFFFFFFFF;
+}
+
+// A property context of its own holding the item slot and the agent model.
+class ItemStateTest : public ::testing::Test {
+protected:
+    ItemStateTest() : m_context(PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE)) {
+        PropContextSet(m_context);
+        // The default map, so that the agent views have a world to place item views in.
+        EXPECT_TRUE(MapCreate(u"Missing.map", 0, nullptr, nullptr));
+        float rect[4];
+        MapGetRect(rect);
+        AgentSetWorldDims(rect);
+        AvManagerInit();
+    }
+    ~ItemStateTest() override {
+        AgentDestroyAll(true);
+        AvManagerShutdown();
+        MapDestroy();
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+    }
+    static ItemCliContext* Ctx() { return IItemCliGetContext(); }
+    static ItemClient::CItem* General(uint32_t itemId, uint32_t type = 0, uint32_t formulaWord = 0,
+                                      uint32_t variant = 0, uint32_t flags = 0) {
+        ItemCliGeneral g = {itemId, FILE_WORD, type, 0, 0, formulaWord, variant, flags, 0};
+        bool existed;
+        return IItemCliSetGeneral(Ctx(), g, &existed);
+    }
+    static ItemClient::CItem* Detailed(uint32_t itemId, uint32_t type, std::vector<uint32_t> code = {},
+                                       uint32_t flags = 0) {
+        ItemClient::CItem* item = General(itemId, type, 0, 0, flags);
+        IItemCliSetDetails(Ctx(), item, 0, 1, u"name", (unsigned)code.size(), code.data());
+        return item;
+    }
+
+    PropContext* m_context;
+};
+
+TEST_F(ItemStateTest, GeneralDataGivesTheDefaults) {
+    General(7);
+    EXPECT_TRUE(ItemCliValidate(7));
+    EXPECT_FALSE(ItemCliValidate(8));
+    EXPECT_FALSE(ItemCliValidate(0));
+    EXPECT_EQ(ItemCliGetQuantity(7), 1u);
+    EXPECT_EQ(ItemCliGetFormula(7), ITEM_FORMULAS);
+    EXPECT_EQ(ItemCliGetFormulaVariant(7), 0u);
+    EXPECT_FALSE(ItemCliHasDetails(7));
+    EXPECT_EQ(IItemCliFind(Ctx(), 7)->kind, ITEM_KIND_ANY);
+    EXPECT_EQ(ItemCliGetData(7).fileId, FILE_WORD);
+}
+
+TEST_F(ItemStateTest, FormulaWord) {
+    struct Case {
+        uint32_t word, variant, formula, shownVariant;
+    };
+    const Case cases[] = {{0, 3, ITEM_FORMULAS, 0}, {5, 3, 4, 3}, {1, 2, 0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        General(9, 0, c.word, c.variant);
+        EXPECT_EQ(ItemCliGetFormula(9), c.formula);
+        EXPECT_EQ(ItemCliGetFormulaVariant(9), c.shownVariant);
+    }
+}
+
+// Sparse 32-bit ids: the table never grows to an id, and a removed id leaves the probes intact.
+TEST_F(ItemStateTest, SparseIdsAndRemoval) {
+    const uint32_t ids[] = {1, 0xFFFFFFFF, 0x80000000, 12345678, 64, 128, 192};
+    for (uint32_t id : ids)
+        General(id);
+    EXPECT_EQ(Ctx()->itemTable.Count(), 7u);
+    for (uint32_t id : ids)
+        EXPECT_EQ(IItemCliFind(Ctx(), id)->itemId, id);
+    IItemCliDestroy(Ctx(), IItemCliFind(Ctx(), 64));
+    EXPECT_FALSE(ItemCliValidate(64));
+    for (uint32_t id : {128u, 192u, 0xFFFFFFFFu})
+        EXPECT_TRUE(ItemCliValidate(id)) << id;
+    // Many adds and removes reuse the deleted positions without losing anyone.
+    for (uint32_t round = 0; round < 2000; ++round) {
+        General(1000000 + round);
+        IItemCliDestroy(Ctx(), IItemCliFind(Ctx(), 1000000 + round));
+    }
+    EXPECT_EQ(Ctx()->itemTable.Count(), 6u);
+    for (uint32_t id : ids)
+        EXPECT_EQ(ItemCliValidate(id), id != 64) << id;
+}
+
+TEST_F(ItemStateTest, TypeTable) {
+    struct Case {
+        uint32_t type, slot;
+    };
+    const Case cases[] = {{3, 9}, {4, 5}, {46, 9}, {255, 9}, {0, 2}, {12, 1}, {45, 8}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ItemCliTypeGetEquipSlot(c.type), c.slot) << c.type;
+    EXPECT_EQ(ItemCliTypeGetInfo(46).compatibility, 0u);
+    EXPECT_EQ(ItemCliTypeGetInfo(200).nameTextId, ITEM_TEXT_NONE);
+    EXPECT_EQ(ItemCliTypeGetInfo(22).compatibility, 0x365u);
+    EXPECT_EQ(ItemCliTypeGetInfo(14).nameTextId, ITEM_TEXT_NONE);
+}
+
+TEST_F(ItemStateTest, EquipSlotMaskAndUsable) {
+    Detailed(1, 4);
+    Detailed(2, 3);
+    Detailed(3, 46);
+    Detailed(4, 0);
+    EXPECT_EQ(ItemCliGetEquipSlotMask(1), 1u << 5);
+    EXPECT_EQ(ItemCliGetEquipSlotMask(2), 0u);
+    EXPECT_EQ(ItemCliGetEquipSlotMask(3), 0u);
+    EXPECT_TRUE(ItemCliIsUsable(1));
+    EXPECT_FALSE(ItemCliIsUsable(2));
+    EXPECT_FALSE(ItemCliIsUsable(4)) << "type 0";
+}
+
+TEST_F(ItemStateTest, ModifierLookups) {
+    Detailed(1, 0);
+    uint32_t out = 1;
+    EXPECT_EQ(ItemCliGetComponents(1, &out), 14u);
+    EXPECT_EQ(out, 0u);
+    EXPECT_EQ(ItemCliGetDamageType(1), 14u);
+    EXPECT_EQ(ItemCliGetBook(1), ITEM_BOOKS);
+    EXPECT_EQ(ItemCliGetCategory(1), 10u);
+    EXPECT_EQ(ItemCliGetMod592(1), 41u);
+    // The first word of a modifier counts; the argument is bits 8-17, the value bits 0-17.
+    Detailed(2, 8, {ItemCodeMake(590, 0x123), ItemCodeMake(587, 3 << 8), ItemCodeMake(587, 5 << 8),
+                    ItemCodeMake(603, 7 << 8)});
+    EXPECT_EQ(ItemCliGetComponents(2, &out), 0x123u);
+    EXPECT_EQ(out, 0x123u);
+    EXPECT_EQ(ItemCliGetDamageType(2), 3u);
+    EXPECT_EQ(ItemCliGetMod603(2), 7u);
+    EXPECT_EQ(ItemCliGetMod603(1), ITEM_TYPE_NONE) << "only components name a target";
+}
+
+TEST_F(ItemStateTest, CodeValidity) {
+    const uint32_t good[] = {ItemCodeMake(590, 1), ItemCodeMake(603, 2)};
+    const uint32_t last[] = {ItemCodeMake(590, 1), ITEM_CODE_TERMINATOR};
+    const uint32_t inside[] = {0xC0000005, ItemCodeMake(590, 1)};
+    EXPECT_TRUE(ItemCodeIsValid(good, 2));
+    EXPECT_TRUE(ItemCodeIsValid(nullptr, 0));
+    EXPECT_FALSE(ItemCodeIsValid(last, 2));
+    EXPECT_FALSE(ItemCodeIsValid(inside, 2));
+}
+
+// Each rule of a component against a base item, one change from an accepted pair at a time.
+TEST_F(ItemStateTest, ComponentRules) {
+    const uint32_t target4 = ItemCodeMake(603, 4 << 8);  // type 4: compatibility 0x182
+    struct Case {
+        const char* what;
+        uint32_t baseType, baseFlags, baseKind;
+        uint32_t compType, compFlags, compKind;
+        uint32_t code;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"accepted: class 0x10000, bit 7", 4, 0, 3, 8, 0x10000, 3, target4, true},
+        {"not a component", 4, 0, 3, 9, 0x10000, 3, target4, false},
+        {"other kind", 4, 0, 3, 8, 0x10000, 5, target4, false},
+        {"kind 11 ignores the base's kind", 4, 0, 3, 8, 0x10000, 11, target4, true},
+        {"two classes", 4, 0, 3, 8, 0x10000 | 0x100000, 3, target4, false},
+        {"no class", 4, 0, 3, 8, 0, 3, target4, false},
+        {"0x10000 refused by 0x4000", 4, 0x4000, 3, 8, 0x10000, 3, target4, false},
+        {"0x10000 refused by 0x42", 4, 0x42, 3, 8, 0x10000, 3, target4, false},
+        {"0x10000 with 0x442", 4, 0x442, 3, 8, 0x10000, 3, target4, true},
+        {"0x100000, bit 8", 4, 0, 3, 8, 0x100000, 3, target4, true},
+        {"0x100000 refused by 0x8000", 4, 0x8000, 3, 8, 0x100000, 3, target4, false},
+        {"0x4000000 needs 0x8000000", 4, 0, 3, 8, 0x4000000, 3, target4, false},
+        {"0x4000000, bit 6 missing", 4, 0x8000000, 3, 8, 0x4000000, 3, target4, false},
+        {"0x100000 refused by 0x200 without 0x400", 12, 0, 3, 8, 0x100000, 3, ItemCodeMake(603, 12 << 8), false},
+        {"0x100000 with 0x200 and 0x400", 12, 0x400, 3, 8, 0x100000, 3, ItemCodeMake(603, 12 << 8), true},
+        {"other target type", 4, 0, 3, 8, 0x10000, 3, ItemCodeMake(603, 5 << 8), false},
+        {"group 0 by bit 1", 4, 0, 3, 8, 0x10000, 3, ItemCodeMake(603, 0), true},
+        {"group 37 without bit 5", 4, 0, 3, 8, 0x10000, 3, ItemCodeMake(603, 37 << 8), false},
+        {"group 40 by bit 0", 2, 0, 3, 8, 0x10000, 3, ItemCodeMake(603, 40 << 8), true},
+        {"base type beyond the table", 46, 0, 3, 8, 0x10000, 3, ItemCodeMake(603, 46 << 8), false},
+        {"no modifier 603", 4, 0, 3, 8, 0x10000, 3, ItemCodeMake(590, 4 << 8), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Detailed(1, c.baseType, {}, c.baseFlags)->kind = (uint8_t)c.baseKind;
+        Detailed(2, c.compType, {c.code}, c.compFlags)->kind = (uint8_t)c.compKind;
+        EXPECT_EQ(ItemCliCanApplyComponent(1, 2), c.expected);
+    }
+}
+
+// Files asked for once each; with notices on, the items that brought new files are announced.
+TEST_F(ItemStateTest, ModelFileTable) {
+    std::vector<uint32_t> ready;
+    auto onReady = [](void* user, uint32_t, uintptr_t param, uintptr_t) {
+        ((std::vector<uint32_t>*)user)->push_back(*(const uint32_t*)param);
+    };
+    FrameRegisterMessage(UI_MSG_ITEM_FILES_READY, onReady, &ready);
+    const uint32_t files[] = {0x500, 0x501};
+    IItemCliRegisterFiles(Ctx(), 1, 1, files);
+    EXPECT_TRUE(ready.empty()) << "notices off";
+    EXPECT_TRUE(ItemCliIsFileRequested(0x500));
+    ItemCliEnableFileNotify();
+    IItemCliRegisterFiles(Ctx(), 2, 1, files);
+    EXPECT_TRUE(Ctx()->filePendingItems.empty()) << "nothing new";
+    IItemCliRegisterFiles(Ctx(), 3, 2, files);
+    EXPECT_EQ(Ctx()->filePendingItems, (std::vector<uint32_t>{3}));
+    EXPECT_TRUE(Ctx()->fileCallback);
+    // The download module's completion.
+    IItemCliFilesDone();
+    EXPECT_EQ(ready, (std::vector<uint32_t>{3}));
+    EXPECT_FALSE(Ctx()->fileCallback);
+    EXPECT_EQ(Ctx()->fileTable[0x501], 1u);
+    ItemCliReset();
+    EXPECT_FALSE(ItemCliIsFileRequested(0x500));
+    EXPECT_FALSE(Ctx()->fileNotify);
+    FrameUnregisterMessage(UI_MSG_ITEM_FILES_READY, onReady, &ready);
+}
+
+// A book's details ask for its page files and its own file; a book number that names no book
+// asks for nothing.
+TEST_F(ItemStateTest, BookDetailsRegisterTheBookFiles) {
+    const ConstItemBook* book = nullptr;
+    uint32_t number = 0;
+    for (; number < ITEM_BOOKS && !book; ++number) {
+        const ConstItemBook* row = ConstItemFindBook(number);
+        bool pageFile = false;
+        for (const ConstItemBookPage* page = row ? row->pagesBegin : nullptr; row && page != row->pagesEnd; ++page)
+            pageFile |= page->id != 0;
+        if (row && (row->picture || pageFile))
+            book = row;
+    }
+    // The constant tables of this build may hold no book with files.
+    if (book) {
+        Detailed(1, ITEM_TYPE_BOOK, {ItemCodeMake(647, number - 1)});
+        EXPECT_TRUE(!book->picture || ItemCliIsFileRequested(book->picture));
+        EXPECT_FALSE(Ctx()->fileTable.empty());
+        for (const ConstItemBookPage* page = book->pagesBegin; page != book->pagesEnd; ++page)
+            EXPECT_TRUE(!page->id || ItemCliIsFileRequested(page->id));
+    }
+    size_t files = Ctx()->fileTable.size();
+    Detailed(2, ITEM_TYPE_BOOK, {ItemCodeMake(647, 1000)});
+    Detailed(3, ITEM_TYPE_BOOK, {});
+    EXPECT_EQ(Ctx()->fileTable.size(), files);
+}
+
+TEST_F(ItemStateTest, MoneyText) {
+    auto text = [](uint32_t amount, bool flag) { return std::u16string(ItemCliGetMoneyText(amount, flag)); };
+    auto coded = [](uint32_t id, TextArgs args) { return std::u16string(TextBuildCodedArgs(id, args)); };
+    EXPECT_EQ(text(999, true), coded(2498, {{TEXT_PARAM_NUM1, 999}}));
+    EXPECT_EQ(text(1000, true), coded(2499, {{TEXT_PARAM_NUM1, 1}}));
+    EXPECT_EQ(text(1001, true), coded(2500, {{TEXT_PARAM_NUM1, 1}, {TEXT_PARAM_NUM2, 1}}));
+    EXPECT_EQ(text(1001, false), coded(2501, {{TEXT_PARAM_NUM1, 1}, {TEXT_PARAM_NUM2, 1}}));
+}
+
+// Timed events on the server world's clock.
+class RecordingTimer : public ItemTimer {
+public:
+    std::vector<uint32_t> events, cancels;
+
+protected:
+    void OnEvent(uint32_t first, uint32_t) override { events.push_back(first); }
+    void OnCancel(uint32_t first, uint32_t) override { cancels.push_back(first); }
+};
+
+TEST_F(ItemStateTest, TimerEventsInDueOrderNewestFirst) {
+    RecordingTimer* timer = new RecordingTimer;
+    timer->Add(1, 100, 0);
+    timer->Add(2, 50, 0);
+    timer->Add(3, 100, 0);
+    timer->Add(4, 0, 0);
+    EXPECT_EQ(timer->events, (std::vector<uint32_t>{4})) << "delay 0 runs at once";
+    Step(60);
+    EXPECT_EQ(timer->events, (std::vector<uint32_t>{4, 2}));
+    Step(40);
+    EXPECT_EQ(timer->events, (std::vector<uint32_t>{4, 2, 3, 1})) << "due together: newest first";
+    EXPECT_FALSE(timer->IsLinked());
+    timer->Add(5, 10, 0);
+    timer->Add(6, 20, 0);
+    timer->Remove(5);
+    timer->Remove(9);
+    EXPECT_EQ(timer->cancels, (std::vector<uint32_t>{5}));
+    EXPECT_EQ(timer->GetTargetMs(), AgentGetTime() + 20) << "the next event drives the node";
+    timer->Destroy();
+}
+
+TEST_F(ItemStateTest, AssignmentOfZeroSecondsEndsAtOnce) {
+    ItemClient::CItem* item = Detailed(5, 0);
+    IItemCliAssign(Ctx(), item, 9, 0);
+    EXPECT_FALSE(item->IsAssigned());
+    EXPECT_TRUE(Ctx()->timerTable.empty());
+}
+
+TEST_F(ItemStateTest, AssignmentExpiresWithoutAnAgent) {
+    ItemClient::CItem* item = Detailed(5, 0);
+    IItemCliAssign(Ctx(), item, 9, 1000);
+    EXPECT_TRUE(item->IsAssigned());
+    EXPECT_EQ(ItemCliGetAssignee(5), 9u);
+    // Re-assigning re-arms with the new duration and assignee.
+    IItemCliAssign(Ctx(), item, 10, 3000);
+    Step(1500);
+    EXPECT_EQ(ItemCliGetAssignee(5), 10u);
+    Step(1500);
+    EXPECT_FALSE(item->IsAssigned());
+    EXPECT_TRUE(Ctx()->timerTable.empty());
+}
+
+TEST_F(ItemStateTest, AgentOfAnAssignedItemShowsTheAssigneeAtOnce) {
+    ItemClient::CItem* item = Detailed(5, 0);
+    IItemCliAssign(Ctx(), item, 9, 1000);
+    IAgentCreate(ItemAgent(3, 5));
+    EXPECT_EQ(item->agentId, 3u);
+    EXPECT_EQ(ItemCliAgentGetItem(3), 5u);
+    EXPECT_EQ(ViewOwner(3), 9u);
+    Step(1000);
+    EXPECT_EQ(ViewOwner(3), 0u) << "expiry clears the view's assignee";
+    Detailed(6, 0);
+    IAgentCreate(ItemAgent(4, 6));
+    EXPECT_EQ(ViewOwner(4), 0u);
+    AgentDestroyAll(true);
+    EXPECT_EQ(item->agentId, 0u);
+    EXPECT_EQ(ManagerFindItem(3), nullptr);
+    EXPECT_EQ(ManagerFindItem(4), nullptr);
+}
+
+TEST_F(ItemStateTest, AgentForAnUnknownItemGetsNoView) {
+    TestLogLines log;
+    IAgentCreate(ItemAgent(3, 77));
+    EXPECT_EQ(ManagerFindItem(3), nullptr);
+    EXPECT_EQ(log.ReadErrors(), (std::vector<std::string>{"Item agent 3 for unknown item 77: no view"}));
+}
+
+TEST_F(ItemStateTest, AgentDestroyedAfterItsItemIsLogged) {
+    Detailed(5, 0);
+    IAgentCreate(ItemAgent(3, 5));
+    ASSERT_NE(ManagerFindItem(3), nullptr);
+    IItemCliDestroy(Ctx(), IItemCliFind(Ctx(), 5));
+    TestLogLines log;
+    AgentDestroyAll(true);
+    EXPECT_EQ(log.ReadErrors(), (std::vector<std::string>{"Item agent 3 destroyed after its item 5"}));
+    EXPECT_EQ(ManagerFindItem(3), nullptr) << "the view goes with the agent";
+}
+
+TEST_F(ItemStateTest, ResetEmptiesEverything) {
+    ItemClient::CItem* item = Detailed(5, 0);
+    IItemCliAssign(Ctx(), item, 9, 1000);
+    General(6);
+    ItemCliReset();
+    EXPECT_FALSE(ItemCliValidate(5));
+    EXPECT_FALSE(ItemCliValidate(6));
+    EXPECT_TRUE(Ctx()->timerTable.empty());
+    Step(2000);
+}
+
+// End to end: the server's messages as the windows see them.
+
+struct UiEvent {
+    uint32_t id;
+    std::vector<uint32_t> words;
+    bool operator==(const UiEvent& o) const { return id == o.id && words == o.words; }
+};
+std::ostream& operator<<(std::ostream& os, const UiEvent& e) {
+    os << std::hex << e.id << std::dec << " {";
+    for (uint32_t w : e.words)
+        os << w << ",";
+    return os << "}";
+}
+
+std::vector<UiEvent> s_events;
+
+struct UiId {
+    uint32_t id;
+    unsigned words;
+};
+const UiId ITEM_UI_IDS[] = {
+    {UI_MSG_ITEM_CHANGED, 1},        {UI_MSG_ITEM_IMAGE_FORMAT, 1}, {UI_MSG_ITEM_IMAGE_ADDED, 1},
+    {UI_MSG_ITEM_IMAGE_DONE, 1},     {UI_MSG_ITEM_IMAGE_READY, 1},  {UI_MSG_WEAPON_BAR_STATE, 2},
+    {UI_MSG_ITEM_ADDED, 4},          {UI_MSG_ITEM_REMOVED, 4},      {UI_MSG_INVENTORY_BAG_ADDED, 3},
+    {UI_MSG_INVENTORY_BAG_REMOVED, 2}, {UI_MSG_GOLD_CHARACTER, 2},  {UI_MSG_GOLD_STORAGE, 2},
+    {UI_MSG_MARKET_UPDATE, 1},       {UI_MSG_BOOK_UPDATE, 1},       {UI_MSG_SALVAGE_CLOSE, 0},
+    {UI_MSG_ITEM_EQUIPPED, 4},       {UI_MSG_ITEM_UNEQUIPPED, 3},   {UI_MSG_EQUIP_SET_CHANGED, 2},
+    {UI_MSG_EQUIP_SET_UPDATE, 3},    {UI_MSG_INVENTORY_BAG_SIZE, 3},
+};
+
+void OnUi(void*, uint32_t msgId, uintptr_t param1, uintptr_t) {
+    UiEvent event = {msgId, {}};
+    for (const UiId& ui : ITEM_UI_IDS) {
+        if (ui.id == msgId)
+            event.words.assign((const uint32_t*)param1, (const uint32_t*)param1 + ui.words);
+    }
+    s_events.push_back(event);
+}
+
+const MsgSendDef* Send() {
+    unsigned count;
+    return ItemCliGetSendTable(&count);
+}
+const MsgRecvDef* Recv() {
+    unsigned count;
+    return ItemCliGetRecvTable(&count);
+}
+
+MsgWord W(const char16_t* text) {
+    return (MsgWord)text;
+}
+
+uint32_t FloatBits(float value) {
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    return bits;
+}
+
+class ItemCliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(s_registered);
+        m_script = std::make_unique<GameMsgScript>(Send(), ITEM_CS_COUNT, Recv(), ITEM_SC_COUNT);
+        for (const UiId& ui : ITEM_UI_IDS)
+            FrameRegisterMessage(ui.id, OnUi, nullptr);
+        ASSERT_TRUE(m_script->Connect());
+        Run([] { ItemCliReset(); });
+        s_events.clear();
+    }
+    void TearDown() override {
+        Run([] {
+            AgentDestroyAll(true);
+            ItemCliReset();
+        });
+        for (const UiId& ui : ITEM_UI_IDS)
+            FrameUnregisterMessage(ui.id, OnUi, nullptr);
+        m_script.reset();
+    }
+    void Run(const std::function<void()>& fn) { m_script->Run(fn); }
+    template <class T>
+    T Get(const std::function<T()>& fn) {
+        T value{};
+        Run([&] { value = fn(); });
+        return value;
+    }
+    // Sends records and waits until the windows have seen count more UI messages.
+    void Serve(std::initializer_list<MsgWord> words, size_t count = 1) {
+        size_t want = s_events.size() + count;
+        m_script->Send(words);
+        ASSERT_TRUE(m_script->App().PumpUntil([&] { return s_events.size() >= want; }));
+    }
+    // Sends records no window hears of and waits until a round trip shows them handled.
+    void ServeQuietly(std::initializer_list<MsgWord> words) {
+        m_script->Send(words);
+        ASSERT_TRUE(m_script->NothingSent());
+    }
+    void Item(uint32_t itemId, uint32_t type = 0, uint32_t flags = 0) {
+        ServeQuietly({ITEM_SC_GENERAL, itemId, FILE_WORD, type, 0, 0, 0, 0, flags, 0});
+    }
+    void Details(uint32_t itemId, uint32_t quantity = 1) {
+        ServeQuietly({ITEM_SC_DETAILS, itemId, 0, quantity, W(u"Sword"), 1, ItemCodeMake(590, 2)});
+    }
+    // Inventory 1 (the player's) with a basic bag 10 of four slots in bag slot 0.
+    void Inventory() {
+        ServeQuietly({ITEM_SC_INVENTORY_CREATE, 1, 0});
+        Serve({ITEM_SC_BAG_CREATE, 1, 1, 0, 10, 4, 0});
+    }
+
+    std::unique_ptr<GameMsgScript> m_script;
+};
+
+TEST_F(ItemCliTest, GeneralDataKeepsTheInventoryPlace) {
+    Inventory();
+    Item(7);
+    Item(8);
+    Serve({ITEM_SC_ITEM_PUT, 1, 7, 10, 2});
+    EXPECT_EQ(s_events.back(), (UiEvent{UI_MSG_ITEM_ADDED, {1, 7, 0, 2}}));
+    Run([] { IItemCliFind(IItemCliGetContext(), 7)->equipSetMask = 3; });
+    // Existing items hear of the change; their place in an inventory stays.
+    Serve({ITEM_SC_GENERAL, 7, FILE_WORD, 4, 0, 0, 6, 1, 0, 0});
+    EXPECT_EQ(s_events.back(), (UiEvent{UI_MSG_ITEM_CHANGED, {7}}));
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetSlot(7); }), 2u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetEquipSetMask(7); }), 3u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagSlot(7); }), 0u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetFormula(7); }), 5u);
+    Run([] {
+        ItemClient::CItem* item = IItemCliFind(IItemCliGetContext(), 8);
+        item->slot = 3;
+        item->equipSetMask = 1;
+    });
+    Serve({ITEM_SC_GENERAL, 8, FILE_WORD, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetSlot(8); }), 0u) << "outside inventories: cleared";
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetEquipSetMask(8); }), 0u);
+}
+
+TEST_F(ItemCliTest, DestroyMessage) {
+    Item(7);
+    Serve({ITEM_SC_DESTROY, 7, 7});
+    EXPECT_EQ(s_events, (std::vector<UiEvent>{{UI_MSG_ITEM_IMAGE_FORMAT, {7}}}));
+    EXPECT_TRUE(Get<bool>([] { return ItemCliValidate(7); }));
+    s_events.clear();
+    Serve({ITEM_SC_DESTROY, 0, 7});
+    EXPECT_EQ(s_events, (std::vector<UiEvent>{{UI_MSG_ITEM_IMAGE_ADDED, {7}}}));
+    EXPECT_FALSE(Get<bool>([] { return ItemCliValidate(7); }));
+    Item(8);
+    s_events.clear();
+    Serve({ITEM_SC_DESTROY, 3, 8}, 2);
+    EXPECT_EQ(s_events, (std::vector<UiEvent>{{UI_MSG_ITEM_IMAGE_ADDED, {8}}, {UI_MSG_ITEM_IMAGE_DONE, {3}}}));
+}
+
+TEST_F(ItemCliTest, DestroyTakesTheItemOutOfItsBag) {
+    Inventory();
+    Item(7);
+    Serve({ITEM_SC_ITEM_PUT, 1, 7, 10, 1});
+    s_events.clear();
+    Serve({ITEM_SC_DESTROY, 0, 7}, 2);
+    EXPECT_EQ(s_events,
+              (std::vector<UiEvent>{{UI_MSG_ITEM_REMOVED, {1, 7, 0, 1}}, {UI_MSG_ITEM_IMAGE_ADDED, {7}}}));
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItemCount(10); }), 0u);
+}
+
+// 351 and 354 replace a record that may still sit in a bag: it leaves its slot first.
+TEST_F(ItemCliTest, ReplacingABaggedItemEmptiesItsSlot) {
+    Inventory();
+    for (unsigned msg : {ITEM_SC_REPLACE, ITEM_SC_REPLACE_DETAILS}) {
+        SCOPED_TRACE(msg);
+        Item(7);
+        Serve({ITEM_SC_ITEM_PUT, 1, 7, 10, 1});
+        if (msg == ITEM_SC_REPLACE)
+            Serve({msg, 7, FILE_WORD, 0, 0, 0, 0, 0, 0, 0});
+        else
+            Serve({msg, 7, FILE_WORD, 0, 0, 0, 0, 0, 0, 0, 0, 1, W(u"Axe"), 0});
+        EXPECT_EQ(s_events.back(), (UiEvent{UI_MSG_ITEM_REMOVED, {1, 7, 0, 1}}));
+        EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItem(10, 1); }), 0u);
+        EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItemCount(10); }), 0u);
+        EXPECT_FALSE(Get<bool>([] { return ItemCliIsInInventory(7); }));
+        EXPECT_EQ(Get<bool>([] { return ItemCliHasDetails(7); }), msg == ITEM_SC_REPLACE_DETAILS);
+    }
+}
+
+TEST_F(ItemCliTest, QuantityKeepsItsLow16Bits) {
+    Item(7);
+    Details(7);
+    Serve({ITEM_SC_QUANTITY, 7, 70000});
+    EXPECT_EQ(s_events.back(), (UiEvent{UI_MSG_ITEM_CHANGED, {7}}));
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetQuantity(7); }), 4464u);
+}
+
+TEST_F(ItemCliTest, WeaponBarOnlyForKind3) {
+    ServeQuietly({ITEM_SC_WEAPON_BAR, 2, 5});
+    EXPECT_TRUE(s_events.empty());
+    Serve({ITEM_SC_WEAPON_BAR, 3, 5});
+    EXPECT_EQ(s_events.back(), (UiEvent{UI_MSG_WEAPON_BAR_STATE, {0, 5}}));
+}
+
+TEST_F(ItemCliTest, TakeOutOfBag) {
+    TestLogLines log;
+    Inventory();
+    ServeQuietly({ITEM_SC_ITEM_TAKE, 1, 99999});
+    EXPECT_TRUE(log.ReadErrors().empty()) << "an unknown item is ignored";
+    Item(7);
+    ServeQuietly({ITEM_SC_ITEM_TAKE, 1, 7});
+    EXPECT_EQ(log.ReadErrors(),
+              (std::vector<std::string>{"ItemCliItemTake: message 333, item outside inventories = 7: dropped"}));
+    Serve({ITEM_SC_ITEM_PUT, 1, 7, 10, 0});
+    Serve({ITEM_SC_ITEM_TAKE, 1, 7});
+    EXPECT_EQ(s_events.back(), (UiEvent{UI_MSG_ITEM_REMOVED, {1, 7, 0, 0}}));
+}
+
+// Equipping: the two-handed main hand hides the off hand; moving an item of weapon sets 0 and 2
+// into storage takes it out of both.
+TEST_F(ItemCliTest, EquipmentAndWeaponSets) {
+    Inventory();
+    Serve({ITEM_SC_BAG_CREATE, 1, 2, 0, 11, 9, 0}, 0);
+    Serve({ITEM_SC_BAG_CREATE, 1, 4, 8, 12, 4, 0}, 0);
+    Item(20, 5, ITEM_FLAG_TWO_HANDED);
+    Item(21, 15);
+    Serve({ITEM_SC_ITEM_PUT, 1, 21, 11, 1}, 3);
+    s_events.clear();
+    Serve({ITEM_SC_ITEM_PUT, 1, 20, 11, 0}, 2);
+    ASSERT_GE(s_events.size(), 2u);
+    EXPECT_EQ(s_events[0], (UiEvent{UI_MSG_ITEM_EQUIPPED, {1, 20, 0, 1}}));
+    EXPECT_EQ(s_events[1], (UiEvent{UI_MSG_ITEM_EQUIPPED, {1, 21, 1, 0}}));
+    uint32_t hands[2];
+    Run([&] { ItemCliGetWeaponSet(1, 0, &hands[0], &hands[1]); });
+    EXPECT_EQ(hands[0], 20u);
+    EXPECT_EQ(hands[1], 0u) << "the two-handed item holds both hands";
+    Serve({ITEM_SC_WEAPON_SET, 1, 2, 20, 0}, 1);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetEquipSetMask(20); }), 5u);
+    s_events.clear();
+    Serve({ITEM_SC_ITEM_MOVE, 1, 20, 12, 0}, 2);
+    EXPECT_TRUE(m_script->NothingSent());
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetEquipSetMask(20); }), 0u);
+    std::vector<uint32_t> changedSets;
+    for (const UiEvent& e : s_events) {
+        if (e.id == UI_MSG_EQUIP_SET_CHANGED)
+            changedSets.push_back(e.words[1]);
+    }
+    ASSERT_GE(changedSets.size(), 2u);
+    EXPECT_EQ(changedSets[changedSets.size() - 2], 0u);
+    EXPECT_EQ(changedSets.back(), 2u);
+}
+
+// An item the server named in the weapon sets of two inventories leaves both when destroyed.
+TEST_F(ItemCliTest, DestroyedItemLeavesEveryWeaponSet) {
+    ServeQuietly({ITEM_SC_INVENTORY_CREATE, 1, 0});
+    ServeQuietly({ITEM_SC_INVENTORY_CREATE, 2, 0});
+    Item(7);
+    Serve({ITEM_SC_WEAPON_SET, 1, 1, 7, 0}, 2);
+    Serve({ITEM_SC_WEAPON_SET, 2, 1, 7, 0}, 2);
+    Serve({ITEM_SC_DESTROY, 0, 7}, 5);
+    for (uint32_t inventory : {1u, 2u}) {
+        uint32_t hands[2] = {1, 1};
+        Run([&] { ItemCliGetWeaponSet(inventory, 1, &hands[0], &hands[1]); });
+        EXPECT_EQ(hands[0], 0u) << inventory;
+    }
+}
+
+TEST_F(ItemCliTest, GoldWrapsAround) {
+    Inventory();
+    Serve({ITEM_SC_GOLD_ADD, 1, 10});
+    Serve({ITEM_SC_GOLD_REMOVE, 1, 11});
+    EXPECT_EQ(s_events.back(), (UiEvent{UI_MSG_GOLD_CHARACTER, {1, 0xFFFFFFFF}}));
+    Serve({ITEM_SC_STORAGE_ADD, 1, 7});
+    EXPECT_EQ(s_events.back(), (UiEvent{UI_MSG_GOLD_STORAGE, {1, 7}}));
+}
+
+TEST_F(ItemCliTest, MarketLists) {
+    ServeQuietly({ITEM_SC_MARKET_ENTRY, 7, 1, 2, 0});
+    Serve({ITEM_SC_MARKET_LIST, 1, 9});
+    ServeQuietly({ITEM_SC_MARKET_ENTRY, 7, 1, 2, 0});
+    Serve({ITEM_SC_MARKET_LIST, 4, 9});
+    Item(7);
+    s_events.clear();
+    Serve({ITEM_SC_REPLACE, 7, FILE_WORD, 0, 0, 0, 0, 0, 0, 0}, 2);
+    EXPECT_EQ(s_events, (std::vector<UiEvent>{{UI_MSG_MARKET_UPDATE, {1}}, {UI_MSG_MARKET_UPDATE, {4}}}));
+}
+
+// The server's values that name, index or size something, refused with a line and dropped.
+TEST_F(ItemCliTest, RefusedInput) {
+    Inventory();
+    Item(7);
+    struct Case {
+        std::vector<MsgWord> words;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{ITEM_SC_GENERAL, 8, 0, 3, 0, 0, 0, 0, 0, 0}, "FileId=0, type=3"},
+        {{ITEM_SC_GENERAL_DETAILS, 8, 0, 5, 0, 0, 0, 0, 0, 0, 0, 1, W(u"Bow"), 0}, "FileId=0, item name=Bow. type=5"},
+        {{ITEM_SC_DETAILS, 8, 0, 1, W(u"x"), 0}, "ItemCli: message 352, item = 8: dropped"},
+        {{ITEM_SC_DETAILS, 7, 0, 1, W(u"x"), 1, ITEM_CODE_TERMINATOR},
+         "ItemCliSetDetails: message 352, item code terminator, item = 7: dropped"},
+        {{ITEM_SC_QUANTITY, 7, 3}, "ItemCliSetQuantity: message 313, item without details = 7: dropped"},
+        {{ITEM_SC_ASSIGN, 7, 3, FloatBits(1)}, "ItemCliAssign: message 309, item without details = 7: dropped"},
+        {{ITEM_SC_BOOK_PAGE, 33, 0, W(u"a"), W(u"b"), W(u"c"), W(u"d")}, "ItemCliBookPage: message 312, book = 33: dropped"},
+        {{ITEM_SC_ITEM_PUT, 1, 7, 10, 4}, "ItemCli: message 318, slot = 4: dropped"},
+        {{ITEM_SC_ITEM_PUT, 1, 7, 11, 0}, "ItemCli: message 318, bag = 11: dropped"},
+        {{ITEM_SC_ITEM_PUT, 2, 7, 10, 0}, "ItemCli: message 318, inventory = 2: dropped"},
+        {{ITEM_SC_INVENTORY_CREATE, 1, 0}, "ItemCliInventoryCreate: message 324, inventory exists = 1: dropped"},
+        {{ITEM_SC_BAG_CREATE, 1, 1, 0, 12, 4, 0}, "ItemCliBagCreate: message 319, bag slot taken = 0: dropped"},
+        {{ITEM_SC_WEAPON_SET, 1, 4, 0, 0}, "ItemCliWeaponSet: message 327, set = 4: dropped"},
+        {{ITEM_SC_MARKET_LIST, 6, 0}, "ItemCliMarketList: message 344, list = 6: dropped"},
+        {{ITEM_SC_BAG_SWAP, 1, 0, 5}, "ItemCliBagSwap: message 332, bag slot = 5: dropped"},
+        {{ITEM_SC_PICKED_UP, 9, 1}, "ItemCli: message 345, item = 9: dropped"},
+    };
+    TestLogLines log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        m_script->Game().Server().SendFields(0, c.words.data(), (unsigned)c.words.size());
+        ASSERT_TRUE(m_script->NothingSent());
+        std::vector<std::string> errors = log.ReadErrors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors[0], c.error);
+    }
+    EXPECT_TRUE(s_events.size() <= 1u) << "nothing but the bag's announcement";
+    EXPECT_FALSE(Get<bool>([] { return ItemCliValidate(8); }));
+    EXPECT_FALSE(Get<bool>([] { return ItemCliHasDetails(7); }));
+}
+
+TEST_F(ItemCliTest, AssignDurations) {
+    TestLogLines log;
+    Item(7);
+    Details(7);
+    // 0 seconds sets and clears the assignment within the handler.
+    ServeQuietly({ITEM_SC_ASSIGN, 7, 3, FloatBits(0)});
+    EXPECT_FALSE(Get<bool>([] { return ItemCliIsAssigned(7); }));
+    EXPECT_TRUE(Get<bool>([] { return IItemCliGetContext()->timerTable.empty(); }));
+    const float refused[] = {-1.0f, NAN, INFINITY, 3e6f};
+    for (float seconds : refused) {
+        SCOPED_TRACE(seconds);
+        ServeQuietly({ITEM_SC_ASSIGN, 7, 3, FloatBits(seconds)});
+        EXPECT_EQ(log.ReadErrors().size(), 1u);
+        EXPECT_FALSE(Get<bool>([] { return ItemCliIsAssigned(7); }));
+    }
+    ServeQuietly({ITEM_SC_ASSIGN, 7, 3, FloatBits(2.5f)});
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetAssignee(7); }), 3u);
+    EXPECT_EQ(Get<uint32_t>([] { return IItemCliFindTimer(IItemCliGetContext(), 7)->GetTargetMs() - AgentGetTime(); }),
+              2500u);
+}
+
+// An item's whole road: created, detailed, dropped as an agent, assigned, picked up, destroyed.
+TEST_F(ItemCliTest, ItemOnTheGroundEndToEnd) {
+    Item(7);
+    Details(7);
+    ServeQuietly({ITEM_SC_ASSIGN, 7, 12, FloatBits(10)});
+    Run([] {
+        const float rect[4] = {-1000, -1000, 1000, 1000};
+        AgentSetWorldDims(rect);
+        IAgentCreate(ItemAgent(3, 7));
+    });
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetAgent(7); }), 3u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetAssignee(7); }), 12u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliAgentGetItem(3); }), 7u);
+    Serve({ITEM_SC_QUANTITY, 7, 2});
+    EXPECT_EQ(s_events.back(), (UiEvent{UI_MSG_ITEM_CHANGED, {7}}));
+    Run([] { IItemCliFind(IItemCliGetContext(), 7)->data.flags |= ITEM_FLAG_PICKUP_CLEARED; });
+    ServeQuietly({ITEM_SC_PICKED_UP, 7, 12});
+    EXPECT_FALSE(Get<bool>([] { return ItemCliIsAssigned(7); }));
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetData(7).flags & ITEM_FLAG_PICKUP_CLEARED; }), 0u);
+    Run([] { AgentDestroyAll(true); });
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetAgent(7); }), 0u);
+    s_events.clear();
+    Serve({ITEM_SC_DESTROY, 0, 7});
+    EXPECT_EQ(s_events, (std::vector<UiEvent>{{UI_MSG_ITEM_IMAGE_ADDED, {7}}}));
+}
+
+TEST_F(ItemCliTest, Requests) {
+    Item(7, ITEM_TYPE_BAG);
+    EXPECT_TRUE(Get<bool>([] { return ItemCliOpenBag(7, 2); }));
+    MsgStandInRecord record;
+    ASSERT_TRUE(m_script->Expect(ITEM_CS_OPEN_BAG, &record));
+    EXPECT_EQ(GcTestRecordU32(record, 4), 7u);
+    EXPECT_EQ(GcTestRecordU32(record, 8), 3u) << "the bag slot travels plus one";
+    EXPECT_TRUE(Get<bool>([] { return ItemCliDestroyItem(7); }));
+    ASSERT_TRUE(m_script->Expect(ITEM_CS_DESTROY_ITEM, &record));
+    EXPECT_EQ(GcTestRecordU32(record, 4), 7u);
+}
+
+// Where a move or split goes: bag slot -1 passes a full bag and an empty bag slot; the
+// item's own place and a split beyond the stack send nothing.
+TEST_F(ItemCliTest, MoveAndSplitRequests) {
+    ServeQuietly({ITEM_SC_INVENTORY_CREATE, 1, 0});
+    Serve({ITEM_SC_BAG_CREATE, 1, 1, 0, 10, 1, 0});
+    Serve({ITEM_SC_BAG_CREATE, 1, 1, 2, 12, 4, 0});
+    Item(7);
+    Details(7, 5);
+    Serve({ITEM_SC_ITEM_PUT, 1, 7, 10, 0});
+    MsgStandInRecord record;
+    EXPECT_TRUE(Get<bool>([] { return ItemCliMoveToBag(7, -1, 3); }));
+    ASSERT_TRUE(m_script->Expect(ITEM_CS_MOVE_TO_BAG, &record));
+    EXPECT_EQ(GcTestRecordU32(record, 8), 12u) << "bag slot 2's bag";
+    EXPECT_EQ(GcTestRecordU32(record, 12), 3u);
+    EXPECT_FALSE(Get<bool>([] { return ItemCliMoveToBag(7, 0, 0); })) << "its own place";
+    EXPECT_FALSE(Get<bool>([] { return ItemCliSplitStack(7, 1, 0, 0); }));
+    EXPECT_FALSE(Get<bool>([] { return ItemCliMoveToBag(7, 1, 0); })) << "an empty bag slot";
+    EXPECT_FALSE(Get<bool>([] { return ItemCliSplitStack(7, 6, 2, 0); }));
+    EXPECT_TRUE(Get<bool>([] { return ItemCliSplitStack(7, 5, 2, 1); }));
+    ASSERT_TRUE(m_script->Expect(ITEM_CS_SPLIT_STACK, &record));
+    EXPECT_EQ(GcTestRecordU32(record, 8), 5u);
+    EXPECT_EQ(GcTestRecordU32(record, 12), 12u);
+    EXPECT_TRUE(Get<bool>([] { return ItemCliMoveToStoragePage(7, 2, 21, 4); }));
+    ASSERT_TRUE(m_script->Expect(ITEM_CS_MOVE_TO_STORAGE_PAGE, &record));
+    EXPECT_EQ(GcTestRecordU32(record, 12), 0u) << "no bag";
+    EXPECT_FALSE(Get<bool>([] { return ItemCliMoveToStoragePage(7, 2, 3, 4); }));
+    EXPECT_TRUE(m_script->NothingSent());
+}
+
+}  // namespace
