@@ -382,26 +382,7 @@ void Fade(ZoneMap* map, ZoneProp* prop, float dt, unsigned queued) {
                 }
             }
         }
-        float& timer = prop->occlusionTimer;
-        if (!hit) {
-            if (timer >= FADE_RETURN_WAIT && prop->opacity < 1) {
-                prop->opacity += FADE_IN_RATE * dt;
-                if (prop->opacity >= 1) {
-                    prop->opacity = 1;
-                    timer = FADE_WAIT;
-                }
-            }
-            if (timer < FADE_RETURN_WAIT)
-                timer = timer + dt < FADE_RETURN_WAIT ? timer + dt : FADE_RETURN_WAIT;
-        } else {
-            if (timer == 0 && prop->opacity > FADE_LOWEST) {
-                prop->opacity -= FADE_OUT_RATE * dt;
-                if (prop->opacity < FADE_LOWEST)
-                    prop->opacity = FADE_LOWEST;
-            }
-            if (timer != 0)
-                timer = timer - dt > 0 ? timer - dt : 0;
-        }
+        ZoneOcclusionStep(&prop->opacity, &prop->occlusionTimer, hit, dt);
     }
     ASSERT_MSG(prop->opacity <= 1.0f, "prop->opacity <= 1.0f");
     ASSERT_MSG(prop->opacity >= 0.0f, "prop->opacity >= 0.0f");
@@ -410,6 +391,28 @@ void Fade(ZoneMap* map, ZoneProp* prop, float dt, unsigned queued) {
 }
 
 }  // namespace
+
+void ZoneOcclusionStep(float* opacity, float* timer, bool hit, float dt) {
+    if (!hit) {
+        if (*timer >= FADE_RETURN_WAIT && *opacity < 1) {
+            *opacity += FADE_IN_RATE * dt;
+            if (*opacity >= 1) {
+                *opacity = 1;
+                *timer = FADE_WAIT;
+            }
+        }
+        if (*timer < FADE_RETURN_WAIT)
+            *timer = *timer + dt < FADE_RETURN_WAIT ? *timer + dt : FADE_RETURN_WAIT;
+    } else {
+        if (*timer == 0 && *opacity > FADE_LOWEST) {
+            *opacity -= FADE_OUT_RATE * dt;
+            if (*opacity < FADE_LOWEST)
+                *opacity = FADE_LOWEST;
+        }
+        if (*timer != 0)
+            *timer = *timer - dt > 0 ? *timer - dt : 0;
+    }
+}
 
 void ZonesUpdate(ZoneComponent* zones, const Vec3& eye, const Vec3& target) {
     ASSERT(zones);

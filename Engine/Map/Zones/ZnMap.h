@@ -110,5 +110,9 @@ ZoneProp* ZoneMapCellProps(ZoneMap* map, unsigned level, int x, int y, unsigned*
 // Stores 1 to SLOTS_PER_CHUNK props, in creation order, for chunk (x, y).
 void ZoneMapStoreProps(ZoneMap* map, unsigned level, int x, int y, unsigned count, const ZoneProp* props,
                        unsigned siteMask);
+// One frame of a prop's fading while it hides (hit) or stops hiding the camera's target:
+// after 1.5 s hidden it fades at 2 a second down to 0.2; once clear it waits 0.5 s and comes
+// back at 4 a second.
+void ZoneOcclusionStep(float* opacity, float* timer, bool hit, float dt);
 // Releases the props (and at level 0 the clusters) of every chunk of the rectangle.
 void ZoneMapReleaseRect(ZoneMap* map, unsigned level, const RectI& rect);
