@@ -3,12 +3,14 @@
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/Zones/ZnTestFixture.h"
 #include "Engine/Map/Zones/ZnZonePop.h"
+#include "fuzz/FuzzZones.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <tuple>
@@ -242,6 +244,34 @@ TEST(ZonesRender, OcclusionFadesAfterItsWaitAndReturns) {
     ZoneOcclusionStep(&opacity, &timer, false, dt);
     EXPECT_EQ(opacity, 1);
     EXPECT_EQ(timer, 1.5f);
+}
+
+
+// The zones fuzz targets' seed chunks run through the fuzzers' own steps.
+TEST(ZonesFuzzSeeds, LoadPopulateDrawAndCollect) {
+    unsigned loaded = 0;
+    for (const char* target : {"FuzzZonesData", "FuzzZonesBloat"}) {
+        const std::filesystem::path folder = std::filesystem::path(MG_ZONES_TEST_DATA) / "../../../../fuzz/corpus" / target;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::string bytes = TestReadFile(entry.path().string());
+            TArray<uint8_t> bloated;
+            const uint8_t* data = (const uint8_t*)bytes.data();
+            uint32_t size = (uint32_t)bytes.size();
+            if (std::string(target) == "FuzzZonesBloat") {
+                if (!ZonesBloat(FUZZ_ZONES_MAP, 0, size, data, &bloated))
+                    continue;
+                data = bloated.Ptr();
+                size = bloated.Count();
+            }
+            if (ZoneComponent* zones = ZonesCreateFromData(FUZZ_ZONES_MAP, 0, size, data, FUZZ_ZONES_NAMES)) {
+                FuzzZonesQuery(zones);
+                FuzzZonesPopulate(zones);
+                ZonesDestroy(zones);
+                ++loaded;
+            }
+        }
+    }
+    EXPECT_GT(loaded, 0u);
 }
 
 }  // namespace
