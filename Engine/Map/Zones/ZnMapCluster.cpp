@@ -33,6 +33,10 @@ unsigned SizeClass(const ZoneAtlasSize& s) {
 }  // namespace
 
 bool ZoneAtlasPack(const ZoneAtlasSize* sizes, unsigned count, ZoneAtlasSize* positions, ZoneAtlasSize* atlas) {
+    if (!count) {
+        *atlas = {0, 0};
+        return true;
+    }
     unsigned counts[ZONE_ATLAS_CLASS_MAX + 1] = {};
     std::vector<uint32_t> keys(count);
     for (unsigned i = 0; i < count; ++i) {
@@ -52,8 +56,6 @@ bool ZoneAtlasPack(const ZoneAtlasSize* sizes, unsigned count, ZoneAtlasSize* po
     while (top > 1 && counts[top - 1] == 1)
         --top;
     *atlas = {ClassWidth(top), ClassHeight(top)};
-    if (!count)
-        return true;
     std::sort(keys.begin(), keys.end(), [](uint32_t a, uint32_t b) { return a > b; });
     // Node positions level by level; node i of level j has nodes 2i and 2i + 1 of level j - 1
     // as children while that level has nodes left.

@@ -20,7 +20,7 @@ struct ZoneAtlasSize {
 
 // Positions for textures of the given sizes in an atlas of *atlas; a size that is not square
 // or twice as wide, from 8 to 512 texels, counts as 8 x 8. False (logged, every position 0 0,
-// a 2048 x 2048 atlas) when the textures do not fit.
+// a 2048 x 2048 atlas) when the textures do not fit; no textures give a 0 x 0 atlas.
 bool ZoneAtlasPack(const ZoneAtlasSize* sizes, unsigned count, ZoneAtlasSize* positions, ZoneAtlasSize* atlas);
 
 // The cluster of the block of level-0 chunks (block may be cut by the map's edge).

@@ -1,0 +1,97 @@
+#include "Engine/Map/Zones/ZnMapCluster.h"
+
+#include "Engine/Map/Zones/ZnMap.h"
+#include "Tests/Support/TestLogLines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PackCase {
+    const char* name;
+    std::vector<ZoneAtlasSize> sizes;
+    ZoneAtlasSize atlas;
+    std::vector<ZoneAtlasSize> positions;
+};
+
+TEST(ZonesAtlas, PackingPlacesLargestFirstInTheSmallestClassThatHoldsThem) {
+    const PackCase cases[] = {
+        {"one 8 x 8: the top class never goes below 1", {{8, 8}}, {16, 8}, {{0, 0}}},
+        {"two 512 x 512: descending keys put the second first", {{512, 512}, {512, 512}}, {1024, 512},
+         {{512, 0}, {0, 0}}},
+        {"1024 x 1024 counts as 8 x 8", {{1024, 1024}}, {16, 8}, {{0, 0}}},
+        {"taller than wide counts as 8 x 8", {{16, 32}, {8, 8}}, {16, 8}, {{8, 0}, {0, 0}}},
+        {"mixed sizes: the wide one is a leaf one class up", {{32, 32}, {64, 32}, {32, 32}}, {64, 64},
+         {{32, 0}, {0, 32}, {0, 0}}},
+        {"no textures, no atlas", {}, {0, 0}, {}},
+    };
+    for (const PackCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ZoneAtlasSize> positions(c.sizes.size());
+        ZoneAtlasSize atlas;
+        EXPECT_TRUE(ZoneAtlasPack(c.sizes.data(), (unsigned)c.sizes.size(), positions.data(), &atlas));
+        EXPECT_EQ(atlas.width, c.atlas.width);
+        EXPECT_EQ(atlas.height, c.atlas.height);
+        for (size_t i = 0; i < positions.size(); ++i) {
+            EXPECT_EQ(positions[i].width, c.positions[i].width) << i;
+            EXPECT_EQ(positions[i].height, c.positions[i].height) << i;
+        }
+    }
+}
+
+TEST(ZonesAtlas, PackedTexturesNeverOverlap) {
+    std::vector<ZoneAtlasSize> sizes;
+    for (uint32_t s : {512u, 256u, 128u, 64u, 32u, 16u, 8u})
+        for (int k = 0; k < 3; ++k) {
+            sizes.push_back({s, s});
+            sizes.push_back({s, s / 2 >= 8 ? s / 2 : 8});
+        }
+    std::vector<ZoneAtlasSize> positions(sizes.size());
+    ZoneAtlasSize atlas;
+    ASSERT_TRUE(ZoneAtlasPack(sizes.data(), (unsigned)sizes.size(), positions.data(), &atlas));
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        EXPECT_LE(positions[i].width + sizes[i].width, atlas.width);
+        EXPECT_LE(positions[i].height + sizes[i].height, atlas.height);
+        for (size_t j = 0; j < i; ++j) {
+            const bool apart = positions[i].width + sizes[i].width <= positions[j].width ||
+                               positions[j].width + sizes[j].width <= positions[i].width ||
+                               positions[i].height + sizes[i].height <= positions[j].height ||
+                               positions[j].height + sizes[j].height <= positions[i].height;
+            EXPECT_TRUE(apart) << i << " " << j;
+        }
+    }
+}
+
+TEST(ZonesAtlas, SeventeenLargeTexturesExceedTheBudget) {
+    TestLogLines log;
+    std::vector<ZoneAtlasSize> sizes(17, ZoneAtlasSize{512, 512});
+    std::vector<ZoneAtlasSize> positions(sizes.size(), ZoneAtlasSize{1, 1});
+    ZoneAtlasSize atlas;
+    EXPECT_FALSE(ZoneAtlasPack(sizes.data(), (unsigned)sizes.size(), positions.data(), &atlas));
+    EXPECT_EQ(atlas.width, 2048u);
+    EXPECT_EQ(atlas.height, 2048u);
+    for (const ZoneAtlasSize& p : positions)
+        EXPECT_TRUE(p.width == 0 && p.height == 0);
+    EXPECT_EQ(log.ReadErrors(), std::vector<std::string>{"Maximum groundcover texture budget exceeded"});
+}
+
+TEST(ZonesClusterFade, AlphaFallsOffBetween1440And2208Units) {
+    ZoneMap map = {};
+    map.detailLevel = 1;
+    struct Case {
+        float distance;
+        uint8_t alpha;
+    } cases[] = {{0, 255}, {1440, 255}, {1824, 128}, {2207, 0}, {2208, 0}, {5000, 0}};
+    for (const Case& c : cases) {
+        ZoneCluster cluster = {};
+        cluster.x = c.distance;
+        cluster.alpha = 1;
+        ZoneClusterFade(&map, &cluster);
+        EXPECT_NEAR(cluster.alpha, c.alpha, 3) << c.distance;  // the fast square root
+    }
+}
+
+}  // namespace
