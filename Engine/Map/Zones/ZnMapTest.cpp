@@ -23,9 +23,9 @@ using namespace ZnTest;
 // Ground cover on every level, over uneven ground.
 void LoadEveryLevel(Fixture* f) {
     f->SetHeights([](uint32_t x, uint32_t y) { return -200.0f - (float)((x * 7 + y * 13) % 40); });
-    f->Load({Layer(4, 0, 0.6f), Layer(12, 0, 0.8f, 0.25f, {0, ZONE_MODEL_ORIENT_NORMAL}, 20),
+    ASSERT_TRUE(f->Load({Layer(4, 0, 0.6f), Layer(12, 0, 0.8f, 0.25f, {0, ZONE_MODEL_ORIENT_NORMAL}, 20),
              Layer(30, 1, 1, 0.1f, {ZONE_MODEL_ORIENT_BLEND}, 40), Layer(50, 4, 1, 0.5f, {ZONE_MODEL_SCALE_DOWN}, 60),
-             Layer(100, 2, 1, 0, {0, ZONE_MODEL_NOT_PLACEMENT}, 120)});
+             Layer(100, 2, 1, 0, {0, ZONE_MODEL_NOT_PLACEMENT}, 120)}));
 }
 
 std::vector<uint32_t> Cells(const Fixture& f, unsigned level) {
@@ -49,7 +49,7 @@ TEST(ZonesGrid, SidesFollowTheDetailLevel) {
     for (const Case& c : cases) {
         ZonesSetDetailLevel(c.detail);
         Fixture f;
-        f.Load({Layer(4, 0, 1)});
+        ASSERT_TRUE(f.Load({Layer(4, 0, 1)}));
         ZonesSetDetailLevel(1);
         for (unsigned level = 0; level < ZONE_LEVEL_COUNT; ++level)
             EXPECT_EQ(f.zones->zoneMap.levels[level].width, c.sides[level]) << c.detail << " " << level;
@@ -193,7 +193,7 @@ TEST(ZonesCollect, MinimumLevelsSkipZeroRadiusAndTheWindowsComeBack) {
 
 TEST(ZonesRender, PassesAdvanceEachPropOnceAndOnlyTheMainPassFades) {
     Fixture f;
-    f.Load({Layer(12, 4, 1)});
+    ASSERT_TRUE(f.Load({Layer(12, 4, 1)}));
     MapVisSetAllVisible();
     f.MoveTo(3000, 3000);
     ASSERT_GT(f.zones->zoneMap.visibleProps[0].Count(), 0u);

@@ -41,7 +41,8 @@ struct Fixture {
         TerrainComputeChunkRanges(terrain);
     }
     // One zone over the whole map (or the polygon given) with the definition's layers.
-    void Load(const std::vector<TestZoneLayer>& layers, uint16_t altitudeCode = 32768, uint8_t seed = 7,
+    // False when the chunk does not convert or load.
+    bool Load(const std::vector<TestZoneLayer>& layers, uint16_t altitudeCode = 32768, uint8_t seed = 7,
               TestZonePolygon polygon = {}) {
         if (polygon.empty())
             polygon = {{rect.x0 - 10, rect.y0 - 10}, {rect.x0 - 10, rect.y1 + 10}, {rect.x1 + 10, rect.y1 + 10},
@@ -61,12 +62,15 @@ struct Fixture {
         chunk.texSizes = {indices, codes};
         std::string stripped = TestZonesStripped(chunk, {{1, seed, altitudeCode, polygon}});
         TArray<uint8_t> bloated;
-        ASSERT_EQ(ZonesBloat(rect, 0, (uint32_t)stripped.size(), stripped.data(), &bloated), 1);
+        if (ZonesBloat(rect, 0, (uint32_t)stripped.size(), stripped.data(), &bloated) != 1)
+            return false;
         if (zones)
             ZonesDestroy(zones);
         zones = ZonesCreateFromData(rect, 0, bloated.Count(), bloated.Ptr(), TestZonesNames(chunk.defs).c_str());
-        ASSERT_TRUE(zones);
+        if (!zones)
+            return false;
         ZonesSetTerrain(zones, terrain);
+        return true;
     }
     void MoveTo(float x, float y) { ZonesUpdate(zones, Vec3{x, y, -500}, Vec3{x + 100, y, -100}); }
     std::vector<ZonePlacement> Collect(unsigned minLevel = 1, uint32_t skip = 0) {

@@ -42,7 +42,7 @@ TEST(ZonesPopulation, NoisePatternsPlaceOnlyBelowTheirBound) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
         Fixture f;
-        f.Load({Layer(4, c.pattern, 1)});
+        ASSERT_TRUE(f.Load({Layer(4, c.pattern, 1)}));
         f.MoveTo(3000, 3000);
         std::set<std::pair<int, int>> placedChunks;
         for (const auto& p : f.Props(0))
@@ -69,7 +69,7 @@ TEST(ZonesPopulation, PatternFourFillsEverySiteAtItsFixedOffsetUnlessTheDensityI
     for (float density : {0.0f, 1.0f}) {
         SCOPED_TRACE(density);
         Fixture f;
-        f.Load({Layer(3, 4, density)});
+        ASSERT_TRUE(f.Load({Layer(3, 4, density)}));
         f.MoveTo(3000, 3000);
         const RectI& a = f.zones->zoneMap.levels[0].active;
         const auto props = f.Props(0);
@@ -89,8 +89,8 @@ TEST(ZonesPopulation, PatternFourFillsEverySiteAtItsFixedOffsetUnlessTheDensityI
 
 TEST(ZonesPopulation, TwoLayersOfOneZoneStartAlikeAndTheFirstTakesSitesFirst) {
     Fixture one, two;
-    one.Load({Layer(4, 0, 0.5f)});
-    two.Load({Layer(4, 0, 0.5f), Layer(4, 0, 0.5f)});
+    ASSERT_TRUE(one.Load({Layer(4, 0, 0.5f)}));
+    ASSERT_TRUE(two.Load({Layer(4, 0, 0.5f), Layer(4, 0, 0.5f)}));
     one.MoveTo(3000, 3000);
     two.MoveTo(3000, 3000);
     const auto alone = one.Props(0), both = two.Props(0);
@@ -117,7 +117,7 @@ TEST(ZonesPopulation, ASiteTheTerrainRejectsStaysFreeForTheNextLayer) {
     };
     for (const Case& c : cases) {
         Fixture f;
-        f.Load({Layer(3, 4, 1, 0, {c.firstFlags}), Layer(3, 4, 1)});
+        ASSERT_TRUE(f.Load({Layer(3, 4, 1, 0, {c.firstFlags}), Layer(3, 4, 1)}));
         f.MoveTo(3000, 3000);
         const ZoneLayer* second = &f.zones->defTable.defs[1]->layers[1];
         size_t chunks = 0, onSecond = 0;
@@ -134,8 +134,8 @@ TEST(ZonesPopulation, ASiteTheTerrainRejectsStaysFreeForTheNextLayer) {
 
 TEST(ZonesPopulation, AScaleOfZeroDrawsNoScaleNumber) {
     Fixture plain, scaled;
-    plain.Load({Layer(12, 0, 1, 0)});
-    scaled.Load({Layer(12, 0, 1, 0.25f)});
+    ASSERT_TRUE(plain.Load({Layer(12, 0, 1, 0)}));
+    ASSERT_TRUE(scaled.Load({Layer(12, 0, 1, 0.25f)}));
     const auto a = plain.Collect(1), b = scaled.Collect(1);
     ASSERT_FALSE(a.empty());
     ASSERT_FALSE(b.empty());
@@ -159,7 +159,7 @@ TEST(ZonesPopulation, AScaleOfZeroDrawsNoScaleNumber) {
 // toward zero, so chunks -1 and 0 share parent 0.
 TEST(ZonesPopulation, FinerPropsKeepClearOfTheirParentCellsPropsAcrossZero) {
     Fixture f({-3072, -3072, 3072, 3072});
-    f.Load({Layer(12, 4, 1, 0, {0}, 60), Layer(4, 4, 1)});
+    ASSERT_TRUE(f.Load({Layer(12, 4, 1, 0, {0}, 60), Layer(4, 4, 1)}));
     f.MoveTo(0, 0);
     const auto coarse = f.Props(1), fine = f.Props(0);
     ASSERT_FALSE(coarse.empty());
@@ -182,7 +182,7 @@ TEST(ZonesPopulation, ZoneAltitudeModelsStandAtTheZoneAndOnlyOnLowerGround) {
     // West half at 600 (below altitude 500), east half at 400 (above it).
     f.SetHeights([](uint32_t x, uint32_t) { return x < 32 ? 600.0f : 400.0f; });
     const uint16_t code500 = (uint16_t)lroundf((500 + 25000) / 0.76293945f);
-    f.Load({Layer(3, 4, 1, 0, {ZONE_MODEL_ZONE_ALTITUDE})}, code500);
+    ASSERT_TRUE(f.Load({Layer(3, 4, 1, 0, {ZONE_MODEL_ZONE_ALTITUDE})}, code500));
     ASSERT_FLOAT_EQ(f.zones->zoneSet.zones[0]->altitude, 500);
     f.MoveTo(3072, 3000);
     const auto props = f.Props(0);
@@ -195,7 +195,7 @@ TEST(ZonesPopulation, ZoneAltitudeModelsStandAtTheZoneAndOnlyOnLowerGround) {
 
 TEST(ZonesTerrainTest, GroundTypesAndHeightForms) {
     Fixture f;
-    f.Load({Layer(3, 4, 1)});
+    ASSERT_TRUE(f.Load({Layer(3, 4, 1)}));
     f.terrain->mapMgr.tileGroundTypes.Add(0x02);
     f.terrain->mapMgr.tileGroundTypes.Add(0x40);
     struct Case {
@@ -234,7 +234,7 @@ TEST(ZonesTerrainTest, GroundTypesAndHeightForms) {
 
 TEST(ZonesTerrainTest, SlopeForms) {
     Fixture f;
-    f.Load({Layer(3, 4, 1)});
+    ASSERT_TRUE(f.Load({Layer(3, 4, 1)}));
     struct Case {
         float rise;  // height change per 96 units eastward
         uint32_t flags;
@@ -297,7 +297,7 @@ TEST(ZonesPopulation, ImpostorDistancesAreSetOnFirstUse) {
         Fixture f;
         TestZoneLayer layer = Layer(12, 4, 1);
         layer.fadeKind = c.fadeKind;
-        f.Load({layer});
+        ASSERT_TRUE(f.Load({layer}));
         const ZoneLayer& loaded = f.zones->defTable.defs[1]->layers[0];
         EXPECT_EQ(loaded.modelInfos[0], nullptr);
         f.Collect(1);
