@@ -23,6 +23,7 @@ void ZoneMapInit(ZoneMap* map, const TerrainRect& rect, uint32_t renderFlags, un
     map->collectTarget = nullptr;
     map->collectSkipZeroRadius = false;
     map->missingTexSizeLogged = false;
+    map->clusterIndexLogged = false;
     for (int32_t& head : map->propFree)
         head = -1;
     for (int k = 0; k < 3; ++k)

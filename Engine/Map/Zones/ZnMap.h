@@ -54,6 +54,15 @@ struct ZoneCluster {
     uint8_t flags;
 };
 
+// A level-0 model as the clusters draw it: its geometry and where its texture lies in the
+// atlas (u' = u row . (u, v, 1), v' likewise).
+struct ZoneClusterModel {
+    HandleRec* geoset;
+    float uRow[3];
+    float vRow[3];
+    uint32_t flags;
+};
+
 struct ZonePopEntry {
     IZones::Zone* zone;
     const ZoneLayer* layer;
@@ -81,6 +90,8 @@ struct ZoneMap {
     uint32_t materialState;
     uintptr_t atlas;
     TArray<ZoneCluster> clusters;
+    TArray<ZoneClusterModel> clusterModels;  // record 0 stays empty
+    bool clusterIndexLogged;
     TArray<ZoneProp*> visibleProps[2]{TArray<ZoneProp*>(4096), TArray<ZoneProp*>(4096)};
     TArray<ZoneCluster*> visibleClusters[2]{TArray<ZoneCluster*>(64), TArray<ZoneCluster*>(64)};
 

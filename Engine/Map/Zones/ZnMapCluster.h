@@ -23,6 +23,8 @@ struct ZoneAtlasSize {
 // a 2048 x 2048 atlas) when the textures do not fit; no textures give a 0 x 0 atlas.
 bool ZoneAtlasPack(const ZoneAtlasSize* sizes, unsigned count, ZoneAtlasSize* positions, ZoneAtlasSize* atlas);
 
+// The atlas and cluster model records of every level-0 model of the loaded definitions.
+void ZoneClustersBuildAtlas(ZoneComponent* zones);
 // The cluster of the block of level-0 chunks (block may be cut by the map's edge).
 void ZoneClusterBuild(ZoneComponent* zones, const RectI& block, ZoneCluster* cluster);
 void ZoneClusterRelease(ZoneCluster* cluster);

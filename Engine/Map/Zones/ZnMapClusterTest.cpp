@@ -1,6 +1,8 @@
 #include "Engine/Map/Zones/ZnMapCluster.h"
 
+#include "Engine/Map/MapVis.h"
 #include "Engine/Map/Zones/ZnMap.h"
+#include "Engine/Map/Zones/ZnTestFixture.h"
 #include "Tests/Support/TestLogLines.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +94,74 @@ TEST(ZonesClusterFade, AlphaFallsOffBetween1440And2208Units) {
         ZoneClusterFade(&map, &cluster);
         EXPECT_NEAR(cluster.alpha, c.alpha, 3) << c.distance;  // the fast square root
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ZnTest;
+
+// Model files that do not exist give no cluster geometry: each becomes the white quad.
+TEST(ZonesClusters, BlocksOfLevelZeroPropsBecomeOneModelEachAndFadeOut) {
+    TestLogLines log;
+    Fixture f;
+    ASSERT_TRUE(f.Load({Layer(4, 4, 1, 0, {0, 0})}));
+    const ZoneMap& map = f.zones->zoneMap;
+    ASSERT_TRUE(map.atlas);
+    ASSERT_EQ(map.clusterModels.Count(), 3u);
+    // Two 8 x 8 white textures side by side in a 16 x 8 atlas.
+    EXPECT_FLOAT_EQ(map.clusterModels[1].uRow[0] + map.clusterModels[2].uRow[0], 1);
+    EXPECT_FLOAT_EQ(map.clusterModels[1].uRow[2] + map.clusterModels[2].uRow[2], 0.5f);
+    MapVisSetAllVisible();
+    f.MoveTo(3000, 3000);
+    unsigned built = 0;
+    for (unsigned i = 0; i < map.clusters.Count(); ++i)
+        built += map.clusters[i].model != nullptr;
+    EXPECT_EQ(built, map.clusters.Count());  // the whole window is ground cover
+    ASSERT_EQ(map.visibleClusters[0].Count(), built);
+    TArray<HandleRec*> models;
+    ZonesRender(f.zones, 0, 0.016f, 1, 1, &models);
+    // Those beyond 2208 units from the camera are left out.
+    unsigned near = 0;
+    for (unsigned i = 0; i < map.clusters.Count(); ++i) {
+        const float dx = map.clusters[i].x - 3000, dy = map.clusters[i].y - 3000;
+        near += dx * dx + dy * dy < 2200.0f * 2200.0f;
+    }
+    EXPECT_GE(models.Count(), near);
+    EXPECT_LT(models.Count(), built);
+    // Moving away releases the blocks that leave the window.
+    f.MoveTo(5500, 5500);
+    for (unsigned i = 0; i < map.clusters.Count(); ++i)
+        if (map.clusters[i].model)
+            EXPECT_GT(map.clusters[i].x, 2000);
+}
+
+TEST(ZonesClusters, AModelWithoutATextureSizePacksAsEightByEightWithOneLogLine) {
+    TestLogLines log;
+    Fixture f;
+    // Texture sizes for the first model only.
+    TestZonesChunk chunk;
+    TestZoneDef def;
+    def.id = 1;
+    def.layers = {Layer(4, 4, 1, 0, {0, 0, 0})};
+    chunk.defs = {def};
+    chunk.texSizes = {{0}, {6}};  // 64 x 64
+    std::string stripped = TestZonesStripped(chunk, {{1, 7, 32768, {{0, 0}, {0, 6144}, {6144, 6144}, {6144, 0}}}});
+    TArray<uint8_t> bloated;
+    ASSERT_EQ(ZonesBloat(f.rect, 0, (uint32_t)stripped.size(), stripped.data(), &bloated), 1);
+    f.zones = ZonesCreateFromData(f.rect, 0, bloated.Count(), bloated.Ptr(), TestZonesNames(chunk.defs).c_str());
+    ASSERT_TRUE(f.zones);
+    const ZoneMap& map = f.zones->zoneMap;
+    ASSERT_EQ(map.clusterModels.Count(), 4u);
+    // 64 x 64 and two 8 x 8: the small pair needs a second 64 x 64 slot, so 128 x 64.
+    EXPECT_FLOAT_EQ(map.clusterModels[1].uRow[0], 0.5f);
+    EXPECT_FLOAT_EQ(map.clusterModels[2].uRow[0], 8.0f / 128);
+    EXPECT_FLOAT_EQ(map.clusterModels[3].vRow[1], 8.0f / 64);
+    unsigned lines = 0;
+    for (const std::string& line : log.ReadErrors())
+        lines += line == "Zones: ground-cover model has no texture size";
+    EXPECT_EQ(lines, 1u);
 }
 
 }  // namespace
