@@ -6,6 +6,7 @@
 #include "Tests/Support/TestZones.h"
 
 #include "Engine/Map/Zones/ZnMap.h"
+#include "Engine/Model/ModelApi.h"
 
 #include <functional>
 #include <string>
@@ -33,6 +34,8 @@ struct Fixture {
         if (zones)
             ZonesDestroy(zones);
         TerrainDestroy(terrain);
+        // The model files' records that population and the atlas read stay cached until then.
+        ModelShutdown();
     }
     void SetHeights(const std::function<float(uint32_t, uint32_t)>& height) {
         for (uint32_t y = 0; y <= terrain->dims[1]; ++y)
