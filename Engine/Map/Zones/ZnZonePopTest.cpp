@@ -308,3 +308,33 @@ TEST(ZonesPopulation, ImpostorDistancesAreSetOnFirstUse) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ZnTest;
+
+// A zone loaded without a definition places nothing; the zone beside it still does.
+TEST(ZonesPopulation, AZoneWithoutADefinitionIsSkipped) {
+    Fixture f;
+    TestZonesChunk chunk;
+    TestZoneDef def;
+    def.id = 1;
+    def.layers = {Layer(3, 4, 1)};
+    chunk.defs = {def};
+    chunk.texSizes = {{0}, {0}};
+    const TestZonePolygon west = {{0, 0}, {0, 6144}, {3072, 6144}, {3072, 0}};
+    const TestZonePolygon east = {{3072, 0}, {3072, 6144}, {6144, 6144}, {6144, 0}};
+    std::string stripped = TestZonesStripped(chunk, {{0, 7, 32768, west}, {1, 7, 32768, east}});
+    TArray<uint8_t> bloated;
+    ASSERT_EQ(ZonesBloat(f.rect, 0, (uint32_t)stripped.size(), stripped.data(), &bloated), 1);
+    f.zones = ZonesCreateFromData(f.rect, 0, bloated.Count(), bloated.Ptr(), TestZonesNames(chunk.defs).c_str());
+    ASSERT_TRUE(f.zones);
+    ZonesSetTerrain(f.zones, f.terrain);
+    f.MoveTo(3072, 3000);
+    const auto props = f.Props(0);
+    ASSERT_FALSE(props.empty());
+    for (const auto& p : props)
+        EXPECT_GE(p.prop.x, 3072);
+}
+
+}  // namespace
