@@ -92,9 +92,12 @@ uint32_t* ZoneMapCell(ZoneMap* map, unsigned level, int x, int y) {
 }
 
 ZoneCluster* ZoneMapCluster(ZoneMap* map, int x, int y) {
-    ZoneLevel& l = map->levels[0];
-    unsigned quarter = l.width / 4;
-    return &map->clusters[PhysicalRow(l, y) / 4 * quarter + PhysicalColumn(l, x) / 4];
+    // By the block's place on the map's 4-chunk grid: a window (at most n wide, and clipped
+    // only at the map's edges) never holds two blocks of one record.
+    const int quarter = (int)map->levels[0].width / 4;
+    const int column = ((x >> 2) % quarter + quarter) % quarter;
+    const int row = ((y >> 2) % quarter + quarter) % quarter;
+    return &map->clusters[(unsigned)(row * quarter + column)];
 }
 
 ZoneProp* ZoneMapCellProps(ZoneMap* map, unsigned level, int x, int y, unsigned* count, unsigned* siteMask) {
@@ -148,8 +151,8 @@ void ZoneMapReleaseRect(ZoneMap* map, unsigned level, const RectI& rect) {
             *cell = 0;
         }
     if (level == 0)
-        for (int y = rect.y0; y < rect.y1; y += 4)
-            for (int x = rect.x0; x < rect.x1; x += 4)
+        for (int y = rect.y0 & ~3; y < rect.y1; y += 4)
+            for (int x = rect.x0 & ~3; x < rect.x1; x += 4)
                 ZoneClusterRelease(ZoneMapCluster(map, x, y));
 }
 
@@ -188,15 +191,25 @@ bool Same(const RectI& a, const RectI& b) {
     return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
 }
 
+// The clusters of the blocks of the map's 4-chunk grid that the rectangle touches, from what
+// of each block lies in the level-0 window.
+void BuildClusters(ZoneComponent* zones, const RectI& rect) {
+    const RectI& active = zones->zoneMap.levels[0].active;
+    for (int y = rect.y0 & ~3; y < rect.y1; y += 4)
+        for (int x = rect.x0 & ~3; x < rect.x1; x += 4) {
+            ZoneCluster* cluster = ZoneMapCluster(&zones->zoneMap, x, y);
+            ZoneClusterRelease(cluster);
+            if (x + 4 > active.x0 && x < active.x1 && y + 4 > active.y0 && y < active.y1)
+                ZoneClusterBuild(zones, RectI{x, y, x + 4, y + 4}, cluster);
+        }
+}
+
 void PopulateRect(ZoneComponent* zones, unsigned level, const RectI& rect) {
     for (int y = rect.y0; y < rect.y1; ++y)
         for (int x = rect.x0; x < rect.x1; ++x)
             ZonePopulateChunk(zones, level, x, y);
     if (level == 0)
-        for (int y = rect.y0; y < rect.y1; y += 4)
-            for (int x = rect.x0; x < rect.x1; x += 4)
-                ZoneClusterBuild(zones, RectI{x, y, x + 4 < rect.x1 ? x + 4 : rect.x1, y + 4 < rect.y1 ? y + 4 : rect.y1},
-                                 ZoneMapCluster(&zones->zoneMap, x, y));
+        BuildClusters(zones, rect);
 }
 
 // The parts of from outside inside, as at most two column strips over from's rows and two
@@ -231,6 +244,9 @@ void Scroll(ZoneComponent* zones, unsigned level, int cx, int cy) {
     const RectI kept = Empty(old) ? RectI{0, 0, 0, 0} : Intersect(old, next);
     if (!Empty(kept)) {
         ForStrips(old, kept, [&](const RectI& strip) { ZoneMapReleaseRect(map, level, strip); });
+        RectI released[4];
+        unsigned releasedCount = 0;
+        ForStrips(old, kept, [&](const RectI& strip) { released[releasedCount++] = strip; });
         const int n = (int)l.width;
         l.originX += next.x0 - old.x0;
         l.originY += next.y0 - old.y0;
@@ -238,6 +254,10 @@ void Scroll(ZoneComponent* zones, unsigned level, int cx, int cy) {
         l.physY = (uint32_t)((((int)l.physY + next.y0 - old.y0) % n + n) % n);
         l.active = next;
         ForStrips(next, kept, [&](const RectI& strip) { PopulateRect(zones, level, strip); });
+        // Blocks cut by a strip that left keep their chunks still inside.
+        if (level == 0)
+            for (unsigned k = 0; k < releasedCount; ++k)
+                BuildClusters(zones, released[k]);
     } else {
         if (!Empty(old))
             ZoneMapReleaseRect(map, level, old);

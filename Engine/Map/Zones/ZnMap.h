@@ -114,7 +114,7 @@ void ZoneMapDestroy(ZoneMap* map);
 
 // The cell word of chunk (x, y) of the level's active rectangle, null outside it.
 uint32_t* ZoneMapCell(ZoneMap* map, unsigned level, int x, int y);
-// The cluster of the 4 x 4 block of level-0 chunks that starts at (x, y).
+// The cluster record of the block of the map's 4 x 4 level-0 chunk grid holding (x, y).
 ZoneCluster* ZoneMapCluster(ZoneMap* map, int x, int y);
 // The props of chunk (x, y), null (count 0) when it has none or lies outside the window.
 ZoneProp* ZoneMapCellProps(ZoneMap* map, unsigned level, int x, int y, unsigned* count, unsigned* siteMask);

@@ -272,6 +272,7 @@ void ZoneClusterBuild(ZoneComponent* zones, const RectI& block, ZoneCluster* clu
     const unsigned count = s_listed.Count();
     if (!count)
         return;
+    ZoneClusterRelease(cluster);
     const RectI& edges = map->levels[0].map;
     cluster->x = 96.0f * (float)block.x0 + 192;
     cluster->y = 96.0f * (float)block.y0 + 192;

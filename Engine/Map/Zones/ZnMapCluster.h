@@ -25,7 +25,8 @@ bool ZoneAtlasPack(const ZoneAtlasSize* sizes, unsigned count, ZoneAtlasSize* po
 
 // The atlas and cluster model records of every level-0 model of the loaded definitions.
 void ZoneClustersBuildAtlas(ZoneComponent* zones);
-// The cluster of the block of level-0 chunks (block may be cut by the map's edge).
+// The cluster of a 4 x 4 block of level-0 chunks, from its chunks inside the window; the
+// cluster's old model is released first.
 void ZoneClusterBuild(ZoneComponent* zones, const RectI& block, ZoneCluster* cluster);
 void ZoneClusterRelease(ZoneCluster* cluster);
 void ZoneClustersReleaseAll(ZoneMap* map);

@@ -165,3 +165,28 @@ TEST(ZonesClusters, AModelWithoutATextureSizePacksAsEightByEightWithOneLogLine) 
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ZnTest;
+
+// A map edge off the 4-chunk grid clips the level-0 window to blocks that straddle cluster
+// records; walking across it keeps every cluster model inside the window and leaks none.
+TEST(ZonesClusters, AWalkFromAnUnalignedMapEdgeKeepsClustersInTheWindow) {
+    Fixture f({-288, 0, 5856, 6144});
+    ASSERT_TRUE(f.Load({Layer(4, 4, 1)}));
+    for (float x = -400; x < 3000; x += 150) {
+        f.MoveTo(x, 3000);
+        const ZoneMap& map = f.zones->zoneMap;
+        const RectI& a = map.levels[0].active;
+        for (unsigned i = 0; i < map.clusters.Count(); ++i) {
+            const ZoneCluster& c = map.clusters[i];
+            if (!c.model)
+                continue;
+            EXPECT_GE(c.x, 96.0f * (float)a.x0) << x;
+            EXPECT_LE(c.x, 96.0f * (float)a.x1 + 192) << x;
+        }
+    }
+}
+
+}  // namespace
