@@ -3,6 +3,8 @@
 
 #include "Engine/Map/Zones/ZnApi.h"
 #include "Engine/Map/Zones/ZnZoneBsp.h"
+#include "Engine/Map/MapVis.h"
+#include "Engine/Map/Terrain/Terrain.h"
 
 constexpr TerrainRect FUZZ_ZONES_MAP = {0, 0, 6144, 6144};
 constexpr char16_t FUZZ_ZONES_NAMES[] = u"Grass.mdl\0grass.MDL\0Rock.mdl\0Tree.mdl\0Bush.mdl\0Fern.mdl\0";
@@ -28,3 +30,31 @@ inline void FuzzZonesQuery(ZoneComponent* zones) {
     }
 }
 
+
+// Population of what loaded: the windows around a few cameras, both passes and a collect
+// pass, over a flat terrain that every input shares.
+inline void FuzzZonesPopulate(ZoneComponent* zones) {
+    static Terrain* terrain = [] {
+        const uint32_t dims[2] = {64, 64};
+        Terrain* t = TerrainAlloc(dims, FUZZ_ZONES_MAP, 0);
+        for (uint32_t y = 0; y <= 64; ++y)
+            for (uint32_t x = 0; x <= 64; ++x)
+                SampleGridAt(t->mapMgr.heights, x, y) = -100.0f - (float)((x * 5 + y * 3) % 50);
+        TerrainComputeChunkRanges(t);
+        t->mapMgr.tileGroundTypes.Add(0);
+        t->mapMgr.tileTypes.Add(0);
+        MapVisSetAllVisible();
+        return t;
+    }();
+    ZonesSetTerrain(zones, terrain);
+    TArray<ZonePlacement> placements;
+    ZonesCollectPlacements(zones, 1, 0, &placements);
+    TArray<HandleRec*> models;
+    const Vec3 eyes[] = {{3000, 3000, -500}, {3200, 2900, -500}, {-5000, 9000, 0}};
+    for (const Vec3& eye : eyes) {
+        ZonesUpdate(zones, eye, Vec3{eye.x + 300, eye.y, -100});
+        ZonesRender(zones, 0, 0.02f, 1, 1, &models);
+        ZonesRender(zones, 1, 0.02f, 1, 1, &models);
+        models.Trim(0);
+    }
+}

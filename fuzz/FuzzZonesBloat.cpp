@@ -1,5 +1,5 @@
 // Shipped zones chunks converted to the loaded form: any bytes convert or give 0 with the
-// output as it was; what converts loads back.
+// output as it was; what converts loads back and populates.
 //
 // Input: the Stripped chunk.
 
@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (ZoneComponent* zones = ZonesCreateFromData(FUZZ_ZONES_MAP, 0, out.Count() - 1, out.Ptr() + 1, FUZZ_ZONES_NAMES)) {
         FuzzZonesQuery(zones);
+        FuzzZonesPopulate(zones);
         ZonesDestroy(zones);
     }
     return 0;

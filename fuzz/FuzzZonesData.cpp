@@ -1,5 +1,6 @@
 // Loaded-form zones chunks: any bytes give a component or null with a logged failure, and a
-// component's coverage and polygons answer every query within their arrays.
+// component's coverage and polygons answer every query within their arrays, and its ground
+// cover populates, draws and collects without a stop.
 //
 // Input: the Bloated chunk.
 
@@ -13,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     if (ZoneComponent* zones = ZonesCreateFromData(FUZZ_ZONES_MAP, 0, (uint32_t)size, data, FUZZ_ZONES_NAMES)) {
         FuzzZonesQuery(zones);
+        FuzzZonesPopulate(zones);
         ZonesDestroy(zones);
     }
     return 0;

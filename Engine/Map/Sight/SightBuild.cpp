@@ -392,7 +392,7 @@ bool StBuildRecords(const PropsSightSolid* props, unsigned propCount, const Zone
     return true;
 }
 
-bool StBuildData(const Props* props, const ZoneComponent* zones, const StRect& rect, TArray<uint8_t>* nodes,
+bool StBuildData(const Props* props, ZoneComponent* zones, const StRect& rect, TArray<uint8_t>* nodes,
                  TArray<uint8_t>* placements, TArray<uint8_t>* models) {
     TArray<PropsSightSolid> propRecords;
     if (props)

@@ -15,7 +15,7 @@ struct StRect {
 
 // The bodies of records 0 (nodes), 1 (placements) and 2 (models); props and zones may be null.
 // False, nothing written, when the map rectangle is no rectangle.
-bool StBuildData(const Props* props, const ZoneComponent* zones, const StRect& rect, TArray<uint8_t>* nodes,
+bool StBuildData(const Props* props, ZoneComponent* zones, const StRect& rect, TArray<uint8_t>* nodes,
                  TArray<uint8_t>* placements, TArray<uint8_t>* models);
 // The same from the records that the props and the ground cover hand over.
 bool StBuildRecords(const PropsSightSolid* props, unsigned propCount, const ZonePlacement* zones,

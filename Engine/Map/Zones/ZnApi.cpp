@@ -45,14 +45,6 @@ void ZonesSetEnvironment(ZoneComponent* zones, Environment* environment) {
     zones->environment = environment;
 }
 
-void ZonesUpdate(ZoneComponent* zones, const Vec3&, const Vec3&) {
-    ASSERT(zones);
-}
-
-void ZonesRender(ZoneComponent* zones, unsigned, float, float, uint32_t, TArray<HandleRec*>* models) {
-    ASSERT(zones && models);
-}
-
 void ZonesSetUpdatesEnabled(ZoneComponent* zones, bool enabled) {
     ASSERT(zones);
     zones->zoneMap.occlusionFadeOff = !enabled;

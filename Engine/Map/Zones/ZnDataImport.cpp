@@ -8,6 +8,7 @@
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/Services/MsChunk.h"
 #include "Engine/Map/Zones/ZnApi.h"
+#include "Engine/Map/Zones/ZnMapCluster.h"
 #include "Engine/Map/Zones/ZnData.h"
 
 #include <string.h>
@@ -169,6 +170,7 @@ ZoneComponent* ZonesCreateFromData(const TerrainRect& mapRect, uint32_t renderFl
             LogWrite(LOG_TYPE_ERROR, "Zones: Failed to import data.");
             return nullptr;
         }
+    ZoneClustersBuildAtlas(l.zones);
     l.zones->zoneMap.propsInvalid = true;
     return l.zones;
 }

@@ -109,6 +109,7 @@ ZoneDef* ZoneDefCreate(ZoneDefTable* table, uint32_t id, unsigned detailLevel, c
         def->namePtrs.push_back(name.c_str());
     def->modelInfos.assign(modelCount, nullptr);
     def->impostorDistances.assign(modelCount, 0.0f);
+    def->texSizes.assign(modelCount, nullptr);
     unsigned first = 0;
     for (const ZoneLayerData& data : layers) {
         ZoneLayer layer;
@@ -124,6 +125,7 @@ ZoneDef* ZoneDefCreate(ZoneDefTable* table, uint32_t id, unsigned detailLevel, c
         layer.modelNames = def->namePtrs.data() + first;
         layer.modelInfos = def->modelInfos.data() + first;
         layer.impostorDistances = def->impostorDistances.data() + first;
+        layer.texSizes = def->texSizes.data() + first;
         layer.level = ZoneLevelForSpacing(data.spacing);
         layer.fadeDistance = FadeDistance(layer.level, detailLevel, data.fadeKind);
         def->layers.push_back(layer);

@@ -9,8 +9,10 @@
 #include <vector>
 
 struct ZoneModelInfo;
+struct ZoneTexSize;
 
 constexpr unsigned ZONE_LEVEL_COUNT = 5;
+constexpr unsigned SLOTS_PER_CHUNK = 5;  // candidate sites of a level chunk
 constexpr unsigned ZONE_DEF_ID_LIMIT = 65536;
 constexpr unsigned ZONE_LAYER_MODEL_LIMIT = 256;
 constexpr unsigned ZONE_PATTERN_MAX = 4;
@@ -31,6 +33,7 @@ struct ZoneLayer {
     const char16_t* const* modelNames;
     ZoneModelInfo** modelInfos;
     float* impostorDistances;
+    const ZoneTexSize** texSizes;  // level 0: looked up on first use
 };
 
 struct ZoneDef {
@@ -43,6 +46,7 @@ struct ZoneDef {
     std::vector<const char16_t*> namePtrs;
     std::vector<ZoneModelInfo*> modelInfos;
     std::vector<float> impostorDistances;
+    std::vector<const ZoneTexSize*> texSizes;
 };
 
 // One layer as the chunk stores it.

@@ -1,5 +1,14 @@
 #include "Engine/Map/Zones/ZnModel.h"
 
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Handle.h"
+#include "Engine/Model/ModelBuild.h"
+
+// Shapes of kind 0 give the model's extent, from which its impostor distance follows.
+constexpr float IMPOSTOR_SCALE = 5.2083335f, IMPOSTOR_DIVISOR = 0.767327f;
+constexpr float IMPOSTOR_MIN = 3000, IMPOSTOR_MAX = 16000;
+constexpr uint32_t COLLISION_NO_FADE = 0x40;
+
 static std::u16string Fold(const char16_t* name) {
     std::u16string key(name);
     for (char16_t& c : key)
@@ -25,6 +34,37 @@ void ZoneModelSetTexSizes(ZoneModelTable* table, const std::vector<const char16_
         ZoneTexSizeFromCode(codes[k], &size.width, &size.height);
         table->texSizes.emplace(std::move(key), std::move(size));
     }
+}
+
+ZoneModelInfo* ZoneModelGetInfo(ZoneModelTable* table, const char16_t* name) {
+    std::u16string key = Fold(name);
+    auto found = table->infos.find(key);
+    if (found != table->infos.end())
+        return &found->second;
+    ZoneModelInfo info;
+    info.name = name;
+    if (HFile file = ModelLoadCollision(name, nullptr)) {
+        uint32_t flags = 0;
+        TArray<ModelFileCylinder> shapes;
+        ModelFileReadCollision(file, nullptr, &flags, nullptr, &shapes);
+        HandleClose(file);
+        for (unsigned i = 0; i < shapes.Count(); ++i) {
+            const ModelFileCylinder& shape = shapes[i];
+            if (shape.index == 0) {
+                const float a = shape.radius, b = shape.top;
+                if (info.height == 0)
+                    info.height = b;
+                float d = (b > 2 * a ? b : 2 * a) * IMPOSTOR_SCALE / IMPOSTOR_DIVISOR;
+                d = d < IMPOSTOR_MIN ? IMPOSTOR_MIN : d;
+                info.impostorDistance = d >= IMPOSTOR_MAX ? IMPOSTOR_MAX : d;
+            } else if (shape.index == 1) {
+                info.radius = shape.radius;
+                info.height = shape.top;
+            }
+        }
+        info.noOcclusionFade = (flags & COLLISION_NO_FADE) != 0;
+    }
+    return &table->infos.emplace(std::move(key), std::move(info)).first->second;
 }
 
 const ZoneTexSize* ZoneModelFindTexSize(const ZoneModelTable* table, const char16_t* name) {

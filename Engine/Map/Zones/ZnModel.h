@@ -37,5 +37,7 @@ void ZoneTexSizeFromCode(unsigned code, uint32_t* width, uint32_t* height);
 // Replaces the table with the names given; a name met again (in any case) is skipped.
 void ZoneModelSetTexSizes(ZoneModelTable* table, const std::vector<const char16_t*>& names,
                           const std::vector<uint8_t>& codes);
+// Found or made on first use from the model file's collision data (defaults without it).
+ZoneModelInfo* ZoneModelGetInfo(ZoneModelTable* table, const char16_t* name);
 const ZoneTexSize* ZoneModelFindTexSize(const ZoneModelTable* table, const char16_t* name);
 void ZoneModelTableDestroy(ZoneModelTable* table);

@@ -12,13 +12,14 @@ struct ZoneComponent;
 struct ZonePlacement {
     const char16_t* modelFileName;
     Vec3 position;
-    uint32_t unused0[3];
+    Vec3 forward;
     Vec3 up;
-    uint32_t unused1;
+    float radius;  // the model's collision radius, scaled
     float scale;
 };
 
-// Appends the placements of the detail levels from minLevel on whose models carry the flags.
-// Ground cover is not populated yet, so there are none.
-void ZonesCollectPlacements(const ZoneComponent* zones, unsigned minLevel, uint32_t flags,
+// Appends a placement for every prop of the levels minLevel (below ZONE_LEVEL_COUNT) to 4
+// over the whole map, each chunk once; with skipZeroRadius, models without a collision
+// radius are left out. The windows around the camera are the same afterwards.
+void ZonesCollectPlacements(ZoneComponent* zones, unsigned minLevel, uint32_t skipZeroRadius,
                             TArray<ZonePlacement>* placements);
