@@ -275,7 +275,7 @@ void Layout(uint32_t frame, float width, float height) {
         Vec2 filesSize = FrameMeasure(files, {width, height});
         FrameSetRect(text, {x, below}, textSize);
         // Right-aligned under the bar when it clears the progress text, else not at all.
-        bool fits = x + barSize.x - filesSize.x >= x + textSize.x;
+        bool fits = LdFrameFilesTextFits(x, barSize.x, textSize.x, filesSize.x);
         if (fits)
             FrameSetRect(files, {x + barSize.x - filesSize.x, below}, filesSize);
         FrameShow(files, fits);
@@ -315,8 +315,10 @@ uint32_t LdFramePictureFileId(uint32_t mapId) {
         LogWrite(LOG_TYPE_ERROR, "LdFrame: map id %u names no map; showing the first picture", mapId);
         return PICTURES[0];
     }
-    return PICTURES[row->region < LD_FRAME_PICTURES ? row->region : 0];
+    return LdFramePictureForNumber(row->region);
 }
+
+uint32_t LdFramePictureForNumber(uint32_t number) { return PICTURES[number < LD_FRAME_PICTURES ? number : 0]; }
 
 Coord2u LdFrameSnapshotSize(unsigned width, unsigned height) {
     auto side = [](unsigned n) {
@@ -326,6 +328,10 @@ Coord2u LdFrameSnapshotSize(unsigned width, unsigned height) {
         return p;
     };
     return {side(width), side(height)};
+}
+
+bool LdFrameFilesTextFits(float x, float barWidth, float textWidth, float filesWidth) {
+    return x + barWidth - filesWidth >= x + textWidth;
 }
 
 void ILdFrameTick(const DownloadProgress& progress, uint32_t nowMs) {

@@ -57,9 +57,14 @@ struct LdProgressText {
     uint32_t args[3];
 };
 LdProgressText LdFrameProgressText(unsigned stage, uint64_t bytes, uint32_t bytesPerSecond);
-// The background picture's texture file id for a map id (out-of-range ids logged, picture 0).
+// The background picture's texture file id for a map id (out-of-range ids logged, picture 0),
+// and for a loading-picture number (27 and up: picture 0).
 uint32_t LdFramePictureFileId(uint32_t mapId);
+uint32_t LdFramePictureForNumber(uint32_t number);
 // The snapshot texture's size for a screen: each side the next power of two, at most 1024.
 Coord2u LdFrameSnapshotSize(unsigned width, unsigned height);
+// Whether the files text, right-aligned under a bar at x of barWidth, clears the progress
+// text on its left.
+bool LdFrameFilesTextFits(float x, float barWidth, float textWidth, float filesWidth);
 // One progress tick with the figures and the time given: what broadcast 69 does each frame.
 void ILdFrameTick(const DownloadProgress& progress, uint32_t nowMs);
