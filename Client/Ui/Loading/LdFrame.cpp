@@ -83,7 +83,9 @@ uint32_t s_savedMetric;
 bool s_metricSaved;
 uint32_t s_lastStamp;
 uint32_t s_lastMs;
+bool s_shownOnce;  // the first figures show at once
 LdFrameAddressSource s_addressSource;
+LdFrameProgressSource s_progressSource = DownloadGetProgress;
 
 // Textures are made only on an interactive context; without one (a headless run) the screen
 // keeps its texts and leaves out its pictures and bar.
@@ -338,10 +340,11 @@ void ILdFrameTick(const DownloadProgress& progress, uint32_t nowMs) {
     if (!s_frame || (s_flags & FLAG_FADING))
         return;
     ShowAddress(s_frame);
-    if ((int32_t)(nowMs - s_lastMs) < (int32_t)REFRESH_MS || progress.changeCode == s_lastStamp)
+    if ((s_shownOnce && (int32_t)(nowMs - s_lastMs) < (int32_t)REFRESH_MS) || progress.changeCode == s_lastStamp)
         return;
     s_lastStamp = progress.changeCode;
     s_lastMs = nowMs;
+    s_shownOnce = true;
     if (uint32_t bar = FrameGetChild(s_frame, LD_FRAME_CHILD_PROGRESS))
         FrameSendMessage(bar, CTL_PROGRESS_MSG_SET_PERCENT, progress.percent, 0);
     SetText(s_frame, LD_FRAME_CHILD_PROGRESS_TEXT, LdFrameProgressText(progress.kind, progress.bytes, progress.rate));
@@ -377,7 +380,8 @@ uint32_t LdFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
         DownloadDiscardRequests();
         DownloadRequestManifest();
         s_lastStamp = 0;
-        s_lastMs = TimeGetMs() - REFRESH_MS;
+        s_lastMs = TimeGetMs();
+        s_shownOnce = false;
         DownloadTrackBegin(info->trackFlag != 0, true);
         BuildMapView(hdr.frameId);
         break;
@@ -401,7 +405,7 @@ uint32_t LdFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam)
         if (s_flags & FLAG_FADING)
             return 0;
         DownloadProgress progress;
-        DownloadGetProgress(&progress);
+        s_progressSource(&progress);
         ILdFrameTick(progress, TimeGetMs());
         return 0;
     }
@@ -426,3 +430,7 @@ bool LdFrameGetInfo(LdFrameInfo* info) {
 uint32_t LdFrameGetFrame() { return s_frame; }
 
 void LdFrameSetAddressSource(LdFrameAddressSource source) { s_addressSource = source; }
+
+void LdFrameSetProgressSource(LdFrameProgressSource source) {
+    s_progressSource = source ? source : DownloadGetProgress;
+}

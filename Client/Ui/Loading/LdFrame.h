@@ -48,6 +48,11 @@ uint32_t LdFrameGetFrame();
 typedef bool (*LdFrameAddressSource)(NetAddr* addr);
 void LdFrameSetAddressSource(LdFrameAddressSource source);
 
+// Where the per-frame tick reads the download's figures: DownloadGetProgress unless set
+// (null restores it); for tests and benchmarks that feed figures of their own.
+typedef void (*LdFrameProgressSource)(DownloadProgress* out);
+void LdFrameSetProgressSource(LdFrameProgressSource source);
+
 // ---- The pieces, for the frame and its tests
 
 // The progress line's text id and arguments for a download stage.
