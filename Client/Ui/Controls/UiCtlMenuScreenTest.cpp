@@ -95,8 +95,8 @@ uint32_t ParentProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) 
                 for (unsigned i = 0; i < 3; ++i) {
                     s_entries[i] = {0, nullptr, 0, Text(10 + i)};
                     UiCtlDropMenuAdd add = {100 + i, nullptr, (uintptr_t)&s_entries[i]};
-                    FrameSendMessage(note.frameId, i == 2 ? UI_CTL_DROP_MENU_MSG_ADD_DISABLED : UI_CTL_DROP_MENU_MSG_ADD,
-                                     (uintptr_t)&add, 0);
+                    uint32_t msg = i == 2 ? UI_CTL_DROP_MENU_MSG_ADD_DISABLED : UI_CTL_DROP_MENU_MSG_ADD;
+                    FrameSendMessage(note.frameId, msg, (uintptr_t)&add, 0);
                     if (i == 0)
                         FrameSendMessage(note.frameId, UI_CTL_DROP_MENU_MSG_ADD_SEPARATOR, 0, 0);
                 }

@@ -161,7 +161,8 @@ TEST_F(UiCtlUrlTest, OutsideIdsThatNameNoPageLeaveTheLinkWithoutOne) {
         FrameSendMessage(link, UI_CTL_WEB_LINK_MSG_SET_SKILL, 1, 0);
         EXPECT_EQ(Available(link), 1u);
         std::vector<uint32_t> notifies = ParentNotifies();
-        EXPECT_EQ(notifies, (std::vector<uint32_t>{UI_CTL_WEB_LINK_NOTIFY_AVAILABLE, UI_CTL_WEB_LINK_NOTIFY_AVAILABLE}));
+        const uint32_t available = UI_CTL_WEB_LINK_NOTIFY_AVAILABLE;
+        EXPECT_EQ(notifies, (std::vector<uint32_t>{available, available}));  // gone, then back
     }
 }
 

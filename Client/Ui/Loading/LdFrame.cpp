@@ -256,7 +256,8 @@ void ShowAddress(uint32_t frame) {
 }
 
 void SetText(uint32_t frame, uint32_t code, const LdProgressText& text) {
-    TextArg args[3] = {{TEXT_PARAM_NUM1, text.args[0]}, {TEXT_PARAM_NUM2, text.args[1]}, {TEXT_PARAM_NUM3, text.args[2]}};
+    TextArg args[3] = {
+        {TEXT_PARAM_NUM1, text.args[0]}, {TEXT_PARAM_NUM2, text.args[1]}, {TEXT_PARAM_NUM3, text.args[2]}};
     TArray<char16_t> coded;
     TextEncodeString(&coded, text.textId, args, text.argCount);
     coded.Add(0);
