@@ -3,7 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Client/Ui/Game/GmApi.h"
 #include "Client/Ui/Game/Hud/DnStat.h"
-#include "Client/Ui/UiLoading.h"
+#include "Client/Ui/Loading/LdFrame.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrProp.h"
@@ -58,10 +58,10 @@ static void OnLoadingInfo(uint32_t frameId, const uint32_t* words) {
     s_flags = 0;
     DnStatSetEnabled(false);
     FrameDestroyChildren(frameId);
-    UiLoadingInfo info = {};
+    LdFrameInfo info = {};
     if (words)
-        info = {{words[0], words[1], words[2]}};
-    uint32_t loading = FrameCreate(frameId, FRAME_STYLE_FILL, CONTROL_LOADING, UiLoadingFrameProc, (uintptr_t)&info,
+        info = {words[0], words[1], words[2]};
+    uint32_t loading = FrameCreate(frameId, FRAME_STYLE_FILL, CONTROL_LOADING, LdFrameProc, (uintptr_t)&info,
                                    nullptr);
     FrameSetLayer(loading, 0);
 }

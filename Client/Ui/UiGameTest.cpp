@@ -3,7 +3,8 @@
 
 #include "Client/Pref/PrTestContext.h"
 #include "Client/Ui/UiGame.h"
-#include "Client/Ui/UiLoading.h"
+#include "Client/Ui/Loading/LdFrame.h"
+#include "Client/Ui/Loading/LdTestTexts.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
@@ -29,6 +30,8 @@ protected:
     void SetUp() override {
         PrefFixture::SetUp();
         Run([this] {
+            // The loading screen's texts.
+            m_texts.Load();
             IFrameCreateRoot();
             m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
         });
@@ -55,6 +58,7 @@ protected:
     }
 
     uint32_t m_game = 0;
+    LdTestTexts m_texts;
 };
 
 TEST_F(UiGameTest, TheStateIsReadOffTheChildrenInTheirOrder) {
@@ -120,8 +124,8 @@ TEST_F(UiGameTest, TheLoadingInformationReplacesTheScreensUnlessACreationConnect
     Run([&] {
         EXPECT_NE(FrameGetChild(m_game, CONTROL_PREGAME), 0u);
         EXPECT_EQ(FrameGetChild(m_game, CONTROL_LOADING), 0u);
-        UiLoadingInfo info;
-        loading = UiLoadingGetInfo(&info);
+        LdFrameInfo info;
+        loading = LdFrameGetInfo(&info);
     });
     EXPECT_FALSE(loading);
 
@@ -132,15 +136,17 @@ TEST_F(UiGameTest, TheLoadingInformationReplacesTheScreensUnlessACreationConnect
         EXPECT_EQ(FrameGetChild(m_game, CONTROL_MISSION_CONNECT), 0u);
         EXPECT_NE(FrameGetChild(m_game, CONTROL_LOADING), 0u);
         EXPECT_EQ(UiGameGetFlags(), 0u);
-        UiLoadingInfo info = {};
-        ASSERT_TRUE(UiLoadingGetInfo(&info));
-        EXPECT_EQ(info.words[0], 7u);
-        EXPECT_EQ(info.words[2], 9u);
+        LdFrameInfo info = {};
+        ASSERT_TRUE(LdFrameGetInfo(&info));
+        EXPECT_EQ(info.mapId, 7u);
+        EXPECT_EQ(info.trackFlag, 9u);
     });
     EXPECT_EQ(State(), (uint32_t)UI_STATE_LOADING);
-    // The fade-out takes the screen away.
-    Run([&] { FrameSendMessage(FrameGetChild(m_game, CONTROL_LOADING), UI_LOADING_MSG_FADE_OUT, 0, 0); });
-    EXPECT_EQ(State(), (uint32_t)UI_STATE_NONE);
+    // The fade-out leaves the faded screen in place: only the next screens replace it.
+    Run([&] { FrameSendMessage(FrameGetChild(m_game, CONTROL_LOADING), LD_FRAME_MSG_FADE_OUT, 0, 0); });
+    EXPECT_EQ(State(), (uint32_t)UI_STATE_LOADING);
+    SetChildren({CONTROL_GAME_VIEW}, 0);
+    EXPECT_EQ(State(), (uint32_t)UI_STATE_GAME);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Engine/Event/EvtOs.h"
+#include "Engine/Frame/FrMsg.h"
 #include "Engine/Frame/FrRect.h"
 
 #include <algorithm>
@@ -142,4 +143,8 @@ bool CtlTouchDragFeed(CtlTouchDrag* drag, const Vec2& point, const CtlViewSettin
         return false;
     drag->state = CTL_TOUCH_DRAG_DRAGGING;
     return true;
+}
+
+uint32_t FrameSendMsg90Int(uint32_t frameId, uint32_t value) {
+    return FrameSendMessage(frameId, FRAME_MSG_EX + 5, value, 0);
 }

@@ -90,3 +90,7 @@ struct CtlTouchDrag {
 void CtlTouchDragStart(CtlTouchDrag* drag, const Vec2& point);
 // Records the move; true once, on the move that makes a started touch a drag.
 bool CtlTouchDragFeed(CtlTouchDrag* drag, const Vec2& point, const CtlViewSettings& settings);
+
+// Control message 90 with an integer wparam: the text effects of a label, the percent of a
+// progress bar, the colour words of the window classes that take one there.
+uint32_t FrameSendMsg90Int(uint32_t frameId, uint32_t value);
