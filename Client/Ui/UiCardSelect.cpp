@@ -1,0 +1,293 @@
+#include "Client/Ui/UiCardSelect.h"
+
+#include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Math.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float PI = 3.14159265f;
+constexpr float SETTLED = 0.001f;
+constexpr float SCROLL_EDGE = 0.75f;  // the pointer scrolls the row beyond this part of the width
+
+UiCardState NewCard(bool available) {
+    UiCardState card = {};
+    card.flags = available ? UI_CARD_FLAG_AVAILABLE : 0;
+    card.fade = {0.2f, 0, 1, 0};
+    card.scale = {0.1f, 1, 1, 0};
+    return card;
+}
+
+}  // namespace
+
+CUiCardSelect::CUiCardSelect(const UiCardSelectParams& params, IUiCardSelectSink* sink)
+    : m_params(params), m_sink(sink) {
+    ASSERT_MSG(m_params.visibleCards >= 2, "m_params.visibleCards >= 2");
+    LayoutPath(1, 1);
+}
+
+const UiCardState& CUiCardSelect::Card(uint32_t index) const {
+    ASSERT_MSG(index < m_cards.size(), "cardIndex < m_cards.Count()");
+    return m_cards[index];
+}
+
+void CUiCardSelect::SetScroll(float scroll) {
+    m_scroll.current = m_scroll.target = scroll;
+    m_scroll.velocity = 0;
+}
+
+void CUiCardSelect::AddCard(bool available) {
+    m_cards.push_back(NewCard(available));
+}
+
+void CUiCardSelect::RemoveAll() {
+    m_cards.clear();
+    m_selected = -1;
+}
+
+void CUiCardSelect::SetAvailable(uint32_t index, bool available) {
+    ASSERT_MSG(index < m_cards.size(), "msg.index < m_cards.Count()");
+    if (available) {
+        m_cards[index].flags |= UI_CARD_FLAG_AVAILABLE;
+        return;
+    }
+    m_cards[index].flags &= ~UI_CARD_FLAG_AVAILABLE;
+    if (m_selected != (int32_t)index)
+        return;
+    // The selection passes on to the next available card; with none it stays.
+    uint32_t n = Count();
+    for (uint32_t k = 1; k < n; ++k) {
+        uint32_t next = (index + k) % n;
+        if (m_cards[next].flags & UI_CARD_FLAG_AVAILABLE) {
+            Select(next, false);
+            return;
+        }
+    }
+}
+
+void CUiCardSelect::Select(uint32_t index, bool activated) {
+    ASSERT_MSG(index < m_cards.size(), "cardIndex < m_cards.Count()");
+    m_sink->OnCardSound(UI_CARD_SOUND_SELECT);
+    m_selected = (int32_t)index;
+    m_sink->OnCardNotify(UI_CARD_SELECT_NOTIFY_SELECT, activated ? 1 : 0, index);
+    if (activated)
+        return;
+    for (UiCardState& card : m_cards)
+        card.flags &= ~UI_CARD_FLAG_SELECTED;
+    m_cards[index].flags |= UI_CARD_FLAG_SELECTED;
+    ScrollIntoView();
+}
+
+void CUiCardSelect::SelectQuiet(uint32_t index) {
+    ASSERT_MSG(index < m_cards.size(), "cardIndex < m_cards.Count()");
+    m_selected = (int32_t)index;
+    for (UiCardState& card : m_cards)
+        card.flags &= ~UI_CARD_FLAG_SELECTED;
+    m_cards[index].flags |= UI_CARD_FLAG_SELECTED;
+    ScrollIntoView();
+}
+
+void CUiCardSelect::Step(int32_t direction) {
+    int32_t n = (int32_t)Count();
+    if (!n)
+        return;
+    int32_t at = m_selected >= 0 ? m_selected : (direction < 0 ? 0 : n - 1);
+    for (int32_t k = 0; k < n; ++k) {
+        at = ((at + direction) % n + n) % n;
+        if (m_cards[at].flags & UI_CARD_FLAG_AVAILABLE) {
+            Select((uint32_t)at, false);
+            return;
+        }
+    }
+}
+
+void CUiCardSelect::Press(uint32_t index, bool activating) {
+    ASSERT_MSG(index < m_cards.size(), "cardIndex < m_cards.Count()");
+    if (m_cards[index].flags & UI_CARD_FLAG_AVAILABLE)
+        Select(index, activating);
+    else
+        m_sink->OnCardNotify(UI_CARD_SELECT_NOTIFY_UNAVAILABLE, index, 0);
+}
+
+void CUiCardSelect::RestartTurnIn() {
+    for (UiCardState& card : m_cards) {
+        card.fade.current = 0;
+        card.fade.target = 1;
+        card.fade.velocity = 0;
+        card.flags &= ~UI_CARD_FLAG_FADED_IN;
+    }
+    m_fadeClock = 0;
+    m_framesSinceRestart = 0;
+}
+
+float CUiCardSelect::Position(uint32_t index) const {
+    float n = (float)Count(), v = (float)m_params.visibleCards;
+    return 0.5f - (n - 1) * 0.5f / (v - 1) + (float)index / (v - 1) + m_scroll.current;
+}
+
+bool CUiCardSelect::InView(uint32_t index) const {
+    float p = Position(index);
+    return p >= 0 && p <= 1;
+}
+
+void CUiCardSelect::ScrollIntoView() {
+    if (m_selected < 0)
+        return;
+    int32_t first = -1;
+    for (uint32_t i = 0; i < Count() && first < 0; ++i)
+        if (InView(i))
+            first = (int32_t)i;
+    if (first < 0)
+        first = 0;
+    // Positions are linear in the index, so cards past the end still have a place to aim at.
+    float v = (float)m_params.visibleCards;
+    float p = Position((uint32_t)m_selected);
+    auto place = [&](float index) { return Position(0) + index / (v - 1); };
+    if (p > 0.9f)
+        m_scroll.target = m_scroll.current - (p - place((float)first + v - 3));
+    else if (p < 0.1f)
+        m_scroll.target = m_scroll.current - (p - place((float)first + 1));
+}
+
+bool CUiCardSelect::ScrollSettled() const {
+    return std::fabs(m_scroll.current - m_scroll.target) < SETTLED;
+}
+
+void CUiCardSelect::AnalogueScroll(float d, bool mouseOver) {
+    if (!mouseOver || !ScrollSettled())
+        return;
+    SetScroll(m_scroll.current + d * (-0.013333334f / (float)m_params.visibleCards));
+}
+
+void CUiCardSelect::ClampScroll() {
+    float n = (float)Count(), v = (float)m_params.visibleCards;
+    float e = ((n - 1) * 0.5f - (0.5f * v - 2)) / (v - 1);
+    if (e >= 0 && n > v - 2) {
+        // A target beyond the end stops there; a scroll beyond it is held at the end.
+        m_scroll.target = std::fmax(-e, std::fmin(e, m_scroll.target));
+        if (m_scroll.current < -e || m_scroll.current > e)
+            SetScroll(std::fmax(-e, std::fmin(e, m_scroll.current)));
+    } else {
+        m_scroll.current = m_scroll.target = 0;
+    }
+}
+
+void CUiCardSelect::Animate(float dt, const UiCardPointer& pointer) {
+    uint32_t n = Count();
+    bool firstFrame = m_framesSinceRestart == 0;
+    if (m_framesSinceRestart < 2)
+        ++m_framesSinceRestart;
+    else
+        m_fadeClock += dt;
+    for (uint32_t i = 0; i < n; ++i) {
+        float start = n > 1 ? 0.5f * (float)i / (float)(n - 1) : 0;
+        if (m_fadeClock - start <= 0 || (n == 1 && m_fadeClock <= 0))
+            continue;
+        UiCardState& card = m_cards[i];
+        MathSmoothDamp1(&card.fade, dt);
+        if (!(card.flags & UI_CARD_FLAG_FADED_IN)) {
+            card.flags |= UI_CARD_FLAG_FADED_IN;
+            m_sink->OnCardSound(UI_CARD_SOUND_TURN_IN);
+        }
+    }
+
+    MathSmoothDamp1(&m_scroll, dt);
+    float v = (float)m_params.visibleCards;
+    if (pointer.hovered && ScrollSettled()) {
+        float step = 0;
+        if (pointer.x < -SCROLL_EDGE)
+            step = std::pow((-SCROLL_EDGE - pointer.x) * 4, 2.0f) * (8 / v) * dt;
+        else if (pointer.x > SCROLL_EDGE)
+            step = -std::pow((pointer.x - SCROLL_EDGE) * 4, 2.0f) * (8 / v) * dt;
+        if (step != 0)
+            SetScroll(m_scroll.current + step);
+    }
+    ClampScroll();
+
+    for (uint32_t i = 0; i < n; ++i) {
+        UiCardState& card = m_cards[i];
+        if (!InView(i)) {
+            card.flags &= ~UI_CARD_FLAG_DRAWN;
+            continue;
+        }
+        if (card.fade.current > 0)
+            card.flags |= UI_CARD_FLAG_DRAWN;
+        else
+            card.flags &= ~UI_CARD_FLAG_DRAWN;
+        card.scale.target = (card.flags & UI_CARD_FLAG_SELECTED)      ? 1.2f
+                            : (card.flags & UI_CARD_FLAG_HIGHLIGHTED) ? 1.1f
+                                                                      : 1.0f;
+        MathSmoothDamp1(&card.scale, dt);
+        card.shinePhase = std::fmod(card.shinePhase + dt / 2, 1.0f);
+    }
+
+    for (uint32_t i = 0; i < n; ++i) {
+        UiCardState& card = m_cards[i];
+        bool hovered = pointer.hovered && pointer.hitCard == (int32_t)i && InView(i);
+        bool highlighted = hovered || m_selected == (int32_t)i;
+        if (highlighted == ((card.flags & UI_CARD_FLAG_HIGHLIGHTED) != 0))
+            continue;
+        card.flags ^= UI_CARD_FLAG_HIGHLIGHTED;
+        m_sink->OnCardNotify(UI_CARD_SELECT_NOTIFY_HIGHLIGHT, hovered ? 1 : 0, i);
+        if (!firstFrame)
+            m_sink->OnCardSound(UI_CARD_SOUND_HIGHLIGHT);
+        if (pointer.buttonDown && hovered && m_selected != (int32_t)i && (card.flags & UI_CARD_FLAG_AVAILABLE))
+            Select(i, false);
+    }
+}
+
+void CUiCardSelect::LayoutPath(float w, float h) {
+    float a = h > 0 ? w / h : 1;
+    float b = 1.2f * m_params.cardHeight;
+    if (2 / a > b) {
+        m_halfWidth = 2;
+        m_fov = 1.308997f;
+    } else {
+        m_halfWidth = a * b;
+        m_fov = 2 * std::atan(0.3836635f * a * b);
+    }
+    float f = (m_params.cardWidth + m_halfWidth) / 2;
+    m_points.clear();
+    int32_t v = m_params.visibleCards;
+    if (v == 2) {
+        // Two cards: a straight path through the middle.
+        m_points.push_back({-f, 0, m_params.middleDepth});
+        m_points.push_back({f, 0, m_params.middleDepth});
+        return;
+    }
+    for (int32_t k = 0; k <= v - 2; ++k) {
+        float angle = (float)k / (float)(v - 2) * PI;
+        m_points.push_back({-f * std::cos(angle), 0,
+                            (m_params.middleDepth - m_params.endDepth) * f * std::sin(angle) + m_params.endDepth});
+    }
+}
+
+void CUiCardSelect::PathPlace(float t, Vec3* place, Vec3* direction) const {
+    ASSERT_MSG(t >= 0.0f && t <= 1.0f, "t >= 0.0f && t <= 1.0f");
+    int32_t m = (int32_t)m_points.size();
+    if (m < 2) {
+        *place = m_points[0];
+        *direction = {1, 0, 0};
+        return;
+    }
+    float at = t * (float)(m - 1);
+    int32_t i1 = (int32_t)std::floor(at);
+    if (i1 > m - 2)
+        i1 = m - 2;
+    float u = at - (float)i1;
+    auto point = [&](int32_t k) { return m_points[k < 0 ? 0 : (k >= m ? m - 1 : k)]; };
+    Vec3 p0 = point(i1 - 1), p1 = point(i1), p2 = point(i1 + 1), p3 = point(i1 + 2);
+    // Catmull-Rom: q(u) = 0.5 (2 p1 + (p2 - p0) u + (2 p0 - 5 p1 + 4 p2 - p3) u^2 + (3 p1 - p0 - 3 p2 + p3) u^3).
+    auto eval = [&](float p0c, float p1c, float p2c, float p3c, float* value, float* slope) {
+        float b = p2c - p0c, c = 2 * p0c - 5 * p1c + 4 * p2c - p3c, d = 3 * p1c - p0c - 3 * p2c + p3c;
+        *value = 0.5f * (2 * p1c + b * u + c * u * u + d * u * u * u);
+        *slope = 0.5f * (b + 2 * c * u + 3 * d * u * u);
+    };
+    eval(p0.x, p1.x, p2.x, p3.x, &place->x, &direction->x);
+    eval(p0.y, p1.y, p2.y, p3.y, &place->y, &direction->y);
+    eval(p0.z, p1.z, p2.z, p3.z, &place->z, &direction->z);
+    float length = std::sqrt(direction->x * direction->x + direction->y * direction->y + direction->z * direction->z);
+    if (length < 1e-8f)
+        *direction = {1, 0, 0};
+}
