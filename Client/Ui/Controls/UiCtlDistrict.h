@@ -1,0 +1,80 @@
+#pragma once
+// The district selector: a drop list of ready-made district choices (the best district, its
+// numbers, the other languages, international or the last district outside it) whose last
+// entry opens a dialog of three lists (region, language, number). This header holds the
+// tables and the list's content, which the control and its dialog share.
+
+#include <stdint.h>
+#include <vector>
+
+struct UiDistrict {
+    uint32_t mission;   // 880 none
+    int32_t territory;  // 0-6, -2 international, 7 none
+    int32_t language;   // 0-17, 18 none
+    int32_t instance;   // the district number, 0 any, -1 none
+};
+constexpr uint32_t UI_DISTRICT_MISSION_NONE = 880;
+constexpr int32_t UI_DISTRICT_TERRITORY_INTERNATIONAL = -2;
+constexpr int32_t UI_DISTRICT_TERRITORIES = 7;  // none
+constexpr int32_t UI_DISTRICT_LANGUAGES = 18;   // none
+constexpr UiDistrict UI_DISTRICT_NONE = {UI_DISTRICT_MISSION_NONE, UI_DISTRICT_TERRITORIES, UI_DISTRICT_LANGUAGES, -1};
+bool operator==(const UiDistrict& a, const UiDistrict& b);
+
+// District regions of the dialog's first list.
+constexpr int32_t UI_DISTRICT_REGION_INTERNATIONAL = 5;
+constexpr int32_t UI_DISTRICT_REGIONS = 6;  // none
+
+// A territory's region; one outside the table comes from the server or the preferences, so it
+// is logged and read as none.
+int32_t UiCtlDistrictRegionOf(int32_t territory);
+// A region and language back to a territory (7 none).
+int32_t UiCtlDistrictTerritoryOf(int32_t region, int32_t language);
+// The territory's own language, else the given one.
+int32_t UiCtlDistrictFixedLanguage(int32_t territory, int32_t language);
+uint32_t UiCtlDistrictRegionTextId(int32_t region);
+
+// Drop-list entries carry a code: territory, language, kind and district number.
+enum : uint32_t {
+    UI_DISTRICT_ENTRY_BEST = 0,
+    UI_DISTRICT_ENTRY_BEST_AND_DIALOG = 1,
+    UI_DISTRICT_ENTRY_DIALOG = 2,
+    UI_DISTRICT_ENTRY_NUMBER = 3,
+    UI_DISTRICT_ENTRY_NONE = 4,
+};
+constexpr uint32_t UI_DISTRICT_ENTRY_DIALOG_CODE = 0x07122000;
+constexpr int32_t UI_DISTRICT_NUMBER_MAX = 0xFFF;
+uint32_t UiCtlDistrictCode(int32_t territory, int32_t language, uint32_t kind, int32_t number);
+struct UiDistrictEntryFields {
+    int32_t territory;
+    int32_t language;
+    uint32_t kind;
+    int32_t number;
+};
+UiDistrictEntryFields UiCtlDistrictDecode(uint32_t code);
+
+// What the list is made from.
+struct UiDistrictListInput {
+    UiDistrict current;
+    UiDistrict shown;
+    bool countsKnown;
+    // Districts running in the current map per language, when known.
+    uint32_t counts[UI_DISTRICT_LANGUAGES];
+    int32_t homeTerritory;
+    int32_t textLanguage;
+    bool outpostMap;  // a map whose client data kind is 19
+    // The last district outside international, from the preferences (unchecked).
+    int32_t lastTerritory;
+    int32_t lastLanguage;
+};
+// The entries' codes in list order.
+std::vector<uint32_t> UiCtlDistrictEntries(const UiDistrictListInput& input);
+// How many numbered entries a (language) offers: its count, at least 1; 1 when unknown.
+uint32_t UiCtlDistrictNumberCount(const UiDistrictListInput& input, int32_t language);
+// The choice as told or travelled to: number 0 when the counts are known and its language has
+// no district running.
+UiDistrict UiCtlDistrictAdjust(const UiDistrict& choice, bool countsKnown, uint32_t languageCount);
+
+// The dialog's lists: regions the home territory may use in list order, and a region's
+// languages in ascending order (international: language 0 alone).
+std::vector<int32_t> UiCtlDistrictDialogRegions(int32_t homeTerritory);
+std::vector<int32_t> UiCtlDistrictDialogLanguages(int32_t region, int32_t homeTerritory);
