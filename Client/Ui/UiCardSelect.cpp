@@ -1,9 +1,18 @@
 #include "Client/Ui/UiCardSelect.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/File.h"
 #include "Base/Rtl/Math.h"
+#include "Client/Ui/Controls/UiCtlInstance.h"
+#include "Client/Ui/UiServices.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrGamepad.h"
+#include "Engine/Frame/FrKey.h"
+#include "Engine/Frame/FrMouse.h"
+#include "Engine/Frame/FrProp.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -290,4 +299,115 @@ void CUiCardSelect::PathPlace(float t, Vec3* place, Vec3* direction) const {
     float length = std::sqrt(direction->x * direction->x + direction->y * direction->y + direction->z * direction->z);
     if (length < 1e-8f)
         *direction = {1, 0, 0};
+}
+
+// The window.
+
+namespace {
+
+class CCardSelectWindow : public UiCtlInstance, public IUiCardSelectSink {
+public:
+    static bool OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uint32_t* result);
+
+    void OnFrameCreate(uintptr_t wparam) override {
+        const UiCardSelectParams* params = *(const UiCardSelectParams* const*)wparam;
+        ASSERT_MSG(params, "msg.createParam");
+        m_select = new CUiCardSelect(*params, this);
+        uint32_t frame = ThisFrame();
+        FrameRegisterMessage(frame, FRAME_MSG_LANGUAGE);
+        FrameRegisterMessage(frame, FRAME_MSG_PREPARE);
+        for (uint32_t key = UI_CARD_SELECT_KEY_FIRST; key <= UI_CARD_SELECT_KEY_LAST; ++key)
+            FrameRegisterKey(frame, key, 4);
+        FrameSetGamepadFlags(frame, 184, 0);
+        FrameGamepadSetValue(frame, -40);
+        FrameSetMouseFlags(frame, 64, 0);
+    }
+    void OnFrameDestroy() override {
+        delete m_select;
+        m_select = nullptr;
+    }
+    void OnFrameKeyDown(uintptr_t wparam) override {
+        uint32_t key = ((const FrameKeyDownMsg*)wparam)->key;
+        if (key == 30 || key == 31)
+            m_select->Step(+1);
+        else if (key == 28 || key == 29)
+            m_select->Step(-1);
+    }
+    void OnFrameMouseMove(uintptr_t wparam) override {
+        const FrameMouseMsg* msg = (const FrameMouseMsg*)wparam;
+        m_buttonDown = (msg->flags & 2) != 0;
+    }
+    void OnFramePrepare(uintptr_t wparam) override {
+        float dt = wparam ? *(const float*)wparam : 0;
+        UiCardPointer pointer = {FrameIsMouseOver(ThisFrame()), m_pointerX, m_buttonDown, m_hitCard};
+        m_select->Animate(dt, pointer);
+    }
+    void OnFrameMouse48(uintptr_t wparam) override {
+        m_select->AnalogueScroll(((const FrameMouseMsg*)wparam)->amount, FrameIsMouseOver(ThisFrame()));
+    }
+
+    void OnCardNotify(uint32_t code, uint32_t first, uint32_t second) override {
+        if (code == UI_CARD_SELECT_NOTIFY_UNAVAILABLE) {
+            FrameNotify(ThisFrame(), code, first, 0);
+            return;
+        }
+        UiCardSelectNotifyData data = {first, second};
+        FrameNotify(ThisFrame(), code, (uintptr_t)&data, 0);
+    }
+    void OnCardSound(uint32_t fileId) override {
+        char16_t path[FILE_ID_MAX_PATH];
+        MakeArchiveFilePath(path, fileId);
+        UiPlaySound(path, false);
+    }
+
+    CUiCardSelect* m_select = nullptr;
+    std::vector<std::u16string> m_captions;
+    float m_pointerX = 0;
+    bool m_buttonDown = false;
+    int32_t m_hitCard = -1;
+};
+
+CCardSelectWindow* Window(const FrameMsgHdr& hdr) {
+    return static_cast<CCardSelectWindow*>(UiCtlInstanceGet(hdr));
+}
+
+bool CCardSelectWindow::OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam,
+                                         uint32_t* result) {
+    CCardSelectWindow* window = Window(hdr);
+    CUiCardSelect* select = window->m_select;
+    *result = 0;
+    switch (hdr.msgId) {
+        case UI_CARD_SELECT_MSG_ADD: {
+            const UiCardSelectAddMsg* msg = (const UiCardSelectAddMsg*)wparam;
+            select->AddCard(msg->available != 0);
+            window->m_captions.emplace_back();
+            return true;
+        }
+        case UI_CARD_SELECT_MSG_REMOVE_ALL:
+            select->RemoveAll();
+            window->m_captions.clear();
+            return true;
+        case UI_CARD_SELECT_MSG_SET_UNAVAILABLE: select->SetAvailable((uint32_t)wparam, false); return true;
+        case UI_CARD_SELECT_MSG_SET_AVAILABLE: select->SetAvailable((uint32_t)wparam, true); return true;
+        case UI_CARD_SELECT_MSG_GET_SELECTED: *(int32_t*)wparam = select->Selected(); return true;
+        case UI_CARD_SELECT_MSG_IN_VIEW:
+            ASSERT_MSG(wparam < select->Count(), "msg.index < m_cards.Count()");
+            *(uint32_t*)lparam = select->InView((uint32_t)wparam) ? 1 : 0;
+            return true;
+        case UI_CARD_SELECT_MSG_RESTART: select->RestartTurnIn(); return true;
+        case UI_CARD_SELECT_MSG_SELECT: select->SelectQuiet((uint32_t)wparam); return true;
+        case UI_CARD_SELECT_MSG_SET_CAPTION: {
+            const UiCardSelectCaptionMsg* msg = (const UiCardSelectCaptionMsg*)wparam;
+            ASSERT_MSG(msg->index < select->Count(), "msg.index < m_cards.Count()");
+            window->m_captions[msg->index] = msg->caption ? msg->caption : u"";
+            return true;
+        }
+        default: return false;
+    }
+}
+
+}  // namespace
+
+uint32_t UiCardSelectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    return UiCtlInstanceProc<CCardSelectWindow>(hdr, wparam, lparam);
 }

@@ -6,6 +6,7 @@
 // the frame wiring and the tests see the same calls.
 
 #include "Base/Rtl/MathTypes.h"
+#include "Engine/Frame/FrMsg.h"
 
 #include <stdint.h>
 #include <vector>
@@ -124,3 +125,38 @@ private:
     float m_halfWidth = 0;
     std::vector<Vec3> m_points;
 };
+
+// The control (create param: const UiCardSelectParams*). Its messages:
+enum : uint32_t {
+    UI_CARD_SELECT_MSG_ADD = 85,              // wp: const UiCardSelectAddMsg*
+    UI_CARD_SELECT_MSG_REMOVE_ALL = 86,
+    UI_CARD_SELECT_MSG_SET_UNAVAILABLE = 87,  // wp: index
+    UI_CARD_SELECT_MSG_SET_AVAILABLE = 88,    // wp: index
+    UI_CARD_SELECT_MSG_GET_SELECTED = 89,     // wp: int32_t* out
+    UI_CARD_SELECT_MSG_IN_VIEW = 90,          // wp: index, lp: uint32_t* out
+    UI_CARD_SELECT_MSG_RESTART = 91,
+    UI_CARD_SELECT_MSG_SELECT = 92,           // wp: index, without a notification
+    UI_CARD_SELECT_MSG_SET_CAPTION = 94,      // wp: const UiCardSelectCaptionMsg*
+};
+struct UiCardSelectAddMsg {
+    uint32_t available;
+    uintptr_t material;  // the picture's material handle, 0 none
+    float u0, v0, u1, v1;
+};
+struct UiCardSelectCaptionMsg {
+    uint32_t index;
+    uint32_t flags;  // bit 0: stacked along the card
+    const char16_t* caption;  // coded
+};
+// Data of notifications 7 and 8.
+struct UiCardSelectNotifyData {
+    uint32_t flag;  // hovered or activated
+    uint32_t index;
+};
+// Key actions that step the selection.
+enum : uint32_t {
+    UI_CARD_SELECT_KEY_FIRST = 28,
+    UI_CARD_SELECT_KEY_LAST = 31,
+};
+
+uint32_t UiCardSelectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
