@@ -4,6 +4,8 @@
 // module holds the interface's rule rows: which rows a mode shows, in which order, with which
 // texts, and how a check marks the offending characters.
 
+#include "Engine/Frame/FrMsg.h"
+
 #include <stdint.h>
 
 enum : uint32_t {
@@ -66,3 +68,27 @@ enum : uint32_t {
     UI_NAME_CREATOR_MSG_GET_VALID = 87,        // lp: uint32_t* valid
     UI_NAME_CREATOR_MSG_DROP_FOCUS = 88,
 };
+
+enum : uint32_t {
+    UI_NAME_CREATOR_CHILD_MODES = 0,
+    UI_NAME_CREATOR_CHILD_EDIT = 1,
+    UI_NAME_CREATOR_CHILD_HINT = 2,
+    UI_NAME_CREATOR_CHILD_LABEL = 3,
+    UI_NAME_CREATOR_CHILD_SUMMARY = 4,
+    UI_NAME_CREATOR_CHILD_RULES = 5,  // + the rule check
+};
+uint32_t UiNameCreatorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// A rule row. Create param: const UiNameRuleCreate*. Message 85 sets the name mode, 86 the
+// passed flag; the row's text (child 1) follows both.
+struct UiNameRuleCreate {
+    uint32_t check;
+    uint32_t creatorType;
+};
+enum : uint32_t {
+    UI_NAME_RULE_MSG_SET_MODE = 85,
+    UI_NAME_RULE_MSG_SET_PASSED = 86,
+    UI_NAME_RULE_MSG_GET_PASSED = 87,  // lp: uint32_t* out
+};
+constexpr uint32_t UI_NAME_RULE_CHILD_TEXT = 1;
+uint32_t UiNameRuleProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
