@@ -1,14 +1,31 @@
 #include "Client/Ui/Controls/UiCtlDistrict.h"
 
 #include "Base/Rtl/Log.h"
+#include "Client/Lang/Lang.h"
+#include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Ui/Controls/UiCtlDlg.h"
+#include "Client/Ui/Controls/UiCtlInstance.h"
+#include "Client/Ui/Controls/UiCtlList.h"
+#include "Client/Ui/UiLanguage.h"
+#include "Client/Ui/UiMsg.h"
+#include "Client/Ui/UiServices.h"
+#include "Engine/Controls/CtlDropList.h"
+#include "Engine/Dialog/DlgMsg.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrMouse.h"
+#include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrRelation.h"
+#include "Engine/Text/Text.h"
+#include "Net/Cli/GcApi.h"
 #include "Net/GameLib/GmDistrict.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
 constexpr int32_t REGION_NONE = UI_DISTRICT_REGIONS;
-constexpr int32_t TERRITORY_NONE = UI_DISTRICT_TERRITORIES;
+constexpr int32_t TERRITORY_NONE = UI_DISTRICT_TERRITORY_NONE;
 // The order in which other territories are offered.
 const int32_t OTHER_TERRITORIES[] = {0, 2, 1, 4, 3, 6, 5, UI_DISTRICT_TERRITORY_INTERNATIONAL};
 const int32_t DIALOG_REGIONS[] = {0, 4, 3, 1, 2, UI_DISTRICT_REGION_INTERNATIONAL};
@@ -100,7 +117,7 @@ UiDistrictEntryFields UiCtlDistrictDecode(uint32_t code) {
 }
 
 uint32_t UiCtlDistrictNumberCount(const UiDistrictListInput& input, int32_t language) {
-    if (!input.countsKnown || language < 0 || language >= UI_DISTRICT_LANGUAGES)
+    if (!input.countsKnown || language < 0 || language >= UI_DISTRICT_LANGUAGE_NONE)
         return 1;
     return std::max<uint32_t>(1, input.counts[language]);
 }
@@ -197,4 +214,264 @@ std::vector<int32_t> UiCtlDistrictDialogLanguages(int32_t region, int32_t homeTe
     }
     std::sort(languages.begin(), languages.end());
     return languages;
+}
+
+// The control's window.
+
+namespace {
+
+constexpr uint32_t STYLE_LIST = 0x300;
+constexpr uint32_t STYLE_CONFIRM = 0x254000;
+constexpr float LIST_MAX_HEIGHT = 150;
+constexpr uint32_t TEXT_ENTRY = 68159;
+constexpr uint32_t TEXT_DISTRICT = 68160;
+constexpr uint32_t TEXT_BEST = 68155;
+constexpr uint32_t TEXT_NUMBER = 68157;
+constexpr uint32_t TEXT_OTHER = 68165;
+constexpr uint32_t TEXT_CONFIRM = 1144;
+constexpr uint32_t TEXT_YES = 25;
+constexpr uint32_t TEXT_NO = 26;
+
+std::u16string DistrictName(int32_t territory, int32_t language) {
+    int32_t region = UiCtlDistrictRegionOf(territory);
+    uint32_t regionText = UiCtlDistrictRegionTextId(region);
+    if (region == UI_DISTRICT_REGION_INTERNATIONAL)
+        return TextBuildCoded(regionText);
+    std::u16string regionName = TextBuildCoded(regionText);
+    std::u16string languageName =
+        TextBuildCoded(LangGetNameId((uint32_t)UiCtlDistrictFixedLanguage(territory, language)));
+    return TextBuildCodedArgs(TEXT_DISTRICT,
+                              {{TEXT_PARAM_CODED1, regionName.c_str()}, {TEXT_PARAM_CODED2, languageName.c_str()}});
+}
+
+std::u16string EntryText(uint32_t code) {
+    if (code == UI_DISTRICT_ENTRY_DIALOG_CODE)
+        return TextBuildCoded(TEXT_OTHER);
+    UiDistrictEntryFields f = UiCtlDistrictDecode(code);
+    std::u16string name = DistrictName(f.territory, f.language);
+    std::u16string which = f.kind == UI_DISTRICT_ENTRY_NUMBER
+                               ? std::u16string(TextBuildCodedArgs(TEXT_NUMBER, {{TEXT_PARAM_NUM1, f.number}}))
+                               : std::u16string(TextBuildCoded(TEXT_BEST));
+    return TextBuildCodedArgs(TEXT_ENTRY, {{TEXT_PARAM_CODED1, name.c_str()}, {TEXT_PARAM_CODED2, which.c_str()}});
+}
+
+bool SameEntry(uint32_t a, uint32_t b) {
+    UiDistrictEntryFields x = UiCtlDistrictDecode(a), y = UiCtlDistrictDecode(b);
+    if (x.kind == UI_DISTRICT_ENTRY_DIALOG || y.kind == UI_DISTRICT_ENTRY_DIALOG)
+        return a == b;
+    bool numbered = x.kind == UI_DISTRICT_ENTRY_NUMBER;
+    if (numbered != (y.kind == UI_DISTRICT_ENTRY_NUMBER))
+        return false;
+    return x.territory == y.territory && x.language == y.language && (!numbered || x.number == y.number);
+}
+
+class CDistrictCtl : public UiCtlInstance {
+public:
+    static bool OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uint32_t* result) {
+        CDistrictCtl* ctl = static_cast<CDistrictCtl*>(UiCtlInstanceGet(hdr));
+        *result = 0;
+        (void)lparam;
+        switch (hdr.msgId) {
+            case UI_CTL_DISTRICT_MSG_SET_CURRENT: ctl->SetCurrent(*(const UiDistrict*)wparam); return true;
+            case UI_MSG_DISTRICT_COUNTS: ctl->OnCounts(*(const UiDistrictCountsMsg*)wparam); return true;
+            case UI_MSG_PARTY_BATTLE_START:
+                if (wparam && *(const uint32_t*)wparam)
+                    return true;
+                [[fallthrough]];
+            case UI_MSG_PARTY_STATE:
+                ctl->SetWait(UI_CTL_DISTRICT_WAIT_TRAVEL, false);
+                ctl->Show(ctl->m_current);
+                return true;
+            default: return false;
+        }
+    }
+
+    void OnFrameCreate(uintptr_t) override {
+        uint32_t frame = ThisFrame();
+        FrameSetMouseFlags(frame, 0, 0xFFFFFFFF);
+        uint32_t list = FrameCreate(frame, STYLE_LIST, UI_CTL_DISTRICT_CHILD_LIST, UiCtlDropListProc, 0, nullptr);
+        CtlDropListSetMaxHeight(list, LIST_MAX_HEIGHT);
+        for (uint32_t msg : {(uint32_t)UI_MSG_PARTY_STATE, (uint32_t)UI_MSG_PARTY_BATTLE_START,
+                             (uint32_t)UI_MSG_DISTRICT_COUNTS})
+            FrameRegisterMessage(frame, msg);
+        UpdateEnabled();
+    }
+
+    void OnFrameEnable(uintptr_t) override { UpdateEnabled(); }
+
+    void OnFrameChildNotify(uintptr_t wparam) override {
+        const FrameNotification& n = *(const FrameNotification*)wparam;
+        if (n.childCode == UI_CTL_DISTRICT_CHILD_LIST) {
+            if (n.code == CTL_DROP_LIST_NOTIFY_OPENED)
+                OnListOpened();
+            else if (n.code == CTL_DROP_LIST_NOTIFY_SELECT)
+                OnChosen();
+        } else if (n.childCode == UI_CTL_DISTRICT_CHILD_CONFIRM) {
+            if (n.code == DLG_MSG_NOTIFY_BTN6) {
+                SetWait(UI_CTL_DISTRICT_WAIT_CONFIRM, false);
+                Travel(m_shown);
+            } else if (n.code == DLG_MSG_NOTIFY_BTN4) {
+                SetWait(UI_CTL_DISTRICT_WAIT_CONFIRM, false);
+                Show(m_current);
+            }
+        }
+    }
+
+private:
+    uint32_t List() { return FrameGetChild(ThisFrame(), UI_CTL_DISTRICT_CHILD_LIST); }
+    uint32_t Kind() { return UiDistrictCountsTravelKind(m_current.mission); }
+
+    UiDistrictListInput Input() {
+        UiDistrictListInput input = {};
+        input.current = m_current;
+        input.shown = m_shown;
+        uint32_t kind = Kind();
+        input.countsKnown = UiDistrictCountsGetStatus(m_current.mission, kind) != UI_DISTRICT_STATUS_NONE;
+        for (uint32_t language = 0; language < UI_DISTRICT_LANGUAGES; ++language)
+            input.counts[language] = input.countsKnown ? UiDistrictCountsGet(m_current.mission, kind, language) : 0;
+        input.homeTerritory = (int32_t)NetGameClientGetHomeRegion();
+        input.textLanguage = UiLanguageGet(0);
+        input.outpostMap = false;  // the map's client data kind is not known to this module yet
+        input.lastTerritory = UI_DISTRICT_TERRITORY_NONE;
+        input.lastLanguage = UI_DISTRICT_LANGUAGE_NONE;
+        return input;
+    }
+
+    void SetCurrent(const UiDistrict& district) {
+        if (district == m_current)
+            return;
+        m_current = district;
+        m_shown = district;
+        FrameSendMessage(List(), CTL_DROP_LIST_MSG_CLOSE, 0, 0);
+        Fill();
+    }
+
+    void Show(const UiDistrict& district) {
+        m_shown = district;
+        Fill(false);
+    }
+
+    // keepSelection: a refill for new counts keeps the entry the player looks at; otherwise
+    // the shown district's entry is selected.
+    void Fill(bool keepSelection = false) {
+        uint32_t list = List();
+        uint32_t remembered = UiCtlDistrictCode(0, 0, UI_DISTRICT_ENTRY_NONE, 0);
+        int32_t selection = CtlDropListGetSelection(list);
+        if (keepSelection && selection >= 0)
+            remembered = (uint32_t)CtlDropListGetItemData(list, (uint32_t)selection);
+        FrameSendMessage(list, CTL_DROP_LIST_MSG_CLEAR, 0, 0);
+        if (m_current.mission == UI_DISTRICT_MISSION_NONE)
+            return;
+        m_codes = UiCtlDistrictEntries(Input());
+        for (uint32_t code : m_codes)
+            CtlDropListAddItem(list, EntryText(code).c_str(), (int32_t)code);
+        uint32_t shownCode = UiCtlDistrictCode(m_shown.territory, m_shown.language,
+                                               m_shown.instance > 0 ? UI_DISTRICT_ENTRY_NUMBER : UI_DISTRICT_ENTRY_BEST,
+                                               m_shown.instance > 0 ? m_shown.instance : 0);
+        int32_t found = -1;
+        for (uint32_t pass = 0; pass < 2 && found < 0; ++pass) {
+            uint32_t wanted = pass == 0 ? remembered : shownCode;
+            if (pass == 0 && UiCtlDistrictDecode(wanted).kind == UI_DISTRICT_ENTRY_NONE)
+                continue;
+            for (uint32_t i = 0; i < m_codes.size() && found < 0; ++i)
+                if (SameEntry(m_codes[i], wanted))
+                    found = (int32_t)i;
+        }
+        if (found < 0) {
+            // The shown district is always listed; a shown district without a map falls back to the best.
+            LogWrite(LOG_TYPE_ERROR, "District list without the shown district's entry");
+            found = 0;
+        }
+        FrameSendMessage(list, CTL_DROP_LIST_MSG_SELECT, (uintptr_t)found, 0);
+    }
+
+    void OnListOpened() {
+        uint32_t list = List();
+        FrameSendMessage(list, CTL_DROP_LIST_MSG_CLOSE, 0, 0);
+        uint32_t kind = Kind();
+        if (UiDistrictCountsGetStatus(m_current.mission, kind) != UI_DISTRICT_STATUS_FRESH) {
+            UiDistrictCountsRequest(m_current.mission, kind);
+            SetWait(UI_CTL_DISTRICT_WAIT_COUNTS, true);
+            return;
+        }
+        Fill(true);
+        CtlDropListOpen(list);
+    }
+
+    void OnCounts(const UiDistrictCountsMsg& msg) {
+        if (!(m_wait & UI_CTL_DISTRICT_WAIT_COUNTS) || msg.map != m_current.mission || msg.kind != Kind())
+            return;
+        SetWait(UI_CTL_DISTRICT_WAIT_COUNTS, false);
+        Fill(true);
+        CtlDropListOpen(List());
+    }
+
+    void OnChosen() {
+        int32_t index = CtlDropListGetSelection(List());
+        if (index < 0 || (uint32_t)index >= m_codes.size())
+            return;
+        uint32_t code = m_codes[(uint32_t)index];
+        UiDistrictEntryFields f = UiCtlDistrictDecode(code);
+        UiDistrict choice = {m_current.mission, f.territory, f.language, 0};
+        if (f.kind == UI_DISTRICT_ENTRY_NUMBER)
+            choice.instance = f.number;
+        if (f.kind == UI_DISTRICT_ENTRY_DIALOG) {
+            // The selection dialog is not built yet: the entry stands for the current district.
+            choice = m_current;
+            choice.instance = 0;
+        }
+        if (choice == m_shown)
+            return;
+        Show(choice);
+        if (!FrameTestStyles(ThisFrame(), UI_CTL_DISTRICT_STYLE_TRAVEL)) {
+            UiDistrict told = Adjusted(choice);
+            FrameNotify(ThisFrame(), FRAME_NOTIFY_EX, (uintptr_t)&told, 0);
+            return;
+        }
+        UiDistrict here = {MissionCliGetMapId(), (int32_t)NetGameClientGetRegion(),
+                           (int32_t)MissionCliGetDistrictLanguage(), MissionCliGetDistrictNumber()};
+        if (Adjusted(choice) == here)
+            return;
+        uint32_t box = FrameCreate(ThisFrame(), STYLE_CONFIRM, UI_CTL_DISTRICT_CHILD_CONFIRM, UiCtlMsgBoxProc,
+                                   (uintptr_t)TextBuildCoded(TEXT_CONFIRM), nullptr);
+        DlgMsgSetButtonText(box, DLG_MSG_CTL_BTN6, TextBuildCoded(TEXT_YES));
+        DlgMsgSetButtonText(box, DLG_MSG_CTL_BTN4, TextBuildCoded(TEXT_NO));
+        SetWait(UI_CTL_DISTRICT_WAIT_CONFIRM, true);
+    }
+
+    UiDistrict Adjusted(const UiDistrict& choice) {
+        uint32_t kind = Kind();
+        bool known = UiDistrictCountsGetStatus(choice.mission, kind) != UI_DISTRICT_STATUS_NONE;
+        uint32_t count = known && choice.language >= 0 && choice.language < (int32_t)UI_DISTRICT_LANGUAGES
+                             ? UiDistrictCountsGet(choice.mission, kind, (unsigned)choice.language)
+                             : 0;
+        return UiCtlDistrictAdjust(choice, known, count);
+    }
+
+    void Travel(const UiDistrict& district) {
+        UiDistrict request = Adjusted(district);
+        FrameBroadcastMessage(UI_MSG_TRAVEL_REQUEST, (uintptr_t)&request, 0);
+        SetWait(UI_CTL_DISTRICT_WAIT_TRAVEL, true);
+    }
+
+    void SetWait(uint32_t bit, bool on) {
+        uint32_t before = m_wait;
+        m_wait = on ? (m_wait | bit) : (m_wait & ~bit);
+        if (m_wait != before)
+            UpdateEnabled();
+    }
+
+    void UpdateEnabled() { FrameEnable(List(), FrameIsEnabled(ThisFrame()) && !m_wait); }
+
+    UiDistrict m_current = UI_DISTRICT_NONE;
+    UiDistrict m_shown = UI_DISTRICT_NONE;
+    uint32_t m_wait = 0;
+    std::vector<uint32_t> m_codes;
+
+};
+
+}  // namespace
+
+uint32_t UiCtlDistrictProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    return UiCtlInstanceProc<CDistrictCtl>(hdr, wparam, lparam);
 }

@@ -4,6 +4,8 @@
 // entry opens a dialog of three lists (region, language, number). This header holds the
 // tables and the list's content, which the control and its dialog share.
 
+#include "Engine/Frame/FrMsg.h"
+
 #include <stdint.h>
 #include <vector>
 
@@ -15,9 +17,9 @@ struct UiDistrict {
 };
 constexpr uint32_t UI_DISTRICT_MISSION_NONE = 880;
 constexpr int32_t UI_DISTRICT_TERRITORY_INTERNATIONAL = -2;
-constexpr int32_t UI_DISTRICT_TERRITORIES = 7;  // none
-constexpr int32_t UI_DISTRICT_LANGUAGES = 18;   // none
-constexpr UiDistrict UI_DISTRICT_NONE = {UI_DISTRICT_MISSION_NONE, UI_DISTRICT_TERRITORIES, UI_DISTRICT_LANGUAGES, -1};
+constexpr int32_t UI_DISTRICT_TERRITORY_NONE = 7;  // none
+constexpr int32_t UI_DISTRICT_LANGUAGE_NONE = 18;   // none
+constexpr UiDistrict UI_DISTRICT_NONE = {UI_DISTRICT_MISSION_NONE, UI_DISTRICT_TERRITORY_NONE, UI_DISTRICT_LANGUAGE_NONE, -1};
 bool operator==(const UiDistrict& a, const UiDistrict& b);
 
 // District regions of the dialog's first list.
@@ -58,7 +60,7 @@ struct UiDistrictListInput {
     UiDistrict shown;
     bool countsKnown;
     // Districts running in the current map per language, when known.
-    uint32_t counts[UI_DISTRICT_LANGUAGES];
+    uint32_t counts[UI_DISTRICT_LANGUAGE_NONE];
     int32_t homeTerritory;
     int32_t textLanguage;
     bool outpostMap;  // a map whose client data kind is 19
@@ -78,3 +80,22 @@ UiDistrict UiCtlDistrictAdjust(const UiDistrict& choice, bool countsKnown, uint3
 // languages in ascending order (international: language 0 alone).
 std::vector<int32_t> UiCtlDistrictDialogRegions(int32_t homeTerritory);
 std::vector<int32_t> UiCtlDistrictDialogLanguages(int32_t region, int32_t homeTerritory);
+
+// The control. Style UI_CTL_DISTRICT_STYLE_TRAVEL: it travels itself after a confirmation
+// (UI_MSG_TRAVEL_REQUEST with the UiDistrict); otherwise it notifies 7 with the chosen UiDistrict.
+constexpr uint32_t UI_CTL_DISTRICT_STYLE_TRAVEL = 0x2000;
+enum : uint32_t {
+    UI_CTL_DISTRICT_MSG_SET_CURRENT = 85,  // wp: const UiDistrict*
+};
+enum : uint32_t {
+    UI_CTL_DISTRICT_CHILD_LIST = 0,
+    UI_CTL_DISTRICT_CHILD_SELECTION_DIALOG = 1,
+    UI_CTL_DISTRICT_CHILD_CONFIRM = 2,
+};
+enum : uint32_t {
+    UI_CTL_DISTRICT_WAIT_COUNTS = 0x1,
+    UI_CTL_DISTRICT_WAIT_TRAVEL = 0x2,
+    UI_CTL_DISTRICT_WAIT_DIALOG = 0x4,
+    UI_CTL_DISTRICT_WAIT_CONFIRM = 0x8,
+};
+uint32_t UiCtlDistrictProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -42,7 +42,7 @@ TEST(UiCtlDistrict, ATerritoryOutsideTheTableIsLoggedAndTakenAsNone) {
         EXPECT_EQ(UiCtlDistrictRegionOf(territory), UI_DISTRICT_REGIONS) << territory;
         EXPECT_EQ(log.ReadErrors().size(), 1u) << territory;
     }
-    EXPECT_EQ(UiCtlDistrictRegionOf(UI_DISTRICT_TERRITORIES), UI_DISTRICT_REGIONS);  // none is not an error
+    EXPECT_EQ(UiCtlDistrictRegionOf(UI_DISTRICT_TERRITORY_NONE), UI_DISTRICT_REGIONS);  // none is not an error
     EXPECT_TRUE(log.ReadErrors().empty());
 }
 
