@@ -8,6 +8,7 @@
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrGamepad.h"
 #include "Engine/Frame/FrKey.h"
+#include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrMouse.h"
 #include "Engine/Frame/FrProp.h"
 
@@ -301,6 +302,82 @@ void CUiCardSelect::PathPlace(float t, Vec3* place, Vec3* direction) const {
         *direction = {1, 0, 0};
 }
 
+namespace {
+
+float Dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+Vec3 Cross(const Vec3& a, const Vec3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+Vec3 Normalised(const Vec3& v) {
+    float length = std::sqrt(Dot(v, v));
+    return length > 1e-8f ? Vec3{v.x / length, v.y / length, v.z / length} : Vec3{1, 0, 0};
+}
+
+Vec3 Along(const Vec3& base, const Vec3& axis, float k) {
+    return {base.x + axis.x * k, base.y + axis.y * k, base.z + axis.z * k};
+}
+
+constexpr float PICK_TOLERANCE = 0.01f;
+
+}  // namespace
+
+bool CUiCardSelect::CardFrame(uint32_t index, Vec3* centre, Vec3 axes[3]) const {
+    ASSERT_MSG(index < m_cards.size(), "cardIndex < m_cards.Count()");
+    if (!InView(index))
+        return false;
+    const UiCardState& card = m_cards[index];
+    Vec3 direction;
+    PathPlace(Position(index), centre, &direction);
+    Vec3 x = Normalised(direction);
+    Vec3 up = {0, 1, 0};
+    Vec3 z = Normalised(Cross(x, up));
+    Vec3 y = Cross(z, x);
+    // Edge-on before the turn-in, facing the viewer after it.
+    float angle = (card.fade.current - 1) * PI / 2;
+    float c = std::cos(angle), s = std::sin(angle);
+    Vec3 swungY = {y.x * c + z.x * s, y.y * c + z.y * s, y.z * c + z.z * s};
+    Vec3 swungZ = {z.x * c - y.x * s, z.y * c - y.y * s, z.z * c - y.z * s};
+    float k = card.scale.current;
+    axes[0] = {x.x * k, x.y * k, x.z * k};
+    axes[1] = {swungY.x * k, swungY.y * k, swungY.z * k};
+    axes[2] = swungZ;
+    return true;
+}
+
+int32_t CUiCardSelect::Pick(float x, float y, float aspect) const {
+    float tangent = std::tan(m_fov / 2);
+    Vec3 eye = {0, 0, -UI_CARD_SELECT_EYE_DISTANCE};
+    Vec3 ray = Normalised({x * tangent, y * tangent / (aspect > 0 ? aspect : 1), 1});
+    int32_t best = -1;
+    float nearest = 1e30f;
+    for (uint32_t i = 0; i < Count(); ++i) {
+        Vec3 centre, axes[3];
+        if (!CardFrame(i, &centre, axes))
+            continue;
+        float facing = Dot(ray, axes[2]);
+        if (std::fabs(facing) < 1e-6f)
+            continue;
+        Vec3 toCentre = {centre.x - eye.x, centre.y - eye.y, centre.z - eye.z};
+        float t = Dot(toCentre, axes[2]) / facing;
+        if (t <= 0 || t >= nearest)
+            continue;
+        Vec3 hit = Along(eye, ray, t);
+        Vec3 offset = {hit.x - centre.x, hit.y - centre.y, hit.z - centre.z};
+        float lengthX = std::sqrt(Dot(axes[0], axes[0])), lengthY = std::sqrt(Dot(axes[1], axes[1]));
+        float u = Dot(offset, axes[0]) / lengthX, v = Dot(offset, axes[1]) / lengthY;
+        if (std::fabs(u) <= m_params.cardWidth / 2 * lengthX + PICK_TOLERANCE &&
+            std::fabs(v) <= m_params.cardHeight / 2 * lengthY + PICK_TOLERANCE) {
+            nearest = t;
+            best = (int32_t)i;
+        }
+    }
+    return best;
+}
+
 // The window.
 
 namespace {
@@ -335,7 +412,23 @@ public:
     }
     void OnFrameMouseMove(uintptr_t wparam) override {
         const FrameMouseMsg* msg = (const FrameMouseMsg*)wparam;
-        m_buttonDown = (msg->flags & 2) != 0;
+        m_buttonDown = (msg->buttonState & 2) != 0;
+        Point(*msg, &m_pointerX, &m_pointerY);
+        m_hitCard = m_select->Pick(m_pointerX, m_pointerY, Aspect());
+    }
+    void OnFrameMsg36(uintptr_t wparam) override {
+        const FrameMouseMsg* msg = (const FrameMouseMsg*)wparam;
+        float x, y;
+        Point(*msg, &x, &y);
+        int32_t card = m_select->Pick(x, y, Aspect());
+        if (card >= 0)
+            m_select->Press((uint32_t)card, (msg->flags & 3) != 0);
+    }
+    void OnFrameLayout(uintptr_t wparam) override {
+        const FrameLayoutMsg* msg = (const FrameLayoutMsg*)wparam;
+        m_width = msg->clientWidth;
+        m_height = msg->clientHeight;
+        m_select->LayoutPath(m_width, m_height);
     }
     void OnFramePrepare(uintptr_t wparam) override {
         float dt = wparam ? *(const float*)wparam : 0;
@@ -360,8 +453,18 @@ public:
         UiPlaySound(path, false);
     }
 
+    // The pointer in the control's normalised space, -1 .. 1 across each side.
+    void Point(const FrameMouseMsg& msg, float* x, float* y) const {
+        *x = m_width > 0 ? msg.x / m_width * 2 - 1 : 0;
+        *y = m_height > 0 ? msg.y / m_height * 2 - 1 : 0;
+    }
+    float Aspect() const { return m_width > 0 && m_height > 0 ? m_width / m_height : 1; }
+
     CUiCardSelect* m_select = nullptr;
     std::vector<std::u16string> m_captions;
+    float m_width = 0;
+    float m_height = 0;
+    float m_pointerY = 0;
     float m_pointerX = 0;
     bool m_buttonDown = false;
     int32_t m_hitCard = -1;

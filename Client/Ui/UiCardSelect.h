@@ -29,6 +29,9 @@ enum : uint32_t {
     UI_CARD_FLAG_DRAWN = 0x20,
 };
 
+// The viewer's distance in front of the path's middle.
+constexpr float UI_CARD_SELECT_EYE_DISTANCE = 1.3032253f;
+
 // Notifications to the parent.
 enum : uint32_t {
     UI_CARD_SELECT_NOTIFY_HIGHLIGHT = 7,    // {highlighted, index}
@@ -110,6 +113,13 @@ public:
     uint32_t PathPoints() const { return (uint32_t)m_points.size(); }
     // The path's place and direction at a position within 0 .. 1.
     void PathPlace(float t, Vec3* place, Vec3* direction) const;
+
+    // Where card i stands: its centre and its axes (along the path, up, facing), swung by its
+    // turn-in and grown by its scale; false when it is out of view.
+    bool CardFrame(uint32_t index, Vec3* centre, Vec3 axes[3]) const;
+    // The nearest card in view that the pointer's ray meets within 0.01 of its rectangle, -1
+    // none; x and y normalised across the control (-1 .. 1), aspect its width / height.
+    int32_t Pick(float x, float y, float aspect) const;
 
 private:
     void ClampScroll();

@@ -253,4 +253,34 @@ TEST(UiCardSelect, FieldOfViewFollowsTheControlsShape) {
     EXPECT_FLOAT_EQ(select.FieldOfView(), 2 * std::atan(0.3836635f * 10 * 0.72f));
 }
 
+TEST(UiCardSelect, ThePointersRayPicksTheCardItMeets) {
+    Selector s(3);
+    s.select.LayoutPath(800, 600);
+    // Before the turn-in the cards stand edge-on and nothing is met.
+    EXPECT_EQ(s.select.Pick(0, 0, 800.0f / 600), -1);
+    for (int frame = 0; frame < 300; ++frame)
+        s.select.Animate(0.01f, AWAY);
+    struct Case {
+        uint32_t card;
+        float dx, dy;  // from the card's projected centre, in the card's half extents
+        bool hit;
+    };
+    const Case cases[] = {
+        {0, 0, 0, true}, {1, 0, 0, true}, {2, 0, 0, true}, {1, 0.9f, 0.9f, true}, {1, 0, 1.4f, false},
+    };
+    float tangent = std::tan(s.select.FieldOfView() / 2), aspect = 800.0f / 600;
+    for (const Case& c : cases) {
+        Vec3 centre, axes[3];
+        ASSERT_TRUE(s.select.CardFrame(c.card, &centre, axes));
+        Vec3 aim = {centre.x + axes[0].x * c.dx * 0.3f + axes[1].x * c.dy * 0.3f,
+                    centre.y + axes[0].y * c.dx * 0.3f + axes[1].y * c.dy * 0.3f,
+                    centre.z + axes[0].z * c.dx * 0.3f + axes[1].z * c.dy * 0.3f};
+        float depth = aim.z + UI_CARD_SELECT_EYE_DISTANCE;
+        float x = aim.x / depth / tangent, y = aim.y / depth / tangent * aspect;
+        EXPECT_EQ(s.select.Pick(x, y, aspect), c.hit ? (int32_t)c.card : -1)
+            << "card " << c.card << " at " << c.dx << ", " << c.dy;
+    }
+    EXPECT_EQ(s.select.Pick(0.99f, 0.99f, aspect), -1);
+}
+
 }  // namespace
