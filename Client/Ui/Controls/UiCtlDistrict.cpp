@@ -1,14 +1,18 @@
 #include "Client/Ui/Controls/UiCtlDistrict.h"
 
+#include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Client/Lang/Lang.h"
 #include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Ui/Controls/UiCtlBtn.h"
+#include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Client/Ui/Controls/UiCtlDlg.h"
 #include "Client/Ui/Controls/UiCtlInstance.h"
 #include "Client/Ui/Controls/UiCtlList.h"
 #include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiMsg.h"
 #include "Client/Ui/UiServices.h"
+#include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDropList.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
@@ -34,11 +38,9 @@ bool MayUse(int32_t homeTerritory, int32_t territory) {
     return GmDistrictRegionMatches(homeTerritory, territory);
 }
 
-// The languages a territory's districts run in: its fixed one, else the library's list.
+// The languages a territory's districts run in, as the game library lists them (a territory
+// of one fixed language lists language 0 and is named by its fixed one).
 std::vector<int32_t> TerritoryLanguages(int32_t territory) {
-    int32_t fixed = UiCtlDistrictFixedLanguage(territory, -1);
-    if (fixed >= 0)
-        return {fixed};
     unsigned count = 0;
     const unsigned* languages = GmDistrictLanguages(territory, &count);
     return std::vector<int32_t>(languages, languages + count);
@@ -208,7 +210,8 @@ std::vector<int32_t> UiCtlDistrictDialogLanguages(int32_t region, int32_t homeTe
     for (int32_t territory = 0; territory < TERRITORY_NONE; ++territory) {
         if (UiCtlDistrictRegionOf(territory) != region || !MayUse(homeTerritory, territory))
             continue;
-        for (int32_t language : TerritoryLanguages(territory))
+        int32_t fixed = UiCtlDistrictFixedLanguage(territory, -1);
+        for (int32_t language : fixed >= 0 ? std::vector<int32_t>{fixed} : TerritoryLanguages(territory))
             if (std::find(languages.begin(), languages.end(), language) == languages.end())
                 languages.push_back(language);
     }
@@ -306,6 +309,21 @@ public:
                 OnListOpened();
             else if (n.code == CTL_DROP_LIST_NOTIFY_SELECT)
                 OnChosen();
+        } else if (n.childCode == UI_CTL_DISTRICT_CHILD_SELECTION_DIALOG) {
+            if (n.code == UI_DISTRICT_DIALOG_NOTIFY_OK) {
+                SetWait(UI_CTL_DISTRICT_WAIT_DIALOG, false);
+                UiDistrict chosen = *(const UiDistrict*)n.data;
+                Show(chosen);
+                if (FrameTestStyles(ThisFrame(), UI_CTL_DISTRICT_STYLE_TRAVEL))
+                    Travel(chosen);
+                else
+                    Choose(chosen);
+            } else if (n.code == UI_DISTRICT_DIALOG_NOTIFY_CANCEL) {
+                SetWait(UI_CTL_DISTRICT_WAIT_DIALOG, false);
+                Show(m_current);
+            } else if (n.code == UI_DISTRICT_DIALOG_NOTIFY_CHANGED) {
+                Show(*(const UiDistrict*)n.data);
+            }
         } else if (n.childCode == UI_CTL_DISTRICT_CHILD_CONFIRM) {
             if (n.code == DLG_MSG_NOTIFY_BTN6) {
                 SetWait(UI_CTL_DISTRICT_WAIT_CONFIRM, false);
@@ -416,13 +434,33 @@ private:
         if (f.kind == UI_DISTRICT_ENTRY_NUMBER)
             choice.instance = f.number;
         if (f.kind == UI_DISTRICT_ENTRY_DIALOG) {
-            // The selection dialog is not built yet: the entry stands for the current district.
             choice = m_current;
             choice.instance = 0;
+        }
+        if (f.kind == UI_DISTRICT_ENTRY_DIALOG || f.kind == UI_DISTRICT_ENTRY_BEST_AND_DIALOG) {
+            Show(choice);
+            OpenDialog(choice);
+            return;
         }
         if (choice == m_shown)
             return;
         Show(choice);
+        Choose(choice);
+    }
+
+    void OpenDialog(const UiDistrict& choice) {
+        uint32_t frame = ThisFrame();
+        ASSERT_MSG(!FrameGetChild(frame, UI_CTL_DISTRICT_CHILD_SELECTION_DIALOG),
+                   "!FrameGetChild(m_frameId, CHILD_SELECTION_DIALOG)");
+        bool travel = FrameTestStyles(frame, UI_CTL_DISTRICT_STYLE_TRAVEL) != 0;
+        uint32_t dialog = FrameCreate(frame, travel ? 0x1010 : 0x10, UI_CTL_DISTRICT_CHILD_SELECTION_DIALOG,
+                                      UiCtlDistrictDialogProc, 0, nullptr);
+        FrameSendMessage(dialog, UI_DISTRICT_DIALOG_MSG_PRESET, (uintptr_t)&choice, 0);
+        SetWait(UI_CTL_DISTRICT_WAIT_DIALOG, true);
+    }
+
+    // A choice made in the list or the dialog: told, or (travel mode) asked about and travelled to.
+    void Choose(const UiDistrict& choice) {
         if (!FrameTestStyles(ThisFrame(), UI_CTL_DISTRICT_STYLE_TRAVEL)) {
             UiDistrict told = Adjusted(choice);
             FrameNotify(ThisFrame(), FRAME_NOTIFY_EX, (uintptr_t)&told, 0);
@@ -474,4 +512,233 @@ private:
 
 uint32_t UiCtlDistrictProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     return UiCtlInstanceProc<CDistrictCtl>(hdr, wparam, lparam);
+}
+
+// The selection dialog.
+
+namespace {
+
+constexpr uint32_t STYLE_OK = 0x44300;
+constexpr uint32_t STYLE_CANCEL = 0x42300;
+constexpr uint32_t TEXT_OK = 35;
+constexpr uint32_t TEXT_OK_TRAVEL = 687;
+constexpr uint32_t TEXT_CANCEL = 24;
+constexpr uint32_t TEXT_NONE = 3;
+
+class CDistrictDialog : public UiCtlInstance {
+public:
+    static void OnClassCreate(const FrameClassCreate& create) {
+        *create.style |= 0x20;  // a pop-up
+        *create.baseProc = UiCtlDlgProc;
+    }
+    static bool OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t* result) {
+        CDistrictDialog* dialog = static_cast<CDistrictDialog*>(UiCtlInstanceGet(hdr));
+        *result = 0;
+        switch (hdr.msgId) {
+            case UI_DISTRICT_DIALOG_MSG_PRESET: dialog->Preset(*(const UiDistrict*)wparam); return true;
+            case UI_MSG_DISTRICT_COUNTS: dialog->OnCounts(*(const UiDistrictCountsMsg*)wparam); return true;
+            default: return false;
+        }
+    }
+
+    void OnFrameCreate(uintptr_t) override {
+        uint32_t frame = ThisFrame();
+        bool travel = FrameTestStyles(frame, UI_DISTRICT_DIALOG_STYLE_TRAVEL) != 0;
+        uint32_t ok = FrameCreate(frame, STYLE_OK, UI_DISTRICT_DIALOG_CHILD_OK, UiCtlBtnProc, 0, nullptr);
+        CtlBtnSetCodedText(ok, TextBuildCoded(travel ? TEXT_OK_TRAVEL : TEXT_OK));
+        FrameSetClassFlags(ok, UiCtlBtnProc, 2, 0);
+        uint32_t cancel = FrameCreate(frame, STYLE_CANCEL, UI_DISTRICT_DIALOG_CHILD_CANCEL, UiCtlBtnProc, 0, nullptr);
+        CtlBtnSetCodedText(cancel, TextBuildCoded(TEXT_CANCEL));
+        FrameSetClassFlags(cancel, UiCtlBtnProc, 2, 0);
+        for (uint32_t child : {UI_DISTRICT_DIALOG_CHILD_NUMBER, UI_DISTRICT_DIALOG_CHILD_LANGUAGE,
+                               UI_DISTRICT_DIALOG_CHILD_REGION})
+            FrameCreate(frame, STYLE_LIST, child, UiCtlDropListProc, 0, nullptr);
+        CtlDropListSetMaxHeight(List(UI_DISTRICT_DIALOG_CHILD_NUMBER), LIST_MAX_HEIGHT);
+        FrameRegisterMessage(frame, UI_MSG_DISTRICT_COUNTS);
+    }
+
+    void OnFrameChildNotify(uintptr_t wparam) override {
+        const FrameNotification& n = *(const FrameNotification*)wparam;
+        switch (n.childCode) {
+            case UI_DISTRICT_DIALOG_CHILD_OK:
+                if (n.code == FRAME_NOTIFY_EX)
+                    Answer(true);
+                break;
+            case UI_DISTRICT_DIALOG_CHILD_CANCEL:
+                if (n.code == FRAME_NOTIFY_EX)
+                    Answer(false);
+                break;
+            case UI_DISTRICT_DIALOG_CHILD_REGION:
+                if (n.code == CTL_DROP_LIST_NOTIFY_SELECT) {
+                    FillLanguages();
+                    FillNumbers(0);
+                    Changed();
+                }
+                break;
+            case UI_DISTRICT_DIALOG_CHILD_LANGUAGE:
+                if (n.code == CTL_DROP_LIST_NOTIFY_SELECT) {
+                    FillNumbers(0);
+                    Changed();
+                }
+                break;
+            case UI_DISTRICT_DIALOG_CHILD_NUMBER:
+                if (n.code == CTL_DROP_LIST_NOTIFY_SELECT)
+                    Changed();
+                else if (n.code == CTL_DROP_LIST_NOTIFY_OPENED)
+                    OnNumbersOpened();
+                break;
+            default: break;
+        }
+    }
+
+private:
+    uint32_t List(uint32_t child) { return FrameGetChild(ThisFrame(), child); }
+    static int32_t Selected(uint32_t list, int32_t none) {
+        int32_t index = CtlDropListGetSelection(list);
+        return index < 0 ? none : CtlDropListGetItemData(list, (uint32_t)index);
+    }
+    static void SelectData(uint32_t list, int32_t data, bool fallbackFirst) {
+        for (uint32_t i = 0; i < CtlDropListGetCount(list); ++i) {
+            if (CtlDropListGetItemData(list, i) == data) {
+                FrameSendMessage(list, CTL_DROP_LIST_MSG_SELECT, i, 0);
+                return;
+            }
+        }
+        if (fallbackFirst && CtlDropListGetCount(list))
+            FrameSendMessage(list, CTL_DROP_LIST_MSG_SELECT, 0, 0);
+    }
+
+    void Preset(const UiDistrict& district) {
+        m_map = district.mission;
+        FillRegions(UiCtlDistrictRegionOf(district.territory));
+        FillLanguages();
+        SelectData(List(UI_DISTRICT_DIALOG_CHILD_LANGUAGE),
+                   UiCtlDistrictFixedLanguage(district.territory, district.language), true);
+        FillNumbers(district.instance > 0 ? district.instance : 0);
+        UpdateEnabled();
+    }
+
+    void FillRegions(int32_t wanted) {
+        uint32_t list = List(UI_DISTRICT_DIALOG_CHILD_REGION);
+        int32_t previous = Selected(list, UI_DISTRICT_REGIONS);
+        FrameSendMessage(list, CTL_DROP_LIST_MSG_CLEAR, 0, 0);
+        for (int32_t region : UiCtlDistrictDialogRegions((int32_t)NetGameClientGetHomeRegion()))
+            CtlDropListAddItem(list, TextBuildCoded(UiCtlDistrictRegionTextId(region)), region);
+        int32_t session = UiCtlDistrictRegionOf((int32_t)NetGameClientGetRegion());
+        int32_t choice = wanted != UI_DISTRICT_REGIONS ? wanted : previous != UI_DISTRICT_REGIONS ? previous : session;
+        SelectData(list, choice, true);
+    }
+
+    void FillLanguages() {
+        uint32_t list = List(UI_DISTRICT_DIALOG_CHILD_LANGUAGE);
+        int32_t previous = Selected(list, UI_DISTRICT_LANGUAGE_NONE);
+        int32_t region = Selected(List(UI_DISTRICT_DIALOG_CHILD_REGION), UI_DISTRICT_REGIONS);
+        FrameSendMessage(list, CTL_DROP_LIST_MSG_CLEAR, 0, 0);
+        if (region == UI_DISTRICT_REGION_INTERNATIONAL) {
+            CtlDropListAddItem(list, TextBuildCoded(TEXT_NONE), 0);
+        } else if (region != UI_DISTRICT_REGIONS) {
+            for (int32_t language : UiCtlDistrictDialogLanguages(region, (int32_t)NetGameClientGetHomeRegion()))
+                CtlDropListAddItem(list, TextBuildCoded(LangGetNameId((uint32_t)language)), language);
+        }
+        SelectData(list, previous, true);
+        FrameShow(list, region != UI_DISTRICT_REGION_INTERNATIONAL);
+        UpdateEnabled();
+    }
+
+    UiDistrictListInput CountsInput() {
+        UiDistrictListInput input = {};
+        uint32_t kind = UiDistrictCountsTravelKind(m_map);
+        input.countsKnown = UiDistrictCountsGetStatus(m_map, kind) != UI_DISTRICT_STATUS_NONE;
+        for (uint32_t language = 0; language < UI_DISTRICT_LANGUAGES; ++language)
+            input.counts[language] = input.countsKnown ? UiDistrictCountsGet(m_map, kind, language) : 0;
+        return input;
+    }
+
+    void FillNumbers(int32_t asked) {
+        uint32_t list = List(UI_DISTRICT_DIALOG_CHILD_NUMBER);
+        int32_t previous = Selected(list, -1);
+        FrameSendMessage(list, CTL_DROP_LIST_MSG_CLEAR, 0, 0);
+        CtlDropListAddItem(list, TextBuildCoded(TEXT_BEST), 0);
+        int32_t language = Selected(List(UI_DISTRICT_DIALOG_CHILD_LANGUAGE), 0);
+        int32_t count = (int32_t)UiCtlDistrictNumberCount(CountsInput(), language);
+        for (int32_t n = 1; n <= count; ++n)
+            CtlDropListAddItem(list, TextBuildCodedArgs(TEXT_NUMBER, {{TEXT_PARAM_NUM1, n}}), n);
+        if (asked > count && asked <= UI_DISTRICT_NUMBER_MAX)
+            CtlDropListAddItem(list, TextBuildCodedArgs(TEXT_NUMBER, {{TEXT_PARAM_NUM1, asked}}), asked);
+        SelectData(list, asked > 0 ? asked : previous, true);
+        UpdateEnabled();
+    }
+
+    void OnNumbersOpened() {
+        ASSERT_MSG(!m_waitingForDistrictCountUpdate, "!m_waitingForDistrictCountUpdate");
+        uint32_t list = List(UI_DISTRICT_DIALOG_CHILD_NUMBER);
+        FrameSendMessage(list, CTL_DROP_LIST_MSG_CLOSE, 0, 0);
+        uint32_t kind = UiDistrictCountsTravelKind(m_map);
+        if (UiDistrictCountsGetStatus(m_map, kind) != UI_DISTRICT_STATUS_FRESH) {
+            UiDistrictCountsRequest(m_map, kind);
+            m_waitingForDistrictCountUpdate = true;
+            UpdateEnabled();
+            return;
+        }
+        FillNumbers(Selected(list, 0));
+        CtlDropListOpen(list);
+    }
+
+    void OnCounts(const UiDistrictCountsMsg& msg) {
+        if (!m_waitingForDistrictCountUpdate || msg.map != m_map)
+            return;
+        m_waitingForDistrictCountUpdate = false;
+        uint32_t list = List(UI_DISTRICT_DIALOG_CHILD_NUMBER);
+        FillNumbers(Selected(list, 0));
+        CtlDropListOpen(list);
+    }
+
+    void UpdateEnabled() {
+        for (uint32_t child : {UI_DISTRICT_DIALOG_CHILD_NUMBER, UI_DISTRICT_DIALOG_CHILD_LANGUAGE,
+                               UI_DISTRICT_DIALOG_CHILD_REGION}) {
+            uint32_t list = List(child);
+            FrameEnable(list, CtlDropListGetCount(list) >= 2 && !m_waitingForDistrictCountUpdate);
+        }
+    }
+
+    UiDistrict Read() {
+        int32_t region = Selected(List(UI_DISTRICT_DIALOG_CHILD_REGION), UI_DISTRICT_REGIONS);
+        int32_t language = Selected(List(UI_DISTRICT_DIALOG_CHILD_LANGUAGE), UI_DISTRICT_LANGUAGE_NONE);
+        UiDistrict district = {m_map, UI_DISTRICT_TERRITORY_NONE, UI_DISTRICT_LANGUAGE_NONE,
+                               Selected(List(UI_DISTRICT_DIALOG_CHILD_NUMBER), -1)};
+        if (region != UI_DISTRICT_REGIONS && language != UI_DISTRICT_LANGUAGE_NONE) {
+            district.territory = UiCtlDistrictTerritoryOf(region, language);
+            district.language = ValidLanguage(district.territory, language);
+        }
+        return district;
+    }
+
+    void Changed() {
+        UiDistrict district = Read();
+        FrameNotify(ThisFrame(), UI_DISTRICT_DIALOG_NOTIFY_CHANGED, (uintptr_t)&district, 0);
+    }
+
+    void Answer(bool ok) {
+        uint32_t frame = ThisFrame();
+        if (ok) {
+            UiDistrict district = Read();
+            ASSERT_MSG(UI_DISTRICT_MISSION_NONE != district.mission, "MISSIONS != district.mission");
+            ASSERT_MSG(UI_DISTRICT_TERRITORY_NONE != district.territory, "TERRITORIES != district.territory");
+            ASSERT_MSG(UI_DISTRICT_LANGUAGE_NONE != district.language, "LANGUAGES != district.language");
+            ASSERT_MSG(-1 != district.instance, "(unsigned)-1 != district.instance");
+            FrameNotify(frame, UI_DISTRICT_DIALOG_NOTIFY_OK, (uintptr_t)&district, 0);
+        } else {
+            FrameNotify(frame, UI_DISTRICT_DIALOG_NOTIFY_CANCEL, 0, 0);
+        }
+        FrameDestroy(frame);
+    }
+
+    uint32_t m_map = UI_DISTRICT_MISSION_NONE;
+    bool m_waitingForDistrictCountUpdate = false;
+};
+
+}  // namespace
+
+uint32_t UiCtlDistrictDialogProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    return UiCtlInstanceProc<CDistrictDialog>(hdr, wparam, lparam);
 }

@@ -99,3 +99,22 @@ enum : uint32_t {
     UI_CTL_DISTRICT_WAIT_CONFIRM = 0x8,
 };
 uint32_t UiCtlDistrictProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The selection dialog (the control's child 1): region, language and number lists. Message 85
+// presets it with a UiDistrict; it notifies 85 {UiDistrict} on OK, 86 on Cancel and 87
+// {UiDistrict} when a list changes. Frame style 0x1000 names its OK button "travel".
+enum : uint32_t {
+    UI_DISTRICT_DIALOG_MSG_PRESET = 85,
+    UI_DISTRICT_DIALOG_NOTIFY_OK = 85,
+    UI_DISTRICT_DIALOG_NOTIFY_CANCEL = 86,
+    UI_DISTRICT_DIALOG_NOTIFY_CHANGED = 87,
+};
+enum : uint32_t {
+    UI_DISTRICT_DIALOG_CHILD_OK = 0,
+    UI_DISTRICT_DIALOG_CHILD_CANCEL = 1,
+    UI_DISTRICT_DIALOG_CHILD_NUMBER = 2,
+    UI_DISTRICT_DIALOG_CHILD_LANGUAGE = 3,
+    UI_DISTRICT_DIALOG_CHILD_REGION = 4,
+};
+constexpr uint32_t UI_DISTRICT_DIALOG_STYLE_TRAVEL = 0x1000;
+uint32_t UiCtlDistrictDialogProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

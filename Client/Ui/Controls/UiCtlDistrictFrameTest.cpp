@@ -15,6 +15,7 @@
 #include "Engine/Frame/FrRelation.h"
 #include "Net/Cli/GcApi.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -130,6 +131,76 @@ TEST_F(UiCtlDistrictFrameTest, ChoosingTheDistrictThePlayerIsInDoesNothing) {
     Choose(ctl, 1);  // district 1, where the player is
     EXPECT_FALSE(FrameGetChild(ctl, UI_CTL_DISTRICT_CHILD_CONFIRM));
     EXPECT_TRUE(s_travels.empty());
+}
+
+uint32_t DialogList(uint32_t ctl, uint32_t child) {
+    return FrameGetChild(FrameGetChild(ctl, UI_CTL_DISTRICT_CHILD_SELECTION_DIALOG), child);
+}
+
+std::vector<int32_t> ListData(uint32_t list) {
+    std::vector<int32_t> data;
+    for (uint32_t i = 0; i < CtlDropListGetCount(list); ++i)
+        data.push_back(CtlDropListGetItemData(list, i));
+    return data;
+}
+
+TEST_F(UiCtlDistrictFrameTest, TheLastEntryOpensTheSelectionDialogPresetToTheCurrentDistrict) {
+    uint32_t ctl = Make(0, {100, 0, 0, 0});
+    Choose(ctl, 3);
+    uint32_t dialog = FrameGetChild(ctl, UI_CTL_DISTRICT_CHILD_SELECTION_DIALOG);
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(FrameIsEnabled(List(ctl)));
+    uint32_t regions = DialogList(ctl, UI_DISTRICT_DIALOG_CHILD_REGION);
+    uint32_t languages = DialogList(ctl, UI_DISTRICT_DIALOG_CHILD_LANGUAGE);
+    uint32_t numbers = DialogList(ctl, UI_DISTRICT_DIALOG_CHILD_NUMBER);
+    EXPECT_EQ(ListData(regions), (std::vector<int32_t>{0, 4, 3, 5}));
+    EXPECT_EQ(CtlDropListGetItemData(regions, (uint32_t)CtlDropListGetSelection(regions)), 0);
+    EXPECT_EQ(ListData(languages), (std::vector<int32_t>{0}));
+    EXPECT_FALSE(FrameIsEnabled(languages));  // a single entry offers no choice
+    EXPECT_EQ(ListData(numbers), (std::vector<int32_t>{0, 1}));
+
+    // Another region: its languages and a live change shown in the control's list.
+    FrameSendMessage(regions, CTL_DROP_LIST_MSG_SELECT, 1, 0);
+    FrameNotify(regions, CTL_DROP_LIST_NOTIFY_SELECT, 0, 0);
+    EXPECT_EQ(ListData(languages), (std::vector<int32_t>{0, 2, 3, 4, 5, 9, 10}));
+    EXPECT_TRUE(FrameIsEnabled(languages));
+    FrameSendMessage(languages, CTL_DROP_LIST_MSG_SELECT, 2, 0);
+    FrameNotify(languages, CTL_DROP_LIST_NOTIFY_SELECT, 0, 0);
+    std::vector<uint32_t> codes = Codes(ctl);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), Best(2, 3)), codes.end());
+
+    // OK tells the parent and closes the dialog.
+    FrameNotify(FrameGetChild(dialog, UI_DISTRICT_DIALOG_CHILD_OK), FRAME_NOTIFY_EX, 0, 0);
+    EXPECT_FALSE(FrameIsValid(dialog));
+    ASSERT_EQ(m_chosen.size(), 1u);
+    EXPECT_EQ(m_chosen[0], (UiDistrict{100, 2, 3, 0}));
+    EXPECT_TRUE(FrameIsEnabled(List(ctl)));
+}
+
+TEST_F(UiCtlDistrictFrameTest, AnInternationalDistrictHidesTheLanguageList) {
+    uint32_t ctl = Make(0, {100, -2, 0, 0});
+    std::vector<uint32_t> codes = Codes(ctl);
+    Choose(ctl, (uint32_t)(codes.size() - 1));
+    uint32_t dialog = FrameGetChild(ctl, UI_CTL_DISTRICT_CHILD_SELECTION_DIALOG);
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(FrameIsShown(DialogList(ctl, UI_DISTRICT_DIALOG_CHILD_LANGUAGE)));
+    // Cancel tells nothing and shows the current district again.
+    FrameNotify(FrameGetChild(dialog, UI_DISTRICT_DIALOG_CHILD_CANCEL), FRAME_NOTIFY_EX, 0, 0);
+    EXPECT_FALSE(FrameIsValid(dialog));
+    EXPECT_TRUE(m_chosen.empty());
+    EXPECT_EQ(CtlDropListGetSelection(List(ctl)), 0);
+}
+
+TEST_F(UiCtlDistrictFrameTest, TheDialogsOkTravelsInTravelMode) {
+    uint32_t ctl = Make(UI_CTL_DISTRICT_STYLE_TRAVEL, {100, 0, 0, 0});
+    Choose(ctl, 3);
+    uint32_t dialog = FrameGetChild(ctl, UI_CTL_DISTRICT_CHILD_SELECTION_DIALOG);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(FrameTestStyles(dialog, UI_DISTRICT_DIALOG_STYLE_TRAVEL));
+    FrameNotify(FrameGetChild(dialog, UI_DISTRICT_DIALOG_CHILD_OK), FRAME_NOTIFY_EX, 0, 0);
+    ASSERT_EQ(s_travels.size(), 1u);
+    EXPECT_EQ(s_travels[0], (UiDistrict{100, 0, 0, 0}));
+    EXPECT_TRUE(m_chosen.empty());
 }
 
 }  // namespace

@@ -103,8 +103,8 @@ TEST(UiCtlDistrict, TheListOffersWhatTheHomeTerritoryMayUse) {
         {"a shown district elsewhere", shown, {Best(0, 0), Number(0, 0, 1), Best(2, 4), Best(-2, 0), DIALOG}},
         {"international, last district kept", lastValid, {Best(-2, 0), Number(-2, 0, 1), Best(2, 3), DIALOG}},
         {"international, last district unusable", lastInvalid, {Best(-2, 0), Number(-2, 0, 1), Best(2, 4), DIALOG}},
-        {"home 5", Input({100, 5, 7, 0}, 5), {Best(5, 7), Number(5, 7, 1)}},
-        {"home 6", Input({100, 6, 7, 0}, 6), {Best(6, 7), Number(6, 7, 1)}},
+        {"home 5", Input({100, 5, 0, 0}, 5), {Best(5, 0), Number(5, 0, 1)}},
+        {"home 6", Input({100, 6, 0, 0}, 6), {Best(6, 0), Number(6, 0, 1)}},
         {"an outpost map", outpost, {Best(0, 0), Number(0, 0, 1)}},
     };
     for (const Case& c : cases)
