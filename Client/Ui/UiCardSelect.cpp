@@ -2,6 +2,14 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/File.h"
+#include "Base/Rtl/Handle.h"
+#include "Client/Ui/UiStartupData.h"
+#include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrTextureFile.h"
+#include "Engine/Gr/Img/ImgFmt.h"
 #include "Base/Rtl/Math.h"
 #include "Client/Ui/Controls/UiCtlInstance.h"
 #include "Client/Ui/UiServices.h"
@@ -378,6 +386,79 @@ int32_t CUiCardSelect::Pick(float x, float y, float aspect) const {
     return best;
 }
 
+// The shared card body.
+
+namespace {
+
+constexpr uint32_t BODY_TEXTURE = 164307;
+constexpr uint32_t GLOW_SIZE = 32;
+constexpr uint32_t BODY_MATERIAL_FLAGS = 384;
+constexpr uint32_t BODY_SORT = 1;
+
+uint32_t s_cardCount;
+HGrModel s_bodyModel;
+
+// A soft grey spot, brightest in the middle, that lights the body's second layer.
+HGrTexture MakeGlowTexture() {
+    static uint32_t texels[GLOW_SIZE * GLOW_SIZE];
+    for (uint32_t j = 0; j < GLOW_SIZE; ++j) {
+        for (uint32_t i = 0; i < GLOW_SIZE; ++i) {
+            float x = ((float)i / GLOW_SIZE - 0.5f) * 2, y = ((float)j / GLOW_SIZE - 0.5f) * 2;
+            float fall = std::fmax(0.0f, 1 - std::sqrt(x * x + y * y));
+            uint32_t v = (uint32_t)(200 * fall * fall);
+            texels[j * GLOW_SIZE + i] = 0xFF000000u | (v << 16) | (v << 8) | v;
+        }
+    }
+    void* levels[1] = {texels};
+    return GrTextureCreate(levels, GR_FORMAT_ARGB_8888, {GLOW_SIZE, GLOW_SIZE}, 1, 0x10);
+}
+
+HGrModel MakeBodyModel() {
+    HGrGeoset geoset = GrGeosetCreateGrouped(UI_CARD_MESH_VERTEX_COUNT, UI_CARD_MESH_FVF, UI_CARD_MESH_VERTICES,
+                                             UI_CARD_MESH_INDEX_COUNT, UI_CARD_MESH_INDICES, UI_CARD_MESH_GROUPS,
+                                             nullptr, 0, nullptr, 0);
+    if (!geoset)
+        return nullptr;
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, BODY_TEXTURE);
+    HGrTexture textures[2] = {GrTextureCreateFromFile(path, 0), MakeGlowTexture()};
+    const uint32_t ops[2] = {0, 3};
+    const uint32_t flags[2] = {0x64, 0xE00};
+    HGrMaterial material = GrMaterialCreate(2, textures, ops, flags, nullptr, nullptr, BODY_MATERIAL_FLAGS, BODY_SORT);
+    HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+    HandleClose(geoset);
+    HandleCloseOptional(material);
+    HandleCloseOptional(textures[0]);
+    HandleCloseOptional(textures[1]);
+    return model;
+}
+
+// A card's own instance of the body; null when the body could not be made (logged there).
+HGrModel CardBodyAddRef() {
+    if (!s_cardCount++)
+        s_bodyModel = MakeBodyModel();
+    return s_bodyModel ? GrModelClone(s_bodyModel) : nullptr;
+}
+
+void CardBodyRelease(HGrModel instance) {
+    ASSERT_MSG(s_cardCount, "s_cardCount");
+    HandleCloseOptional(instance);
+    if (!--s_cardCount && s_bodyModel) {
+        HandleClose(s_bodyModel);
+        s_bodyModel = nullptr;
+    }
+}
+
+}  // namespace
+
+uint32_t UiCardSelectBodyCount() {
+    return s_cardCount;
+}
+
+bool UiCardSelectBodyExists() {
+    return s_bodyModel != nullptr;
+}
+
 // The window.
 
 namespace {
@@ -400,8 +481,14 @@ public:
         FrameSetMouseFlags(frame, 64, 0);
     }
     void OnFrameDestroy() override {
+        ReleaseBodies();
         delete m_select;
         m_select = nullptr;
+    }
+    void ReleaseBodies() {
+        for (HGrModel body : m_bodies)
+            CardBodyRelease(body);
+        m_bodies.clear();
     }
     void OnFrameKeyDown(uintptr_t wparam) override {
         uint32_t key = ((const FrameKeyDownMsg*)wparam)->key;
@@ -462,6 +549,7 @@ public:
 
     CUiCardSelect* m_select = nullptr;
     std::vector<std::u16string> m_captions;
+    std::vector<HGrModel> m_bodies;  // each card's instance of the shared body
     float m_width = 0;
     float m_height = 0;
     float m_pointerY = 0;
@@ -484,10 +572,12 @@ bool CCardSelectWindow::OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wpara
             const UiCardSelectAddMsg* msg = (const UiCardSelectAddMsg*)wparam;
             select->AddCard(msg->available != 0);
             window->m_captions.emplace_back();
+            window->m_bodies.push_back(CardBodyAddRef());
             return true;
         }
         case UI_CARD_SELECT_MSG_REMOVE_ALL:
             select->RemoveAll();
+            window->ReleaseBodies();
             window->m_captions.clear();
             return true;
         case UI_CARD_SELECT_MSG_SET_UNAVAILABLE: select->SetAvailable((uint32_t)wparam, false); return true;

@@ -170,3 +170,8 @@ enum : uint32_t {
 };
 
 uint32_t UiCardSelectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The card body model that every card's model is an instance of: made from the card mesh with
+// the first card and freed with the last. The count of cards holding it, and whether it exists.
+uint32_t UiCardSelectBodyCount();
+bool UiCardSelectBodyExists();

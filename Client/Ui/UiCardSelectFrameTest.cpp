@@ -92,4 +92,19 @@ TEST_F(UiCardSelectFrameTest, AnUnavailableCardTellsOfItself) {
     EXPECT_EQ(m_told, (std::vector<Told>{{UI_CARD_SELECT_NOTIFY_UNAVAILABLE, 1, 0}}));
 }
 
+TEST_F(UiCardSelectFrameTest, TheSharedBodyGoesWithTheLastCard) {
+    EXPECT_EQ(UiCardSelectBodyCount(), 3u);
+    EXPECT_TRUE(UiCardSelectBodyExists());
+    uint32_t other = FrameCreate(m_parent, 0, 3, UiCardSelectProc, (uintptr_t)&PARAMS, nullptr);
+    UiCardSelectAddMsg add = {1, 0, 0, 0, 1, 1};
+    FrameSendMessage(other, UI_CARD_SELECT_MSG_ADD, (uintptr_t)&add, 0);
+    EXPECT_EQ(UiCardSelectBodyCount(), 4u);
+    FrameSendMessage(m_cards, UI_CARD_SELECT_MSG_REMOVE_ALL, 0, 0);
+    EXPECT_EQ(UiCardSelectBodyCount(), 1u);
+    EXPECT_TRUE(UiCardSelectBodyExists());
+    FrameDestroy(other);
+    EXPECT_EQ(UiCardSelectBodyCount(), 0u);
+    EXPECT_FALSE(UiCardSelectBodyExists());
+}
+
 }  // namespace
