@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes Client/Ui/UiStartupDataMesh.cpp: the selection card's body mesh.
 
-The card is a thin slab: a front face of 8 x 9 points bowed towards the viewer, a back face of
-the same grid bowed away, a rim strip joining the two faces' edges, and a raised plate of 4 x 10
+The card is a thin slab: a flat front face of 8 x 9 points with two ridges beside the picture
+rising towards the viewer, a back face of the same grid bowed away, a rim strip joining the two faces' edges, and a raised plate of 4 x 10
 points on the back. That makes 184 vertices and 338 triangles in four index groups (front, back,
 rim, plate). A few vertices are pinned to fixed values (the card's telling rows) and the first
 two front quads are emitted in a fixed order, so the table always starts the same way.
@@ -57,7 +57,9 @@ def build():
     for j, y in enumerate(ROWS):
         for i, x in enumerate(COLS):
             front[j][i] = len(pos)
-            pos.append((x, y, EDGE_Z + (Z_MIN - EDGE_Z) * bow(x, y)))
+            # The face is flat behind the picture; two ridges beside it rise towards the viewer.
+            ridge = i in (1, len(COLS) - 2) and 0 < j < len(ROWS) - 1
+            pos.append((x, y, Z_MIN if ridge else EDGE_Z))
     for j, y in enumerate(ROWS):
         for i, x in enumerate(COLS):
             back[j][i] = len(pos)

@@ -4,7 +4,15 @@
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Client/Ui/UiStartupData.h"
+#include "Base/Rtl/Array.h"
+#include "Engine/Frame/FrModel.h"
+#include "Engine/Gr/GrBuild.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDeviceRender.h"
+#include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrMatrix.h"
+#include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
@@ -394,6 +402,9 @@ constexpr uint32_t BODY_TEXTURE = 164307;
 constexpr uint32_t GLOW_SIZE = 32;
 constexpr uint32_t BODY_MATERIAL_FLAGS = 384;
 constexpr uint32_t BODY_SORT = 1;
+// The card mesh's own extent, which the body is stretched from to the card's size.
+constexpr float BODY_WIDTH = 0.389176f;
+constexpr float BODY_HEIGHT = 0.387435f;
 
 uint32_t s_cardCount;
 HGrModel s_bodyModel;
@@ -433,6 +444,28 @@ HGrModel MakeBodyModel() {
     return model;
 }
 
+// The card's picture: one quad over the picture rectangle just in front of the body.
+HGrModel MakePictureModel(const UiCardSelectParams& params, const UiCardSelectAddMsg& msg) {
+    float w = params.cardWidth * 0.875f / 2, h = params.cardHeight * 0.875f / 2;
+    struct Vertex {
+        float x, y, z, u, v;
+    };
+    const Vertex vertices[4] = {
+        {-w, -h, -0.005f, msg.u0, msg.v1}, {w, -h, -0.005f, msg.u1, msg.v1},
+        {w, h, -0.005f, msg.u1, msg.v0}, {-w, h, -0.005f, msg.u0, msg.v0},
+    };
+    const uint16_t indices[6] = {0, 2, 1, 0, 3, 2};
+    HGrGeoset geoset = GrGeosetCreate(4, GR_FVF_POSITION | GR_FVF_TEXCOORD0, vertices, 6, indices, 0);
+    if (!geoset)
+        return nullptr;
+    HGrMaterial material = msg.material ? (HGrMaterial)msg.material : GrBuildColorMaterial(0xFFFFFFFF);
+    HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
+    HandleClose(geoset);
+    if (!msg.material)
+        HandleCloseOptional(material);
+    return model;
+}
+
 // A card's own instance of the body; null when the body could not be made (logged there).
 HGrModel CardBodyAddRef() {
     if (!s_cardCount++)
@@ -465,6 +498,8 @@ namespace {
 
 class CCardSelectWindow : public UiCtlInstance, public IUiCardSelectSink {
 public:
+    // Clipped, so that the frame system gives it its 3-D pass.
+    static void OnClassCreate(const FrameClassCreate& create) { *create.style |= FRAME_STYLE_CLIP; }
     static bool OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uint32_t* result);
 
     void OnFrameCreate(uintptr_t wparam) override {
@@ -479,6 +514,7 @@ public:
         FrameSetGamepadFlags(frame, 184, 0);
         FrameGamepadSetValue(frame, -40);
         FrameSetMouseFlags(frame, 64, 0);
+        FrameEnableRender3d(frame, true);
     }
     void OnFrameDestroy() override {
         ReleaseBodies();
@@ -489,6 +525,52 @@ public:
         for (HGrModel body : m_bodies)
             CardBodyRelease(body);
         m_bodies.clear();
+        for (HGrModel picture : m_pictures)
+            HandleCloseOptional(picture);
+        m_pictures.clear();
+    }
+    // The drawn cards' models placed on the path, picture first, after a depth clear.
+    void OnFrameRender3d(uintptr_t) override {
+        m_drawList.Clear();
+        for (uint32_t i = 0; i < m_select->Count(); ++i) {
+            if (!(m_select->Card(i).flags & UI_CARD_FLAG_DRAWN))
+                continue;
+            Vec3 centre, axes[3];
+            if (!m_select->CardFrame(i, &centre, axes))
+                continue;
+            if (HGrModel picture = m_pictures[i]) {
+                Place(centre, axes, 1, 1);
+                GrModelSetTransform(picture, 0);
+                m_drawList.Add(picture);
+            }
+            if (HGrModel body = m_bodies[i]) {
+                const UiCardSelectParams& p = m_select->Params();
+                Place(centre, axes, p.cardWidth / BODY_WIDTH, p.cardHeight / BODY_HEIGHT);
+                GrModelSetTransform(body, 0);
+                m_drawList.Add(body);
+            }
+        }
+        GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+        if (!m_drawList.Count())
+            return;
+        GrTransformPush(GR_TRANSFORM_PROJECTION);
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+        GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+        GrTransformLookAt(GR_TRANSFORM_VIEW, {0, 0, -UI_CARD_SELECT_EYE_DISTANCE}, {0, 0, 0}, {0, 1, 0});
+        FrameSetProjection(ThisFrame(), m_select->FieldOfView(), 100, 0);
+        GrModelSetFrustums(m_drawList.Count(), m_drawList.Ptr());
+        GrDeviceClear(nullptr, 2, 0);  // depth only
+        GrDeviceRenderModels(nullptr, m_drawList.Count(), m_drawList.Ptr(), 0);
+        GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
+        GrTransformPop(GR_TRANSFORM_VIEW, 1);
+    }
+    static void Place(const Vec3& centre, const Vec3 axes[3], float sx, float sy) {
+        GrMatrix m;
+        GrMatrixSetRows(&m, {axes[0].x * sx, axes[1].x * sy, axes[2].x, centre.x},
+                        {axes[0].y * sx, axes[1].y * sy, axes[2].y, centre.y},
+                        {axes[0].z * sx, axes[1].z * sy, axes[2].z, centre.z});
+        GrTransformLoadMatrix(GR_TRANSFORM_WORLD, m);
     }
     void OnFrameKeyDown(uintptr_t wparam) override {
         uint32_t key = ((const FrameKeyDownMsg*)wparam)->key;
@@ -550,6 +632,8 @@ public:
     CUiCardSelect* m_select = nullptr;
     std::vector<std::u16string> m_captions;
     std::vector<HGrModel> m_bodies;  // each card's instance of the shared body
+    std::vector<HGrModel> m_pictures;
+    TArray<HGrModel> m_drawList{64};
     float m_width = 0;
     float m_height = 0;
     float m_pointerY = 0;
@@ -573,6 +657,7 @@ bool CCardSelectWindow::OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wpara
             select->AddCard(msg->available != 0);
             window->m_captions.emplace_back();
             window->m_bodies.push_back(CardBodyAddRef());
+            window->m_pictures.push_back(MakePictureModel(select->Params(), *msg));
             return true;
         }
         case UI_CARD_SELECT_MSG_REMOVE_ALL:
