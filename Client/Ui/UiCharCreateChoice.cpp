@@ -1,6 +1,7 @@
 #include "Client/Ui/UiCharCreateChoice.h"
 
 #include "Base/Rtl/File.h"
+#include "Base/Rtl/Handle.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlInstance.h"
 #include "Client/Ui/UiCardSelect.h"
@@ -11,6 +12,9 @@
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRelation.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrTextureFile.h"
 #include "Engine/Text/Text.h"
 
 namespace {
@@ -41,6 +45,17 @@ void PlayButtonSound() {
     UiPlaySound(path, false);
 }
 
+// The card's picture file in a one-layer material; a missing file leaves the layer empty.
+HGrMaterial PictureMaterial(uint32_t fileId) {
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, fileId);
+    HGrTexture texture = GrTextureCreateFromFile(path, 0x40);
+    const uint32_t op = 0, flags = 0x180;
+    HGrMaterial material = GrMaterialCreate(1, &texture, &op, &flags, nullptr, nullptr, 0x100, 0);
+    HandleCloseOptional(texture);
+    return material;
+}
+
 class CCharCreateChoice : public UiCtlInstance {
 public:
     void OnFrameCreate(uintptr_t) override {
@@ -54,8 +69,10 @@ public:
         uint32_t cards = FrameCreate(frame, STYLE_CARDS, UI_CHAR_CREATE_CHOICE_CHILD_CARDS, UiCardSelectProc,
                                      (uintptr_t)&CARD_PARAMS, nullptr);
         for (uint32_t i = 0; i < sizeof(CARDS) / sizeof(CARDS[0]); ++i) {
-            UiCardSelectAddMsg add = {1, 0, 0, 0, 1.0f, 1.0f};
+            HGrMaterial material = PictureMaterial(CARDS[i].pictureFileId);
+            UiCardSelectAddMsg add = {1, (uintptr_t)material, 0, 0, 1.0f, 1.0f};
             FrameSendMessage(cards, UI_CARD_SELECT_MSG_ADD, (uintptr_t)&add, 0);
+            HandleCloseOptional(material);  // the selector keeps its own reference
             std::u16string caption = TextBuildCoded(CARDS[i].captionTextId);
             UiCardSelectCaptionMsg text = {i, 0, caption.c_str()};
             FrameSendMessage(cards, UI_CARD_SELECT_MSG_SET_CAPTION, (uintptr_t)&text, 0);
