@@ -30,6 +30,7 @@
 #include "Client/Ui/UiScreenshot.h"
 #include "Client/Ui/UiMockDevice.h"
 #include "Client/Ui/UiServices.h"
+#include "Client/Ui/UiStartupData.h"
 #include "Client/Ui/UiWindowButton.h"
 #include "Engine/Event/EvtApi.h"
 #include "Engine/Event/EvtTypes.h"
@@ -470,6 +471,7 @@ static void KeepRecord(const MainCliRecord& record) {
 }
 
 bool UiInit(const MainCliRecord& record) {
+    UiStartupDataInit();
     UiContextCreate();
     KeepRecord(record);
     // As the update does, a start without a display goes on without the game window.
@@ -489,6 +491,7 @@ bool UiInit(const MainCliRecord& record) {
 }
 
 bool IUiInitOnDevice(const MainCliRecord& record, HGrDevice device) {
+    UiStartupDataInit();
     UiContextCreate();
     KeepRecord(record);
     return InitOnDevice(device);
@@ -507,6 +510,7 @@ void UiShutdown() {
         s_device = nullptr;
     }
     UiContextDestroy();
+    UiStartupDataShutdown();
     MemZero(s_password, sizeof(s_password));
     IUiLanguageReset();
 }

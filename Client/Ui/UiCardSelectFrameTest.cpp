@@ -1,0 +1,110 @@
+// The card selector's window driven by frame messages: the pointer's presses and hovering
+// picked against the cards on their path.
+#include "Client/Ui/UiCardSelect.h"
+
+#include "Client/Ui/UiDialogTestFixture.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrLayout.h"
+#include "Engine/Frame/FrMouse.h"
+
+#include <vector>
+
+namespace {
+
+struct Told {
+    uint32_t code;
+    uint32_t first;
+    uint32_t second;
+    bool operator==(const Told& o) const { return code == o.code && first == o.first && second == o.second; }
+};
+
+class UiCardSelectFrameTest : public UiDialogFixture {
+protected:
+    void SetUp() override {
+        UiDialogFixture::SetUp();
+        s_testFrameClasses[0].handler = [this](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t*) {
+            if (hdr.msgId != FRAME_MSG_CHILD_NOTIFY)
+                return false;
+            const FrameNotification& n = *(const FrameNotification*)wparam;
+            if (n.code == UI_CARD_SELECT_NOTIFY_UNAVAILABLE) {
+                m_told.push_back({n.code, (uint32_t)n.data, 0});
+            } else if (n.data) {
+                const UiCardSelectNotifyData& data = *(const UiCardSelectNotifyData*)n.data;
+                m_told.push_back({n.code, data.flag, data.index});
+            }
+            return false;
+        };
+        m_cards = FrameCreate(m_parent, 0, 2, UiCardSelectProc, (uintptr_t)&PARAMS, nullptr);
+        for (uint32_t i = 0; i < 3; ++i) {
+            UiCardSelectAddMsg add = {1, 0, 0, 0, 1, 1};
+            FrameSendMessage(m_cards, UI_CARD_SELECT_MSG_ADD, (uintptr_t)&add, 0);
+        }
+        FrameLayoutMsg layout = {};
+        layout.clientWidth = 800;
+        layout.clientHeight = 600;
+        Send(FRAME_MSG_LAYOUT, &layout);
+        for (int frame = 0; frame < 200; ++frame)
+            Prepare();
+        m_told.clear();
+    }
+    void Send(uint32_t msgId, const void* wparam) {
+        IFrameSendMessage(IFrameGet(m_cards), msgId, (uintptr_t)wparam, 0);
+    }
+    void Prepare() {
+        float dt = 0.01f;
+        Send(FRAME_MSG_PREPARE, &dt);
+    }
+    // The middle card stands at the control's centre; the outer ones at a sixth from its edges.
+    void Press(float x, float y, uint32_t clicks) {
+        FrameMouseMsg msg = {};
+        msg.flags = clicks;
+        msg.x = x;
+        msg.y = y;
+        msg.over = 1;
+        msg.buttonState = 1;
+        Send(FRAME_MSG_MOUSE_DOWN, &msg);
+    }
+
+    static constexpr UiCardSelectParams PARAMS = {0.6f, 0.6f, -0.2f, 0.0f, 1.0f, 4};
+    uint32_t m_cards = 0;
+    std::vector<Told> m_told;
+};
+
+TEST_F(UiCardSelectFrameTest, APressSelectsAnActivatingPressConfirms) {
+    Press(400, 300, 0);
+    EXPECT_EQ(m_told, (std::vector<Told>{{UI_CARD_SELECT_NOTIFY_SELECT, 0, 1}}));
+    int32_t selected = -1;
+    FrameSendMessage(m_cards, UI_CARD_SELECT_MSG_GET_SELECTED, (uintptr_t)&selected, 0);
+    EXPECT_EQ(selected, 1);
+    m_told.clear();
+    Press(400, 300, 1);
+    EXPECT_EQ(m_told, (std::vector<Told>{{UI_CARD_SELECT_NOTIFY_SELECT, 1, 1}}));
+    // Between the cards nothing is met.
+    m_told.clear();
+    Press(400, 5, 0);
+    EXPECT_TRUE(m_told.empty());
+}
+
+TEST_F(UiCardSelectFrameTest, AnUnavailableCardTellsOfItself) {
+    FrameSendMessage(m_cards, UI_CARD_SELECT_MSG_SET_UNAVAILABLE, 1, 0);
+    Press(400, 300, 1);
+    EXPECT_EQ(m_told, (std::vector<Told>{{UI_CARD_SELECT_NOTIFY_UNAVAILABLE, 1, 0}}));
+}
+
+TEST_F(UiCardSelectFrameTest, TheSharedBodyGoesWithTheLastCard) {
+    EXPECT_EQ(UiCardSelectBodyCount(), 3u);
+    EXPECT_TRUE(UiCardSelectBodyExists());
+    uint32_t other = FrameCreate(m_parent, 0, 3, UiCardSelectProc, (uintptr_t)&PARAMS, nullptr);
+    UiCardSelectAddMsg add = {1, 0, 0, 0, 1, 1};
+    FrameSendMessage(other, UI_CARD_SELECT_MSG_ADD, (uintptr_t)&add, 0);
+    EXPECT_EQ(UiCardSelectBodyCount(), 4u);
+    FrameSendMessage(m_cards, UI_CARD_SELECT_MSG_REMOVE_ALL, 0, 0);
+    EXPECT_EQ(UiCardSelectBodyCount(), 1u);
+    EXPECT_TRUE(UiCardSelectBodyExists());
+    FrameDestroy(other);
+    EXPECT_EQ(UiCardSelectBodyCount(), 0u);
+    EXPECT_FALSE(UiCardSelectBodyExists());
+}
+
+}  // namespace
