@@ -129,7 +129,7 @@ static int RecvStartTrack(const void* record, void*) {
 static int RecvBegin(const void* record, void*) {
     CinematicCliContext* context = ICinematicCliGetContext();
     StopForNewScript(context);
-    context->script = new CinematicScript(nullptr, 0);
+    context->script = new CinematicScript(nullptr, 0, MissionCliGetMapId());
     context->data.Trim(0);
     context->dataDiscarded = false;
     StartScript(context, 0);
@@ -179,7 +179,8 @@ static int RecvData(const void* record, void*) {
         context->dataDiscarded = false;
         return 1;
     }
-    context->script = new CinematicScript(context->data.Count() ? &context->data[0] : nullptr, context->data.Count());
+    context->script = new CinematicScript(context->data.Count() ? &context->data[0] : nullptr, context->data.Count(),
+                                          MissionCliGetMapId());
     context->data.Clear();
     return 1;
 }

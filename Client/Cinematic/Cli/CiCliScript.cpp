@@ -8,7 +8,6 @@
 #include "Client/AgentView/AvCharScript.h"
 #include "Client/Cinematic/Cli/CiCliCamera.h"
 #include "Client/Cinematic/CiCommand.h"
-#include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Engine/Map/MapPropFacade.h"
@@ -124,7 +123,7 @@ float CineStatement::F(unsigned i) const {
 
 // Parsing
 
-CinematicScript::CinematicScript(const uint8_t* data, unsigned bytes) {
+CinematicScript::CinematicScript(const uint8_t* data, unsigned bytes, uint32_t mapId) : m_mapId(mapId) {
     for (unsigned i = 0; i < 256; ++i)
         m_points[i].key = i;
     Parse(data, bytes);
@@ -603,7 +602,7 @@ void CinematicScript::Camera(float position[3], float lookAt[3], float* fov, uin
     if (d == 0 || !isfinite(d)) {
         LogWrite(LOG_TYPE_ERROR,
                  "Cinematic Camera: mission=%d, t=%g, lookAt=(%g,%g,%g) cam=(%g,%g,%d) lookAtStart=(%g,%g,%g), flags=%x",
-                 (int)MissionCliGetMapId(), m_clock, m_lookAt[0], m_lookAt[1], m_lookAt[2], m_angle.yaw,
+                 (int)m_mapId, m_clock, m_lookAt[0], m_lookAt[1], m_lookAt[2], m_angle.yaw,
                  m_angle.pitch, (int)d, m_startLookAt[0], m_startLookAt[1], m_startLookAt[2], m_flags);
         memcpy(position, m_lastPosition, sizeof(m_lastPosition));
         memcpy(lookAt, m_lastLookAt, sizeof(m_lastLookAt));

@@ -131,8 +131,8 @@ struct CineUiText2 {  // UI_MSG_CINEMATIC_SCRIPT_TEXT_2
 class CinematicScript {
 public:
     // Parses the bytes (null with 0 allowed); logs "Invalid cinematic script received" for
-    // data that is empty or cut short.
-    CinematicScript(const uint8_t* data, unsigned bytes);
+    // data that is empty or cut short. mapId: the current map's, for the log.
+    CinematicScript(const uint8_t* data, unsigned bytes, uint32_t mapId = 0);
     ~CinematicScript();
     CinematicScript(const CinematicScript&) = delete;
     CinematicScript& operator=(const CinematicScript&) = delete;
@@ -182,6 +182,7 @@ private:
     void CharacterText(const CineEvent& event, uint32_t poolText, TArray<char16_t>* out);
     uint32_t AddPoolText(const char16_t* text, unsigned length);
 
+    uint32_t m_mapId;
     uint32_t m_flags = 0;
     float m_heightOffset = 0;
     CineAngle m_angle = {};

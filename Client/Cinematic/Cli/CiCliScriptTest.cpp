@@ -3,9 +3,7 @@
 
 #include "Client/Cinematic/Cli/CiCliScript.h"
 
-#include "Base/Rtl/Prop.h"
 #include "Client/Cinematic/CiCommand.h"
-#include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMessage.h"
 #include "Tests/Support/TestCineScript.h"
@@ -21,8 +19,6 @@ namespace {
 
 constexpr float PI = 3.14159265358979f;
 constexpr float DEG = PI / 180.0f;
-
-const bool s_registered = (MissionCliRegisterSlot(), true);
 
 // The game view's camera as the script takes it.
 float s_gamePosition[3] = {100, 0, 0};
@@ -51,9 +47,6 @@ const uint32_t UI_IDS[] = {UI_MSG_CINEMATIC_CAMERA, UI_MSG_CINEMATIC_SCRIPT_TEXT
 class CineScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(s_registered);
-        m_context = PropContextCreate(0);
-        PropContextSet(m_context);
         for (uint32_t id : UI_IDS)
             FrameRegisterMessage(id, OnUi, nullptr);
         s_ui.clear();
@@ -67,8 +60,6 @@ protected:
         m_scriptObject.reset();
         for (uint32_t id : UI_IDS)
             FrameUnregisterMessage(id, OnUi, nullptr);
-        PropContextSet(nullptr);
-        PropContextDestroy(m_context);
     }
     CinematicScript& Build(const TestCineScript& bytes) {
         m_scriptObject = std::make_unique<CinematicScript>(bytes.Data(), bytes.Size());
@@ -88,7 +79,6 @@ protected:
         return false;
     }
 
-    PropContext* m_context = nullptr;
     std::unique_ptr<CinematicScript> m_scriptObject;
     TestLogLines m_log;
 };
