@@ -336,6 +336,11 @@ void CinematicScript::AddKeyframe(CineKeyList* list, const CineStatement& statem
 }
 
 void CinematicScript::AddEvent(const CineStatement& statement, float time) {
+    if (PendingEventCount() >= CINE_MAX_PENDING_EVENTS) {
+        LogWrite(LOG_TYPE_ERROR, "Cinematic event %u dropped: %u events pending", statement.id,
+                 CINE_MAX_PENDING_EVENTS);
+        return;
+    }
     m_events.Add(CineEvent{time, statement.id, statement.group, statement.a[0], statement.a[1], statement.a[2]});
 }
 
@@ -651,6 +656,10 @@ void CinematicScript::ShowFollowUp() {
 // Events
 
 void CinematicScript::PlaySound(uint32_t fileId, uint32_t volume, uint32_t flags, uint32_t agent, uint32_t pointKey) {
+    if (!fileId) {
+        LogWrite(LOG_TYPE_ERROR, "Cinematic sound without a file id: skipped");
+        return;
+    }
     char16_t path[FILE_ID_MAX_PATH];
     MakeArchiveFilePath(path, fileId);
     flags |= SOUND_FLAG_SCRIPT;
@@ -693,7 +702,9 @@ static bool BuildLine(const char16_t* name, const char16_t* text, TArray<char16_
     return true;
 }
 
-void CinematicScript::InsertEvent(const CineEvent& event) {
+bool CinematicScript::InsertEvent(const CineEvent& event) {
+    if (PendingEventCount() >= CINE_MAX_PENDING_EVENTS)
+        return false;
     unsigned at = m_events.Count();
     while (at > m_eventHead && m_events[at - 1].time > event.time)
         --at;
@@ -702,9 +713,12 @@ void CinematicScript::InsertEvent(const CineEvent& event) {
         m_events.Move(at + 1, at, m_events.Count() - 1 - at);
         m_events[at] = event;
     }
+    return true;
 }
 
 void CinematicScript::ScheduleGroup(float time, uint32_t group, uint32_t count) {
+    if (m_repeatsStopped)
+        return;
     for (unsigned i = 0; i < m_statements.Count(); ++i) {
         const CineStatement& statement = m_statements[i];
         if (statement.group != group || !IsGroupEvent(statement.id))
@@ -715,7 +729,14 @@ void CinematicScript::ScheduleGroup(float time, uint32_t group, uint32_t count) 
             event.a1 = count;
             event.a2 = event.a3 = 0;
         }
-        InsertEvent(event);
+        if (!InsertEvent(event)) {
+            // Such a script would go on filling the list as fast as it empties: no group
+            // repeats again.
+            LogWrite(LOG_TYPE_ERROR, "Cinematic group %u not repeated: %u events pending; repeats stop", group,
+                     CINE_MAX_PENDING_EVENTS);
+            m_repeatsStopped = true;
+            return;
+        }
     }
 }
 

@@ -19,6 +19,8 @@ constexpr float CINE_MAX_OUT_FOV = 2.3561945f;  // 135 degrees
 constexpr unsigned CINE_SOUND_CATEGORIES = 4;
 constexpr unsigned CINE_MAX_BINDINGS = 256;
 constexpr unsigned CINE_MAX_SOUNDS = 64;
+// A group that repeats itself twice over would otherwise double its events at every round.
+constexpr unsigned CINE_MAX_PENDING_EVENTS = 4096;
 constexpr uint32_t CINE_SOUND_CALLBACK_KEY = 0x9f04894d;
 constexpr uint32_t CINE_SOUND_GLOBAL_KEY = 0x302fd00d;
 constexpr uint32_t CINE_TEXT_CHARACTER_LINE = 754;
@@ -170,7 +172,7 @@ private:
     void TakeGameCamera();
     void AddKeyframe(CineKeyList* list, const CineStatement& statement, float time, uint32_t flags);
     void AddEvent(const CineStatement& statement, float time);
-    void InsertEvent(const CineEvent& event);
+    bool InsertEvent(const CineEvent& event);
     void AdvanceAngle();
     void AdvanceFov();
     void AdvanceLookAt();
@@ -210,4 +212,5 @@ private:
     TArray<char16_t> m_followUp{64};
     float m_savedVolumes[5] = {};
     bool m_soundCallback = false;
+    bool m_repeatsStopped = false;
 };

@@ -285,6 +285,21 @@ TEST_F(CineScriptTest, RepeatedGroupPlaysCountPlusOneTimes) {
     EXPECT_FALSE(script.HasPendingEvents());
 }
 
+// Two repeats in one group double its events at every round: the pending events stay capped.
+TEST_F(CineScriptTest, SelfDoublingGroupIsCapped) {
+    TestCineScript bytes(1);
+    bytes.Repeat(0, 0, 255, 1).Repeat(0, 0, 255, 1);
+    CinematicScript& script = Build(bytes);
+    script.Start();
+    script.StartTrack(0);
+    Step(0.01f);
+    EXPECT_LE(script.PendingEventCount(), CINE_MAX_PENDING_EVENTS);
+    EXPECT_TRUE(Logged("Cinematic group 1 not repeated"));
+    for (unsigned i = 0; i < 10 && script.HasPendingEvents(); ++i)
+        Step(0.01f);
+    EXPECT_FALSE(script.HasPendingEvents());
+}
+
 TEST_F(CineScriptTest, UnboundTokens) {
     TestCineScript bytes;
     bytes.Statement(50, 0, 0).U32(7).U32(3).LookAtCharacter(0, 0, 7, 0);

@@ -14,15 +14,27 @@
 #include "Client/Mission/MsnTeam.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Gr/GrTextureMod.h"
+#include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapQuery.h"
 #include "Net/Msg/MsgModule.h"
 
 #include <string.h>
 
 namespace {
+// The map stops on these without a map or its sight solids; the server may send them before
+// the map is loaded.
+void EnablePropPath(uint32_t propKey, uint32_t layer, bool enable) {
+    if (MapGetCurrent())
+        MapEnablePropPath(propKey, layer, enable);
+}
+void SetSightState(uint32_t propKey, uint32_t state) {
+    if (MapObject* map = MapGetCurrent(); map && map->sight)
+        MapSetSightState(propKey, state);
+}
+
 const GadgetViewCalls s_avCalls = {AvCreateGadgetView, AvRemoveGadgetView, AvGadgetActivate, AvGadgetDeactivate,
                                    AvGadgetLaunch,     AvGadgetSetColor,   AvGadgetSetTeam,  AvGadgetSetDisabled,
-                                   MapEnablePropPath,  MapSetSightState};
+                                   EnablePropPath,     SetSightState};
 const GadgetViewCalls* s_calls = &s_avCalls;
 
 // Survives context changes; emptied only when a window is handed the text.
