@@ -63,15 +63,18 @@ static void StartScript(CinematicCliContext* context, uintptr_t running) {
     if (MapGetCurrent())
         MapSuspendUpdates();
     AvCinematicBegin();
+    context->began = true;
     Broadcast(UI_MSG_CINEMATIC_RUNNING, running);
     DownloadSetPaused(true);
 }
 
 // skip: the script is skipped first (a new script replaces it); broadcast: the windows hear
-// of it (not on a reset). A script never started changed nothing to undo but itself.
+// of it (not on a reset). A script never started changed nothing to undo but itself; the
+// views count their cinematic state, so it is ended only once for each begin.
 static void StopScript(CinematicCliContext* context, bool skip, bool broadcast) {
     CinematicScript* script = context->script;
-    const bool started = script->Flags() & CINE_FLAG_STARTED;
+    const bool started = context->began;
+    context->began = false;
     if (skip)
         script->Skip();
     script->EndEffects();

@@ -51,6 +51,7 @@ struct CinematicCliContext {
     CinematicScript* script = nullptr;
     TArray<uint8_t> data{256};
     bool dataDiscarded = false;  // the pieces so far exceeded the cap
+    bool began = false;          // the map, views and download were put into the cinematic state
 };
 
 // Start-up, once each, before the first property context and the first game connection.
