@@ -325,6 +325,11 @@ void CinematicScript::Start() {
 }
 
 void CinematicScript::AddKeyframe(CineKeyList* list, const CineStatement& statement, float time, uint32_t flags) {
+    // The lists are consumed in time order; a keyframe before the last one could never come due.
+    if (list->frames.Count() && time < list->frames.Top().time) {
+        LogWrite(LOG_TYPE_ERROR, "Cinematic keyframe %u at %gs before the previous one: dropped", statement.id, time);
+        return;
+    }
     CineKeyframe frame = {};
     frame.time = time;
     frame.statement = statement.id;

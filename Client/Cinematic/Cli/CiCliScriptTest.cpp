@@ -334,6 +334,19 @@ TEST_F(CineScriptTest, SoundVolumeEventsOutOfRangeAreSkipped) {
     }
 }
 
+TEST_F(CineScriptTest, KeyframesOutOfOrderAreDropped) {
+    TestCineScript bytes;
+    bytes.Fov(0, 1000, 60, 0).Fov(0, 500, 90, 0).Fov(0, 2000, 45, 0);
+    CinematicScript& script = Build(bytes);
+    script.Start();
+    script.StartTrack(0);
+    EXPECT_TRUE(Logged("Cinematic keyframe 25 at 0.5s before the previous one: dropped"));
+    Step(1.5f);
+    EXPECT_NEAR(script.Fov(), 60 * DEG, 1e-5);
+    Step(1);
+    EXPECT_NEAR(script.Fov(), 45 * DEG, 1e-5);
+}
+
 TEST_F(CineScriptTest, CameraWithoutAnAngleKeepsThePreviousOne) {
     TestCineScript bytes;
     bytes.Angle(0, 1000, 0, 0, 0, 0);
