@@ -6,6 +6,7 @@
 
 #include "Client/AgentView/AvApi.h"
 #include "Client/Cinematic/Cli/CiCliScript.h"
+#include "Client/Download/DnApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMessage.h"
@@ -154,6 +155,43 @@ TEST_F(CinematicCliTest, StartTrackBindAndEnd) {
     EXPECT_EQ(Ui(), (std::vector<uint32_t>{UI_MSG_CINEMATIC_SCRIPT_TEXT, UI_MSG_CINEMATIC_STOPPED}));
     EXPECT_FALSE(Script());
     Run([] { EXPECT_FALSE(AvIsCinematic()); });
+}
+
+// The whole road while the game view's frames run: pieces, binding, start, a track, the end.
+TEST_F(CinematicCliTest, EndToEndWhileFramesRun) {
+    TestCineScript bytes;
+    for (unsigned i = 0; i < 150; ++i)
+        bytes.Caption(1, 100 + i, u"line", 1);
+    bytes.Angle(1, 0, 300, 90, 30, 0).Angle(1, 400, 200, 0, 20, 1).LookAtCharacter(1, 0, 4, 0);
+    ASSERT_GT(bytes.Size(), 2u * 1024);
+    const std::vector<uint8_t>& data = bytes.Bytes();
+    unsigned frames = 0;
+    for (size_t at = 0; at < data.size(); at += 700) {
+        const unsigned count = (unsigned)std::min<size_t>(700, data.size() - at);
+        Serve({CINEMATIC_SC_DATA, count, W(data.data() + at)});
+        frames += Frame(0.016f) == 0;  // nothing runs yet
+    }
+    Serve({CINEMATIC_SC_DATA, 0, W(data.data())});
+    const char16_t name[] = u"Mhenlo";
+    Serve({CINEMATIC_SC_BIND, 4, 17, W(name)});
+    Run([] { EXPECT_FALSE(DownloadIsPaused()); });
+    Serve({CINEMATIC_SC_START});
+    Run([] { EXPECT_TRUE(DownloadIsPaused()); });
+    Serve({CINEMATIC_SC_START_TRACK, 1});
+    Frame(0.016f);
+    Serve({CINEMATIC_SC_END});
+    unsigned ended = 0, texts = 0;
+    for (unsigned i = 0; i < 100 && Script(); ++i) {
+        ended += (Frame(0.05f) & CINEMATIC_UPDATE_ENDED) != 0;
+        for (uint32_t id : Ui())
+            texts += id == UI_MSG_CINEMATIC_SCRIPT_TEXT;
+    }
+    EXPECT_EQ(ended, 1u);
+    EXPECT_EQ(texts, 150u);
+    EXPECT_FALSE(Script());
+    Run([] { EXPECT_FALSE(DownloadIsPaused()); });
+    // The look-at token is bound but has no view: its keyframe keeps the camera's point.
+    EXPECT_FALSE(Logged("Character token 4 unavailable"));
 }
 
 TEST_F(CinematicCliTest, NewDataStopsARunningScript) {
