@@ -282,6 +282,13 @@ uint32_t CinematicScript::AddPoolText(const char16_t* text, unsigned length) {
 }
 
 void CinematicScript::BindCharacter(uint32_t token, uint32_t agent, const char16_t* name) {
+    unsigned length = 0;
+    while (name[length])
+        ++length;
+    if (m_pool.Count() + length + 1 > CINE_MAX_POOL_UNITS) {
+        LogWrite(LOG_TYPE_ERROR, "Cinematic binding of token %u dropped: the string pool is full", token);
+        return;
+    }
     CineBinding* binding = (CineBinding*)FindBinding(token);
     if (!binding) {
         if (m_bindings.Count() >= CINE_MAX_BINDINGS) {
@@ -291,9 +298,6 @@ void CinematicScript::BindCharacter(uint32_t token, uint32_t agent, const char16
         }
         binding = &m_bindings[m_bindings.Add(CineBinding{token, 0, 0})];
     }
-    unsigned length = 0;
-    while (name[length])
-        ++length;
     binding->agent = agent;
     binding->nameOffset = AddPoolText(name, length);
     ++m_bindCount;

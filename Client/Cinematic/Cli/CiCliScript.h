@@ -18,6 +18,9 @@ constexpr float CINE_MIN_FOV = 0.5235988f;     // 30 degrees
 constexpr float CINE_MAX_OUT_FOV = 2.3561945f;  // 135 degrees
 constexpr unsigned CINE_SOUND_CATEGORIES = 4;
 constexpr unsigned CINE_MAX_BINDINGS = 256;
+// Strings of the script (within its 1 MiB) and the bound names; a server that rebinds without
+// end is refused past it.
+constexpr unsigned CINE_MAX_POOL_UNITS = 1u << 20;
 constexpr unsigned CINE_MAX_SOUNDS = 64;
 // A group that repeats itself twice over would otherwise double its events at every round.
 constexpr unsigned CINE_MAX_PENDING_EVENTS = 4096;

@@ -300,6 +300,25 @@ TEST_F(CineScriptTest, SelfDoublingGroupIsCapped) {
     EXPECT_FALSE(script.HasPendingEvents());
 }
 
+TEST_F(CineScriptTest, BindingsReplaceAndAreCapped) {
+    CinematicScript& script = Build(TestCineScript());
+    script.BindCharacter(5, 10, u"First");
+    script.BindCharacter(5, 11, u"Second");
+    const CineBinding* binding = script.FindBinding(5);
+    ASSERT_TRUE(binding);
+    EXPECT_EQ(binding->agent, 11u);
+    EXPECT_EQ(std::u16string(script.PoolText(binding->nameOffset)), u"Second");
+    for (uint32_t token = 100; token < 100 + CINE_MAX_BINDINGS; ++token)
+        script.BindCharacter(token, token, u"n");
+    EXPECT_TRUE(Logged("tokens bound already"));
+    EXPECT_FALSE(script.FindBinding(100 + CINE_MAX_BINDINGS - 1));
+    // Rebinding one token without end stops at the pool's cap.
+    const std::u16string name(79, u'x');
+    for (unsigned i = 0; i < CINE_MAX_POOL_UNITS / 80 + 1; ++i)
+        script.BindCharacter(5, 12, name.c_str());
+    EXPECT_TRUE(Logged("the string pool is full"));
+}
+
 TEST_F(CineScriptTest, UnboundTokens) {
     TestCineScript bytes;
     bytes.Statement(50, 0, 0).U32(7).U32(3).LookAtCharacter(0, 0, 7, 0);
