@@ -47,13 +47,6 @@ static void* ContextCreate() {
     return new CinematicCliContext;
 }
 
-static void ContextDestroy(void* value) {
-    CinematicCliContext* context = (CinematicCliContext*)value;
-    if (!context)
-        return;
-    delete context->script;
-    delete context;
-}
 
 // Start and stop
 
@@ -89,6 +82,17 @@ static void StopScript(CinematicCliContext* context, bool skip, bool broadcast) 
         Broadcast(UI_MSG_CINEMATIC_STOPPED);
     if (started)
         DownloadSetPaused(false);
+}
+
+// A context that goes with a cut-scene running gives the map, the views (which outlive it)
+// and the download back first.
+static void ContextDestroy(void* value) {
+    CinematicCliContext* context = (CinematicCliContext*)value;
+    if (!context)
+        return;
+    if (context->script)
+        StopScript(context, false, false);
+    delete context;
 }
 
 static void StopForNewScript(CinematicCliContext* context) {

@@ -664,10 +664,10 @@ void CinematicScript::ShowFollowUp() {
 
 // Events
 
-void CinematicScript::PlaySound(uint32_t fileId, uint32_t volume, uint32_t flags, uint32_t agent, uint32_t pointKey) {
+HSound CinematicScript::PlaySound(uint32_t fileId, uint32_t volume, uint32_t flags, uint32_t agent, uint32_t pointKey) {
     if (!fileId) {
         LogWrite(LOG_TYPE_ERROR, "Cinematic sound without a file id: skipped");
-        return;
+        return nullptr;
     }
     char16_t path[FILE_ID_MAX_PATH];
     MakeArchiveFilePath(path, fileId);
@@ -688,7 +688,7 @@ void CinematicScript::PlaySound(uint32_t fileId, uint32_t volume, uint32_t flags
         sound = SndPlay(path, flags);
     }
     if (!sound)
-        return;
+        return nullptr;
     if (volume < 100)
         SndSetVolume(sound, (float)volume / 100.0f);
     if (m_sounds.Count() >= CINE_MAX_SOUNDS) {
@@ -698,6 +698,7 @@ void CinematicScript::PlaySound(uint32_t fileId, uint32_t volume, uint32_t flags
         m_sounds.DeleteOrdered(0);
     }
     m_sounds.Add(sound);
+    return sound;
 }
 
 // The line "name: text" of statements 40 and 41; false (logged) when either is not a coded
@@ -794,10 +795,8 @@ void CinematicScript::Execute(const CineEvent& event) {
     case 15: PlaySound(event.a2, event.a3, 1, agent, UINT32_MAX); break;
     case 17: PlaySound(event.a2, event.a3, 1, 0, event.a1); break;
     case 19: {
-        unsigned before = m_sounds.Count();
-        PlaySound(event.a2, event.a3, 4, agent, UINT32_MAX);
-        if (m_sounds.Count() && (m_sounds.Count() != before || before == CINE_MAX_SOUNDS)) {
-            AvCharStartLipSync(agent, m_sounds.Top());
+        if (HSound sound = PlaySound(event.a2, event.a3, 4, agent, UINT32_MAX)) {
+            AvCharStartLipSync(agent, sound);
             bool known = false;
             for (unsigned i = 0; i < m_soundCharacters.Count() && !known; ++i)
                 known = m_soundCharacters[i] == agent;

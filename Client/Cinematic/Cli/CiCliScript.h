@@ -183,7 +183,8 @@ private:
     void Execute(const CineEvent& event);
     void ScheduleGroup(float time, uint32_t group, uint32_t count);
     uint32_t CharacterAgent(uint32_t token) const;
-    void PlaySound(uint32_t fileId, uint32_t volume, uint32_t flags, uint32_t agent, uint32_t pointKey);
+    // The sound started and kept, or null.
+    HSound PlaySound(uint32_t fileId, uint32_t volume, uint32_t flags, uint32_t agent, uint32_t pointKey);
     void CharacterText(const CineEvent& event, uint32_t poolText, TArray<char16_t>* out);
     uint32_t AddPoolText(const char16_t* text, unsigned length);
 

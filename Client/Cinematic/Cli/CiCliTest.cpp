@@ -4,6 +4,8 @@
 
 #include "Client/Cinematic/Cli/CiCliApi.h"
 
+#include "Base/Rtl/Prop.h"
+
 #include "Client/AgentView/AvApi.h"
 #include "Client/Cinematic/Cli/CiCliScript.h"
 #include "Client/Download/DnApi.h"
@@ -296,6 +298,26 @@ TEST_F(CinematicCliTest, ResetStopsWithoutTellingTheWindows) {
         EXPECT_FALSE(AvIsCinematic());
     });
     EXPECT_TRUE(Ui().empty());
+}
+
+// The views and the download outlive the client's context: a context that goes with a
+// cut-scene running hands them back.
+TEST_F(CinematicCliTest, ContextGoingEndsTheCinematicState) {
+    Run([] {
+        PropContext* previous = PropContextGet();
+        PropContext* context = PropContextCreate(0);
+        PropContextSet(context);
+        unsigned count;
+        const MsgRecvDef* recv = CinematicCliGetRecvTable(&count);
+        const uint32_t record[] = {CINEMATIC_SC_BEGIN, 0};
+        recv[CINEMATIC_SC_BEGIN - CINEMATIC_SC_FIRST].dispatch(record, nullptr);
+        EXPECT_TRUE(AvIsCinematic());
+        EXPECT_TRUE(DownloadIsPaused());
+        PropContextSet(previous);
+        PropContextDestroy(context);
+        EXPECT_FALSE(AvIsCinematic());
+        EXPECT_FALSE(DownloadIsPaused());
+    });
 }
 
 }  // namespace
