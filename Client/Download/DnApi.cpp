@@ -340,6 +340,10 @@ void DownloadSetPaused(bool paused) {
             r.sequence = DownloadSubmit((unsigned)r.fileIds.size(), r.fileIds.data(), r.flags);
 }
 
+bool DownloadIsPaused() {
+    return s_paused;
+}
+
 void DownloadDiscardRequests() {
     DownloadFlushBatch();
     for (std::vector<KeptRequest>* list : {&s_cancelable, &s_cancelableExtra}) {

@@ -50,6 +50,7 @@ void DownloadFlushBatch();
 // 0 to 4; any other mode is the caller's mistake.
 void DownloadSetUiMode(unsigned mode);
 void DownloadSetPaused(bool paused);
+bool DownloadIsPaused();
 void DownloadDiscardRequests();
 void DownloadPump();
 void DownloadGetProgress(DownloadProgress* out);

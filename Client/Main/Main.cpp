@@ -26,11 +26,13 @@
 #include "Base/Services/Url.h"
 #include "Client/Account/Cli/AcctCliApi.h"
 #include "Client/AgentView/AvApi.h"
+#include "Client/Cinematic/Cli/CiCliApi.h"
 #include "Client/Composite/CpsApi.h"
 #include "Client/Const/Programmer/ConstTxtEmb.h"
 #include "Client/Const/Tool/ConstText.h"
 #include "Client/Download/DnApi.h"
 #include "Client/Download/DnBloat.h"
+#include "Client/Gadget/Cli/GdCliApi.h"
 #include "Client/Main/MainCli.h"
 #include "Client/Main/MainInst.h"
 #include "Client/Main/MainSettings.h"
@@ -175,6 +177,10 @@ static void RegisterStateModules() {
     CharCliRegisterMessages();
     ItemCliRegisterSlot();
     ItemCliRegisterMessages();
+    CinematicCliRegisterSlot();
+    CinematicCliRegisterMessages();
+    GadgetCliRegisterSlot();
+    GadgetCliRegisterMessages();
     GcAgentRegister();
 }
 
