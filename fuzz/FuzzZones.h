@@ -5,6 +5,9 @@
 #include "Engine/Map/Zones/ZnZoneBsp.h"
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/Terrain/Terrain.h"
+#include "Engine/Model/ModelLoad.h"
+
+#include <cstdlib>
 
 constexpr TerrainRect FUZZ_ZONES_MAP = {0, 0, 6144, 6144};
 constexpr char16_t FUZZ_ZONES_NAMES[] = u"Grass.mdl\0grass.MDL\0Rock.mdl\0Tree.mdl\0Bush.mdl\0Fern.mdl\0";
@@ -44,6 +47,9 @@ inline void FuzzZonesPopulate(ZoneComponent* zones) {
         t->mapMgr.tileGroundTypes.Add(0);
         t->mapMgr.tileTypes.Add(0);
         MapVisSetAllVisible();
+        // The cluster atlas leaves records for the missing model files in the model cache; freed
+        // before the cache itself goes at exit, they would read as leaks.
+        atexit([] { ModelFileCacheShutdown(); });
         return t;
     }();
     ZonesSetTerrain(zones, terrain);
