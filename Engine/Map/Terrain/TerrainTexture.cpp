@@ -18,6 +18,9 @@ void TerrainTexFreeImages(TerrainTexMgr* tex) {
     if (tex->m_loResBuffer)
         GrImageFree(tex->m_loResBuffer);
     tex->m_loResBuffer = nullptr;
+    if (tex->m_lightMap)
+        GrImageFree(tex->m_lightMap);
+    tex->m_lightMap = nullptr;
 }
 
 void TerrainTexBuildCornerOrder(TerrainTexMgr* tex, Terrain* terrain, const uint32_t coord[2]) {
@@ -53,11 +56,15 @@ void TerrainTexInit(TerrainTexMgr* tex) {
     tex->m_shinyHeight = 0;
     tex->m_shinyScale = 0;
     tex->m_shinyStrength = 0;
+    tex->m_atlas.texture = nullptr;
     TileAtlasLayout(&tex->m_atlas, 1);
     RandomPmInit(&tex->m_random, 0);
     tex->m_cornerOrderCoord[0] = tex->m_cornerOrderCoord[1] = 0xFFFFFFFF;
     tex->m_loResBuffer = nullptr;
+    tex->m_lightMap = nullptr;
     tex->m_layerOverflowLogged = false;
+    tex->m_overlayTexture = nullptr;
+    tex->m_blackTexture = nullptr;
     TerrainTileInitSolid(&tex->m_solidTile);
 }
 
@@ -72,26 +79,37 @@ void TerrainTexDestroy(TerrainTexMgr* tex) {
     TerrainTexFreeImages(tex);
     TerrainTileDestroy(&tex->m_solidTile);
     ClearTiles(tex);
+    TileAtlasDestroy(&tex->m_atlas);
+    HandleCloseOptional(tex->m_overlayTexture);
+    HandleCloseOptional(tex->m_blackTexture);
+    tex->m_overlayTexture = tex->m_blackTexture = nullptr;
     tex->normalMap.clear();
 }
 
 void TerrainTexLoadTiles(TerrainTexMgr* tex, unsigned count, const char16_t* const* names) {
     ClearTiles(tex);
-    TileAtlasLayout(&tex->m_atlas, count ? count : 1);
     if (!count) {
         tex->tiles.Add(TerrainTile{});
         TerrainTileInitSolid(&tex->tiles[0]);
-        tex->m_tileColors.Add(tex->tiles[0].color);
-        return;
+    } else {
+        ASSERT(names);
+        for (unsigned i = 0; i < count; ++i) {
+            tex->tiles.Add(TerrainTile{});
+            HFile file = FileOpenPath(names[i], FILE_OPEN_READ, nullptr);
+            TerrainTileLoad(&tex->tiles[i], names[i], file);
+            HandleCloseOptional(file);
+        }
     }
-    ASSERT(names);
-    for (unsigned i = 0; i < count; ++i) {
-        tex->tiles.Add(TerrainTile{});
-        HFile file = FileOpenPath(names[i], FILE_OPEN_READ, nullptr);
-        TerrainTileLoad(&tex->tiles[i], names[i], file);
-        HandleCloseOptional(file);
+    // The atlas takes every tile's full image over, in tile id order after the blank slot.
+    TileAtlasReset(&tex->m_atlas, tex->tiles.Count());
+    for (unsigned i = 0; i < tex->tiles.Count(); ++i) {
+        TileAtlasAdd(&tex->m_atlas, &tex->tiles[i]);
         tex->m_tileColors.Add(tex->tiles[i].color);
     }
+}
+
+void TerrainTexSeedChunk(TerrainTexMgr* tex, const uint32_t coord[2]) {
+    RandomPmInit(&tex->m_random, coord[0] << 16 ^ coord[1]);
 }
 
 uint8_t TerrainTexCornerOrder(const uint8_t* tileTypes, unsigned typeCount, const uint8_t cornerTiles[4]) {
@@ -116,7 +134,7 @@ void TerrainTexSetQuality(TerrainTexMgr* tex, uint32_t quality) {
 // The setters below ask for the whole terrain to be rebuilt: new material inputs give the
 // built chunks new textures (and the high-detail ones new geometry), new lighting inputs new
 // light. A terrain whose window has no built chunk has nothing to rebuild.
-static void RequestRebuild(Terrain* terrain, uint32_t options) {
+void TerrainTexRequestRebuild(Terrain* terrain, uint32_t options) {
     if (!terrain)
         return;
     const uint32_t all[4] = {0, 0, terrain->chunkDims[0], terrain->chunkDims[1]};
@@ -129,30 +147,30 @@ void TerrainTexSetMaterialVariant(TerrainTexMgr* tex, Terrain* terrain, uint32_t
     if (terrain)
         TerrainFlush(&terrain->update, terrain);
     tex->m_materialVariant = value;
-    RequestRebuild(terrain, TERRAIN_REFRESH_GEOMETRY);
+    TerrainTexRequestRebuild(terrain, TERRAIN_REFRESH_GEOMETRY);
     if (terrain)
         TerrainFlush(&terrain->update, terrain);
 }
 
 void TerrainTexSetAmbientTerm(TerrainTexMgr* tex, Terrain* terrain, float term) {
     tex->m_ambientTerm = term;
-    RequestRebuild(terrain, TERRAIN_REFRESH_LIGHT);
+    TerrainTexRequestRebuild(terrain, TERRAIN_REFRESH_LIGHT);
 }
 
 void TerrainTexSetDiffuseTerm(TerrainTexMgr* tex, Terrain* terrain, float term) {
     tex->m_diffuseTerm = term;
-    RequestRebuild(terrain, TERRAIN_REFRESH_LIGHT);
+    TerrainTexRequestRebuild(terrain, TERRAIN_REFRESH_LIGHT);
 }
 
 void TerrainTexSetLightAngle(TerrainTexMgr* tex, Terrain* terrain, float angle) {
     tex->m_lightAngle = angle;
     tex->m_lightDir = {cosf(angle), 0, sinf(angle)};
-    RequestRebuild(terrain, TERRAIN_REFRESH_LIGHT);
+    TerrainTexRequestRebuild(terrain, TERRAIN_REFRESH_LIGHT);
 }
 
 void TerrainTexSetShadowColor565(TerrainTexMgr* tex, Terrain* terrain, uint16_t color) {
     tex->m_shadowColor = (uint32_t)color | (uint32_t)color << 16;
-    RequestRebuild(terrain, TERRAIN_REFRESH_LIGHT);
+    TerrainTexRequestRebuild(terrain, TERRAIN_REFRESH_LIGHT);
 }
 
 void TerrainTexSetShiny(TerrainTexMgr* tex, const char16_t* normalMap, float strength, float scale,

@@ -1,0 +1,150 @@
+#include "Engine/Map/Terrain/TerrainChunkMaterial.h"
+
+#include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Math.h"
+#include "Engine/Gr/GrBuild.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrMaterialProgram.h"
+#include "Engine/Gr/GrStage.h"
+#include "Engine/Map/Terrain/Terrain.h"
+#include "Engine/Map/Terrain/TerrainUpdate.h"
+
+namespace {
+
+constexpr uint32_t TILE_LAYER_EXTRA_FLAGS = 0x62;
+constexpr uint32_t OVERLAY_LAYER_FLAGS = 0x980;
+constexpr uint32_t BLACK_LAYER_FLAGS = 0x400180;
+constexpr uint32_t SORT_ORDER = 1;
+
+HGrMaterial Layered(uint32_t count, const HGrTexture* textures, const uint32_t* ops, const uint32_t* flags,
+                    const int32_t* sets, const int32_t* transforms) {
+    return GrMaterialCreate(count, textures, ops, flags, sets, transforms, 0, SORT_ORDER);
+}
+
+// The layers, or the low-resolution texture, under the light map: its alpha blends towards the
+// shadow colour by the amount of shadow.
+HGrMaterial Plain(TerrainTexMgr* tex, HGrTexture low, HGrTexture light) {
+    uint32_t f = TerrainTexLayerFlags();
+    if (!low) {
+        HGrTexture atlas = tex->m_atlas.texture;
+        const HGrTexture textures[4] = {atlas, atlas, atlas, light};
+        const uint32_t ops[4] = {GR_TEXOP_LOAD, GR_TEXOP_BLEND, GR_TEXOP_BLEND, GR_TEXOP_BLEND};
+        const uint32_t flags[4] = {f | TILE_LAYER_EXTRA_FLAGS, f | TILE_LAYER_EXTRA_FLAGS, f | TILE_LAYER_EXTRA_FLAGS, f};
+        const int32_t sets[4] = {0, 1, 2, 3};
+        return Layered(light ? 4 : 3, textures, ops, flags, sets, nullptr);
+    }
+    const HGrTexture textures[2] = {low, light};
+    const uint32_t ops[2] = {GR_TEXOP_LOAD, GR_TEXOP_BLEND};
+    const uint32_t flags[2] = {f | TILE_LAYER_EXTRA_FLAGS, f};
+    return Layered(light ? 2 : 1, textures, ops, flags, nullptr, nullptr);
+}
+
+// The chunk's colour layers with one more layer of the given op and flags on top.
+HGrMaterial WithTop(TerrainTexMgr* tex, HGrTexture low, HGrTexture top, uint32_t topOp, uint32_t topFlags,
+                    bool transformTop) {
+    uint32_t f = TerrainTexLayerFlags();
+    if (!low) {
+        HGrTexture atlas = tex->m_atlas.texture;
+        const HGrTexture textures[4] = {atlas, atlas, atlas, top};
+        const uint32_t ops[4] = {GR_TEXOP_LOAD, GR_TEXOP_BLEND, GR_TEXOP_BLEND, topOp};
+        const uint32_t flags[4] = {f, f, f, topFlags};
+        const int32_t sets[4] = {0, 1, 2, 3};
+        const int32_t words[4] = {-1, -1, -1, 0};
+        return Layered(4, textures, ops, flags, sets, transformTop ? words : nullptr);
+    }
+    const HGrTexture textures[2] = {low, top};
+    const uint32_t ops[2] = {GR_TEXOP_LOAD, topOp};
+    const uint32_t flags[2] = {f, topFlags};
+    const int32_t words[2] = {-1, 0};
+    return Layered(2, textures, ops, flags, nullptr, transformTop ? words : nullptr);
+}
+
+HGrMaterial Darkened(TerrainTexMgr* tex, HGrTexture low) {
+    if (!tex->m_blackTexture)
+        tex->m_blackTexture = GrBuildColorTexture(0);
+    return WithTop(tex, low, tex->m_blackTexture, GR_TEXOP_MODULATE, BLACK_LAYER_FLAGS, false);
+}
+
+GrVec4 Rgb(uint32_t color, float scale) {
+    return {(float)(color >> 16 & 0xFF) / 255 * scale, (float)(color >> 8 & 0xFF) / 255 * scale,
+            (float)(color & 0xFF) / 255 * scale, 1};
+}
+
+}  // namespace
+
+bool TerrainChunkIsShiny(const TerrainTexMgr* tex, const TerrainChunk* chunk) {
+    return tex->m_shinyStrength != 0 && tex->m_shinyHeight >= -chunk->heightExtremes[0];
+}
+
+HGrMaterial TerrainChunkMaterial(TerrainTexMgr* tex, const TerrainChunk* chunk, HGrTexture low, HGrTexture light) {
+    switch (tex->m_displayMode) {
+    case 0:
+    case 4:
+        return Plain(tex, low, light);
+    case 1:
+        ASSERT_MSG(tex->m_overlayTexture, "m_overlayTexture");
+        return WithTop(tex, low, tex->m_overlayTexture, GR_TEXOP_ADD, OVERLAY_LAYER_FLAGS, true);
+    case 2:
+        return TerrainChunkIsShiny(tex, chunk) ? Darkened(tex, low) : Plain(tex, low, light);
+    case 3:
+        return Darkened(tex, low);
+    default:
+        ASSERT_MSG(false, "No valid case for switch variable 'm_displayMode'");
+        return nullptr;
+    }
+}
+
+void TerrainSetDisplayMode(Terrain* terrain, uint32_t mode) {
+    ASSERT(terrain && terrain->type == TERRAIN_TYPE_CLIENT);
+    ASSERT(mode < TERRAIN_DISPLAY_MODES);
+    TerrainTexMgr* tex = &terrain->texMgr;
+    if (tex->m_displayMode == mode)
+        return;
+    TerrainFlush(&terrain->update, terrain);
+    tex->m_displayMode = mode;
+    TerrainTexRequestRebuild(terrain, TERRAIN_REFRESH_GEOMETRY);
+    TerrainFlush(&terrain->update, terrain);
+}
+
+void TerrainSetOverlayTexture(Terrain* terrain, HGrTexture texture) {
+    ASSERT(terrain);
+    TerrainTexMgr* tex = &terrain->texMgr;
+    HandleCloseOptional(tex->m_overlayTexture);
+    tex->m_overlayTexture = texture ? HandleDuplicate(texture) : nullptr;
+    TerrainTexRequestRebuild(terrain, TERRAIN_REFRESH_GEOMETRY);
+}
+
+void TerrainSetLighting(Terrain* terrain, uint32_t diffuse, float diffuseScale, uint32_t ambient, float ambientScale,
+                        const Vec3& lightDir) {
+    ASSERT(terrain);
+    static uint32_t s_ambientId, s_diffusePlusAmbientId;
+    static bool s_haveIds;
+    if (!s_haveIds) {
+        s_haveIds = true;
+        s_ambientId = GrMaterialConstantGet("lightAmbient");
+        s_diffusePlusAmbientId = GrMaterialConstantGet("lightDiffusePlusAmbient");
+    }
+    GrVec4 a = Rgb(ambient, ambientScale), d = Rgb(diffuse, diffuseScale * lightDir.z);
+    auto sum = [](float x, float y) { return x + y < 1 ? x + y : 1; };
+    GrDeviceSetConstant(nullptr, s_ambientId, a);
+    GrDeviceSetConstant(nullptr, s_diffusePlusAmbientId, {sum(a.x, d.x), sum(a.y, d.y), sum(a.z, d.z), 1});
+}
+
+uint16_t TerrainShadowColor565(uint8_t red, uint8_t green, uint8_t blue) {
+    return (uint16_t)(((red * 31 + 128) / 255) << 11 | ((green * 63 + 128) / 255) << 5 | ((blue * 31 + 128) / 255));
+}
+
+void TerrainTexSetShadowColorRgb(TerrainTexMgr* tex, Terrain* terrain, const uint8_t rgb[3]) {
+    unsigned b = rgb[0], g = rgb[1], r = rgb[2];
+    unsigned top = r > g ? r : g;
+    top = top > b ? top : b;
+    float m = (float)top / 255;
+    if (m > 0.15f) {
+        float k = 0.15f / m;
+        r = MathRoundUnsigned((float)r * k);
+        g = MathRoundUnsigned((float)g * k);
+        b = MathRoundUnsigned((float)b * k);
+    }
+    TerrainTexSetShadowColor565(tex, terrain, TerrainShadowColor565((uint8_t)r, (uint8_t)g, (uint8_t)b));
+}
