@@ -163,3 +163,50 @@ TEST_F(TerrainMaterials, LightingSetsTheAmbientAndTheLitColour) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TerrainMaterials, ShinySettingsReachTheProgramsConstants) {
+    TerrainTexSetShiny(&t->texMgr, nullptr, 0.5f, 4.0f, 2.0f, 100.0f);
+    EXPECT_FALSE(t->texMgr.m_normalMap);
+    uint32_t count = 0;
+    const GrVec4* values = nullptr;
+    IGrDeviceGetConstants(GrDeviceGetDefaultId(), &count, &values);
+    struct Expect {
+        const char* name;
+        GrVec4 value;
+    } expects[] = {
+        {"trnShinyScale", {0.25f, 0.25f, 0.25f, 0.25f}}, {"trnShinyStrength", {0.5f, 0.5f, 0.5f, 0.5f}},
+        {"trnShinyHeight", {-0.005f, 0, 0, 0}},           {"trnNScale", {2, 0, 0, 0}},
+        {"trnConst0", {1, 0, 0, 0}},                      {"trnShinyStep", {-0.472f, 17.857141f, -2, 3}},
+    };
+    for (const Expect& e : expects) {
+        uint32_t id = GrMaterialConstantGet(e.name);
+        ASSERT_LT(id, count) << e.name;
+        EXPECT_FLOAT_EQ(values[id].x, e.value.x) << e.name;
+        EXPECT_FLOAT_EQ(values[id].y, e.value.y) << e.name;
+        EXPECT_FLOAT_EQ(values[id].z, e.value.z) << e.name;
+        EXPECT_FLOAT_EQ(values[id].w, e.value.w) << e.name;
+    }
+    // Scale and height 0: no division by either.
+    TerrainTexSetShiny(&t->texMgr, nullptr, 1.0f, 0, 1.0f, 0);
+    IGrDeviceGetConstants(GrDeviceGetDefaultId(), &count, &values);
+    EXPECT_EQ(values[GrMaterialConstantGet("trnShinyScale")].x, 0);
+    EXPECT_EQ(values[GrMaterialConstantGet("trnShinyHeight")].x, 0);
+}
+
+TEST_F(TerrainMaterials, AChunkIsShinyWhereItReachesTheShinyHeight) {
+    TerrainChunk chunk{};
+    chunk.heightExtremes[0] = -300;  // the largest height value: 300 above z = 0
+    struct Case {
+        float strength, height;
+        bool shiny;
+    } cases[] = {{0, 1000, false}, {1, 300, true}, {1, 299, false}, {0.5f, 400, true}};
+    for (const Case& c : cases) {
+        t->texMgr.m_shinyStrength = c.strength;
+        t->texMgr.m_shinyHeight = c.height;
+        EXPECT_EQ(TerrainChunkIsShiny(&t->texMgr, &chunk), c.shiny) << c.strength << " " << c.height;
+    }
+}
+
+}  // namespace

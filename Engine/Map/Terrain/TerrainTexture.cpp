@@ -2,7 +2,10 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Handle.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrMaterialProgram.h"
+#include "Engine/Gr/GrTextureFile.h"
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Map/Terrain/TerrainUpdate.h"
 
@@ -65,6 +68,7 @@ void TerrainTexInit(TerrainTexMgr* tex) {
     tex->m_layerOverflowLogged = false;
     tex->m_overlayTexture = nullptr;
     tex->m_blackTexture = nullptr;
+    tex->m_normalMap = nullptr;
     TerrainTileInitSolid(&tex->m_solidTile);
 }
 
@@ -82,7 +86,8 @@ void TerrainTexDestroy(TerrainTexMgr* tex) {
     TileAtlasDestroy(&tex->m_atlas);
     HandleCloseOptional(tex->m_overlayTexture);
     HandleCloseOptional(tex->m_blackTexture);
-    tex->m_overlayTexture = tex->m_blackTexture = nullptr;
+    HandleCloseOptional(tex->m_normalMap);
+    tex->m_overlayTexture = tex->m_blackTexture = tex->m_normalMap = nullptr;
     tex->normalMap.clear();
 }
 
@@ -175,9 +180,32 @@ void TerrainTexSetShadowColor565(TerrainTexMgr* tex, Terrain* terrain, uint16_t 
 
 void TerrainTexSetShiny(TerrainTexMgr* tex, const char16_t* normalMap, float strength, float scale,
                         float normalScale, float height) {
+    HandleCloseOptional(tex->m_normalMap);
+    tex->m_normalMap = nullptr;
     tex->normalMap = normalMap ? normalMap : u"";
     tex->m_shinyStrength = strength;
     tex->m_shinyScale = scale;
     tex->m_normalScale = normalScale;
     tex->m_shinyHeight = height;
+    if (!GrDeviceExists())
+        return;
+    if (normalMap)
+        tex->m_normalMap = GrTextureCreateFromFile(normalMap, 0);
+    struct Named {
+        const char* name;
+        GrVec4 value;
+    };
+    float inverse = scale == 0 ? 0 : 1 / scale;
+    // A height of 0 leaves the shiny band's slope at 0 rather than dividing by it.
+    float slope = height == 0 ? 0 : -1 / (2 * height);
+    const Named constants[] = {
+        {"trnShinyScale", {inverse, inverse, inverse, inverse}},
+        {"trnShinyStrength", {strength, strength, strength, strength}},
+        {"trnShinyHeight", {slope, 0, 0, 0}},
+        {"trnNScale", {normalScale, 0, 0, 0}},
+        {"trnConst0", {1, 0, 0, 0}},
+        {"trnShinyStep", {-0.472f, 17.857141f, -2, 3}},
+    };
+    for (const Named& c : constants)
+        GrDeviceSetConstant(nullptr, GrMaterialConstantGet(c.name), c.value);
 }

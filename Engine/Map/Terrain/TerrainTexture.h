@@ -50,6 +50,7 @@ struct TerrainTexMgr {
     TerrainTile m_solidTile;         // for tile ids the dependency list did not name
     HandleRec* m_overlayTexture;     // display mode 1's debug overlay, or null
     HandleRec* m_blackTexture;       // display mode 3's, made on first use
+    HandleRec* m_normalMap;          // the shiny look's normal map, or null
 };
 
 // The texture flags of every tile and light layer: by the texture quality.
