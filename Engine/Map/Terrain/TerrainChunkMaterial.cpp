@@ -5,9 +5,12 @@
 #include "Base/Rtl/Math.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDeviceCaps.h"
+#include "Engine/Gr/GrMaterialData.h"
 #include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrStage.h"
 #include "Engine/Map/Terrain/Terrain.h"
+#include "Engine/Map/Terrain/TerrainMaterials.h"
 #include "Engine/Map/Terrain/TerrainUpdate.h"
 
 namespace {
@@ -16,15 +19,38 @@ constexpr uint32_t TILE_LAYER_EXTRA_FLAGS = 0x62;
 constexpr uint32_t OVERLAY_LAYER_FLAGS = 0x980;
 constexpr uint32_t BLACK_LAYER_FLAGS = 0x400180;
 constexpr uint32_t SORT_ORDER = 1;
+// A device that runs shaders: the serialised blocks' techniques need both.
+constexpr uint32_t CAPS_SHADERS = 0x8000 | 0x2000000;
 
 HGrMaterial Layered(uint32_t count, const HGrTexture* textures, const uint32_t* ops, const uint32_t* flags,
                     const int32_t* sets, const int32_t* transforms) {
     return GrMaterialCreate(count, textures, ops, flags, sets, transforms, 0, SORT_ORDER);
 }
 
+bool RunsShaders() {
+    if (!GrDeviceExists() || GrDeviceGetMode(nullptr) >= GR_MODES)
+        return false;
+    uint32_t caps = GrDeviceGetMetric(nullptr, GR_METRIC_CAPS);
+    return (caps & CAPS_SHADERS) == CAPS_SHADERS;
+}
+
+// The plain shading from its material block: the layers, or the low-resolution texture, lit
+// by the lighting constants less the light map's shadow.
+HGrMaterial PlainBlock(TerrainTexMgr* tex, HGrTexture low, HGrTexture light) {
+    uint32_t index = (low ? TERRAIN_BLOCK_LOW : TERRAIN_BLOCK_HIGH) + (tex->m_materialVariant ? 1 : 0);
+    uint32_t bytes = 0;
+    const uint8_t* block = TerrainMaterialGetBlock(index, &bytes);
+    HGrTexture atlas = tex->m_atlas.texture;
+    const HGrTexture high[4] = {atlas, atlas, atlas, light}, lowSet[2] = {low, light};
+    return GrMaterialCreateFromData(bytes, block, low ? 2 : 4, low ? lowSet : high, 0, nullptr, 0);
+}
+
 // The layers, or the low-resolution texture, under the light map: its alpha blends towards the
-// shadow colour by the amount of shadow.
+// shadow colour by the amount of shadow. Devices that run the shading's block draw that.
 HGrMaterial Plain(TerrainTexMgr* tex, HGrTexture low, HGrTexture light) {
+    if (light && RunsShaders())
+        if (HGrMaterial block = PlainBlock(tex, low, light))
+            return block;
     uint32_t f = TerrainTexLayerFlags();
     if (!low) {
         HGrTexture atlas = tex->m_atlas.texture;

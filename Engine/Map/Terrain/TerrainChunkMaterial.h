@@ -1,6 +1,7 @@
 #pragma once
 // A textured chunk's material by the terrain's display mode: 0 the plain shading (the tile
-// layers or the low-resolution texture under the light map's shadow), 1 the debug overlay
+// layers or the low-resolution texture lit less the light map's shadow: from its material
+// block on a device that runs shaders, else as layers under the light map), 1 the debug overlay
 // added, 2 the plain shading, or mode 3's where the chunk is shiny, 3 the layers darkened by
 // the black texture, 4 the plain shading. Also the display, overlay and lighting setters.
 

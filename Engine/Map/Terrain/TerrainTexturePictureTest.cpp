@@ -1,7 +1,8 @@
 // A 3 x 3-chunk terrain of four tiles, textured by its own texture task and drawn with OpenGL
 // ES on Mesa's llvmpipe: at texture quality 0 every chunk draws its composed low-resolution
-// texture, at quality 3 the chunks near the camera draw the tile atlas's layers; both under
-// their light maps with bands of shadowed cells. Against committed pictures
+// texture, at quality 3 the chunks near the camera draw the tile atlas's layers; both in the
+// plain shading's material blocks, lit less their light maps' shadow, with bands of shadowed
+// cells. Against committed pictures
 // (MG_UPDATE_PICTURES=1 writes them).
 
 #include "Engine/Map/Terrain/TerrainChunkMaterial.h"
@@ -149,6 +150,8 @@ protected:
 
     std::vector<uint32_t> Draw(bool close = false) {
         LoadView(close);
+        // As the map update gives them each frame: the terrain's default terms in white light.
+        TerrainSetLighting(m_terrain, 0xFFFFFFFF, 0.7f, 0xFFFFFFFF, 0.55f, {0.76604444f, 0, 0.64278764f});
         std::vector<HGrModel> models;
         for (uint32_t y = 0; y < 3; ++y)
             for (uint32_t x = 0; x < 3; ++x) {
