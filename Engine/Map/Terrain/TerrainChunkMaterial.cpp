@@ -21,17 +21,20 @@ constexpr uint32_t BLACK_LAYER_FLAGS = 0x400180;
 constexpr uint32_t SORT_ORDER = 1;
 // A device that runs shaders: the serialised blocks' techniques need both.
 constexpr uint32_t CAPS_SHADERS = 0x8000 | 0x2000000;
+constexpr uint32_t CAPS_PROGRAMS = 0x200;  // program-built materials
+constexpr uint32_t CAPS_PROGRAM_PASSES = 0x8000 | 0x1000000;
+constexpr uint32_t PROGRAM_MATERIAL_FLAGS = 0x1000400;
+constexpr uint32_t STAGES_MATERIAL_FLAGS = 0x1000000;
+// The constant table of every terrain program, registers 0 to 14 in order.
+constexpr uint32_t PROGRAM_CONSTANTS = 15;
+const char* const s_programConstants[PROGRAM_CONSTANTS] = {
+    "grWorldViewProjT0", "grWorldViewProjT1", "grWorldViewProjT2", "grWorldViewProjT3", "grWorldT0",
+    "grWorldT1",         "grWorldT2",         "trnShinyHeight",    "trnShinyStep",      "grZhot",
+    "trnShinyStrength",  "grCamera",          "trnShinyScale",     "trnConst0",         "trnNScale"};
 
 HGrMaterial Layered(uint32_t count, const HGrTexture* textures, const uint32_t* ops, const uint32_t* flags,
                     const int32_t* sets, const int32_t* transforms) {
     return GrMaterialCreate(count, textures, ops, flags, sets, transforms, 0, SORT_ORDER);
-}
-
-bool RunsShaders() {
-    if (!GrDeviceExists() || GrDeviceGetMode(nullptr) >= GR_MODES)
-        return false;
-    uint32_t caps = GrDeviceGetMetric(nullptr, GR_METRIC_CAPS);
-    return (caps & CAPS_SHADERS) == CAPS_SHADERS;
 }
 
 // The plain shading from its material block: the layers, or the low-resolution texture, lit
@@ -45,10 +48,87 @@ HGrMaterial PlainBlock(TerrainTexMgr* tex, HGrTexture low, HGrTexture light) {
     return GrMaterialCreateFromData(bytes, block, low ? 2 : 4, low ? lowSet : high, 0, nullptr, 0);
 }
 
+uint32_t Caps() {
+    if (!GrDeviceExists() || GrDeviceGetMode(nullptr) >= GR_MODES)
+        return 0;
+    return GrDeviceGetMetric(nullptr, GR_METRIC_CAPS);
+}
+
+// A path's material is checked by the device once; a failure closes it and shuts the path
+// for the rest of the terrain's life.
+HGrMaterial Validated(uint32_t* state, HGrMaterial material) {
+    if (!material || !(*state & 1))
+        return material;
+    if (GrDeviceValidateMaterial(nullptr, material)) {
+        *state = 2;
+        return material;
+    }
+    HandleClose(material);
+    *state = 0;
+    return nullptr;
+}
+
+HGrMaterialProgram Program(TerrainTexMgr* tex, uint32_t which) {
+    if (!tex->m_programs[which]) {
+        uint32_t bytes = 0;
+        const uint8_t* tokens = TerrainProgramGet(which, &bytes);
+        tex->m_programs[which] =
+            GrMaterialProgramCreate(GR_MATERIAL_PROGRAM_PIXEL, bytes, tokens, PROGRAM_CONSTANTS, s_programConstants);
+    }
+    return tex->m_programs[which];
+}
+
+// The plain shading on a device of program-built materials: the pixel program, then (high
+// detail) explicit stages without the light map, then plain layers.
+HGrMaterial PlainPrograms(TerrainTexMgr* tex, HGrTexture low, HGrTexture light, uint32_t caps) {
+    uint32_t f = TerrainTexLayerFlags();
+    HGrTexture atlas = tex->m_atlas.texture;
+    uint32_t* state = tex->m_shaderPathState;
+    uint32_t& programState = low ? state[2] : state[0];
+    if (programState && (caps & CAPS_PROGRAM_PASSES) == CAPS_PROGRAM_PASSES) {
+        HGrMaterialProgram pixel = Program(tex, low ? TERRAIN_PROGRAM_LOW : TERRAIN_PROGRAM_LAYERS);
+        HGrMaterialProgram vertex = nullptr;
+        const HGrTexture high[4] = {atlas, atlas, atlas, light}, lowSet[2] = {low, light};
+        const uint32_t highFlags[4] = {f, f, f, 0}, lowFlags[2] = {f, 0};
+        const int32_t sets[4] = {0, 1, 2, 3};
+        const uint32_t count = low ? 2 : 4, blend = 0;
+        HGrMaterial m = pixel ? GrMaterialCreateFromProgram(1, &pixel, &vertex, &count, low ? lowSet : high,
+                                                            low ? lowFlags : highFlags, low ? nullptr : sets,
+                                                            nullptr, &blend, PROGRAM_MATERIAL_FLAGS, SORT_ORDER)
+                              : nullptr;
+        if ((m = Validated(&programState, m)))
+            return m;
+    }
+    if (!low && state[1]) {
+        const uint32_t bufferOp = 0, stages = 4, argMask[4] = {3, 3, 3, 0x30};
+        const HGrTexture textures[4] = {atlas, atlas, atlas, nullptr};
+        const uint32_t colorOps[4] = {GR_TEXOP_LOAD, GR_TEXOP_BLEND, GR_TEXOP_BLEND, GR_TEXOP_MODULATE};
+        const uint32_t alphaOps[4] = {0x10, 0x10, 0x10, 0x10}, flags[4] = {f, f, f, 0};
+        const int32_t sets[4] = {0, 1, 2, -1};
+        HGrMaterial m = GrMaterialCreatePasses(1, &bufferOp, &stages, 4, argMask, textures, colorOps, alphaOps, flags,
+                                               sets, nullptr, STAGES_MATERIAL_FLAGS, SORT_ORDER);
+        if ((m = Validated(&state[1], m)))
+            return m;
+    }
+    if (low) {
+        const uint32_t op = GR_TEXOP_LOAD, flags = f | TILE_LAYER_EXTRA_FLAGS;
+        return Layered(1, &low, &op, &flags, nullptr, nullptr);
+    }
+    const HGrTexture textures[3] = {atlas, atlas, atlas};
+    const uint32_t ops[3] = {GR_TEXOP_LOAD, GR_TEXOP_BLEND, GR_TEXOP_BLEND};
+    const uint32_t e = f | TILE_LAYER_EXTRA_FLAGS, flags[3] = {e, e, e};
+    const int32_t sets[3] = {0, 1, 2};
+    return Layered(3, textures, ops, flags, sets, nullptr);
+}
+
 // The layers, or the low-resolution texture, under the light map: its alpha blends towards the
-// shadow colour by the amount of shadow. Devices that run the shading's block draw that.
+// shadow colour by the amount of shadow. Devices of program-built materials take the program
+// paths, devices that run the shading's block that.
 HGrMaterial Plain(TerrainTexMgr* tex, HGrTexture low, HGrTexture light) {
-    if (light && RunsShaders())
+    uint32_t caps = Caps();
+    if (light && (caps & CAPS_PROGRAMS))
+        return PlainPrograms(tex, low, light, caps);
+    if (light && (caps & CAPS_SHADERS) == CAPS_SHADERS)
         if (HGrMaterial block = PlainBlock(tex, low, light))
             return block;
     uint32_t f = TerrainTexLayerFlags();

@@ -3,7 +3,9 @@
 #include "Base/Rtl/Handle.h"
 #include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDeviceCaps.h"
 #include "Engine/Gr/GrMaterialProgram.h"
+#include "Engine/Map/Terrain/TerrainMaterials.h"
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Map/Terrain/TerrainUpdate.h"
 #include "Tests/Support/TestGrDevice.h"
@@ -207,6 +209,78 @@ TEST_F(TerrainMaterials, AChunkIsShinyWhereItReachesTheShinyHeight) {
         t->texMgr.m_shinyHeight = c.height;
         EXPECT_EQ(TerrainChunkIsShiny(&t->texMgr, &chunk), c.shiny) << c.strength << " " << c.height;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A device reporting programmable materials: the program paths are chosen and checked once.
+TEST_F(TerrainMaterials, ProgramPathsAreChosenWithTheCapabilityAndAFailedPathIsNeverRetried) {
+    if (GrDeviceGetMode(m_device) >= GR_MODES)
+        GrDeviceSetMode(m_device, 0);
+    uint32_t mode = GrDeviceGetMode(m_device);
+    struct Case {
+        const char* name;
+        uint32_t caps;
+        uint32_t presetLayers, presetStages;
+        size_t nearTextures;  // 4: the program's, with the light map; 3 the atlas's alone
+        bool nearLight;
+        uint32_t nearFlags;  // the program's and the explicit stages' material flags, 0 for layers
+        uint32_t wantLayers, wantStages, wantLow;
+    } cases[] = {
+        {"programs", 0x200 | 0x8000 | 0x1000000, 1, 1, 4, true, 0x1000400, 2, 1, 2},
+        {"no program passes", 0x200, 1, 1, 3, false, 0x1000000, 1, 2, 1},
+        {"layer program shut", 0x200 | 0x8000 | 0x1000000, 0, 1, 3, false, 0x1000000, 0, 2, 2},
+        {"both shut", 0x200 | 0x8000 | 0x1000000, 0, 0, 3, false, 0, 0, 0, 2},
+    };
+    TerrainChunk* near = Record(3, 3);
+    TerrainChunk* far = Record(0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GrDeviceSetModeMetric(m_device, mode, GR_METRIC_CAPS, c.caps);
+        t->texMgr.m_shaderPathState[0] = c.presetLayers;
+        t->texMgr.m_shaderPathState[1] = c.presetStages;
+        t->texMgr.m_shaderPathState[2] = 1;
+        TerrainTexRequestRebuild(t, TERRAIN_REFRESH_GEOMETRY);
+        Drain();
+        std::vector<CIGrTexture*> textures = Textures(near);
+        ASSERT_EQ(textures.size(), c.nearTextures);
+        if (c.nearLight)
+            EXPECT_EQ(textures.back(), Tex(near->graphics[CHUNK_LIGHT_TEXTURE]));
+        EXPECT_EQ(t->texMgr.m_shaderPathState[0], c.wantLayers);
+        EXPECT_EQ(t->texMgr.m_shaderPathState[1], c.wantStages);
+        EXPECT_EQ(t->texMgr.m_shaderPathState[2], c.wantLow);
+        std::vector<CIGrTexture*> farTextures = Textures(far);
+        ASSERT_FALSE(farTextures.empty());
+        if (c.wantLow == 2 && (c.caps & 0x1000000))
+            EXPECT_EQ(farTextures.back(), Tex(far->graphics[CHUNK_LIGHT_TEXTURE]));
+        GrMaterial* material = IGrMaterialGet(near->graphics[CHUNK_MATERIAL]);
+        EXPECT_EQ(material->m_flags & 0x1000400, c.nearFlags);
+    }
+    GrDeviceSetModeMetric(m_device, mode, GR_METRIC_CAPS, 0);
+}
+
+// The device refuses the layer program once: that path is shut, the explicit stages take over,
+// and later chunks never offer the program again.
+TEST_F(TerrainMaterials, ARefusedProgramPathIsNeverTriedAgain) {
+    if (GrDeviceGetMode(m_device) >= GR_MODES)
+        GrDeviceSetMode(m_device, 0);
+    uint32_t mode = GrDeviceGetMode(m_device);
+    GrDeviceSetModeMetric(m_device, mode, GR_METRIC_CAPS, 0x200 | 0x8000 | 0x1000000);
+    t->texMgr.m_shaderPathState[2] = 2;  // the low program known good: the first check is the layers'
+    m_driver->Script(DDI_CMD_VALIDATE_MATERIAL, DDI_RESULT_FAILED);
+    TerrainTexRequestRebuild(t, TERRAIN_REFRESH_GEOMETRY);
+    Drain();
+    EXPECT_EQ(t->texMgr.m_shaderPathState[0], 0u);
+    EXPECT_EQ(t->texMgr.m_shaderPathState[1], 2u);
+    size_t validations = m_driver->OfType(DDI_CMD_VALIDATE_MATERIAL).size();
+    TerrainTexRequestRebuild(t, TERRAIN_REFRESH_GEOMETRY);
+    Drain();
+    // Both paths now known: nothing is validated again.
+    EXPECT_EQ(m_driver->OfType(DDI_CMD_VALIDATE_MATERIAL).size(), validations);
+    EXPECT_EQ(IGrMaterialGet(Record(3, 3)->graphics[CHUNK_MATERIAL])->m_flags & 0x1000400, 0x1000000u);
+    GrDeviceSetModeMetric(m_device, mode, GR_METRIC_CAPS, 0);
 }
 
 }  // namespace

@@ -23,3 +23,12 @@ enum : uint32_t {
 
 // The block below TERRAIN_BLOCKS.
 const uint8_t* TerrainMaterialGetBlock(uint32_t block, uint32_t* bytes);
+
+// The pixel programs of the program-built materials, version 1.1 tokens: result =
+// lerp(c x col0, c x col1, a) with col0 and col1 the device's colour inputs.
+enum : uint32_t {
+    TERRAIN_PROGRAM_LAYERS = 0,  // textures atlas x 3, light
+    TERRAIN_PROGRAM_LOW = 1,     // textures low, light
+    TERRAIN_PROGRAMS = 2,
+};
+const uint8_t* TerrainProgramGet(uint32_t program, uint32_t* bytes);

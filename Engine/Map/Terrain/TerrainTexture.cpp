@@ -69,6 +69,9 @@ void TerrainTexInit(TerrainTexMgr* tex) {
     tex->m_overlayTexture = nullptr;
     tex->m_blackTexture = nullptr;
     tex->m_normalMap = nullptr;
+    for (uint32_t& state : tex->m_shaderPathState)
+        state = 1;
+    tex->m_programs[0] = tex->m_programs[1] = nullptr;
     TerrainTileInitSolid(&tex->m_solidTile);
 }
 
@@ -87,6 +90,10 @@ void TerrainTexDestroy(TerrainTexMgr* tex) {
     HandleCloseOptional(tex->m_overlayTexture);
     HandleCloseOptional(tex->m_blackTexture);
     HandleCloseOptional(tex->m_normalMap);
+    for (HandleRec*& program : tex->m_programs) {
+        HandleCloseOptional(program);
+        program = nullptr;
+    }
     tex->m_overlayTexture = tex->m_blackTexture = tex->m_normalMap = nullptr;
     tex->normalMap.clear();
 }

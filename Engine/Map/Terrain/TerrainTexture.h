@@ -51,6 +51,10 @@ struct TerrainTexMgr {
     HandleRec* m_overlayTexture;     // display mode 1's debug overlay, or null
     HandleRec* m_blackTexture;       // display mode 3's, made on first use
     HandleRec* m_normalMap;          // the shiny look's normal map, or null
+    // Per program path (layer program, explicit stages, low program): bit 0 not yet
+    // validated, bit 1 validated; 0 failed once, never tried again.
+    uint32_t m_shaderPathState[3];
+    HandleRec* m_programs[2];        // the layer and low pixel programs, made on first use
 };
 
 // The texture flags of every tile and light layer: by the texture quality.

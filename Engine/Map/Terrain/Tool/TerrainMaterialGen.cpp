@@ -105,6 +105,33 @@ mov r0.w, c0.x
 mov oC0, r0
 )";
 
+// The pixel programs of program-built materials (version 1.1, no vertex program): col0 and
+// col1 are the device's two colour inputs, the light map's alpha a the amount of shadow;
+// result = lerp(c x col0, c x col1, a).
+const char* const PROGRAM_LAYERS = R"(
+ps_1_1
+tex t0
+tex t1
+tex t2
+tex t3
+lrp r0.xyz, t1.w, t1, t0
+lrp r0.xyz, t2.w, t2, r0
+mul r1.xyz, r0, v0
+mul r0.xyz, r0, v1
+lrp r0.xyz, t3.w, r0, r1
+mov r0.w, v0.w
+)";
+
+const char* const PROGRAM_LOW = R"(
+ps_1_1
+tex t0
+tex t1
+mul r1.xyz, t0, v0
+mul r0.xyz, t0, v1
+lrp r0.xyz, t1.w, r0, r1
+mov r0.w, v0.w
+)";
+
 struct Material {
     const char* name;
     bool high;
@@ -155,6 +182,22 @@ bool Write(std::string* out) {
     if (!GrMatGenBlockArrays(out, materials, Block))
         return false;
     GrMatGenBlockTable(out, "TerrainBlock", "TERRAIN_BLOCKS", materials.size(), "TerrainMaterialGetBlock", "block");
+    const char* const programs[TERRAIN_PROGRAMS] = {PROGRAM_LAYERS, PROGRAM_LOW};
+    static const char* const names[TERRAIN_PROGRAMS] = {"layer program", "low program"};
+    for (uint32_t i = 0; i < TERRAIN_PROGRAMS; ++i) {
+        std::vector<uint32_t> tokens;
+        if (!GrMatGenAssemble(names[i], programs[i], &tokens))
+            return false;
+        GrMatGenBytes(out, names[i], "s_program" + std::to_string(i),
+                      std::string((const char*)tokens.data(), tokens.size() * 4));
+    }
+    *out += "const uint8_t* TerrainProgramGet(uint32_t program, uint32_t* bytes) {\n"
+            "    ASSERT(program < TERRAIN_PROGRAMS);\n"
+            "    static const uint8_t* const programs[TERRAIN_PROGRAMS] = {s_program0, s_program1};\n"
+            "    static const uint32_t sizes[TERRAIN_PROGRAMS] = {sizeof(s_program0), sizeof(s_program1)};\n"
+            "    *bytes = sizes[program];\n"
+            "    return programs[program];\n"
+            "}\n";
     return true;
 }
 
