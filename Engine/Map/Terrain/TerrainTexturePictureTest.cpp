@@ -9,12 +9,16 @@
 
 #include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/Handle.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDeviceCaps.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/Gles3/GlShaderTranslate.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrProjection.h"
 #include "Engine/Gr/GrTextureTestFiles.h"
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Map/Terrain/TerrainLight.h"
+#include "Engine/Map/Terrain/TerrainMaterials.h"
 #include "Engine/Map/Terrain/TerrainUpdate.h"
 #include "Tests/Support/TestGrScene.h"
 #include "Tests/Support/TestPicture.h"
@@ -207,6 +211,43 @@ TEST_F(TerrainTexturePictureTest, DisplayModeThreeDrawsTheColoursWithoutTheLight
     TerrainSetDisplayMode(m_terrain, 3);
     std::vector<uint32_t> picture = Draw();
     TestExpectPicture(Reference("TexturedMode3"), picture.data(), WIDTH, HEIGHT, 3, 60);
+}
+
+// No OpenGL ES device reports programmable materials, and the driver draws no program-built
+// ones: with the bit set, its check refuses both program paths once, and the chunks draw their
+// fallbacks. The programs themselves translate and compile.
+TEST_F(TerrainTexturePictureTest, ProgramsCompileAndARefusingDriverShutsTheirPaths) {
+    uint32_t mode = GrDeviceGetMode(m_device);
+    uint32_t caps = GrDeviceGetMetric(m_device, GR_METRIC_CAPS);
+    GrDeviceSetModeMetric(m_device, mode, GR_METRIC_CAPS, caps | 0x200 | 0x8000 | 0x1000000);
+    ASSERT_NO_FATAL_FAILURE(Build(3, 0.5f, 2.5f));
+    EXPECT_EQ(m_terrain->texMgr.m_shaderPathState[0], 0u);
+    EXPECT_EQ(m_terrain->texMgr.m_shaderPathState[2], 0u);
+    for (uint32_t y = 0; y < 3; ++y)
+        for (uint32_t x = 0; x < 3; ++x) {
+            const uint32_t coord[2] = {x, y};
+            EXPECT_TRUE(ChunkLookup(&m_terrain->chunkMgr, coord)->graphics[CHUNK_MATERIAL]) << x << "," << y;
+        }
+    GrDeviceSetModeMetric(m_device, mode, GR_METRIC_CAPS, caps);
+
+    static const char* const names[15] = {
+        "grWorldViewProjT0", "grWorldViewProjT1", "grWorldViewProjT2", "grWorldViewProjT3", "grWorldT0",
+        "grWorldT1",         "grWorldT2",         "trnShinyHeight",    "trnShinyStep",      "grZhot",
+        "trnShinyStrength",  "grCamera",          "trnShinyScale",     "trnConst0",         "trnNScale"};
+    uint32_t words[15];
+    for (uint32_t i = 0; i < 15; ++i)
+        words[i] = i | 1u << 16;  // one register each
+    for (uint32_t program = 0; program < TERRAIN_PROGRAMS; ++program) {
+        uint32_t bytes = 0;
+        const uint8_t* data = TerrainProgramGet(program, &bytes);
+        std::vector<uint32_t> tokens(bytes / 4);
+        memcpy(tokens.data(), data, bytes);
+        GlTranslateInput input = {tokens.data(), (uint32_t)tokens.size(), 15, names, words, 0, 0, 0};
+        GLuint shader = TranslateShader(input);
+        EXPECT_NE(shader, 0u) << program;
+        if (shader)
+            GL_CALL(glDeleteShader)(shader);
+    }
 }
 
 }  // namespace
