@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
+#include <vector>
 
 namespace {
 
@@ -220,6 +222,39 @@ TEST(TerrainChunkGeometry, HighDetailCellsCarryCornersLightAndTheirLayers) {
                 }
             }
         }
+}
+
+// Neighbouring high-detail chunks meet without cracks or seams: the corners they share get the
+// same position, normal and light-map edge from either side.
+TEST(TerrainChunkGeometry, BorderVerticesAreEqualFromBothChunks) {
+    TerrainPtr t(TestTerrainShaped(TEST_SHAPE_NOISE, 2, 2));
+    struct Pair {
+        uint32_t a[2], b[2];
+        bool eastward;  // a's east edge meets b's west edge, else a's south meets b's north
+    } pairs[] = {{{0, 0}, {1, 0}, true}, {{0, 0}, {0, 1}, false}, {{1, 0}, {1, 1}, false}};
+    for (const Pair& p : pairs) {
+        std::vector<TerrainHighVertex> a(4096), b(4096);
+        ChunkBuildHighVertices(&t->update, t.get(), p.a);
+        memcpy(a.data(), t->update.highDetailVertices, sizeof(TerrainHighVertex) * 4096);
+        ChunkBuildHighVertices(&t->update, t.get(), p.b);
+        memcpy(b.data(), t->update.highDetailVertices, sizeof(TerrainHighVertex) * 4096);
+        for (uint32_t i = 0; i < 32; ++i) {
+            // The shared edge's cell i on each side, and the corners (k on a, m on b) that meet.
+            uint32_t cellA = p.eastward ? i * 32 + 31 : 31 * 32 + i, cellB = p.eastward ? i * 32 : i;
+            const unsigned ka[2] = {p.eastward ? 1u : 2u, 3u}, kb[2] = {0u, p.eastward ? 2u : 1u};
+            for (unsigned e = 0; e < 2; ++e) {
+                const TerrainHighVertex& va = a[4 * cellA + ka[e]];
+                const TerrainHighVertex& vb = b[4 * cellB + kb[e]];
+                for (unsigned c = 0; c < 3; ++c) {
+                    ASSERT_EQ(va.position[c], vb.position[c]) << i;
+                    ASSERT_EQ(va.normal[c], vb.normal[c]) << i;
+                }
+                ASSERT_EQ(va.light[p.eastward ? 0 : 1], 1.0f);
+                ASSERT_EQ(vb.light[p.eastward ? 0 : 1], 0.0f);
+                ASSERT_EQ(va.light[p.eastward ? 1 : 0], vb.light[p.eastward ? 1 : 0]);
+            }
+        }
+    }
 }
 
 TEST(TerrainChunkGeometry, AtlasLayoutAndCornerOrder) {
