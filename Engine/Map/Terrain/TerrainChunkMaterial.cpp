@@ -224,17 +224,13 @@ void TerrainSetOverlayTexture(Terrain* terrain, HGrTexture texture) {
 void TerrainSetLighting(Terrain* terrain, uint32_t diffuse, float diffuseScale, uint32_t ambient, float ambientScale,
                         const Vec3& lightDir) {
     ASSERT(terrain);
-    static uint32_t s_ambientId, s_diffusePlusAmbientId;
-    static bool s_haveIds;
-    if (!s_haveIds) {
-        s_haveIds = true;
-        s_ambientId = GrMaterialConstantGet("lightAmbient");
-        s_diffusePlusAmbientId = GrMaterialConstantGet("lightDiffusePlusAmbient");
-    }
+    // Looked up by name each time: the registry may be reset between devices (tests, exit).
+    uint32_t ambientId = GrMaterialConstantGet("lightAmbient");
+    uint32_t diffusePlusAmbientId = GrMaterialConstantGet("lightDiffusePlusAmbient");
     GrVec4 a = Rgb(ambient, ambientScale), d = Rgb(diffuse, diffuseScale * lightDir.z);
     auto sum = [](float x, float y) { return x + y < 1 ? x + y : 1; };
-    GrDeviceSetConstant(nullptr, s_ambientId, a);
-    GrDeviceSetConstant(nullptr, s_diffusePlusAmbientId, {sum(a.x, d.x), sum(a.y, d.y), sum(a.z, d.z), 1});
+    GrDeviceSetConstant(nullptr, ambientId, a);
+    GrDeviceSetConstant(nullptr, diffusePlusAmbientId, {sum(a.x, d.x), sum(a.y, d.y), sum(a.z, d.z), 1});
 }
 
 uint16_t TerrainShadowColor565(uint8_t red, uint8_t green, uint8_t blue) {

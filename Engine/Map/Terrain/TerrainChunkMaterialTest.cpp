@@ -34,6 +34,7 @@ protected:
     void TearDown() override {
         TerrainDestroy(t);
         TerrainTexSetQuality(&scratch, 0);  // the layer flags are process-wide
+        IGrMaterialConstantShutdown();
         TestGrDeviceFixture::TearDown();
     }
     void Drain() {

@@ -12,6 +12,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrDeviceCaps.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/Gles3/GlShaderTranslate.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrProjection.h"
@@ -95,6 +96,7 @@ protected:
             TerrainDestroy(m_terrain);
         TerrainTexMgr scratch{};
         TerrainTexSetQuality(&scratch, 0);  // the layer flags are process-wide
+        IGrMaterialConstantShutdown();
         std::filesystem::remove_all(m_folder);
         HandleCloseOptional(m_light);
         TestGrSceneFixture::TearDown();
