@@ -2,6 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrMaterialProgram.h"
@@ -105,6 +106,12 @@ void TerrainTexLoadTiles(TerrainTexMgr* tex, unsigned count, const char16_t* con
         TerrainTileInitSolid(&tex->tiles[0]);
     } else {
         ASSERT(names);
+        if (count > MAP_TILE_MAX_COUNT) {
+            // The atlas holds no more; the ids past them draw the solid white tile.
+            LogWrite(LOG_TYPE_ERROR, "Terrain: %u tile textures, only the first %u are used", count,
+                     MAP_TILE_MAX_COUNT);
+            count = MAP_TILE_MAX_COUNT;
+        }
         for (unsigned i = 0; i < count; ++i) {
             tex->tiles.Add(TerrainTile{});
             HFile file = FileOpenPath(names[i], FILE_OPEN_READ, nullptr);

@@ -1,5 +1,6 @@
 #include "Engine/Map/Terrain/TerrainTileAtlas.h"
 
+#include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/Handle.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Map/Terrain/TerrainTexture.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -135,6 +138,30 @@ TEST(TileAtlasLayers, CoordinatesSelectAQuadrantPlainOrTurned) {
     const uint32_t unknown[3] = {0x7, TILE_LAYER_NONE, TILE_LAYER_NONE};
     TileAtlasLayerCoords(atlas, tiles, 2, unknown, cell);
     EXPECT_FLOAT_EQ(cell[0].layer[0][0], 0.25f);
+}
+
+}  // namespace
+
+namespace {
+
+// A dependency list of more tiles than the atlas takes keeps the first ones: no stop.
+TEST(TileAtlasLayers, TooManyTileNamesKeepTheFirstOnes) {
+    IoInit();
+    auto tex = std::make_unique<TerrainTexMgr>();
+    TerrainTexInit(tex.get());
+    std::vector<std::u16string> names;
+    for (unsigned i = 0; i < MAP_TILE_MAX_COUNT + 5; ++i)
+        names.push_back(u"/nonexistent/tile" + std::u16string(1, (char16_t)(u'A' + i % 26)) + u".dds");
+    std::vector<const char16_t*> pointers;
+    for (const std::u16string& n : names)
+        pointers.push_back(n.c_str());
+    TerrainTexLoadTiles(tex.get(), (unsigned)pointers.size(), pointers.data());
+    EXPECT_EQ(tex->tiles.Count(), MAP_TILE_MAX_COUNT);
+    EXPECT_EQ(tex->m_tileColors.Count(), MAP_TILE_MAX_COUNT);
+    EXPECT_EQ(tex->m_atlas.m_tileDims[0] * tex->m_atlas.m_tileDims[1], 64u);
+    for (unsigned i = 0; i < tex->tiles.Count(); ++i)
+        EXPECT_EQ(tex->m_tileColors[i], TILE_SOLID_COLOR);  // none of the files opens
+    TerrainTexDestroy(tex.get());
 }
 
 }  // namespace
