@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Gr/GrMaterialProgram.h"
@@ -78,7 +79,8 @@ void TerrainTexInit(TerrainTexMgr* tex) {
 
 static void ClearTiles(TerrainTexMgr* tex) {
     for (unsigned i = 0; i < tex->tiles.Count(); ++i)
-        TerrainTileDestroy(&tex->tiles[i]);
+        if (!tex->tiles[i].shared)
+            TerrainTileDestroy(&tex->tiles[i]);
     tex->tiles.Clear();
     tex->m_tileColors.Clear();
 }
@@ -99,6 +101,14 @@ void TerrainTexDestroy(TerrainTexMgr* tex) {
     tex->normalMap.clear();
 }
 
+// The first tile id of a shared tile's name.
+static unsigned FindOwner(const TerrainTexMgr* tex, unsigned i) {
+    unsigned first = 0;
+    while (first < i && (tex->tiles[first].shared || tex->tiles[first].name != tex->tiles[i].name))
+        ++first;
+    return first < i ? first : i;
+}
+
 void TerrainTexLoadTiles(TerrainTexMgr* tex, unsigned count, const char16_t* const* names) {
     ClearTiles(tex);
     if (!count) {
@@ -114,6 +124,15 @@ void TerrainTexLoadTiles(TerrainTexMgr* tex, unsigned count, const char16_t* con
         }
         for (unsigned i = 0; i < count; ++i) {
             tex->tiles.Add(TerrainTile{});
+            // A name repeated in the list shares the first one's tile (names compare case-blind).
+            unsigned first = 0;
+            while (first < i && StrCmpI(names[first], names[i]))
+                ++first;
+            if (first < i) {
+                tex->tiles[i] = tex->tiles[first];
+                tex->tiles[i].shared = true;
+                continue;
+            }
             HFile file = FileOpenPath(names[i], FILE_OPEN_READ, nullptr);
             TerrainTileLoad(&tex->tiles[i], names[i], file);
             HandleCloseOptional(file);
@@ -122,8 +141,16 @@ void TerrainTexLoadTiles(TerrainTexMgr* tex, unsigned count, const char16_t* con
     // The atlas takes every tile's full image over, in tile id order after the blank slot.
     TileAtlasReset(&tex->m_atlas, tex->tiles.Count());
     for (unsigned i = 0; i < tex->tiles.Count(); ++i) {
-        TileAtlasAdd(&tex->m_atlas, &tex->tiles[i]);
-        tex->m_tileColors.Add(tex->tiles[i].color);
+        TerrainTile& tile = tex->tiles[i];
+        if (tile.shared) {
+            const TerrainTile& owner = tex->tiles[FindOwner(tex, i)];
+            tile.atlasU = owner.atlasU;
+            tile.atlasV = owner.atlasV;
+            tile.hiTile = owner.hiTile;
+        } else {
+            TileAtlasAdd(&tex->m_atlas, &tile);
+        }
+        tex->m_tileColors.Add(tile.color);
     }
 }
 

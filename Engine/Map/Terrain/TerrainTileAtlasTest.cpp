@@ -165,3 +165,29 @@ TEST(TileAtlasLayers, TooManyTileNamesKeepTheFirstOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name the list repeats (in any case) shares the first one's tile and atlas slot.
+TEST_F(TileAtlasTest, ARepeatedTileNameSharesOneEntry) {
+    IoInit();
+    auto tex = std::make_unique<TerrainTexMgr>();
+    TerrainTexInit(tex.get());
+    const char16_t* names[4] = {u"/nonexistent/grass.dds", u"/nonexistent/rock.dds", u"/NONEXISTENT/Grass.DDS",
+                                u"/nonexistent/rock.dds"};
+    TerrainTexLoadTiles(tex.get(), 4, names);
+    ASSERT_EQ(tex->tiles.Count(), 4u);
+    EXPECT_FALSE(tex->tiles[0].shared);
+    EXPECT_FALSE(tex->tiles[1].shared);
+    EXPECT_TRUE(tex->tiles[2].shared);
+    EXPECT_TRUE(tex->tiles[3].shared);
+    EXPECT_EQ(tex->tiles[2].atlasU, tex->tiles[0].atlasU);
+    EXPECT_EQ(tex->tiles[2].atlasV, tex->tiles[0].atlasV);
+    EXPECT_EQ(tex->tiles[3].atlasU, tex->tiles[1].atlasU);
+    EXPECT_EQ(tex->tiles[2].loTile, tex->tiles[0].loTile);
+    EXPECT_NE(tex->tiles[1].atlasU, tex->tiles[0].atlasU);
+    EXPECT_EQ(tex->m_tileColors.Count(), 4u);
+    TerrainTexDestroy(tex.get());  // each image freed once
+}
+
+}  // namespace
