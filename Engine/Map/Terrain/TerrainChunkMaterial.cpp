@@ -39,8 +39,9 @@ HGrMaterial Layered(uint32_t count, const HGrTexture* textures, const uint32_t* 
 
 // The plain shading from its material block: the layers, or the low-resolution texture, lit
 // by the lighting constants less the light map's shadow.
-HGrMaterial PlainBlock(TerrainTexMgr* tex, HGrTexture low, HGrTexture light) {
-    uint32_t index = (low ? TERRAIN_BLOCK_LOW : TERRAIN_BLOCK_HIGH) + (tex->m_materialVariant ? 1 : 0);
+HGrMaterial PlainBlock(TerrainTexMgr* tex, HGrTexture low, HGrTexture light, bool grey) {
+    uint32_t index = (low ? TERRAIN_BLOCK_LOW : TERRAIN_BLOCK_HIGH) + (tex->m_materialVariant ? 1 : 0) +
+                     (grey ? TERRAIN_BLOCK_HIGH_GREY : 0);
     uint32_t bytes = 0;
     const uint8_t* block = TerrainMaterialGetBlock(index, &bytes);
     HGrTexture atlas = tex->m_atlas.texture;
@@ -129,7 +130,7 @@ HGrMaterial Plain(TerrainTexMgr* tex, HGrTexture low, HGrTexture light) {
     if (light && (caps & CAPS_PROGRAMS))
         return PlainPrograms(tex, low, light, caps);
     if (light && (caps & CAPS_SHADERS) == CAPS_SHADERS)
-        if (HGrMaterial block = PlainBlock(tex, low, light))
+        if (HGrMaterial block = PlainBlock(tex, low, light, false))
             return block;
     uint32_t f = TerrainTexLayerFlags();
     if (!low) {
@@ -186,7 +187,13 @@ bool TerrainChunkIsShiny(const TerrainTexMgr* tex, const TerrainChunk* chunk) {
 HGrMaterial TerrainChunkMaterial(TerrainTexMgr* tex, const TerrainChunk* chunk, HGrTexture low, HGrTexture light) {
     switch (tex->m_displayMode) {
     case 0:
+        return Plain(tex, low, light);
     case 4:
+        // The plain shading, then constant grey: a block on every device that runs shaders
+        // (programs or not); elsewhere the plain shading alone.
+        if (light && (Caps() & CAPS_SHADERS) == CAPS_SHADERS)
+            if (HGrMaterial block = PlainBlock(tex, low, light, true))
+                return block;
         return Plain(tex, low, light);
     case 1:
         ASSERT_MSG(tex->m_overlayTexture, "m_overlayTexture");

@@ -18,7 +18,12 @@ enum : uint32_t {
     TERRAIN_BLOCK_HIGH_DOUBLED = 1,  // the same, variant 1
     TERRAIN_BLOCK_LOW = 2,           // textures low, light; both on coordinate set 0
     TERRAIN_BLOCK_LOW_DOUBLED = 3,
-    TERRAIN_BLOCKS = 4,
+    // Display mode 4: the same four, then a pass of constant grey 0.5.
+    TERRAIN_BLOCK_HIGH_GREY = 4,
+    TERRAIN_BLOCK_HIGH_DOUBLED_GREY = 5,
+    TERRAIN_BLOCK_LOW_GREY = 6,
+    TERRAIN_BLOCK_LOW_DOUBLED_GREY = 7,
+    TERRAIN_BLOCKS = 8,
 };
 
 // The block below TERRAIN_BLOCKS.

@@ -215,6 +215,14 @@ TEST_F(TerrainTexturePictureTest, DisplayModeThreeDrawsTheColoursWithoutTheLight
     TestExpectPicture(Reference("TexturedMode3"), picture.data(), WIDTH, HEIGHT, 3, 60);
 }
 
+// Mode 4 draws the plain shading's block and over it a pass of constant grey.
+TEST_F(TerrainTexturePictureTest, DisplayModeFourDrawsGreyOverThePlainShading) {
+    ASSERT_NO_FATAL_FAILURE(Build(3, 0.5f, 2.5f));
+    TerrainSetDisplayMode(m_terrain, 4);
+    std::vector<uint32_t> picture = Draw(true);
+    TestExpectPicture(Reference("TexturedMode4"), picture.data(), WIDTH, HEIGHT, 3, 60);
+}
+
 // No OpenGL ES device reports programmable materials, and the driver draws no program-built
 // ones: with the bit set, its check refuses both program paths once, and the chunks draw their
 // fallbacks. The programs themselves translate and compile.

@@ -132,18 +132,30 @@ lrp r0.xyz, t1.w, r0, r1
 mov r0.w, v0.w
 )";
 
+// Display mode 4's second pass: constant grey over the plain shading.
+const char* const PS_GREY = R"(
+ps_2_0
+def c0, 0.5, 0.5, 0.5, 1
+mov oC0, c0
+)";
+
 struct Material {
     const char* name;
     bool high;
     bool doubled;
+    bool grey;
 };
 
 std::vector<Material> Materials() {
     std::vector<Material> m(TERRAIN_BLOCKS);
-    m[TERRAIN_BLOCK_HIGH] = {"terrain layers", true, false};
-    m[TERRAIN_BLOCK_HIGH_DOUBLED] = {"terrain layers, doubled", true, true};
-    m[TERRAIN_BLOCK_LOW] = {"terrain low", false, false};
-    m[TERRAIN_BLOCK_LOW_DOUBLED] = {"terrain low, doubled", false, true};
+    m[TERRAIN_BLOCK_HIGH] = {"terrain layers", true, false, false};
+    m[TERRAIN_BLOCK_HIGH_DOUBLED] = {"terrain layers, doubled", true, true, false};
+    m[TERRAIN_BLOCK_LOW] = {"terrain low", false, false, false};
+    m[TERRAIN_BLOCK_LOW_DOUBLED] = {"terrain low, doubled", false, true, false};
+    m[TERRAIN_BLOCK_HIGH_GREY] = {"terrain layers, grey", true, false, true};
+    m[TERRAIN_BLOCK_HIGH_DOUBLED_GREY] = {"terrain layers, doubled, grey", true, true, true};
+    m[TERRAIN_BLOCK_LOW_GREY] = {"terrain low, grey", false, false, true};
+    m[TERRAIN_BLOCK_LOW_DOUBLED_GREY] = {"terrain low, doubled, grey", false, true, true};
     return m;
 }
 
@@ -167,7 +179,19 @@ bool Block(const Material& m, std::string* block) {
     for (uint32_t i = 0; i < textures; ++i)
         GrMatGenAddSampler(&d, &pass, i + 1 == textures ? GR_MAT_GEN_ADDRESS_CLAMP : GR_MAT_GEN_ADDRESS_WRAP,
                            GR_MAT_GEN_FILTER_LINEAR, true);
-    d.techniques = {GrMatGenTechnique(0x200, pass)};
+    TestDx9sTechnique technique = GrMatGenTechnique(0x200, pass);
+    if (m.grey) {
+        TestDx9sShader grey;
+        if (!GrMatGenAssemble((std::string(m.name) + " pixel").c_str(), PS_GREY, &grey.tokens))
+            return false;
+        d.shaders.push_back(grey);
+        TestDx9sPass second;
+        second.pixelShader = (uint32_t)d.shaders.size() - 1;
+        second.vertexShader = pass.vertexShader;
+        second.renderStates = pass.renderStates;
+        technique.passes.push_back(second);
+    }
+    d.techniques = {technique};
 
     TestMmatProperties properties;
     properties.textureCount = (uint8_t)textures;
