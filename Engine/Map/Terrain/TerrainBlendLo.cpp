@@ -160,6 +160,37 @@ void Dxt1Reduce2x2(const uint8_t* source, unsigned rowBlocks, unsigned sourceSid
     DxtEncodeTexels(result, out);
 }
 
+void TerrainCellGroup(const uint8_t* tileTypes, unsigned typeCount, const uint8_t cornerTiles[4], uint8_t cornerOrder,
+                      TerrainCellGroups* out) {
+    ASSERT_MSG(tileTypes, "tileType");
+    unsigned corners[4], ids[4], types[4];
+    for (unsigned k = 0; k < 4; ++k) {
+        corners[k] = cornerOrder >> (2 * k) & 3;
+        ids[k] = cornerTiles[corners[k]];
+        types[k] = ids[k] < typeCount ? tileTypes[ids[k]] : 0;
+    }
+    out->lowestTile = ids[0];
+    out->count = 0;
+    unsigned mask = 0, groupTile = 0, groupType = types[0];
+    auto close = [&]() {
+        if (mask) {
+            out->tile[out->count] = groupTile;
+            out->mask[out->count++] = mask;
+        }
+    };
+    for (unsigned k = 1; k < 4; ++k) {
+        if (types[k] != groupType) {
+            close();
+            mask = 0;
+            groupTile = ids[k];
+            groupType = types[k];
+        }
+        if (groupType != types[0] || mask)
+            mask |= 1u << corners[k];
+    }
+    close();
+}
+
 bool TerrainBlendLoCell(const TerrainTile* tiles, unsigned tileCount, const TerrainTile* fallback,
                         const uint8_t* tileTypes, unsigned typeCount,
                         unsigned level, const uint8_t cornerTiles[4], uint8_t cornerOrder, unsigned variant,
@@ -167,12 +198,8 @@ bool TerrainBlendLoCell(const TerrainTile* tiles, unsigned tileCount, const Terr
     ASSERT_MSG(level < LTILE_LEVELS, "level < TILE_LEVELS");
     ASSERT_MSG(tileTypes, "tileType");
     ASSERT(fallback);
-    unsigned corners[4], ids[4], types[4];
-    for (unsigned k = 0; k < 4; ++k) {
-        corners[k] = cornerOrder >> (2 * k) & 3;
-        ids[k] = cornerTiles[corners[k]];
-        types[k] = ids[k] < typeCount ? tileTypes[ids[k]] : 0;
-    }
+    TerrainCellGroups groups;
+    TerrainCellGroup(tileTypes, typeCount, cornerTiles, cornerOrder, &groups);
     uint32_t drawn = RandomPmNext(random);
     unsigned v = variant ? variant & 3 : drawn & 3;
 
@@ -183,35 +210,14 @@ bool TerrainBlendLoCell(const TerrainTile* tiles, unsigned tileCount, const Terr
         const TerrainTile& tile = id < tileCount ? tiles[id] : *fallback;
         return (const uint8_t*)tile.loTile[level] + (size_t)cell * cellBlocks * TILE_BLOCK_BYTES;
     };
-    layer[0] = tileCell(ids[0], FULL_COVER_CELLS[v]);
+    layer[0] = tileCell(groups.lowestTile, FULL_COVER_CELLS[v]);
     advance[0] = true;
-    bool fits = true;
-    unsigned count = 1, mask = 0, groupTile = 0, groupType = types[0];
-    for (unsigned k = 1; k < 4; ++k) {
-        if (types[k] != groupType) {
-            if (mask) {
-                if (count < LO_LAYERS) {
-                    layer[count] = tileCell(groupTile, mask);
-                    advance[count++] = true;
-                } else {
-                    fits = false;
-                }
-            }
-            mask = 0;
-            groupTile = ids[k];
-            groupType = types[k];
-        }
-        if (groupType != types[0] || mask)
-            mask |= 1u << corners[k];
+    unsigned count = 1;
+    for (unsigned g = 0; g < groups.count && count < LO_LAYERS; ++g) {
+        layer[count] = tileCell(groups.tile[g], groups.mask[g]);
+        advance[count++] = true;
     }
-    if (mask) {
-        if (count < LO_LAYERS) {
-            layer[count] = tileCell(groupTile, mask);
-            advance[count++] = true;
-        } else {
-            fits = false;
-        }
-    }
+    bool fits = groups.count < LO_LAYERS;
     for (unsigned by = 0; by < w; ++by)
         for (unsigned bx = 0; bx < w; ++bx) {
             DxtComposeLayers(layer[0], layer[1], layer[2], out + ((size_t)by * rowBlocks + bx) * 8);

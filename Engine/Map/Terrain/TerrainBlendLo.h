@@ -33,6 +33,18 @@ void DxtComposeLayers(const uint8_t* layer0, const uint8_t* layer1, const uint8_
 // level of one block (sourceSide 4 texels or fewer) reduces that block's own texels.
 void Dxt1Reduce2x2(const uint8_t* source, unsigned rowBlocks, unsigned sourceSide, uint8_t out[8]);
 
+// A cell's layers above its lowest corner: the corners after the lowest, in blend order, in
+// runs of one type (corners of the lowest type add nothing: the lowest layer covers them).
+// Each run gives its first corner's tile and its corners' mask (bit k: corner k).
+struct TerrainCellGroups {
+    unsigned lowestTile;
+    unsigned count;
+    unsigned tile[3];
+    unsigned mask[3];
+};
+void TerrainCellGroup(const uint8_t* tileTypes, unsigned typeCount, const uint8_t cornerTiles[4], uint8_t cornerOrder,
+                      TerrainCellGroups* out);
+
 // One cell at tile level (0 to 3): corner tile ids (corners (x, y), (x + 1, y), (x, y + 1),
 // (x + 1, y + 1)), their blend types, the corner-order byte and the cell's stored variant (0:
 // drawn from random). out is the cell's first block in an image rowBlocks wide. False when the

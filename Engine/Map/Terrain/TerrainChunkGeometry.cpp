@@ -153,6 +153,10 @@ void ChunkBuildHighVertices(TerrainUpdateState* update, Terrain* terrain, const 
     update->highDetailVertices = out;
     TerrainMapMgr& mgr = terrain->mapMgr;
     uint32_t sx = coord[0] * TERRAIN_CHUNK_SIZE, sy = coord[1] * TERRAIN_CHUNK_SIZE;
+    TerrainTexBuildCornerOrder(&terrain->texMgr, terrain, coord);
+    // The layers draw the chunk's own variants; a texture task between its steps keeps its draws.
+    RandomPm texDraws = terrain->texMgr.m_random;
+    TerrainTexSeedChunk(&terrain->texMgr, coord);
     // Normals once per vertex, then copied to the cell corners that share it.
     float normals[ROW * ROW][3];
     for (uint32_t j = 0; j < ROW; ++j)
@@ -174,7 +178,7 @@ void ChunkBuildHighVertices(TerrainUpdateState* update, Terrain* terrain, const 
                 v.light[1] = (float)(y + cornerY[k]) / 32;
                 tiles[k] = SampleGridAt(mgr.tileIds, vx, vy);
             }
-            uint8_t order = TerrainTexCornerOrder(mgr.tileTypes.Ptr(), mgr.tileTypes.Count(), tiles);
+            uint8_t order = terrain->texMgr.m_cornerOrder[y * TERRAIN_CHUNK_SIZE + x];
             uint32_t vx = sx + x, vy = sy + y;
             unsigned variant = 0;
             if (mgr.tileVariants.bytes.Count()) {
@@ -183,4 +187,5 @@ void ChunkBuildHighVertices(TerrainUpdateState* update, Terrain* terrain, const 
             }
             TerrainCellLayers(&terrain->texMgr, terrain, tiles, order, variant, cell);
         }
+    terrain->texMgr.m_random = texDraws;
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
+#include <vector>
 
 namespace {
 
@@ -176,7 +178,7 @@ TEST(TerrainChunkGeometry, PlainGridPositionsAndTextureCoordinates) {
     EXPECT_EQ(v[tables.vertexId[0]].position[2], 12345);
 }
 
-TEST(TerrainChunkGeometry, HighDetailCellsCarryCornersLightAndBlankLayers) {
+TEST(TerrainChunkGeometry, HighDetailCellsCarryCornersLightAndTheirLayers) {
     TerrainPtr t(TestTerrainShaped(TEST_SHAPE_NOISE, 2, 2));
     const uint32_t coord[2] = {1, 0};
     ChunkBuildHighVertices(&t->update, t.get(), coord);
@@ -185,9 +187,23 @@ TEST(TerrainChunkGeometry, HighDetailCellsCarryCornersLightAndBlankLayers) {
     ChunkBuildHighVertices(&t->update, t.get(), coord);  // replaces the buffer
     const TerrainHighVertex* cells = t->update.highDetailVertices;
     const TileAtlas& atlas = t->texMgr.m_atlas;
+    const TerrainMapMgr& mgr = t->mapMgr;
     const uint32_t dx[4] = {0, 1, 0, 1}, dy[4] = {0, 0, 1, 1};
+    // The layers follow the cells' corner tiles with the chunk's own variant draws, one a cell.
+    RandomPm draws;
+    RandomPmInit(&draws, coord[0] << 16 ^ coord[1]);
     for (uint32_t y = 0; y < 32; ++y)
-        for (uint32_t x = 0; x < 32; ++x)
+        for (uint32_t x = 0; x < 32; ++x) {
+            uint8_t tiles[4];
+            for (unsigned k = 0; k < 4; ++k)
+                tiles[k] = SampleGridAt(t->mapMgr.tileIds, 32 + x + dx[k], y + dy[k]);
+            uint32_t words[TILE_LAYERS];
+            unsigned variant = RandomPmNext(&draws) & 3;
+            TerrainCellLayerWords(mgr.tileTypes.Ptr(), mgr.tileTypes.Count(), tiles,
+                                  TerrainTexCornerOrder(mgr.tileTypes.Ptr(), mgr.tileTypes.Count(), tiles), variant,
+                                  words);
+            TerrainHighVertex expect[4];
+            TileAtlasLayerCoords(atlas, t->texMgr.tiles.Ptr(), t->texMgr.tiles.Count(), words, expect);
             for (unsigned k = 0; k < 4; ++k) {
                 const TerrainHighVertex& v = cells[4 * (y * 32 + x) + k];
                 uint32_t sx = 32 + x + dx[k], sy = y + dy[k];
@@ -201,10 +217,44 @@ TEST(TerrainChunkGeometry, HighDetailCellsCarryCornersLightAndBlankLayers) {
                 ASSERT_EQ(v.light[0], (x + dx[k]) / 32.0f);
                 ASSERT_EQ(v.light[1], (y + dy[k]) / 32.0f);
                 for (unsigned layer = 0; layer < TILE_LAYERS; ++layer) {
-                    ASSERT_EQ(v.layer[layer][0], atlas.blankCentreU + dx[k] * atlas.texelU);
-                    ASSERT_EQ(v.layer[layer][1], atlas.blankCentreV + dy[k] * atlas.texelV);
+                    ASSERT_EQ(v.layer[layer][0], expect[k].layer[layer][0]) << x << " " << y << " " << layer;
+                    ASSERT_EQ(v.layer[layer][1], expect[k].layer[layer][1]) << x << " " << y << " " << layer;
                 }
             }
+        }
+}
+
+// Neighbouring high-detail chunks meet without cracks or seams: the corners they share get the
+// same position, normal and light-map edge from either side.
+TEST(TerrainChunkGeometry, BorderVerticesAreEqualFromBothChunks) {
+    TerrainPtr t(TestTerrainShaped(TEST_SHAPE_NOISE, 2, 2));
+    struct Pair {
+        uint32_t a[2], b[2];
+        bool eastward;  // a's east edge meets b's west edge, else a's south meets b's north
+    } pairs[] = {{{0, 0}, {1, 0}, true}, {{0, 0}, {0, 1}, false}, {{1, 0}, {1, 1}, false}};
+    for (const Pair& p : pairs) {
+        std::vector<TerrainHighVertex> a(4096), b(4096);
+        ChunkBuildHighVertices(&t->update, t.get(), p.a);
+        memcpy(a.data(), t->update.highDetailVertices, sizeof(TerrainHighVertex) * 4096);
+        ChunkBuildHighVertices(&t->update, t.get(), p.b);
+        memcpy(b.data(), t->update.highDetailVertices, sizeof(TerrainHighVertex) * 4096);
+        for (uint32_t i = 0; i < 32; ++i) {
+            // The shared edge's cell i on each side, and the corners (k on a, m on b) that meet.
+            uint32_t cellA = p.eastward ? i * 32 + 31 : 31 * 32 + i, cellB = p.eastward ? i * 32 : i;
+            const unsigned ka[2] = {p.eastward ? 1u : 2u, 3u}, kb[2] = {0u, p.eastward ? 2u : 1u};
+            for (unsigned e = 0; e < 2; ++e) {
+                const TerrainHighVertex& va = a[4 * cellA + ka[e]];
+                const TerrainHighVertex& vb = b[4 * cellB + kb[e]];
+                for (unsigned c = 0; c < 3; ++c) {
+                    ASSERT_EQ(va.position[c], vb.position[c]) << i;
+                    ASSERT_EQ(va.normal[c], vb.normal[c]) << i;
+                }
+                ASSERT_EQ(va.light[p.eastward ? 0 : 1], 1.0f);
+                ASSERT_EQ(vb.light[p.eastward ? 0 : 1], 0.0f);
+                ASSERT_EQ(va.light[p.eastward ? 1 : 0], vb.light[p.eastward ? 1 : 0]);
+            }
+        }
+    }
 }
 
 TEST(TerrainChunkGeometry, AtlasLayoutAndCornerOrder) {

@@ -459,9 +459,13 @@ TEST_F(TerrainQueries, FullLightReadsTheMipOfTheTextureLevel) {
         EXPECT_TRUE(TerrainQueryFullLight(t, px, py)) << level;
     }
     EXPECT_FALSE(TerrainQueryFullLight(t, t->bounds.x1, py));  // the east edge is outside
+    // The textured chunk's light map comes back as a new reference with its level.
     int32_t level = 9;
-    HandleRec* none = TerrainGetLightTexture(t, 0, 0, &level);
-    EXPECT_FALSE(none);
+    const uint32_t first[2] = {0, 0};
+    HandleRec* light = TerrainGetLightTexture(t, 0, 0, &level);
+    ASSERT_TRUE(light);
+    EXPECT_EQ(level, ChunkLookup(&t->chunkMgr, first)->activeTextureLevel);
+    HandleClose(light);
 }
 
 TEST_F(TerrainQueries, OverlayCases) {

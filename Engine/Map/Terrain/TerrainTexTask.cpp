@@ -10,6 +10,8 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Map/Terrain/TerrainBlendLo.h"
+#include "Engine/Map/Terrain/TerrainChunkMaterial.h"
+#include "Engine/Map/Terrain/TerrainLightMap.h"
 
 void TerrainTexPrepareChunk(Terrain*, TerrainChunk* chunk, ITerrain::TextureTask* task) {
     chunk->activeTextureLevel = chunk->textureLevel;
@@ -18,17 +20,12 @@ void TerrainTexPrepareChunk(Terrain*, TerrainChunk* chunk, ITerrain::TextureTask
     task->step = 0;
 }
 
-bool TerrainTexShadowPass(Terrain*, TerrainChunk*, ITerrain::TextureTask* task, int64_t*) {
-    task->phase = 2;
-    task->step = 0;
-    return false;
+bool TerrainTexShadowPass(Terrain* terrain, TerrainChunk* chunk, ITerrain::TextureTask* task, int64_t* allowance) {
+    return TerrainShadowPhase(&terrain->texMgr, terrain, chunk, task, allowance);
 }
 
-bool TerrainTexLightPass(Terrain*, TerrainChunk* chunk, ITerrain::TextureTask* task, int64_t*) {
-    // A high-detail chunk draws its tiles from the atlas and needs no blended texture.
-    task->phase = chunk->FlagTest(CHUNK_FLAG_HIGH_DETAIL) ? 5 : 3;
-    task->step = 0;
-    return false;
+bool TerrainTexLightPass(Terrain* terrain, TerrainChunk* chunk, ITerrain::TextureTask* task, int64_t* allowance) {
+    return TerrainLightPhase(&terrain->texMgr, terrain, chunk, task, allowance);
 }
 
 namespace {
@@ -37,13 +34,14 @@ constexpr int64_t LOW_STEP_COST = 1000;
 constexpr int64_t LOW_MIPS_COST = 265;
 constexpr int64_t STEP_COST_CAP = 1000;
 const int64_t LOW_FINISH_COST[LTILE_LEVELS] = {1300, 900, 90, 50};
+constexpr int64_t HIGH_FINISH_COST = 500;
+constexpr uint32_t LIGHT_TEXTURE_FLAGS = 1;  // the texture takes the image over
 const unsigned LOW_ROWS_PER_STEP[LTILE_LEVELS] = {1, 4, 16, 32};
 constexpr unsigned LOW_TEXELS = 1024;
 constexpr uint32_t LOW_TEXTURE_FLAGS = 0x11;
-constexpr uint32_t LOW_LAYER_FLAGS = 0x62;
 
 void SeedChunk(TerrainTexMgr* tex, const TerrainChunk* chunk) {
-    RandomPmInit(&tex->m_random, chunk->coord[0] << 16 ^ chunk->coord[1]);
+    TerrainTexSeedChunk(tex, chunk->coord);
 }
 
 unsigned CellVariant(Terrain* terrain, uint32_t vx, uint32_t vy) {
@@ -142,28 +140,42 @@ bool TerrainTexFinishPass(Terrain* terrain, TerrainChunk* chunk, ITerrain::Textu
                           bool* done) {
     *done = false;
     TerrainTexMgr* tex = &terrain->texMgr;
-    if (chunk->FlagTest(CHUNK_FLAG_HIGH_DETAIL) || !tex->m_loResBuffer) {
-        // The high-detail layers draw from the tile atlas, which is not made yet: the chunk
-        // keeps its geometry without a model.
-        *done = true;
-        return false;
-    }
+    bool high = chunk->FlagTest(CHUNK_FLAG_HIGH_DETAIL);
     unsigned level = (unsigned)chunk->activeTextureLevel & 3;
-    int64_t cost = LOW_FINISH_COST[level];
-    if (*allowance < (cost < STEP_COST_CAP ? cost : STEP_COST_CAP))
-        return true;
-    *allowance -= cost;
-    unsigned side = LOW_TEXELS >> level;
-    HGrTexture low = GrTextureCreate(tex->m_loResBuffer, GR_FORMAT_DXT1, {side, side},
-                                     MathHighBitPos(side) + 1, LOW_TEXTURE_FLAGS);
-    tex->m_loResBuffer = nullptr;
-    if (low) {
-        const uint32_t op = GR_TEXOP_LOAD, flags = TerrainTexLayerFlags() | LOW_LAYER_FLAGS;
-        HGrMaterial material = GrMaterialCreate(1, &low, &op, &flags, nullptr, nullptr, 0, 1);
-        ChunkSetPendingMaterial(chunk, material);
-        HandleCloseOptional(material);
-        HandleClose(low);
+    if (high) {
+        ASSERT_MSG(level == 0, "level == 0");
+        if (*allowance < HIGH_FINISH_COST)
+            return true;
+        *allowance -= HIGH_FINISH_COST;
+    } else {
+        int64_t cost = LOW_FINISH_COST[level];
+        if (*allowance < (cost < STEP_COST_CAP ? cost : STEP_COST_CAP))
+            return true;
+        *allowance -= cost;
     }
+    HGrTexture low = nullptr, light = nullptr;
+    if (!high && tex->m_loResBuffer) {
+        unsigned side = LOW_TEXELS >> level;
+        low = GrTextureCreate(tex->m_loResBuffer, GR_FORMAT_DXT1, {side, side}, MathHighBitPos(side) + 1,
+                              LOW_TEXTURE_FLAGS);
+        tex->m_loResBuffer = nullptr;
+    }
+    if (tex->m_lightMap) {
+        unsigned side = LIGHT_TEXELS >> level;
+        light = GrTextureCreate(tex->m_lightMap, GR_FORMAT_DXT5, {side, side}, MathHighBitPos(side) + 1,
+                                LIGHT_TEXTURE_FLAGS);
+        tex->m_lightMap = nullptr;
+    }
+    HGrMaterial material = nullptr;
+    if (high ? tex->m_atlas.texture != nullptr : low != nullptr)
+        material = TerrainChunkMaterial(tex, chunk, low, light);
+    if (light)
+        ChunkSetLightTexture(chunk, light);
+    if (material)
+        ChunkSetPendingMaterial(chunk, material);
+    HandleCloseOptional(material);
+    HandleCloseOptional(light);
+    HandleCloseOptional(low);
     *done = true;
     return false;
 }

@@ -2,9 +2,8 @@
 // The texture task's passes over one chunk: prepare, shadow, light, low blend, high blend and
 // finish, run in phase order by the terrain update's step loop. Each pass checks its cost
 // against the allowance, charges it and advances the task's phase itself. A chunk that is not
-// high-detail gets its composed low-resolution texture and a material drawing it; the light
-// maps and the high-detail atlas material are not made yet, so a high-detail chunk keeps its
-// geometry without a model.
+// high-detail gets its composed low-resolution texture, every chunk its light map, and a
+// material of the display mode drawing them (a high-detail one the tile atlas's layers).
 
 #include "Engine/Map/Terrain/TerrainTaskMgr.h"
 

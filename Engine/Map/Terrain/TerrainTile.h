@@ -36,6 +36,7 @@ struct TerrainTile {
     float atlasU, atlasV;
     uint16_t color;  // average colour, RGB565
     bool solidWhite;
+    bool shared;  // the images are an earlier tile id's of the same name
 };
 
 // Reads the named file (file may be null: it did not open); false, logged, leaves the solid
