@@ -38,4 +38,9 @@ void MissionCliContextReset() {
     c->travelTarget = false;
     MsnTeamClear(&c->teams);
     MsnScoreClear(&c->scores);
+    MsCliTournClear(&c->tourn);
+    c->feats.clear();
+    MsCliClockFree(&c->clock);
+    MsCliProgressClear(&c->progress);
+    MsCliObserveClear(&c->observe);
 }

@@ -404,6 +404,164 @@ static int RecvServerValues(const void* record, void*) {
     return 1;
 }
 
+// Tournaments
+
+static int RecvTournBegin(const void*, void*) {
+    return MsCliTournOnBegin();
+}
+
+static int RecvTournEnd(const void*, void*) {
+    return MsCliTournOnEnd();
+}
+
+static int RecvTournAdd(const void* record, void*) {
+    uint32_t fields[MISSION_TOURN_FIELDS];
+    memcpy(fields, (const uint8_t*)record + 4, sizeof(fields));
+    return MsCliTournOnAdd(MsgModuleRecordU32(record, 0), fields);
+}
+
+static int RecvTournRemove(const void* record, void*) {
+    return MsCliTournOnRemove(Record(record).U32());
+}
+
+static int RecvTournEmpty(const void* record, void*) {
+    return MsCliTournOnEmpty(Record(record).U32());
+}
+
+static int RecvTournEntryAdd(const void* record, void*) {
+    Record r(record);
+    uint32_t key = r.U32();
+    uint32_t value = r.U32();
+    uint32_t state = r.U32();
+    return MsCliTournOnEntryAdd(key, value, state, r.Str(64));
+}
+
+static int RecvTournEntryRemove(const void* record, void*) {
+    Record r(record);
+    uint32_t key = r.U32();
+    return MsCliTournOnEntryRemove(key, r.U32());
+}
+
+static int RecvTournEntryChange(const void* record, void*) {
+    Record r(record);
+    uint32_t key = r.U32();
+    uint32_t value = r.U32();
+    uint32_t state = r.U32();
+    return MsCliTournOnEntryChange(key, value, state, r.Str(64));
+}
+
+static int RecvTournParty(const void* record, void*) {
+    return MsCliTournOnParty((const uint8_t*)record + 4);
+}
+
+static int RecvTournAttach(const void* record, void*) {
+    Record r(record);
+    uint32_t id = r.U32();
+    uint32_t round = r.U32();
+    return MsCliTournOnAttach(id, round, r.U32());
+}
+
+// Feat boards
+
+static int RecvFeatRow(const void* record, void*) {
+    Record r(record);
+    uint32_t boardId = r.U32();
+    uint32_t rowValue = r.U32();
+    uint32_t boardPart = r.U32();
+    uint32_t row = r.U32();
+    uint32_t rowNumber = r.U32();
+    const char16_t* text = r.Str(64);
+    uint32_t nameCount = r.U32();
+    return MsCliFeatOnRow(boardId, rowValue, boardPart, row, rowNumber, text, nameCount, r.Str(0), 20);
+}
+
+static int RecvFeatComplete(const void* record, void*) {
+    Record r(record);
+    uint32_t boardId = r.U32();
+    return MsCliFeatOnComplete(boardId, r.U32());
+}
+
+// Mission clock and progress bars
+
+static int RecvClockRemoved(const void*, void*) {
+    MsCliClockOnRemoved();
+    return 1;
+}
+
+static int RecvClockTime(const void* record, void*) {
+    MsCliClockOnTime(Record(record).U32());
+    return 1;
+}
+
+static int RecvClockSet(const void* record, void*) {
+    Record r(record);
+    const char16_t* text = r.Str(122);
+    uint32_t flags = r.U32();
+    uint32_t elapsed = r.U32();
+    MsCliClockOnSet(text, flags, elapsed, r.U32());
+    return 1;
+}
+
+static int RecvClockStopped(const void* record, void*) {
+    MsCliClockOnStopped(Record(record).U32());
+    return 1;
+}
+
+static int RecvClockText(const void* record, void*) {
+    Record r(record);
+    const char16_t* text = r.Str(122);
+    MsCliClockOnText(text, r.U32());
+    return 1;
+}
+
+static int RecvBarAdded(const void* record, void*) {
+    Record r(record);
+    uint32_t id = r.U32();
+    const char16_t* text1 = r.Str(122);
+    const char16_t* text2 = r.Str(122);
+    uint32_t value = r.U32();
+    uint32_t rate = r.U32();
+    uint32_t fill = r.U32();
+    uint32_t extra0 = r.U32();
+    return MsCliProgressOnAdded(id, text1, text2, value, rate, fill, extra0, r.U32());
+}
+
+static int RecvBarRemoved(const void* record, void*) {
+    return MsCliProgressOnRemoved(Record(record).U32());
+}
+
+static int RecvBarValue(const void* record, void*) {
+    Record r(record);
+    uint32_t id = r.U32();
+    uint32_t value = r.U32();
+    uint32_t rate = r.U32();
+    uint32_t fill = r.U32();
+    uint32_t extra0 = r.U32();
+    return MsCliProgressOnValue(id, value, rate, fill, extra0, r.U32());
+}
+
+static int RecvBarTexts(const void* record, void*) {
+    Record r(record);
+    uint32_t id = r.U32();
+    const char16_t* text1 = r.Str(122);
+    return MsCliProgressOnTexts(id, text1, r.Str(122));
+}
+
+// Observable games
+
+static int RecvObserveGame(const void* record, void*) {
+    Record r(record);
+    uint32_t head[6];
+    for (uint32_t& word : head)
+        word = r.U32();
+    uint32_t sides = r.U32();
+    return MsCliObserveOnGame(head, sides, r.Bytes(0));
+}
+
+static int RecvObserveListEnd(const void*, void*) {
+    return MsCliObserveOnListEnd();
+}
+
 // Messages without an effect on this client.
 static int RecvNothing(const void*, void*) {
     return 1;
@@ -494,17 +652,17 @@ static const MsgField s_sc432[] = {432, F_U32};
 static const MsgField s_sc433[] = {433, F_U16, F_U8, F_U32};
 
 static const MsgRecvDef s_recv[MISSION_SC_COUNT] = {
-    {DEF(s_sc366), RecvMapReady},         {DEF(s_sc367), RecvNotKept},
-    {DEF(s_sc368), RecvNotKept},          {DEF(s_sc369), RecvNotKept},
-    {DEF(s_sc370), RecvNotKept},          {DEF(s_sc371), RecvNotKept},
-    {DEF(s_sc372), RecvNotKept},          {DEF(s_sc373), RecvNotKept},
-    {DEF(s_sc374), RecvNotKept},          {DEF(s_sc375), RecvNotKept},
-    {DEF(s_sc376), RecvNotKept},          {DEF(s_sc377), RecvNotKept},
+    {DEF(s_sc366), RecvMapReady},         {DEF(s_sc367), RecvTournBegin},
+    {DEF(s_sc368), RecvTournEnd},          {DEF(s_sc369), RecvTournAdd},
+    {DEF(s_sc370), RecvTournRemove},          {DEF(s_sc371), RecvTournEmpty},
+    {DEF(s_sc372), RecvTournAdd},          {DEF(s_sc373), RecvTournEntryAdd},
+    {DEF(s_sc374), RecvTournEntryRemove},          {DEF(s_sc375), RecvTournEntryChange},
+    {DEF(s_sc376), RecvTournParty},          {DEF(s_sc377), RecvTournAttach},
     {DEF(s_sc378), RecvAgentLabel},       {DEF(s_sc379), RecvNotice},
     {DEF(s_sc380), RecvNothing},          {DEF(s_sc381), RecvCharacterName},
-    {DEF(s_sc382), RecvNotKept},          {DEF(s_sc383), RecvNotKept},
-    {DEF(s_sc384), RecvNotKept},          {DEF(s_sc385), RecvNotKept},
-    {DEF(s_sc386), RecvNotKept},          {DEF(s_sc387), RecvConfigFirstNumber},
+    {DEF(s_sc382), RecvClockRemoved},          {DEF(s_sc383), RecvClockTime},
+    {DEF(s_sc384), RecvClockSet},          {DEF(s_sc385), RecvClockStopped},
+    {DEF(s_sc386), RecvClockText},          {DEF(s_sc387), RecvConfigFirstNumber},
     {DEF(s_sc388), RecvConfigText},       {DEF(s_sc389), RecvConfigNumber},
     {DEF(s_sc390), RecvNothing},          {DEF(s_sc391), RecvStatusNumber},
     {DEF(s_sc392), RecvCharCreateInfo},   {DEF(s_sc393), RecvNotKept},
@@ -512,15 +670,15 @@ static const MsgRecvDef s_recv[MISSION_SC_COUNT] = {
     {DEF(s_sc396), RecvCredits},          {DEF(s_sc397), RecvNothing},
     {DEF(s_sc398), RecvNotKept},          {DEF(s_sc399), RecvNotKept},
     {DEF(s_sc400), RecvNotKept},          {DEF(s_sc401), RecvErrorRedirect},
-    {DEF(s_sc402), RecvNotKept},          {DEF(s_sc403), RecvNotKept},
+    {DEF(s_sc402), RecvFeatRow},          {DEF(s_sc403), RecvFeatComplete},
     {DEF(s_sc404), RecvMode},             {DEF(s_sc405), RecvMapFile},
     {DEF(s_sc406), RecvNotKept},          {DEF(s_sc407), RecvNotKept},
     {DEF(s_sc408), RecvNotKept},          {DEF(s_sc409), RecvMapEntry},
     {DEF(s_sc410), RecvServerValues},          {DEF(s_sc411), RecvNotKept},
-    {DEF(s_sc412), RecvInfo},             {DEF(s_sc413), RecvNotKept},
-    {DEF(s_sc414), RecvNotKept},          {DEF(s_sc415), RecvNotKept},
-    {DEF(s_sc416), RecvNotKept},          {DEF(s_sc417), RecvNotKept},
-    {DEF(s_sc418), RecvNotKept},          {DEF(s_sc419), RecvNotKept},
+    {DEF(s_sc412), RecvInfo},             {DEF(s_sc413), RecvObserveGame},
+    {DEF(s_sc414), RecvObserveListEnd},          {DEF(s_sc415), RecvNotKept},
+    {DEF(s_sc416), RecvBarAdded},          {DEF(s_sc417), RecvBarRemoved},
+    {DEF(s_sc418), RecvBarValue},          {DEF(s_sc419), RecvBarTexts},
     {DEF(s_sc420), RecvMapEntryFile},     {DEF(s_sc421), RecvNotKept},
     {DEF(s_sc422), RecvScoreLine},        {DEF(s_sc423), RecvScoreRemoved},
     {DEF(s_sc424), RecvScoreResume},      {DEF(s_sc425), RecvScoreStop},

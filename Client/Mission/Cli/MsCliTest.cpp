@@ -14,6 +14,7 @@
 #include "Engine/Frame/FrMessage.h"
 #include "Engine/Map/MapPathSync.h"
 #include "Net/Cli/GcServerValues.h"
+#include "Client/Mission/Cli/MsCliTestFixture.h"
 #include "Tests/Support/GameMsgScript.h"
 #include "Tests/Support/TestLogLines.h"
 
@@ -23,99 +24,6 @@
 #include <vector>
 
 namespace {
-
-const bool s_registered = (MissionCliRegisterSlot(), MissionCliRegisterMessages(), true);
-
-struct UiEvent {
-    uint32_t id;
-    uintptr_t param = 0;
-    std::u16string text;
-    uint32_t colour = 0;
-};
-
-std::vector<UiEvent> s_events;
-
-void OnUi(void*, uint32_t msgId, uintptr_t param1, uintptr_t) {
-    UiEvent event = {msgId, param1};
-    if (msgId == UI_MSG_AGENT_LABEL) {
-        const MissionUiAgentLabel* label = (const MissionUiAgentLabel*)param1;
-        event.text = label->text;
-        event.colour = label->colour;
-    } else if (msgId == UI_MSG_NOTIFY_TEXT) {
-        event.text = *(const char16_t* const*)param1;
-    } else if (msgId == UI_MSG_SCORE_UPDATE) {
-        const MissionUiScoreLine* line = (const MissionUiScoreLine*)param1;
-        event.param = line->index;
-        event.text = line->text1 ? line->text1 : u"";
-    }
-    s_events.push_back(event);
-}
-
-const uint32_t UI_IDS[] = {UI_MSG_MISSION_MAP_READY, UI_MSG_AGENT_LABEL,  UI_MSG_NOTIFY_TEXT,
-                           UI_MSG_DISTRICT_CHANGED,  UI_MSG_SCORE_UPDATE, UI_MSG_SCORE_RESET};
-
-const MsgSendDef* Send() {
-    unsigned count;
-    return MissionCliGetSendTable(&count);
-}
-const MsgRecvDef* Recv() {
-    unsigned count;
-    return MissionCliGetRecvTable(&count);
-}
-
-MsgWord W(const char16_t* text) {
-    return (MsgWord)text;
-}
-
-const uint8_t NO_BYTES[8] = {};
-
-class MissionCliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(s_registered);
-        m_script = std::make_unique<GameMsgScript>(Send(), MISSION_CS_COUNT, Recv(), MISSION_SC_COUNT);
-        for (uint32_t id : UI_IDS)
-            FrameRegisterMessage(id, OnUi, nullptr);
-        s_events.clear();
-        ASSERT_TRUE(m_script->Connect());
-        Run([] {
-            IMissionCliReset();
-            MapSetPathInSync(true);
-        });
-    }
-    void TearDown() override {
-        for (uint32_t id : UI_IDS)
-            FrameUnregisterMessage(id, OnUi, nullptr);
-        m_script.reset();
-        MapSetPathInSync(true);
-    }
-    void Run(const std::function<void()>& fn) { m_script->Run(fn); }
-    template <class T>
-    T Get(const std::function<T()>& fn) {
-        T value{};
-        Run([&] { value = fn(); });
-        return value;
-    }
-    // Sends a server record and pumps until the windows have seen count more UI messages.
-    void Serve(std::initializer_list<MsgWord> words, size_t count = 1) {
-        size_t want = s_events.size() + count;
-        m_script->Send(words);
-        ASSERT_TRUE(m_script->App().PumpUntil([&] { return s_events.size() >= want; }));
-    }
-    // Sends records no window hears of, then waits until a round trip shows them handled.
-    void ServeQuietly(std::initializer_list<MsgWord> words) {
-        m_script->Send(words);
-        ASSERT_TRUE(m_script->NothingSent());
-    }
-    void Enter(uint32_t mapId, uint32_t kind, uint32_t observer = 0, uint32_t district = 3) {
-        ServeQuietly({MISSION_SC_MAP_ENTRY, 77, mapId, kind, district, 2, observer});
-    }
-    uint32_t Map() { return Get<uint32_t>([] { return MissionCliGetMap(); }); }
-    uint32_t MapId() { return Get<uint32_t>([] { return MissionCliGetMapId(); }); }
-    uint32_t Flags() { return Get<uint32_t>([] { return IMissionCliGetContext()->playerFlags; }); }
-
-    std::unique_ptr<GameMsgScript> m_script;
-};
 
 TEST_F(MissionCliTest, MapEntryAndReset) {
     EXPECT_EQ(Map(), (uint32_t)MISSION_MAPS);
