@@ -6,6 +6,8 @@
 
 #include "Client/Mission/Cli/MsCliClock.h"
 #include "Client/Mission/Cli/MsCliFeat.h"
+#include "Client/Mission/Cli/MsCliGame.h"
+#include "Client/Mission/Cli/MsCliMan.h"
 #include "Client/Mission/Cli/MsCliObserve.h"
 #include "Client/Mission/Cli/MsCliProgress.h"
 #include "Client/Mission/Cli/MsCliTourn.h"
@@ -72,6 +74,13 @@ struct MissionCliContext {
     std::unique_ptr<MissionClock> clock;
     MissionProgressTable progress;
     MissionObserveTable observe;
+
+    uint32_t stateFlags = 0;
+    MissionTravelRequest travelRequest = {};
+    MissionJoinParams join = {};
+    MissionJoinParams deferredJoin = {};
+    ManifestRecord manifest;
+    ManifestDownload download;
 };
 
 void* IMissionCliContextCreate();

@@ -4,6 +4,7 @@
 
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
+#include "Client/Trade/Cli/TrdCliApi.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMessage.h"
 #include "Engine/Map/MapPathSync.h"
@@ -18,7 +19,9 @@
 
 // Registered once per test program, whichever test file runs first.
 inline bool MissionTestRegister() {
-    static const bool registered = (MissionCliRegisterSlot(), MissionCliRegisterMessages(), true);
+    // The trade session's slot too: leaving the game server resets it.
+    static const bool registered =
+        (MissionCliRegisterSlot(), MissionCliRegisterMessages(), TradeCliRegisterSlot(), true);
     return registered;
 }
 
