@@ -481,6 +481,10 @@ bool NetGameClientInit(const NetGameClientOptions& options) {
     return !fatal;
 }
 
+bool NetGameClientIsStarted() {
+    return s_started;
+}
+
 void NetGameClientShutdown() {
     while (!s_pending.empty()) {
         delete s_pending.back();

@@ -131,6 +131,8 @@ struct NetGameClientOptions {
 
 bool NetGameClientInit(const NetGameClientOptions& options);
 void NetGameClientShutdown();
+// Between NetGameClientInit and NetGameClientShutdown.
+bool NetGameClientIsStarted();
 // "host[:port]"; true when it parsed (it is then the only authentication address).
 bool NetGameClientSetAuthServer(const char16_t* text);
 void NetGameClientSetFlushMs(unsigned ms);

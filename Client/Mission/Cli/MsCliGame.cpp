@@ -43,6 +43,14 @@ uint32_t MissionCliRegionFlag(uint32_t region) {
     return region == 2 || region == 14 || region == 18 ? 1 : 0;
 }
 
+// The road needs the network client; a message that asks for it before then is refused.
+static bool NetworkStarted(const char* operation) {
+    if (NetGameClientIsStarted())
+        return true;
+    LogWrite(LOG_TYPE_ERROR, "%s: the network client is not started", operation);
+    return false;
+}
+
 static void StartTravel(uint32_t kind) {
     MissionCliContext* c = Ctx();
     memset(&c->travelRequest, 0, sizeof(c->travelRequest));
@@ -51,6 +59,8 @@ static void StartTravel(uint32_t kind) {
 }
 
 void MissionCliJoinGame(uint32_t gameType, const uint8_t key[16]) {
+    if (!NetworkStarted("MissionCliJoinGame"))
+        return;
     StartTravel(TRAVEL_KIND_JOIN);
     MissionCliContext* c = Ctx();
     c->travelRequest.gameType = gameType;
@@ -63,6 +73,8 @@ void MissionCliRedirect(uint32_t gameType, uint32_t mapId, int32_t region, uint3
         LogWrite(LOG_TYPE_ERROR, "RedirectMission: %u %08x", mapId, gameType);
         return;
     }
+    if (!NetworkStarted("RedirectMission"))
+        return;
     StartTravel(TRAVEL_KIND_REDIRECT);
     MissionCliContext* c = Ctx();
     MissionTravelRequest& r = c->travelRequest;
@@ -85,6 +97,8 @@ void MissionCliRetryTravel() {
 
 void MissionCliConnectGame(uint32_t gameType, uint32_t mapId, uint32_t regionFlag, const NetAddr* address,
                            uint32_t replyValue, uint32_t entryValue, uint32_t finalValue) {
+    if (!NetworkStarted("MissionCliConnectGame"))
+        return;
     MissionCliContext* c = Ctx();
     MissionUiLoadingInfo loading = {mapId, 0, finalValue};
     loading.stays = c->mapId < MISSION_NO_MAP_ID && mapId == c->mapId && c->map == MISSION_MAP_OUTPOST &&
