@@ -481,6 +481,10 @@ bool NetGameClientInit(const NetGameClientOptions& options) {
     return !fatal;
 }
 
+void NetGameClientGetCharacterId(uint8_t out[16]) {
+    memcpy(out, s_characterId, sizeof(s_characterId));
+}
+
 bool NetGameClientIsStarted() {
     return s_started;
 }

@@ -1,5 +1,6 @@
 #include "Client/Mission/Cli/MsCliGame.h"
 
+#include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
 #include "Client/Const/Tool/ConstMission.h"
 #include "Client/Guild/Cli/GuCliApi.h"
@@ -14,6 +15,7 @@
 #include "Net/Cli/GcApi.h"
 #include "Net/Msg/MsgModule.h"
 
+#include <math.h>
 #include <string.h>
 
 constexpr uint32_t TRAVEL_RECORD_BYTES = 84;
@@ -256,6 +258,30 @@ int MsCliGameOnServerSwitch(const NetAddr* address, uint32_t gameType, uint32_t 
     c->stateFlags |= MISSION_STATE_DEFERRED_CONNECT;
     c->deferredJoin = {gameType, mapId, regionFlag, *address, replyValue, GuildCliGetConnectValue(), 0};
     return 1;
+}
+
+void MsCliGameAnnounceMapFile(uint32_t fileId, uint32_t xBits, uint32_t yBits, uint32_t facing, uint32_t spawnValue,
+                              bool fromMapFile) {
+    MissionCliContext* c = Ctx();
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, fileId);
+    uint32_t handled = 0;
+    MissionUiMapFile payload = {path, c->mapId, (uint32_t)c->map, 0, 0, (float)(facing * 2 * M_PI / 255),
+                                spawnValue, &handled};
+    memcpy(&payload.x, &xBits, 4);
+    memcpy(&payload.y, &yBits, 4);
+    FrameBroadcastMessage(UI_MSG_MISSION_MAP_FILE, (uintptr_t)&payload, 0);
+    if (!handled) {
+        uint32_t request[] = {MISSION_CS_MAP_FILE_UNTAKEN};
+        MsgModuleSend(sizeof(request), request);
+    } else if (fromMapFile) {
+        struct {
+            uint32_t id;
+            uint8_t characterId[16];
+        } request = {MISSION_CS_MAP_FILE_TAKEN, {}};
+        NetGameClientGetCharacterId(request.characterId);
+        MsgModuleSend(sizeof(request), &request);
+    }
 }
 
 int MsCliGameOnMapLoaded() {

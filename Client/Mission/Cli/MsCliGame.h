@@ -62,6 +62,17 @@ struct MissionUiJoinInfo {
     uint32_t extra;
 };
 
+// UI_MSG_MISSION_MAP_FILE's payload. The window that loads the map sets *handled.
+struct MissionUiMapFile {
+    const char16_t* path;
+    uint32_t mapId;
+    uint32_t map;
+    float x, y;
+    float facing;  // radians
+    uint32_t spawnValue;
+    uint32_t* handled;
+};
+
 // The region flag of a map's region: 1 for regions 2, 14 and 18.
 uint32_t MissionCliRegionFlag(uint32_t region);
 
@@ -92,3 +103,7 @@ void MsCliGameOnMapEntry();
 int MsCliGameOnServerSwitch(const NetAddr* address, uint32_t gameType, uint32_t region, uint32_t mapId,
                             uint32_t regionFlag, uint32_t replyValue);
 int MsCliGameOnMapLoaded();
+// Messages 405 and 420: tells the windows of the map's file; a file no window took is given
+// back to the server (140), one taken after 405 is confirmed with the session's character (144).
+void MsCliGameAnnounceMapFile(uint32_t fileId, uint32_t xBits, uint32_t yBits, uint32_t facing, uint32_t spawnValue,
+                              bool fromMapFile);

@@ -144,24 +144,28 @@ static int RecvMapEntryFile(const void* record, void*) {
     Record r(record);
     if (!EnterMap(&r, MISSION_SC_MAP_ENTRY_FILE))
         return 1;
-    r.U32();  // map file id
-    r.Bytes(8);  // spawn point
+    uint32_t fileId = r.U32();
+    uint32_t x = r.U32();
+    uint32_t y = r.U32();
     r.U32();  // plane
-    r.U32();  // facing
-    r.U32();  // spawn value
+    uint32_t facing = r.U32();
+    uint32_t spawnValue = r.U32();
     CopyText(Ctx()->characterName, r.Str(20), MISSION_CHARACTER_NAME_CHARS);
     Ctx()->serverTimeOffset = ServerTimeOffset(r.Bytes(8));
+    MsCliGameAnnounceMapFile(fileId, x, y, facing, spawnValue, false);
     return 1;
 }
 
 static int RecvMapFile(const void* record, void*) {
     Record r(record);
-    r.U32();
-    r.Bytes(8);
-    r.U32();
-    r.U32();
-    r.U32();
+    uint32_t fileId = r.U32();
+    uint32_t x = r.U32();
+    uint32_t y = r.U32();
+    r.U32();  // plane
+    uint32_t facing = r.U32();
+    uint32_t spawnValue = r.U32();
     Ctx()->serverTimeOffset = ServerTimeOffset(r.Bytes(8));
+    MsCliGameAnnounceMapFile(fileId, x, y, facing, spawnValue, true);
     return 1;
 }
 
@@ -313,6 +317,18 @@ static int RecvFireworks(const void* record, void*) {
     for (unsigned i = 0; i < 6; ++i)
         MakeArchiveFilePath(paths[i], s_files[i]);
     MapStartFireworks(paths[0], paths[1], paths[2], paths[3], paths[4], paths[5], kind);
+    return 1;
+}
+
+// The current map's environment fades to the one of the tag given, over the milliseconds given.
+static int RecvEnvironmentFade(const void* record, void*) {
+    Record r(record);
+    uint32_t environment = r.U32();
+    uint32_t tag = r.U32();
+    uint32_t ms = r.U32();
+    if (!MapGetCurrent())
+        return MsgModuleDrop("MissionCliEnvironmentFade", MISSION_SC_ENVIRONMENT_FADE, "fade without a map", tag);
+    MapFadeEnvironment(environment, tag, (float)ms / 1000);
     return 1;
 }
 
@@ -713,7 +729,7 @@ static const MsgRecvDef s_recv[MISSION_SC_COUNT] = {
     {DEF(s_sc392), RecvCharCreateInfo},   {DEF(s_sc393), RecvAltEntry},
     {DEF(s_sc394), RecvUnload},           {DEF(s_sc395), RecvCharCreateResult},
     {DEF(s_sc396), RecvCredits},          {DEF(s_sc397), RecvNothing},
-    {DEF(s_sc398), RecvMapLoaded},          {DEF(s_sc399), RecvNotKept},
+    {DEF(s_sc398), RecvMapLoaded},          {DEF(s_sc399), RecvEnvironmentFade},
     {DEF(s_sc400), RecvNotKept},          {DEF(s_sc401), RecvErrorRedirect},
     {DEF(s_sc402), RecvFeatRow},          {DEF(s_sc403), RecvFeatComplete},
     {DEF(s_sc404), RecvMode},             {DEF(s_sc405), RecvMapFile},

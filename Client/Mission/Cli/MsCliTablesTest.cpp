@@ -376,6 +376,7 @@ TEST_F(MissionCliTablesTest, RefusedTableInput) {
     ServeQuietly({418, 3, 0, 0, 0, 0, 0});
     ServeQuietly({418, 1, 0, Bits(INFINITY), 0, 0, 0});
     ServeQuietly({419, 40, W(u""), W(u"")});
+    ServeQuietly({399, 1, 2, 3000});
     std::vector<std::string> expected = {
         "MissionCliTournEnd: message 368, no batch begun = 0: dropped",
         "MissionCliTournBegin: message 367, batch already begun = 1: dropped",
@@ -391,6 +392,7 @@ TEST_F(MissionCliTablesTest, RefusedTableInput) {
         "MissionCliProgressValue: message 418, unknown id = 3: dropped",
         "MissionCliProgressValue: message 418, rate or fill not a number = 1: dropped",
         "MissionCliProgressTexts: message 419, unknown id = 40: dropped",
+        "MissionCliEnvironmentFade: message 399, fade without a map = 2: dropped",
     };
     EXPECT_EQ(log.ReadErrors(), expected);
     Run([] {

@@ -4,6 +4,7 @@
 
 #include "Client/Mission/Cli/MsCliApi.h"
 
+#include "Base/Rtl/File.h"
 #include "Base/Rtl/Time.h"
 #include "Client/Const/Tool/ConstMission.h"
 #include "Client/Friend/Cli/FriendFeature.h"
@@ -132,8 +133,18 @@ TEST_F(MissionCliTest, MapEntryWithFileAndServerValues) {
     ServeQuietly({MISSION_SC_SERVER_VALUES, bits, 12});
     EXPECT_EQ(NetGameClientGetServerFloat(), 2.5f);
     EXPECT_EQ(NetGameClientGetServerValue(), 12u);
-    ServeQuietly({MISSION_SC_MAP_ENTRY_FILE, 5, 30, MISSION_MAP_GAME, 1, 4, 0, 900, 0, 0, 0, 0, 0, W(u"Traveller"),
-                  (MsgWord)NO_BYTES});
+    // No window takes the map file: it goes back to the server.
+    m_script->Send({MISSION_SC_MAP_ENTRY_FILE, 5, 30, MISSION_MAP_GAME, 1, 4, 0, 900, 0, 0, 0, 255, 6, W(u"Traveller"),
+                    (MsgWord)NO_BYTES});
+    MsgStandInRecord record;
+    ASSERT_TRUE(m_script->Expect(MISSION_CS_MAP_FILE_UNTAKEN, &record));
+    const UiEvent& file = s_events.back();
+    ASSERT_EQ(file.id, (uint32_t)UI_MSG_MISSION_MAP_FILE);
+    EXPECT_EQ(file.words, (std::vector<uint32_t>{30, MISSION_MAP_GAME, 6}));
+    EXPECT_EQ(file.colour, 6283u) << "a facing of 255 is a whole turn";
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, 900);
+    EXPECT_EQ(file.text, path);
     EXPECT_EQ(MapId(), 30u);
     EXPECT_EQ(Get<std::u16string>([] { return std::u16string(MissionCliGetCharacterName()); }), u"Traveller");
     ServeQuietly({MISSION_SC_CHARACTER_NAME, W(u"Renamed")});
@@ -161,7 +172,11 @@ TEST_F(MissionCliTest, MapRowAndLogInValues) {
     // The map file's server time: an hour ahead of the local clock.
     uint64_t ahead = 0;
     Run([&] { ahead = TimeGet64() + 36000000000ull; });
-    ServeQuietly({MISSION_SC_MAP_FILE, 1, 0, 0, 0, 0, 0, (MsgWord)&ahead});
+    // A window takes the file: the server hears of the session's character.
+    s_takeMapFile = true;
+    m_script->Send({MISSION_SC_MAP_FILE, 1, 0, 0, 0, 0, 0, (MsgWord)&ahead});
+    MsgStandInRecord record;
+    ASSERT_TRUE(m_script->Expect(MISSION_CS_MAP_FILE_TAKEN, &record));
     int64_t difference = Get<int64_t>([] { return (int64_t)(MissionCliGetServerTime() - TimeGet64()); });
     EXPECT_GT(difference, 35000000000ll);
     EXPECT_LE(difference, 36000000000ll);

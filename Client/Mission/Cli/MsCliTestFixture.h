@@ -34,6 +34,8 @@ struct UiEvent {
 };
 
 inline std::vector<UiEvent> s_events;
+// Whether the windows take the map file they are told of.
+inline bool s_takeMapFile = false;
 
 inline void OnUi(void*, uint32_t msgId, uintptr_t param1, uintptr_t) {
     UiEvent event = {msgId, param1, {}, 0, {}};
@@ -53,6 +55,12 @@ inline void OnUi(void*, uint32_t msgId, uintptr_t param1, uintptr_t) {
     } else if (msgId == UI_MSG_MISSION_PROGRESS_ADDED || msgId == UI_MSG_MISSION_PROGRESS_REMOVED ||
                msgId == UI_MSG_MISSION_PROGRESS_VALUE) {
         event.words = {*(const uint32_t*)param1};
+    } else if (msgId == UI_MSG_MISSION_MAP_FILE) {
+        const MissionUiMapFile* file = (const MissionUiMapFile*)param1;
+        event.text = file->path;
+        event.words = {file->mapId, file->map, file->spawnValue};
+        event.colour = (uint32_t)(file->facing * 1000);
+        *file->handled = s_takeMapFile;
     } else if (msgId == UI_MSG_MISSION_CLOCK_SET) {
         const MissionUiClock* clock = (const MissionUiClock*)param1;
         event.words = {clock->flag0, clock->flag1};
@@ -94,6 +102,7 @@ protected:
         for (uint32_t id : UI_IDS)
             FrameRegisterMessage(id, OnUi, nullptr);
         s_events.clear();
+        s_takeMapFile = false;
         ASSERT_TRUE(m_script->Connect());
         Run([] {
             IMissionCliReset();
