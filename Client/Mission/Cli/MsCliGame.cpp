@@ -11,8 +11,11 @@
 #include "Client/Pref/PrConst.h"
 #include "Client/Trade/Cli/TrdCliApi.h"
 #include "Client/Ui/UiMsg.h"
+#include "Engine/Event/EvtApi.h"
+#include "Engine/Event/EvtTypes.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Net/Cli/GcApi.h"
+#include "Net/Cli/GcGameCmd.h"
 #include "Net/Msg/MsgModule.h"
 
 #include <math.h>
@@ -22,6 +25,9 @@ constexpr uint32_t TRAVEL_RECORD_BYTES = 84;
 constexpr uint32_t CONNECT_RECORD_BYTES = 48;
 constexpr uint32_t TRAVEL_RESULT_REDIRECT = 20;
 constexpr uint32_t LANGUAGE_LAST = 10;
+// The network client's transaction kinds of the travel request and the game connect.
+constexpr uint32_t NET_KIND_TRAVEL = 15;
+constexpr uint32_t NET_KIND_GAME_CONNECT = 16;
 
 static MissionCliContext* Ctx() {
     return IMissionCliGetContext();
@@ -116,6 +122,28 @@ void MissionCliConnectGame(uint32_t gameType, uint32_t mapId, uint32_t regionFla
     join.guildValue = GuildCliGetConnectValue();
     join.entryValue = entryValue;
     NetGameClientConnectGame(gameType, mapId, address, replyValue, join.guildValue, entryValue);
+}
+
+static void CancelConnect() {
+    MissionCliContext* c = Ctx();
+    if ((c->stateFlags & MISSION_STATE_CONNECTING) && !(c->stateFlags & MISSION_STATE_CONNECT_CANCELLED)) {
+        c->stateFlags |= MISSION_STATE_CONNECT_CANCELLED;
+        NetGameClientCancel(NET_KIND_GAME_CONNECT);
+    }
+}
+
+void MissionCliCancelTravel() {
+    MissionCliContext* c = Ctx();
+    if ((c->stateFlags & MISSION_STATE_TRAVELLING) && !(c->stateFlags & MISSION_STATE_TRAVEL_CANCELLED)) {
+        c->stateFlags |= MISSION_STATE_TRAVEL_CANCELLED;
+        NetGameClientCancel(NET_KIND_TRAVEL);
+    }
+    CancelConnect();
+}
+
+void MissionCliDisconnect() {
+    CancelConnect();
+    NetGameClientDisconnect(false);
 }
 
 static uint32_t Usable(uint32_t language, bool audio) {
@@ -232,6 +260,41 @@ void MissionCliOnLinkClosed(uint32_t reason) {
     MissionCliContextReset();
     TradeCliReset();
     c->playerFlags &= ~PLAYER_FLAG_CONNECTED;
+}
+
+static void MissionCliGameEvent(const EventHeader* header, const void* data) {
+    EventMessage decoded;
+    if (!EventMessageGet(data, header->bytes, &decoded))
+        return;
+    const EventMessage* message = &decoded;
+    switch (message->messageId) {
+        case GC_EVENT_TRAVEL:
+            MissionCliOnTravelResult(message->data, message->bytes);
+            break;
+        case GC_EVENT_GAME_CONNECT:
+            MissionCliOnConnectResult(message->data, message->bytes);
+            break;
+        case GC_EVENT_GAME_LINK_LOST:
+            if (message->bytes != 4) {
+                LogWrite(LOG_TYPE_ERROR, "MissionCliGameEvent: link end of %u bytes dropped", message->bytes);
+                break;
+            }
+            MissionCliOnLinkClosed(U32(message->data, 0));
+            break;
+        default:
+            break;
+    }
+}
+
+void MissionCliAttach() {
+    // Ahead of the network client's own handlers of the same messages.
+    EventSetHandler(EVENT_MESSAGE, MissionCliGameEvent, 10);
+}
+
+void MissionCliDetach() {
+    EventRemoveHandler(EVENT_MESSAGE, MissionCliGameEvent);
+    if (MissionCliIsConnected())
+        MissionCliOnLinkClosed(GC_ERROR_NONE);
 }
 
 int MsCliGameOnAltEntry() {

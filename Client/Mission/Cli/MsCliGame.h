@@ -83,6 +83,10 @@ void MissionCliRedirect(uint32_t gameType, uint32_t mapId, int32_t region, uint3
 void MissionCliRetryTravel();
 void MissionCliConnectGame(uint32_t gameType, uint32_t mapId, uint32_t regionFlag, const NetAddr* address,
                            uint32_t replyValue, uint32_t entryValue, uint32_t finalValue);
+// Cancels the travel and then the connect in progress, each once.
+void MissionCliCancelTravel();
+// Cancels the connect in progress and ends the game link.
+void MissionCliDisconnect();
 // The ready request, once both the connect result and the map entry have come.
 void MissionCliSendReady();
 void MissionCliRequestCreateCharacter(const char16_t* name, const uint8_t value8[8], uint32_t value);
@@ -90,6 +94,11 @@ bool MissionCliIsTravelPending();
 bool MissionCliIsFlag0();
 // Copies join.address (24 bytes).
 void MissionCliGetGameInfo(NetAddr* out);
+
+// Installs and removes the handler that takes the network client's results below from the
+// current event context. Detaching while connected runs the leave sequence.
+void MissionCliAttach();
+void MissionCliDetach();
 
 // The network client's results: travel (its 84-byte record), game connect (48 bytes) and the
 // game link's end (its reason). A record of the wrong size is logged and dropped.

@@ -8,6 +8,7 @@
 #include "Client/Mission/Cli/MsCliTestFixture.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Pref/PrConst.h"
+#include "Engine/Event/EvtApi.h"
 #include "Net/Cli/GcApi.h"
 #include "Tests/Support/TestLogLines.h"
 
@@ -236,6 +237,37 @@ TEST_F(MissionCliGameTest, ManifestVersions) {
         "MissionCliManifestVersions: message 415, mapId = 880: dropped",
     };
     EXPECT_EQ(log.ReadErrors(), expected);
+}
+
+TEST_F(MissionCliGameTest, CancelsAndDisconnectThroughTheNetworkClient) {
+    Run([] {
+        MissionCliContext* c = IMissionCliGetContext();
+        c->stateFlags |= MISSION_STATE_TRAVELLING | MISSION_STATE_CONNECTING;
+        MissionCliCancelTravel();
+        EXPECT_TRUE(c->stateFlags & MISSION_STATE_TRAVEL_CANCELLED);
+        EXPECT_TRUE(c->stateFlags & MISSION_STATE_CONNECT_CANCELLED);
+        // Once only: the flags stay and nothing more is asked of the network client.
+        MissionCliCancelTravel();
+        c->stateFlags = 0;
+        MissionCliAttach();
+    });
+    // The attached handler hears the network client's results posted to the context.
+    Connected();
+    m_script->Send({MISSION_SC_MAP_ENTRY, 77, 10, MISSION_MAP_OUTPOST, 1, 0, 0});
+    ExpectReady(0, 0);
+    Run([] {
+        uint32_t reason = GC_ERROR_LINK_LOST;
+        EventPost(EventContextGetActive(), 0, GC_EVENT_GAME_LINK_LOST, &reason, sizeof(reason));
+    });
+    ASSERT_TRUE(m_script->App().PumpUntil([] { return s_events.back().id == UI_MSG_GAME_DISCONNECTED; }));
+    EXPECT_EQ(Map(), (uint32_t)MISSION_MAPS);
+    EXPECT_FALSE(Get<bool>([] { return MissionCliIsConnected(); }));
+    // Detached, it hears nothing more; the disconnect ends the game link.
+    Run([] {
+        MissionCliDetach();
+        MissionCliDisconnect();
+    });
+    ASSERT_TRUE(m_script->WaitClosed());
 }
 
 TEST_F(MissionCliGameTest, LinkClosedResetsTheGame) {
