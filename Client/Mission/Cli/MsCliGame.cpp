@@ -325,6 +325,11 @@ int MsCliGameOnServerSwitch(const NetAddr* address, uint32_t gameType, uint32_t 
 
 void MsCliGameAnnounceMapFile(uint32_t fileId, uint32_t xBits, uint32_t yBits, uint32_t facing, uint32_t spawnValue,
                               bool fromMapFile) {
+    // File id 0 names no file of the archive.
+    if (!fileId) {
+        MsgModuleDrop("MissionCliMapFile", fromMapFile ? 405 : 420, "fileId", fileId);
+        return;
+    }
     MissionCliContext* c = Ctx();
     char16_t path[FILE_ID_MAX_PATH];
     MakeArchiveFilePath(path, fileId);

@@ -220,6 +220,7 @@ TEST_F(MissionCliTest, RefusedServerInput) {
     EXPECT_EQ(Get<uint32_t>([] { return MissionCliGetTeamInfo(4); }), 0u);
     EXPECT_EQ(Get<uint32_t>([] { return MissionCliGetTeamInfoExtra(4); }), 0u);
     ServeQuietly({MISSION_SC_ERROR_REDIRECT, 5000});
+    ServeQuietly({MISSION_SC_MAP_FILE, 0, 0, 0, 0, 0, 0, (MsgWord)NO_BYTES});
 
     std::vector<std::string> expected = {
         "MissionCliEnterMap: message 409, mapId = 880: dropped",
@@ -231,6 +232,7 @@ TEST_F(MissionCliTest, RefusedServerInput) {
         "MsnTeamOnGuild: message 430, partyId of no guild team = 4: dropped",
         "MsnTeamOnGuild: message 430, unknown partyId = 6: dropped",
         "OnErrorRedirect: message 401, mapId = 5000: dropped",
+        "MissionCliMapFile: message 405, fileId = 0: dropped",
     };
     EXPECT_EQ(log.ReadErrors(), expected);
     // The link is kept.
