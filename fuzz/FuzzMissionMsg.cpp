@@ -1,6 +1,7 @@
 // The mission client's server messages of any shape, mixed with the windows' questions: the map
 // stays a real map or none, the assembled text and the configuration tables keep their bounds,
-// every team sits under its own party id, and nothing stops the program.
+// every team sits under its own party id, the tournaments, boards, bars and games stay within
+// their caps, and nothing stops the program.
 
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliConfig.h"
@@ -39,6 +40,19 @@ static void Between(uint8_t selector) {
         case 4:
             MissionCliGetGameType(argument * 29, argument & 1);
             break;
+        case 5:
+            MissionCliTournRequestRound(argument, argument & 3);
+            MissionCliRequestFeatBoard(argument, argument & 1);
+            MissionCliObserveRequestList();
+            break;
+        case 6: {
+            uint32_t ms;
+            MissionCliGetClockTime(&ms);
+            MissionCliProgressAdvance((float)argument / 8);
+            MissionProgressInfo info;
+            MissionCliGetProgress(argument, &info);
+            break;
+        }
         default:
             if (argument == 31)
                 MissionCliContextReset();
@@ -54,6 +68,19 @@ static void Check() {
     FuzzModuleCheck(context->textBuffer.size() <= MISSION_TEXT_BUFFER_MAX);
     for (const MissionCliConfigTable* table : {&context->firstNumbers, &context->numbers, &context->texts})
         FuzzModuleCheck(table->count <= MISSION_CONFIG_MAX_NAMES);
+    const MissionTournState& tourn = context->tourn;
+    FuzzModuleCheck(tourn.front <= 1 && tourn.back <= 1);
+    FuzzModuleCheck(tourn.pending.size() <= MISSION_TOURN_MAX_PENDING);
+    FuzzModuleCheck(tourn.entries.size() <= MISSION_TOURN_MAX_ENTRIES);
+    for (const TournamentTable& table : tourn.tables)
+        FuzzModuleCheck(table.byId.size() <= MISSION_TOURN_MAX_ID + 1);
+    FuzzModuleCheck(context->feats.size() <= MISSION_FEAT_MAX_BOARDS);
+    FuzzModuleCheck(context->observe.incoming.size() <= MISSION_OBSERVE_MAX_GAMES);
+    const MissionProgressTable& progress = context->progress;
+    for (uint32_t id : progress.order)
+        FuzzModuleCheck(id < MISSION_PROGRESS_BARS && progress.bars[id] && progress.bars[id]->fill >= 0 &&
+                        progress.bars[id]->fill <= 1);
+    FuzzModuleCheck(context->download.phase <= MANIFEST_PHASE_NONE);
     for (const MsnTeamRecord* team : context->teams.all) {
         FuzzModuleCheck(MsnTeamFind(&context->teams, team->partyId) == team);
         FuzzModuleCheck(!team->accountInfo || (team->flags & TEAM_PARTY_FLAG_ACCOUNT));

@@ -13,6 +13,7 @@
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Map/CubeMap/CubeMap.h"
 #include "Engine/Map/Environment/Env.h"
+#include "Engine/Map/Environment/EnvBlend.h"
 #include "Engine/Map/Environment/EnvFireworks.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapObject.h"
@@ -423,6 +424,10 @@ uint32_t MapStartFireworks(const char16_t* texture0, const char16_t* texture1, c
 
 void MapStopFireworks() {
     EnvFireworksStop(Current()->environment);
+}
+
+void MapFadeEnvironment(uint32_t tag, uint32_t targetTag, float seconds) {
+    EnvFade(Current()->environment, tag, targetTag, seconds);
 }
 
 void MapShowOcclusionPlanes() {

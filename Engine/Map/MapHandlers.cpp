@@ -9,6 +9,7 @@
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapLight.h"
 #include "Engine/Map/MapObject.h"
+#include "Engine/Map/MapPathSync.h"
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/MapVisData.h"
 #include "Engine/Map/MapWater.h"
@@ -226,6 +227,7 @@ static void PathCreateProc(const Vec2&, unsigned, unsigned, MsProgress*, MapObje
     const PathPoint start = {0, 0};
     MAP_CREATE(path, PathCreate(map->params.guid, 1, &start));
     PathSetMapRect(map->path, {map->params.left, map->params.top, map->params.right, map->params.bottom});
+    MapSetPathInSync(true);
 }
 
 static void PathDestroyProc(unsigned stage, MapObject* map) {
@@ -239,6 +241,9 @@ static int PathLoadProc(unsigned stage, const char16_t*, unsigned, uintptr_t, ui
     MAP_SET(path, PathCreateFromData(map->params.guid, bytes, data, progress));
     if (map->path)
         PathSetMapRect(map->path, {map->params.left, map->params.top, map->params.right, map->params.bottom});
+    // The game server's check of the map's path data: the mission client warns once the map is
+    // ready.
+    MapSetPathInSync(!map->path || PathIsDataValid(map->path));
     return map->path ? 1 : 0;
 }
 

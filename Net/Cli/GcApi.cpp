@@ -481,6 +481,14 @@ bool NetGameClientInit(const NetGameClientOptions& options) {
     return !fatal;
 }
 
+void NetGameClientGetCharacterId(uint8_t out[16]) {
+    memcpy(out, s_characterId, sizeof(s_characterId));
+}
+
+bool NetGameClientIsStarted() {
+    return s_started;
+}
+
 void NetGameClientShutdown() {
     while (!s_pending.empty()) {
         delete s_pending.back();

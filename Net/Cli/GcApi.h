@@ -131,6 +131,8 @@ struct NetGameClientOptions {
 
 bool NetGameClientInit(const NetGameClientOptions& options);
 void NetGameClientShutdown();
+// Between NetGameClientInit and NetGameClientShutdown.
+bool NetGameClientIsStarted();
 // "host[:port]"; true when it parsed (it is then the only authentication address).
 bool NetGameClientSetAuthServer(const char16_t* text);
 void NetGameClientSetFlushMs(unsigned ms);
@@ -199,6 +201,8 @@ unsigned NetGameClientGetCharacterCount();
 void NetGameClientGetAccountName(char16_t* buffer, unsigned chars);
 void NetGameClientGetCurrentCharacter(char16_t* buffer, unsigned chars);
 void NetGameClientGetMachineId(uint8_t out[16]);
+// The selected character's id of the session (zero before one is selected).
+void NetGameClientGetCharacterId(uint8_t out[16]);
 // The session's message record with this key; false (and a zeroed info) when none has it.
 bool NetGameClientGetMessageRecord(const uint8_t key[16], GcMessageRecord* info);
 unsigned NetGameClientGetLoginKind();

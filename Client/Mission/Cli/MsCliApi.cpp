@@ -2,6 +2,8 @@
 
 #include "Client/Const/Tool/ConstMission.h"
 #include "Client/Mission/Cli/MsCliContext.h"
+#include "Client/Mission/Cli/MsCliMan.h"
+#include "Net/Msg/MsgModule.h"
 #include "Base/Rtl/Time.h"
 #include "Net/Cli/GcApi.h"
 
@@ -168,14 +170,27 @@ uint32_t MissionCliMapRegion(const ConstMissionClientData* row) {
     return row->type;
 }
 
+// The game server hears of the change; every map's manifest is to be asked about again.
+static void SetLanguage(uint32_t language, uint32_t requestId) {
+    if (MissionCliIsConnected()) {
+        uint32_t request[] = {requestId, language};
+        MsgModuleSend(sizeof(request), request);
+    }
+    MissionCliManifestClearMask();
+}
+
 void MissionCliSetTextLanguage(uint32_t language) {
-    if (language <= MISSION_LANGUAGE_LAST)
-        Ctx()->textLanguage = language;
+    if (language > MISSION_LANGUAGE_LAST)
+        return;
+    Ctx()->textLanguage = language;
+    SetLanguage(language, MISSION_CS_TEXT_LANGUAGE);
 }
 
 void MissionCliSetAudioLanguage(uint32_t language) {
-    if (language <= MISSION_LANGUAGE_LAST)
-        Ctx()->audioLanguage = language;
+    if (language > MISSION_LANGUAGE_LAST)
+        return;
+    Ctx()->audioLanguage = language;
+    SetLanguage(language, MISSION_CS_AUDIO_LANGUAGE);
 }
 
 uint32_t MissionCliGetTextLanguage() {

@@ -36,6 +36,15 @@ void MissionCliContextReset() {
     c->lastMissionEventRequest = 0;
     c->textBuffer.clear();
     c->travelTarget = false;
+    c->stateFlags = 0;
+    c->download.type = MANIFEST_TYPES;
+    c->download.mapId = MISSION_NO_MAP_ID;
+    c->download.phase = MANIFEST_PHASE_NONE;
     MsnTeamClear(&c->teams);
     MsnScoreClear(&c->scores);
+    MsCliTournClear(&c->tourn);
+    c->feats.clear();
+    MsCliClockFree(&c->clock);
+    MsCliProgressClear(&c->progress);
+    MsCliObserveClear(&c->observe);
 }

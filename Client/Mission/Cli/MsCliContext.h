@@ -1,8 +1,16 @@
 #pragma once
 // The mission client's state in property-context slot 17: where the player is, the text the
-// server assembles in pieces, the server's configuration tables, and the teams and score lines
-// of the current game.
+// server assembles in pieces, the server's configuration tables, the teams and score lines of
+// the current game, tournaments, feat boards, the mission clock, progress bars and the games
+// open to observers.
 
+#include "Client/Mission/Cli/MsCliClock.h"
+#include "Client/Mission/Cli/MsCliFeat.h"
+#include "Client/Mission/Cli/MsCliGame.h"
+#include "Client/Mission/Cli/MsCliMan.h"
+#include "Client/Mission/Cli/MsCliObserve.h"
+#include "Client/Mission/Cli/MsCliProgress.h"
+#include "Client/Mission/Cli/MsCliTourn.h"
 #include "Client/Mission/MsnScore.h"
 #include "Client/Mission/MsnTeam.h"
 
@@ -60,6 +68,19 @@ struct MissionCliContext {
 
     MsnTeamTable teams;
     MsnScoreTable scores;
+
+    MissionTournState tourn;
+    MissionFeatTable feats;
+    std::unique_ptr<MissionClock> clock;
+    MissionProgressTable progress;
+    MissionObserveTable observe;
+
+    uint32_t stateFlags = 0;
+    MissionTravelRequest travelRequest = {};
+    MissionJoinParams join = {};
+    MissionJoinParams deferredJoin = {};
+    ManifestRecord manifest;
+    ManifestDownload download;
 };
 
 void* IMissionCliContextCreate();

@@ -10,12 +10,15 @@
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliConfig.h"
 #include "Client/Mission/Cli/MsCliContext.h"
+#include "Client/Mission/Cli/MsCliGame.h"
+#include "Client/Mission/Cli/MsCliMan.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Engine/Map/MapApi.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapPathSync.h"
+#include "Net/Cli/GcApi.h"
 #include "Net/Cli/GcServerValues.h"
 #include "Net/Msg/MsgModule.h"
 
@@ -85,8 +88,9 @@ static int64_t ServerTimeOffset(const uint8_t* serverTime) {
 static int RecvMapReady(const void* record, void*) {
     uint32_t bits = Record(record).U32();
     MissionCliContext* context = Ctx();
-    uint32_t server = (bits & 1 ? PLAYER_FLAG_SERVER_0 : 0) | (bits & 2 ? PLAYER_FLAG_SERVER_1 : 0) |
-                      (bits & 4 ? PLAYER_FLAG_GAME_MASTER : 0);
+    uint32_t server = (bits & 1 ? (uint32_t)PLAYER_FLAG_SERVER_0 : 0u) |
+                      (bits & 2 ? (uint32_t)PLAYER_FLAG_SERVER_1 : 0u) |
+                      (bits & 4 ? (uint32_t)PLAYER_FLAG_GAME_MASTER : 0u);
     context->playerFlags = (context->playerFlags & ~PLAYER_FLAG_SERVER_BITS) | server;
     if (!MapIsPathInSync()) {
         LogWrite(LOG_TYPE_ERROR, "Client pathing data out of sync with server.  You may observe your character "
@@ -131,7 +135,8 @@ static bool EnterMap(Record* r, unsigned msgId) {
 
 static int RecvMapEntry(const void* record, void*) {
     Record r(record);
-    EnterMap(&r, MISSION_SC_MAP_ENTRY);
+    if (EnterMap(&r, MISSION_SC_MAP_ENTRY))
+        MsCliGameOnMapEntry();
     return 1;
 }
 
@@ -139,24 +144,28 @@ static int RecvMapEntryFile(const void* record, void*) {
     Record r(record);
     if (!EnterMap(&r, MISSION_SC_MAP_ENTRY_FILE))
         return 1;
-    r.U32();  // map file id
-    r.Bytes(8);  // spawn point
+    uint32_t fileId = r.U32();
+    uint32_t x = r.U32();
+    uint32_t y = r.U32();
     r.U32();  // plane
-    r.U32();  // facing
-    r.U32();  // spawn value
+    uint32_t facing = r.U32();
+    uint32_t spawnValue = r.U32();
     CopyText(Ctx()->characterName, r.Str(20), MISSION_CHARACTER_NAME_CHARS);
     Ctx()->serverTimeOffset = ServerTimeOffset(r.Bytes(8));
+    MsCliGameAnnounceMapFile(fileId, x, y, facing, spawnValue, false);
     return 1;
 }
 
 static int RecvMapFile(const void* record, void*) {
     Record r(record);
-    r.U32();
-    r.Bytes(8);
-    r.U32();
-    r.U32();
-    r.U32();
+    uint32_t fileId = r.U32();
+    uint32_t x = r.U32();
+    uint32_t y = r.U32();
+    r.U32();  // plane
+    uint32_t facing = r.U32();
+    uint32_t spawnValue = r.U32();
     Ctx()->serverTimeOffset = ServerTimeOffset(r.Bytes(8));
+    MsCliGameAnnounceMapFile(fileId, x, y, facing, spawnValue, true);
     return 1;
 }
 
@@ -276,23 +285,19 @@ static int RecvInfo(const void* record, void*) {
     return 1;
 }
 
-// The region flag of a map's region: 1 for regions 2, 14 and 18.
-static uint32_t RegionFlag(uint32_t region) {
-    return region == 2 || region == 14 || region == 18 ? 1 : 0;
-}
-
 static int RecvErrorRedirect(const void* record, void*) {
     uint32_t mapId = Record(record).U32();
     const ConstMissionClientData* row = ConstMissionFindClientData(mapId);
     if (!row)
         return MsgModuleDrop("OnErrorRedirect", MISSION_SC_ERROR_REDIRECT, "mapId", mapId);
     uint32_t region = MissionCliMapRegion(row);
-    uint32_t flag = RegionFlag(region);
-    if (MissionGameTypeFind(flag, region) == MISSION_GAME_TYPES) {
+    uint32_t flag = MissionCliRegionFlag(region);
+    uint32_t gameType = MissionGameTypeFind(flag, region);
+    if (gameType == MISSION_GAME_TYPES) {
         LogWrite(LOG_TYPE_ERROR, "OnErrorRedirect: ms%u mp%u", mapId, flag);
         return MsgModuleDrop("OnErrorRedirect", MISSION_SC_ERROR_REDIRECT, "map without a game type", mapId);
     }
-    // The redirect itself belongs to the travel road, which takes it from here.
+    MissionCliRedirect(gameType, mapId, GC_REGION_CURRENT, 0, -1);
     return 1;
 }
 
@@ -312,6 +317,18 @@ static int RecvFireworks(const void* record, void*) {
     for (unsigned i = 0; i < 6; ++i)
         MakeArchiveFilePath(paths[i], s_files[i]);
     MapStartFireworks(paths[0], paths[1], paths[2], paths[3], paths[4], paths[5], kind);
+    return 1;
+}
+
+// The current map's environment fades to the one of the tag given, over the milliseconds given.
+static int RecvEnvironmentFade(const void* record, void*) {
+    Record r(record);
+    uint32_t environment = r.U32();
+    uint32_t tag = r.U32();
+    uint32_t ms = r.U32();
+    if (!MapGetCurrent())
+        return MsgModuleDrop("MissionCliEnvironmentFade", MISSION_SC_ENVIRONMENT_FADE, "fade without a map", tag);
+    MapFadeEnvironment(environment, tag, (float)ms / 1000);
     return 1;
 }
 
@@ -404,14 +421,216 @@ static int RecvServerValues(const void* record, void*) {
     return 1;
 }
 
+// Tournaments
+
+static int RecvTournBegin(const void*, void*) {
+    return MsCliTournOnBegin();
+}
+
+static int RecvTournEnd(const void*, void*) {
+    return MsCliTournOnEnd();
+}
+
+static int RecvTournAdd(const void* record, void*) {
+    uint32_t fields[MISSION_TOURN_FIELDS];
+    memcpy(fields, (const uint8_t*)record + 4, sizeof(fields));
+    return MsCliTournOnAdd(MsgModuleRecordU32(record, 0), fields);
+}
+
+static int RecvTournRemove(const void* record, void*) {
+    return MsCliTournOnRemove(Record(record).U32());
+}
+
+static int RecvTournEmpty(const void* record, void*) {
+    return MsCliTournOnEmpty(Record(record).U32());
+}
+
+static int RecvTournEntryAdd(const void* record, void*) {
+    Record r(record);
+    uint32_t key = r.U32();
+    uint32_t value = r.U32();
+    uint32_t state = r.U32();
+    return MsCliTournOnEntryAdd(key, value, state, r.Str(64));
+}
+
+static int RecvTournEntryRemove(const void* record, void*) {
+    Record r(record);
+    uint32_t key = r.U32();
+    return MsCliTournOnEntryRemove(key, r.U32());
+}
+
+static int RecvTournEntryChange(const void* record, void*) {
+    Record r(record);
+    uint32_t key = r.U32();
+    uint32_t value = r.U32();
+    uint32_t state = r.U32();
+    return MsCliTournOnEntryChange(key, value, state, r.Str(64));
+}
+
+static int RecvTournParty(const void* record, void*) {
+    return MsCliTournOnParty((const uint8_t*)record + 4);
+}
+
+static int RecvTournAttach(const void* record, void*) {
+    Record r(record);
+    uint32_t id = r.U32();
+    uint32_t round = r.U32();
+    return MsCliTournOnAttach(id, round, r.U32());
+}
+
+// Feat boards
+
+static int RecvFeatRow(const void* record, void*) {
+    Record r(record);
+    uint32_t boardId = r.U32();
+    uint32_t rowValue = r.U32();
+    uint32_t boardPart = r.U32();
+    uint32_t row = r.U32();
+    uint32_t rowNumber = r.U32();
+    const char16_t* text = r.Str(64);
+    uint32_t nameCount = r.U32();
+    return MsCliFeatOnRow(boardId, rowValue, boardPart, row, rowNumber, text, nameCount, r.Str(0), 20);
+}
+
+static int RecvFeatComplete(const void* record, void*) {
+    Record r(record);
+    uint32_t boardId = r.U32();
+    return MsCliFeatOnComplete(boardId, r.U32());
+}
+
+// Mission clock and progress bars
+
+static int RecvClockRemoved(const void*, void*) {
+    MsCliClockOnRemoved();
+    return 1;
+}
+
+static int RecvClockTime(const void* record, void*) {
+    MsCliClockOnTime(Record(record).U32());
+    return 1;
+}
+
+static int RecvClockSet(const void* record, void*) {
+    Record r(record);
+    const char16_t* text = r.Str(122);
+    uint32_t flags = r.U32();
+    uint32_t elapsed = r.U32();
+    MsCliClockOnSet(text, flags, elapsed, r.U32());
+    return 1;
+}
+
+static int RecvClockStopped(const void* record, void*) {
+    MsCliClockOnStopped(Record(record).U32());
+    return 1;
+}
+
+static int RecvClockText(const void* record, void*) {
+    Record r(record);
+    const char16_t* text = r.Str(122);
+    MsCliClockOnText(text, r.U32());
+    return 1;
+}
+
+static int RecvBarAdded(const void* record, void*) {
+    Record r(record);
+    uint32_t id = r.U32();
+    const char16_t* text1 = r.Str(122);
+    const char16_t* text2 = r.Str(122);
+    uint32_t value = r.U32();
+    uint32_t rate = r.U32();
+    uint32_t fill = r.U32();
+    uint32_t extra0 = r.U32();
+    return MsCliProgressOnAdded(id, text1, text2, value, rate, fill, extra0, r.U32());
+}
+
+static int RecvBarRemoved(const void* record, void*) {
+    return MsCliProgressOnRemoved(Record(record).U32());
+}
+
+static int RecvBarValue(const void* record, void*) {
+    Record r(record);
+    uint32_t id = r.U32();
+    uint32_t value = r.U32();
+    uint32_t rate = r.U32();
+    uint32_t fill = r.U32();
+    uint32_t extra0 = r.U32();
+    return MsCliProgressOnValue(id, value, rate, fill, extra0, r.U32());
+}
+
+static int RecvBarTexts(const void* record, void*) {
+    Record r(record);
+    uint32_t id = r.U32();
+    const char16_t* text1 = r.Str(122);
+    return MsCliProgressOnTexts(id, text1, r.Str(122));
+}
+
+// Observable games
+
+static int RecvObserveGame(const void* record, void*) {
+    Record r(record);
+    uint32_t head[6];
+    for (uint32_t& word : head)
+        word = r.U32();
+    uint32_t sides = r.U32();
+    return MsCliObserveOnGame(head, sides, r.Bytes(0));
+}
+
+static int RecvObserveListEnd(const void*, void*) {
+    return MsCliObserveOnListEnd();
+}
+
+// Travel and manifests
+
+static int RecvAltEntry(const void*, void*) {
+    return MsCliGameOnAltEntry();
+}
+
+static int RecvMapLoaded(const void*, void*) {
+    return MsCliGameOnMapLoaded();
+}
+
+static int RecvServerSwitch(const void* record, void*) {
+    Record r(record);
+    NetAddr address;
+    memcpy(&address, r.Bytes(24), sizeof(address));
+    uint32_t gameType = r.U32();
+    uint32_t region = r.U32();
+    uint32_t mapId = r.U32();
+    uint32_t regionFlag = r.U32();
+    uint32_t replyValue = r.U32();
+    if (mapId >= MISSIONS)
+        return MsgModuleDrop("MissionCliServerSwitch", MISSION_SC_SERVER_SWITCH, "mapId", mapId);
+    return MsCliGameOnServerSwitch(&address, gameType, region, mapId, regionFlag, replyValue);
+}
+
+static int RecvManifestPhase(const void* record, void*) {
+    return MsCliManOnPhase(Record(record).U32());
+}
+
+static int RecvManifestData(const void* record, void*) {
+    Record r(record);
+    uint32_t count = r.U32();
+    return MsCliManOnData(r.Bytes(0), count);
+}
+
+static int RecvManifestVersions(const void* record, void*) {
+    Record r(record);
+    uint32_t count = r.U32();
+    uint32_t pairs[32];
+    memcpy(pairs, r.Bytes(0), count * 8);
+    return MsCliManOnVersions(pairs, count);
+}
+
 // Messages without an effect on this client.
 static int RecvNothing(const void*, void*) {
     return 1;
 }
 
-// Messages of the tournament, feat, clock, progress, observe, manifest and travel tables,
-// whose state this client does not keep yet: parsed and checked by the link, then let go.
-static int RecvNotKept(const void*, void*) {
+// Messages whose callee another module completes (the party's team notices, the download of
+// a manifest's files, the interface's sound effects and the environment's fades): parsed and
+// checked by the link, logged, then let go.
+static int RecvNotKept(const void* record, void*) {
+    LogWrite(LOG_TYPE_DEBUG, "MissionCli: message %u not kept", MsgModuleRecordU32(record, 0));
     return 1;
 }
 
@@ -494,34 +713,34 @@ static const MsgField s_sc432[] = {432, F_U32};
 static const MsgField s_sc433[] = {433, F_U16, F_U8, F_U32};
 
 static const MsgRecvDef s_recv[MISSION_SC_COUNT] = {
-    {DEF(s_sc366), RecvMapReady},         {DEF(s_sc367), RecvNotKept},
-    {DEF(s_sc368), RecvNotKept},          {DEF(s_sc369), RecvNotKept},
-    {DEF(s_sc370), RecvNotKept},          {DEF(s_sc371), RecvNotKept},
-    {DEF(s_sc372), RecvNotKept},          {DEF(s_sc373), RecvNotKept},
-    {DEF(s_sc374), RecvNotKept},          {DEF(s_sc375), RecvNotKept},
-    {DEF(s_sc376), RecvNotKept},          {DEF(s_sc377), RecvNotKept},
+    {DEF(s_sc366), RecvMapReady},         {DEF(s_sc367), RecvTournBegin},
+    {DEF(s_sc368), RecvTournEnd},          {DEF(s_sc369), RecvTournAdd},
+    {DEF(s_sc370), RecvTournRemove},          {DEF(s_sc371), RecvTournEmpty},
+    {DEF(s_sc372), RecvTournAdd},          {DEF(s_sc373), RecvTournEntryAdd},
+    {DEF(s_sc374), RecvTournEntryRemove},          {DEF(s_sc375), RecvTournEntryChange},
+    {DEF(s_sc376), RecvTournParty},          {DEF(s_sc377), RecvTournAttach},
     {DEF(s_sc378), RecvAgentLabel},       {DEF(s_sc379), RecvNotice},
     {DEF(s_sc380), RecvNothing},          {DEF(s_sc381), RecvCharacterName},
-    {DEF(s_sc382), RecvNotKept},          {DEF(s_sc383), RecvNotKept},
-    {DEF(s_sc384), RecvNotKept},          {DEF(s_sc385), RecvNotKept},
-    {DEF(s_sc386), RecvNotKept},          {DEF(s_sc387), RecvConfigFirstNumber},
+    {DEF(s_sc382), RecvClockRemoved},          {DEF(s_sc383), RecvClockTime},
+    {DEF(s_sc384), RecvClockSet},          {DEF(s_sc385), RecvClockStopped},
+    {DEF(s_sc386), RecvClockText},          {DEF(s_sc387), RecvConfigFirstNumber},
     {DEF(s_sc388), RecvConfigText},       {DEF(s_sc389), RecvConfigNumber},
     {DEF(s_sc390), RecvNothing},          {DEF(s_sc391), RecvStatusNumber},
-    {DEF(s_sc392), RecvCharCreateInfo},   {DEF(s_sc393), RecvNotKept},
+    {DEF(s_sc392), RecvCharCreateInfo},   {DEF(s_sc393), RecvAltEntry},
     {DEF(s_sc394), RecvUnload},           {DEF(s_sc395), RecvCharCreateResult},
     {DEF(s_sc396), RecvCredits},          {DEF(s_sc397), RecvNothing},
-    {DEF(s_sc398), RecvNotKept},          {DEF(s_sc399), RecvNotKept},
+    {DEF(s_sc398), RecvMapLoaded},          {DEF(s_sc399), RecvEnvironmentFade},
     {DEF(s_sc400), RecvNotKept},          {DEF(s_sc401), RecvErrorRedirect},
-    {DEF(s_sc402), RecvNotKept},          {DEF(s_sc403), RecvNotKept},
+    {DEF(s_sc402), RecvFeatRow},          {DEF(s_sc403), RecvFeatComplete},
     {DEF(s_sc404), RecvMode},             {DEF(s_sc405), RecvMapFile},
-    {DEF(s_sc406), RecvNotKept},          {DEF(s_sc407), RecvNotKept},
-    {DEF(s_sc408), RecvNotKept},          {DEF(s_sc409), RecvMapEntry},
+    {DEF(s_sc406), RecvManifestData},          {DEF(s_sc407), RecvNotKept},
+    {DEF(s_sc408), RecvManifestPhase},          {DEF(s_sc409), RecvMapEntry},
     {DEF(s_sc410), RecvServerValues},          {DEF(s_sc411), RecvNotKept},
-    {DEF(s_sc412), RecvInfo},             {DEF(s_sc413), RecvNotKept},
-    {DEF(s_sc414), RecvNotKept},          {DEF(s_sc415), RecvNotKept},
-    {DEF(s_sc416), RecvNotKept},          {DEF(s_sc417), RecvNotKept},
-    {DEF(s_sc418), RecvNotKept},          {DEF(s_sc419), RecvNotKept},
-    {DEF(s_sc420), RecvMapEntryFile},     {DEF(s_sc421), RecvNotKept},
+    {DEF(s_sc412), RecvInfo},             {DEF(s_sc413), RecvObserveGame},
+    {DEF(s_sc414), RecvObserveListEnd},          {DEF(s_sc415), RecvManifestVersions},
+    {DEF(s_sc416), RecvBarAdded},          {DEF(s_sc417), RecvBarRemoved},
+    {DEF(s_sc418), RecvBarValue},          {DEF(s_sc419), RecvBarTexts},
+    {DEF(s_sc420), RecvMapEntryFile},     {DEF(s_sc421), RecvServerSwitch},
     {DEF(s_sc422), RecvScoreLine},        {DEF(s_sc423), RecvScoreRemoved},
     {DEF(s_sc424), RecvScoreResume},      {DEF(s_sc425), RecvScoreStop},
     {DEF(s_sc426), RecvFireworks},        {DEF(s_sc427), RecvStatusValue},

@@ -4,6 +4,7 @@
 
 #include "Client/Mission/Cli/MsCliApi.h"
 
+#include "Base/Rtl/File.h"
 #include "Base/Rtl/Time.h"
 #include "Client/Const/Tool/ConstMission.h"
 #include "Client/Friend/Cli/FriendFeature.h"
@@ -14,6 +15,7 @@
 #include "Engine/Frame/FrMessage.h"
 #include "Engine/Map/MapPathSync.h"
 #include "Net/Cli/GcServerValues.h"
+#include "Client/Mission/Cli/MsCliTestFixture.h"
 #include "Tests/Support/GameMsgScript.h"
 #include "Tests/Support/TestLogLines.h"
 
@@ -23,99 +25,6 @@
 #include <vector>
 
 namespace {
-
-const bool s_registered = (MissionCliRegisterSlot(), MissionCliRegisterMessages(), true);
-
-struct UiEvent {
-    uint32_t id;
-    uintptr_t param = 0;
-    std::u16string text;
-    uint32_t colour = 0;
-};
-
-std::vector<UiEvent> s_events;
-
-void OnUi(void*, uint32_t msgId, uintptr_t param1, uintptr_t) {
-    UiEvent event = {msgId, param1};
-    if (msgId == UI_MSG_AGENT_LABEL) {
-        const MissionUiAgentLabel* label = (const MissionUiAgentLabel*)param1;
-        event.text = label->text;
-        event.colour = label->colour;
-    } else if (msgId == UI_MSG_NOTIFY_TEXT) {
-        event.text = *(const char16_t* const*)param1;
-    } else if (msgId == UI_MSG_SCORE_UPDATE) {
-        const MissionUiScoreLine* line = (const MissionUiScoreLine*)param1;
-        event.param = line->index;
-        event.text = line->text1 ? line->text1 : u"";
-    }
-    s_events.push_back(event);
-}
-
-const uint32_t UI_IDS[] = {UI_MSG_MISSION_MAP_READY, UI_MSG_AGENT_LABEL,  UI_MSG_NOTIFY_TEXT,
-                           UI_MSG_DISTRICT_CHANGED,  UI_MSG_SCORE_UPDATE, UI_MSG_SCORE_RESET};
-
-const MsgSendDef* Send() {
-    unsigned count;
-    return MissionCliGetSendTable(&count);
-}
-const MsgRecvDef* Recv() {
-    unsigned count;
-    return MissionCliGetRecvTable(&count);
-}
-
-MsgWord W(const char16_t* text) {
-    return (MsgWord)text;
-}
-
-const uint8_t NO_BYTES[8] = {};
-
-class MissionCliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(s_registered);
-        m_script = std::make_unique<GameMsgScript>(Send(), MISSION_CS_COUNT, Recv(), MISSION_SC_COUNT);
-        for (uint32_t id : UI_IDS)
-            FrameRegisterMessage(id, OnUi, nullptr);
-        s_events.clear();
-        ASSERT_TRUE(m_script->Connect());
-        Run([] {
-            IMissionCliReset();
-            MapSetPathInSync(true);
-        });
-    }
-    void TearDown() override {
-        for (uint32_t id : UI_IDS)
-            FrameUnregisterMessage(id, OnUi, nullptr);
-        m_script.reset();
-        MapSetPathInSync(true);
-    }
-    void Run(const std::function<void()>& fn) { m_script->Run(fn); }
-    template <class T>
-    T Get(const std::function<T()>& fn) {
-        T value{};
-        Run([&] { value = fn(); });
-        return value;
-    }
-    // Sends a server record and pumps until the windows have seen count more UI messages.
-    void Serve(std::initializer_list<MsgWord> words, size_t count = 1) {
-        size_t want = s_events.size() + count;
-        m_script->Send(words);
-        ASSERT_TRUE(m_script->App().PumpUntil([&] { return s_events.size() >= want; }));
-    }
-    // Sends records no window hears of, then waits until a round trip shows them handled.
-    void ServeQuietly(std::initializer_list<MsgWord> words) {
-        m_script->Send(words);
-        ASSERT_TRUE(m_script->NothingSent());
-    }
-    void Enter(uint32_t mapId, uint32_t kind, uint32_t observer = 0, uint32_t district = 3) {
-        ServeQuietly({MISSION_SC_MAP_ENTRY, 77, mapId, kind, district, 2, observer});
-    }
-    uint32_t Map() { return Get<uint32_t>([] { return MissionCliGetMap(); }); }
-    uint32_t MapId() { return Get<uint32_t>([] { return MissionCliGetMapId(); }); }
-    uint32_t Flags() { return Get<uint32_t>([] { return IMissionCliGetContext()->playerFlags; }); }
-
-    std::unique_ptr<GameMsgScript> m_script;
-};
 
 TEST_F(MissionCliTest, MapEntryAndReset) {
     EXPECT_EQ(Map(), (uint32_t)MISSION_MAPS);
@@ -224,8 +133,18 @@ TEST_F(MissionCliTest, MapEntryWithFileAndServerValues) {
     ServeQuietly({MISSION_SC_SERVER_VALUES, bits, 12});
     EXPECT_EQ(NetGameClientGetServerFloat(), 2.5f);
     EXPECT_EQ(NetGameClientGetServerValue(), 12u);
-    ServeQuietly({MISSION_SC_MAP_ENTRY_FILE, 5, 30, MISSION_MAP_GAME, 1, 4, 0, 900, 0, 0, 0, 0, 0, W(u"Traveller"),
-                  (MsgWord)NO_BYTES});
+    // No window takes the map file: it goes back to the server.
+    m_script->Send({MISSION_SC_MAP_ENTRY_FILE, 5, 30, MISSION_MAP_GAME, 1, 4, 0, 900, 0, 0, 0, 255, 6, W(u"Traveller"),
+                    (MsgWord)NO_BYTES});
+    MsgStandInRecord record;
+    ASSERT_TRUE(m_script->Expect(MISSION_CS_MAP_FILE_UNTAKEN, &record));
+    const UiEvent& file = s_events.back();
+    ASSERT_EQ(file.id, (uint32_t)UI_MSG_MISSION_MAP_FILE);
+    EXPECT_EQ(file.words, (std::vector<uint32_t>{30, MISSION_MAP_GAME, 6}));
+    EXPECT_EQ(file.colour, 6283u) << "a facing of 255 is a whole turn";
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, 900);
+    EXPECT_EQ(file.text, path);
     EXPECT_EQ(MapId(), 30u);
     EXPECT_EQ(Get<std::u16string>([] { return std::u16string(MissionCliGetCharacterName()); }), u"Traveller");
     ServeQuietly({MISSION_SC_CHARACTER_NAME, W(u"Renamed")});
@@ -253,7 +172,11 @@ TEST_F(MissionCliTest, MapRowAndLogInValues) {
     // The map file's server time: an hour ahead of the local clock.
     uint64_t ahead = 0;
     Run([&] { ahead = TimeGet64() + 36000000000ull; });
-    ServeQuietly({MISSION_SC_MAP_FILE, 1, 0, 0, 0, 0, 0, (MsgWord)&ahead});
+    // A window takes the file: the server hears of the session's character.
+    s_takeMapFile = true;
+    m_script->Send({MISSION_SC_MAP_FILE, 1, 0, 0, 0, 0, 0, (MsgWord)&ahead});
+    MsgStandInRecord record;
+    ASSERT_TRUE(m_script->Expect(MISSION_CS_MAP_FILE_TAKEN, &record));
     int64_t difference = Get<int64_t>([] { return (int64_t)(MissionCliGetServerTime() - TimeGet64()); });
     EXPECT_GT(difference, 35000000000ll);
     EXPECT_LE(difference, 36000000000ll);
@@ -297,6 +220,7 @@ TEST_F(MissionCliTest, RefusedServerInput) {
     EXPECT_EQ(Get<uint32_t>([] { return MissionCliGetTeamInfo(4); }), 0u);
     EXPECT_EQ(Get<uint32_t>([] { return MissionCliGetTeamInfoExtra(4); }), 0u);
     ServeQuietly({MISSION_SC_ERROR_REDIRECT, 5000});
+    ServeQuietly({MISSION_SC_MAP_FILE, 0, 0, 0, 0, 0, 0, (MsgWord)NO_BYTES});
 
     std::vector<std::string> expected = {
         "MissionCliEnterMap: message 409, mapId = 880: dropped",
@@ -308,6 +232,7 @@ TEST_F(MissionCliTest, RefusedServerInput) {
         "MsnTeamOnGuild: message 430, partyId of no guild team = 4: dropped",
         "MsnTeamOnGuild: message 430, unknown partyId = 6: dropped",
         "OnErrorRedirect: message 401, mapId = 5000: dropped",
+        "MissionCliMapFile: message 405, fileId = 0: dropped",
     };
     EXPECT_EQ(log.ReadErrors(), expected);
     // The link is kept.
