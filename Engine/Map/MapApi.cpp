@@ -426,10 +426,6 @@ void MapStopFireworks() {
     EnvFireworksStop(Current()->environment);
 }
 
-void MapFadeEnvironment(uint32_t tag, uint32_t targetTag, float seconds) {
-    EnvFade(Current()->environment, tag, targetTag, seconds);
-}
-
 void MapShowOcclusionPlanes() {
     OccludersShowPlanes();
 }

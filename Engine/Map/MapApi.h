@@ -55,8 +55,6 @@ uint32_t MapStartFireworks(const char16_t* texture0, const char16_t* texture1, c
                            const char16_t* texture3, const char16_t* skyTexture, const char16_t* soundName,
                            uint32_t palette);
 void MapStopFireworks();
-// Cross-fades the current map's environment of tag toward the one of targetTag (see EnvFade).
-void MapFadeEnvironment(uint32_t tag, uint32_t targetTag, float seconds);
 void MapShowOcclusionPlanes();
 void MapToggleVisData();
 void MapSetMissionId(int id);

@@ -2,8 +2,11 @@
 
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
+#include "Client/Char/Cli/ChCliContext.h"
+#include "Client/Cinematic/Cli/CiCliApi.h"
 #include "Client/Const/Tool/ConstMission.h"
 #include "Client/Guild/Cli/GuCliApi.h"
+#include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Client/Mission/Cli/MsCliMan.h"
@@ -258,6 +261,9 @@ void MissionCliOnLinkClosed(uint32_t reason) {
         return;
     MissionCliManifestStop();
     MissionCliContextReset();
+    CinematicCliReset();
+    CharCliContextReset();
+    ItemCliReset();
     TradeCliReset();
     c->playerFlags &= ~PLAYER_FLAG_CONNECTED;
 }

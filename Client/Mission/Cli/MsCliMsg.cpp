@@ -7,6 +7,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Time.h"
 #include "Client/Const/Tool/ConstMission.h"
+#include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliConfig.h"
 #include "Client/Mission/Cli/MsCliContext.h"
@@ -16,6 +17,7 @@
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Engine/Map/MapApi.h"
+#include "Engine/Map/MapPropFacade.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapPathSync.h"
 #include "Net/Cli/GcApi.h"
@@ -214,6 +216,7 @@ static int RecvStatusNumber(const void* record, void*) {
 }
 
 static int RecvStatusValue(const void* record, void*) {
+    ItemCliEnableFileNotify();
     Ctx()->statusValue = Record(record).U32();
     return 1;
 }

@@ -2,6 +2,9 @@
 // The mission client's tests against a scripted game server on loopback: the fixture that
 // links the client, pumps it and records what the windows hear.
 
+#include "Client/Char/Cli/ChCliContext.h"
+#include "Client/Cinematic/Cli/CiCliApi.h"
+#include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Client/Trade/Cli/TrdCliApi.h"
@@ -19,9 +22,9 @@
 
 // Registered once per test program, whichever test file runs first.
 inline bool MissionTestRegister() {
-    // The trade session's slot too: leaving the game server resets it.
-    static const bool registered =
-        (MissionCliRegisterSlot(), MissionCliRegisterMessages(), TradeCliRegisterSlot(), true);
+    // The slots leaving the game server resets too.
+    static const bool registered = (MissionCliRegisterSlot(), MissionCliRegisterMessages(), CinematicCliRegisterSlot(),
+                                    CharCliRegisterSlot(), ItemCliRegisterSlot(), TradeCliRegisterSlot(), true);
     return registered;
 }
 
