@@ -3,16 +3,25 @@
 // every team sits under its own party id, the tournaments, boards, bars and games stay within
 // their caps, and nothing stops the program.
 
+#include "Client/Char/Cli/ChCliContext.h"
+#include "Client/Cinematic/Cli/CiCliApi.h"
+#include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliConfig.h"
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Client/Mission/MsnScore.h"
 #include "Client/Mission/MsnTeam.h"
+#include "Client/Trade/Cli/TrdCliApi.h"
 #include "fuzz/FuzzStateModule.h"
 
 static void Register() {
     MissionCliRegisterSlot();
     MissionCliRegisterMessages();
+    // The modules the mission client's messages reach.
+    CinematicCliRegisterSlot();
+    CharCliRegisterSlot();
+    ItemCliRegisterSlot();
+    TradeCliRegisterSlot();
 }
 
 // Selector: bits 0-2 the question, the rest its argument.
