@@ -8,6 +8,7 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvCharSpeed.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
+#include "Client/Char/Cli/CharCliPools.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Client/Mission/MsnTeam.h"
@@ -100,6 +101,8 @@ void CharCliOnAgentClear(uint32_t agent) {
     }
     AvCharResetData(agent);
     AvCharSpeedReset(agent);
+    // A later agent of the same id must not read this one's pools.
+    CharCliPoolsForget(agent);
     if (agent < context->agentInfoTable.size())
         context->agentInfoTable[agent] = CharCliAgentInfo{};
     std::vector<uint32_t>& henchmen = context->henchmanList;
@@ -192,7 +195,7 @@ void CharCliOnCharacterAgent(uint32_t agent, uint32_t teamKey, uint32_t classId)
 }
 
 void CharCliOnAgentMonsterClass(uint32_t agent, uint32_t monsterClass) {
-    CharCliAgentRecord* record = ICharCliGetAgentRecord(agent);
+    CharCliAgent* record = ICharCliGetAgentRecord(agent);
     if (!record) {
         LogWrite(LOG_TYPE_ERROR, "CharCliOnAgentMonsterClass: agent %u is not a character", agent);
         return;
@@ -201,7 +204,7 @@ void CharCliOnAgentMonsterClass(uint32_t agent, uint32_t monsterClass) {
         LogWrite(LOG_TYPE_ERROR, "CharCliOnAgentMonsterClass: monster class %u is beyond the table", monsterClass);
         return;
     }
-    record->overrideClassId = monsterClass ? CHAR_CLASS_MONSTER_BASE + monsterClass : 0;
+    record->m_overrideClassId = monsterClass ? CHAR_CLASS_MONSTER_BASE + monsterClass : 0;
 }
 
 void CharCliOnOwnName(const char16_t* name) {
