@@ -397,6 +397,9 @@ void CharCliOnAgentEffectFile(uint32_t v0, uint32_t v1) {
 }
 
 void CharCliOnPlayerAgentReset() {
+    // The next position report goes out whatever it says.
+    ICharCliGetContext()->lastReported = {INFINITY, INFINITY, 0, 0};
+    FrameBroadcastMessage(UI_MSG_PLAYER_AGENT_RESET, 0, 0);
 }
 
 void CharCliOnServerPrefs(uint32_t count0, const uint8_t* list0) {
