@@ -388,7 +388,10 @@ bool CharCliAgentMoveToPoint(CharCliAgent* record, const PathPosition& target) {
     CharCliAgentTouch(record);
     if (record->m_status & CHAR_STATUS_HALTED || record->m_flags & CHAR_AGENT_FLAG_IMMOBILE) {
         AgentReleaseControl(record->m_agent);
-    } else if (MapGetCurrent() && MapQueryPathDistance(target, position, 1.0f, false) > 1.0f) {
+    } else if (!MapGetCurrent()) {
+        LogWrite(LOG_TYPE_ERROR, "CharCliAgentMoveToPoint: no map to walk on");
+        return false;
+    } else if (MapQueryPathDistance(target, position, 1.0f, false) > 1.0f) {
         PathPosition points[CHAR_AGENT_QUERY_POINTS];
         unsigned count = QueryPath(position, &target, Vec2{0, 0}, points);
         if (!count)
