@@ -26,6 +26,16 @@ static const MsgRecvDef s_recv[] = {{s_sc262, 2, CommCliOnCommandForward}};
 static std::unique_ptr<std::u16string> s_ring[COMM_CLI_RING_SLOTS];
 static unsigned s_next = 0;
 
+const MsgSendDef* CommCliGetSendTable(unsigned* count) {
+    *count = 1;
+    return s_send;
+}
+
+const MsgRecvDef* CommCliGetRecvTable(unsigned* count) {
+    *count = 1;
+    return s_recv;
+}
+
 void CommCliRegisterMessages() {
     MsgModuleRegister(s_send, 1, s_recv, 1);
 }

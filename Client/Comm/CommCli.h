@@ -30,6 +30,10 @@ struct CommCliUiChat {
 
 // Once at start-up, before the first game connection.
 void CommCliRegisterMessages();
+struct MsgSendDef;
+struct MsgRecvDef;
+const MsgSendDef* CommCliGetSendTable(unsigned* count);
+const MsgRecvDef* CommCliGetRecvTable(unsigned* count);
 // Keeps the whole text in the ring and sends it, cut to 137 characters, with the value: false
 // when it did not go out.
 bool CommCliSendCommand(const char16_t* text, uint32_t value);

@@ -9,6 +9,7 @@
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMessage.h"
 #include "Engine/Text/TextCoded.h"
+#include "Net/Cli/GcAgent.h"
 #include "Net/Cli/GcAuthCmd.h"
 #include "Tests/Support/GameMsgScript.h"
 #include "Tests/Support/TestLogLines.h"
@@ -18,15 +19,13 @@
 #include <string>
 #include <vector>
 
+// The modules this binary's client speaks, registered once.
+void CommTestRegister() {
+    static const bool s_registered = (CommCliRegisterMessages(), CharTestRegisterModule(), GcAgentRegister(), true);
+    (void)s_registered;
+}
+
 namespace {
-
-const bool s_registered = (CommCliRegisterMessages(), CharTestRegisterModule());
-
-const MsgField s_cs100[] = {100, MSG_FIELD(MSG_FIELD_TYPE_U32, 0, 0),
-                            MSG_FIELD(MSG_FIELD_TYPE_STRING, 1, COMM_CLI_TEXT_CHARS)};
-const MsgField s_sc262[] = {262, MSG_FIELD(MSG_FIELD_TYPE_INT, 0, 4)};
-const MsgSendDef s_send[] = {{s_cs100, 3}};
-const MsgRecvDef s_recv[] = {{s_sc262, 2, CommCliOnCommandForward}};
 
 struct Chat {
     uint32_t channel;
@@ -46,8 +45,11 @@ std::u16string Repeat(char16_t c, unsigned count) {
 class CommCliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(s_registered);
-        m_script = std::make_unique<GameMsgScript>(s_send, 1, s_recv, 1);
+        CommTestRegister();
+        unsigned sendCount, recvCount;
+        const MsgSendDef* send = CommCliGetSendTable(&sendCount);
+        const MsgRecvDef* recv = CommCliGetRecvTable(&recvCount);
+        m_script = std::make_unique<GameMsgScript>(send, sendCount, recv, recvCount);
         ASSERT_TRUE(m_script->Connect());
         Run([] { CommCliResetCommands(); });
         FrameRegisterMessage(UI_MSG_CHAT_MESSAGE, OnChat, nullptr);

@@ -35,6 +35,7 @@
 #include "Client/Main/MainInst.h"
 #include "Client/Main/MainSettings.h"
 #include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Comm/CommCli.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Param/Param.h"
 #include "Client/Pref/PrApi.h"
@@ -172,6 +173,7 @@ static void RegisterStateModules() {
     MissionCliRegisterMessages();
     CharCliRegisterSlot();
     CharCliRegisterMessages();
+    CommCliRegisterMessages();
     GcAgentRegister();
 }
 
