@@ -10,6 +10,7 @@
 #include "fuzz/FuzzStateModule.h"
 
 #include <algorithm>
+#include <math.h>
 
 static void Register() {
     MissionCliRegisterSlot();
@@ -75,6 +76,11 @@ static void Check() {
                                        [](const CharCliTeamAgent& a, const CharCliTeamAgent& b) {
                                            return a.agent >= b.agent;
                                        }) == context->teamAgents.end());
+    // The pools take only finite server values.
+    FuzzModuleCheck(context->pools.size() <= MSG_MODULE_MAX_AGENT_ID + 1);
+    for (const CharCliAgentPools& pools : context->pools)
+        for (const CharPool& pool : pools.pool)
+            FuzzModuleCheck(isfinite(pool.value) && isfinite(pool.rate));
     if (context->acctNameData)
         FuzzModuleCheck(context->acctNameData->name == context->acctNameData->buffer.c_str());
 }
