@@ -28,10 +28,12 @@ static float Fraction(float value, uint32_t agent, uint32_t type) {
 }
 
 void CharCliPoolsSetPool1(CharCliAgentPools* pools, uint32_t agent, float value, float rate) {
-    if (!Finite(value, agent, 157, "CharCliPoolsSetPool1") || !Finite(rate, agent, 157, "CharCliPoolsSetPool1"))
+    CharPool* pool = &pools->pool[1];
+    // Huge fractions would make the scaled value infinite.
+    if (!Finite(value * pool->range, agent, 157, "CharCliPoolsSetPool1") ||
+        !Finite(rate * pool->range, agent, 157, "CharCliPoolsSetPool1"))
         return;
     uint32_t now = AgentGetTime();
-    CharPool* pool = &pools->pool[1];
     CharPoolSetValue(pool, now, value * pool->range);
     CharPoolSetRate(pool, now, rate * pool->range);
 }
@@ -74,11 +76,13 @@ void CharCliPoolsOnStatFloat(CharCliAgentPools* pools, uint32_t agent, uint32_t 
     default:
         return;
     }
-    if (!Finite(x, agent, type, "CharCliPoolsOnStatFloat"))
-        return;
     uint32_t now = AgentGetTime();
     CharPool* pool0 = &pools->pool[0];
     CharPool* pool2 = &pools->pool[2];
+    // Huge values would make the scaled change infinite.
+    float range = type == 16 || type == 34 || type == 44 || type == 55 ? pool2->range : pool0->range;
+    if (!Finite(x * range, agent, type, "CharCliPoolsOnStatFloat"))
+        return;
     switch (type) {
     case 16:
     case 55:

@@ -116,6 +116,7 @@ TEST_F(CharCliPoolsTest, StatsChangeThePoolsAsFractionsOfTheirMaxima) {
         {"55 on pool 2", 0, true, 55, 0.2f, 0, 2, 70},
         {"a value that is not a number is dropped", 0, true, 33, NAN, 0, 0, 240},
         {"an infinite one too", 0, true, 52, -INFINITY, 0, 0, 240},
+        {"and one whose change would be infinite", 0, true, 43, 3e38f, 0, 0, 240},
         {"another float type changes nothing", 0, true, 17, 0.5f, 0, 0, 240},
         {"41 raises the maximum and the value", 0, false, 41, 0, 720, 0, 480},
         {"41 on pool 1 alike", 0, false, 41, 0, 720, 1, 440},
@@ -142,8 +143,9 @@ TEST_F(CharCliPoolsTest, StatsChangeThePoolsAsFractionsOfTheirMaxima) {
         else
             CharCliOnAgentAction(c.type, 7, 0, c.value);
         EXPECT_FLOAT_EQ(CharCliPoolsGetValue(7, c.pool), c.expected);
+        EXPECT_TRUE(isfinite(pools->pool[c.pool].rate));
         bool logged = !log.ReadErrors().empty();
-        bool refused = (c.isFloat && (!isfinite(c.x) || c.x > 1)) || (!c.isFloat && c.type != 32 && !c.value);
+        bool refused = (c.isFloat && (!isfinite(c.x * 480) || c.x > 1)) || (!c.isFloat && c.type != 32 && !c.value);
         EXPECT_EQ(logged, refused);
     }
 }
