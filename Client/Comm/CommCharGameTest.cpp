@@ -2,6 +2,7 @@
 // creates the own player's character through the agent model, the player turns it, and a
 // command the game server hands back reaches the authentication server.
 
+#include "Client/AgentView/AvCharData.h"
 #include "Client/Char/CharMsg.h"
 #include "Client/Char/CharTestModule.h"
 #include "Client/Char/Cli/ChCliApi.h"
@@ -66,6 +67,7 @@ protected:
     void TearDown() override {
         Run([] {
             AgentDestroyAll(true);
+            CharDataShutdown();  // the character views' data the agents left
             IMissionCliGetContext()->playerId = 0;
             CommCliResetCommands();
         });

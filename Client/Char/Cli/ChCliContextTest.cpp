@@ -4,6 +4,7 @@
 #include "Client/Char/Cli/ChCliApi.h"
 
 #include "Base/Rtl/Prop.h"
+#include "Client/AgentView/AvCharData.h"
 #include "Client/Char/CharData.h"
 #include "Client/Char/CharTestModule.h"
 #include "Client/Mission/Cli/MsCliApi.h"
@@ -33,6 +34,7 @@ protected:
     }
     void TearDown() override {
         AgentDestroyAll(true);
+        CharDataShutdown();  // the character views' data the agents left
         PropContextSet(nullptr);
         PropContextDestroy(m_context);
     }

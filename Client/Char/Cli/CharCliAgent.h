@@ -5,6 +5,7 @@
 // turns go to the game server as request 64. The agent model owns the record's life: it is
 // made by the definition's factory and deleted on the agent's destroy notice.
 
+#include "Client/AgentView/AvCharData.h"  // CHAR_STATUS_DEAD
 #include "Client/Char/CharMsg.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Agent/AgTimer.h"
@@ -17,7 +18,6 @@ constexpr unsigned CHAR_AGENT_PATH_POINTS = 8;
 constexpr uint32_t CHAR_WEAPON_NONE = 46;
 constexpr uint32_t CHAR_WEAPON_BUNDLE = 6;
 
-constexpr uint32_t CHAR_STATUS_DEAD = 0x10;
 constexpr uint32_t CHAR_STATUS_HALTED = 0x100;  // a second state that stops movement
 
 // m_flags.

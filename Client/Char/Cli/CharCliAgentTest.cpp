@@ -3,6 +3,7 @@
 
 #include "Client/Char/Cli/CharCliAgent.h"
 
+#include "Client/AgentView/AvCharData.h"
 #include "Client/Char/CharMsg.h"
 #include "Client/Char/CharTestModule.h"
 #include "Client/Char/Cli/ChCliApi.h"
@@ -55,6 +56,7 @@ protected:
     void TearDown() override {
         Run([] {
             AgentDestroyAll(true);
+            CharDataShutdown();  // the character views' data the agents left
             IMissionCliGetContext()->playerId = 0;
         });
         m_script.reset();

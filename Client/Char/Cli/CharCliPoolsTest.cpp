@@ -4,6 +4,7 @@
 #include "Client/Char/Cli/CharCliPools.h"
 
 #include "Base/Rtl/Prop.h"
+#include "Client/AgentView/AvCharData.h"
 #include "Client/Char/CharTestModule.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
@@ -68,6 +69,7 @@ protected:
         for (uint32_t id : UI_IDS)
             FrameUnregisterMessage(id, OnUi, nullptr);
         AgentDestroyAll(true);
+        CharDataShutdown();  // the character views' data the agents left
         PartyCliReset();
         CharCliPlayersClear();
         PropContextSet(nullptr);
