@@ -27,6 +27,9 @@ static CharCliPlayerEntry* Entry(uint32_t playerId, const char* what) {
 
 uint32_t CharCliPlayerGetAgent(uint32_t playerId) {
     CharCliPlayerEntry* entry = Entry(playerId, "CharCliPlayerGetAgent");
+    // The character context's table grows alike, where the context has one.
+    if (entry && PropGetSlot(PROP_SLOT_CHAR))
+        ICharCliPlayerEntry(playerId, "CharCliPlayerGetAgent");
     return entry ? entry->agent : 0;
 }
 

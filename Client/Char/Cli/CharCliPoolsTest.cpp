@@ -196,6 +196,7 @@ TEST_F(CharCliPoolsTest, AnAgentIdThatGoesAwayTakesItsPoolsWithIt) {
 
 TEST_F(CharCliPoolsTest, PlayersAreKeptByIdWithTheirNamesPastTheirLeaving) {
     EXPECT_EQ(CharCliPlayerGetAgent(6), 0u);
+    EXPECT_EQ(ICharCliGetContext()->playerTable.size(), 7u) << "asking grows the table";
     CharCliOnPlayerJoin(6, 30, CharCliDisplay{}, u"Ada");
     CharCliOnPlayerName(8, u"Bea");
     EXPECT_EQ(ICharCliGetContext()->playerTable.size(), 9u);
