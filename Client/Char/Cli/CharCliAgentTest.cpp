@@ -323,4 +323,51 @@ TEST_F(CharCliAgentTest, TheFacingTimerRunsOnTheAgentClock) {
     EXPECT_EQ(rate, 1.0f);
 }
 
+TEST_F(CharCliAgentTest, TheReportTimerFollowsAClickedWalkAndStopsTwoSecondsAfterIt) {
+    CharCliAgent* own = CreateOwn();
+    Run([&] {
+        PathPosition points[1] = {At(5000, 1000)};
+        CharCliAgentHandPath(own, points, 1, 1.0f, 1);
+        CharCliAgentTouch(own);
+        ASSERT_TRUE(own->m_timerBits & CHAR_AGENT_TIMER_REPORT);
+        own->m_desiredFacing[0] = 0;
+        own->m_desiredFacing[1] = 1;
+        IAgentTimeAdvance(CHAR_AGENT_REPORT_DELAY_MS);
+        // Walking: the walk's direction becomes the facing wanted when it ends.
+        EXPECT_GT(own->m_desiredFacing[0], 0.99f);
+        EXPECT_TRUE(own->m_timerBits & CHAR_AGENT_TIMER_REPORT);
+        EXPECT_TRUE(own->m_timerBits & CHAR_AGENT_TIMER_FACING);
+
+        CharCliAgentStop(own);
+        AgentStopMovement(AGENT, 0);
+        AgentResyncAll();
+        for (unsigned ms = 0; ms < CHAR_AGENT_REPORT_IDLE_MS + 500; ms += 50)
+            IAgentTimeAdvance(50);
+        EXPECT_FALSE(own->m_timerBits & CHAR_AGENT_TIMER_REPORT) << "standing: no more reports";
+        EXPECT_FALSE(own->IsLinked());
+    });
+}
+
+TEST_F(CharCliAgentTest, AControlChangeMakesAPlayerTheControlledCharacter) {
+    TestLogLines log;
+    Run([&] {
+        Create(60, CHAR_CLASS_PLAYER_BASE + 8);
+        Create(61, CHAR_CLASS_MONSTER_BASE + 3);
+        CharCliAgent* player = ICharCliGetAgentRecord(60);
+        CharCliAgent* monster = ICharCliGetAgentRecord(61);
+        CharCliContext* context = ICharCliGetContext();
+        CharCliAgentControlChanged(monster, 1);
+        EXPECT_FALSE(monster->m_flags & FLAG_CONTROLLED);
+        EXPECT_NE(context->playerControlledChar, monster);
+        CharCliAgentControlChanged(player, 1);
+        EXPECT_TRUE(player->m_flags & FLAG_CONTROLLED);
+        EXPECT_EQ(context->playerControlledChar, player);
+        EXPECT_EQ(context->localPlayerId, 8u);
+    });
+    unsigned refused = 0;
+    for (const std::string& line : log.ReadErrors())
+        refused += line.find("no player: not controlled") != std::string::npos;
+    EXPECT_EQ(refused, 1u);
+}
+
 }  // namespace
