@@ -11,7 +11,6 @@
 
 #include <stdint.h>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 constexpr uint32_t CHAR_CLASS_MONSTER_BASE = 0x20000000;

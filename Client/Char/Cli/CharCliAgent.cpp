@@ -18,6 +18,7 @@
 #include <math.h>
 #include <string.h>
 
+// An empty path entry, and the last reported position that forces the next report.
 static const CharCliPathPos NO_PATH_POINT = {INFINITY, INFINITY, 0, 0};
 static const CharCliPathPos NO_POSITION = {INFINITY, INFINITY, 0, 0};
 constexpr float PI = 3.14159265358979f;
@@ -496,8 +497,10 @@ void CharCliAgentSetEquip(CharCliAgent* record, uint32_t slot, uint32_t item) {
         return;
     }
     record->m_items[slot] = item;
-    if (slot == 0)
-        record->m_weaponType = item ? record->m_weaponType : CHAR_WEAPON_NONE;
+    // A filled weapon slot's type is the item's own, which the item client knows; an empty
+    // one has none.
+    if (slot == 0 && !item)
+        record->m_weaponType = CHAR_WEAPON_NONE;
 }
 
 void CharCliAgentSetStatus(CharCliAgent* record, uint32_t status) {
