@@ -11,6 +11,7 @@
 #include "Net/Msg/MsgConn.h"
 #include "Net/Msg/MsgModule.h"
 #include "bench/BenchAlloc.h"
+#include "bench/BenchChar.h"
 #include "bench/BenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +34,7 @@ static int BenchCharEmpty(const void*, void*) {
     return 1;
 }
 
-static void BenchCharRegister() {
+void BenchCharRegister() {
     static bool s_registered;
     if (s_registered)
         return;

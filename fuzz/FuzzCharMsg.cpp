@@ -2,6 +2,7 @@
 // the windows' questions and requests: the id-indexed tables stay within their caps, the sorted
 // lists stay sorted, and nothing stops the program.
 
+#include "Client/AgentView/AvCharData.h"
 #include "Client/Char/CharMsg.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
@@ -10,6 +11,7 @@
 #include "fuzz/FuzzStateModule.h"
 
 #include <algorithm>
+#include <math.h>
 
 static void Register() {
     MissionCliRegisterSlot();
@@ -59,8 +61,29 @@ static void Between(uint8_t selector) {
             CharCliAgentIsMinion(argument);
             break;
         default:
-            if (argument == 31)
+            if (argument == 31) {
                 CharCliContextReset();
+            } else if (argument < 16 && !AgentIsValid(argument + 1)) {
+                // A character agent for the status, stat and name bodies to reach: players
+                // on odd arguments (the own one for 1), monster classes on even ones.
+                const float rect[4] = {0, 0, 10000, 10000};
+                AgentSetWorldDims(rect);
+                AgentCreateInfo info = {};
+                info.agent = argument + 1;
+                info.classData = argument & 1 ? CHAR_CLASS_PLAYER_BASE + argument : CHAR_CLASS_MONSTER_BASE + argument;
+                info.agentDef = TN_AGENTDEF_CHAR;
+                info.position = {{1000, 1000}, 0, nullptr};
+                info.direction = {1, 0};
+                info.facing = 1;
+                info.maxSpeed = 100;
+                info.moveSpeed = 1;
+                info.boundingRadius = 10;
+                info.teamRadius = 5;
+                info.targetPoint = info.segmentPoint = AGENT_INVALID_POSITION;
+                IAgentCreate(info);
+            } else if (argument >= 16) {
+                AgentDestroyAll(true);
+            }
             break;
     }
 }
@@ -75,11 +98,27 @@ static void Check() {
                                        [](const CharCliTeamAgent& a, const CharCliTeamAgent& b) {
                                            return a.agent >= b.agent;
                                        }) == context->teamAgents.end());
+    // The pools take only finite server values.
+    FuzzModuleCheck(context->pools.size() <= MSG_MODULE_MAX_AGENT_ID + 1);
+    for (const CharCliAgentPools& pools : context->pools)
+        for (const CharPool& pool : pools.pool)
+            FuzzModuleCheck(isfinite(pool.value) && isfinite(pool.rate));
+    // The controlled character is one of the live records.
+    bool found = !context->playerControlledChar;
+    for (CharCliAgent* record = context->agentsFirst; record; record = record->m_next)
+        found |= record == context->playerControlledChar;
+    FuzzModuleCheck(found);
     if (context->acctNameData)
         FuzzModuleCheck(context->acctNameData->name == context->acctNameData->buffer.c_str());
 }
 
+// The agents go with their records, and the views' data the bodies left with them.
+static void Finish() {
+    AgentDestroyAll(true);
+    CharDataShutdown();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const FuzzModule module = {Register, Between, Check};
+    static const FuzzModule module = {Register, Between, Check, Finish};
     return FuzzModuleRun(module, data, size);
 }

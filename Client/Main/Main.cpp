@@ -38,6 +38,7 @@
 #include "Client/Main/MainSettings.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Item/Cli/ItCliApi.h"
+#include "Client/Comm/CommCli.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Param/Param.h"
 #include "Client/Pref/PrApi.h"
@@ -181,6 +182,7 @@ static void RegisterStateModules() {
     CinematicCliRegisterMessages();
     GadgetCliRegisterSlot();
     GadgetCliRegisterMessages();
+    CommCliRegisterMessages();
     GcAgentRegister();
 }
 

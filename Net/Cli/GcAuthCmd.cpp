@@ -883,6 +883,15 @@ void GcAuthCmdSendText(const char16_t* text) {
     MsgConnSendFields(CurrentConn(), words, 2);
 }
 
+int NetGameClientSendAuthCommand(const char16_t* text) {
+    uint32_t linkId;
+    int state = GcAuthCmdQueryServerError(&linkId);
+    if (state)
+        return state;
+    GcAuthCmdSendText(text);
+    return 0;
+}
+
 void GcAuthCmdSendAcknowledge(uint8_t value) {
     MsgWord words[] = {GC_AUTH_CS_ACKNOWLEDGE, value};
     MsgConnSendFields(CurrentConn(), words, 2);

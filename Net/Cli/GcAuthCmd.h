@@ -128,6 +128,9 @@ void GcAuthCmdSendTravel(uint32_t trans, uint32_t gameType, uint32_t map, uint32
 void GcAuthCmdSendLogout(uint32_t value);
 void GcAuthCmdSendPlayerStatus(uint32_t status);
 void GcAuthCmdSendText(const char16_t* text);
+// A command the game server handed back goes to the authentication server as a text message:
+// 0 when sent, else the authentication connection's state (GcAuthCmdQueryServerError).
+int NetGameClientSendAuthCommand(const char16_t* text);
 void GcAuthCmdSendAcknowledge(uint8_t value);
 void GcAuthCmdSendLanguage(unsigned index);
 // Account changes: the credential digests stand for the passwords, which never travel; the

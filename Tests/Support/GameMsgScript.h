@@ -41,6 +41,7 @@ public:
     void Run(const std::function<void()>& fn);
 
     GcGameStandIn& Game() { return *m_game; }
+    GcAuthStandIn& Auth() { return m_auth; }
     TestAppContext& App() { return *m_app; }
 
 private:

@@ -5,9 +5,11 @@
 #include "Client/Char/Cli/ChCliApi.h"
 
 #include "Base/Rtl/Log.h"
+#include "Client/Char/CharData.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvCharSpeed.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
+#include "Client/Char/Cli/CharCliPools.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Client/Mission/MsnTeam.h"
@@ -100,6 +102,8 @@ void CharCliOnAgentClear(uint32_t agent) {
     }
     AvCharResetData(agent);
     AvCharSpeedReset(agent);
+    // A later agent of the same id must not read this one's pools.
+    CharCliPoolsForget(agent);
     if (agent < context->agentInfoTable.size())
         context->agentInfoTable[agent] = CharCliAgentInfo{};
     std::vector<uint32_t>& henchmen = context->henchmanList;
@@ -154,12 +158,19 @@ void CharCliOnPlayerJoin(uint32_t playerId, uint32_t agent, const CharCliDisplay
     ICharCliSetPlayerName(entry, name);
     // The agent views read the player's agent from the player list.
     CharCliOnPlayerJoin(playerId, agent);
+    if (agent)
+        AvCharSetProfessions(agent, (uint8_t)display.words[5], (uint8_t)display.words[6]);
 }
 
 void CharCliOnPlayerName(uint32_t playerId, const char16_t* name) {
-    if (CharCliPlayerRecord* entry = ICharCliPlayerEntry(playerId, "CharCliOnPlayerName"))
-        ICharCliSetPlayerName(entry, name);
+    CharCliPlayerRecord* entry = ICharCliPlayerEntry(playerId, "CharCliOnPlayerName");
+    if (!entry)
+        return;
+    entry->agent = 0;
+    entry->display = {};
+    ICharCliSetPlayerName(entry, name);
 }
+
 
 void CharCliOnPlayerTitle(uint32_t playerId, uint32_t value) {
     if (CharCliPlayerRecord* entry = ICharCliPlayerEntry(playerId, "CharCliOnPlayerTitle"))
@@ -172,9 +183,17 @@ void CharCliOnAgentScale(uint32_t agent, uint32_t scaleWord) {
 }
 
 void CharCliOnAgentName(uint32_t agent, const char16_t* name) {
-    if (CharCliAgentInfo* info = ICharCliAgentInfoEntry(agent, "CharCliOnAgentName")) {
-        info->name = name;
-        info->named = true;
+    CharCliContext* context = ICharCliGetContext();
+    bool changed = agent >= context->agentInfoTable.size() || context->agentInfoTable[agent].name.empty() ||
+                   context->agentInfoTable[agent].name != name;
+    CharCliAgentInfo* info = ICharCliAgentInfoEntry(agent, "CharCliOnAgentName");
+    if (!info)
+        return;
+    info->name = name;
+    info->named = true;
+    if (changed && CharCliAgentIsMinion(agent)) {
+        CharCliUiAgentName payload = {agent, info->name.c_str()};
+        Broadcast(UI_MSG_AGENT_NAME, &payload);
     }
 }
 
@@ -187,13 +206,20 @@ void CharCliOnCharacterAgent(uint32_t agent, uint32_t teamKey, uint32_t classId)
     auto at = std::lower_bound(team.begin(), team.end(), agent,
                                [](const CharCliTeamAgent& entry, uint32_t id) { return entry.agent < id; });
     if (at != team.end() && at->agent == agent)
-        *at = {agent, teamKey, classId};
-    else
-        team.insert(at, {agent, teamKey, classId});
+        return;
+    team.insert(at, {agent, teamKey, classId});
+    if (MissionCliGetMap() != (uint32_t)MISSION_MAP_GAME)
+        return;
+    for (unsigned n = 0;; ++n) {
+        uint32_t entry = MissionCliFindTeamEntry(teamKey, n);
+        if (!entry)
+            break;
+        PartyCliAddMinion(entry, agent);
+    }
 }
 
 void CharCliOnAgentMonsterClass(uint32_t agent, uint32_t monsterClass) {
-    CharCliAgentRecord* record = ICharCliGetAgentRecord(agent);
+    CharCliAgent* record = ICharCliGetAgentRecord(agent);
     if (!record) {
         LogWrite(LOG_TYPE_ERROR, "CharCliOnAgentMonsterClass: agent %u is not a character", agent);
         return;
@@ -202,7 +228,7 @@ void CharCliOnAgentMonsterClass(uint32_t agent, uint32_t monsterClass) {
         LogWrite(LOG_TYPE_ERROR, "CharCliOnAgentMonsterClass: monster class %u is beyond the table", monsterClass);
         return;
     }
-    record->overrideClassId = monsterClass ? CHAR_CLASS_MONSTER_BASE + monsterClass : 0;
+    record->m_overrideClassId = monsterClass ? CHAR_CLASS_MONSTER_BASE + monsterClass : 0;
 }
 
 void CharCliOnOwnName(const char16_t* name) {
@@ -228,4 +254,101 @@ void CharCliOnHenchman(uint32_t agent) {
     auto at = std::lower_bound(list.begin(), list.end(), agent);
     if (at == list.end() || *at != agent)
         list.insert(at, agent);
+}
+
+// Player accessors
+
+static const CharCliPlayerRecord* FindPlayer(uint32_t playerId, const char* operation) {
+    if (playerId & CHAR_CLASS_BASE_MASK) {
+        LogWrite(LOG_TYPE_ERROR, "%s: 0x%08x is no player id", operation, playerId);
+        return nullptr;
+    }
+    const std::vector<CharCliPlayerRecord>& table = ICharCliGetContext()->playerTable;
+    return playerId < table.size() ? &table[playerId] : nullptr;
+}
+
+uint32_t CharCliPlayerFindByName(const char16_t* name) {
+    if (!name)
+        return 0;
+    const std::vector<CharCliPlayerRecord>& table = ICharCliGetContext()->playerTable;
+    for (uint32_t id = 1; id < table.size(); ++id)
+        if (table[id].named && table[id].name == name)
+            return id;
+    return 0;
+}
+
+uint32_t CharCliPlayerGetFlags(uint32_t playerId) {
+    const CharCliPlayerRecord* entry = FindPlayer(playerId, "CharCliPlayerGetFlags");
+    return entry ? entry->flags : 0;
+}
+
+uint32_t CharCliPlayerTestFlag(uint32_t playerId, uint32_t bit) {
+    return bit < 32 ? (CharCliPlayerGetFlags(playerId) >> bit) & 1 : 0;
+}
+
+const CharCliDisplay* CharCliPlayerGetData(uint32_t playerId) {
+    CharCliPlayerRecord* entry = ICharCliPlayerEntry(playerId, "CharCliPlayerGetData");
+    return entry ? &entry->display : nullptr;
+}
+
+const char16_t* CharCliPlayerGetName(uint32_t playerId) {
+    CharCliContext* context = ICharCliGetContext();
+    if (playerId && playerId == MissionCliGetPlayerId() && context->ownNameKnown)
+        return context->ownName.c_str();
+    const CharCliPlayerRecord* entry = FindPlayer(playerId, "CharCliPlayerGetName");
+    return entry ? entry->codedName.c_str() : nullptr;
+}
+
+const char16_t* CharCliPlayerGetAccountName(uint32_t playerId) {
+    const CharCliPlayerRecord* entry = FindPlayer(playerId, "CharCliPlayerGetAccountName");
+    return entry ? entry->name.c_str() : nullptr;
+}
+
+const char16_t* CharCliPlayerGetAccountNameAlt(uint32_t playerId) {
+    return CharCliPlayerGetAccountName(playerId);
+}
+
+uint32_t CharCliPlayerGetValue(uint32_t playerId) {
+    const CharCliPlayerRecord* entry = FindPlayer(playerId, "CharCliPlayerGetValue");
+    return entry ? entry->titleValue : 0;
+}
+
+uint32_t CharCliPlayerIsPvp() {
+    uint32_t playerId = ICharCliGetContext()->localPlayerId;
+    if (!playerId)
+        return 0;
+    const CharCliPlayerRecord* entry = FindPlayer(playerId, "CharCliPlayerIsPvp");
+    return entry && entry->display.words[4] & CHAR_DISPLAY_PVP ? 1 : 0;
+}
+
+const char16_t* CharCliGetOwnName() {
+    CharCliContext* context = ICharCliGetContext();
+    return context->ownNameKnown ? context->ownName.c_str() : nullptr;
+}
+
+const CharCliMonsterClass* CharCliAgentGetDisplay(uint32_t agent) {
+    CharCliContext* context = ICharCliGetContext();
+    const std::vector<CharCliTeamAgent>& team = context->teamAgents;
+    auto found = std::lower_bound(team.begin(), team.end(), agent,
+                                  [](const CharCliTeamAgent& entry, uint32_t id) { return entry.agent < id; });
+    if (found == team.end() || found->agent != agent) {
+        LogWrite(LOG_TYPE_ERROR, "CharCliAgentGetDisplay: agent %u is no character agent", agent);
+        return nullptr;
+    }
+    uint32_t index = found->classId & ~CHAR_CLASS_BASE_MASK;
+    if ((found->classId & CHAR_CLASS_BASE_MASK) != CHAR_CLASS_MONSTER_BASE ||
+        index >= context->monsterClassTable.size()) {
+        LogWrite(LOG_TYPE_ERROR, "CharCliAgentGetDisplay: agent %u has class 0x%08x, no monster class of the table",
+                 agent, found->classId);
+        return nullptr;
+    }
+    return &context->monsterClassTable[index];
+}
+
+uint32_t CharCliAppearanceMake(unsigned slot, int32_t value) {
+    return CharDataAppearanceMake(slot, value);
+}
+
+uint32_t CharCliAppearanceGet(unsigned slot, uint32_t value) {
+    return CharDataAppearanceGet(slot, value);
 }

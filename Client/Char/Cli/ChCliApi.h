@@ -60,6 +60,33 @@ uint32_t CharCliAgentGetEffectValue(uint32_t agent);
 void CharCliAgentCreate(uint32_t agent, uint32_t classData, uint32_t reserved, AgentNotifyFunc* func,
                         void** userObject, float visibilityRadius[2], uint32_t visibilityDefMask[2]);
 
+// Players by player id. Ids reach here from server texts too: one with class bits is logged
+// and answered as beyond the table.
+// The first player id from 1 up whose name is exactly this; 0 for none or a null name.
+uint32_t CharCliPlayerFindByName(const char16_t* name);
+// 0 beyond the table.
+uint32_t CharCliPlayerGetFlags(uint32_t playerId);
+uint32_t CharCliPlayerTestFlag(uint32_t playerId, uint32_t bit);
+// Grows the table; null for an id that names no player.
+const CharCliDisplay* CharCliPlayerGetData(uint32_t playerId);
+// The own name for the local player once known, else the player-name text; null beyond the
+// table.
+const char16_t* CharCliPlayerGetName(uint32_t playerId);
+// The name as the server sent it; null beyond the table.
+const char16_t* CharCliPlayerGetAccountName(uint32_t playerId);
+const char16_t* CharCliPlayerGetAccountNameAlt(uint32_t playerId);
+// The title value; 0 beyond the table.
+uint32_t CharCliPlayerGetValue(uint32_t playerId);
+// The local player's display flags have the player-versus-player bit; 0 without a local
+// player or for one beyond the table.
+uint32_t CharCliPlayerIsPvp();
+const char16_t* CharCliGetOwnName();
+// The monster class of a character agent of the team-agent table; null (logged) for an agent
+// that is not there, is no monster or whose class the table does not hold.
+const CharCliMonsterClass* CharCliAgentGetDisplay(uint32_t agent);
+uint32_t CharCliAppearanceMake(unsigned slot, int32_t value);
+uint32_t CharCliAppearanceGet(unsigned slot, uint32_t value);
+
 // Payloads of this module's own broadcasts
 struct CharCliUiPlayerFlags {
     uint32_t playerId;
@@ -76,6 +103,10 @@ struct CharCliUiAgentLabel {
 // The camera shake's two floats go by pointer: a float cast to a message word is undefined past its range.
 struct CharCliUiCameraScript {
     float a, b;
+};
+struct CharCliUiAgentName {
+    uint32_t agent;
+    const char16_t* name;
 };
 struct CharCliUiViewEffect {
     float a, b;

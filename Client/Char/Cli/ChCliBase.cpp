@@ -3,6 +3,7 @@
 // tables, and until then they keep nothing and show nothing.
 
 #include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Char/Cli/CharCliPools.h"
 
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
@@ -13,6 +14,13 @@
 #include "Engine/Sound/SndMain.h"
 
 #include <math.h>
+#include <string.h>
+
+static float AsFloat(uint32_t bits) {
+    float value;
+    memcpy(&value, &bits, sizeof(value));
+    return value;
+}
 
 void CharCliOnQuestAdd(uint32_t v0, const CharCliPathPos& pos1, uint32_t v2, uint32_t v3, const char16_t* text4, const char16_t* text5, const char16_t* text6, uint32_t v7) {
     (void)v0;
@@ -318,10 +326,9 @@ void CharCliOnUnlockBit(uint32_t v0, uint32_t v1) {
     (void)v1;
 }
 
-void CharCliOnAgentVitals(uint32_t v0, uint32_t v1, uint32_t v2) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
+void CharCliOnAgentVitals(uint32_t agent, uint32_t value, uint32_t rate) {
+    if (CharCliAgentPools* pools = ICharCliPoolsEntry(agent, "CharCliOnAgentVitals"))
+        CharCliPoolsSetPool1(pools, agent, AsFloat(value), AsFloat(rate));
 }
 
 void CharCliOnAgentMessage(uint32_t v0, const char16_t* text1, uint32_t v2, const char16_t* text3) {
@@ -390,6 +397,9 @@ void CharCliOnAgentEffectFile(uint32_t v0, uint32_t v1) {
 }
 
 void CharCliOnPlayerAgentReset() {
+    // The next position report goes out whatever it says.
+    ICharCliGetContext()->lastReported = {INFINITY, INFINITY, 0, 0};
+    FrameBroadcastMessage(UI_MSG_PLAYER_AGENT_RESET, 0, 0);
 }
 
 void CharCliOnServerPrefs(uint32_t count0, const uint8_t* list0) {
@@ -567,14 +577,22 @@ void CharCliOnDisplayFlags(uint32_t v0, uint32_t v1) {
     (void)v1;
 }
 
-void CharCliOnAgentStatus(uint32_t v0, uint32_t v1) {
-    (void)v0;
-    (void)v1;
+// Both status messages reach the pools and the character's record alike.
+static void SetStatus(uint32_t agent, uint32_t status, const char* operation) {
+    CharCliAgentPools* pools = ICharCliPoolsEntry(agent, operation);
+    if (!pools)
+        return;
+    CharCliPoolsSetStatus(pools, status);
+    if (CharCliAgent* record = ICharCliGetAgentRecord(agent))
+        CharCliAgentSetStatus(record, status);
 }
 
-void CharCliOnAgentDeathStatus(uint32_t v0, uint32_t v1) {
-    (void)v0;
-    (void)v1;
+void CharCliOnAgentStatus(uint32_t agent, uint32_t status) {
+    SetStatus(agent, status, "CharCliOnAgentStatus");
+}
+
+void CharCliOnAgentDeathStatus(uint32_t agent, uint32_t status) {
+    SetStatus(agent, status, "CharCliOnAgentDeathStatus");
 }
 
 void CharCliOnTitleTier(uint32_t v0, uint32_t v1, uint32_t v2, const char16_t* text3) {
@@ -609,8 +627,9 @@ void CharCliOnVendorQuote(uint32_t v0, uint32_t v1) {
     (void)v1;
 }
 
-void CharCliOnAgentRemoved(uint32_t v0) {
-    (void)v0;
+void CharCliOnAgentRemoved(uint32_t agent) {
+    // A later agent of the same id must not read this one's pools.
+    CharCliPoolsForget(agent);
 }
 
 void CharCliOnCompletionBits(uint32_t count, const uint32_t* words) {
@@ -663,15 +682,20 @@ void CharCliOnCharBitSets(uint32_t bytes0, const uint32_t* set0, uint32_t bytes1
 }
 
 void CharCliOnAgentAction(uint32_t kind, uint32_t agent, uint32_t otherAgent, uint32_t value) {
-    (void)kind;
-    (void)agent;
-    (void)otherAgent;
-    (void)value;
+    CharCliAgentPools* pools = ICharCliPoolsEntry(agent, "CharCliOnAgentAction");
+    if (!pools)
+        return;
+    CharCliPoolsOnStat(pools, agent, kind, value);
+    if (CharCliAgent* record = ICharCliGetAgentRecord(agent))
+        CharCliAgentSetStat(record, kind, otherAgent, value);
 }
 
 void CharCliOnAgentValueAction(uint32_t kind, uint32_t agent, uint32_t otherAgent, uint32_t value) {
-    (void)kind;
-    (void)agent;
     (void)otherAgent;
-    (void)value;
+    CharCliAgentPools* pools = ICharCliPoolsEntry(agent, "CharCliOnAgentValueAction");
+    if (!pools)
+        return;
+    CharCliPoolsOnStatFloat(pools, agent, kind, AsFloat(value));
+    if (CharCliAgent* record = ICharCliGetAgentRecord(agent))
+        CharCliAgentSetStatFloat(record, kind, AsFloat(value));
 }

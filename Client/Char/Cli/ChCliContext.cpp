@@ -7,6 +7,7 @@
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/CharCliMarker.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
+#include "Client/Char/Cli/CharCliPools.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Engine/Text/TextCoded.h"
 #include "Engine/Agent/AgApi.h"
@@ -47,21 +48,6 @@ CharCliContext* ICharCliGetContext() {
     return (CharCliContext*)MsgModuleGetState(PROP_SLOT_CHAR);
 }
 
-static void AgentNotify(const AgentNotice&) {}
-
-void CharCliAgentCreate(uint32_t agent, uint32_t classData, uint32_t, AgentNotifyFunc* func, void** userObject,
-                        float visibilityRadius[2], uint32_t visibilityDefMask[2]) {
-    CharCliContext* context = ICharCliGetContext();
-    CharCliAgentRecord& record = context->agents[agent];
-    record = {};
-    record.agent = agent;
-    record.classId = classData;
-    *func = AgentNotify;
-    *userObject = &record;
-    visibilityRadius[0] = visibilityRadius[1] = 0;
-    visibilityDefMask[0] = visibilityDefMask[1] = 0;
-}
-
 void* CharCliContextCreate() {
     CharCliContext* context = new CharCliContext;
     AgentRegisterDef(TN_AGENTDEF_CHAR, CharCliAgentCreate);
@@ -82,6 +68,7 @@ void CharCliContextFree(void* object) {
         return;
     StopMapSounds(context);
     delete context->acctNameData;
+    ICharCliAgentsFree(context);
     delete context;
 }
 
@@ -91,11 +78,14 @@ void CharCliContextReset() {
     delete context->acctNameData;
     context->acctNameData = nullptr;
     // The agent records stay: the agent model holds them until their agents go.
-    std::unordered_map<uint32_t, CharCliAgentRecord> agents;
-    agents.swap(context->agents);
+    CharCliAgent* first = context->agentsFirst;
+    CharCliAgent* last = context->agentsLast;
+    CharCliAgent* controlled = context->playerControlledChar;
     context->~CharCliContext();
     new (context) CharCliContext;
-    agents.swap(context->agents);
+    context->agentsFirst = first;
+    context->agentsLast = last;
+    context->playerControlledChar = controlled;
     CharCliMarkersClear();
     CharCliPlayersClear();
 }
@@ -139,12 +129,38 @@ CharCliMonsterClass* ICharCliMonsterClassEntry(uint32_t classIndex, const char* 
     return &table[classIndex];
 }
 
-CharCliAgentRecord* ICharCliGetAgentRecord(uint32_t agent) {
+CharCliAgent* ICharCliGetAgentRecord(uint32_t agent) {
     uint32_t def;
     void* user;
     if (!AgentGetInfo(agent, &def, &user) || def != TN_AGENTDEF_CHAR)
         return nullptr;
-    return (CharCliAgentRecord*)user;
+    return (CharCliAgent*)user;
+}
+
+CharCliAgentPools* ICharCliPoolsEntry(uint32_t agent, const char* operation) {
+    if (!agent || agent > MSG_MODULE_MAX_AGENT_ID) {
+        LogWrite(LOG_TYPE_ERROR, "%s: agent %u names no agent", operation, agent);
+        return nullptr;
+    }
+    std::vector<CharCliAgentPools>& table = ICharCliGetContext()->pools;
+    while (table.size() <= agent) {
+        CharCliAgentPools record;
+        CharCliPoolsInit(&record);
+        table.push_back(record);
+    }
+    return &table[agent];
+}
+
+CharCliAgentPools* ICharCliFindPools(uint32_t agent) {
+    std::vector<CharCliAgentPools>& table = ICharCliGetContext()->pools;
+    return agent < table.size() ? &table[agent] : nullptr;
+}
+
+bool ICharCliIsTeamAgent(uint32_t agent) {
+    const std::vector<CharCliTeamAgent>& table = ICharCliGetContext()->teamAgents;
+    auto found = std::lower_bound(table.begin(), table.end(), agent,
+                                  [](const CharCliTeamAgent& entry, uint32_t id) { return entry.agent < id; });
+    return found != table.end() && found->agent == agent;
 }
 
 // Core accessors
@@ -178,8 +194,8 @@ static CharCliDisplay DisplayOf(uint32_t classId, const char* operation) {
     return display ? *display : CharCliDisplay{};
 }
 
-static uint32_t CurrentClass(const CharCliAgentRecord& record) {
-    return record.overrideClassId ? record.overrideClassId : record.classId;
+static uint32_t CurrentClass(const CharCliAgent& record) {
+    return record.m_overrideClassId ? record.m_overrideClassId : record.m_classId;
 }
 
 CharCliDisplay CharCliGetCharacter(uint32_t classId) {
@@ -187,7 +203,7 @@ CharCliDisplay CharCliGetCharacter(uint32_t classId) {
 }
 
 CharCliDisplay CharCliAgentGetRecord(uint32_t agent) {
-    CharCliAgentRecord* record = ICharCliGetAgentRecord(agent);
+    CharCliAgent* record = ICharCliGetAgentRecord(agent);
     if (!record) {
         LogWrite(LOG_TYPE_ERROR, "CharCliAgentGetRecord: agent %u is not a character", agent);
         return {};
@@ -196,12 +212,12 @@ CharCliDisplay CharCliAgentGetRecord(uint32_t agent) {
 }
 
 CharCliDisplay CharCliAgentGetBaseRecord(uint32_t agent) {
-    CharCliAgentRecord* record = ICharCliGetAgentRecord(agent);
+    CharCliAgent* record = ICharCliGetAgentRecord(agent);
     if (!record) {
         LogWrite(LOG_TYPE_ERROR, "CharCliAgentGetBaseRecord: agent %u is not a character", agent);
         return {};
     }
-    return DisplayOf(record->classId, "CharCliAgentGetBaseRecord");
+    return DisplayOf(record->m_classId, "CharCliAgentGetBaseRecord");
 }
 
 static const CharCliAgentInfo* FindInfo(uint32_t agent) {
@@ -215,11 +231,11 @@ const char16_t* CharCliAgentGetName(uint32_t agent) {
         return context->ownName.c_str();
     if (const CharCliAgentInfo* info = FindInfo(agent); info && info->named)
         return info->name.c_str();
-    CharCliAgentRecord* record = ICharCliGetAgentRecord(agent);
+    CharCliAgent* record = ICharCliGetAgentRecord(agent);
     if (!record)
         return AgentIsValid(agent) ? nullptr : context->noAgentName.c_str();
-    uint32_t base = record->classId & CHAR_CLASS_BASE_MASK;
-    uint32_t index = record->classId & ~CHAR_CLASS_BASE_MASK;
+    uint32_t base = record->m_classId & CHAR_CLASS_BASE_MASK;
+    uint32_t index = record->m_classId & ~CHAR_CLASS_BASE_MASK;
     if (base == CHAR_CLASS_MONSTER_BASE && index < context->monsterClassTable.size() &&
         context->monsterClassTable[index].exists)
         return context->monsterClassTable[index].name.c_str();
@@ -229,22 +245,22 @@ const char16_t* CharCliAgentGetName(uint32_t agent) {
 }
 
 uint32_t CharCliAgentGetScaleWord(uint32_t agent) {
-    CharCliAgentRecord* record = ICharCliGetAgentRecord(agent);
+    CharCliAgent* record = ICharCliGetAgentRecord(agent);
     if (!record)
         return 0;
-    if ((record->classId & CHAR_CLASS_BASE_MASK) == CHAR_CLASS_MONSTER_BASE) {
+    if ((record->m_classId & CHAR_CLASS_BASE_MASK) == CHAR_CLASS_MONSTER_BASE) {
         const CharCliAgentInfo* info = FindInfo(agent);
         if (info && info->scaleWord >> 24)
             return info->scaleWord;
     }
-    return DisplayOf(record->classId, "CharCliAgentGetScaleWord").words[2];
+    return DisplayOf(record->m_classId, "CharCliAgentGetScaleWord").words[2];
 }
 
 uint32_t CharCliAgentGetDisplayValue(uint32_t agent) {
     const CharCliAgentInfo* info = FindInfo(agent);
     if (info && info->displayValue)
         return info->displayValue;
-    CharCliAgentRecord* record = ICharCliGetAgentRecord(agent);
+    CharCliAgent* record = ICharCliGetAgentRecord(agent);
     return record ? DisplayOf(CurrentClass(*record), "CharCliAgentGetDisplayValue").words[7] : 0;
 }
 
@@ -266,21 +282,21 @@ uint32_t CharCliAgentGetEquipSlotExtra(uint32_t agent, uint32_t id) {
 }
 
 uint32_t CharCliAgentGetBundleItem(uint32_t agent) {
-    CharCliAgentRecord* record = ICharCliGetAgentRecord(agent);
-    return record && record->weaponType == CHAR_WEAPON_BUNDLE ? record->items[0] : 0;
+    CharCliAgent* record = ICharCliGetAgentRecord(agent);
+    return record && record->m_weaponType == CHAR_WEAPON_BUNDLE ? record->m_items[0] : 0;
 }
 
 uint32_t CharCliGetCharacterEx(uint32_t agent, uint32_t prop) {
     static const uint8_t s_item[CHAR_AGENT_ITEMS] = {0, 1, 2, 4, 6, 3, 5, 7, 8};
     if (prop >= CHAR_AGENT_ITEMS)
         ASSERT_SWITCH(prop);
-    CharCliAgentRecord* record = ICharCliGetAgentRecord(agent);
+    CharCliAgent* record = ICharCliGetAgentRecord(agent);
     ASSERT_MSG(record, "targetDef == TN_AGENTDEF_CHAR");
-    return record->items[s_item[prop]];
+    return record->m_items[s_item[prop]];
 }
 
 bool CharCliCharacterEnumCompositeData(uint32_t agent, uint32_t* cookie, uint32_t* outId) {
-    CharCliAgentRecord* record = ICharCliGetAgentRecord(agent);
+    CharCliAgent* record = ICharCliGetAgentRecord(agent);
     if (!record)
         return false;
     uint32_t classId = CurrentClass(*record);
@@ -293,7 +309,7 @@ bool CharCliCharacterEnumCompositeData(uint32_t agent, uint32_t* cookie, uint32_
     const std::vector<uint32_t>& ids = context->monsterClassTable[index].compositeIds;
     while (*cookie < ids.size()) {
         uint32_t at = (*cookie)++;
-        if (at < 32 && record->compositeMask & (1u << at))
+        if (at < 32 && record->m_compositeMask & (1u << at))
             continue;
         *outId = ids[at];
         return true;
@@ -313,9 +329,9 @@ uint32_t CharCliAgentGetAllegiance(uint32_t agent) {
             return 6;
         return 3;
     }
-    CharCliAgentRecord* record = ICharCliGetAgentRecord(agent);
-    if (record && (record->classId & CHAR_CLASS_BASE_MASK) != CHAR_CLASS_PLAYER_BASE) {
-        uint32_t flags = DisplayOf(record->classId, "CharCliAgentGetAllegiance").words[4];
+    CharCliAgent* record = ICharCliGetAgentRecord(agent);
+    if (record && (record->m_classId & CHAR_CLASS_BASE_MASK) != CHAR_CLASS_PLAYER_BASE) {
+        uint32_t flags = DisplayOf(record->m_classId, "CharCliAgentGetAllegiance").words[4];
         if (!(flags & (CHAR_DISPLAY_ALLY_A | CHAR_DISPLAY_ALLY_B))) {
             if (flags & CHAR_DISPLAY_RELATION_6)
                 return 6;

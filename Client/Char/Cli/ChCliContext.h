@@ -5,11 +5,12 @@
 // buffers, so nothing here has a wire or file layout.
 
 #include "Client/Char/CharMsg.h"
+#include "Client/Char/CharPool.h"
+#include "Client/Char/Cli/CharCliAgent.h"
 #include "Engine/Sound/SndMain.h"
 
 #include <stdint.h>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 constexpr uint32_t CHAR_CLASS_MONSTER_BASE = 0x20000000;
@@ -17,9 +18,6 @@ constexpr uint32_t CHAR_CLASS_PLAYER_BASE = 0x30000000;
 constexpr uint32_t CHAR_CLASS_BASE_MASK = 0xF0000000;
 constexpr uint32_t TN_AGENTDEF_CHAR = 1;
 constexpr unsigned CHAR_EQUIP_SLOTS = 5;
-constexpr unsigned CHAR_AGENT_ITEMS = 9;
-constexpr uint32_t CHAR_WEAPON_NONE = 46;
-constexpr uint32_t CHAR_WEAPON_BUNDLE = 6;
 // Monster class numbers come from server messages; the table never grows past this.
 constexpr uint32_t CHAR_MONSTER_CLASS_MAX = 0x10000;
 // Team tokens with a fixed meaning.
@@ -73,14 +71,10 @@ struct CharCliAgentInfo {
     bool named = false;
 };
 
-// What the agent model's character definition carries for each character agent.
-struct CharCliAgentRecord {
-    uint32_t agent = 0;
-    uint32_t classId = 0;
-    uint32_t overrideClassId = 0;  // 0: none
-    uint32_t compositeMask = 0;    // bit i hides composite id i
-    uint32_t items[CHAR_AGENT_ITEMS] = {};
-    uint32_t weaponType = CHAR_WEAPON_NONE;
+// Health, energy and the third pool of an agent, with its status word; indexed by agent id.
+struct CharCliAgentPools {
+    CharPool pool[3];
+    uint32_t status;
 };
 
 struct CharCliTeamAgent {
@@ -116,9 +110,13 @@ struct CharCliContext {
     std::vector<CharCliAgentInfo> agentInfoTable;
     std::vector<CharCliMonsterClass> monsterClassTable;
     std::vector<CharCliPlayerRecord> playerTable;
-    // Character agent records by agent: node addresses stay put while the map grows, so the
-    // agent model may hold them as user objects.
-    std::unordered_map<uint32_t, CharCliAgentRecord> agents;
+    // The character agents' records, in creation order; the agent model holds them as user
+    // objects and deletes them on their destroy notices.
+    CharCliAgent* agentsFirst = nullptr;
+    CharCliAgent* agentsLast = nullptr;
+    CharCliAgent* playerControlledChar = nullptr;
+    uint32_t localPlayerId = 0;
+    std::vector<CharCliAgentPools> pools;
     std::u16string noAgentName;  // coded text for an agent that does not exist
     // The five character bit sets (32-bit words; bit n is bit n % 32 of word n / 32) and the
     // completion bits.
@@ -146,4 +144,10 @@ CharCliMonsterClass* ICharCliMonsterClassEntry(uint32_t classIndex, const char* 
 // Stores the player's name as sent and as coded text.
 void ICharCliSetPlayerName(CharCliPlayerRecord* entry, const char16_t* name);
 // The character agent record of a character agent, null otherwise.
-CharCliAgentRecord* ICharCliGetAgentRecord(uint32_t agent);
+CharCliAgent* ICharCliGetAgentRecord(uint32_t agent);
+// The agent's pool record, grown to hold it; null (logged) past the cap or for agent 0.
+CharCliAgentPools* ICharCliPoolsEntry(uint32_t agent, const char* operation);
+// The record when the table holds the agent, else null; nothing grows.
+CharCliAgentPools* ICharCliFindPools(uint32_t agent);
+// The agent is on the sorted team-agent (minion) list.
+bool ICharCliIsTeamAgent(uint32_t agent);

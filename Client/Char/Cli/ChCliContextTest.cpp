@@ -4,6 +4,7 @@
 #include "Client/Char/Cli/ChCliApi.h"
 
 #include "Base/Rtl/Prop.h"
+#include "Client/AgentView/AvCharData.h"
 #include "Client/Char/CharData.h"
 #include "Client/Char/CharTestModule.h"
 #include "Client/Mission/Cli/MsCliApi.h"
@@ -33,6 +34,7 @@ protected:
     }
     void TearDown() override {
         AgentDestroyAll(true);
+        CharDataShutdown();  // the character views' data the agents left
         PropContextSet(nullptr);
         PropContextDestroy(m_context);
     }
@@ -143,7 +145,7 @@ TEST_F(CharCliContextTest, CompositeMaskHidesParts) {
     const uint32_t ids[] = {100, 101, 102, 103};
     CharCliOnMonsterComposite(2, 4, ids);
     Create(6, CHAR_CLASS_MONSTER_BASE + 2);
-    ICharCliGetAgentRecord(6)->compositeMask = 1u << 1;
+    ICharCliGetAgentRecord(6)->m_compositeMask = 1u << 1;
     std::vector<uint32_t> seen;
     uint32_t cookie = 0, id = 0;
     while (CharCliCharacterEnumCompositeData(6, &cookie, &id))

@@ -3,6 +3,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Prop.h"
+#include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/ChCliContext.h"
 
 // Player ids come from server messages; the table never grows past this.
@@ -26,6 +27,9 @@ static CharCliPlayerEntry* Entry(uint32_t playerId, const char* what) {
 
 uint32_t CharCliPlayerGetAgent(uint32_t playerId) {
     CharCliPlayerEntry* entry = Entry(playerId, "CharCliPlayerGetAgent");
+    // The character context's table grows alike, where the context has one.
+    if (entry && PropGetSlot(PROP_SLOT_CHAR))
+        ICharCliPlayerEntry(playerId, "CharCliPlayerGetAgent");
     return entry ? entry->agent : 0;
 }
 
@@ -37,11 +41,20 @@ void CharCliOnPlayerJoin(uint32_t playerId, uint32_t agent) {
 void CharCliOnPlayerLeave(uint32_t playerId) {
     if (CharCliPlayerEntry* entry = Entry(playerId, "CharCliOnPlayerLeave"))
         entry->agent = 0;
-    // The character context's entry, where the context has one, loses its agent too.
-    if (CharCliContext* context = (CharCliContext*)PropGetSlot(PROP_SLOT_CHAR)) {
-        if (playerId < context->playerTable.size())
-            context->playerTable[playerId].agent = 0;
-    }
+    // The character context's entry, where the context has one, forgets its agent as a cleared
+    // agent is forgotten, and everything else but the names: the player's name stays known.
+    if (!PropGetSlot(PROP_SLOT_CHAR))
+        return;
+    CharCliPlayerRecord* record = ICharCliPlayerEntry(playerId, "CharCliOnPlayerLeave");
+    if (!record)
+        return;
+    if (record->agent)
+        CharCliOnAgentClear(record->agent);
+    CharCliPlayerRecord reset;
+    reset.name = std::move(record->name);
+    reset.codedName = std::move(record->codedName);
+    reset.named = record->named;
+    *record = std::move(reset);
 }
 
 void CharCliPlayersClear() {
