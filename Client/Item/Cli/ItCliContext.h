@@ -6,6 +6,7 @@
 
 #include "Base/Rtl/Pool.h"
 #include "Client/Item/Cli/ItCliApi.h"
+#include "Client/Item/Cli/ItCliFile.h"
 
 #include <stdint.h>
 #include <string>
@@ -155,12 +156,7 @@ struct ItemCliContext {
     Pool bagPool;
     // Books by number, then pages; ITEM_BOOKS rows at most.
     std::vector<std::vector<ItemClient::BookPage>> bookPages;
-    // The model file table: file id to its loaded flag; the items that registered files since
-    // the last completion; the notices switch.
-    std::unordered_map<uint32_t, uint32_t> fileTable;
-    std::vector<uint32_t> filePendingItems;
-    bool fileNotify = false;
-    bool fileCallback = false;  // the completion callback waits with the download module
+    ItemClient::CFileTable fileTable;
     ItemClient::CItemTable itemTable;
     Pool itemPool;
     std::unordered_map<uint32_t, ItemClient::CInventory*> inventoryTable;

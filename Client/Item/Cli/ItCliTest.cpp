@@ -9,6 +9,7 @@
 #include "Client/AgentView/AvManager.h"
 #include "Client/Item/Cli/ItCliAssign.h"
 #include "Client/Item/Cli/ItCliContext.h"
+#include "Client/Item/Cli/ItCliInv.h"
 #include "Client/Item/Cli/ItCliItem.h"
 #include "Client/Item/Cli/ItCliMsg.h"
 #include "Client/Item/ItemCode.h"
@@ -254,18 +255,18 @@ TEST_F(ItemStateTest, ModelFileTable) {
     EXPECT_TRUE(ItemCliIsFileRequested(0x500));
     ItemCliEnableFileNotify();
     IItemCliRegisterFiles(Ctx(), 2, 1, files);
-    EXPECT_TRUE(Ctx()->filePendingItems.empty()) << "nothing new";
+    EXPECT_TRUE(Ctx()->fileTable.pendingItems.empty()) << "nothing new";
     IItemCliRegisterFiles(Ctx(), 3, 2, files);
-    EXPECT_EQ(Ctx()->filePendingItems, (std::vector<uint32_t>{3}));
-    EXPECT_TRUE(Ctx()->fileCallback);
+    EXPECT_EQ(Ctx()->fileTable.pendingItems, (std::vector<uint32_t>{3}));
+    EXPECT_TRUE(Ctx()->fileTable.callback);
     // The download module's completion.
     IItemCliFilesDone();
     EXPECT_EQ(ready, (std::vector<uint32_t>{3}));
-    EXPECT_FALSE(Ctx()->fileCallback);
-    EXPECT_EQ(Ctx()->fileTable[0x501], 1u);
+    EXPECT_FALSE(Ctx()->fileTable.callback);
+    EXPECT_EQ(Ctx()->fileTable.files[0x501].loaded, 1u);
     ItemCliReset();
     EXPECT_FALSE(ItemCliIsFileRequested(0x500));
-    EXPECT_FALSE(Ctx()->fileNotify);
+    EXPECT_FALSE(Ctx()->fileTable.notify);
     FrameUnregisterMessage(UI_MSG_ITEM_FILES_READY, onReady, &ready);
 }
 
@@ -286,14 +287,14 @@ TEST_F(ItemStateTest, BookDetailsRegisterTheBookFiles) {
     if (book) {
         Detailed(1, ITEM_TYPE_BOOK, {ItemCodeMake(647, number - 1)});
         EXPECT_TRUE(!book->picture || ItemCliIsFileRequested(book->picture));
-        EXPECT_FALSE(Ctx()->fileTable.empty());
+        EXPECT_FALSE(Ctx()->fileTable.files.empty());
         for (const ConstItemBookPage* page = book->pagesBegin; page != book->pagesEnd; ++page)
             EXPECT_TRUE(!page->id || ItemCliIsFileRequested(page->id));
     }
-    size_t files = Ctx()->fileTable.size();
+    size_t files = Ctx()->fileTable.files.size();
     Detailed(2, ITEM_TYPE_BOOK, {ItemCodeMake(647, 1000)});
     Detailed(3, ITEM_TYPE_BOOK, {});
-    EXPECT_EQ(Ctx()->fileTable.size(), files);
+    EXPECT_EQ(Ctx()->fileTable.files.size(), files);
 }
 
 TEST_F(ItemStateTest, MoneyText) {
@@ -562,7 +563,7 @@ TEST_F(ItemCliTest, DestroyTakesTheItemOutOfItsBag) {
     Serve({ITEM_SC_DESTROY, 0, 7}, 2);
     EXPECT_EQ(s_events,
               (std::vector<UiEvent>{{UI_MSG_ITEM_REMOVED, {1, 7, 0, 1}}, {UI_MSG_ITEM_IMAGE_ADDED, {7}}}));
-    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItemCount(10); }), 0u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItemCount(0); }), 0u);
 }
 
 // 351 and 354 replace a record that may still sit in a bag: it leaves its slot first.
@@ -578,7 +579,7 @@ TEST_F(ItemCliTest, ReplacingABaggedItemEmptiesItsSlot) {
             Serve({msg, 7, FILE_WORD, 0, 0, 0, 0, 0, 0, 0, 0, 1, W(u"Axe"), 0});
         EXPECT_EQ(s_events.back(), (UiEvent{UI_MSG_ITEM_REMOVED, {1, 7, 0, 1}}));
         EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItem(10, 1); }), 0u);
-        EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItemCount(10); }), 0u);
+        EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItemCount(0); }), 0u);
         EXPECT_FALSE(Get<bool>([] { return ItemCliIsInInventory(7); }));
         EXPECT_EQ(Get<bool>([] { return ItemCliHasDetails(7); }), msg == ITEM_SC_REPLACE_DETAILS);
     }
@@ -628,7 +629,7 @@ TEST_F(ItemCliTest, EquipmentAndWeaponSets) {
     EXPECT_EQ(s_events[0], (UiEvent{UI_MSG_ITEM_EQUIPPED, {1, 20, 0, 1}}));
     EXPECT_EQ(s_events[1], (UiEvent{UI_MSG_ITEM_EQUIPPED, {1, 21, 1, 0}}));
     uint32_t hands[2];
-    Run([&] { ItemCliGetWeaponSet(1, 0, &hands[0], &hands[1]); });
+    Run([&] { ItemCliGetWeaponSet(0, hands); });
     EXPECT_EQ(hands[0], 20u);
     EXPECT_EQ(hands[1], 0u) << "the two-handed item holds both hands";
     Serve({ITEM_SC_WEAPON_SET, 1, 2, 20, 0}, 1);
@@ -656,9 +657,9 @@ TEST_F(ItemCliTest, DestroyedItemLeavesEveryWeaponSet) {
     Serve({ITEM_SC_WEAPON_SET, 2, 1, 7, 0}, 2);
     Serve({ITEM_SC_DESTROY, 0, 7}, 5);
     for (uint32_t inventory : {1u, 2u}) {
-        uint32_t hands[2] = {1, 1};
-        Run([&] { ItemCliGetWeaponSet(inventory, 1, &hands[0], &hands[1]); });
-        EXPECT_EQ(hands[0], 0u) << inventory;
+        ItemClient::CItem* mainHand = reinterpret_cast<ItemClient::CItem*>(1);
+        Run([&] { mainHand = IItemCliInvFind(IItemCliGetContext(), inventory)->weaponSets[1][0]; });
+        EXPECT_EQ(mainHand, nullptr) << inventory;
     }
 }
 
