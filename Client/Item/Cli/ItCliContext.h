@@ -162,6 +162,7 @@ struct ItemCliContext {
     std::unordered_map<uint32_t, ItemClient::CInventory*> inventoryTable;
     ItemClient::CInventory* playerInventory = nullptr;
     std::vector<ItemClient::MarketEntry> marketPending;
+    bool marketFull = false;  // entries were dropped since the last list (logged once)
     ItemClient::MarketList* marketLists[ITEM_MARKET_LISTS] = {};
 };
 
