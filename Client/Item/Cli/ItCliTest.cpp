@@ -1178,4 +1178,43 @@ TEST_F(ItemCliTest, WindowRequestFields) {
     EXPECT_TRUE(m_script->NothingSent());
 }
 
+// An inventory's whole road: built, equipped, swapped, emptied and freed; freeing says nothing
+// and leaves the items lying nowhere.
+TEST_F(ItemCliTest, InventoryBuiltEquippedSwappedAndEmptied) {
+    Inventory();
+    Serve({ITEM_SC_BAG_CREATE, 1, 2, 0, 11, 9, 0}, 0);
+    Item(7, 5);
+    Item(8, 5);
+    Serve({ITEM_SC_ITEM_PUT, 1, 7, 10, 0});
+    Serve({ITEM_SC_ITEM_PUT, 1, 8, 11, 0}, 3);
+    ASSERT_TRUE(m_script->NothingSent());
+    uint32_t pair[2];
+    Run([&] { ItemCliGetWeaponSet(0, pair); });
+    EXPECT_EQ(pair[0], 8u) << "the active set follows the hands";
+    s_events.clear();
+    Serve({ITEM_SC_ITEM_SWAP, 1, 7, 8}, 4);
+    ASSERT_TRUE(m_script->NothingSent());
+    uint32_t shown = 0;
+    EXPECT_EQ(Get<uint32_t>([&] { return ItemCliInventoryGetEquipSlot(1, 0, &shown); }), 7u);
+    EXPECT_EQ(shown, 1u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItem(10, 0); }), 8u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetEquipSetMask(7); }), 1u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetEquipSetMask(8); }), 0u);
+    Serve({ITEM_SC_ITEM_TAKE, 1, 8});
+    Serve({ITEM_SC_ITEM_TAKE, 1, 7}, 2);
+    ASSERT_TRUE(m_script->NothingSent());
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetEquipSetMask(7); }), 0u);
+    uint32_t ids[4], count = 9;
+    Run([&] { ItemCliInventoryCollectItems(1, 4, ids, &count); });
+    EXPECT_EQ(count, 0u);
+    Serve({ITEM_SC_ITEM_PUT, 1, 7, 10, 3});
+    s_events.clear();
+    ServeQuietly({ITEM_SC_INVENTORY_FREE, 1});
+    EXPECT_TRUE(s_events.empty()) << "the windows drop the whole inventory";
+    EXPECT_FALSE(Get<bool>([] { return ItemCliHasInventory(); }));
+    EXPECT_FALSE(Get<bool>([] { return ItemCliIsInInventory(7); }));
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItem(10, 3); }), 0u) << "its bags are gone";
+    EXPECT_TRUE(Get<bool>([] { return !IItemCliFind(IItemCliGetContext(), 7)->containingBag; }));
+}
+
 }  // namespace
