@@ -9,6 +9,7 @@
 #include "Client/Item/Cli/ItCliContext.h"
 #include "Client/Item/Cli/ItCliInv.h"
 #include "Client/Item/Cli/ItCliItem.h"
+#include "Client/Item/Cli/ItCliPvp.h"
 #include "fuzz/FuzzStateModule.h"
 
 using namespace ItemClient;
@@ -98,6 +99,14 @@ static void Between(uint8_t selector) {
                     ItemCliMoveToBag(argument, -1, argument & 3);
                     ItemCliSplitStack(argument, 1, 0, argument & 3);
                 }
+            }
+            break;
+        case 5:
+            if (ItemCliValidateInventory(argument)) {
+                AccountTemplateDataEquip data;
+                ItemCliInventoryBeginPvpItems(argument);
+                if (ItemCliInventoryGetPvpItems(argument, &data))
+                    FuzzModuleCheck(data.itemCount <= ACCOUNT_TEMPLATE_EQUIP_ITEMS);
             }
             break;
         default:

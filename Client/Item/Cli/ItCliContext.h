@@ -17,6 +17,7 @@ namespace ItemClient {
 
 struct CBag;
 struct CInventory;
+struct CEquipSpec;
 
 enum : uint8_t {
     ITEM_FLAG_INTERNAL_ASSIGNED = 0x1,
@@ -72,6 +73,7 @@ struct CInventory {
     uint32_t notPlayer = 0;
     uint32_t goldCarried = 0;
     uint32_t goldStorage = 0;
+    CEquipSpec* equipSpec = nullptr;  // the PvP equipment, once the windows asked for it
 };
 
 // Items by their server-chosen 32-bit id: open addressing with linear probing, the capacity a

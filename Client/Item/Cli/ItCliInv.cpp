@@ -4,6 +4,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Client/Item/Cli/ItCliBag.h"
+#include "Client/Item/Cli/ItCliPvp.h"
 #include "Client/Ui/UiMsg.h"
 
 using namespace ItemClient;
@@ -47,6 +48,7 @@ void IItemCliInvFree(ItemCliContext* context, CInventory* inventory) {
     // The equipped bag stays in the bag table, without its inventory.
     if (inventory->bagEquip)
         inventory->bagEquip->inventory = nullptr;
+    IItemCliPvpFree(inventory);
     delete inventory;
 }
 

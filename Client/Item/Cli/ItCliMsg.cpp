@@ -11,6 +11,8 @@
 #include "Client/Item/Cli/ItCliItem.h"
 #include "Client/Item/Cli/ItCliMarket.h"
 #include "Client/Item/Cli/ItCliMsg.h"
+#include "Client/Item/Cli/ItCliPvp.h"
+#include "Client/Const/Tool/ConstItemPvp.h"
 #include "Client/Item/ItemCode.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
@@ -708,9 +710,39 @@ static int RecvWeaponSetActive(const void* record, void*) {
     return 1;
 }
 
-// The PvP equipment record comes with the PvP item tables; the message is checked and let go.
+// Every group is checked before the record changes: the windows index the PvP tables with it.
 static int RecvPvpEquipment(const void* record, void*) {
-    FindInventory(Record(record).U32(), ITEM_SC_PVP_EQUIPMENT);
+    Record r(record);
+    uint32_t inventoryId = r.U32();
+    uint32_t count = r.U32();
+    ItemCliPvpGroup groups[ACCOUNT_TEMPLATE_EQUIP_ITEMS];
+    for (ItemCliPvpGroup& g : groups) {
+        g.equipSlot = r.U32();
+        g.pvpItemIndex = r.U32();
+        g.unlockCount = r.U32();
+        for (uint32_t& id : g.unlockId)
+            id = r.U32();
+        g.color = r.U32();
+    }
+    CInventory* inventory = IItemCliInvFind(Ctx(), inventoryId);
+    if (!inventory || !inventory->equipSpec)
+        return 1;
+    if (count > ACCOUNT_TEMPLATE_EQUIP_ITEMS)
+        return MsgModuleDrop("ItemCliPvpEquipment", ITEM_SC_PVP_EQUIPMENT, "count", count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const ItemCliPvpGroup& g = groups[i];
+        if (g.pvpItemIndex >= ITEM_PVP_ITEM_COUNT)
+            return MsgModuleDrop("ItemCliPvpEquipment", ITEM_SC_PVP_EQUIPMENT, "PvP item", g.pvpItemIndex);
+        if (g.unlockCount > ITEM_UPGRADE_SLOTS)
+            return MsgModuleDrop("ItemCliPvpEquipment", ITEM_SC_PVP_EQUIPMENT, "unlock count", g.unlockCount);
+        for (uint32_t u = 0; u < g.unlockCount; ++u) {
+            if (g.unlockId[u] >= ITEM_PVP_UNLOCK_COUNT)
+                return MsgModuleDrop("ItemCliPvpEquipment", ITEM_SC_PVP_EQUIPMENT, "unlock", g.unlockId[u]);
+        }
+        if (g.equipSlot > ITEM_EQUIP_SLOTS)
+            return MsgModuleDrop("ItemCliPvpEquipment", ITEM_SC_PVP_EQUIPMENT, "equip slot", g.equipSlot);
+    }
+    IItemCliPvpFill(inventory, count, groups);
     return 1;
 }
 

@@ -15,6 +15,7 @@
 #include "Client/Item/Cli/ItCliInv.h"
 #include "Client/Item/Cli/ItCliItem.h"
 #include "Client/Item/Cli/ItCliMarket.h"
+#include "Client/Item/Cli/ItCliPvp.h"
 #include "Client/Item/Cli/ItCliMsg.h"
 #include "Client/Item/ItemCode.h"
 #include "Client/Item/ItemTimer.h"
@@ -473,7 +474,7 @@ const UiId ITEM_UI_IDS[] = {
     {UI_MSG_ITEM_EQUIPPED, 4},       {UI_MSG_ITEM_UNEQUIPPED, 3},   {UI_MSG_EQUIP_SET_CHANGED, 2},
     {UI_MSG_EQUIP_SET_UPDATE, 3},    {UI_MSG_INVENTORY_BAG_SIZE, 3},
     {UI_MSG_EQUIP_SET_ACTIVE, 2},    {UI_MSG_INVENTORY_BAGS_SWAPPED, 3}, {UI_MSG_INVENTORY_BAG_CHANGED, 2},
-    {UI_MSG_ITEM_FILES_READY, 1},
+    {UI_MSG_ITEM_FILES_READY, 1},    {UI_MSG_EQUIP_SPEC_CHANGED, 1},
 };
 
 void OnUi(void*, uint32_t msgId, uintptr_t param1, uintptr_t) {
@@ -1215,6 +1216,79 @@ TEST_F(ItemCliTest, InventoryBuiltEquippedSwappedAndEmptied) {
     EXPECT_FALSE(Get<bool>([] { return ItemCliIsInInventory(7); }));
     EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItem(10, 3); }), 0u) << "its bags are gone";
     EXPECT_TRUE(Get<bool>([] { return !IItemCliFind(IItemCliGetContext(), 7)->containingBag; }));
+}
+
+// The PvP equipment: asked for, answered, asked again (not complete until the next answer);
+// an answer nobody asked for or with values past the PvP tables changes nothing.
+TEST_F(ItemCliTest, PvpEquipment) {
+    Inventory();
+    ServeQuietly({ITEM_SC_INVENTORY_CREATE, 2, 1});
+    // inventory, count, then the groups: equip slot, index, unlock count, 3 unlocks, colour.
+    auto answer = [](uint32_t inventory, std::vector<std::vector<MsgWord>> groups) {
+        std::vector<MsgWord> words = {ITEM_SC_PVP_EQUIPMENT, inventory, (MsgWord)groups.size()};
+        for (const auto& g : groups)
+            words.insert(words.end(), g.begin(), g.end());
+        return words;
+    };
+    auto serve = [&](const std::vector<MsgWord>& words) {
+        m_script->Game().Server().SendFields(0, words.data(), (unsigned)words.size());
+        ASSERT_TRUE(m_script->NothingSent());
+    };
+    serve(answer(1, {{2, 10, 1, 5, 0, 0, 3}}));
+    EXPECT_TRUE(s_events.empty() || s_events.back().id != UI_MSG_EQUIP_SPEC_CHANGED) << "nobody asked";
+    EXPECT_FALSE(Get<bool>([] { return ItemCliInventoryHasPvpItems(1); }));
+    EXPECT_TRUE(Get<bool>([] { return ItemCliInventoryBeginPvpItems(1); }));
+    MsgStandInRecord record;
+    ASSERT_TRUE(m_script->Expect(133, &record));
+    EXPECT_EQ(GcTestRecordU32(record, 4), 1u);
+    serve(answer(1, {{2, 10, 3, 5, 6, 7, 3}, {9, 339, 0, 0, 0, 0, 13}}));
+    EXPECT_EQ(s_events.back(), (UiEvent{UI_MSG_EQUIP_SPEC_CHANGED, {1}}));
+    AccountTemplateDataEquip data;
+    EXPECT_TRUE(Get<bool>([&] { return ItemCliInventoryGetPvpItems(1, &data); }));
+    EXPECT_EQ(data.itemCount, 2u);
+    EXPECT_EQ(data.item[0].unlockId[2], 7u);
+    EXPECT_EQ(data.item[1].pvpItemIndex, 339u);
+    // Asked again: not complete, zeros, until the answer, which keeps unlock places past its
+    // count.
+    EXPECT_TRUE(Get<bool>([] { return ItemCliInventoryBeginPvpItems(1); }));
+    ASSERT_TRUE(m_script->Expect(133, &record));
+    EXPECT_FALSE(Get<bool>([&] { return ItemCliInventoryGetPvpItems(1, &data); }));
+    EXPECT_EQ(data.itemCount, 0u);
+    EXPECT_EQ(data.item[0].unlockId[2], 0u);
+    TestLogLines log;
+    const std::pair<std::vector<MsgWord>, const char*> refused[] = {
+        {answer(1, {{2, 340, 0, 0, 0, 0, 0}}), "ItemCliPvpEquipment: message 348, PvP item = 340: dropped"},
+        {answer(1, {{2, 10, 4, 0, 0, 0, 0}}), "ItemCliPvpEquipment: message 348, unlock count = 4: dropped"},
+        {answer(1, {{2, 10, 2, 1, 390, 0, 0}}), "ItemCliPvpEquipment: message 348, unlock = 390: dropped"},
+        {answer(1, {{10, 10, 0, 0, 0, 0, 0}}), "ItemCliPvpEquipment: message 348, equip slot = 10: dropped"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.second);
+        serve(r.first);
+        EXPECT_EQ(log.ReadErrors(), (std::vector<std::string>{r.second}));
+    }
+    EXPECT_FALSE(Get<bool>([] { return ItemCliInventoryHasPvpItems(1); }));
+    serve(answer(1, {{2, 11, 1, 8, 0, 0, 4}}));
+    EXPECT_TRUE(Get<bool>([&] { return ItemCliInventoryGetPvpItems(1, &data); }));
+    EXPECT_EQ(data.itemCount, 1u);
+    EXPECT_EQ(data.item[0].unlockCount, 1u);
+    EXPECT_EQ(data.item[0].unlockId[0], 8u);
+    EXPECT_EQ(data.item[0].unlockId[1], 6u) << "kept from the earlier answer";
+    EXPECT_EQ(data.item[0].unlockId[2], 7u);
+    // The windows' addition: equip slot 9 (none) is accepted.
+    const uint32_t unlocks[] = {12, 389};
+    EXPECT_TRUE(Get<bool>([&] { return ItemCliInventoryAddPvpItem(2, 339, 2, unlocks, 5, 9, 255); }));
+    ASSERT_TRUE(m_script->Expect(134, &record));
+    const uint32_t fields[] = {2, 339, 2};
+    for (unsigned i = 0; i < 3; ++i)
+        EXPECT_EQ(GcTestRecordU32(record, 4 + 4 * i), fields[i]) << "field " << i;
+    ASSERT_GE(record.bytes.size(), 36u);
+    EXPECT_EQ(record.bytes[16] | record.bytes[17] << 8, 12);
+    EXPECT_EQ(record.bytes[18] | record.bytes[19] << 8, 389);
+    EXPECT_EQ(GcTestRecordU32(record, 24), 5u) << "colour";
+    EXPECT_EQ(GcTestRecordU32(record, 28), 9u) << "equip slot";
+    EXPECT_EQ(GcTestRecordU32(record, 32), 255u) << "mode";
+    EXPECT_TRUE(m_script->NothingSent());
 }
 
 }  // namespace
