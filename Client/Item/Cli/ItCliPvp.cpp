@@ -5,6 +5,7 @@
 #include "Client/Item/Cli/ItCliBag.h"
 #include "Client/Item/Cli/ItCliContext.h"
 #include "Client/Item/Cli/ItCliInv.h"
+#include "Client/Item/ItemCode.h"
 #include "Client/Ui/UiMsg.h"
 #include "Net/Msg/MsgModule.h"
 
@@ -88,4 +89,25 @@ void IItemCliPvpFill(CInventory* inventory, unsigned count, const ItemCliPvpGrou
 void IItemCliPvpFree(CInventory* inventory) {
     delete inventory->equipSpec;
     inventory->equipSpec = nullptr;
+}
+
+bool IItemCliPvpRequirement(const uint32_t* modifiers, unsigned count, uint32_t* attribute, uint32_t* value) {
+    *attribute = ITEM_PVP_ATTRIBUTE_NONE;
+    *value = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        uint32_t modifier = ItemCodeGetModifier(modifiers[i]);
+        if (modifier != 633 && modifier != 1)
+            continue;
+        *attribute = ItemCodeGetArg1(modifiers[i]);
+        *value = ItemCodeGetArg2(modifiers[i]);
+        if (modifier == 633)
+            return true;
+    }
+    return false;
+}
+
+bool ItemCliGetPvpItemRequirement(uint32_t pvpItemIndex, uint32_t* attribute, uint32_t* value) {
+    ASSERT_MSG(pvpItemIndex < ITEM_PVP_ITEM_COUNT, "pvpItemIndex < ITEM_PVP_ITEM_COUNT");
+    const ConstItemPvpItem* row = ConstItemPvpGetItem(pvpItemIndex);
+    return IItemCliPvpRequirement(row->modifiers, row->modifierCount, attribute, value);
 }

@@ -26,6 +26,14 @@ bool ItemCliInventoryGetPvpItems(uint32_t inventoryId, AccountTemplateDataEquip*
 bool ItemCliInventoryAddPvpItem(uint32_t inventoryId, uint32_t pvpItemIndex, uint32_t unlockCount,
                                 const uint32_t* unlockIds, uint32_t color, uint32_t equipSlot, uint32_t mode);
 
+// What a PvP item asks of its wearer: modifier 633 gives the attribute (its first argument)
+// and the value (its low 8 bits) at once; modifier 1 gives them the same way, but the walk
+// goes on. False without modifier 633, with what modifier 1 gave or attribute
+// ITEM_PVP_ATTRIBUTE_NONE and value 0. The index must be below ITEM_PVP_ITEM_COUNT.
+constexpr uint32_t ITEM_PVP_ATTRIBUTE_NONE = 51;
+bool ItemCliGetPvpItemRequirement(uint32_t pvpItemIndex, uint32_t* attribute, uint32_t* value);
+bool IItemCliPvpRequirement(const uint32_t* modifiers, unsigned count, uint32_t* attribute, uint32_t* value);
+
 // One server group of message 348.
 struct ItemCliPvpGroup {
     uint32_t equipSlot;

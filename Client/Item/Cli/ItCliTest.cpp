@@ -4,6 +4,7 @@
 
 #include "Client/Item/Cli/ItCliApi.h"
 
+#include "Client/Const/Tool/ConstItemPvp.h"
 #include "Client/Download/DnApi.h"
 #include "Base/Os/Linux/Exe/ExeTime.h"
 #include "Base/Rtl/Prop.h"
@@ -443,6 +444,37 @@ TEST_F(ItemStateTest, CompositeFilesOfAnUnknownPart) {
     IItemCliRequestCompositeFiles(Ctx(), 5);
     EXPECT_EQ(log.ReadErrors(), (std::vector<std::string>{"Unknown composite 5 requested for manifest"}));
     EXPECT_TRUE(Ctx()->fileTable.files.empty()) << "composite files stay out of the table";
+}
+
+// A PvP item's requirement: modifier 633 answers at once, modifier 1 only until a 633 comes.
+TEST_F(ItemStateTest, PvpItemRequirement) {
+    auto word = [](uint32_t modifier, uint32_t arg1, uint32_t arg2) { return modifier << 20 | arg1 << 8 | arg2; };
+    struct Case {
+        std::vector<uint32_t> modifiers;
+        bool found;
+        uint32_t attribute, value;
+    };
+    const Case cases[] = {
+        {{}, false, ITEM_PVP_ATTRIBUTE_NONE, 0},
+        {{word(2, 4, 4)}, false, ITEM_PVP_ATTRIBUTE_NONE, 0},
+        {{word(1, 3, 7)}, false, 3, 7},
+        {{word(1, 3, 7), word(633, 5, 9)}, true, 5, 9},
+        {{word(633, 5, 9), word(1, 3, 7)}, true, 5, 9},
+        {{word(1, 3, 7), word(1, 6, 200)}, false, 6, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.modifiers.size());
+        uint32_t attribute = 0, value = 99;
+        EXPECT_EQ(IItemCliPvpRequirement(c.modifiers.data(), (unsigned)c.modifiers.size(), &attribute, &value), c.found);
+        EXPECT_EQ(attribute, c.attribute);
+        EXPECT_EQ(value, c.value);
+    }
+    // Every row of the table can be asked.
+    for (uint32_t index = 0; index < ITEM_PVP_ITEM_COUNT; ++index) {
+        uint32_t attribute, value;
+        ItemCliGetPvpItemRequirement(index, &attribute, &value);
+        EXPECT_LE(value, 255u);
+    }
 }
 
 // End to end: the server's messages as the windows see them.
