@@ -9,6 +9,7 @@
 #include "Client/Item/Cli/ItCliContext.h"
 #include "Client/Item/Cli/ItCliInv.h"
 #include "Client/Item/Cli/ItCliItem.h"
+#include "Client/Item/Cli/ItCliPvp.h"
 #include "fuzz/FuzzStateModule.h"
 
 using namespace ItemClient;
@@ -71,14 +72,42 @@ static void Between(uint8_t selector) {
             break;
         case 3:
             if (ItemCliValidateInventory(argument)) {
-                uint32_t a, b;
-                ItemCliGetWeaponSet(argument, argument & 3, &a, &b);
                 ItemCliGetHeldItem(argument);
+                uint32_t shown, ids[64], count;
+                ItemCliInventoryGetEquipSlot(argument, argument % ITEM_EQUIP_SLOTS, &shown);
+                ItemCliInventoryCollectItems(argument, 64, ids, &count);
+            }
+            if (ItemCliHasInventory()) {
+                uint32_t pair[2];
+                ItemCliGetWeaponSet(argument & 3, pair);
+                int32_t bagSlot = (int32_t)(argument % (ITEM_BAG_SLOTS + 1));
+                std::vector<uint32_t> items;
+                ItemCliGetBagItems(bagSlot, &items);
+                ItemCliGetBag(bagSlot);
+                ItemCliGetBagItemCount(bagSlot);
+                ItemCliGetBagItemId(bagSlot);
+                ItemCliGetBagSlotCount(bagSlot);
+                // Every item of a definition, one after the other.
+                for (uint32_t item = ItemCliGetInventoryItem(0, 0); item; item = ItemCliGetInventoryItem(0, item))
+                    FuzzModuleCheck(ItemCliGetData(item).definition == 0);
             }
             break;
         case 4:
-            if (ItemCliValidate(argument))
+            if (ItemCliValidate(argument)) {
                 ItemCliDestroyItem(argument);
+                if (ItemCliHasInventory()) {
+                    ItemCliMoveToBag(argument, -1, argument & 3);
+                    ItemCliSplitStack(argument, 1, 0, argument & 3);
+                }
+            }
+            break;
+        case 5:
+            if (ItemCliValidateInventory(argument)) {
+                AccountTemplateDataEquip data;
+                ItemCliInventoryBeginPvpItems(argument);
+                if (ItemCliInventoryGetPvpItems(argument, &data))
+                    FuzzModuleCheck(data.itemCount <= ACCOUNT_TEMPLATE_EQUIP_ITEMS);
+            }
             break;
         default:
             if (argument == 31)

@@ -1,5 +1,8 @@
 #include "Client/Composite/CpsData.h"
 
+#include "Client/Composite/CpsEnum.h"
+#include "Tests/Support/TestLogLines.h"
+
 #include "Tests/Support/TestSupport.h"
 
 #include <string>
@@ -106,6 +109,27 @@ TEST(CpsDataTest, ShortOrOverlongDataFailAndLeaveNothing) {
     // No race at all is a valid file with no lists.
     std::string noRaces(1, '\0');
     EXPECT_TRUE(CompositeDataParse(1, noRaces.data()));
+}
+
+// The files of the named composites in slot order, duplicates kept; a body part is listed with
+// a note, a developers' record not at all, and ids the records lack are refused.
+TEST(CpsDataTest, EnumFilesListsTheNamedComposites) {
+    std::string data = OneRace() + Records();
+    Add32(&data, Header(16, 0, 0x003) | COMPOSITE_FLAG_DEV);
+    Add32(&data, 3001);
+    Add32(&data, 3002);
+    ASSERT_TRUE(CompositeDataParse((uint32_t)data.size(), data.data()));
+    TestLogLines log;
+    const uint32_t ids[] = {2, 1, 2, 3, 0, 4};
+    std::vector<uint32_t> files = {7};
+    CompositeEnumFiles(6, ids, &files);
+    EXPECT_EQ(files, (std::vector<uint32_t>{7, 2001, 2005, 1001, 1010, 2001, 2005}));
+    EXPECT_EQ(log.Read(), (std::vector<std::string>{"1:Non-item composite 1 requested for manifest",
+                                                    "2:Unknown composite 0 requested for manifest",
+                                                    "2:Unknown composite 4 requested for manifest"}));
+    CompositeEnumFiles(0, nullptr, &files);
+    EXPECT_EQ(files.size(), 7u);
+    CompositeDataFree();
 }
 
 }  // namespace

@@ -408,6 +408,11 @@ void DownloadCallWhenDone(DownloadCallback callback, bool whenFinished) {
         callbacks->push_back(callback);
 }
 
+void DownloadAddCallback(DownloadCallback callback, unsigned list) {
+    ASSERT_MSG(list == DOWNLOAD_CALLBACK_DOWNLOADED || list == DOWNLOAD_CALLBACK_FINISHED, "list");
+    DownloadCallWhenDone(callback, list == DOWNLOAD_CALLBACK_FINISHED);
+}
+
 void DownloadRemoveCallback(DownloadCallback callback) {
     for (std::vector<DownloadCallback>* callbacks : {&s_whenDownloaded, &s_whenFinished})
         callbacks->erase(std::remove(callbacks->begin(), callbacks->end(), callback), callbacks->end());

@@ -62,6 +62,14 @@ unsigned DownloadGetPercent();
 typedef void (*DownloadCallback)();
 void DownloadCallWhenDone(DownloadCallback callback, bool whenFinished);
 void DownloadRemoveCallback(DownloadCallback callback);
+// The same by list number: DOWNLOAD_CALLBACK_DOWNLOADED (every requested file downloaded) or
+// DOWNLOAD_CALLBACK_FINISHED (the file client has finished everything); others are the
+// caller's mistake.
+enum : unsigned {
+    DOWNLOAD_CALLBACK_DOWNLOADED = 1,
+    DOWNLOAD_CALLBACK_FINISHED = 2,
+};
+void DownloadAddCallback(DownloadCallback callback, unsigned list);
 // The start-up manifests for play: 1 and, at low priority, 2; or 1 alone. Both first drop the
 // extra cancelable requests, cancelling what they have not finished.
 void DownloadRequestManifests();

@@ -282,7 +282,7 @@ TEST_F(DnHeadless, CallbacksWaitForTheRequestedFiles) {
     DownloadRequest(1, &id, 0);
     EXPECT_TRUE(DownloadIsActive());
     DownloadCallWhenDone(Downloaded, false);
-    DownloadCallWhenDone(Downloaded, false);
+    DownloadAddCallback(Downloaded, DOWNLOAD_CALLBACK_DOWNLOADED);  // the same list by number
     DownloadCallWhenDone(Finished, true);
     DownloadCallWhenDone(Removed, false);
     DownloadRemoveCallback(Removed);

@@ -26,11 +26,6 @@ uint32_t ItemCliGetPlayerInventory() {
     return inventory ? inventory->inventoryId : 0;
 }
 
-uint32_t ItemCliGetGold(uint32_t inventoryId, bool storage) {
-    CInventory* inventory = NeedInventory(inventoryId);
-    return storage ? inventory->goldStorage : inventory->goldCarried;
-}
-
 uint32_t ItemCliGetBagId(uint32_t inventoryId, uint32_t bagSlot) {
     ASSERT_MSG(bagSlot < ITEM_BAG_SLOTS, "bagSlot < ITEM_BAG_SLOTS");
     CBag* bag = NeedInventory(inventoryId)->bags[bagSlot];
@@ -44,25 +39,138 @@ uint32_t ItemCliGetBagItem(uint32_t bagId, uint32_t slot) {
     return bag->slots[slot]->itemId;
 }
 
-uint32_t ItemCliGetBagItemCount(uint32_t bagId) {
-    CBag* bag = IItemCliBagFind(IItemCliGetContext(), bagId);
-    return bag ? bag->itemCount : 0;
-}
-
 uint32_t ItemCliGetHeldItem(uint32_t inventoryId) {
     CItem* item = NeedInventory(inventoryId)->heldItem;
     return item ? item->itemId : 0;
 }
 
-uint32_t ItemCliGetActiveWeaponSet(uint32_t inventoryId) {
-    return NeedInventory(inventoryId)->activeWeaponSet;
+// The player's inventory
+
+static CInventory* NeedPlayerInventory() {
+    CInventory* inventory = IItemCliGetContext()->playerInventory;
+    ASSERT_MSG(inventory, "inventory");
+    return inventory;
 }
 
-void ItemCliGetWeaponSet(uint32_t inventoryId, uint32_t set, uint32_t* mainHand, uint32_t* offHand) {
+// The bag in a bag slot of the player's inventory; 21 is the equipped bag.
+static CBag* PlayerBag(int32_t bagSlot) {
+    CInventory* inventory = NeedPlayerInventory();
+    ASSERT_MSG(bagSlot >= 0, "bagSlot >= 0");
+    if (bagSlot == (int32_t)ITEM_BAG_SLOT_NONE)
+        return inventory->bagEquip;
+    ASSERT_MSG(bagSlot < (int32_t)ITEM_BAG_SLOTS, "bagSlot < ITEM_BAG_SLOTS");
+    return inventory->bags[bagSlot];
+}
+
+bool ItemCliHasInventory() {
+    return IItemCliGetContext()->playerInventory != nullptr;
+}
+
+uint32_t ItemCliGetInventoryId() {
+    return NeedPlayerInventory()->inventoryId;
+}
+
+uint32_t ItemCliGetGold() {
+    return NeedPlayerInventory()->goldCarried;
+}
+
+uint32_t ItemCliGetGoldStorage() {
+    return NeedPlayerInventory()->goldStorage;
+}
+
+uint32_t ItemCliGetStorageBagCount() {
+    return NeedPlayerInventory()->storageBagCount;
+}
+
+uint32_t ItemCliGetActiveWeaponSet() {
+    return NeedPlayerInventory()->activeWeaponSet;
+}
+
+void ItemCliGetWeaponSet(uint32_t set, uint32_t pair[2]) {
     ASSERT_MSG(set < ITEM_PLAYER_EQUIP_SETS, "set < ITEM_PLAYER_EQUIP_SETS");
-    CItem* const* pair = NeedInventory(inventoryId)->weaponSets[set];
-    *mainHand = pair[0] ? pair[0]->itemId : 0;
-    *offHand = pair[1] && !(pair[0] && (pair[0]->data.flags & ITEM_FLAG_TWO_HANDED)) ? pair[1]->itemId : 0;
+    CItem* const* hands = NeedPlayerInventory()->weaponSets[set];
+    pair[0] = hands[0] ? hands[0]->itemId : 0;
+    pair[1] = hands[1] && !(hands[0] && (hands[0]->data.flags & ITEM_FLAG_TWO_HANDED)) ? hands[1]->itemId : 0;
+}
+
+uint32_t ItemCliGetBag(int32_t bagSlot) {
+    if (bagSlot == -1)
+        return 0;
+    CBag* bag = PlayerBag(bagSlot);
+    return bag ? bag->bagId : 0;
+}
+
+uint32_t ItemCliGetBagItemCount(int32_t bagSlot) {
+    CBag* bag = PlayerBag(bagSlot);
+    return bag ? bag->itemCount : 0;
+}
+
+uint32_t ItemCliGetBagItemId(int32_t bagSlot) {
+    CBag* bag = PlayerBag(bagSlot);
+    return bag && bag->ownItem ? bag->ownItem->itemId : 0;
+}
+
+uint32_t ItemCliGetBagSlotCount(int32_t bagSlot) {
+    CBag* bag = PlayerBag(bagSlot);
+    return bag ? (uint32_t)bag->slots.size() : 0;
+}
+
+void ItemCliGetBagItems(int32_t bagSlot, std::vector<uint32_t>* items) {
+    CBag* bag = PlayerBag(bagSlot);
+    if (!bag)
+        return;
+    items->resize(bag->slots.size());
+    for (size_t slot = 0; slot < bag->slots.size(); ++slot)
+        (*items)[slot] = bag->slots[slot] ? bag->slots[slot]->itemId : 0;
+}
+
+uint32_t ItemCliGetInventoryItem(uint32_t definition, uint32_t prevItemId) {
+    CInventory* inventory = NeedPlayerInventory();
+    // The walk starts just after the previous item's place.
+    uint32_t fromBagSlot = ITEM_BAG_SLOT_BASIC_FIRST, fromSlot = 0;
+    if (prevItemId) {
+        CItem* prev = IItemCliGetContext()->itemTable.Get(prevItemId);
+        ASSERT_MSG(prev, "prevItem");
+        ASSERT_MSG(prev->containingBag && prev->containingBag->inventory == inventory,
+                   "prevItem->GetInventory() == this");
+        fromBagSlot = prev->containingBag->bagSlot;
+        fromSlot = prev->slot + 1u;
+    }
+    for (uint32_t bagSlot = fromBagSlot; bagSlot <= ITEM_BAG_SLOT_BASIC_LAST; ++bagSlot, fromSlot = 0) {
+        CBag* bag = inventory->bags[bagSlot];
+        for (uint32_t slot = fromSlot; bag && slot < bag->slots.size(); ++slot) {
+            CItem* item = bag->slots[slot];
+            if (item && item->data.definition == definition)
+                return item->itemId;
+        }
+    }
+    return 0;
+}
+
+uint32_t ItemCliInventoryGetEquipSlot(uint32_t inventoryId, uint32_t slot, uint32_t* shown) {
+    ASSERT_MSG(slot < ITEM_EQUIP_SLOTS, "slot < ITEM_EQUIP_SLOTS");
+    CInventory* inventory = NeedInventory(inventoryId);
+    CBag* equip = inventory->bagEquip;
+    CItem* item = equip && slot < equip->slots.size() ? equip->slots[slot] : nullptr;
+    *shown = item && item->IsInInventory() ? IItemCliInvShownState(inventory, slot) : 0;
+    return item ? item->itemId : 0;
+}
+
+void ItemCliInventoryCollectItems(uint32_t inventoryId, uint32_t max, uint32_t* ids, uint32_t* count) {
+    CInventory* inventory = NeedInventory(inventoryId);
+    *count = 0;
+    auto collect = [&](const CBag* bag) {
+        for (const CItem* item : bag->slots) {
+            if (item && *count < max)
+                ids[(*count)++] = item->itemId;
+        }
+    };
+    for (const CBag* bag : inventory->bags) {
+        if (bag && bag->type == ITEM_BAG_TYPE_BASIC)
+            collect(bag);
+    }
+    if (inventory->bagEquip)
+        collect(inventory->bagEquip);
 }
 
 // Requests
@@ -101,12 +209,6 @@ static bool SendWords(std::initializer_list<uint32_t> words) {
     for (uint32_t word : words)
         record[count++] = word;
     return MsgModuleSend(count * 4, record);
-}
-
-static CInventory* NeedPlayerInventory() {
-    CInventory* inventory = IItemCliGetContext()->playerInventory;
-    ASSERT_MSG(inventory, "inventory");
-    return inventory;
 }
 
 // The bag a move or split goes to: bag slot -1 picks the first basic bag with room.
@@ -177,79 +279,105 @@ bool ItemCliApplyDyes(uint32_t targetItemId, unsigned count, const uint32_t* dye
     return MsgModuleSend(sizeof(record), record);
 }
 
-bool ItemCliSendItemRequest(unsigned msgId, uint32_t itemId, uint32_t value) {
-    switch (msgId) {
-        case 101:
-        case 105:
-        case 112:
-        case 126:
-            ASSERT_MSG(itemId, "itemId");
-            NeedItem(itemId, "item");
-            return SendWords({msgId, itemId});
-        case 109:
-            NeedItem(itemId, "item");
-            return SendWords({msgId, itemId, value});
-        case 127:
-            ASSERT_MSG(itemId, "upgradeItemId");
-            NeedItem(itemId, "upgradeItemId");
-            return SendWords({msgId, value, itemId});
-        default:
-            ASSERT_SWITCH(msgId);
-    }
+bool ItemCliSendMsg101(uint32_t itemId) {
+    NeedItem(itemId, "item");
+    return SendWords({101, itemId});
 }
 
-bool ItemCliSendItemPair(unsigned msgId, uint32_t sourceItemId, uint32_t targetItemId, uint32_t value) {
+bool ItemCliSendMsg102(uint32_t sourceItemId, uint32_t targetItemId, uint32_t value) {
     NeedItem(sourceItemId, "srcItemId");
     NeedItem(targetItemId, "dstItemId");
-    if (msgId == 102)
-        return SendWords({msgId, sourceItemId, targetItemId, value});
-    ASSERT(msgId == 108);
-    return SendWords({msgId, sourceItemId, targetItemId});
+    return SendWords({102, sourceItemId, targetItemId, value & 0xFF});
 }
 
-bool ItemCliSendToInventory(uint32_t sourceItemId, uint32_t targetInventoryId, uint32_t targetItemId) {
-    ASSERT_MSG(sourceItemId && targetInventoryId && targetItemId, "targetInventoryId");
+bool ItemCliSendMsg108(uint32_t sourceItemId, uint32_t targetItemId) {
+    NeedItem(sourceItemId, "srcItemId");
+    NeedItem(targetItemId, "dstItemId");
+    return SendWords({108, sourceItemId, targetItemId});
+}
+
+bool ItemCliSendMsg109(uint32_t itemId, uint32_t value) {
+    NeedItem(itemId, "item");
+    return SendWords({109, itemId, value});
+}
+
+bool ItemCliSendMsg112(uint32_t itemId) {
+    NeedItem(itemId, "item");
+    return SendWords({112, itemId});
+}
+
+bool ItemCliSendMsg115(int32_t bagSlot) {
+    CInventory* inventory = NeedPlayerInventory();
+    // Only the bag in bag slot 6 is asked about.
+    if (bagSlot != 6 || !inventory->bags[6])
+        return false;
+    return SendWords({115, inventory->bags[6]->bagId});
+}
+
+bool ItemCliSendMsg116(int32_t bagSlot, int32_t value) {
+    ASSERT_MSG(bagSlot >= 0, "bagSlot >= 0");
+    ASSERT_MSG(value >= 0, "value >= 0");
+    CInventory* inventory = NeedPlayerInventory();
+    ASSERT_MSG(bagSlot < (int32_t)ITEM_BAG_SLOTS, "bagSlot < ITEM_BAG_SLOTS");
+    if (!inventory->bags[bagSlot])
+        return false;
+    return SendWords({116, (uint32_t)bagSlot, (uint32_t)value & 0xFF});
+}
+
+bool ItemCliSendMsg119(uint32_t sourceItemId, uint32_t targetInventoryId, uint32_t targetItemId) {
+    ASSERT_MSG(sourceItemId, "sourceItemId");
+    ASSERT_MSG(targetInventoryId, "targetInventoryId");
+    ASSERT_MSG(targetItemId, "targetItemId");
     NeedInventory(targetInventoryId);
     NeedItem(sourceItemId, "sourceItemId");
     NeedItem(targetItemId, "targetItemId");
     return SendWords({119, targetInventoryId, sourceItemId, targetItemId});
 }
 
-bool ItemCliSendInventoryItem(uint32_t targetInventoryId, uint32_t targetItemId) {
-    ASSERT_MSG(targetInventoryId && targetItemId, "targetInventoryId");
+bool ItemCliSendMsg120() {
+    return SendWords({120});
+}
+
+bool ItemCliSendMsg121() {
+    return SendWords({121});
+}
+
+bool ItemCliSendMsg122() {
+    return SendWords({122});
+}
+
+bool ItemCliSendMsg123(uint32_t value) {
+    return SendWords({123, value & 0xFF});
+}
+
+bool ItemCliSendMsg124(uint32_t value1, uint32_t value2) {
+    return SendWords({124, value1, value2});
+}
+
+bool ItemCliSendMsg126(uint32_t itemId) {
+    ASSERT_MSG(itemId, "itemId");
+    NeedItem(itemId, "item");
+    return SendWords({126, itemId});
+}
+
+bool ItemCliSendMsg127(uint32_t value, uint32_t upgradeItemId) {
+    ASSERT_MSG(upgradeItemId, "upgradeItemId");
+    NeedItem(upgradeItemId, "upgradeItemId");
+    return SendWords({127, value & 0xFF, upgradeItemId});
+}
+
+bool ItemCliSendMsg128(uint32_t targetInventoryId, uint32_t targetItemId) {
+    ASSERT_MSG(targetInventoryId, "targetInventoryId");
+    ASSERT_MSG(targetItemId, "targetItemId");
     NeedInventory(targetInventoryId);
     NeedItem(targetItemId, "targetItemId");
     return SendWords({128, targetInventoryId, targetItemId});
 }
 
-bool ItemCliSendBagRequest(int32_t bagSlot, uint32_t value, bool withValue) {
-    CInventory* inventory = NeedPlayerInventory();
-    ASSERT_MSG(bagSlot >= 0 && bagSlot < (int32_t)ITEM_BAG_SLOTS, "bagSlot >= 0");
-    CBag* bag = inventory->bags[bagSlot];
-    if (!withValue) {
-        // Only the bag in bag slot 6 is asked about.
-        if (bagSlot != 6 || !bag)
-            return false;
-        return SendWords({115, bag->bagId});
-    }
-    if (!bag)
-        return false;
-    return SendWords({116, (uint32_t)bagSlot, value});
+bool ItemCliSendMsg129() {
+    return SendWords({129});
 }
 
-bool ItemCliSendPlain(unsigned msgId, uint32_t value1, uint32_t value2) {
-    switch (msgId) {
-        case 120:
-        case 121:
-        case 122:
-        case 129:
-        case 130:
-            return SendWords({msgId});
-        case 123:
-            return SendWords({msgId, value1});
-        case 124:
-            return SendWords({msgId, value1, value2});
-        default:
-            ASSERT_SWITCH(msgId);
-    }
+bool ItemCliSendMsg130() {
+    return SendWords({130});
 }

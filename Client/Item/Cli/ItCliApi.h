@@ -10,6 +10,7 @@
 #include "Net/Msg/MsgChannel.h"
 
 #include <stdint.h>
+#include <vector>
 
 constexpr uint32_t TN_AGENTDEF_ITEM = 4;
 constexpr uint32_t ITEM_TYPES = 46;
@@ -126,15 +127,41 @@ const char16_t* ItemCliGetDescription(uint32_t itemId);
 // Bags and inventories
 bool ItemCliValidateInventory(uint32_t inventoryId);  // tolerant
 uint32_t ItemCliGetPlayerInventory();  // 0 without one
-uint32_t ItemCliGetGold(uint32_t inventoryId, bool storage);
 // The bag id in a bag slot of the inventory, 0 when the slot is empty.
 uint32_t ItemCliGetBagId(uint32_t inventoryId, uint32_t bagSlot);
 // The item in a slot of a bag (0 none); tolerant of bags and slots that do not exist.
 uint32_t ItemCliGetBagItem(uint32_t bagId, uint32_t slot);
-uint32_t ItemCliGetBagItemCount(uint32_t bagId);  // tolerant: 0
 uint32_t ItemCliGetHeldItem(uint32_t inventoryId);
-uint32_t ItemCliGetActiveWeaponSet(uint32_t inventoryId);
-void ItemCliGetWeaponSet(uint32_t inventoryId, uint32_t set, uint32_t* mainHand, uint32_t* offHand);
+
+// The player's inventory; every accessor but ItemCliHasInventory needs one. A bag slot is 0 to
+// 20, or 21 for the equipped bag; ItemCliGetBag also takes -1 (no slot, answering 0).
+bool ItemCliHasInventory();
+uint32_t ItemCliGetInventoryId();
+uint32_t ItemCliGetGold();
+uint32_t ItemCliGetGoldStorage();
+uint32_t ItemCliGetStorageBagCount();
+uint32_t ItemCliGetActiveWeaponSet();
+// {main hand, off hand} of set (below ITEM_PLAYER_EQUIP_SETS), 0 for empty places; the off
+// hand is 0 when the main hand is two-handed.
+void ItemCliGetWeaponSet(uint32_t set, uint32_t pair[2]);
+// The bag in the slot and what it holds; 0 (or nothing) when the slot is empty.
+uint32_t ItemCliGetBag(int32_t bagSlot);
+uint32_t ItemCliGetBagItemCount(int32_t bagSlot);
+uint32_t ItemCliGetBagItemId(int32_t bagSlot);
+uint32_t ItemCliGetBagSlotCount(int32_t bagSlot);
+// With a bag there: *items takes its slot count, each the item id of its slot (0 empty).
+void ItemCliGetBagItems(int32_t bagSlot, std::vector<uint32_t>* items);
+// The next item of the definition in the basic bags (bag slots 0 to 4, slot order) after the
+// previous item's place (0: from the start); 0 when none. The previous item must be the
+// player's.
+uint32_t ItemCliGetInventoryItem(uint32_t definition, uint32_t prevItemId);
+
+// Any inventory (which must exist).
+// The item in the equip slot (below ITEM_EQUIP_SLOTS) and its shown state (0 when none).
+uint32_t ItemCliInventoryGetEquipSlot(uint32_t inventoryId, uint32_t slot, uint32_t* shown);
+// The items of the basic bags (bag slot order, slot order), then of the equipped bag, up to
+// max ids.
+void ItemCliInventoryCollectItems(uint32_t inventoryId, uint32_t max, uint32_t* ids, uint32_t* count);
 
 // The item behind an item agent.
 uint32_t ItemCliAgentGetItem(uint32_t agent);
@@ -160,17 +187,24 @@ bool ItemCliMoveToStoragePage(uint32_t itemId, uint32_t page, int32_t bagSlot, u
 // slot 255 (none) travels as 0; an empty bag slot sends bag id 0.
 bool ItemCliCloseBag(uint32_t itemId, int32_t bagSlot, uint32_t slot);
 bool ItemCliApplyDyes(uint32_t targetItemId, unsigned count, const uint32_t* dyeItemIds);
-// The windows' one-item requests: 101 (book), 105, 112, 126 {item}; 109 {item, value};
-// 127 {value, upgrade item}.
-bool ItemCliSendItemRequest(unsigned msgId, uint32_t itemId, uint32_t value = 0);
-// 102 {source, target, value} and 108 {source, target}.
-bool ItemCliSendItemPair(unsigned msgId, uint32_t sourceItemId, uint32_t targetItemId, uint32_t value = 0);
-// 119 {target inventory, source item, target item}.
-bool ItemCliSendToInventory(uint32_t sourceItemId, uint32_t targetInventoryId, uint32_t targetItemId);
-// 128 {target inventory, target item}.
-bool ItemCliSendInventoryItem(uint32_t targetInventoryId, uint32_t targetItemId);
-// 115 {bag id} (bag slot 6 only, withValue false) and 116 {bag slot, value}; false for an
-// empty bag slot.
-bool ItemCliSendBagRequest(int32_t bagSlot, uint32_t value, bool withValue);
-// 120, 121, 122, 129, 130 {}; 123 {value}; 124 {value 1, value 2}.
-bool ItemCliSendPlain(unsigned msgId, uint32_t value1 = 0, uint32_t value2 = 0);
+// The windows' requests, each with its message's fields; the ids must name what the client has.
+bool ItemCliSendMsg101(uint32_t itemId);  // book window
+bool ItemCliSendMsg102(uint32_t sourceItemId, uint32_t targetItemId, uint32_t value);
+bool ItemCliSendMsg108(uint32_t sourceItemId, uint32_t targetItemId);  // an item dropped on an item
+bool ItemCliSendMsg109(uint32_t itemId, uint32_t value);  // skill tome window
+bool ItemCliSendMsg112(uint32_t itemId);
+// Only for bag slot 6, and only when it holds a bag; false otherwise.
+bool ItemCliSendMsg115(int32_t bagSlot);
+// False for an empty bag slot.
+bool ItemCliSendMsg116(int32_t bagSlot, int32_t value);
+bool ItemCliSendMsg119(uint32_t sourceItemId, uint32_t targetInventoryId, uint32_t targetItemId);
+bool ItemCliSendMsg120();
+bool ItemCliSendMsg121();  // the answer to the item prompts
+bool ItemCliSendMsg122();
+bool ItemCliSendMsg123(uint32_t value);
+bool ItemCliSendMsg124(uint32_t value1, uint32_t value2);  // account inventory window
+bool ItemCliSendMsg126(uint32_t itemId);
+bool ItemCliSendMsg127(uint32_t value, uint32_t upgradeItemId);
+bool ItemCliSendMsg128(uint32_t targetInventoryId, uint32_t targetItemId);
+bool ItemCliSendMsg129();  // upgrade dialog
+bool ItemCliSendMsg130();

@@ -25,7 +25,7 @@ CBag* IItemCliBagFind(ItemCliContext* context, uint32_t bagId) {
     return nullptr;
 }
 
-static uint32_t SlotOfType(uint32_t type, uint32_t bagSlot) {
+uint32_t IItemCliBagSlotOfType(uint32_t type, uint32_t bagSlot) {
     switch (type) {
         case ITEM_BAG_TYPE_BASIC:
         case ITEM_BAG_TYPE_STORAGE:
@@ -45,7 +45,7 @@ CBag* IItemCliBagCreate(ItemCliContext* context, uint32_t type, uint32_t bagSlot
         IItemCliBagFree(context, old);
     CBag* bag = new (PoolAlloc(&context->bagPool, sizeof(CBag), "ItemClient::CBag")) CBag();
     bag->type = type;
-    bag->bagSlot = SlotOfType(type, bagSlot);
+    bag->bagSlot = IItemCliBagSlotOfType(type, bagSlot);
     bag->bagId = bagId;
     bag->ownItem = context->itemTable.Get(ownItemId);
     bag->itemCount = 0;
@@ -71,12 +71,10 @@ CBag* IItemCliBagCreate(ItemCliContext* context, uint32_t type, uint32_t bagSlot
 void IItemCliBagFree(ItemCliContext* context, CBag* bag) {
     if (bag->inventory)
         IItemCliInvDetachBag(bag->inventory, bag);
+    // The items still in it are the server's to move; until it does they lie nowhere.
     for (CItem* item : bag->slots) {
-        if (item) {
-            item->containingBag = nullptr;
-            item->slot = 0;
-            item->internalFlags &= ~ITEM_FLAG_INTERNAL_INVENTORY;
-        }
+        if (item)
+            IItemCliBagTakeOut(item);
     }
     if (bag->ownItem)
         bag->ownItem->ownBag = nullptr;
@@ -155,6 +153,13 @@ void IItemCliBagRemove(CItem* item) {
         IItemCliBroadcast(UI_MSG_ITEM_REMOVED, {inventoryId, item->itemId, IItemCliBagSlotOf(bag), slot});
     if (bag->type == ITEM_BAG_TYPE_EQUIP && slot <= 1 && bag->inventory)
         IItemCliInvRefreshActiveSet(bag->inventory);
+}
+
+void IItemCliBagTakeOut(CItem* item) {
+    item->containingBag = nullptr;
+    item->slot = 0;
+    item->internalFlags &= ~ITEM_FLAG_INTERNAL_INVENTORY;
+    IItemCliLeaveWeaponSets(item);
 }
 
 void IItemCliLeaveWeaponSets(CItem* item, bool always) {

@@ -16,16 +16,22 @@ enum : uint32_t {
 constexpr uint32_t ITEM_BAG_MAX_SLOTS = 255;
 
 ItemClient::CBag* IItemCliBagFind(ItemCliContext* context, uint32_t bagId);
+// Where a bag of the type lands: types 1 and 4 in the given slot, 3 in 6, 5 in 5, others in
+// none (ITEM_BAG_SLOT_NONE).
+uint32_t IItemCliBagSlotOfType(uint32_t type, uint32_t bagSlot);
 // A bag with the same id is freed first. The own item (0 none) gets its own bag.
 ItemClient::CBag* IItemCliBagCreate(ItemCliContext* context, uint32_t type, uint32_t bagSlot, uint32_t bagId,
                                     uint32_t slotCount, uint32_t ownItemId);
-// Items that still name the bag lose it (no item keeps a pointer to a freed bag).
+// Items still in it are taken out (IItemCliBagTakeOut), so that no item names a freed bag.
 void IItemCliBagFree(ItemCliContext* context, ItemClient::CBag* bag);
 void IItemCliBagFreeAll(ItemCliContext* context);
 // The slot must be below the slot count and empty.
 void IItemCliBagAdd(ItemClient::CBag* bag, ItemClient::CItem* item, uint32_t slot);
 // The item must sit in a bag.
 void IItemCliBagRemove(ItemClient::CItem* item);
+// The item forgets its bag and slot without a word to the windows: no bag, no in-inventory
+// bit, out of its weapon sets. The caller empties the slot.
+void IItemCliBagTakeOut(ItemClient::CItem* item);
 // Takes the item out of every weapon set that holds it; with a clear equip set mask only when
 // always (an item about to go is looked for whatever its mask says).
 void IItemCliLeaveWeaponSets(ItemClient::CItem* item, bool always = false);

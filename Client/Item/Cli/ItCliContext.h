@@ -6,6 +6,7 @@
 
 #include "Base/Rtl/Pool.h"
 #include "Client/Item/Cli/ItCliApi.h"
+#include "Client/Item/Cli/ItCliFile.h"
 
 #include <stdint.h>
 #include <string>
@@ -16,6 +17,7 @@ namespace ItemClient {
 
 struct CBag;
 struct CInventory;
+struct CEquipSpec;
 
 enum : uint8_t {
     ITEM_FLAG_INTERNAL_ASSIGNED = 0x1,
@@ -71,6 +73,7 @@ struct CInventory {
     uint32_t notPlayer = 0;
     uint32_t goldCarried = 0;
     uint32_t goldStorage = 0;
+    CEquipSpec* equipSpec = nullptr;  // the PvP equipment, once the windows asked for it
 };
 
 // Items by their server-chosen 32-bit id: open addressing with linear probing, the capacity a
@@ -155,17 +158,13 @@ struct ItemCliContext {
     Pool bagPool;
     // Books by number, then pages; ITEM_BOOKS rows at most.
     std::vector<std::vector<ItemClient::BookPage>> bookPages;
-    // The model file table: file id to its loaded flag; the items that registered files since
-    // the last completion; the notices switch.
-    std::unordered_map<uint32_t, uint32_t> fileTable;
-    std::vector<uint32_t> filePendingItems;
-    bool fileNotify = false;
-    bool fileCallback = false;  // the completion callback waits with the download module
+    ItemClient::CFileTable fileTable;
     ItemClient::CItemTable itemTable;
     Pool itemPool;
     std::unordered_map<uint32_t, ItemClient::CInventory*> inventoryTable;
     ItemClient::CInventory* playerInventory = nullptr;
     std::vector<ItemClient::MarketEntry> marketPending;
+    bool marketFull = false;  // entries were dropped since the last list (logged once)
     ItemClient::MarketList* marketLists[ITEM_MARKET_LISTS] = {};
 };
 

@@ -4,6 +4,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Client/Item/Cli/ItCliBag.h"
+#include "Client/Item/Cli/ItCliPvp.h"
 #include "Client/Ui/UiMsg.h"
 
 using namespace ItemClient;
@@ -27,20 +28,27 @@ CInventory* IItemCliInvCreate(ItemCliContext* context, uint32_t inventoryId, boo
 void IItemCliInvFree(ItemCliContext* context, CInventory* inventory) {
     if (context->playerInventory == inventory)
         context->playerInventory = nullptr;
-    for (CBag* bag : inventory->bags) {
-        if (bag)
+    // Nothing is announced: the windows drop the whole inventory. Its sets let their items go
+    // first, and it leaves the table, so that the items of its bags find no set of it.
+    for (uint32_t set = 0; set < ITEM_PLAYER_EQUIP_SETS; ++set) {
+        for (CItem*& item : inventory->weaponSets[set]) {
+            if (item)
+                item->equipSetMask &= ~(1u << set);
+            item = nullptr;
+        }
+    }
+    context->inventoryTable.erase(inventory->inventoryId);
+    for (CBag*& bag : inventory->bags) {
+        if (bag) {
+            bag->inventory = nullptr;
             IItemCliBagFree(context, bag);
+            bag = nullptr;
+        }
     }
     // The equipped bag stays in the bag table, without its inventory.
     if (inventory->bagEquip)
         inventory->bagEquip->inventory = nullptr;
-    for (auto& set : inventory->weaponSets) {
-        for (CItem* item : set) {
-            if (item)
-                item->equipSetMask = 0;
-        }
-    }
-    context->inventoryTable.erase(inventory->inventoryId);
+    IItemCliPvpFree(inventory);
     delete inventory;
 }
 

@@ -9,7 +9,6 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvItemCalls.h"
 #include "Client/Composite/CpsItem.h"
-#include "Client/Download/DnApi.h"
 #include "Client/Item/Cli/ItCliAssign.h"
 #include "Client/Item/Cli/ItCliBag.h"
 #include "Client/Item/ItemCode.h"
@@ -258,66 +257,6 @@ void IItemCliAnnounceChanged(const CItem* item) {
     uint32_t payload[1] = {item->itemId};
     FrameBroadcastMessage(UI_MSG_ITEM_CHANGED, (uintptr_t)payload, 0);
     CompositeRefreshItem(item->itemId);
-}
-
-// The model file table
-
-void IItemCliRegisterFiles(ItemCliContext* context, uint32_t itemId, unsigned count, const uint32_t* fileIds) {
-    bool fresh = false;
-    for (unsigned i = 0; i < count; ++i)
-        fresh |= context->fileTable.emplace(fileIds[i], 0).second;
-    if (!fresh)
-        return;
-    DownloadRequest(count, fileIds, 0x14);
-    if (!context->fileNotify)
-        return;
-    // The item joins the list before the callback is asked for: with no download running the
-    // callback comes at once and announces it.
-    context->filePendingItems.push_back(itemId);
-    if (!context->fileCallback) {
-        context->fileCallback = true;
-        DownloadCallWhenDone(IItemCliFilesDone, false);
-    }
-}
-
-void IItemCliFilesDone() {
-    ItemCliContext* context = (ItemCliContext*)PropGetSlot(PROP_SLOT_ITEM);
-    if (!context)
-        return;
-    std::vector<uint32_t> pending;
-    pending.swap(context->filePendingItems);
-    context->fileCallback = false;
-    for (auto& entry : context->fileTable)
-        entry.second = 1;
-    if (!context->fileNotify)
-        return;
-    for (uint32_t itemId : pending) {
-        uint32_t payload[1] = {itemId};
-        FrameBroadcastMessage(UI_MSG_ITEM_FILES_READY, (uintptr_t)payload, 0);
-    }
-}
-
-void IItemCliRequestCompositeFiles(uint32_t) {
-    // The composite data that lists a part's files is read by the composite models; until
-    // they list them, the part's own file is what the item view asks for when it draws.
-}
-
-void IItemCliResetFiles(ItemCliContext* context) {
-    context->fileTable.clear();
-    context->filePendingItems.clear();
-    context->fileNotify = false;
-    if (context->fileCallback) {
-        DownloadRemoveCallback(IItemCliFilesDone);
-        context->fileCallback = false;
-    }
-}
-
-bool ItemCliIsFileRequested(uint32_t fileId) {
-    return IItemCliGetContext()->fileTable.count(fileId) != 0;
-}
-
-void ItemCliEnableFileNotify() {
-    IItemCliGetContext()->fileNotify = true;
 }
 
 // Accessors

@@ -34,10 +34,3 @@ void IItemCliDropDetails(ItemClient::CItem* item);
 // Composes the item's texts; the singular name only with all.
 void IItemCliCompose(ItemClient::CItem* item, bool all);
 void IItemCliFreeAllItems(ItemCliContext* context);
-
-// The model file table.
-void IItemCliRegisterFiles(ItemCliContext* context, uint32_t itemId, unsigned count, const uint32_t* fileIds);
-void IItemCliRequestCompositeFiles(uint32_t fileId);
-void IItemCliResetFiles(ItemCliContext* context);
-// The download module's completion: the pending items are announced when notices are on.
-void IItemCliFilesDone();

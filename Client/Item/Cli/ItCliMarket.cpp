@@ -9,8 +9,9 @@ using namespace ItemClient;
 
 void IItemCliMarketAddPending(ItemCliContext* context, uint32_t key, uint32_t value1, uint32_t value2, uint32_t age) {
     if (context->marketPending.size() >= ITEM_MARKET_MAX_PENDING) {
-        if (context->marketPending.size() == ITEM_MARKET_MAX_PENDING)
+        if (!context->marketFull)
             LogWrite(LOG_TYPE_ERROR, "Market entries beyond %u dropped", ITEM_MARKET_MAX_PENDING);
+        context->marketFull = true;
         return;
     }
     context->marketPending.push_back({key, value1, value2, TimeGetSeconds() - age});
@@ -22,6 +23,7 @@ void IItemCliMarketName(ItemCliContext* context, uint32_t list, uint32_t value) 
         at = new MarketList;
     at->entries.clear();
     at->entries.swap(context->marketPending);
+    context->marketFull = false;
     at->value = value;
     IItemCliBroadcast(UI_MSG_MARKET_UPDATE, {list});
 }
@@ -51,4 +53,5 @@ void IItemCliMarketReset(ItemCliContext* context) {
     }
     context->marketPending.clear();
     context->marketPending.shrink_to_fit();
+    context->marketFull = false;
 }

@@ -5,8 +5,8 @@
 #include "Client/Item/Cli/ItCliContext.h"
 
 // The server sends entries without a count: past this many pending entries the rest are
-// dropped (logged once per list).
-constexpr unsigned ITEM_MARKET_MAX_PENDING = 4096;
+// dropped (logged once until a list takes them).
+constexpr unsigned ITEM_MARKET_MAX_PENDING = 1024;
 
 void IItemCliMarketAddPending(ItemCliContext* context, uint32_t key, uint32_t value1, uint32_t value2, uint32_t age);
 // The list index must be below ITEM_MARKET_LISTS.

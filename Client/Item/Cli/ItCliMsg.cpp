@@ -11,6 +11,8 @@
 #include "Client/Item/Cli/ItCliItem.h"
 #include "Client/Item/Cli/ItCliMarket.h"
 #include "Client/Item/Cli/ItCliMsg.h"
+#include "Client/Item/Cli/ItCliPvp.h"
+#include "Client/Const/Tool/ConstItemPvp.h"
 #include "Client/Item/ItemCode.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
@@ -422,15 +424,14 @@ static int RecvBagCreate(const void* record, void*) {
     if (!inventory)
         return 1;
     // The place must be free before anything changes: a second equipped bag, or a bag slot
-    // that holds another bag, is refused.
+    // that holds another bag, is refused. A bag of the same id gives its place up.
     if (type == ITEM_BAG_TYPE_EQUIP && inventory->bagEquip && inventory->bagEquip->bagId != bagId)
         return MsgModuleDrop("ItemCliBagCreate", ITEM_SC_BAG_CREATE, "second equipped bag", bagId);
-    CBag* created = IItemCliBagCreate(Ctx(), type, bagSlot, bagId, slotCount, itemId);
-    if (created->type != ITEM_BAG_TYPE_EQUIP && created->bagSlot < ITEM_BAG_SLOTS &&
-        inventory->bags[created->bagSlot]) {
-        IItemCliBagFree(Ctx(), created);
+    uint32_t landing = IItemCliBagSlotOfType(type, bagSlot);
+    if (type != ITEM_BAG_TYPE_EQUIP && landing < ITEM_BAG_SLOTS && inventory->bags[landing] &&
+        inventory->bags[landing]->bagId != bagId)
         return MsgModuleDrop("ItemCliBagCreate", ITEM_SC_BAG_CREATE, "bag slot taken", bagSlot);
-    }
+    CBag* created = IItemCliBagCreate(Ctx(), type, bagSlot, bagId, slotCount, itemId);
     IItemCliInvAttachBag(inventory, created);
     return 1;
 }
@@ -503,9 +504,7 @@ static int RecvBagResize(const void* record, void*) {
     // Items in slots that go leave the bag, so that no item names a slot the bag lacks.
     while (bag->slots.size() > count) {
         if (CItem* item = bag->slots.back()) {
-            item->containingBag = nullptr;
-            item->slot = 0;
-            item->internalFlags &= ~ITEM_FLAG_INTERNAL_INVENTORY;
+            IItemCliBagTakeOut(item);
             --bag->itemCount;
         }
         bag->slots.pop_back();
@@ -581,7 +580,7 @@ static int RecvItemPut(const void* record, void*) {
         return MsgModuleDrop("ItemCliItemPut", ITEM_SC_ITEM_PUT, "item already in a bag", item->itemId);
     IItemCliBagAdd(bag, item, slot);
     if (item->data.flags & ITEM_FLAG_COMPOSITE)
-        IItemCliRequestCompositeFiles(item->data.fileId);
+        IItemCliRequestCompositeFiles(Ctx(), item->data.fileId);
     return 1;
 }
 
@@ -624,9 +623,10 @@ static int RecvItemSwap(const void* record, void*) {
     CItem* item2 = item1 ? FindItem(id2, ITEM_SC_ITEM_SWAP, "item2") : nullptr;
     if (!item2 || item1 == item2)
         return 1;
-    if (!item1->containingBag || !item2->containingBag)
-        return MsgModuleDrop("ItemCliItemSwap", ITEM_SC_ITEM_SWAP, "item outside inventories",
-                             item1->containingBag ? id2 : id1);
+    bool in1 = item1->containingBag && item1->IsInInventory();
+    bool in2 = item2->containingBag && item2->IsInInventory();
+    if (!in1 || !in2)
+        return MsgModuleDrop("ItemCliItemSwap", ITEM_SC_ITEM_SWAP, "item outside inventories", in1 ? id2 : id1);
     CBag* bag1 = item1->containingBag;
     CBag* bag2 = item2->containingBag;
     uint32_t slot1 = item1->slot, slot2 = item2->slot;
@@ -710,9 +710,39 @@ static int RecvWeaponSetActive(const void* record, void*) {
     return 1;
 }
 
-// The PvP equipment record comes with the PvP item tables; the message is checked and let go.
+// Every group is checked before the record changes: the windows index the PvP tables with it.
 static int RecvPvpEquipment(const void* record, void*) {
-    FindInventory(Record(record).U32(), ITEM_SC_PVP_EQUIPMENT);
+    Record r(record);
+    uint32_t inventoryId = r.U32();
+    uint32_t count = r.U32();
+    ItemCliPvpGroup groups[ACCOUNT_TEMPLATE_EQUIP_ITEMS];
+    for (ItemCliPvpGroup& g : groups) {
+        g.equipSlot = r.U32();
+        g.pvpItemIndex = r.U32();
+        g.unlockCount = r.U32();
+        for (uint32_t& id : g.unlockId)
+            id = r.U32();
+        g.color = r.U32();
+    }
+    CInventory* inventory = IItemCliInvFind(Ctx(), inventoryId);
+    if (!inventory || !inventory->equipSpec)
+        return 1;
+    if (count > ACCOUNT_TEMPLATE_EQUIP_ITEMS)
+        return MsgModuleDrop("ItemCliPvpEquipment", ITEM_SC_PVP_EQUIPMENT, "count", count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const ItemCliPvpGroup& g = groups[i];
+        if (g.pvpItemIndex >= ITEM_PVP_ITEM_COUNT)
+            return MsgModuleDrop("ItemCliPvpEquipment", ITEM_SC_PVP_EQUIPMENT, "PvP item", g.pvpItemIndex);
+        if (g.unlockCount > ITEM_UPGRADE_SLOTS)
+            return MsgModuleDrop("ItemCliPvpEquipment", ITEM_SC_PVP_EQUIPMENT, "unlock count", g.unlockCount);
+        for (uint32_t u = 0; u < g.unlockCount; ++u) {
+            if (g.unlockId[u] >= ITEM_PVP_UNLOCK_COUNT)
+                return MsgModuleDrop("ItemCliPvpEquipment", ITEM_SC_PVP_EQUIPMENT, "unlock", g.unlockId[u]);
+        }
+        if (g.equipSlot > ITEM_EQUIP_SLOTS)
+            return MsgModuleDrop("ItemCliPvpEquipment", ITEM_SC_PVP_EQUIPMENT, "equip slot", g.equipSlot);
+    }
+    IItemCliPvpFill(inventory, count, groups);
     return 1;
 }
 

@@ -4,12 +4,19 @@
 
 #include "Client/Item/Cli/ItCliApi.h"
 
+#include "Client/Const/Tool/ConstItemPvp.h"
+#include "Client/Download/DnApi.h"
+#include "Base/Os/Linux/Exe/ExeTime.h"
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
 #include "Client/AgentView/AvGadget.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/Item/Cli/ItCliAssign.h"
 #include "Client/Item/Cli/ItCliContext.h"
+#include "Client/Item/Cli/ItCliInv.h"
 #include "Client/Item/Cli/ItCliItem.h"
+#include "Client/Item/Cli/ItCliMarket.h"
+#include "Client/Item/Cli/ItCliPvp.h"
 #include "Client/Item/Cli/ItCliMsg.h"
 #include "Client/Item/ItemCode.h"
 #include "Client/Item/ItemTimer.h"
@@ -254,18 +261,18 @@ TEST_F(ItemStateTest, ModelFileTable) {
     EXPECT_TRUE(ItemCliIsFileRequested(0x500));
     ItemCliEnableFileNotify();
     IItemCliRegisterFiles(Ctx(), 2, 1, files);
-    EXPECT_TRUE(Ctx()->filePendingItems.empty()) << "nothing new";
+    EXPECT_TRUE(Ctx()->fileTable.pendingItems.empty()) << "nothing new";
     IItemCliRegisterFiles(Ctx(), 3, 2, files);
-    EXPECT_EQ(Ctx()->filePendingItems, (std::vector<uint32_t>{3}));
-    EXPECT_TRUE(Ctx()->fileCallback);
+    EXPECT_EQ(Ctx()->fileTable.pendingItems, (std::vector<uint32_t>{3}));
+    EXPECT_TRUE(Ctx()->fileTable.callback);
     // The download module's completion.
     IItemCliFilesDone();
     EXPECT_EQ(ready, (std::vector<uint32_t>{3}));
-    EXPECT_FALSE(Ctx()->fileCallback);
-    EXPECT_EQ(Ctx()->fileTable[0x501], 1u);
+    EXPECT_FALSE(Ctx()->fileTable.callback);
+    EXPECT_EQ(Ctx()->fileTable.files[0x501].loaded, 1u);
     ItemCliReset();
     EXPECT_FALSE(ItemCliIsFileRequested(0x500));
-    EXPECT_FALSE(Ctx()->fileNotify);
+    EXPECT_FALSE(Ctx()->fileTable.notify);
     FrameUnregisterMessage(UI_MSG_ITEM_FILES_READY, onReady, &ready);
 }
 
@@ -286,14 +293,14 @@ TEST_F(ItemStateTest, BookDetailsRegisterTheBookFiles) {
     if (book) {
         Detailed(1, ITEM_TYPE_BOOK, {ItemCodeMake(647, number - 1)});
         EXPECT_TRUE(!book->picture || ItemCliIsFileRequested(book->picture));
-        EXPECT_FALSE(Ctx()->fileTable.empty());
+        EXPECT_FALSE(Ctx()->fileTable.files.empty());
         for (const ConstItemBookPage* page = book->pagesBegin; page != book->pagesEnd; ++page)
             EXPECT_TRUE(!page->id || ItemCliIsFileRequested(page->id));
     }
-    size_t files = Ctx()->fileTable.size();
+    size_t files = Ctx()->fileTable.files.size();
     Detailed(2, ITEM_TYPE_BOOK, {ItemCodeMake(647, 1000)});
     Detailed(3, ITEM_TYPE_BOOK, {});
-    EXPECT_EQ(Ctx()->fileTable.size(), files);
+    EXPECT_EQ(Ctx()->fileTable.files.size(), files);
 }
 
 TEST_F(ItemStateTest, MoneyText) {
@@ -404,6 +411,72 @@ TEST_F(ItemStateTest, ResetEmptiesEverything) {
     Step(2000);
 }
 
+// The pending market entries and the model file table stop growing at their caps, each saying
+// so once.
+TEST_F(ItemStateTest, MarketAndFileCaps) {
+    TestLogLines log;
+    TimeSetRealTime(ExeTimeGetSystemTime(), 0);  // the entries' ages are read on this context's clock
+    for (uint32_t i = 0; i < ITEM_MARKET_MAX_PENDING + 10; ++i)
+        IItemCliMarketAddPending(Ctx(), i + 1, 0, 0, 0);
+    EXPECT_EQ(Ctx()->marketPending.size(), ITEM_MARKET_MAX_PENDING);
+    IItemCliMarketName(Ctx(), 3, 7);
+    EXPECT_EQ(Ctx()->marketLists[3]->entries.back().key, ITEM_MARKET_MAX_PENDING);
+    // The table is what is weighed here, not the requests.
+    bool downloads = DownloadIsEnabled();
+    DownloadSetMode(false);
+    for (uint32_t fileId = 1; fileId <= ITEM_FILE_TABLE_MAX + 2; ++fileId)
+        IItemCliRegisterFiles(Ctx(), 1, 1, &fileId);
+    DownloadSetMode(downloads);
+    EXPECT_EQ(Ctx()->fileTable.files.size(), ITEM_FILE_TABLE_MAX);
+    EXPECT_TRUE(ItemCliIsFileRequested(ITEM_FILE_TABLE_MAX));
+    EXPECT_FALSE(ItemCliIsFileRequested(ITEM_FILE_TABLE_MAX + 1));
+    EXPECT_EQ(log.ReadErrors(), (std::vector<std::string>{"Market entries beyond 1024 dropped",
+                                                          "Item model files beyond 65536 are not recorded"}));
+    ItemCliReset();
+    EXPECT_TRUE(Ctx()->marketPending.empty());
+    EXPECT_FALSE(Ctx()->fileTable.full);
+}
+
+// A composite item's part files go to the download module by the composite data; an id the data
+// lacks is logged and asks for nothing.
+TEST_F(ItemStateTest, CompositeFilesOfAnUnknownPart) {
+    TestLogLines log;
+    IItemCliRequestCompositeFiles(Ctx(), 5);
+    EXPECT_EQ(log.ReadErrors(), (std::vector<std::string>{"Unknown composite 5 requested for manifest"}));
+    EXPECT_TRUE(Ctx()->fileTable.files.empty()) << "composite files stay out of the table";
+}
+
+// A PvP item's requirement: modifier 633 answers at once, modifier 1 only until a 633 comes.
+TEST_F(ItemStateTest, PvpItemRequirement) {
+    auto word = [](uint32_t modifier, uint32_t arg1, uint32_t arg2) { return modifier << 20 | arg1 << 8 | arg2; };
+    struct Case {
+        std::vector<uint32_t> modifiers;
+        bool found;
+        uint32_t attribute, value;
+    };
+    const Case cases[] = {
+        {{}, false, ITEM_PVP_ATTRIBUTE_NONE, 0},
+        {{word(2, 4, 4)}, false, ITEM_PVP_ATTRIBUTE_NONE, 0},
+        {{word(1, 3, 7)}, false, 3, 7},
+        {{word(1, 3, 7), word(633, 5, 9)}, true, 5, 9},
+        {{word(633, 5, 9), word(1, 3, 7)}, true, 5, 9},
+        {{word(1, 3, 7), word(1, 6, 200)}, false, 6, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.modifiers.size());
+        uint32_t attribute = 0, value = 99;
+        EXPECT_EQ(IItemCliPvpRequirement(c.modifiers.data(), (unsigned)c.modifiers.size(), &attribute, &value), c.found);
+        EXPECT_EQ(attribute, c.attribute);
+        EXPECT_EQ(value, c.value);
+    }
+    // Every row of the table can be asked.
+    for (uint32_t index = 0; index < ITEM_PVP_ITEM_COUNT; ++index) {
+        uint32_t attribute, value;
+        ItemCliGetPvpItemRequirement(index, &attribute, &value);
+        EXPECT_LE(value, 255u);
+    }
+}
+
 // End to end: the server's messages as the windows see them.
 
 struct UiEvent {
@@ -432,6 +505,8 @@ const UiId ITEM_UI_IDS[] = {
     {UI_MSG_MARKET_UPDATE, 1},       {UI_MSG_BOOK_UPDATE, 1},       {UI_MSG_SALVAGE_CLOSE, 0},
     {UI_MSG_ITEM_EQUIPPED, 4},       {UI_MSG_ITEM_UNEQUIPPED, 3},   {UI_MSG_EQUIP_SET_CHANGED, 2},
     {UI_MSG_EQUIP_SET_UPDATE, 3},    {UI_MSG_INVENTORY_BAG_SIZE, 3},
+    {UI_MSG_EQUIP_SET_ACTIVE, 2},    {UI_MSG_INVENTORY_BAGS_SWAPPED, 3}, {UI_MSG_INVENTORY_BAG_CHANGED, 2},
+    {UI_MSG_ITEM_FILES_READY, 1},    {UI_MSG_EQUIP_SPEC_CHANGED, 1},
 };
 
 void OnUi(void*, uint32_t msgId, uintptr_t param1, uintptr_t) {
@@ -562,7 +637,7 @@ TEST_F(ItemCliTest, DestroyTakesTheItemOutOfItsBag) {
     Serve({ITEM_SC_DESTROY, 0, 7}, 2);
     EXPECT_EQ(s_events,
               (std::vector<UiEvent>{{UI_MSG_ITEM_REMOVED, {1, 7, 0, 1}}, {UI_MSG_ITEM_IMAGE_ADDED, {7}}}));
-    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItemCount(10); }), 0u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItemCount(0); }), 0u);
 }
 
 // 351 and 354 replace a record that may still sit in a bag: it leaves its slot first.
@@ -578,7 +653,7 @@ TEST_F(ItemCliTest, ReplacingABaggedItemEmptiesItsSlot) {
             Serve({msg, 7, FILE_WORD, 0, 0, 0, 0, 0, 0, 0, 0, 1, W(u"Axe"), 0});
         EXPECT_EQ(s_events.back(), (UiEvent{UI_MSG_ITEM_REMOVED, {1, 7, 0, 1}}));
         EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItem(10, 1); }), 0u);
-        EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItemCount(10); }), 0u);
+        EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItemCount(0); }), 0u);
         EXPECT_FALSE(Get<bool>([] { return ItemCliIsInInventory(7); }));
         EXPECT_EQ(Get<bool>([] { return ItemCliHasDetails(7); }), msg == ITEM_SC_REPLACE_DETAILS);
     }
@@ -628,7 +703,7 @@ TEST_F(ItemCliTest, EquipmentAndWeaponSets) {
     EXPECT_EQ(s_events[0], (UiEvent{UI_MSG_ITEM_EQUIPPED, {1, 20, 0, 1}}));
     EXPECT_EQ(s_events[1], (UiEvent{UI_MSG_ITEM_EQUIPPED, {1, 21, 1, 0}}));
     uint32_t hands[2];
-    Run([&] { ItemCliGetWeaponSet(1, 0, &hands[0], &hands[1]); });
+    Run([&] { ItemCliGetWeaponSet(0, hands); });
     EXPECT_EQ(hands[0], 20u);
     EXPECT_EQ(hands[1], 0u) << "the two-handed item holds both hands";
     Serve({ITEM_SC_WEAPON_SET, 1, 2, 20, 0}, 1);
@@ -656,9 +731,9 @@ TEST_F(ItemCliTest, DestroyedItemLeavesEveryWeaponSet) {
     Serve({ITEM_SC_WEAPON_SET, 2, 1, 7, 0}, 2);
     Serve({ITEM_SC_DESTROY, 0, 7}, 5);
     for (uint32_t inventory : {1u, 2u}) {
-        uint32_t hands[2] = {1, 1};
-        Run([&] { ItemCliGetWeaponSet(inventory, 1, &hands[0], &hands[1]); });
-        EXPECT_EQ(hands[0], 0u) << inventory;
+        ItemClient::CItem* mainHand = reinterpret_cast<ItemClient::CItem*>(1);
+        Run([&] { mainHand = IItemCliInvFind(IItemCliGetContext(), inventory)->weaponSets[1][0]; });
+        EXPECT_EQ(mainHand, nullptr) << inventory;
     }
 }
 
@@ -808,6 +883,443 @@ TEST_F(ItemCliTest, MoveAndSplitRequests) {
     ASSERT_TRUE(m_script->Expect(ITEM_CS_MOVE_TO_STORAGE_PAGE, &record));
     EXPECT_EQ(GcTestRecordU32(record, 12), 0u) << "no bag";
     EXPECT_FALSE(Get<bool>([] { return ItemCliMoveToStoragePage(7, 2, 3, 4); }));
+    EXPECT_TRUE(m_script->NothingSent());
+}
+
+// Where a created bag lands, by its type; only basic bags are announced.
+TEST_F(ItemCliTest, BagsLandByTheirType) {
+    struct Case {
+        uint32_t type, messageSlot, bagSlot;
+    };
+    const Case cases[] = {
+        {1, 2, 2}, {3, 2, 6}, {3, 0, 6}, {5, 9, 5}, {4, 8, 8}, {4, 20, 20}, {7, 3, ITEM_BAG_SLOT_NONE}, {1, 30, ITEM_BAG_SLOT_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " in " << c.messageSlot);
+        Run([] { ItemCliReset(); });
+        ServeQuietly({ITEM_SC_INVENTORY_CREATE, 1, 0});
+        s_events.clear();
+        ServeQuietly({ITEM_SC_BAG_CREATE, 1, c.type, c.messageSlot, 20, 4, 0});
+        bool announced = c.type == 1 && c.bagSlot != ITEM_BAG_SLOT_NONE;
+        EXPECT_EQ(s_events.size(), announced ? 1u : 0u);
+        if (announced)
+            EXPECT_EQ(s_events[0], (UiEvent{UI_MSG_INVENTORY_BAG_ADDED, {1, c.bagSlot, 0}}));
+        for (int32_t bagSlot = 0; bagSlot < (int32_t)ITEM_BAG_SLOTS; ++bagSlot)
+            EXPECT_EQ(Get<uint32_t>([&] { return ItemCliGetBag(bagSlot); }), (uint32_t)bagSlot == c.bagSlot ? 20u : 0u);
+        EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetStorageBagCount(); }), c.type == 4 ? 1u : 0u);
+    }
+}
+
+// A held item of type 6 hides both hands: the weapon shown 0, then the held item in the main
+// hand, then the off hand; letting it go shows them again.
+TEST_F(ItemCliTest, HeldItemHidesTheHands) {
+    Inventory();
+    Serve({ITEM_SC_BAG_CREATE, 1, 2, 0, 11, 9, 0}, 0);
+    Item(20, 5);
+    Item(21, 15);
+    Item(30, ITEM_TYPE_HELD);
+    Serve({ITEM_SC_ITEM_PUT, 1, 20, 11, 0}, 1);
+    Serve({ITEM_SC_ITEM_PUT, 1, 21, 11, 1}, 1);
+    ASSERT_TRUE(m_script->NothingSent());
+    s_events.clear();
+    Serve({ITEM_SC_HELD, 1, 30}, 3);
+    ASSERT_TRUE(m_script->NothingSent());
+    EXPECT_EQ(s_events, (std::vector<UiEvent>{{UI_MSG_ITEM_EQUIPPED, {1, 20, 0, 0}},
+                                              {UI_MSG_ITEM_EQUIPPED, {1, 30, 0, 1}},
+                                              {UI_MSG_ITEM_EQUIPPED, {1, 21, 1, 0}}}));
+    uint32_t shown = 1;
+    EXPECT_EQ(Get<uint32_t>([&] { return ItemCliInventoryGetEquipSlot(1, 0, &shown); }), 20u);
+    EXPECT_EQ(shown, 0u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetHeldItem(1); }), 30u);
+    s_events.clear();
+    Serve({ITEM_SC_HELD, 1, 0}, 2);
+    EXPECT_EQ(s_events, (std::vector<UiEvent>{{UI_MSG_ITEM_EQUIPPED, {1, 20, 0, 1}}, {UI_MSG_ITEM_EQUIPPED, {1, 21, 1, 1}}}));
+    EXPECT_EQ(Get<uint32_t>([&] { return ItemCliInventoryGetEquipSlot(1, 4, &shown); }), 0u);
+    EXPECT_EQ(shown, 0u) << "an empty equip slot";
+}
+
+// A set given the items it holds only says so; the active set is announced when it changes.
+TEST_F(ItemCliTest, WeaponSetContentsAndTheActiveSet) {
+    Inventory();
+    Item(20);
+    Item(21);
+    s_events.clear();
+    Serve({ITEM_SC_WEAPON_SET, 1, 2, 20, 21}, 3);
+    EXPECT_EQ(s_events, (std::vector<UiEvent>{{UI_MSG_EQUIP_SET_UPDATE, {1, 20, 4}},
+                                              {UI_MSG_EQUIP_SET_UPDATE, {1, 21, 4}},
+                                              {UI_MSG_EQUIP_SET_CHANGED, {1, 2}}}));
+    s_events.clear();
+    Serve({ITEM_SC_WEAPON_SET, 1, 2, 20, 21}, 1);
+    ASSERT_TRUE(m_script->NothingSent());
+    EXPECT_EQ(s_events, (std::vector<UiEvent>{{UI_MSG_EQUIP_SET_CHANGED, {1, 2}}}));
+    uint32_t pair[2];
+    Run([&] { ItemCliGetWeaponSet(2, pair); });
+    EXPECT_EQ(pair[0], 20u);
+    EXPECT_EQ(pair[1], 21u);
+    s_events.clear();
+    Serve({ITEM_SC_WEAPON_SET_ACTIVE, 1, 2});
+    ServeQuietly({ITEM_SC_WEAPON_SET_ACTIVE, 1, 2});
+    EXPECT_EQ(s_events, (std::vector<UiEvent>{{UI_MSG_EQUIP_SET_ACTIVE, {1, 2}}}));
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetActiveWeaponSet(); }), 2u);
+    // Another character's inventory keeps no sets.
+    ServeQuietly({ITEM_SC_INVENTORY_CREATE, 2, 1});
+    s_events.clear();
+    ServeQuietly({ITEM_SC_WEAPON_SET, 2, 1, 20, 0});
+    EXPECT_TRUE(s_events.empty());
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetEquipSetMask(20); }), 4u);
+}
+
+TEST_F(ItemCliTest, SwappingBasicBagSlots) {
+    Inventory();
+    Serve({ITEM_SC_BAG_CREATE, 1, 1, 1, 12, 4, 0});
+    Item(7);
+    Serve({ITEM_SC_ITEM_PUT, 1, 7, 12, 0});
+    s_events.clear();
+    ServeQuietly({ITEM_SC_BAG_SWAP, 1, 2, 2});
+    EXPECT_TRUE(s_events.empty()) << "equal slots";
+    Serve({ITEM_SC_BAG_SWAP, 1, 1, 3});
+    EXPECT_EQ(s_events, (std::vector<UiEvent>{{UI_MSG_INVENTORY_BAGS_SWAPPED, {1, 1, 3}}}));
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBag(1); }), 0u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBag(3); }), 12u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBag(0); }), 10u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagSlot(7); }), 3u);
+}
+
+// A bag shrunk below its items, detached while full or re-created under its id lets its items
+// go: no bag, no inventory, no weapon set; the server can place them again.
+TEST_F(ItemCliTest, ResizedDetachedOrRecreatedBagsLetTheirItemsGo) {
+    Inventory();
+    Item(7);
+    Item(8);
+    Serve({ITEM_SC_ITEM_PUT, 1, 7, 10, 1});
+    Serve({ITEM_SC_ITEM_PUT, 1, 8, 10, 3});
+    Serve({ITEM_SC_WEAPON_SET, 1, 0, 8, 0}, 2);
+    Serve({ITEM_SC_WEAPON_SET, 1, 1, 7, 0}, 2);
+    s_events.clear();
+    Serve({ITEM_SC_BAG_RESIZE, 1, 10, 2}, 3);
+    EXPECT_EQ(s_events.back(), (UiEvent{UI_MSG_INVENTORY_BAG_SIZE, {1, 0, 2}}));
+    EXPECT_FALSE(Get<bool>([] { return ItemCliIsInInventory(8); }));
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetEquipSetMask(8); }), 0u) << "out of set 0";
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItemCount(0); }), 1u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagSlotCount(0); }), 2u);
+    Serve({ITEM_SC_ITEM_PUT, 1, 8, 10, 0});
+    s_events.clear();
+    // Detached while full: every item leaves the inventory and its sets; the bag keeps them.
+    Serve({ITEM_SC_BAG_DETACH, 1, 10}, 5);
+    ASSERT_TRUE(m_script->NothingSent());
+    std::vector<UiEvent> bagEvents;
+    for (const UiEvent& e : s_events) {
+        if (e.id != UI_MSG_EQUIP_SET_UPDATE && e.id != UI_MSG_EQUIP_SET_CHANGED)
+            bagEvents.push_back(e);
+    }
+    EXPECT_EQ(bagEvents, (std::vector<UiEvent>{{UI_MSG_ITEM_REMOVED, {1, 8, 0, 0}},
+                                               {UI_MSG_ITEM_REMOVED, {1, 7, 0, 1}},
+                                               {UI_MSG_INVENTORY_BAG_REMOVED, {1, 0}}}));
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetEquipSetMask(7); }), 0u);
+    EXPECT_FALSE(Get<bool>([] { return ItemCliIsInInventory(7); }));
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItem(10, 1); }), 7u);
+    // Re-created under its id: the former items lie nowhere and can be put again.
+    Serve({ITEM_SC_BAG_CREATE, 1, 1, 0, 10, 4, 0});
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItem(10, 1); }), 0u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItemCount(0); }), 0u);
+    EXPECT_TRUE(Get<bool>([] { return !IItemCliFind(IItemCliGetContext(), 7)->containingBag; }));
+    Serve({ITEM_SC_ITEM_PUT, 1, 7, 10, 1});
+    EXPECT_EQ(s_events.back(), (UiEvent{UI_MSG_ITEM_ADDED, {1, 7, 0, 1}}));
+    // Re-created while attached and holding an item: the same.
+    Serve({ITEM_SC_BAG_CREATE, 1, 1, 0, 10, 4, 0}, 3);
+    EXPECT_FALSE(Get<bool>([] { return ItemCliIsInInventory(7); }));
+    EXPECT_TRUE(Get<bool>([] { return !IItemCliFind(IItemCliGetContext(), 7)->containingBag; }));
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBag(0); }), 10u);
+}
+
+// The inventory's values as the windows read them.
+TEST_F(ItemCliTest, PlayerInventoryAccessors) {
+    EXPECT_FALSE(Get<bool>([] { return ItemCliHasInventory(); }));
+    Inventory();
+    Item(40, ITEM_TYPE_BAG);
+    Serve({ITEM_SC_BAG_CREATE, 1, 1, 1, 12, 3, 40});
+    Serve({ITEM_SC_BAG_CREATE, 1, 2, 0, 11, 9, 0}, 0);
+    Serve({ITEM_SC_BAG_CREATE, 1, 4, 9, 13, 9, 0}, 0);
+    const uint32_t definitions[][2] = {{7, 5}, {8, 5}, {9, 6}, {20, 0}};
+    for (const auto& d : definitions) {
+        Item(d[0]);
+        ServeQuietly({ITEM_SC_DETAILS, d[0], d[1], 1, W(u"Thing"), 0});
+    }
+    Serve({ITEM_SC_ITEM_PUT, 1, 7, 10, 2});
+    Serve({ITEM_SC_ITEM_PUT, 1, 8, 12, 0});
+    Serve({ITEM_SC_ITEM_PUT, 1, 9, 10, 0});
+    Serve({ITEM_SC_ITEM_PUT, 1, 20, 11, 0}, 2);
+    Serve({ITEM_SC_GOLD_ADD, 1, 50});
+    Serve({ITEM_SC_STORAGE_ADD, 1, 70});
+    ASSERT_TRUE(m_script->NothingSent());
+    Run([] {
+        EXPECT_TRUE(ItemCliHasInventory());
+        EXPECT_EQ(ItemCliGetInventoryId(), 1u);
+        EXPECT_EQ(ItemCliGetGold(), 50u);
+        EXPECT_EQ(ItemCliGetGoldStorage(), 70u);
+        EXPECT_EQ(ItemCliGetStorageBagCount(), 1u);
+        EXPECT_EQ(ItemCliGetBag(-1), 0u);
+        EXPECT_EQ(ItemCliGetBag(ITEM_BAG_SLOT_NONE), 11u) << "the equipped bag";
+        EXPECT_EQ(ItemCliGetBag(9), 13u);
+        EXPECT_EQ(ItemCliGetBagItemId(1), 40u);
+        EXPECT_EQ(ItemCliGetBagItemId(0), 0u);
+        EXPECT_EQ(ItemCliGetBagSlotCount(1), 3u);
+        EXPECT_EQ(ItemCliGetBagItemCount(0), 2u);
+        EXPECT_EQ(ItemCliGetBagSlotCount(4), 0u);
+        std::vector<uint32_t> items = {99};
+        ItemCliGetBagItems(4, &items);
+        EXPECT_EQ(items, (std::vector<uint32_t>{99})) << "no bag: untouched";
+        ItemCliGetBagItems(0, &items);
+        EXPECT_EQ(items, (std::vector<uint32_t>{9, 0, 7, 0}));
+        // Items of one definition, one after the other, across the basic bags.
+        EXPECT_EQ(ItemCliGetInventoryItem(5, 0), 7u);
+        EXPECT_EQ(ItemCliGetInventoryItem(5, 7), 8u);
+        EXPECT_EQ(ItemCliGetInventoryItem(5, 8), 0u);
+        EXPECT_EQ(ItemCliGetInventoryItem(6, 0), 9u);
+        EXPECT_EQ(ItemCliGetInventoryItem(0, 0), 0u) << "the equipped bag is not searched";
+        uint32_t ids[8], count = 0;
+        ItemCliInventoryCollectItems(1, 8, ids, &count);
+        EXPECT_EQ(std::vector<uint32_t>(ids, ids + count), (std::vector<uint32_t>{9, 7, 8, 20}));
+        ItemCliInventoryCollectItems(1, 2, ids, &count);
+        EXPECT_EQ(std::vector<uint32_t>(ids, ids + count), (std::vector<uint32_t>{9, 7}));
+    });
+}
+
+// Server values that would break the inventories are refused with a line; nothing moves.
+TEST_F(ItemCliTest, RefusedInventoryInput) {
+    Inventory();
+    Serve({ITEM_SC_BAG_CREATE, 1, 2, 0, 11, 9, 0}, 0);
+    Serve({ITEM_SC_BAG_CREATE, 1, 1, 1, 13, 4, 0});
+    Item(7);
+    Item(8);
+    Serve({ITEM_SC_ITEM_PUT, 1, 7, 10, 0});
+    Serve({ITEM_SC_ITEM_PUT, 1, 8, 13, 0});
+    Serve({ITEM_SC_BAG_DETACH, 1, 13}, 2);
+    ASSERT_TRUE(m_script->NothingSent());
+    struct Case {
+        std::vector<MsgWord> words;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{ITEM_SC_BAG_CREATE, 1, 2, 0, 12, 9, 0}, "ItemCliBagCreate: message 319, second equipped bag = 12: dropped"},
+        {{ITEM_SC_BAG_CREATE, 1, 1, 0, 12, 4, 0}, "ItemCliBagCreate: message 319, bag slot taken = 0: dropped"},
+        {{ITEM_SC_BAG_DETACH, 1, 99}, "ItemCli: message 334, bag = 99: dropped"},
+        {{ITEM_SC_BAG_CLOSE, 1, 7, 10, 1}, "ItemCliBagClose: message 339, item not open as a basic bag = 7: dropped"},
+        {{ITEM_SC_ITEM_SWAP, 1, 7, 8}, "ItemCliItemSwap: message 338, item outside inventories = 8: dropped"},
+        {{ITEM_SC_WEAPON_SET_ACTIVE, 1, 4}, "ItemCliWeaponSetActive: message 328, set = 4: dropped"},
+        {{ITEM_SC_ITEM_MOVE, 1, 7, 10, 0}, "ItemCli: message 331, slot = 0: dropped"},
+        {{ITEM_SC_ITEM_MOVE, 1, 7, 10, 4}, "ItemCli: message 331, slot = 4: dropped"},
+        {{ITEM_SC_BAG_SWAP, 1, 5, 0}, "ItemCliBagSwap: message 332, bag slot = 5: dropped"},
+        {{ITEM_SC_BAG_RESIZE, 1, 99, 2}, "ItemCli: message 329, bag = 99: dropped"},
+    };
+    TestLogLines log;
+    s_events.clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        m_script->Game().Server().SendFields(0, c.words.data(), (unsigned)c.words.size());
+        ASSERT_TRUE(m_script->NothingSent());
+        std::vector<std::string> errors = log.ReadErrors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors[0], c.error);
+    }
+    EXPECT_TRUE(s_events.empty());
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItem(10, 0); }), 7u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBag(ITEM_BAG_SLOT_NONE); }), 11u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBag(0); }), 10u);
+}
+
+// 344 names a list with what is pending: nothing twice in a row still sets the value and
+// announces; a list filled before is emptied by the next.
+TEST_F(ItemCliTest, MarketListsTakeThePendingEntries) {
+    ServeQuietly({ITEM_SC_MARKET_ENTRY, 7, 1, 2, 0});
+    ServeQuietly({ITEM_SC_MARKET_ENTRY, 8, 3, 4, 0});
+    Serve({ITEM_SC_MARKET_LIST, 2, 9});
+    EXPECT_EQ(Get<size_t>([] { return IItemCliGetContext()->marketLists[2]->entries.size(); }), 2u);
+    EXPECT_EQ(Get<uint32_t>([] { return IItemCliGetContext()->marketLists[2]->entries[1].value2; }), 4u);
+    for (uint32_t value : {5u, 6u}) {
+        s_events.clear();
+        Serve({ITEM_SC_MARKET_LIST, 2, value});
+        EXPECT_EQ(s_events, (std::vector<UiEvent>{{UI_MSG_MARKET_UPDATE, {2}}}));
+        EXPECT_EQ(Get<size_t>([] { return IItemCliGetContext()->marketLists[2]->entries.size(); }), 0u);
+        EXPECT_EQ(Get<uint32_t>([] { return IItemCliGetContext()->marketLists[2]->value; }), value);
+    }
+    s_events.clear();
+    Run([] { ItemCliReset(); });
+    EXPECT_EQ(s_events, (std::vector<UiEvent>{{UI_MSG_MARKET_UPDATE, {2}}})) << "the lists that existed";
+}
+
+// The windows' requests and the fields each carries.
+TEST_F(ItemCliTest, WindowRequestFields) {
+    Inventory();
+    Serve({ITEM_SC_BAG_CREATE, 1, 3, 0, 16, 4, 0}, 0);
+    Item(7);
+    Item(8);
+    ASSERT_TRUE(m_script->NothingSent());
+    struct Case {
+        std::function<bool()> send;
+        unsigned id;
+        std::vector<uint32_t> words;
+    };
+    const Case cases[] = {
+        {[] { return ItemCliSendMsg101(7); }, 101, {7}},
+        {[] { return ItemCliSendMsg102(7, 8, 3); }, 102, {7, 8, 3}},
+        {[] { return ItemCliSendMsg108(8, 7); }, 108, {8, 7}},
+        {[] { return ItemCliSendMsg109(7, 12); }, 109, {7, 12}},
+        {[] { return ItemCliSendMsg112(8); }, 112, {8}},
+        {[] { return ItemCliSendMsg115(6); }, 115, {16}},
+        {[] { return ItemCliSendMsg116(0, 2); }, 116, {0, 2}},
+        {[] { return ItemCliSendMsg119(7, 1, 8); }, 119, {1, 7, 8}},
+        {[] { return ItemCliSendMsg120(); }, 120, {}},
+        {[] { return ItemCliSendMsg121(); }, 121, {}},
+        {[] { return ItemCliSendMsg122(); }, 122, {}},
+        {[] { return ItemCliSendMsg123(4); }, 123, {4}},
+        {[] { return ItemCliSendMsg124(5, 6); }, 124, {5, 6}},
+        {[] { return ItemCliSendMsg126(7); }, 126, {7}},
+        {[] { return ItemCliSendMsg127(2, 8); }, 127, {2, 8}},
+        {[] { return ItemCliSendMsg128(1, 8); }, 128, {1, 8}},
+        {[] { return ItemCliSendMsg129(); }, 129, {}},
+        {[] { return ItemCliSendMsg130(); }, 130, {}},
+        {[] { return ItemCliSendEquipColor(8, 13); }, ITEM_CS_EQUIP_COLOR, {8, 13}},
+        {[] { return ItemCliCloseBag(7, 0, 255); }, ITEM_CS_CLOSE_BAG, {7, 10, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        if (c.id == ITEM_CS_CLOSE_BAG)
+            Run([] {
+                ItemClient::CItem* item = IItemCliFind(IItemCliGetContext(), 7);
+                item->data.type = ITEM_TYPE_BAG;
+                item->ownBag = IItemCliGetContext()->playerInventory->bags[0];
+            });
+        EXPECT_TRUE(Get<bool>(c.send));
+        if (c.id == ITEM_CS_CLOSE_BAG)
+            Run([] { IItemCliFind(IItemCliGetContext(), 7)->ownBag = nullptr; });
+        MsgStandInRecord record;
+        ASSERT_TRUE(m_script->Expect(c.id, &record));
+        for (unsigned i = 0; i < c.words.size(); ++i)
+            EXPECT_EQ(GcTestRecordU32(record, 4 + 4 * i), c.words[i]) << "field " << i;
+    }
+    // The bag requests need a bag where they point.
+    EXPECT_FALSE(Get<bool>([] { return ItemCliSendMsg115(0); }));
+    EXPECT_FALSE(Get<bool>([] { return ItemCliSendMsg116(3, 1); }));
+    const uint32_t dyes[] = {8, 7};
+    EXPECT_TRUE(Get<bool>([&] { return ItemCliApplyDyes(7, 2, dyes); }));
+    MsgStandInRecord record;
+    ASSERT_TRUE(m_script->Expect(ITEM_CS_APPLY_DYES, &record));
+    EXPECT_EQ(GcTestRecordU32(record, 8), 2u) << "the count";
+    EXPECT_EQ(GcTestRecordU32(record, 12), 8u);
+    EXPECT_EQ(GcTestRecordU32(record, 16), 7u);
+    EXPECT_TRUE(m_script->NothingSent());
+}
+
+// An inventory's whole road: built, equipped, swapped, emptied and freed; freeing says nothing
+// and leaves the items lying nowhere.
+TEST_F(ItemCliTest, InventoryBuiltEquippedSwappedAndEmptied) {
+    Inventory();
+    Serve({ITEM_SC_BAG_CREATE, 1, 2, 0, 11, 9, 0}, 0);
+    Item(7, 5);
+    Item(8, 5);
+    Serve({ITEM_SC_ITEM_PUT, 1, 7, 10, 0});
+    Serve({ITEM_SC_ITEM_PUT, 1, 8, 11, 0}, 3);
+    ASSERT_TRUE(m_script->NothingSent());
+    uint32_t pair[2];
+    Run([&] { ItemCliGetWeaponSet(0, pair); });
+    EXPECT_EQ(pair[0], 8u) << "the active set follows the hands";
+    s_events.clear();
+    Serve({ITEM_SC_ITEM_SWAP, 1, 7, 8}, 4);
+    ASSERT_TRUE(m_script->NothingSent());
+    uint32_t shown = 0;
+    EXPECT_EQ(Get<uint32_t>([&] { return ItemCliInventoryGetEquipSlot(1, 0, &shown); }), 7u);
+    EXPECT_EQ(shown, 1u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItem(10, 0); }), 8u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetEquipSetMask(7); }), 1u);
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetEquipSetMask(8); }), 0u);
+    Serve({ITEM_SC_ITEM_TAKE, 1, 8});
+    Serve({ITEM_SC_ITEM_TAKE, 1, 7}, 2);
+    ASSERT_TRUE(m_script->NothingSent());
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetEquipSetMask(7); }), 0u);
+    uint32_t ids[4], count = 9;
+    Run([&] { ItemCliInventoryCollectItems(1, 4, ids, &count); });
+    EXPECT_EQ(count, 0u);
+    Serve({ITEM_SC_ITEM_PUT, 1, 7, 10, 3});
+    s_events.clear();
+    ServeQuietly({ITEM_SC_INVENTORY_FREE, 1});
+    EXPECT_TRUE(s_events.empty()) << "the windows drop the whole inventory";
+    EXPECT_FALSE(Get<bool>([] { return ItemCliHasInventory(); }));
+    EXPECT_FALSE(Get<bool>([] { return ItemCliIsInInventory(7); }));
+    EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItem(10, 3); }), 0u) << "its bags are gone";
+    EXPECT_TRUE(Get<bool>([] { return !IItemCliFind(IItemCliGetContext(), 7)->containingBag; }));
+}
+
+// The PvP equipment: asked for, answered, asked again (not complete until the next answer);
+// an answer nobody asked for or with values past the PvP tables changes nothing.
+TEST_F(ItemCliTest, PvpEquipment) {
+    Inventory();
+    ServeQuietly({ITEM_SC_INVENTORY_CREATE, 2, 1});
+    // inventory, count, then the groups: equip slot, index, unlock count, 3 unlocks, colour.
+    auto answer = [](uint32_t inventory, std::vector<std::vector<MsgWord>> groups) {
+        std::vector<MsgWord> words = {ITEM_SC_PVP_EQUIPMENT, inventory, (MsgWord)groups.size()};
+        for (const auto& g : groups)
+            words.insert(words.end(), g.begin(), g.end());
+        return words;
+    };
+    auto serve = [&](const std::vector<MsgWord>& words) {
+        m_script->Game().Server().SendFields(0, words.data(), (unsigned)words.size());
+        ASSERT_TRUE(m_script->NothingSent());
+    };
+    serve(answer(1, {{2, 10, 1, 5, 0, 0, 3}}));
+    EXPECT_TRUE(s_events.empty() || s_events.back().id != UI_MSG_EQUIP_SPEC_CHANGED) << "nobody asked";
+    EXPECT_FALSE(Get<bool>([] { return ItemCliInventoryHasPvpItems(1); }));
+    EXPECT_TRUE(Get<bool>([] { return ItemCliInventoryBeginPvpItems(1); }));
+    MsgStandInRecord record;
+    ASSERT_TRUE(m_script->Expect(133, &record));
+    EXPECT_EQ(GcTestRecordU32(record, 4), 1u);
+    serve(answer(1, {{2, 10, 3, 5, 6, 7, 3}, {9, 339, 0, 0, 0, 0, 13}}));
+    EXPECT_EQ(s_events.back(), (UiEvent{UI_MSG_EQUIP_SPEC_CHANGED, {1}}));
+    AccountTemplateDataEquip data;
+    EXPECT_TRUE(Get<bool>([&] { return ItemCliInventoryGetPvpItems(1, &data); }));
+    EXPECT_EQ(data.itemCount, 2u);
+    EXPECT_EQ(data.item[0].unlockId[2], 7u);
+    EXPECT_EQ(data.item[1].pvpItemIndex, 339u);
+    // Asked again: not complete, zeros, until the answer, which keeps unlock places past its
+    // count.
+    EXPECT_TRUE(Get<bool>([] { return ItemCliInventoryBeginPvpItems(1); }));
+    ASSERT_TRUE(m_script->Expect(133, &record));
+    EXPECT_FALSE(Get<bool>([&] { return ItemCliInventoryGetPvpItems(1, &data); }));
+    EXPECT_EQ(data.itemCount, 0u);
+    EXPECT_EQ(data.item[0].unlockId[2], 0u);
+    TestLogLines log;
+    const std::pair<std::vector<MsgWord>, const char*> refused[] = {
+        {answer(1, {{2, 340, 0, 0, 0, 0, 0}}), "ItemCliPvpEquipment: message 348, PvP item = 340: dropped"},
+        {answer(1, {{2, 10, 4, 0, 0, 0, 0}}), "ItemCliPvpEquipment: message 348, unlock count = 4: dropped"},
+        {answer(1, {{2, 10, 2, 1, 390, 0, 0}}), "ItemCliPvpEquipment: message 348, unlock = 390: dropped"},
+        {answer(1, {{10, 10, 0, 0, 0, 0, 0}}), "ItemCliPvpEquipment: message 348, equip slot = 10: dropped"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.second);
+        serve(r.first);
+        EXPECT_EQ(log.ReadErrors(), (std::vector<std::string>{r.second}));
+    }
+    EXPECT_FALSE(Get<bool>([] { return ItemCliInventoryHasPvpItems(1); }));
+    serve(answer(1, {{2, 11, 1, 8, 0, 0, 4}}));
+    EXPECT_TRUE(Get<bool>([&] { return ItemCliInventoryGetPvpItems(1, &data); }));
+    EXPECT_EQ(data.itemCount, 1u);
+    EXPECT_EQ(data.item[0].unlockCount, 1u);
+    EXPECT_EQ(data.item[0].unlockId[0], 8u);
+    EXPECT_EQ(data.item[0].unlockId[1], 6u) << "kept from the earlier answer";
+    EXPECT_EQ(data.item[0].unlockId[2], 7u);
+    // The windows' addition: equip slot 9 (none) is accepted.
+    const uint32_t unlocks[] = {12, 389};
+    EXPECT_TRUE(Get<bool>([&] { return ItemCliInventoryAddPvpItem(2, 339, 2, unlocks, 5, 9, 255); }));
+    ASSERT_TRUE(m_script->Expect(134, &record));
+    const uint32_t fields[] = {2, 339, 2};
+    for (unsigned i = 0; i < 3; ++i)
+        EXPECT_EQ(GcTestRecordU32(record, 4 + 4 * i), fields[i]) << "field " << i;
+    ASSERT_GE(record.bytes.size(), 36u);
+    EXPECT_EQ(record.bytes[16] | record.bytes[17] << 8, 12);
+    EXPECT_EQ(record.bytes[18] | record.bytes[19] << 8, 389);
+    EXPECT_EQ(GcTestRecordU32(record, 24), 5u) << "colour";
+    EXPECT_EQ(GcTestRecordU32(record, 28), 9u) << "equip slot";
+    EXPECT_EQ(GcTestRecordU32(record, 32), 255u) << "mode";
     EXPECT_TRUE(m_script->NothingSent());
 }
 
