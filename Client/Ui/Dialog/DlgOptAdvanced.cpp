@@ -64,11 +64,15 @@ const ListRow LIST_ROWS[] = {
 };
 
 void SetBothModes(uint32_t metric, uint32_t value) {
+    if (!GrDeviceExists())
+        return;
     GrDeviceSetModeMetric(nullptr, GR_MODE_WINDOWED, metric, value);
     GrDeviceSetModeMetric(nullptr, GR_MODE_FULL_SCREEN, metric, value);
 }
 
 uint32_t CurrentMetric(uint32_t metric) {
+    if (!GrDeviceExists())
+        return 0;
     uint32_t mode = GrDeviceGetMode(nullptr);
     return mode < GR_MODES ? GrDeviceGetModeMetric(nullptr, mode, metric) : 0;
 }
@@ -222,7 +226,7 @@ private:
         SetCheck(DLG_OPT_ADVANCED_CHILD_VSYNC, CurrentMetric(DLG_OPT_METRIC_VSYNC) != 0);
         SetCheck(DLG_OPT_ADVANCED_CHILD_PLAYER_RESOLUTION, PrefGetFlag(PREF_FLAG_PLAYER_RESOLUTION));
         SetCheck(DLG_OPT_ADVANCED_CHILD_NO_LOD, PrefGetFlag(PREF_FLAG_NO_LOD));
-        uint32_t gamma = GrDeviceGetModeMetric(nullptr, GR_MODE_FULL_SCREEN, DLG_OPT_METRIC_GAMMA);
+        uint32_t gamma = GrDeviceExists() ? GrDeviceGetModeMetric(nullptr, GR_MODE_FULL_SCREEN, DLG_OPT_METRIC_GAMMA) : 0;
         DlgOptSliderSet(Child(DLG_OPT_ADVANCED_CHILD_GAMMA), DlgOptGammaToSlider(gamma));
     }
 

@@ -71,8 +71,10 @@ int32_t DlgOptDropListSelectedData(uint32_t list, int32_t fallback) {
 }
 
 uint32_t DlgOptSlider(uint32_t parent, uint32_t code, const char16_t* name, int32_t min, int32_t max, int32_t value) {
+    // The look hands no create param down to the slider: the range goes by message.
     CtlSliderRange range = {min, max};
-    uint32_t frame = FrameCreate(parent, 0, code, UiCtlSliderProc, (uintptr_t)&range, name);
+    uint32_t frame = FrameCreate(parent, 0, code, UiCtlSliderProc, 0, name);
+    FrameSendMessage(frame, CTL_SLIDER_MSG_SET_RANGE, (uintptr_t)&range, 0);
     DlgOptSliderSet(frame, value);
     return frame;
 }

@@ -86,12 +86,23 @@ const LabelRow LABEL_ROWS[] = {
 };
 
 void SetBothModes(uint32_t metric, uint32_t value) {
+    if (!GrDeviceExists())
+        return;
     GrDeviceSetModeMetric(nullptr, GR_MODE_WINDOWED, metric, value);
     GrDeviceSetModeMetric(nullptr, GR_MODE_FULL_SCREEN, metric, value);
 }
 
 bool EnumDeviceMode(void*, uint32_t index, uint32_t* width, uint32_t* height, uint32_t* bits, uint32_t* rate) {
     return GrDeviceEnumDisplayMode(0, 0, index, width, height, bits, rate);
+}
+
+DlgOptEnumModeFunc s_enumMode = EnumDeviceMode;
+void* s_enumModeUser;
+
+// The page also lives where no device was made (an interface without a game window): it
+// then offers the windowed entries and writes nothing.
+bool HasDevice() {
+    return GrDeviceExists() && GrDeviceGetMode(nullptr) < GR_MODES;
 }
 
 // Refreshes the post-processing effects after their flags changed.
@@ -127,7 +138,7 @@ public:
         DlgOptSlider(frame, DLG_OPT_GRAPHICS_CHILD_QUALITY, u"SliderQuality", 0, 3, 0);
         FrameCreate(frame, 0, DLG_OPT_GRAPHICS_CHILD_ADVANCED, DlgOptAdvancedProc, 0, u"Advanced");
 
-        DlgOptBuildModeList(EnumDeviceMode, nullptr, &m_modes);
+        DlgOptBuildModeList(s_enumMode, s_enumModeUser, &m_modes);
         for (unsigned i = 0; i < m_modes.entries.size(); ++i) {
             const DlgOptModeEntry& entry = m_modes.entries[i];
             if (entry.mode == GR_MODE_WINDOWED) {
@@ -255,6 +266,8 @@ private:
     }
 
     static std::vector<uint32_t> DeviceSignature() {
+        if (!HasDevice())
+            return {};
         std::vector<uint32_t> signature = {GrDeviceGetMode(nullptr)};
         if (signature[0] < GR_MODES)
             for (uint32_t metric : {DLG_OPT_METRIC_WINDOW_VARIANT, DLG_OPT_METRIC_WIDTH, DLG_OPT_METRIC_HEIGHT,
@@ -265,6 +278,12 @@ private:
 
     void ShowCurrentMode() {
         m_shownSignature = DeviceSignature();
+        if (!HasDevice()) {
+            DlgOptDropListSelect(Child(DLG_OPT_GRAPHICS_CHILD_RESOLUTION), 0);
+            FillRefresh(m_modes.entries[0]);
+            FillMultiSample();
+            return;
+        }
         uint32_t mode = GrDeviceGetMode(nullptr);
         if (mode >= GR_MODES)
             mode = GR_MODE_WINDOWED;
@@ -290,6 +309,11 @@ private:
     void FillMultiSample() {
         uint32_t list = Child(DLG_OPT_GRAPHICS_CHILD_MULTISAMPLE);
         FrameSendMessage(list, CTL_DROP_LIST_MSG_CLEAR, 0, 0);
+        if (!HasDevice()) {
+            CtlDropListAddItem(list, TextBuildCoded(MULTI_SAMPLE_OPTIONS[0].textId), 0);
+            DlgOptDropListSelect(list, 0);
+            return;
+        }
         uint32_t mode = GrDeviceGetMode(nullptr);
         bool restricted = GrDeviceGetModeMetric(nullptr, GR_MODE_FULL_SCREEN, DLG_OPT_METRIC_NO_MULTISAMPLE) != 0 &&
                           mode == GR_MODE_FULL_SCREEN;
@@ -308,6 +332,8 @@ private:
 
     // Writes the chosen display settings to the device: DLG_OPT_APPLY_* bits.
     uint32_t Apply() {
+        if (!HasDevice())
+            return DLG_OPT_APPLY_FAILED;
         const DlgOptModeEntry& entry = SelectedEntry();
         uint32_t result = 0;
         if (entry.mode == GR_MODE_WINDOWED) {
@@ -368,7 +394,8 @@ private:
                 FrameSendMessage(box, DLG_MSG_MSG_SET_BTN5_TEXT, (uintptr_t)TextBuildCoded(TEXT_OK), 0);
             }
         } else if (result & DLG_OPT_APPLY_CONFIRM) {
-            FrameDestroy(FrameGetChild(frame, DLG_OPT_GRAPHICS_CHILD_CONFIRM));
+            if (uint32_t old = FrameGetChild(frame, DLG_OPT_GRAPHICS_CHILD_CONFIRM))
+                FrameDestroy(old);
             uint32_t box = FrameCreate(frame, 0, DLG_OPT_GRAPHICS_CHILD_CONFIRM, DlgTimeoutProc,
                                        (uintptr_t)TextBuildCoded(TEXT_CONFIRM), nullptr);
             FrameSubclass(box, UiCtlDlgProc, 0);
@@ -399,16 +426,16 @@ private:
         DlgOptDropListSelect(refresh, (int32_t)FrameGetUserData(refresh));
         uint32_t multiSample = Child(DLG_OPT_GRAPHICS_CHILD_MULTISAMPLE);
         DlgOptDropListSelect(multiSample, (int32_t)FrameGetUserData(multiSample));
-        if (Apply() & DLG_OPT_APPLY_FAILED) {
+        if (HasDevice() && (Apply() & DLG_OPT_APPLY_FAILED)) {
             UiShowAlert(ConstTxtEmbGet(TXT_EMB_CANNOT_RESTORE), 0);
             EventQuit();
         }
     }
 
     static bool ScaleListEnabled() {
-        uint32_t mode = GrDeviceGetMode(nullptr);
-        if (mode >= GR_MODES)
+        if (!HasDevice())
             return false;
+        uint32_t mode = GrDeviceGetMode(nullptr);
         return GrDeviceGetModeMetric(nullptr, mode, DLG_OPT_METRIC_WIDTH) > 800 &&
                GrDeviceGetModeMetric(nullptr, mode, DLG_OPT_METRIC_HEIGHT) > 600 && !FrameIsInterfaceSizeAuto();
     }
@@ -442,6 +469,11 @@ private:
 };
 
 }  // namespace
+
+void IDlgOptGraphicsSetEnumMode(DlgOptEnumModeFunc enumMode, void* user) {
+    s_enumMode = enumMode ? enumMode : EnumDeviceMode;
+    s_enumModeUser = user;
+}
 
 void DlgOptBuildModeList(DlgOptEnumModeFunc enumMode, void* user, DlgOptModeList* out) {
     out->entries.clear();

@@ -95,4 +95,7 @@ void DlgOptApplyQuality(int32_t level);
 // The slider position the current settings give.
 int32_t DlgOptQualityPosition();
 
+// Tests: the display modes the page lists instead of the device's (null: the device's again).
+void IDlgOptGraphicsSetEnumMode(DlgOptEnumModeFunc enumMode, void* user);
+
 uint32_t DlgOptGraphicsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

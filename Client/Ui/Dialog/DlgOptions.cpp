@@ -152,8 +152,8 @@ private:
             return;
         }
         uint32_t holder = CtlPageAddPage(tabs, label, 0, spec.code, nullptr, 0);
-        CtlViewFrameDesc desc = {0, spec.proc, 0};
-        FrameCreate(holder, VIEW_STYLE | FRAME_STYLE_FILL, 0, UiCtlViewProc, (uintptr_t)&desc, u"View");
+        uint32_t view = FrameCreate(holder, VIEW_STYLE | FRAME_STYLE_FILL, 0, UiCtlViewProc, 0, u"View");
+        CtlViewSetPage(view, {0, spec.proc, 0});
     }
 
     void SavePlacement() {
