@@ -86,6 +86,7 @@ public:
     void OnCreate(uintptr_t) {
         uint32_t frame = ThisFrame();
         FrameRegisterMessage(frame, FRAME_MSG_LANGUAGE);
+        FrameSetTitle(frame, TextBuildCoded(1349));
         DlgOptText(frame, DLG_OPT_ADVANCED_CHILD_HEADER, 1366, u"TxtHeader", 0, HEADER_TEXT_STYLE);
         for (const ListRow& row : LIST_ROWS) {
             DlgOptText(frame, row.label, row.labelText, row.labelName, LABEL_STYLE, -1, LABEL_COLOR);
