@@ -484,9 +484,16 @@ void DlgOptBuildModeList(DlgOptEnumModeFunc enumMode, void* user, DlgOptModeList
     }
     std::map<std::pair<uint32_t, uint32_t>, std::vector<uint32_t>> sizes;
     uint32_t width, height, bits, rate;
-    for (uint32_t index = 0; enumMode(user, index, &width, &height, &bits, &rate); ++index)
+    for (uint32_t index = 0; enumMode(user, index, &width, &height, &bits, &rate); ++index) {
+        // A driver that never stops answering would hold the page forever.
+        if (index >= DLG_OPT_MAX_DISPLAY_MODES) {
+            LogWrite(LOG_TYPE_ERROR, "Display modes: more than %u enumerated; the rest are ignored",
+                     DLG_OPT_MAX_DISPLAY_MODES);
+            break;
+        }
         if (bits >= MIN_BITS && width >= MIN_WIDTH && height >= MIN_HEIGHT)
             sizes[{width, height}].push_back(rate);
+    }
     // The map's order is by width, then height: the order the list shows.
     for (auto& [size, rates] : sizes) {
         std::sort(rates.begin(), rates.end());

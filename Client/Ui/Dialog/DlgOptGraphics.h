@@ -64,6 +64,9 @@ struct DlgOptModeList {
     std::vector<uint32_t> refresh;         // one run per entry
 };
 
+// Enumerated modes beyond this many are ignored.
+constexpr uint32_t DLG_OPT_MAX_DISPLAY_MODES = 4096;
+
 // One enumerated display mode; false past the last.
 typedef bool (*DlgOptEnumModeFunc)(void* user, uint32_t index, uint32_t* width, uint32_t* height, uint32_t* bits,
                                    uint32_t* rate);

@@ -362,6 +362,20 @@ TEST(DlgOptModeListTest, KeepsOnlyLargeTrueColourModesGroupedBySizeWithEveryRate
     EXPECT_EQ(DlgOptFindModeEntry(list, GR_MODE_FULL_SCREEN, 0, 1600, 1200), -1);
 }
 
+TEST(DlgOptModeListTest, AnEnumerationThatNeverEndsIsCut) {
+    auto endless = [](void*, uint32_t index, uint32_t* width, uint32_t* height, uint32_t* bits, uint32_t* rate) {
+        *width = 800 + index % 7 * 100;
+        *height = 600;
+        *bits = 32;
+        *rate = 60;
+        return true;
+    };
+    DlgOptModeList list;
+    DlgOptBuildModeList(endless, nullptr, &list);
+    EXPECT_EQ(list.entries.size(), 3u + 7u);
+    EXPECT_EQ(list.refresh.size(), 3u + DLG_OPT_MAX_DISPLAY_MODES);
+}
+
 TEST(DlgOptModeListTest, AntiAliasingOffersWhatTheDeviceAndTheRestrictionAllow) {
     struct Case {
         uint32_t caps;
