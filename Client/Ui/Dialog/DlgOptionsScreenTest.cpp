@@ -90,8 +90,12 @@ struct OptionsArchive {
 };
 
 std::vector<std::u16string> s_strings;
+// The text system keeps the path for as long as the screen lives.
+std::u16string s_path;
 
-void LoadLabels(CTestTextFileLoader* loader, const std::u16string& path) {
+void LoadLabels(CTestTextFileLoader* loader) {
+    s_path = TestArchivePath(1000);
+    const std::u16string& path = s_path;
     uint32_t last = LABELS.rbegin()->first;
     s_strings.assign(last + 1, u"");
     for (const auto& [id, text] : LABELS)
@@ -148,7 +152,7 @@ TEST_SCREEN(DlgOptionsScreenTest, TheGeneralPage) {
     TestScreen screen(params);
     ASSERT_TRUE(screen.IsOpen());
     CTestTextFileLoader loader;
-    LoadLabels(&loader, TestArchivePath(1000));
+    LoadLabels(&loader);
     uint32_t window = OpenWindow(620, 700);
     Settle(screen);
     EXPECT_TRUE(FrameIsVisible(DlgOptionsGetPage(window, DLG_OPTIONS_PAGE_GENERAL)));
@@ -164,7 +168,7 @@ TEST_SCREEN(DlgOptionsScreenTest, TheGraphicsPageCountingDownItsConfirmation) {
     TestScreen screen(params);
     ASSERT_TRUE(screen.IsOpen());
     CTestTextFileLoader loader;
-    LoadLabels(&loader, TestArchivePath(1000));
+    LoadLabels(&loader);
     uint32_t window = OpenWindow(620, 700);
     FrameSendMessage(FrameGetChild(window, DLG_OPTIONS_CHILD_TABS), CTL_PAGE_MSG_SELECT, DLG_OPTIONS_PAGE_GRAPHICS, 0);
     Settle(screen);
@@ -192,7 +196,7 @@ TEST_SCREEN(DlgOptionsScreenTest, TheAdvancedGraphicsDialog) {
     TestScreen screen(params);
     ASSERT_TRUE(screen.IsOpen());
     CTestTextFileLoader loader;
-    LoadLabels(&loader, TestArchivePath(1000));
+    LoadLabels(&loader);
     PrefInit();
     FrameTestRegisterFontLevel(0, "Latin16x14", {16, 14});
     FrameTestRegisterTextStyle();
