@@ -18,6 +18,7 @@
 #include "Client/Ui/Dialog/DlgTimeout.h"
 #include "Client/Ui/UiDialogTestFixture.h"
 #include "Client/Ui/UiInput.h"
+#include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiMsg.h"
 #include "Client/Ui/UiTestHome.h"
 #include "Engine/Controls/CtlBtn.h"
@@ -289,6 +290,38 @@ TEST_F(DlgOptionsTest, LanguageListsStayDisabledUntilAllNativeNamesAreDecoded) {
     EXPECT_TRUE(FrameIsEnabled(audio));
     EXPECT_GE(CtlDropListGetCount(audio), 1u);
     EXPECT_EQ(CtlDropListGetItemData(audio, 0), DLG_OPT_AUDIO_SAME_AS_TEXT);
+}
+
+TEST_F(DlgOptionsTest, ARefusedTextLanguageReselectsTheCurrentOneSilently) {
+    UiLanguageSet(0, LANGUAGE_USE_TEXT);
+    uint32_t page = DlgOptionsGetPage(Open(), DLG_OPTIONS_PAGE_GENERAL);
+    FrameCancelTextDecodes(page);
+    for (int32_t index = 0; index < (int32_t)DLG_OPT_NATIVE_LANGUAGES; ++index) {
+        FrameTextDecoded decoded = {index, u"Name"};
+        IFrameSendMessage(IFrameGet(page), FRAME_MSG_TEXT_DECODED, (uintptr_t)&decoded, 0);
+    }
+    uint32_t list = FrameGetChild(page, DLG_OPT_GENERAL_CHILD_LANGUAGE);
+    ASSERT_GE(CtlDropListGetCount(list), 2u);
+    int32_t current = CtlDropListGetSelection(list);
+    ASSERT_GE(current, 0);
+    EXPECT_EQ(CtlDropListGetItemData(list, (uint32_t)current), 0);
+    // An item whose language no check allows (a damaged list entry): refused as invalid.
+    int32_t other = current == 0 ? 1 : 0;
+    CtlDropListSetItemData(list, (uint32_t)other, 40);
+    const uint32_t root = IFrameGetId(IFrameGetRoot());
+    unsigned framesBefore = 0;
+    for (uint32_t child = FrameGetRelative(root, FRAME_RELATION_FIRST_CHILD, 0); child;
+         child = FrameGetRelative(root, FRAME_RELATION_NEXT_SIBLING, child))
+        ++framesBefore;
+    Choose(page, DLG_OPT_GENERAL_CHILD_LANGUAGE, other);
+    EXPECT_EQ(CtlDropListGetSelection(list), current);
+    EXPECT_EQ(UiLanguageGet(LANGUAGE_USE_TEXT), 0);
+    unsigned framesAfter = 0;
+    for (uint32_t child = FrameGetRelative(root, FRAME_RELATION_FIRST_CHILD, 0); child;
+         child = FrameGetRelative(root, FRAME_RELATION_NEXT_SIBLING, child))
+        ++framesAfter;
+    EXPECT_EQ(framesAfter, framesBefore);  // no error box
+    IUiLanguageReset();
 }
 
 TEST_F(DlgOptionsTest, OnlyStoreAndAudioOnlyRefusalsShowABox) {
