@@ -116,6 +116,13 @@ bool ParamSetFlag(uint32_t flag, uint32_t value) {
     return true;
 }
 
+bool ParamSetValue(uint32_t value, uint32_t number) {
+    if (value - PARAM_VALUE_FIRST >= arrsize(s_values))
+        return false;
+    s_values[value - PARAM_VALUE_FIRST] = number;
+    return true;
+}
+
 bool ParamSetString(uint32_t string, const char16_t* text) {
     ASSERT(text);
     if (string - PARAM_STRING_FIRST >= arrsize(s_strings))

@@ -70,6 +70,7 @@ uint32_t ParamGetValue(uint32_t value);
 
 // False for an id outside the kind's range. Strings are cut to PARAM_STRING_CHARS - 1 units.
 bool ParamSetFlag(uint32_t flag, uint32_t value);
+bool ParamSetValue(uint32_t value, uint32_t number);
 bool ParamSetString(uint32_t string, const char16_t* text);
 
 // Back to the state before the first parse (for tests of start-up paths).

@@ -19,7 +19,7 @@
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Param/Param.h"
 #include "Client/Pref/PrApi.h"
-#include "Client/Ui/Dialog/UiOptions.h"
+#include "Client/Ui/Dialog/DlgOptions.h"
 #include "Client/Ui/Game/GmApi.h"
 #include "Client/Ui/Game/Hud/DnStat.h"
 #include "Client/Ui/UiGame.h"
@@ -144,6 +144,10 @@ bool IUiForceDevice() {
 
 void IUiSetForceDevice(bool force) {
     s_forceDevice = force;
+}
+
+void UiShowAlert(const char* message, unsigned urlId) {
+    s_alertShow(message, urlId);
 }
 
 void IUiSetAlerts(UiAlertShowFunc show, UiAlertAskFunc ask) {
@@ -918,7 +922,7 @@ void UiGameOnGlobalKey(uint32_t root, uint32_t action) {
         return;
     }
     uint32_t style = !inWorld ? 4128 : action == UI_KEY_OPTIONS_IN_GAME ? 8224 : 32;
-    uint32_t options = UiOptionsCreate(root, style, UI_ROOT_CHILD_OPTIONS);
+    uint32_t options = DlgOptionsCreate(root, style, UI_ROOT_CHILD_OPTIONS);
     FrameSetForm(root, u"UiRoot");
     FrameGamepadRaise(options);
 }

@@ -62,6 +62,8 @@ bool UiCardCheck(HGrDevice device);
 typedef void (*UiAlertShowFunc)(const char* message, unsigned urlId);
 typedef bool (*UiAlertAskFunc)(const char* message, const char* second, unsigned urlId);
 void IUiSetAlerts(UiAlertShowFunc show, UiAlertAskFunc ask);
+// The stand-alone alert, for windows that must tell of a failure their own dialogs cannot show.
+void UiShowAlert(const char* message, unsigned urlId);
 // Tests: UiInit makes the device even without a display (which otherwise starts the
 // interface without the game window).
 void IUiSetForceDevice(bool force);

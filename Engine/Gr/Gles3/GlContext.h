@@ -154,6 +154,7 @@ struct GlContext {
     GlProgramRegistry* programRegistry;
     struct GlFragmentProgramCache* fragmentPrograms;  // GlFragmentProgram.h
     uint32_t shaderQuality;
+    int32_t swapInterval;  // the interval last asked of EGL
     uint32_t passFog;
 
     // textures (GlTexture.h)

@@ -21,6 +21,7 @@
 #include <vector>
 
 enum : uint32_t {
+    METRIC_GAMMA = 4,  // 16.16 fixed point; 0 leaves the display's own
     METRIC_X = 6,
     METRIC_Y = 7,
     METRIC_SHADER_QUALITY = 9,
@@ -28,6 +29,7 @@ enum : uint32_t {
     METRIC_HEIGHT = 11,
     METRIC_TEXTURE_DETAIL = 13,
     METRIC_FOG = 14,
+    METRIC_VSYNC = 15,
     METRIC_FRAME_STYLE = 16,
     METRIC_CAPS = 19,
     METRIC_VIDEO_MEMORY = 25,
@@ -45,6 +47,8 @@ enum : uint32_t {
     CHANGE_TITLE = 0x10000,
     CHANGE_KEEP_CORNER = 0x80000,
     CHANGE_DISPLAY = 0x2005,
+    CHANGE_GAMMA = 0x20,
+    CHANGE_VSYNC = 0x800,  // shared with the refresh rate
 };
 
 static uint32_t s_updating;
@@ -282,6 +286,20 @@ static void GlApplyCursor(GlContext* context) {
     window->SetCursorImage(0, colour, alpha, context->cursorHotSpot[0], context->cursorHotSpot[1]);
 }
 
+// Vertical sync on unless the metric says off; a refused interval is logged and left.
+static void GlApplySwapInterval(GlContext* context) {
+    EGLint interval = MetricOr(context, METRIC_VSYNC, 1) ? 1 : 0;
+    if (!EGL_CALL(eglSwapInterval)(Display(), interval))
+        LogWrite(LOG_TYPE_DEBUG, "eglSwapInterval(%d) refused: EGL error 0x%x", (int)interval,
+                 (unsigned)EGL_CALL(eglGetError)());
+    context->swapInterval = interval;
+}
+
+static void GlApplyGamma(GlContext* context) {
+    uint32_t fixed = MetricOr(context, METRIC_GAMMA, 0);
+    context->devWindow->SetGamma(fixed ? (float)fixed / 65536.0f : 1.0f);
+}
+
 // Steps 2-9 of an apply of changes; false when the surface could not be made.
 static bool ApplyChanges(GlContext* context, uint32_t bits) {
     bits |= context->deferredChanges;
@@ -328,6 +346,11 @@ static bool ApplyChanges(GlContext* context, uint32_t bits) {
             GlRenderStateInit(context);
         }
     }
+    // The swap interval belongs to the current surface: a new surface takes it again.
+    if ((bits & (CHANGE_VSYNC | CHANGE_WINDOW)) && context->devSurface != EGL_NO_SURFACE)
+        GlApplySwapInterval(context);
+    if (bits & CHANGE_GAMMA)
+        GlApplyGamma(context);
     if (bits & CHANGE_SHADER_QUALITY)
         context->shaderQuality = MetricOr(context, METRIC_SHADER_QUALITY, 3);
     if (bits & CHANGE_TEXTURE_DETAIL)

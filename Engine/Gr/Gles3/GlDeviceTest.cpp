@@ -334,3 +334,36 @@ TEST_F(GlDeviceTest, TheViewportWaitsForTheFrameAndTheSurface) {
     EXPECT_EQ(box[2], 10);
     EXPECT_EQ(box[3], 10);
 }
+
+// Vertical sync follows its metric (on while unset) and a new surface takes it again; gamma
+// reaches the window as a ramp (16.16 fixed point, 0 the identity).
+TEST_F(GlDeviceTest, VerticalSyncAndGammaFollowTheirMetrics) {
+    HGrDevice device = Create(32, 32);
+    ASSERT_NE(device, nullptr);
+    GlContext* context = GlTestContext(device);
+    ASSERT_TRUE(GrDeviceValidate(device));
+    EXPECT_EQ(context->swapInterval, 1);
+    struct Case {
+        uint32_t vsync;
+        int32_t interval;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1, 1}, Case{7, 1}, Case{0, 0}}) {
+        GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, 15, c.vsync);
+        ASSERT_TRUE(GrDeviceValidate(device));
+        EXPECT_EQ(context->swapInterval, c.interval) << c.vsync;
+    }
+    GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, GR_METRIC_WIDTH, 40);
+    context->swapInterval = -1;
+    ASSERT_TRUE(GrDeviceValidate(device));
+    EXPECT_EQ(context->swapInterval, 0);
+
+    struct Gamma {
+        uint32_t fixed;
+        float gamma;
+    };
+    for (const Gamma& g : {Gamma{131072, 2.0f}, Gamma{0, 1.0f}, Gamma{32768, 0.5f}, Gamma{0xFFFFFFFF, 1.0f}}) {
+        GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, 4, g.fixed);
+        ASSERT_TRUE(GrDeviceValidate(device));
+        EXPECT_FLOAT_EQ(context->devWindow->m_gamma, g.gamma) << g.fixed;
+    }
+}

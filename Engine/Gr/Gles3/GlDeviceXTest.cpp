@@ -131,3 +131,36 @@ TEST_F(GlDeviceXTest, MovesAndResizesReachTheMetrics) {
     EXPECT_EQ(pixels.back(), 0xFF0000FFu);
     GrDeviceEndFrame(m_device);
 }
+
+// What the options' display change writes, carried out on the window: the full-screen mode
+// at a chosen size, then the windowed mode back (the revert) at the size it had. Vertical
+// sync and gamma go to the window too; a display without a gamma ramp only logs.
+TEST_F(GlDeviceXTest, AFullScreenChangeAndItsRevertReachTheWindow) {
+    m_device = GlTestCreateDevice(64, 48);
+    ASSERT_NE(m_device, nullptr);
+    GrDeviceSetTitle(m_device, u"Gl display change");
+    ASSERT_TRUE(GrDeviceValidate(m_device));
+    GlContext* context = GlTestContext(m_device);
+    GrDeviceSetModeMetric(m_device, GR_MODE_FULL_SCREEN, GR_METRIC_WIDTH, 320);
+    GrDeviceSetModeMetric(m_device, GR_MODE_FULL_SCREEN, GR_METRIC_HEIGHT, 240);
+    GrDeviceSetModeMetric(m_device, GR_MODE_FULL_SCREEN, 15, 0);
+    GrDeviceSetModeMetric(m_device, GR_MODE_FULL_SCREEN, 4, 0x18000);
+    GrDeviceSetMode(m_device, GR_MODE_FULL_SCREEN);
+    ASSERT_TRUE(GrDeviceValidate(m_device));
+    EXPECT_EQ(context->devMode, (uint32_t)GR_MODE_FULL_SCREEN);
+    EXPECT_EQ(context->swapInterval, 0);
+    EXPECT_FLOAT_EQ(context->devWindow->m_gamma, 1.5f);
+    // Full screen stays on the desktop's mode: the window covers the display, whose size
+    // only the input queue is told of.
+    TestXWindow window;
+    ASSERT_TRUE(s_x->FindWindow("Gl display change", &window));
+    GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
+    ASSERT_TRUE(GrDeviceValidate(m_device));
+    EXPECT_EQ(context->devMode, (uint32_t)GR_MODE_WINDOWED);
+    EXPECT_EQ(context->swapInterval, 1);
+    EXPECT_TRUE(PumpUntil([&] {
+        return s_x->FindWindow("Gl display change", &window) && window.width == 64 && window.height == 48;
+    })) << window.width << " x " << window.height;
+    EXPECT_EQ(context->surfaceWidth, 64);
+    EXPECT_EQ(context->surfaceHeight, 48);
+}

@@ -451,6 +451,18 @@ void Win32Window::SetTitle(const char* title) {
     SDL_SetWindowTitle(m_window, title ? title : "");
 }
 
+bool Win32Window::SetGamma(float gamma) {
+    if (!(gamma > 0.0f) || gamma > 10.0f)
+        gamma = 1.0f;
+    m_gamma = gamma;
+    Uint16 ramp[256];
+    SDL_CalculateGammaRamp(gamma, ramp);
+    if (SDL_SetWindowGammaRamp(m_window, ramp, ramp, ramp) == 0)
+        return true;
+    LogWrite(LOG_TYPE_DEBUG, "No gamma ramp for the game window: %s", SDL_GetError());
+    return false;
+}
+
 void Win32Window::Show() {
     if (m_mode == WIN32_WINDOW_MODE_HIDDEN)
         SDL_HideWindow(m_window);

@@ -89,6 +89,11 @@ public:
     // pixel, transparent below 128); any other format leaves no colour cursor (false).
     virtual bool SetCursorImage(uint32_t format, const void* colour, const uint8_t* alpha, int hotX, int hotY);
 
+    // The display's gamma ramp while the window has it (1.0 the identity); false where the
+    // video driver has no ramp (off-screen, most Wayland compositors). Not a driver slot.
+    bool SetGamma(float gamma);
+    float m_gamma = 1.0f;  // the gamma last asked for
+
     // One message of this window, from the input layer's routing.
     void OnMessage(const OsWindowMsg* msg);
 
