@@ -5,12 +5,14 @@
 
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
+#include "Client/Download/DnApi.h"
 #include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliConfig.h"
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Client/Mission/MsnScore.h"
 #include "Client/Mission/MsnTeam.h"
+#include "Client/Party/Cli/PtyCliMission.h"
 #include "Client/Trade/Cli/TrdCliApi.h"
 #include "fuzz/FuzzStateModule.h"
 
@@ -22,6 +24,8 @@ static void Register() {
     CharCliRegisterSlot();
     ItemCliRegisterSlot();
     TradeCliRegisterSlot();
+    // Manifest downloads ask for nothing and complete at once.
+    DownloadSetMode(false);
 }
 
 // Selector: bits 0-2 the question, the rest its argument.
@@ -65,6 +69,11 @@ static void Between(uint8_t selector) {
         default:
             if (argument == 31)
                 MissionCliContextReset();
+            // The party's values behind the team and tournament notices.
+            PartyCliSetPlayerPartyId(argument & 7);
+            PartyCliSetBattleState(argument & 3);
+            PartyCliSetPlayerLeader(argument & 8);
+            MissionCliTournUpdateStatus();
             break;
     }
 }
@@ -90,6 +99,8 @@ static void Check() {
         FuzzModuleCheck(id < MISSION_PROGRESS_BARS && progress.bars[id] && progress.bars[id]->fill >= 0 &&
                         progress.bars[id]->fill <= 1);
     FuzzModuleCheck(context->download.phase <= MANIFEST_PHASE_NONE);
+    FuzzModuleCheck(context->download.type <= MANIFEST_TYPES);
+    FuzzModuleCheck((context->download.type == MANIFEST_TYPES) == (context->download.mapId == MISSION_NO_MAP_ID));
     for (const MsnTeamRecord* team : context->teams.all) {
         FuzzModuleCheck(MsnTeamFind(&context->teams, team->partyId) == team);
         FuzzModuleCheck(!team->accountInfo || (team->flags & TEAM_PARTY_FLAG_ACCOUNT));

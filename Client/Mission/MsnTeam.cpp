@@ -2,7 +2,12 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Const/Programmer/ConstColor.h"
 #include "Client/Mission/Cli/MsCliContext.h"
+#include "Client/Party/Cli/PtyCliMission.h"
+#include "Client/Ui/UiMsg.h"
+#include "Engine/Frame/FrMsg.h"
+#include "Engine/Text/TextCoded.h"
 #include "Net/Msg/MsgModule.h"
 
 #include <string.h>
@@ -162,4 +167,137 @@ void MissionCliGetTeams(std::vector<uint32_t>* keys) {
 
 bool MissionCliValidateTeam(uint32_t key) {
     return MsnTeamFindByKey(&IMissionCliGetContext()->teams, key, 0) != nullptr;
+}
+
+// Team notices: one row per notice number, one cell each for an observer, the own team and
+// another team.
+
+namespace {
+enum NoticeColour : uint8_t {
+    NOTICE_DEFAULT,
+    NOTICE_RED,
+    NOTICE_GREEN,
+    NOTICE_WHITE,
+    NOTICE_RED_IF_OWN_ELSE_WHITE,
+};
+
+enum : uint8_t {
+    NOTICE_WITH_TEAM = 0x1,    // the team's colour name is the text's one argument
+    NOTICE_STATUS = 0x2,       // the status text is the second text
+    NOTICE_SECOND_2653 = 0x4,  // text 2653 is the second text
+    NOTICE_OWN_AS_OWN = 0x8,   // an observer of the own team reads the own team's cell
+};
+
+struct NoticeCell {
+    uint32_t textId;  // 0: nothing is shown
+    uint8_t flags;
+    NoticeColour colour;
+};
+
+struct NoticeRow {
+    NoticeCell observer, own, other;
+};
+}  // namespace
+
+constexpr uint32_t TEXT_NO_TEAM = 3;
+constexpr uint32_t TEXT_STATUS_NUMBER = 2652;
+constexpr uint32_t TEXT_SECOND_2653 = 2653;
+constexpr uint32_t NOTICE_ARGB_RED = 0xffff0000;
+constexpr uint32_t NOTICE_ARGB_GREEN = 0xff00ff00;
+constexpr uint32_t NOTICE_ARGB_WHITE = 0xffffffff;
+
+static const NoticeCell NONE = {0, 0, NOTICE_DEFAULT};
+
+static NoticeCell Cell(uint32_t textId, uint8_t flags = 0, NoticeColour colour = NOTICE_DEFAULT) {
+    return {textId, flags, colour};
+}
+
+static NoticeRow Same(NoticeCell cell) {
+    return {cell, cell, cell};
+}
+
+static const NoticeRow s_notices[] = {
+    {NONE, Cell(2628, 0, NOTICE_RED), NONE},
+    {NONE, Cell(2629, 0, NOTICE_RED), NONE},
+    {Cell(2632, NOTICE_WITH_TEAM), Cell(2630), Cell(2631)},
+    {Cell(54520, NOTICE_WITH_TEAM), Cell(37712), Cell(54519)},
+    {Cell(2638, NOTICE_WITH_TEAM | NOTICE_OWN_AS_OWN), Cell(2636), Cell(2638, NOTICE_WITH_TEAM)},
+    {Cell(2635, NOTICE_WITH_TEAM), Cell(2633), Cell(2634)},
+    {Cell(2640, NOTICE_WITH_TEAM), Cell(2639, 0, NOTICE_RED), NONE},
+    Same(Cell(2641, 0, NOTICE_WHITE)),
+    Same(Cell(2642, 0, NOTICE_WHITE)),
+    {Cell(2645, NOTICE_WITH_TEAM), Cell(2643), Cell(2644)},
+    Same(Cell(28139)),
+    {Cell(54747, NOTICE_WITH_TEAM, NOTICE_RED_IF_OWN_ELSE_WHITE), Cell(54746, 0, NOTICE_RED),
+     Cell(54745, 0, NOTICE_GREEN)},
+    {Cell(58608, 0, NOTICE_RED_IF_OWN_ELSE_WHITE), Cell(58608, 0, NOTICE_RED), Cell(58608, 0, NOTICE_GREEN)},
+    Same(NONE),
+    Same(Cell(2646, NOTICE_SECOND_2653, NOTICE_WHITE)),
+    Same(Cell(2647, 0, NOTICE_WHITE)),
+    {Cell(2649, NOTICE_WITH_TEAM), Cell(2648, NOTICE_STATUS), NONE},
+    {Cell(2651, NOTICE_WITH_TEAM), Cell(2650, NOTICE_STATUS), NONE},
+};
+
+// The status number goes with notices 16 and 17 except on maps of regions 0, 3 and 16.
+static bool StatusTextShown() {
+    MissionCliContext* context = IMissionCliGetContext();
+    if (context->mapId >= MISSION_NO_MAP_ID)
+        return true;
+    uint32_t region = MissionCliGetMapRegion();
+    return region != 0 && region != 3 && region != 16;
+}
+
+int MsnTeamOnNotice(uint32_t notice, uint32_t key) {
+    const MsnTeamRecord* team = nullptr;
+    if (key) {
+        team = MsnTeamFindByKey(Table(), key, 0);
+        if (!team)
+            return 1;
+    }
+    if (notice >= sizeof(s_notices) / sizeof(s_notices[0]))
+        return 1;
+    uint32_t ownPartyId = PartyCliGetPlayerPartyId();
+    const MsnTeamRecord* ownParty = ownPartyId ? MsnTeamFind(Table(), ownPartyId) : nullptr;
+    bool own = team && ownParty && ownParty->key == team->key;
+    bool observer = MissionCliIsObserver();
+
+    const NoticeRow& row = s_notices[notice];
+    NoticeCell cell = observer ? row.observer : own ? row.own : row.other;
+    if (observer && own && (cell.flags & NOTICE_OWN_AS_OWN))
+        cell = row.own;
+    if (!cell.textId)
+        return 1;
+
+    uint32_t colour = NOTICE_ARGB_RED;
+    if (observer && team && team->colour)
+        ConstColorGetArgbLight(&colour, team->colour);
+    else if (own || observer)
+        colour = NOTICE_ARGB_GREEN;
+    switch (cell.colour) {
+    case NOTICE_DEFAULT: break;
+    case NOTICE_RED: colour = NOTICE_ARGB_RED; break;
+    case NOTICE_GREEN: colour = NOTICE_ARGB_GREEN; break;
+    case NOTICE_WHITE: colour = NOTICE_ARGB_WHITE; break;
+    case NOTICE_RED_IF_OWN_ELSE_WHITE: colour = own ? NOTICE_ARGB_RED : NOTICE_ARGB_WHITE; break;
+    }
+
+    TArray<char16_t> text;
+    if (cell.flags & NOTICE_WITH_TEAM) {
+        TArray<char16_t> teamText;
+        TextEncodeString(&teamText, team && team->colour ? ConstColorGetTextId(team->colour) : TEXT_NO_TEAM);
+        TextEncodeString(&text, cell.textId, {{TEXT_PARAM_CODED1, teamText.Ptr()}});
+    } else {
+        TextEncodeString(&text, cell.textId);
+    }
+    TArray<char16_t> second;
+    if (cell.flags & NOTICE_STATUS) {
+        if (StatusTextShown())
+            TextEncodeString(&second, TEXT_STATUS_NUMBER,
+                             {{TEXT_PARAM_NUM1, IMissionCliGetContext()->statusNumber}});
+    } else if (cell.flags & NOTICE_SECOND_2653) {
+        TextEncodeString(&second, TEXT_SECOND_2653);
+    }
+    MissionUiAgentLabel label = {text.Ptr(), second.Count() ? second.Ptr() : nullptr, 0, -1.0f, colour};
+    FrameBroadcastMessage(UI_MSG_AGENT_LABEL, (uintptr_t)&label, 0);
+    return 1;
 }

@@ -56,6 +56,9 @@ int MsnTeamOnAdded(uint32_t partyId, uint32_t key, uint32_t flags, uint32_t colo
 int MsnTeamOnAccount(uint32_t partyId, uint32_t value1, uint32_t value2, const char16_t* name);
 int MsnTeamOnGuild(uint32_t partyId, const uint32_t emblem[7], uint32_t value1, uint32_t value2,
                    const char16_t* name, const char16_t* tag);
+// The server's notice about a team (key 0: none), shown as an agent label; a key no team
+// carries and numbers beyond the notice table show nothing.
+int MsnTeamOnNotice(uint32_t notice, uint32_t key);
 
 // The windows' questions, in a game map only (any other map kind is the caller's mistake).
 unsigned MissionCliGetTeamCount();

@@ -626,6 +626,10 @@ void NetGameClientTravelDefault() {
     Start(t);
 }
 
+void NetGameClientEnterGame() {
+    NetGameClientTravelDefault();
+}
+
 void NetGameClientConnectGame(uint32_t a, uint32_t b, const NetAddr* serverAddress, uint32_t c, uint32_t d,
                               uint32_t e) {
     CancelByMask(GC_TRANS_GAME | GC_TRANS_LEAVE_GAME);

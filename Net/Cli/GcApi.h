@@ -159,6 +159,8 @@ void NetGameClientGetDistrictCounts(uint32_t a, uint32_t b, uint32_t c);
 void NetGameClientTravel(uint32_t gameType, uint32_t map, uint32_t c, int32_t region, const char16_t* characterName,
                          const uint8_t characterId[16], const uint8_t extraId[16], uint32_t value);
 void NetGameClientTravelDefault();
+// The travel to the default game: game type 11, map 0, the current region.
+void NetGameClientEnterGame();
 void NetGameClientConnectGame(uint32_t a, uint32_t b, const NetAddr* serverAddress, uint32_t c, uint32_t d, uint32_t e);
 int NetGameClientSendAuthText(const char16_t* text);
 void NetGameClientSetLanguage(unsigned index);

@@ -180,6 +180,23 @@ TEST_F(GcApiTest, TravelGameLinkPingAndLeave) {
     EXPECT_EQ(lost.U32(0), (uint32_t)GC_GAME_REASON_LEFT);
 }
 
+// The travel to the default game asks for game type 11 on map 0 in the current region.
+TEST_F(GcApiTest, EnterGameTravelsToTheDefaultGame) {
+    GcAuthStandIn auth;
+    GcGameStandIn game;
+    Start(auth, game.Server().Port());
+    GcTestEvent login;
+    LogIn(auth, u"First One", &login);
+    ASSERT_EQ(login.U32(0), 0u);
+
+    m_app->Run([] { NetGameClientEnterGame(); });
+    MsgStandInRecord travel;
+    ASSERT_TRUE(auth.Expect(0, GC_AUTH_CS_TRAVEL, &travel));
+    EXPECT_EQ(GcTestRecordU32(travel, 8), 11u);
+    EXPECT_EQ(GcTestRecordU32(travel, 12), 0u);
+    EXPECT_EQ(GcTestRecordU32(travel, 20), REGION);
+}
+
 // Each way the game link ends reaches its event with its reason.
 TEST_F(GcApiTest, GameLinkEndsWithItsReason) {
     enum class End { SERVER_REASON, DROPPED, IGNORED_LEAVE };

@@ -81,8 +81,16 @@ uint32_t MissionCliGetMapType() {
     return MapRow()->world;
 }
 
+static uint32_t s_regionOverride = UINT32_MAX;
+
 uint32_t MissionCliGetMapRegion() {
+    if (s_regionOverride != UINT32_MAX)
+        return s_regionOverride;
     return MissionCliMapRegion(MapRow());
+}
+
+void IMissionCliSetMapRegion(uint32_t region) {
+    s_regionOverride = region;
 }
 
 uint32_t MissionCliGetMapFlags() {
@@ -222,4 +230,5 @@ void IMissionCliReset() {
     MsnTeamClear(&context->teams);
     MsnScoreClear(&context->scores);
     *context = MissionCliContext();
+    s_regionOverride = UINT32_MAX;
 }

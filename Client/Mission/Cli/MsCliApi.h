@@ -159,5 +159,8 @@ void IMissionCliSetPlayerFlags(uint32_t flags);
 void IMissionCliSetPlayerId(uint32_t playerId);
 void IMissionCliSetDistrictLanguage(uint32_t language);
 void IMissionCliSetMap(uint32_t kind, uint32_t mapId);
+// Tests: the current map's region as if its row said so (UINT32_MAX: the row's own); the
+// generated map rows of a test build carry region 0 alone. IMissionCliReset clears it.
+void IMissionCliSetMapRegion(uint32_t region);
 // Back to a fresh context's values, configuration and last played map included.
 void IMissionCliReset();

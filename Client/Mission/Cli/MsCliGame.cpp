@@ -10,6 +10,8 @@
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Client/Mission/Cli/MsCliMan.h"
+#include "Client/Party/Cli/PtyCliApi.h"
+#include "Client/Party/Cli/PtyCliMission.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Pref/PrConst.h"
 #include "Client/Trade/Cli/TrdCliApi.h"
@@ -69,6 +71,14 @@ static void StartTravel(uint32_t kind) {
     c->stateFlags |= MISSION_STATE_TRAVELLING;
 }
 
+void MissionCliEnterGame(const void* record) {
+    if (!NetworkStarted("MissionCliEnterGame"))
+        return;
+    StartTravel(TRAVEL_KIND_ENTER);
+    Ctx()->travelRequest.withRecord = record ? 1 : 0;
+    NetGameClientEnterGame();
+}
+
 void MissionCliJoinGame(uint32_t gameType, const uint8_t key[16]) {
     if (!NetworkStarted("MissionCliJoinGame"))
         return;
@@ -100,7 +110,9 @@ void MissionCliRedirect(uint32_t gameType, uint32_t mapId, int32_t region, uint3
 
 void MissionCliRetryTravel() {
     MissionTravelRequest r = Ctx()->travelRequest;
-    if (r.kind == TRAVEL_KIND_JOIN)
+    if (r.kind == TRAVEL_KIND_ENTER)
+        MissionCliEnterGame(r.withRecord ? &r : nullptr);
+    else if (r.kind == TRAVEL_KIND_JOIN)
         MissionCliJoinGame(r.gameType, r.joinKey);
     else if (r.kind == TRAVEL_KIND_REDIRECT)
         MissionCliRedirect(r.gameType, r.mapId, r.region, r.district, r.language);
@@ -262,6 +274,8 @@ void MissionCliOnLinkClosed(uint32_t reason) {
     MissionCliManifestStop();
     MissionCliContextReset();
     CinematicCliReset();
+    PartyCliReset();
+    PartyCliResetMissionValues();
     CharCliContextReset();
     ItemCliReset();
     TradeCliReset();

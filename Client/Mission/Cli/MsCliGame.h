@@ -76,6 +76,9 @@ struct MissionUiMapFile {
 // The region flag of a map's region: 1 for regions 2, 14 and 18.
 uint32_t MissionCliRegionFlag(uint32_t region);
 
+// The default game of the account; record: whether the caller brings its record (only its
+// presence is kept, for the connect that follows).
+void MissionCliEnterGame(const void* record);
 void MissionCliJoinGame(uint32_t gameType, const uint8_t key[16]);
 // A game type whose low five bits pass 16 is logged and not sent.
 void MissionCliRedirect(uint32_t gameType, uint32_t mapId, int32_t region, uint32_t district, int32_t language);

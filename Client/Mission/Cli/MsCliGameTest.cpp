@@ -4,9 +4,12 @@
 // and the reset when the game link closes.
 
 #include "Client/Const/Tool/ConstMission.h"
+#include "Client/Const/Tool/ConstSkill.h"
+#include "Client/Download/DnApi.h"
 #include "Client/Guild/Cli/GuCliApi.h"
 #include "Client/Mission/Cli/MsCliTestFixture.h"
 #include "Client/Pref/PrApi.h"
+#include "Client/Party/Cli/PtyCliMission.h"
 #include "Client/Pref/PrConst.h"
 #include "Engine/Event/EvtApi.h"
 #include "Net/Cli/GcApi.h"
@@ -275,7 +278,17 @@ TEST_F(MissionCliGameTest, LinkClosedResetsTheGame) {
     m_script->Send({MISSION_SC_MAP_ENTRY, 77, 10, MISSION_MAP_GAME, 1, 0, 0});
     ExpectReady(0, 0);
     Serve({416, 1, W(u"bar"), W(u""), 0, 0, 0, 0, 0});
-    Run([] { MissionCliOnLinkClosed(GC_ERROR_LINK_LOST); });
+    Run([] {
+        PartyCliSetPlayerPartyId(3);
+        PartyCliSetBattleState(3);
+        PartyCliSetTournamentWord(1);
+        MissionCliOnLinkClosed(GC_ERROR_LINK_LOST);
+        // The party's values go with the game, its tournament word stays.
+        EXPECT_EQ(PartyCliGetPlayerPartyId(), 0u);
+        EXPECT_FALSE(PartyCliIsInBattle());
+        EXPECT_TRUE(PartyCliIsBattleBusy());
+        PartyCliSetTournamentWord(0);
+    });
     EXPECT_EQ(s_events.back().id, (uint32_t)UI_MSG_GAME_DISCONNECTED);
     EXPECT_EQ(Map(), (uint32_t)MISSION_MAPS);
     EXPECT_EQ(MapId(), MISSION_NO_MAP_ID);
@@ -289,6 +302,130 @@ TEST_F(MissionCliGameTest, LinkClosedResetsTheGame) {
     // Closed again without a connection: only the window hears of it.
     Run([] { MissionCliOnLinkClosed(0); });
     EXPECT_EQ(s_events.back().id, (uint32_t)UI_MSG_GAME_DISCONNECTED);
+}
+
+// Manifest downloads with the download module switched off: each completion runs at once.
+class MissionCliManifestTest : public MissionCliGameTest {
+protected:
+    void SetUp() override {
+        MissionCliGameTest::SetUp();
+        Run([] { DownloadSetMode(false); });
+    }
+    void TearDown() override {
+        Run([] { DownloadSetMode(true); });
+        MissionCliGameTest::TearDown();
+    }
+    // Phase 1 names one file.
+    void Pieces(uint32_t fileId) {
+        uint8_t data[6] = {1, 0};
+        memcpy(data + 2, &fileId, 4);
+        ServeQuietly({408, 1});
+        ServeQuietly({406, 6, (MsgWord)data});
+    }
+    uint32_t Type() { return Get<uint32_t>([] { return IMissionCliGetContext()->download.type; }); }
+    uint32_t Version(uint32_t mapId) {
+        return Get<uint32_t>([mapId] { return IMissionCliGetContext()->manifest.versions[mapId]; });
+    }
+};
+
+TEST_F(MissionCliManifestTest, RefusedStarts) {
+    TestLogLines log;
+    ServeQuietly({407, 0, 10, 1});
+    Enter(10, MISSION_MAP_OUTPOST);
+    ServeQuietly({407, 4, 10, 1});
+    ServeQuietly({407, 0, MISSION_NO_MAP_ID, 1});
+    // Data cut short: a count with no first id.
+    const uint8_t shortData[3] = {1, 0, 5};
+    ServeQuietly({408, 1});
+    ServeQuietly({406, 3, (MsgWord)shortData});
+    ServeQuietly({407, 0, 10, 1});
+    std::vector<std::string> expected = {
+        "MissionCliManifestStart: message 407, manifest without a map = 10: dropped",
+        "MissionCliManifestStart: message 407, type = 4: dropped",
+        "MissionCliManifestStart: message 407, mapId = 880: dropped",
+        "MissionCliManifestStart: message 407, manifest data cut short = 10: dropped",
+    };
+    EXPECT_EQ(log.ReadErrors(), expected);
+    EXPECT_EQ(Type(), MANIFEST_TYPES);
+    EXPECT_EQ(Get<size_t>([] { return IMissionCliGetContext()->download.buffers[1].size(); }), 0u);
+    Serve({MISSION_SC_MAP_READY, 0});
+}
+
+TEST_F(MissionCliManifestTest, CompletionsByTypeAndMap) {
+    MsgStandInRecord record;
+    // Type 0 on an outpost: request 136, the map not marked.
+    Enter(10, MISSION_MAP_OUTPOST);
+    Pieces(1234);
+    m_script->Send({407, 0, 10, 3});
+    ASSERT_TRUE(m_script->Expect(MISSION_CS_MAP_DOWNLOADED, &record));
+    EXPECT_EQ(Version(10), 0u);
+    EXPECT_EQ(Type(), MANIFEST_TYPES);
+
+    // Type 3: the map is marked and the next step sends the mask.
+    m_script->Send({407, 3, 10, 4});
+    ASSERT_TRUE(m_script->Expect(MISSION_CS_MAP_MASK, &record));
+    EXPECT_EQ(record.bytes[8 + 10 / 8], 1u << (10 % 8));
+    EXPECT_EQ(Version(10), 4u);
+
+    // Type 0 on a game map: marked, its skill files told to the windows, then request 136.
+    Enter(11, MISSION_MAP_GAME);
+    uint32_t skillFile = Get<uint32_t>([] { return ConstSkillGetData(1)->icon; });
+    Pieces(skillFile);
+    Serve({407, 0, 11, 6});
+    EXPECT_EQ(s_events.back().id, (uint32_t)UI_MSG_GAME_MAP_LIST);
+    EXPECT_EQ(s_events.back().words, std::vector<uint32_t>{skillFile});
+    ASSERT_TRUE(m_script->Expect(MISSION_CS_MAP_DOWNLOADED, &record));
+    EXPECT_EQ(Version(11), 6u);
+}
+
+TEST_F(MissionCliManifestTest, PriorityDecidesBetweenDownloads) {
+    Enter(10, MISSION_MAP_OUTPOST);
+    // Type 2 has no completion: it stays the download in progress.
+    Pieces(1);
+    ServeQuietly({407, 2, 10, 1});
+    EXPECT_EQ(Type(), 2u);
+    // Type 1 and 3 rank lower: dropped with their pieces.
+    Pieces(2);
+    ServeQuietly({407, 1, 12, 1});
+    ServeQuietly({407, 3, 12, 1});
+    EXPECT_EQ(Type(), 2u);
+    EXPECT_EQ(Get<uint32_t>([] { return IMissionCliGetContext()->download.mapId; }), 10u);
+    EXPECT_EQ(Get<size_t>([] { return IMissionCliGetContext()->download.buffers[1].size(); }), 0u);
+    // Type 0 ranks the same: it goes on and completes.
+    m_script->Send({407, 0, 12, 1});
+    MsgStandInRecord record;
+    ASSERT_TRUE(m_script->Expect(MISSION_CS_MAP_DOWNLOADED, &record));
+    EXPECT_EQ(Type(), MANIFEST_TYPES);
+}
+
+TEST_F(MissionCliGameTest, SoundEffectsBeyondTheTableAreDropped) {
+    TestLogLines log;
+    ServeQuietly({MISSION_SC_SOUND, 0});
+    ServeQuietly({MISSION_SC_SOUND, 1});
+    ServeQuietly({MISSION_SC_SOUND, 22});
+    std::vector<std::string> expected = {
+        "MissionCliSound: message 411, effect = 1: dropped",
+        "MissionCliSound: message 411, effect = 22: dropped",
+    };
+    EXPECT_EQ(log.ReadErrors(), expected);
+}
+
+TEST_F(MissionCliGameTest, EnterGameKeepsWhetherARecordCame) {
+    static const uint8_t s_record[4] = {};
+    for (const void* record : {(const void*)nullptr, (const void*)s_record}) {
+        Run([record] {
+            MissionCliEnterGame(record);
+            const MissionTravelRequest& r = IMissionCliGetContext()->travelRequest;
+            EXPECT_EQ(r.kind, (uint32_t)TRAVEL_KIND_ENTER);
+            EXPECT_EQ(r.withRecord, record ? 1u : 0u);
+            EXPECT_TRUE(MissionCliIsTravelPending());
+            // The retry asks again with the same record flag.
+            IMissionCliGetContext()->stateFlags = 0;
+            MissionCliRetryTravel();
+            EXPECT_EQ(IMissionCliGetContext()->travelRequest.withRecord, record ? 1u : 0u);
+            EXPECT_TRUE(MissionCliIsTravelPending());
+        });
+    }
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 #include "Client/Mission/Cli/MsCliMan.h"
 
 #include "Base/Rtl/Time.h"
+#include "Client/Const/Tool/ConstSkill.h"
+#include "Client/Download/DnApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
+#include "Client/Ui/UiMsg.h"
+#include "Engine/Frame/FrMsg.h"
 #include "Net/Msg/MsgModule.h"
 
 #include <string.h>
+#include <unordered_set>
 
 enum : unsigned {
     MSG_MAN_DATA = 406,
+    MSG_MAN_START = 407,
     MSG_MAN_PHASE = 408,
     MSG_MAN_VERSIONS = 415,
 };
@@ -106,8 +112,15 @@ void MissionCliManifestClearMask() {
     record.flags |= MANIFEST_FLAG_CHANGED;
 }
 
+static void OnManifestDownloaded();
+
 void MissionCliManifestStop() {
     ManifestDownload& download = Ctx()->download;
+    if (download.type < MANIFEST_TYPES) {
+        DownloadRemoveCallback(OnManifestDownloaded);
+        DownloadDiscardRequests();
+    }
+    download.gameMapFiles.clear();
     download.type = MANIFEST_TYPES;
     download.mapId = MISSION_NO_MAP_ID;
     download.version = 0;
@@ -152,5 +165,126 @@ int MsCliManOnVersions(const uint32_t* pairs, uint32_t count) {
             queue.push_back(mapId);
     }
     MissionCliManifestNext();
+    return 1;
+}
+
+// Manifest downloads.
+
+namespace {
+struct ManifestType {
+    uint32_t downloadFlags;
+    uint32_t priority;  // higher replaces lower
+    bool callback;
+    uint32_t list;  // the download module's callback list
+};
+}  // namespace
+
+static const ManifestType s_types[MANIFEST_TYPES] = {
+    {DOWNLOAD_FLAG_CANCELABLE | DOWNLOAD_FLAG_CLEAR_OPTIONAL, 3, true, 1},
+    {DOWNLOAD_FLAG_CANCELABLE | DOWNLOAD_FLAG_HIGH_PRIORITY, 2, true, 1},
+    {DOWNLOAD_FLAG_CANCELABLE, 3, false, 1},
+    {DOWNLOAD_FLAG_CANCELABLE | DOWNLOAD_FLAG_LOW_PRIORITY, 1, true, 0},
+};
+
+// List 1 runs once every requested file is downloaded, list 0 once the file client has
+// finished everything.
+static void AddCallback(DownloadCallback callback, uint32_t list) {
+    DownloadCallWhenDone(callback, list == 0);
+}
+
+// The file ids the skill table names, built at the first use.
+static const std::unordered_set<uint32_t>& SkillFiles() {
+    static const std::unordered_set<uint32_t> s_files = [] {
+        std::unordered_set<uint32_t> files;
+        for (unsigned skill = 0; skill < SKILLS; ++skill) {
+            const ConstSkillData* row = ConstSkillGetData(skill);
+            for (uint32_t file : {row->icon, row->altIcon, row->largeIcon})
+                if (file)
+                    files.insert(file);
+        }
+        return files;
+    }();
+    return s_files;
+}
+
+static void ClearDownload(ManifestDownload* download) {
+    download->gameMapFiles.clear();
+    download->type = MANIFEST_TYPES;
+    download->mapId = MISSION_NO_MAP_ID;
+    download->version = 0;
+}
+
+static void EmptyBuffers(ManifestDownload* download) {
+    download->buffers[0].clear();
+    download->buffers[1].clear();
+}
+
+static void OnManifestDownloaded() {
+    MissionCliContext* c = Ctx();
+    ManifestDownload& download = c->download;
+    if (download.type == 3) {
+        MissionCliManifestMark(download.mapId, download.version);
+        MissionCliManifestNext();
+    } else if (download.type == 0) {
+        if (c->map == MISSION_MAP_GAME) {
+            MissionCliManifestMark(download.mapId, download.version);
+            if (!download.gameMapFiles.empty()) {
+                std::vector<uint32_t> files;
+                files.swap(download.gameMapFiles);
+                uintptr_t payload[2] = {files.size(), (uintptr_t)files.data()};
+                FrameBroadcastMessage(UI_MSG_GAME_MAP_LIST, (uintptr_t)payload, 0);
+            }
+        }
+        uint32_t request[] = {MISSION_CS_MAP_DOWNLOADED};
+        MsgModuleSend(sizeof(request), request);
+    }
+    ClearDownload(&download);
+}
+
+int MsCliManOnStart(uint32_t type, uint32_t mapId, uint32_t version) {
+    MissionCliContext* c = Ctx();
+    ManifestDownload& download = c->download;
+    if (c->map == MISSION_MAPS) {
+        EmptyBuffers(&download);
+        return MsgModuleDrop("MissionCliManifestStart", MSG_MAN_START, "manifest without a map", mapId);
+    }
+    if (type >= MANIFEST_TYPES || mapId >= MISSION_NO_MAP_ID) {
+        EmptyBuffers(&download);
+        return MsgModuleDrop("MissionCliManifestStart", MSG_MAN_START, type >= MANIFEST_TYPES ? "type" : "mapId",
+                             type >= MANIFEST_TYPES ? type : mapId);
+    }
+    const ManifestType& kind = s_types[type];
+    if (download.type < MANIFEST_TYPES) {
+        uint32_t current = s_types[download.type].priority;
+        if (kind.priority < current) {
+            EmptyBuffers(&download);
+            return 1;
+        }
+        if (kind.priority > current) {
+            DownloadRemoveCallback(OnManifestDownloaded);
+            DownloadDiscardRequests();
+            ClearDownload(&download);
+        }
+    }
+    std::vector<uint32_t> files, composites;
+    if (!MissionCliManifestDecode(download.buffers[1].data(), (unsigned)download.buffers[1].size(), &files) ||
+        !MissionCliManifestDecode(download.buffers[0].data(), (unsigned)download.buffers[0].size(), &composites)) {
+        EmptyBuffers(&download);
+        return MsgModuleDrop("MissionCliManifestStart", MSG_MAN_START, "manifest data cut short", mapId);
+    }
+    if (type != 2 && c->map == MISSION_MAP_GAME) {
+        const std::unordered_set<uint32_t>& skillFiles = SkillFiles();
+        for (uint32_t file : files)
+            if (skillFiles.count(file))
+                download.gameMapFiles.push_back(file);
+    }
+    download.version = version;
+    download.mapId = mapId;
+    download.phase = MANIFEST_PHASE_NONE;
+    download.type = type;
+    EmptyBuffers(&download);
+    DownloadRequest((unsigned)files.size(), files.data(), kind.downloadFlags);
+    if (kind.callback)
+        AddCallback(OnManifestDownloaded, kind.list);
     return 1;
 }

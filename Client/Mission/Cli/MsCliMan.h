@@ -33,6 +33,8 @@ struct ManifestDownload {
     uint32_t mapId = 880;
     uint32_t version = 0;
     std::deque<uint32_t> mapQueue;
+    // During a type-0 download on a game map: its files that are also skill files.
+    std::vector<uint32_t> gameMapFiles;
 };
 
 // Decodes one phase's data: u16 count, u32 first id, then deltas (a byte d below 254 adds
@@ -50,3 +52,5 @@ void MissionCliManifestStop();
 int MsCliManOnPhase(uint32_t phase);
 int MsCliManOnData(const uint8_t* bytes, uint32_t count);
 int MsCliManOnVersions(const uint32_t* pairs, uint32_t count);
+// Starts the download of a map's manifest from the two phase buffers.
+int MsCliManOnStart(uint32_t type, uint32_t mapId, uint32_t version);

@@ -6,6 +6,7 @@
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Time.h"
+#include "Client/AgentView/AvSoundCalls.h"
 #include "Client/Const/Tool/ConstMission.h"
 #include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
@@ -282,6 +283,15 @@ static int RecvMode(const void* record, void*) {
     return 1;
 }
 
+// The interface's sound effects; a number beyond them names no sound and is dropped.
+static int RecvSound(const void* record, void*) {
+    uint32_t effect = Record(record).U32();
+    if (effect >= SOUND_EFFECTS)
+        return MsgModuleDrop("MissionCliSound", MISSION_SC_SOUND, "effect", effect);
+    AvSoundPlayEffect(effect, nullptr, false);
+    return 1;
+}
+
 static int RecvInfo(const void* record, void*) {
     const char16_t* payload[1] = {Record(record).Str(122)};
     Broadcast(UI_MSG_MISSION_INFO, payload);
@@ -385,6 +395,12 @@ static int RecvTeamGuild(const void* record, void*) {
     uint32_t value2 = r.U32();
     const char16_t* name = r.Str(32);
     return MsnTeamOnGuild(partyId, emblem, value1, value2, name, r.Str(6));
+}
+
+static int RecvTeamNotice(const void* record, void*) {
+    Record r(record);
+    uint32_t notice = r.U32();
+    return MsnTeamOnNotice(notice, r.U32());
 }
 
 static int RecvScoreLine(const void* record, void*) {
@@ -616,6 +632,13 @@ static int RecvManifestData(const void* record, void*) {
     return MsCliManOnData(r.Bytes(0), count);
 }
 
+static int RecvManifestStart(const void* record, void*) {
+    Record r(record);
+    uint32_t type = r.U32();
+    uint32_t mapId = r.U32();
+    return MsCliManOnStart(type, mapId, r.U32());
+}
+
 static int RecvManifestVersions(const void* record, void*) {
     Record r(record);
     uint32_t count = r.U32();
@@ -626,14 +649,6 @@ static int RecvManifestVersions(const void* record, void*) {
 
 // Messages without an effect on this client.
 static int RecvNothing(const void*, void*) {
-    return 1;
-}
-
-// Messages whose callee another module completes (the party's team notices, the download of
-// a manifest's files, the interface's sound effects and the environment's fades): parsed and
-// checked by the link, logged, then let go.
-static int RecvNotKept(const void* record, void*) {
-    LogWrite(LOG_TYPE_DEBUG, "MissionCli: message %u not kept", MsgModuleRecordU32(record, 0));
     return 1;
 }
 
@@ -733,12 +748,12 @@ static const MsgRecvDef s_recv[MISSION_SC_COUNT] = {
     {DEF(s_sc394), RecvUnload},           {DEF(s_sc395), RecvCharCreateResult},
     {DEF(s_sc396), RecvCredits},          {DEF(s_sc397), RecvNothing},
     {DEF(s_sc398), RecvMapLoaded},          {DEF(s_sc399), RecvEnvironmentFade},
-    {DEF(s_sc400), RecvNotKept},          {DEF(s_sc401), RecvErrorRedirect},
+    {DEF(s_sc400), RecvTeamNotice},          {DEF(s_sc401), RecvErrorRedirect},
     {DEF(s_sc402), RecvFeatRow},          {DEF(s_sc403), RecvFeatComplete},
     {DEF(s_sc404), RecvMode},             {DEF(s_sc405), RecvMapFile},
-    {DEF(s_sc406), RecvManifestData},          {DEF(s_sc407), RecvNotKept},
+    {DEF(s_sc406), RecvManifestData},          {DEF(s_sc407), RecvManifestStart},
     {DEF(s_sc408), RecvManifestPhase},          {DEF(s_sc409), RecvMapEntry},
-    {DEF(s_sc410), RecvServerValues},          {DEF(s_sc411), RecvNotKept},
+    {DEF(s_sc410), RecvServerValues},          {DEF(s_sc411), RecvSound},
     {DEF(s_sc412), RecvInfo},             {DEF(s_sc413), RecvObserveGame},
     {DEF(s_sc414), RecvObserveListEnd},          {DEF(s_sc415), RecvManifestVersions},
     {DEF(s_sc416), RecvBarAdded},          {DEF(s_sc417), RecvBarRemoved},

@@ -34,6 +34,7 @@ struct UiEvent {
     std::u16string text;
     uint32_t colour = 0;
     std::vector<uint32_t> words;  // the payload's words the tests look at
+    std::u16string second;        // an agent label's second text
 };
 
 inline std::vector<UiEvent> s_events;
@@ -45,6 +46,7 @@ inline void OnUi(void*, uint32_t msgId, uintptr_t param1, uintptr_t) {
     if (msgId == UI_MSG_AGENT_LABEL) {
         const MissionUiAgentLabel* label = (const MissionUiAgentLabel*)param1;
         event.text = label->text;
+        event.second = label->secondText ? label->secondText : u"";
         event.colour = label->colour;
     } else if (msgId == UI_MSG_NOTIFY_TEXT) {
         event.text = *(const char16_t* const*)param1;
@@ -64,6 +66,14 @@ inline void OnUi(void*, uint32_t msgId, uintptr_t param1, uintptr_t) {
         event.words = {file->mapId, file->map, file->spawnValue};
         event.colour = (uint32_t)(file->facing * 1000);
         *file->handled = s_takeMapFile;
+    } else if (msgId == UI_MSG_TOURNAMENT_STATUS) {
+        const MissionUiTournStatus* status = (const MissionUiTournStatus*)param1;
+        event.text = status->text ? status->text : u"";
+        event.words = {status->icon, status->id};
+    } else if (msgId == UI_MSG_GAME_MAP_LIST) {
+        const uintptr_t* list = (const uintptr_t*)param1;
+        for (uintptr_t i = 0; i < list[0]; ++i)
+            event.words.push_back(((const uint32_t*)list[1])[i]);
     } else if (msgId == UI_MSG_MISSION_CLOCK_SET) {
         const MissionUiClock* clock = (const MissionUiClock*)param1;
         event.words = {clock->flag0, clock->flag1};
@@ -79,7 +89,8 @@ inline const uint32_t UI_IDS[] = {
     UI_MSG_MISSION_FEAT_PROGRESS,      UI_MSG_MISSION_CLOCK_SET,     UI_MSG_MISSION_CLOCK_REMOVED,
     UI_MSG_MISSION_PROGRESS_ADDED,     UI_MSG_MISSION_PROGRESS_REMOVED, UI_MSG_MISSION_PROGRESS_VALUE,
     UI_MSG_MISSION_EVENT_10F,          UI_MSG_GAME_LOADING_INFO,     UI_MSG_GAME_JOIN_INFO,
-    UI_MSG_GAME_DISCONNECTED,          UI_MSG_MISSION_MAP_FILE,
+    UI_MSG_GAME_DISCONNECTED,          UI_MSG_MISSION_MAP_FILE,      UI_MSG_TOURNAMENT_STATUS,
+    UI_MSG_GAME_MAP_LIST,
 };
 
 inline const MsgSendDef* Send() {

@@ -2,7 +2,10 @@
 
 #include "Base/Rtl/Time.h"
 #include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Const/Programmer/ConstObserve.h"
 #include "Client/Mission/Cli/MsCliContext.h"
+#include "Client/Party/Cli/PtyCliMission.h"
+#include "Engine/Text/TextCoded.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Net/Msg/MsgModule.h"
@@ -142,6 +145,104 @@ uint32_t MissionCliTournTimeToStart(const TournamentRecord* tourn) {
     return left > 0 ? (uint32_t)left : 0;
 }
 
+// The tournament notice.
+
+constexpr uint32_t TOURN_REGION_TYPE_1 = 4;
+constexpr uint32_t TOURN_REGION_TYPE_0 = 15;
+// Entry states whose tournament the notice may name: 1, 4, 6, 7, 8, 9, 10, 11 and 12.
+constexpr uint32_t TOURN_NOTICE_STATES = 0x1fd2;
+
+static void ShowStatus(const char16_t* text, uint32_t icon, uint32_t id, uint32_t seconds) {
+    MissionUiTournStatus status = {text, icon, id, seconds};
+    Broadcast(UI_MSG_TOURNAMENT_STATUS, &status);
+}
+
+void MissionCliTournUpdateStatus() {
+    MissionTournState& state = State();
+    TournamentTable& front = Front();
+    if (IsBatching(state) || !front.count)
+        return;
+    MissionCliContext* context = IMissionCliGetContext();
+    if (context->mapId >= MISSION_NO_MAP_ID)
+        return;
+    uint32_t region = MissionCliGetMapRegion();
+    if (region != TOURN_REGION_TYPE_1 && region != TOURN_REGION_TYPE_0)
+        return;
+
+    const TournamentRecord* best = nullptr;
+    const TournamentEntry* bestEntry = nullptr;
+    uint32_t bestSeconds = 0;
+    for (const auto& tourn : front.byId) {
+        if (!tourn)
+            continue;
+        const TournamentEntry* entry = FindEntry(tourn->id);
+        if (!entry)
+            continue;
+        if ((tourn->type == 1 && region != TOURN_REGION_TYPE_1) || (tourn->type == 0 && region != TOURN_REGION_TYPE_0))
+            continue;
+        uint32_t seconds = MissionCliTournTimeToStart(tourn.get());
+        if (best && seconds >= bestSeconds)
+            continue;
+        if (entry->state >= 32 || !((TOURN_NOTICE_STATES >> entry->state) & 1))
+            continue;
+        best = tourn.get();
+        bestEntry = entry;
+        bestSeconds = seconds;
+    }
+
+    TArray<char16_t> text;
+    uint32_t icon = 0;
+    if (best) {
+        TArray<char16_t> name;
+        TextEncodeString(&name, best->nameText);
+        TArray<char16_t> category;
+        TextEncodeString(&category, ConstObserveFindCategoryNameId(best->type));
+        switch (best->period) {
+        case 2: {
+            uint32_t textId;
+            if (bestEntry->state == 1) {
+                textId = 63053;
+                icon = 4;
+            } else if (PartyCliIsBattleBusy()) {
+                textId = 59885;
+                icon = PartyCliIsInBattle() && PartyCliIsPlayerLeader() ? 6 : 4;
+            } else {
+                textId = 61782;
+                icon = 5;
+            }
+            TextEncodeString(&text, textId,
+                             {{TEXT_PARAM_NUM1, best->partyLimit},
+                              {TEXT_PARAM_NUM2, best->partyCount},
+                              {TEXT_PARAM_CODED1, name.Ptr()},
+                              {TEXT_PARAM_STR1, bestEntry->name},
+                              {TEXT_PARAM_CODED2, category.Ptr()}});
+            break;
+        }
+        case 3:
+            TextEncodeString(&text, 59901,
+                             {{TEXT_PARAM_CODED1, name.Ptr()},
+                              {TEXT_PARAM_CODED2, category.Ptr()},
+                              {TEXT_PARAM_NUM1, best->partyLimit},
+                              {TEXT_PARAM_NUM2, best->partyCount}});
+            icon = 4;
+            break;
+        case 1:
+            TextEncodeString(&text, 59884, {{TEXT_PARAM_CODED1, name.Ptr()}});
+            icon = 4;
+            break;
+        default:
+            break;
+        }
+    }
+    if (text.Count()) {
+        ShowStatus(text.Ptr(), icon, best->id, bestSeconds);
+        state.statusShown = true;
+    } else if (state.statusShown) {
+        ShowStatus(nullptr, 0, 0, 0);
+        state.statusShown = false;
+    }
+}
+
 int MsCliTournOnBegin() {
     MissionTournState& state = State();
     if (IsBatching(state))
@@ -160,6 +261,7 @@ int MsCliTournOnEnd() {
     state.front = state.back;
     Broadcast(UI_MSG_TOURNAMENT_LIST_CHANGED);
     Broadcast(UI_MSG_TOURNAMENT_CURRENT_CHANGED);
+    MissionCliTournUpdateStatus();
     return 1;
 }
 
@@ -197,6 +299,7 @@ int MsCliTournOnAdd(unsigned msgId, const uint32_t* f) {
         ++table.count;
     table.byId[id] = std::move(tourn);
     BroadcastCurrentUnlessBatching();
+    MissionCliTournUpdateStatus();
     return 1;
 }
 
@@ -229,6 +332,7 @@ int MsCliTournOnEmpty(uint32_t id) {
     tourn->rounds.clear();
     RemoveEntry(id, 0);
     BroadcastCurrentUnlessBatching();
+    MissionCliTournUpdateStatus();
     return 1;
 }
 
@@ -243,14 +347,17 @@ int MsCliTournOnEntryAdd(uint32_t key, uint32_t value, uint32_t state, const cha
     CopyName(entry->name, name, 32);
     entries.push_back(std::move(entry));
     Broadcast(UI_MSG_TOURNAMENT_LIST_CHANGED);
+    MissionCliTournUpdateStatus();
     return 1;
 }
 
 int MsCliTournOnEntryRemove(uint32_t key, uint32_t value) {
     size_t before = State().entries.size();
     RemoveEntry(key, value);
-    if (State().entries.size() != before)
+    if (State().entries.size() != before) {
         Broadcast(UI_MSG_TOURNAMENT_LIST_CHANGED);
+        MissionCliTournUpdateStatus();
+    }
     return 1;
 }
 
@@ -262,6 +369,7 @@ int MsCliTournOnEntryChange(uint32_t key, uint32_t value, uint32_t state, const 
     entry->state = state;
     CopyName(entry->name, name, 32);
     Broadcast(UI_MSG_TOURNAMENT_LIST_CHANGED);
+    MissionCliTournUpdateStatus();
     return 1;
 }
 

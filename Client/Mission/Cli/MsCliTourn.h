@@ -76,6 +76,15 @@ struct MissionTournState {
     unsigned back = 0;   // the table messages change; differs from front during a batch
     std::vector<std::unique_ptr<TournamentEntry>> entries;
     std::vector<std::unique_ptr<TournamentParty>> pending;
+    bool statusShown = false;  // a tournament notice is on screen
+};
+
+// UI_MSG_TOURNAMENT_STATUS's payload; all zero hides the notice.
+struct MissionUiTournStatus {
+    const char16_t* text;  // coded
+    uint32_t icon;
+    uint32_t id;
+    uint32_t seconds;  // until the tournament starts
 };
 
 const TournamentRecord* MissionCliTournGetItem(uint32_t id);
@@ -89,6 +98,9 @@ unsigned MissionCliTournGetPartyCount(uint32_t id, uint32_t round);
 // Asks for a round's parties; when the last request was under 2 s ago, returns its age in ms
 // and sends nothing, else 0.
 uint32_t MissionCliTournRequestRound(uint32_t id, uint32_t round);
+// Recomputes the notice of the next tournament of the player's side, on the tournament maps
+// only; the party client calls it after its battle messages.
+void MissionCliTournUpdateStatus();
 // Seconds until the tournament starts, 0 once past.
 uint32_t MissionCliTournTimeToStart(const TournamentRecord* tourn);
 
