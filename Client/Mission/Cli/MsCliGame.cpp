@@ -4,6 +4,7 @@
 #include "Base/Rtl/Log.h"
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
+#include "Client/Comm/CommCli.h"
 #include "Client/Const/Tool/ConstMission.h"
 #include "Client/Guild/Cli/GuCliApi.h"
 #include "Client/Item/Cli/ItCliApi.h"
@@ -274,6 +275,7 @@ void MissionCliOnLinkClosed(uint32_t reason) {
     MissionCliManifestStop();
     MissionCliContextReset();
     CinematicCliReset();
+    CommCliResetCommands();
     PartyCliReset();
     PartyCliResetMissionValues();
     CharCliContextReset();

@@ -189,7 +189,7 @@ static const ManifestType s_types[MANIFEST_TYPES] = {
 // List 1 runs once every requested file is downloaded, list 0 once the file client has
 // finished everything.
 static void AddCallback(DownloadCallback callback, uint32_t list) {
-    DownloadCallWhenDone(callback, list == 0);
+    DownloadAddCallback(callback, list ? DOWNLOAD_CALLBACK_DOWNLOADED : DOWNLOAD_CALLBACK_FINISHED);
 }
 
 // The file ids the skill table names, built at the first use.
