@@ -1,4 +1,5 @@
 #include "Client/Mission/Cli/MsCliMan.h"
+#include "Client/Composite/CpsEnum.h"
 
 #include "Base/Rtl/Time.h"
 #include "Client/Const/Tool/ConstSkill.h"
@@ -272,6 +273,7 @@ int MsCliManOnStart(uint32_t type, uint32_t mapId, uint32_t version) {
         EmptyBuffers(&download);
         return MsgModuleDrop("MissionCliManifestStart", MSG_MAN_START, "manifest data cut short", mapId);
     }
+    CompositeEnumFiles((unsigned)composites.size(), composites.data(), &files);
     if (type != 2 && c->map == MISSION_MAP_GAME) {
         const std::unordered_set<uint32_t>& skillFiles = SkillFiles();
         for (uint32_t file : files)
