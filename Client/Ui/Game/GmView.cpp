@@ -191,8 +191,10 @@ void FrameTimeTick(const FrameTimeMsg& msg) {
         GmWalkTick(msg.smoothed);
     if (s_view.gamepadTargeting)
         ProximityInteractionListGet()->Update(MissionCliGetPlayerId(), PROXIMITY_RADIUS);
-    float rate = s_view.clickRate - msg.smoothed;
-    s_view.clickRate = rate > 0 ? rate : 0;  // a NaN elapsed leaves 0 too
+    if (isfinite(msg.smoothed) && msg.smoothed > 0) {
+        float rate = s_view.clickRate - msg.smoothed;
+        s_view.clickRate = rate > 0 ? rate : 0;
+    }
 }
 
 void HoverPick(uint32_t frameId) {
@@ -404,6 +406,8 @@ void GmViewGetSize(float out[2]) {
 }
 
 const GmViewState* GmViewGetState() { return &s_view; }
+
+void GmViewCountClick() { s_view.clickRate += 1; }
 
 void GmViewSetTransform(uint32_t frameId, const float position[3], const float target[3], float fov) {
     for (int i = 0; i < 3; ++i) {

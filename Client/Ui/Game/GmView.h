@@ -116,6 +116,8 @@ GmViewMapInfo GmViewReadMapInfo();
 bool GmViewIsMobileHud();
 void GmViewSetTransform(uint32_t frameId, const float position[3], const float target[3], float fov);
 void GmViewGetSize(float out[2]);
+// A click that led to core action 0 in a town raises the click rate by 1.
+void GmViewCountClick();
 const GmViewState* GmViewGetState();
 
 // The marker mask of the agent views for a map.
