@@ -4,11 +4,11 @@
 // hands the elapsed time to the camera, walking and the agent views, and lays out the
 // children it keeps. Only one exists at a time; its state is this module's.
 
+#include "Client/Ui/UiGame.h"  // CONTROL_GAME_VIEW
 #include "Engine/Frame/FrMsg.h"
 
 #include <stdint.h>
 
-constexpr uint32_t CONTROL_GAME_VIEW = 6;
 constexpr uint32_t GM_VIEW_STYLE = 128;
 constexpr int GM_VIEW_LAYER = -1;
 
