@@ -31,6 +31,7 @@
 #include "Engine/Frame/FrMouse.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
+#include "Engine/Frame/FrTimer.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrDeviceRender.h"
 #include "Engine/Gr/GrProjection.h"
@@ -84,7 +85,8 @@ constexpr float SCORE_SUMMARY_CINEMATIC_LIFT = 100;
 constexpr uint32_t CLASS_STYLE_BIT = 0x40;
 constexpr uint32_t MOUSE_FLAGS = 0x2F;
 constexpr float PROXIMITY_RADIUS = 1000;
-constexpr uint32_t CLEAR_COLOR_AND_DEPTH = 3;  // the device clear flags
+constexpr uint32_t CLEAR_COLOR_AND_DEPTH = 3;
+constexpr uint32_t GM_VIEW_TIMER_MAP_INTRO = 1;  // the device clear flags
 
 GmViewState s_view;
 uint32_t s_frame;
@@ -489,6 +491,19 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
             Layout(frameId, *(const FrameLayoutMsg*)wparam);
         return result;
     }
+    case FRAME_MSG_TIMER:
+        // Timer 1: the map intro has been seen; the children it covered stay hidden by it.
+        if (wparam && ((const FrameMsgTimer*)wparam)->code == GM_VIEW_TIMER_MAP_INTRO) {
+            s_view.flags |= GM_VIEW_FLAG_INTRO_SHOWN;
+            HideShowType(GM_VIEW_SHOW_MAP_INTRO, 11, 143);
+        }
+        break;
+    case FRAME_MSG_GAMEPAD_MODE:
+        if (wparam)
+            s_view.gamepadTargeting = s_view.gamepadAllowed && ((const FrameGamepadModeMsg*)wparam)->gamepadIndex >= 0;
+        if (!s_view.gamepadTargeting)
+            ProximityInteractionListGet()->Clear();
+        break;
     case FRAME_MSG_GAMEPAD_POINTER:
         if (wparam && !CinematicCliIsRunning() && !s_view.map.observer) {
             GmCamSetRotationVelocity(0, 0);

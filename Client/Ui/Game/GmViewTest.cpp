@@ -17,6 +17,7 @@
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrRect.h"
+#include "Engine/Frame/FrTimer.h"
 #include "Engine/Gr/GrTransform.h"
 
 #include <math.h>
@@ -198,6 +199,38 @@ TEST_F(GmViewTest, TheClickRateFallsWithTimeButNeverBelowZero) {
         Send(FRAME_MSG_FRAME_TIME, (uintptr_t)&msg);
         EXPECT_FLOAT_EQ(View().clickRate, s.rate) << s.clicks << " " << s.elapsed;
     }
+}
+
+TEST_F(GmViewTest, FocusLossZeroesTheSticksUnlessObserving) {
+    for (bool observer : {false, true}) {
+        GmViewMapInfo map = GameMap();
+        map.observer = observer;
+        Build(0, map);
+        GmCamSetRotationVelocity(1, 2);
+        GmWalkSetStick(3, 4);
+        Send(FRAME_MSG_GAMEPAD_POINTER, 1);
+        float cam[2], walk[2];
+        GmCamGetRotationVelocity(cam);
+        GmWalkGetStick(walk);
+        EXPECT_EQ(cam[0] == 0 && walk[1] == 0, !observer) << observer;
+    }
+}
+
+TEST_F(GmViewTest, HoverPickingRunsOnOnePrepareInFourAndTheIntroTimerHidesItsChildren) {
+    Build(0, GameMap());
+    float elapsed = 0.016f;
+    for (uint32_t i = 1; i <= 5; ++i) {
+        Send(FRAME_MSG_PREPARE, (uintptr_t)&elapsed);
+        EXPECT_EQ(View().hoverCounter, i);
+    }
+    EXPECT_EQ(View().cursorArt, 0u);  // nothing under the cursor
+    FrameMsgTimer timer = {1, 3};
+    Send(FRAME_MSG_TIMER, (uintptr_t)&timer);
+    EXPECT_NE(View().flags & GM_VIEW_FLAG_INTRO_SHOWN, 0u);
+    EXPECT_EQ(View().visibility[10], 0u);
+    EXPECT_EQ(View().visibility[11], 1u << GM_VIEW_SHOW_MAP_INTRO);
+    EXPECT_EQ(View().visibility[143], 1u << GM_VIEW_SHOW_MAP_INTRO);
+    EXPECT_EQ(View().visibility[144], 0u);
 }
 
 TEST(GmViewRules, TablesOfTheViewsSmallDecisions) {
