@@ -468,6 +468,11 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     }
     case FRAME_MSG_CREATE: {
         uint32_t result = FrameDefProc(hdr, wparam, lparam);
+        // The frame system's per-frame broadcasts and the UI messages the view answers.
+        const uint32_t broadcasts[] = {FRAME_MSG_UPDATE,       FRAME_MSG_FRAME_TIME, FRAME_MSG_PREPARE,
+                                       FRAME_MSG_GAMEPAD_MODE, FRAME_MSG_KEY_REMAP,  UI_MSG_CINEMATIC_RUNNING};
+        for (uint32_t id : broadcasts)
+            FrameRegisterMessage(frameId, id);
         GmViewBuild(frameId, wparam ? (uint32_t) * (const uintptr_t*)wparam : 0);
         return result;
     }

@@ -224,6 +224,9 @@ TEST_F(GmViewTest, HoverPickingRunsOnOnePrepareInFourAndTheIntroTimerHidesItsChi
         EXPECT_EQ(View().hoverCounter, i);
     }
     EXPECT_EQ(View().cursorArt, 0u);  // nothing under the cursor
+    // The view listens to the frame system's per-frame broadcasts.
+    IFrameBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&elapsed, 0);
+    EXPECT_EQ(View().hoverCounter, 6u);
     FrameMsgTimer timer = {1, 3};
     Send(FRAME_MSG_TIMER, (uintptr_t)&timer);
     EXPECT_NE(View().flags & GM_VIEW_FLAG_INTRO_SHOWN, 0u);
