@@ -4,7 +4,7 @@
 #include "Client/Pref/PrApi.h"
 #include "Client/Pref/PrConst.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
-#include "Client/Ui/Controls/UiCtlDlg.h"
+#include "Client/Ui/Game/UiDlgMsg.h"
 #include "Client/Ui/UiServices.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
@@ -318,7 +318,7 @@ uint32_t UiErrorDlgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
         const char16_t* text = *(const char16_t* const*)wparam;
         if (text && !TextValidateCoded(text))
             text = nullptr;
-        uint32_t box = FrameCreate(hdr.frameId, UiErrorMsgBoxStyle(hdr.style), ERROR_CHILD_BOX, UiCtlMsgBoxProc,
+        uint32_t box = FrameCreate(hdr.frameId, UiErrorMsgBoxStyle(hdr.style), ERROR_CHILD_BOX, UiDlgMsgProc,
                                    (uintptr_t)text, nullptr);
         FrameSubclass(box, UiCtlDlgProc, 0);
         FrameSendMessage(box, DLG_MSG_MSG_SET_BTN5_TEXT, (uintptr_t)TextBuildCoded(TEXT_OK), 0);
@@ -367,7 +367,7 @@ uint32_t UiErrorQuestionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
         const char16_t* text = *(const char16_t* const*)wparam;
         if (text && !TextValidateCoded(text))
             text = nullptr;
-        uint32_t box = FrameCreate(hdr.frameId, QUESTION_BOX_STYLE, ERROR_CHILD_BOX, UiCtlMsgBoxProc, (uintptr_t)text,
+        uint32_t box = FrameCreate(hdr.frameId, QUESTION_BOX_STYLE, ERROR_CHILD_BOX, UiDlgMsgProc, (uintptr_t)text,
                                    nullptr);
         FrameSubclass(box, UiCtlDlgProc, 0);
         FrameSendMessage(box, DLG_MSG_MSG_SET_BTN5_TEXT, (uintptr_t)TextBuildCoded(TEXT_OK), 0);

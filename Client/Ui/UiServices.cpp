@@ -16,7 +16,7 @@
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Account/ActFrLogin.h"
 #include "Client/Ui/Game/AutoTourn/AtnViewParties.h"
-#include "Client/Ui/Controls/UiCtlDlg.h"
+#include "Client/Ui/Game/UiDlgMsg.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
@@ -145,7 +145,7 @@ void UiRootOpenUrl(uint32_t rootId, const char* url) {
         text = TextAppendCoded(text, TEXT_URL_QUESTION_WIKI_1);
         text = TextAppendCoded(text, TEXT_URL_QUESTION_WIKI_2);
     }
-    uint32_t box = FrameCreate(rootId, UI_URL_QUESTION_STYLE, UI_ROOT_CHILD_URL_QUESTION, UiCtlMsgBoxProc,
+    uint32_t box = FrameCreate(rootId, UI_URL_QUESTION_STYLE, UI_ROOT_CHILD_URL_QUESTION, UiDlgMsgProc,
                                (uintptr_t)text, nullptr);
     FrameSendMessage(box, DLG_MSG_MSG_SET_CHECKED, 0, 0);
     FrameSendMessage(box, DLG_MSG_MSG_SET_CHECK_TEXT, (uintptr_t)TextBuildCoded(TEXT_URL_DONT_ASK), 0);

@@ -111,6 +111,10 @@ bool FrameIsVisible(uint32_t frameId) {
     return true;
 }
 
+uint32_t FrameTestState32(uint32_t frameId) {
+    return IFrameTestState(IFrameGet(frameId), FRAME_STATE_FOCUS) ? 1 : 0;
+}
+
 bool FrameIsEnabledInTree(uint32_t frameId) {
     for (const Frame* frame = IFrameGet(frameId); frame; frame = IFrameGetParent(frame)) {
         if (frame->state.Test(FRAME_STATE_DISABLED))

@@ -66,6 +66,8 @@ bool FrameIsValid(uint32_t frameId);
 bool FrameIsVisible(uint32_t frameId);
 // No FRAME_STATE_DISABLED on the frame or its ancestors up to the nearest popup or overlay.
 bool FrameIsEnabledInTree(uint32_t frameId);
+// 1 when the frame's state word holds FRAME_STATE_FOCUS (0x20), else 0.
+uint32_t FrameTestState32(uint32_t frameId);
 
 // The frame system. FrameSystemInit binds the device to the event system, registers the
 // frame handlers of the engine events on the current event context and builds the root

@@ -374,6 +374,22 @@ TEST_F(FrameApi, AVisibilityChangeIsAChangeOfTheFramesOwnHiddenness) {
         EXPECT_EQ(IFrameVisibilityChanged(c.state, c.changed), c.result) << c.state << " " << c.changed;
 }
 
+TEST_F(FrameApi, StateTest32ReportsTheFocusBitAlone) {
+    uint32_t frame = Make(0, TestFrameProc<1>);
+    Frame* f = IFrameGet(frame);
+    const uint32_t base = f->state.m_bits;
+    const struct {
+        uint32_t extra;
+        uint32_t result;
+    } cases[] = {{0, 0}, {FRAME_STATE_FOCUS, 1}, {FRAME_STATE_DISABLED | FRAME_STATE_MOUSE_OVER, 0},
+                 {FRAME_STATE_FOCUS | FRAME_STATE_HIDDEN, 1}};
+    for (const auto& c : cases) {
+        f->state.m_bits = (base & ~FRAME_STATE_FOCUS) | c.extra;
+        EXPECT_EQ(FrameTestState32(frame), c.result) << std::hex << c.extra;
+    }
+    f->state.m_bits = base;
+}
+
 TEST_F(FrameApi, DestroyChildrenTakesTheLastFirstAndKeepsTheFrame) {
     uint32_t frame = Make(0, TestFrameProc<9>);
     uint32_t a = Make(frame, TestFrameProc<1>), b = Make(frame, TestFrameProc<1>);

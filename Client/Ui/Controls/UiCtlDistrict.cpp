@@ -6,7 +6,7 @@
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
-#include "Client/Ui/Controls/UiCtlDlg.h"
+#include "Client/Ui/Game/UiDlgMsg.h"
 #include "Client/Ui/Controls/UiCtlInstance.h"
 #include "Client/Ui/Controls/UiCtlList.h"
 #include "Client/Ui/UiLanguage.h"
@@ -470,7 +470,7 @@ private:
                            (int32_t)MissionCliGetDistrictLanguage(), MissionCliGetDistrictNumber()};
         if (Adjusted(choice) == here)
             return;
-        uint32_t box = FrameCreate(ThisFrame(), STYLE_CONFIRM, UI_CTL_DISTRICT_CHILD_CONFIRM, UiCtlMsgBoxProc,
+        uint32_t box = FrameCreate(ThisFrame(), STYLE_CONFIRM, UI_CTL_DISTRICT_CHILD_CONFIRM, UiDlgMsgProc,
                                    (uintptr_t)TextBuildCoded(TEXT_CONFIRM), nullptr);
         DlgMsgSetButtonText(box, DLG_MSG_CTL_BTN6, TextBuildCoded(TEXT_YES));
         DlgMsgSetButtonText(box, DLG_MSG_CTL_BTN4, TextBuildCoded(TEXT_NO));

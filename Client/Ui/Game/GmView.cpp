@@ -1,0 +1,535 @@
+#include "Client/Ui/Game/GmView.h"
+
+#include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Os/Linux/Exe/OsTime.h"
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/File.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Random.h"
+#include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvAgent.h"
+#include "Client/Cinematic/Cli/CiCliApi.h"
+#include "Client/Const/Tool/ConstMission.h"
+#include "Client/Friend/Cli/FriendFeature.h"
+#include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Mission/Cli/MsCliConfig.h"
+#include "Client/Pref/PrApi.h"
+#include "Client/Ui/Game/GmCam.h"
+#include "Client/Ui/Game/GmLabel.h"
+#include "Client/Ui/Game/GmWalk.h"
+#include "Client/Ui/Game/Hud/AgentText.h"
+#include "Client/Ui/Game/Hud/CinematicBars.h"
+#include "Client/Ui/Game/Hud/HelpGuide.h"
+#include "Client/Ui/Game/Hud/ProximityInteractionList.h"
+#include "Client/Ui/Game/Skill/SkillList.h"
+#include "Client/Ui/UiMsg.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrCursor.h"
+#include "Engine/Frame/FrGamepad.h"
+#include "Engine/Frame/FrLayout.h"
+#include "Engine/Frame/FrModel.h"
+#include "Engine/Frame/FrMouse.h"
+#include "Engine/Frame/FrRect.h"
+#include "Engine/Frame/FrRelation.h"
+#include "Engine/Frame/FrTimer.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDeviceRender.h"
+#include "Engine/Gr/GrProjection.h"
+#include "Engine/Gr/GrTransform.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapApi.h"
+#include "Engine/Model/ModelLod.h"
+#include "Engine/Model/ModelTime.h"
+#include "Engine/Services/PostProc/PostProc.h"
+#include "Net/Cli/GcApi.h"
+#include "Net/Cli/GcGameCmd.h"
+#include "Net/Cli/Linux/GcPlatform.h"
+
+#include <math.h>
+#include <string.h>
+
+namespace {
+
+// Flag preferences the view reads.
+enum : unsigned {
+    PREF_NO_CLICK_INTERACT_OFF = 21,  // off: a single click does not interact
+    PREF_INVERT_Y = 22,
+    PREF_MOVE_CLICK = 23,             // off: a ground click does not walk
+    PREF_OBSERVER_CAMERA = 24,
+    PREF_OPTION_17 = 17,
+    PREF_TARGET_0 = 57,
+    PREF_TARGET_1 = 58,
+    PREF_MARKERS = 59,
+    PREF_DOUBLE_TAP = 66,
+    PREF_SHOW_NAMES = 89,
+    PREF_SHOW_FOE_NAMES = 90,
+    PREF_GAME_MAP_OPTION = 102,
+};
+
+constexpr uint32_t MAP_FLAG_MARKERS = 0x40000;
+constexpr uint32_t MAP_FLAG_REFLECTION = 0x20000;
+constexpr uint32_t REGION_GUILD = 4;
+constexpr uint32_t REGION_NO_HELP_GUIDE = 14;
+constexpr uint64_t PAUSE_DISCONNECT = 50000000;  // 5 s in 100-ns units
+constexpr uint32_t DEFAULT_FLUSH_MS = 16;
+constexpr float FAR_PLANE = 48000;
+constexpr float FRUSTUM_LIMIT = 1000000;
+constexpr uint32_t CURSOR_ART_FOE = 9077;
+constexpr uint32_t CURSOR_ART_AGENT = 9075;
+constexpr uint32_t ALLEGIANCE_FOE = 3;
+constexpr uint32_t STYLE_CINEMATIC_BARS = 0x1080;
+constexpr uint32_t STYLE_BARS = 128;
+constexpr int32_t LAYER_BARS = 5;
+constexpr float SCORE_SUMMARY_LIFT = 95;
+constexpr float SCORE_SUMMARY_CINEMATIC_LIFT = 100;
+constexpr uint32_t CLASS_STYLE_BIT = 0x40;
+constexpr uint32_t MOUSE_FLAGS = 0x2F;
+constexpr float PROXIMITY_RADIUS = 1000;
+constexpr uint32_t CLEAR_COLOR_AND_DEPTH = 3;
+constexpr uint32_t GM_VIEW_TIMER_MAP_INTRO = 1;  // the device clear flags
+
+GmViewState s_view;
+uint32_t s_frame;
+float s_lastValidFov = GM_CAM_DEFAULT_FOV;
+bool s_fovLogged;
+// The render arrays handed to the map renderer, kept across frames so a steady frame
+// allocates nothing.
+TArray<HGrModel> s_models{256};
+TArray<HGrModel> s_secondModels{64};
+int s_clear;
+uint32_t s_clearColor;
+
+uint64_t MonotonicNow() {
+    uint64_t ticks = OsTimeGetCounter(), freq = OsTimeGetCounterFrequency();
+    // 100-ns units without overflow for any uptime.
+    return ticks / freq * 10000000 + ticks % freq * 10000000 / freq;
+}
+
+bool IsGameMap() { return s_view.map.kind == GM_VIEW_MAP_GAME; }
+
+void SetFlag(uint32_t flag, bool on) {
+    if (on)
+        s_view.flags |= flag;
+    else
+        s_view.flags &= ~flag;
+}
+
+void HideShowType(unsigned type, uint32_t first, uint32_t last) {
+    for (uint32_t code = first; code <= last && code < GM_VIEW_FIXED_CHILDREN; ++code)
+        s_view.visibility[code] |= (uint8_t)(1u << type);
+}
+
+void ShowMatchDisplay() {
+    ++s_view.matchDisplayShows;
+    s_view.flags |= GM_VIEW_FLAG_STARTED;
+}
+
+void InitState() {
+    const bool observer = s_view.map.observer;
+    s_view.flags = 0;
+    s_view.lastInteractionAgent = 0;
+    s_view.lastItemPromptMs = (uint32_t)OsTimeCounterToMs(OsTimeGetCounter()) - 60000;
+    s_view.clickRate = 0;
+    s_view.hoverCounter = 0;
+    s_view.hoveredKind = 0;
+    s_view.hoverTarget = 0;
+    GmViewAgentOptions& options = s_view.agentOptions;
+    options.target0 = PrefGetFlag(PREF_TARGET_0);
+    options.target1 = PrefGetFlag(PREF_TARGET_1);
+    options.autoTarget = FrameIsGamepadMode() ? 1 : 0;
+    options.gameMapOption = IsGameMap() && PrefGetFlag(PREF_GAME_MAP_OPTION);
+    options.option17 = PrefGetFlag(PREF_OPTION_17);
+    options.markerMask = GmViewMarkerMask(observer, IsGameMap(), s_view.map.flags, PrefGetFlag(PREF_MARKERS));
+    memset(s_view.visibility, 0, sizeof(s_view.visibility));
+    AtPartyReset();
+    GmCamSetAgent(AvGetCameraAgent());
+    GmCamReset();
+    if (observer) {
+        GmCamSetModeRequest(CAM_REQUEST_SPOT, true);
+        GmCamSetModeRequest(CAM_REQUEST_OBSERVER, PrefGetFlag(PREF_OBSERVER_CAMERA));
+    } else {
+        GmCamSetModeRequest(CAM_REQUEST_SPOT, false);
+        GmCamSetModeRequest(CAM_REQUEST_OBSERVER, false);
+    }
+    GmCamSetModeRequest(CAM_REQUEST_OUTPOST, !IsGameMap());
+    GmCamSetInvertY(PrefGetFlag(PREF_INVERT_Y));
+    SkillListResetContext();
+    GmWalkClearPlayer();
+    GmWalkSetDoubleTap(PrefGetFlag(PREF_DOUBLE_TAP));
+    SetFlag(GM_VIEW_FLAG_NO_MOVE_CLICK, !PrefGetFlag(PREF_MOVE_CLICK));
+    SetFlag(GM_VIEW_FLAG_NO_CLICK_INTERACT, !PrefGetFlag(PREF_NO_CLICK_INTERACT_OFF));
+    SetFlag(GM_VIEW_FLAG_REFLECTION, IsGameMap() && (s_view.map.flags & MAP_FLAG_REFLECTION));
+}
+
+bool CameraMoved() {
+    for (int i = 0; i < 3; ++i)
+        if (s_view.cameraPosition[i] != s_view.cameraTarget[i])
+            return true;
+    return false;
+}
+
+void UpdateTick(uint32_t frameId, const FrameUpdateMsg& msg) {
+    uint64_t now = MonotonicNow();
+    if (GmViewPauseDisconnects(s_view.lastTick, now, GcPlatformIsSteamDeck()))
+        NetGameClientDisconnect(true);
+    s_view.lastTick = now;
+    s_view.flushMs = MissionCliConfigGetInt("MsgQueueFlushMs", DEFAULT_FLUSH_MS);
+    NetGameClientSetFlushMs(s_view.flushMs);
+    GmCamView view;
+    GmCamUpdate(msg.smoothed, &view);
+    GmViewSetTransform(frameId, view.position, view.target, view.fov);
+    AvSetCamera(Vec3{view.position[0], view.position[1], view.position[2]},
+                Vec3{view.target[0], view.target[1], view.target[2]});
+    AtUpdate(msg.smoothed);
+    if (msg.param) {
+        uint32_t* out = (uint32_t*)msg.param;
+        out[0] = RandomU32();
+        out[1] = 0;
+    }
+}
+
+void FrameTimeTick(const FrameTimeMsg& msg) {
+    if (!s_view.map.observer)
+        GmWalkTick(msg.smoothed);
+    if (s_view.gamepadTargeting)
+        ProximityInteractionListGet()->Update(MissionCliGetPlayerId(), PROXIMITY_RADIUS);
+    if (isfinite(msg.smoothed) && msg.smoothed > 0) {
+        float rate = s_view.clickRate - msg.smoothed;
+        s_view.clickRate = rate > 0 ? rate : 0;
+    }
+}
+
+void HoverPick(uint32_t frameId) {
+    if (CinematicCliIsRunning()) {
+        if (s_view.cursorArt)
+            FrameClearCursor(frameId);
+        s_view.cursorArt = 0;
+        s_view.hoveredKind = 0;
+        return;
+    }
+    uint32_t previous = s_view.hoverCounter++;
+    if (previous & 3)
+        return;
+    uint32_t picked = 0;
+    bool over = FrameGetUnderMouse() == frameId;
+    if ((s_view.flags & GM_VIEW_FLAG_MOUSE_INSIDE) && over) {
+        // The agent views' own pick is built with the selection; until then nothing is picked.
+        (void)GmViewHoverFilter(s_view.map.observer, s_view.flags & GM_VIEW_FLAG_GADGETS_ONLY);
+    }
+    if ((s_view.flags & GM_VIEW_FLAG_HOVER_REFRESH) && !(s_view.flags & GM_VIEW_FLAG_TEXT_CLICKED))
+        s_view.hoverTarget = picked;
+    uint32_t kind = picked ? AvGetKind(picked) : 0;
+    if (kind != s_view.hoveredKind) {
+        uint32_t art = GmViewHoverCursorArt(kind, picked ? AvCharGetAllegiance(picked) : 0);
+        if (!art) {
+            FrameClearCursor(frameId);
+        } else {
+            char16_t path[FILE_ID_MAX_PATH];
+            MakeArchiveFilePath(path, art);
+            FrameSetCursorArt(frameId, path, 0, 0);
+        }
+        s_view.cursorArt = art;
+        s_view.hoveredKind = kind;
+    }
+}
+
+void Prepare(uint32_t frameId, float elapsed) {
+    if (!isfinite(elapsed) || elapsed < 0)
+        elapsed = 0;
+    ModelUpdateTime(elapsed);
+    s_models.Trim(0);
+    s_secondModels.Trim(0);
+    HoverPick(frameId);
+    if (!MapIsCreated())
+        return;
+    const Vec3 eye = {s_view.cameraPosition[0], s_view.cameraPosition[1], s_view.cameraPosition[2]};
+    const Vec3 target = {s_view.cameraTarget[0], s_view.cameraTarget[1], s_view.cameraTarget[2]};
+    Vec3 direction;
+    MapUpdate(elapsed, eye, target, Vec3{0, 0, -1}, &direction);
+    ModelViewSet(eye, direction);
+    if (s_view.flags & GM_VIEW_FLAG_REFLECTION) {
+        GrTransformPush(GR_TRANSFORM_VIEW);
+        MapRenderReflection(elapsed, 0, nullptr);
+        GrTransformPop(GR_TRANSFORM_VIEW, 1);
+    }
+    s_clear = 0;
+    s_clearColor = 0;
+    MapRender(elapsed, &s_models, &s_secondModels, &s_clear, &s_clearColor);
+    SetFlag(GM_VIEW_FLAG_SCENE_DRAWN, s_models.Count() || s_secondModels.Count());
+}
+
+void Render3d(uint32_t frameId) {
+    // The world is drawn in the view's own projection.
+    GmViewSetTransform(frameId, s_view.cameraPosition, s_view.cameraTarget, s_view.fov);
+    bool introHides = (s_view.flags & GM_VIEW_FLAG_INTRO_SHOWN) && !s_view.visibility[GM_VIEW_CHILD_MAP_INTRO];
+    if (!(s_view.flags & GM_VIEW_FLAG_CINEMATIC_LAYOUT) && !introHides && PostProcIsInitialized()) {
+        PostProcManagerRender(&s_models, &s_secondModels, s_clear != 0, s_clearColor);
+        return;
+    }
+    if (s_clear)
+        GrDeviceClear(nullptr, CLEAR_COLOR_AND_DEPTH, s_clearColor);
+    if (s_models.Count())
+        GrDeviceRenderModels(nullptr, s_models.Count(), s_models.Ptr(), 0);
+    if (s_secondModels.Count())
+        GrDeviceRenderModels(nullptr, s_secondModels.Count(), s_secondModels.Ptr(), 0);
+}
+
+void Layout(uint32_t frameId, const FrameLayoutMsg& msg) {
+    if (uint32_t summary = FrameGetChild(frameId, GM_VIEW_CHILD_SCORE_SUMMARY)) {
+        Vec2 size = FrameMeasure(summary, Vec2{0.4f * msg.clientWidth, msg.clientHeight});
+        float bottom = GmViewScoreSummaryBottom(msg.clientHeight, s_view.flags & GM_VIEW_FLAG_CINEMATIC_LAYOUT);
+        FrameSetRect(summary, Vec2{(msg.clientWidth - size.x) / 2, bottom - size.y}, size);
+    }
+    s_view.viewSize[0] = msg.clientWidth;
+    s_view.viewSize[1] = msg.clientHeight;
+}
+
+void Destroy(uint32_t frameId) {
+    ProximityInteractionListGet()->Clear();
+    s_view.gamepadTargeting = false;
+    GmWalkClearPlayer();
+    AtReset();
+    GmCamReset();
+    FrameBroadcastMessage(UI_MSG_GAME_LEAVE, 0, 0);
+    s_view.viewSize[0] = s_view.viewSize[1] = 0;
+    s_models.Trim(0);
+    s_secondModels.Trim(0);
+    if (s_frame == frameId)
+        s_frame = 0;
+}
+
+}  // namespace
+
+uint32_t GmViewMarkerMask(bool observer, bool gameMap, uint32_t mapFlags, bool pref59) {
+    if (pref59 && gameMap && (mapFlags & MAP_FLAG_MARKERS))
+        return observer ? 0x0800249Fu : 0x0A00249Fu;
+    return 1028;
+}
+
+uint32_t GmViewHoverFilter(bool observer, bool gadgetsOnly) {
+    if (gadgetsOnly)
+        return observer ? 0x200u : 0x02000200u;
+    return observer ? 0x040026DBu : 0x060026DBu;
+}
+
+uint32_t GmViewHoverCursorArt(uint32_t kind, uint32_t allegiance) {
+    if (!kind)
+        return 0;
+    return kind == AV_KIND_CHAR && allegiance == ALLEGIANCE_FOE ? CURSOR_ART_FOE : CURSOR_ART_AGENT;
+}
+
+bool GmViewPauseDisconnects(uint64_t last, uint64_t now, bool handheld) {
+    return handheld && last && now > last && now - last > PAUSE_DISCONNECT;
+}
+
+float GmViewScoreSummaryBottom(float height, bool cinematicLayout) {
+    return height - SCORE_SUMMARY_LIFT - (cinematicLayout ? SCORE_SUMMARY_CINEMATIC_LIFT : 0);
+}
+
+GmViewMapInfo GmViewReadMapInfo() {
+    GmViewMapInfo info = {};
+    info.kind = MissionCliGetMap();
+    info.id = MissionCliGetMapId();
+    info.observer = MissionCliIsObserver();
+    // The row exists only while a map is entered.
+    if (info.kind != GM_VIEW_MAP_NONE) {
+        info.type = MissionCliGetMapType();
+        info.region = MissionCliGetMapRegion();
+        info.flags = MissionCliGetMapFlags();
+        if (const ConstMissionClientData* row = ConstMissionGetClientData(info.id))
+            info.guildHall = row->holderKind;
+    }
+    return info;
+}
+
+void GmViewBuild(uint32_t frameId, uint32_t createArg) { GmViewBuildFor(frameId, createArg, GmViewReadMapInfo()); }
+
+void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& map) {
+    s_frame = frameId;
+    s_view.map = map;
+    s_view.mobileHud = FeatureIsEnabled(FEATURE_MOBILE_HUD);
+    s_view.gamepadAllowed = FeatureIsEnabled(FEATURE_GAMEPAD);
+    InitState();
+    FrameSetMouseFlags(frameId, MOUSE_FLAGS, 0);
+    SetFlag(GM_VIEW_FLAG_GUILD_HOLD, map.region == REGION_GUILD || map.guildHall != 0);
+    if (createArg & 1) {
+        s_view.flags |= GM_VIEW_FLAG_CINEMATIC_HOLD | GM_VIEW_FLAG_CINEMATIC_LAYOUT;
+        HideShowType(GM_VIEW_SHOW_CINEMATIC, 0, GM_VIEW_FIXED_CHILDREN - 1);
+    } else {
+        s_view.flags &= ~GM_VIEW_FLAG_CINEMATIC_HOLD;
+        if (!(s_view.flags & GM_VIEW_FLAG_STARTED))
+            ShowMatchDisplay();
+    }
+    SetFlag(GM_VIEW_FLAG_SHOW_NAMES_HELD, PrefGetFlag(PREF_SHOW_NAMES));
+    SetFlag(GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD, PrefGetFlag(PREF_SHOW_FOE_NAMES));
+    if (!FrameGetChild(frameId, GM_VIEW_CHILD_CINEMATIC_BARS)) {
+        uint32_t bars = FrameCreate(frameId, (createArg & 1) ? STYLE_CINEMATIC_BARS : STYLE_BARS,
+                                    GM_VIEW_CHILD_CINEMATIC_BARS, CinematicBarsProc, 0, nullptr);
+        FrameSetLayer(bars, LAYER_BARS);
+    }
+    if (!(s_view.flags & (GM_VIEW_FLAG_CINEMATIC_HOLD | GM_VIEW_FLAG_GUILD_HOLD)))
+        GmLabelShowMapName();
+    if (map.region != REGION_NO_HELP_GUIDE)
+        HelpGuideOpenMapEntries(map.id);
+    s_view.lastTick = MonotonicNow();
+}
+
+void GmViewCinematicStart(uint32_t frameId) {
+    (void)frameId;
+    GmCamSetModeRequest(CAM_REQUEST_CINEMATIC, true);
+    HideShowType(GM_VIEW_SHOW_CINEMATIC, 0, GM_VIEW_FIXED_CHILDREN - 1);
+    s_view.flags &= ~GM_VIEW_FLAG_CINEMATIC_LAYOUT;
+    AvDisableDraw();
+    GmLabelClearAll();
+    GmWalkAutorunOff();
+    GmCamSetRotationVelocity(0, 0);
+    GmWalkSetStick(0, 0);
+    s_view.gamepadTargeting = false;
+}
+
+void GmViewCinematicEnd(uint32_t frameId) {
+    (void)frameId;
+    GmCamSetModeRequest(CAM_REQUEST_CINEMATIC, false);
+    for (uint8_t& byte : s_view.visibility)
+        byte &= (uint8_t)~(1u << GM_VIEW_SHOW_CINEMATIC);
+    AvEnableDraw();
+    s_view.flags &= ~GM_VIEW_FLAG_CINEMATIC_HOLD;
+    if (!(s_view.flags & GM_VIEW_FLAG_STARTED))
+        ShowMatchDisplay();
+    if (!(s_view.flags & GM_VIEW_FLAG_GUILD_HOLD))
+        GmLabelShowMapName();
+}
+
+bool GmViewIsMobileHud() { return s_view.mobileHud; }
+
+void GmViewGetSize(float out[2]) {
+    out[0] = s_view.viewSize[0];
+    out[1] = s_view.viewSize[1];
+}
+
+const GmViewState* GmViewGetState() { return &s_view; }
+
+void GmViewCountClick() { s_view.clickRate += 1; }
+
+void GmViewSetTransform(uint32_t frameId, const float position[3], const float target[3], float fov) {
+    for (int i = 0; i < 3; ++i) {
+        s_view.cameraPosition[i] = position[i];
+        s_view.cameraTarget[i] = target[i];
+    }
+    // A field of view from a preference or a cinematic script that is no angle keeps the
+    // last valid projection.
+    if (!isfinite(fov) || fov <= 0) {
+        if (!s_fovLogged)
+            LogWrite(LOG_TYPE_ERROR, "Game view: field of view %f ignored, keeping %f", (double)fov,
+                     (double)s_lastValidFov);
+        s_fovLogged = true;
+        fov = s_lastValidFov;
+    } else {
+        s_lastValidFov = fov;
+    }
+    s_view.fov = fov;
+    const Vec3 eye = {position[0], position[1], position[2]}, at = {target[0], target[1], target[2]};
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, at, Vec3{0, 0, -1});
+    uint32_t mode = CinematicCliIsRunning() ? GR_PERSPECTIVE_DIAGONAL : GR_PERSPECTIVE_VERTICAL;
+    FrameSetProjection(frameId, fov, FAR_PLANE, mode);
+    Vec3 points[8];
+    bool invalid = false;
+    for (unsigned i = 0; i < 8; ++i) {
+        GrTransformUnprojectPoint(&points[i], (i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1 : 0);
+        for (float c : {points[i].x, points[i].y, points[i].z})
+            if (!(fabsf(c) <= FRUSTUM_LIMIT))
+                invalid = true;
+    }
+    if (!invalid)
+        return;
+    LogWrite(LOG_TYPE_ERROR, "Invalid frustum:");
+    LogWrite(LOG_TYPE_ERROR, "Fov = %f", (double)fov);
+    LogWrite(LOG_TYPE_ERROR, "Position = %f, %f, %f", (double)position[0], (double)position[1],
+             (double)position[2]);
+    LogWrite(LOG_TYPE_ERROR, "Target = %f, %f, %f", (double)target[0], (double)target[1], (double)target[2]);
+    LogWrite(LOG_TYPE_ERROR, "Fov = %f", (double)fov);
+    for (unsigned i = 0; i < 8; ++i)
+        LogWrite(LOG_TYPE_ERROR, "Point %u: %f, %f, %f", i, (double)points[i].x, (double)points[i].y,
+                 (double)points[i].z);
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+}
+
+uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    const uint32_t frameId = hdr.frameId;
+    if (frameId && hdr.msgId != FRAME_MSG_DESTROY && hdr.msgId != FRAME_MSG_CLASS_CREATE && s_frame == frameId &&
+        CameraMoved())
+        GmViewSetTransform(frameId, s_view.cameraPosition, s_view.cameraTarget, s_view.fov);
+    switch (hdr.msgId) {
+    case FRAME_MSG_CLASS_CREATE: {
+        const FrameClassCreate& create = *(const FrameClassCreate*)wparam;
+        *create.style |= CLASS_STYLE_BIT;
+        break;
+    }
+    case FRAME_MSG_CREATE: {
+        uint32_t result = FrameDefProc(hdr, wparam, lparam);
+        // The frame system's per-frame broadcasts and the UI messages the view answers.
+        const uint32_t broadcasts[] = {FRAME_MSG_UPDATE,       FRAME_MSG_FRAME_TIME, FRAME_MSG_PREPARE,
+                                       FRAME_MSG_GAMEPAD_MODE, FRAME_MSG_KEY_REMAP,  UI_MSG_CINEMATIC_RUNNING};
+        for (uint32_t id : broadcasts)
+            FrameRegisterMessage(frameId, id);
+        GmViewBuild(frameId, wparam ? (uint32_t) * (const uintptr_t*)wparam : 0);
+        return result;
+    }
+    case FRAME_MSG_UPDATE:
+        if (wparam)
+            UpdateTick(frameId, *(const FrameUpdateMsg*)wparam);
+        return 0;
+    case FRAME_MSG_FRAME_TIME:
+        if (wparam)
+            FrameTimeTick(*(const FrameTimeMsg*)wparam);
+        return 0;
+    case FRAME_MSG_PREPARE:
+        Prepare(frameId, wparam ? *(const float*)wparam : 0);
+        return 0;
+    case FRAME_MSG_RENDER_3D:
+        Render3d(frameId);
+        return 0;
+    case FRAME_MSG_LAYOUT: {
+        uint32_t result = FrameDefProc(hdr, wparam, lparam);
+        if (wparam)
+            Layout(frameId, *(const FrameLayoutMsg*)wparam);
+        return result;
+    }
+    case FRAME_MSG_TIMER:
+        // Timer 1: the map intro has been seen; the children it covered stay hidden by it.
+        if (wparam && ((const FrameMsgTimer*)wparam)->code == GM_VIEW_TIMER_MAP_INTRO) {
+            s_view.flags |= GM_VIEW_FLAG_INTRO_SHOWN;
+            HideShowType(GM_VIEW_SHOW_MAP_INTRO, 11, 143);
+        }
+        break;
+    case FRAME_MSG_GAMEPAD_MODE:
+        if (wparam)
+            s_view.gamepadTargeting = s_view.gamepadAllowed && ((const FrameGamepadModeMsg*)wparam)->gamepadIndex >= 0;
+        if (!s_view.gamepadTargeting)
+            ProximityInteractionListGet()->Clear();
+        break;
+    case FRAME_MSG_GAMEPAD_POINTER:
+        if (wparam && !CinematicCliIsRunning() && !s_view.map.observer) {
+            GmCamSetRotationVelocity(0, 0);
+            GmWalkSetStick(0, 0);
+        }
+        break;
+    case FRAME_MSG_CURSOR_SHOW:
+        if (!wparam)
+            s_view.flags |= GM_VIEW_FLAG_HOVER_REFRESH;
+        break;
+    case FRAME_MSG_DESTROY:
+        Destroy(frameId);
+        break;
+    case UI_MSG_CINEMATIC_RUNNING:
+        if (wparam)
+            GmViewCinematicStart(frameId);
+        else
+            GmViewCinematicEnd(frameId);
+        return 0;
+    default:
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}

@@ -1,0 +1,367 @@
+// The game view frame: its build and reset for each kind of map, its ticks, its transform
+// with the guards on the field of view and the frustum, its layout and its destruction.
+
+#include "Client/Ui/Game/GmView.h"
+
+#include "Base/Rtl/Log.h"
+#include "Client/Cinematic/Cli/CiCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Pref/PrApi.h"
+#include "Client/Ui/Game/GmCam.h"
+#include "Client/Ui/Game/GmLabel.h"
+#include "Client/Ui/Game/GmWalk.h"
+#include "Client/Ui/Game/Hud/HelpGuide.h"
+#include "Client/Ui/UiDialogTestFixture.h"
+#include "Client/Ui/UiMsg.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrLayout.h"
+#include "Engine/Frame/FrRect.h"
+#include "Engine/Frame/FrTimer.h"
+#include "Engine/Gr/GrTransform.h"
+
+#include <math.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The cinematic client's context slot, registered before the first property context.
+const bool s_registered = (MissionCliRegisterSlot(), CinematicCliRegisterSlot(), true);
+
+GmViewMapInfo Outpost() { return GmViewMapInfo{GM_VIEW_MAP_OUTPOST, 100, 2, 1, 0, 0, 1, false}; }
+GmViewMapInfo GameMap(uint32_t flags = 0) { return GmViewMapInfo{GM_VIEW_MAP_GAME, 101, 2, 3, flags, 0, 2, false}; }
+
+class GmViewTest : public UiDialogFixture {
+protected:
+    void SetUp() override {
+        UiDialogFixture::SetUp();
+        HelpGuideReset();
+        GmLabelClearAll();
+        m_view = FrameCreate(m_parent, GM_VIEW_STYLE, CONTROL_GAME_VIEW, GmViewFrameProc, 0, nullptr);
+        ASSERT_NE(m_view, 0u);
+        FrameSetRect(m_view, Vec2{0, 0}, Vec2{800, 600});
+        m_log = LogQueueCreate(0);
+    }
+    void TearDown() override {
+        LogQueueDestroy(m_log);
+        UiDialogFixture::TearDown();
+    }
+    void Build(uint32_t arg, const GmViewMapInfo& map) {
+        GmLabelClearAll();
+        GmViewBuildFor(m_view, arg, map);
+    }
+    uint32_t Send(uint32_t msgId, uintptr_t wparam) { return IFrameSendMessage(IFrameGet(m_view), msgId, wparam, 0); }
+    void SetPref(unsigned pref, bool on) {
+        Run([=] { PrefSetFlag(pref, on); });
+    }
+    const GmViewState& View() { return *GmViewGetState(); }
+    std::vector<std::string> Logged() {
+        std::vector<std::string> lines;
+        int severity;
+        while (const char16_t* text = LogQueueRead(m_log, &severity))
+        {
+            std::u16string wide(text);
+            lines.emplace_back(wide.begin(), wide.end());
+        }
+        return lines;
+    }
+    static bool Has(const std::vector<std::string>& lines, const std::string& start) {
+        for (const std::string& line : lines)
+            if (line.rfind(start, 0) == 0)
+                return true;
+        return false;
+    }
+
+    uint32_t m_view = 0;
+    LogQueue* m_log = nullptr;
+};
+
+TEST_F(GmViewTest, BuildAndResetFollowTheMapAndTheCreateArgument) {
+    struct Case {
+        const char* name;
+        uint32_t arg;
+        GmViewMapInfo map;
+        bool pref59;
+        uint32_t flagsSet, flagsClear;
+        bool showType1Hidden;
+        uint32_t matchShows, mapNameShows, markerMask;
+        bool outpostCamera, helpGuide;
+    };
+    GmViewMapInfo guildRegion = Outpost();
+    guildRegion.region = 4;
+    GmViewMapInfo guildHall = Outpost();
+    guildHall.guildHall = 1;
+    GmViewMapInfo noGuide = GameMap();
+    noGuide.region = 14;
+    GmViewMapInfo observed = GameMap(0x40000);
+    observed.observer = true;
+    const uint32_t holds = GM_VIEW_FLAG_CINEMATIC_HOLD | GM_VIEW_FLAG_GUILD_HOLD;
+    const Case cases[] = {
+        {"outpost", 0, Outpost(), true, GM_VIEW_FLAG_STARTED, holds | GM_VIEW_FLAG_CINEMATIC_LAYOUT, false, 1, 1, 1028,
+         true, true},
+        {"cinematic", 1, GameMap(), false, GM_VIEW_FLAG_CINEMATIC_HOLD | GM_VIEW_FLAG_CINEMATIC_LAYOUT,
+         GM_VIEW_FLAG_STARTED | GM_VIEW_FLAG_GUILD_HOLD, true, 0, 0, 1028, false, true},
+        {"guild region", 0, guildRegion, false, GM_VIEW_FLAG_GUILD_HOLD | GM_VIEW_FLAG_STARTED,
+         GM_VIEW_FLAG_CINEMATIC_HOLD, false, 1, 0, 1028, true, true},
+        {"guild hall", 0, guildHall, false, GM_VIEW_FLAG_GUILD_HOLD, GM_VIEW_FLAG_CINEMATIC_HOLD, false, 1, 0, 1028,
+         true, true},
+        {"markers", 0, GameMap(0x40000), true, GM_VIEW_FLAG_STARTED, holds, false, 1, 1, 0x0A00249F, false, true},
+        {"markers observed", 0, observed, true, GM_VIEW_FLAG_STARTED, holds, false, 1, 1, 0x0800249F, false, true},
+        {"markers off", 0, GameMap(0x40000), false, 0, holds, false, 1, 1, 1028, false, true},
+        {"reflection", 0, GameMap(0x20000), false, GM_VIEW_FLAG_REFLECTION, holds, false, 1, 1, 1028, false, true},
+        {"region 14", 0, noGuide, false, 0, holds, false, 1, 1, 1028, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HelpGuideReset();
+        SetPref(59, c.pref59);
+        uint32_t before = View().matchDisplayShows;
+        Build(c.arg, c.map);
+        EXPECT_EQ(View().flags & c.flagsSet, c.flagsSet);
+        EXPECT_EQ(View().flags & c.flagsClear, 0u);
+        EXPECT_EQ(View().visibility[10] == (1u << GM_VIEW_SHOW_CINEMATIC), c.showType1Hidden);
+        EXPECT_EQ(View().visibility[145] == (1u << GM_VIEW_SHOW_CINEMATIC), c.showType1Hidden);
+        EXPECT_EQ(View().matchDisplayShows - before, c.matchShows);
+        EXPECT_EQ(GmLabelGetMapNameShows(), c.mapNameShows);
+        EXPECT_EQ(View().agentOptions.markerMask, c.markerMask);
+        EXPECT_EQ(GmCamGetModeRequest(CAM_REQUEST_OUTPOST), c.outpostCamera);
+        EXPECT_EQ(HelpGuideIsMapOpened(c.map.id), c.helpGuide);
+        EXPECT_EQ(GmCamGetModeRequest(CAM_REQUEST_SPOT), c.map.observer);
+        EXPECT_NE(FrameGetChild(m_view, GM_VIEW_CHILD_CINEMATIC_BARS), 0u);
+    }
+}
+
+TEST_F(GmViewTest, PreferencesReachCameraWalkingAndClicks) {
+    for (bool on : {false, true}) {
+        SetPref(21, on);
+        SetPref(22, on);
+        SetPref(23, on);
+        SetPref(66, on);
+        SetPref(89, on);
+        SetPref(90, !on);
+        Build(0, GameMap());
+        EXPECT_EQ(GmCamGetInvertY(), on);
+        EXPECT_EQ(GmWalkGetDoubleTap(), on);
+        EXPECT_EQ((View().flags & GM_VIEW_FLAG_NO_CLICK_INTERACT) != 0, !on);
+        EXPECT_EQ((View().flags & GM_VIEW_FLAG_NO_MOVE_CLICK) != 0, !on);
+        EXPECT_EQ((View().flags & GM_VIEW_FLAG_SHOW_NAMES_HELD) != 0, on);
+        EXPECT_EQ((View().flags & GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD) != 0, !on);
+    }
+}
+
+// The match display shows once per build: at once without a cinematic, else at the end of
+// the first cinematic only; the map name waits for the end of the cinematic hold.
+TEST_F(GmViewTest, TheMatchDisplayShowsOncePerBuild) {
+    Build(1, GameMap());
+    uint32_t shows = View().matchDisplayShows;
+    EXPECT_EQ(GmLabelGetMapNameShows(), 0u);
+    FrameSendMessage(m_view, UI_MSG_CINEMATIC_RUNNING, 1, 0);
+    EXPECT_TRUE(GmCamGetModeRequest(CAM_REQUEST_CINEMATIC));
+    EXPECT_EQ(View().flags & GM_VIEW_FLAG_CINEMATIC_LAYOUT, 0u);
+    FrameSendMessage(m_view, UI_MSG_CINEMATIC_RUNNING, 0, 0);
+    EXPECT_FALSE(GmCamGetModeRequest(CAM_REQUEST_CINEMATIC));
+    EXPECT_EQ(View().matchDisplayShows, shows + 1);
+    EXPECT_EQ(GmLabelGetMapNameShows(), 1u);
+    EXPECT_EQ(View().visibility[10], 0u);
+    FrameSendMessage(m_view, UI_MSG_CINEMATIC_RUNNING, 1, 0);
+    FrameSendMessage(m_view, UI_MSG_CINEMATIC_RUNNING, 0, 0);
+    EXPECT_EQ(View().matchDisplayShows, shows + 1);
+}
+
+TEST_F(GmViewTest, TheUpdateTickSetsTheFlushIntervalAndWritesTheReport) {
+    Build(0, GameMap());
+    uint32_t report[2] = {7, 7};
+    FrameUpdateMsg msg = {0.016f, 0.016f, report};
+    Send(FRAME_MSG_UPDATE, (uintptr_t)&msg);
+    EXPECT_EQ(View().flushMs, 16u);
+    EXPECT_EQ(report[1], 0u);
+    // A fresh random word each tick.
+    uint32_t first = report[0];
+    bool changed = false;
+    for (int i = 0; i < 8 && !changed; ++i) {
+        Send(FRAME_MSG_UPDATE, (uintptr_t)&msg);
+        changed = report[0] != first;
+    }
+    EXPECT_TRUE(changed);
+}
+
+TEST_F(GmViewTest, TheClickRateFallsWithTimeButNeverBelowZero) {
+    Build(0, Outpost());
+    struct Step {
+        int clicks;
+        float elapsed, rate;
+    } steps[] = {{0, 0.5f, 0}, {2, 0.5f, 1.5f}, {0, 1, 0.5f}, {0, 3, 0}, {1, NAN, 1}, {1, -1, 2}, {0, 5, 0}};
+    for (const Step& s : steps) {
+        for (int i = 0; i < s.clicks; ++i)
+            GmViewCountClick();
+        FrameTimeMsg msg = {s.elapsed, s.elapsed};
+        Send(FRAME_MSG_FRAME_TIME, (uintptr_t)&msg);
+        EXPECT_FLOAT_EQ(View().clickRate, s.rate) << s.clicks << " " << s.elapsed;
+    }
+}
+
+TEST_F(GmViewTest, FocusLossZeroesTheSticksUnlessObserving) {
+    for (bool observer : {false, true}) {
+        GmViewMapInfo map = GameMap();
+        map.observer = observer;
+        Build(0, map);
+        GmCamSetRotationVelocity(1, 2);
+        GmWalkSetStick(3, 4);
+        Send(FRAME_MSG_GAMEPAD_POINTER, 1);
+        float cam[2], walk[2];
+        GmCamGetRotationVelocity(cam);
+        GmWalkGetStick(walk);
+        EXPECT_EQ(cam[0] == 0 && walk[1] == 0, !observer) << observer;
+    }
+}
+
+TEST_F(GmViewTest, HoverPickingRunsOnOnePrepareInFourAndTheIntroTimerHidesItsChildren) {
+    Build(0, GameMap());
+    float elapsed = 0.016f;
+    for (uint32_t i = 1; i <= 5; ++i) {
+        Send(FRAME_MSG_PREPARE, (uintptr_t)&elapsed);
+        EXPECT_EQ(View().hoverCounter, i);
+    }
+    EXPECT_EQ(View().cursorArt, 0u);  // nothing under the cursor
+    // The view listens to the frame system's per-frame broadcasts.
+    IFrameBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&elapsed, 0);
+    EXPECT_EQ(View().hoverCounter, 6u);
+    FrameMsgTimer timer = {1, 3};
+    Send(FRAME_MSG_TIMER, (uintptr_t)&timer);
+    EXPECT_NE(View().flags & GM_VIEW_FLAG_INTRO_SHOWN, 0u);
+    EXPECT_EQ(View().visibility[10], 0u);
+    EXPECT_EQ(View().visibility[11], 1u << GM_VIEW_SHOW_MAP_INTRO);
+    EXPECT_EQ(View().visibility[143], 1u << GM_VIEW_SHOW_MAP_INTRO);
+    EXPECT_EQ(View().visibility[144], 0u);
+}
+
+TEST(GmViewRules, TablesOfTheViewsSmallDecisions) {
+    EXPECT_EQ(GmViewMarkerMask(false, true, 0x40000, true), 0x0A00249Fu);
+    EXPECT_EQ(GmViewMarkerMask(true, true, 0x40000, true), 0x0800249Fu);
+    EXPECT_EQ(GmViewMarkerMask(false, false, 0x40000, true), 1028u);
+    EXPECT_EQ(GmViewMarkerMask(false, true, 0x20000, true), 1028u);
+    EXPECT_EQ(GmViewHoverFilter(false, false), 0x060026DBu);
+    EXPECT_EQ(GmViewHoverFilter(true, false), 0x040026DBu);
+    EXPECT_EQ(GmViewHoverFilter(false, true), 0x02000200u);
+    EXPECT_EQ(GmViewHoverFilter(true, true), 0x200u);
+    EXPECT_EQ(GmViewHoverCursorArt(0, 3), 0u);
+    EXPECT_EQ(GmViewHoverCursorArt(219, 3), 9077u);
+    EXPECT_EQ(GmViewHoverCursorArt(219, 1), 9075u);
+    EXPECT_EQ(GmViewHoverCursorArt(512, 3), 9075u);
+    EXPECT_FLOAT_EQ(GmViewScoreSummaryBottom(600, false), 505);
+    EXPECT_FLOAT_EQ(GmViewScoreSummaryBottom(600, true), 405);
+    // The pause test reads the monotonic clock and answers only on a handheld.
+    const uint64_t s = 10000000;
+    struct Pause {
+        uint64_t last, now;
+        bool handheld, leaves;
+    } pauses[] = {
+        {10 * s, 16 * s, true, true},      {10 * s, 15 * s, true, false}, {10 * s, 16 * s, false, false},
+        {10 * s, 5 * s, true, false},      {0, 100 * s, true, false},     {10 * s, 15 * s + 1, true, true},
+    };
+    for (const Pause& p : pauses)
+        EXPECT_EQ(GmViewPauseDisconnects(p.last, p.now, p.handheld), p.leaves) << p.last << " " << p.now;
+}
+
+TEST_F(GmViewTest, AFieldOfViewThatIsNoAngleKeepsTheLastValidOneLoggedOnce) {
+    Build(0, GameMap());
+    const float pos[3] = {0, 0, -500}, target[3] = {100, 0, 0};
+    GmViewSetTransform(m_view, pos, target, 0.9f);
+    Logged();
+    for (float fov : {0.0f, NAN, INFINITY, -1.0f}) {
+        GmViewSetTransform(m_view, pos, target, fov);
+        EXPECT_FLOAT_EQ(View().fov, 0.9f) << fov;
+    }
+    std::vector<std::string> lines = Logged();
+    unsigned count = 0;
+    for (const std::string& line : lines)
+        count += line.find("field of view") != std::string::npos;
+    EXPECT_EQ(count, 1u);
+    GmViewSetTransform(m_view, pos, target, 1.2f);
+    EXPECT_FLOAT_EQ(View().fov, 1.2f);
+}
+
+TEST_F(GmViewTest, AnInvalidFrustumIsLoggedAndTheViewReset) {
+    Build(0, GameMap());
+    const float far[3] = {5e6f, 0, 0}, target[3] = {5e6f + 10, 0, 0};
+    Logged();
+    GmViewSetTransform(m_view, far, target, 1);
+    std::vector<std::string> lines = Logged();
+    EXPECT_TRUE(Has(lines, "Invalid frustum:"));
+    EXPECT_TRUE(Has(lines, "Point 7:"));
+    EXPECT_TRUE(Has(lines, "Position = "));
+    const GrMatrix* view = GrTransformGetMatrix(GR_TRANSFORM_VIEW);
+    GrMatrix identity;
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    identity = *GrTransformGetMatrix(GR_TRANSFORM_VIEW);
+    EXPECT_EQ(memcmp(view, &identity, sizeof(identity)), 0);
+
+    const float near[3] = {0, 0, -500}, at[3] = {100, 0, 0};
+    GmViewSetTransform(m_view, near, at, 1);
+    EXPECT_FALSE(Has(Logged(), "Invalid frustum:"));
+}
+
+// Before a message the stored camera is applied again, unless position and target agree.
+TEST_F(GmViewTest, EveryMessageReappliesAMovedCamera) {
+    Build(0, GameMap());
+    GrMatrix identity;
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    identity = *GrTransformGetMatrix(GR_TRANSFORM_VIEW);
+    const float pos[3] = {0, 0, -500}, target[3] = {100, 0, 0};
+    GmViewSetTransform(m_view, pos, target, 1);
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    Send(FRAME_MSG_CURSOR_SHOW, 1);
+    EXPECT_NE(memcmp(GrTransformGetMatrix(GR_TRANSFORM_VIEW), &identity, sizeof(identity)), 0);
+
+    GmViewSetTransform(m_view, pos, pos, 1);
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    Send(FRAME_MSG_CURSOR_SHOW, 1);
+    EXPECT_EQ(memcmp(GrTransformGetMatrix(GR_TRANSFORM_VIEW), &identity, sizeof(identity)), 0);
+}
+
+TEST_F(GmViewTest, TheScoreSummarySitsAboveTheBottomAndHigherInTheCinematicLayout) {
+    for (uint32_t arg : {0u, 1u}) {
+        Build(arg, GameMap());
+        uint32_t summary = FrameCreate(m_view, 0, GM_VIEW_CHILD_SCORE_SUMMARY, TestFrameProc<5>, 0, nullptr);
+        s_testFrameClasses[5].handler = [](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t* result) {
+            if (hdr.msgId != FRAME_MSG_MEASURE)
+                return false;
+            *((const FrameMeasureMsg*)wparam)->size = Vec2{200, 40};
+            *result = 0;
+            return true;
+        };
+        FrameLayoutMsg msg = {800, 600, FrameBox{0, 0, 800, 600}};
+        Send(FRAME_MSG_LAYOUT, (uintptr_t)&msg);
+        FrameLayoutPass();
+        FrameBox rect = FrameGetFrameRect(summary);
+        EXPECT_FLOAT_EQ(rect.x0, 300);
+        EXPECT_FLOAT_EQ(rect.x1, 500);
+        EXPECT_FLOAT_EQ(rect.y1 - rect.y0, 40);
+        EXPECT_FLOAT_EQ(rect.y1, arg ? 405 : 505);
+        float viewSize[2];
+        GmViewGetSize(viewSize);
+        EXPECT_FLOAT_EQ(viewSize[0], 800);
+        EXPECT_FLOAT_EQ(viewSize[1], 600);
+        FrameDestroy(summary);
+        s_testFrameClasses[5] = TestFrameClassSpec();
+    }
+}
+
+TEST_F(GmViewTest, DestroyingTheViewBroadcastsTheLeaveAndDetachesWalking) {
+    Build(0, GameMap());
+    GmWalkSetPlayer(7);
+    FrameRegisterMessage(m_parent, UI_MSG_GAME_LEAVE);
+    s_testFrameCalls.clear();
+    FrameDestroy(m_view);
+    bool heard = false;
+    for (const TestFrameCall& call : s_testFrameCalls)
+        heard |= call.msgId == UI_MSG_GAME_LEAVE;
+    EXPECT_TRUE(heard);
+    EXPECT_EQ(GmWalkGetPlayer(), 0u);
+    float size[2];
+    GmViewGetSize(size);
+    EXPECT_EQ(size[0], 0);
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+#include "Client/Ui/Game/Skill/SkillList.h"
+
+static SkillListContext s_context;
+
+void SkillListResetContext() { s_context = SkillListContext(); }
+
+SkillListContext* SkillListGetContext() { return &s_context; }
