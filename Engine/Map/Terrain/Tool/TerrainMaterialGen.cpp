@@ -139,9 +139,10 @@ def c0, 0.5, 0.5, 0.5, 1
 mov oC0, c0
 )";
 
-// The shiny look's second pass, added over the plain shading. c0-c3 grWorldViewProj, c4-c7
-// grWorld, c8 grCameraPosition, c9 trnShinyHeight, c10 trnShinyStep, c11 trnShinyStrength,
-// c12 trnShinyScale, c14 trnNScale. The pass colour oD0 is the shiny strength, faded out
+// The shiny look's second pass, added over the plain shading. c0-c3 grWorldViewProj, c16-c19
+// grWorld, c20 grCameraPosition, c21 trnShinyHeight, c22 trnShinyStep, c23 trnShinyStrength,
+// c24 trnShinyScale, c25 trnNScale: registers of their own, as the passes' constants share
+// one table. The pass colour oD0 is the shiny strength, faded out
 // above the shiny band: s = clamp((p.z trnShinyHeight.x - 0.472) 17.857141), oD0 = (1 - s^2
 // (3 - 2 s)) strength. Without the normal map oT0 is the eye's reflection about the
 // normalised world normal; with it oT0 is the normal map's coordinates, oT1 to oT3 the rows of
@@ -152,17 +153,17 @@ def c30, 1, 0, 0, 0
 dcl_position v0
 dcl_normal v1
 m4x4 oPos, v0, c0
-m4x4 r0, v0, c4
-mad r1.x, r0.z, c9.x, c10.x
-mul r1.x, r1.x, c10.y
+m4x4 r0, v0, c16
+mad r1.x, r0.z, c21.x, c22.x
+mul r1.x, r1.x, c22.y
 max r1.x, r1.x, c30.y
 min r1.x, r1.x, c30.x
-mad r1.y, r1.x, c10.z, c10.w
+mad r1.y, r1.x, c22.z, c22.w
 mul r1.z, r1.x, r1.x
 mul r1.w, r1.z, r1.y
 add r1.w, c30.x, -r1.w
-mul oD0, r1.w, c11
-add r2.xyz, c8, -r0
+mul oD0, r1.w, c23
+add r2.xyz, c20, -r0
 dp3 r2.w, r2, r2
 rsq r2.w, r2.w
 mul r2.xyz, r2, r2.w
@@ -170,9 +171,9 @@ mov oFog, c30.x
 )";
 
 const char* const VS_SHINY_REFLECT = R"(
-dp3 r3.x, v1, c4
-dp3 r3.y, v1, c5
-dp3 r3.z, v1, c6
+dp3 r3.x, v1, c16
+dp3 r3.y, v1, c17
+dp3 r3.z, v1, c18
 dp3 r3.w, r3, r3
 rsq r3.w, r3.w
 mul r3.xyz, r3, r3.w
@@ -194,19 +195,19 @@ rsq r5.w, r5.w
 mul r5.xyz, r5, r5.w
 mul r6.xyz, v1.zxyw, r5.yzxw
 mad r6.xyz, v1.yzxw, r5.zxyw, -r6
-mul r7.xy, r6, c14.x
+mul r7.xy, r6, c25.x
 mov r7.z, r6.z
 mov r7.w, r2.x
 mov oT1, r7
-mul r8.xy, r5, c14.x
+mul r8.xy, r5, c25.x
 mov r8.z, r5.z
 mov r8.w, r2.y
 mov oT2, r8
-mul r9.xy, v1, c14.x
+mul r9.xy, v1, c25.x
 mov r9.z, v1.z
 mov r9.w, r2.z
 mov oT3, r9
-mul r10.xy, r0, c12
+mul r10.xy, r0, c24
 mov r10.zw, c30.yx
 mov oT0, r10
 )";
@@ -390,16 +391,24 @@ bool ShinyPass(const Material& m, TestDx9s* d, TestDx9sTechnique* technique, uin
     bool bump = m.shiny == SHINY_BUMP;
     TestDx9sPass pass;
     std::string vertex = std::string(VS_SHINY_HEAD) + (bump ? VS_SHINY_BUMP : VS_SHINY_REFLECT);
-    if (!GrMatGenShaders(d, &pass, m.name, bump ? PS_SHINY_BUMP : PS_SHINY_REFLECT, {}, vertex.c_str(),
-                         {{"grWorldViewProj", GrMatGenRegisters(0, 4)},
-                          {"grWorld", GrMatGenRegisters(4, 4)},
-                          {"grCameraPosition", GrMatGenRegisters(8)},
-                          {"trnShinyHeight", GrMatGenRegisters(9)},
-                          {"trnShinyStep", GrMatGenRegisters(10)},
-                          {"trnShinyStrength", GrMatGenRegisters(11)},
-                          {"trnShinyScale", GrMatGenRegisters(12)},
-                          {"trnNScale", GrMatGenRegisters(14)}}))
+    // Appended to the first pass's shaders (GrMatGenShaders starts the table afresh).
+    TestDx9sShader pixel, vertexShader;
+    if (!GrMatGenAssemble((std::string(m.name) + " shiny pixel").c_str(), bump ? PS_SHINY_BUMP : PS_SHINY_REFLECT,
+                          &pixel.tokens) ||
+        !GrMatGenAssemble((std::string(m.name) + " shiny vertex").c_str(), vertex, &vertexShader.tokens))
         return false;
+    vertexShader.constants = {{"grWorldViewProj", GrMatGenRegisters(0, 4)},
+                          {"grWorld", GrMatGenRegisters(16, 4)},
+                          {"grCameraPosition", GrMatGenRegisters(20)},
+                          {"trnShinyHeight", GrMatGenRegisters(21)},
+                          {"trnShinyStep", GrMatGenRegisters(22)},
+                          {"trnShinyStrength", GrMatGenRegisters(23)},
+                          {"trnShinyScale", GrMatGenRegisters(24)},
+                          {"trnNScale", GrMatGenRegisters(25)}};
+    pass.pixelShader = (uint32_t)d->shaders.size();
+    d->shaders.push_back(pixel);
+    pass.vertexShader = (uint32_t)d->shaders.size();
+    d->shaders.push_back(vertexShader);
     pass.renderStates = GrMatGenRenderStates({{GR_MAT_GEN_RS_ZWRITEENABLE, 0},
                                               {GR_MAT_GEN_RS_ALPHATESTENABLE, 0},
                                               {GR_MAT_GEN_RS_SRCBLEND, GR_MAT_GEN_BLEND_ONE},
