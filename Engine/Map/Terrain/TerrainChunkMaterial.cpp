@@ -9,6 +9,8 @@
 #include "Engine/Gr/GrMaterialData.h"
 #include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrStage.h"
+#include "Engine/Map/MapApi.h"
+#include "Engine/Map/MapObject.h"
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Map/Terrain/TerrainMaterials.h"
 #include "Engine/Map/Terrain/TerrainUpdate.h"
@@ -25,6 +27,11 @@ constexpr uint32_t CAPS_PROGRAMS = 0x200;  // program-built materials
 constexpr uint32_t CAPS_PROGRAM_PASSES = 0x8000 | 0x1000000;
 constexpr uint32_t PROGRAM_MATERIAL_FLAGS = 0x1000400;
 constexpr uint32_t STAGES_MATERIAL_FLAGS = 0x1000000;
+constexpr uint32_t CAPS_SHINY = 0x8000 | 0x2000000;
+// The second pass adds its colour over the first.
+constexpr uint32_t FRAME_BLEND_FIRST = 0, FRAME_BLEND_ADD = 3;
+// A flat normal, (0, 0, 1) once unpacked, for a shiny look without a normal map of its own.
+constexpr uint32_t FLAT_NORMAL_COLOR = 0xFF8080FF;
 // The constant table of every terrain program, registers 0 to 14 in order.
 constexpr uint32_t PROGRAM_CONSTANTS = 15;
 const char* const s_programConstants[PROGRAM_CONSTANTS] = {
@@ -73,8 +80,9 @@ HGrMaterialProgram Program(TerrainTexMgr* tex, uint32_t which) {
     if (!tex->m_programs[which]) {
         uint32_t bytes = 0;
         const uint8_t* tokens = TerrainProgramGet(which, &bytes);
-        tex->m_programs[which] =
-            GrMaterialProgramCreate(GR_MATERIAL_PROGRAM_PIXEL, bytes, tokens, PROGRAM_CONSTANTS, s_programConstants);
+        bool vertex = which == TERRAIN_PROGRAM_REFLECT_VERTEX || which == TERRAIN_PROGRAM_BUMP_VERTEX;
+        tex->m_programs[which] = GrMaterialProgramCreate(vertex ? 1 : GR_MATERIAL_PROGRAM_PIXEL, bytes, tokens,
+                                                         PROGRAM_CONSTANTS, s_programConstants);
     }
     return tex->m_programs[which];
 }
@@ -173,6 +181,89 @@ HGrMaterial Darkened(TerrainTexMgr* tex, HGrTexture low) {
     return WithTop(tex, low, tex->m_blackTexture, GR_TEXOP_MODULATE, BLACK_LAYER_FLAGS, false);
 }
 
+HGrTexture NormalMap(TerrainTexMgr* tex) {
+    if (!tex->m_normalMap)
+        tex->m_normalMap = GrBuildColorTexture(FLAT_NORMAL_COLOR);
+    return tex->m_normalMap;
+}
+
+// The shiny look as two program passes: the layer or low pixel program, then the reflection
+// (bump: turned by the normal map) added by the pass colour.
+HGrMaterial ShinyPrograms(TerrainTexMgr* tex, HGrTexture low, HGrTexture light, HGrTexture cube, bool bump) {
+    HGrTexture first = low ? low : tex->m_atlas.texture;
+    HGrMaterialProgram pixel[2] = {Program(tex, low ? TERRAIN_PROGRAM_LOW : TERRAIN_PROGRAM_LAYERS),
+                                   Program(tex, bump ? TERRAIN_PROGRAM_BUMP : TERRAIN_PROGRAM_REFLECT)};
+    HGrMaterialProgram vertex[2] = {nullptr,
+                                    Program(tex, bump ? TERRAIN_PROGRAM_BUMP_VERTEX : TERRAIN_PROGRAM_REFLECT_VERTEX)};
+    if (!pixel[0] || !pixel[1] || !vertex[1])
+        return nullptr;
+    HGrTexture textures[8];
+    uint32_t flags[8] = {}, n = 0;
+    int32_t sets[8] = {};
+    uint32_t f = TerrainTexLayerFlags();
+    for (uint32_t i = 0; i < (low ? 1u : 3u); ++i, ++n) {
+        textures[n] = first;
+        flags[n] = f;
+        sets[n] = low ? 0 : (int32_t)i;
+    }
+    textures[n] = light;
+    sets[n++] = low ? 0 : 3;
+    const uint32_t firstCount = n;
+    if (bump)
+        for (uint32_t i = 0; i < 3; ++i) {
+            sets[n] = (int32_t)i;
+            textures[n++] = NormalMap(tex);
+        }
+    sets[n] = bump ? 3 : 0;
+    textures[n++] = cube;
+    const uint32_t counts[2] = {firstCount, n - firstCount};
+    const uint32_t blends[2] = {FRAME_BLEND_FIRST, FRAME_BLEND_ADD};
+    return GrMaterialCreateFromProgram(2, pixel, vertex, counts, textures, flags, sets, nullptr, blends,
+                                       PROGRAM_MATERIAL_FLAGS, SORT_ORDER);
+}
+
+HGrMaterial ShinyBlock(TerrainTexMgr* tex, HGrTexture low, HGrTexture light, HGrTexture cube, bool bump) {
+    uint32_t index = low ? (bump ? TERRAIN_BLOCK_LOW_BUMP : TERRAIN_BLOCK_LOW_REFLECT)
+                         : (bump ? TERRAIN_BLOCK_HIGH_BUMP : TERRAIN_BLOCK_HIGH_REFLECT);
+    uint32_t bytes = 0;
+    const uint8_t* block = TerrainMaterialGetBlock(index, &bytes);
+    HGrTexture textures[6], atlas = tex->m_atlas.texture;
+    uint32_t n = 0;
+    if (low)
+        textures[n++] = low;
+    else
+        for (uint32_t i = 0; i < 3; ++i)
+            textures[n++] = atlas;
+    textures[n++] = light;
+    if (bump)
+        textures[n++] = NormalMap(tex);
+    textures[n++] = cube;
+    return GrMaterialCreateFromData(bytes, block, n, textures, 0, nullptr, 0);
+}
+
+// The shiny ladder: the bump reflection at high texture quality, then the plain reflection,
+// each as programs on a device of program-built materials, else from its block; last the plain
+// shading.
+HGrMaterial Shiny(TerrainTexMgr* tex, const TerrainChunk* chunk, HGrTexture low, HGrTexture light) {
+    uint32_t caps = Caps();
+    HGrTexture cube = nullptr;
+    if (light && (caps & CAPS_SHINY) == CAPS_SHINY && MapGetCurrent()) {
+        const Vec3 point = {chunk->origin[0], chunk->origin[1], chunk->heightExtremes[0]};
+        cube = MapGetNearestCubeMap(point);
+    }
+    if (!cube)
+        return Plain(tex, low, light);
+    bool programs = caps & CAPS_PROGRAMS;
+    for (bool bump : {true, false}) {
+        if (bump && tex->m_texQuality <= 2)
+            continue;
+        HGrMaterial m = programs ? ShinyPrograms(tex, low, light, cube, bump) : ShinyBlock(tex, low, light, cube, bump);
+        if (m)
+            return m;
+    }
+    return Plain(tex, low, light);
+}
+
 GrVec4 Rgb(uint32_t color, float scale) {
     return {(float)(color >> 16 & 0xFF) / 255 * scale, (float)(color >> 8 & 0xFF) / 255 * scale,
             (float)(color & 0xFF) / 255 * scale, 1};
@@ -187,7 +278,7 @@ bool TerrainChunkIsShiny(const TerrainTexMgr* tex, const TerrainChunk* chunk) {
 HGrMaterial TerrainChunkMaterial(TerrainTexMgr* tex, const TerrainChunk* chunk, HGrTexture low, HGrTexture light) {
     switch (tex->m_displayMode) {
     case 0:
-        return Plain(tex, low, light);
+        return TerrainChunkIsShiny(tex, chunk) ? Shiny(tex, chunk, low, light) : Plain(tex, low, light);
     case 4:
         // The plain shading, then constant grey: a block on every device that runs shaders
         // (programs or not); elsewhere the plain shading alone.

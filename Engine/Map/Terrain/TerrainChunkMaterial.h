@@ -1,7 +1,9 @@
 #pragma once
 // A textured chunk's material by the terrain's display mode: 0 the plain shading (the tile
 // layers or the low-resolution texture lit less the light map's shadow: from its material
-// block on a device that runs shaders, else as layers under the light map), 1 the debug overlay
+// block on a device that runs shaders, else as layers under the light map), or on a shiny
+// chunk of such a device the shiny look (the plain shading with the map's nearest cube map's
+// reflection added, turned by the normal map at high texture quality), 1 the debug overlay
 // added, 2 the plain shading, or mode 3's where the chunk is shiny, 3 the layers darkened by
 // the black texture, 4 the plain shading. Also the display, overlay and lighting setters.
 

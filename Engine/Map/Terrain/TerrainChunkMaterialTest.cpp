@@ -8,7 +8,15 @@
 #include "Engine/Map/Terrain/TerrainMaterials.h"
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Map/Terrain/TerrainUpdate.h"
+#include "Base/Rtl/Prop.h"
+#include "Engine/Gr/GrTextureCube.h"
+#include "Engine/Map/CubeMap/CubeMap.h"
+#include "Engine/Map/MapApi.h"
+#include "Engine/Map/MapFile.h"
+#include "Engine/Map/MapObject.h"
+#include "Tests/Support/TestDdsCube.h"
 #include "Tests/Support/TestGrDevice.h"
+#include "Tests/Support/TestMapFile.h"
 #include "Tests/Support/TestTerrainLod.h"
 
 #include <gtest/gtest.h>
@@ -282,6 +290,82 @@ TEST_F(TerrainMaterials, ARefusedProgramPathIsNeverTriedAgain) {
     EXPECT_EQ(m_driver->OfType(DDI_CMD_VALIDATE_MATERIAL).size(), validations);
     EXPECT_EQ(IGrMaterialGet(Record(3, 3)->graphics[CHUNK_MATERIAL])->m_flags & 0x1000400, 0x1000000u);
     GrDeviceSetModeMetric(m_device, mode, GR_METRIC_CAPS, 0);
+}
+
+}  // namespace
+
+namespace {
+
+const uint32_t kFaces[6] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF00FFFF, 0xFFFF00FF, 0xFFFFFF00};
+
+// Shiny chunks with the map's cube maps at the near and the far chunk: the bump reflection at
+// texture quality 3, the reflection below it, as programs with programmable materials and
+// from the blocks on a device that runs shaders; without those, without a map or without a
+// shiny strength the plain shading.
+TEST_F(TerrainMaterials, ShinyChunksTakeTheNearestCubeMapByTheLadder) {
+    if (GrDeviceGetMode(m_device) >= GR_MODES)
+        GrDeviceSetMode(m_device, 0);
+    uint32_t mode = GrDeviceGetMode(m_device);
+    TerrainChunk* near = Record(3, 3);
+    TerrainChunk* far = Record(0, 0);
+    ASSERT_TRUE(near && far && near->FlagTest(CHUNK_FLAG_HIGH_DETAIL) && !far->FlagTest(CHUNK_FLAG_HIGH_DETAIL));
+    std::vector<TestMapChunk> chunks = TestMapSmallest(TEST_MAP_BLOATED);
+    chunks.push_back({MAP_COMPONENT_CUBE_MAP, TEST_MAP_DATA, TEST_MAP_BLOATED,
+                      TestMapCubeMaps({{far->origin[0], far->origin[1], 0, 1, TestDdsCube(4, kFaces)},
+                                       {near->origin[0], near->origin[1], 0, 1, TestDdsCube(4, kFaces)}})});
+    std::string file = TestMapFileMake(3, chunks);
+    MsProgress progress(nullptr, nullptr);
+    MapObject* map = MapDataLoad(MAP_TYPE_CLIENT, u"Test.map", 0, (uint32_t)file.size(), file.data(), &progress);
+    ASSERT_TRUE(map);
+    CIGrTexture* farCube = IGrTextureCubeGet(map->cubeMap->samples[0].texture);
+    CIGrTexture* nearCube = IGrTextureCubeGet(map->cubeMap->samples[1].texture);
+
+    enum Top { LIGHT, CUBE };
+    struct Case {
+        const char* name;
+        uint32_t caps, quality;
+        bool withMap;
+        float strength;
+        size_t nearTextures, farTextures;
+        Top top;
+        bool programs;  // the near chunk's material is program-built
+    } cases[] = {
+        {"bump programs", 0x200 | 0x8000 | 0x1000000 | 0x2000000, 3, true, 0.5f, 8, 6, CUBE, true},
+        {"reflection programs", 0x200 | 0x8000 | 0x1000000 | 0x2000000, 2, true, 0.5f, 5, 3, CUBE, true},
+        {"bump blocks", 0x8000 | 0x2000000, 3, true, 0.5f, 6, 4, CUBE, false},
+        {"reflection blocks", 0x8000 | 0x2000000, 2, true, 0.5f, 5, 3, CUBE, false},
+        {"no shaders", 0x8000, 3, true, 0.5f, 4, 2, LIGHT, false},
+        {"no map", 0x8000 | 0x2000000, 3, false, 0.5f, 4, 2, LIGHT, false},
+        {"no strength", 0x8000 | 0x2000000, 3, true, 0, 4, 2, LIGHT, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GrDeviceSetModeMetric(m_device, mode, GR_METRIC_CAPS, c.caps);
+        PropSetSlot(PROP_SLOT_MAP, c.withMap ? map : nullptr);
+        t->texMgr.m_texQuality = c.quality;
+        t->texMgr.m_shinyStrength = c.strength;
+        t->texMgr.m_shinyHeight = 1e6f;
+        TerrainTexRequestRebuild(t, TERRAIN_REFRESH_GEOMETRY);
+        Drain();
+        for (TerrainChunk* chunk : {near, far}) {
+            std::vector<CIGrTexture*> textures = Textures(chunk);
+            ASSERT_EQ(textures.size(), chunk == near ? c.nearTextures : c.farTextures);
+            CIGrTexture* want = c.top == CUBE ? (chunk == near ? nearCube : farCube)
+                                              : Tex(chunk->graphics[CHUNK_LIGHT_TEXTURE]);
+            EXPECT_EQ(textures.back(), want);
+            if (c.nearTextures == 8 || c.nearTextures == 6)  // the normal map, flat without a file
+                EXPECT_EQ(textures[textures.size() - 2], Tex(t->texMgr.m_normalMap));
+        }
+        GrMaterial* material = IGrMaterialGet(near->graphics[CHUNK_MATERIAL]);
+        EXPECT_EQ(material->m_flags & 0x1000400, c.programs ? 0x1000400u : 0u);
+    }
+    PropSetSlot(PROP_SLOT_MAP, map);
+    GrDeviceSetModeMetric(m_device, mode, GR_METRIC_CAPS, 0);
+    // The chunks let go of the map's cube maps before the map goes.
+    t->texMgr.m_shinyStrength = 0;
+    TerrainTexRequestRebuild(t, TERRAIN_REFRESH_GEOMETRY);
+    Drain();
+    MapDestroy();
 }
 
 }  // namespace

@@ -23,17 +23,32 @@ enum : uint32_t {
     TERRAIN_BLOCK_HIGH_DOUBLED_GREY = 5,
     TERRAIN_BLOCK_LOW_GREY = 6,
     TERRAIN_BLOCK_LOW_DOUBLED_GREY = 7,
-    TERRAIN_BLOCKS = 8,
+    // The shiny look: the plain shading (variant 0), then the cube map's reflection added by
+    // the pass colour (the shiny strength, faded out above the shiny height). Bump: textures
+    // atlas x 3, light, normal map, cube (low: low, light, normal map, cube), the reflection
+    // turned by the normal map; reflect: without the normal map.
+    TERRAIN_BLOCK_HIGH_BUMP = 8,
+    TERRAIN_BLOCK_HIGH_REFLECT = 9,
+    TERRAIN_BLOCK_LOW_BUMP = 10,
+    TERRAIN_BLOCK_LOW_REFLECT = 11,
+    TERRAIN_BLOCKS = 12,
 };
 
 // The block below TERRAIN_BLOCKS.
 const uint8_t* TerrainMaterialGetBlock(uint32_t block, uint32_t* bytes);
 
-// The pixel programs of the program-built materials, version 1.1 tokens: result =
-// lerp(c x col0, c x col1, a) with col0 and col1 the device's colour inputs.
+// The programs of the program-built materials. The layer and low pixel programs (version 1.1
+// tokens): result = lerp(c x col0, c x col1, a) with col0 and col1 the device's colour inputs.
+// The shiny look's second pass: the reflection and bump-reflection vertex programs (version
+// 1.1) give the pass colour and the reflection's inputs, and their pixel programs (version 2.0,
+// which declares the cube sampler) give cube texel x pass colour.
 enum : uint32_t {
-    TERRAIN_PROGRAM_LAYERS = 0,  // textures atlas x 3, light
-    TERRAIN_PROGRAM_LOW = 1,     // textures low, light
-    TERRAIN_PROGRAMS = 2,
+    TERRAIN_PROGRAM_LAYERS = 0,          // textures atlas x 3, light
+    TERRAIN_PROGRAM_LOW = 1,             // textures low, light
+    TERRAIN_PROGRAM_REFLECT = 2,         // texture cube
+    TERRAIN_PROGRAM_BUMP = 3,            // textures normal map x 3, cube
+    TERRAIN_PROGRAM_REFLECT_VERTEX = 4,  // vertex program of the reflection pass
+    TERRAIN_PROGRAM_BUMP_VERTEX = 5,     // vertex program of the bump-reflection pass
+    TERRAIN_PROGRAMS = 6,
 };
 const uint8_t* TerrainProgramGet(uint32_t program, uint32_t* bytes);

@@ -73,7 +73,8 @@ void TerrainTexInit(TerrainTexMgr* tex) {
     tex->m_normalMap = nullptr;
     for (uint32_t& state : tex->m_shaderPathState)
         state = 1;
-    tex->m_programs[0] = tex->m_programs[1] = nullptr;
+    for (HandleRec*& program : tex->m_programs)
+        program = nullptr;
     TerrainTileInitSolid(&tex->m_solidTile);
 }
 

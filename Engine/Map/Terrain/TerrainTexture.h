@@ -7,6 +7,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/MathTypes.h"
 #include "Base/Rtl/Random.h"
+#include "Engine/Map/Terrain/TerrainMaterials.h"
 #include "Engine/Map/Terrain/TerrainTile.h"
 #include "Engine/Map/Terrain/TerrainTileAtlas.h"
 
@@ -54,7 +55,7 @@ struct TerrainTexMgr {
     // Per program path (layer program, explicit stages, low program): bit 0 not yet
     // validated, bit 1 validated; 0 failed once, never tried again.
     uint32_t m_shaderPathState[3];
-    HandleRec* m_programs[2];        // the layer and low pixel programs, made on first use
+    HandleRec* m_programs[TERRAIN_PROGRAMS];  // made on first use
 };
 
 // The texture flags of every tile and light layer: by the texture quality.
