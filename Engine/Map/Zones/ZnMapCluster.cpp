@@ -165,7 +165,9 @@ HGrMaterial ClusterMaterial(ZoneMap* map, HGrTexture atlas, HGrTexture light, bo
                                ((map->renderFlags & RENDER_FLAG_VARIANT) ? 1 : 0);
         uint32_t bytes = 0;
         const uint8_t* block = ZoneClusterMaterialGetBlock(index, &bytes);
-        if (HGrMaterial m = GrMaterialCreateFromData(bytes, block, 2, textures, 0, nullptr, 0)) {
+        // The light map's coordinates come in through texture transform 0.
+        const uint32_t transform = 0;
+        if (HGrMaterial m = GrMaterialCreateFromData(bytes, block, 2, textures, 1, &transform, 0)) {
             // The blocks' sway reads the same constants as the programs.
             SetSwayConstants();
             *flags = CLUSTER_FLAG_MULTITEXTURED | (animated ? CLUSTER_FLAG_ANIMATED : 0);

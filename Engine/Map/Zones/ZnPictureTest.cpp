@@ -75,15 +75,16 @@ protected:
     Fixture* m_map = nullptr;
 };
 
-// A DXT5 light map of the fixture's one terrain chunk: full shadow (alpha 255) on its west
-// half, none on the east half.
-HGrTexture HalfShadowedLightMap() {
-    constexpr unsigned SIZE = 32, BLOCKS = SIZE / 4;
+// A DXT5 light map of the fixture's one terrain chunk (3072 units, 192 a block): full shadow
+// (alpha 255) west of x = 576 and south of y = 384, none elsewhere; the patch covers the
+// chunk's south-west ninth, so its shadow is an L along its west and south edges.
+HGrTexture CornerShadowedLightMap() {
+    constexpr unsigned SIZE = 64, BLOCKS = SIZE / 4;
     std::vector<uint8_t> bits(BLOCKS * BLOCKS * 16, 0);
     for (unsigned by = 0; by < BLOCKS; ++by)
         for (unsigned bx = 0; bx < BLOCKS; ++bx) {
             uint8_t* block = &bits[(by * BLOCKS + bx) * 16];
-            block[0] = block[1] = bx < BLOCKS / 2 ? 255 : 0;
+            block[0] = block[1] = bx < 3 || by >= BLOCKS - 2 ? 255 : 0;
         }
     void* data = bits.data();
     return GrTextureCreate(&data, GR_FORMAT_DXT5, {SIZE, SIZE}, 1, 0);
@@ -106,21 +107,27 @@ TEST_F(ZonesPictureTest, APatchOfClustersAndPropsFadingWithDistance) {
     Shot(models, "ZonesPatch");
 }
 
-// The same patch from straight above, on a terrain chunk whose light map shadows its west
-// half: the clusters take the light-mapped material, the grass marked as swaying (its quads
+// The same patch, on a terrain chunk whose light map shadows the patch's west and south
+// edges: the clusters take the light-mapped material, the grass marked as swaying (its quads
 // carry no sway weights, so they stand still), and are lit by the lighting constants less the
-// shadow (the west quads at the ambient level only).
+// shadow (the shadowed quads at the ambient level only).
 TEST_F(ZonesPictureTest, LightMappedClustersDarkenUnderTheShadow) {
     ChunkRectIter iter;
     ChunkRectIterInit(&iter, &m_map->terrain->chunkMgr, 0, 0, 1, 1);
     TerrainChunk* chunk = ChunkGetOrCreate(&iter);
-    HGrTexture light = HalfShadowedLightMap();
+    HGrTexture light = CornerShadowedLightMap();
     ChunkSetLightTexture(chunk, light);
     HandleClose(light);
     GrDeviceSetConstant(nullptr, GrMaterialConstantGet("lightAmbient"), {0.25f, 0.25f, 0.4f, 1});
     GrDeviceSetConstant(nullptr, GrMaterialConstantGet("lightDiffusePlusAmbient"), {1, 0.9f, 0.6f, 1});
     m_map->zones->zoneMap.clusterModels[1].flags = CLUSTER_FLAG_ANIMATED;
     ZonesUpdate(m_map->zones, Vec3{512, 512, -1500}, Vec3{512, 520, 0});
+    // The view first: the light-map transform starts from the camera space of the frame.
+    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformOrtho(GR_TRANSFORM_PROJECTION, {0, 0, 1024, 1024}, 4000);
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    GrTransformTranslate(GR_TRANSFORM_VIEW, {0, 200, 2000});
+    GrTransformRotate(GR_TRANSFORM_VIEW, 0.7f, {1, 0, 0});
     TArray<HandleRec*> queued;
     ZonesRender(m_map->zones, 0, 0.25f, 1, 1, &queued);
     const ZoneMap& map = m_map->zones->zoneMap;
@@ -129,10 +136,5 @@ TEST_F(ZonesPictureTest, LightMappedClustersDarkenUnderTheShadow) {
         lit += map.clusters[i].model && (map.clusters[i].flags & CLUSTER_FLAG_MULTITEXTURED);
     ASSERT_GT(lit, 0u);
     std::vector<HGrModel> models(queued.Ptr(), queued.Term());
-    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
-    GrTransformOrtho(GR_TRANSFORM_PROJECTION, {0, 0, 1200, 1200}, 4000);
-    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
-    GrTransformTranslate(GR_TRANSFORM_VIEW, {-512, -512, 2000});
-    GrTransformRotate(GR_TRANSFORM_VIEW, 0.6f, {1, 0, 0});
     Shot(models, "ZonesPatchLit");
 }
