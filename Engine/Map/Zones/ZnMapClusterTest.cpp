@@ -303,6 +303,11 @@ TEST_F(ZonesClusterMaterials, TheLightMappedMaterialNeedsTheLightMapAndADeviceTh
             EXPECT_EQ(last, IGrTextureGet((HGrTexture)map.atlas));
             if (c.textures == 2) {
                 EXPECT_NE(std::find(lights.begin(), lights.end(), material->m_textureSet->m_texture[0]), lights.end());
+                // The stored blocks read the light map's coordinates from texture transform 0.
+                if (!c.validations) {
+                    ASSERT_EQ(material->m_shader->m_transformTableCount, 1u);
+                    EXPECT_EQ(material->m_shader->m_transforms[0], 0u);
+                }
             }
         }
         EXPECT_GT(built, 0u);
