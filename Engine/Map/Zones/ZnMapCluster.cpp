@@ -184,9 +184,12 @@ HGrMaterial ClusterMaterial(ZoneMap* map, HGrTexture atlas, HGrTexture light, bo
             vertex = GrMaterialProgramCreate(PROGRAM_KIND_VERTEX, bytes, tokens, ZONE_CLUSTER_CONSTANTS,
                                              s_programConstants);
         }
-        const uint32_t count = 2, blend = 0, texFlags[2] = {0, 0};
-        HGrMaterial m = pixel ? GrMaterialCreateFromProgram(1, &pixel, &vertex, &count, textures, texFlags, nullptr,
-                                                            nullptr, &blend, 0, 0)
+        // Without a vertex program the device's own stage makes the light map's coordinates:
+        // the camera-space position through texture transform 0.
+        const uint32_t count = 2, blend = 0, texFlags[2] = {GR_TEXFLAG_TRANSFORM, 0};
+        const int32_t sets[2] = {-1, 0}, transforms[2] = {0, -1};
+        HGrMaterial m = pixel ? GrMaterialCreateFromProgram(1, &pixel, &vertex, &count, textures, texFlags, sets,
+                                                            transforms, &blend, 0, 0)
                               : nullptr;
         HandleCloseOptional(pixel);
         HandleCloseOptional(vertex);

@@ -199,6 +199,7 @@ TEST(ZonesClusters, AWalkFromAnUnalignedMapEdgeKeepsClustersInTheWindow) {
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Map/Terrain/TerrainChunkMgr.h"
 #include "Tests/Support/TestGrDevice.h"
@@ -307,6 +308,14 @@ TEST_F(ZonesClusterMaterials, TheLightMappedMaterialNeedsTheLightMapAndADeviceTh
                 if (!c.validations) {
                     ASSERT_EQ(material->m_shader->m_transformTableCount, 1u);
                     EXPECT_EQ(material->m_shader->m_transforms[0], 0u);
+                } else {
+                    // The programs' light map: the camera-space position through transform 0.
+                    GrStageRecord records[8];
+                    uint32_t stages = 8, last = 0;
+                    ASSERT_TRUE(material->m_shader->GetPass(0, &stages, records, &last));
+                    ASSERT_GE(stages, 2u);
+                    EXPECT_LT(records[0].texArray, 0);
+                    EXPECT_EQ(records[0].texTransform, 0);
                 }
             }
         }
