@@ -4,16 +4,22 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDeviceCaps.h"
 #include "Engine/Gr/GrFvf.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrMaterialData.h"
+#include "Engine/Gr/GrMaterialProgram.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Engine/Model/ModelCluster.h"
+#include "Engine/Map/Terrain/TerrainTexTask.h"
 #include "Engine/Map/Zones/ZnApi.h"
+#include "Engine/Map/Zones/ZnClusterMaterials.h"
 
 #include <algorithm>
 #include <string.h>
@@ -28,6 +34,27 @@ constexpr int CLUSTER_FADE_SPAN = 768;
 constexpr uint32_t CLUSTER_RENDER_CATEGORY = 8;
 constexpr uint32_t CLUSTER_ANIMATED_MERGE_MASK = 0x120;
 constexpr unsigned DXT_BLOCK_BYTES = 16;
+// A device that runs the stored blocks' shaders needs both; one of program-built materials
+// takes the programs instead.
+constexpr uint32_t CAPS_SHADERS = 0x8000 | 0x2000000;
+constexpr uint32_t CAPS_VERTEX_PROGRAMS = 0x2000000;
+constexpr uint32_t CAPS_PROGRAMS = 0x200;
+constexpr uint32_t RENDER_FLAG_VARIANT = 0x20;
+constexpr uint32_t PROGRAM_KIND_VERTEX = 1;  // any kind but the pixel one
+constexpr uint32_t STATE_UNCHECKED = 1, STATE_VALID = 2;
+constexpr float LIGHT_MAP_UNITS = 3072;  // one terrain chunk per light-map width
+// The constant table of both programs, registers 0 to 16 in order.
+const char* const s_programConstants[ZONE_CLUSTER_CONSTANTS] = {
+    "grConstColor",   "lightAmbient",   "lightDiffusePlusAmbient", "znAfs",         "znConst3",
+    "znConst1",       "znConst2",       "grZhot",                  "grViewProjT0",  "grViewProjT1",
+    "grViewProjT2",   "grViewProjT3",   "grWorldViewT0",           "grWorldViewT1", "grWorldViewT2",
+    "grTexTrans0T0",  "grTexTrans0T1"};
+// The sway's range reduction and sine series.
+constexpr GrVec4 ZN_CONST1 = {6.2831855f, -3.1415927f, 1.0f, -0.5f};
+constexpr GrVec4 ZN_CONST2 = {-2.5239851e-07f, 2.4760900e-05f, -0.0013888397f, 0.041666642f};
+constexpr GrVec4 ZN_CONST3 = {0.15915494f, 0.25f, 0.001f, 0.0f};
+constexpr float ZN_AFS_AMPLITUDE = 16.0f, ZN_AFS_Y_SHARE = 0.2f;
+
 // A white DXT3 block: every alpha 15, colour 0 white, every index 0.
 constexpr uint8_t WHITE_BLOCK[DXT_BLOCK_BYTES] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                   0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
@@ -95,6 +122,97 @@ unsigned SizeClass(const ZoneAtlasSize& s) {
     const bool valid = s.height >= 8 && s.height <= s.width && s.width <= 512 && s.width <= 2 * s.height &&
                        MathIsPow2(s.width) && MathIsPow2(s.height);
     return valid ? MathHighBitPos(s.width * s.height) - 6 : 0;
+}
+
+uint32_t Caps() {
+    if (!GrDeviceExists() || GrDeviceGetMode(nullptr) >= GR_MODES)
+        return 0;
+    return GrDeviceGetMetric(nullptr, GR_METRIC_CAPS);
+}
+
+void SetConstant(const char* name, const GrVec4& value) {
+    GrDeviceSetConstant(nullptr, GrMaterialConstantGet(name), value);
+}
+
+void SetSwayConstants() {
+    SetConstant("znConst1", ZN_CONST1);
+    SetConstant("znConst2", ZN_CONST2);
+    SetConstant("znConst3", ZN_CONST3);
+}
+
+// The light map of the block's terrain chunk; none without a terrain, or for a block whose
+// corner lies off it.
+HGrTexture BlockLightMap(const ZoneComponent* zones, const RectI& block) {
+    const Terrain* terrain = zones->terrain;
+    if (!terrain)
+        return nullptr;
+    const RectI& edges = zones->zoneMap.levels[0].map;
+    const int x = block.x0 - edges.x0, y = edges.y1 - (block.y0 + 4);
+    if (x < 0 || y < 0 || (uint32_t)x >= terrain->dims[0] || (uint32_t)y >= terrain->dims[1])
+        return nullptr;
+    return (HGrTexture)TerrainGetLightTexture(const_cast<Terrain*>(terrain), (uint32_t)x, (uint32_t)y, nullptr);
+}
+
+// The cluster's material and its flags: the atlas under the light map, swaying when animated,
+// from the stored blocks, or from the programs on a device of program-built materials (checked
+// by the device once; a refusal shuts that path for good); otherwise the atlas alone.
+HGrMaterial ClusterMaterial(ZoneMap* map, HGrTexture atlas, HGrTexture light, bool animated, uint8_t* flags) {
+    const uint32_t caps = Caps();
+    const HGrTexture textures[2] = {light, atlas};
+    *flags = 0;
+    if (light && !(caps & CAPS_PROGRAMS) && (caps & CAPS_SHADERS) == CAPS_SHADERS) {
+        const uint32_t index = (animated ? ZONE_CLUSTER_BLOCK_ANIMATED : ZONE_CLUSTER_BLOCK_STATIC) +
+                               ((map->renderFlags & RENDER_FLAG_VARIANT) ? 1 : 0);
+        uint32_t bytes = 0;
+        const uint8_t* block = ZoneClusterMaterialGetBlock(index, &bytes);
+        // The light map's coordinates come in through texture transform 0.
+        const uint32_t transform = 0;
+        if (HGrMaterial m = GrMaterialCreateFromData(bytes, block, 2, textures, 1, &transform, 0)) {
+            // The blocks' sway reads the same constants as the programs.
+            SetSwayConstants();
+            *flags = CLUSTER_FLAG_MULTITEXTURED | (animated ? CLUSTER_FLAG_ANIMATED : 0);
+            return m;
+        }
+    } else if (map->materialState && light && (caps & CAPS_SHADERS) == CAPS_SHADERS) {
+        uint32_t bytes = 0;
+        const uint8_t* tokens = ZoneClusterProgramGet(ZONE_CLUSTER_PROGRAM_PIXEL, &bytes);
+        HGrMaterialProgram pixel = GrMaterialProgramCreate(GR_MATERIAL_PROGRAM_PIXEL, bytes, tokens,
+                                                           ZONE_CLUSTER_CONSTANTS, s_programConstants);
+        HGrMaterialProgram vertex = nullptr;
+        if (animated && (caps & CAPS_VERTEX_PROGRAMS)) {
+            tokens = ZoneClusterProgramGet(ZONE_CLUSTER_PROGRAM_VERTEX, &bytes);
+            vertex = GrMaterialProgramCreate(PROGRAM_KIND_VERTEX, bytes, tokens, ZONE_CLUSTER_CONSTANTS,
+                                             s_programConstants);
+        }
+        // Without a vertex program the device's own stage makes the light map's coordinates:
+        // the camera-space position through texture transform 0.
+        const uint32_t count = 2, blend = 0, texFlags[2] = {GR_TEXFLAG_TRANSFORM, 0};
+        const int32_t sets[2] = {-1, 0}, transforms[2] = {0, -1};
+        HGrMaterial m = pixel ? GrMaterialCreateFromProgram(1, &pixel, &vertex, &count, textures, texFlags, sets,
+                                                            transforms, &blend, 0, 0)
+                              : nullptr;
+        HandleCloseOptional(pixel);
+        HandleCloseOptional(vertex);
+        if (m && (map->materialState & STATE_UNCHECKED)) {
+            map->materialState &= ~STATE_UNCHECKED;
+            if (GrDeviceValidateMaterial(nullptr, m)) {
+                map->materialState |= STATE_VALID;
+                SetSwayConstants();
+                SetConstant("znAfs", GrVec4{0, 0, 0, 0});
+            } else {
+                HandleClose(m);
+                map->materialState &= ~STATE_VALID;
+                m = nullptr;
+            }
+        }
+        if (m) {
+            *flags = CLUSTER_FLAG_MULTITEXTURED | (vertex ? CLUSTER_FLAG_ANIMATED : 0);
+            return m;
+        }
+    }
+    HGrTexture only = atlas;
+    const uint32_t op = GR_TEXOP_BLEND, layerFlags = 0;
+    return GrMaterialCreate(1, &only, &op, &layerFlags, nullptr, nullptr, 0, 0);
 }
 
 }  // namespace
@@ -305,12 +423,10 @@ void ZoneClusterBuild(ZoneComponent* zones, const RectI& block, ZoneCluster* clu
         s_texRows[1].Add(Vec3{record.vRow[0], record.vRow[1], record.vRow[2]});
         flags |= record.flags;
     }
-    // The light-mapped and swaying materials need the terrain's light maps; until they are
-    // handed out the clusters take the plain material.
-    cluster->flags = (uint8_t)(flags & CLUSTER_FLAG_ANIMATED);
-    HGrTexture atlas = (HGrTexture)map->atlas;
-    const uint32_t op = GR_TEXOP_BLEND, layerFlags = 0;
-    HGrMaterial material = GrMaterialCreate(1, &atlas, &op, &layerFlags, nullptr, nullptr, 0, 0);
+    HGrTexture light = BlockLightMap(zones, block);
+    HGrMaterial material =
+        ClusterMaterial(map, (HGrTexture)map->atlas, light, (flags & CLUSTER_FLAG_ANIMATED) != 0, &cluster->flags);
+    HandleCloseOptional(light);
     cluster->alpha = 255;
     cluster->model = GrModelCreateMerged(count, s_geosets.Ptr(), material, s_rows[0].Ptr(), s_rows[1].Ptr(),
                                          s_rows[2].Ptr(), s_texRows[0].Ptr(), s_texRows[1].Ptr(),
@@ -371,8 +487,24 @@ void ZoneClusterFade(const ZoneMap* map, ZoneCluster* cluster) {
 }
 
 void ZoneClusterLightTransform(ZoneCluster* cluster) {
-    ASSERT(cluster->flags & CLUSTER_FLAG_MULTITEXTURED);
+    ASSERT_MSG(cluster->flags & CLUSTER_FLAG_MULTITEXTURED, "cluster->flags & CLUSTER_FLAG_MULTITEXTURED");
+    if (!cluster->model)
+        return;
+    // Camera space back to the world, moved by the chunk's offset, then one chunk per texture
+    // width with v running south from the chunk's north edge.
+    const float k = 1 / LIGHT_MAP_UNITS;
+    GrTransformPush(GR_TRANSFORM_TEXTURE);
+    GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformScaleTranslate(GR_TRANSFORM_TEXTURE, Vec3{k, -k, 1}, Vec3{cluster->u * k, 1 - cluster->v * k, 0});
+    GrTransformMultiplyInverseView(GR_TRANSFORM_TEXTURE);
+    GrModelSetTextureTransform(cluster->model, 0);
+    GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
 }
 
-void ZoneClustersSetPhase(ZoneMap*) {
+void ZoneClustersSetPhase(ZoneMap* map) {
+    if (!GrDeviceExists())
+        return;
+    if (map->afsHandle < 0)
+        map->afsHandle = (int32_t)GrMaterialConstantGet("znAfs");
+    GrDeviceSetConstant(nullptr, (uint32_t)map->afsHandle, GrVec4{ZN_AFS_AMPLITUDE, ZN_AFS_Y_SHARE, 0, map->animPhase});
 }

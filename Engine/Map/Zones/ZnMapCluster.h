@@ -26,12 +26,15 @@ bool ZoneAtlasPack(const ZoneAtlasSize* sizes, unsigned count, ZoneAtlasSize* po
 // The atlas and cluster model records of every level-0 model of the loaded definitions.
 void ZoneClustersBuildAtlas(ZoneComponent* zones);
 // The cluster of a 4 x 4 block of level-0 chunks, from its chunks inside the window; the
-// cluster's old model is released first.
+// cluster's old model is released first. With its terrain chunk's light map on a device that
+// runs shaders the cluster is multitextured (and sways when one of its models is animated);
+// otherwise it takes the atlas alone.
 void ZoneClusterBuild(ZoneComponent* zones, const RectI& block, ZoneCluster* cluster);
 void ZoneClusterRelease(ZoneCluster* cluster);
 void ZoneClustersReleaseAll(ZoneMap* map);
 // Alpha from the distance to the stored camera.
 void ZoneClusterFade(const ZoneMap* map, ZoneCluster* cluster);
+// Texture transform 0 of a multitextured cluster: camera space to its light map's coordinates.
 void ZoneClusterLightTransform(ZoneCluster* cluster);
-// The animation phase into the cluster programs' constant.
+// The animation phase into the swaying materials' constant "znAfs", every frame.
 void ZoneClustersSetPhase(ZoneMap* map);
