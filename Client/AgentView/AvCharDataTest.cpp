@@ -228,15 +228,24 @@ TEST_F(AvCharDataTest, ComboStateAndAllegianceNeedAView) {
     EXPECT_TRUE(Logged("AvCharGetComboState: agent 3 has no character view"));
     EXPECT_EQ(AvCharGetAllegiance(3), AV_ALLEGIANCE_UNKNOWN);
 
+    // With a view both wait for the view's next update; a state of 0 shows at once and drops
+    // the one still waiting.
     ASSERT_TRUE(Char(3));
     AvCharSetComboState(3, 2);
+    EXPECT_EQ(AvCharGetComboState(3), 0);
+    AvTick(0.1f);
     EXPECT_EQ(AvCharGetComboState(3), 2);
+    AvCharSetComboState(3, 4);
     AvCharSetComboState(3, 0);
     EXPECT_EQ(AvCharGetComboState(3), 0);
+    AvTick(0.1f);
+    EXPECT_EQ(AvCharGetComboState(3), 0) << "the dropped state never shows";
     std::vector<Sent> sent = Take(UI_MSG_AGENT_COMBO_STATE);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].param, 3u);
     AvCharSetAllegiance(3, 1);
+    EXPECT_EQ(AvCharGetAllegiance(3), AV_ALLEGIANCE_UNKNOWN);
+    AvTick(0.1f);
     EXPECT_EQ(AvCharGetAllegiance(3), 1);
 }
 

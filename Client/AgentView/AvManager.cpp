@@ -153,7 +153,14 @@ void AvManagerTick(float dt) {
         HandleClose(s_releaseArray[i]);
     s_releaseArray.SetCount(0);
     CharDataAdvanceAll(dt);
-    // The stale-action flush joins here with the character views' action queues.
+    // An action left behind anywhere would hold back every deferred call: show everything.
+    if (ActionIsStale()) {
+        LogWrite(LOG_TYPE_ERROR, "Sequence queue congestion");
+        if (CCharView* null = CharViewGetNull())
+            null->FlushPending();
+        for (CAgentView* view = s_charList.Head(); view; view = s_charList.Next(view))
+            view->FlushPending();
+    }
     for (unsigned i = 0; i < s_viewArray.Count(); ++i) {
         CAgentView* view = s_viewArray[i];
         if (!view)
