@@ -34,6 +34,7 @@
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Frame/FrMsg.h"
 
+#include <initializer_list>
 #include <string.h>
 
 static uint32_t s_savedShadowQuality;
@@ -450,52 +451,80 @@ void AvGetEnergyStats(uint32_t agent, AvStatReport* report) {
     GetStat(agent, AV_CHAR_STAT_ENERGY, report);
 }
 
-// Until the character view's effect queue shows reported changes in their turn, the view
-// shows the record's new state at once.
-static void Shown(CCharView* view) {
-    if (view)
-        view->m_dataVisible = *view->m_charData;
+// With a view, the record changes at once and the view shows the change when the effect
+// queued for it is shown; without one the record alone changes.
+
+static uintptr_t Bits(float f);
+
+static IAgentView::EffectChar* Queue(CCharView* view, int32_t code, std::initializer_list<uintptr_t> args) {
+    IAgentView::EffectChar* effect = EffectCreate(view, code);
+    unsigned i = 0;
+    for (uintptr_t word : args)
+        effect->args[i++] = word;
+    return effect;
+}
+
+static float Lower(const AvCharStat& stat) {
+    return stat.base < stat.value ? stat.base : stat.value;
 }
 
 void AvCharChangeHealth(uint32_t agent, uint32_t source, float delta, uint32_t kind, uint32_t flags) {
-    (void)source;
-    (void)kind;
     if (!NonZero(agent, "AvCharChangeHealth"))
         return;
+    CCharView* view = FindChar(agent);
+    if (!view) {
+        CharDataChangeHealth(agent, delta, flags);
+        return;
+    }
+    const AvCharStat& health = view->m_charData->stats[AV_CHAR_STAT_HEALTH];
+    float from = Lower(health);
     CharDataChangeHealth(agent, delta, flags);
-    Shown(FindChar(agent));
+    float applied = flags & 2 ? 0 : health.value - from;
+    Queue(view, IAgentView::EFFECT_DAMAGE, {source, Bits(delta), Bits(applied), kind, flags});
 }
 
 void AvCharChangeStat(uint32_t agent, uint32_t source, unsigned stat, float delta, uint32_t kind, uint32_t flags) {
-    (void)source;
-    (void)kind;
     if (!NonZero(agent, "AvCharChangeStat"))
         return;
     CCharView* view = FindChar(agent);
+    if (!view) {
+        CharDataChangeStat(agent, stat, delta, flags);
+        return;
+    }
+    if (stat >= AV_CHAR_STATS) {
+        LogWrite(LOG_TYPE_ERROR, "AvCharChangeStat: agent %u has no stat %u", agent, stat);
+        return;
+    }
     // The view's record always takes the change; only the record-only variant may skip it.
-    CharDataChangeStat(agent, stat, delta, view ? flags & ~1u : flags);
-    Shown(view);
+    const AvCharStat& s = view->m_charData->stats[stat];
+    float from = Lower(s);
+    CharDataChangeStat(agent, stat, delta, flags & ~1u);
+    Queue(view, IAgentView::EFFECT_STAT_CHANGE, {source, stat, Bits(delta), Bits(s.value - from), kind, flags});
 }
 
 void AvCharChangeEnergy(uint32_t agent, unsigned stat, float delta) {
     if (!NonZero(agent, "AvCharChangeEnergy"))
         return;
     CharDataChangeEnergy(agent, stat, delta);
-    Shown(FindChar(agent));
+    if (CCharView* view = FindChar(agent); view && stat == AV_CHAR_STAT_ENERGY)
+        Queue(view, IAgentView::EFFECT_ENERGY, {stat, Bits(delta)});
 }
 
 void AvCharSetStatBase(uint32_t agent, unsigned stat, float base, float baseRate) {
     if (!NonZero(agent, "AvCharSetStatBase"))
         return;
     CharDataSetStatBase(agent, stat, base, baseRate);
-    Shown(FindChar(agent));
+    if (CCharView* view = FindChar(agent); view && stat < AV_CHAR_STATS)
+        Queue(view, IAgentView::EFFECT_STAT_BASE, {stat, Bits(base), Bits(baseRate)});
 }
 
 void AvCharSetStatValue(uint32_t agent, unsigned stat, float value) {
     if (!NonZero(agent, "AvCharSetStatValue"))
         return;
     CharDataSetStatValue(agent, stat, value);
-    Shown(FindChar(agent));
+    // The server's value is shown at once.
+    if (CCharView* view = FindChar(agent); view && stat < AV_CHAR_STATS)
+        view->m_dataVisible.stats[stat].value = value;
 }
 
 void AvCharSetStatMaximum(uint32_t agent, unsigned stat, uint32_t maximum) {
@@ -518,14 +547,18 @@ void AvCharSetStatMaximum(uint32_t agent, unsigned stat, uint32_t maximum) {
         StatSetMaximum(&s, maximum);
     if (AvMapGetKind() == AV_MAP_OUTPOST)
         s.value = 1;
-    Shown(view);
+    AvCharStat& shown = view->m_dataVisible.stats[stat];
+    if (!shown.maximum)
+        shown.maximum = maximum;
+    Queue(view, IAgentView::EFFECT_STAT_MAXIMUM, {stat, maximum});
 }
 
 void AvCharSetStatRate(uint32_t agent, unsigned stat, float valueRate) {
     if (!NonZero(agent, "AvCharSetStatRate"))
         return;
     CharDataSetStatRate(agent, stat, valueRate);
-    Shown(FindChar(agent));
+    if (CCharView* view = FindChar(agent); view && stat < AV_CHAR_STATS)
+        Queue(view, IAgentView::EFFECT_STAT_RATE, {stat, Bits(valueRate)});
 }
 
 void AvCharSetStatus(uint32_t agent, uint32_t status) {
@@ -533,7 +566,8 @@ void AvCharSetStatus(uint32_t agent, uint32_t status) {
         return;
     CCharView* view = FindChar(agent);
     CharDataSetStatus(agent, status, !view);
-    Shown(view);
+    if (view)
+        Queue(view, IAgentView::EFFECT_SET_STATUS, {status});
 }
 
 void AvCharUpdateStatus(uint32_t agent, uint32_t status) {
@@ -541,12 +575,14 @@ void AvCharUpdateStatus(uint32_t agent, uint32_t status) {
         return;
     CCharView* view = FindChar(agent);
     CharDataUpdateStatus(agent, status, !view);
-    Shown(view);
+    if (view)
+        Queue(view, IAgentView::EFFECT_UPDATE_STATUS, {status});
 }
 
 void AvCharSetLevel(uint32_t agent, uint8_t level) {
     CharDataSetLevel(agent, level);
-    Shown(FindChar(agent));
+    if (CCharView* view = FindChar(agent))
+        view->m_dataVisible.level = level;
 }
 
 void AvCharLevelUp(uint32_t agent, uint8_t level) {
@@ -557,45 +593,53 @@ void AvCharLevelUp(uint32_t agent, uint8_t level) {
     }
     // The level-up effect tells the interface when it is shown.
     view->m_charData->level = level;
-    EffectCreate(view, IAgentView::EFFECT_LEVEL_UP)->args[0] = level;
+    Queue(view, IAgentView::EFFECT_LEVEL_UP, {level});
 }
 
 void AvCharSetProfessions(uint32_t agent, uint8_t primary, uint8_t secondary) {
     if (!NonZero(agent, "AvCharSetProfessions"))
         return;
     CharDataSetProfessions(agent, primary, secondary);
-    Shown(FindChar(agent));
+    if (CCharView* view = FindChar(agent)) {
+        view->m_dataVisible.professions[0] = primary;
+        view->m_dataVisible.professions[1] = secondary;
+    }
 }
 
 void AvCharSetTeamColour(uint32_t agent, uint8_t colour) {
     if (!NonZero(agent, "AvCharSetTeamColour"))
         return;
     CharDataSetTeamColour(agent, colour);
-    Shown(FindChar(agent));
+    if (CCharView* view = FindChar(agent))
+        view->m_dataVisible.teamColour = colour;
 }
 
 void AvCharSetSpecialIdle(uint32_t agent, uint8_t index) {
     if (!NonZero(agent, "AvCharSetSpecialIdle"))
         return;
     CharDataSetSpecialIdle(agent, index);
-    Shown(FindChar(agent));
+    if (CCharView* view = FindChar(agent))
+        view->m_dataVisible.specialIdle = index;
 }
 
 void AvCharSetGuild(uint32_t agent, uint16_t guild) {
     CharDataSetGuild(agent, guild);
-    Shown(FindChar(agent));
+    if (CCharView* view = FindChar(agent))
+        view->m_dataVisible.guild = guild;
 }
 
 void AvCharSetGuildWord(uint32_t agent, uint16_t guild) {
     if (CCharView* view = FindChar(agent)) {
         view->m_charData->guild = guild;
-        Shown(view);
+        view->m_dataVisible.guild = guild;
     }
 }
 
 void AvCharResetData(uint32_t agent) {
     CharDataReset(agent);
-    Shown(FindChar(agent));
+    // A reset shows at once: nothing queued before it still applies.
+    if (CCharView* view = FindChar(agent))
+        view->m_dataVisible = *view->m_charData;
 }
 
 void AvCharSetComboState(uint32_t agent, uint8_t state) {

@@ -85,6 +85,35 @@ TEST_F(AvCharQueueTest, EffectsReportedWithAnActionWaitForIt) {
     EXPECT_EQ(EffectCount(victim), 0u);
 }
 
+// Damage reported with an attacker's hit: the record takes it at once, the view when the hit
+// is shown; a character dead before its view is made starts dead and on the ground.
+TEST_F(AvCharQueueTest, DamageShowsWithTheHitAndTheDeadStartDead) {
+    CCharView* attacker = Char(3);
+    CCharView* victim = Char(4, 0x20000001, 300);
+    ASSERT_TRUE(attacker && victim);
+    AvCharSetStatMaximum(4, AV_CHAR_STAT_HEALTH, 200);
+    AvCharAttackImpact(3);
+    AvCharChangeHealth(4, 3, -0.25f, 0, 0);
+    AvStatReport report;
+    AvGetStats(4, &report);
+    EXPECT_FLOAT_EQ(report.fill, 1);
+    EXPECT_FLOAT_EQ(victim->m_charData->stats[AV_CHAR_STAT_HEALTH].value, 0.75f);
+    ASSERT_TRUE(victim->m_effectQueue.Tail()->action);
+    AvTick(0.01f);
+    AvGetStats(4, &report);
+    EXPECT_FLOAT_EQ(report.fill, 0.75f);
+
+    AvCharSetStatus(5, CHAR_STATUS_DEAD);
+    CCharView* dead = Char(5, 0x20000001, 500);
+    ASSERT_TRUE(dead);
+    EXPECT_TRUE(dead->IsDead());
+    EXPECT_TRUE(dead->m_flags & AV_FLAG_GROUND_ALIGNED);
+    AvCharSetStatus(5, 0);
+    AvTick(0.01f);
+    EXPECT_FALSE(dead->IsDead()) << "the resurrection shown";
+    EXPECT_FALSE(dead->m_flags & AV_FLAG_GROUND_ALIGNED);
+}
+
 // A tied effect never overtakes what waits before it on its view: an untied level-up behind
 // it is held back until the action goes.
 TEST_F(AvCharQueueTest, AnUntiedEffectWaitsBehindATiedOne) {
