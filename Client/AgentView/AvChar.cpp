@@ -12,11 +12,15 @@
 #include "Client/Mission/MsnTeam.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
+#include "Engine/Text/TextCoded.h"
 
 using IAgentView::CCharData;
 using IAgentView::EffectChar;
 
 static CCharView* s_nullView;
+
+// The dead form of a non-player's name, the name as its nested argument.
+constexpr uint32_t TEXT_DEAD_NAME = 2027;
 
 CCharView::CCharView(uint32_t agentId, uint32_t classId, uint32_t playerId, uint8_t allegiance)
     : CAgentView(agentId, AV_KIND_CHAR), m_classId(classId), m_playerId(playerId), m_allegiance(allegiance),
@@ -106,9 +110,15 @@ void CCharView::GetSelectionStyle(bool selected, AvSelectionStyle* style) {
 
 void CCharView::GetNamePlate(AvNamePlate* plate, AvNamePlateExtra* extra) {
     uint32_t colour = NameColour(true);
-    // The guild tag and the dead non-player's form join the name once the guild client keeps
-    // guild records.
-    plate->text = m_agentId ? CharCliAgentGetName(m_agentId) : nullptr;
+    // The guild tag joins a player's name once the guild client keeps guild records.
+    const char16_t* name = m_agentId ? CharCliAgentGetName(m_agentId) : nullptr;
+    if (name && !m_playerId && m_dataVisible.TestStatus(CHAR_STATUS_DEAD)) {
+        // The plate keeps pointing at the text until the next plate message asks again.
+        m_plateText.SetCount(0);
+        TextEncodeString(&m_plateText, TEXT_DEAD_NAME, {{TEXT_PARAM_CODED1, name}});
+        name = m_plateText.Ptr();
+    }
+    plate->text = name;
     plate->full = 0;
     plate->colour = colour;
     plate->nearColour = (colour & 0x00FFFFFF) | 0xC0000000u;

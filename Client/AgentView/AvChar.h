@@ -6,6 +6,7 @@
 // collection, the null view that holds what belongs to no agent, and the module's start and
 // end.
 
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/List.h"
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvCharAction.h"
@@ -77,6 +78,8 @@ public:
     // no record.
     IAgentView::CCharData* m_charData;
     IAgentView::CCharData m_dataVisible;
+    // The coded name a plate shows when it is not the character client's own text.
+    TArray<char16_t> m_plateText;
 };
 
 // The view that holds effects and actions that belong to no agent; null outside a map.

@@ -11,6 +11,7 @@
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
 #include "Client/Mission/Cli/MsCliApi.h"
+#include "Engine/Text/TextCoded.h"
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,32 @@ TEST_F(AvCharQueueTest, NameColoursAndRingStyles) {
     EXPECT_EQ(plate.colour, 0xff40ff40u);
     EXPECT_EQ(plate.nearColour, 0xc040ff40u);
     EXPECT_EQ(plate.full, 0u);
+}
+
+// A plate names the character as the character client does; a dead non-player's in its dead
+// form.
+TEST_F(AvCharQueueTest, APlateNamesTheDeadInTheirOwnForm) {
+    AgentRegisterDef(TN_AGENTDEF_CHAR, CharCliAgentCreate);
+    MonsterClass(2, 0, 0);
+    CreateAgent(3, 100, 100);
+    ICharCliGetContext()->agents[3].classId = 0x20000002;
+    AvCreateCharView(3, 0x20000002);
+    CCharView* view = static_cast<CCharView*>(AvGetCharView(3));
+    ASSERT_TRUE(view);
+    const char16_t* name = CharCliAgentGetName(3);
+    ASSERT_TRUE(name);
+    AvNamePlate plate;
+    AvNamePlateExtra extra;
+    view->GetNamePlate(&plate, &extra);
+    EXPECT_EQ(plate.text, name);
+    EXPECT_EQ(extra.words[0], 0u);
+    AvCharSetStatus(3, CHAR_STATUS_DEAD);
+    AvTick(0.01f);
+    view->GetNamePlate(&plate, &extra);
+    TArray<char16_t> expected;
+    TextEncodeString(&expected, 2027, {{TEXT_PARAM_CODED1, name}});
+    EXPECT_EQ(std::u16string((const char16_t*)plate.text), std::u16string(expected.Ptr()));
+    EXPECT_EQ(plate.colour, 0xffa0a0a0u);
 }
 
 // A character's record is reset when its view goes, unless it stood with the own party.
