@@ -15,6 +15,7 @@ static int32_t s_markerCode;
 static uint32_t s_markerAgent;
 static bool s_skillTargetMark;
 static float s_pendingWarmup = INFINITY;
+static unsigned s_holdDepth;
 
 constexpr double AV_ACTION_STALE_AGE = 5;
 constexpr double AV_ACTION_STALE_AFTER = 30;
@@ -68,6 +69,8 @@ ActionChar* ActionCreate(CCharView* view, int32_t code) {
 }
 
 static void RunDeferredCalls() {
+    if (s_holdDepth)
+        return;
     while (ActionChar* head = s_actions.Head()) {
         if (head->code != IAgentView::ACTION_DEFERRED_CALL)
             return;
@@ -151,8 +154,18 @@ void ActionFreeAll(CCharView* view) {
     RunDeferredCalls();
 }
 
+void ActionHoldDeferredCalls() {
+    ++s_holdDepth;
+}
+
+void ActionReleaseDeferredCalls() {
+    ASSERT_MSG(s_holdDepth, "s_holdDepth");
+    if (!--s_holdDepth)
+        RunDeferredCalls();
+}
+
 void ActionPostDeferredCall(IAgentView::DeferredCall call) {
-    if (!s_actions.Head()) {
+    if (!s_actions.Head() && !s_holdDepth) {
         call();
         return;
     }

@@ -69,6 +69,10 @@ void ActionQueueFlush(CCharView* view);
 void ActionFreeAll(CCharView* view);
 // Runs the call now when no action waits anywhere, else after every action queued before it.
 void ActionPostDeferredCall(IAgentView::DeferredCall call);
+// While held (counted), deferred calls wait: the registry holds them while it walks its views,
+// so a call that removes a view never pulls it from under the walk.
+void ActionHoldDeferredCalls();
+void ActionReleaseDeferredCalls();
 // The oldest action is more than 5 seconds old, past the clock's first 30 seconds.
 bool ActionIsStale();
 // The code and agent that newly created effects are tied to.

@@ -192,9 +192,10 @@ void EffectShowForAction(ActionChar* action) {
     while (EffectChar* effect = action->effects.Head()) {
         CCharView* view = Owner(effect->agent);
         if (!view) {
-            // The view went: its queue freed the effect with it, so this cannot be reached.
+            // Its view is gone (the null view ends before the registered views): dropped.
             action->effects.Unlink(effect);
-            effect->action = nullptr;
+            effect->queueLink.Unlink();
+            delete effect;
             continue;
         }
         // A tied effect never overtakes what was queued before it on its view.

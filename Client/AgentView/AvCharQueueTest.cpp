@@ -217,6 +217,29 @@ TEST_F(AvCharQueueTest, AStaleActionFlushesEveryViewPastTheFirstHalfMinute) {
     }
 }
 
+// A deferred call that removes the view whose action it waited for runs once the registry has
+// walked its views, during a tick and during a stale flush alike.
+TEST_F(AvCharQueueTest, ADeferredCallMayRemoveTheViewItWaitedFor) {
+    const struct {
+        uint32_t agent;
+        float dt;
+        void (*call)();
+    } cases[] = {
+        {3, 0.1f, [] { AvRemoveCharView(3); }},
+        {4, 40.0f, [] { AvRemoveCharView(4); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dt);
+        ASSERT_TRUE(Char(c.agent));
+        AvCharSkillHit(c.agent);
+        AvPostDeferredCall(c.call);
+        EXPECT_TRUE(AvGetCharView(c.agent));
+        AvTick(c.dt);
+        EXPECT_FALSE(AvGetCharView(c.agent));
+    }
+    AvTick(0.1f);
+}
+
 // Ground effects belong to no character: the null view shows them at once.
 TEST_F(AvCharQueueTest, AGroundEffectShowsOnTheNullView) {
     ASSERT_TRUE(CharViewGetNull());
