@@ -1,9 +1,12 @@
 #include "Client/AgentView/AvApi.h"
 
+#include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharData.h"
+#include "Client/AgentView/AvCharScript.h"
+#include "Client/AgentView/AvCharSpeed.h"
 #include "Client/AgentView/AvCharAnim.h"
 #include "Client/AgentView/AvDecal.h"
 #include "Client/AgentView/AvFlag.h"
@@ -22,6 +25,8 @@
 #include "Client/AgentView/AvTrigger.h"
 #include "Client/AgentView/AvUtil.h"
 #include "Client/AgentView/avmap.h"
+#include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Char/Cli/CharCliMarker.h"
 #include "Client/Composite/CpsApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
@@ -29,7 +34,13 @@
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Frame/FrMsg.h"
 
+#include <initializer_list>
+#include <string.h>
+
 static uint32_t s_savedShadowQuality;
+
+static CCharView* FindChar(uint32_t agent);
+static void EquipHeld(CCharView* view);
 
 void AvStartup() {
     if (AvSeqGetTableSlots())
@@ -346,8 +357,15 @@ void AvCinematicBegin() {
 void AvCinematicEnd() {
     AvManagerSetFlags(AV_MANAGER_FLAG_CINEMATIC, false);
     AvEnableDraw();
-    // The character views' scripted sequences and held items are put back here once the
-    // character views play them.
+    TArray<uint32_t> agents;
+    AvManagerEnumAgents(AV_KIND_CHAR, &agents);
+    for (unsigned i = 0; i < agents.Count(); ++i) {
+        CCharView* view = static_cast<CCharView*>(ManagerFindChar(agents[i]));
+        ASSERT_MSG(view, "charAgent");
+        CharViewEndScripted(view);
+        AvCharEndScripted(agents[i]);
+        EquipHeld(view);
+    }
     AvShadowSetQuality(s_savedShadowQuality);
 }
 
@@ -391,8 +409,7 @@ uint8_t AvCharGetLevel(uint32_t agent) {
 
 void AvCharGetProfessions(uint32_t agent, uint8_t* primary, uint8_t* secondary) {
     if (CCharView* view = FindChar(agent)) {
-        *primary = view->m_dataVisible.professions[0];
-        *secondary = view->m_dataVisible.professions[1];
+        CharViewGetProfessions(view, primary, secondary);
         return;
     }
     *primary = CharDataGetProfession(agent, 0);
@@ -434,52 +451,80 @@ void AvGetEnergyStats(uint32_t agent, AvStatReport* report) {
     GetStat(agent, AV_CHAR_STAT_ENERGY, report);
 }
 
-// Until the character view's effect queue shows reported changes in their turn, the view
-// shows the record's new state at once.
-static void Shown(CCharView* view) {
-    if (view)
-        view->m_dataVisible = *view->m_charData;
+// With a view, the record changes at once and the view shows the change when the effect
+// queued for it is shown; without one the record alone changes.
+
+static uintptr_t Bits(float f);
+
+static IAgentView::EffectChar* Queue(CCharView* view, int32_t code, std::initializer_list<uintptr_t> args) {
+    IAgentView::EffectChar* effect = EffectCreate(view, code);
+    unsigned i = 0;
+    for (uintptr_t word : args)
+        effect->args[i++] = word;
+    return effect;
+}
+
+static float Lower(const AvCharStat& stat) {
+    return stat.base < stat.value ? stat.base : stat.value;
 }
 
 void AvCharChangeHealth(uint32_t agent, uint32_t source, float delta, uint32_t kind, uint32_t flags) {
-    (void)source;
-    (void)kind;
     if (!NonZero(agent, "AvCharChangeHealth"))
         return;
+    CCharView* view = FindChar(agent);
+    if (!view) {
+        CharDataChangeHealth(agent, delta, flags);
+        return;
+    }
+    const AvCharStat& health = view->m_charData->stats[AV_CHAR_STAT_HEALTH];
+    float from = Lower(health);
     CharDataChangeHealth(agent, delta, flags);
-    Shown(FindChar(agent));
+    float applied = flags & 2 ? 0 : health.value - from;
+    Queue(view, IAgentView::EFFECT_DAMAGE, {source, Bits(delta), Bits(applied), kind, flags});
 }
 
 void AvCharChangeStat(uint32_t agent, uint32_t source, unsigned stat, float delta, uint32_t kind, uint32_t flags) {
-    (void)source;
-    (void)kind;
     if (!NonZero(agent, "AvCharChangeStat"))
         return;
     CCharView* view = FindChar(agent);
+    if (!view) {
+        CharDataChangeStat(agent, stat, delta, flags);
+        return;
+    }
+    if (stat >= AV_CHAR_STATS) {
+        LogWrite(LOG_TYPE_ERROR, "AvCharChangeStat: agent %u has no stat %u", agent, stat);
+        return;
+    }
     // The view's record always takes the change; only the record-only variant may skip it.
-    CharDataChangeStat(agent, stat, delta, view ? flags & ~1u : flags);
-    Shown(view);
+    const AvCharStat& s = view->m_charData->stats[stat];
+    float from = Lower(s);
+    CharDataChangeStat(agent, stat, delta, flags & ~1u);
+    Queue(view, IAgentView::EFFECT_STAT_CHANGE, {source, stat, Bits(delta), Bits(s.value - from), kind, flags});
 }
 
 void AvCharChangeEnergy(uint32_t agent, unsigned stat, float delta) {
     if (!NonZero(agent, "AvCharChangeEnergy"))
         return;
     CharDataChangeEnergy(agent, stat, delta);
-    Shown(FindChar(agent));
+    if (CCharView* view = FindChar(agent); view && stat == AV_CHAR_STAT_ENERGY)
+        Queue(view, IAgentView::EFFECT_ENERGY, {stat, Bits(delta)});
 }
 
 void AvCharSetStatBase(uint32_t agent, unsigned stat, float base, float baseRate) {
     if (!NonZero(agent, "AvCharSetStatBase"))
         return;
     CharDataSetStatBase(agent, stat, base, baseRate);
-    Shown(FindChar(agent));
+    if (CCharView* view = FindChar(agent); view && stat < AV_CHAR_STATS)
+        Queue(view, IAgentView::EFFECT_STAT_BASE, {stat, Bits(base), Bits(baseRate)});
 }
 
 void AvCharSetStatValue(uint32_t agent, unsigned stat, float value) {
     if (!NonZero(agent, "AvCharSetStatValue"))
         return;
     CharDataSetStatValue(agent, stat, value);
-    Shown(FindChar(agent));
+    // The server's value is shown at once.
+    if (CCharView* view = FindChar(agent); view && stat < AV_CHAR_STATS)
+        view->m_dataVisible.stats[stat].value = value;
 }
 
 void AvCharSetStatMaximum(uint32_t agent, unsigned stat, uint32_t maximum) {
@@ -502,14 +547,18 @@ void AvCharSetStatMaximum(uint32_t agent, unsigned stat, uint32_t maximum) {
         StatSetMaximum(&s, maximum);
     if (AvMapGetKind() == AV_MAP_OUTPOST)
         s.value = 1;
-    Shown(view);
+    AvCharStat& shown = view->m_dataVisible.stats[stat];
+    if (!shown.maximum)
+        shown.maximum = maximum;
+    Queue(view, IAgentView::EFFECT_STAT_MAXIMUM, {stat, maximum});
 }
 
 void AvCharSetStatRate(uint32_t agent, unsigned stat, float valueRate) {
     if (!NonZero(agent, "AvCharSetStatRate"))
         return;
     CharDataSetStatRate(agent, stat, valueRate);
-    Shown(FindChar(agent));
+    if (CCharView* view = FindChar(agent); view && stat < AV_CHAR_STATS)
+        Queue(view, IAgentView::EFFECT_STAT_RATE, {stat, Bits(valueRate)});
 }
 
 void AvCharSetStatus(uint32_t agent, uint32_t status) {
@@ -517,7 +566,8 @@ void AvCharSetStatus(uint32_t agent, uint32_t status) {
         return;
     CCharView* view = FindChar(agent);
     CharDataSetStatus(agent, status, !view);
-    Shown(view);
+    if (view)
+        Queue(view, IAgentView::EFFECT_SET_STATUS, {status});
 }
 
 void AvCharUpdateStatus(uint32_t agent, uint32_t status) {
@@ -525,12 +575,14 @@ void AvCharUpdateStatus(uint32_t agent, uint32_t status) {
         return;
     CCharView* view = FindChar(agent);
     CharDataUpdateStatus(agent, status, !view);
-    Shown(view);
+    if (view)
+        Queue(view, IAgentView::EFFECT_UPDATE_STATUS, {status});
 }
 
 void AvCharSetLevel(uint32_t agent, uint8_t level) {
     CharDataSetLevel(agent, level);
-    Shown(FindChar(agent));
+    if (CCharView* view = FindChar(agent))
+        view->m_dataVisible.level = level;
 }
 
 void AvCharLevelUp(uint32_t agent, uint8_t level) {
@@ -541,45 +593,53 @@ void AvCharLevelUp(uint32_t agent, uint8_t level) {
     }
     // The level-up effect tells the interface when it is shown.
     view->m_charData->level = level;
-    Shown(view);
+    Queue(view, IAgentView::EFFECT_LEVEL_UP, {level});
 }
 
 void AvCharSetProfessions(uint32_t agent, uint8_t primary, uint8_t secondary) {
     if (!NonZero(agent, "AvCharSetProfessions"))
         return;
     CharDataSetProfessions(agent, primary, secondary);
-    Shown(FindChar(agent));
+    if (CCharView* view = FindChar(agent)) {
+        view->m_dataVisible.professions[0] = primary;
+        view->m_dataVisible.professions[1] = secondary;
+    }
 }
 
 void AvCharSetTeamColour(uint32_t agent, uint8_t colour) {
     if (!NonZero(agent, "AvCharSetTeamColour"))
         return;
     CharDataSetTeamColour(agent, colour);
-    Shown(FindChar(agent));
+    if (CCharView* view = FindChar(agent))
+        view->m_dataVisible.teamColour = colour;
 }
 
 void AvCharSetSpecialIdle(uint32_t agent, uint8_t index) {
     if (!NonZero(agent, "AvCharSetSpecialIdle"))
         return;
     CharDataSetSpecialIdle(agent, index);
-    Shown(FindChar(agent));
+    if (CCharView* view = FindChar(agent))
+        view->m_dataVisible.specialIdle = index;
 }
 
 void AvCharSetGuild(uint32_t agent, uint16_t guild) {
     CharDataSetGuild(agent, guild);
-    Shown(FindChar(agent));
+    if (CCharView* view = FindChar(agent))
+        view->m_dataVisible.guild = guild;
 }
 
 void AvCharSetGuildWord(uint32_t agent, uint16_t guild) {
     if (CCharView* view = FindChar(agent)) {
         view->m_charData->guild = guild;
-        Shown(view);
+        view->m_dataVisible.guild = guild;
     }
 }
 
 void AvCharResetData(uint32_t agent) {
     CharDataReset(agent);
-    Shown(FindChar(agent));
+    // A reset shows at once: nothing queued before it still applies.
+    if (CCharView* view = FindChar(agent))
+        view->m_dataVisible = *view->m_charData;
 }
 
 void AvCharSetComboState(uint32_t agent, uint8_t state) {
@@ -599,4 +659,291 @@ uint8_t AvCharGetComboState(uint32_t agent) {
 void AvCharSetAllegiance(uint32_t agent, uint8_t allegiance) {
     if (CCharView* view = FindChar(agent))
         CharViewSetAllegiance(view, allegiance);
+}
+
+// Character actions and effects.
+
+using IAgentView::ActionChar;
+
+static uintptr_t Bits(float f) {
+    uint32_t bits;
+    memcpy(&bits, &f, sizeof(bits));
+    return bits;
+}
+
+static ActionChar* Act(uint32_t agent, int32_t code) {
+    CCharView* view = FindChar(agent);
+    return view ? ActionCreate(view, code) : nullptr;
+}
+
+static IAgentView::EffectChar* Effect(uint32_t agent, int32_t code) {
+    CCharView* view = FindChar(agent);
+    return view ? EffectCreate(view, code) : nullptr;
+}
+
+// Entries the character view must be there for: a server message about an agent it has not
+// shown yet is logged and dropped.
+static CCharView* RequiredChar(uint32_t agent, const char* entry) {
+    CCharView* view = FindChar(agent);
+    if (!view)
+        LogWrite(LOG_TYPE_ERROR, "%s: agent %u has no character view", entry, agent);
+    return view;
+}
+
+static void EquipHeld(CCharView* view) {
+    // Only the character client's own agents carry held items.
+    if (!ICharCliGetAgentRecord(view->m_agentId))
+        return;
+    for (uint32_t hand = 0; hand < 2; ++hand)
+        if (uint32_t item = CharCliGetCharacterEx(view->m_agentId, hand)) {
+            ActionChar* action = ActionCreate(view, IAgentView::ACTION_EQUIP);
+            action->args[0] = hand;
+            action->args[1] = item;
+        }
+}
+
+void AvCharAttackImpact(uint32_t agent) {
+    Act(agent, IAgentView::ACTION_ATTACK_IMPACT);
+}
+
+void AvCharAttackEnd(uint32_t agent) {
+    Act(agent, IAgentView::ACTION_ATTACK_END);
+}
+
+void AvCharStop(uint32_t agent) {
+    Act(agent, IAgentView::ACTION_STOP);
+}
+
+void AvCharAttackStart(uint32_t agent, uint32_t target, uint32_t value) {
+    if (ActionChar* action = Act(agent, IAgentView::ACTION_ATTACK_START)) {
+        action->args[0] = target;
+        action->args[2] = value;
+    }
+}
+
+static void Emote(uint32_t agent, int32_t code, uintptr_t a, uintptr_t b, uintptr_t c) {
+    if (ActionChar* action = Act(agent, code)) {
+        action->args[0] = a;
+        action->args[1] = b;
+        action->args[2] = c;
+    }
+}
+
+void AvCharEmote(uint32_t agent, uint32_t sequence, uint32_t b, uint32_t c) {
+    Emote(agent, IAgentView::ACTION_EMOTE, sequence, b, c);
+}
+
+void AvCharProfessionEmote(uint32_t agent, uint32_t a, uint32_t b) {
+    Emote(agent, IAgentView::ACTION_PROFESSION_EMOTE, a, b, 0);
+}
+
+void AvCharEmoteIntensity(uint32_t agent, uint32_t sequence, uint32_t level) {
+    Emote(agent, IAgentView::ACTION_EMOTE_INTENSITY, sequence, level, 0);
+}
+
+void AvCharEmoteEffect(uint32_t agent, uint32_t sequence, uint32_t effectIndex) {
+    Emote(agent, IAgentView::ACTION_EMOTE_EFFECT, sequence, effectIndex, 0);
+}
+
+void AvCharEquip(uint32_t agent, uint32_t hand, uint32_t item) {
+    CCharView* view = RequiredChar(agent, "AvCharEquip");
+    if (!view)
+        return;
+    if (hand > 1) {
+        LogWrite(LOG_TYPE_ERROR, "AvCharEquip: agent %u has no hand %u", agent, hand);
+        return;
+    }
+    ActionChar* action = ActionCreate(view, IAgentView::ACTION_EQUIP);
+    action->args[0] = hand;
+    action->args[1] = item;
+}
+
+void AvCharLaunchAt(uint32_t agent, const Vec3& point, uint32_t plane, float flightTime, uint32_t effectId,
+                    uint32_t target) {
+    if (ActionChar* action = Act(agent, IAgentView::ACTION_LAUNCH)) {
+        action->args[0] = target;
+        action->args[1] = Bits(flightTime);
+        action->args[2] = effectId;
+        action->args[3] = Bits(point.x);
+        action->args[4] = Bits(point.y);
+        action->args[5] = plane;
+    }
+}
+
+void AvCharQueueCall(uint32_t agent, uintptr_t callback, uint32_t value) {
+    Emote(agent, IAgentView::ACTION_MARKER, callback, value, 0);
+}
+
+void AvCharPickUp(uint32_t agent, uint32_t a) {
+    Emote(agent, IAgentView::ACTION_PICK_UP, a, 0, 0);
+}
+
+void AvCharRefreshComposite(uint32_t agent) {
+    Act(agent, IAgentView::ACTION_REFRESH_COMPOSITE);
+}
+
+void AvCharSkillHit(uint32_t agent) {
+    Act(agent, IAgentView::ACTION_SKILL_HIT);
+}
+
+void AvCharSkillEnd(uint32_t agent) {
+    Act(agent, IAgentView::ACTION_SKILL_END);
+}
+
+void AvCharInterrupted(uint32_t agent) {
+    Act(agent, IAgentView::ACTION_INTERRUPTED);
+}
+
+void AvCharSkillWarmup(uint32_t agent, uint32_t target, uint32_t skillId) {
+    if (ActionChar* action = Act(agent, IAgentView::ACTION_SKILL_WARMUP)) {
+        action->args[0] = target;
+        action->args[2] = skillId;
+    }
+}
+
+void AvCharSkillExecuted(uint32_t agent) {
+    Act(agent, IAgentView::ACTION_SKILL_EXECUTED);
+}
+
+void AvCharSkillCancelled(uint32_t agent) {
+    Act(agent, IAgentView::ACTION_SKILL_CANCELLED);
+}
+
+void AvCharSetWarmupTime(uint32_t agent, float seconds) {
+    Emote(agent, IAgentView::ACTION_SET_WARMUP_TIME, Bits(seconds), 0, 0);
+}
+
+void AvCharSkillActivate(uint32_t agent, uint32_t other, uint32_t skillId) {
+    Emote(agent, IAgentView::ACTION_SKILL_ACTIVATE, other, skillId, 0);
+}
+
+void AvCharHideWeapon(uint32_t agent, uint32_t hand) {
+    if (CCharView* view = RequiredChar(agent, "AvCharHideWeapon"))
+        ActionCreate(view, IAgentView::ACTION_HIDE_WEAPON)->args[0] = hand;
+}
+
+void AvPostDeferredCall(void (*callback)()) {
+    ActionPostDeferredCall(callback);
+}
+
+void AvCharMarkSkillTarget(uint32_t agent) {
+    if (FindChar(agent))
+        ActionMarkSkillTarget();
+}
+
+static void EffectArgs(uint32_t agent, int32_t code, uintptr_t a, uintptr_t b) {
+    if (IAgentView::EffectChar* effect = Effect(agent, code)) {
+        effect->args[0] = a;
+        effect->args[1] = b;
+    }
+}
+
+void AvCharSetAura(uint32_t agent, uint32_t aura, bool on) {
+    EffectArgs(agent, IAgentView::EFFECT_AURA, aura, on);
+}
+
+void AvCharPulse(uint32_t agent) {
+    Effect(agent, IAgentView::EFFECT_PULSE);
+}
+
+void AvCharPlayEffect(uint32_t agent, uint32_t other, uint32_t effectId) {
+    EffectArgs(agent, IAgentView::EFFECT_PLAY, other, effectId);
+}
+
+void AvCharFloatText(uint32_t agent, uint32_t argument) {
+    EffectArgs(agent, IAgentView::EFFECT_FLOAT_TEXT, argument, 0);
+}
+
+void AvCharFloatColouredText(uint32_t agent, uint32_t colour, uint32_t argument) {
+    EffectArgs(agent, IAgentView::EFFECT_FLOAT_COLOURED_TEXT, colour, argument);
+}
+
+void AvCharShowOutcome(uint32_t agent, uint32_t other, uint32_t outcome) {
+    EffectArgs(agent, IAgentView::EFFECT_OUTCOME, other, outcome);
+}
+
+void AvCharFloatNumber(uint32_t agent, uint32_t a, int32_t number) {
+    EffectArgs(agent, IAgentView::EFFECT_FLOAT_NUMBER, a, (uintptr_t)(intptr_t)number);
+}
+
+void AvCharKnockDown(uint32_t agent, float seconds) {
+    EffectArgs(agent, IAgentView::EFFECT_KNOCK_DOWN, Bits(seconds), 0);
+}
+
+void AvCharPlayGroundEffect(const Vec3& point, uint32_t plane, uint32_t agent, uint32_t effectId, float duration,
+                            uint32_t colour) {
+    CCharView* null = CharViewGetNull();
+    if (!null)
+        return;
+    IAgentView::EffectChar* effect = EffectCreate(null, IAgentView::EFFECT_GROUND);
+    uint32_t seconds = !(duration > 0) ? 0 : duration >= 255 ? 255 : (uint32_t)duration;
+    effect->args[0] = agent;
+    effect->args[1] = effectId;
+    effect->args[2] = Bits(point.x);
+    effect->args[3] = Bits(point.y);
+    effect->args[4] = plane;
+    effect->args[5] = seconds << 8 | (colour & 0xFF);
+    // Not waiting for an action: nothing services the null view's queue, so it shows now.
+    if (!effect->action)
+        EffectShow(null, effect);
+}
+
+void AvCharTransform(uint32_t agent, uint32_t classId) {
+    if (CCharView* view = RequiredChar(agent, "AvCharTransform"))
+        view->m_classOverride = classId;
+}
+
+void AvCharRevert(uint32_t agent) {
+    if (CCharView* view = RequiredChar(agent, "AvCharRevert"))
+        view->m_classOverride = 0;
+}
+
+static void SetNpcItem(uint32_t agent, bool on) {
+    CCharView* view = FindChar(agent);
+    if (!view)
+        return;
+    view->m_viewFlags = on ? view->m_viewFlags | CHAR_VIEW_NPC_ITEM : view->m_viewFlags & ~CHAR_VIEW_NPC_ITEM;
+    AvManagerRefreshFilters(view);
+}
+
+void AvCharAttachNpcItem(uint32_t agent, uint32_t) {
+    SetNpcItem(agent, true);
+}
+
+void AvCharDetachNpcItem(uint32_t agent) {
+    SetNpcItem(agent, false);
+}
+
+bool AvCharHasNpcItem(uint32_t agent) {
+    CCharView* view = FindChar(agent);
+    return view && (view->m_viewFlags & CHAR_VIEW_NPC_ITEM);
+}
+
+void AvCharQuery(AvCharNameColour* out, uint32_t agent, int) {
+    CCharView* view = RequiredChar(agent, "AvCharQuery");
+    if (!view) {
+        *out = {};
+        return;
+    }
+    out->ring = view->NameColour(false);
+    out->plate = view->NameColour(true);
+}
+
+bool AvCharTestFlag4(uint32_t agent) {
+    CCharView* view = FindChar(agent);
+    return view && (view->ClassFlags() & CHAR_CLASS_FLAG_COMPANION);
+}
+
+void AvCharRefresh(uint32_t agent) {
+    if (AvMapGetKind() == AV_MAP_OUTPOST)
+        return;
+    if (CCharView* view = FindChar(agent))
+        CharViewRefreshPartySide(view);
+}
+
+void AvRefreshAgents() {
+    TArray<uint32_t> agents;
+    AvManagerEnumAgents(AV_KIND_CHAR, &agents);
+    for (unsigned i = 0; i < agents.Count(); ++i)
+        AvCharRefresh(agents[i]);
 }

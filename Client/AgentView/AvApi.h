@@ -133,3 +133,60 @@ void AvCharResetData(uint32_t agent);
 void AvCharSetComboState(uint32_t agent, uint8_t state);
 uint8_t AvCharGetComboState(uint32_t agent);
 void AvCharSetAllegiance(uint32_t agent, uint8_t allegiance);
+
+// Character actions and effects: queued on the character view and shown in turn; nothing
+// without a view. Equip, hide-weapon, transform, revert and attack speed need a view: without
+// one they are logged and dropped.
+void AvCharAttackImpact(uint32_t agent);
+void AvCharAttackEnd(uint32_t agent);
+void AvCharStop(uint32_t agent);
+void AvCharAttackStart(uint32_t agent, uint32_t target, uint32_t value);
+void AvCharEmote(uint32_t agent, uint32_t sequence, uint32_t b, uint32_t c);
+void AvCharProfessionEmote(uint32_t agent, uint32_t a, uint32_t b);
+void AvCharEmoteIntensity(uint32_t agent, uint32_t sequence, uint32_t level);
+void AvCharEmoteEffect(uint32_t agent, uint32_t sequence, uint32_t effectIndex);
+// hand 0 main, 1 off.
+void AvCharEquip(uint32_t agent, uint32_t hand, uint32_t item);
+void AvCharLaunchAt(uint32_t agent, const Vec3& point, uint32_t plane, float flightTime, uint32_t effectId,
+                    uint32_t target);
+void AvCharQueueCall(uint32_t agent, uintptr_t callback, uint32_t value);
+void AvCharPickUp(uint32_t agent, uint32_t a);
+void AvCharRefreshComposite(uint32_t agent);
+void AvCharSkillHit(uint32_t agent);
+void AvCharSkillEnd(uint32_t agent);
+void AvCharInterrupted(uint32_t agent);
+void AvCharSkillWarmup(uint32_t agent, uint32_t target, uint32_t skillId);
+void AvCharSkillExecuted(uint32_t agent);
+void AvCharSkillCancelled(uint32_t agent);
+void AvCharSetWarmupTime(uint32_t agent, float seconds);
+void AvCharSkillActivate(uint32_t agent, uint32_t other, uint32_t skillId);
+// hand 0 main, 1 off; another value names a composite slot.
+void AvCharHideWeapon(uint32_t agent, uint32_t hand);
+// Runs the call once every action queued before it has been shown (at once when none waits).
+void AvPostDeferredCall(void (*callback)());
+// The next attack start or warm-up of any character carries the skill-target mark.
+void AvCharMarkSkillTarget(uint32_t agent);
+void AvCharSetAura(uint32_t agent, uint32_t aura, bool on);
+void AvCharPulse(uint32_t agent);
+void AvCharPlayEffect(uint32_t agent, uint32_t other, uint32_t effectId);
+void AvCharFloatText(uint32_t agent, uint32_t argument);
+void AvCharFloatColouredText(uint32_t agent, uint32_t colour, uint32_t argument);
+void AvCharShowOutcome(uint32_t agent, uint32_t other, uint32_t outcome);
+void AvCharFloatNumber(uint32_t agent, uint32_t a, int32_t number);
+void AvCharKnockDown(uint32_t agent, float seconds);
+// An effect on the ground, held by no character; duration in seconds (at most 255).
+void AvCharPlayGroundEffect(const Vec3& point, uint32_t plane, uint32_t agent, uint32_t effectId, float duration,
+                            uint32_t colour);
+// The model of another class stands in for the character, or no longer.
+void AvCharTransform(uint32_t agent, uint32_t classId);
+void AvCharRevert(uint32_t agent);
+void AvCharAttachNpcItem(uint32_t agent, uint32_t index);
+void AvCharDetachNpcItem(uint32_t agent);
+bool AvCharHasNpcItem(uint32_t agent);
+// The character's name colours; zeros (logged) without a character view.
+void AvCharQuery(struct AvCharNameColour* out, uint32_t agent, int unused);
+// The class record's companion flag (0x10); false without a character view.
+bool AvCharTestFlag4(uint32_t agent);
+// The party side of the character (or of every character) worked out again, on a map.
+void AvCharRefresh(uint32_t agent);
+void AvRefreshAgents();

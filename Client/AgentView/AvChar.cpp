@@ -1,49 +1,253 @@
 #include "Client/AgentView/AvChar.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Client/AgentView/AvCharSpeed.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvSelect.h"
+#include "Client/AgentView/avmap.h"
+#include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Char/Cli/ChCliContext.h"
+#include "Client/Const/Programmer/ConstColor.h"
+#include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Mission/MsnTeam.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
+#include "Engine/Text/TextCoded.h"
+
+using IAgentView::CCharData;
+using IAgentView::EffectChar;
+
+static CCharView* s_nullView;
+
+// The dead form of a non-player's name, the name as its nested argument.
+constexpr uint32_t TEXT_DEAD_NAME = 2027;
 
 CCharView::CCharView(uint32_t agentId, uint32_t classId, uint32_t playerId, uint8_t allegiance)
     : CAgentView(agentId, AV_KIND_CHAR), m_classId(classId), m_playerId(playerId), m_allegiance(allegiance),
-      m_charData(CharDataGet(agentId)) {
+      m_charData(nullptr) {
+    // The null view holds only queued work: no record, no party side.
+    if (!agentId)
+        return;
+    if (m_playerId && m_playerId == MissionCliGetPlayerId())
+        m_viewFlags |= CHAR_VIEW_OWN;
     // Views are made only for ids the registry holds, which the data table holds too.
+    m_charData = CharDataGet(agentId);
     ASSERT_AT(m_charData, "m_charData");
     m_dataVisible = *m_charData;
+    // A character reported dead before its view is shown dead, without a death played.
+    if (m_dataVisible.TestStatus(CHAR_STATUS_DEAD)) {
+        m_viewFlags |= CHAR_VIEW_DEAD;
+        SetGroundAligned(true);
+    }
+    CharViewRefreshPartySide(this);
+}
+
+CCharView::~CCharView() {
+    // Party members keep their data after their view goes; anyone else starts afresh when seen
+    // again.
+    if (m_charData && !(m_viewFlags & CHAR_VIEW_PARTY_SIDE))
+        CharDataReset(m_agentId);
+    EffectFreeAll(this);
+    ActionFreeAll(this);
+    if ((m_viewFlags & CHAR_VIEW_ALERT) && (m_viewFlags & CHAR_VIEW_PARTY_SIDE))
+        AvRefCountAlertRelease();
+}
+
+uint32_t CCharView::ClassFlags() const {
+    if (!m_agentId)
+        return 0;
+    return CharCliGetCharacter(m_classOverride ? m_classOverride : m_classId).words[4];
+}
+
+static uint32_t Dimmed(uint32_t argb) {
+    uint32_t out = argb & 0xFF000000;
+    for (unsigned shift = 0; shift < 24; shift += 8)
+        out |= ((argb >> shift & 0xFF) * 3 / 4) << shift;
+    return out;
+}
+
+// The value word of the player's group record: above 1 colours the player's name.
+static uint32_t PlayerGroupValue(uint32_t playerId) {
+    const std::vector<CharCliPlayerRecord>& players = ICharCliGetContext()->playerTable;
+    if (playerId >= players.size())
+        return 0;
+    uint32_t owner = players[playerId].groupOwner;
+    return owner < players.size() ? players[owner].groupValue : 0;
+}
+
+uint32_t CCharView::NameColour(bool plate) const {
+    constexpr uint32_t GREY = 0xffa0a0a0;
+    bool dead = m_dataVisible.TestStatus(CHAR_STATUS_DEAD);
+    uint32_t colour = dead ? GREY : m_allegiance == 3 ? 0xffff0000 : m_allegiance == 6 ? 0xffa0ff00 : 0xff00ff00;
+    uint32_t kind = AvMapGetKind();
+    if (!dead && m_playerId && kind == AV_MAP_OUTPOST) {
+        if (m_viewFlags & CHAR_VIEW_OWN)
+            colour = 0xff40ff40;
+        else
+            colour = PlayerGroupValue(m_playerId) > 1 ? 0xff6060ff : 0xff9bbeff;
+    }
+    if (kind == AV_MAP_GAME && (AvMapGetFlags() & AV_MAP_FLAG_TEAMS) && m_charData) {
+        uint8_t team = m_charData->teamColour;
+        // Colour ids come from the server: one the table does not name keeps the plain colour.
+        if (team >= 1 && team <= 7) {
+            uint32_t argb;
+            if (plate)
+                ConstColorGetArgbLight(&argb, team);
+            else
+                ConstColorGetArgb(&argb, team);
+            colour = dead ? Dimmed(argb) : argb;
+        } else if (!team && MissionCliGetTeamCount() >= 2 && m_allegiance == 3) {
+            colour = GREY;
+        }
+    }
+    return colour;
+}
+
+void CCharView::GetSelectionStyle(bool selected, AvSelectionStyle* style) {
+    style->colour = (NameColour(false) & 0x00FFFFFF) | (selected ? 0xC0000000u : 0x60000000u);
+    style->art = (AvMapGetFlags() & AV_MAP_FLAG_TEAMS) && m_allegiance == 3 ? 0 : 1;
+}
+
+void CCharView::GetNamePlate(AvNamePlate* plate, AvNamePlateExtra* extra) {
+    uint32_t colour = NameColour(true);
+    // The guild tag joins a player's name once the guild client keeps guild records.
+    const char16_t* name = m_agentId ? CharCliAgentGetName(m_agentId) : nullptr;
+    if (name && !m_playerId && m_dataVisible.TestStatus(CHAR_STATUS_DEAD)) {
+        // The plate keeps pointing at the text until the next plate message asks again.
+        m_plateText.SetCount(0);
+        TextEncodeString(&m_plateText, TEXT_DEAD_NAME, {{TEXT_PARAM_CODED1, name}});
+        name = m_plateText.Ptr();
+    }
+    plate->text = name;
+    plate->full = 0;
+    plate->colour = colour;
+    plate->nearColour = (colour & 0x00FFFFFF) | 0xC0000000u;
+    plate->extra = 0;
+    *extra = {};
+}
+
+// What the character client said about the attack speed and the tint, taken over each update.
+static void TakeSpeed(CCharView* view) {
+    float base, modifier;
+    if (AvCharGetAttackSpeed(view->m_agentId, &base, &modifier)) {
+        view->m_attackInterval = base;
+        view->m_attackModifier = modifier;
+    }
+    if (AvCharIsTintAllowed(view->m_agentId))
+        view->m_viewFlags &= ~CHAR_VIEW_TINT_SUPPRESSED;
+    else
+        view->m_viewFlags |= CHAR_VIEW_TINT_SUPPRESSED;
 }
 
 void CCharView::Update(float dt) {
     CAgentView::Update(dt);
-    for (AvCharStat& stat : m_dataVisible.stats)
-        StatAdvance(&stat, dt);
+    TakeSpeed(this);
+    if (!IsDead())
+        for (AvCharStat& stat : m_dataVisible.stats)
+            StatAdvance(&stat, dt);
+    // After the shown stats ran: an emptied queue leaves them where the record is.
+    EffectShowUntied(this);
+    ActionQueueService(this);
     if (m_isCamera)
         AvManagerSetViewPoint(m_position);
+}
+
+void CCharView::FlushPending() {
+    EffectShowAll(this);
+    ActionQueueFlush(this);
 }
 
 bool CCharView::CollectModels(bool culled, float dt, TArray<HGrModel>* models) {
     return CollectOwnModel(culled, dt, models);
 }
 
+CCharView* CharViewGetNull() {
+    return s_nullView;
+}
+
 void CharViewPlayEffectName(CCharView*, const char16_t*, uint32_t) {}
 
 void CharViewSetCameraAgent(CCharView* view, bool on) {
     view->m_isCamera = on;
-    if (on)
+    if (on) {
+        view->m_viewFlags |= CHAR_VIEW_CAMERA;
         AvManagerSetViewPoint(view->m_position);
+    } else {
+        view->m_viewFlags &= ~CHAR_VIEW_CAMERA;
+    }
 }
 
+// Whether the character stands with the own party. The party client's member lists come with
+// the party client: until then, on a game map, the own character and the companions the
+// character client lists count.
+static bool OnPartySide(const CCharView* view) {
+    if (AvMapGetKind() != AV_MAP_GAME)
+        return view->m_playerId || (view->ClassFlags() & CHAR_CLASS_FLAG_COMPANION);
+    if (view->m_playerId)
+        return (view->m_viewFlags & CHAR_VIEW_OWN) != 0;
+    uint32_t cookie = 0, agent;
+    while (CharCliEnumEntries(&cookie, &agent))
+        if (agent == view->m_agentId)
+            return true;
+    return false;
+}
+
+void CharViewRefreshPartySide(CCharView* view) {
+    if (!view->m_agentId)
+        return;
+    bool was = (view->m_viewFlags & CHAR_VIEW_PARTY_SIDE) != 0;
+    bool now = OnPartySide(view);
+    if (was == now)
+        return;
+    view->m_viewFlags ^= CHAR_VIEW_PARTY_SIDE;
+    if (view->m_viewFlags & CHAR_VIEW_ALERT) {
+        if (now)
+            AvRefCountAlertAdd();
+        else
+            AvRefCountAlertRelease();
+    }
+}
+
+void CharViewEndScripted(CCharView*) {}
+
 void CharViewSetComboState(CCharView* view, uint8_t state) {
-    view->m_comboState = state;
-    FrameBroadcastMessage(UI_MSG_AGENT_COMBO_STATE, view->m_agentId, state);
+    for (EffectChar* effect = view->m_effectQueue.Head(); effect; effect = view->m_effectQueue.Next(effect))
+        if (effect->code == IAgentView::EFFECT_COMBO) {
+            EffectFree(view, effect);
+            break;
+        }
+    if (state) {
+        EffectCreate(view, IAgentView::EFFECT_COMBO)->args[0] = state;
+        return;
+    }
+    view->m_comboState = 0;
+    FrameBroadcastMessage(UI_MSG_AGENT_COMBO_STATE, view->m_agentId, 0);
 }
 
 void CharViewSetAllegiance(CCharView* view, uint8_t allegiance) {
-    view->m_allegiance = allegiance;
-    AvSelectRefreshAgent(view->m_agentId);
+    EffectCreate(view, IAgentView::EFFECT_ALLEGIANCE)->args[0] = allegiance;
 }
 
-void CharViewStartup() {}
+void CharViewGetProfessions(const CCharView* view, uint8_t* primary, uint8_t* secondary) {
+    *primary = view->m_dataVisible.professions[0];
+    *secondary = view->m_dataVisible.professions[1];
+    if (*primary || !view->m_agentId)
+        return;
+    CharCliDisplay record = CharCliGetCharacter(view->m_classOverride ? view->m_classOverride : view->m_classId);
+    if (record.words[4] & CHAR_CLASS_FLAG_CLASS_PROFESSION)
+        *primary = (uint8_t)record.words[5];
+}
 
-void CharViewShutdown() {}
+void CharViewStartup() {
+    ActionClearMarker();
+    // A map started again without its end keeps the null view it has.
+    if (!s_nullView)
+        s_nullView = new CCharView(0, 0, 0, 1);
+}
+
+void CharViewShutdown() {
+    delete s_nullView;
+    s_nullView = nullptr;
+    ActionShutdown();
+    ActionClearMarker();
+}

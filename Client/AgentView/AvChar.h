@@ -1,29 +1,89 @@
 #pragma once
-// Character views: the view of every character agent, non-player or player. At its start
-// here: the record a character view keeps, its shown copy of the character data, the camera
-// character's view point, its model collection, and the module's start and end.
+// Character views: the view of every character agent, non-player or player. Here: the record
+// a character view keeps, its shown copy of the character data, its action and effect queues,
+// the held items and the override class, the name colour with the ring style and name plate
+// it gives, the party side and the alert count, the camera character's view point, its model
+// collection, the null view that holds what belongs to no agent, and the module's start and
+// end.
 
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/List.h"
 #include "Client/AgentView/AvAgent.h"
+#include "Client/AgentView/AvCharAction.h"
 #include "Client/AgentView/AvCharData.h"
 
 // The allegiance of a character the character client has told nothing about.
 constexpr uint8_t AV_ALLEGIANCE_UNKNOWN = 7;
+// No item held in a hand.
+constexpr uint32_t AV_CHAR_NO_ITEM = 0;
+
+// View-state bits of m_viewFlags.
+enum : uint32_t {
+    CHAR_VIEW_ALERT = 0x1,
+    CHAR_VIEW_NPC_ITEM = 0x2,
+    CHAR_VIEW_OWN = 0x4,
+    CHAR_VIEW_DEAD = 0x8,
+    CHAR_VIEW_TINT_SUPPRESSED = 0x1000,
+    CHAR_VIEW_PARTY_SIDE = 0x20000,
+    CHAR_VIEW_CAMERA = 0x400000,
+};
+
+// Class record flags the views read (the display record's flags word).
+enum : uint32_t {
+    CHAR_CLASS_FLAG_DEAD_TARGETABLE = 0x8,
+    CHAR_CLASS_FLAG_COMPANION = 0x10,
+    CHAR_CLASS_FLAG_HERO = 0x20,
+    CHAR_CLASS_FLAG_CLASS_PROFESSION = 0x2030,
+    CHAR_CLASS_FLAG_NO_MATCH = 0x10000,
+};
+// Map flag of team games: names and rings take the team colour.
+constexpr uint32_t AV_MAP_FLAG_TEAMS = 0x40000;
+
+// The name colour record AvCharQuery fills: the ring's, the plate's and the bar's colours.
+struct AvCharNameColour {
+    uint32_t ring;   // the selection style's and the status bar's colour
+    uint32_t plate;  // the name plate's colour
+};
 
 class CCharView : public CAgentView {
 public:
     CCharView(uint32_t agentId, uint32_t classId, uint32_t playerId, uint8_t allegiance);
+    ~CCharView() override;
+    void GetSelectionStyle(bool selected, AvSelectionStyle* style) override;
+    void GetNamePlate(AvNamePlate* plate, AvNamePlateExtra* extra) override;
     void Update(float dt) override;
+    void FlushPending() override;
     bool CollectModels(bool culled, float dt, TArray<HGrModel>* models) override;
 
+    // The colour of the character's name: plate true for the plate's shade of a team colour.
+    uint32_t NameColour(bool plate) const;
+    // The class record's flags word (of the override class while transformed).
+    uint32_t ClassFlags() const;
+    bool IsDead() const { return (m_viewFlags & CHAR_VIEW_DEAD) != 0; }
+
+    TList<IAgentView::ActionChar> m_actionQueue{&IAgentView::ActionChar::queueLink};
+    TList<IAgentView::EffectChar> m_effectQueue{&IAgentView::EffectChar::queueLink};
     uint32_t m_classId;
+    uint32_t m_classOverride = 0;
     uint32_t m_playerId;
+    uint32_t m_viewFlags = 0;
+    float m_attackInterval = 0;
+    float m_attackModifier = 1;
+    uint32_t m_weaponItem[2] = {AV_CHAR_NO_ITEM, AV_CHAR_NO_ITEM};
+    uint16_t m_skillId = 0;
     uint8_t m_allegiance;
     bool m_isCamera = false;
     uint8_t m_comboState = 0;
-    // The agent's record (the server's latest word) and the state as shown.
+    // The agent's record (the server's latest word) and the state as shown. The null view has
+    // no record.
     IAgentView::CCharData* m_charData;
     IAgentView::CCharData m_dataVisible;
+    // The coded name a plate shows when it is not the character client's own text.
+    TArray<char16_t> m_plateText;
 };
+
+// The view that holds effects and actions that belong to no agent; null outside a map.
+CCharView* CharViewGetNull();
 
 // Plays the effect model file on the character; the effect models come with the character
 // view's effects, and until then nothing is shown.
@@ -31,11 +91,19 @@ void CharViewPlayEffectName(CCharView* view, const char16_t* path, uint32_t mode
 // The camera follows the character (or no longer): the camera character carries the view
 // point with it.
 void CharViewSetCameraAgent(CCharView* view, bool on);
+// Works out whether the character stands on the own party's side; an alert view moves the
+// registry's alert count with it.
+void CharViewRefreshPartySide(CCharView* view);
+// The scripted animation ends and the held items come back.
+void CharViewEndScripted(CCharView* view);
 
-// Until the character view's effect queue shows them in their turn, these show at once: the
-// combo state reaches the interface, the allegiance the selection module.
+// Queued as effects: the combo state reaches the interface, the allegiance the selection
+// module, when shown. A combo state of 0 is shown at once and drops a queued one.
 void CharViewSetComboState(CCharView* view, uint8_t state);
 void CharViewSetAllegiance(CCharView* view, uint8_t allegiance);
+
+// The professions shown: the class record's for a primary of 0 where the class gives one.
+void CharViewGetProfessions(const CCharView* view, uint8_t* primary, uint8_t* secondary);
 
 void CharViewStartup();
 void CharViewShutdown();

@@ -152,25 +152,38 @@ TEST_F(AvCharDataTest, StatsComeFromTheRecordOrTheViewAndDeathEmptiesThem) {
     AvCharSetStatMaximum(6, AV_CHAR_STAT_HEALTH, 100);
     AvCharChangeHealth(6, 2, -0.5f, 0, 0);
     AvGetStats(6, &report);
+    EXPECT_FLOAT_EQ(report.fill, 1) << "the view shows the damage on its next update";
+    EXPECT_EQ(report.maximum, 100u) << "a first maximum shows at once";
+    AvTick(0.01f);
+    AvGetStats(6, &report);
     ExpectReport(report, 0.5f, 100, 0, 1, 0);
     // On an outpost a new maximum fills the bar; on a game map a shown character at half
     // health keeps its missing points.
     AvCharSetStatMaximum(6, AV_CHAR_STAT_HEALTH, 120);
+    AvTick(0.01f);
     AvGetStats(6, &report);
     EXPECT_FLOAT_EQ(report.fill, 1);
     AvCharChangeHealth(6, 2, -0.5f, 0, 0);
     IMissionCliSetMap(AV_MAP_GAME, MissionCliGetMapId());
     AvMapInit();
     AvCharSetStatMaximum(6, AV_CHAR_STAT_HEALTH, 100);
+    AvTick(0.01f);
     AvGetStats(6, &report);
     EXPECT_FLOAT_EQ(report.fill, 40.0f / 100);
     AvCharSetStatMaximum(6, AV_CHAR_STAT_HEALTH, 150);
+    AvTick(0.01f);
     AvGetStats(6, &report);
     EXPECT_FLOAT_EQ(report.fill, 90.0f / 150);
     AvCharSetStatus(6, CHAR_STATUS_DEAD | 0x2);
+    EXPECT_EQ(AvCharGetStatusFlags(6), 0u) << "shown with the effect";
+    AvTick(0.01f);
     AvGetStats(6, &report);
     ExpectReport(report, 0, 150, 0, 1, CHAR_STATUS_DEAD | 0x2);
-    EXPECT_TRUE(Take(UI_MSG_AGENT_STATE_CHANGED).size() == 1u) << "only the view-less change was reported";
+    std::vector<Sent> states = Take(UI_MSG_AGENT_STATE_CHANGED);
+    ASSERT_EQ(states.size(), 2u) << "the view-less change at once, the view's when shown";
+    EXPECT_EQ(As<AvCharStateMsg>(states[0]).agent, 5u);
+    EXPECT_EQ(As<AvCharStateMsg>(states[1]).agent, 6u);
+    EXPECT_EQ(As<AvCharStateMsg>(states[1]).changed, (uint32_t)(CHAR_STATUS_DEAD | 0x2));
 }
 
 TEST_F(AvCharDataTest, ARepeatedDeadBitZeroesOnceAndReportsNoChange) {
@@ -228,15 +241,24 @@ TEST_F(AvCharDataTest, ComboStateAndAllegianceNeedAView) {
     EXPECT_TRUE(Logged("AvCharGetComboState: agent 3 has no character view"));
     EXPECT_EQ(AvCharGetAllegiance(3), AV_ALLEGIANCE_UNKNOWN);
 
+    // With a view both wait for the view's next update; a state of 0 shows at once and drops
+    // the one still waiting.
     ASSERT_TRUE(Char(3));
     AvCharSetComboState(3, 2);
+    EXPECT_EQ(AvCharGetComboState(3), 0);
+    AvTick(0.1f);
     EXPECT_EQ(AvCharGetComboState(3), 2);
+    AvCharSetComboState(3, 4);
     AvCharSetComboState(3, 0);
     EXPECT_EQ(AvCharGetComboState(3), 0);
+    AvTick(0.1f);
+    EXPECT_EQ(AvCharGetComboState(3), 0) << "the dropped state never shows";
     std::vector<Sent> sent = Take(UI_MSG_AGENT_COMBO_STATE);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].param, 3u);
     AvCharSetAllegiance(3, 1);
+    EXPECT_EQ(AvCharGetAllegiance(3), AV_ALLEGIANCE_UNKNOWN);
+    AvTick(0.1f);
     EXPECT_EQ(AvCharGetAllegiance(3), 1);
 }
 

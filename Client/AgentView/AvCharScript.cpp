@@ -2,6 +2,8 @@
 
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvManager.h"
+#include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Char/Cli/ChCliContext.h"
 
 #include <math.h>
 #include <unordered_map>
@@ -47,8 +49,21 @@ void AvCharFadeTo(uint32_t agent, float alpha, uint32_t) {
 }
 
 void AvCharRestoreEquipment(uint32_t agent, bool hide) {
-    if (AvCharScriptState* state = Find(agent))
-        state->itemsHidden = hide;
+    AvCharScriptState* state = Find(agent);
+    if (!state)
+        return;
+    state->itemsHidden = hide;
+    if (hide) {
+        AvCharHideWeapon(agent, 0);
+        AvCharHideWeapon(agent, 1);
+        return;
+    }
+    // The items the character client says the hands hold come back.
+    if (!ICharCliGetAgentRecord(agent))
+        return;
+    for (uint32_t hand = 0; hand < 2; ++hand)
+        if (uint32_t item = CharCliGetCharacterEx(agent, hand))
+            AvCharEquip(agent, hand, item);
 }
 
 void AvCharStartLipSync(uint32_t agent, HSound sound) {

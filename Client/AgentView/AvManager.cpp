@@ -135,6 +135,8 @@ void AvManagerRemoveView(CAgentView* view) {
             }
     }
     AvSelectOnAgentRemoved(view->m_agentId, view->m_kind == AV_KIND_CHAR);
+    // A deferred call the flush lets run could remove this very view: it waits until it is gone.
+    ActionHoldDeferredCalls();
     view->FlushPending();
     view->m_drawLink.Unlink();
     unsigned agent = view->m_agentId;
@@ -146,6 +148,7 @@ void AvManagerRemoveView(CAgentView* view) {
     s_viewArray.SetCount(count);
     PartitionRemove(&s_partition, view);
     delete view;
+    ActionReleaseDeferredCalls();
 }
 
 void AvManagerTick(float dt) {
@@ -153,7 +156,20 @@ void AvManagerTick(float dt) {
         HandleClose(s_releaseArray[i]);
     s_releaseArray.SetCount(0);
     CharDataAdvanceAll(dt);
-    // The stale-action flush joins here with the character views' action queues.
+    ActionHoldDeferredCalls();
+    // An action left behind anywhere would hold back every deferred call: show everything.
+    if (ActionIsStale()) {
+        LogWrite(LOG_TYPE_ERROR, "Sequence queue congestion");
+        if (CCharView* null = CharViewGetNull())
+            null->FlushPending();
+        // By id: a deferred call the flush runs may remove views.
+        TArray<uint32_t> agents;
+        for (CAgentView* view = s_charList.Head(); view; view = s_charList.Next(view))
+            agents.Add(view->m_agentId);
+        for (unsigned i = 0; i < agents.Count(); ++i)
+            if (CAgentView* view = ManagerFindChar(agents[i]))
+                view->FlushPending();
+    }
     for (unsigned i = 0; i < s_viewArray.Count(); ++i) {
         CAgentView* view = s_viewArray[i];
         if (!view)
@@ -161,6 +177,7 @@ void AvManagerTick(float dt) {
         view->Update(dt);
         Place(view);
     }
+    ActionReleaseDeferredCalls();
 }
 
 // The visibility grids' level whose bits are partition cells: 2 map tiles per bit at level 0,

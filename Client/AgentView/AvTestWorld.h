@@ -7,6 +7,7 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvCharData.h"
 #include "Client/AgentView/AvManager.h"
+#include "Client/Char/CharTestModule.h"
 #include "Client/Ui/UiMsg.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Agent/AgApi.h"
@@ -19,6 +20,9 @@
 
 #include <string.h>
 #include <vector>
+
+// The character and mission clients' slots, there before the fixture's context is made.
+inline const bool g_avCharSlots = CharTestRegisterModule();
 
 // 2025-01-01 as a file time.
 constexpr uint64_t FILE_TIME_2025 = 133801632000000000ull;

@@ -1,0 +1,410 @@
+// The character views' action and effect queues, the character entries that fill them, the
+// stale-action flush, the name colours with the ring style and plate, the party side and the
+// record kept or reset when a view goes, over the real agent model and character client.
+
+#include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharScript.h"
+#include "Client/AgentView/AvTestWorld.h"
+#include "Client/AgentView/AvTrigger.h"
+#include "Client/AgentView/avmap.h"
+#include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Char/Cli/ChCliContext.h"
+#include "Client/Char/Cli/CharCliPlayer.h"
+#include "Client/Mission/Cli/MsCliApi.h"
+#include "Engine/Text/TextCoded.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using IAgentView::EffectChar;
+
+class AvCharQueueTest : public AvTestWorld {
+protected:
+    void TearDown() override {
+        AvCharScriptReset();
+        CharCliPlayersClear();
+        IMissionCliReset();
+        AvTestWorld::TearDown();
+    }
+    bool Logged(const std::string& text) {
+        for (const std::string& line : m_log.ReadErrors())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    CCharView* Char(uint32_t agent, uint32_t classId = 0x20000001, float x = 100) {
+        CreateAgent(agent, x, 100);
+        AvCreateCharView(agent, classId);
+        return static_cast<CCharView*>(AvGetCharView(agent));
+    }
+    CCharView* Player(uint32_t agent, uint32_t playerId) {
+        CreateAgent(agent, 100, 100);
+        AvCreatePlayerView(agent, 0x30000000 + playerId, playerId);
+        return static_cast<CCharView*>(AvGetCharView(agent));
+    }
+    static void MonsterClass(uint32_t number, uint32_t flags, uint32_t profession) {
+        CharCliDisplay display = {};
+        display.words[4] = flags;
+        display.words[5] = profession;
+        CharCliOnMonsterClass(number, display, u"class");
+    }
+    static void Map(uint32_t kind, uint32_t mapId = 0) {
+        IMissionCliSetMap(kind, mapId);
+        AvMapInit();
+    }
+    static int s_calls;
+    static void Call() { ++s_calls; }
+};
+int AvCharQueueTest::s_calls;
+
+// What an attack reports with its hit waits for the hit: the effect is tied to the newest
+// action of the marked code on the marked agent, and shown when that action is.
+TEST_F(AvCharQueueTest, EffectsReportedWithAnActionWaitForIt) {
+    CCharView* attacker = Char(3);
+    CCharView* victim = Char(4, 0x20000001, 300);
+    ASSERT_TRUE(attacker && victim);
+    AvCharAttackImpact(3);
+    AvCharFloatNumber(4, 0, -12);
+    ASSERT_EQ(EffectCount(victim), 1u);
+    EffectChar* tied = victim->m_effectQueue.Head();
+    ASSERT_TRUE(tied->action);
+    EXPECT_EQ(tied->action->code, IAgentView::ACTION_ATTACK_IMPACT);
+    EXPECT_EQ(tied->action->agent, 3u);
+
+    // A stop keeps the mark; an emote clears it, so the next effect waits for nothing.
+    AvCharStop(3);
+    AvCharPulse(4);
+    EXPECT_TRUE(victim->m_effectQueue.Tail()->action);
+    AvCharEmote(3, 0x1234, 0, 0);
+    AvCharPulse(4);
+    EXPECT_FALSE(victim->m_effectQueue.Tail()->action);
+    EXPECT_EQ(ActionCount(attacker), 3u);
+
+    AvTick(0.1f);
+    EXPECT_EQ(ActionCount(attacker), 0u);
+    EXPECT_EQ(EffectCount(victim), 0u);
+}
+
+// Damage reported with an attacker's hit: the record takes it at once, the view when the hit
+// is shown; a character dead before its view is made starts dead and on the ground.
+TEST_F(AvCharQueueTest, DamageShowsWithTheHitAndTheDeadStartDead) {
+    CCharView* attacker = Char(3);
+    CCharView* victim = Char(4, 0x20000001, 300);
+    ASSERT_TRUE(attacker && victim);
+    AvCharSetStatMaximum(4, AV_CHAR_STAT_HEALTH, 200);
+    AvCharAttackImpact(3);
+    AvCharChangeHealth(4, 3, -0.25f, 0, 0);
+    AvStatReport report;
+    AvGetStats(4, &report);
+    EXPECT_FLOAT_EQ(report.fill, 1);
+    EXPECT_FLOAT_EQ(victim->m_charData->stats[AV_CHAR_STAT_HEALTH].value, 0.75f);
+    ASSERT_TRUE(victim->m_effectQueue.Tail()->action);
+    AvTick(0.01f);
+    AvGetStats(4, &report);
+    EXPECT_FLOAT_EQ(report.fill, 0.75f);
+
+    AvCharSetStatus(5, CHAR_STATUS_DEAD);
+    CCharView* dead = Char(5, 0x20000001, 500);
+    ASSERT_TRUE(dead);
+    EXPECT_TRUE(dead->IsDead());
+    EXPECT_TRUE(dead->m_flags & AV_FLAG_GROUND_ALIGNED);
+    AvCharSetStatus(5, 0);
+    AvTick(0.01f);
+    EXPECT_FALSE(dead->IsDead()) << "the resurrection shown";
+    EXPECT_FALSE(dead->m_flags & AV_FLAG_GROUND_ALIGNED);
+}
+
+// A tied effect never overtakes what waits before it on its view: an untied level-up behind
+// it is held back until the action goes.
+TEST_F(AvCharQueueTest, AnUntiedEffectWaitsBehindATiedOne) {
+    CCharView* attacker = Char(3);
+    CCharView* victim = Char(4, 0x20000001, 300);
+    ASSERT_TRUE(attacker && victim);
+    AvCharSkillHit(3);
+    AvCharFloatText(4, 7);
+    AvCharEmote(3, 1, 0, 0);
+    AvCharLevelUp(4, 12);
+    EXPECT_EQ(EffectCount(victim), 2u);
+    EXPECT_EQ(victim->m_dataVisible.level, AV_CHAR_LEVEL_UNKNOWN);
+    EXPECT_EQ(victim->m_charData->level, 12) << "the record takes the level at once";
+    EffectShowUntied(victim);
+    EXPECT_EQ(EffectCount(victim), 2u) << "the head waits for the attacker's hit";
+
+    AvTick(0.1f);
+    EXPECT_EQ(victim->m_dataVisible.level, 12);
+    std::vector<Sent> level = Take(UI_MSG_AGENT_LEVEL);
+    ASSERT_EQ(level.size(), 1u);
+    EXPECT_EQ(level[0].param, 4u);
+}
+
+// Equip and hide-weapon reach the held items when shown; these, transform, revert and the
+// name colour query need a view and drop a message about an agent without one.
+TEST_F(AvCharQueueTest, RequiredEntriesLogAndDropWithoutAView) {
+    const struct {
+        const char* entry;
+        void (*call)();
+    } cases[] = {
+        {"AvCharEquip", [] { AvCharEquip(9, 0, 5); }},
+        {"AvCharHideWeapon", [] { AvCharHideWeapon(9, 1); }},
+        {"AvCharTransform", [] { AvCharTransform(9, 0x20000002); }},
+        {"AvCharRevert", [] { AvCharRevert(9); }},
+        {"AvCharQuery", [] {
+             AvCharNameColour colour = {1, 1};
+             AvCharQuery(&colour, 9, 0);
+             EXPECT_EQ(colour.ring, 0u);
+             EXPECT_EQ(colour.plate, 0u);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        c.call();
+        EXPECT_TRUE(Logged(std::string(c.entry) + ": agent 9 has no character view"));
+    }
+
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    AvCharEquip(3, 0, 41);
+    AvCharEquip(3, 1, 42);
+    AvCharEquip(3, 2, 43);
+    EXPECT_TRUE(Logged("AvCharEquip: agent 3 has no hand 2"));
+    AvTick(0.1f);
+    EXPECT_EQ(view->m_weaponItem[0], 41u);
+    EXPECT_EQ(view->m_weaponItem[1], 42u);
+    AvCharHideWeapon(3, 1);
+    AvCharHideWeapon(3, 6);  // a composite slot: the held items stay
+    AvTick(0.1f);
+    EXPECT_EQ(view->m_weaponItem[0], 41u);
+    EXPECT_EQ(view->m_weaponItem[1], 0u);
+
+    AvCharTransform(3, 0x20000002);
+    EXPECT_EQ(view->m_classOverride, 0x20000002u);
+    AvCharRevert(3);
+    EXPECT_EQ(view->m_classOverride, 0u);
+}
+
+TEST_F(AvCharQueueTest, DeferredCallsRunAfterEveryEarlierAction) {
+    s_calls = 0;
+    AvPostDeferredCall(Call);
+    EXPECT_EQ(s_calls, 1) << "nothing queued: at once";
+    ASSERT_TRUE(Char(3));
+    AvCharSkillWarmup(3, 4, 77);
+    AvPostDeferredCall(Call);
+    EXPECT_EQ(s_calls, 1);
+    AvTick(0.1f);
+    EXPECT_EQ(s_calls, 2);
+    EXPECT_EQ(static_cast<CCharView*>(AvGetCharView(3))->m_skillId, 77);
+}
+
+// The registry flushes every character view when an action waited more than 5 seconds, but
+// only once the clock is past its first 30 seconds.
+TEST_F(AvCharQueueTest, AStaleActionFlushesEveryViewPastTheFirstHalfMinute) {
+    ASSERT_TRUE(Char(3));
+    const struct {
+        float dt;
+        bool stale;
+    } cases[] = {{10, false}, {21, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dt);
+        m_log.Read();
+        AvCharAttackEnd(3);
+        EXPECT_FALSE(ActionIsStale());
+        AvTriggerTick(c.dt);
+        EXPECT_EQ(ActionIsStale(), c.stale);
+        AvTick(0.01f);
+        EXPECT_EQ(Logged("Sequence queue congestion"), c.stale);
+        EXPECT_FALSE(ActionIsStale());
+    }
+}
+
+// A deferred call that removes the view whose action it waited for runs once the registry has
+// walked its views, during a tick and during a stale flush alike.
+TEST_F(AvCharQueueTest, ADeferredCallMayRemoveTheViewItWaitedFor) {
+    const struct {
+        uint32_t agent;
+        float dt;
+        void (*call)();
+    } cases[] = {
+        {3, 0.1f, [] { AvRemoveCharView(3); }},
+        {4, 40.0f, [] { AvRemoveCharView(4); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dt);
+        ASSERT_TRUE(Char(c.agent));
+        AvCharSkillHit(c.agent);
+        AvPostDeferredCall(c.call);
+        EXPECT_TRUE(AvGetCharView(c.agent));
+        AvTick(c.dt);
+        EXPECT_FALSE(AvGetCharView(c.agent));
+    }
+    AvTick(0.1f);
+}
+
+// Ground effects belong to no character: the null view shows them at once.
+TEST_F(AvCharQueueTest, AGroundEffectShowsOnTheNullView) {
+    ASSERT_TRUE(CharViewGetNull());
+    AvCharPlayGroundEffect({10, 20, 0}, 0, 3, 99, 400, 2);
+    EXPECT_EQ(EffectCount(CharViewGetNull()), 0u);
+    EXPECT_EQ(CharViewGetNull()->m_charData, nullptr);
+}
+
+// Name colours by allegiance and death, players on outposts by who they are and their group,
+// and the ring's alpha by selection.
+TEST_F(AvCharQueueTest, NameColoursAndRingStyles) {
+    Map(AV_MAP_GAME);
+    CCharView* foe = Char(3);
+    CCharView* ally = Char(4, 0x20000001, 300);
+    ASSERT_TRUE(foe && ally);
+    const struct {
+        uint8_t allegiance;
+        uint32_t status;
+        uint32_t colour;
+    } cases[] = {
+        {3, 0, 0xffff0000}, {6, 0, 0xffa0ff00}, {1, 0, 0xff00ff00}, {3, CHAR_STATUS_DEAD, 0xffa0a0a0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.colour);
+        foe->m_allegiance = c.allegiance;
+        foe->m_dataVisible.status = c.status;
+        EXPECT_EQ(foe->NameColour(false), c.colour);
+        AvSelectionStyle style;
+        foe->GetSelectionStyle(true, &style);
+        EXPECT_EQ(style.colour, (c.colour & 0xFFFFFF) | 0xC0000000u);
+        EXPECT_EQ(style.art, 1u);
+        foe->GetSelectionStyle(false, &style);
+        EXPECT_EQ(style.colour, (c.colour & 0xFFFFFF) | 0x60000000u);
+    }
+    AvCharNameColour query;
+    ally->m_allegiance = 1;
+    AvCharQuery(&query, 4, 0);
+    EXPECT_EQ(query.ring, 0xff00ff00u);
+
+    Map(AV_MAP_OUTPOST);
+    IMissionCliSetPlayerId(5);
+    CCharView* own = Player(10, 5);
+    CCharView* other = Player(11, 6);
+    CCharView* grouped = Player(12, 7);
+    ASSERT_TRUE(own && other && grouped);
+    std::vector<CharCliPlayerRecord>& players = ICharCliGetContext()->playerTable;
+    players.resize(8);
+    players[7].groupOwner = 6;
+    players[6].groupValue = 2;
+    players[6].groupOwner = 5;
+    EXPECT_EQ(own->NameColour(true), 0xff40ff40u);
+    EXPECT_EQ(other->NameColour(true), 0xff9bbeffu) << "its group's value is the own player's (0)";
+    EXPECT_EQ(grouped->NameColour(true), 0xff6060ffu);
+    AvNamePlate plate;
+    AvNamePlateExtra extra;
+    own->GetNamePlate(&plate, &extra);
+    EXPECT_EQ(plate.colour, 0xff40ff40u);
+    EXPECT_EQ(plate.nearColour, 0xc040ff40u);
+    EXPECT_EQ(plate.full, 0u);
+}
+
+// A plate names the character as the character client does; a dead non-player's in its dead
+// form.
+TEST_F(AvCharQueueTest, APlateNamesTheDeadInTheirOwnForm) {
+    AgentRegisterDef(TN_AGENTDEF_CHAR, CharCliAgentCreate);
+    MonsterClass(2, 0, 0);
+    CreateAgent(3, 100, 100);
+    ICharCliGetContext()->agents[3].classId = 0x20000002;
+    AvCreateCharView(3, 0x20000002);
+    CCharView* view = static_cast<CCharView*>(AvGetCharView(3));
+    ASSERT_TRUE(view);
+    const char16_t* name = CharCliAgentGetName(3);
+    ASSERT_TRUE(name);
+    AvNamePlate plate;
+    AvNamePlateExtra extra;
+    view->GetNamePlate(&plate, &extra);
+    EXPECT_EQ(plate.text, name);
+    EXPECT_EQ(extra.words[0], 0u);
+    AvCharSetStatus(3, CHAR_STATUS_DEAD);
+    AvTick(0.01f);
+    view->GetNamePlate(&plate, &extra);
+    TArray<char16_t> expected;
+    TextEncodeString(&expected, 2027, {{TEXT_PARAM_CODED1, name}});
+    EXPECT_EQ(std::u16string((const char16_t*)plate.text), std::u16string(expected.Ptr()));
+    EXPECT_EQ(plate.colour, 0xffa0a0a0u);
+}
+
+// A character's record is reset when its view goes, unless it stood with the own party.
+TEST_F(AvCharQueueTest, TheRecordOutlivesOnlyAPartySideView) {
+    Map(AV_MAP_OUTPOST);
+    MonsterClass(2, CHAR_CLASS_FLAG_COMPANION, 0);
+    ASSERT_TRUE(Char(3));
+    ASSERT_TRUE(Char(4, 0x20000002, 300));
+    ASSERT_TRUE(Player(5, 8));
+    for (uint32_t agent : {3u, 4u, 5u})
+        AvCharSetLevel(agent, 20);
+    EXPECT_FALSE(AvGetCharView(3)->m_kind != AV_KIND_CHAR);
+    EXPECT_FALSE(static_cast<CCharView*>(AvGetCharView(3))->m_viewFlags & CHAR_VIEW_PARTY_SIDE);
+    EXPECT_TRUE(static_cast<CCharView*>(AvGetCharView(4))->m_viewFlags & CHAR_VIEW_PARTY_SIDE);
+    EXPECT_TRUE(AvCharTestFlag4(4));
+    EXPECT_FALSE(AvCharTestFlag4(3));
+    for (uint32_t agent : {3u, 4u, 5u})
+        AvRemoveCharView(agent);
+    EXPECT_EQ(AvCharGetLevel(3), 255) << "a stranger starts afresh";
+    EXPECT_EQ(AvCharGetLevel(4), 20) << "a companion keeps its data";
+    EXPECT_EQ(AvCharGetLevel(5), 20) << "a player keeps its data";
+}
+
+// On a game map the party side is worked out again on a refresh: the companions the
+// character client lists count; an alert view moves the alert count with it.
+TEST_F(AvCharQueueTest, ARefreshWorksOutThePartySideOnAGameMap) {
+    Map(AV_MAP_GAME);
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_PARTY_SIDE);
+    view->m_viewFlags |= CHAR_VIEW_ALERT;
+    ICharCliGetContext()->henchmanList = {3};
+    AvRefreshAgents();
+    EXPECT_TRUE(view->m_viewFlags & CHAR_VIEW_PARTY_SIDE);
+    EXPECT_TRUE(AvRefCountAlertIsSet());
+    ICharCliGetContext()->henchmanList.clear();
+    AvCharRefresh(3);
+    EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_PARTY_SIDE);
+    EXPECT_FALSE(AvRefCountAlertIsSet());
+    view->m_viewFlags &= ~CHAR_VIEW_ALERT;
+
+    // Outposts keep the side the view was made with.
+    Map(AV_MAP_OUTPOST);
+    ICharCliGetContext()->henchmanList = {3};
+    AvCharRefresh(3);
+    EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_PARTY_SIDE);
+}
+
+// A class that gives a profession stands in for a primary profession of 0.
+TEST_F(AvCharQueueTest, TheClassProfessionStandsInForANoneReported) {
+    MonsterClass(2, 0x2000, 4);
+    MonsterClass(3, 0, 6);
+    ASSERT_TRUE(Char(3, 0x20000002));
+    ASSERT_TRUE(Char(4, 0x20000003, 300));
+    uint8_t primary, secondary;
+    AvCharGetProfessions(3, &primary, &secondary);
+    EXPECT_EQ(primary, 4);
+    AvCharGetProfessions(4, &primary, &secondary);
+    EXPECT_EQ(primary, 0) << "the class gives none";
+    AvCharSetProfessions(3, 2, 1);
+    AvCharGetProfessions(3, &primary, &secondary);
+    EXPECT_EQ(primary, 2);
+    EXPECT_EQ(secondary, 1);
+}
+
+// The end of a cut-scene puts back the items the character client says the hands hold.
+TEST_F(AvCharQueueTest, TheCutSceneEndEquipsTheHeldItemsAgain) {
+    AgentRegisterDef(TN_AGENTDEF_CHAR, CharCliAgentCreate);
+    ASSERT_TRUE(Char(3));
+    ICharCliGetContext()->agents[3].items[0] = 61;
+    AvCinematicBegin();
+    AvCharRestoreEquipment(3, true);
+    AvTick(0.1f);
+    CCharView* view = static_cast<CCharView*>(AvGetCharView(3));
+    EXPECT_EQ(view->m_weaponItem[0], 0u);
+    AvCinematicEnd();
+    EXPECT_FALSE(AvIsCinematic());
+    AvTick(0.1f);
+    EXPECT_EQ(view->m_weaponItem[0], 61u);
+    EXPECT_EQ(view->m_weaponItem[1], 0u);
+}
+
+}  // namespace
