@@ -307,7 +307,7 @@ TEST_F(AvCharQueueTest, APlateNamesTheDeadInTheirOwnForm) {
     AgentRegisterDef(TN_AGENTDEF_CHAR, CharCliAgentCreate);
     MonsterClass(2, 0, 0);
     CreateAgent(3, 100, 100);
-    ICharCliGetContext()->agents[3].classId = 0x20000002;
+    ICharCliGetAgentRecord(3)->m_classId = 0x20000002;
     AvCreateCharView(3, 0x20000002);
     CCharView* view = static_cast<CCharView*>(AvGetCharView(3));
     ASSERT_TRUE(view);
@@ -394,7 +394,7 @@ TEST_F(AvCharQueueTest, TheClassProfessionStandsInForANoneReported) {
 TEST_F(AvCharQueueTest, TheCutSceneEndEquipsTheHeldItemsAgain) {
     AgentRegisterDef(TN_AGENTDEF_CHAR, CharCliAgentCreate);
     ASSERT_TRUE(Char(3));
-    ICharCliGetContext()->agents[3].items[0] = 61;
+    ICharCliGetAgentRecord(3)->m_items[0] = 61;
     AvCinematicBegin();
     AvCharRestoreEquipment(3, true);
     AvTick(0.1f);
