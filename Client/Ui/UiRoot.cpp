@@ -23,6 +23,7 @@
 #include "Client/Ui/Game/GmApi.h"
 #include "Client/Ui/Game/Hud/DnStat.h"
 #include "Client/Ui/UiGame.h"
+#include "Client/Ui/UiFrameQueue.h"
 #include "Client/Ui/UiGameMenu.h"
 #include "Client/Ui/UiInput.h"
 #include "Client/Ui/UiLanguage.h"
@@ -509,6 +510,7 @@ void UiShutdown() {
         PostProcShutdown();
         FrameSystemShutdown();
     }
+    UiFrameQueueShutdown();
     if (s_device) {
         HandleClose(s_device);
         s_device = nullptr;

@@ -8,6 +8,7 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Controls/UiCtlTestArt.h"
+#include "Client/Ui/UiFrameQueue.h"
 #include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiMsg.h"
@@ -380,6 +381,22 @@ TEST_SCREEN(UiRootScreenTest, TheStartUpLoadsTheMaterialEffectsByFileId) {
     // Their textures go while the device is there.
     ModelEffectsClearAll();
     EndScreen(screen);
+}
+
+// Pop-ups still queued at exit go with the frames, and only then is the shared queue freed
+// (freeing it first would find it holding them): the shutdown neither stops nor leaves one shown.
+TEST_SCREEN(UiRootScreenTest, TheShutdownEmptiesTheSharedPopUpQueue) {
+    UiArchive archive;
+    TestScreen screen;
+    StartUi(screen);
+    UiFrameQueueCreate create = {1, 0};
+    uint32_t queue = FrameCreate(UiRootGetFrame(), 0, 40, UiFrameQueueProc, (uintptr_t)&create, nullptr);
+    ASSERT_NE(queue, 0u);
+    for (uint32_t code : {1u, 2u})
+        UiFrameQueueEnqueue(queue, FrameDefProc, 0, 0, code);
+    EXPECT_NE(UiFrameQueueGetActive(), 0u);
+    EndScreen(screen);
+    EXPECT_EQ(UiFrameQueueGetActive(), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Engine/Map/Environment/Env.h"
 #include "Engine/Map/MapFile.h"
+#include "Engine/Map/MapMissionBounds.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapWater.h"
 #include "Engine/Map/Sound/MapSound.h"
@@ -200,8 +201,18 @@ TEST(MapLoad, TheCurrentMapAnswersForItsMission) {
     MapGetMissionCamera(&eye, &target);
     EXPECT_EQ(eye.x, 1.f);
     EXPECT_EQ(target.z, 6.f);
+    Vec3 boundsEye{}, boundsTarget{};
+    ASSERT_TRUE(MapGetMissionBounds(&boundsEye, &boundsTarget));
+    EXPECT_EQ(boundsEye.x, eye.x);
+    EXPECT_EQ(boundsEye.z, eye.z);
+    EXPECT_EQ(boundsTarget.x, target.x);
+    EXPECT_EQ(boundsTarget.z, target.z);
     EXPECT_DEATH(MapGetMissionStartCount(3), "type < MAP_MISSION_START_TYPES");
     PropSetSlot(PROP_SLOT_MAP, nullptr);
+    // Without a map the bounds say so and leave the points alone.
+    Vec3 untouched{9, 9, 9};
+    EXPECT_FALSE(MapGetMissionBounds(&untouched, &untouched));
+    EXPECT_EQ(untouched.x, 9.f);
     MapDataDestroy(map);
 }
 

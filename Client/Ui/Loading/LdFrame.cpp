@@ -33,7 +33,10 @@
 #include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTextureFile.h"
-#include "Engine/Map/Map.h"
+#include "Engine/Gr/GrProjection.h"
+#include "Engine/Gr/GrTransform.h"
+#include "Engine/Map/MapApi.h"
+#include "Engine/Map/MapMissionBounds.h"
 #include "Engine/Text/Text.h"
 
 namespace {
@@ -54,6 +57,9 @@ constexpr uint32_t METRIC_SCREEN_HEIGHT = 11;
 constexpr uint32_t REFRESH_MS = 100;
 constexpr float FADE_SECONDS = 1.5f;
 constexpr unsigned SNAPSHOT_MAX = 1024;
+// The still's camera: 75 degrees across the diagonal, as far as the map reaches.
+constexpr float SNAPSHOT_FOV = 1.308997f;
+constexpr float SNAPSHOT_DEPTH = 48000.0f;
 
 constexpr uint32_t BAND_FILE_ID = 205453;
 constexpr uint32_t MATERIAL_FLAGS = 0x20003E0;
@@ -111,8 +117,16 @@ HGrTexture FileTexture(uint32_t fileId, uint32_t flags) {
     return GrTextureCreateFromFile(path, flags);
 }
 
-// Reads back what the device shows and makes a texture of it, scaled to at most 1024 a side.
-HGrTexture SnapshotTexture(unsigned width, unsigned height) {
+// Draws one frame of the current map from its preview camera, reads it back and makes a
+// texture of it, scaled to at most 1024 a side.
+HGrTexture SnapshotTexture(unsigned width, unsigned height, const Vec3& eye, const Vec3& target) {
+    const Vec3 up = {0, 0, -1};
+    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, SNAPSHOT_FOV, SNAPSHOT_DEPTH, (float)width / (float)height,
+                           GR_PERSPECTIVE_DIAGONAL);
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, up);
+    MapDrawFrame(eye, target, up, nullptr);
     Coord2u screen = {width, height};
     Coord2u size = LdFrameSnapshotSize(width, height);
     void** shot = GrImageCreate(0, screen, 1, nullptr);
@@ -147,7 +161,8 @@ void BuildPicture(uint32_t frame) {
     CtlImgTexture img = {};
     if (s_info.mapId != LD_FRAME_NO_SNAPSHOT_MAP && s_info.snapshot) {
         // A snapshot of a map that is not there would show nothing; the picture does instead.
-        if (!MapIsCreated()) {
+        Vec3 eye, target;
+        if (!MapGetMissionBounds(&eye, &target)) {
             LogWrite(LOG_TYPE_ERROR, "LdFrame: a snapshot of map %u asked for without a loaded map", s_info.mapId);
         } else if (HaveDevice() && (GrDeviceGetMetric(nullptr, METRIC_CAPS) & CAP_READ_BACK) &&
                    GrDeviceGetMetric(nullptr, METRIC_SCREEN_WIDTH) &&
@@ -155,7 +170,7 @@ void BuildPicture(uint32_t frame) {
             unsigned width = GrDeviceGetMetric(nullptr, METRIC_SCREEN_WIDTH);
             unsigned height = GrDeviceGetMetric(nullptr, METRIC_SCREEN_HEIGHT);
             AvDisableDraw();
-            texture = SnapshotTexture(width, height);
+            texture = SnapshotTexture(width, height, eye, target);
             AvEnableDraw();
             img = {nullptr, {1, 1}, {0, 0}, {(float)width, (float)height}};
         }

@@ -22,6 +22,7 @@
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrTextureFile.h"
+#include "Engine/Map/MapApi.h"
 #include "Engine/Text/Text.h"
 #include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestLogLines.h"
@@ -220,6 +221,38 @@ TEST_SCREEN(LdFrameScreenTest, SnapshotWithoutAMapFallsBackToThePictureWithALogL
         EXPECT_EQ(Coded(FrameGetChild(frame, LD_FRAME_CHILD_MAP_NAME)).empty(), c.mapId >= 880) << c.mapId;
         FrameDestroy(frame);
     }
+    screen.Quit();
+}
+
+// With a map loaded the still is the map drawn from its preview camera, read back: no line
+// from the screen (the default map logs its missing file), and the screen's middle shows the
+// map rather than the map's loading picture.
+TEST_SCREEN(LdFrameScreenTest, SnapshotOfTheLoadedMapReplacesThePicture) {
+    LoadingArchive archive;
+    TestScreen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    LdTestTexts texts;
+    texts.Load();
+    ASSERT_TRUE(MapCreate(u"Missing.map", 0, nullptr, nullptr));  // the default map
+    auto middle = [&](uint32_t snapshot, bool* logged) {
+        TestLogLines log;
+        uint32_t frame = MakeLoading(7, snapshot);
+        screen.Tick();
+        TextureReady(LdFramePictureForNumber(0), 0x10);
+        screen.Advance(0.2f);
+        for (const std::string& line : log.ReadErrors())
+            *logged = *logged || line.find("LdFrame") != std::string::npos;
+        std::vector<uint32_t> picture = screen.Picture();
+        FrameDestroy(frame);
+        return picture.empty() ? 0u : picture[picture.size() / 2 + screen.Width() / 2];
+    };
+    bool logged = false;
+    const uint32_t fromPicture = middle(0, &logged);
+    EXPECT_FALSE(logged);
+    const uint32_t fromSnapshot = middle(1, &logged);
+    EXPECT_FALSE(logged);
+    EXPECT_NE(fromSnapshot, fromPicture) << std::hex << fromSnapshot;
+    MapDestroy();
     screen.Quit();
 }
 
