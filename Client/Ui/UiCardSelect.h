@@ -126,6 +126,9 @@ public:
     // Where a gamepad's pointer lands near x: the projected centre of the card within 0.1 .. 0.9
     // of the path whose centre is nearest in x; -1 when there is none.
     int32_t PointerTarget(float x, float aspect, float* targetX, float* targetY) const;
+    // A flick across the control from x (direction sign dirX, not 0): the card within
+    // 0.1 .. 0.9 whose projected centre lies nearest ahead; -1 none.
+    int32_t FlickTarget(float x, float dirX, float aspect, float* targetX, float* targetY) const;
 
 private:
     void ClampScroll();

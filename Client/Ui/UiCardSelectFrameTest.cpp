@@ -146,4 +146,20 @@ TEST_F(UiCardSelectFrameTest, TheGamepadPointerLandsOnTheNearestCardsCentre) {
     EXPECT_EQ(query.x, FRAME_GAMEPAD_NO_POINT);
 }
 
+// A sideways flick is taken by the control (the pointer moves to the next card's centre that
+// way while it is in force); an upright one is left to the frames around it.
+TEST_F(UiCardSelectFrameTest, ASidewaysFlickIsTakenAnUprightOneIsNot) {
+    struct Case {
+        float dirX, dirY;
+        uint32_t handled;
+    };
+    const Case cases[] = {{1, 0, 1}, {-1, 0, 1}, {0.7f, 0.7f, 1}, {0, 1, 0}, {0, -1, 0}};
+    for (const Case& c : cases) {
+        FrameGamepadFlickMsg flick = {400, 300, c.dirX, c.dirY};
+        uint32_t handled = 0;
+        IFrameSendMessage(IFrameGet(m_cards), FRAME_MSG_GAMEPAD_FLICK, (uintptr_t)&flick, (uintptr_t)&handled);
+        EXPECT_EQ(handled, c.handled) << c.dirX << " " << c.dirY;
+    }
+}
+
 }  // namespace
