@@ -23,6 +23,7 @@
 #include "Client/Ui/UiServices.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrGamepad.h"
+#include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrMouse.h"
@@ -394,6 +395,57 @@ int32_t CUiCardSelect::Pick(float x, float y, float aspect) const {
     return best;
 }
 
+bool CUiCardSelect::ProjectCentre(uint32_t index, float aspect, float* x, float* y) const {
+    Vec3 centre, axes[3];
+    if (!CardFrame(index, &centre, axes))
+        return false;
+    // The inverse of Pick's ray: the eye looks along +z from -UI_CARD_SELECT_EYE_DISTANCE.
+    float depth = centre.z + UI_CARD_SELECT_EYE_DISTANCE;
+    float tangent = std::tan(m_fov / 2);
+    if (depth <= 1e-6f || tangent <= 1e-6f)
+        return false;
+    *x = centre.x / depth / tangent;
+    *y = centre.y / depth * (aspect > 0 ? aspect : 1) / tangent;
+    return true;
+}
+
+int32_t CUiCardSelect::PointerTarget(float x, float aspect, float* targetX, float* targetY) const {
+    int32_t best = -1;
+    float nearest = 1e30f;
+    for (uint32_t i = 0; i < Count(); ++i) {
+        float p = Position(i);
+        float px, py;
+        if (p < 0.1f || p > 0.9f || !ProjectCentre(i, aspect, &px, &py))
+            continue;
+        if (std::fabs(px - x) < nearest) {
+            nearest = std::fabs(px - x);
+            best = (int32_t)i;
+            *targetX = px;
+            *targetY = py;
+        }
+    }
+    return best;
+}
+
+int32_t CUiCardSelect::FlickTarget(float x, float dirX, float aspect, float* targetX, float* targetY) const {
+    int32_t best = -1;
+    float nearest = 1e30f;
+    for (uint32_t i = 0; i < Count(); ++i) {
+        float p = Position(i);
+        float px, py;
+        if (p < 0.1f || p > 0.9f || !ProjectCentre(i, aspect, &px, &py))
+            continue;
+        float ahead = (px - x) * dirX;
+        if (ahead > 1e-4f && ahead < nearest) {
+            nearest = ahead;
+            best = (int32_t)i;
+            *targetX = px;
+            *targetY = py;
+        }
+    }
+    return best;
+}
+
 // The shared card body.
 
 namespace {
@@ -593,6 +645,29 @@ public:
         if (card >= 0)
             m_select->Press((uint32_t)card, (msg->flags & 3) != 0);
     }
+    // A sideways flick moves a gamepad's pointer to the next card's centre that way; the
+    // flick is taken whenever it runs sideways.
+    void OnFlick(const FrameGamepadFlickMsg& msg, uint32_t* handled) {
+        if (msg.dirX == 0 || m_width <= 0 || m_height <= 0)
+            return;
+        *handled = 1;
+        float x, y;
+        if (m_select->FlickTarget(msg.x / m_width * 2 - 1, msg.dirX, Aspect(), &x, &y) < 0)
+            return;
+        FrameGamepadSetPointerPos(FrameMapPoint(ThisFrame(), {(x + 1) / 2 * m_width, (y + 1) / 2 * m_height}, 0));
+    }
+    // A gamepad's pointer lands on the centre of the card nearest it across the control.
+    void OnFrameMsg19(uintptr_t wparam, uintptr_t lparam) override {
+        const Vec2* hot = (const Vec2*)wparam;
+        FrameGamepadQuery* query = (FrameGamepadQuery*)lparam;
+        if (!hot || !query || m_width <= 0 || m_height <= 0)
+            return;
+        float x, y;
+        if (m_select->PointerTarget(hot->x / m_width * 2 - 1, Aspect(), &x, &y) < 0)
+            return;
+        query->x = (x + 1) / 2 * m_width;
+        query->y = (y + 1) / 2 * m_height;
+    }
     void OnFrameLayout(uintptr_t wparam) override {
         const FrameLayoutMsg* msg = (const FrameLayoutMsg*)wparam;
         m_width = msg->clientWidth;
@@ -687,5 +762,7 @@ bool CCardSelectWindow::OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wpara
 }  // namespace
 
 uint32_t UiCardSelectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    if (hdr.msgId == FRAME_MSG_GAMEPAD_FLICK && hdr.param && *hdr.param && wparam && lparam)
+        Window(hdr)->OnFlick(*(const FrameGamepadFlickMsg*)wparam, (uint32_t*)lparam);
     return UiCtlInstanceProc<CCardSelectWindow>(hdr, wparam, lparam);
 }

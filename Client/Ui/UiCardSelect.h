@@ -120,6 +120,15 @@ public:
     // The nearest card in view that the pointer's ray meets within 0.01 of its rectangle, -1
     // none; x and y normalised across the control (-1 .. 1), aspect its width / height.
     int32_t Pick(float x, float y, float aspect) const;
+    // Card i's centre projected into the normalised space; false when it is out of view or
+    // behind the eye.
+    bool ProjectCentre(uint32_t index, float aspect, float* x, float* y) const;
+    // Where a gamepad's pointer lands near x: the projected centre of the card within 0.1 .. 0.9
+    // of the path whose centre is nearest in x; -1 when there is none.
+    int32_t PointerTarget(float x, float aspect, float* targetX, float* targetY) const;
+    // A flick across the control from x (direction sign dirX, not 0): the card within
+    // 0.1 .. 0.9 whose projected centre lies nearest ahead; -1 none.
+    int32_t FlickTarget(float x, float dirX, float aspect, float* targetX, float* targetY) const;
 
 private:
     void ClampScroll();

@@ -5,6 +5,7 @@
 #include "Client/Ui/UiDialogTestFixture.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrGamepad.h"
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrMouse.h"
 
@@ -105,6 +106,60 @@ TEST_F(UiCardSelectFrameTest, TheSharedBodyGoesWithTheLastCard) {
     FrameDestroy(other);
     EXPECT_EQ(UiCardSelectBodyCount(), 0u);
     EXPECT_FALSE(UiCardSelectBodyExists());
+}
+
+// A gamepad's pointer asks where to land: on the centre of the card nearest it across the
+// control, a point that a press then meets on that very card.
+TEST_F(UiCardSelectFrameTest, TheGamepadPointerLandsOnTheNearestCardsCentre) {
+    struct Case {
+        float hotX;
+        uint32_t card;
+    };
+    const Case cases[] = {{400, 1}, {380, 1}, {420, 1}};
+    for (const Case& c : cases) {
+        Vec2 hot = {c.hotX, 100};
+        FrameGamepadQuery query = {0, FRAME_GAMEPAD_NO_POINT, FRAME_GAMEPAD_NO_POINT, 0, 0, 0};
+        IFrameSendMessage(IFrameGet(m_cards), FRAME_MSG_GAMEPAD_QUERY, (uintptr_t)&hot, (uintptr_t)&query);
+        ASSERT_NE(query.x, FRAME_GAMEPAD_NO_POINT) << c.hotX;
+        EXPECT_NEAR(query.x, 400, 1) << c.hotX;
+        EXPECT_NEAR(query.y, 300, 1) << c.hotX;
+        m_told.clear();
+        Press(query.x, query.y, 0);
+        ASSERT_EQ(m_told.size(), 1u) << c.hotX;
+        EXPECT_EQ(m_told[0].second, c.card) << c.hotX;
+    }
+    // Every answer is the centre of a card a press meets, wherever the pointer starts.
+    for (float hotX = 0; hotX <= 800; hotX += 100) {
+        Vec2 hot = {hotX, 300};
+        FrameGamepadQuery query = {0, FRAME_GAMEPAD_NO_POINT, FRAME_GAMEPAD_NO_POINT, 0, 0, 0};
+        IFrameSendMessage(IFrameGet(m_cards), FRAME_MSG_GAMEPAD_QUERY, (uintptr_t)&hot, (uintptr_t)&query);
+        ASSERT_NE(query.x, FRAME_GAMEPAD_NO_POINT) << hotX;
+        m_told.clear();
+        Press(query.x, query.y, 0);
+        EXPECT_EQ(m_told.size(), 1u) << hotX;
+    }
+    // With every card removed the question is left unanswered.
+    FrameSendMessage(m_cards, UI_CARD_SELECT_MSG_REMOVE_ALL, 0, 0);
+    Vec2 hot = {400, 300};
+    FrameGamepadQuery query = {0, FRAME_GAMEPAD_NO_POINT, FRAME_GAMEPAD_NO_POINT, 0, 0, 0};
+    IFrameSendMessage(IFrameGet(m_cards), FRAME_MSG_GAMEPAD_QUERY, (uintptr_t)&hot, (uintptr_t)&query);
+    EXPECT_EQ(query.x, FRAME_GAMEPAD_NO_POINT);
+}
+
+// A sideways flick is taken by the control (the pointer moves to the next card's centre that
+// way while it is in force); an upright one is left to the frames around it.
+TEST_F(UiCardSelectFrameTest, ASidewaysFlickIsTakenAnUprightOneIsNot) {
+    struct Case {
+        float dirX, dirY;
+        uint32_t handled;
+    };
+    const Case cases[] = {{1, 0, 1}, {-1, 0, 1}, {0.7f, 0.7f, 1}, {0, 1, 0}, {0, -1, 0}};
+    for (const Case& c : cases) {
+        FrameGamepadFlickMsg flick = {400, 300, c.dirX, c.dirY};
+        uint32_t handled = 0;
+        IFrameSendMessage(IFrameGet(m_cards), FRAME_MSG_GAMEPAD_FLICK, (uintptr_t)&flick, (uintptr_t)&handled);
+        EXPECT_EQ(handled, c.handled) << c.dirX << " " << c.dirY;
+    }
 }
 
 }  // namespace

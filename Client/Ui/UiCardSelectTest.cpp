@@ -283,4 +283,32 @@ TEST(UiCardSelect, ThePointersRayPicksTheCardItMeets) {
     EXPECT_EQ(s.select.Pick(0.99f, 0.99f, aspect), -1);
 }
 
+// A flick goes to the nearest card's centre ahead of the pointer that way, none past the row's
+// end; each centre is one that the pointer's ray meets on that card.
+TEST(UiCardSelect, AFlickGoesToTheNearestCardAhead) {
+    Selector s(3);
+    s.select.LayoutPath(800, 600);
+    for (int frame = 0; frame < 300; ++frame)
+        s.select.Animate(0.01f, AWAY);
+    const float aspect = 800.0f / 600;
+    float centres[3][2];
+    for (uint32_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(s.select.ProjectCentre(i, aspect, &centres[i][0], &centres[i][1])) << i;
+    struct Case {
+        uint32_t from;
+        float dirX;
+        int32_t card;
+    };
+    const Case cases[] = {{1, 1, 2}, {1, -1, 0}, {0, 1, 1}, {2, 1, -1}, {0, -1, -1}};
+    for (const Case& c : cases) {
+        float x = 5, y = 5;
+        EXPECT_EQ(s.select.FlickTarget(centres[c.from][0], c.dirX, aspect, &x, &y), c.card)
+            << "from " << c.from << " by " << c.dirX;
+        if (c.card < 0)
+            continue;
+        EXPECT_FLOAT_EQ(x, centres[c.card][0]);
+        EXPECT_EQ(s.select.Pick(x, y, aspect), c.card);
+    }
+}
+
 }  // namespace

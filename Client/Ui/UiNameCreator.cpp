@@ -1,21 +1,27 @@
 #include "Client/Ui/UiNameCreator.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Handle.h"
+#include "Client/Ui/Controls/UiCtlArt.h"
 #include "Client/Ui/Controls/UiCtlEditBox.h"
 #include "Client/Ui/Controls/UiCtlInstance.h"
 #include "Client/Ui/Controls/UiCtlList.h"
 #include "Engine/Controls/CtlDropList.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Text/Text.h"
 #include "Net/Cli/GcApi.h"
 #include "Net/GameLib/GmName.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -175,6 +181,41 @@ const char16_t* RuleTextCoded(const UiNameRuleText& text) {
     return TextBuildCodedArgs(text.textId, {{TEXT_PARAM_NUM1, text.arg}});
 }
 
+// Layout and measure walk the same stack: the layout places each item and moves the area's
+// top edge past it, the measure adds up what each item occupies.
+struct Stacker {
+    bool measure;
+    FrameBox margins;
+    Vec2 occupied;
+
+    // The item's placed size.
+    Vec2 Place(uint32_t frame, uint32_t flags, FrameMarginsParams* params) {
+        FrameMarginsParams none = {0, 0, 0, {}, {}};
+        FrameMarginsParams* used = params ? params : &none;
+        if (measure)
+            FrameMarginsAddOccupied(frame, flags, &margins, &occupied, used);
+        else
+            FrameSetMargins(frame, flags, &margins, used);
+        return used->outSize;
+    }
+    void Gap(float distance) {
+        if (measure)
+            FrameMarginsRemoveEdge(distance, FrameMargins::TOP, &margins, &occupied);
+        else
+            FrameMarginsApplyEdge(distance, FrameMargins::TOP, &margins);
+    }
+};
+
+constexpr uint32_t STACK_FLAGS = FrameMargins::LEFT | FrameMargins::TOP | FrameMargins::CONSUME_V;
+constexpr uint32_t ROW_FLAGS = FrameMargins::LEFT | FrameMargins::TOP | FrameMargins::CONSUME_H;
+constexpr float EDIT_WIDTH = 250;
+
+// The rule rows' passed and failed marks, shared by every row while the class is registered.
+constexpr uint32_t RULE_IMAGE_ART = 157942;
+constexpr uint32_t RULE_IMAGE_PASSED = 1;
+constexpr uint32_t RULE_IMAGE_FAILED = 3;
+HFrameImageList sm_imageList = nullptr;
+
 class CNameRule : public UiCtlInstance {
 public:
     static bool OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uint32_t* result) {
@@ -191,6 +232,7 @@ public:
             case UI_NAME_RULE_MSG_SET_PASSED:
                 if (row->m_passed != (wparam != 0)) {
                     row->m_passed = wparam != 0;
+                    row->UpdateImage();
                     row->UpdateText();
                 }
                 return true;
@@ -205,12 +247,52 @@ public:
         ASSERT_MSG(create->check < RULE_CHECKS, "m_rulesCheck < RULE_CHECKS");
         m_creatorType = create->creatorType;
         m_rulesCheck = create->check;
+        CtlImageListImage image = {sm_imageList, (int32_t)RULE_IMAGE_FAILED};
+        FrameCreate(ThisFrame(), 0, UI_NAME_RULE_CHILD_IMAGE, CtlImageListProc,
+                    sm_imageList ? (uintptr_t)&image : 0, nullptr);
         FrameCreate(ThisFrame(), STYLE_RULE_TEXT, UI_NAME_RULE_CHILD_TEXT, CtlTextProc, (uintptr_t)TextBuildCoded(3),
                     nullptr);
         UpdateText();
     }
 
+    // The mark and the text in one row, the mark as tall as a text line and square.
+    void OnFrameLayout(uintptr_t wparam) override {
+        const FrameLayoutMsg& msg = *(const FrameLayoutMsg*)wparam;
+        Arrange({0, 0, msg.clientWidth, msg.clientHeight}, false, nullptr);
+    }
+    void OnFrameMeasure(uintptr_t wparam) override {
+        const FrameMeasureMsg& msg = *(const FrameMeasureMsg*)wparam;
+        Arrange({0, 0, msg.width, msg.height}, true, msg.size);
+    }
+
 private:
+    void Arrange(FrameBox margins, bool measure, Vec2* size) {
+        uint32_t image = FrameGetChild(ThisFrame(), UI_NAME_RULE_CHILD_IMAGE);
+        uint32_t text = FrameGetChild(ThisFrame(), UI_NAME_RULE_CHILD_TEXT);
+        float side = FrameGetFontHeight(text);
+        FrameMarginsParams square = {FrameMarginsParams::INPUT_WIDTH | FrameMarginsParams::INPUT_HEIGHT, side, side,
+                                     {}, {}};
+        const uint32_t flags = FrameMargins::LEFT | FrameMargins::TOP | FrameMargins::CONSUME_H;
+        Vec2 occupied = {0, 0};
+        if (measure) {
+            FrameMarginsAddOccupied(image, flags, &margins, &occupied, &square);
+            FrameMarginsRemoveEdge(side / 4, FrameMargins::LEFT, &margins, &occupied);
+            FrameMarginsAddOccupied(text, flags, &margins, &occupied, nullptr);
+            *size = occupied;
+        } else {
+            FrameSetMargins(image, flags, &margins, &square);
+            FrameMarginsApplyEdge(side / 4, FrameMargins::LEFT, &margins);
+            FrameSetMargins(text, flags, &margins, nullptr);
+        }
+    }
+
+    void UpdateImage() {
+        uint32_t image = FrameGetChild(ThisFrame(), UI_NAME_RULE_CHILD_IMAGE);
+        if (sm_imageList)
+            FrameSendMessage(image, CTL_IMAGE_LIST_MSG_SET_INDEX,
+                             (uintptr_t)(m_passed ? RULE_IMAGE_PASSED : RULE_IMAGE_FAILED), 0);
+    }
+
     void UpdateText() {
         UiNameRuleText text = UiNameCreatorRuleText(m_creatorType, m_rulesCheck, m_nameMode, m_passed);
         CtlTextSetCodedText(FrameGetChild(ThisFrame(), UI_NAME_RULE_CHILD_TEXT), RuleTextCoded(text));
@@ -258,8 +340,8 @@ public:
                                     UI_NAME_CREATOR_CHILD_EDIT, UiCtlEditProc, 0, nullptr);
         CtlEditSetMaxChars(edit, NAME_CREATOR_TEXT_CHARS + 1);
         FrameCreate(frame, STYLE_CHILD, UI_NAME_CREATOR_CHILD_HINT, CtlTextProc, 0, nullptr);
-        FrameCreate(frame, STYLE_CHILD, UI_NAME_CREATOR_CHILD_LABEL, CtlTextProc,
-                    (uintptr_t)TextBuildCoded(TEXT_LABEL), nullptr);
+        uint32_t label = FrameCreate(frame, STYLE_CHILD, UI_NAME_CREATOR_CHILD_LABEL, CtlTextProc, 0, nullptr);
+        CtlTextSetCodedText(label, TextBuildCoded(TEXT_LABEL));
         FrameCreate(frame, STYLE_CHILD, UI_NAME_CREATOR_CHILD_SUMMARY, CtlTextMlProc, 0, nullptr);
 
         uint32_t territory = NetGameClientGetHomeRegion();
@@ -267,6 +349,7 @@ public:
         const unsigned* list = GmNameModes(territory <= 6 ? territory : 0, &count);
         ASSERT_MSG(list, "nameModes");
         ASSERT_MSG(count, "nameModeCount");
+        FrameSendMessage(modes, CTL_DROP_LIST_MSG_SET_SORT_FUNC, (uintptr_t)&ModeAfter, 0);
         for (unsigned i = 0; i < count; ++i)
             CtlDropListAddItem(modes, TextBuildCoded(UiNameCreatorModeTextId(list[i])), (int32_t)list[i]);
         FrameSendMessage(modes, CTL_DROP_LIST_MSG_SELECT, 0, 0);
@@ -299,7 +382,62 @@ public:
         }
     }
 
+    void OnFrameLayout(uintptr_t wparam) override {
+        const FrameLayoutMsg& msg = *(const FrameLayoutMsg*)wparam;
+        Stacker stack = {false, {0, 0, msg.clientWidth, msg.clientHeight}, {0, 0}};
+        Arrange(&stack);
+    }
+    void OnFrameMeasure(uintptr_t wparam) override {
+        const FrameMeasureMsg& msg = *(const FrameMeasureMsg*)wparam;
+        Stacker stack = {true, {0, 0, msg.width, msg.height}, {0, 0}};
+        Arrange(&stack);
+        *msg.size = stack.occupied;
+    }
+
 private:
+    // The modes sorted by their shown texts.
+    static bool ModeAfter(const char16_t* textA, int32_t, const char16_t* textB, int32_t) {
+        return std::u16string_view(textA) > std::u16string_view(textB);
+    }
+
+    // From the top: the label and the mode list side by side, the edit, the summary, the
+    // hint when shown, then the shown rule rows in child order.
+    void Arrange(Stacker* stack) {
+        uint32_t frame = ThisFrame();
+        float line = FrameGetFontHeight(frame);
+        uint32_t label = FrameGetChild(frame, UI_NAME_CREATOR_CHILD_LABEL);
+        uint32_t modes = FrameGetChild(frame, UI_NAME_CREATOR_CHILD_MODES);
+        if (FrameIsShown(modes)) {
+            Stacker row = {stack->measure, stack->margins, {0, 0}};
+            float height = 0;
+            if (FrameIsShown(label))
+                height = row.Place(label, ROW_FLAGS, nullptr).y;
+            height = std::max(height, row.Place(modes, ROW_FLAGS, nullptr).y);
+            if (stack->measure)
+                stack->occupied.x = std::max(stack->occupied.x, row.occupied.x);
+            stack->Gap(height + line / 4);
+        }
+        FrameMarginsParams edit = {FrameMarginsParams::INPUT_WIDTH,
+                                   std::min(EDIT_WIDTH, stack->margins.x1 - stack->margins.x0), 0, {}, {}};
+        if (stack->measure)
+            edit.width = EDIT_WIDTH;
+        stack->Place(FrameGetChild(frame, UI_NAME_CREATOR_CHILD_EDIT), STACK_FLAGS, &edit);
+        stack->Gap(line / 2);
+        stack->Place(FrameGetChild(frame, UI_NAME_CREATOR_CHILD_SUMMARY), STACK_FLAGS, nullptr);
+        uint32_t hint = FrameGetChild(frame, UI_NAME_CREATOR_CHILD_HINT);
+        if (FrameIsShown(hint)) {
+            stack->Gap(line);
+            stack->Place(hint, STACK_FLAGS, nullptr);
+        }
+        for (uint32_t child = FrameGetRelative(frame, FRAME_RELATION_FIRST_CHILD, 0); child;
+             child = FrameGetRelative(frame, FRAME_RELATION_NEXT_SIBLING, child)) {
+            if (FrameGetChildCode(child) < UI_NAME_CREATOR_CHILD_RULES || !FrameIsShown(child))
+                continue;
+            stack->Gap(line / 2);
+            stack->Place(child, STACK_FLAGS, nullptr);
+        }
+    }
+
     uint32_t Mode() {
         uint32_t modes = FrameGetChild(ThisFrame(), UI_NAME_CREATOR_CHILD_MODES);
         int32_t selected = CtlDropListGetSelection(modes);
@@ -384,5 +522,13 @@ uint32_t UiNameCreatorProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
 }
 
 uint32_t UiNameRuleProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    if (hdr.msgId == FRAME_MSG_CLASS_REGISTER) {
+        ASSERT_MSG(!sm_imageList, "!sm_imageList");
+        sm_imageList = UiCtlArtImageList(RULE_IMAGE_ART, {32, 32}, {64, 64}, 4);
+    } else if (hdr.msgId == FRAME_MSG_CLASS_UNREGISTER) {
+        ASSERT_MSG(sm_imageList, "sm_imageList");
+        HandleCloseOptional(sm_imageList);
+        sm_imageList = nullptr;
+    }
     return UiCtlInstanceProc<CNameRule>(hdr, wparam, lparam);
 }

@@ -90,5 +90,6 @@ enum : uint32_t {
     UI_NAME_RULE_MSG_SET_PASSED = 86,
     UI_NAME_RULE_MSG_GET_PASSED = 87,  // lp: uint32_t* out
 };
+constexpr uint32_t UI_NAME_RULE_CHILD_IMAGE = 0;  // the passed or failed mark
 constexpr uint32_t UI_NAME_RULE_CHILD_TEXT = 1;
 uint32_t UiNameRuleProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

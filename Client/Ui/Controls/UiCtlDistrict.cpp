@@ -16,8 +16,10 @@
 #include "Engine/Controls/CtlDropList.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrMouse.h"
 #include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Text/Text.h"
 #include "Net/Cli/GcApi.h"
@@ -302,6 +304,22 @@ public:
 
     void OnFrameEnable(uintptr_t) override { UpdateEnabled(); }
 
+    // The list at the top-left at its own size, or across the whole width with the fill style.
+    void OnFrameLayout(uintptr_t wparam) override {
+        const FrameLayoutMsg& msg = *(const FrameLayoutMsg*)wparam;
+        FrameBox margins = {0, 0, msg.clientWidth, msg.clientHeight};
+        FrameMarginsParams params = {0, 0, 0, {}, {}};
+        if (FrameTestStyles(ThisFrame(), UI_CTL_DISTRICT_STYLE_FILL)) {
+            params.inputMask = FrameMarginsParams::INPUT_WIDTH;
+            params.width = msg.clientWidth;
+        }
+        FrameSetMargins(List(), FrameMargins::LEFT | FrameMargins::TOP, &margins, &params);
+    }
+    void OnFrameMeasure(uintptr_t wparam) override {
+        const FrameMeasureMsg& msg = *(const FrameMeasureMsg*)wparam;
+        *msg.size = {msg.width, FrameMeasure(List(), {msg.width, msg.height}).y};
+    }
+
     void OnFrameChildNotify(uintptr_t wparam) override {
         const FrameNotification& n = *(const FrameNotification*)wparam;
         if (n.childCode == UI_CTL_DISTRICT_CHILD_LIST) {
@@ -557,6 +575,52 @@ public:
         FrameRegisterMessage(frame, UI_MSG_DISTRICT_COUNTS);
     }
 
+    // Buttons along the bottom, OK right of Cancel; above them the number list and the language
+    // list from the right, each in a column that only grows, the region list in the rest.
+    void OnFrameLayout(uintptr_t wparam) override {
+        const FrameLayoutMsg& msg = *(const FrameLayoutMsg*)wparam;
+        FrameBox margins = {0, 0, msg.clientWidth, msg.clientHeight};
+        const uint32_t buttonFlags = FrameMargins::BOTTOM | FrameMargins::RIGHT | FrameMargins::CONSUME_H;
+        float tallest = 0;
+        for (uint32_t child : {UI_DISTRICT_DIALOG_CHILD_OK, UI_DISTRICT_DIALOG_CHILD_CANCEL}) {
+            FrameMarginsParams params = {0, 0, 0, {}, {}};
+            FrameSetMargins(List(child), buttonFlags, &margins, &params);
+            tallest = std::max(tallest, params.outSize.y);
+        }
+        margins = {0, 0, msg.clientWidth, msg.clientHeight};
+        FrameMarginsApplyEdge(tallest, FrameMargins::BOTTOM, &margins);
+        const uint32_t columnFlags = FrameMargins::RIGHT | FrameMargins::TOP | FrameMargins::CONSUME_H;
+        for (uint32_t column = 0; column < 2; ++column) {
+            uint32_t list = List(UI_DISTRICT_DIALOG_CHILD_NUMBER + column);
+            if (!FrameIsShown(list))
+                continue;
+            FrameMarginsParams params = {FrameMarginsParams::INPUT_WIDTH_MAX, m_columns[column], 0, {}, {}};
+            FrameSetMargins(list, columnFlags, &margins, &params);
+        }
+        FrameSetMargins(List(UI_DISTRICT_DIALOG_CHILD_REGION), FrameMargins::TOP | FrameMargins::FILL_H, &margins,
+                        nullptr);
+    }
+    void OnFrameMeasure(uintptr_t wparam) override {
+        const FrameMeasureMsg& msg = *(const FrameMeasureMsg*)wparam;
+        const Vec2 available = {msg.width, msg.height};
+        Vec2 buttons = {0, 0};
+        for (uint32_t child : {UI_DISTRICT_DIALOG_CHILD_OK, UI_DISTRICT_DIALOG_CHILD_CANCEL}) {
+            Vec2 size = FrameMeasure(List(child), available);
+            buttons.x += size.x;
+            buttons.y = std::max(buttons.y, size.y);
+        }
+        float tallest = 0;
+        float columns = 0;
+        for (uint32_t column = 0; column < UI_DISTRICT_DIALOG_COLUMNS; ++column) {
+            // A hidden language list still widens its column, so the dialog keeps its size.
+            Vec2 size = FrameMeasure(List(UI_DISTRICT_DIALOG_CHILD_NUMBER + column), available);
+            m_columns[column] = std::max(m_columns[column], size.x);
+            columns += m_columns[column];
+            tallest = std::max(tallest, size.y);
+        }
+        *msg.size = {std::max(buttons.x, columns), buttons.y + tallest};
+    }
+
     void OnFrameChildNotify(uintptr_t wparam) override {
         const FrameNotification& n = *(const FrameNotification*)wparam;
         switch (n.childCode) {
@@ -735,6 +799,7 @@ private:
 
     uint32_t m_map = UI_DISTRICT_MISSION_NONE;
     bool m_waitingForDistrictCountUpdate = false;
+    float m_columns[UI_DISTRICT_DIALOG_COLUMNS] = {};  // number, language, region
 };
 
 }  // namespace

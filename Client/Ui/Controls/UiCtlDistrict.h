@@ -84,6 +84,7 @@ std::vector<int32_t> UiCtlDistrictDialogLanguages(int32_t region, int32_t homeTe
 // The control. Style UI_CTL_DISTRICT_STYLE_TRAVEL: it travels itself after a confirmation
 // (UI_MSG_TRAVEL_REQUEST with the UiDistrict); otherwise it notifies 7 with the chosen UiDistrict.
 constexpr uint32_t UI_CTL_DISTRICT_STYLE_TRAVEL = 0x2000;
+constexpr uint32_t UI_CTL_DISTRICT_STYLE_FILL = 0x1000;  // the list as wide as the control
 enum : uint32_t {
     UI_CTL_DISTRICT_MSG_SET_CURRENT = 85,  // wp: const UiDistrict*
 };
@@ -117,4 +118,5 @@ enum : uint32_t {
     UI_DISTRICT_DIALOG_CHILD_REGION = 4,
 };
 constexpr uint32_t UI_DISTRICT_DIALOG_STYLE_TRAVEL = 0x1000;
+constexpr uint32_t UI_DISTRICT_DIALOG_COLUMNS = 3;  // the number, language and region lists
 uint32_t UiCtlDistrictDialogProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

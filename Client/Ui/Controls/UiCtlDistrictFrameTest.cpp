@@ -10,8 +10,10 @@
 #include "Engine/Controls/CtlDropList.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrMessage.h"
 #include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Net/Cli/GcApi.h"
 
@@ -201,6 +203,85 @@ TEST_F(UiCtlDistrictFrameTest, TheDialogsOkTravelsInTravelMode) {
     ASSERT_EQ(s_travels.size(), 1u);
     EXPECT_EQ(s_travels[0], (UiDistrict{100, 0, 0, 0}));
     EXPECT_TRUE(m_chosen.empty());
+}
+
+// A frame's rect in its parent's client coordinates.
+FrameBox Placed(uint32_t frame) {
+    Vec2 position, size;
+    FrameGetScreenInfo(frame, &position, &size, nullptr, nullptr);
+    return {position.x, position.y, position.x + size.x, position.y + size.y};
+}
+
+// The dialog's buttons along the bottom, OK right of Cancel; above them the number, language
+// and region lists from the right. Its columns only grow: the dialog keeps its width when
+// the language list hides.
+TEST_F(UiCtlDistrictFrameTest, TheDialogStacksItsButtonsAndColumnsThatOnlyGrow) {
+    uint32_t dialog = FrameCreate(m_parent, 0x10, 9, UiCtlDistrictDialogProc, 0, nullptr);
+    const UiDistrict preset = {100, 0, 0, 0};
+    FrameSendMessage(dialog, UI_DISTRICT_DIALOG_MSG_PRESET, (uintptr_t)&preset, 0);
+    uint32_t regions = FrameGetChild(dialog, UI_DISTRICT_DIALOG_CHILD_REGION);
+    uint32_t languages = FrameGetChild(dialog, UI_DISTRICT_DIALOG_CHILD_LANGUAGE);
+    uint32_t numbers = FrameGetChild(dialog, UI_DISTRICT_DIALOG_CHILD_NUMBER);
+    uint32_t ok = FrameGetChild(dialog, UI_DISTRICT_DIALOG_CHILD_OK);
+    uint32_t cancel = FrameGetChild(dialog, UI_DISTRICT_DIALOG_CHILD_CANCEL);
+    const Vec2 available = {800, 600};
+    const Vec2 size = FrameMeasure(dialog, available);
+    const Vec2 okSize = FrameMeasure(ok, available), cancelSize = FrameMeasure(cancel, available);
+    Vec2 lists[3];
+    float columns = 0, tallest = 0;
+    for (uint32_t i = 0; i < 3; ++i) {
+        lists[i] = FrameMeasure(FrameGetChild(dialog, UI_DISTRICT_DIALOG_CHILD_NUMBER + i), available);
+        columns += lists[i].x;
+        tallest = std::max(tallest, lists[i].y);
+    }
+    const FrameBorders chrome = FrameGetBorders(dialog);
+    EXPECT_FLOAT_EQ(size.x - chrome.left - chrome.right, std::max(okSize.x + cancelSize.x, columns));
+    EXPECT_FLOAT_EQ(size.y - chrome.bottom - chrome.top, std::max(okSize.y, cancelSize.y) + tallest);
+
+    IFrameSetScreenSize(640, 480);  // a pop-up stays within the screen
+    FrameSetRect(dialog, {0, 0}, {400, 200});
+    FrameLayoutPass();
+    FrameLayoutPass();
+    const FrameBox okRect = Placed(ok), cancelRect = Placed(cancel);
+    const FrameBox numberRect = Placed(numbers), languageRect = Placed(languages), regionRect = Placed(regions);
+    const FrameBox client = FrameGetClientRect(dialog);
+    const float width = client.x1 - client.x0, height = client.y1 - client.y0;
+    EXPECT_GT(width, 300);
+    EXPECT_FLOAT_EQ(okRect.x1, width);
+    EXPECT_FLOAT_EQ(okRect.y0, 0);
+    EXPECT_FLOAT_EQ(cancelRect.x1, okRect.x0);
+    EXPECT_FLOAT_EQ(numberRect.x1, width);
+    EXPECT_FLOAT_EQ(numberRect.y1, height);
+    EXPECT_GE(numberRect.y0, std::max(okRect.y1, cancelRect.y1));
+    EXPECT_FLOAT_EQ(languageRect.x1, numberRect.x0);
+    EXPECT_FLOAT_EQ(regionRect.x0, 0);
+    EXPECT_FLOAT_EQ(regionRect.x1, languageRect.x0);
+
+    FrameShow(languages, false);
+    EXPECT_FLOAT_EQ(FrameMeasure(dialog, available).x, size.x);
+    FrameInvalidateLayout(dialog);
+    FrameLayoutPass();
+    EXPECT_FLOAT_EQ(Placed(regions).x1, Placed(numbers).x0);
+}
+
+// The control measures as the offered width by its list's height; the list keeps its own
+// width unless the fill style stretches it.
+TEST_F(UiCtlDistrictFrameTest, TheControlIsAsWideAsOfferedAndAsTallAsItsList) {
+    for (uint32_t style : {0u, UI_CTL_DISTRICT_STYLE_FILL}) {
+        uint32_t ctl = Make(style, {100, 0, 0, 0});
+        const Vec2 list = FrameMeasure(List(ctl), {300, 100});
+        const Vec2 size = FrameMeasure(ctl, {300, 100});
+        EXPECT_FLOAT_EQ(size.x, 300) << style;
+        EXPECT_FLOAT_EQ(size.y, list.y) << style;
+        FrameSetRect(ctl, {0, 0}, {300, 100});
+        FrameLayoutPass();
+        FrameLayoutPass();
+        const FrameBox placed = Placed(List(ctl));
+        const FrameBox client = FrameGetClientRect(ctl);
+        EXPECT_FLOAT_EQ(placed.x0, 0) << style;
+        EXPECT_FLOAT_EQ(placed.y1, client.y1 - client.y0) << style;
+        EXPECT_FLOAT_EQ(placed.x1 - placed.x0, style ? 300 : std::min(300.0f, list.x)) << style;
+    }
 }
 
 }  // namespace
