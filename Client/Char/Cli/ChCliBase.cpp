@@ -133,30 +133,8 @@ void CharCliOnQuestBonus(uint32_t v0, uint32_t v1, uint32_t v2) {
     (void)v2;
 }
 
-void CharCliOnEquipPair(uint32_t v0, uint32_t v1, uint32_t v2) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-}
 
-void CharCliOnEquipAll(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8, uint32_t v9) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-    (void)v3;
-    (void)v4;
-    (void)v5;
-    (void)v6;
-    (void)v7;
-    (void)v8;
-    (void)v9;
-}
 
-void CharCliOnEquipSlot(uint32_t v0, uint32_t v1, uint32_t v2) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-}
 
 void CharCliOnPartyFlags(uint32_t v0) {
     (void)v0;
@@ -329,11 +307,6 @@ void CharCliOnAgentSpeech(uint32_t v0, const char16_t* text1) {
     (void)text1;
 }
 
-void CharCliOnAgentProfessions(uint32_t v0, uint32_t v1, uint32_t v2) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-}
 
 
 
@@ -375,9 +348,6 @@ void CharCliOnMissionQuestText(uint32_t v0, const char16_t* text1) {
     (void)text1;
 }
 
-void CharCliOnAgentModelRefresh(uint32_t v0) {
-    (void)v0;
-}
 
 void CharCliOnScoreSummary(uint32_t v0, uint32_t v1, uint32_t v2, const char16_t* text3, const char16_t* text4) {
     (void)v0;

@@ -100,6 +100,9 @@ static void CallView(const CharCliViewCall& call) {
     case Op::ComboState:
         AvCharSetComboState(call.args[0], (uint8_t)call.args[1]);
         break;
+    case Op::SetProfessions:
+        AvCharSetProfessions(agent, (uint8_t)call.args[0], (uint8_t)call.args[1]);
+        break;
     case Op::EffectFile: {
         char16_t path[FILE_ID_MAX_PATH];
         MakeArchiveFilePath(path, call.args[0]);

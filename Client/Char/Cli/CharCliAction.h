@@ -48,6 +48,12 @@ enum class CharCliViewOp : uint8_t {
     GadgetQueueCall,
     GroundEffect,      // point, args[0..2] value and two bytes
     EffectFile,        // args[0] file id
+    Equip,             // args[0] view slot, args[1] item
+    HideWeapon,        // args[0] view slot emptied
+    Transform,         // args[0] monster class id
+    Revert,
+    RebuildModel,
+    SetProfessions,    // args[0] primary, args[1] secondary
 };
 
 struct CharCliViewCall {
