@@ -3,6 +3,7 @@
 
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Char/Cli/CharCliAction.h"
@@ -28,9 +29,12 @@ struct BundleAdded {
     uint32_t item;
 };
 
-// The item's data when the item client knows it; an unknown one is no bundle and no costume.
+// The item's data when the item client knows it; an unknown one is no bundle and no costume,
+// as is every item of a context without an item client (a tool's or an observer's).
 const ItemCliData* FindItem(uint32_t item) {
-    return item && ItemCliValidate(item) ? &ItemCliGetData(item) : nullptr;
+    if (!item || !PropGetSlot(PROP_SLOT_ITEM) || !ItemCliValidate(item))
+        return nullptr;
+    return &ItemCliGetData(item);
 }
 
 bool IsBundle(uint32_t item) {
