@@ -66,6 +66,9 @@ static void CallView(const CharCliViewCall& call) {
     case Op::SetStatRate:
         AvCharSetStatRate(agent, call.args[0], call.number);
         break;
+    case Op::SetStatBase:
+        AvCharSetStatBase(agent, call.args[0], call.number, AsFloat(call.args[1]));
+        break;
     case Op::FillEnergy:
         AvCharSetStatRate(agent, 1, 0.0f);
         AvCharSetStatValue(agent, 1, 1.0f);
@@ -440,8 +443,7 @@ void CharCliOnAgentVitals(uint32_t agent, uint32_t valueBits, uint32_t rateBits)
     if (!pools)
         return;
     CharCliPoolsSetPool1(pools, agent, value, rate);
-    Pass(Op::SetStatValue, agent, 0, 0, 0, 0, value);
-    Pass(Op::SetStatRate, agent, 0, 0, 0, 0, rate);
+    Pass(Op::SetStatBase, agent, 0, 0, rateBits, 0, value);
 }
 
 // Both status messages reach the pools and the character's record alike.

@@ -34,6 +34,7 @@ enum class CharCliViewOp : uint8_t {
     SetStatMaximum,    // args[0] stat, args[1] maximum
     SetStatValue,      // args[0] stat, number
     SetStatRate,       // args[0] stat, number
+    SetStatBase,       // args[0] stat, number the value, args[1] the rate's bits
     SetTeamColour,     // args[0]
     SetSpecialIdle,    // args[0]
     ChangeHealth,      // args[0] source, args[1] pending source, args[2] flags, number

@@ -253,8 +253,7 @@ TEST_F(CharCliActionTest, VitalsAndStatusReachPoolsAndViews) {
     CharCliOnAgentVitals(AGENT, Bits(NAN), Bits(0.1f));
     CharCliOnAgentStatus(AGENT, 4);
     CharCliOnAgentDeathStatus(AGENT, CHAR_STATUS_DEAD);
-    std::vector<Seen> expected = {{Op::SetStatValue, AGENT, 0, {}, 0.5f},
-                                  {Op::SetStatRate, AGENT, 0, {}, 0.1f},
+    std::vector<Seen> expected = {{Op::SetStatBase, AGENT, 0, {0, Bits(0.1f), 0}, 0.5f},
                                   {Op::SetStatus, AGENT, 0, {4, 0, 0}, 0},
                                   {Op::UpdateStatus, AGENT, 0, {CHAR_STATUS_DEAD, 0, 0}, 0}};
     EXPECT_EQ(s_calls, expected);

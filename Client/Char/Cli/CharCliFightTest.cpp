@@ -136,15 +136,14 @@ TEST_F(CharCliFightTest, AScriptedFightReachesTheBroadcastsAndTheViewsInOrder) {
               {157, HERO, Bits(0.5f), Bits(0.02f)}, // the hero's vitals
               {147, FOE, 9},                        // an effect timer on the foe
           },
-          8);
+          7);
     const std::vector<Seen> expected = {
         {(uint32_t)Op::SetStatMaximum, HERO, 0, 0},
         {(uint32_t)Op::SetLevel, FOE, 0, 12},
         {(uint32_t)Op::QueueAction, HERO, 3, FOE},
         {UI_MSG_SKILL_USED, HERO, 0, 312},
         {(uint32_t)Op::ChangeHealth, FOE, 0, 0},
-        {(uint32_t)Op::SetStatValue, HERO, 0, 0},
-        {(uint32_t)Op::SetStatRate, HERO, 0, 0},
+        {(uint32_t)Op::SetStatBase, HERO, 0, 0},
         {UI_MSG_AGENT_EFFECT_TIMER, FOE, 0, 9},
     };
     EXPECT_EQ(s_seen, expected);
