@@ -330,3 +330,25 @@ TEST_F(CharCliActionTest, FacingTurnsTowardTheSourceUnlessTheClassForbids) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CharCliActionTest, MapSoundsStopAtTheirCapAndBadPointsAreDropped) {
+    CharCliOnMapSound({NAN, 0, 0, 0}, 12);
+    CharCliOnMapSound({0, 0, 0, 0}, 0);
+    EXPECT_TRUE(Context()->mapSounds.empty());
+    for (unsigned i = 0; i < CHAR_MAP_SOUNDS_MAX + 4; ++i)
+        CharCliOnMapSound({10, 20, 0, 0}, 12);
+    EXPECT_EQ(Context()->mapSounds.size(), (size_t)CHAR_MAP_SOUNDS_MAX);
+}
+
+TEST_F(CharCliActionTest, GroundEffectsAndEffectFilesPassTheirValues) {
+    CharCliOnGroundEffect({10, 20, 0, 0}, AGENT, 5, 1, 2);
+    CharCliOnGroundEffect({INFINITY, 20, 0, 0}, AGENT, 5, 1, 2);
+    CharCliOnAgentEffectFile(AGENT, 0);
+    CharCliOnAgentEffectFile(AGENT, 77);
+    std::vector<Seen> expected = {{Op::GroundEffect, AGENT, 0, {5, 1, 2}, 0}, {Op::EffectFile, AGENT, 0, {77, 0, 0}, 0}};
+    EXPECT_EQ(s_calls, expected);
+}
+
+}  // namespace
