@@ -218,18 +218,6 @@ void CharCliOnCharacterAgent(uint32_t agent, uint32_t teamKey, uint32_t classId)
     }
 }
 
-void CharCliOnAgentMonsterClass(uint32_t agent, uint32_t monsterClass) {
-    CharCliAgent* record = ICharCliGetAgentRecord(agent);
-    if (!record) {
-        LogWrite(LOG_TYPE_ERROR, "CharCliOnAgentMonsterClass: agent %u is not a character", agent);
-        return;
-    }
-    if (monsterClass >= CHAR_MONSTER_CLASS_MAX) {
-        LogWrite(LOG_TYPE_ERROR, "CharCliOnAgentMonsterClass: monster class %u is beyond the table", monsterClass);
-        return;
-    }
-    record->m_overrideClassId = monsterClass ? CHAR_CLASS_MONSTER_BASE + monsterClass : 0;
-}
 
 void CharCliOnOwnName(const char16_t* name) {
     CharCliContext* context = ICharCliGetContext();

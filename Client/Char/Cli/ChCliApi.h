@@ -292,6 +292,8 @@ void BuffTargetExtendTimed(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
 void BuffTargetRemove(uint32_t v0, uint32_t v1);
 
 // Heroes and pets
+// The hero of the agent learns its new level.
+void CharCliHeroSetLevel(uint32_t agent, uint32_t level);
 void CharCliOnHeroPetValue(uint32_t v0, uint32_t v1);
 void CharCliOnHeroPetLink(uint32_t v0, uint32_t v1);
 void CharCliOnHeroMoveTo(uint32_t v0, const CharCliPathPos& pos1);

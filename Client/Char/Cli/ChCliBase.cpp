@@ -90,15 +90,7 @@ void CharCliOnQuestText(uint32_t v0, const char16_t* text1) {
     (void)text1;
 }
 
-void CharCliOnClientFlags(uint32_t v0) {
-    (void)v0;
-}
 
-void CharCliOnComboTarget(uint32_t v0, uint32_t v1, uint32_t v2) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-}
 
 void CharCliOnTextFragment(const char16_t* text0) {
     (void)text0;
@@ -141,30 +133,8 @@ void CharCliOnQuestBonus(uint32_t v0, uint32_t v1, uint32_t v2) {
     (void)v2;
 }
 
-void CharCliOnEquipPair(uint32_t v0, uint32_t v1, uint32_t v2) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-}
 
-void CharCliOnEquipAll(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8, uint32_t v9) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-    (void)v3;
-    (void)v4;
-    (void)v5;
-    (void)v6;
-    (void)v7;
-    (void)v8;
-    (void)v9;
-}
 
-void CharCliOnEquipSlot(uint32_t v0, uint32_t v1, uint32_t v2) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-}
 
 void CharCliOnPartyFlags(uint32_t v0) {
     (void)v0;
@@ -291,10 +261,6 @@ void CharCliOnCompassMarkerValue(uint32_t v0, uint32_t v1) {
     (void)v1;
 }
 
-void CharCliOnEffectTimer(uint32_t v0, uint32_t v1) {
-    (void)v0;
-    (void)v1;
-}
 
 void CharCliOnCharBit(uint32_t v0, uint32_t v1) {
     (void)v0;
@@ -326,10 +292,6 @@ void CharCliOnUnlockBit(uint32_t v0, uint32_t v1) {
     (void)v1;
 }
 
-void CharCliOnAgentVitals(uint32_t agent, uint32_t value, uint32_t rate) {
-    if (CharCliAgentPools* pools = ICharCliPoolsEntry(agent, "CharCliOnAgentVitals"))
-        CharCliPoolsSetPool1(pools, agent, AsFloat(value), AsFloat(rate));
-}
 
 void CharCliOnAgentMessage(uint32_t v0, const char16_t* text1, uint32_t v2, const char16_t* text3) {
     (void)v0;
@@ -338,63 +300,16 @@ void CharCliOnAgentMessage(uint32_t v0, const char16_t* text1, uint32_t v2, cons
     (void)text3;
 }
 
-void CharCliOnGroundEffect(const CharCliPathPos& pos0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4) {
-    (void)pos0;
-    (void)v1;
-    (void)v2;
-    (void)v3;
-    (void)v4;
-}
 
-void CharCliOnAgentActionAtPoint(uint32_t v0, const CharCliPathPos& pos1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5) {
-    (void)v0;
-    (void)pos1;
-    (void)v2;
-    (void)v3;
-    (void)v4;
-    (void)v5;
-}
 
 void CharCliOnAgentSpeech(uint32_t v0, const char16_t* text1) {
     (void)v0;
     (void)text1;
 }
 
-void CharCliOnAgentProfessions(uint32_t v0, uint32_t v1, uint32_t v2) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-}
 
-void CharCliOnAgentSequence(uint32_t v0, uint32_t v1, uint32_t v2) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-}
 
-void CharCliOnMapSound(const CharCliPathPos& pos, uint32_t fileId) {
-    if (!fileId) {
-        LogWrite(LOG_TYPE_ERROR, "CharCliOnMapSound: file 0 names no sound: dropped");
-        return;
-    }
-    // A point that is not a number has no place on the map to ask the altitude of.
-    if (!isfinite(pos.x) || !isfinite(pos.y)) {
-        LogWrite(LOG_TYPE_ERROR, "CharCliOnMapSound: file %u at a point that is not a number: dropped", fileId);
-        return;
-    }
-    char16_t path[FILE_ID_MAX_PATH];
-    MakeArchiveFilePath(path, fileId);
-    PathPosition at = {{pos.x, pos.y}, pos.plane, nullptr};
-    // Before a map is loaded the sound stands on the ground plane.
-    SndVector position = {pos.x, pos.y, MapGetCurrent() ? MapGetAltitude(at, 0) : 0.0f};
-    if (HSound sound = SndPlay3d(path, 1, &position, 0))
-        ICharCliGetContext()->mapSounds.push_back(sound);
-}
 
-void CharCliOnAgentEffectFile(uint32_t v0, uint32_t v1) {
-    (void)v0;
-    (void)v1;
-}
 
 void CharCliOnPlayerAgentReset() {
     // The next position report goes out whatever it says.
@@ -433,9 +348,6 @@ void CharCliOnMissionQuestText(uint32_t v0, const char16_t* text1) {
     (void)text1;
 }
 
-void CharCliOnAgentModelRefresh(uint32_t v0) {
-    (void)v0;
-}
 
 void CharCliOnScoreSummary(uint32_t v0, uint32_t v1, uint32_t v2, const char16_t* text3, const char16_t* text4) {
     (void)v0;
@@ -577,23 +489,8 @@ void CharCliOnDisplayFlags(uint32_t v0, uint32_t v1) {
     (void)v1;
 }
 
-// Both status messages reach the pools and the character's record alike.
-static void SetStatus(uint32_t agent, uint32_t status, const char* operation) {
-    CharCliAgentPools* pools = ICharCliPoolsEntry(agent, operation);
-    if (!pools)
-        return;
-    CharCliPoolsSetStatus(pools, status);
-    if (CharCliAgent* record = ICharCliGetAgentRecord(agent))
-        CharCliAgentSetStatus(record, status);
-}
 
-void CharCliOnAgentStatus(uint32_t agent, uint32_t status) {
-    SetStatus(agent, status, "CharCliOnAgentStatus");
-}
 
-void CharCliOnAgentDeathStatus(uint32_t agent, uint32_t status) {
-    SetStatus(agent, status, "CharCliOnAgentDeathStatus");
-}
 
 void CharCliOnTitleTier(uint32_t v0, uint32_t v1, uint32_t v2, const char16_t* text3) {
     (void)v0;
@@ -681,21 +578,4 @@ void CharCliOnCharBitSets(uint32_t bytes0, const uint32_t* set0, uint32_t bytes1
     FrameBroadcastMessage(UI_MSG_CHAR_DATA_BYTES, 0, 0);
 }
 
-void CharCliOnAgentAction(uint32_t kind, uint32_t agent, uint32_t otherAgent, uint32_t value) {
-    CharCliAgentPools* pools = ICharCliPoolsEntry(agent, "CharCliOnAgentAction");
-    if (!pools)
-        return;
-    CharCliPoolsOnStat(pools, agent, kind, value);
-    if (CharCliAgent* record = ICharCliGetAgentRecord(agent))
-        CharCliAgentSetStat(record, kind, otherAgent, value);
-}
 
-void CharCliOnAgentValueAction(uint32_t kind, uint32_t agent, uint32_t otherAgent, uint32_t value) {
-    (void)otherAgent;
-    CharCliAgentPools* pools = ICharCliPoolsEntry(agent, "CharCliOnAgentValueAction");
-    if (!pools)
-        return;
-    CharCliPoolsOnStatFloat(pools, agent, kind, AsFloat(value));
-    if (CharCliAgent* record = ICharCliGetAgentRecord(agent))
-        CharCliAgentSetStatFloat(record, kind, AsFloat(value));
-}

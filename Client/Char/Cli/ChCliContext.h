@@ -17,6 +17,7 @@ constexpr uint32_t CHAR_CLASS_MONSTER_BASE = 0x20000000;
 constexpr uint32_t CHAR_CLASS_PLAYER_BASE = 0x30000000;
 constexpr uint32_t CHAR_CLASS_BASE_MASK = 0xF0000000;
 constexpr uint32_t TN_AGENTDEF_CHAR = 1;
+constexpr uint32_t TN_AGENTDEF_GADGET = 2;
 constexpr unsigned CHAR_EQUIP_SLOTS = 5;
 // Monster class numbers come from server messages; the table never grows past this.
 constexpr uint32_t CHAR_MONSTER_CLASS_MAX = 0x10000;
@@ -123,6 +124,12 @@ struct CharCliContext {
     std::vector<uint32_t> bitSets[CHAR_BIT_SETS];
     std::vector<uint32_t> completionBits;
     std::vector<CharCliAgentValue> effectValues;
+    uint32_t clientFlags = 0;
+    // Parameters of the next combined action (filled by action types 23 to 27), the source of
+    // the next health change (action type 10) and the last agent of action type 64.
+    uint32_t pendingAction[5] = {};
+    uint32_t pendingSource = 0;
+    uint32_t lastAction64Agent = 0;
 
     CharCliContext();
 };

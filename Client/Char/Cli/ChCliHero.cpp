@@ -75,3 +75,9 @@ void HeroDataUpdate(uint32_t hero, uint32_t appearance) {
     (void)hero;
     (void)appearance;
 }
+
+// A hero's level follows its agent's level-up; with no hero pooled there is none to tell.
+void CharCliHeroSetLevel(uint32_t agent, uint32_t level) {
+    (void)agent;
+    (void)level;
+}
