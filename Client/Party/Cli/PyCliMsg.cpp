@@ -105,6 +105,8 @@ static int OnOwnParty(const void* r) {
     if (id != 0) {
         if (id >= client->parties.size() || !client->parties[id])
             return MsgModuleDrop("PartyCliOwnParty", 434, "party", id);
+        if (client->m_partyClient != client->parties[id])
+            client->calledTargetOrder.clear();  // positions in another party's list
         client->m_partyClient = client->parties[id];
     }
     SetFlag(PARTY_FLAGS_PENDING, false);
@@ -154,6 +156,9 @@ static int OnBuild(unsigned msgId, uint32_t id) {
     client->m_partyBuilding = nullptr;
     PartyCliParty* existing = PartyCliGetParty(id);
     if (existing) {
+        // New player entries carry no called targets; positions into the old list go.
+        if (existing == client->m_partyClient)
+            client->calledTargetOrder.clear();
         existing->players.swap(built->players);
         existing->henchmen.swap(built->henchmen);
         existing->heroes.swap(built->heroes);

@@ -430,7 +430,9 @@ void PartyCliSetCalledTarget(uint32_t playerId, uint32_t agent) {
 }
 
 void PartyCliSetPlayerPartyId(uint32_t partyId) {
-    Client()->m_partyClient = partyId ? IPartyCliGetOrCreate(partyId % PARTY_ID_LIMIT) : nullptr;
+    PartyClient* client = Client();
+    client->calledTargetOrder.clear();
+    client->m_partyClient = partyId ? IPartyCliGetOrCreate(partyId % PARTY_ID_LIMIT) : nullptr;
 }
 
 void PartyCliSetPlayerLeader(bool leader) {
@@ -449,6 +451,7 @@ void PartyCliSetTournamentWord(uint32_t word) {
 void PartyCliResetMissionValues() {
     PartyClient* client = Client();
     client->m_partyClient = nullptr;
+    client->calledTargetOrder.clear();
     client->flags &= ~PARTY_FLAG_LEADER;
     client->battleState = 0;
 }

@@ -245,11 +245,19 @@ TEST_F(PartyCliTest, CalledTargetsKeepRecentOrder) {
     Run([] { PartyCliSetCalledTarget(100, 0); });
     ASSERT_EQ(s_heard.size(), 1u);
     // The cleared one was the most recent: the payload names the one now last.
-    const uint32_t* words = nullptr;
-    (void)words;
     EXPECT_EQ(s_heard[0].first, 101u);
     EXPECT_EQ(s_heard[0].second, 51u);
     Run([] { EXPECT_EQ(PartyCliGetCalledTarget(100), 0u); });
+    // A new build of the own party replaces its players: the old positions go with them.
+    Serve({466, 7});
+    Serve({459, 7, 300, 0});
+    Serve({467, 7});
+    Run([] {
+        EXPECT_EQ(PartyCliGetCalledTargetEntry(0), nullptr);
+        PartyCliSetCalledTarget(300, 60);
+        PartyCliSetCalledTarget(300, 0);
+        EXPECT_EQ(PartyCliGetCalledTargetEntry(0), nullptr);
+    });
 }
 
 // Server mistakes: each is dropped with one error line and changes nothing the windows see.
