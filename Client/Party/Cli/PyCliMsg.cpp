@@ -5,6 +5,8 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Prop.h"
 #include "Client/Comm/CommCli.h"
+#include "Client/Const/Tool/ConstMission.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliTourn.h"
 #include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Party/Cli/PyCliSearch.h"
@@ -48,12 +50,29 @@ static std::vector<char16_t> Coded(uint32_t textId) {
     return out;
 }
 
-// Codes beyond the table give the general "not now" text rather than reading past it.
+// Codes beyond the table give the general "not now" text rather than reading past it. The
+// level and party-size texts take their numbers from the current map's row; without a map
+// they go without arguments.
 std::vector<char16_t> PartyCliErrorText(uint32_t code) {
     uint32_t textId = code < 81 ? s_errorText[code] : s_errorText[PARTY_CODE_NOT_NOW];
     if (textId == TEXT_NONE)
         textId = s_errorText[PARTY_CODE_NOT_NOW];
-    return Coded(textId);
+    const ConstMissionClientData* row = ConstMissionFindClientData(MissionCliGetMapId());
+    TArray<char16_t> buffer;
+    if ((code == 47 || code == 48) && row) {
+        TextEncodeString(&buffer, textId, {{TEXT_PARAM_NUM1, row->minLevel}, {TEXT_PARAM_NUM2, row->maxLevel}});
+    } else if (code == 69 && row) {
+        TextEncodeString(&buffer, textId, {{TEXT_PARAM_NUM1, row->maxParty - row->partyReserve}});
+    } else if (code == 71) {
+        std::vector<char16_t> nested = Coded(82779);
+        TextEncodeString(&buffer, textId, {{TEXT_PARAM_CODED1, nested.data()}});
+    } else {
+        return Coded(textId);
+    }
+    std::vector<char16_t> out(buffer.Ptr(), buffer.Ptr() + buffer.Count());
+    if (out.empty() || out.back() != 0)
+        out.push_back(0);
+    return out;
 }
 
 static PartyClient* Client() {

@@ -8,6 +8,7 @@
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMessage.h"
+#include "Engine/Text/TextCoded.h"
 #include "Tests/Support/GameMsgScript.h"
 #include "Tests/Support/TestLogLines.h"
 
@@ -328,6 +329,29 @@ TEST_F(PartyCliTest, CodesOutsideTablesStayBounded) {
     Serve({486, 9});
     ASSERT_EQ(Told(), (Ids{UI_MSG_CHAT_MESSAGE, UI_MSG_PARTY_STATE, UI_MSG_PARTY_STATUS_TEXT}));
     Run([] { EXPECT_EQ(PartyCliErrorText(200), PartyCliErrorText(PARTY_CODE_NOT_NOW)); });
+}
+
+TEST_F(PartyCliTest, ErrorTextRows) {
+    auto coded = [](uint32_t textId, TextArgs args = {}) {
+        TArray<char16_t> buffer;
+        TextEncodeString(&buffer, textId, args);
+        std::vector<char16_t> out(buffer.Ptr(), buffer.Ptr() + buffer.Count());
+        if (out.empty() || out.back() != 0)
+            out.push_back(0);
+        return out;
+    };
+    const struct {
+        uint32_t code;
+        uint32_t textId;
+    } rows[] = {{0, 59896}, {2, 2599}, {43, 2599}, {56, 2610}, {80, 89156}, {81, 2599}, {255, 2599}};
+    Run([&] {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.code);
+            EXPECT_EQ(PartyCliErrorText(row.code), coded(row.textId));
+        }
+        std::vector<char16_t> nested = coded(82779);
+        EXPECT_EQ(PartyCliErrorText(71), coded(82876, {{TEXT_PARAM_CODED1, nested.data()}}));
+    });
 }
 
 // Requests: the code the client computes, and whether the server sees the request.
