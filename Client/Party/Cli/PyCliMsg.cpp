@@ -354,7 +354,7 @@ static int OnInvite(unsigned msgId, uint32_t partyId) {
         return MsgModuleDrop("PartyCliInvite", msgId, "party not in the list", partyId);
     party->linkedTo = 0;
     links.erase(std::find(links.begin(), links.end(), party));
-    static const uint32_t kinds[4] = {1, 0, 3, 2};  // 454-457
+    static const uint32_t kinds[4] = {1, 0, 2, 3};  // 454-457
     PartyCliUiPair payload = {payloadId, kinds[msgId - 454]};
     Broadcast(UI_MSG_PARTY_INVITE_LIST_REMOVED, &payload);
     return 1;

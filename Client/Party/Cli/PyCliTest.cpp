@@ -331,6 +331,40 @@ TEST_F(PartyCliTest, CodesOutsideTablesStayBounded) {
     Run([] { EXPECT_EQ(PartyCliErrorText(200), PartyCliErrorText(PARTY_CODE_NOT_NOW)); });
 }
 
+TEST_F(PartyCliTest, InvitationsAndTheirAnswers) {
+    BuildOwnParty();
+    Serve({466, 8});
+    Serve({459, 8, 400, 0});
+    Serve({467, 8});
+    Serve({453, 8});
+    Serve({466, 9});
+    Serve({459, 9, 401, 0});
+    Serve({467, 9});
+    Serve({452, 9});
+    EXPECT_EQ(Told(), (Ids{UI_MSG_PARTY_INVITE_IN_ADDED, UI_MSG_PARTY_INVITE_OUT_ADDED}));
+    Run([] {
+        std::vector<uint32_t> in, out;
+        PartyCliGetInvitesIn(&in);
+        PartyCliGetInvitesOut(&out);
+        EXPECT_EQ(in, std::vector<uint32_t>{8});
+        EXPECT_EQ(out, std::vector<uint32_t>{9});
+        EXPECT_TRUE(PartyCliIsPlayerInvited(401));
+        EXPECT_FALSE(PartyCliIsPlayerInvited(400));
+        PartyCliCancelInvite(8);  // not an outgoing invitation: refused here
+        PartyCliAcceptInvite(8);
+    });
+    MsgStandInRecord record;
+    ASSERT_TRUE(m_script->Expect(156, &record));
+    EXPECT_EQ(Word(record, 1), 8u);
+    EXPECT_EQ(Errors().size(), 1u);
+    Serve({455, 8});
+    Serve({457, 9});
+    ASSERT_EQ(s_heard.size(), 2u);
+    EXPECT_EQ(s_heard[0].second, 0u);
+    EXPECT_EQ(s_heard[1].second, 3u);
+    Run([] { EXPECT_FALSE(PartyCliIsPlayerInvited(401)); });
+}
+
 TEST_F(PartyCliTest, ErrorTextRows) {
     auto coded = [](uint32_t textId, TextArgs args = {}) {
         TArray<char16_t> buffer;
