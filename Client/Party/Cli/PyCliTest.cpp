@@ -365,6 +365,23 @@ TEST_F(PartyCliTest, InvitationsAndTheirAnswers) {
     Run([] { EXPECT_FALSE(PartyCliIsPlayerInvited(401)); });
 }
 
+TEST_F(PartyCliTest, FormationAskedOnceThenKept) {
+    Run([] { PartyCliShowFormation(); });
+    MsgStandInRecord record;
+    ASSERT_TRUE(m_script->Expect(154, &record));
+    static const uint16_t values[2] = {7, 0xffff};
+    Serve({471, 2, (MsgWord)values, 1, 10, 20, 30});
+    EXPECT_EQ(Told(), Ids{UI_MSG_PARTY_FORMATION});
+    Run([] {
+        const PartyCliFormation& formation = IPartyCliGetContext()->formation;
+        EXPECT_EQ(formation.values, (std::vector<uint32_t>{7, 0xffff}));
+        EXPECT_EQ(formation.triples, (std::vector<uint32_t>{10, 20, 30}));
+        PartyCliShowFormation();
+    });
+    EXPECT_EQ(Told(), Ids{UI_MSG_PARTY_FORMATION});
+    EXPECT_TRUE(m_script->NothingSent()) << "a kept formation is shown without asking";
+}
+
 TEST_F(PartyCliTest, ErrorTextRows) {
     auto coded = [](uint32_t textId, TextArgs args = {}) {
         TArray<char16_t> buffer;
