@@ -41,6 +41,7 @@
 #include "Client/Comm/CommCli.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Param/Param.h"
+#include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Trade/Cli/TrdCliApi.h"
 #include "Client/Ui/UiRoot.h"
@@ -182,6 +183,8 @@ static void RegisterStateModules() {
     CinematicCliRegisterMessages();
     GadgetCliRegisterSlot();
     GadgetCliRegisterMessages();
+    PartyCliRegisterSlot();
+    PartyCliRegisterMessages();
     CommCliRegisterMessages();
     GcAgentRegister();
 }
