@@ -7,6 +7,7 @@
 
 #include "Client/AgentView/AvApi.h"
 #include "Client/Pref/PrApi.h"
+#include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlTestArt.h"
 #include "Client/Ui/UiFrameQueue.h"
 #include "Client/Ui/UiGame.h"
@@ -320,6 +321,25 @@ TEST_SCREEN(UiRootScreenTest, TheAlternateLanguageKeyShowsLanguageZeroWhileHeld)
 // A link with the warning on asks first; declined, it is reported as not opened.
 TEST_SCREEN(UiRootScreenTest, AWarnedLinkAsksAndADeclinedOneIsReported) {
     UiArchive archive;
+    // The box's buttons draw the game's button arts; framed fixtures, one hue a family, stand in.
+    HArchive a = archive.archive.Get();
+    const uint32_t arts[][3] = {
+        {UI_CTL_BTN_ART_CHECK_DISABLED, 0xFF606060, 0xFF303030},
+        {UI_CTL_BTN_ART_CHECK_DOWN, 0xFFE0E0E0, 0xFF6070A0},
+        {UI_CTL_BTN_ART_CHECK_UP, 0xFFE0E0E0, 0xFF303850},
+        {UI_CTL_BTN_ART_DEFAULT_DOWN, 0xFFC0C0C0, 0xFF808080},
+        {UI_CTL_BTN_ART_DEFAULT_UP, 0xFFC0C0C0, 0xFF404040},
+        {UI_CTL_BTN_ART_FIRST_DOWN, 0xFFE0C080, 0xFFA08040},
+        {UI_CTL_BTN_ART_FIRST_UP, 0xFFE0C080, 0xFF504020},
+        {UI_CTL_BTN_ART_SECOND_DOWN, 0xFF80C0E0, 0xFF4080A0},
+        {UI_CTL_BTN_ART_SECOND_UP, 0xFF80C0E0, 0xFF204050},
+        {UI_CTL_BTN_ART_DISABLED, 0xFF505050, 0xFF282828},
+        {UI_CTL_BTN_ART_HIGHLIGHT, 0xFF808080, 0xFF808080},
+    };
+    for (const auto& art : arts)
+        uictltest::WriteArt(a, art[0], uictltest::Art({32, 32}, art[1], art[2]), {32, 32});
+    uictltest::WriteArt(a, UI_CTL_BTN_ART_CHECK_IMAGES, uictltest::Art({128, 32}, 0xFF101010, 0, 6), {128, 32});
+    FileArchiveWaitCommitted(a);
     TestScreen screen;
     StartUi(screen, false);
     static std::vector<std::string> s_declined;
@@ -332,6 +352,10 @@ TEST_SCREEN(UiRootScreenTest, AWarnedLinkAsksAndADeclinedOneIsReported) {
     screen.Tick(3);
     uint32_t box = FrameGetChild(root, UI_ROOT_CHILD_URL_QUESTION);
     ASSERT_NE(box, 0u);
+    // Yes is the box's Enter button, No its plain one.
+    ASSERT_NO_FATAL_FAILURE(uictltest::ArtReady(UI_CTL_BTN_ART_FIRST_UP));
+    ASSERT_NO_FATAL_FAILURE(uictltest::ArtReady(UI_CTL_BTN_ART_DEFAULT_UP));
+    screen.Tick();
     screen.ExpectPicture(Reference("url-question"), 3, 64);
     // A second link replaces the question.
     UiOpenUrl("https://example.com/other");
