@@ -8,9 +8,11 @@
 #include "Client/AgentView/AvTrigger.h"
 #include "Client/AgentView/avmap.h"
 #include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Char/Cli/CharCliAction.h"
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
 #include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Party/Cli/PyCliParty.h"
 #include "Engine/Text/TextCoded.h"
 
 #include <gtest/gtest.h>
@@ -405,6 +407,127 @@ TEST_F(AvCharQueueTest, TheCutSceneEndEquipsTheHeldItemsAgain) {
     AvTick(0.1f);
     EXPECT_EQ(view->m_weaponItem[0], 61u);
     EXPECT_EQ(view->m_weaponItem[1], 0u);
+}
+
+// What the server reports a character does reaches its view's queues through the character
+// client: each action type as the view action or effect it names, with its arguments.
+TEST_F(AvCharQueueTest, ServerActionsReachTheViewsQueues) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    using IAgentView::ActionChar;
+    const struct {
+        uint32_t type, source, value;
+        int32_t action;  // -1: an effect
+        int32_t effect;
+        uintptr_t a0, a1, a2;
+    } cases[] = {
+        {2, 0, 0, IAgentView::ACTION_ATTACK_END, 0, 0, 0, 0},
+        {4, 5, 0, IAgentView::ACTION_ATTACK_START, 0, 5, 0, 0},
+        {13, 0, 0, IAgentView::ACTION_REFRESH_COMPOSITE, 0, 0, 0, 0},
+        {0, 0, 9, IAgentView::ACTION_REFRESH_COMPOSITE, 0, 0, 0, 0},
+        {39, 0, 77, IAgentView::ACTION_PICK_UP, 0, 77, 0, 0},
+        {50, 5, 88, IAgentView::ACTION_SKILL_WARMUP, 0, 5, 0, 88},
+        {59, 0, 0, IAgentView::ACTION_SKILL_CANCELLED, 0, 0, 0, 0},
+        {60, 5, 66, IAgentView::ACTION_SKILL_ACTIVATE, 0, 5, 66, 0},
+        {9, 0, 0, -1, IAgentView::EFFECT_PULSE, 0, 0, 0},
+        {6, 0, 3, -1, IAgentView::EFFECT_AURA, 3, 1, 0},
+        {20, 5, 44, -1, IAgentView::EFFECT_PLAY, 5, 44, 0},
+        {21, 5, 44, -1, IAgentView::EFFECT_PLAY, 3, 44, 0},
+        {38, 5, 2, -1, IAgentView::EFFECT_OUTCOME, 5, 2, 0},
+        {54, 0, 12, -1, IAgentView::EFFECT_FLOAT_NUMBER, 0, 12, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        unsigned actions = ActionCount(view), effects = EffectCount(view);
+        CharCliOnAgentAction(c.type, 3, c.source, c.value);
+        const uintptr_t* args;
+        if (c.action >= 0) {
+            ASSERT_EQ(ActionCount(view), actions + 1);
+            ActionChar* action = view->m_actionQueue.Tail();
+            EXPECT_EQ(action->code, c.action);
+            args = action->args;
+        } else {
+            ASSERT_EQ(EffectCount(view), effects + 1);
+            EffectChar* effect = view->m_effectQueue.Tail();
+            EXPECT_EQ(effect->code, c.effect);
+            args = effect->args;
+        }
+        EXPECT_EQ(args[0], c.a0);
+        EXPECT_EQ(args[1], c.a1);
+        EXPECT_EQ(args[2], c.a2);
+    }
+
+    // The pending parameters make one emote.
+    CharCliOnAgentAction(23, 3, 0, 7);
+    CharCliOnAgentAction(22, 3, 0, 0x99);
+    ActionChar* emote = view->m_actionQueue.Tail();
+    EXPECT_EQ(emote->code, IAgentView::ACTION_EMOTE);
+    EXPECT_EQ(emote->args[0], 0x99u);
+    EXPECT_EQ(emote->args[2], 7u);
+
+    // A value action's float, and a sequence call.
+    float seconds = 2.5f;
+    uint32_t bits;
+    memcpy(&bits, &seconds, sizeof(bits));
+    CharCliOnAgentValueAction(61, 3, 0, bits);
+    EXPECT_EQ(view->m_actionQueue.Tail()->code, IAgentView::ACTION_SET_WARMUP_TIME);
+    EXPECT_EQ(view->m_actionQueue.Tail()->args[0], (uintptr_t)bits);
+    CharCliOnAgentSequence(3, 0x55, 6);
+    EXPECT_EQ(view->m_actionQueue.Tail()->code, IAgentView::ACTION_MARKER);
+    EXPECT_EQ(view->m_actionQueue.Tail()->args[0], 0x55u);
+    EXPECT_EQ(view->m_actionQueue.Tail()->args[1], 6u);
+
+    // The synthetic client has no views to tell.
+    unsigned actions = ActionCount(view);
+    CharCliOnClientFlags(CHAR_CLIENT_FLAG_SYNTH);
+    CharCliOnAgentAction(2, 3, 0, 0);
+    CharCliOnClientFlags(0);
+    EXPECT_EQ(ActionCount(view), actions);
+    EXPECT_FALSE(Logged("has no character view"));
+    EXPECT_FALSE(Logged("has no view entry"));
+}
+
+// Equipment and the monster class a character is shown as reach its view: the hands as equip
+// and hide actions, the class as the override.
+TEST_F(AvCharQueueTest, ServerEquipmentAndClassReachTheView) {
+    AgentRegisterDef(TN_AGENTDEF_CHAR, CharCliAgentCreate);
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    CharCliOnEquipSlot(3, 1, 42);
+    ASSERT_EQ(ActionCount(view), 1u);
+    EXPECT_EQ(view->m_actionQueue.Tail()->code, IAgentView::ACTION_EQUIP);
+    EXPECT_EQ(view->m_actionQueue.Tail()->args[0], 1u);
+    EXPECT_EQ(view->m_actionQueue.Tail()->args[1], 42u);
+    CharCliOnEquipSlot(3, 3, 43);  // not a hand: no equip action
+    EXPECT_EQ(ActionCount(view), 1u);
+    AvTick(0.1f);
+    EXPECT_EQ(view->m_weaponItem[1], 42u);
+    CharCliOnEquipSlot(3, 1, 0);
+    AvTick(0.1f);
+    EXPECT_EQ(view->m_weaponItem[1], 0u);
+
+    CharCliOnAgentMonsterClass(3, 2);
+    EXPECT_EQ(view->m_classOverride, 0x20000002u);
+    CharCliOnAgentMonsterClass(3, 0);
+    EXPECT_EQ(view->m_classOverride, 0u);
+    EXPECT_FALSE(Logged("has no character view"));
+    EXPECT_FALSE(Logged("has no view entry"));
+}
+
+// A party's membership change works the party side out again: the minion the party client
+// adds and removes is refreshed, whatever the character client lists at that moment.
+TEST_F(AvCharQueueTest, PartyMembershipChangesRefreshTheView) {
+    Map(AV_MAP_GAME);
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    ICharCliGetContext()->henchmanList = {3};
+    EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_PARTY_SIDE) << "nothing refreshed it yet";
+    PartyCliAddMinion(5, 3);
+    EXPECT_TRUE(view->m_viewFlags & CHAR_VIEW_PARTY_SIDE);
+    ICharCliGetContext()->henchmanList.clear();
+    PartyCliRemoveMinion(5, 3);
+    EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_PARTY_SIDE);
+    PartyCliReset();
 }
 
 }  // namespace

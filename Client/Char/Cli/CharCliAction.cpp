@@ -48,6 +48,51 @@ void CharCliRemoveViewListener(CharCliViewListener listener, void* param) {
         }
 }
 
+// A queued action's code names the view entry; the arguments are the call's, in the order the
+// action table fills them.
+static void QueueAction(const CharCliViewCall& call) {
+    uint32_t agent = call.agent;
+    const uint32_t* a = call.args;
+    switch (call.code) {
+    case 0: AvCharAttackImpact(agent); break;
+    case 1: AvCharAttackEnd(agent); break;
+    case 2: AvCharStop(agent); break;
+    case 3: AvCharAttackStart(agent, a[0], a[1]); break;
+    case 5: AvCharEmote(agent, a[0], a[1], a[2]); break;
+    case 6: AvCharProfessionEmote(agent, a[0], a[1]); break;
+    case 7: AvCharEmoteIntensity(agent, a[0], a[1]); break;
+    case 8: AvCharEmoteEffect(agent, a[0], a[1]); break;
+    case 13: AvCharPickUp(agent, a[0]); break;
+    case 15: AvCharRefreshComposite(agent); break;
+    case 17: AvCharSkillHit(agent); break;
+    case 18: AvCharSkillEnd(agent); break;
+    case 19: AvCharInterrupted(agent); break;
+    case 21: AvCharSkillWarmup(agent, a[0], a[1]); break;
+    case 22: AvCharSkillExecuted(agent); break;
+    case 23: AvCharSkillCancelled(agent); break;
+    case 24: AvCharSetWarmupTime(agent, call.number); break;
+    case 25: AvCharSkillActivate(agent, a[0], a[1]); break;
+    default:
+        LogWrite(LOG_TYPE_ERROR, "CharCliPassToView (agent %u): action code %u has no view entry", agent, call.code);
+        break;
+    }
+}
+
+static void QueueEffect(const CharCliViewCall& call) {
+    uint32_t agent = call.agent;
+    const uint32_t* a = call.args;
+    switch (call.code) {
+    case 1: AvCharPulse(agent); break;
+    case 7: AvCharShowOutcome(agent, a[0], a[1]); break;
+    case 9: AvCharPlayEffect(agent, a[0], a[1]); break;
+    case 13: AvCharFloatNumber(agent, a[0], (int32_t)a[1]); break;
+    case 19: AvCharKnockDown(agent, call.number); break;
+    default:
+        LogWrite(LOG_TYPE_ERROR, "CharCliPassToView (agent %u): effect code %u has no view entry", agent, call.code);
+        break;
+    }
+}
+
 static void CallView(const CharCliViewCall& call) {
     uint32_t agent = call.agent;
     switch (call.op) {
@@ -112,9 +157,58 @@ static void CallView(const CharCliViewCall& call) {
         AvCharPlayEffectFile(agent, path, 4);
         break;
     }
+    case Op::QueueAction:
+        QueueAction(call);
+        break;
+    case Op::QueueEffect:
+        QueueEffect(call);
+        break;
+    case Op::RefreshComposite:
+        // The composite record value is already in the agent table the view reads.
+        AvCharRefreshComposite(agent);
+        break;
+    case Op::SetAura:
+        AvCharSetAura(agent, call.args[0], call.args[1] != 0);
+        break;
+    case Op::AttachNpcItem:
+        AvCharAttachNpcItem(agent, call.args[0]);
+        break;
+    case Op::DetachNpcItem:
+        AvCharDetachNpcItem(agent);
+        break;
+    case Op::MarkSkillTarget:
+        AvCharMarkSkillTarget(agent);
+        break;
+    case Op::LaunchAt: {
+        Vec3 point = {call.point.x, call.point.y, 0};
+        AvCharLaunchAt(agent, point, call.point.plane, call.number, call.args[0], call.args[1]);
+        break;
+    }
+    case Op::QueueCall:
+        AvCharQueueCall(agent, call.args[0], call.args[1]);
+        break;
+    case Op::GroundEffect: {
+        Vec3 point = {call.point.x, call.point.y, 0};
+        AvCharPlayGroundEffect(point, call.point.plane, agent, call.args[0], (float)call.args[1], call.args[2]);
+        break;
+    }
+    case Op::Equip:
+        // The views' equip entry takes the hands only; the other view slots have no entry yet.
+        if (call.args[0] <= 1)
+            AvCharEquip(agent, call.args[0], call.args[1]);
+        break;
+    case Op::HideWeapon:
+        AvCharHideWeapon(agent, call.args[0]);
+        break;
+    case Op::Transform:
+        AvCharTransform(agent, call.args[0]);
+        break;
+    case Op::Revert:
+        AvCharRevert(agent);
+        break;
     default:
-        // The queued actions and effects, auras, markers, glows, launches, calls and ground
-        // effects reach the views through their listeners.
+        // Glows, gadget launches and calls and model rebuilds have no view entry yet: they reach
+        // the views through their listeners.
         break;
     }
 }

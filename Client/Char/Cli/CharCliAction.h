@@ -66,8 +66,9 @@ struct CharCliViewCall {
     CharCliPathPos point = {};
 };
 
-// Every call the bodies pass to the views also reaches the listeners (the views whose entry
-// points are still to come pick theirs up there; tests watch the order).
+// Every call the bodies pass to the views also reaches the listeners, after the agent views'
+// own entry (glows, gadget launches and calls and model rebuilds have none yet and reach the
+// views there only; tests watch the order).
 using CharCliViewListener = void (*)(const CharCliViewCall& call, void* param);
 void CharCliAddViewListener(CharCliViewListener listener, void* param);
 void CharCliRemoveViewListener(CharCliViewListener listener, void* param);

@@ -4,6 +4,8 @@
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Prop.h"
+#include "Client/AgentView/AvApi.h"
+#include "Client/Char/Cli/CharCliPlayer.h"
 #include "Client/Comm/CommCli.h"
 #include "Client/Const/Tool/ConstMission.h"
 #include "Client/Mission/Cli/MsCliApi.h"
@@ -134,6 +136,8 @@ static int OnOwnParty(const void* r) {
     Broadcast(UI_MSG_PARTY_CLIENT_READY, payload);
     if (leader)
         Broadcast(UI_MSG_PARTY_LEADER_FLAG);
+    // Every character's party side may have changed with the own party.
+    AvRefreshAgents();
     return 1;
 }
 
@@ -189,6 +193,7 @@ static int OnBuild(unsigned msgId, uint32_t id) {
         built->dirty = true;
         client->parties[id] = built;
     }
+    AvRefreshAgents();
     return 1;
 }
 
@@ -233,6 +238,8 @@ static int OnPlayer(unsigned msgId, const void* r) {
         party->dirty = true;
         PartyCliUiPair removed = {payloadId, playerId};
         Broadcast(UI_MSG_PARTY_PLAYER_REMOVED, &removed);
+        if (uint32_t agent = CharCliPlayerGetAgent(playerId))
+            AvCharRefresh(agent);
         return 1;
     }
     case 460:
@@ -271,6 +278,7 @@ static int OnHenchman(unsigned msgId, const void* r) {
         party->dirty = true;
         uint32_t payload[1] = {payloadId};
         Broadcast(UI_MSG_PARTY_HENCHMEN_CLEARED, payload);
+        AvRefreshAgents();
         return 1;
     }
     uint32_t agentId = W(r, 2);
@@ -283,6 +291,7 @@ static int OnHenchman(unsigned msgId, const void* r) {
         party->dirty = true;
         PartyCliUiPair payload = {payloadId, agentId};
         Broadcast(UI_MSG_PARTY_HENCHMAN_REMOVED, &payload);
+        AvCharRefresh(agentId);
         return 1;
     }
     if (it != party->henchmen.end())
@@ -296,6 +305,7 @@ static int OnHenchman(unsigned msgId, const void* r) {
     if (!building) {
         PartyCliUiEntry payload = {payloadId, &party->henchmen.back()};
         Broadcast(UI_MSG_PARTY_HENCHMAN_ADDED, &payload);
+        AvCharRefresh(agentId);
     }
     return 1;
 }
@@ -315,20 +325,22 @@ static int OnHero(unsigned msgId, const void* r) {
         if (!building) {
             PartyCliUiEntry payload = {payloadId, &party->heroes.back()};
             Broadcast(UI_MSG_PARTY_HERO_ADDED, &payload);
+            AvCharRefresh(agentId);
         }
         return 1;
     }
     party->dirty = true;
     auto it = std::find_if(party->heroes.begin(), party->heroes.end(),
                            [agentId](const PartyCliHero& h) { return h.agentId == agentId; });
-    if (it == party->heroes.end())
-        return 1;
-    uint32_t heroId = it->heroId;
-    party->heroes.erase(it);
-    if (heroId != 0) {
-        PartyCliUiHeroRemoved payload = {payloadId, agentId, owner, heroId};
-        Broadcast(UI_MSG_PARTY_HERO_REMOVED, &payload);
+    if (it != party->heroes.end()) {
+        uint32_t heroId = it->heroId;
+        party->heroes.erase(it);
+        if (heroId != 0) {
+            PartyCliUiHeroRemoved payload = {payloadId, agentId, owner, heroId};
+            Broadcast(UI_MSG_PARTY_HERO_REMOVED, &payload);
+        }
     }
+    AvCharRefresh(agentId);
     return 1;
 }
 

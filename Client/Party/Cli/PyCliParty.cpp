@@ -4,6 +4,7 @@
 #include "Client/Party/Cli/PyCliParty.h"
 
 #include "Base/Rtl/Log.h"
+#include "Client/AgentView/AvApi.h"
 #include "Client/Mission/Cli/MsCliTourn.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
@@ -381,6 +382,7 @@ void PartyCliAddMinion(uint32_t partyId, uint32_t agent) {
     party->minions.push_back(agent);
     PartyCliUiMinion payload = {IPartyCliPayloadId(party), &party->minions.back()};
     Broadcast(UI_MSG_PARTY_MINION_ADDED, &payload);
+    AvCharRefresh(agent);
 }
 
 void PartyCliRemoveMinion(uint32_t partyId, uint32_t agent) {
@@ -388,12 +390,13 @@ void PartyCliRemoveMinion(uint32_t partyId, uint32_t agent) {
     if (!party)
         return;
     auto it = std::find(party->minions.begin(), party->minions.end(), agent);
-    if (it == party->minions.end())
-        return;
-    party->minions.erase(it);
-    party->dirty = true;
-    PartyCliUiMinionRemoved payload = {IPartyCliPayloadId(party), agent};
-    Broadcast(UI_MSG_PARTY_MINION_REMOVED, &payload);
+    if (it != party->minions.end()) {
+        party->minions.erase(it);
+        party->dirty = true;
+        PartyCliUiMinionRemoved payload = {IPartyCliPayloadId(party), agent};
+        Broadcast(UI_MSG_PARTY_MINION_REMOVED, &payload);
+    }
+    AvCharRefresh(agent);
 }
 
 void PartyCliSetCalledTarget(uint32_t playerId, uint32_t agent) {
