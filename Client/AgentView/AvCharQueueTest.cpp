@@ -57,6 +57,17 @@ protected:
     }
     static int s_calls;
     static void Call() { ++s_calls; }
+    // A party message record, handled as the party client's table routes it.
+    static void ServeParty(const std::vector<uint32_t>& record) {
+        unsigned count;
+        const MsgRecvDef* table = PartyCliGetRecvTable(&count);
+        for (unsigned i = 0; i < count; ++i)
+            if (table[i].fields[0] == record[0]) {
+                table[i].dispatch(record.data(), nullptr);
+                return;
+            }
+        ADD_FAILURE() << "no party message " << record[0];
+    }
 };
 int AvCharQueueTest::s_calls;
 
@@ -527,6 +538,30 @@ TEST_F(AvCharQueueTest, PartyMembershipChangesRefreshTheView) {
     ICharCliGetContext()->henchmanList.clear();
     PartyCliRemoveMinion(5, 3);
     EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_PARTY_SIDE);
+
+    // The server's messages: a party built, made the own party, a player removed (the view of
+    // the player's agent).
+    const struct {
+        std::vector<uint32_t> record;
+        bool listed;  // the character client lists agent 3 before the message
+    } messages[] = {
+        {{466, 7}, true}, {{459, 7, 100, 0}, true}, {{467, 7}, true}, {{434, 7, 1}, false},
+        {{464, 7, 100}, true},
+    };
+    CharCliOnPlayerJoin(100, 3);
+    bool side = false;
+    for (const auto& m : messages) {
+        SCOPED_TRACE(m.record[0]);
+        ICharCliGetContext()->henchmanList.clear();
+        if (m.listed)
+            ICharCliGetContext()->henchmanList = {3};
+        ServeParty(m.record);
+        // Only the end of a build, the own party and a removal refresh.
+        if (m.record[0] == 467 || m.record[0] == 434 || m.record[0] == 464)
+            side = m.listed;
+        EXPECT_EQ((view->m_viewFlags & CHAR_VIEW_PARTY_SIDE) != 0, side);
+    }
+    ICharCliGetContext()->henchmanList.clear();
     PartyCliReset();
 }
 
