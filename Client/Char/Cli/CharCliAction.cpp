@@ -73,7 +73,7 @@ static void QueueAction(const CharCliViewCall& call) {
     case 24: AvCharSetWarmupTime(agent, call.number); break;
     case 25: AvCharSkillActivate(agent, a[0], a[1]); break;
     default:
-        LogWrite(LOG_TYPE_ERROR, "CharCliPassToView (agent %u): action code %u has no view entry", agent, call.code);
+        LogWrite(LOG_TYPE_ERROR, "ICharCliPassToView (agent %u): action code %u has no view entry", agent, call.code);
         break;
     }
 }
@@ -88,7 +88,7 @@ static void QueueEffect(const CharCliViewCall& call) {
     case 13: AvCharFloatNumber(agent, a[0], (int32_t)a[1]); break;
     case 19: AvCharKnockDown(agent, call.number); break;
     default:
-        LogWrite(LOG_TYPE_ERROR, "CharCliPassToView (agent %u): effect code %u has no view entry", agent, call.code);
+        LogWrite(LOG_TYPE_ERROR, "ICharCliPassToView (agent %u): effect code %u has no view entry", agent, call.code);
         break;
     }
 }
