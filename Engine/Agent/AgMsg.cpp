@@ -101,11 +101,18 @@ static bool Controlled(uint32_t agent) {
     if (!sync)                                               \
         return Drop(record, "no such agent", agent);
 
+// The longest time advance taken from the server.
+constexpr uint32_t AGENT_TIME_ADVANCE_MAX_MS = 60000;
+
 static int OnTimeAdvance(const void* record, void*) {
     Reader in{(const uint8_t*)record};
     uint32_t elapsed = in.U32();
     if ((int)elapsed < 0)
         return Drop(record, "negative time advance", 0);
+    // A server tick is milliseconds apart; days at once would step every moving agent through
+    // each of its events for as long, holding the frame.
+    if (elapsed > AGENT_TIME_ADVANCE_MAX_MS)
+        return Drop(record, "time advance beyond a minute", 0);
     IAgentTimeAdvance(elapsed);
     return 1;
 }

@@ -346,6 +346,8 @@ TEST_F(AgMsgScript, RefusedInputIsDroppedWithOneErrorLine) {
         {"rotation rate 0", {GAMESRV_MSG_AGENT_ROTATE, 2, F(1), F(0)}},
         {"rotation rate nan", {GAMESRV_MSG_AGENT_ROTATE, 2, F(1), F(nan)}},
         {"negative time advance", {GAMESRV_MSG_AGENT_TIME_ADVANCE, 0x80000000u}},
+        {"time advance of days", {GAMESRV_MSG_AGENT_TIME_ADVANCE, 1090519140u}},
+        {"time advance just past a minute", {GAMESRV_MSG_AGENT_TIME_ADVANCE, 60001u}},
         {"speed 0", {GAMESRV_MSG_AGENT_SPEED_FACING, 2, F(0), 1}},
         {"max speed negative", {GAMESRV_MSG_AGENT_MAX_SPEED, 2, F(-1)}},
         {"max speed beyond the world", {GAMESRV_MSG_AGENT_MAX_SPEED, 2, F(1e30f)}},
