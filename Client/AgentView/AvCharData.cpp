@@ -10,6 +10,10 @@
 using IAgentView::CCharData;
 
 static TArray<CCharData*> s_charData;
+// The records go with the table at exit, even where no shutdown ran (a test, a frame after it).
+static struct CharDataAtExit {
+    ~CharDataAtExit();
+} s_charDataAtExit;
 
 CCharData* CharDataFind(uint32_t agent) {
     return agent < s_charData.Count() ? s_charData[agent] : nullptr;
@@ -44,6 +48,10 @@ void CharDataShutdown() {
     for (unsigned i = 0; i < s_charData.Count(); ++i)
         delete s_charData[i];
     s_charData.Clear();
+}
+
+CharDataAtExit::~CharDataAtExit() {
+    CharDataShutdown();
 }
 
 float StatAdd(float from, float delta, float* applied) {

@@ -21,6 +21,11 @@ struct NamedConstant {
 static TArray<GrMaterialProgram*> s_programs{16};
 // Indexed by constant id; entries are never removed.
 static TArray<NamedConstant> s_constants{64};
+// The names go with the table at exit, whoever registered last (a test, a frame after a
+// shutdown); the table alone would drop the pointers and leave the names behind.
+static struct ConstantsAtExit {
+    ~ConstantsAtExit();
+} s_constantsAtExit;
 
 static uint32_t KindOf(uint32_t programKind) {
     return programKind == GR_MATERIAL_PROGRAM_PIXEL ? DDI_ID_PIXEL_PROGRAM : DDI_ID_VERTEX_PROGRAM;
@@ -120,4 +125,8 @@ void IGrMaterialConstantShutdown() {
     for (unsigned id = 0; id < s_constants.Count(); ++id)
         MemFree(s_constants[id].name);
     s_constants.Clear();
+}
+
+ConstantsAtExit::~ConstantsAtExit() {
+    IGrMaterialConstantShutdown();
 }
