@@ -398,6 +398,21 @@ protected:
 
 } // namespace
 
+// At the highest preference the terrain's chunks in the reflection's view are mirrored too.
+TEST_F(MapReflection, TheHighestPreferenceMirrorsTheTerrain) {
+    MapSetPref(MAP_PREF_REFLECTIONS, 3);
+    HGrMaterial material = GrBuildColorMaterial(0xFFFFFFFF);
+    HGrModel extra = GrBuildQuad(RectF{0, 0, 1, 1}, 0, 1, material);
+    ASSERT_NO_FATAL_FAILURE(Reflect(extra));
+    TArray<HGrModel> terrain;
+    TerrainRender(map->terrain, 1, &terrain);
+    ASSERT_GT(terrain.Count(), 0u);
+    for (unsigned i = 0; i < terrain.Count(); ++i)
+        EXPECT_TRUE(IGrModelGet(terrain[i])->m_frustum) << i;
+    HandleClose(extra);
+    HandleClose(material);
+}
+
 TEST_F(MapReflection, ThePreferenceAndTheWaterFlagsChooseWhatIsMirrored) {
     HGrMaterial material = GrBuildColorMaterial(0xFFFFFFFF);
     struct Case {
