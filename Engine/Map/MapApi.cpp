@@ -23,6 +23,7 @@
 #include "Engine/Map/Props/Props.h"
 #include "Engine/Map/Shore/Shore.h"
 #include "Engine/Map/Sound/MapSound.h"
+#include "Engine/Map/Terrain/TerrainChunkMaterial.h"
 #include "Engine/Map/Terrain/TerrainUpdate.h"
 #include "Engine/Map/Zones/ZnApi.h"
 #include "Engine/Model/ModelLod.h"
@@ -148,6 +149,7 @@ void MapUpdate(float elapsed, const Vec3& eye, const Vec3& target, const Vec3& u
     Vec3 sun;
     EnvGetLightColors(map->environment, 0, &light);
     EnvGetSunDirection(map->environment, &sun);
+    TerrainSetLighting(map->terrain, light.secondaryColor, light.secondaryIntensity, light.color, light.intensity, sun);
     ShrSetLight(map->shore, sun, light.secondaryColor, light.secondaryIntensity, light.color, light.intensity);
     // Work runs unless the camera is current and the grid just changed (that frame has
     // the visibility sweep's cost already).
@@ -208,8 +210,7 @@ void MapRenderReflection(float elapsed, unsigned extraCount, const HGrModel* ext
     ModelViewSet(point, direction);
     ASSERT_MSG(!map->renderModels.Count(), "!map->renderModels.Count()");
 
-    // What the reflection shows: the preference, or where it allows, the water's flags. The
-    // terrain adds nothing to it until it draws.
+    // What the reflection shows: the preference, or where it allows, the water's flags.
     int r = s_reflections;
     if (r >= 2) {
         if (extraCount > 0 && ((waterFlags & 1) || r == 3))
@@ -220,6 +221,8 @@ void MapRenderReflection(float elapsed, unsigned extraCount, const HGrModel* ext
                         &map->renderModels);
         }
     }
+    if ((r >= 1 && (waterFlags & 4)) || r == 3)
+        TerrainRender(map->terrain, 1, &map->renderModels);
     SetOccluders(map);
     GrModelSetFrustums(map->renderModels.Count(), map->renderModels.Ptr());
 
@@ -246,6 +249,7 @@ void MapRender(float elapsed, TArray<HGrModel>* models, TArray<HGrModel>* extraM
     ZonesRender(map->zones, 0, elapsed, wind, map->frameCount, models);
     if (map->renderFlags & MAP_RENDER_OVERLAYS)
         MapOverlaysRender(&map->overlays, map, elapsed, models);
+    TerrainRender(map->terrain, 0, models);
     if (map->renderFlags & MAP_RENDER_WATER_IN_VIEW)
         ShrRender(map->shore, models);
     OccludersRenderDebug(map->occluders, models);

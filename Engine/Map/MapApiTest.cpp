@@ -11,6 +11,7 @@
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Map/MapVis.h"
 #include "Engine/Map/Terrain/Terrain.h"
+#include "Engine/Map/Terrain/TerrainUpdate.h"
 #include "Engine/Services/Rect.h"
 #include "Engine/Map/Environment/Env.h"
 #include "Engine/Map/Environment/EnvFireworks.h"
@@ -35,6 +36,13 @@
 #include <vector>
 
 namespace {
+
+// The terrain's models as the main pass collects them: its built chunks in view.
+unsigned TerrainModels(MapObject* map) {
+    TArray<HGrModel> models;
+    TerrainRender(map->terrain, 0, &models);
+    return models.Count();
+}
 
 class MapApi : public TestGrDeviceFixture {
 protected:
@@ -214,9 +222,12 @@ TEST_F(MapApi, TheMainPassCapturesAndClearsOnlyWithWaterInView) {
     uint32_t color = 0;
     MapRender(0, &models, nullptr, &clear, &color);
     EXPECT_EQ(clear, 0);
-    ASSERT_EQ(models.Count(), 1u);  // the default environment's sky
+    // The default map's terrain, then the default environment's sky.
+    const unsigned terrain = TerrainModels(map);
+    EXPECT_GT(terrain, 0u);
+    ASSERT_EQ(models.Count(), terrain + 1);
     // Lit by the environment's second sun, and the device's default zone back in place.
-    EXPECT_EQ(IGrModelGet(models[0])->m_lightZone, IGrLightZoneGet(map->environment->lights.zoneB));
+    EXPECT_EQ(IGrModelGet(models[terrain])->m_lightZone, IGrLightZoneGet(map->environment->lights.zoneB));
     EXPECT_NE(IGrLightGetDefaultZone(), IGrLightZoneGet(map->environment->lights.zoneB));
 
     // Water in view (as the grid reports it): the environment's clear colour, opaque.
@@ -245,13 +256,14 @@ TEST_F(MapApi, FireworksStartOnceAndDrawUntilTheStop) {
     int clear = 0;
     uint32_t color = 0;
     MapRender(0, &models, nullptr, &clear, &color);
-    ASSERT_EQ(models.Count(), 2u);
-    EXPECT_EQ(models[1], map->environment->fireworks->model);
+    const unsigned terrain = TerrainModels(map);
+    ASSERT_EQ(models.Count(), terrain + 2);
+    EXPECT_EQ(models[terrain + 1], map->environment->fireworks->model);
     MapStopFireworks();
     EXPECT_FALSE(map->environment->fireworks);
     models.Trim(0);
     MapRender(0, &models, nullptr, &clear, &color);
-    EXPECT_EQ(models.Count(), 1u);
+    EXPECT_EQ(models.Count(), terrain + 1);
 }
 
 TEST_F(MapApi, WaterInViewFromTheGridClearsOpaqueAndEveryModelGetsTheFrustum) {
@@ -279,7 +291,8 @@ TEST_F(MapApi, WaterInViewFromTheGridClearsOpaqueAndEveryModelGetsTheFrustum) {
     int clear = 0;
     uint32_t color = 0;
     MapRender(0, &models, &extra, &clear, &color);
-    EXPECT_EQ(models.Count(), 3u);  // the default map adds its sky and its water
+    // The default map adds its terrain, its sky and its water.
+    EXPECT_EQ(models.Count(), 3u + TerrainModels(map));
     EXPECT_EQ(clear, 1);
     EXPECT_EQ(color >> 24, 255u);
     ASSERT_TRUE(IGrModelGet(a)->m_frustum && IGrModelGet(b)->m_frustum);
@@ -384,6 +397,21 @@ protected:
 };
 
 } // namespace
+
+// At the highest preference the terrain's chunks in the reflection's view are mirrored too.
+TEST_F(MapReflection, TheHighestPreferenceMirrorsTheTerrain) {
+    MapSetPref(MAP_PREF_REFLECTIONS, 3);
+    HGrMaterial material = GrBuildColorMaterial(0xFFFFFFFF);
+    HGrModel extra = GrBuildQuad(RectF{0, 0, 1, 1}, 0, 1, material);
+    ASSERT_NO_FATAL_FAILURE(Reflect(extra));
+    TArray<HGrModel> terrain;
+    TerrainRender(map->terrain, 1, &terrain);
+    ASSERT_GT(terrain.Count(), 0u);
+    for (unsigned i = 0; i < terrain.Count(); ++i)
+        EXPECT_TRUE(IGrModelGet(terrain[i])->m_frustum) << i;
+    HandleClose(extra);
+    HandleClose(material);
+}
 
 TEST_F(MapReflection, ThePreferenceAndTheWaterFlagsChooseWhatIsMirrored) {
     HGrMaterial material = GrBuildColorMaterial(0xFFFFFFFF);
