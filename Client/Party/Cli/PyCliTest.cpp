@@ -36,6 +36,12 @@ const std::set<uint32_t> VALUE_PARAMS = {
     UI_MSG_PARTY_OBSERVED,       UI_MSG_PARTY_REDIRECT,            UI_MSG_TOURNAMENT_LIST_CHANGED,
 };
 
+// Payloads of one word: the second is not theirs to read.
+const std::set<uint32_t> ONE_WORD_PAYLOADS = {
+    UI_MSG_PARTY_FLAG_10,        UI_MSG_PARTY_HENCHMEN_CLEARED, UI_MSG_PARTY_INVITE_IN_ADDED,
+    UI_MSG_PARTY_INVITE_OUT_ADDED, UI_MSG_PARTY_LOCKED,         UI_MSG_PARTY_MEMBERSHIP_CHANGED,
+};
+
 void OnUi(void*, uint32_t msgId, uintptr_t param1, uintptr_t param2) {
     Heard heard = {msgId, (uint32_t)param1, (uint32_t)param2};
     if (msgId == UI_MSG_PARTY_SEARCH_ADDED || msgId == UI_MSG_PARTY_SEARCH_UPDATED) {
@@ -44,7 +50,8 @@ void OnUi(void*, uint32_t msgId, uintptr_t param1, uintptr_t param2) {
                msgId != UI_MSG_PARTY_FORMATION) {
         const uint32_t* words = (const uint32_t*)param1;
         heard.first = words[0];
-        heard.second = words[1];
+        if (!ONE_WORD_PAYLOADS.count(msgId))
+            heard.second = words[1];
     }
     s_heard.push_back(heard);
 }
