@@ -5,6 +5,7 @@
 // then the fields back to back, every integer as a u32, arrays and strings at their full room.
 
 #include "Net/Msg/MsgChannel.h"
+#include "Net/Msg/MsgRecord.h"
 
 #include <stdint.h>
 #include <string.h>
@@ -75,22 +76,11 @@ struct CharMsgAttribSet {  // request 16
 };
 static_assert(sizeof(CharMsgAttribSet) == 144, "request 16's record");
 
-// Reads a received record field by field, in table order.
-class CharMsgReader {
+// Reads a received record field by field, in table order, with the path position the
+// character messages carry.
+class CharMsgReader : public MsgRecordReader {
 public:
-    explicit CharMsgReader(const void* record) : m_at((const uint8_t*)record + 4) {}
-    uint32_t U32() {
-        uint32_t value;
-        memcpy(&value, m_at, 4);
-        m_at += 4;
-        return value;
-    }
-    float Float() {
-        float value;
-        memcpy(&value, m_at, 4);
-        m_at += 4;
-        return value;
-    }
+    using MsgRecordReader::MsgRecordReader;
     // dw2 then u16: one path position.
     CharCliPathPos Pos() {
         CharCliPathPos pos;
@@ -100,16 +90,6 @@ public:
         pos.fourth = 0;
         return pos;
     }
-    const float* Floats(unsigned count) { return (const float*)Bytes(count * 4); }
-    const char16_t* Str(unsigned chars) { return (const char16_t*)Bytes(chars * 2); }
-    const uint8_t* Bytes(unsigned count) {
-        const uint8_t* at = m_at;
-        m_at += count;
-        return at;
-    }
-
-private:
-    const uint8_t* m_at;
 };
 
 const MsgSendDef* CharMsgGetSendTable(unsigned* count);

@@ -17,6 +17,7 @@
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Net/Msg/MsgModule.h"
+#include "Net/Msg/MsgRecord.h"
 
 #include <math.h>
 #include <string.h>
@@ -33,32 +34,7 @@ using namespace ItemClient;
 #define F_REPEAT(n) MSG_FIELD(MSG_FIELD_TYPE_REPEAT, 0, n)
 #define DEF(fields) fields, sizeof(fields) / sizeof(fields[0])
 
-// Reads a received record field by field, in the order of its table entry.
-namespace {
-class Record {
-public:
-    explicit Record(const void* record) : m_at((const uint8_t*)record + 4) {}
-    uint32_t U32() {
-        uint32_t value;
-        memcpy(&value, m_at, 4);
-        m_at += 4;
-        return value;
-    }
-    const char16_t* Str(unsigned chars) {
-        const char16_t* text = (const char16_t*)m_at;
-        m_at += chars * 2;
-        return text;
-    }
-    const uint8_t* Bytes(unsigned count) {
-        const uint8_t* bytes = m_at;
-        m_at += count;
-        return bytes;
-    }
-
-private:
-    const uint8_t* m_at;
-};
-}  // namespace
+using Record = MsgRecordReader;
 
 static ItemCliContext* Ctx() {
     return IItemCliGetContext();

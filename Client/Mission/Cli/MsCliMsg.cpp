@@ -24,6 +24,7 @@
 #include "Net/Cli/GcApi.h"
 #include "Net/Cli/GcServerValues.h"
 #include "Net/Msg/MsgModule.h"
+#include "Net/Msg/MsgRecord.h"
 
 #include <string.h>
 
@@ -38,32 +39,7 @@
 #define F_REPEAT(n) MSG_FIELD(MSG_FIELD_TYPE_REPEAT, 0, n)
 #define DEF(fields) fields, sizeof(fields) / sizeof(fields[0])
 
-// Reads a received record field by field, in the order of its table entry.
-namespace {
-class Record {
-public:
-    explicit Record(const void* record) : m_at((const uint8_t*)record + 4) {}
-    uint32_t U32() {
-        uint32_t value;
-        memcpy(&value, m_at, 4);
-        m_at += 4;
-        return value;
-    }
-    const char16_t* Str(unsigned chars) {
-        const char16_t* text = (const char16_t*)m_at;
-        m_at += chars * 2;
-        return text;
-    }
-    const uint8_t* Bytes(unsigned count) {
-        const uint8_t* bytes = m_at;
-        m_at += count;
-        return bytes;
-    }
-
-private:
-    const uint8_t* m_at;
-};
-}  // namespace
+using Record = MsgRecordReader;
 
 static MissionCliContext* Ctx() {
     return IMissionCliGetContext();
