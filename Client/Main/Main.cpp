@@ -37,6 +37,7 @@
 #include "Client/Main/MainInst.h"
 #include "Client/Main/MainSettings.h"
 #include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Guild/Cli/GuCliApi.h"
 #include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Comm/CommCli.h"
 #include "Client/Mission/Cli/MsCliApi.h"
@@ -185,6 +186,8 @@ static void RegisterStateModules() {
     GadgetCliRegisterMessages();
     PartyCliRegisterSlot();
     PartyCliRegisterMessages();
+    GuildCliRegisterSlot();
+    GuildCliRegisterMessages();
     CommCliRegisterMessages();
     GcAgentRegister();
 }
