@@ -214,6 +214,38 @@ protected:
 
 // State
 
+TEST(GuildGuidHashTest, EveryByteAndPositionMovesTheHash) {
+    const uint32_t* table = GuildGuidHashTable();
+    uint32_t x = 0x47554c44;
+    for (unsigned i = 0; i < 256; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        ASSERT_EQ(table[i], x) << "the table is the documented generator's, entry " << i;
+    }
+    uint8_t base[16] = {};
+    std::vector<uint32_t> hashes = {GuildGuidHash(base)};
+    for (unsigned at = 0; at < 16; ++at) {
+        for (unsigned value : {1u, 0x80u, 0xffu}) {
+            uint8_t guid[16] = {};
+            guid[at] = (uint8_t)value;
+            hashes.push_back(GuildGuidHash(guid));
+        }
+    }
+    std::vector<uint32_t> sorted = hashes;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end()) << "one byte changed anywhere changes the hash";
+    // The hash places records in slots by its low bits: 4,096 GUIDs over 1,024 slots stay spread.
+    std::vector<unsigned> load(1024);
+    for (uint32_t i = 0; i < 4096; ++i) {
+        uint8_t guid[16] = {};
+        memcpy(guid, &i, 4);
+        ++load[GuildGuidHash(guid) & 1023];
+    }
+    EXPECT_LE(*std::max_element(load.begin(), load.end()), 16u);
+}
+
+
 TEST_F(GuildCliTest, IndexZeroReadsTheOwnGuildAndNoneWithoutOne) {
     Record(7, 7, u"Oakheart", 25, 2, 300, 1);
     struct Read {
