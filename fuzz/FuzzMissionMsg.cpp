@@ -6,6 +6,7 @@
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
 #include "Client/Download/DnApi.h"
+#include "Client/Guild/Cli/GuCliApi.h"
 #include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliConfig.h"
@@ -24,6 +25,7 @@ static void Register() {
     CharCliRegisterSlot();
     ItemCliRegisterSlot();
     TradeCliRegisterSlot();
+    GuildCliRegisterSlot();
     // Manifest downloads ask for nothing and complete at once.
     DownloadSetMode(false);
 }

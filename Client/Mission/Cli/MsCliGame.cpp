@@ -252,6 +252,7 @@ void MissionCliOnConnectResult(const void* record, unsigned bytes) {
         if (c->playerFlags & PLAYER_FLAG_CONNECTED)
             LogWrite(LOG_TYPE_ERROR, "MissionCliOnConnectResult: connected twice");
         c->playerFlags |= PLAYER_FLAG_CONNECTED;
+        GuildCliClearPlayerGuild();
     }
     BroadcastJoinInfo(result, address, 0);
     if (c->stateFlags & MISSION_STATE_DEFERRED_CONNECT) {
@@ -280,6 +281,7 @@ void MissionCliOnLinkClosed(uint32_t reason) {
     PartyCliResetMissionValues();
     CharCliContextReset();
     ItemCliReset();
+    GuildCliResetOnLeave();
     TradeCliReset();
     c->playerFlags &= ~PLAYER_FLAG_CONNECTED;
 }

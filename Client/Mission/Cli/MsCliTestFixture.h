@@ -4,6 +4,7 @@
 
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
+#include "Client/Guild/Cli/GuCliApi.h"
 #include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
@@ -24,7 +25,8 @@
 inline bool MissionTestRegister() {
     // The slots leaving the game server resets too.
     static const bool registered = (MissionCliRegisterSlot(), MissionCliRegisterMessages(), CinematicCliRegisterSlot(),
-                                    CharCliRegisterSlot(), ItemCliRegisterSlot(), TradeCliRegisterSlot(), true);
+                                    CharCliRegisterSlot(), ItemCliRegisterSlot(), TradeCliRegisterSlot(),
+                                    GuildCliRegisterSlot(), true);
     return registered;
 }
 
