@@ -82,8 +82,6 @@ void CompositeSetAgentGeometry(HComposite handle, uint32_t agent) {
     if (!(CharCliAgentGetRecord(agent).words[4] & 0x4))
         return;
     uint32_t ids[COMPOSITE_MONSTER_GEOMETRY_MAX];
-    uint32_t count = 0, cookie = 0, id = 0;
-    while (count < COMPOSITE_MONSTER_GEOMETRY_MAX && CharCliCharacterEnumCompositeData(agent, &cookie, &id))
-        ids[count++] = id;
-    ModelSetGeometryFileIds(composite->m_model, count, ids, nullptr);
+    if (uint32_t count = ICompositeEnumAgentGeometry(agent, ids))
+        ModelSetGeometryFileIds(composite->m_model, count, ids, nullptr);
 }

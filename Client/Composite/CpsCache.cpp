@@ -143,8 +143,7 @@ HGrTexture ICompositeCacheGetSkin(uint32_t classId) {
     return node ? node->texture : nullptr;
 }
 
-// The geometry ids the agent's class lists, at most the model's limit.
-static uint32_t EnumGeometry(uint32_t agent, uint32_t ids[COMPOSITE_MONSTER_GEOMETRY_MAX]) {
+uint32_t ICompositeEnumAgentGeometry(uint32_t agent, uint32_t ids[COMPOSITE_MONSTER_GEOMETRY_MAX]) {
     uint32_t count = 0, cookie = 0, id = 0;
     while (CharCliCharacterEnumCompositeData(agent, &cookie, &id)) {
         if (count == COMPOSITE_MONSTER_GEOMETRY_MAX) {
@@ -154,7 +153,11 @@ static uint32_t EnumGeometry(uint32_t agent, uint32_t ids[COMPOSITE_MONSTER_GEOM
                      COMPOSITE_MONSTER_GEOMETRY_MAX - 1);
             break;
         }
-        ids[count++] = id;
+        // Server ids: one that names no archive file is left out.
+        if (id && !(id & FILE_ID_RESERVED_BIT))
+            ids[count++] = id;
+        else
+            LogWrite(LOG_TYPE_ERROR, "Monster agent %u lists geometry id %#x: left out", agent, id);
     }
     return count;
 }
@@ -193,10 +196,11 @@ HModel CompositeCacheCreateMonsterModel(uint32_t agent, uint32_t classId, const 
     HModel model = nullptr;
     if (classFlags & CLASS_FLAG_COMPOSITE_GEOMETRY) {
         uint32_t ids[COMPOSITE_MONSTER_GEOMETRY_MAX];
-        uint32_t count = EnumGeometry(agent, ids);
-        model = ModelCreateSkeletonOnly(path, position, flags, blits);
-        if (model)
-            ModelSetGeometryFileIds(model, count, ids, nullptr);
+        if (uint32_t count = ICompositeEnumAgentGeometry(agent, ids)) {
+            model = ModelCreateSkeletonOnly(path, position, flags, blits);
+            if (model)
+                ModelSetGeometryFileIds(model, count, ids, nullptr);
+        }
     }
     if (!model)
         model = ModelCreate(path, position, flags, blits);
@@ -232,7 +236,7 @@ HModel CompositeCreateModelFromFile(uint32_t modelFileId, uint32_t geometryFileI
     char16_t path[FILE_ID_MAX_PATH];
     Path(modelFileId, path);
     HModel model = nullptr;
-    if (geometryFileId) {
+    if (geometryFileId && !(geometryFileId & FILE_ID_RESERVED_BIT)) {
         model = ModelCreateSkeletonOnly(path, position, 0, nullptr);
         if (model)
             ModelSetGeometryFileIds(model, 1, &geometryFileId, nullptr);

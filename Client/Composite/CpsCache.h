@@ -30,6 +30,9 @@ HModel CompositeCacheCreateMonsterModel(uint32_t agent, uint32_t classId, const 
 // The model file as a whole, or as a skeleton given the one geometry file (0: none).
 HModel CompositeCreateModelFromFile(uint32_t modelFileId, uint32_t geometryFileId, const Vec3& position);
 void CompositeCacheClear();
+// The geometry ids the agent's class lists, at most COMPOSITE_MONSTER_GEOMETRY_MAX (the rest
+// cut with one log line); their count.
+uint32_t ICompositeEnumAgentGeometry(uint32_t agent, uint32_t ids[COMPOSITE_MONSTER_GEOMETRY_MAX]);
 
 // For tests and diagnostics: the entries of the texture and the monster skin cache.
 unsigned ICompositeCacheGetTextureCount();
