@@ -6,7 +6,6 @@
 #include "Client/Composite/CpsCache.h"
 #include "Client/Composite/CpsData.h"
 #include "Client/Item/Cli/ItCliApi.h"
-#include "Engine/Model/ModelBuild.h"
 
 void CompositeInit() {
     CompositeDataLoad(COMPOSITE_DATA_FILE_ID);
@@ -83,5 +82,5 @@ void CompositeSetAgentGeometry(HComposite handle, uint32_t agent) {
         return;
     uint32_t ids[COMPOSITE_MONSTER_GEOMETRY_MAX];
     if (uint32_t count = ICompositeEnumAgentGeometry(agent, ids))
-        ModelSetGeometryFileIds(composite->m_model, count, ids, nullptr);
+        ICompositeSetModelGeometry(composite->m_model, count, ids);
 }

@@ -12,6 +12,7 @@
 #include "Engine/Gr/GrTextureMod.h"
 #include "Engine/Model/ModelBuild.h"
 #include "Engine/Model/ModelEvents.h"
+#include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelQuery.h"
 
 namespace {
@@ -162,6 +163,33 @@ uint32_t ICompositeEnumAgentGeometry(uint32_t agent, uint32_t ids[COMPOSITE_MONS
     return count;
 }
 
+bool ICompositeSetModelGeometry(HModel model, uint32_t count, const uint32_t* ids) {
+    ModelGeometry* geometry = nullptr;
+    ModelSkeleton* skeleton = nullptr;
+    IModelGetFileData(model, &geometry, &skeleton);
+    if (!count || (skeleton->IsValid() && !(skeleton->m_skeletonFlags & MODEL_SKELETON_FLAG_COMPOSITED))) {
+        char16_t path[64];
+        char name[64];
+        ModelGetFileName(model, 64, path);
+        ModelFilePrintName(path, name, sizeof(name));
+        LogWrite(LOG_TYPE_ERROR, "Composite geometry for %s, which is not a composite skeleton: left out", name);
+        return false;
+    }
+    ModelSetGeometryFileIds(model, count, ids, nullptr);
+    return true;
+}
+
+// A skeleton alone given the geometry files; null when the file's skeleton does not take them.
+static HModel SkeletonWithGeometry(const char16_t* path, const Vec3& position, uint32_t flags, const HGrTexture* blits,
+                                   uint32_t count, const uint32_t* ids) {
+    HModel model = ModelCreateSkeletonOnly(path, position, flags, blits);
+    if (model && !ICompositeSetModelGeometry(model, count, ids)) {
+        HandleClose(model);
+        model = nullptr;
+    }
+    return model;
+}
+
 static HModel EmptyModel(const Vec3& position) {
     HModel model = ModelCreate(u"", position, 0, nullptr);
     ModelSetCategory(model, MONSTER_RENDER_CATEGORY);
@@ -196,11 +224,8 @@ HModel CompositeCacheCreateMonsterModel(uint32_t agent, uint32_t classId, const 
     HModel model = nullptr;
     if (classFlags & CLASS_FLAG_COMPOSITE_GEOMETRY) {
         uint32_t ids[COMPOSITE_MONSTER_GEOMETRY_MAX];
-        if (uint32_t count = ICompositeEnumAgentGeometry(agent, ids)) {
-            model = ModelCreateSkeletonOnly(path, position, flags, blits);
-            if (model)
-                ModelSetGeometryFileIds(model, count, ids, nullptr);
-        }
+        if (uint32_t count = ICompositeEnumAgentGeometry(agent, ids))
+            model = SkeletonWithGeometry(path, position, flags, blits, count, ids);
     }
     if (!model)
         model = ModelCreate(path, position, flags, blits);
@@ -236,11 +261,8 @@ HModel CompositeCreateModelFromFile(uint32_t modelFileId, uint32_t geometryFileI
     char16_t path[FILE_ID_MAX_PATH];
     Path(modelFileId, path);
     HModel model = nullptr;
-    if (geometryFileId && !(geometryFileId & FILE_ID_RESERVED_BIT)) {
-        model = ModelCreateSkeletonOnly(path, position, 0, nullptr);
-        if (model)
-            ModelSetGeometryFileIds(model, 1, &geometryFileId, nullptr);
-    }
+    if (geometryFileId && !(geometryFileId & FILE_ID_RESERVED_BIT))
+        model = SkeletonWithGeometry(path, position, 0, nullptr, 1, &geometryFileId);
     if (!model)
         model = ModelCreate(path, position, 0, nullptr);
     ModelSetCategory(model, MONSTER_RENDER_CATEGORY);

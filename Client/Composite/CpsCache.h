@@ -34,6 +34,10 @@ void CompositeCacheClear();
 // cut with one log line); their count.
 uint32_t ICompositeEnumAgentGeometry(uint32_t agent, uint32_t ids[COMPOSITE_MONSTER_GEOMETRY_MAX]);
 
+// Gives a skeleton model the geometry files; false (logged) when there are none or the
+// model's skeleton is not one that takes them, which the server's class records may name.
+bool ICompositeSetModelGeometry(HModel model, uint32_t count, const uint32_t* ids);
+
 // For tests and diagnostics: the entries of the texture and the monster skin cache.
 unsigned ICompositeCacheGetTextureCount();
 unsigned ICompositeCacheGetSkinCount();

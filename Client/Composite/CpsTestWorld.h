@@ -35,8 +35,10 @@ namespace CpsTest {
 constexpr uint32_t SKELETON_FILE = 0x7101;  // 72 units high
 constexpr uint32_t TALL_FILE = 0x7102;      // 120 units high
 constexpr uint32_t SHORT_FILE = 0x7103;     // 24 units high
+constexpr uint32_t COMPOSITED_FILE = 0x7104;  // a skeleton that takes composite geometry
 constexpr uint32_t ARMOUR_FILE = 0x7201;    // an item with an armour texture
 constexpr uint32_t PLAIN_FILE = 0x7202;     // an item without one
+constexpr uint32_t PART_FILE = 0x7203;      // a composite part: a box on bone 0
 constexpr uint32_t MISSING_FILE = 0x7299;   // an item not downloaded yet
 constexpr uint32_t ARMOUR_TEXTURE = 0x7301;
 constexpr uint32_t MONSTER_FILE = 0x7401;  // a monster whose geometry draws the skin
@@ -94,11 +96,19 @@ inline bool WriteModels() {
     const TestModelSkeleton plain;
     const TestModelGeometry armoured = Textured(1), skinned = Textured(0);
     const TestModelSkeleton s72 = Skeleton(72), s120 = Skeleton(120), s24 = Skeleton(24);
+    TestModelSkeleton composited = Skeleton(72);
+    TestModelGeometry part;
+    part.layered = {TestModelPlainMaterial()};
+    const float low[3] = {-10, -10, -20}, high[3] = {10, 10, 0};
+    part.geosets = {TestModelBoxOnBone(low, high, 0, 0)};
+    composited.sectionFlags = MODEL_SKEL_SECTION_COMPOSITED;
     return TestModelWriteArchive(SKELETON_FILE, 2, TestModelExpanded(&boxes, &s72)) &&
            TestModelWriteArchive(TALL_FILE, 2, TestModelExpanded(&boxes, &s120)) &&
            TestModelWriteArchive(SHORT_FILE, 2, TestModelExpanded(&boxes, &s24)) &&
+           TestModelWriteArchive(COMPOSITED_FILE, 2, TestModelExpanded(nullptr, &composited)) &&
            TestModelWriteArchive(ARMOUR_FILE, 2, TestModelExpanded(&armoured, &plain, armour)) &&
            TestModelWriteArchive(PLAIN_FILE, 2, TestModelExpanded(&boxes, &plain)) &&
+           TestModelWriteArchive(PART_FILE, 2, TestModelExpanded(&part, nullptr)) &&
            TestModelWriteArchive(MONSTER_FILE, 2, TestModelExpanded(&skinned, &s72, skin)) &&
            TestModelWriteArchive(ARMOUR_TEXTURE, 0, GrTestImageFile({4, 4}, ARMOUR_GREY)) &&
            TestModelWriteArchive(SKIN_TEXTURE, 0, GrTestImageFile({4, 4}, SKIN_RED));
