@@ -92,8 +92,10 @@ HGrTexture CompositeCacheGetTexture(uint32_t fileId, unsigned mode, bool* pendin
     bool half = mode == COMPOSITE_CACHE_LOW || mode == COMPOSITE_CACHE_HALF;
     uint32_t key = half ? fileId | COMPOSITE_CACHE_HALF_KEY : fileId;
     uint32_t readId = mode == COMPOSITE_CACHE_LOW ? fileId + 1 : fileId;
-    bool present = ICompositeFileIsLocal(readId);
-    if (CacheNode* node = HashFindDword(&s_textures, key)) {
+    // Only a placeholder asks the archive again: a hit on a real texture stays a hash find.
+    CacheNode* node = HashFindDword(&s_textures, key);
+    bool present = node && !(node->pending & 1) ? true : ICompositeFileIsLocal(readId);
+    if (node) {
         if (!(node->pending & 1) || half || !present) {
             if (pending)
                 *pending = (node->pending & 1) != 0;
@@ -114,7 +116,7 @@ HGrTexture CompositeCacheGetTexture(uint32_t fileId, unsigned mode, bool* pendin
         if (mode == COMPOSITE_CACHE_HALF)
             GrTextureRemoveLevel(texture, 1);
     }
-    CacheNode* node = new CacheNode(key);
+    node = new CacheNode(key);
     node->pending = isStandIn;
     node->texture = texture;
     s_textures.Add(node);
