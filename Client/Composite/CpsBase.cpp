@@ -196,6 +196,12 @@ bool CompositeBase::Update() {
         MakeArchiveFilePath(path, data.fileId);
         HModel model = ModelCreate(path, {0, 0, 0}, MODEL_INSTANCE_FLAG_NO_IMPOSTOR, nullptr);
         ASSERT(model);
+        // A downloaded file that does not load would show the model module's placeholder.
+        if (!ModelIsBuilt(model)) {
+            LogWrite(LOG_TYPE_ERROR, "Linked item model %#x could not be loaded: the link stays empty", data.fileId);
+            HandleClose(model);
+            continue;
+        }
         if (!IsLinkModelReady(model)) {
             HandleClose(model);
             continue;

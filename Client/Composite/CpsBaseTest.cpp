@@ -269,6 +269,14 @@ TEST_F(CpsBaseTest, OutsideValuesAreLoggedAndDropped) {
     EXPECT_EQ(m_log.ReadErrors(), (std::vector<std::string>{"CompositeSetItem: equip slot 9 is not a slot: dropped",
                                                             "CompositeSetItem: item 77 is not known: dropped"}));
     EXPECT_FALSE(ICompositeIsDirty(Of(composite)));
+    // A downloaded link file that does not load leaves its link empty.
+    ASSERT_TRUE(TestModelWriteArchive(0x7298, 2, "not a model file"));
+    CompositeSetItem(composite, 1, Item(2, 0x7298, 1), 0);
+    CompositeUpdate();
+    EXPECT_EQ(Links(composite), 0u);
+    std::vector<std::string> errors = m_log.ReadErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), "Linked item model 0x7298 could not be loaded: the link stays empty");
     HandleClose(composite);
 
     PlayerData();

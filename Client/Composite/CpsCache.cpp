@@ -259,7 +259,11 @@ HModel CompositeCacheCreateMonsterModel(uint32_t agent, uint32_t classId, const 
 }
 
 HModel CompositeCreateModelFromFile(uint32_t modelFileId, uint32_t geometryFileId, const Vec3& position) {
-    ASSERT(modelFileId && !(modelFileId & FILE_ID_RESERVED_BIT));
+    // The file ids reach here from server records.
+    if (!modelFileId || (modelFileId & FILE_ID_RESERVED_BIT)) {
+        LogWrite(LOG_TYPE_ERROR, "Monster model file %#x is not an archive file: shown without a model", modelFileId);
+        return EmptyModel(position);
+    }
     char16_t path[FILE_ID_MAX_PATH];
     Path(modelFileId, path);
     HModel model = nullptr;

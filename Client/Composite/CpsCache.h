@@ -27,7 +27,8 @@ HGrTexture CompositeCacheGetTexture(uint32_t fileId, unsigned mode, bool* pendin
 // The model of a monster agent of the character class, its skin hue-shifted by the agent's
 // appearance word; an empty model, logged, when the class names no model file.
 HModel CompositeCacheCreateMonsterModel(uint32_t agent, uint32_t classId, const Vec3& position);
-// The model file as a whole, or as a skeleton given the one geometry file (0: none).
+// The model file as a whole, or as a skeleton given the one geometry file (0: none); an empty
+// model, logged, for a file id that names no archive file.
 HModel CompositeCreateModelFromFile(uint32_t modelFileId, uint32_t geometryFileId, const Vec3& position);
 void CompositeCacheClear();
 // The geometry ids the agent's class lists, at most COMPOSITE_MONSTER_GEOMETRY_MAX (the rest

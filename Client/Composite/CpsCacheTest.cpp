@@ -221,6 +221,11 @@ TEST_F(CpsCacheTest, AMonsterWithoutAModelFileIsEmpty) {
                                                            "is shown without a model"});
     HandleClose(model);
     HandleClose(composite);
+    composite = CompositeCreateMonster(0, 0, {0, 0, 0}, &model, nullptr);
+    EXPECT_EQ(m_log.ReadErrors(),
+              std::vector<std::string>{"Monster model file 0 is not an archive file: shown without a model"});
+    HandleClose(model);
+    HandleClose(composite);
     float scale = 0;
     composite = CompositeCreateMonster(SKELETON_FILE, 0, {0, 0, 0}, &model, &scale);
     EXPECT_FLOAT_EQ(scale, 1.0f);
