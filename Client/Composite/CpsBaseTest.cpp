@@ -208,6 +208,15 @@ TEST_F(CpsBaseTest, ACostumeReplacesItsSlotsPartsUntilRemoved) {
         EXPECT_EQ(data.dye, 7u);
         EXPECT_EQ(CompositeGetSlotItem(player, slots[i]), 20 + i);
     }
+    // The costume's colour changes: its parts take it.
+    Item(30, ConstCostumeGetBodyFile(1, 0, 1), 0, 0x5555, 9, COMPOSITE_ITEM_FLAG_COMPOSITE);
+    CompositeRefreshItem(30);
+    EXPECT_EQ(composite->m_slotItemData[7].fileId, ConstCostumeGetBodyFile(1, 0, 1));
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_EQ(composite->m_slotItemData[slots[i]].colour, 0x5555u);
+        EXPECT_EQ(composite->m_slotItemData[slots[i]].dye, 9u);
+        EXPECT_EQ(composite->m_slotItemData[slots[i]].fileId, ConstCostumeGetBodyFile(1, i, 2));
+    }
     CompositeSetItem(player, 7, 0, 0);
     for (unsigned i = 0; i < 4; ++i) {
         const CompositeSlotData& data = composite->m_slotItemData[slots[i]];

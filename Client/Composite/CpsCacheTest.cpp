@@ -8,6 +8,7 @@
 #include "Client/Composite/CpsMonster.h"
 #include "Client/Composite/CpsTestWorld.h"
 #include "Engine/Model/ModelInstance.h"
+#include "Engine/Model/ModelLoad.h"
 #include "Engine/Model/ModelQuery.h"
 #include "Engine/Model/ModelTime.h"
 
@@ -208,6 +209,30 @@ TEST_F(CpsCacheTest, NineGeometryIdsAreCutToEight) {
                                                "left out"});
     EXPECT_TRUE(ModelIsBuilt(Of(composite)->m_model));
     HandleClose(composite);
+}
+
+// An existing composite takes the geometry its agent's class lists, when the class lists any.
+TEST_F(CpsCacheTest, AgentGeometryOnAnExistingComposite) {
+    auto geosets = [](HComposite composite) {
+        ModelGeometry* geometry = nullptr;
+        ModelSkeleton* skeleton = nullptr;
+        IModelGetFileData(Of(composite)->m_model, &geometry, &skeleton);
+        return geometry ? geometry->m_geoCount : 0u;
+    };
+    const uint32_t ids[2] = {PART_FILE, PART_FILE};
+    for (uint32_t flags : {0x4u, 0u}) {
+        SCOPED_TRACE(flags);
+        MonsterClass(MONSTER_CLASS, COMPOSITED_FILE, 0, 100u << 24, flags);
+        ICharCliGetContext()->monsterClassTable[MONSTER_CLASS].compositeIds.assign(ids, ids + 2);
+        MonsterAgent(3 + flags, 100u << 24);
+        HComposite composite = CompositeCreateMonster(COMPOSITED_FILE, 0, {0, 0, 0}, nullptr, nullptr);
+        EXPECT_EQ(geosets(composite), 0u) << "the skeleton's file has no geometry";
+        EXPECT_EQ(m_log.ReadErrors(), std::vector<std::string>{"Model: load failed on '0x007104' (6)"});
+        CompositeSetAgentGeometry(composite, 3 + flags);
+        EXPECT_EQ(geosets(composite) != 0, flags != 0);
+        HandleClose(composite);
+    }
+    EXPECT_EQ(m_log.ReadErrors(), std::vector<std::string>{});
 }
 
 // A class naming no model file gets an empty model, logged; a plain monster is its file.
