@@ -285,6 +285,12 @@ static void CostumeColour(const CompositeBase& composite, unsigned slot, Composi
 
 void CompositeBase::SetItem(unsigned slot, uint32_t itemId, uint32_t colourOverride) {
     ASSERT(slot < COMPOSITE_EQUIP_SLOTS);
+    // A costume applies the other slots again with the items they hold: the server may have
+    // destroyed one since without a word to the composite.
+    if (itemId && !ItemCliValidate(itemId)) {
+        LogWrite(LOG_TYPE_ERROR, "Composite: item %u of equip slot %u is gone: the slot is emptied", itemId, slot);
+        itemId = 0;
+    }
     uint32_t costume = FindCostume(slot, itemId);
     bool costumeChanged = m_costume[slot] != costume || costume;
     m_costume[slot] = costume;
@@ -347,6 +353,8 @@ void CompositeBase::SetItem(unsigned slot, uint32_t itemId, uint32_t colourOverr
 
 void CompositeBase::RefreshItem(unsigned slot) {
     ASSERT(slot < COMPOSITE_EQUIP_SLOTS && m_slotItemId[slot]);
+    if (!ItemCliValidate(m_slotItemId[slot]))
+        return SetItem(slot, m_slotItemId[slot], 0);
     CompositeSlotData data = ItemData(m_slotItemId[slot]);
     if (m_costume[slot]) {
         data.fileId = m_costume[slot];

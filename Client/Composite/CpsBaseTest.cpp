@@ -243,6 +243,16 @@ TEST_F(CpsBaseTest, ACostumeReplacesItsSlotsPartsUntilRemoved) {
     CompositeSetItem(player, 8, 0, 0);
     EXPECT_EQ(composite->m_slotItemData[4].fileId, (uint32_t)PLAIN_FILE);
 
+    // An item the server destroyed behind the composite's back is emptied when the costume
+    // applies its slot again.
+    IItemCliDestroy(IItemCliGetContext(), IItemCliFind(IItemCliGetContext(), 21));
+    CompositeSetItem(player, 7, 0, 0);
+    EXPECT_EQ(m_log.ReadErrors(),
+              std::vector<std::string>{"Composite: item 21 of equip slot 3 is gone: the slot is emptied"});
+    EXPECT_EQ(CompositeGetSlotItem(player, 3), 0u);
+    EXPECT_EQ(composite->m_slotItemData[3].fileId, 0u);
+    EXPECT_EQ(CompositeGetSlotItem(player, 5), 20u);
+
     // A composite of no profession wears the costume as an item and nothing more.
     HComposite monster = Monster();
     CompositeSetItem(monster, 5, 20, 0);
