@@ -178,6 +178,19 @@ TEST(CpsDataFile, LoadsFromTheArchive) {
     EXPECT_EQ(Ids(1, 0, 2), (std::vector<uint16_t>{1}));
     EXPECT_EQ(CompositeDataGetRecord(1)->fileIds[0], 77u);
     CompositeDataFree();
+
+    // A corrupt file is logged and deleted, so that it is fetched again; a missing one logged.
+    std::string cut = data.Bytes();
+    cut.resize(cut.size() - 2);
+    ASSERT_TRUE(TestCompositeWriteArchive(COMPOSITE_DATA_FILE_ID, cut));
+    TestLogLines log;
+    EXPECT_FALSE(CompositeDataLoad(COMPOSITE_DATA_FILE_ID));
+    EXPECT_EQ(CompositeDataGetRaceCount(), 0u);
+    EXPECT_FALSE(FileArchiveHasFile(nullptr, COMPOSITE_DATA_FILE_ID, 0));
+    EXPECT_FALSE(CompositeDataLoad(COMPOSITE_DATA_FILE_ID));
+    EXPECT_EQ(log.ReadErrors(),
+              (std::vector<std::string>{"Failed to parse composite data file 0x33ea (corrupt): it is fetched again",
+                                        "Failed to open composite data file 0x33ea"}));
     archive.Close();
 }
 
