@@ -5,10 +5,12 @@
 // Input: the file.
 
 #include "Client/Composite/CpsData.h"
+#include "Client/Composite/CpsEnum.h"
 
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <vector>
 
 static void Check(bool condition) {
     if (!condition)
@@ -43,7 +45,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (unsigned id = 0; id <= records; ++id) {
         unsigned type = CompositeGetType(id);
         Check(id && id < records ? type == CompositeRecordGetType(first[id]) : type == COMPOSITE_TYPES);
+        Check(CompositeTestEntry(id) == (type >= COMPOSITE_TYPE_ITEM_FIRST && type < COMPOSITE_TYPES));
+        unsigned profession = id && id < records ? CompositeRecordGetProfession(first[id]) : 0;
+        Check(CompositeMatches(id, profession, type) == (id && id < records));
     }
+    // Both file lists over what parsed: every listed id is an archive file id, and the full
+    // list holds at most the records' slots.
+    std::vector<uint32_t> all;
+    CompositeEnumAllFiles(&all);
+    Check(all.size() <= (size_t)records * COMPOSITE_FILE_SLOTS);
+    std::vector<uint32_t> ids;
+    for (unsigned id = 0; id <= records && id < 4096; ++id)
+        ids.push_back(id);
+    std::vector<uint32_t> named;
+    CompositeEnumFiles((unsigned)ids.size(), ids.data(), &named);
+    Check(named.size() <= (size_t)records * COMPOSITE_FILE_SLOTS);
+    for (uint32_t fileId : all)
+        Check(fileId && !(fileId & 0x80000000u));
+    for (uint32_t fileId : named)
+        Check(fileId && !(fileId & 0x80000000u));
     CompositeDataFree();
     return 0;
 }

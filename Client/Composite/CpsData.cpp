@@ -1,8 +1,10 @@
 #include "Client/Composite/CpsData.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Exe/ExeArchive.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
+#include "Client/Const/Programmer/ConstChar.h"
 
 #include <string.h>
 #include <vector>
@@ -105,6 +107,13 @@ const uint16_t* CompositeDataGetIds(unsigned type, unsigned race, unsigned profe
     if (race >= s_races.size())
         return nullptr;
     unsigned list = profession * COMPOSITE_TYPES + type;
+    if (!s_races[race].count[list]) {
+        // Races without parts of their own borrow them from the race of the profession's chapter.
+        unsigned chapter = ConstCharGetProfessionChapter(profession);
+        race = chapter ? chapter - 1 : 0;
+        if (race >= s_races.size())
+            race = 0;
+    }
     *count = s_races[race].count[list];
     return *count ? &s_pool[s_races[race].start[list]] : nullptr;
 }
@@ -124,4 +133,29 @@ unsigned CompositeGetType(unsigned id) {
     if (!id || id >= s_records.size())
         return COMPOSITE_TYPES;
     return CompositeRecordGetType(s_records[id]);
+}
+
+bool CompositeTestEntry(unsigned id) {
+    unsigned type = CompositeGetType(id);
+    return type >= COMPOSITE_TYPE_ITEM_FIRST && type < COMPOSITE_TYPES;
+}
+
+bool CompositeMatches(unsigned id, unsigned profession, unsigned type) {
+    if (!id || id >= s_records.size())
+        return false;
+    const CompositeRecord& record = s_records[id];
+    return CompositeRecordGetType(record) == type && CompositeRecordGetProfession(record) == profession;
+}
+
+void CompositeDataGetFilePath(uint32_t fileId, char16_t* path, unsigned pathLength) {
+    ASSERT(fileId && !(fileId & FILE_ID_RESERVED_BIT));
+    ASSERT(path && pathLength >= FILE_ID_MAX_PATH);
+    MakeArchiveFilePath(path, fileId);
+}
+
+bool CompositeDataFileIsTexture(unsigned slot) {
+    static const bool s_fileFlags[COMPOSITE_FILE_SLOTS] = {false, true, true, true, true, false,
+                                                           true,  true, true, true, false};
+    ASSERT(slot < COMPOSITE_FILE_SLOTS);
+    return s_fileFlags[slot];
 }

@@ -38,10 +38,27 @@ void CompositeDataFree();
 
 unsigned CompositeDataGetRaceCount();
 // The ids listed for (type, race, profession); null with *count 0 when none or when the
-// race is unknown. The type and profession must be in range.
+// race is unknown. A list that is empty for the race is answered from the race of the
+// profession's chapter (chapter - 1; race 0 without a chapter). The type and profession must
+// be in range.
 const uint16_t* CompositeDataGetIds(unsigned type, unsigned race, unsigned profession, unsigned* count);
 // id must name a record (not 0).
 const CompositeRecord* CompositeDataGetRecord(unsigned id);
 const CompositeRecord* CompositeDataGetRecords(unsigned* count);
 // COMPOSITE_TYPES for id 0 or an id past the records.
 unsigned CompositeGetType(unsigned id);
+// Tolerant of any id: whether it names a record of an item type.
+bool CompositeTestEntry(unsigned id);
+// Tolerant of any id: whether it names a record of exactly this type and profession.
+bool CompositeMatches(unsigned id, unsigned profession, unsigned type);
+
+// The first composite type that is an item rather than a body part.
+constexpr unsigned COMPOSITE_TYPE_ITEM_FIRST = 14;
+// Header bit of a record only the developers' builds use.
+constexpr uint32_t COMPOSITE_FLAG_DEV = 0x20000;
+
+// The archive path of a file id: non-zero, without the reserved bit, into at least
+// FILE_ID_MAX_PATH units.
+void CompositeDataGetFilePath(uint32_t fileId, char16_t* path, unsigned pathLength);
+// Whether the file slot (below COMPOSITE_FILE_SLOTS) holds a texture rather than a geometry.
+bool CompositeDataFileIsTexture(unsigned slot);

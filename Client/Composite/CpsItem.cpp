@@ -1,9 +1,14 @@
 #include "Client/Composite/CpsItem.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Client/Composite/CpsBase.h"
 
 void CompositeRefreshItem(uint32_t itemId) {
     ASSERT(itemId);
-    // No composite player model wears items until the composite models come with the agent
-    // views' player models; there is nothing to re-read yet.
+    ICompositeForEach([itemId](CompositeBase* composite) {
+        for (unsigned slot = 0; slot < COMPOSITE_EQUIP_SLOTS; ++slot) {
+            if (composite->m_slotItemId[slot] == itemId)
+                composite->RefreshItem(slot);
+        }
+    });
 }
