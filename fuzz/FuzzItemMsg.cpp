@@ -1,7 +1,8 @@
 // The item client's server messages of any shape, mixed with the windows' questions, over a
 // player inventory with bags and items made first: every bag slot and the item in it name each
-// other, bags sit where their inventory says, assignments and timers go together, and nothing
-// stops the program.
+// other, bags sit where their inventory says, assignments and timers go together, composed
+// names and descriptions are valid coded text, the PvP equipment that message 348 filled names
+// rows of the PvP tables, and nothing stops the program.
 
 #include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Item/Cli/ItCliAssign.h"
@@ -10,6 +11,9 @@
 #include "Client/Item/Cli/ItCliInv.h"
 #include "Client/Item/Cli/ItCliItem.h"
 #include "Client/Item/Cli/ItCliPvp.h"
+#include "Client/Const/Tool/ConstItemPvp.h"
+#include "Client/Item/ItemName.h"
+#include "Engine/Text/Text.h"
 #include "fuzz/FuzzStateModule.h"
 
 using namespace ItemClient;
@@ -63,6 +67,14 @@ static void Between(uint8_t selector) {
                 ItemCliGetEquipSlotMask(argument);
                 const char16_t* texts[4];
                 ItemCliGetBookPageTexts(argument, argument & 3, texts);
+                // The composed texts for masks, quantities and levels of every kind.
+                const char16_t *name, *description;
+                uint32_t mask = (argument * 0x9E3779B1u) >> 21;
+                ItemCliGetDescription(argument, mask, argument & 3, argument >> 2, &name, &description);
+                FuzzModuleCheck(TextValidateCoded(name) && (!description || TextValidateCoded(description)));
+                FuzzModuleCheck(TextValidateCoded(ItemCliGetName(argument, mask, argument & 1)));
+                description = ItemCliGetDescriptionEx(argument, mask | ITEM_NAME_MASK_ALL, argument & 1);
+                FuzzModuleCheck(!description || TextValidateCoded(description));
                 if (ItemCliHasDetails(argument + 1))
                     ItemCliCanApplyComponent(argument, argument + 1);
             }
@@ -105,8 +117,20 @@ static void Between(uint8_t selector) {
             if (ItemCliValidateInventory(argument)) {
                 AccountTemplateDataEquip data;
                 ItemCliInventoryBeginPvpItems(argument);
-                if (ItemCliInventoryGetPvpItems(argument, &data))
+                if (ItemCliInventoryGetPvpItems(argument, &data)) {
                     FuzzModuleCheck(data.itemCount <= ACCOUNT_TEMPLATE_EQUIP_ITEMS);
+                    // What message 348 filled names rows of the PvP tables.
+                    for (uint32_t i = 0; i < data.itemCount; ++i) {
+                        const AccountTemplateDataEquip::Item& item = data.item[i];
+                        FuzzModuleCheck(item.pvpItemIndex < ITEM_PVP_ITEM_COUNT && item.equipSlot <= ITEM_EQUIP_SLOTS);
+                        FuzzModuleCheck(item.unlockCount <= ITEM_UPGRADE_SLOTS);
+                        for (uint32_t u = 0; u < ITEM_UPGRADE_SLOTS; ++u)
+                            FuzzModuleCheck(item.unlockId[u] < ITEM_PVP_UNLOCK_COUNT);
+                        const char16_t *name, *description;
+                        ItemCliGetPvpItemDescription(item.pvpItemIndex, ITEM_NAME_MASK_ALL, &name, &description);
+                        FuzzModuleCheck(TextValidateCoded(name));
+                    }
+                }
             }
             break;
         default:

@@ -120,9 +120,15 @@ bool ItemCliGetBookPageTexts(uint32_t itemId, uint32_t page, const char16_t* out
 bool ItemCliCanApplyComponent(uint32_t baseItemId, uint32_t componentItemId);
 // A coded text in the current thread's scratch buffers.
 const char16_t* ItemCliGetMoneyText(uint32_t amount, bool flag);
-// The composed texts; empty until the name composer fills them.
-const char16_t* ItemCliGetName(uint32_t itemId);
-const char16_t* ItemCliGetDescription(uint32_t itemId);
+// Names and descriptions (details): coded texts, the item's cached ones or those of the
+// name composer, valid until its next composition; a description of no line is null.
+// Quantity 0 means the item's own. Mask bits: ITEM_NAME_MASK_* (Client/Item/ItemName.h).
+const char16_t* ItemCliGetName(uint32_t itemId, uint32_t mask, uint32_t quantity);
+void ItemCliGetDescription(uint32_t itemId, uint32_t mask, uint32_t quantity, uint32_t level, const char16_t** name,
+                           const char16_t** description);
+void ItemCliGetDescriptionText(uint32_t itemId, uint32_t mask, uint32_t quantity, const char16_t** name,
+                               const char16_t** description);
+const char16_t* ItemCliGetDescriptionEx(uint32_t itemId, uint32_t mask, uint32_t level);
 
 // Bags and inventories
 bool ItemCliValidateInventory(uint32_t inventoryId);  // tolerant

@@ -6,6 +6,7 @@
 #include "Client/Item/Cli/ItCliInv.h"
 #include "Client/Item/Cli/ItCliItem.h"
 #include "Client/Item/Cli/ItCliMarket.h"
+#include "Client/Item/ItemName.h"
 #include "Net/Msg/MsgModule.h"
 
 void* IItemCliContextCreate() {
@@ -39,5 +40,6 @@ void IItemCliContextFree(void* value) {
         return;
     Reset(context);
     IItemCliDestroyAllTimers(context);
+    ItemNameDestroy(context->nameComposer);
     delete context;
 }

@@ -151,6 +151,7 @@ struct BookPage {
 }  // namespace ItemClient
 
 class ItemCliAssignTimer;
+class CItemName;
 
 struct ItemCliContext {
     std::unordered_map<uint32_t, ItemCliAssignTimer*> timerTable;
@@ -166,6 +167,7 @@ struct ItemCliContext {
     std::vector<ItemClient::MarketEntry> marketPending;
     bool marketFull = false;  // entries were dropped since the last list (logged once)
     ItemClient::MarketList* marketLists[ITEM_MARKET_LISTS] = {};
+    CItemName* nameComposer = nullptr;  // made at its first use
 };
 
 void* IItemCliContextCreate();

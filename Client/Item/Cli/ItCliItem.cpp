@@ -16,6 +16,7 @@
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Engine/Text/Text.h"
+#include "Engine/Text/TextContext.h"
 
 #include <string.h>
 
@@ -209,7 +210,15 @@ void IItemCliSetDetails(ItemCliContext* context, CItem* item, uint32_t definitio
         memcpy(item->code, code, codeCount * sizeof(uint32_t));
     item->code[codeCount] = ITEM_CODE_TERMINATOR;
     item->codeCount = codeCount + 1;
-    item->baseName = new std::u16string(baseName ? baseName : u"");
+    // The name is composed into coded text: one that is not coded text takes text 0's place.
+    if (baseName && TextValidateCoded(baseName)) {
+        item->baseName = new std::u16string(baseName);
+    } else {
+        LogWrite(LOG_TYPE_ERROR, "ItemCliSetDetails (item %u): base name is not coded text", item->itemId);
+        TArray<char16_t> zero;
+        TextEncodeString(&zero, 0);
+        item->baseName = new std::u16string(zero.Ptr());
+    }
     item->internalFlags |= ITEM_FLAG_INTERNAL_DETAILS;
     IItemCliCompose(item, true);
     if (item->data.type == ITEM_TYPE_BOOK) {
@@ -336,16 +345,6 @@ const char16_t* ItemCliGetCustomText(uint32_t itemId) {
 
 const char16_t* ItemCliGetBaseName(uint32_t itemId) {
     return NeedDetails(itemId)->baseName->c_str();
-}
-
-const char16_t* ItemCliGetName(uint32_t itemId) {
-    CItem* item = NeedDetails(itemId);
-    return item->name ? item->name->c_str() : u"";
-}
-
-const char16_t* ItemCliGetDescription(uint32_t itemId) {
-    CItem* item = NeedDetails(itemId);
-    return item->description ? item->description->c_str() : u"";
 }
 
 uint32_t ItemCliGetInventoryOf(uint32_t itemId) {
@@ -523,11 +522,19 @@ bool ItemCliCanApplyComponent(uint32_t baseItemId, uint32_t componentItemId) {
     return false;
 }
 
-const char16_t* ItemCliGetMoneyText(uint32_t amount, bool flag) {
+void IItemCliEncodeMoney(TArray<char16_t>* buffer, uint32_t amount, bool flag) {
     uint32_t thousands = amount / 1000, rest = amount % 1000;
     if (!thousands)
-        return TextBuildCodedArgs(2498, {{TEXT_PARAM_NUM1, rest}});
-    if (!rest)
-        return TextBuildCodedArgs(2499, {{TEXT_PARAM_NUM1, thousands}});
-    return TextBuildCodedArgs(flag ? 2500 : 2501, {{TEXT_PARAM_NUM1, thousands}, {TEXT_PARAM_NUM2, rest}});
+        TextEncodeString(buffer, 2498, {{TEXT_PARAM_NUM1, rest}});
+    else if (!rest)
+        TextEncodeString(buffer, 2499, {{TEXT_PARAM_NUM1, thousands}});
+    else
+        TextEncodeString(buffer, flag ? 2500 : 2501, {{TEXT_PARAM_NUM1, thousands}, {TEXT_PARAM_NUM2, rest}});
+}
+
+const char16_t* ItemCliGetMoneyText(uint32_t amount, bool flag) {
+    TArray<char16_t>* buffer = TextGetScratchBuffer();
+    buffer->SetCount(0);
+    IItemCliEncodeMoney(buffer, amount, flag);
+    return buffer->Ptr();
 }

@@ -2,6 +2,7 @@
 // The item records' life inside the item client: creation from the server's general data,
 // details, destruction, and the announcement of a change.
 
+#include "Base/Rtl/Array.h"
 #include "Client/Item/Cli/ItCliContext.h"
 
 struct ItemCliGeneral {
@@ -33,4 +34,6 @@ void IItemCliAnnounceChanged(const ItemClient::CItem* item);
 void IItemCliDropDetails(ItemClient::CItem* item);
 // Composes the item's texts; the singular name only with all.
 void IItemCliCompose(ItemClient::CItem* item, bool all);
+// Appends the coded money text of ItemCliGetMoneyText to a coded-text buffer.
+void IItemCliEncodeMoney(TArray<char16_t>* buffer, uint32_t amount, bool flag);
 void IItemCliFreeAllItems(ItemCliContext* context);

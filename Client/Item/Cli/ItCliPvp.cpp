@@ -6,6 +6,8 @@
 #include "Client/Item/Cli/ItCliContext.h"
 #include "Client/Item/Cli/ItCliInv.h"
 #include "Client/Item/ItemCode.h"
+#include "Client/Item/ItemName.h"
+#include "Engine/Text/Text.h"
 #include "Client/Ui/UiMsg.h"
 #include "Net/Msg/MsgModule.h"
 
@@ -110,4 +112,41 @@ bool ItemCliGetPvpItemRequirement(uint32_t pvpItemIndex, uint32_t* attribute, ui
     ASSERT_MSG(pvpItemIndex < ITEM_PVP_ITEM_COUNT, "pvpItemIndex < ITEM_PVP_ITEM_COUNT");
     const ConstItemPvpItem* row = ConstItemPvpGetItem(pvpItemIndex);
     return IItemCliPvpRequirement(row->modifiers, row->modifierCount, attribute, value);
+}
+
+// A row's name text as the base name: quantity 1, level 0, no values, flag 0x1 cleared.
+static void ComposeRow(uint32_t nameText, uint32_t type, uint32_t flags, uint32_t mask, unsigned codeCount,
+                       const uint32_t* code, const char16_t** name, const char16_t** description) {
+    CItemName* composer = IItemCliGetNameComposer();
+    TArray<char16_t>* baseName = ItemNameGetExtraBuffer(composer);
+    baseName->SetCount(0);
+    TextEncodeString(baseName, nameText);
+    ItemNameInput input = {};
+    input.baseName = baseName->Ptr();
+    input.quantity = 1;
+    input.type = type;
+    input.mask = mask;
+    input.itemFlags = flags & ~1u;
+    input.codeCount = codeCount;
+    input.code = code;
+    ItemNameTexts texts;
+    ItemNameComposeTexts(composer, input, &texts);
+    if (name)
+        *name = texts.name;
+    if (description)
+        *description = texts.description;
+}
+
+void ItemCliGetPvpItemDescription(uint32_t pvpItemIndex, uint32_t mask, const char16_t** name,
+                                  const char16_t** description) {
+    ASSERT_MSG(pvpItemIndex < ITEM_PVP_ITEM_COUNT, "pvpItemIndex < ITEM_PVP_ITEM_COUNT");
+    const ConstItemPvpItem* row = ConstItemPvpGetItem(pvpItemIndex);
+    ComposeRow(row->name, row->itemType, row->flags, mask, row->modifierCount, row->modifiers, name, description);
+}
+
+void ItemCliGetPvpUnlockDescription(uint32_t unlockIndex, uint32_t mask, unsigned codeCount, const uint32_t* code,
+                                    const char16_t** name, const char16_t** description) {
+    ASSERT_MSG(unlockIndex < ITEM_PVP_UNLOCK_COUNT, "unlockIndex < ITEM_PVP_UNLOCK_COUNT");
+    const ConstItemPvpUnlock* row = ConstItemPvpGetUnlock(unlockIndex);
+    ComposeRow(row->name, ITEM_TYPE_COMPONENT, row->iconFlags, mask, codeCount, code, name, description);
 }

@@ -2,7 +2,7 @@
 // The PvP equipment of an inventory: not item records but rows of the PvP item table, asked
 // for by the windows (client message 133) and reported by the server (message 348).
 
-#include "Client/Account/AcctTemplateData.h"
+#include "Client/Account/AcctTemplate.h"
 
 #include <stdint.h>
 
@@ -25,6 +25,14 @@ bool ItemCliInventoryGetPvpItems(uint32_t inventoryId, AccountTemplateDataEquip*
 // Client message 134 with its fields checked; equip slot ITEM_EQUIP_SLOTS means none.
 bool ItemCliInventoryAddPvpItem(uint32_t inventoryId, uint32_t pvpItemIndex, uint32_t unlockCount,
                                 const uint32_t* unlockIds, uint32_t color, uint32_t equipSlot, uint32_t mode);
+
+// The name and description of a PvP item row (below ITEM_PVP_ITEM_COUNT) or of an unlock
+// (below ITEM_PVP_UNLOCK_COUNT) with the caller's code words, composed for mask: coded texts
+// of the item context's name composer, valid until its next composition.
+void ItemCliGetPvpItemDescription(uint32_t pvpItemIndex, uint32_t mask, const char16_t** name,
+                                  const char16_t** description);
+void ItemCliGetPvpUnlockDescription(uint32_t unlockIndex, uint32_t mask, unsigned codeCount, const uint32_t* code,
+                                    const char16_t** name, const char16_t** description);
 
 // What a PvP item asks of its wearer: modifier 633 gives the attribute (its first argument)
 // and the value (its low 8 bits) at once; modifier 1 gives them the same way, but the walk

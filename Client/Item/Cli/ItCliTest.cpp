@@ -19,6 +19,7 @@
 #include "Client/Item/Cli/ItCliPvp.h"
 #include "Client/Item/Cli/ItCliMsg.h"
 #include "Client/Item/ItemCode.h"
+#include "Client/Item/ItemName.h"
 #include "Client/Item/ItemTimer.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Agent/AgApi.h"
@@ -28,9 +29,11 @@
 #include "Engine/Map/MapQuery.h"
 #include "Engine/Text/Text.h"
 #include "Tests/Support/GameMsgScript.h"
+#include "Tests/Support/TestItemTexts.h"
 #include "Tests/Support/TestLogLines.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <string.h>
 #include <string>
 #include <vector>
@@ -97,7 +100,7 @@ protected:
     static ItemClient::CItem* Detailed(uint32_t itemId, uint32_t type, std::vector<uint32_t> code = {},
                                        uint32_t flags = 0) {
         ItemClient::CItem* item = General(itemId, type, 0, 0, flags);
-        IItemCliSetDetails(Ctx(), item, 0, 1, u"name", (unsigned)code.size(), code.data());
+        IItemCliSetDetails(Ctx(), item, 0, 1, ItemTestCodedName(u"name").c_str(), (unsigned)code.size(), code.data());
         return item;
     }
 
@@ -531,6 +534,13 @@ MsgWord W(const char16_t* text) {
     return (MsgWord)text;
 }
 
+// Base names arrive as coded text: one that decodes to the literal name.
+MsgWord Name(const char16_t* literal) {
+    static std::vector<std::unique_ptr<std::u16string>> s_names;
+    s_names.push_back(std::make_unique<std::u16string>(ItemTestCodedName(literal)));
+    return W(s_names.back()->c_str());
+}
+
 uint32_t FloatBits(float value) {
     uint32_t bits;
     memcpy(&bits, &value, 4);
@@ -579,7 +589,7 @@ protected:
         ServeQuietly({ITEM_SC_GENERAL, itemId, FILE_WORD, type, 0, 0, 0, 0, flags, 0});
     }
     void Details(uint32_t itemId, uint32_t quantity = 1) {
-        ServeQuietly({ITEM_SC_DETAILS, itemId, 0, quantity, W(u"Sword"), 1, ItemCodeMake(590, 2)});
+        ServeQuietly({ITEM_SC_DETAILS, itemId, 0, quantity, Name(u"Sword"), 1, ItemCodeMake(590, 2)});
     }
     // Inventory 1 (the player's) with a basic bag 10 of four slots in bag slot 0.
     void Inventory() {
@@ -650,7 +660,7 @@ TEST_F(ItemCliTest, ReplacingABaggedItemEmptiesItsSlot) {
         if (msg == ITEM_SC_REPLACE)
             Serve({msg, 7, FILE_WORD, 0, 0, 0, 0, 0, 0, 0});
         else
-            Serve({msg, 7, FILE_WORD, 0, 0, 0, 0, 0, 0, 0, 0, 1, W(u"Axe"), 0});
+            Serve({msg, 7, FILE_WORD, 0, 0, 0, 0, 0, 0, 0, 0, 1, Name(u"Axe"), 0});
         EXPECT_EQ(s_events.back(), (UiEvent{UI_MSG_ITEM_REMOVED, {1, 7, 0, 1}}));
         EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItem(10, 1); }), 0u);
         EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetBagItemCount(0); }), 0u);
@@ -1043,7 +1053,7 @@ TEST_F(ItemCliTest, PlayerInventoryAccessors) {
     const uint32_t definitions[][2] = {{7, 5}, {8, 5}, {9, 6}, {20, 0}};
     for (const auto& d : definitions) {
         Item(d[0]);
-        ServeQuietly({ITEM_SC_DETAILS, d[0], d[1], 1, W(u"Thing"), 0});
+        ServeQuietly({ITEM_SC_DETAILS, d[0], d[1], 1, Name(u"Thing"), 0});
     }
     Serve({ITEM_SC_ITEM_PUT, 1, 7, 10, 2});
     Serve({ITEM_SC_ITEM_PUT, 1, 8, 12, 0});
@@ -1321,6 +1331,48 @@ TEST_F(ItemCliTest, PvpEquipment) {
     EXPECT_EQ(GcTestRecordU32(record, 28), 9u) << "equip slot";
     EXPECT_EQ(GcTestRecordU32(record, 32), 255u) << "mode";
     EXPECT_TRUE(m_script->NothingSent());
+}
+
+// Items detailed by the server carry their composed texts: the name, coloured, with its
+// quantity, the singular name and the description of their code; a change of quantity
+// composes the name again.
+TEST_F(ItemCliTest, DetailedItemsCarryTheirComposedTexts) {
+    const MsgWord code[] = {ItemCodeMake(528, 3) | 0x80000, ItemCodeMake(556, 5 << 8)};
+    // Type 5 has neither a type header nor a type footer line.
+    Serve({ITEM_SC_GENERAL_DETAILS, 7, FILE_WORD, 5, 0, 0, 0, 0, 0, 0, 0, 4, Name(u"Bow"), 2, code[0], code[1]}, 0);
+    ASSERT_TRUE(m_script->NothingSent());
+    std::u16string base = ItemTestCodedName(u"Bow");
+    auto coded = [&](uint32_t textId, TextArgs args) {
+        TArray<char16_t> buffer;
+        TextEncodeString(&buffer, textId, args);
+        return std::u16string(buffer.Ptr());
+    };
+    // In the client's context, whose text system encodes: the composed texts and what they
+    // must be, a line in section 0 and a stat line, the stat colour making the name's 2367.
+    std::u16string name, description, nameOf2, wantName, wantDescription, wantNameOf2, wantOne;
+    Run([&] {
+        name = ItemCliGetName(7, ITEM_NAME_MASK_ALL, 0);
+        description = ItemCliGetDescriptionEx(7, ITEM_NAME_MASK_ALL, 0);
+        nameOf2 = ItemCliGetName(7, ITEM_NAME_MASK_ALL, 2);
+        std::u16string armor = coded(2436, {{TEXT_PARAM_CODED1, coded(2071, {}).c_str()}, {TEXT_PARAM_NUM1, 5}});
+        std::u16string damage = coded(2436, {{TEXT_PARAM_CODED1, coded(2372, {}).c_str()}, {TEXT_PARAM_NUM1, 3}});
+        TArray<char16_t> lines;
+        TextEncodeString(&lines, 2363, {{TEXT_PARAM_CODED1, armor.c_str()}});
+        TextEncodeString(&lines, 2);
+        TextEncodeString(&lines, 2364, {{TEXT_PARAM_CODED1, damage.c_str()}});
+        wantDescription = lines.Ptr();
+        std::u16string four = coded(2357, {{TEXT_PARAM_NUM1, 4}, {TEXT_PARAM_CODED1, base.c_str()}});
+        wantName = coded(2367, {{TEXT_PARAM_CODED1, four.c_str()}});
+        std::u16string two = coded(2357, {{TEXT_PARAM_NUM1, 2}, {TEXT_PARAM_CODED1, base.c_str()}});
+        wantNameOf2 = coded(2367, {{TEXT_PARAM_CODED1, two.c_str()}});
+        wantOne = coded(2367, {{TEXT_PARAM_CODED1, base.c_str()}});
+    });
+    EXPECT_TRUE(name == wantName);
+    EXPECT_TRUE(description == wantDescription);
+    EXPECT_TRUE(nameOf2 == wantNameOf2);
+    Serve({ITEM_SC_QUANTITY, 7, 1});
+    EXPECT_TRUE(Get<std::u16string>([] { return std::u16string(ItemCliGetName(7, ITEM_NAME_MASK_ALL, 0)); }) == wantOne)
+        << "one: the base name alone";
 }
 
 }  // namespace
