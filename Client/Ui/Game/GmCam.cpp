@@ -446,7 +446,7 @@ void GmCamRemoveBuff(uint32_t buffId) {
 void GmCamGetDefaultView(const Vec2& point, float yaw, Vec3* outPosition, Vec3* outTarget) {
     float altitude = 0;
     // Callers name any map point; one the terrain cannot answer for is looked at from level 0.
-    MapObject* map = MapIsCreated() ? MapGetCurrent() : nullptr;
+    MapObject* map = MapGetCurrent();
     if (!map || !map->terrain || !TerrainQueryAltitude(map->terrain, Circle{point.x, point.y, 0}, &altitude, nullptr)) {
         LogWrite(LOG_TYPE_ERROR, "GmCamGetDefaultView: no terrain at (%f, %f), altitude 0 used", point.x, point.y);
         altitude = 0;

@@ -419,17 +419,21 @@ CCamPartner::CCamPartner(GmCamState* state) {
     StartPersistent(state);
 }
 
-static uint32_t FindPartner() {
+// The followed agent is never its own partner: framing it with itself would aim at nothing.
+static uint32_t FindPartner(uint32_t self) {
     // Reused from frame to frame: the steady update allocates nothing.
     static TArray<uint32_t> s_agents;
     s_agents.Trim(0);
     AvEnumAgents(0x80, &s_agents);
     for (unsigned i = 0; i < s_agents.Count(); ++i)
-        if (AgentGetTeamToken(s_agents[i]) == PARTNER_TEAM)
+        if (s_agents[i] != self && AgentGetTeamToken(s_agents[i]) == PARTNER_TEAM)
             return s_agents[i];
     s_agents.Trim(0);
     AvEnumAgents(8, &s_agents);
-    return s_agents.Count() ? s_agents[0] : 0;
+    for (unsigned i = 0; i < s_agents.Count(); ++i)
+        if (s_agents[i] != self)
+            return s_agents[i];
+    return 0;
 }
 
 bool CCamPartner::Update(GmCamState* state, float dt, uint32_t agent) {
@@ -437,7 +441,7 @@ bool CCamPartner::Update(GmCamState* state, float dt, uint32_t agent) {
         return false;
     Vec3 P = PositionOf(agent);
     Vec2 F = FacingOf(agent);
-    uint32_t partner = FindPartner();
+    uint32_t partner = FindPartner(agent);
     float lift = 0.92f * AvGetHeight(agent);
     P.z -= lift;
     bool turnedLast = SyncFacing(state, &inSync);

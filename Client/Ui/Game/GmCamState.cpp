@@ -4,6 +4,7 @@
 #include "Base/Rtl/Math.h"
 #include "Client/Ui/Game/GmCamTerrain.h"
 #include "Engine/Map/Map.h"
+#include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapQuery.h"
 
 #include <math.h>
@@ -249,7 +250,8 @@ void GmCamStateUpdate(GmCamState* state, float dt, float tension, const Vec3& ta
 
     // 4. The target point.
     Vec3 T = {target.x, target.y, fminf(target.z + state->height, HEIGHT_LIMIT)};
-    bool map = MapIsCreated();
+    // The terrain and sight tests need a loaded map; without one the rig still aims.
+    bool map = MapGetCurrent() && MapGetCurrent()->terrain;
 
     // 5. Pitches toward the terrain, behind and in front of the target.
     float cy = cosf(state->yaw), sy = sinf(state->yaw);
