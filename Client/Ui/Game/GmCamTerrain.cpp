@@ -36,6 +36,53 @@ float DistSq(const Vec3& a, const Vec3& b) {
     return Dot(d, d);
 }
 
+// The first travel at which the sphere touches the point, approaching it.
+bool SweepPoint(const GmCamSphere& sphere, const Vec3& D, const Vec3& x, float* t) {
+    Vec3 w = Sub(x, sphere.centre);
+    float b = -Dot(D, w);
+    float c = Dot(w, w) - sphere.radius * sphere.radius;
+    float dd = Dot(D, D);
+    if ((c > 0 && b > 0) || b * b - dd * c < 0)
+        return false;
+    *t = (-b - sqrtf(b * b - dd * c)) / dd;
+    return true;
+}
+
+// The first travel at which the sphere touches the segment: its side (a cylinder about it)
+// or one of its ends.
+bool SweepSegment(const GmCamSphere& sphere, const Vec3& D, const Vec3& a, const Vec3& b, float* t) {
+    Vec3 axis = Sub(b, a), m = Sub(sphere.centre, a);
+    float dd = Dot(axis, axis), md = Dot(m, axis), nd = Dot(D, axis);
+    bool any = false;
+    float best = HUGE_VALF;
+    float qa = dd * Dot(D, D) - nd * nd;
+    if (dd > 0 && qa > 1e-6f * dd) {
+        float qb = dd * Dot(m, D) - nd * md;
+        float qc = dd * (Dot(m, m) - sphere.radius * sphere.radius) - md * md;
+        float disc = qb * qb - qa * qc;
+        if (disc >= 0) {
+            float side = (-qb - sqrtf(disc)) / qa;
+            float along = md + side * nd;
+            if (along >= 0 && along <= dd) {
+                best = side;
+                any = true;
+            }
+        }
+    }
+    float endT;
+    if (SweepPoint(sphere, D, a, &endT) && endT < best) {
+        best = endT;
+        any = true;
+    }
+    if (SweepPoint(sphere, D, b, &endT) && endT < best) {
+        best = endT;
+        any = true;
+    }
+    if (any)
+        *t = best;
+    return any;
+}
+
 }  // namespace
 
 float GmCamLimitPitchByTerrain(GmCamState* state, const Vec2& direction, float pitch, float distance,
@@ -154,14 +201,22 @@ bool GmCamSweepSphereTriangle(const GmCamSphere& sphere, const Vec3& D, float ma
     float u, v;
     MathTriangleBarycentric(k0, k1, k2, q, &u, &v);
     if (u < 0 || v < 0 || u + v > 1) {
-        Vec3 edge;
-        MathTriangleClosestEdgePoint(&edge, q, k0, k1, k2);
-        Vec3 w = Sub(edge, sphere.centre);
-        float b = -Dot(D, w);
-        float c = Dot(w, w) - sphere.radius * sphere.radius;
-        if ((c > 0 && b > 0) || b * b - c < 0)
+        // The face is touched outside the triangle: the first contact lies on its border.
+        // Casting only from the edge point nearest that face contact misses contacts on
+        // tilted triangles, so each edge and corner is swept exactly.
+        const Vec3* corners[3] = {&k0, &k1, &k2};
+        bool any = false;
+        float best = HUGE_VALF;
+        for (int i = 0; i < 3; ++i) {
+            float edgeT;
+            if (SweepSegment(sphere, D, *corners[i], *corners[(i + 1) % 3], &edgeT) && edgeT < best) {
+                best = edgeT;
+                any = true;
+            }
+        }
+        if (!any)
             return false;
-        t = -b - sqrtf(b * b - c);
+        t = best;
     }
     if (!(t < maxDistance))
         return false;
