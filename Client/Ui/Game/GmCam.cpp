@@ -68,6 +68,12 @@ struct Camera {
     }
     void Reset() {
         DropController();
+        // A reset forgets the faded agent: it would stay see-through with nothing left to
+        // bring it back.
+        if (fadedAgent && fadeAlpha != 255 && AvValidate(fadedAgent)) {
+            AvSetMaxAlpha(fadedAgent, 255);
+            CharCliSetCameraInside(false);
+        }
         agent = 0;
         ClearBuffs();
         GmCamStateReset(&state, s_fov);
@@ -399,12 +405,25 @@ float GmCamGetRotationSpeed() {
     return s_rotationSpeed;
 }
 
+// The shakes come from the server's scripts and effects: values that would leave no view
+// are refused.
+static bool ShakeRefused(const char* operation, float amplitude, float period, float seconds) {
+    if (isfinite(amplitude) && isfinite(period) && period > 0 && isfinite(seconds) && seconds >= 0)
+        return false;
+    LogWrite(LOG_TYPE_ERROR, "%s: amplitude %f, period %f, %f seconds refused", operation, amplitude, period, seconds);
+    return true;
+}
+
 void GmCamShake(float amplitude, float seconds) {
+    if (ShakeRefused("GmCamShake", amplitude, 1, seconds))
+        return;
     s_camera.jitterAmplitude = amplitude;
     s_camera.shakeTime = seconds;
 }
 
 void GmCamShakeSmooth(float amplitude, float period, float seconds) {
+    if (ShakeRefused("GmCamShakeSmooth", amplitude, period, seconds))
+        return;
     s_camera.shake = Shake();
     s_camera.shake.amplitude = amplitude;
     s_camera.shake.period = period;
@@ -466,12 +485,13 @@ void GmCamUpdate(float dt, float outPosition[3], float outTarget[3], float* outF
         c.shakeTime = fmaxf(c.shakeTime - dt, 0);
         if (c.smoothShake != 0) {
             c.shake.phase += dt / c.shake.period;
-            // A broken period would never bring the phase back under 1.
-            if (!isfinite(c.shake.phase))
-                c.shake.phase = 0;
-            while (c.shake.phase >= 1) {
-                ShakeStep();
-                c.shake.phase -= 1;
+            if (c.shake.phase >= 1) {
+                // A step per whole period passed; past three every key is new anyway, so a
+                // long frame (or a tiny period) costs no more.
+                float whole = floorf(c.shake.phase);
+                for (float step = 0; step < whole && step < 3; step += 1)
+                    ShakeStep();
+                c.shake.phase -= whole;
             }
         }
     }

@@ -1,6 +1,9 @@
 #include "Client/Ui/Game/GmCam.h"
 
 #include "Client/AgentView/AvTestWorld.h"
+#include "Client/Char/Cli/CharCliAgent.h"
+#include "Client/Char/Cli/CharCliControlled.h"
+#include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Ui/Game/GmCamFollow.h"
 #include "Client/Ui/Game/GmCamState.h"
 #include "Engine/Map/Map.h"
@@ -225,6 +228,121 @@ TEST_F(GmCamTest, TheFollowedAgentFadesAsTheEyeComesClose) {
     Update();
     EXPECT_EQ(GmCamGetFadedAgent(&alpha), 0u);
     EXPECT_EQ(MaxAlpha(5), 255);
+}
+
+TEST_F(GmCamTest, TheEyeInsideTurnsTheControlledCharacterByItselfAndAResetShowsItAgain) {
+    Char(5, 100, 100);
+    AvSetCameraAgent(5);
+    GmCamSetAgent(5);
+    // The controlled character's own record, as the character client makes it.
+    auto record = std::make_unique<CharCliAgent>(5, 0x30000001);
+    record->m_flags |= FLAG_CONTROLLED;
+    ICharCliGetContext()->playerControlledChar = record.get();
+    struct Case {
+        float distance;
+        bool inside;
+    } cases[] = {{60, false}, {50, true}, {58, false}, {40, true}, {90, false}};
+    for (const Case& c : cases) {
+        Hold(c.distance);
+        Update();
+        EXPECT_EQ((record->m_flags & CHAR_AGENT_FLAG_AUTO_FACE) != 0, c.inside) << c.distance;
+    }
+    // A reset while the agent is faded gives it back its opacity.
+    Hold(50);
+    Update();
+    ASSERT_EQ(MaxAlpha(5), 0);
+    GmCamReset();
+    EXPECT_EQ(MaxAlpha(5), 255);
+    EXPECT_EQ(record->m_flags & CHAR_AGENT_FLAG_AUTO_FACE, 0u);
+    EXPECT_EQ(GmCamGetFadedAgent(nullptr), 0u);
+}
+
+TEST_F(GmCamTest, TheControlledCharactersFacingIsStoredOnlyWhileItLives) {
+    CreateAgent(5, 100, 100);
+    EXPECT_EQ(CharCliGetControlledFacing().x, 0);  // no controlled character
+    CharCliSetControlledFacing(Vec2{1, 0});
+    EXPECT_FALSE(CharCliControlledWatchedRecent());
+    auto record = std::make_unique<CharCliAgent>(5, 0x30000001);
+    record->m_flags |= FLAG_CONTROLLED;
+    ICharCliGetContext()->playerControlledChar = record.get();
+    struct Case {
+        uint32_t status;
+        Vec2 facing, stored;
+    } cases[] = {
+        {0, {0, 1}, {0, 1}},
+        {CHAR_STATUS_DEAD, {1, 0}, {0, 1}},
+        {0, {-0.6f, 0.8f}, {-0.6f, 0.8f}},
+    };
+    for (const Case& c : cases) {
+        record->m_status = c.status;
+        CharCliSetControlledFacing(c.facing);
+        EXPECT_EQ(CharCliGetControlledFacing().x, c.stored.x) << c.status;
+        EXPECT_EQ(CharCliGetControlledFacing().y, c.stored.y) << c.status;
+    }
+    // A watched point stays recent for 2500 ms of the agent model's time.
+    auto step = [](uint32_t ms) {
+        AgentContext* context = IAgentGetContext();
+        context->world[WORLD_SYNC].timerQueue.Advance(ms, &context->notifyQueue);
+    };
+    step(10);
+    record->m_watchedTime = AgentGetTime();
+    ASSERT_NE(record->m_watchedTime, 0u);
+    EXPECT_TRUE(CharCliControlledWatchedRecent());
+    step(2499);
+    EXPECT_TRUE(CharCliControlledWatchedRecent());
+    step(1);
+    EXPECT_FALSE(CharCliControlledWatchedRecent());
+}
+
+TEST_F(GmCamTest, ShakesMoveEyeAndTargetTogetherForTheirTimeAndBrokenOnesAreRefused) {
+    Char(5, 100, 100);
+    GmCamSetAgent(5);
+    m_log.Read();
+    GmCamState* s = GmCamGetState();
+    auto offset = [&](const Out& out) {
+        float d = 0;
+        d = fmaxf(d, fabsf(out.target[0] - s->target.current.x));
+        d = fmaxf(d, fabsf(out.target[1] - s->target.current.y));
+        d = fmaxf(d, fabsf(out.target[2] - s->target.current.z));
+        return d;
+    };
+    struct Case {
+        bool smooth;
+        float amplitude, period, seconds;
+        bool refused;
+    } cases[] = {
+        {false, 10, 1, 0.5f, false},
+        {true, 10, 0.25f, 0.5f, false},
+        {true, 10, 1e-30f, 0.5f, false},  // a step a frame at most three times over
+        {false, NAN, 1, 0.5f, true},
+        {false, 10, 1, INFINITY, true},
+        {true, 10, 0, 0.5f, true},
+        {true, 10, -1, 0.5f, true},
+        {true, 10, NAN, 0.5f, true},
+    };
+    for (const Case& c : cases) {
+        Hold(200);
+        Update(1);  // any earlier shake runs out
+        Update(1);
+        if (c.smooth)
+            GmCamShakeSmooth(c.amplitude, c.period, c.seconds);
+        else
+            GmCamShake(c.amplitude, c.seconds);
+        std::vector<std::string> errors = m_log.ReadErrors();
+        EXPECT_EQ(errors.size(), c.refused ? 1u : 0u) << c.amplitude << " " << c.period << " "
+                                                       << (errors.empty() ? "" : errors[0]);
+        bool moved = false;
+        for (int frame = 0; frame < 4; ++frame) {
+            Out out = Update(0.1f);
+            EXPECT_FLOAT_EQ(out.target[0] - out.position[0], 200);  // together
+            EXPECT_LE(offset(out), c.refused ? 0 : c.amplitude) << c.period;
+            moved = moved || offset(out) > 0;
+        }
+        EXPECT_EQ(moved, !c.refused) << c.amplitude << " " << c.period;
+        Update(1);
+        Out still = Update(1);
+        EXPECT_EQ(offset(still), 0) << c.period;
+    }
 }
 
 TEST_F(GmCamTest, TheLookAtAgentNamedTwiceIsCleared) {
