@@ -498,8 +498,9 @@ void GmCamUpdate(float dt, float outPosition[3], float outTarget[3], float* outF
     if (!c.controller)
         return;
     if (c.rotationVelocity.x != 0 || c.rotationVelocity.y != 0) {
+        const float scale = dt * ROTATION_SCALE;
         c.controller->OnInput(&c.state, CAM_INPUT_ROTATE,
-                              Vec2{c.rotationVelocity.x * dt * ROTATION_SCALE, c.rotationVelocity.y * dt * ROTATION_SCALE});
+                              Vec2{c.rotationVelocity.x * scale, c.rotationVelocity.y * scale});
         c.state.timers[CAM_TIMER_INPUT] = 0;
     }
     // A controller may rebuild the camera (a cinematic's end clears its request).

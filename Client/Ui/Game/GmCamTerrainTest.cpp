@@ -54,8 +54,8 @@ protected:
                 t.heights[chunk * 1024 + (j % 32) * 32 + i % 32] = height(VertexX(i), VertexY(j));
             }
         std::vector<TestMapChunk> chunks = TestMapSmallest(TEST_MAP_BLOATED);
-        chunks.push_back(
-            {MAP_COMPONENT_TERRAIN, TEST_MAP_DATA, TEST_MAP_BLOATED, TestTerrainBloated(t, std::vector<uint8_t>(4096))});
+        const std::vector<uint8_t> intensity(64 * 64);
+        chunks.push_back({MAP_COMPONENT_TERRAIN, TEST_MAP_DATA, TEST_MAP_BLOATED, TestTerrainBloated(t, intensity)});
         std::filesystem::path path = TestMakeTempFolder("GmCamTerrain") / (std::string(name) + ".map");
         TestWriteFile(path, TestMapFileMake(3, chunks));
         ASSERT_TRUE(MapCreate(path.u16string().c_str(), 0, nullptr, nullptr));
@@ -238,8 +238,8 @@ TEST(GmCamSweep, AgreesWithABruteForceSamplerOnDownwardSweeps) {
         Vec3 e1 = {k2.x - k1.x, k2.y - k1.y, k2.z - k1.z}, e2 = {k0.x - k1.x, k0.y - k1.y, k0.z - k1.z};
         Vec3 n = {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
         float length = sqrtf(n.x * n.x + n.y * n.y + n.z * n.z);
-        float front = (n.x * (sphere.centre.x - k0.x) + n.y * (sphere.centre.y - k0.y) + n.z * (sphere.centre.z - k0.z)) /
-                      length;
+        Vec3 w = {sphere.centre.x - k0.x, sphere.centre.y - k0.y, sphere.centre.z - k0.z};
+        float front = (n.x * w.x + n.y * w.y + n.z * w.z) / length;
         if (front < sphere.radius * 1.01f)
             continue;
         float maxDistance = 600;
