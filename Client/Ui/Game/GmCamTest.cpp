@@ -1,6 +1,8 @@
 #include "Client/Ui/Game/GmCam.h"
 
 #include "Client/AgentView/AvTestWorld.h"
+#include "Client/Cinematic/Cli/CiCliApi.h"
+#include "Client/Cinematic/Cli/CiCliScript.h"
 #include "Client/Char/Cli/CharCliAgent.h"
 #include "Client/Char/Cli/CharCliControlled.h"
 #include "Client/Char/Cli/ChCliContext.h"
@@ -8,6 +10,7 @@
 #include "Client/Ui/Game/GmCamState.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapObject.h"
+#include "Tests/Support/TestCineScript.h"
 
 #include <gtest/gtest.h>
 #include <math.h>
@@ -15,6 +18,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The cinematic client's slot, there before the fixture's context is made.
+inline const bool g_camCinematicSlot = (CinematicCliRegisterSlot(), true);
 
 namespace {
 
@@ -463,6 +469,41 @@ TEST_F(GmCamTest, GroundClearanceKeepsEyeAndFrontPoint100AboveTheGround) {
         EXPECT_FLOAT_EQ(s.eye.current.x, -200) << c.flags;
         EXPECT_FLOAT_EQ(s.front.current.x, 200) << c.flags;
     }
+}
+
+TEST_F(GmCamTest, ACinematicGivesTheViewUntilItsScriptEnds) {
+    TestCineScript bytes;
+    bytes.Point(1, 100, 200, -50).Angle(1, 0, 300, 30, 20, 1).Fov(1, 0, 40, 1).LookAtPoint(1, 0, 1, 1);
+    CinematicCliContext* context = ICinematicCliGetContext();
+    context->script = new CinematicScript(bytes.Data(), bytes.Size());
+    context->script->Start();
+    context->script->StartTrack(1);
+    // Without a followed agent: the script's camera needs none.
+    GmCamSetModeRequest(CAM_REQUEST_CINEMATIC, 1);
+    ASSERT_TRUE(GmCamGetController());
+    GmCamState* s = GmCamGetState();
+    for (int frame = 0; frame < 3; ++frame) {
+        Out out = Update(0.05f);
+        EXPECT_NEAR(out.fov, 40 * PI / 180, 1e-4) << frame;
+        EXPECT_NEAR(out.target[0], 100, 1e-3) << frame;
+        EXPECT_NEAR(out.target[1], 200, 1e-3) << frame;
+        EXPECT_EQ(out.position[0], s->eye.current.x);
+        EXPECT_NE(out.position[0], out.target[0]);
+        // The front point is the eye mirrored across the target, at the target's height.
+        EXPECT_NEAR(s->front.current.x, 2 * out.target[0] - out.position[0], 1e-3);
+        EXPECT_EQ(s->front.current.z, out.target[2]);
+    }
+    // The script's end clears the cinematic's request and the follow camera takes over.
+    context->script->SetEnding();
+    Update(0.05f);
+    EXPECT_FALSE(CinematicCliIsRunning());
+    EXPECT_EQ(GmCamGetModeRequest(CAM_REQUEST_CINEMATIC), 0u);
+    EXPECT_EQ(GmCamGetMode(), CAM_MODE_FOLLOW);
+    EXPECT_TRUE(dynamic_cast<CCamFollow*>(GmCamGetController()));
+    // A cinematic mode without a script writes nothing.
+    GmCamSetModeRequest(CAM_REQUEST_CINEMATIC, 1);
+    Out out = Update(0.05f);
+    EXPECT_EQ(out.fov, 7);
 }
 
 // Controllers.
