@@ -544,6 +544,57 @@ TEST_F(GmCamTest, ZoomingInLatchesTheFirstPersonViewAndThreeNotchesOutReleaseIt)
     EXPECT_TRUE(GmCamIsFirstPerson());
 }
 
+TEST_F(GmCamTest, AfterAKeyboardTurnTheFollowCameraGivesTheCharacterItsFacing) {
+    Char(5, 100, 100, Vec2{0, 1});  // facing +y
+    auto record = std::make_unique<CharCliAgent>(5, 0x30000001);
+    record->m_flags |= FLAG_CONTROLLED;
+    ICharCliGetContext()->playerControlledChar = record.get();
+    AgentContext* agents = IAgentGetContext();
+    agents->world[WORLD_SYNC].timerQueue.Advance(10, &agents->notifyQueue);
+    GmCamSetAgent(5);
+    CCamFollow* follow = dynamic_cast<CCamFollow*>(GmCamGetController());
+    ASSERT_TRUE(follow);
+    GmCamState* s = GmCamGetState();
+    struct Case {
+        const char* what;
+        float inputTimer;  // the turn timer is 0.5, the selection timer 1
+        uint32_t inSync;
+        float wantedYaw;
+        bool watched;
+        bool facingSet;
+        float yawAfter;
+    } cases[] = {
+        {"turned last, in sync", 1, 1, 0, false, true, 0},
+        {"and just acted on an agent: the camera swings behind", 1, 1, 0, true, true, PI / 2},
+        {"out of sync, but the camera looks along the stored facing", 1, 0, 0.01f, false, true, 0.01f},
+        {"out of sync and looking elsewhere", 1, 0, 1, true, false, 1},
+        {"camera input after the turn", 0.1f, 1, 0, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        record->m_desiredFacing[0] = 1;
+        record->m_desiredFacing[1] = 0;
+        record->m_watchedTime = c.watched ? AgentGetTime() : 0;
+        follow->inSync = c.inSync;
+        s->wantedYaw = s->persistentYaw = c.wantedYaw;
+        s->timers[CAM_TIMER_TURN] = 0.5f;
+        s->timers[CAM_TIMER_INPUT] = c.inputTimer;
+        s->timers[CAM_TIMER_SELECTION] = 1;
+        Update(0.01f);
+        Vec2 stored = CharCliGetControlledFacing();
+        EXPECT_EQ(stored.y == 1, c.facingSet) << c.what;
+        EXPECT_NEAR(s->wantedYaw, c.yawAfter, 1e-5) << c.what;
+    }
+    // Without it, camera input turns the character: its facing follows the wanted yaw.
+    GmCamInput(CAM_INPUT_ROTATE, Vec2{-100, 0});
+    Vec2 stored = CharCliGetControlledFacing();
+    EXPECT_NEAR(atan2f(stored.y, stored.x), s->wantedYaw, 1e-5);
+    GmCamSetFreeLook(true);
+    GmCamInput(CAM_INPUT_ROTATE, Vec2{-100, 0});
+    EXPECT_NEAR(atan2f(stored.y, stored.x), atan2f(CharCliGetControlledFacing().y, CharCliGetControlledFacing().x),
+                1e-6);
+    EXPECT_GT(fabsf(GmCamWrapAngle(s->wantedYaw - atan2f(stored.y, stored.x))), 0.1f);
+}
+
 TEST_F(GmCamTest, TheMouseControllerIgnoresWheelAndDrags) {
     Char(5, 100, 100);
     GmCamSetAgent(5);
