@@ -1,6 +1,7 @@
 #include "Client/Ui/Game/GmApi.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Client/Ui/Game/GmCam.h"
 #include "Client/Ui/Game/Skill/SkillIconCache.h"
 
 // The icons the trim keeps.
@@ -11,6 +12,7 @@ static float s_cameraRotationSpeed = 1.0f;
 
 void GmApiSetCameraFov(float degrees) {
     s_cameraFov = degrees;
+    GmCamSetFov(degrees);
 }
 
 float GmApiGetCameraFov() {
@@ -19,6 +21,7 @@ float GmApiGetCameraFov() {
 
 void GmApiSetCameraRotationSpeed(float factor) {
     s_cameraRotationSpeed = factor;
+    GmCamSetRotationSpeed(factor);
 }
 
 float GmApiGetCameraRotationSpeed() {

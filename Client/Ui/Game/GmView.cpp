@@ -142,7 +142,8 @@ void InitState() {
     options.markerMask = GmViewMarkerMask(observer, IsGameMap(), s_view.map.flags, PrefGetFlag(PREF_MARKERS));
     memset(s_view.visibility, 0, sizeof(s_view.visibility));
     AtPartyReset();
-    GmCamSetAgent(AvGetCameraAgent());
+    // The reset forgets the agent: the requests of the starting situation first, then the
+    // agent, so the controller is built once for both.
     GmCamReset();
     if (observer) {
         GmCamSetModeRequest(CAM_REQUEST_SPOT, true);
@@ -152,6 +153,7 @@ void InitState() {
         GmCamSetModeRequest(CAM_REQUEST_OBSERVER, false);
     }
     GmCamSetModeRequest(CAM_REQUEST_OUTPOST, !IsGameMap());
+    GmCamSetAgent(AvGetCameraAgent());
     GmCamSetInvertY(PrefGetFlag(PREF_INVERT_Y));
     SkillListResetContext();
     GmWalkClearPlayer();
@@ -175,8 +177,10 @@ void UpdateTick(uint32_t frameId, const FrameUpdateMsg& msg) {
     s_view.lastTick = now;
     s_view.flushMs = MissionCliConfigGetInt("MsgQueueFlushMs", DEFAULT_FLUSH_MS);
     NetGameClientSetFlushMs(s_view.flushMs);
+    // Without a controller that can aim, the camera leaves its last view in place.
     GmCamView view;
-    GmCamUpdate(msg.smoothed, &view);
+    GmCamGetView(view.position, view.target, &view.fov);
+    GmCamUpdate(msg.smoothed, view.position, view.target, &view.fov);
     GmViewSetTransform(frameId, view.position, view.target, view.fov);
     AvSetCamera(Vec3{view.position[0], view.position[1], view.position[2]},
                 Vec3{view.target[0], view.target[1], view.target[2]});

@@ -106,7 +106,7 @@ TEST_SCREEN(GmViewScreenTest, TheViewDrawsTheMapsTerrainFromAFixedCamera) {
     uint32_t view = FrameCreate(0, GM_VIEW_STYLE | FRAME_STYLE_FILL, CONTROL_GAME_VIEW, GmViewFrameProc, 0, nullptr);
     ASSERT_NE(view, 0u);
     // From south-west of the map, above it (up is -z), looking at its middle.
-    GmCamView camera = {{-2500, -4500, -3000}, {0, 0, -100}, GM_CAM_DEFAULT_FOV};
+    GmCamView camera = {{-2500, -4500, -3000}, {0, 0, -100}, 1.0471976f};  // 60 degrees
     GmCamSetView(camera);
     // The terrain builds its chunks over a few frames.
     screen.Advance(1.0f);
