@@ -7,6 +7,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
 #include "Client/Char/CharData.h"
+#include "Client/Char/CharMsg.h"
 #include "Client/Char/CharTestModule.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/ChCliContext.h"
@@ -18,10 +19,13 @@
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Frame/FrMessage.h"
+#include "Tests/Support/GameMsgScript.h"
 #include "Tests/Support/TestLogLines.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <math.h>
+#include <memory>
 #include <string.h>
 #include <vector>
 
@@ -509,6 +513,170 @@ TEST_F(ChCliSkillTest, EditsFollowTheMapAndTheSyntheticFlag) {
     CharCliOnClientFlags(CHAR_CLIENT_FLAG_SYNTH);
     CharCliSkillBarSetHotKey(AGENT, 0, 41, 0);
     EXPECT_EQ(Slot(AGENT, 0).skill, 41u);
+}
+
+}  // namespace
+
+// Against the game stand-in: the requests as the server reads them, and a scripted fight whose
+// bar messages reach the broadcasts in order among the actions' view calls.
+namespace {
+
+constexpr uint32_t HERO = 40;
+constexpr uint32_t FOE = 41;
+constexpr uint32_t VIEW_CALL = 0x7000;
+
+void OnView(const CharCliViewCall& call, void*) {
+    s_ui.push_back({VIEW_CALL + (uint32_t)call.op, call.agent, call.code});
+}
+
+class ChCliSkillLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(s_registered);
+        unsigned sendCount, recvCount;
+        const MsgSendDef* send = CharMsgGetSendTable(&sendCount);
+        const MsgRecvDef* recv = CharMsgGetRecvTable(&recvCount);
+        m_script = std::make_unique<GameMsgScript>(send, sendCount, recv, recvCount);
+        ASSERT_TRUE(m_script->Connect());
+        CharCliSkillSetTable(Rows().data(), (unsigned)Rows().size());
+        m_script->Run([] {
+            CharCliContextReset();
+            const float rect[4] = {0, 0, 10000, 10000};
+            AgentSetWorldDims(rect);
+            Create(HERO, 100);
+            Create(FOE, 300);
+            for (const Payload& p : PAYLOADS)
+                FrameRegisterMessage(p.id, OnUi, nullptr);
+            CharCliAddViewListener(OnView, nullptr);
+        });
+        s_ui.clear();
+    }
+    void TearDown() override {
+        m_script->Run([] {
+            CharCliRemoveViewListener(OnView, nullptr);
+            for (const Payload& p : PAYLOADS)
+                FrameUnregisterMessage(p.id, OnUi, nullptr);
+            AgentDestroyAll(true);
+            CharDataShutdown();
+        });
+        m_script.reset();
+        CharCliSkillSetTable(nullptr, 0);
+    }
+    static void Create(uint32_t agent, float x) {
+        AgentCreateInfo info = {};
+        info.agent = agent;
+        info.classData = CHAR_CLASS_PLAYER_BASE | agent;
+        info.agentDef = TN_AGENTDEF_CHAR;
+        info.position = {{x, 100}, 0, nullptr};
+        info.direction = {1, 0};
+        info.facing = 1;
+        info.maxSpeed = 100;
+        info.moveSpeed = 1;
+        info.boundingRadius = 10;
+        info.teamRadius = 5;
+        info.targetPoint = info.segmentPoint = AGENT_INVALID_POSITION;
+        IAgentCreate(info);
+    }
+    void WaitFor(size_t count) {
+        ASSERT_TRUE(m_script->App().PumpUntil([&] { return s_ui.size() >= count; })) << s_ui.size();
+    }
+    // Hero's bar: 5, 9 and the second copy of 5.
+    void LoadBar() {
+        static const uint32_t skills[] = {5, 9, 5};
+        static const uint32_t copies[] = {0, 0, 1};
+        m_script->Send({218, HERO, 3, (MsgWord)skills, 3, (MsgWord)copies, 1});
+        WaitFor(1);
+        s_ui.clear();
+    }
+    void SetMap(int32_t map) {
+        m_script->Run([map] { IMissionCliGetContext()->map = map; });
+    }
+    // The request's words after the id, or nothing when the client sent no such record.
+    std::vector<uint32_t> Sent(unsigned id, const std::function<bool()>& request) {
+        bool sent = false;
+        m_script->Run([&] { sent = request(); });
+        EXPECT_TRUE(sent) << id;
+        MsgStandInRecord record;
+        if (!m_script->Expect(id, &record))
+            return {};
+        std::vector<uint32_t> words;
+        for (unsigned at = 4; at + 4 <= record.bytes.size(); at += 4)
+            words.push_back(GcTestRecordU32(record, at));
+        return words;
+    }
+    void Refused(const std::function<bool()>& request) {
+        bool sent = true;
+        m_script->Run([&] { sent = request(); });
+        EXPECT_FALSE(sent);
+        EXPECT_TRUE(m_script->NothingSent());
+    }
+
+    std::unique_ptr<GameMsgScript> m_script;
+};
+
+TEST_F(ChCliSkillLinkTest, RequestsCarryTheBarsSkillsAndFollowTheMap) {
+    LoadBar();
+    // Skills are used on the game map only.
+    SetMap(MISSION_MAP_OUTPOST);
+    Refused([] { return CharCliSkillBarUseOnTarget(HERO, 2, FOE); });
+    SetMap(MISSION_MAP_GAME);
+    EXPECT_EQ(Sent(28, [] { return CharCliSkillBarUseOnTarget(HERO, 2, FOE); }),
+              (std::vector<uint32_t>{HERO, 5, 1, FOE}));
+    EXPECT_EQ(Sent(29, [] { return CharCliSkillBarUseNoTarget(HERO, 1); }), (std::vector<uint32_t>{HERO, 9, 0}));
+
+    // On the game map edits are refused and the swap goes.
+    const uint32_t skills[] = {5, 9, 5};
+    Refused([] { return CharCliSkillBarSetHotKey(HERO, 0, 40, 0); });
+    Refused([&] { return CharCliSkillBarSetAll(HERO, 3, skills); });
+    EXPECT_EQ(Sent(94, [] { return CharCliSkillBarSwap(HERO, 0, 1); }), (std::vector<uint32_t>{HERO, 5, 0, 9, 0}));
+    // Hot key 0 now holds 9: moved to the empty hot key 3 it is named with the key it goes to.
+    EXPECT_EQ(Sent(95, [] { return CharCliSkillBarSwap(HERO, 3, 0); }), (std::vector<uint32_t>{HERO, 9, 0, 3}));
+    EXPECT_EQ(Sent(95, [] { return CharCliSkillBarSwap(HERO, 3, 6); }), (std::vector<uint32_t>{HERO, 9, 0, 6}));
+    Refused([] { return CharCliSkillBarSwap(HERO, 4, 5); });
+
+    SetMap(MISSION_MAP_OUTPOST);
+    const uint32_t nine[] = {5, 9, 5, 1, 2, 3, 4, 6, 7};
+    EXPECT_EQ(Sent(93, [&] { return CharCliSkillBarSetAll(HERO, 9, nine); }),
+              (std::vector<uint32_t>{HERO, 8, 5, 9, 5, 1, 2, 3, 4, 6}));
+    EXPECT_EQ(Sent(92, [] { return CharCliSkillBarSetHotKey(HERO, 2, 40, 1); }),
+              (std::vector<uint32_t>{HERO, 2, 40, 1}));
+    // Without a bar nothing goes.
+    Refused([] { return CharCliSkillBarSetHotKey(FOE, 2, 40, 1); });
+}
+
+TEST_F(ChCliSkillLinkTest, AScriptedFightReachesTheBroadcastsAndTheStoredBar) {
+    LoadBar();
+    m_script->Send({159, 41, HERO, 480});                 // health maximum
+    m_script->Send({160, 4, HERO, FOE, 0});               // the hero attacks
+    m_script->Send({228, HERO, 5, 0});                    // the first copy of 5 is pending
+    m_script->Send({229, HERO, 5, 0, 8});                 // and recharges for 8 s
+    m_script->Send({207, HERO, 10});                      // the hit gains adrenaline
+    m_script->Send({157, HERO, Bits(0.5f), Bits(0.02f)});  // the hero's vitals
+    m_script->Send({227, HERO, 5, 0});                    // 5 no longer pending
+    m_script->Send({232, HERO, 9, 0, 20, Bits(1.5f)});    // 9 recharges, 1.5 s of 20 left
+    WaitFor(9);
+    const std::vector<std::vector<uint32_t>> expected = {
+        {VIEW_CALL + (uint32_t)CharCliViewOp::SetStatMaximum, HERO, 0},
+        {VIEW_CALL + (uint32_t)CharCliViewOp::QueueAction, HERO, 3},
+        {UI_MSG_SKILL_PENDING_COPIES, HERO, 5, 0, 1},
+        {UI_MSG_SKILL_RECHARGE, HERO, 5, 0, Bits(8.0f), Bits(8.0f)},
+        {UI_MSG_SKILL_ADRENALINE_GAIN, HERO, Bits(25.0f)},
+        {UI_MSG_SKILL_ADRENALINE, HERO},
+        {VIEW_CALL + (uint32_t)CharCliViewOp::SetStatBase, HERO, 0},
+        {UI_MSG_SKILL_PENDING_COPIES, HERO, 5, 0, 0},
+        {UI_MSG_SKILL_RECHARGE, HERO, 9, 0, Bits(1.5f), Bits(20.0f)},
+    };
+    EXPECT_EQ(s_ui, expected);
+    m_script->Run([] {
+        uint32_t left = CharCliSkillBarGetRecharge(HERO, 0);
+        EXPECT_TRUE(left > 0 && left <= 8000) << left;
+        left = CharCliSkillBarGetRecharge(HERO, 1);
+        EXPECT_TRUE(left > 0 && left <= 1500) << left;
+        EXPECT_EQ(CharCliSkillBarGetAdrenaline(HERO, 1), 10u);
+        EXPECT_EQ(CharCliSkillBarGetAdrenaline(HERO, 2), 10u);
+        EXPECT_EQ(CharCliSkillBarGetAdrenaline(HERO, 0), 0u);
+        EXPECT_FALSE(CharCliSkillBarIsPending(HERO, 0));
+    });
 }
 
 }  // namespace
