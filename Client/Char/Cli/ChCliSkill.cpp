@@ -202,9 +202,10 @@ void SetOwned(uint32_t skill, bool on) {
         owned[word] &= ~(1u << (skill % 32));
 }
 
-// Copies of an owned skill: its count entry, else 1; 0 when not owned. Bit 0 is never a skill.
+// Copies of an owned skill: its count entry, else 1; 0 when not owned. Bit 0, and bits past the
+// skill table that the server's set may carry, are never skills.
 uint32_t Copies(uint32_t skill) {
-    if (!skill || !TestOwned(skill))
+    if (!skill || skill >= SKILLS || !TestOwned(skill))
         return 0;
     const CharCliSkillCount* count = FindCount(skill);
     return count ? count->copies : 1;
@@ -580,8 +581,8 @@ void CharCliSkillInventoryLoad(uint32_t count, const uint32_t* words) {
 void CharCliSkillInventoryAdd(uint32_t skill, uint32_t copies) {
     if (!SkillNamed(skill, "CharCliSkillInventoryAdd"))
         return;
-    if (!copies) {
-        LogWrite(LOG_TYPE_ERROR, "CharCliSkillInventoryAdd: skill %u with no copies: dropped", skill);
+    if (!copies || copies > CHAR_SKILL_COPIES_MAX) {
+        LogWrite(LOG_TYPE_ERROR, "CharCliSkillInventoryAdd: skill %u with %u copies: dropped", skill, copies);
         return;
     }
     SetOwned(skill, true);
@@ -593,6 +594,10 @@ void CharCliSkillInventoryAdd(uint32_t skill, uint32_t copies) {
 void CharCliSkillInventorySetCopies(uint32_t skill, uint32_t copies) {
     if (!SkillNamed(skill, "CharCliSkillInventorySetCopies"))
         return;
+    if (copies > CHAR_SKILL_COPIES_MAX) {
+        LogWrite(LOG_TYPE_ERROR, "CharCliSkillInventorySetCopies: skill %u with %u copies: dropped", skill, copies);
+        return;
+    }
     SetOwned(skill, copies != 0);
     if (copies >= 2)
         SetCount(skill, copies);
@@ -708,8 +713,9 @@ uint32_t CharCliSkillGet(uint32_t skill) {
 
 bool CharCliSkillInventoryEnum(uint32_t* cookie, uint32_t* skill, uint32_t* copies) {
     const std::vector<uint32_t>& owned = State().owned;
-    // Bit 0 is no skill, whatever the server set.
-    for (uint64_t id = std::max<uint32_t>(*cookie, 1); id < (uint64_t)owned.size() * 32; ++id) {
+    // Bit 0 and bits past the table are no skills, whatever the server set.
+    uint64_t end = std::min<uint64_t>((uint64_t)owned.size() * 32, SKILLS);
+    for (uint64_t id = std::max<uint32_t>(*cookie, 1); id < end; ++id) {
         if (!(owned[id / 32] >> (id % 32) & 1))
             continue;
         *skill = (uint32_t)id;

@@ -12,6 +12,9 @@ constexpr uint32_t CHAR_SKILL_NO_HOTKEY = 8;  // as the active hot key: none
 constexpr uint32_t CHAR_SKILL_RECHARGE_DISABLED = 0xFFFFFFFF;
 // What CharCliSkillBarGetRecharge answers for a disabled slot.
 constexpr uint32_t CHAR_SKILL_RECHARGE_DISABLED_MS = 2147483647;
+// Copies of one skill the inventory counts: a removal announces each, so the server's count is
+// bounded here.
+constexpr uint32_t CHAR_SKILL_COPIES_MAX = 1024;
 // A bar's pending copies stand for skills on its eight hot keys; the server never needs more.
 constexpr unsigned CHAR_SKILL_PENDING_MAX = 256;
 

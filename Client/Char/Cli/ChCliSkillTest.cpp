@@ -351,9 +351,11 @@ TEST_F(ChCliSkillTest, PendingCopiesAreCountedAndReleasedOnce) {
 }
 
 TEST_F(ChCliSkillTest, TheInventoryCountsCopies) {
-    // Skills 1, 3 and 40 owned; bit 0 is never a skill.
-    const uint32_t words[] = {0xB, 0x100};
-    CharCliSkillInventoryLoad(2, words);
+    // Skills 1, 3 and 40 owned; bit 0 is never a skill, nor is a bit past the table.
+    std::vector<uint32_t> words = {0xB, 0x100};
+    words.resize(128, 0);
+    words[127] = 0x80000000;
+    CharCliSkillInventoryLoad((uint32_t)words.size(), words.data());
     CharCliSkillInventoryAdd(3, 3);
     CharCliSkillInventorySetCopies(40, 2);
     CharCliSkillInventorySetCopies(1, 0);
@@ -371,6 +373,7 @@ TEST_F(ChCliSkillTest, TheInventoryCountsCopies) {
     EXPECT_EQ(CharCliSkillGet(0), 0u);
     EXPECT_EQ(CharCliSkillGet(1), 0u);
     EXPECT_EQ(CharCliSkillGet(3000), 0u);
+    EXPECT_EQ(CharCliSkillGet(127 * 32 + 31), 0u);
 
     s_ui.clear();
     CharCliSkillInventoryRemove(3);
@@ -436,6 +439,8 @@ TEST_F(ChCliSkillTest, MalformedServerValuesAreDropped) {
         {"adrenaline spent of skill 0", [] { CharCliSkillAdrenalineSpend(AGENT, 0, 0); }},
         {"active skill past the skills", [] { CharCliOnActiveSkill(AGENT, SKILLS + 4, 0); }},
         {"inventory add of no copies", [] { CharCliSkillInventoryAdd(5, 0); }},
+        {"inventory add of too many copies", [] { CharCliSkillInventoryAdd(5, CHAR_SKILL_COPIES_MAX + 1); }},
+        {"too many copies set", [] { CharCliSkillInventorySetCopies(5, 0xFFFFFFFF); }},
         {"inventory add past the skills", [] { CharCliSkillInventoryAdd(SKILLS, 1); }},
         {"copies of skill 0", [] { CharCliSkillInventorySetCopies(0, 2); }},
         {"conversion into itself", [] { CharCliSkillCopyConvert(5, 5, 0); }},
