@@ -388,6 +388,45 @@ TEST_F(ChCliSkillTest, TheInventoryCountsCopies) {
     EXPECT_EQ(CharCliSkillGet(40), 2u);
 }
 
+TEST_F(ChCliSkillTest, ServerSlotsAndSetsKeepTheirOwnRules) {
+    // 217 starts the slot afresh and leaves the flag bits.
+    Load(AGENT, {5, 6});
+    CharCliSkillAdrenalineSet(AGENT, 6, 0, 40);
+    CharCliSkillRechargeStart(AGENT, 6, 0, 4);
+    CharCliOnSkillFlagBit(AGENT, 1, 1);
+    s_ui.clear();
+    CharCliSkillBarServerSetSlot(AGENT, 1, 9, 2);
+    EXPECT_EQ(Slot(AGENT, 1).skill, 9u);
+    EXPECT_EQ(Slot(AGENT, 1).copy, 2u);
+    EXPECT_EQ(Slot(AGENT, 1).rechargeEnd, 0u);
+    EXPECT_EQ(Slot(AGENT, 1).adrenaline, 0u);
+    EXPECT_EQ(CharCliSkillBarTestFlag(AGENT, 1), 1u);
+    EXPECT_EQ(s_ui, (std::vector<std::vector<uint32_t>>{{UI_MSG_SKILL_BAR_CHANGED, AGENT}}));
+
+    // The second bit set is stored whole; the owned set's load is announced.
+    const uint32_t words[] = {1, 2, 3};
+    CharCliSkillBitsSet(3, words);
+    EXPECT_EQ(Context()->skills.bits2, (std::vector<uint32_t>{1, 2, 3}));
+    s_ui.clear();
+    CharCliSkillInventoryLoad(1, words);
+    EXPECT_EQ(s_ui, (std::vector<std::vector<uint32_t>>{{UI_MSG_SKILL_INVENTORY_RESET}}));
+
+    // 221 says nothing: 0 copies clear the skill, 1 keeps no count, more are counted.
+    struct Case {
+        uint32_t copies;
+        uint32_t owned;
+        bool counted;
+    };
+    const Case cases[] = {{3, 3, true}, {1, 1, false}, {0, 0, false}, {2, 2, true}};
+    s_ui.clear();
+    for (const Case& c : cases) {
+        CharCliSkillInventorySetCopies(12, c.copies);
+        EXPECT_EQ(CharCliSkillGet(12), c.owned) << c.copies;
+        EXPECT_EQ(Context()->skills.counts.size(), c.counted ? 1u : 0u) << c.copies;
+    }
+    EXPECT_TRUE(s_ui.empty());
+}
+
 TEST_F(ChCliSkillTest, ConvertingACopyRenumbersTheControlledBar) {
     CharCliOnClientFlags(0);
     CharCliSkillInventoryAdd(7, 3);
