@@ -6,6 +6,7 @@
 
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
+#include "Client/AgentView/AvCharAction.h"
 #include "Client/Char/CharData.h"
 #include "Client/Char/CharMsg.h"
 #include "Client/Char/CharTestModule.h"
@@ -177,6 +178,37 @@ TEST_F(ChCliSkillTest, AdrenalineGainsUpToTheCostOfSlotsThatAreReady) {
     // Another agent's gain changes nothing here.
     s_ui.clear();
     CharCliSkillAdrenalineGain(AGENT + 1, 10);
+    EXPECT_TRUE(s_ui.empty());
+}
+
+// While the agent views hold their deferred calls (as behind queued character actions), each
+// gain waits; released, the gains are shown in the order they came, each once.
+TEST_F(ChCliSkillTest, GainsAreShownInTurnOnceTheViewsLetThemRun) {
+    Load(AGENT, {5});
+    Load(AGENT + 1, {6});
+    s_ui.clear();
+    ActionHoldDeferredCalls();
+    CharCliSkillAdrenalineGain(AGENT + 1, 10);
+    CharCliSkillAdrenalineGain(AGENT, 10);
+    CharCliSkillAdrenalineGain(AGENT + 1, 10);
+    EXPECT_EQ(CharCliSkillBarGetAdrenaline(AGENT, 0), 0u);
+    EXPECT_EQ(Slot(AGENT + 1, 0).adrenaline, 20u);
+    EXPECT_EQ(Context()->skills.adrenalineUpdates, (std::vector<uint32_t>{AGENT + 1, AGENT, AGENT + 1}));
+    s_ui.clear();
+    ActionReleaseDeferredCalls();
+    EXPECT_EQ(s_ui, (std::vector<std::vector<uint32_t>>{{UI_MSG_SKILL_ADRENALINE, AGENT + 1},
+                                                         {UI_MSG_SKILL_ADRENALINE, AGENT},
+                                                         {UI_MSG_SKILL_ADRENALINE, AGENT + 1}}));
+    EXPECT_EQ(CharCliSkillBarGetAdrenaline(AGENT, 0), 10u);
+    EXPECT_EQ(CharCliSkillBarGetAdrenaline(AGENT + 1, 0), 20u);
+    EXPECT_TRUE(Context()->skills.adrenalineUpdates.empty());
+
+    // A reset between a gain and its turn leaves the turn nothing to show.
+    ActionHoldDeferredCalls();
+    CharCliSkillAdrenalineGain(AGENT, 10);
+    CharCliContextReset();
+    s_ui.clear();
+    ActionReleaseDeferredCalls();
     EXPECT_TRUE(s_ui.empty());
 }
 
