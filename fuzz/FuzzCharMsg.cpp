@@ -3,8 +3,12 @@
 // lists stay sorted, and nothing stops the program.
 
 #include "Client/AgentView/AvCharData.h"
+#include "Client/AgentView/AvMannequin.h"
 #include "Client/Char/CharMsg.h"
 #include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Char/Cli/ChCliSkill.h"
+#include "Client/Char/Cli/CharCliAction.h"
+#include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Engine/Agent/AgApi.h"
@@ -12,11 +16,27 @@
 
 #include <algorithm>
 #include <math.h>
+#include <vector>
+
+// The compiled-in skill rows lack costs and types: the bars' bodies read these.
+static const std::vector<ConstSkillData>& FuzzSkillRows() {
+    static const std::vector<ConstSkillData> s_rows = [] {
+        std::vector<ConstSkillData> rows(SKILLS);
+        for (unsigned skill = 0; skill < SKILLS; ++skill) {
+            rows[skill] = *ConstSkillGetData(skill);
+            rows[skill].adrenaline = (uint16_t)(skill % 5 * 25);
+            rows[skill].type = skill % 21;
+        }
+        return rows;
+    }();
+    return s_rows;
+}
 
 static void Register() {
     MissionCliRegisterSlot();
     CharCliRegisterSlot();
     CharCliRegisterMessages();
+    CharCliSkillSetTable(FuzzSkillRows().data(), (unsigned)FuzzSkillRows().size());
 }
 
 // Selector: bits 0-2 the question or request, the rest its argument.
@@ -56,10 +76,28 @@ static void Between(uint8_t selector) {
             CharCliSendTransaction(1, argument, 2, items, nullptr, argument, 1, items, nullptr);
             break;
         }
-        case 6:
+        case 6: {
             CharCliAgentGetEquipSlot(argument, argument % 5);
             CharCliAgentIsMinion(argument);
+            // The skill windows ask about a bar's owner; agent 0 only on the synthetic client.
+            uint32_t owner = argument % 4;
+            if (owner || ICharCliGetContext()->clientFlags & CHAR_CLIENT_FLAG_SYNTH) {
+                uint32_t key = argument % 8, skill, copy;
+                CharCliSkillBarGetSkill(owner, key, &skill, &copy);
+                CharCliSkillBarGetRecharge(owner, key);
+                CharCliSkillBarGetAdrenaline(owner, key);
+                CharCliSkillBarTestFlag(owner, key);
+                CharCliSkillBarIsPending(owner, key);
+                CharCliSkillBarIsActiveSlot(owner, key);
+                CharCliSkillBarSwap(owner, key, (argument + 3) % 8);
+                const uint32_t skills[3] = {argument, argument, 5};
+                CharCliSkillBarSetAll(owner, argument % 4, skills);
+            }
+            uint32_t cookie = 0, skill, copies;
+            while (CharCliSkillInventoryEnum(&cookie, &skill, &copies))
+                FuzzModuleCheck(skill && skill < SKILLS && copies);
             break;
+        }
         default:
             if (argument == 31) {
                 CharCliContextReset();
@@ -108,6 +146,33 @@ static void Check() {
     for (CharCliAgent* record = context->agentsFirst; record; record = record->m_next)
         found |= record == context->playerControlledChar;
     FuzzModuleCheck(found);
+    // The bars sorted by agent, their pending copies sorted and capped, the counts sorted and
+    // never 0, all within the skill table.
+    const CharCliSkillState& skills = context->skills;
+    FuzzModuleCheck(std::adjacent_find(skills.bars.begin(), skills.bars.end(),
+                                       [](const CharCliHotKeyState& a, const CharCliHotKeyState& b) {
+                                           return a.agent >= b.agent;
+                                       }) == skills.bars.end());
+    for (const CharCliHotKeyState& bar : skills.bars) {
+        FuzzModuleCheck(bar.pending.size() <= CHAR_SKILL_PENDING_MAX);
+        FuzzModuleCheck(bar.activeHotKey <= CHAR_SKILL_NO_HOTKEY && bar.flagBits <= 0xFF);
+        for (size_t i = 0; i < bar.pending.size(); ++i) {
+            FuzzModuleCheck(bar.pending[i].refCount && bar.pending[i].skill < SKILLS);
+            if (i)
+                FuzzModuleCheck(bar.pending[i - 1].skill < bar.pending[i].skill ||
+                                (bar.pending[i - 1].skill == bar.pending[i].skill &&
+                                 bar.pending[i - 1].copy < bar.pending[i].copy));
+        }
+        for (const CharCliSkillSlot& slot : bar.hotKey)
+            FuzzModuleCheck(slot.skill < SKILLS);
+    }
+    for (size_t i = 0; i < skills.counts.size(); ++i) {
+        FuzzModuleCheck(skills.counts[i].copies && skills.counts[i].copies <= CHAR_SKILL_COPIES_MAX);
+        FuzzModuleCheck(skills.counts[i].skill && skills.counts[i].skill < SKILLS);
+        if (i)
+            FuzzModuleCheck(skills.counts[i - 1].skill < skills.counts[i].skill);
+    }
+    FuzzModuleCheck(skills.owned.size() <= 128 && skills.bits2.size() <= 128);
     if (context->acctNameData)
         FuzzModuleCheck(context->acctNameData->name == context->acctNameData->buffer.c_str());
 }
@@ -115,6 +180,7 @@ static void Check() {
 // The agents go with their records, and the views' data the bodies left with them.
 static void Finish() {
     AgentDestroyAll(true);
+    AvMannequinShutdown();
     CharDataShutdown();
 }
 

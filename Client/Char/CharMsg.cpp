@@ -2540,7 +2540,7 @@ static bool ISend27(float x0, float y0, uint32_t v1) {
     return out.Send();
 }
 
-bool CharCliSkillBarUseOnTarget(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3) {
+bool CharCliSendMsg28(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3) {
     CharMsgWriter out(28);
     out.U32(v0);
     out.U32(v1);
@@ -2549,7 +2549,7 @@ bool CharCliSkillBarUseOnTarget(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t 
     return out.Send();
 }
 
-bool CharCliSkillBarUseNoTarget(uint32_t v0, uint32_t v1, uint32_t v2) {
+bool CharCliSendMsg29(uint32_t v0, uint32_t v1, uint32_t v2) {
     CharMsgWriter out(29);
     out.U32(v0);
     out.U32(v1);
@@ -2895,7 +2895,7 @@ bool CharCliSendMsg91(uint32_t v0) {
     return out.Send();
 }
 
-bool CharCliSkillBarSetHotKey(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3) {
+bool CharCliSendMsg92(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3) {
     CharMsgWriter out(92);
     out.U32(v0);
     out.U32(v1);
@@ -3042,7 +3042,7 @@ bool CharCliSendMsg78(uint32_t kind, const char16_t* text) {
     return out.Send();
 }
 
-bool CharCliSkillBarSetAll(uint32_t agent, uint32_t skillCount, const uint32_t* skills) {
+bool CharCliSendMsg93(uint32_t agent, uint32_t skillCount, const uint32_t* skills) {
     if (skillCount > CHAR_SKILL_BAR_SLOTS)
         skillCount = CHAR_SKILL_BAR_SLOTS;
     CharMsgWriter out(93);

@@ -696,8 +696,8 @@ TEST_F(CharMsgTest, RequestsArriveFieldForField) {
     {20, [] { return CharCliQuestSetActive(21u, 28u); }, {21u, 28u}},
     {22, [] { return CharCliSendMsg22(23u, 30u); }, {23u, 30u}},
     {23, [] { return CharCliSendMsg23(24u); }, {24u}},
-    {28, [] { return CharCliSkillBarUseOnTarget(29u, 36u, 43u, 50u); }, {29u, 36u, 43u, 50u}},
-    {29, [] { return CharCliSkillBarUseNoTarget(30u, 37u, 44u); }, {30u, 37u, 44u}},
+    {28, [] { return CharCliSendMsg28(29u, 36u, 43u, 50u); }, {29u, 36u, 43u, 50u}},
+    {29, [] { return CharCliSendMsg29(30u, 37u, 44u); }, {30u, 37u, 44u}},
     {32, [] { return CharCliSendMsg32(33u); }, {33u}},
     {33, [] { return CharCliSendMsg33(34u, 41u); }, {34u, 41u}},
     {34, [] { return CharCliSendMsg34(35u, 42u); }, {35u, 42u}},
@@ -744,7 +744,7 @@ TEST_F(CharMsgTest, RequestsArriveFieldForField) {
     {89, [] { return CharCliSendMsg89(); }, {}},
     {90, [] { return CharCliSendMsg90(); }, {}},
     {91, [] { return CharCliSendMsg91(42u); }, {42u}},
-    {92, [] { return CharCliSkillBarSetHotKey(43u, 50u, 57u, 64u); }, {43u, 50u, 57u, 64u}},
+    {92, [] { return CharCliSendMsg92(43u, 50u, 57u, 64u); }, {43u, 50u, 57u, 64u}},
     {94, [] { return CharCliSendMsg94(45u, 52u, 59u, 66u, 73u); }, {45u, 52u, 59u, 66u, 73u}},
     {95, [] { return CharCliSendMsg95(46u, 53u, 60u, 67u); }, {46u, 53u, 60u, 67u}},
     {96, [] { return CharCliSendMsg96(47u, 54u); }, {47u, 54u}},
@@ -788,7 +788,7 @@ TEST_F(CharMsgTest, ListRequests) {
     std::vector<uint32_t> sixteen(twenty.begin(), twenty.begin() + 16);
     EXPECT_EQ(words, Concat({{3, 16}, sixteen, {16}, sixteen}));
     // 93 with 9 skills sends 8.
-    words = Request(93, [&] { return CharCliSkillBarSetAll(3, 9, twenty.data()); });
+    words = Request(93, [&] { return CharCliSendMsg93(3, 9, twenty.data()); });
     EXPECT_EQ(words, Concat({{3, 8}, {1, 2, 3, 4, 5, 6, 7, 8}}));
     // 43 without knots, then with one.
     EXPECT_EQ(Request(43, [] { return CharCliSendMsg43(6, 0, nullptr); }), Concat({{6, 0}, Padded({}, 16)}));

@@ -322,29 +322,76 @@ void CharCliOnScoreValues(uint32_t count0, const uint32_t* list0);
 void CharCliOnScoreHistoryReset(uint32_t v0, uint32_t v1);
 void CharCliOnScoreHistoryAdd(uint32_t v0, uint32_t v1);
 
-// Skill bars and skill inventory
-void CharCliOnSkillFlagBit(uint32_t v0, uint32_t v1, uint32_t v2);
-void CharCliOnSkillFlagMask(uint32_t v0, uint32_t v1);
-void CharCliOnActiveSkill(uint32_t v0, uint32_t v1, uint32_t v2);
-void CharCliOnActiveSkillClear(uint32_t v0);
-void CharCliSkillAdrenalineGain(uint32_t v0, uint32_t v1);
-void CharCliSkillAdrenalineClear(uint32_t v0);
-void CharCliSkillAdrenalineSet(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
-void CharCliSkillAdrenalineSpend(uint32_t v0, uint32_t v1, uint32_t v2);
-void CharCliSkillBitsSet(uint32_t count0, const uint32_t* list0);
-void CharCliSkillCopyConvert(uint32_t v0, uint32_t v1, uint32_t v2);
-void CharCliSkillBarServerSetSlot(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
-void CharCliSkillBarLoad(uint32_t v0, uint32_t count1, const uint32_t* list1, uint32_t count2, const uint32_t* list2, uint32_t v3);
-void CharCliSkillInventoryLoad(uint32_t count0, const uint32_t* list0);
-void CharCliSkillInventoryAdd(uint32_t v0, uint32_t v1);
-void CharCliSkillInventorySetCopies(uint32_t v0, uint32_t v1);
-void CharCliSkillInventoryRemove(uint32_t v0);
-void CharCliSkillPendingRelease(uint32_t v0, uint32_t v1, uint32_t v2);
-void CharCliSkillPendingAdd(uint32_t v0, uint32_t v1, uint32_t v2);
-void CharCliSkillRechargeStart(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
-void CharCliSkillRechargeClear(uint32_t v0, uint32_t v1, uint32_t v2);
-void CharCliSkillDisable(uint32_t v0, uint32_t v1, uint32_t v2);
-void CharCliSkillRechargeSet(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4);
+// Skill bars and skill inventory. Hot keys from the windows are below 8 (the program stops
+// otherwise); the accessors take agent 0 only on the synthetic client, whose own bar it is.
+// Server values that name no hot key or no skill are logged and the message dropped.
+void CharCliOnSkillFlagBit(uint32_t agent, uint32_t hotKey, uint32_t value);
+void CharCliOnSkillFlagMask(uint32_t agent, uint32_t mask);
+void CharCliOnActiveSkill(uint32_t agent, uint32_t skill, uint32_t copy);
+void CharCliOnActiveSkillClear(uint32_t agent);
+void CharCliSkillAdrenalineGain(uint32_t agent, uint32_t amount);
+void CharCliSkillAdrenalineClear(uint32_t agent);
+void CharCliSkillAdrenalineSet(uint32_t agent, uint32_t skill, uint32_t copy, uint32_t value);
+void CharCliSkillAdrenalineSpend(uint32_t agent, uint32_t skill, uint32_t copy);
+// The deferred display step of a gain: the oldest waiting agent's bar shows its adrenaline.
+void CharCliSkillAdrenalineShow();
+void CharCliSkillBitsSet(uint32_t count, const uint32_t* words);
+void CharCliSkillCopyConvert(uint32_t targetSkill, uint32_t sourceSkill, uint32_t sourceCopy);
+void CharCliSkillBarServerSetSlot(uint32_t agent, uint32_t hotKey, uint32_t skill, uint32_t copy);
+// A flagged load creates the bar and starts it clean; an unflagged one keeps what each
+// (skill, copy) staying on the bar had, whatever its new hot key.
+void CharCliSkillBarLoad(uint32_t agent, uint32_t skillCount, const uint32_t* skills, uint32_t copyCount,
+                         const uint32_t* copies, uint32_t create);
+void CharCliSkillInventoryLoad(uint32_t count, const uint32_t* words);
+void CharCliSkillInventoryAdd(uint32_t skill, uint32_t copies);
+void CharCliSkillInventorySetCopies(uint32_t skill, uint32_t copies);
+void CharCliSkillInventoryRemove(uint32_t skill);
+void CharCliSkillPendingRelease(uint32_t agent, uint32_t skill, uint32_t copy);
+void CharCliSkillPendingAdd(uint32_t agent, uint32_t skill, uint32_t copy);
+void CharCliSkillRechargeStart(uint32_t agent, uint32_t skill, uint32_t copy, uint32_t seconds);
+void CharCliSkillRechargeClear(uint32_t agent, uint32_t skill, uint32_t copy);
+void CharCliSkillDisable(uint32_t agent, uint32_t skill, uint32_t copy);
+// remaining is a float's bits.
+void CharCliSkillRechargeSet(uint32_t agent, uint32_t skill, uint32_t copy, uint32_t total, uint32_t remaining);
+// The agent's bar goes (the character client's per-agent removal); nothing is broadcast.
+void CharCliSkillBarRemove(uint32_t agent);
+
+// Both 0 without a bar.
+void CharCliSkillBarGetSkill(uint32_t agent, uint32_t hotKey, uint32_t* skill, uint32_t* copy);
+uint32_t CharCliSkillBarGetAdrenaline(uint32_t agent, uint32_t hotKey);
+uint32_t CharCliSkillBarTestFlag(uint32_t agent, uint32_t hotKey);
+bool CharCliSkillBarIsPending(uint32_t agent, uint32_t hotKey);
+bool CharCliSkillBarIsActiveSlot(uint32_t agent, uint32_t hotKey);
+// Remaining ms: 0 when not recharging, 2147483647 when disabled, 1 once the end has passed
+// (until the server clears it).
+uint32_t CharCliSkillBarGetRecharge(uint32_t agent, uint32_t hotKey);
+// Copies the inventory holds of the skill.
+uint32_t CharCliSkillGet(uint32_t skill);
+// The lowest owned skill from *cookie on, with its copies; false, both 0, past the last.
+bool CharCliSkillInventoryEnum(uint32_t* cookie, uint32_t* skill, uint32_t* copies);
+
+// Requests from the skill windows; false when nothing went out. Using a skill goes out on the
+// game map only; hot-key edits are refused there unless the client is synthetic; the swap
+// always goes. Without a bar nothing happens.
+bool CharCliSkillBarUseOnTarget(uint32_t agent, uint32_t hotKey, uint32_t target);
+bool CharCliSkillBarUseNoTarget(uint32_t agent, uint32_t hotKey);
+bool CharCliSkillBarSetHotKey(uint32_t agent, uint32_t hotKey, uint32_t skill, uint32_t copy);
+// Cut to the first 8 skills; copies count the same skill earlier in the list.
+bool CharCliSkillBarSetAll(uint32_t agent, uint32_t skillCount, const uint32_t* skills);
+bool CharCliSkillBarSwap(uint32_t agent, uint32_t hotKey1, uint32_t hotKey2);
+
+// Payloads of the skill broadcasts that carry floats.
+struct CharCliUiSkillGain {
+    uint32_t agent;
+    float amount;
+};
+struct CharCliUiSkillRecharge {
+    uint32_t agent;
+    uint32_t skill;
+    uint32_t copy;
+    float remaining;  // seconds
+    float total;
+};
 
 // Requests: each sends at once and is false when it did not go out (a rule of its own, no game
 // connection). Lists beyond a record's room are the caller's error unless said otherwise.
@@ -356,8 +403,8 @@ bool CharCliQuestClearActive();
 bool CharCliQuestSetActive(uint32_t v0, uint32_t v1);
 bool CharCliSendMsg22(uint32_t v0, uint32_t v1);
 bool CharCliSendMsg23(uint32_t v0);
-bool CharCliSkillBarUseOnTarget(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
-bool CharCliSkillBarUseNoTarget(uint32_t v0, uint32_t v1, uint32_t v2);
+bool CharCliSendMsg28(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
+bool CharCliSendMsg29(uint32_t v0, uint32_t v1, uint32_t v2);
 bool CharCliSendMsg32(uint32_t v0);
 bool CharCliSendMsg33(uint32_t v0, uint32_t v1);
 bool CharCliSendMsg34(uint32_t v0, uint32_t v1);
@@ -404,7 +451,7 @@ bool CharCliSendMsg88(uint32_t v0);
 bool CharCliSendMsg89();
 bool CharCliSendMsg90();
 bool CharCliSendMsg91(uint32_t v0);
-bool CharCliSkillBarSetHotKey(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
+bool CharCliSendMsg92(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
 bool CharCliSendMsg94(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4);
 bool CharCliSendMsg95(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
 bool CharCliSendMsg96(uint32_t v0, uint32_t v1);
@@ -427,7 +474,7 @@ bool CharCliSendTransactionQuote(uint32_t flag, uint32_t kind, uint32_t value, u
                                  const uint32_t* recvItems);
 bool CharCliSendMsg78(uint32_t kind, const char16_t* text);
 // Cut to the first 8 skills.
-bool CharCliSkillBarSetAll(uint32_t agent, uint32_t skillCount, const uint32_t* skills);
+bool CharCliSendMsg93(uint32_t agent, uint32_t skillCount, const uint32_t* skills);
 bool CharCliSendVote(const char16_t* name, uint32_t vote);
 // mode below 3.
 bool CharCliAgentSetAiMode(uint32_t agent, uint32_t mode);

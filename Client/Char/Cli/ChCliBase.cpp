@@ -203,38 +203,6 @@ void CharCliOnTraderItems(uint32_t v0) {
     (void)v0;
 }
 
-void CharCliOnMannequinSet(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8, uint32_t v9, uint32_t v10, uint32_t v11, uint32_t v12, uint32_t v13, uint32_t v14, uint32_t v15, uint32_t v16, uint32_t v17) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-    (void)v3;
-    (void)v4;
-    (void)v5;
-    (void)v6;
-    (void)v7;
-    (void)v8;
-    (void)v9;
-    (void)v10;
-    (void)v11;
-    (void)v12;
-    (void)v13;
-    (void)v14;
-    (void)v15;
-    (void)v16;
-    (void)v17;
-}
-
-void CharCliOnMannequinRemove(uint32_t v0) {
-    (void)v0;
-}
-
-void CharCliOnMannequinPlace(uint32_t v0, const float* p1, float x2, float y2) {
-    (void)v0;
-    (void)p1;
-    (void)x2;
-    (void)y2;
-}
-
 void CharCliOnMapInitData(uint32_t count0, const uint32_t* list0) {
     (void)count0;
     (void)list0;
@@ -527,6 +495,7 @@ void CharCliOnVendorQuote(uint32_t v0, uint32_t v1) {
 void CharCliOnAgentRemoved(uint32_t agent) {
     // A later agent of the same id must not read this one's pools.
     CharCliPoolsForget(agent);
+    CharCliSkillBarRemove(agent);
 }
 
 void CharCliOnCompletionBits(uint32_t count, const uint32_t* words) {

@@ -6,6 +6,7 @@
 
 #include "Client/Char/CharMsg.h"
 #include "Client/Char/CharPool.h"
+#include "Client/Char/Cli/ChCliSkill.h"
 #include "Client/Char/Cli/CharCliAgent.h"
 #include "Engine/Sound/SndMain.h"
 
@@ -130,6 +131,7 @@ struct CharCliContext {
     uint32_t pendingAction[5] = {};
     uint32_t pendingSource = 0;
     uint32_t lastAction64Agent = 0;
+    CharCliSkillState skills;
 
     CharCliContext();
 };
