@@ -269,6 +269,17 @@ private:
             pair[1] = to;
     }
 
+    // In place of a removed neighbour, without holes or the same neighbour twice.
+    static void Relink(Trap** pair, const Trap* from, Trap* to) {
+        Replace(pair, from, to);
+        if (pair[1] == pair[0])
+            pair[1] = nullptr;
+        if (!pair[0]) {
+            pair[0] = pair[1];
+            pair[1] = nullptr;
+        }
+    }
+
     // Horizontal split at P; the old trapezoid's sink becomes a Y node.
     void Split(Trap* t, double px, double py, Trap** upperOut, Trap** lowerOut) {
         Trap* u = NewTrap();
@@ -672,20 +683,10 @@ void Builder::RemoveDegenerate() {
                         gone.push_back(t);
                         Trap* a = t->above[0];
                         Trap* b = t->below[0];
-                        if (a) {
-                            Replace(a->below, t, b);
-                            if (!a->below[0]) {
-                                a->below[0] = a->below[1];
-                                a->below[1] = nullptr;
-                            }
-                        }
-                        if (b) {
-                            Replace(b->above, t, a);
-                            if (!b->above[0]) {
-                                b->above[0] = b->above[1];
-                                b->above[1] = nullptr;
-                            }
-                        }
+                        if (a)
+                            Relink(a->below, t, b);
+                        if (b)
+                            Relink(b->above, t, a);
                     }
                     if (n->type == X_NODE) {
                         child = nullptr;
@@ -964,8 +965,10 @@ bool Builder::Build(const PathSegment* segs, unsigned count, const PathPortalDef
         return false;
     if (progress)
         progress->Push(0.1f);
-    RemoveDegenerate();
+    // Reached before the zero-height trapezoids go: a seed on such a line still finds its
+    // area, where the graph without them would have no trapezoid for it.
     MarkReached(seeds, seedCount);
+    RemoveDegenerate();
     Prune();
     if (progress)
         progress->Pop();

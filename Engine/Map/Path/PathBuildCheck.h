@@ -77,8 +77,9 @@ inline std::string CheckPlane(PathState* path, uint32_t plane, const std::vector
     double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
     for (uint32_t i = 0; i < m.trapezoidCount; ++i) {
         const PathTrapezoid& t = m.trapezoids[i];
-        if (!(t.yBottom < t.yTop) || t.xTopRight < t.xTopLeft || t.xBottomRight < t.xBottomLeft) {
-            err << "trapezoid " << i << " has inverted bounds";
+        // Zero-height trapezoids that join two neighbours stay; nothing is inverted.
+        if (!(t.yBottom <= t.yTop) || t.xTopRight < t.xTopLeft || t.xBottomRight < t.xBottomLeft) {
+            err << "trapezoid " << i << " has inverted bounds " << t.yTop << " " << t.yBottom;
             return err.str();
         }
         for (int k = 0; k < 2; ++k) {
@@ -99,7 +100,7 @@ inline std::string CheckPlane(PathState* path, uint32_t plane, const std::vector
                 }
             }
         }
-        if (walls) {
+        if (walls && t.yTop > t.yBottom) {
             double cy = (t.yTop + (double)t.yBottom) / 2;
             double cx = (t.xTopLeft + (double)t.xTopRight + t.xBottomLeft + t.xBottomRight) / 4;
             if (!InsideWalls(*walls, cx, cy)) {

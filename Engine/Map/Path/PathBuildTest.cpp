@@ -98,3 +98,53 @@ TEST(PathBuild, SquareRoomIsOneValidArea) {
 }
 
 }  // namespace
+
+namespace {
+
+// A star-shaped room of integer corners with square pillars, the walls in a shuffled order.
+std::vector<PathSegment> StarRoom(uint32_t seed, unsigned corners, unsigned pillars) {
+    uint32_t s = seed * 747796405u + 2891336453u;
+    auto next = [&s]() {
+        s = s * 1664525u + 1013904223u;
+        return s >> 8;
+    };
+    std::vector<std::pair<double, double>> pts;
+    for (unsigned i = 0; i < corners; ++i) {
+        double a = 6.283185307179586 * i / corners;
+        double r = 500 + next() % 500;
+        pts.push_back({floor(r * cos(a)), floor(r * sin(a))});
+    }
+    std::vector<PathSegment> walls = Loop(pts);
+    for (unsigned k = 0; k < pillars; ++k) {
+        double a = 6.283185307179586 * k / 3 + 0.3;
+        double cx = floor(260 * cos(a)), cy = floor(260 * sin(a));
+        double h = 20 + next() % 40;
+        std::vector<PathSegment> p = Loop({{cx - h, cy - h}, {cx + h, cy - h}, {cx + h, cy + h}, {cx - h, cy + h}});
+        walls.insert(walls.end(), p.begin(), p.end());
+    }
+    for (size_t i = walls.size(); i-- > 1;)
+        std::swap(walls[i], walls[next() % (i + 1)]);
+    return walls;
+}
+
+TEST(PathBuild, StarRoomsWithPillarsBuildValidMaps) {
+    struct Case {
+        unsigned corners, pillars;
+    };
+    const Case cases[] = {{3, 0}, {5, 1}, {8, 3}, {17, 2}, {40, 3}, {64, 3}};
+    for (const Case& c : cases) {
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            std::vector<PathSegment> walls = StarRoom(seed, c.corners, c.pillars);
+            TestLogLines log;
+            Built b = BuildOne(walls, {{0, 0, 0}});
+            std::vector<std::string> errors = log.ReadErrors();
+            ASSERT_TRUE(b.ok) << c.corners << " corners, seed " << seed << ": " << (errors.empty() ? "" : errors[0]);
+            BuiltPath path = LoadBytes(ChunkOf({&b.records}));
+            ASSERT_TRUE(path) << c.corners << " corners, seed " << seed;
+            std::vector<PathSegment> unique = Unique(walls.data(), (unsigned)walls.size());
+            EXPECT_EQ(CheckPlane(path.get(), 0, &unique, 300, seed), "") << c.corners << " corners, seed " << seed;
+        }
+    }
+}
+
+}  // namespace
