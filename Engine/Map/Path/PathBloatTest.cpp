@@ -126,3 +126,158 @@ TEST(PathBloat, SameMapSameBytesAndAMatchingChecksumLoadsValid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PathGather, StartPointsBecomeSeedsOnMultiplesOfFour) {
+    const struct {
+        Vec2 start;
+        double x, y;
+    } cases[] = {
+        {{-5.5f, 10}, -4, 8},  // -5.5 rounds to -6, and -6 / 4 is -1
+        {{0, 0}, 0, 0},
+        {{3.4f, -3.6f}, 0, -4},
+        {{131070.9f, -131070.9f}, 131068, -131068},
+    };
+    for (const auto& c : cases) {
+        PathSeedPoint s = PathSeedFromStart(c.start);
+        EXPECT_EQ(s.x, c.x) << c.start.x;
+        EXPECT_EQ(s.y, c.y) << c.start.y;
+        EXPECT_EQ(s.map, 0);
+    }
+}
+
+TEST(PathGather, StartPointsOnOrPastTheBoundFailTheGathering) {
+    const struct {
+        Vec2 start;
+        bool ok;
+    } cases[] = {
+        {{131070.99f, 100}, true}, {{131071, 100}, false}, {{100, -131071}, false}, {{-1e30f, 0}, false},
+    };
+    for (const auto& c : cases) {
+        TestPathMap m;
+        TestPathMapMake(TEST_PATH_MAP_PILLARS, &m);
+        m.starts.push_back(c.start);
+        PathGatherInput in = {};
+        in.minX = m.params.left;
+        in.maxY = m.params.bottom;
+        in.startCount = (unsigned)m.starts.size();
+        in.startPoints = m.starts.data();
+        in.terrain = m.terrain;
+        in.collision = m.collision;
+        PathGathered g;
+        TestLogLines log;
+        EXPECT_EQ(PathGatherSegments(in, nullptr, &g), c.ok) << c.start.x << ", " << c.start.y;
+        if (!c.ok)
+            EXPECT_EQ(log.ReadErrors().size(), 1u);
+    }
+}
+
+TEST(PathGather, RecordsGiveOrientedSegmentsPortalSidesAndSeeds) {
+    const uint32_t PORTAL_ONE = PATH_RECORD_PORTAL | PATH_RECORD_PORTAL_SIDE_ONE;
+    const uint32_t PORTAL_TWO = PATH_RECORD_PORTAL | PATH_RECORD_PORTAL_SIDE_TWO;
+    const struct {
+        const char* what;
+        std::vector<PathRecord> records;
+        unsigned segments;
+        std::vector<uint8_t> sides;  // of the portal definitions made
+        unsigned seeds;
+    } cases[] = {
+        {"a portal given top to bottom keeps its sides",
+         {{0, 10, 0, 1, 0, PORTAL_ONE, 7, 0}, {0, 0, 0, 1, 0, PATH_RECORD_CHAIN_END, 0, 0}}, 1, {1}, 0},
+        {"a portal given bottom to top has its sides exchanged",
+         {{0, 0, 0, 1, 0, PORTAL_ONE, 7, 0}, {0, 10, 0, 1, 0, PATH_RECORD_CHAIN_END, 0, 0}}, 1, {2}, 0},
+        {"side two given bottom to top becomes side one",
+         {{0, 0, 0, 1, 0, PORTAL_TWO, 7, 0}, {0, 10, 0, 1, 0, PATH_RECORD_CHAIN_END, 0, 0}}, 1, {1}, 0},
+        {"a zero-length segment is dropped with its portal",
+         {{5, 5, 0, 1, 0, PORTAL_ONE, 7, 0}, {5, 5, 0, 1, 0, PATH_RECORD_CHAIN_END, 0, 0}}, 0, {}, 0},
+        {"a seed stands alone",
+         {{1, 2, 0, 1, 0, PATH_RECORD_SEED, 0, 0}, {0, 0, 0, 1, 0, 0, 0, 0}, {9, 0, 0, 1, 0, PATH_RECORD_CHAIN_END, 0, 0}},
+         1, {}, 1},
+        {"a last record that starts a segment is cut off", {{0, 0, 0, 1, 0, 0, 0, 0}}, 0, {}, 0},
+    };
+    for (const auto& c : cases) {
+        PathGathered g;
+        PathSplitRecords(c.records.data(), (unsigned)c.records.size(), &g);
+        ASSERT_EQ(g.segments.Count(), c.segments) << c.what;
+        for (unsigned i = 0; i < g.segments.Count(); ++i) {
+            const PathSegment& s = g.segments[i];
+            EXPECT_TRUE(s.dy < 0 || (s.dy == 0 && s.dx < 0)) << c.what << ": the start is the upper end";
+            EXPECT_EQ(s.map, 1) << c.what;
+        }
+        ASSERT_EQ(g.portals.Count(), c.sides.size()) << c.what;
+        for (unsigned i = 0; i < g.portals.Count(); ++i) {
+            EXPECT_EQ(g.portals[i].sides, c.sides[i]) << c.what;
+            EXPECT_EQ(g.portals[i].id, 7) << c.what;
+            EXPECT_EQ(g.segments[i].portal, i) << c.what;
+        }
+        EXPECT_EQ(g.seeds.Count(), c.seeds) << c.what;
+    }
+}
+
+// Plane faults of the props' path data fail the conversion with its log line and leave the
+// output as it was.
+TEST(PathBloat, PlaneFaultsFailTheConversionAndCutTheOutputBack) {
+    const struct {
+        const char* what;
+        int extraPlane;       // the plane of an extra prop surface's records
+        bool degenerateOnly;  // its only segment has zero length
+        const char* line;
+    } cases[] = {
+        {"a prop whose surface is only degenerate segments", 2, true,
+         "This map has 3 pathable props but only 2 pathing maps were built."},
+        {"a gap in the planes", 3, false, "Path: the pathing maps jump from index 1 to 3"},
+    };
+    for (const auto& c : cases) {
+        TestPathMap m;
+        TestPathMapMake(TEST_PATH_MAP_BRIDGE, &m);
+        float size = c.degenerateOnly ? 0 : 100;
+        m.props->collisionPoints.Add({5000, 5000, 0, (int16_t)c.extraPlane, 0, 0, 0, 0});
+        m.props->collisionPoints.Add({5000, 5000 + size, 0, (int16_t)c.extraPlane, 0, 0, 0, 0});
+        m.props->collisionPoints.Add({5000 + size, 5000, 0, (int16_t)c.extraPlane, 0, PATH_RECORD_CHAIN_END, 0, 0});
+        m.props->collisionPoints.Add({5010, 5010, 0, (int16_t)c.extraPlane, 0, PATH_RECORD_SEED, 0, 0});
+        m.props->planeProps.Add(1);
+        TestLogLines log;
+        std::string out;
+        EXPECT_FALSE(TestPathMapBloat(m, TestPathStripped(5, m.starts, 0), &out)) << c.what;
+        EXPECT_TRUE(out.empty()) << c.what;
+        bool found = false;
+        for (const std::string& line : log.ReadErrors())
+            found = found || line.rfind(c.line, 0) == 0;
+        EXPECT_TRUE(found) << c.what;
+    }
+}
+
+TEST(PathBloat, BrokenStrippedChunksFailWithALogLine) {
+    TestPathMap m;
+    TestPathMapMake(TEST_PATH_MAP_PILLARS, &m);
+    const std::string good = TestPathStripped(5, m.starts, 0);
+    std::string badMagic = good;
+    badMagic[0] ^= 1;
+    std::string badVersion = good;
+    badVersion[4] = 11;
+    std::string badTag = good;
+    badTag[9] = 8;
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"a wrong magic", badMagic},
+        {"a wrong version", badVersion},
+        {"a wrong start point tag", badTag},
+        {"start points past the end", good.substr(0, 14)},
+        {"no checksum record", good.substr(0, good.size() - 7)},
+        {"no end record", good.substr(0, good.size() - 1)},
+        {"no start points: no ground to build", TestPathStripped(5, {}, 0)},
+    };
+    for (const auto& c : cases) {
+        TestLogLines log;
+        std::string out;
+        EXPECT_FALSE(TestPathMapBloat(m, c.bytes, &out)) << c.what;
+        EXPECT_TRUE(out.empty()) << c.what;
+        EXPECT_FALSE(log.ReadErrors().empty()) << c.what;
+    }
+}
+
+}  // namespace
