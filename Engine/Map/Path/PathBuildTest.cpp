@@ -148,3 +148,174 @@ TEST(PathBuild, StarRoomsWithPillarsBuildValidMaps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PathBuild, AVertexIsSplitAtOnceAndCollinearPiecesMerge) {
+    // Walls of the pillar first: its vertices split the whole plane at y 50 and 80; the room's
+    // walls then thread those bands, and the pieces inside the room, with the same two sides,
+    // become one trapezoid again.
+    std::vector<PathSegment> walls = Loop({{500, 50}, {600, 50}, {550, 80}});
+    std::vector<PathSegment> room = Loop({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    walls.insert(walls.end(), room.begin(), room.end());
+    // A wall ending on the room's corner vertex, outside it.
+    walls.push_back(Seg(100, 100, 150, 130));
+    Built b = BuildOne(walls, {{50, 40, 0}, {550, 60, 0}});
+    ASSERT_TRUE(b.ok);
+    const PathPlaneRecords& r = b.records;
+    unsigned inRoom = 0;
+    for (unsigned i = 0; i < r.trapezoids.Count(); ++i)
+        if (r.trapezoids[i].xTopLeft >= 0 && r.trapezoids[i].xTopRight <= 100 && r.trapezoids[i].yTop <= 100 &&
+            r.trapezoids[i].yTop > r.trapezoids[i].yBottom)
+            ++inRoom;
+    EXPECT_EQ(inRoom, 1u) << "the room's pieces merged";
+    std::vector<uint32_t> tested;
+    for (unsigned i = 0; i < r.yNodes.Count(); ++i) {
+        for (uint32_t v : tested)
+            EXPECT_NE(v, r.yNodes[i].vertex) << "a vertex splits once";
+        tested.push_back(r.yNodes[i].vertex);
+    }
+    BuiltPath path = LoadBytes(ChunkOf({&b.records}));
+    ASSERT_TRUE(path);
+    EXPECT_EQ(CheckPlane(path.get(), 0, nullptr, 500, 3), "");
+}
+
+TEST(PathBuild, CrossingAndOverlappingWallsBuildValidMaps) {
+    const struct {
+        const char* what;
+        std::vector<PathSegment> walls;
+        PathSeedPoint seed;
+    } cases[] = {
+        {"two rooms whose walls cross",
+         [] {
+             std::vector<PathSegment> a = Loop({{0, 0}, {200, 0}, {200, 150}, {0, 150}});
+             std::vector<PathSegment> b = Loop({{100, 75}, {300, 75}, {300, 250}, {100, 250}});
+             a.insert(a.end(), b.begin(), b.end());
+             return a;
+         }(),
+         {150, 100, 0}},
+        {"a wall given twice and a collinear overlap",
+         [] {
+             std::vector<PathSegment> a = Loop({{0, 0}, {200, 0}, {200, 150}, {0, 150}});
+             a.push_back(Seg(0, 0, 200, 0));
+             a.push_back(Seg(0, 20, 0, 120));
+             a.push_back(Seg(0, 100, 0, 200));
+             return a;
+         }(),
+         {50, 50, 0}},
+        {"a star of walls through one point",
+         [] {
+             std::vector<PathSegment> a = Loop({{-100, -100}, {100, -100}, {100, 100}, {-100, 100}});
+             for (int k = 0; k < 6; ++k)
+                 a.push_back(Seg(0, 0, 80 * cos(k * 1.0472), 80 * sin(k * 1.0472)));
+             return a;
+         }(),
+         {-90, -95, 0}},
+    };
+    for (const auto& c : cases) {
+        TestLogLines log;
+        Built b = BuildOne(c.walls, {c.seed});
+        ASSERT_TRUE(b.ok) << c.what << ": " << (log.ReadErrors().empty() ? "" : log.ReadErrors()[0]);
+        BuiltPath path = LoadBytes(ChunkOf({&b.records}));
+        ASSERT_TRUE(path) << c.what;
+        EXPECT_EQ(CheckPlane(path.get(), 0, nullptr, 2000, 5), "") << c.what;
+    }
+}
+
+// A room split by a portal wall down its middle; the portal leads to plane target.
+std::vector<PathSegment> SplitRoom() {
+    std::vector<PathSegment> walls = Loop({{0, 0}, {50, 0}, {100, 0}, {100, 100}, {50, 100}, {0, 100}});
+    walls.push_back(Seg(50, 100, 50, 0, 0));
+    return walls;
+}
+
+TEST(PathBuild, PortalsWithinAPlaneAndAcross) {
+    const struct {
+        const char* what;
+        int16_t target;
+        uint8_t sides;
+        bool ok;
+        uint8_t flags[2];  // of the two records within the plane
+    } cases[] = {
+        {"left side within the plane: the copy is closed", 0, 1, true, {1, 4}},
+        {"right side within the plane: the first record is closed", 0, 2, true, {4, 2}},
+        {"both sides within the plane: both open", 0, 3, true, {3, 3}},
+        {"tagged on both sides across planes", 4, 1, false, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        TestLogLines log;
+        Built b = BuildOne(SplitRoom(), {{25, 50, 0}, {75, 50, 0}}, {{0, c.target, 9, c.sides}});
+        std::vector<std::string> errors = log.ReadErrors();
+        ASSERT_EQ(b.ok, c.ok) << c.what;
+        if (!c.ok) {
+            ASSERT_FALSE(errors.empty()) << c.what;
+            EXPECT_EQ(errors[0].rfind("Failure: Dual-sided portal singleton at (", 0), 0u) << c.what;
+            continue;
+        }
+        const PathPlaneRecords& r = b.records;
+        ASSERT_EQ(r.portals.Count(), 2u) << c.what;
+        for (unsigned k = 0; k < 2; ++k) {
+            EXPECT_EQ(r.portals[k].flags, c.flags[k]) << c.what << ", record " << k;
+            EXPECT_EQ(r.portals[k].id, 9) << c.what;
+            EXPECT_GE(r.portals[k].trapezoidCount, 1u) << c.what;
+        }
+        // Trapezoids left of the wall name the first record on their right side, those right
+        // of it the copy on their left side.
+        for (unsigned i = 0; i < r.trapezoids.Count(); ++i) {
+            const PathTrapezoidRecord& t = r.trapezoids[i];
+            if (t.yTop == t.yBottom)
+                continue;  // a zero-height trapezoid on a portal's end stays
+            if (t.xTopRight <= 50.01f && t.xTopLeft >= 0)
+                EXPECT_EQ(t.portalRight, 0) << c.what;
+            if (t.xTopLeft >= 49.99f && t.xTopRight <= 100)
+                EXPECT_EQ(t.portalLeft, 1) << c.what;
+        }
+        BuiltPath path = LoadBytes(ChunkOf({&b.records}));
+        ASSERT_TRUE(path) << c.what;
+        EXPECT_EQ(CheckPlane(path.get(), 0, nullptr, 500, 7), "") << c.what;
+    }
+}
+
+TEST(PathBuild, APortalOfTwoSeparateRunsKeepsTheUpperOne) {
+    // The east wall: portal, plain wall, portal again, all of one portal definition.
+    std::vector<PathSegment> walls = {Seg(0, 300, 0, 0), Seg(0, 0, 100, 0), Seg(100, 300, 0, 300),
+                                      Seg(100, 300, 100, 200, 0), Seg(100, 200, 100, 100), Seg(100, 100, 100, 0, 0)};
+    // A shelf from the wall's middle keeps the two portal pieces' trapezoids apart.
+    walls.push_back(Seg(100, 150, 40, 150));
+    Built b = BuildOne(walls, {{50, 250, 0}, {50, 50, 0}}, {{0, 3, 5, 1}});
+    ASSERT_TRUE(b.ok);
+    const PathPlaneRecords& r = b.records;
+    ASSERT_EQ(r.portals.Count(), 1u);
+    const PathPortalRecord& p = r.portals[0];
+    ASSERT_GE(p.trapezoidCount, 1u);
+    for (unsigned k = 0; k < p.trapezoidCount; ++k) {
+        const PathTrapezoidRecord& t = r.trapezoids[r.portalTrapezoids[p.first + k]];
+        EXPECT_GE(t.yBottom, 200) << "only the upper run";
+        EXPECT_EQ(t.portalRight, 0);
+    }
+    EXPECT_EQ(r.portalTrapezoids.Count(), p.trapezoidCount) << "the list is cut after the run";
+}
+
+TEST(PathBuild, UnreachableOrOpenPlanesFailLogged) {
+    const struct {
+        const char* what;
+        std::vector<PathSegment> walls;
+        std::vector<PathSeedPoint> seeds;
+        const char* line;
+    } cases[] = {
+        {"a seed outside the room reaches infinity", Loop({{0, 0}, {100, 0}, {100, 100}, {0, 100}}), {{500, 500, 0}},
+         "Failure: Infinite trapezoid bounds"},
+        {"no seed reaches anything", Loop({{0, 0}, {100, 0}, {100, 100}, {0, 100}}), {},
+         "Path build: map 0: no trapezoid reached from a seed point"},
+    };
+    for (const auto& c : cases) {
+        TestLogLines log;
+        Built b = BuildOne(c.walls, c.seeds);
+        EXPECT_FALSE(b.ok) << c.what;
+        std::vector<std::string> errors = log.ReadErrors();
+        ASSERT_FALSE(errors.empty()) << c.what;
+        EXPECT_EQ(errors[0], c.line) << c.what;
+    }
+}
+
+}  // namespace
