@@ -281,3 +281,54 @@ TEST(PathBloat, BrokenStrippedChunksFailWithALogLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random changes to a valid Stripped chunk: each converts (and then loads) or fails with its
+// output cut back, never stops. Start points land anywhere on the map, on pillars and on
+// blocked ground; an unchanged chunk converts.
+TEST(PathBloat, MutatedStrippedChunksConvertAndLoadOrFail) {
+    TestPathMap m;
+    TestPathMapMake(TEST_PATH_MAP_NOISE, &m);
+    uint32_t s = 12345;
+    auto next = [&s]() {
+        s = s * 1664525u + 1013904223u;
+        return s >> 8;
+    };
+    unsigned converted = 0;
+    for (int round = 0; round < 120; ++round) {
+        std::vector<Vec2> starts;
+        unsigned count = 1 + next() % 4;
+        for (unsigned i = 0; i < count; ++i) {
+            float x = (float)(next() % 5900) + 100 + (next() % 4) * 0.5f;
+            float y = (float)(next() % 5900) + 100;
+            // Not where the seed (snapped to 4 units) lies on the ground's 96-unit grid lines,
+            // where the walls run: a seed on a wall may locate outside it and fail the plane.
+            PathSeedPoint seed = PathSeedFromStart({x, y});
+            if (fmod(seed.x, 96) == 0)
+                x += 8;
+            if (fmod(seed.y, 96) == 0)
+                y += 8;
+            starts.push_back({x, y});
+        }
+        std::string bytes = TestPathStripped(next(), starts, next());
+        unsigned flips = next() % 3;
+        for (unsigned k = 0; k < flips && !bytes.empty(); ++k)
+            bytes[next() % bytes.size()] ^= (char)(1 << (next() % 8));
+        bool resized = next() % 7 == 0;
+        if (resized)
+            bytes.resize(next() % (bytes.size() + 1));
+        std::string out;
+        if (!TestPathMapBloat(m, bytes, &out)) {
+            EXPECT_TRUE(out.empty()) << round;
+            EXPECT_TRUE(flips || resized) << round << ": an unchanged chunk converts";
+            continue;
+        }
+        ++converted;
+        BuiltPath path = LoadString(out);
+        EXPECT_TRUE(path) << round;
+    }
+    EXPECT_GT(converted, 10u);
+}
+
+}  // namespace
