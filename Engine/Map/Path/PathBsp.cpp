@@ -203,3 +203,19 @@ void PathSegmentBspInsert(PathSegmentBsp* bsp, const PathSegment& seg, PathSegme
     for (unsigned i = 0; i < bsp->slots.Count(); ++i)
         *bsp->slots[i] = NewNode(bsp, *out);
 }
+
+unsigned PathSegmentBspNodeCount(const PathSegmentBsp* bsp) {
+    unsigned count = 0;
+    TArray<const PathBspNode*> stack{64};
+    if (bsp->root)
+        stack.Add(bsp->root);
+    while (stack.Count()) {
+        const PathBspNode* n = stack.Pop();
+        ++count;
+        if (n->front)
+            stack.Add(n->front);
+        if (n->back)
+            stack.Add(n->back);
+    }
+    return count;
+}

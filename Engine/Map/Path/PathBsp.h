@@ -40,3 +40,5 @@ void PathSegmentBspFree(PathSegmentBsp* bsp);
 // ascending fractions, none when earlier collinear segments cover the whole segment.
 void PathSegmentBspInsert(PathSegmentBsp* bsp, const PathSegment& segment, PathSegment* out,
                           TArray<PathBspCut>* cuts);
+// The nodes of the tree: a segment stored on both sides of a node is counted twice.
+unsigned PathSegmentBspNodeCount(const PathSegmentBsp* bsp);

@@ -50,7 +50,7 @@ struct CutCase {
     std::vector<PathSegment> earlier;
     PathSegment segment;
     std::vector<std::pair<double, uint32_t>> cuts;
-    size_t storedCopies;  // nodes made for the segment (empty slots it reached)
+    unsigned storedCopies;  // nodes made for the segment (the empty slots it reached)
 };
 
 TEST(PathSegmentBsp, CutsAsTheEarlierSegmentsMeetTheNewOne) {
@@ -59,7 +59,7 @@ TEST(PathSegmentBsp, CutsAsTheEarlierSegmentsMeetTheNewOne) {
         {"a crossing in the middle", {Seg(-5, 5, 5, 5)}, Seg(0, 10, 0, 0), {{0, 1}, {0.5, 1}, {1, 1}}, 2},
         {"a start on an earlier end", {Seg(0, 10, 10, 20)}, Seg(0, 10, 0, 0), {{0, 0}, {1, 1}}, 2},
         {"a segment wholly on an earlier collinear one", {Seg(0, 20, 0, -10)}, Seg(0, 10, 0, 0), {}, 0},
-        {"a partly covered collinear segment", {Seg(0, 20, 0, 5)}, Seg(0, 10, 0, 0), {{0.5, 0}, {1, 1}}, 1},
+        {"a partly covered collinear segment", {Seg(0, 20, 0, 5)}, Seg(0, 10, 0, 0), {{0.5, 0}, {1, 1}}, 2},
         {"a start touching an earlier line", {Seg(-5, 10, 5, 10)}, Seg(0, 10, 0, 0), {{0, 1}, {1, 1}}, 2},
     };
     for (const CutCase& c : cases) {
@@ -79,9 +79,8 @@ TEST(PathSegmentBsp, CutsAsTheEarlierSegmentsMeetTheNewOne) {
             EXPECT_DOUBLE_EQ(out.y0, c.segment.y0 + c.cuts.front().first * c.segment.dy) << c.what;
             EXPECT_DOUBLE_EQ(out.y1, c.segment.y0 + c.cuts.back().first * c.segment.dy) << c.what;
         }
-        // The nodes holding the new segment: count them by the nodes' pool growth is not
-        // visible, so insert a probe that lies on both sides of every stored copy instead.
-        (void)c.storedCopies;
+        unsigned before = (unsigned)c.earlier.size();
+        EXPECT_EQ(PathSegmentBspNodeCount(&bsp) - before, c.storedCopies) << c.what << ": copies stored";
         PathSegmentBspFree(&bsp);
     }
 }
