@@ -68,8 +68,9 @@ TEST(PathBloat, FixtureMapsBuildValidPlanesWhoseSearchesSucceed) {
         TestPathMapMake(f.kind, &m);
         std::string bloated;
         TestLogLines log;
-        ASSERT_TRUE(TestPathMapBloat(m, TestPathStripped(5, m.starts, 0), &bloated))
-            << f.what << ": " << (log.ReadErrors().empty() ? "" : log.ReadErrors()[0]);
+        bool ok = TestPathMapBloat(m, TestPathStripped(5, m.starts, 0), &bloated);
+        std::vector<std::string> errors = log.ReadErrors();
+        ASSERT_TRUE(ok) << f.what << ": " << (errors.empty() ? "" : errors[0]);
         BuiltPath path = LoadString(bloated);
         ASSERT_TRUE(path) << f.what;
         ASSERT_EQ(path->staticData->map.Count(), f.planes) << f.what;

@@ -214,7 +214,8 @@ TEST(PathBuild, CrossingAndOverlappingWallsBuildValidMaps) {
     for (const auto& c : cases) {
         TestLogLines log;
         Built b = BuildOne(c.walls, {c.seed});
-        ASSERT_TRUE(b.ok) << c.what << ": " << (log.ReadErrors().empty() ? "" : log.ReadErrors()[0]);
+        std::vector<std::string> errors = log.ReadErrors();
+        ASSERT_TRUE(b.ok) << c.what << ": " << (errors.empty() ? "" : errors[0]);
         BuiltPath path = LoadBytes(ChunkOf({&b.records}));
         ASSERT_TRUE(path) << c.what;
         EXPECT_EQ(CheckPlane(path.get(), 0, nullptr, 2000, 5), "") << c.what;

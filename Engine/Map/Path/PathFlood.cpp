@@ -323,6 +323,8 @@ bool Flood::Simplify(const std::vector<LoopPoint>& p, std::vector<LoopPoint>* ou
                 float t = vv > 0 ? (g.x * v.x + g.y * v.y) * recip : 0;
                 t = t < 0 ? 0 : t > 1 ? 1 : t;
                 Vec2 d = {g.x - t * v.x, g.y - t * v.y};
+                // Each point within squared distance 18496 (136 units) of the chord, and the
+                // running sum of these squared distances at most 300.
                 float d2 = d.x * d.x + d.y * d.y;
                 sum += d2;
                 if (!(d2 <= 18496) || !(sum <= 300))

@@ -167,3 +167,28 @@ TEST(PathFlood, SameInputSameSegments) {
 }
 
 }  // namespace
+
+namespace {
+
+// Holes of blocked ground inside level ground: a blocked triangle (its three corners just
+// past 40) and a blocked cell each keep a closed loop of their own; straight runs merge, so
+// the plain ground's boundary is four walls.
+TEST(PathFlood, HolesKeepTheirLoopsAndStraightRunsMerge) {
+    Field plain(12, 10, 39);
+    Field triangle(12, 10, 39);
+    triangle.At(5, 4) = triangle.At(6, 4) = triangle.At(5, 5) = 41;
+    Field cell = triangle;
+    cell.At(6, 5) = 41;
+    const Vec2 start = {200, 200};
+    Result a = FloodRun(plain, {start});
+    Result b = FloodRun(triangle, {start});
+    Result c = FloodRun(cell, {start});
+    ASSERT_TRUE(a.ok && b.ok && c.ok);
+    EXPECT_EQ(a.segments.size(), 4u);
+    EXPECT_EQ(b.segments.size(), a.segments.size() + 3) << "the triangle's loop";
+    EXPECT_GT(c.segments.size(), a.segments.size() + 3) << "the cell's loop";
+    EXPECT_TRUE(Closed(b.segments));
+    EXPECT_TRUE(Closed(c.segments));
+}
+
+}  // namespace
