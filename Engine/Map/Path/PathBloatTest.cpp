@@ -333,3 +333,24 @@ TEST(PathBloat, MutatedStrippedChunksConvertAndLoadOrFail) {
 }
 
 }  // namespace
+
+namespace {
+
+// Prop path data that are not numbers are logged and left out; the map still converts.
+TEST(PathBloat, PathDataThatAreNotNumbersAreLeftOut) {
+    TestPathMap m;
+    TestPathMapMake(TEST_PATH_MAP_BRIDGE, &m);
+    const float nan = NAN, inf = INFINITY;
+    m.props->collisionPoints.Add({nan, 100, 0, 1, 0, 0, 0, 0});
+    m.props->collisionPoints.Add({200, inf, 0, 1, 0, PATH_RECORD_CHAIN_END, 0, 0});
+    m.props->collisionPoints.Add({nan, nan, 0, 1, 0, PATH_RECORD_SEED, 0, 0});
+    m.props->portalPoints.Add({nan, 0});
+    m.props->portalPoints.Add({0, inf});
+    TestLogLines log;
+    std::string out;
+    EXPECT_TRUE(TestPathMapBloat(m, TestPathStripped(5, m.starts, 0), &out));
+    EXPECT_EQ(log.ReadErrors().size(), 2u);
+    EXPECT_TRUE(LoadString(out));
+}
+
+}  // namespace

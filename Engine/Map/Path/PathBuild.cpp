@@ -843,8 +843,9 @@ void Builder::TrimPortalSides() {
 
 void Builder::Portals() {
     for (Trap* t = m_head; t; t = t->next) {
-        t->portalLeft = t->left ? t->left->portal : 0xFFFF;
-        t->portalRight = t->right ? t->right->portal : 0xFFFF;
+        // A portal index past the plane's definitions (data whose planes interleave) is a wall.
+        t->portalLeft = t->left && t->left->portal < m_portals.size() ? t->left->portal : 0xFFFF;
+        t->portalRight = t->right && t->right->portal < m_portals.size() ? t->right->portal : 0xFFFF;
         if (t->portalLeft < m_portals.size())
             m_portals[t->portalLeft].tags[SIDE_RIGHT].push_back(t);
         if (t->portalRight < m_portals.size())

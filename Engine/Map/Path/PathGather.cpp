@@ -9,6 +9,7 @@
 #include "Engine/Map/Services/MsProgress.h"
 #include "Engine/Map/Terrain/Terrain.h"
 
+#include <math.h>
 #include <string.h>
 
 PathSeedPoint PathSeedFromStart(const Vec2& start) {
@@ -22,7 +23,10 @@ void PathSplitRecords(const PathRecord* r, unsigned count, PathGathered* out) {
         if (i && r[i].mapIndex != r[i - 1].mapIndex)
             portalBase = out->portals.Count();
         if (r[i].flags & PATH_RECORD_SEED) {
-            out->seeds.Add({r[i].x, r[i].y, r[i].mapIndex});
+            if (isfinite(r[i].x) && isfinite(r[i].y))
+                out->seeds.Add({r[i].x, r[i].y, r[i].mapIndex});
+            else
+                LogWrite(LOG_TYPE_ERROR, "Path: a pathing seed point of plane %d is not a number", r[i].mapIndex);
             continue;
         }
         if (r[i].flags & PATH_RECORD_CHAIN_END)
@@ -36,6 +40,10 @@ void PathSplitRecords(const PathRecord* r, unsigned count, PathGathered* out) {
         bool flipped = b.y > a.y || (b.y == a.y && b.x >= a.x);
         const PathRecord& s = flipped ? b : a;
         const PathRecord& e = flipped ? a : b;
+        if (!isfinite(a.x) || !isfinite(a.y) || !isfinite(b.x) || !isfinite(b.y)) {
+            LogWrite(LOG_TYPE_ERROR, "Path: a pathing segment of plane %d is not a number", a.mapIndex);
+            continue;
+        }
         if (s.x == e.x && s.y == e.y) {
             LogWrite(LOG_TYPE_DEBUG, "Degenerate pathing segment at (%g, %g)", s.x, s.y);
             continue;
@@ -79,6 +87,17 @@ bool PathGatherSegments(const PathGatherInput& in, MsProgress* progress, PathGat
     }
     if (in.props)
         PropsGetPathPoints(in.props, &records, &portalPoints);
+    // A portal edge with an end that is not a number is left out of the flood.
+    unsigned kept = 0;
+    for (unsigned i = 0; i + 1 < portalPoints.Count(); i += 2) {
+        const Vec2& a = portalPoints[i];
+        const Vec2& b = portalPoints[i + 1];
+        if (isfinite(a.x) && isfinite(a.y) && isfinite(b.x) && isfinite(b.y)) {
+            portalPoints[kept++] = a;
+            portalPoints[kept++] = b;
+        }
+    }
+    portalPoints.Trim(kept);
     PathFloodInput flood = {};
     flood.terrainClass = in.terrainClass;
     flood.dims[0] = dims[0];
