@@ -23,9 +23,11 @@ enum { SIDE_LEFT = 0, SIDE_RIGHT = 1 };
 
 struct Node;
 
+// A trapezoid of the build: its corners' x at the top and bottom lines, and the points that
+// made those lines (the top point, the bottom point).
 struct Trap {
     uint32_t id;
-    uint32_t out;
+    uint32_t out;  // index in the written records
     Trap* above[2];
     Trap* below[2];
     uint16_t portalLeft, portalRight;
@@ -37,13 +39,15 @@ struct Trap {
     Trap* prev;  // live list
     Trap* next;
     bool live;
-    bool removed;
+    bool removed;  // cut out by the zero-height pass, freed at the pass's end
 };
 
+// A node of the query graph; a sink that is split or threaded becomes a test in place, so
+// every parent sees the change.
 struct Node {
     uint8_t type;
-    bool reached;
-    bool numbered;
+    bool reached;   // a sink whose trapezoid a seed reaches
+    bool numbered;  // numbered for writing; the prune's mark while it runs
     uint32_t id;
     uint32_t out;
     uint32_t stamp;
@@ -358,7 +362,6 @@ private:
     std::vector<Vertex*> m_vertexOrder;
     std::vector<PortalRec> m_portals;
     std::vector<Trap*> m_portalTrapezoids;
-    std::vector<PathPortalLink*> m_newLinks;
 };
 
 void Builder::LinkLowerEnd(Trap* o, Trap* l, Trap* r) {
