@@ -4,6 +4,7 @@
 #include "Engine/Map/Path/PathGather.h"
 #include "Engine/Map/Path/PathSearch.h"
 #include "Engine/Map/Props/Props.h"
+#include "Engine/Map/Services/MsProgress.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestPathMap.h"
 
@@ -351,6 +352,33 @@ TEST(PathBloat, PathDataThatAreNotNumbersAreLeftOut) {
     EXPECT_TRUE(TestPathMapBloat(m, TestPathStripped(5, m.starts, 0), &out));
     EXPECT_EQ(log.ReadErrors().size(), 2u);
     EXPECT_TRUE(LoadString(out));
+}
+
+}  // namespace
+
+namespace {
+
+void RecordProgress(void*, void* user, float value) {
+    static_cast<std::vector<float>*>(user)->push_back(value);
+}
+
+// The conversion reports its progress in order, inside the range the caller opened for it.
+TEST(PathBloat, ProgressRisesThroughTheCallersRange) {
+    TestPathMap m;
+    TestPathMapMake(TEST_PATH_MAP_BRIDGE, &m);
+    std::vector<float> values;
+    MsProgress progress(RecordProgress, &values);
+    progress.Push(0.5f);
+    TArray<uint8_t> out;
+    std::string stripped = TestPathStripped(5, m.starts, 0);
+    ASSERT_TRUE(PathBloat(MapParamsVersion(&m.params), &m.params, m.params.flags, (uint32_t)stripped.size(),
+                          stripped.data(), m.terrain, m.props, nullptr, m.collision, &progress, &out));
+    progress.Pop();
+    ASSERT_GE(values.size(), 4u);
+    for (size_t i = 1; i < values.size(); ++i)
+        EXPECT_GE(values[i], values[i - 1]) << i;
+    EXPECT_FLOAT_EQ(values.back(), 0.5f);
+    EXPECT_LE(values[values.size() - 2], 0.5f);
 }
 
 }  // namespace
