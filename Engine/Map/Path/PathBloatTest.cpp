@@ -5,8 +5,13 @@
 #include "Engine/Map/Path/PathSearch.h"
 #include "Engine/Map/Props/Props.h"
 #include "Engine/Map/Services/MsProgress.h"
+#include "Engine/Map/MapFile.h"
+#include "Engine/Map/MapObject.h"
 #include "Tests/Support/TestLogLines.h"
+#include "Tests/Support/TestMapFile.h"
 #include "Tests/Support/TestPathMap.h"
+#include "Tests/Support/TestPropsChunk.h"
+#include "Tests/Support/TestZones.h"
 
 #include <gtest/gtest.h>
 
@@ -379,6 +384,47 @@ TEST(PathBloat, ProgressRisesThroughTheCallersRange) {
         EXPECT_GE(values[i], values[i - 1]) << i;
     EXPECT_FLOAT_EQ(values.back(), 0.5f);
     EXPECT_LE(values[values.size() - 2], 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// Through the map core: a shipped map with terrain and a Stripped path chunk bloats, its
+// path chunk through the build, and loads with path maps whose figure differs from the
+// expected one given.
+TEST(PathBloat, AShippedMapBloatsItsPathChunkAndLoads) {
+    TestTerrain t = TestTerrainRandom(9, 64, 64, 3, true);
+    std::vector<TestMapChunk> chunks = TestMapSmallest(TEST_MAP_STRIPPED);
+    // The zones the terrain's conversion needs, as the map files' tests write them.
+    TestZonesChunk zonesChunk;
+    zonesChunk.defs = {TestZoneDef{}};
+    zonesChunk.defs[0].id = 1;
+    std::u16string names = TestZonesNames(zonesChunk.defs);
+    chunks.push_back({MAP_COMPONENT_ZONES, TEST_MAP_DATA, TEST_MAP_STRIPPED,
+                      TestZonesStripped(zonesChunk, {{1, 3, 32768, {{100, 100}, {100, 900}, {900, 900}, {900, 100}}}})});
+    chunks.push_back({MAP_COMPONENT_ZONES, TEST_MAP_DEPENDENCIES, TEST_MAP_STRIPPED,
+                      TestMapDependencies(names.substr(0, names.size() - 1))});
+    chunks.push_back({MAP_COMPONENT_TERRAIN, TEST_MAP_DATA, TEST_MAP_STRIPPED, TestTerrainStripped(t)});
+    chunks.push_back({MAP_COMPONENT_PROPS, TEST_MAP_DATA, TEST_MAP_STRIPPED, TestPropsStripped(TestPropsChunk{})});
+    chunks.push_back({MAP_COMPONENT_PATH, TEST_MAP_DATA, TEST_MAP_STRIPPED,
+                      TestPathStripped(3, {{-1001, 1003}, {1501, -2001}}, 0x1234)});
+    std::string stripped = TestMapFileMake(3, chunks);
+    MsProgress progress(nullptr, nullptr);
+    TArray<uint8_t> bloated;
+    TestLogLines log;
+    int converted = MapDataConvert(u"Test.map", (uint32_t)stripped.size(), stripped.data(), MAP_TYPE_CLIENT,
+                                   MAP_STAGE_BLOAT, &progress, &bloated);
+    std::vector<std::string> errors = log.ReadErrors();
+    ASSERT_EQ(converted, 1) << (errors.empty() ? std::string() : errors.front());
+    MsProgress loading(nullptr, nullptr);
+    MapObject* map = MapDataLoad(MAP_TYPE_CLIENT, u"Test.map", 0, bloated.Count(), bloated.Ptr(), &loading);
+    ASSERT_TRUE(map);
+    ASSERT_TRUE(map->path);
+    EXPECT_GE(map->path->staticData->map.Count(), 1u);
+    EXPECT_GT(map->path->staticData->map[0].trapezoidCount, 0u);
+    EXPECT_FALSE(PathIsDataValid(map->path));
+    MapDataDestroy(map);
 }
 
 }  // namespace
