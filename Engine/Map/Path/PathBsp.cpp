@@ -194,10 +194,11 @@ void PathSegmentBspInsert(PathSegmentBsp* bsp, const PathSegment& seg, PathSegme
     if (!cuts->Count())
         return;
     double tf = (*cuts)[0].t, tl = cuts->Top().t;
-    out->x0 = sx + tf * dx;
-    out->y0 = sy + tf * dy;
-    out->x1 = sx + tl * dx;
-    out->y1 = sy + tl * dy;
+    // The segment's own ends where the cuts are its ends, so that they meet the vertex table.
+    out->x0 = tf == 0 ? sx : sx + tf * dx;
+    out->y0 = tf == 0 ? sy : sy + tf * dy;
+    out->x1 = tl == 1 ? ex0 : sx + tl * dx;
+    out->y1 = tl == 1 ? ey0 : sy + tl * dy;
     out->dx = out->x1 - out->x0;
     out->dy = out->y1 - out->y0;
     for (unsigned i = 0; i < bsp->slots.Count(); ++i)
