@@ -90,8 +90,9 @@ TEST(PathBloat, FixtureMapsBuildValidPlanesWhoseSearchesSucceed) {
             EXPECT_GT(path->staticData->map[plane].trapezoidCount, 0u) << f.what << ", plane " << plane;
             EXPECT_EQ(CheckPlane(path.get(), plane, &walls, 3000, plane + 1), "") << f.what << ", plane " << plane;
         }
-        if (f.startsConnected)
+        if (f.startsConnected) {
             EXPECT_TRUE(Routes(path.get(), m.starts[0], 0, m.starts[1], 0)) << f.what;
+        }
         for (const Vec2& start : m.starts) {
             PathPosition at = {start, 0, nullptr};
             EXPECT_TRUE(PathLocate(path.get(), &at)) << f.what << ": a start point is on the ground";
@@ -175,8 +176,9 @@ TEST(PathGather, StartPointsOnOrPastTheBoundFailTheGathering) {
         PathGathered g;
         TestLogLines log;
         EXPECT_EQ(PathGatherSegments(in, nullptr, &g), c.ok) << c.start.x << ", " << c.start.y;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_EQ(log.ReadErrors().size(), 1u);
+        }
     }
 }
 
@@ -205,7 +207,7 @@ TEST(PathGather, RecordsGiveOrientedSegmentsPortalSidesAndSeeds) {
     };
     for (const auto& c : cases) {
         PathGathered g;
-        PathSplitRecords(c.records.data(), (unsigned)c.records.size(), &g);
+        EXPECT_TRUE(PathSplitRecords(c.records.data(), (unsigned)c.records.size(), &g)) << c.what;
         ASSERT_EQ(g.segments.Count(), c.segments) << c.what;
         for (unsigned i = 0; i < g.segments.Count(); ++i) {
             const PathSegment& s = g.segments[i];
@@ -342,21 +344,37 @@ TEST(PathBloat, MutatedStrippedChunksConvertAndLoadOrFail) {
 
 namespace {
 
-// Prop path data that are not numbers are logged and left out; the map still converts.
-TEST(PathBloat, PathDataThatAreNotNumbersAreLeftOut) {
-    TestPathMap m;
-    TestPathMapMake(TEST_PATH_MAP_BRIDGE, &m);
+// Prop path data outside the bound fail the conversion, logged; seeds and portal edges that
+// are not numbers are only left out.
+TEST(PathBloat, PathDataOutsideTheBoundFailAndStrayPointsAreLeftOut) {
     const float nan = NAN, inf = INFINITY;
-    m.props->collisionPoints.Add({nan, 100, 0, 1, 0, 0, 0, 0});
-    m.props->collisionPoints.Add({200, inf, 0, 1, 0, PATH_RECORD_CHAIN_END, 0, 0});
-    m.props->collisionPoints.Add({nan, nan, 0, 1, 0, PATH_RECORD_SEED, 0, 0});
-    m.props->portalPoints.Add({nan, 0});
-    m.props->portalPoints.Add({0, inf});
-    TestLogLines log;
-    std::string out;
-    EXPECT_TRUE(TestPathMapBloat(m, TestPathStripped(5, m.starts, 0), &out));
-    EXPECT_EQ(log.ReadErrors().size(), 2u);
-    EXPECT_TRUE(LoadString(out));
+    const struct {
+        const char* what;
+        std::vector<PathRecord> records;
+        std::vector<Vec2> portalPoints;
+        bool ok;
+        size_t errors;
+    } cases[] = {
+        {"a wall point that is not a number", {{nan, 100, 0, 1, 0, 0, 0, 0}, {200, 300, 0, 1, 0, 2, 0, 0}}, {}, false, 3},
+        {"a wall end at the bound", {{2100, 4100, 0, 1, 0, 0, 0, 0}, {131071, 4200, 0, 1, 0, 2, 0, 0}}, {}, false, 3},
+        {"a seed and a portal edge that are not numbers", {{nan, nan, 0, 1, 0, PATH_RECORD_SEED, 0, 0}},
+         {{nan, 0}, {0, inf}}, true, 1},
+    };
+    for (const auto& c : cases) {
+        TestPathMap m;
+        TestPathMapMake(TEST_PATH_MAP_BRIDGE, &m);
+        for (const PathRecord& r : c.records)
+            m.props->collisionPoints.Add(r);
+        for (const Vec2& p : c.portalPoints)
+            m.props->portalPoints.Add(p);
+        TestLogLines log;
+        std::string out;
+        EXPECT_EQ(TestPathMapBloat(m, TestPathStripped(5, m.starts, 0), &out), c.ok) << c.what;
+        EXPECT_EQ(log.ReadErrors().size(), c.errors) << c.what;
+        if (c.ok) {
+            EXPECT_TRUE(LoadString(out)) << c.what;
+        }
+    }
 }
 
 }  // namespace

@@ -17,12 +17,22 @@ PathSeedPoint PathSeedFromStart(const Vec2& start) {
     return {snap(start.x), snap(start.y), 0};
 }
 
-void PathSplitRecords(const PathRecord* r, unsigned count, PathGathered* out) {
+static bool InBound(float v) {
+    return v < PATH_START_LIMIT && v > -PATH_START_LIMIT;  // false for NaN
+}
+
+bool PathSplitRecords(const PathRecord* r, unsigned count, PathGathered* out) {
     unsigned portalBase = out->portals.Count();
     for (unsigned i = 0; i < count; ++i) {
+        if (!(r[i].flags & PATH_RECORD_SEED) && !(InBound(r[i].x) && InBound(r[i].y))) {
+            LogWrite(LOG_TYPE_ERROR, "Path: a pathing point of plane %d at (%g, %g) lies outside the path bound",
+                     r[i].mapIndex, r[i].x, r[i].y);
+            return false;
+        }
         if (i && r[i].mapIndex != r[i - 1].mapIndex)
             portalBase = out->portals.Count();
         if (r[i].flags & PATH_RECORD_SEED) {
+            // A seed only starts the reach; one that is not a number is left out.
             if (isfinite(r[i].x) && isfinite(r[i].y))
                 out->seeds.Add({r[i].x, r[i].y, r[i].mapIndex});
             else
@@ -35,15 +45,13 @@ void PathSplitRecords(const PathRecord* r, unsigned count, PathGathered* out) {
             LogWrite(LOG_TYPE_ERROR, "Path: the last pathing record at (%g, %g) starts a segment", r[i].x, r[i].y);
             break;
         }
+        if (!(InBound(r[i + 1].x) && InBound(r[i + 1].y)))
+            continue;  // failed at its own turn
         const PathRecord& a = r[i];
         const PathRecord& b = r[i + 1];
         bool flipped = b.y > a.y || (b.y == a.y && b.x >= a.x);
         const PathRecord& s = flipped ? b : a;
         const PathRecord& e = flipped ? a : b;
-        if (!isfinite(a.x) || !isfinite(a.y) || !isfinite(b.x) || !isfinite(b.y)) {
-            LogWrite(LOG_TYPE_ERROR, "Path: a pathing segment of plane %d is not a number", a.mapIndex);
-            continue;
-        }
         if (s.x == e.x && s.y == e.y) {
             LogWrite(LOG_TYPE_DEBUG, "Degenerate pathing segment at (%g, %g)", s.x, s.y);
             continue;
@@ -69,6 +77,7 @@ void PathSplitRecords(const PathRecord* r, unsigned count, PathGathered* out) {
         seg.portal = portal;
         out->segments.Add(seg);
     }
+    return true;
 }
 
 bool PathGatherSegments(const PathGatherInput& in, MsProgress* progress, PathGathered* out) {
@@ -123,7 +132,8 @@ bool PathGatherSegments(const PathGatherInput& in, MsProgress* progress, PathGat
         }
         out->seeds.Add(PathSeedFromStart(p));
     }
-    PathSplitRecords(records.Ptr(), records.Count(), out);
+    if (!PathSplitRecords(records.Ptr(), records.Count(), out))
+        return false;
     if (in.props) {
         unsigned count = 0;
         const uint16_t* planeProps = nullptr;

@@ -40,8 +40,9 @@ struct PathGathered {
 // False, logged, when the map data give nothing to build or a start point lies outside the
 // bound (the conversion then fails).
 bool PathGatherSegments(const PathGatherInput& input, MsProgress* progress, PathGathered* out);
-// Appends the raw path records' segments, portal definitions and seed points.
-void PathSplitRecords(const PathRecord* records, unsigned count, PathGathered* out);
+// Appends the raw path records' segments, portal definitions and seed points; false, logged,
+// at a wall point outside the bound (or not a number), which the build cannot take.
+bool PathSplitRecords(const PathRecord* records, unsigned count, PathGathered* out);
 // The seed point of a start point: rounded, then to a multiple of 4 (toward zero).
 PathSeedPoint PathSeedFromStart(const Vec2& start);
 // Writes record 8's body: the map count and every plane's records. False, logged, when a
