@@ -43,7 +43,7 @@ void Box(TArray<PathRecord>* out, float x0, float y0, float x1, float y1, int16_
     const float xs[5] = {x0, x1, x1, x0, x0};
     const float ys[5] = {y0, y0, y1, y1, y0};
     for (int k = 0; k < 5; ++k) {
-        uint32_t flags = k == 4 ? PATH_RECORD_CHAIN_END : 0;
+        uint32_t flags = k == 4 ? (uint32_t)PATH_RECORD_CHAIN_END : 0u;
         int16_t id = 0;
         if (k < 4 && portal[k]) {
             flags |= PATH_RECORD_PORTAL | PATH_RECORD_PORTAL_SIDE_ONE;

@@ -265,10 +265,12 @@ TEST(PathBuild, PortalsWithinAPlaneAndAcross) {
             const PathTrapezoidRecord& t = r.trapezoids[i];
             if (t.yTop == t.yBottom)
                 continue;  // a zero-height trapezoid on a portal's end stays
-            if (t.xTopRight <= 50.01f && t.xTopLeft >= 0)
+            if (t.xTopRight <= 50.01f && t.xTopLeft >= 0) {
                 EXPECT_EQ(t.portalRight, 0) << c.what;
-            if (t.xTopLeft >= 49.99f && t.xTopRight <= 100)
+            }
+            if (t.xTopLeft >= 49.99f && t.xTopRight <= 100) {
                 EXPECT_EQ(t.portalLeft, 1) << c.what;
+            }
         }
         BuiltPath path = LoadBytes(ChunkOf({&b.records}));
         ASSERT_TRUE(path) << c.what;
