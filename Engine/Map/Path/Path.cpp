@@ -56,15 +56,7 @@ PathState* PathCreateFromData(const uint32_t guid[4], uint32_t bytes, const void
     return path;
 }
 
-bool PathBloat(unsigned, const MapParams*, uint32_t, uint32_t bytes, const void* data, Terrain*, Props*,
-               ZoneComponent*, Collision*, MsProgress*, TArray<uint8_t>* buffer) {
-    const void* stripData = data;
-    uint32_t stripDataLength = bytes;
-    ASSERT(stripData || !stripDataLength);
-    ASSERT(buffer);
-    LogWrite(LOG_TYPE_ERROR, "Path: Failed to bloat data.");
-    return false;
-}
+// PathBloat is in PathBloat.cpp.
 
 void PathDestroy(PathState* path) {
     ASSERT(path);

@@ -289,13 +289,15 @@ bool ReadPortals(Loader* l, PathMap* map) {
         p->trapezoidCount = count;
         p->trapezoids = map->portalTrapezoids + first;
         p->pair = nullptr;
+        // Looked up before this portal is registered, and the first registered under a key
+        // stays: a portal within its own plane is written as two records of one id, the
+        // second pairing with the first.
         uint32_t key = l->plane << 16 | id;
-        if (l->pairs.count(key))
-            return Fail("portal id repeated on its plane");
-        l->pairs[key] = p;
         auto found = l->pairs.find((uint32_t)target << 16 | id);
-        if (found != l->pairs.end() && found->second != p) {
-            PathPortal* other = found->second;
+        PathPortal* partner = found != l->pairs.end() ? found->second : nullptr;
+        l->pairs.emplace(key, p);
+        if (partner) {
+            PathPortal* other = partner;
             // The partner must name this plane and be free; a portal pairs once.
             if (other->pair || other->targetMap != l->plane)
                 return Fail("portal pairing");
