@@ -274,48 +274,28 @@ void CharCliOnQuestCompleteOther(uint32_t v0, uint32_t v1, uint32_t v2);
 void CharCliOnMapEffect(uint32_t v0, uint32_t v1);
 void CharCliOnReportPlayer(const char16_t* text0, uint32_t v1);
 
-// Attributes and professions
-void CharCliAttribModDone(uint32_t v0, uint32_t v1);
-void CharCliAttribStateCreate(uint32_t v0, uint32_t v1, uint32_t v2);
-void CharCliAttribSetPoints(uint32_t v0, uint32_t v1);
-void CharCliAttribSetPointsTotal(uint32_t v0, uint32_t v1);
-void CharCliAttribSet(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
-void CharCliOnProfessionBits(uint32_t v0, uint32_t v1);
-void CharCliOnProfessions(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
-
-// Buffs
-void BuffSourceAdd(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4);
-void BuffSourceRemove(uint32_t v0, uint32_t v1);
-void BuffTargetAdd(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4);
-void BuffTargetAddEx(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4);
-void BuffTargetExtendTimed(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
-void BuffTargetRemove(uint32_t v0, uint32_t v1);
-
-// Heroes and pets
-// The hero of the agent learns its new level.
-void CharCliHeroSetLevel(uint32_t agent, uint32_t level);
-void CharCliOnHeroPetValue(uint32_t v0, uint32_t v1);
-void CharCliOnHeroPetLink(uint32_t v0, uint32_t v1);
-void CharCliOnHeroMoveTo(uint32_t v0, const CharCliPathPos& pos1);
-void CharCliOnHeroActivate(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
-void CharCliOnHeroDeactivate(uint32_t v0);
-void CharCliOnHeroDisable(uint32_t v0);
-void CharCliOnHeroEnable(uint32_t v0);
-void CharCliOnHeroAppearance(uint32_t v0, uint32_t v1);
-void CharCliOnPetAdd(uint32_t v0, uint32_t v1, const char16_t* text2, uint32_t v3, uint32_t v4, uint32_t v5);
-void CharCliOnPetRemove(uint32_t v0);
-void CharCliOnPetRename(uint32_t v0, const char16_t* text1);
-void HeroDisable(uint32_t hero);
-void HeroDataUpdate(uint32_t hero, uint32_t appearance);
-
-// Morale
-void CharCliOnMorale(uint32_t v0, uint32_t v1);
-
-// Observer ranking and player groups
-void CharCliOnObserveAgent(uint32_t v0, uint32_t v1);
-void CharCliOnObserveMarker(uint32_t v0, uint32_t v1);
-void CharCliOnPlayerGroupValue(uint32_t v0, uint32_t v1);
-void CharCliOnPlayerLink(uint32_t v0, uint32_t v1);
+// Bodies that forward to the attribute, buff, hero, morale and observer modules (their own
+// operations and accessors are in their headers)
+void CharCliOnProfessionBits(uint32_t agent, uint32_t bits);
+void CharCliOnProfessions(uint32_t agent, uint32_t primary, uint32_t secondary, uint32_t flag);
+void CharCliOnHeroPetValue(uint32_t agent, uint32_t value);
+void CharCliOnHeroPetLink(uint32_t agent, uint32_t flags);
+void CharCliOnHeroMoveTo(uint32_t agent, const CharCliPathPos& pos);
+void CharCliOnHeroActivate(uint32_t hero, uint32_t agent, uint32_t inventoryId, uint32_t aiMode);
+void CharCliOnHeroDeactivate(uint32_t agent);
+void CharCliOnHeroDisable(uint32_t hero);
+void CharCliOnHeroEnable(uint32_t hero);
+void CharCliOnHeroAppearance(uint32_t hero, uint32_t appearance);
+void CharCliOnPetAdd(uint32_t agent, uint32_t owner, const char16_t* name, uint32_t value1, uint32_t value2,
+                     uint32_t aiMode);
+void CharCliOnPetRemove(uint32_t agent);
+void CharCliOnPetRename(uint32_t agent, const char16_t* name);
+void CharCliOnMorale(uint32_t agent, uint32_t value);
+// 172: with select set the agent is also selected; 173 always clears the selection.
+void CharCliOnObserveAgent(uint32_t agent, uint32_t select);
+void CharCliOnObserveMarker(uint32_t marker, uint32_t unused);
+void CharCliOnPlayerGroupValue(uint32_t playerId, uint32_t value);
+void CharCliOnPlayerLink(uint32_t playerId, uint32_t owner);
 
 // Score history
 void CharCliOnScoreValues(uint32_t count0, const uint32_t* list0);
@@ -348,8 +328,9 @@ void CharCliSkillRechargeSet(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3,
 
 // Requests: each sends at once and is false when it did not go out (a rule of its own, no game
 // connection). Lists beyond a record's room are the caller's error unless said otherwise.
-bool CharCliAttribDecrease(uint32_t v0, uint32_t v1, uint32_t v2);
-bool CharCliAttribIncrease(uint32_t v0, uint32_t v1, uint32_t v2);
+// {agent, sequence, attribute}: the attribute module's changes as the server hears of them.
+bool CharCliSendAttribDecrease(uint32_t agent, uint32_t sequence, uint32_t attrib);
+bool CharCliSendAttribIncrease(uint32_t agent, uint32_t sequence, uint32_t attrib);
 bool CharCliQuestSendMsg17(uint32_t v0);
 bool CharCliQuestSendMsg18(uint32_t v0);
 bool CharCliQuestClearActive();

@@ -430,11 +430,6 @@ void CharCliOnAccumList1(uint32_t count0, const uint32_t* list0) {
     (void)list0;
 }
 
-void CharCliOnSkillDeckReset(uint32_t v0, uint32_t v1) {
-    (void)v0;
-    (void)v1;
-}
-
 void CharCliOnAccumListSel(uint32_t v0, uint32_t count1, const uint32_t* list1) {
     (void)v0;
     (void)count1;
@@ -522,11 +517,6 @@ void CharCliOnTitle(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t
 void CharCliOnVendorQuote(uint32_t v0, uint32_t v1) {
     (void)v0;
     (void)v1;
-}
-
-void CharCliOnAgentRemoved(uint32_t agent) {
-    // A later agent of the same id must not read this one's pools.
-    CharCliPoolsForget(agent);
 }
 
 void CharCliOnCompletionBits(uint32_t count, const uint32_t* words) {
