@@ -193,6 +193,10 @@ static void Validate(CharCliAttribState* state) {
     }
     AddProfessionAttribs(state, CharCliAgentGetPrimaryProfession(state->agent), false);
     AddProfessionAttribs(state, CharCliAgentGetSecondaryProfession(state->agent), true);
+    // New professions change what may be raised: an attribute kept for its levels must not
+    // stay raisable under a profession the agent no longer has.
+    for (uint32_t attrib : state->attribList)
+        Recompute(state, &state->attrib[attrib]);
 }
 
 // The windows' requests
