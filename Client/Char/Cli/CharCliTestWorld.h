@@ -4,6 +4,7 @@
 // listens to, each read into words while its payload is alive.
 
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
 #include "Client/Char/CharData.h"
 #include "Client/Char/CharTestModule.h"
 #include "Client/Char/Cli/ChCliApi.h"
@@ -92,6 +93,8 @@ protected:
         ASSERT_TRUE(CharTestRegisterModule());
         m_context = PropContextCreate(0);
         PropContextSet(m_context);
+        // A context of its own clock, as the application's are once they run.
+        TimeSetRealTime(TimeSecondsToFileTime(1000000), 5000);
         const float rect[4] = {0, 0, 10000, 10000};
         AgentSetWorldDims(rect);
         for (uint32_t id : m_ids)
