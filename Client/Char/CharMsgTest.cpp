@@ -541,6 +541,21 @@ TEST_F(CharMsgTest, EveryServerMessageIsTaken) {
     EXPECT_FALSE(log.ReadErrors().empty());  // agent 0 and the zero speed base are refused
 }
 
+// A sealed deck starts over: the seed and the count, and every choice open again.
+TEST_F(CharMsgTest, SkillDeckResetSetsTheSealedPreferences) {
+    Run([] {
+        for (unsigned flag = 73; flag <= 77; ++flag)
+            PrefSetFlag(flag, false);
+    });
+    ServeQuietly({223, 12, 0xBEEF});
+    Run([] {
+        EXPECT_EQ(PrefGetValue(33), 0xBEEFu);
+        EXPECT_EQ(PrefGetValue(34), 20u);
+        for (unsigned flag = 73; flag <= 77; ++flag)
+            EXPECT_TRUE(PrefGetFlag(flag)) << flag;
+    });
+}
+
 TEST_F(CharMsgTest, AccountNameRecord) {
     // 49 and 50 without a record are ignored.
     ServeQuietly({49, W(u"x")});
