@@ -193,3 +193,11 @@ void CharCliPlayerGroupMove(uint32_t playerId, uint32_t owner) {
         table[owner].groupMembers.push_back(playerId);
     Broadcast(playerId);
 }
+
+void CharCliPlayerGroupLeave(uint32_t playerId) {
+    std::vector<CharCliPlayerRecord>& table = ICharCliGetContext()->playerTable;
+    if (playerId >= table.size() || !table[playerId].groupOwner)
+        return;
+    LeaveGroup(table, playerId, table[playerId].groupOwner);
+    table[playerId].groupOwner = 0;
+}

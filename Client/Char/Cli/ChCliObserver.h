@@ -59,3 +59,5 @@ void CharCliObserverReset();
 void CharCliPlayerGroupSet(uint32_t playerId, uint32_t value);
 // Message 177: the player leaves its group and joins the owner's (0: none).
 void CharCliPlayerGroupMove(uint32_t playerId, uint32_t owner);
+// The player leaves its group, silently (the player left the game).
+void CharCliPlayerGroupLeave(uint32_t playerId);

@@ -162,6 +162,15 @@ TEST_F(ChCliObserverTest, PlayersMoveBetweenGroupsOnce) {
     EXPECT_EQ(told, (std::vector<uint32_t>{5, 7}));
     EXPECT_EQ(table[3].groupValue, 9u);
 
+    // A player who leaves the game leaves its group with it, and is listed once on return.
+    CharCliOnPlayerLeave(7);
+    EXPECT_EQ(ICharCliGetContext()->playerTable[3].groupMembers, (std::vector<uint32_t>{5}));
+    CharCliOnPlayerLink(7, 3);
+    members = ICharCliGetContext()->playerTable[3].groupMembers;
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, (std::vector<uint32_t>{5, 7}));
+    Take();
+
     TestLogLines log;
     CharCliOnPlayerLink(5, 500);  // an owner beyond the table
     EXPECT_EQ(log.ReadErrors().size(), 1u);
