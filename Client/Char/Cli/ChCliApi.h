@@ -142,9 +142,10 @@ void CharCliAttribLoad(uint32_t agent, uint32_t count, const uint32_t* attribs, 
 void CharCliOnMonsterClass(uint32_t classNumber, const CharCliDisplay& display, const char16_t* name);
 void CharCliOnMonsterComposite(uint32_t classNumber, uint32_t count, const uint32_t* ids);
 void CharCliOnPlayerJoin(uint32_t playerId, uint32_t agent, const CharCliDisplay& display, const char16_t* name);
-void CharCliOnHeroData(uint32_t hero, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t count,
-                       const uint32_t* list, uint32_t f, uint32_t g, uint32_t value, const uint32_t* first,
-                       const uint32_t* second, const char16_t* name);
+// Both hero forms: the word list (115) or the look's value, equipment, colours and name (116).
+void CharCliOnHeroData(uint32_t hero, uint32_t level, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t count,
+                       const uint32_t* list, uint32_t e, uint32_t disabled, uint32_t appearance,
+                       const uint32_t* equipment, const uint32_t* colours, const char16_t* name);
 void CharCliOnHeroUnlocks(uint32_t kind, uint32_t count, const CharCliUnlockRecord* records);
 void CharCliOnCompassPing(uint32_t player, uint32_t value, uint32_t count, const CharCliKnot* knots);
 void CharCliOnCompassDrawing(CharCliKnot point, uint32_t value);
