@@ -260,7 +260,9 @@ void CharCliOnStatMsg235(uint32_t v0);
 void CharCliOnStatMsg236(uint32_t v0);
 void CharCliOnStatMsg237(uint32_t v0);
 void CharCliOnStatDelta(uint32_t v0, uint32_t v1);
-void CharCliOnDisplayFlags(uint32_t v0, uint32_t v1);
+// The equipment display flags: the bits of set, and those outside mask kept; told as {mask, flags}.
+void CharCliOnDisplayFlags(uint32_t set, uint32_t mask);
+uint32_t CharCliGetEquipDisplayFlags();
 void CharCliOnAgentStatus(uint32_t v0, uint32_t v1);
 void CharCliOnAgentDeathStatus(uint32_t v0, uint32_t v1);
 void CharCliOnTeamToken(uint32_t token);

@@ -479,9 +479,15 @@ void CharCliOnStatDelta(uint32_t v0, uint32_t v1) {
     (void)v1;
 }
 
-void CharCliOnDisplayFlags(uint32_t v0, uint32_t v1) {
-    (void)v0;
-    (void)v1;
+void CharCliOnDisplayFlags(uint32_t set, uint32_t mask) {
+    CharCliContext* context = ICharCliGetContext();
+    context->equipDisplayFlags = set | (context->equipDisplayFlags & ~mask);
+    const uint32_t payload[2] = {mask, context->equipDisplayFlags};
+    FrameBroadcastMessage(UI_MSG_AGENT_DOLL_UPDATE, (uintptr_t)payload, 0);
+}
+
+uint32_t CharCliGetEquipDisplayFlags() {
+    return ICharCliGetContext()->equipDisplayFlags;
 }
 
 

@@ -137,6 +137,8 @@ struct CharCliContext {
     CharCliMoraleTable morale;
     CharCliObserver observer;
     uint32_t clientFlags = 0;
+    // Which statistics the character window shows (low 8 bits) and which costume parts show.
+    uint32_t equipDisplayFlags = 0;
     // Parameters of the next combined action (filled by action types 23 to 27), the source of
     // the next health change (action type 10) and the last agent of action type 64.
     uint32_t pendingAction[5] = {};

@@ -4,6 +4,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Prop.h"
 #include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Const/Tool/ConstCostume.h"
 #include "Client/Const/Tool/ConstHero.h"
 #include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
@@ -294,8 +295,20 @@ void HeroAppearanceSet(uint32_t hero, uint32_t valueD) {
     }
 }
 
-// Equip slots 2 to 6 give the five parts of a look.
+// Equip slots 2 to 6 give the five parts of a look; 7 and 8 hold the costume body and hat,
+// shown by these display flags.
 constexpr uint32_t HERO_LOOK_FIRST_SLOT = 2;
+constexpr uint32_t HERO_LOOK_COSTUME_SLOT = 7;
+constexpr uint32_t HERO_LOOK_HAT_SLOT = 8;
+constexpr uint32_t HERO_LOOK_SHOW_COSTUME = 0x10;
+constexpr uint32_t HERO_LOOK_SHOW_HAT = 0x40;
+// Costume sets are found by the first profession's files.
+constexpr unsigned HERO_COSTUME_SEARCH_PROFESSION = 1;
+
+// The model word of an item's file: the file id with the item's dye byte above it.
+static uint32_t ModelWord(uint32_t fileId, const ItemCliData& data) {
+    return fileId | (uint32_t)data.generalByte << 16;
+}
 
 void HeroDataUpdate(uint32_t hero, uint32_t appearance) {
     CharCliHeroData* data = PooledHero(hero, "HeroEnable");
@@ -307,19 +320,46 @@ void HeroDataUpdate(uint32_t hero, uint32_t appearance) {
         memset(data->colours, 0, sizeof(data->colours));
         return;
     }
+    uint32_t display = CharCliGetEquipDisplayFlags();
     uint32_t inventory = PropGetSlot(PROP_SLOT_ITEM) ? ItemCliGetPlayerInventory() : 0;
     if (!inventory)
         return;
-    // The item records keep no dye or colour yet, and no module keeps the equipment display
-    // flags that select the costume parts: the parts are the equipped items' own files.
-    for (uint32_t i = 0; i < CHAR_HERO_PARTS; ++i) {
+    auto equipped = [inventory](uint32_t slot) {
         uint32_t shown;
-        uint32_t item = ItemCliInventoryGetEquipSlot(inventory, HERO_LOOK_FIRST_SLOT + i, &shown);
-        data->equipment[i] = item ? ItemCliGetData(item).fileId : 0;
-        data->colours[i] = 0;
+        return ItemCliInventoryGetEquipSlot(inventory, slot, &shown);
+    };
+    for (uint32_t i = 0; i < CHAR_HERO_PARTS; ++i) {
+        uint32_t item = equipped(HERO_LOOK_FIRST_SLOT + i);
+        const ItemCliData* record = item ? &ItemCliGetData(item) : nullptr;
+        data->equipment[i] = record ? ModelWord(record->fileId, *record) : 0;
+        data->colours[i] = record ? record->generalWord : 0;
     }
-    const char16_t* name = CharCliPlayerGetAccountName(MissionCliGetPlayerId());
-    CopyName(data->name, name);
+    // The costume parts follow the player's own primary profession; without one there are none.
+    uint32_t profession = CharCliAgentGetPrimaryProfession(CharCliAgentGetControlled());
+    if (profession && profession < CHAR_PROFESSIONS) {
+        uint32_t costume = display & HERO_LOOK_SHOW_COSTUME ? equipped(HERO_LOOK_COSTUME_SLOT) : 0;
+        unsigned body = costume ? ConstCostumeFindBodySet(ItemCliGetData(costume).fileId, HERO_COSTUME_SEARCH_PROFESSION)
+                                : 0;
+        if (body) {
+            const ItemCliData& item = ItemCliGetData(costume);
+            // Parts 0, 1, 3 and 4 take the set's files of slots 3, 1, 0 and 2.
+            const struct {
+                unsigned part, slot;
+            } parts[] = {{0, 3}, {1, 1}, {3, 0}, {4, 2}};
+            for (const auto& part : parts) {
+                data->equipment[part.part] = ModelWord(ConstCostumeGetBodyFile(body, part.slot, profession), item);
+                data->colours[part.part] = item.generalWord;
+            }
+        }
+        uint32_t hat = display & HERO_LOOK_SHOW_HAT ? equipped(HERO_LOOK_HAT_SLOT) : 0;
+        unsigned hatSet = hat ? ConstCostumeFindHatSet(ItemCliGetData(hat).fileId, HERO_COSTUME_SEARCH_PROFESSION) : 0;
+        if (hatSet) {
+            const ItemCliData& item = ItemCliGetData(hat);
+            data->equipment[2] = ModelWord(ConstCostumeGetHatFile(hatSet, profession), item);
+            data->colours[2] = item.generalWord;
+        }
+    }
+    CopyName(data->name, CharCliPlayerGetAccountName(MissionCliGetPlayerId()));
 }
 
 void CharCliHeroSetLevel(uint32_t agent, uint32_t level) {

@@ -10,6 +10,10 @@
 #include "Client/Char/CharMsg.h"
 #include "Client/Char/CharTestModule.h"
 #include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Const/Tool/ConstCostume.h"
+#include "Client/Item/Cli/ItCliApi.h"
+#include "Client/Item/Cli/ItCliMsg.h"
+#include "Client/Mission/Cli/MsCliContext.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Frame/FrMessage.h"
@@ -22,7 +26,8 @@
 
 namespace {
 
-const bool s_registered = CharTestRegisterModule();
+// The item client too: a hero's look is read from the player's inventory.
+const bool s_registered = CharTestRegisterModule() && CharTestRegisterItemSlot() && (ItemCliRegisterMessages(), true);
 
 constexpr uint32_t CHARACTER = 30;
 constexpr uint32_t HERO_AGENT = 31;
@@ -58,10 +63,17 @@ class ChCliStateGameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(s_registered);
-        unsigned sendCount, recvCount;
-        const MsgSendDef* send = CharMsgGetSendTable(&sendCount);
-        const MsgRecvDef* recv = CharMsgGetRecvTable(&recvCount);
-        m_script = std::make_unique<GameMsgScript>(send, sendCount, recv, recvCount);
+        unsigned count;
+        const MsgSendDef* send = CharMsgGetSendTable(&count);
+        m_send.assign(send, send + count);
+        send = ItemCliGetSendTable(&count);
+        m_send.insert(m_send.end(), send, send + count);
+        const MsgRecvDef* recv = CharMsgGetRecvTable(&count);
+        m_recv.assign(recv, recv + count);
+        recv = ItemCliGetRecvTable(&count);
+        m_recv.insert(m_recv.end(), recv, recv + count);
+        m_script = std::make_unique<GameMsgScript>(m_send.data(), (unsigned)m_send.size(), m_recv.data(),
+                                                   (unsigned)m_recv.size());
         ASSERT_TRUE(m_script->Connect());
         m_script->Run([] {
             CharCliContextReset();
@@ -81,6 +93,7 @@ protected:
             AgentDestroyAll(true);
             CharDataShutdown();
             CharCliContextReset();
+            ItemCliReset();
         });
         m_script.reset();
     }
@@ -101,6 +114,8 @@ protected:
         return words;
     }
 
+    std::vector<MsgSendDef> m_send;
+    std::vector<MsgRecvDef> m_recv;
     std::unique_ptr<GameMsgScript> m_script;
 };
 
@@ -186,6 +201,65 @@ TEST_F(ChCliStateGameTest, AnObservedAgentIsRankedEveryFiveSeconds) {
     m_script->Run([] { IAgentTimeAdvance(10); });
     ASSERT_EQ(s_rankings.size(), 2u);
     EXPECT_EQ(s_rankings.back(), (std::vector<uint32_t>{0x42, 0x41}));
+}
+
+TEST_F(ChCliStateGameTest, AHeroTakesThePlayersLookFromTheInventory) {
+    m_script->Run([] {
+        IMissionCliGetContext()->playerId = 1;
+        CharCliPlayerRecord* player = ICharCliPlayerEntry(1, "test");
+        player->agent = CHARACTER;
+        player->name = u"An account name past nineteen";
+        CharCliProfessionSet(CHARACTER, 2, 0, 0);
+    });
+    static uint32_t words[8] = {};
+    m_script->Send({115, HERO, 10, 1, 2, 3, 4, 0, W(words), 5, 0});
+    // The player's inventory with its equip bag: parts in slots 2 to 6, a costume and a hat.
+    m_script->Send({ITEM_SC_INVENTORY_CREATE, 1, 0});
+    m_script->Send({ITEM_SC_BAG_CREATE, 1, 2, 0, 11, 9, 0});
+    const uint32_t body = ConstCostumeGetBodyFile(1, 3, 1);
+    const uint32_t hat = ConstCostumeGetHatFile(1, 1);
+    ASSERT_NE(body, 0u);
+    ASSERT_NE(hat, 0u);
+    for (uint32_t slot = 2; slot <= 8; ++slot) {
+        uint32_t file = slot == 7 ? body : slot == 8 ? hat : 0x1000 + slot;
+        m_script->Send({ITEM_SC_GENERAL, 100 + slot, file, 0, slot, 0x500 + slot, 0, 0, 0, 0});
+        m_script->Send({ITEM_SC_ITEM_PUT, 1, 100 + slot, 11, slot});
+    }
+    Serve({115, HERO + 1, 10, 1, 2, 3, 4, 0, W(words), 5, 0}, UI_MSG_HERO_ADDED);  // after them all
+    struct Case {
+        const char* what;
+        uint32_t display;
+        uint32_t equipment[5];
+        uint32_t colours[5];
+    };
+    auto word = [](uint32_t file, uint32_t dye) { return file | dye << 16; };
+    const Case cases[] = {
+        {"the equipped parts",
+         0,
+         {word(0x1002, 2), word(0x1003, 3), word(0x1004, 4), word(0x1005, 5), word(0x1006, 6)},
+         {0x502, 0x503, 0x504, 0x505, 0x506}},
+        {"the costume and the hat for the player's profession",
+         0x50,
+         {word(ConstCostumeGetBodyFile(1, 3, 2), 7), word(ConstCostumeGetBodyFile(1, 1, 2), 7),
+          word(ConstCostumeGetHatFile(1, 2), 8), word(ConstCostumeGetBodyFile(1, 0, 2), 7),
+          word(ConstCostumeGetBodyFile(1, 2, 2), 7)},
+         {0x507, 0x507, 0x508, 0x507, 0x507}},
+    };
+    for (const Case& c : cases) {
+        m_script->Run([&] {
+            CharCliOnDisplayFlags(c.display, 0xFF);
+            HeroDataUpdate(HERO, 0x4321);
+            const CharCliHeroData* data = CharCliHeroGetById(HERO);
+            EXPECT_EQ(data->appearance, 0x4321u) << c.what;
+            EXPECT_EQ(std::vector<uint32_t>(data->equipment, data->equipment + 5),
+                      std::vector<uint32_t>(c.equipment, c.equipment + 5))
+                << c.what;
+            EXPECT_EQ(std::vector<uint32_t>(data->colours, data->colours + 5),
+                      std::vector<uint32_t>(c.colours, c.colours + 5))
+                << c.what;
+            EXPECT_EQ(std::u16string(data->name), u"An account name pas") << c.what;
+        });
+    }
 }
 
 }  // namespace
