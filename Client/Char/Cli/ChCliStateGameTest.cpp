@@ -123,7 +123,13 @@ TEST_F(ChCliStateGameTest, AttributesAreCreatedLoadedRaisedAndSettled) {
     m_script->Send({55, CHARACTER, 20, 60});
     m_script->Send({183, CHARACTER, 1, 2, 0});
     static uint32_t list[48] = {20, 21, 7, 3, 7, 3};
-    Serve({58, CHARACTER, 6, W(list)}, UI_MSG_ATTRIBUTES_CHANGED);
+    m_script->Send({58, CHARACTER, 6, W(list)});
+    // The professions' own broadcasts come first: wait for the load itself.
+    ASSERT_TRUE(m_script->App().PumpUntil([&] {
+        bool loaded = false;
+        m_script->Run([&] { loaded = CharCliAttribHasState(CHARACTER) && CharCliAttribGet(CHARACTER, 21)->baseValue; });
+        return loaded;
+    }));
     m_script->Run([] {
         EXPECT_EQ(CharCliAttribGet(CHARACTER, 20)->baseValue, 7u);
         EXPECT_EQ(CharCliAttribGetPointsTotal(CHARACTER), 60u);
@@ -212,7 +218,7 @@ TEST_F(ChCliStateGameTest, AHeroTakesThePlayersLookFromTheInventory) {
         CharCliProfessionSet(CHARACTER, 2, 0, 0);
     });
     static uint32_t words[8] = {};
-    m_script->Send({115, HERO, 10, 1, 2, 3, 4, 0, W(words), 5, 0});
+    Serve({115, HERO, 10, 1, 2, 3, 4, 0, W(words), 5, 0}, UI_MSG_HERO_ADDED);
     // The player's inventory with its equip bag: parts in slots 2 to 6, a costume and a hat.
     m_script->Send({ITEM_SC_INVENTORY_CREATE, 1, 0});
     m_script->Send({ITEM_SC_BAG_CREATE, 1, 2, 0, 11, 9, 0});
