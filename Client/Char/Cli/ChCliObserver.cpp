@@ -71,10 +71,12 @@ static bool WatchedPoint(const CharCliObserver& observer, float point[2]) {
     return true;
 }
 
+// Players' characters, and the others whose flags make them count. The class sits beside the
+// agent id in the record: testing it first spares most records a second cache line.
 static bool Counts(const CharCliAgent& record) {
-    if (record.m_flags & (CHAR_AGENT_FLAG_CLASS_08 | CHAR_AGENT_FLAG_CLASS_10 | CHAR_AGENT_FLAG_MINION))
+    if ((record.m_classId & CHAR_CLASS_BASE_MASK) == CHAR_CLASS_PLAYER_BASE)
         return true;
-    return (record.m_classId & CHAR_CLASS_BASE_MASK) == CHAR_CLASS_PLAYER_BASE;
+    return record.m_flags & (CHAR_AGENT_FLAG_CLASS_08 | CHAR_AGENT_FLAG_CLASS_10 | CHAR_AGENT_FLAG_MINION);
 }
 
 void CharCliObserverUpdate() {
