@@ -1,6 +1,5 @@
 #include "Client/Char/Cli/ChCliHero.h"
 
-#include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Prop.h"
 #include "Client/Char/Cli/ChCliApi.h"
@@ -209,10 +208,12 @@ static bool Deactivate(uint32_t agent) {
     auto at = Lower(active, agent, &CharHeroEntry::agent);
     if (at == active.end() || at->agent != agent)
         return false;
-    // The pool entry's agent mirrors the activation; the activation only came with one.
-    CharCliHeroData* data = FindHero(at->hero);
-    ASSERT_MSG(data, "charHeroData");
-    data->agent = 0;
+    // The pool entry's agent mirrors the activation. Activations come only with a pooled hero,
+    // so a missing one is logged and the activation still ends.
+    if (CharCliHeroData* data = FindHero(at->hero))
+        data->agent = 0;
+    else
+        LogWrite(LOG_TYPE_ERROR, "HeroDeactivate (agent %d): hero %d not in hero pool", agent, at->hero);
     CharHeroEntry copy = *at;
     active.erase(at);
     FrameBroadcastMessage(UI_MSG_HERO_DEACTIVATED, (uintptr_t)&copy, 0);
