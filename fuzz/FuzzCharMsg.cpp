@@ -11,6 +11,7 @@
 #include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
+#include "Client/Pref/PrApi.h"
 #include "Engine/Agent/AgApi.h"
 #include "fuzz/FuzzStateModule.h"
 
@@ -37,6 +38,7 @@ static void Register() {
     CharCliRegisterSlot();
     CharCliRegisterMessages();
     CharCliSkillSetTable(FuzzSkillRows().data(), (unsigned)FuzzSkillRows().size());
+    PrefInit();  // no archive: the defaults, for the deck reset's preferences
 }
 
 // Selector: bits 0-2 the question or request, the rest its argument.
@@ -96,6 +98,21 @@ static void Between(uint8_t selector) {
             uint32_t cookie = 0, skill, copies;
             while (CharCliSkillInventoryEnum(&cookie, &skill, &copies))
                 FuzzModuleCheck(skill && skill < SKILLS && copies);
+            // The attribute window raises and lowers what it was shown.
+            uint32_t attribCookie = 0;
+            for (const CharCliAttribState& state : ICharCliGetContext()->attribs.states) {
+                uint32_t attrib = state.attribList.empty() ? argument % CHAR_ATTRIBS
+                                                           : state.attribList[argument % state.attribList.size()];
+                uint32_t agent = state.agent;
+                if (argument & 1)
+                    CharCliAttribIncrease(agent, attrib);
+                else
+                    CharCliAttribDecrease(agent, attrib);
+                while (CharCliAttribEnum(agent, &attribCookie)) {
+                }
+                break;
+            }
+            CharCliObserverUpdate();
             break;
         }
         default:
@@ -173,6 +190,33 @@ static void Check() {
             FuzzModuleCheck(skills.counts[i - 1].skill < skills.counts[i].skill);
     }
     FuzzModuleCheck(skills.owned.size() <= 128 && skills.bits2.size() <= 128);
+    // The sub-modules' tables stay sorted, within their caps, and their values within range.
+    auto byAgent = [](const auto& a, const auto& b) { return a.agent < b.agent; };
+    FuzzModuleCheck(std::is_sorted(context->attribs.states.begin(), context->attribs.states.end(), byAgent));
+    for (const CharCliAttribState& state : context->attribs.states) {
+        FuzzModuleCheck(state.attribPointsAvail >= 0);
+        FuzzModuleCheck(std::is_sorted(state.attribList.begin(), state.attribList.end()));
+        for (const CharCliAttrib& entry : state.attrib)
+            FuzzModuleCheck(entry.baseValue <= CHAR_ATTRIB_LEVEL_MAX);
+    }
+    FuzzModuleCheck(std::is_sorted(context->attribs.professions.begin(), context->attribs.professions.end(), byAgent));
+    FuzzModuleCheck(std::is_sorted(context->buffs.begin(), context->buffs.end(), byAgent));
+    auto byId = [](const auto& a, const auto& b) { return a.buffId < b.buffId; };
+    for (const BuffState& state : context->buffs) {
+        FuzzModuleCheck(state.sources.size() <= CHAR_BUFFS_MAX && state.targets.size() <= CHAR_BUFFS_MAX);
+        FuzzModuleCheck(std::is_sorted(state.sources.begin(), state.sources.end(), byId));
+        FuzzModuleCheck(std::is_sorted(state.targets.begin(), state.targets.end(), byId));
+    }
+    const CharCliHeroTables& heroes = context->heroes;
+    FuzzModuleCheck(std::is_sorted(heroes.pool.begin(), heroes.pool.end(),
+                                   [](const auto& a, const auto& b) { return a.hero < b.hero; }));
+    for (const CharCliHeroData& hero : heroes.pool)
+        FuzzModuleCheck(hero.hero && hero.hero <= HEROES && hero.wordCount <= CHAR_HERO_WORDS);
+    FuzzModuleCheck(std::is_sorted(heroes.active.begin(), heroes.active.end(), byAgent));
+    FuzzModuleCheck(std::is_sorted(heroes.pets.begin(), heroes.pets.end(), byAgent));
+    for (const CharCliPlayerRecord& player : context->playerTable)
+        for (uint32_t member : player.groupMembers)
+            FuzzModuleCheck(member < context->playerTable.size() && context->playerTable[member].groupOwner);
     if (context->acctNameData)
         FuzzModuleCheck(context->acctNameData->name == context->acctNameData->buffer.c_str());
 }

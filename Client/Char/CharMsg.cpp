@@ -2456,7 +2456,7 @@ static const MsgSendDef s_send[CHAR_CS_COUNT] = {
 
 // Senders that copy their arguments
 
-bool CharCliAttribDecrease(uint32_t v0, uint32_t v1, uint32_t v2) {
+bool CharCliSendAttribDecrease(uint32_t v0, uint32_t v1, uint32_t v2) {
     CharMsgWriter out(14);
     out.U32(v0);
     out.U32(v1);
@@ -2464,7 +2464,7 @@ bool CharCliAttribDecrease(uint32_t v0, uint32_t v1, uint32_t v2) {
     return out.Send();
 }
 
-bool CharCliAttribIncrease(uint32_t v0, uint32_t v1, uint32_t v2) {
+bool CharCliSendAttribIncrease(uint32_t v0, uint32_t v1, uint32_t v2) {
     CharMsgWriter out(15);
     out.U32(v0);
     out.U32(v1);
@@ -3060,10 +3060,7 @@ bool CharCliSendVote(const char16_t* name, uint32_t vote) {
 
 // The requests whose rules are the character client's own
 
-constexpr uint32_t CHAR_AI_MODES = 3;
 constexpr uint32_t CHAR_SKILL_HOTKEYS = 8;
-constexpr uint32_t HEROES = 38;
-constexpr uint32_t HERO_UNUSED = 0;
 
 bool CharCliAgentSetAiMode(uint32_t agent, uint32_t mode) {
     ASSERT_MSG(mode < CHAR_AI_MODES, "mode < CHAR_AI_MODES");

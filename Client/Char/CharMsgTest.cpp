@@ -10,6 +10,7 @@
 #include "Client/Char/Cli/CharCliPlayer.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
+#include "Client/Pref/PrApi.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMessage.h"
 #include "Tests/Support/GameMsgScript.h"
@@ -471,11 +472,16 @@ protected:
             FrameRegisterMessage(id, OnUi, nullptr);
         s_events.clear();
         ASSERT_TRUE(m_script->Connect());
-        Run([] { CharCliContextReset(); });
+        // The deck reset sets preferences, as the client's do once it has started.
+        Run([] {
+            CharCliContextReset();
+            PrefInit();
+        });
     }
     void TearDown() override {
         for (uint32_t id : UI_IDS)
             FrameUnregisterMessage(id, OnUi, nullptr);
+        Run([] { PrefShutdown(); });
         m_script.reset();
     }
     void Run(const std::function<void()>& fn) { m_script->Run(fn); }
@@ -533,6 +539,21 @@ TEST_F(CharMsgTest, EveryServerMessageIsTaken) {
     }
     ASSERT_TRUE(m_script->NothingSent());
     EXPECT_FALSE(log.ReadErrors().empty());  // agent 0 and the zero speed base are refused
+}
+
+// A sealed deck starts over: the seed and the count, and every choice open again.
+TEST_F(CharMsgTest, SkillDeckResetSetsTheSealedPreferences) {
+    Run([] {
+        for (unsigned flag = 73; flag <= 77; ++flag)
+            PrefSetFlag(flag, false);
+    });
+    ServeQuietly({223, 12, 0xBEEF});
+    Run([] {
+        EXPECT_EQ(PrefGetValue(33), 0xBEEFu);
+        EXPECT_EQ(PrefGetValue(34), 20u);
+        for (unsigned flag = 73; flag <= 77; ++flag)
+            EXPECT_TRUE(PrefGetFlag(flag)) << flag;
+    });
 }
 
 TEST_F(CharMsgTest, AccountNameRecord) {
@@ -670,6 +691,7 @@ TEST_F(CharMsgTest, RefusedFieldsAreDropped) {
     }
     // Within bounds: 12 elements load 4 attributes, a good speed is kept until the agent goes.
     TestLogLines log;
+    ServeQuietly({55, 5, 0, 0});  // the agent's attribute state, which a load needs
     ServeQuietly({58, 5, 12, W(list)});
     ServeQuietly({53, 5, F(1.5f), F(0.25f)});
     EXPECT_TRUE(log.ReadErrors().empty());
@@ -688,8 +710,8 @@ TEST_F(CharMsgTest, RequestsArriveFieldForField) {
         std::vector<uint32_t> words;
     };
     const Case cases[] = {
-    {14, [] { return CharCliAttribDecrease(15u, 22u, 29u); }, {15u, 22u, 29u}},
-    {15, [] { return CharCliAttribIncrease(16u, 23u, 30u); }, {16u, 23u, 30u}},
+    {14, [] { return CharCliSendAttribDecrease(15u, 22u, 29u); }, {15u, 22u, 29u}},
+    {15, [] { return CharCliSendAttribIncrease(16u, 23u, 30u); }, {16u, 23u, 30u}},
     {17, [] { return CharCliQuestSendMsg17(18u); }, {18u}},
     {18, [] { return CharCliQuestSendMsg18(19u); }, {19u}},
     {19, [] { return CharCliQuestClearActive(); }, {}},

@@ -104,6 +104,7 @@ void CharCliOnAgentClear(uint32_t agent) {
     AvCharSpeedReset(agent);
     // A later agent of the same id must not read this one's pools.
     CharCliPoolsForget(agent);
+    CharCliMoraleRemoveAgent(agent);
     if (agent < context->agentInfoTable.size())
         context->agentInfoTable[agent] = CharCliAgentInfo{};
     std::vector<uint32_t>& henchmen = context->henchmanList;

@@ -142,9 +142,10 @@ void CharCliAttribLoad(uint32_t agent, uint32_t count, const uint32_t* attribs, 
 void CharCliOnMonsterClass(uint32_t classNumber, const CharCliDisplay& display, const char16_t* name);
 void CharCliOnMonsterComposite(uint32_t classNumber, uint32_t count, const uint32_t* ids);
 void CharCliOnPlayerJoin(uint32_t playerId, uint32_t agent, const CharCliDisplay& display, const char16_t* name);
-void CharCliOnHeroData(uint32_t hero, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e, uint32_t count,
-                       const uint32_t* list, uint32_t f, uint32_t g, uint32_t value, const uint32_t* first,
-                       const uint32_t* second, const char16_t* name);
+// Both hero forms: the word list (115) or the look's value, equipment, colours and name (116).
+void CharCliOnHeroData(uint32_t hero, uint32_t level, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t count,
+                       const uint32_t* list, uint32_t e, uint32_t disabled, uint32_t appearance,
+                       const uint32_t* equipment, const uint32_t* colours, const char16_t* name);
 void CharCliOnHeroUnlocks(uint32_t kind, uint32_t count, const CharCliUnlockRecord* records);
 void CharCliOnCompassPing(uint32_t player, uint32_t value, uint32_t count, const CharCliKnot* knots);
 void CharCliOnCompassDrawing(CharCliKnot point, uint32_t value);
@@ -259,7 +260,9 @@ void CharCliOnStatMsg235(uint32_t v0);
 void CharCliOnStatMsg236(uint32_t v0);
 void CharCliOnStatMsg237(uint32_t v0);
 void CharCliOnStatDelta(uint32_t v0, uint32_t v1);
-void CharCliOnDisplayFlags(uint32_t v0, uint32_t v1);
+// The equipment display flags: the bits of set, and those outside mask kept; told as {mask, flags}.
+void CharCliOnDisplayFlags(uint32_t set, uint32_t mask);
+uint32_t CharCliGetEquipDisplayFlags();
 void CharCliOnAgentStatus(uint32_t v0, uint32_t v1);
 void CharCliOnAgentDeathStatus(uint32_t v0, uint32_t v1);
 void CharCliOnTeamToken(uint32_t token);
@@ -274,48 +277,28 @@ void CharCliOnQuestCompleteOther(uint32_t v0, uint32_t v1, uint32_t v2);
 void CharCliOnMapEffect(uint32_t v0, uint32_t v1);
 void CharCliOnReportPlayer(const char16_t* text0, uint32_t v1);
 
-// Attributes and professions
-void CharCliAttribModDone(uint32_t v0, uint32_t v1);
-void CharCliAttribStateCreate(uint32_t v0, uint32_t v1, uint32_t v2);
-void CharCliAttribSetPoints(uint32_t v0, uint32_t v1);
-void CharCliAttribSetPointsTotal(uint32_t v0, uint32_t v1);
-void CharCliAttribSet(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
-void CharCliOnProfessionBits(uint32_t v0, uint32_t v1);
-void CharCliOnProfessions(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
-
-// Buffs
-void BuffSourceAdd(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4);
-void BuffSourceRemove(uint32_t v0, uint32_t v1);
-void BuffTargetAdd(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4);
-void BuffTargetAddEx(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4);
-void BuffTargetExtendTimed(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
-void BuffTargetRemove(uint32_t v0, uint32_t v1);
-
-// Heroes and pets
-// The hero of the agent learns its new level.
-void CharCliHeroSetLevel(uint32_t agent, uint32_t level);
-void CharCliOnHeroPetValue(uint32_t v0, uint32_t v1);
-void CharCliOnHeroPetLink(uint32_t v0, uint32_t v1);
-void CharCliOnHeroMoveTo(uint32_t v0, const CharCliPathPos& pos1);
-void CharCliOnHeroActivate(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
-void CharCliOnHeroDeactivate(uint32_t v0);
-void CharCliOnHeroDisable(uint32_t v0);
-void CharCliOnHeroEnable(uint32_t v0);
-void CharCliOnHeroAppearance(uint32_t v0, uint32_t v1);
-void CharCliOnPetAdd(uint32_t v0, uint32_t v1, const char16_t* text2, uint32_t v3, uint32_t v4, uint32_t v5);
-void CharCliOnPetRemove(uint32_t v0);
-void CharCliOnPetRename(uint32_t v0, const char16_t* text1);
-void HeroDisable(uint32_t hero);
-void HeroDataUpdate(uint32_t hero, uint32_t appearance);
-
-// Morale
-void CharCliOnMorale(uint32_t v0, uint32_t v1);
-
-// Observer ranking and player groups
-void CharCliOnObserveAgent(uint32_t v0, uint32_t v1);
-void CharCliOnObserveMarker(uint32_t v0, uint32_t v1);
-void CharCliOnPlayerGroupValue(uint32_t v0, uint32_t v1);
-void CharCliOnPlayerLink(uint32_t v0, uint32_t v1);
+// Bodies that forward to the attribute, buff, hero, morale and observer modules (their own
+// operations and accessors are in their headers)
+void CharCliOnProfessionBits(uint32_t agent, uint32_t bits);
+void CharCliOnProfessions(uint32_t agent, uint32_t primary, uint32_t secondary, uint32_t flag);
+void CharCliOnHeroPetValue(uint32_t agent, uint32_t value);
+void CharCliOnHeroPetLink(uint32_t agent, uint32_t flags);
+void CharCliOnHeroMoveTo(uint32_t agent, const CharCliPathPos& pos);
+void CharCliOnHeroActivate(uint32_t hero, uint32_t agent, uint32_t inventoryId, uint32_t aiMode);
+void CharCliOnHeroDeactivate(uint32_t agent);
+void CharCliOnHeroDisable(uint32_t hero);
+void CharCliOnHeroEnable(uint32_t hero);
+void CharCliOnHeroAppearance(uint32_t hero, uint32_t appearance);
+void CharCliOnPetAdd(uint32_t agent, uint32_t owner, const char16_t* name, uint32_t value1, uint32_t value2,
+                     uint32_t aiMode);
+void CharCliOnPetRemove(uint32_t agent);
+void CharCliOnPetRename(uint32_t agent, const char16_t* name);
+void CharCliOnMorale(uint32_t agent, uint32_t value);
+// 172: with select set the agent is also selected; 173 always clears the selection.
+void CharCliOnObserveAgent(uint32_t agent, uint32_t select);
+void CharCliOnObserveMarker(uint32_t marker, uint32_t unused);
+void CharCliOnPlayerGroupValue(uint32_t playerId, uint32_t value);
+void CharCliOnPlayerLink(uint32_t playerId, uint32_t owner);
 
 // Score history
 void CharCliOnScoreValues(uint32_t count0, const uint32_t* list0);
@@ -395,8 +378,9 @@ struct CharCliUiSkillRecharge {
 
 // Requests: each sends at once and is false when it did not go out (a rule of its own, no game
 // connection). Lists beyond a record's room are the caller's error unless said otherwise.
-bool CharCliAttribDecrease(uint32_t v0, uint32_t v1, uint32_t v2);
-bool CharCliAttribIncrease(uint32_t v0, uint32_t v1, uint32_t v2);
+// {agent, sequence, attribute}: the attribute module's changes as the server hears of them.
+bool CharCliSendAttribDecrease(uint32_t agent, uint32_t sequence, uint32_t attrib);
+bool CharCliSendAttribIncrease(uint32_t agent, uint32_t sequence, uint32_t attrib);
 bool CharCliQuestSendMsg17(uint32_t v0);
 bool CharCliQuestSendMsg18(uint32_t v0);
 bool CharCliQuestClearActive();

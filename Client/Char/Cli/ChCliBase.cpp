@@ -398,11 +398,6 @@ void CharCliOnAccumList1(uint32_t count0, const uint32_t* list0) {
     (void)list0;
 }
 
-void CharCliOnSkillDeckReset(uint32_t v0, uint32_t v1) {
-    (void)v0;
-    (void)v1;
-}
-
 void CharCliOnAccumListSel(uint32_t v0, uint32_t count1, const uint32_t* list1) {
     (void)v0;
     (void)count1;
@@ -452,9 +447,15 @@ void CharCliOnStatDelta(uint32_t v0, uint32_t v1) {
     (void)v1;
 }
 
-void CharCliOnDisplayFlags(uint32_t v0, uint32_t v1) {
-    (void)v0;
-    (void)v1;
+void CharCliOnDisplayFlags(uint32_t set, uint32_t mask) {
+    CharCliContext* context = ICharCliGetContext();
+    context->equipDisplayFlags = set | (context->equipDisplayFlags & ~mask);
+    const uint32_t payload[2] = {mask, context->equipDisplayFlags};
+    FrameBroadcastMessage(UI_MSG_AGENT_DOLL_UPDATE, (uintptr_t)payload, 0);
+}
+
+uint32_t CharCliGetEquipDisplayFlags() {
+    return ICharCliGetContext()->equipDisplayFlags;
 }
 
 
@@ -490,12 +491,6 @@ void CharCliOnTitle(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t
 void CharCliOnVendorQuote(uint32_t v0, uint32_t v1) {
     (void)v0;
     (void)v1;
-}
-
-void CharCliOnAgentRemoved(uint32_t agent) {
-    // A later agent of the same id must not read this one's pools.
-    CharCliPoolsForget(agent);
-    CharCliSkillBarRemove(agent);
 }
 
 void CharCliOnCompletionBits(uint32_t count, const uint32_t* words) {

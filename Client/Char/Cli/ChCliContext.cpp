@@ -231,6 +231,8 @@ const char16_t* CharCliAgentGetName(uint32_t agent) {
         return context->ownName.c_str();
     if (const CharCliAgentInfo* info = FindInfo(agent); info && info->named)
         return info->name.c_str();
+    if (const char16_t* hero = ICharCliHeroGetName(agent))
+        return hero;
     CharCliAgent* record = ICharCliGetAgentRecord(agent);
     if (!record)
         return AgentIsValid(agent) ? nullptr : context->noAgentName.c_str();

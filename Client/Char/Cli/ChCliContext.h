@@ -7,6 +7,11 @@
 #include "Client/Char/CharMsg.h"
 #include "Client/Char/CharPool.h"
 #include "Client/Char/Cli/ChCliSkill.h"
+#include "Client/Char/Cli/ChCliAttrib.h"
+#include "Client/Char/Cli/ChCliBuff.h"
+#include "Client/Char/Cli/ChCliHero.h"
+#include "Client/Char/Cli/ChCliMorale.h"
+#include "Client/Char/Cli/ChCliObserver.h"
 #include "Client/Char/Cli/CharCliAgent.h"
 #include "Engine/Sound/SndMain.h"
 
@@ -125,7 +130,16 @@ struct CharCliContext {
     std::vector<uint32_t> bitSets[CHAR_BIT_SETS];
     std::vector<uint32_t> completionBits;
     std::vector<CharCliAgentValue> effectValues;
+    // The sub-modules' state: attributes and professions, buffs, heroes and pets, morale, the
+    // observer ranking.
+    CharCliAttribTables attribs;
+    std::vector<BuffState> buffs;  // by agent
+    CharCliHeroTables heroes;
+    CharCliMoraleTable morale;
+    CharCliObserver observer;
     uint32_t clientFlags = 0;
+    // Which statistics the character window shows (low 8 bits) and which costume parts show.
+    uint32_t equipDisplayFlags = 0;
     // Parameters of the next combined action (filled by action types 23 to 27), the source of
     // the next health change (action type 10) and the last agent of action type 64.
     uint32_t pendingAction[5] = {};

@@ -27,7 +27,7 @@ namespace {
 
 using Op = CharCliViewOp;
 
-const bool s_registered = (CharTestRegisterModule(), ItemCliRegisterSlot(), true);
+const bool s_registered = (CharTestRegisterModule(), CharTestRegisterItemSlot(), true);
 
 struct Seen {
     Op op;

@@ -50,7 +50,11 @@ void CharCliOnPlayerLeave(uint32_t playerId) {
         return;
     if (record->agent)
         CharCliOnAgentClear(record->agent);
+    // The player leaves the group it was in; its own group keeps its members, who still name it.
+    CharCliPlayerGroupLeave(playerId);
+    record = ICharCliPlayerEntry(playerId, "CharCliOnPlayerLeave");
     CharCliPlayerRecord reset;
+    reset.groupMembers = std::move(record->groupMembers);
     reset.name = std::move(record->name);
     reset.codedName = std::move(record->codedName);
     reset.named = record->named;
