@@ -10,6 +10,7 @@
 #include "Client/Ui/Dialog/DlgOptGeneral.h"
 #include "Client/Ui/Dialog/DlgOptGraphics.h"
 #include "Client/Ui/Dialog/DlgOptMinor.h"
+#include "Client/Ui/Dialog/DlgOptSound.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlInstance.h"
