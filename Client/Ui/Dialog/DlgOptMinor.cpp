@@ -28,10 +28,6 @@ public:
 }  // namespace
 
 // The pages' tab texts serve as their headings.
-uint32_t DlgOptKeysProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
-    return CtlInstanceProc<CMinorPage<38699>>(hdr, wparam, lparam);
-}
-
 uint32_t DlgOptCustomizeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     return CtlInstanceProc<CMinorPage<38698>>(hdr, wparam, lparam);
 }

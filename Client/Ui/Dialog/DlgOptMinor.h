@@ -1,6 +1,5 @@
 #pragma once
-// The option pages that so far hold only their heading: key bindings and interface
-// customisation. Each is a page object of its own so its controls can grow in place.
+// The option page that so far holds only its heading: interface customisation. Each is a page object of its own so its controls can grow in place.
 
 #include "Engine/Frame/FrMsg.h"
 
@@ -8,5 +7,4 @@
 
 constexpr uint32_t DLG_OPT_MINOR_CHILD_HEADER = 0;
 
-uint32_t DlgOptKeysProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t DlgOptCustomizeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
