@@ -37,7 +37,8 @@ constexpr uint32_t TEXT_NOTHING = 1;
 constexpr uint32_t TEXT_KEY_DOES = 164;
 constexpr uint32_t TEXT_UNBOUND = 165;
 constexpr uint32_t LIST_ITEM_FIELDS = CtlListItem::FIELD_TEXT | CtlListItem::FIELD_PARAM;
-constexpr float LIST_MIN_WIDTH = 162;
+// The action column: at least 162 wide.
+constexpr float LIST_WIDTH = 200;
 constexpr float BUTTON_WIDTH = 130;
 constexpr int32_t NAME_INDEX = 0;
 
@@ -104,36 +105,32 @@ public:
         m_layout.BeginRow(Ui::CLayout::PLACE_FILL, Ui::CLayout::PLACE_FILL, true);
         // The actions on the left fill the height.
         m_layout.BeginColumn(Ui::CLayout::PLACE_LEFT, Ui::CLayout::PLACE_FILL, true)
-            ->SetDims({LIST_MIN_WIDTH, 0}, Ui::CLayout::DIMS_MIN);
+            ->SetDims({LIST_WIDTH, 0}, Ui::CLayout::DIMS_EXACT);
         m_layout.AddFrame(1, Ui::CLayout::PLACE_LEFT, Ui::CLayout::PLACE_TOP, true);
         m_layout.AddFrame(DLG_KEY_CHILD_ACTIONS, Ui::CLayout::PLACE_FILL, Ui::CLayout::PLACE_FILL, true);
         m_layout.End();
         m_layout.AddSpace(8, Ui::CLayout::PLACE_LEFT, Ui::CLayout::PLACE_TOP);
         m_layout.BeginColumn(Ui::CLayout::PLACE_FILL, Ui::CLayout::PLACE_TOP, true);
         m_layout.AddFrame(DLG_KEY_CHILD_DESCRIPTION, Ui::CLayout::PLACE_FILL, Ui::CLayout::PLACE_TOP, true)
-            ->SetDims({0, 4.5f * line}, Ui::CLayout::DIMS_EXACT);
+            ->SetDims({0, 4.5f * line}, Ui::CLayout::DIMS_MIN);
         m_layout.AddFrame(4, Ui::CLayout::PLACE_LEFT, Ui::CLayout::PLACE_TOP, true);
-        m_layout.BeginRow(Ui::CLayout::PLACE_FILL, Ui::CLayout::PLACE_TOP, true);
         m_layout.AddFrame(DLG_KEY_CHILD_KEYS, Ui::CLayout::PLACE_FILL, Ui::CLayout::PLACE_TOP, true)
-            ->SetDims({0, 4.5f * line}, Ui::CLayout::DIMS_EXACT);
-        m_layout.AddFrame(DLG_KEY_CHILD_UNBIND, Ui::CLayout::PLACE_RIGHT, Ui::CLayout::PLACE_TOP, true)
-            ->SetDims({BUTTON_WIDTH, 0}, Ui::CLayout::DIMS_EXACT);
-        m_layout.End();
+            ->SetDims({0, 4.5f * line}, Ui::CLayout::DIMS_MIN);
+        m_layout.AddFrame(DLG_KEY_CHILD_UNBIND, Ui::CLayout::PLACE_LEFT, Ui::CLayout::PLACE_TOP, true)
+            ->SetDims({BUTTON_WIDTH, 0}, Ui::CLayout::DIMS_MIN);
+        m_layout.AddSpace(line / 2, Ui::CLayout::PLACE_LEFT, Ui::CLayout::PLACE_TOP);
         m_layout.AddFrame(6, Ui::CLayout::PLACE_LEFT, Ui::CLayout::PLACE_TOP, true);
-        m_layout.BeginRow(Ui::CLayout::PLACE_FILL, Ui::CLayout::PLACE_TOP, true);
-        m_layout.AddFrame(DLG_KEY_CHILD_CAPTURE, Ui::CLayout::PLACE_FILL, Ui::CLayout::PLACE_CENTER, true);
-        m_layout.AddFrame(DLG_KEY_CHILD_BIND, Ui::CLayout::PLACE_RIGHT, Ui::CLayout::PLACE_CENTER, true)
-            ->SetDims({BUTTON_WIDTH, 0}, Ui::CLayout::DIMS_EXACT);
-        m_layout.End();
+        m_layout.AddFrame(DLG_KEY_CHILD_CAPTURE, Ui::CLayout::PLACE_FILL, Ui::CLayout::PLACE_TOP, true);
         m_layout.AddFrame(DLG_KEY_CHILD_KEY_TEXT, Ui::CLayout::PLACE_FILL, Ui::CLayout::PLACE_TOP, true)
-            ->SetDims({0, 2.5f * line}, Ui::CLayout::DIMS_EXACT);
-        m_layout.BeginRow(Ui::CLayout::PLACE_RIGHT, Ui::CLayout::PLACE_TOP, true);
-        m_layout.AddFrame(DLG_KEY_CHILD_DEFAULTS, Ui::CLayout::PLACE_RIGHT, Ui::CLayout::PLACE_TOP, true)
-            ->SetDims({BUTTON_WIDTH, 0}, Ui::CLayout::DIMS_EXACT);
-        m_layout.AddSpace(8, Ui::CLayout::PLACE_LEFT, Ui::CLayout::PLACE_TOP);
-        m_layout.AddFrame(DLG_KEY_CHILD_REVERT, Ui::CLayout::PLACE_RIGHT, Ui::CLayout::PLACE_TOP, true)
-            ->SetDims({BUTTON_WIDTH, 0}, Ui::CLayout::DIMS_EXACT);
-        m_layout.End();
+            ->SetDims({0, 2.5f * line}, Ui::CLayout::DIMS_MIN);
+        m_layout.AddFrame(DLG_KEY_CHILD_BIND, Ui::CLayout::PLACE_LEFT, Ui::CLayout::PLACE_TOP, true)
+            ->SetDims({BUTTON_WIDTH, 0}, Ui::CLayout::DIMS_MIN);
+        m_layout.AddSpace(line, Ui::CLayout::PLACE_LEFT, Ui::CLayout::PLACE_TOP);
+        m_layout.AddFrame(DLG_KEY_CHILD_DEFAULTS, Ui::CLayout::PLACE_LEFT, Ui::CLayout::PLACE_TOP, true)
+            ->SetDims({BUTTON_WIDTH, 0}, Ui::CLayout::DIMS_MIN);
+        m_layout.AddSpace(line / 2, Ui::CLayout::PLACE_LEFT, Ui::CLayout::PLACE_TOP);
+        m_layout.AddFrame(DLG_KEY_CHILD_REVERT, Ui::CLayout::PLACE_LEFT, Ui::CLayout::PLACE_TOP, true)
+            ->SetDims({BUTTON_WIDTH, 0}, Ui::CLayout::DIMS_MIN);
         m_layout.End();
         m_layout.End();
         m_layout.End();

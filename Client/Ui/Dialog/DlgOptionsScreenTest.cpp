@@ -11,7 +11,10 @@
 #include "Client/Ui/Controls/UiCtlTestArt.h"
 #include "Client/Ui/Dialog/DlgOptAdvanced.h"
 #include "Client/Ui/Dialog/DlgOptGraphics.h"
+#include "Client/Ui/Dialog/DlgKey.h"
 #include "Client/Ui/Dialog/DlgOptions.h"
+#include "Client/Ui/UiScreen.h"
+#include "Engine/Gr/Img/ImgTestPillow.h"
 #include "Client/Ui/UiTestHome.h"
 #include "Engine/Controls/CtlDropList.h"
 #include "Engine/Controls/CtlPage.h"
@@ -27,6 +30,7 @@
 #include "Tests/Support/TestScreen.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,6 +65,12 @@ const std::map<uint32_t, const char16_t*> LABELS = {
     {1403, u"Medium"}, {1404, u"High"}, {100274, u"Ultra"}, {44170, u"Medium"}, {44171, u"High"},
     {78866, u"30"}, {78867, u"60"}, {78868, u"90"}, {79610, u"Sharp interface"}, {79608, u"Bloom"},
     {79609, u"Ambient shade"}, {79607, u"Smoothing"}, {1361, u"2x"}, {1362, u"4x"}, {1363, u"8x"},
+    // The key-binding page.
+    {38703, u"Key bindings"}, {167, u"Actions"}, {169, u"Bound keys"}, {168, u"Press a key"}, {20, u"Bind"},
+    {21, u"Unbind"}, {41930, u"Defaults"}, {41982, u"Revert"}, {1, u"Nothing captured"},
+    {164, u"Now: %str1%"}, {165, u"unbound"}, {1417, u"Walk forward"}, {1418, u"Walks ahead while held."},
+    {1421, u"Target %num1%"}, {50552, u"Screenshot"}, {80955, u"Map"}, {100298, u"Unnamed"},
+    {1530, u"Escape"}, {1542, u"Up"}, {1585, u"Keypad 8"},
 };
 constexpr uint32_t STRINGS_PER_FILE = 131072;
 
@@ -208,6 +218,66 @@ TEST_SCREEN(DlgOptionsScreenTest, TheAdvancedGraphicsDialog) {
     screen.ExpectPicture(Reference("options-advanced"), 3, 64);
     PrefShutdown();
     screen.Quit();
+}
+
+TEST_SCREEN(DlgOptionsScreenTest, TheKeyBindingPage) {
+    OptionsArchive archive;
+    TestScreenParams params;
+    params.width = 640;
+    params.height = 720;
+    TestScreen screen(params);
+    ASSERT_TRUE(screen.IsOpen());
+    CTestTextFileLoader loader;
+    LoadLabels(&loader);
+    uint32_t window = OpenWindow(620, 700);
+    FrameSendMessage(FrameGetChild(window, DLG_OPTIONS_CHILD_TABS), CTL_PAGE_MSG_SELECT, DLG_OPTIONS_PAGE_KEYS, 0);
+    Settle(screen);
+    uint32_t page = DlgOptionsGetPage(window, DLG_OPTIONS_PAGE_KEYS);
+    ASSERT_TRUE(page);
+    // A captured key: the key text says what it does now.
+    FrameNotify(FrameGetChild(page, DLG_KEY_CHILD_CAPTURE), DLG_KEY_NOTIFY_CAPTURED, 9, 0);
+    Settle(screen);
+    screen.ExpectPicture(Reference("options-keys"), 3, 64);
+    Close(screen);
+}
+
+// The shot's file, decoded by Pillow, is the frame on the screen within the JPEG's loss.
+TEST_SCREEN(DlgOptionsScreenTest, AScreenshotIsTheScreenWithinTheJpegLoss) {
+    OptionsArchive archive;
+    std::filesystem::path pictures = TestMakeTempFolder("DlgOptionsShot");
+    setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+    TestScreenParams params;
+    params.width = 640;
+    params.height = 480;
+    TestScreen screen(params);
+    ASSERT_TRUE(screen.IsOpen());
+    CTestTextFileLoader loader;
+    LoadLabels(&loader);
+    OpenWindow(600, 440);
+    Settle(screen);
+    UiScreenshotBegin(true);
+    screen.Tick();
+    std::vector<uint32_t> shown = screen.Picture();
+    UiScreenshotTake();
+    std::vector<uint32_t> decoded;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(TestPillowDecode(pictures / "Screens" / "tn001.jpg", &decoded, &width, &height));
+    ASSERT_EQ(width, params.width);
+    ASSERT_EQ(height, params.height);
+    uint64_t total = 0;
+    size_t far = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8) {
+            int a = (int)((shown[i] >> shift) & 0xFF), b = (int)((decoded[i] >> shift) & 0xFF);
+            int d = a > b ? a - b : b - a;
+            total += (uint64_t)d;
+            far += d > 32;
+        }
+    EXPECT_LT((double)total / (double)(shown.size() * 3), 3.0);
+    EXPECT_LT(far, shown.size() * 3 / 100);
+    unsetenv("XDG_PICTURES_DIR");
+    std::filesystem::remove_all(pictures);
+    Close(screen);
 }
 
 }  // namespace
