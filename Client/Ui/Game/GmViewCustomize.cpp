@@ -1,7 +1,11 @@
 #include "Client/Ui/Game/GmViewCustomize.h"
 
 #include "Base/Rtl/Log.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Pref/PrApi.h"
+#include "Client/Ui/Controls/UiCtlChrome.h"
+#include "Client/Ui/Dialog/DlgDevSound.h"
+#include "Client/Ui/Dialog/DlgDevText.h"
 #include "Client/Ui/Dialog/DlgCustomize.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
@@ -93,4 +97,27 @@ void GmViewCustomizeApply(uint32_t pref) {
             FrameSetPlacement(element, {position.flags, position.coords[0], position.coords[1], position.coords[2],
                                         position.coords[3]});
     }
+}
+
+void GmViewDeveloperKey(uint32_t gameView, unsigned dialog) {
+    if (MissionCliIsGameMaster())
+        GmViewOpenDeveloperDialog(gameView, dialog);
+}
+
+uint32_t GmViewOpenDeveloperDialog(uint32_t gameView, unsigned dialog) {
+    constexpr uint32_t DIALOG_STYLE = 32;
+    if (dialog == GM_VIEW_DEV_DIALOG_SOUND) {
+        if (uint32_t open = FrameGetChild(gameView, GM_VIEW_CHILD_DEV_SOUND)) {
+            FrameDestroy(open);
+            return 0;
+        }
+        uint32_t frame = FrameCreate(gameView, DIALOG_STYLE, GM_VIEW_CHILD_DEV_SOUND, DlgDevSoundProc, 0, nullptr);
+        FrameSubclass(frame, UiCtlDlgProc, GM_VIEW_DEV_SOUND_CHROME);
+        return frame;
+    }
+    if (uint32_t open = FrameGetChild(gameView, GM_VIEW_CHILD_DEV_TEXT))
+        return open;
+    uint32_t frame = FrameCreate(gameView, DIALOG_STYLE, GM_VIEW_CHILD_DEV_TEXT, DlgDevTextProc, 0, u"DevText");
+    FrameSubclass(frame, UiCtlDlgProc, DLG_DEV_TEXT_CHROME);
+    return frame;
 }
