@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr uint32_t STYLE_ON_TOP = 0x20;
 constexpr uint32_t ELEMENT_STYLE_FORCE_EDGE = 0x800;
 constexpr uint32_t COLOR_FOCUS = 0xFFFFFF00;
 constexpr uint32_t COLOR_HOT = 0xFFFFFFFF;
@@ -41,14 +40,25 @@ constexpr uint32_t KEY_UP_ARROW = 31;
 // The zones' square centres, zone 4 first, as fractions of the rectangle.
 const float ZONE_POINTS[8][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}, {0.5f, 1}, {1, 0.5f}, {0.5f, 0}, {0, 0.5f}};
 
+// A one-pixel frame round rect as four filled strips, which every device draws.
+void Outline(uint32_t frame, const float rect[4], uint32_t color) {
+    float w = FrameGetUnitsPerPixel();
+    HGrMaterial material = GrBuildColorMaterialEx(color, 0x20003E0, 0);
+    const float strips[4][4] = {{rect[0], rect[1], rect[2], rect[1] + w},
+                                {rect[0], rect[3] - w, rect[2], rect[3]},
+                                {rect[0], rect[1], rect[0] + w, rect[3]},
+                                {rect[2] - w, rect[1], rect[2], rect[3]}};
+    for (const auto& strip : strips)
+        FrameSetContentTexture(frame, strip, material, {1, 1}, {0, 0}, 0, nullptr);
+    HandleCloseOptional(material);
+}
+
 class CPlace;
 // The live handles, for the tests' look at their state.
 std::vector<CPlace*> s_handles;
 
 class CPlace : public CCtlInstance {
 public:
-    static void OnClassCreate(const FrameClassCreate& create) { *create.style |= STYLE_ON_TOP; }
-
     void OnCreate(uintptr_t createParam) {
         const UiCtlPlaceParam& param = *(const UiCtlPlaceParam*)createParam;
         m_code = param.elementCode;
@@ -237,12 +247,12 @@ private:
                 FrameSetContentTexture(frame, msg.clientRect, fill, {1, 1}, {0, 0}, 0, nullptr);
                 HandleCloseOptional(fill);
             }
-            FrameSetContentOutline(frame, rect, color, 0, 0, nullptr);
+            Outline(frame, rect, color);
             if (focus)
                 for (const auto& point : ZONE_POINTS) {
                     float x = point[0] * msg.width, y = point[1] * msg.height, h = UI_CTL_PLACE_ZONE_SIZE / 2;
                     float square[4] = {x - h, y - h, x + h, y + h};
-                    FrameSetContentOutline(frame, square, color, 0, 0, nullptr);
+                    Outline(frame, square, color);
                 }
         }
         if (msg.layers & (1u << 3)) {

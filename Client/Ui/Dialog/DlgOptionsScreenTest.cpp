@@ -11,7 +11,12 @@
 #include "Client/Ui/Controls/UiCtlTestArt.h"
 #include "Client/Ui/Dialog/DlgOptAdvanced.h"
 #include "Client/Ui/Dialog/DlgOptGraphics.h"
+#include "Client/Ui/Controls/UiCtlPlace.h"
+#include "Client/Ui/Dialog/DlgCustomize.h"
+#include "Client/Ui/Dialog/DlgDevText.h"
 #include "Client/Ui/Dialog/DlgKey.h"
+#include "Client/Ui/Game/GmViewCustomize.h"
+#include "Client/Ui/UiMsg.h"
 #include "Client/Ui/Dialog/DlgOptions.h"
 #include "Client/Ui/UiScreen.h"
 #include "Engine/Gr/Img/ImgTestPillow.h"
@@ -71,6 +76,8 @@ const std::map<uint32_t, const char16_t*> LABELS = {
     {164, u"Now: %str1%"}, {165, u"unbound"}, {1417, u"Walk forward"}, {1418, u"Walks ahead while held."},
     {1421, u"Target %num1%"}, {50552, u"Screenshot"}, {80955, u"Map"}, {100298, u"Unnamed"},
     {1530, u"Escape"}, {1542, u"Up"}, {1585, u"Keypad 8"},
+    // The customisation page and the text-style list.
+    {8, u"%str1%"}, {38704, u"Customize"}, {758, u"Drag a frame to move it."}, {760, u"Arrow keys nudge it."}, {41, u"Sample text"},
 };
 constexpr uint32_t STRINGS_PER_FILE = 131072;
 
@@ -278,6 +285,76 @@ TEST_SCREEN(DlgOptionsScreenTest, AScreenshotIsTheScreenWithinTheJpegLoss) {
     unsetenv("XDG_PICTURES_DIR");
     std::filesystem::remove_all(pictures);
     Close(screen);
+}
+
+// Handles over fixture elements: the focused one with its zones, one over an element whose
+// size differs from the handle's by more than 8, and the page beside them.
+TEST_SCREEN(DlgOptionsScreenTest, CustomisationHandlesOverFixtureElements) {
+    OptionsArchive archive;
+    TestScreenParams params;
+    params.width = 800;
+    params.height = 600;
+    TestScreen screen(params);
+    ASSERT_TRUE(screen.IsOpen());
+    CTestTextFileLoader loader;
+    LoadLabels(&loader);
+    PrefInit();
+    FrameTestRegisterFontLevel(0, "Latin16x14", {16, 14});
+    FrameTestRegisterTextStyle();
+    uint32_t root = IFrameGetId(IFrameGetRoot());
+    uint32_t host = FrameCreate(root, 0, 3, nullptr, 0, u"Hud");
+    FrameSetRectEx(host, {0, 0}, {800, 600}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
+    struct Fixture {
+        uint32_t code;
+        Vec2 position, size;
+        const char16_t* title;
+    };
+    const Fixture fixtures[] = {{1, {20, 20}, {180, 60}, u"Skill bar"},
+                                {2, {600, 480}, {180, 100}, u"Compass"},
+                                {3, {20, 400}, {120, 160}, u"Party"}};
+    for (const Fixture& f : fixtures) {
+        uint32_t element = FrameCreate(host, 0, f.code, nullptr, 0, nullptr);
+        FrameSetRectEx(element, f.position, f.size, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
+        FrameSetTitle(element, TextBuildCodedArgs(8, {{TEXT_PARAM_STR1, f.title}}));
+    }
+    const GmViewCustomizeElement elements[] = {{1, 0, 10}, {2, 0, 11}, {3, 0, 12}};
+    GmViewCustomizeSetElements(host, elements, 3, 100);
+    // The elements' titles decoded, as the interface's have been long before the page opens.
+    Settle(screen);
+    uint32_t page = FrameCreate(root, 0, 4, DlgCustomizeProc, 0, nullptr);
+    FrameSetRectEx(page, {260, 200}, {320, 240}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
+    FrameBroadcastMessage(UI_MSG_CUSTOMIZE_MODE, 1, 0);
+    Settle(screen);
+    // The compass's handle grown past its element, the party's focused.
+    FrameSetRectEx(FrameGetChild(host, 101), {590, 470}, {200, 120}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
+    FrameSetFocus(FrameGetChild(host, 102));
+    Settle(screen);
+    screen.ExpectPicture(Reference("customize-handles"), 3, 64);
+    GmViewCustomizeClear();
+    PrefShutdown();
+    screen.Quit();
+}
+
+TEST_SCREEN(DlgOptionsScreenTest, TheTextStyleList) {
+    OptionsArchive archive;
+    TestScreenParams params;
+    params.width = 640;
+    params.height = 720;
+    TestScreen screen(params);
+    ASSERT_TRUE(screen.IsOpen());
+    CTestTextFileLoader loader;
+    LoadLabels(&loader);
+    PrefInit();
+    FrameTestRegisterFontLevel(0, "Latin16x14", {16, 14});
+    FrameTestRegisterTextStyle();
+    uint32_t root = IFrameGetId(IFrameGetRoot());
+    uint32_t dialog = GmViewOpenDeveloperDialog(root, GM_VIEW_DEV_DIALOG_TEXT);
+    ASSERT_TRUE(dialog);
+    FrameSetRectEx(dialog, {20, 20}, {600, 680}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
+    Settle(screen);
+    screen.ExpectPicture(Reference("dev-text-styles"), 3, 64);
+    PrefShutdown();
+    screen.Quit();
 }
 
 }  // namespace
