@@ -83,6 +83,9 @@ void GmViewCustomizeClear() {
 }
 
 void GmViewCustomizeApply(uint32_t pref) {
+    // The interface may have gone before its elements were taken back.
+    if (!FrameIsValid(s_elements.host))
+        return;
     for (unsigned i = 0; i < s_elements.count; ++i) {
         if (s_elements.prefs[i] != pref)
             continue;
