@@ -347,7 +347,10 @@ constexpr uint32_t UI_MSG_BLOCK_END = 0x10000400;
     X(UI_MSG_FRAME_QUEUE_ACTIVE, 0x100002e8) \
     X(UI_MSG_TRAVEL_REQUEST, 0x100002e1) \
     X(UI_MSG_CUSTOMIZE_MODE, 0x100003e0) \
-    X(UI_MSG_PREF_RECORD_CHANGED, 0x100003e1)
+    X(UI_MSG_PREF_RECORD_CHANGED, 0x100003e1) \
+    /* interface customisation: the page asks the game view (a UiCustomizeQuery*), ends */ \
+    X(UI_MSG_CUSTOMIZE_QUERY, 0x100003f0) \
+    X(UI_MSG_CUSTOMIZE_END, 0x100003f1)
 
 #define UI_MSG_ENUM_ENTRY(name, id) name = id,
 enum : uint32_t { UI_MSG_LIST(UI_MSG_ENUM_ENTRY) };

@@ -28,7 +28,7 @@
 #include "Client/Ui/UiInput.h"
 #include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiMsg.h"
-#include "Client/Ui/UiScreenshot.h"
+#include "Client/Ui/UiScreen.h"
 #include "Client/Ui/UiMockDevice.h"
 #include "Client/Ui/UiServices.h"
 #include "Client/Ui/UiStartupData.h"
@@ -722,7 +722,7 @@ static void RootKeyDown(const FrameMsgHdr& hdr, const FrameKeyDownMsg& key) {
             AvEnableDraw();
         break;
     case UI_KEY_SCREENSHOT:
-        UiScreenshotRequest(!(key.modifiers & FRAME_MODIFIER_SHIFT));
+        UiScreenshotBegin(!(key.modifiers & FRAME_MODIFIER_SHIFT));
         FrameRegisterMessage(hdr.frameId, FRAME_MSG_RENDER_DONE);
         break;
     case UI_KEY_ALTERNATE_LANGUAGE:
@@ -808,7 +808,8 @@ uint32_t UiRootFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         SndUpdate();
         break;
     case FRAME_MSG_RENDER_DONE:
-        UiScreenshotTake();
+        if (UiScreenshotIsPending())
+            UiScreenshotTake();
         FrameUnregisterMessage(hdr.frameId, FRAME_MSG_RENDER_DONE);
         break;
     case FRAME_MSG_ROOT_RESIZED:

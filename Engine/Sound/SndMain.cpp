@@ -346,6 +346,11 @@ void SndSetMasterScale(float scale) {
     }
 }
 
+float SndGetTypeScale(unsigned type) {
+    ASSERT(type < SND_NUM_TYPES);
+    return s_faders[type].scale;
+}
+
 void SndFaderRefresh(SoundTypeFader* fader) {
     if ((int32_t)(fader->endTime - s_clock) >= 0 && (int32_t)(fader->startTime - fader->endTime) < 0) {
         uint32_t span = fader->endTime - fader->startTime;

@@ -91,6 +91,8 @@ void SndSetTypeVolume(unsigned type, float volume);
 float SndGetTypeVolume(unsigned type);
 void SndFadeTypeVolume(unsigned type, float scale, uint32_t ms);
 void SndSetMasterScale(float scale);
+// The master scale a type's fader applies, 0..1.
+float SndGetTypeScale(unsigned type);
 
 // A volume fading over the sound clock; its attenuation follows at each refresh.
 struct SoundTypeFader {

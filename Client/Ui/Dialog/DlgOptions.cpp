@@ -9,7 +9,9 @@
 #include "Client/Ui/Dialog/DlgOptGamepad.h"
 #include "Client/Ui/Dialog/DlgOptGeneral.h"
 #include "Client/Ui/Dialog/DlgOptGraphics.h"
-#include "Client/Ui/Dialog/DlgOptMinor.h"
+#include "Client/Ui/Dialog/DlgCustomize.h"
+#include "Client/Ui/Dialog/DlgKey.h"
+#include "Client/Ui/Dialog/DlgOptSound.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlInstance.h"
@@ -50,8 +52,8 @@ const PageSpec PAGES[] = {
     {DLG_OPTIONS_PAGE_GENERAL, 38697, DlgOptGeneralProc, true},
     {DLG_OPTIONS_PAGE_GRAPHICS, 38700, DlgOptGraphicsProc, true},
     {DLG_OPTIONS_PAGE_SOUND, 38701, DlgOptSoundProc, true},
-    {DLG_OPTIONS_PAGE_KEYS, 38699, DlgOptKeysProc, false},
-    {DLG_OPTIONS_PAGE_CUSTOMIZE, 38698, DlgOptCustomizeProc, false},
+    {DLG_OPTIONS_PAGE_KEYS, 38699, DlgKeyProc, false},
+    {DLG_OPTIONS_PAGE_CUSTOMIZE, 38698, DlgCustomizeProc, false},
     {DLG_OPTIONS_PAGE_GAMEPAD, 79605, DlgOptGamepadProc, true},
 };
 

@@ -11,7 +11,15 @@
 #include "Client/Ui/Controls/UiCtlTestArt.h"
 #include "Client/Ui/Dialog/DlgOptAdvanced.h"
 #include "Client/Ui/Dialog/DlgOptGraphics.h"
+#include "Client/Ui/Controls/UiCtlPlace.h"
+#include "Client/Ui/Dialog/DlgCustomize.h"
+#include "Client/Ui/Dialog/DlgDevText.h"
+#include "Client/Ui/Dialog/DlgKey.h"
+#include "Client/Ui/Game/GmViewCustomize.h"
+#include "Client/Ui/UiMsg.h"
 #include "Client/Ui/Dialog/DlgOptions.h"
+#include "Client/Ui/UiScreen.h"
+#include "Engine/Gr/Img/ImgTestPillow.h"
 #include "Client/Ui/UiTestHome.h"
 #include "Engine/Controls/CtlDropList.h"
 #include "Engine/Controls/CtlPage.h"
@@ -27,6 +35,7 @@
 #include "Tests/Support/TestScreen.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,6 +70,14 @@ const std::map<uint32_t, const char16_t*> LABELS = {
     {1403, u"Medium"}, {1404, u"High"}, {100274, u"Ultra"}, {44170, u"Medium"}, {44171, u"High"},
     {78866, u"30"}, {78867, u"60"}, {78868, u"90"}, {79610, u"Sharp interface"}, {79608, u"Bloom"},
     {79609, u"Ambient shade"}, {79607, u"Smoothing"}, {1361, u"2x"}, {1362, u"4x"}, {1363, u"8x"},
+    // The key-binding page.
+    {38703, u"Key bindings"}, {167, u"Actions"}, {169, u"Bound keys"}, {168, u"Press a key"}, {20, u"Bind"},
+    {21, u"Unbind"}, {41930, u"Defaults"}, {41982, u"Revert"}, {1, u"Nothing captured"},
+    {164, u"Now: %str1%"}, {165, u"unbound"}, {1417, u"Walk forward"}, {1418, u"Walks ahead while held."},
+    {1421, u"Target %num1%"}, {50552, u"Screenshot"}, {80955, u"Map"}, {100298, u"Unnamed"},
+    {1530, u"Escape"}, {1542, u"Up"}, {1585, u"Keypad 8"},
+    // The customisation page and the text-style list.
+    {8, u"%str1%"}, {38704, u"Customize"}, {758, u"Drag a frame to move it."}, {760, u"Arrow keys nudge it."}, {41, u"Sample text"},
 };
 constexpr uint32_t STRINGS_PER_FILE = 131072;
 
@@ -206,6 +223,136 @@ TEST_SCREEN(DlgOptionsScreenTest, TheAdvancedGraphicsDialog) {
     FrameSetRectEx(dialog, {20, 20}, {600, 660}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
     Settle(screen);
     screen.ExpectPicture(Reference("options-advanced"), 3, 64);
+    PrefShutdown();
+    screen.Quit();
+}
+
+TEST_SCREEN(DlgOptionsScreenTest, TheKeyBindingPage) {
+    OptionsArchive archive;
+    TestScreenParams params;
+    params.width = 640;
+    params.height = 720;
+    TestScreen screen(params);
+    ASSERT_TRUE(screen.IsOpen());
+    CTestTextFileLoader loader;
+    LoadLabels(&loader);
+    uint32_t window = OpenWindow(620, 700);
+    FrameSendMessage(FrameGetChild(window, DLG_OPTIONS_CHILD_TABS), CTL_PAGE_MSG_SELECT, DLG_OPTIONS_PAGE_KEYS, 0);
+    Settle(screen);
+    uint32_t page = DlgOptionsGetPage(window, DLG_OPTIONS_PAGE_KEYS);
+    ASSERT_TRUE(page);
+    // A captured key: the key text says what it does now.
+    FrameNotify(FrameGetChild(page, DLG_KEY_CHILD_CAPTURE), DLG_KEY_NOTIFY_CAPTURED, 9, 0);
+    Settle(screen);
+    screen.ExpectPicture(Reference("options-keys"), 3, 64);
+    Close(screen);
+}
+
+// The shot's file, decoded by Pillow, is the frame on the screen within the JPEG's loss.
+TEST_SCREEN(DlgOptionsScreenTest, AScreenshotIsTheScreenWithinTheJpegLoss) {
+    OptionsArchive archive;
+    std::filesystem::path pictures = TestMakeTempFolder("DlgOptionsShot");
+    setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+    TestScreenParams params;
+    params.width = 640;
+    params.height = 480;
+    TestScreen screen(params);
+    ASSERT_TRUE(screen.IsOpen());
+    CTestTextFileLoader loader;
+    LoadLabels(&loader);
+    OpenWindow(600, 440);
+    Settle(screen);
+    UiScreenshotBegin(true);
+    screen.Tick();
+    std::vector<uint32_t> shown = screen.Picture();
+    UiScreenshotTake();
+    std::vector<uint32_t> decoded;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(TestPillowDecode(pictures / "Screens" / "tn001.jpg", &decoded, &width, &height));
+    ASSERT_EQ(width, params.width);
+    ASSERT_EQ(height, params.height);
+    uint64_t total = 0;
+    size_t far = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8) {
+            int a = (int)((shown[i] >> shift) & 0xFF), b = (int)((decoded[i] >> shift) & 0xFF);
+            int d = a > b ? a - b : b - a;
+            total += (uint64_t)d;
+            far += d > 32;
+        }
+    EXPECT_LT((double)total / (double)(shown.size() * 3), 3.0);
+    EXPECT_LT(far, shown.size() * 3 / 100);
+    unsetenv("XDG_PICTURES_DIR");
+    std::filesystem::remove_all(pictures);
+    Close(screen);
+}
+
+// Handles over fixture elements: the focused one with its zones, one over an element whose
+// size differs from the handle's by more than 8, and the page beside them.
+TEST_SCREEN(DlgOptionsScreenTest, CustomisationHandlesOverFixtureElements) {
+    OptionsArchive archive;
+    TestScreenParams params;
+    params.width = 800;
+    params.height = 600;
+    TestScreen screen(params);
+    ASSERT_TRUE(screen.IsOpen());
+    CTestTextFileLoader loader;
+    LoadLabels(&loader);
+    PrefInit();
+    FrameTestRegisterFontLevel(0, "Latin16x14", {16, 14});
+    FrameTestRegisterTextStyle();
+    uint32_t root = IFrameGetId(IFrameGetRoot());
+    uint32_t host = FrameCreate(root, 0, 3, nullptr, 0, u"Hud");
+    FrameSetRectEx(host, {0, 0}, {800, 600}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
+    struct Fixture {
+        uint32_t code;
+        Vec2 position, size;
+        const char16_t* title;
+    };
+    const Fixture fixtures[] = {{1, {20, 20}, {180, 60}, u"Skill bar"},
+                                {2, {600, 480}, {180, 100}, u"Compass"},
+                                {3, {20, 400}, {120, 160}, u"Party"}};
+    for (const Fixture& f : fixtures) {
+        uint32_t element = FrameCreate(host, 0, f.code, nullptr, 0, nullptr);
+        FrameSetRectEx(element, f.position, f.size, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
+        FrameSetTitle(element, TextBuildCodedArgs(8, {{TEXT_PARAM_STR1, f.title}}));
+    }
+    const GmViewCustomizeElement elements[] = {{1, 0, 10}, {2, 0, 11}, {3, 0, 12}};
+    GmViewCustomizeSetElements(host, elements, 3, 100);
+    // The elements' titles decoded, as the interface's have been long before the page opens.
+    Settle(screen);
+    uint32_t page = FrameCreate(root, 0, 4, DlgCustomizeProc, 0, nullptr);
+    FrameSetRectEx(page, {260, 200}, {320, 240}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
+    FrameBroadcastMessage(UI_MSG_CUSTOMIZE_MODE, 1, 0);
+    Settle(screen);
+    // The compass's handle grown past its element, the party's focused.
+    FrameSetRectEx(FrameGetChild(host, 101), {590, 470}, {200, 120}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
+    FrameSetFocus(FrameGetChild(host, 102));
+    Settle(screen);
+    screen.ExpectPicture(Reference("customize-handles"), 3, 64);
+    GmViewCustomizeClear();
+    PrefShutdown();
+    screen.Quit();
+}
+
+TEST_SCREEN(DlgOptionsScreenTest, TheTextStyleList) {
+    OptionsArchive archive;
+    TestScreenParams params;
+    params.width = 640;
+    params.height = 720;
+    TestScreen screen(params);
+    ASSERT_TRUE(screen.IsOpen());
+    CTestTextFileLoader loader;
+    LoadLabels(&loader);
+    PrefInit();
+    FrameTestRegisterFontLevel(0, "Latin16x14", {16, 14});
+    FrameTestRegisterTextStyle();
+    uint32_t root = IFrameGetId(IFrameGetRoot());
+    uint32_t dialog = GmViewOpenDeveloperDialog(root, GM_VIEW_DEV_DIALOG_TEXT);
+    ASSERT_TRUE(dialog);
+    FrameSetRectEx(dialog, {20, 20}, {600, 680}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
+    Settle(screen);
+    screen.ExpectPicture(Reference("dev-text-styles"), 3, 64);
     PrefShutdown();
     screen.Quit();
 }
