@@ -7,6 +7,7 @@
 #include "Client/Mission/Cli/MsCliTestFixture.h"
 #include "Tests/Support/TestLogLines.h"
 
+#include <functional>
 #include <math.h>
 #include <string.h>
 
@@ -384,7 +385,7 @@ TEST_F(MissionCliTablesTest, RefusedTableInput) {
         "MissionCliTournReplace: message 372, unknown id = 6: dropped",
         "MissionCliTournRemove: message 370, unknown id = 6: dropped",
         "MissionCliTournEmpty: message 371, unknown id = 6: dropped",
-        "MissionCliTournAttach: message 377, round = 1024: dropped",
+        "MissionCliTournAttach: message 377, round = 256: dropped",
         "MissionCliProgressAdd: message 416, id = 32: dropped",
         "MissionCliProgressAdd: message 416, id in use = 1: dropped",
         "MissionCliProgressAdd: message 416, rate or fill not a number = 2: dropped",
@@ -406,6 +407,65 @@ TEST_F(MissionCliTablesTest, RefusedTableInput) {
     Run([] {
         MissionProgressInfo info;
         EXPECT_FALSE(MissionCliGetProgress(1, &info));
+    });
+}
+
+// The lists the server fills keep their caps: the record past each one is logged and dropped,
+// what was kept stays. Ticket types name rows of a 32-row table.
+TEST_F(MissionCliTablesTest, ListsKeepTheirCaps) {
+    TestLogLines log;
+    uint32_t now = Get<uint32_t>([] { return TimeGetSeconds(); });
+    for (uint32_t ticketType : {31u, 32u})
+        m_script->Send({369, ticketType, 1, 1000, 100298, now, 1, 2, now + 100, 0, 0, 8, 0, 3, 14, 15, 16, 17, 18,
+                        19, ticketType, 21, 22, 2});
+    ASSERT_TRUE(m_script->NothingSent());
+    EXPECT_EQ(Count(), 1u);
+    EXPECT_EQ(NameText(31), 1000u);
+    EXPECT_EQ(log.ReadErrors(), std::vector<std::string>{"MissionCliTournAdd: message 369, ticket type = 32: dropped"});
+
+    struct Case {
+        const char* name;
+        unsigned cap;
+        std::function<int(uint32_t)> add;  // the i-th record
+        std::function<size_t()> count;
+        std::string error;  // for the record past the cap
+    };
+    static const uint8_t party[4 + 128 + 12 + 4 * 20] = {};
+    const Case cases[] = {
+        {"entries", MISSION_TOURN_MAX_ENTRIES,
+         [](uint32_t i) { return MsCliTournOnEntryAdd(5000 + i, 1, 1, u"side"); },
+         [] { return IMissionCliGetContext()->tourn.entries.size(); },
+         "MissionCliTournEntryAdd: message 373, entry beyond a full list = 6024: dropped"},
+        {"pending parties", MISSION_TOURN_MAX_PENDING, [](uint32_t) { return MsCliTournOnParty(party); },
+         [] { return IMissionCliGetContext()->tourn.pending.size(); },
+         "MissionCliTournParty: message 376, party beyond a full list = 0: dropped"},
+        {"feat boards", MISSION_FEAT_MAX_BOARDS,
+         [](uint32_t i) { return MsCliFeatOnRow(i, 0, 1, 0, 0, u"row", 0, nullptr, 20); },
+         [] { return IMissionCliGetContext()->feats.size(); },
+         "MissionCliFeatAddRow: message 402, board beyond a full table = 256: dropped"},
+        {"incoming games", MISSION_OBSERVE_MAX_GAMES,
+         [](uint32_t i) {
+             const uint32_t head[6] = {i, 0, 0, 0, 0, 0};
+             return MsCliObserveOnGame(head, 0, nullptr);
+         },
+         [] { return IMissionCliGetContext()->observe.incoming.size(); },
+         "MissionCliObserveAdd: message 413, game beyond a full list = 1024: dropped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run([&] {
+            for (uint32_t i = 0; i < c.cap; ++i)
+                ASSERT_EQ(c.add(i), 1);
+            EXPECT_EQ(c.count(), c.cap);
+            c.add(c.cap);
+            EXPECT_EQ(c.count(), c.cap);
+        });
+        EXPECT_EQ(log.ReadErrors(), std::vector<std::string>{c.error});
+    }
+    // A full board table still takes rows for the boards it holds.
+    Run([] {
+        EXPECT_EQ(MsCliFeatOnRow(3, 0, 1, 2, 0, u"more", 0, nullptr, 20), 1);
+        EXPECT_TRUE(MissionCliFeatGetEntry(3, 1, 2));
     });
 }
 
