@@ -469,4 +469,74 @@ TEST_F(MissionCliTablesTest, ListsKeepTheirCaps) {
     });
 }
 
+// A session as the windows live it: a tournament list arrives as a batch, the tournament
+// window asks for a round and the server answers with its parties, the feat window asks for a
+// board and gets its rows, and a progress bar comes and moves; everything reads back.
+TEST_F(MissionCliTablesTest, SessionRequestsAndAnswers) {
+    m_script->Send({367});
+    Tourn(369, 12);
+    Tourn(369, 14);
+    Serve({368}, 2);
+    ASSERT_EQ(Count(), 2u);
+
+    // The tournament window asks for round 1 of tournament 14; the server sends its parties.
+    EXPECT_EQ(Get<uint32_t>([] { return MissionCliTournRequestRound(14, 1); }), 0u);
+    MsgStandInRecord record;
+    ASSERT_TRUE(m_script->Expect(MISSION_CS_TOURNAMENT_ROUND, &record));
+    EXPECT_EQ(GcTestRecordU32(record, 4), 14u);
+    EXPECT_EQ(GcTestRecordU32(record, 8), 1u);
+    Party(1, u"Red");
+    Party(2, u"Blue");
+    Party(3, u"Green");
+    Serve({377, 14, 1, 9});
+    Run([] {
+        ASSERT_EQ(MissionCliTournGetPartyCount(14, 1), 3u);
+        for (uint32_t i = 0; i < 3; ++i) {
+            const TournamentParty* party = MissionCliTournGetParty(14, 1, i);
+            ASSERT_TRUE(party);
+            EXPECT_EQ(party->number, i + 1);
+            EXPECT_EQ(party->position, i + 1);
+        }
+        EXPECT_EQ(std::u16string(MissionCliTournGetParty(14, 1, 2)->name), u"Green");
+        EXPECT_EQ(MissionCliTournGetPartyCount(12, 1), 0u);
+    });
+
+    // The feat window asks for board 4, part 1; two rows and the end of the board come back.
+    Run([] { MissionCliRequestFeatBoard(4, 1); });
+    ASSERT_TRUE(m_script->Expect(MISSION_CS_FEAT_BOARD, &record));
+    EXPECT_EQ(GcTestRecordU32(record, 4), 4u);
+    ServeQuietly({402, 4, 7, 1, 0, 10, W(u"First"), 1, W(u"Ann")});
+    ServeQuietly({402, 4, 8, 1, 1, 11, W(u"Second"), 2, W(u"Bo"), W(u"Cy")});
+    Serve({403, 4, 1});
+    EXPECT_EQ(s_events.back().words, (std::vector<uint32_t>{4, 1}));
+    Run([] {
+        const MissionFeatRow* second = MissionCliFeatGetEntry(4, 1, 1);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(std::u16string(second->text), u"Second");
+        EXPECT_EQ(second->rowValue, 8u);
+        ASSERT_EQ(second->nameCount, 2u);
+        EXPECT_EQ(std::u16string(second->names[1]), u"Cy");
+        EXPECT_EQ(std::u16string(MissionCliFeatGetEntry(4, 1, 0)->names[0]), u"Ann");
+    });
+
+    // A bar arrives, the game view advances it, the server corrects it.
+    Serve({416, 0, W(u"Shrine"), W(u"Held"), 1, Bits(0.25f), Bits(0.5f), 1, 2});
+    Run([] {
+        MissionCliProgressAdvance(1.0f);
+        MissionProgressInfo info;
+        ASSERT_TRUE(MissionCliGetProgress(0, &info));
+        EXPECT_FLOAT_EQ(info.fill, 0.75f);
+        EXPECT_EQ(std::u16string(info.text2), u"Held");
+    });
+    Serve({418, 0, 2, Bits(0.0f), Bits(0.1f), 3, 4});
+    Run([] {
+        MissionCliProgressAdvance(1.0f);
+        MissionProgressInfo info;
+        ASSERT_TRUE(MissionCliGetProgress(0, &info));
+        EXPECT_FLOAT_EQ(info.fill, 0.1f);
+        EXPECT_EQ(info.value, 2);
+        EXPECT_EQ(info.extra[0], 3u);
+    });
+}
+
 }  // namespace
