@@ -318,6 +318,11 @@ TEST_F(MissionCliTournNoticeTest, EqualTimesKeepTheFirstId) {
     EXPECT_EQ(Status().words, (std::vector<uint32_t>{4, 3}));
     Serve({375, 5, 1, 1, W(u"Five")}, 2);
     EXPECT_EQ(Status().words, (std::vector<uint32_t>{4, 3}));
+    // Removing the first entry moves the last into its place: the notice still finds 3's.
+    Serve({374, 5, 0}, 2);
+    EXPECT_EQ(Status().words, (std::vector<uint32_t>{4, 3}));
+    Serve({374, 3, 0}, 2);
+    EXPECT_EQ(Status().words, (std::vector<uint32_t>{0, 0}));
 }
 
 }  // namespace
