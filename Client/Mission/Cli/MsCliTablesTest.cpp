@@ -351,6 +351,14 @@ TEST_F(MissionCliTablesTest, ObservableGames) {
     Run([] { MissionCliObserveRequestList(); });
     ASSERT_TRUE(m_script->Expect(MISSION_CS_OBSERVE_LIST, &record));
 
+    // A game sent after a 414 stays unseen until the next one, which replaces the list.
+    ServeQuietly({413, 72, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(Get<unsigned>([] { return MissionCliObserveCount(); }), 2u);
+    EXPECT_EQ(Get<bool>([] { return MissionCliFindEntry(72) != nullptr; }), false);
+    Serve({414});
+    EXPECT_EQ(Get<unsigned>([] { return MissionCliObserveCount(); }), 1u);
+    EXPECT_EQ(Get<bool>([] { return MissionCliFindEntry(70) != nullptr; }), false);
+
     // A 414 with nothing before it empties the list.
     Serve({414});
     EXPECT_EQ(Get<unsigned>([] { return MissionCliObserveCount(); }), 0u);
