@@ -92,8 +92,12 @@ static void Check() {
     FuzzModuleCheck(tourn.front <= 1 && tourn.back <= 1);
     FuzzModuleCheck(tourn.pending.size() <= MISSION_TOURN_MAX_PENDING);
     FuzzModuleCheck(tourn.entries.size() <= MISSION_TOURN_MAX_ENTRIES);
-    for (const TournamentTable& table : tourn.tables)
+    for (const TournamentTable& table : tourn.tables) {
         FuzzModuleCheck(table.byId.size() <= MISSION_TOURN_MAX_ID + 1);
+        for (const auto& record : table.byId)
+            FuzzModuleCheck(!record || (record->ticketType < MISSION_TOURN_TICKET_TYPES &&
+                                        record->rounds.size() <= MISSION_TOURN_MAX_ROUND + 1));
+    }
     FuzzModuleCheck(context->feats.size() <= MISSION_FEAT_MAX_BOARDS);
     FuzzModuleCheck(context->observe.incoming.size() <= MISSION_OBSERVE_MAX_GAMES);
     const MissionProgressTable& progress = context->progress;

@@ -10,7 +10,7 @@
 
 constexpr unsigned MISSION_FEAT_NAMES = 8;
 // The server names boards by a u16 and a u8; the client keeps at most this many.
-constexpr unsigned MISSION_FEAT_MAX_BOARDS = 1024;
+constexpr unsigned MISSION_FEAT_MAX_BOARDS = 256;
 constexpr uint32_t MISSION_FEAT_CACHE_MS = 60000;
 
 struct MissionFeatRow {

@@ -258,4 +258,71 @@ TEST_F(MissionCliTournNoticeTest, TypeDecidesTheRegionAndBatchesWait) {
     EXPECT_EQ(Status().words, (std::vector<uint32_t>{4, 4}));
 }
 
+// Every period against entry states in and out of the set that may name a tournament, the
+// party not in a battle: the text and icon, or no notice.
+TEST_F(MissionCliTournNoticeTest, NoticeByPeriodAndEntryState) {
+    EnterRegion(4);
+    Serve({373, 20, 1, 4, W(u"Side")}, 1);
+    struct Case {
+        uint32_t period, state;
+        uint32_t textId, icon;  // textId 0: no notice
+    };
+    const Case cases[] = {
+        {1, 4, 59884, 4}, {1, 1, 59884, 4},  {1, 12, 59884, 4}, {1, 0, 0, 0}, {1, 2, 0, 0}, {1, 13, 0, 0},
+        {2, 1, 63053, 4}, {2, 6, 61782, 5},  {2, 11, 61782, 5}, {2, 3, 0, 0}, {3, 7, 59901, 4}, {3, 9, 59901, 4},
+        {3, 5, 0, 0},     {0, 4, 0, 0},      {4, 4, 0, 0},      {5, 8, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "period " << c.period << ", state " << c.state);
+        Run([&] {
+            s_events.clear();
+            const uint32_t fields[MISSION_TOURN_FIELDS] = {20, 1, 520, 100298, 0, 0, 0, 100, 0, 0, 8, 0,
+                                                           3,  0, 0,   0,      0, 0, 0, 0,   0, 0, c.period};
+            MsCliTournOnAdd(369, fields);
+            MsCliTournOnEntryChange(20, 1, c.state, u"Side");
+        });
+        if (!c.textId) {
+            EXPECT_EQ(Status().text, u"");
+            continue;
+        }
+        std::u16string expected = Get<std::u16string>([&] {
+            TArray<char16_t> name, category, text;
+            TextEncodeString(&name, 520);
+            TextEncodeString(&category, ConstObserveFindCategoryNameId(1));
+            if (c.period == 1)
+                TextEncodeString(&text, c.textId, {{TEXT_PARAM_CODED1, name.Ptr()}});
+            else if (c.period == 3)
+                TextEncodeString(&text, c.textId,
+                                 {{TEXT_PARAM_CODED1, name.Ptr()},
+                                  {TEXT_PARAM_CODED2, category.Ptr()},
+                                  {TEXT_PARAM_NUM1, 8},
+                                  {TEXT_PARAM_NUM2, 3}});
+            else
+                return Encode(c.textId, 20, 1, u"Side");
+            return Coded(text);
+        });
+        EXPECT_EQ(Status().text, expected);
+        EXPECT_EQ(Status().words, (std::vector<uint32_t>{c.icon, 20}));
+    }
+}
+
+// Two tournaments that start at the same time: the first in id order keeps the notice, in
+// whichever order they came.
+TEST_F(MissionCliTournNoticeTest, EqualTimesKeepTheFirstId) {
+    EnterRegion(4);
+    Serve({373, 5, 1, 4, W(u"Five")}, 1);
+    Serve({373, 3, 1, 4, W(u"Three")}, 1);
+    AddTourn(5, 1, 1, 100, 2);
+    EXPECT_EQ(Status().words, (std::vector<uint32_t>{4, 5}));
+    AddTourn(3, 1, 1, 100, 2);
+    EXPECT_EQ(Status().words, (std::vector<uint32_t>{4, 3}));
+    Serve({375, 5, 1, 1, W(u"Five")}, 2);
+    EXPECT_EQ(Status().words, (std::vector<uint32_t>{4, 3}));
+    // Removing the first entry moves the last into its place: the notice still finds 3's.
+    Serve({374, 5, 0}, 2);
+    EXPECT_EQ(Status().words, (std::vector<uint32_t>{4, 3}));
+    Serve({374, 3, 0}, 2);
+    EXPECT_EQ(Status().words, (std::vector<uint32_t>{0, 0}));
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Client/Mission/Cli/MsCliTestFixture.h"
 #include "Tests/Support/TestLogLines.h"
 
+#include <functional>
 #include <math.h>
 #include <string.h>
 
@@ -350,6 +351,14 @@ TEST_F(MissionCliTablesTest, ObservableGames) {
     Run([] { MissionCliObserveRequestList(); });
     ASSERT_TRUE(m_script->Expect(MISSION_CS_OBSERVE_LIST, &record));
 
+    // A game sent after a 414 stays unseen until the next one, which replaces the list.
+    ServeQuietly({413, 72, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(Get<unsigned>([] { return MissionCliObserveCount(); }), 2u);
+    EXPECT_EQ(Get<bool>([] { return MissionCliFindEntry(72) != nullptr; }), false);
+    Serve({414});
+    EXPECT_EQ(Get<unsigned>([] { return MissionCliObserveCount(); }), 1u);
+    EXPECT_EQ(Get<bool>([] { return MissionCliFindEntry(70) != nullptr; }), false);
+
     // A 414 with nothing before it empties the list.
     Serve({414});
     EXPECT_EQ(Get<unsigned>([] { return MissionCliObserveCount(); }), 0u);
@@ -384,7 +393,7 @@ TEST_F(MissionCliTablesTest, RefusedTableInput) {
         "MissionCliTournReplace: message 372, unknown id = 6: dropped",
         "MissionCliTournRemove: message 370, unknown id = 6: dropped",
         "MissionCliTournEmpty: message 371, unknown id = 6: dropped",
-        "MissionCliTournAttach: message 377, round = 1024: dropped",
+        "MissionCliTournAttach: message 377, round = 256: dropped",
         "MissionCliProgressAdd: message 416, id = 32: dropped",
         "MissionCliProgressAdd: message 416, id in use = 1: dropped",
         "MissionCliProgressAdd: message 416, rate or fill not a number = 2: dropped",
@@ -406,6 +415,135 @@ TEST_F(MissionCliTablesTest, RefusedTableInput) {
     Run([] {
         MissionProgressInfo info;
         EXPECT_FALSE(MissionCliGetProgress(1, &info));
+    });
+}
+
+// The lists the server fills keep their caps: the record past each one is logged and dropped,
+// what was kept stays. Ticket types name rows of a 32-row table.
+TEST_F(MissionCliTablesTest, ListsKeepTheirCaps) {
+    TestLogLines log;
+    uint32_t now = Get<uint32_t>([] { return TimeGetSeconds(); });
+    for (uint32_t ticketType : {31u, 32u})
+        m_script->Send({369, ticketType, 1, 1000, 100298, now, 1, 2, now + 100, 0, 0, 8, 0, 3, 14, 15, 16, 17, 18,
+                        19, ticketType, 21, 22, 2});
+    ASSERT_TRUE(m_script->NothingSent());
+    EXPECT_EQ(Count(), 1u);
+    EXPECT_EQ(NameText(31), 1000u);
+    EXPECT_EQ(log.ReadErrors(), std::vector<std::string>{"MissionCliTournAdd: message 369, ticket type = 32: dropped"});
+
+    struct Case {
+        const char* name;
+        unsigned cap;
+        std::function<int(uint32_t)> add;  // the i-th record
+        std::function<size_t()> count;
+        std::string error;  // for the record past the cap
+    };
+    static const uint8_t party[4 + 128 + 12 + 4 * 20] = {};
+    const Case cases[] = {
+        {"entries", MISSION_TOURN_MAX_ENTRIES,
+         [](uint32_t i) { return MsCliTournOnEntryAdd(5000 + i, 1, 1, u"side"); },
+         [] { return IMissionCliGetContext()->tourn.entries.size(); },
+         "MissionCliTournEntryAdd: message 373, entry beyond a full list = 6024: dropped"},
+        {"pending parties", MISSION_TOURN_MAX_PENDING, [](uint32_t) { return MsCliTournOnParty(party); },
+         [] { return IMissionCliGetContext()->tourn.pending.size(); },
+         "MissionCliTournParty: message 376, party beyond a full list = 0: dropped"},
+        {"feat boards", MISSION_FEAT_MAX_BOARDS,
+         [](uint32_t i) { return MsCliFeatOnRow(i, 0, 1, 0, 0, u"row", 0, nullptr, 20); },
+         [] { return IMissionCliGetContext()->feats.size(); },
+         "MissionCliFeatAddRow: message 402, board beyond a full table = 256: dropped"},
+        {"incoming games", MISSION_OBSERVE_MAX_GAMES,
+         [](uint32_t i) {
+             const uint32_t head[6] = {i, 0, 0, 0, 0, 0};
+             return MsCliObserveOnGame(head, 0, nullptr);
+         },
+         [] { return IMissionCliGetContext()->observe.incoming.size(); },
+         "MissionCliObserveAdd: message 413, game beyond a full list = 1024: dropped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run([&] {
+            for (uint32_t i = 0; i < c.cap; ++i)
+                ASSERT_EQ(c.add(i), 1);
+            EXPECT_EQ(c.count(), c.cap);
+            c.add(c.cap);
+            EXPECT_EQ(c.count(), c.cap);
+        });
+        EXPECT_EQ(log.ReadErrors(), std::vector<std::string>{c.error});
+    }
+    // A full board table still takes rows for the boards it holds.
+    Run([] {
+        EXPECT_EQ(MsCliFeatOnRow(3, 0, 1, 2, 0, u"more", 0, nullptr, 20), 1);
+        EXPECT_TRUE(MissionCliFeatGetEntry(3, 1, 2));
+    });
+}
+
+// A session as the windows live it: a tournament list arrives as a batch, the tournament
+// window asks for a round and the server answers with its parties, the feat window asks for a
+// board and gets its rows, and a progress bar comes and moves; everything reads back.
+TEST_F(MissionCliTablesTest, SessionRequestsAndAnswers) {
+    m_script->Send({367});
+    Tourn(369, 12);
+    Tourn(369, 14);
+    Serve({368}, 2);
+    ASSERT_EQ(Count(), 2u);
+
+    // The tournament window asks for round 1 of tournament 14; the server sends its parties.
+    EXPECT_EQ(Get<uint32_t>([] { return MissionCliTournRequestRound(14, 1); }), 0u);
+    MsgStandInRecord record;
+    ASSERT_TRUE(m_script->Expect(MISSION_CS_TOURNAMENT_ROUND, &record));
+    EXPECT_EQ(GcTestRecordU32(record, 4), 14u);
+    EXPECT_EQ(GcTestRecordU32(record, 8), 1u);
+    Party(1, u"Red");
+    Party(2, u"Blue");
+    Party(3, u"Green");
+    Serve({377, 14, 1, 9});
+    Run([] {
+        ASSERT_EQ(MissionCliTournGetPartyCount(14, 1), 3u);
+        for (uint32_t i = 0; i < 3; ++i) {
+            const TournamentParty* party = MissionCliTournGetParty(14, 1, i);
+            ASSERT_TRUE(party);
+            EXPECT_EQ(party->number, i + 1);
+            EXPECT_EQ(party->position, i + 1);
+        }
+        EXPECT_EQ(std::u16string(MissionCliTournGetParty(14, 1, 2)->name), u"Green");
+        EXPECT_EQ(MissionCliTournGetPartyCount(12, 1), 0u);
+    });
+
+    // The feat window asks for board 4, part 1; two rows and the end of the board come back.
+    Run([] { MissionCliRequestFeatBoard(4, 1); });
+    ASSERT_TRUE(m_script->Expect(MISSION_CS_FEAT_BOARD, &record));
+    EXPECT_EQ(GcTestRecordU32(record, 4), 4u);
+    ServeQuietly({402, 4, 7, 1, 0, 10, W(u"First"), 1, W(u"Ann")});
+    ServeQuietly({402, 4, 8, 1, 1, 11, W(u"Second"), 2, W(u"Bo"), W(u"Cy")});
+    Serve({403, 4, 1});
+    EXPECT_EQ(s_events.back().words, (std::vector<uint32_t>{4, 1}));
+    Run([] {
+        const MissionFeatRow* second = MissionCliFeatGetEntry(4, 1, 1);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(std::u16string(second->text), u"Second");
+        EXPECT_EQ(second->rowValue, 8u);
+        ASSERT_EQ(second->nameCount, 2u);
+        EXPECT_EQ(std::u16string(second->names[1]), u"Cy");
+        EXPECT_EQ(std::u16string(MissionCliFeatGetEntry(4, 1, 0)->names[0]), u"Ann");
+    });
+
+    // A bar arrives, the game view advances it, the server corrects it.
+    Serve({416, 0, W(u"Shrine"), W(u"Held"), 1, Bits(0.25f), Bits(0.5f), 1, 2});
+    Run([] {
+        MissionCliProgressAdvance(1.0f);
+        MissionProgressInfo info;
+        ASSERT_TRUE(MissionCliGetProgress(0, &info));
+        EXPECT_FLOAT_EQ(info.fill, 0.75f);
+        EXPECT_EQ(std::u16string(info.text2), u"Held");
+    });
+    Serve({418, 0, 2, Bits(0.0f), Bits(0.1f), 3, 4});
+    Run([] {
+        MissionCliProgressAdvance(1.0f);
+        MissionProgressInfo info;
+        ASSERT_TRUE(MissionCliGetProgress(0, &info));
+        EXPECT_FLOAT_EQ(info.fill, 0.1f);
+        EXPECT_EQ(info.value, 2);
+        EXPECT_EQ(info.extra[0], 3u);
     });
 }
 

@@ -157,6 +157,18 @@ static void ShowStatus(const char16_t* text, uint32_t icon, uint32_t id, uint32_
     Broadcast(UI_MSG_TOURNAMENT_STATUS, &status);
 }
 
+static void IndexEntries(MissionTournState* state) {
+    if (!state->entriesChanged)
+        return;
+    state->firstEntry.assign(MISSION_TOURN_MAX_ID + 1, -1);
+    for (size_t i = state->entries.size(); i-- > 0;) {
+        uint32_t key = state->entries[i]->key;
+        if (key <= MISSION_TOURN_MAX_ID)
+            state->firstEntry[key] = (int32_t)i;
+    }
+    state->entriesChanged = false;
+}
+
 void MissionCliTournUpdateStatus() {
     MissionTournState& state = State();
     TournamentTable& front = Front();
@@ -169,15 +181,17 @@ void MissionCliTournUpdateStatus() {
     if (region != TOURN_REGION_TYPE_1 && region != TOURN_REGION_TYPE_0)
         return;
 
+    IndexEntries(&state);
     const TournamentRecord* best = nullptr;
     const TournamentEntry* bestEntry = nullptr;
     uint32_t bestSeconds = 0;
     for (const auto& tourn : front.byId) {
         if (!tourn)
             continue;
-        const TournamentEntry* entry = FindEntry(tourn->id);
-        if (!entry)
+        int32_t at = state.firstEntry[tourn->id];
+        if (at < 0)
             continue;
+        const TournamentEntry* entry = state.entries[at].get();
         if ((tourn->type == 1 && region != TOURN_REGION_TYPE_1) || (tourn->type == 0 && region != TOURN_REGION_TYPE_0))
             continue;
         uint32_t seconds = MissionCliTournTimeToStart(tourn.get());
@@ -190,12 +204,15 @@ void MissionCliTournUpdateStatus() {
         bestSeconds = seconds;
     }
 
-    TArray<char16_t> text;
+    TArray<char16_t>& text = state.noticeText;
+    TArray<char16_t>& name = state.noticeName;
+    TArray<char16_t>& category = state.noticeCategory;
+    text.Trim(0);
     uint32_t icon = 0;
     if (best) {
-        TArray<char16_t> name;
+        name.Trim(0);
         TextEncodeString(&name, best->nameText);
-        TArray<char16_t> category;
+        category.Trim(0);
         TextEncodeString(&category, ConstObserveFindCategoryNameId(best->type));
         switch (best->period) {
         case 2: {
@@ -250,6 +267,7 @@ int MsCliTournOnBegin() {
     state.back = 1 - state.front;
     Empty(&state.tables[state.back]);
     state.entries.clear();
+    state.entriesChanged = true;
     return 1;
 }
 
@@ -269,6 +287,8 @@ int MsCliTournOnAdd(unsigned msgId, const uint32_t* f) {
     uint32_t id = f[0];
     if (id > MISSION_TOURN_MAX_ID)
         return MsgModuleDrop("MissionCliTournAdd", msgId, "id", id);
+    if (f[19] >= MISSION_TOURN_TICKET_TYPES)
+        return MsgModuleDrop("MissionCliTournAdd", msgId, "ticket type", f[19]);
     TournamentTable& table = Back();
     if (msgId == MSG_REPLACE && !Find(table, id))
         return MsgModuleDrop("MissionCliTournReplace", msgId, "unknown id", id);
@@ -309,6 +329,7 @@ static void RemoveEntry(uint32_t key, uint32_t value) {
         if (entries[i]->key == key && (!value || entries[i]->value == value)) {
             entries[i] = std::move(entries.back());
             entries.pop_back();
+            State().entriesChanged = true;
             return;
         }
     }
@@ -346,6 +367,7 @@ int MsCliTournOnEntryAdd(uint32_t key, uint32_t value, uint32_t state, const cha
     entry->state = state;
     CopyName(entry->name, name, 32);
     entries.push_back(std::move(entry));
+    State().entriesChanged = true;
     Broadcast(UI_MSG_TOURNAMENT_LIST_CHANGED);
     MissionCliTournUpdateStatus();
     return 1;
@@ -439,5 +461,6 @@ void MsCliTournClear(MissionTournState* state) {
     Empty(&state->tables[1]);
     state->front = state->back = 0;
     state->entries.clear();
+    state->entriesChanged = true;
     state->pending.clear();
 }

@@ -3,15 +3,20 @@
 // to them, and per round the parties that take part. A whole-list update arrives as a batch
 // built in a second table and then swapped in, so readers never see half a list.
 
+#include "Base/Rtl/Array.h"
+
 #include <stdint.h>
 #include <memory>
 #include <vector>
 
-// Tournament ids index the table; the server's larger ids are refused.
+// Tournament ids index the table and rounds index a tournament's rounds; the server's larger
+// numbers are refused.
 constexpr uint32_t MISSION_TOURN_MAX_ID = 4095;
-constexpr uint32_t MISSION_TOURN_MAX_ROUND = 1023;
-// Party records waiting for their round; further ones are dropped.
-constexpr unsigned MISSION_TOURN_MAX_PENDING = 1024;
+constexpr uint32_t MISSION_TOURN_MAX_ROUND = 255;
+// The tournament window names ticket types from a table of this many rows.
+constexpr uint32_t MISSION_TOURN_TICKET_TYPES = 32;
+// Party records waiting for their round, and entries; further ones are dropped.
+constexpr unsigned MISSION_TOURN_MAX_PENDING = 256;
 constexpr unsigned MISSION_TOURN_MAX_ENTRIES = 1024;
 constexpr uint32_t MISSION_TOURN_REQUEST_MIN_MS = 2000;
 constexpr uint32_t MISSION_TOURN_REQUEST_STALE_MS = 60001;
@@ -77,6 +82,12 @@ struct MissionTournState {
     std::vector<std::unique_ptr<TournamentEntry>> entries;
     std::vector<std::unique_ptr<TournamentParty>> pending;
     bool statusShown = false;  // a tournament notice is on screen
+    // The notice runs after every change of the list: it finds each tournament's first entry
+    // through this index by id (-1 none), rebuilt only after the entries change, and encodes
+    // into buffers it keeps, so an update allocates nothing once warm.
+    std::vector<int32_t> firstEntry;
+    bool entriesChanged = true;
+    TArray<char16_t> noticeName, noticeCategory, noticeText;
 };
 
 // UI_MSG_TOURNAMENT_STATUS's payload; all zero hides the notice.
