@@ -28,13 +28,12 @@ static uint32_t Read(const uint8_t* data, size_t size, size_t* at, unsigned byte
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static PropContext* s_context = [] {
-        PropContext* context = PropContextCreate(0);
-        PropContextSet(context);
-        return context;
-    }();
+    // A context of its own for each input, gone before the I/O layer's exit check, which stops
+    // on the idle work a context leaves registered.
+    PropContext* previous = PropContextGet();
+    PropContext* context = PropContextCreate(0);
+    PropContextSet(context);
     static CItemName* s_composer = ItemNameCreate();
-    (void)s_context;
 
     size_t at = 0;
     ItemNameInput input = {};
@@ -64,5 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(TextValidateCoded(texts.singularName));
     Check(!texts.description || TextValidateCoded(texts.description));
     TextFreeScratchBuffers();
+    PropContextSet(previous);
+    PropContextDestroy(context);
     return 0;
 }
