@@ -1,0 +1,342 @@
+#include "Client/Account/AcctTemplate.h"
+
+#include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Services/BitIo.h"
+#include "Client/Const/Programmer/ConstChar.h"
+#include "Client/Const/Tool/ConstAttrib.h"
+#include "Client/Const/Tool/ConstItem.h"
+#include "Client/Const/Tool/ConstItemPvp.h"
+#include "Client/Const/Tool/ConstSkill.h"
+#include "Client/Item/Cli/ItCliApi.h"
+
+#include <string.h>
+
+static const char s_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr unsigned TEMPLATE_CODE_GROWTH = 256;
+constexpr uint32_t TEMPLATE_ATTRIB_VALUE_MAX = 12;
+// The skill row's type byte of a skill a bar may hold.
+constexpr uint32_t TEMPLATE_SKILL_TYPE_BAR = 1;
+// A first nibble of 1 is read as an equipment body by the combined reader.
+constexpr uint32_t TEMPLATE_CODE_TYPE_BARE_EQUIP = 1;
+
+struct AlphabetIndex {
+    int8_t value[256];
+    constexpr AlphabetIndex() : value() {
+        for (unsigned c = 0; c < 256; ++c)
+            value[c] = -1;
+        for (unsigned k = 0; k < 64; ++k)
+            value[(uint8_t)s_alphabet[k]] = (int8_t)k;
+    }
+};
+
+static int AlphabetValue(uint8_t c) {
+    static const AlphabetIndex s_index;
+    return s_index.value[c];
+}
+
+// Significant bits of v; a value below 1 counts as 1.
+static unsigned Bits(uint32_t v) {
+    unsigned n = 1;
+    while (n < 32 && (v >> n))
+        ++n;
+    return n;
+}
+
+void TemplateCodeTextToBits(const char* text, unsigned length, TArray<uint8_t>* bytes) {
+    BitWriter writer;
+    BitWriterInitArray(&writer, bytes);
+    for (unsigned i = 0; i < length; ++i) {
+        int value = AlphabetValue((uint8_t)text[i]);
+        if (value < 0)
+            break;
+        BitWriterWrite(&writer, 6, (uint32_t)value);
+    }
+    BitWriterFlush(&writer);
+}
+
+void TemplateCodeBitsToText(const uint8_t* bytes, unsigned count, TArray<char>* text) {
+    BitReader reader;
+    BitReaderInitBytes(&reader, bytes, count);
+    while (!BitReaderAtEnd(&reader))
+        text->Add(s_alphabet[BitReaderRead(&reader, 6)]);
+}
+
+// Skill codes
+
+void AcctTemplateSkillWriteBits(const AccountTemplateDataSkill& data, BitWriter* writer) {
+    ASSERT_MSG(data.profPrimary < CHAR_PROFESSIONS, "data.profPrimary < CHAR_PROFESSIONS");
+    ASSERT_MSG(data.profSecondary < CHAR_PROFESSIONS, "data.profSecondary < CHAR_PROFESSIONS");
+    ASSERT_MSG(data.attribCount < ACCOUNT_TEMPLATE_ATTRIBS, "data.attribCount < arrsize(data.attrib)");
+    ASSERT_MSG(data.attribCount < 16, "data.attribCount < 16");
+    uint32_t maxAttrib = 0;
+    for (unsigned i = 0; i < data.attribCount; ++i) {
+        ASSERT_MSG(data.attrib[i] < CHAR_ATTRIBS, "data.attrib[index] < CHAR_ATTRIBS");
+        ASSERT_MSG(data.attribValue[i] <= TEMPLATE_ATTRIB_VALUE_MAX, "data.attribValue[index] <= 12");
+        if (data.attrib[i] > maxAttrib)
+            maxAttrib = data.attrib[i];
+    }
+    uint32_t maxSkill = 0;
+    for (unsigned i = 0; i < ACCOUNT_TEMPLATE_SKILLS; ++i) {
+        ASSERT_MSG(data.skill[i] < SKILLS, "data.skill[index] < SKILLS");
+        if (data.skill[i] > maxSkill)
+            maxSkill = data.skill[i];
+    }
+
+    unsigned n = Bits(data.profPrimary > data.profSecondary ? data.profPrimary : data.profSecondary);
+    unsigned profCode = n < 5 ? 0 : (n - 3) / 2;
+    ASSERT_MSG(profCode < 4, "bitCountEncoding < 4");
+    n = Bits(maxAttrib);
+    unsigned attribCode = n >= 5 ? n - 4 : 0;
+    ASSERT_MSG(attribCode < 16, "bitCountEncoding < 16");
+    n = Bits(maxSkill);
+    unsigned skillCode = n >= 9 ? n - 8 : 0;
+    ASSERT_MSG(skillCode < 16, "bitCountEncoding < 16");
+
+    writer->Write(4, TEMPLATE_CODE_TYPE_SKILL);
+    writer->Write(4, TEMPLATE_CODE_VERSION);
+    writer->Write(2, profCode);
+    writer->Write(2 * profCode + 4, data.profPrimary);
+    writer->Write(2 * profCode + 4, data.profSecondary);
+    writer->Write(4, data.attribCount);
+    writer->Write(4, attribCode);
+    for (unsigned i = 0; i < data.attribCount; ++i) {
+        writer->Write(attribCode + 4, data.attrib[i]);
+        writer->Write(4, data.attribValue[i]);
+    }
+    writer->Write(4, skillCode);
+    for (unsigned i = 0; i < ACCOUNT_TEMPLATE_SKILLS; ++i)
+        writer->Write(skillCode + 8, data.skill[i]);
+}
+
+static bool AttribFits(const AccountTemplateDataSkill& data, uint32_t attrib) {
+    uint32_t profession = ConstAttribGetProfession(attrib);
+    if (profession == CONST_ATTRIB_NO_PROFESSION)
+        return false;
+    if (profession != data.profPrimary && profession != data.profSecondary)
+        return false;
+    return ConstAttribGetFlags(attrib) != CONST_ATTRIB_FLAG_PRIMARY || profession == data.profPrimary;
+}
+
+static uint32_t SkillReadBody(BitReader* reader, AccountTemplateDataSkill* data) {
+    memset(data, 0, sizeof(*data));
+    unsigned profCode = BitReaderRead(reader, 2);
+    data->profPrimary = BitReaderRead(reader, 2 * profCode + 4);
+    data->profSecondary = BitReaderRead(reader, 2 * profCode + 4);
+    data->attribCount = BitReaderRead(reader, 4);
+    unsigned attribWidth = BitReaderRead(reader, 4) + 4;
+    bool valid = data->profPrimary != 0 && data->profPrimary < CHAR_PROFESSIONS &&
+                 data->profSecondary < CHAR_PROFESSIONS && data->attribCount < ACCOUNT_TEMPLATE_ATTRIBS;
+    unsigned pairs = data->attribCount < ACCOUNT_TEMPLATE_ATTRIBS ? data->attribCount : ACCOUNT_TEMPLATE_ATTRIBS;
+    for (unsigned i = 0; i < pairs; ++i) {
+        data->attrib[i] = BitReaderRead(reader, attribWidth);
+        data->attribValue[i] = BitReaderRead(reader, 4);
+        if (!valid)
+            continue;
+        valid = data->attribValue[i] <= TEMPLATE_ATTRIB_VALUE_MAX && data->attrib[i] < CHAR_ATTRIBS &&
+                AttribFits(*data, data->attrib[i]);
+    }
+    unsigned skillWidth = BitReaderRead(reader, 4) + 8;
+    for (unsigned i = 0; i < ACCOUNT_TEMPLATE_SKILLS; ++i) {
+        uint32_t skill = BitReaderRead(reader, skillWidth);
+        data->skill[i] = skill;
+        if (!valid || !skill)
+            continue;
+        const ConstSkillData* row = ConstSkillFindData(skill);
+        valid = row && row->type == TEMPLATE_SKILL_TYPE_BAR &&
+                (row->profession == 0 || row->profession == data->profPrimary ||
+                 row->profession == data->profSecondary);
+    }
+    return valid && !BitReaderHasError(reader);
+}
+
+// Equipment codes
+
+void AcctTemplateEquipWriteBits(const AccountTemplateDataEquip& data, BitWriter* writer) {
+    unsigned itemWidth = Bits(ITEM_PVP_ITEM_COUNT + 1);
+    unsigned unlockWidth = Bits(ITEM_PVP_UNLOCK_COUNT + 1);
+    ASSERT_MSG(itemWidth < 16, "bitCountPvpItemIndex < 16");
+    ASSERT_MSG(unlockWidth < 16, "bitCountUnlockId < 16");
+    ASSERT(data.itemCount <= ACCOUNT_TEMPLATE_EQUIP_ITEMS);
+    writer->Write(4, TEMPLATE_CODE_TYPE_EQUIP);
+    writer->Write(4, TEMPLATE_CODE_VERSION);
+    writer->Write(4, itemWidth);
+    writer->Write(4, unlockWidth);
+    writer->Write(3, data.itemCount);
+    for (unsigned i = 0; i < data.itemCount; ++i) {
+        const AccountTemplateDataEquip::Item& item = data.item[i];
+        ASSERT(item.unlockCount <= ITEM_UPGRADE_SLOTS);
+        writer->Write(3, item.equipSlot);
+        writer->Write(itemWidth, item.pvpItemIndex);
+        writer->Write(2, item.unlockCount);
+        writer->Write(4, item.color);
+        for (unsigned u = 0; u < item.unlockCount; ++u)
+            writer->Write(unlockWidth, item.unlockId[u]);
+    }
+}
+
+static uint32_t EquipReadBody(BitReader* reader, AccountTemplateDataEquip* data) {
+    memset(data, 0, sizeof(*data));
+    unsigned itemWidth = BitReaderRead(reader, 4);
+    unsigned unlockWidth = BitReaderRead(reader, 4);
+    data->itemCount = BitReaderRead(reader, 3);
+    bool valid = true;
+    for (unsigned i = 0; i < data->itemCount; ++i) {
+        AccountTemplateDataEquip::Item& item = data->item[i];
+        item.equipSlot = BitReaderRead(reader, 3);
+        item.pvpItemIndex = BitReaderRead(reader, itemWidth);
+        item.unlockCount = BitReaderRead(reader, 2);
+        item.color = BitReaderRead(reader, 4);
+        valid = valid && item.pvpItemIndex < ITEM_PVP_ITEM_COUNT && item.equipSlot < ITEM_EQUIP_SLOTS &&
+                item.unlockCount <= ITEM_UPGRADE_SLOTS && item.color < ITEM_COLORS && item.color != 1;
+        // Two bits never exceed the three slots, so the unlock ids always fit the record.
+        for (unsigned u = 0; u < item.unlockCount; ++u) {
+            item.unlockId[u] = BitReaderRead(reader, unlockWidth);
+            valid = valid && item.unlockId[u] < ITEM_PVP_UNLOCK_COUNT;
+        }
+    }
+    return valid && !BitReaderHasError(reader);
+}
+
+// Readers by first nibble
+
+uint32_t AcctTemplateSkillReadBits(BitReader* reader, AccountTemplateDataSkill* data) {
+    uint32_t type = BitReaderRead(reader, 4);
+    if (type == TEMPLATE_CODE_TYPE_EQUIP) {
+        memset(data, 0, sizeof(*data));
+        return 0;
+    }
+    if (type == TEMPLATE_CODE_TYPE_SKILL && BitReaderRead(reader, 4) != TEMPLATE_CODE_VERSION) {
+        memset(data, 0, sizeof(*data));
+        return 0;
+    }
+    if (SkillReadBody(reader, data))
+        return 1;
+    memset(data, 0, sizeof(*data));
+    return 0;
+}
+
+uint32_t AcctTemplateEquipReadBits(BitReader* reader, AccountTemplateDataEquip* data) {
+    uint32_t type = BitReaderRead(reader, 4);
+    if (type == TEMPLATE_CODE_TYPE_SKILL) {
+        memset(data, 0, sizeof(*data));
+        return 0;
+    }
+    if (type == TEMPLATE_CODE_TYPE_EQUIP && BitReaderRead(reader, 4) != TEMPLATE_CODE_VERSION) {
+        memset(data, 0, sizeof(*data));
+        return 0;
+    }
+    if (EquipReadBody(reader, data))
+        return 1;
+    memset(data, 0, sizeof(*data));
+    return 0;
+}
+
+uint32_t AcctTemplateReadAny(BitReader* reader, AccountTemplateDataSkill* skill, AccountTemplateDataEquip* equip) {
+    memset(skill, 0, sizeof(*skill));
+    memset(equip, 0, sizeof(*equip));
+    uint32_t type = BitReaderRead(reader, 4);
+    if ((type == TEMPLATE_CODE_TYPE_SKILL || type == TEMPLATE_CODE_TYPE_EQUIP) &&
+        BitReaderRead(reader, 4) != TEMPLATE_CODE_VERSION)
+        return 2;
+    if (type == TEMPLATE_CODE_TYPE_EQUIP || type == TEMPLATE_CODE_TYPE_BARE_EQUIP) {
+        if (EquipReadBody(reader, equip))
+            return ACCOUNT_TEMPLATE_TYPE_EQUIP;
+        memset(equip, 0, sizeof(*equip));
+        return 2;
+    }
+    if (SkillReadBody(reader, skill))
+        return ACCOUNT_TEMPLATE_TYPE_SKILL;
+    memset(skill, 0, sizeof(*skill));
+    return 2;
+}
+
+// Text entry points
+
+static void BytesToWide(const TArray<uint8_t>& bytes, TArray<char16_t>* code) {
+    TArray<char> text(TEMPLATE_CODE_GROWTH);
+    TemplateCodeBitsToText(bytes.Ptr(), bytes.Count(), &text);
+    code->SetCount(text.Count() + 1);
+    for (unsigned i = 0; i < text.Count(); ++i)
+        (*code)[i] = (char16_t)(uint8_t)text[i];
+    (*code)[text.Count()] = 0;
+}
+
+void AcctTemplateSkillEncode(const AccountTemplateDataSkill& data, TArray<char16_t>* code) {
+    ASSERT_MSG(code, "code");
+    TArray<uint8_t> bytes(TEMPLATE_CODE_GROWTH);
+    BitWriter writer;
+    BitWriterInitArray(&writer, &bytes);
+    AcctTemplateSkillWriteBits(data, &writer);
+    writer.Flush();
+    BytesToWide(bytes, code);
+}
+
+void AcctTemplateEquipEncode(const AccountTemplateDataEquip& data, TArray<char16_t>* code) {
+    ASSERT_MSG(code, "code");
+    TArray<uint8_t> bytes(TEMPLATE_CODE_GROWTH);
+    BitWriter writer;
+    BitWriterInitArray(&writer, &bytes);
+    AcctTemplateEquipWriteBits(data, &writer);
+    writer.Flush();
+    BytesToWide(bytes, code);
+}
+
+void TemplateCodeWideToBits(const char16_t* code, TArray<uint8_t>* bytes) {
+    TArray<char> narrow(TEMPLATE_CODE_GROWTH);
+    for (const char16_t* c = code; *c; ++c)
+        narrow.Add(*c < 0x80 ? (char)*c : '?');
+    TemplateCodeTextToBits(narrow.Ptr(), narrow.Count(), bytes);
+}
+
+uint32_t AcctTemplateSkillDecode(const char16_t* code, AccountTemplateDataSkill* skillData, uint32_t* error) {
+    ASSERT_MSG(code, "code");
+    ASSERT_MSG(skillData, "skillData");
+    ASSERT_MSG(error, "error");
+    *error = ACCOUNT_TEMPLATE_ERROR_NONE;
+    TArray<uint8_t> bytes(TEMPLATE_CODE_GROWTH);
+    TemplateCodeWideToBits(code, &bytes);
+    BitReader reader;
+    BitReaderInitArray(&reader, &bytes);
+    if (AcctTemplateSkillReadBits(&reader, skillData))
+        return 1;
+    *error = ACCOUNT_TEMPLATE_ERROR_INVALID;
+    return 0;
+}
+
+uint32_t AcctTemplateEquipDecode(const char16_t* code, AccountTemplateDataEquip* equipData, uint32_t* error) {
+    ASSERT_MSG(code, "code");
+    ASSERT_MSG(equipData, "equipData");
+    ASSERT_MSG(error, "error");
+    *error = ACCOUNT_TEMPLATE_ERROR_NONE;
+    TArray<uint8_t> bytes(TEMPLATE_CODE_GROWTH);
+    TemplateCodeWideToBits(code, &bytes);
+    BitReader reader;
+    BitReaderInitArray(&reader, &bytes);
+    if (AcctTemplateEquipReadBits(&reader, equipData))
+        return 1;
+    *error = ACCOUNT_TEMPLATE_ERROR_INVALID;
+    return 0;
+}
+
+// Secondary profession
+
+uint32_t AcctTemplateUsesSecondary(const AccountTemplateDataSkill& data) {
+    if (!data.profSecondary)
+        return 0;
+    unsigned count = data.attribCount < ACCOUNT_TEMPLATE_ATTRIBS ? data.attribCount : ACCOUNT_TEMPLATE_ATTRIBS;
+    for (unsigned i = 0; i < count; ++i)
+        if (data.attrib[i] < CHAR_ATTRIBS && ConstAttribGetProfession(data.attrib[i]) == data.profSecondary)
+            return 1;
+    for (unsigned i = 0; i < ACCOUNT_TEMPLATE_SKILLS; ++i) {
+        const ConstSkillData* row = data.skill[i] ? ConstSkillFindData(data.skill[i]) : nullptr;
+        if (row && row->profession == data.profSecondary)
+            return 1;
+    }
+    return 0;
+}
+
+void AcctTemplateClearUnusedSecondary(AccountTemplateDataSkill* data) {
+    ASSERT_MSG(data, "data");
+    if (!AcctTemplateUsesSecondary(*data))
+        data->profSecondary = 0;
+}
