@@ -29,9 +29,10 @@ struct AlphabetIndex {
     }
 };
 
+static constexpr AlphabetIndex s_alphabetIndex;
+
 static int AlphabetValue(uint8_t c) {
-    static const AlphabetIndex s_index;
-    return s_index.value[c];
+    return s_alphabetIndex.value[c];
 }
 
 // Significant bits of v; a value below 1 counts as 1.
@@ -252,40 +253,58 @@ uint32_t AcctTemplateReadAny(BitReader* reader, AccountTemplateDataSkill* skill,
 
 // Text entry points
 
-static void BytesToWide(const TArray<uint8_t>& bytes, TArray<char16_t>* code) {
-    TArray<char> text(TEMPLATE_CODE_GROWTH);
-    TemplateCodeBitsToText(bytes.Ptr(), bytes.Count(), &text);
-    code->SetCount(text.Count() + 1);
-    for (unsigned i = 0; i < text.Count(); ++i)
-        (*code)[i] = (char16_t)(uint8_t)text[i];
-    (*code)[text.Count()] = 0;
+// The calling thread's scratch arrays, kept between codes so that a code costs no allocation
+// once they have grown.
+struct CodeScratch {
+    TArray<uint8_t> bytes{TEMPLATE_CODE_GROWTH};
+    TArray<char> text{TEMPLATE_CODE_GROWTH};
+};
+
+static CodeScratch& Scratch() {
+    static thread_local CodeScratch s_scratch;
+    s_scratch.bytes.Trim(0);
+    s_scratch.text.Trim(0);
+    return s_scratch;
+}
+
+static void BytesToWide(const TArray<uint8_t>& bytes, TArray<char>* text, TArray<char16_t>* code) {
+    TemplateCodeBitsToText(bytes.Ptr(), bytes.Count(), text);
+    code->SetCount(text->Count() + 1);
+    for (unsigned i = 0; i < text->Count(); ++i)
+        (*code)[i] = (char16_t)(uint8_t)(*text)[i];
+    (*code)[text->Count()] = 0;
 }
 
 void AcctTemplateSkillEncode(const AccountTemplateDataSkill& data, TArray<char16_t>* code) {
     ASSERT_MSG(code, "code");
-    TArray<uint8_t> bytes(TEMPLATE_CODE_GROWTH);
+    CodeScratch& scratch = Scratch();
     BitWriter writer;
-    BitWriterInitArray(&writer, &bytes);
+    BitWriterInitArray(&writer, &scratch.bytes);
     AcctTemplateSkillWriteBits(data, &writer);
     writer.Flush();
-    BytesToWide(bytes, code);
+    BytesToWide(scratch.bytes, &scratch.text, code);
 }
 
 void AcctTemplateEquipEncode(const AccountTemplateDataEquip& data, TArray<char16_t>* code) {
     ASSERT_MSG(code, "code");
-    TArray<uint8_t> bytes(TEMPLATE_CODE_GROWTH);
+    CodeScratch& scratch = Scratch();
     BitWriter writer;
-    BitWriterInitArray(&writer, &bytes);
+    BitWriterInitArray(&writer, &scratch.bytes);
     AcctTemplateEquipWriteBits(data, &writer);
     writer.Flush();
-    BytesToWide(bytes, code);
+    BytesToWide(scratch.bytes, &scratch.text, code);
 }
 
 void TemplateCodeWideToBits(const char16_t* code, TArray<uint8_t>* bytes) {
-    TArray<char> narrow(TEMPLATE_CODE_GROWTH);
-    for (const char16_t* c = code; *c; ++c)
-        narrow.Add(*c < 0x80 ? (char)*c : '?');
-    TemplateCodeTextToBits(narrow.Ptr(), narrow.Count(), bytes);
+    BitWriter writer;
+    BitWriterInitArray(&writer, bytes);
+    for (const char16_t* c = code; *c < 0x80; ++c) {
+        int value = AlphabetValue((uint8_t)*c);
+        if (value < 0)
+            break;
+        BitWriterWrite(&writer, 6, (uint32_t)value);
+    }
+    BitWriterFlush(&writer);
 }
 
 uint32_t AcctTemplateSkillDecode(const char16_t* code, AccountTemplateDataSkill* skillData, uint32_t* error) {
@@ -293,10 +312,10 @@ uint32_t AcctTemplateSkillDecode(const char16_t* code, AccountTemplateDataSkill*
     ASSERT_MSG(skillData, "skillData");
     ASSERT_MSG(error, "error");
     *error = ACCOUNT_TEMPLATE_ERROR_NONE;
-    TArray<uint8_t> bytes(TEMPLATE_CODE_GROWTH);
-    TemplateCodeWideToBits(code, &bytes);
+    CodeScratch& scratch = Scratch();
+    TemplateCodeWideToBits(code, &scratch.bytes);
     BitReader reader;
-    BitReaderInitArray(&reader, &bytes);
+    BitReaderInitArray(&reader, &scratch.bytes);
     if (AcctTemplateSkillReadBits(&reader, skillData))
         return 1;
     *error = ACCOUNT_TEMPLATE_ERROR_INVALID;
@@ -308,10 +327,10 @@ uint32_t AcctTemplateEquipDecode(const char16_t* code, AccountTemplateDataEquip*
     ASSERT_MSG(equipData, "equipData");
     ASSERT_MSG(error, "error");
     *error = ACCOUNT_TEMPLATE_ERROR_NONE;
-    TArray<uint8_t> bytes(TEMPLATE_CODE_GROWTH);
-    TemplateCodeWideToBits(code, &bytes);
+    CodeScratch& scratch = Scratch();
+    TemplateCodeWideToBits(code, &scratch.bytes);
     BitReader reader;
-    BitReaderInitArray(&reader, &bytes);
+    BitReaderInitArray(&reader, &scratch.bytes);
     if (AcctTemplateEquipReadBits(&reader, equipData))
         return 1;
     *error = ACCOUNT_TEMPLATE_ERROR_INVALID;
