@@ -1,20 +1,25 @@
 #include "Client/Account/Cli/AcctCliTemplate.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Os/Linux/Install/InFolder.h"
 #include "Base/Os/Linux/OsDirAt.h"
 #include "Base/Rtl/IdMgr.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/StrConv.h"
 #include "Base/Services/BitIo.h"
 #include "Client/Account/Cli/AcctCliContext.h"
 #include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Ui/UiMsg.h"
+#include "Engine/Event/EvtApi.h"
+#include "Engine/Event/EvtTypes.h"
 #include "Engine/Frame/FrMsg.h"
 
 #include <string.h>
 
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,6 +55,9 @@ static std::u16string Fold(const std::u16string& name) {
 
 struct AcctCliTemplateStore {
     uint32_t state[ACCOUNT_TEMPLATE_TYPES] = {};
+    // Raised by every unload, so that a scan begun before it is not applied after it.
+    uint32_t generation[ACCOUNT_TEMPLATE_TYPES] = {};
+    EventContext* handlerContext = nullptr;  // where the scans' handler is set
     IdMgr dirIds;
     IdMgr templateIds;
     std::unordered_map<std::u16string, TemplateDir*> dirs[ACCOUNT_TEMPLATE_TYPES];
@@ -389,14 +397,85 @@ static void ClearType(AcctCliTemplateStore* store, uint32_t type) {
     while (!store->templates[type].empty())
         FreeTemplate(store, store->templates[type].begin()->second, true);
     store->state[type] = ACCOUNT_TEMPLATE_STATE_NONE;
+    ++store->generation[type];
 }
+
+static void CancelJobs(const AcctCliTemplateStore* store);
 
 void IAcctCliTemplateStoreFree(AcctCliTemplateStore* store) {
     if (!store)
         return;
+    CancelJobs(store);
     for (uint32_t type = 0; type < ACCOUNT_TEMPLATE_TYPES; ++type)
         ClearType(store, type);
     delete store;
+}
+
+// Scans off the user-interface thread: a worker of the pool scans the tree, reading and
+// decoding every file, and posts the job's number to the context that asked; its handler
+// makes the records there. The number, not a pointer, crosses the event queue, so a recorded
+// or stale post finds no job and changes nothing.
+constexpr uint32_t ACCOUNT_TEMPLATE_EVENT_SCANNED = 0x41435401;
+
+struct ScanJob {
+    uint32_t id;
+    EventContext* context;  // null once the store that asked is gone
+    const AcctCliTemplateStore* store;
+    uint32_t type;
+    uint32_t generation;
+    ScanResult result;
+};
+
+static std::mutex s_jobLock;
+static std::unordered_map<uint32_t, ScanJob*> s_jobs;
+static uint32_t s_lastJob;
+
+static void FinishLoad(AcctCliTemplateStore* store, uint32_t type, ScanResult* result) {
+    ApplyScan(store, type, result);
+    store->state[type] = ACCOUNT_TEMPLATE_STATE_READY;
+    Broadcast(UI_MSG_TEMPLATE_STORE_READY, type);
+}
+
+static void ScanWorker(void* param) {
+    ScanJob* job = (ScanJob*)param;
+    Scan(job->type, &job->result);
+    std::lock_guard<std::mutex> guard(s_jobLock);
+    uint32_t id = job->id;
+    if (job->context && EventPost(job->context, 0, ACCOUNT_TEMPLATE_EVENT_SCANNED, &id, sizeof(id)))
+        return;
+    s_jobs.erase(id);
+    delete job;
+}
+
+static void OnScanned(const EventHeader* header, const void* data) {
+    EventMessage message;
+    if (!EventMessageGet(data, header->bytes, &message) || message.messageId != ACCOUNT_TEMPLATE_EVENT_SCANNED ||
+        message.bytes != sizeof(uint32_t))
+        return;
+    uint32_t id = EventGetU32(message.data, 0);
+    ScanJob* job = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(s_jobLock);
+        auto found = s_jobs.find(id);
+        if (found == s_jobs.end())
+            return;
+        job = found->second;
+        s_jobs.erase(found);
+    }
+    AccountCliContext* context = (AccountCliContext*)PropGetSlot(PROP_SLOT_ACCOUNT);
+    AcctCliTemplateStore* store = context ? context->templates : nullptr;
+    if (store && store == job->store && store->generation[job->type] == job->generation &&
+        store->state[job->type] == ACCOUNT_TEMPLATE_STATE_LOADING)
+        FinishLoad(store, job->type, &job->result);
+    delete job;
+}
+
+// Jobs of a store that goes are not posted; those already posted find no store.
+static void CancelJobs(const AcctCliTemplateStore* store) {
+    std::lock_guard<std::mutex> guard(s_jobLock);
+    for (auto& [id, job] : s_jobs)
+        if (job->store == store)
+            job->context = nullptr;
 }
 
 void AccountCliTemplateLoad(uint32_t type) {
@@ -405,11 +484,26 @@ void AccountCliTemplateLoad(uint32_t type) {
     if (store->state[type] != ACCOUNT_TEMPLATE_STATE_NONE)
         return;
     store->state[type] = ACCOUNT_TEMPLATE_STATE_LOADING;
-    ScanResult result;
-    Scan(type, &result);
-    ApplyScan(store, type, &result);
-    store->state[type] = ACCOUNT_TEMPLATE_STATE_READY;
-    Broadcast(UI_MSG_TEMPLATE_STORE_READY, type);
+    // Without an interactive event loop to post back to (tools, a replay) the scan runs here.
+    EventContext* events = EventContextGetActive();
+    if (!events || !(EventContextGetFlags(events) & EVENT_CONTEXT_FLAG_INTERACTIVE) ||
+        (EventContextGetFlags(events) & EVENT_CONTEXT_FLAG_PLAYBACK)) {
+        ScanResult result;
+        Scan(type, &result);
+        FinishLoad(store, type, &result);
+        return;
+    }
+    if (store->handlerContext != events) {
+        EventSetHandler(EVENT_MESSAGE, OnScanned, 0);
+        store->handlerContext = events;
+    }
+    ScanJob* job = new ScanJob{0, events, store, type, store->generation[type], {}};
+    {
+        std::lock_guard<std::mutex> guard(s_jobLock);
+        job->id = ++s_lastJob ? s_lastJob : ++s_lastJob;
+        s_jobs[job->id] = job;
+    }
+    IoPostCall(ScanWorker, job);
 }
 
 uint32_t AccountCliTemplateGetState(uint32_t type) {

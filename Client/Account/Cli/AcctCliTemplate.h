@@ -33,8 +33,10 @@ enum : uint32_t {
     ACCOUNT_TEMPLATE_STATE_READY = 2,
 };
 
-// Scans the type's tree once; nothing while it is loading or ready. The records appear, and
-// UI_MSG_TEMPLATE_STORE_READY is broadcast, once the scan is done.
+// Scans the type's tree once; nothing while it is loading or ready. In an interactive event
+// loop a worker of the pool scans and decodes the files and the type stays loading until its
+// post reaches this context, where the records are made and UI_MSG_TEMPLATE_STORE_READY is
+// broadcast; elsewhere (no loop, a replay) the scan runs at once.
 void AccountCliTemplateLoad(uint32_t type);
 uint32_t AccountCliTemplateIsReady(uint32_t type);
 uint32_t AccountCliTemplateGetState(uint32_t type);

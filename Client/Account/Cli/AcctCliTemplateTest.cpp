@@ -9,6 +9,7 @@
 #include "Client/Account/Cli/AcctCliTestRegister.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMessage.h"
+#include "Tests/Support/GcStandIn.h"
 #include "Tests/Support/TestLogLines.h"
 
 #include <gtest/gtest.h>
@@ -373,6 +374,57 @@ TEST_F(AcctCliTemplateTest, SkillTemplatesSaveAndReadBack) {
     AccountTemplateDataSkill out;
     ASSERT_EQ(AccountCliTemplateGetSkills(ids[u"Warrior"], &out, &error), 1u);
     EXPECT_EQ(memcmp(&out, &data, sizeof(data)), 0);
+}
+
+TEST_F(AcctCliTemplateTest, InTheEventLoopTheScanRunsOnAWorkerAndTheTypeLoadsUntilItsPostArrives) {
+    WriteFile(m_equip / "One.txt", Code(OneItem(4)));
+    WriteFile(m_equip / "Deep" / "Two.txt", Code(OneItem(5)));
+    // The application context installs its own property context.
+    PropContextSet(nullptr);
+    TestAppContext& app = TestAppContext::Get();
+    uint32_t state = 9;
+    app.Run([&] {
+        AccountCliTemplateLoad(ACCOUNT_TEMPLATE_TYPE_EQUIP);
+        state = AccountCliTemplateGetState(ACCOUNT_TEMPLATE_TYPE_EQUIP);
+        AccountCliTemplateLoad(ACCOUNT_TEMPLATE_TYPE_EQUIP);  // loading: nothing more
+    });
+    EXPECT_EQ(state, ACCOUNT_TEMPLATE_STATE_LOADING);
+    auto ready = [] {
+        for (const Told& told : s_told)
+            if (told.id == UI_MSG_TEMPLATE_STORE_READY)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(app.PumpUntil(ready));
+    EXPECT_EQ(Heard(), (std::vector<Told>{{UI_MSG_TEMPLATE_STORE_READY, ACCOUNT_TEMPLATE_TYPE_EQUIP}}));
+    std::map<std::u16string, uint32_t> top, deep;
+    app.Run([&] {
+        state = AccountCliTemplateGetState(ACCOUNT_TEMPLATE_TYPE_EQUIP);
+        top = Listed(ACCOUNT_TEMPLATE_TYPE_EQUIP, u"");
+        deep = Listed(ACCOUNT_TEMPLATE_TYPE_EQUIP, u"Deep\\");
+    });
+    EXPECT_EQ(state, ACCOUNT_TEMPLATE_STATE_READY);
+    ASSERT_EQ(top.size(), 1u);
+    ASSERT_EQ(deep.size(), 1u);
+    // The worker read the file: its data is cached, the file no longer needed.
+    fs::remove(m_equip / "One.txt");
+    uint32_t result = 0;
+    AccountTemplateDataEquip out = {};
+    app.Run([&] { result = AccountCliTemplateGetEquipment(top.begin()->second, &out, nullptr); });
+    EXPECT_EQ(result, 1u);
+    EXPECT_EQ(out.item[0].pvpItemIndex, 4u);
+
+    // An unload while a scan is out drops that scan's records.
+    app.Run([&] {
+        AccountCliTemplateUnload(ACCOUNT_TEMPLATE_TYPE_EQUIP);
+        AccountCliTemplateLoad(ACCOUNT_TEMPLATE_TYPE_EQUIP);
+        AccountCliTemplateUnload(ACCOUNT_TEMPLATE_TYPE_EQUIP);
+    });
+    app.PumpFor(200);
+    app.Run([&] { state = AccountCliTemplateGetState(ACCOUNT_TEMPLATE_TYPE_EQUIP); });
+    EXPECT_EQ(state, ACCOUNT_TEMPLATE_STATE_NONE);
+    for (const Told& told : Heard())
+        EXPECT_NE(told.id, UI_MSG_TEMPLATE_STORE_READY);
 }
 
 }  // namespace

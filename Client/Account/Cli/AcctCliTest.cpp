@@ -87,6 +87,15 @@ protected:
         for (uint32_t id : UI_IDS)
             FrameRegisterMessage(id, OnUi, nullptr);
         ASSERT_TRUE(m_script->Connect());
+        // The application context outlives each test: start from an empty account.
+        Run([] {
+            AccountCliContext* context = IAccountCliGetContext();
+            AccountCliReset();
+            IAcctCliPvpClear(&context->pvp);
+            context->accountUnlocks.Clear();
+            context->skillUnlocks.Clear();
+            context->pvpFlags = 0;
+        });
         s_heard.clear();
         m_log.Read();
     }
