@@ -43,23 +43,63 @@ static unsigned Bits(uint32_t v) {
     return n;
 }
 
-void TemplateCodeTextToBits(const char* text, unsigned length, TArray<uint8_t>* bytes) {
-    BitWriter writer;
-    BitWriterInitArray(&writer, bytes);
-    for (unsigned i = 0; i < length; ++i) {
-        int value = AlphabetValue((uint8_t)text[i]);
-        if (value < 0)
-            break;
-        BitWriterWrite(&writer, 6, (uint32_t)value);
+// Both directions work in groups of four characters to three bytes: the same bits as writing
+// six at a time least significant first and flushing, without a call a character.
+static unsigned AlphabetPrefix(const char* text, unsigned length) {
+    unsigned n = 0;
+    while (n < length && AlphabetValue((uint8_t)text[n]) >= 0)
+        ++n;
+    return n;
+}
+
+static void PackCharacters(const uint8_t* values, unsigned count, TArray<uint8_t>* bytes) {
+    unsigned at = bytes->Count();
+    bytes->SetCount(at + (6 * count + 7) / 8);
+    uint8_t* out = bytes->Ptr() + at;
+    unsigned i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint32_t v = values[i] | values[i + 1] << 6 | values[i + 2] << 12 | (uint32_t)values[i + 3] << 18;
+        *out++ = (uint8_t)v;
+        *out++ = (uint8_t)(v >> 8);
+        *out++ = (uint8_t)(v >> 16);
     }
-    BitWriterFlush(&writer);
+    uint32_t v = 0;
+    for (unsigned k = 0; i + k < count; ++k)
+        v |= (uint32_t)values[i + k] << (6 * k);
+    for (unsigned k = 0; k < (6 * (count - i) + 7) / 8; ++k)
+        *out++ = (uint8_t)(v >> (8 * k));
+}
+
+void TemplateCodeTextToBits(const char* text, unsigned length, TArray<uint8_t>* bytes) {
+    unsigned count = AlphabetPrefix(text, length);
+    uint8_t values[256];
+    for (unsigned done = 0; done < count;) {
+        // Whole groups per chunk, so the bytes of one chunk never share a byte with the next.
+        unsigned take = count - done < sizeof(values) ? count - done : sizeof(values);
+        for (unsigned i = 0; i < take; ++i)
+            values[i] = (uint8_t)AlphabetValue((uint8_t)text[done + i]);
+        PackCharacters(values, take, bytes);
+        done += take;
+    }
 }
 
 void TemplateCodeBitsToText(const uint8_t* bytes, unsigned count, TArray<char>* text) {
-    BitReader reader;
-    BitReaderInitBytes(&reader, bytes, count);
-    while (!BitReaderAtEnd(&reader))
-        text->Add(s_alphabet[BitReaderRead(&reader, 6)]);
+    unsigned at = text->Count();
+    text->SetCount(at + (8 * count + 5) / 6);
+    char* out = text->Ptr() + at;
+    unsigned i = 0;
+    for (; i + 3 <= count; i += 3) {
+        uint32_t v = bytes[i] | bytes[i + 1] << 8 | (uint32_t)bytes[i + 2] << 16;
+        *out++ = s_alphabet[v & 63];
+        *out++ = s_alphabet[(v >> 6) & 63];
+        *out++ = s_alphabet[(v >> 12) & 63];
+        *out++ = s_alphabet[v >> 18];
+    }
+    uint32_t v = 0;
+    for (unsigned k = 0; i + k < count; ++k)
+        v |= (uint32_t)bytes[i + k] << (8 * k);
+    for (unsigned k = 0; k < (8 * (count - i) + 5) / 6; ++k)
+        *out++ = s_alphabet[(v >> (6 * k)) & 63];
 }
 
 // Skill codes
@@ -296,15 +336,19 @@ void AcctTemplateEquipEncode(const AccountTemplateDataEquip& data, TArray<char16
 }
 
 void TemplateCodeWideToBits(const char16_t* code, TArray<uint8_t>* bytes) {
-    BitWriter writer;
-    BitWriterInitArray(&writer, bytes);
-    for (const char16_t* c = code; *c < 0x80; ++c) {
-        int value = AlphabetValue((uint8_t)*c);
-        if (value < 0)
-            break;
-        BitWriterWrite(&writer, 6, (uint32_t)value);
+    uint8_t values[256];
+    unsigned count = 0;
+    for (const char16_t* c = code;; ++c) {
+        int value = *c < 0x80 ? AlphabetValue((uint8_t)*c) : -1;
+        // A full chunk is whole groups of four, so packing it alone keeps the stream's bits.
+        if (value < 0 || count == sizeof(values)) {
+            PackCharacters(values, count, bytes);
+            count = 0;
+            if (value < 0)
+                break;
+        }
+        values[count++] = (uint8_t)value;
     }
-    BitWriterFlush(&writer);
 }
 
 uint32_t AcctTemplateSkillDecode(const char16_t* code, AccountTemplateDataSkill* skillData, uint32_t* error) {

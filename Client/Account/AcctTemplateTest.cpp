@@ -134,6 +134,45 @@ AccountTemplateDataSkill Build(uint32_t primary, uint32_t secondary) {
     return data;
 }
 
+TEST(AcctTemplateTest, TextAndBitsAreSixBitGroupsLeastSignificantFirst) {
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (unsigned length = 0; length < 600; length += 1 + length / 8) {
+        std::vector<uint8_t> bytes(length);
+        for (unsigned i = 0; i < length; ++i)
+            bytes[i] = (uint8_t)(i * 151 + 7);
+        // Six bits at a time off a bit reader, until it is at its end.
+        std::string expected;
+        BitReader reader;
+        BitReaderInitBytes(&reader, bytes.data(), length);
+        while (!BitReaderAtEnd(&reader))
+            expected.push_back(alphabet[BitReaderRead(&reader, 6)]);
+        TArray<char> text;
+        TemplateCodeBitsToText(bytes.data(), length, &text);
+        ASSERT_EQ(std::string(text.Ptr(), text.Ptr() + text.Count()), expected) << length;
+        EXPECT_EQ(text.Count(), (8 * length + 5) / 6);
+
+        // Back: six bits a character on a bit writer, flushed; the text ends at "=".
+        TArray<uint8_t> want;
+        BitWriter writer;
+        BitWriterInitArray(&writer, &want);
+        for (char c : expected)
+            writer.Write(6, (uint32_t)(strchr(alphabet, c) - alphabet));
+        writer.Flush();
+        std::string padded = expected + "=AB";
+        TArray<uint8_t> got;
+        TemplateCodeTextToBits(padded.data(), (unsigned)padded.size(), &got);
+        ASSERT_EQ(std::vector<uint8_t>(got.Ptr(), got.Ptr() + got.Count()),
+                  std::vector<uint8_t>(want.Ptr(), want.Ptr() + want.Count()))
+            << length;
+        std::u16string wide(expected.begin(), expected.end());
+        wide += u"\u00c4AB";
+        TArray<uint8_t> fromWide;
+        TemplateCodeWideToBits(wide.c_str(), &fromWide);
+        ASSERT_EQ(fromWide.Count(), want.Count()) << length;
+        EXPECT_EQ(memcmp(fromWide.Ptr(), want.Ptr(), want.Count()), 0) << length;
+    }
+}
+
 TEST(AcctTemplateTest, TheEmptySkillTemplateIs94BitsAndFailsForPrimaryZero) {
     AccountTemplateDataSkill empty = {};
     TArray<uint8_t> bytes;
