@@ -14,6 +14,7 @@
 // UI_MSG_PVP_UNLOCKS_READY carry nothing.
 
 #include "Base/Rtl/Array.h"
+#include "Client/Account/AcctTemplate.h"
 
 #include <stdint.h>
 
@@ -53,8 +54,8 @@ uint32_t AccountCliUnlockGetDescription(uint32_t unlockIndex, uint32_t flags, co
 void AccountCliReset();
 
 // Template codes, forwarded to Client/Account/AcctTemplate.h; a null error word is allowed.
-void AccountCliTemplateEncodeSkills(const struct AccountTemplateDataSkill& data, TArray<char16_t>* code);
-void AccountCliTemplateEncodeEquipment(const struct AccountTemplateDataEquip& data, TArray<char16_t>* code);
+void AccountCliTemplateEncodeSkills(const AccountTemplateDataSkill& data, TArray<char16_t>* code);
+void AccountCliTemplateEncodeEquipment(const AccountTemplateDataEquip& data, TArray<char16_t>* code);
 uint32_t AccountCliTemplateDecodeSkills(const char16_t* code, AccountTemplateDataSkill* data, uint32_t* error);
 uint32_t AccountCliTemplateDecodeEquipment(const char16_t* code, AccountTemplateDataEquip* data, uint32_t* error);
 // 0 skill code, 1 equipment code, 2 not a valid code.
