@@ -244,6 +244,33 @@ TEST(AcctTemplateTest, ACutCodeFailsWhenItsFieldsLoseBitsAndNotWhenOnlyPaddingGo
     }
 }
 
+TEST(AcctTemplateTest, ACutEquipmentCodeFailsOnlyWhenTheLostBitsMakeAFieldInvalid) {
+    // One item without unlocks: 37 bits, 7 characters; the last one holds bit 36, the colour's
+    // top bit, and padding.
+    struct Row {
+        uint32_t color;
+        unsigned cut;
+        bool valid;
+    } rows[] = {
+        {3, 1, true},    // the top bit was 0 already
+        {9, 1, false},   // 9 becomes 1, a colour no item takes
+        {13, 1, true},   // 13 becomes 5: still a colour, another one
+        {3, 2, false},   // the reader runs out inside the item
+    };
+    for (const Row& row : rows) {
+        AccountTemplateDataEquip data = {};
+        data.itemCount = 1;
+        data.item[0] = {2, 300, 0, {}, row.color};
+        std::u16string code = Encode(data);
+        ASSERT_EQ(code.size(), 7u);
+        code.resize(code.size() - row.cut);
+        AccountTemplateDataEquip out;
+        ASSERT_EQ(AccountCliTemplateDecodeEquipment(code.c_str(), &out, nullptr), row.valid ? 1u : 0u) << row.color;
+        if (row.valid)
+            EXPECT_EQ(out.item[0].color, row.color & 7) << row.color;
+    }
+}
+
 TEST(AcctTemplateTest, SkillCodesNamingWhatATemplateCannotHoldAreInvalid) {
     uint32_t own = Attrib(1, false), primaryOnly = Attrib(2, true), third = Attrib(3, false);
     uint32_t notBar = 0;
