@@ -188,6 +188,8 @@ static void RegisterStateModules() {
     PartyCliRegisterMessages();
     GuildCliRegisterSlot();
     GuildCliRegisterMessages();
+    AccountCliRegisterSlot();
+    AccountCliRegisterMessages();
     CommCliRegisterMessages();
     GcAgentRegister();
 }

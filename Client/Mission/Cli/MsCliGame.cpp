@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
+#include "Client/Account/Cli/AcctCliApi.h"
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
 #include "Client/Comm/CommCli.h"
@@ -275,6 +276,7 @@ void MissionCliOnLinkClosed(uint32_t reason) {
         return;
     MissionCliManifestStop();
     MissionCliContextReset();
+    AccountCliReset();
     CinematicCliReset();
     CommCliResetCommands();
     PartyCliReset();
