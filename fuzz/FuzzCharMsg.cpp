@@ -5,6 +5,7 @@
 #include "Client/AgentView/AvCharData.h"
 #include "Client/Char/CharMsg.h"
 #include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Char/Cli/CharCliText.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Engine/Agent/AgApi.h"
@@ -110,6 +111,11 @@ static void Check() {
     FuzzModuleCheck(found);
     if (context->acctNameData)
         FuzzModuleCheck(context->acctNameData->name == context->acctNameData->buffer.c_str());
+    // The joined server texts stay within their bound and end with their terminator.
+    for (const std::vector<char16_t>* text : {&context->messageText, &context->dialogText}) {
+        FuzzModuleCheck(text->size() <= CHAR_TEXT_BUFFER_MAX);
+        FuzzModuleCheck(text->empty() || text->back() == 0);
+    }
 }
 
 // The agents go with their records, and the views' data the bodies left with them.
