@@ -47,6 +47,17 @@ bool IsDelimiter(char16_t ch) {
     }
 }
 
+constexpr unsigned PAIR_BITS = 4096;
+
+// Folded as the case-blind search folds: A-Z only.
+char16_t Fold(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? (char16_t)(c + (u'a' - u'A')) : c;
+}
+
+unsigned PairBit(char16_t a, char16_t b) {
+    return ((unsigned)Fold(a) * 31u + (unsigned)Fold(b)) % PAIR_BITS;
+}
+
 void Terminate(ChatFilterLists* lists) {
     lists->censor.Add(0);
     lists->suppress.Add(0);
@@ -94,12 +105,30 @@ void ApplyLists(char16_t* text, const ChatFilterLists& lists) {
 
 bool ChatFilterMatch(char16_t* text, const char16_t* list, bool suppress) {
     ASSERT(list);
+    // The pairs of units the text holds, folded as the search folds them: a phrase with a pair
+    // that is not among them cannot occur, so most phrases cost one look at a bit. Pairs only
+    // ever get added (censoring adds those its dashes make), so no phrase is skipped wrongly.
+    uint64_t pairs[PAIR_BITS / 64] = {};
+    auto addPairs = [&](const char16_t* from, const char16_t* to) {
+        for (const char16_t* c = from; c < to && c[0] && c[1]; ++c) {
+            unsigned bit = PairBit(c[0], c[1]);
+            pairs[bit / 64] |= (uint64_t)1 << (bit % 64);
+        }
+    };
+    addPairs(text, text + StrLen(text));
     for (const char16_t* entry = list; *entry;) {
         char16_t kind = entry[0];
         const char16_t* phrase = entry + 1;
         unsigned length = StrLen(phrase);
         entry = phrase + length + 1;
         if (!length)
+            continue;
+        bool possible = true;
+        for (unsigned i = 0; possible && i + 1 < length; ++i) {
+            unsigned bit = PairBit(phrase[i], phrase[i + 1]);
+            possible = (pairs[bit / 64] >> (bit % 64)) & 1;
+        }
+        if (!possible)
             continue;
         // Every occurrence counts: a phrase censored once must not pass the second time, and a
         // whole-word match may follow one embedded in a longer word.
@@ -112,6 +141,7 @@ bool ChatFilterMatch(char16_t* text, const char16_t* list, bool suppress) {
             }
             for (unsigned i = 0; i < length; ++i)
                 at[i] = u'-';
+            addPairs(at == text ? at : at - 1, at + length + 1);
             at += length - 1;
         }
     }

@@ -135,6 +135,12 @@ TEST(ChatFilterMatchTest, ListsInTheStoredForm) {
         EXPECT_EQ(ChatFilterMatch(text.data(), list, c.suppress), c.suppressed);
         EXPECT_EQ(std::u16string(text.c_str()), c.out);
     }
+    // A later phrase may meet the dashes an earlier one left.
+    static const char16_t dashes[] = {u'a', u'a', u'b', 0, u'a', u'-', u'-', u'c', 0, 0};
+    std::u16string text = u"xabc abd";
+    text.push_back(0);
+    EXPECT_FALSE(ChatFilterMatch(text.data(), dashes, false));
+    EXPECT_EQ(std::u16string(text.c_str()), u"x--- --d");
 }
 
 }  // namespace
