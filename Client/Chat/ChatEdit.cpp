@@ -45,7 +45,8 @@ const char16_t* LineAtCursor() {
 }
 
 void AddName(TArray<char16_t>* set, const char16_t* name) {
-    const char16_t* coded = TextBuildCodedArgs(CHAT_EDIT_NAME_STRING, {{TEXT_PARAM_STR1, name}});
+    std::u16string literal = ChatLiteral(name);
+    const char16_t* coded = TextBuildCodedArgs(CHAT_EDIT_NAME_STRING, {{TEXT_PARAM_STR1, literal.c_str()}});
     set->Add(coded, StrLen(coded) + 1);
 }
 
@@ -245,6 +246,14 @@ void ChatEditGetNameSet(TArray<char16_t>* packedEncodedTextSet) {
     ASSERT(packedEncodedTextSet);
     packedEncodedTextSet->Clear();
     packedEncodedTextSet->Add(s_edit.nameSet.Ptr(), s_edit.nameSet.Count());
+}
+
+std::u16string ChatLiteral(const char16_t* text) {
+    std::u16string literal;
+    for (const char16_t* at = text; at && *at; ++at)
+        if (*at >= STRING_CHAR_FIRST)
+            literal.push_back(*at);
+    return literal;
 }
 
 void ChatCopyName(char16_t* dest, const char16_t* source, unsigned destCharCount) {

@@ -7,6 +7,7 @@
 #include "Base/Rtl/Array.h"
 
 #include <stdint.h>
+#include <string>
 
 constexpr unsigned CHAT_EDIT_HISTORY_MAX = 50;
 constexpr unsigned CHAT_EDIT_REPLY_NAMES = 8;
@@ -49,3 +50,7 @@ void ChatEditGetNameSet(TArray<char16_t>* packedEncodedTextSet);
 // Copies a player name without its guild suffix: words up to one that begins with '(' or
 // '[', the blanks before that word left out; always terminated within destCharCount.
 void ChatCopyName(char16_t* dest, const char16_t* source, unsigned destCharCount);
+
+// A server's text as a coded text's literal argument: control words, which would end the
+// literal early and make the coded text invalid, are left out.
+std::u16string ChatLiteral(const char16_t* text);

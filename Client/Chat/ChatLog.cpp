@@ -110,8 +110,22 @@ int TextIn(const uint8_t* at, const uint8_t* end, unsigned maxChars, std::u16str
     return -1;
 }
 
-void Show(uint32_t channel, uint32_t stringId, TextArgs args) {
-    CommCliShowText(channel, TextBuildCodedArgs(stringId, args));
+// Literal arguments come from the server: they go in without control words.
+void Show(uint32_t channel, uint32_t stringId, std::initializer_list<TextArg> args) {
+    std::vector<std::u16string> literals;
+    std::vector<TextArg> clean;
+    literals.reserve(args.size());
+    for (const TextArg& arg : args) {
+        if (arg.text && arg.slot >= TEXT_PARAM_STR1 && arg.slot <= TEXT_PARAM_STR3) {
+            literals.push_back(ChatLiteral(arg.text));
+            clean.emplace_back(arg.slot, literals.back().c_str());
+        } else {
+            clean.push_back(arg);
+        }
+    }
+    TArray<char16_t> coded;
+    TextEncodeString(&coded, stringId, clean.data(), (unsigned)clean.size());
+    CommCliShowText(channel, coded.Ptr());
 }
 
 unsigned FilterLevel() {

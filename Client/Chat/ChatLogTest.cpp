@@ -4,6 +4,7 @@
 
 #include "Client/Chat/ChatLog.h"
 
+#include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
 #include "Client/Chat/ChatEdit.h"
 #include "Client/Chat/ChatFilter.h"
@@ -140,6 +141,29 @@ TEST_F(ChatLogTest, TheQueueAndTheRecordsAreBounded) {
     Event(GC_EVENT_AUTH_MESSAGE, std::vector<uint8_t>(9, 0), false);
     Event(GC_EVENT_MESSAGES_LOADED, std::vector<uint8_t>(2, 0), false);
     EXPECT_EQ(log.ReadErrors().size(), 4u);
+}
+
+TEST_F(ChatLogTest, ControlWordsFromTheServerLeaveTheLinesValid) {
+    Run([] {
+        ChatEditActivate();
+        ChatLogEnable();
+    });
+    Event(GC_EVENT_PLAYER_TEXT, WhisperRecord(u"Pa\x0001l", u"hi\x0002 there\x0003"));
+    Event(GC_EVENT_AUTH_MESSAGE, NoticeRecord(2, 0, u"N\x0001" u"ame", u"t\x0005" u"ext"));
+    std::vector<ChatTestLine> whispers = LinesOn(CHAT_CHANNEL_WHISPER);
+    ASSERT_EQ(whispers.size(), 1u);
+    EXPECT_TRUE(whispers[0].Holds(u"Pal"));
+    EXPECT_TRUE(whispers[0].Holds(u"hi there"));
+    std::vector<ChatTestLine> notices = LinesOn(CHAT_CHANNEL_NOTICE);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].Holds(u"Name"));
+    EXPECT_TRUE(notices[0].Holds(u"text"));
+    Run([] {
+        TArray<char16_t> set;
+        ChatEditGetNameSet(&set);
+        for (unsigned at = 0; at < set.Count(); at += StrLen(set.Ptr() + at) + 1)
+            EXPECT_TRUE(TextValidateCoded(set.Ptr() + at));
+    });
 }
 
 TEST_F(ChatLogTest, TheSoundWaitsForThreeQuietMinutes) {

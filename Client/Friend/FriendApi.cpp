@@ -79,8 +79,15 @@ void OnEntry(const uint8_t* p) {
     if (!friendName[0])
         StrCopy(friendName, characterName, FRIEND_NAME_CHARS);
     if (result) {
+        // The server's name without control words, which would break the coded text.
+        char16_t literal[FRIEND_NAME_CHARS];
+        unsigned kept = 0;
+        for (const char16_t* at = friendName; *at; ++at)
+            if (*at >= STRING_CHAR_FIRST)
+                literal[kept++] = *at;
+        literal[kept] = 0;
         CommCliShowText(FRIEND_NOTICE_CHANNEL,
-                        TextBuildCodedArgs(CommCliNoticeStringId(result), {{TEXT_PARAM_STR1, friendName}}));
+                        TextBuildCodedArgs(CommCliNoticeStringId(result), {{TEXT_PARAM_STR1, literal}}));
         FrameBroadcastMessage(UI_MSG_FRIEND_NOTICE, 0, 0);
         return;
     }
