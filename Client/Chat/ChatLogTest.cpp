@@ -9,7 +9,9 @@
 #include "Client/Chat/ChatEdit.h"
 #include "Client/Chat/ChatFilter.h"
 #include "Client/Chat/ChatTestScript.h"
+#include "Client/Friend/FriendApi.h"
 #include "Client/Pref/PrApi.h"
+#include "Net/Cli/GcAuthCmd.h"
 #include "Engine/Text/Text.h"
 #include "Net/Cli/GcApi.h"
 #include "Tests/Support/TestLogLines.h"
@@ -20,6 +22,8 @@
 #include <sys/stat.h>
 
 namespace {
+
+const uint8_t GUID[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 2, 3, 4, 5, 6, 7, 8};
 
 std::vector<uint8_t> WhisperRecord(const std::u16string& sender, const std::u16string& text) {
     std::vector<uint8_t> p(44 + 2 * (text.size() + 1), 0);
@@ -126,6 +130,33 @@ TEST_F(ChatLogTest, WhispersAreFilteredQueuedAndShown) {
     Event(GC_EVENT_PLAYER_TEXT, WhisperRecord(u"Later", u"hello"));
     EXPECT_EQ(LinesOn(CHAT_CHANNEL_WHISPER).size(), 2u);
     Run([] { EXPECT_EQ(std::u16string(ChatEditGetReplyName()), u"Rude Guy"); });
+}
+
+// From the authentication stand-in through the network client's event to the chat line, and a
+// friend coming online rebuilding the edit line's name set on the way.
+TEST_F(ChatLogTest, AWhisperFromTheServerBecomesAChatLine) {
+    static unsigned s_sets = 0;
+    s_sets = 0;
+    auto onSet = [](void*, uint32_t, uintptr_t, uintptr_t) { ++s_sets; };
+    FrameRegisterMessage(UI_MSG_CHAT_EDIT_CHANGED, onSet, nullptr);
+    Run([] {
+        FriendStartup();
+        FriendAdd(u"Pal", u"PalAccount", FRIEND_CATEGORY_LOCAL);
+        FriendGet(FriendFindByName(u"PalAccount")->friendId)->status = 0;
+        ChatEditActivate();
+        ChatLogEnable();
+    });
+    m_script->Auth().SendFields(0, {GC_AUTH_SC_FRIEND_STATUS, 1, (MsgWord)GUID, (MsgWord)u"PalAccount", (MsgWord)u"Pal"});
+    m_script->Auth().SendFields(0, {GC_AUTH_SC_PLAYER_TEXT, 4, (MsgWord)u"Pal", (MsgWord)u"hello there"});
+    ASSERT_TRUE(m_script->App().PumpUntil([this] { return !LinesOn(CHAT_CHANNEL_WHISPER).empty(); }));
+    EXPECT_TRUE(LinesOn(CHAT_CHANNEL_WHISPER)[0].Holds(u"hello there"));
+    EXPECT_GE(s_sets, 1u) << "the friend's status event rebuilt the name set";
+    Run([] {
+        EXPECT_EQ(FriendFindByName(u"PalAccount")->status, 1u);
+        EXPECT_EQ(std::u16string(ChatEditGetReplyName()), u"Pal");
+        FriendShutdown();
+    });
+    FrameUnregisterMessage(UI_MSG_CHAT_EDIT_CHANGED, onSet, nullptr);
 }
 
 TEST_F(ChatLogTest, TheQueueAndTheRecordsAreBounded) {
