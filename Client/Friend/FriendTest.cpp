@@ -14,6 +14,7 @@
 #include "Tests/Support/GameMsgScript.h"
 #include "Tests/Support/TestLogLines.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string.h>
@@ -242,10 +243,12 @@ TEST_F(FriendTest, FreedIdsAreReusedLastFirst) {
             std::u16string name = u"P" + std::u16string(1, (char16_t)(u'a' + i));
             ids.push_back(FriendAdd(name.c_str(), name.c_str(), FRIEND_CATEGORY_LOCAL)->friendId);
         }
-        EXPECT_EQ(ids.front(), 1u) << "id 0 is reserved";
+        // Earlier tests' ids stay in the table's slots, freed; id 0 is never given.
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 0u), 0);
+        unsigned freeBefore = FriendTableFreeCount();
         for (uint32_t id : ids)
             FriendRemove(id);
-        EXPECT_EQ(FriendTableFreeCount(), 20u);
+        EXPECT_EQ(FriendTableFreeCount(), freeBefore + 20);
         EXPECT_EQ(FriendAdd(u"Next", u"Next", FRIEND_CATEGORY_LOCAL)->friendId, ids.back());
         EXPECT_EQ(FriendAdd(u"After", u"After", FRIEND_CATEGORY_LOCAL)->friendId, ids[ids.size() - 2]);
         uint32_t cursor = 0, seen = 0;
