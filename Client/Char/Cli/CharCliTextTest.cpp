@@ -78,12 +78,14 @@ protected:
         for (uint32_t id : s_ids)
             FrameRegisterMessage(id, OnShown, nullptr);
         s_shown.clear();
-        // Players 1 (ignored, sex field set) and 2 in a table of three.
+        // Players 1 (ignored), 2 and 3 (the sex field set) in a table of four.
         CharCliContext* context = ICharCliGetContext();
-        context->playerTable.resize(3);
+        context->playerTable.resize(4);
         context->playerTable[1].name = u"Foe";
         context->playerTable[1].display.words[3] = 0xffffffff;
         context->playerTable[2].name = u"Pal";
+        context->playerTable[3].name = u"Other";
+        context->playerTable[3].display.words[3] = 0xffffffff;
         static const uint8_t guid[16] = {};
         FriendTableAdd(FRIEND_CATEGORY_IGNORE, 0, guid, u"FoeAccount", u"Foe");
         m_coded = TextBuildCodedArgs(1000, {{TEXT_PARAM_STR1, u"a literal line"}});
@@ -126,13 +128,14 @@ TEST_F(CharCliTextTest, IgnoredAndUnknownPlayers) {
         uint32_t msgId;
         uint32_t playerId;
         bool shown;
-        const char16_t* appended;  // the chat line's end, for message 94
+        uint32_t appended;  // the string the chat line ends with, 0 none
     } cases[] = {
-        {"97 from an ignored player", UI_MSG_CHAT_PLAYER_MESSAGE, 1, false, nullptr},
-        {"94 from an ignored player", UI_MSG_CHAT_MESSAGE, 1, false, nullptr},
-        {"97 from a player", UI_MSG_CHAT_PLAYER_MESSAGE, 2, true, nullptr},
-        {"94 beyond the table", UI_MSG_CHAT_MESSAGE, 40, true, nullptr},
-        {"94 from a player", UI_MSG_CHAT_MESSAGE, 2, true, u"11"},
+        {"97 from an ignored player", UI_MSG_CHAT_PLAYER_MESSAGE, 1, false, 0},
+        {"94 from an ignored player", UI_MSG_CHAT_MESSAGE, 1, false, 0},
+        {"97 from a player", UI_MSG_CHAT_PLAYER_MESSAGE, 2, true, 0},
+        {"94 beyond the table", UI_MSG_CHAT_MESSAGE, 40, true, 0},
+        {"94 from a player", UI_MSG_CHAT_MESSAGE, 2, true, CHAR_TEXT_STRING_SEX_CLEAR},
+        {"94 from a player with the field set", UI_MSG_CHAT_MESSAGE, 3, true, CHAR_TEXT_STRING_SEX_SET},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,10 +149,11 @@ TEST_F(CharCliTextTest, IgnoredAndUnknownPlayers) {
         ASSERT_EQ(s_shown.size(), c.shown ? 1u : 0u);
         if (!c.shown)
             continue;
-        if (c.msgId == UI_MSG_CHAT_MESSAGE && c.playerId == 40)
-            EXPECT_EQ(s_shown[0].text, m_coded) << "nothing appended beyond the table";
-        if (c.appended)
-            EXPECT_EQ(s_shown[0].text, std::u16string(TextAppendCoded(m_coded.c_str(), CHAR_TEXT_STRING_SEX_CLEAR)));
+        if (c.appended) {
+            EXPECT_EQ(s_shown[0].text, std::u16string(TextAppendCoded(m_coded.c_str(), c.appended)));
+        } else {
+            EXPECT_EQ(s_shown[0].text, m_coded) << "nothing appended beyond the table or to message 97";
+        }
     }
     // The ignored player's sender message is dropped too.
     s_shown.clear();
