@@ -14,6 +14,7 @@
 #include "Net/Cli/GcAuthCmd.h"
 #include "Engine/Text/Text.h"
 #include "Net/Cli/GcApi.h"
+#include "Tests/Support/TestItemTexts.h"
 #include "Tests/Support/TestLogLines.h"
 
 #include <fstream>
@@ -277,6 +278,28 @@ TEST_F(ChatLogTest, ADumpIsUtf16WithCarriageReturnsForThisUserOnly) {
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_FALSE(LinesOn(CHAT_CHANNEL_NOTICE).empty()) << "the user is told where";
+}
+
+// The whole road: the shown lines decoded by the text system, then written.
+TEST_F(ChatLogTest, ADumpDecodesTheShownLinesIntoTheNextFile) {
+    static ItemTestTexts s_texts;
+    bool ran = false;
+    Run([&] {
+        s_texts.Load({{2, u"\n"}});
+        ChatLogAdd(TextBuildCoded(1000), 0);
+        ChatLogAdd(TextBuildCoded(1001), 5);
+        ChatLogDump();
+        for (unsigned i = 0; i < 20 && !std::filesystem::exists(Dumps() / "tn001.txt"); ++i)
+            TextCacheTick(200);
+        ran = true;
+    });
+    ASSERT_TRUE(ran);
+    std::ifstream in(Dumps() / "tn001.txt", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::u16string expected = u"t1000\r\n\r\nt1001\r\n\r\n";
+    expected.push_back(0);
+    ASSERT_EQ(bytes.size(), expected.size() * 2);
+    EXPECT_EQ(memcmp(bytes.data(), expected.data(), bytes.size()), 0);
 }
 
 TEST_F(ChatLogTest, ADumpTakesOnlyShownLines) {
