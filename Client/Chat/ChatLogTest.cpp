@@ -285,7 +285,11 @@ TEST_F(ChatLogTest, ADumpDecodesTheShownLinesIntoTheNextFile) {
     static ItemTestTexts s_texts;
     bool ran = false;
     Run([&] {
-        s_texts.Load({{2, u"\n"}});
+        // The language's files are set once per text system.
+        static bool s_loaded = false;
+        if (!s_loaded)
+            s_texts.Load({{2, u"\n"}});
+        s_loaded = true;
         ChatLogAdd(TextBuildCoded(1000), 0);
         ChatLogAdd(TextBuildCoded(1001), 5);
         ChatLogDump();
