@@ -9,6 +9,7 @@
 #include "Client/Char/Cli/ChCliSkill.h"
 #include "Client/Char/Cli/CharCliAction.h"
 #include "Client/Const/Tool/ConstSkill.h"
+#include "Client/Char/Cli/CharCliText.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Client/Pref/PrApi.h"
@@ -219,6 +220,11 @@ static void Check() {
             FuzzModuleCheck(member < context->playerTable.size() && context->playerTable[member].groupOwner);
     if (context->acctNameData)
         FuzzModuleCheck(context->acctNameData->name == context->acctNameData->buffer.c_str());
+    // The joined server texts stay within their bound and end with their terminator.
+    for (const std::vector<char16_t>* text : {&context->messageText, &context->dialogText}) {
+        FuzzModuleCheck(text->size() <= CHAR_TEXT_BUFFER_MAX);
+        FuzzModuleCheck(text->empty() || text->back() == 0);
+    }
 }
 
 // The agents go with their records, and the views' data the bodies left with them.

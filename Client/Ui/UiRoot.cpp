@@ -11,6 +11,9 @@
 #include "Base/Rtl/Time.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/Alert/Alert.h"
+#include "Client/Chat/ChatFilter.h"
+#include "Client/Chat/ChatLog.h"
+#include "Client/Friend/FriendApi.h"
 #include "Client/Const/Programmer/ConstFont.h"
 #include "Client/Const/Programmer/ConstKey.h"
 #include "Client/Const/Programmer/ConstTxtEmb.h"
@@ -466,6 +469,19 @@ static bool InitOnDevice(HGrDevice device) {
     return true;
 }
 
+// The chat log, chat edit line and friend list live from the interface's start to its end,
+// outside the property context; their event handlers are the interface context's.
+static void UiChatStartup() {
+    ChatInit();
+    FriendStartup();
+}
+
+static void UiChatShutdown() {
+    FriendShutdown();
+    ChatReset();
+    ChatFilterReset();
+}
+
 static void KeepRecord(const MainCliRecord& record) {
     s_loginRecord = record;
     // The password goes to its one-shot holder; the kept record never holds it.
@@ -478,6 +494,7 @@ static void KeepRecord(const MainCliRecord& record) {
 bool UiInit(const MainCliRecord& record) {
     UiStartupDataInit();
     UiContextCreate();
+    UiChatStartup();
     KeepRecord(record);
     // As the update does, a start without a display goes on without the game window.
     if (!OsSdlHasDisplay() && !IUiForceDevice()) {
@@ -498,6 +515,7 @@ bool UiInit(const MainCliRecord& record) {
 bool IUiInitOnDevice(const MainCliRecord& record, HGrDevice device) {
     UiStartupDataInit();
     UiContextCreate();
+    UiChatStartup();
     KeepRecord(record);
     return InitOnDevice(device);
 }
@@ -515,6 +533,7 @@ void UiShutdown() {
         HandleClose(s_device);
         s_device = nullptr;
     }
+    UiChatShutdown();
     UiContextDestroy();
     UiStartupDataShutdown();
     MemZero(s_password, sizeof(s_password));

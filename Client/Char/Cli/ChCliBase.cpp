@@ -92,31 +92,10 @@ void CharCliOnQuestText(uint32_t v0, const char16_t* text1) {
 
 
 
-void CharCliOnTextFragment(const char16_t* text0) {
-    (void)text0;
-}
 
-void CharCliOnChatMessage(uint32_t v0, uint32_t v1) {
-    (void)v0;
-    (void)v1;
-}
 
-void CharCliOnChannelMessage(uint32_t v0, uint32_t v1, const char16_t* text2) {
-    (void)v0;
-    (void)v1;
-    (void)text2;
-}
 
-void CharCliOnSenderMessage(uint32_t v0, const char16_t* text1, const char16_t* text2) {
-    (void)v0;
-    (void)text1;
-    (void)text2;
-}
 
-void CharCliOnPlayerMessage(uint32_t v0, uint32_t v1) {
-    (void)v0;
-    (void)v1;
-}
 
 void CharCliOnFileRequest(uint32_t v0) {
     (void)v0;
@@ -140,21 +119,7 @@ void CharCliOnPartyFlags(uint32_t v0) {
     (void)v0;
 }
 
-void CharCliOnHint(uint32_t v0, const char16_t* text1, const char16_t* text2, const char16_t* text3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8) {
-    (void)v0;
-    (void)text1;
-    (void)text2;
-    (void)text3;
-    (void)v4;
-    (void)v5;
-    (void)v6;
-    (void)v7;
-    (void)v8;
-}
 
-void CharCliOnHintClose(uint32_t v0) {
-    (void)v0;
-}
 
 void CharCliOnStateValue(uint32_t v0) {
     (void)v0;
@@ -164,20 +129,8 @@ void CharCliOnStateValue2(uint32_t v0) {
     (void)v0;
 }
 
-void CharCliOnNpcDialog(uint32_t v0, const char16_t* text1, uint32_t v2, uint32_t v3) {
-    (void)v0;
-    (void)text1;
-    (void)v2;
-    (void)v3;
-}
 
-void CharCliOnDialogTextFragment(const char16_t* text0) {
-    (void)text0;
-}
 
-void CharCliOnNpcInteract(uint32_t v0) {
-    (void)v0;
-}
 
 void CharCliOnSkillPlaceOpen(uint32_t v0, uint32_t v1) {
     (void)v0;
@@ -261,19 +214,9 @@ void CharCliOnUnlockBit(uint32_t v0, uint32_t v1) {
 }
 
 
-void CharCliOnAgentMessage(uint32_t v0, const char16_t* text1, uint32_t v2, const char16_t* text3) {
-    (void)v0;
-    (void)text1;
-    (void)v2;
-    (void)text3;
-}
 
 
 
-void CharCliOnAgentSpeech(uint32_t v0, const char16_t* text1) {
-    (void)v0;
-    (void)text1;
-}
 
 
 
@@ -508,10 +451,6 @@ void CharCliOnMapEffect(uint32_t v0, uint32_t v1) {
     (void)v1;
 }
 
-void CharCliOnReportPlayer(const char16_t* text0, uint32_t v1) {
-    (void)text0;
-    (void)v1;
-}
 
 void CharCliOnHeroUnlocks(uint32_t kind, uint32_t count, const CharCliUnlockRecord* records) {
     (void)kind;

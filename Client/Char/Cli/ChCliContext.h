@@ -146,6 +146,10 @@ struct CharCliContext {
     uint32_t pendingSource = 0;
     uint32_t lastAction64Agent = 0;
     CharCliSkillState skills;
+    // Coded text joined from fragments, with its terminator (empty: none): the message text of
+    // the chat messages and the dialog text of the next interaction's end.
+    std::vector<char16_t> messageText;
+    std::vector<char16_t> dialogText;
 
     CharCliContext();
 };
