@@ -8,9 +8,12 @@
 #include "Base/Rtl/Random.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvAgent.h"
+#include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
+#include "Client/Comm/CommCli.h"
 #include "Client/Const/Tool/ConstMission.h"
 #include "Client/Friend/Cli/FriendFeature.h"
+#include "Client/Guild/Cli/GuCliInvite.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliConfig.h"
 #include "Client/Pref/PrApi.h"
@@ -27,8 +30,10 @@
 #include "Engine/Frame/FrCursor.h"
 #include "Engine/Frame/FrGamepad.h"
 #include "Engine/Frame/FrLayout.h"
+#include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrModel.h"
 #include "Engine/Frame/FrMouse.h"
+#include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Frame/FrTimer.h"
@@ -40,6 +45,9 @@
 #include "Engine/Map/MapApi.h"
 #include "Engine/Model/ModelLod.h"
 #include "Engine/Model/ModelTime.h"
+#include "Engine/Sound/SndDevice.h"
+#include "Engine/Sound/SndMain.h"
+#include "Engine/Text/TextCoded.h"
 #include "Engine/Services/PostProc/PostProc.h"
 #include "Net/Cli/GcApi.h"
 #include "Net/Cli/GcGameCmd.h"
@@ -86,7 +94,19 @@ constexpr uint32_t CLASS_STYLE_BIT = 0x40;
 constexpr uint32_t MOUSE_FLAGS = 0x2F;
 constexpr float PROXIMITY_RADIUS = 1000;
 constexpr uint32_t CLEAR_COLOR_AND_DEPTH = 3;
-constexpr uint32_t GM_VIEW_TIMER_MAP_INTRO = 1;  // the device clear flags
+constexpr uint32_t GM_VIEW_TIMER_ERROR_FADE = 0;
+constexpr uint32_t GM_VIEW_TIMER_MAP_INTRO = 1;
+constexpr float ERROR_FADE_SECONDS = 1.5f;
+constexpr uint32_t DESTROY_SOUND_FILE = 265626;
+constexpr uint32_t DESTROY_SOUND_FLAGS = SND_FLAG_NO_HANDLE | 1;
+// The server's observer camera: message 32 with 0 turns it off.
+constexpr uint32_t OBSERVER_CAMERA_OFF = 0;
+// The invitations of each kind as the outpost entry tells them: guests, alliances, members.
+struct InviteNotice {
+    uint32_t kind;
+    uint32_t textId;
+};
+constexpr InviteNotice INVITE_NOTICES[] = {{2, 32923}, {0, 32921}, {1, 32922}};
 
 GmViewState s_view;
 uint32_t s_frame;
@@ -148,6 +168,9 @@ void InitState() {
     if (observer) {
         GmCamSetModeRequest(CAM_REQUEST_SPOT, true);
         GmCamSetModeRequest(CAM_REQUEST_OBSERVER, PrefGetFlag(PREF_OBSERVER_CAMERA));
+        // Without the client's own observer camera the server's takes over.
+        if (!PrefGetFlag(PREF_OBSERVER_CAMERA))
+            CharCliSendMsg32(OBSERVER_CAMERA_OFF);
     } else {
         GmCamSetModeRequest(CAM_REQUEST_SPOT, false);
         GmCamSetModeRequest(CAM_REQUEST_OBSERVER, false);
@@ -288,7 +311,25 @@ void Layout(uint32_t frameId, const FrameLayoutMsg& msg) {
     s_view.viewSize[1] = msg.clientHeight;
 }
 
+void PostInviteNotices() {
+    TArray<char16_t> text;
+    for (const InviteNotice& notice : INVITE_NOTICES) {
+        // A kind with no invitation has nothing to tell.
+        uint32_t count = GuildCliGetInviteCount(notice.kind);
+        if (!count)
+            continue;
+        text.Trim(0);
+        TextEncodeString(&text, notice.textId, {{TEXT_PARAM_NUM1, count}});
+        CommCliShowText(COMM_CHANNEL_NOTICE, text.Ptr());
+    }
+}
+
 void Destroy(uint32_t frameId) {
+    if (!s_view.map.observer) {
+        char16_t path[FILE_ID_MAX_PATH];
+        MakeArchiveFilePath(path, DESTROY_SOUND_FILE);
+        SndPlay(path, DESTROY_SOUND_FLAGS);
+    }
     ProximityInteractionListGet()->Clear();
     s_view.gamepadTargeting = false;
     GmWalkClearPlayer();
@@ -353,7 +394,11 @@ void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& m
     s_view.map = map;
     s_view.mobileHud = FeatureIsEnabled(FEATURE_MOBILE_HUD);
     s_view.gamepadAllowed = FeatureIsEnabled(FEATURE_GAMEPAD);
+    // Hiding the interface leaves the world in sight.
+    FrameSetInterfaceElement(frameId, false);
     InitState();
+    if (s_view.gamepadAllowed)
+        FrameSetGamepadFlags(frameId, FRAME_GAMEPAD_FLAG_AXIS, FRAME_GAMEPAD_FLAG_TARGET | FRAME_GAMEPAD_FLAG_CANDIDATE);
     FrameSetMouseFlags(frameId, MOUSE_FLAGS, 0);
     SetFlag(GM_VIEW_FLAG_GUILD_HOLD, map.region == REGION_GUILD || map.guildHall != 0);
     if (createArg & 1) {
@@ -373,6 +418,8 @@ void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& m
     }
     if (!(s_view.flags & (GM_VIEW_FLAG_CINEMATIC_HOLD | GM_VIEW_FLAG_GUILD_HOLD)))
         GmLabelShowMapName();
+    if (map.kind == GM_VIEW_MAP_OUTPOST)
+        PostInviteNotices();
     if (map.region != REGION_NO_HELP_GUIDE)
         HelpGuideOpenMapEntries(map.id);
     s_view.lastTick = MonotonicNow();
@@ -501,8 +548,13 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         return result;
     }
     case FRAME_MSG_TIMER:
-        // Timer 1: the map intro has been seen; the children it covered stay hidden by it.
-        if (wparam && ((const FrameMsgTimer*)wparam)->code == GM_VIEW_TIMER_MAP_INTRO) {
+        if (!wparam)
+            break;
+        if (((const FrameMsgTimer*)wparam)->code == GM_VIEW_TIMER_ERROR_FADE) {
+            if (uint32_t error = FrameGetChild(frameId, GM_VIEW_CHILD_ERROR_TEXT))
+                FrameFade(error, ERROR_FADE_SECONDS, 1, 0, 0);
+        } else if (((const FrameMsgTimer*)wparam)->code == GM_VIEW_TIMER_MAP_INTRO) {
+            // The map intro has been seen; the children it covered stay hidden by it.
             s_view.flags |= GM_VIEW_FLAG_INTRO_SHOWN;
             HideShowType(GM_VIEW_SHOW_MAP_INTRO, 11, 143);
         }

@@ -4,7 +4,11 @@
 #include "Client/Ui/Game/GmView.h"
 
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Time.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
+#include "Client/Comm/CommCli.h"
+#include "Client/Guild/Cli/GuCliApi.h"
+#include "Client/Guild/Cli/GuCliInvite.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Game/GmCam.h"
@@ -12,13 +16,17 @@
 #include "Client/Ui/Game/GmWalk.h"
 #include "Client/Ui/Game/Hud/HelpGuide.h"
 #include "Client/Ui/UiDialogTestFixture.h"
+#include "Client/Ui/Loading/LdFrame.h"
+#include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiMsg.h"
+#include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrTimer.h"
 #include "Engine/Gr/GrTransform.h"
+#include "Engine/Text/TextCoded.h"
 
 #include <math.h>
 #include <string>
@@ -27,7 +35,7 @@
 namespace {
 
 // The cinematic client's context slot, registered before the first property context.
-const bool s_registered = (MissionCliRegisterSlot(), CinematicCliRegisterSlot(), true);
+const bool s_registered = (MissionCliRegisterSlot(), CinematicCliRegisterSlot(), GuildCliRegisterSlot(), true);
 
 GmViewMapInfo Outpost() { return GmViewMapInfo{GM_VIEW_MAP_OUTPOST, 100, 2, 1, 0, 0, 1, false}; }
 GmViewMapInfo GameMap(uint32_t flags = 0) { return GmViewMapInfo{GM_VIEW_MAP_GAME, 101, 2, 3, flags, 0, 2, false}; }
@@ -362,6 +370,126 @@ TEST_F(GmViewTest, DestroyingTheViewBroadcastsTheLeaveAndDetachesWalking) {
     float size[2];
     GmViewGetSize(size);
     EXPECT_EQ(size[0], 0);
+}
+
+// The "Game" frame creates the view on the first agent report only, clears the screens above
+// the loading screen and has it fade unless a cinematic opens the map.
+TEST_F(GmViewTest, TheGameFrameCreatesTheViewOnTheFirstAgentReport) {
+    FrameDestroy(m_view);
+    struct Case {
+        const char* name;
+        uint32_t connectFlags;
+        bool loading;
+        bool faded, cinematicLayout, loggedNoLoading;
+    } cases[] = {
+        {"after a load", 0, true, true, false, false},
+        {"a cinematic opens the map", 1, true, false, true, false},
+        {"no loading screen", 0, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t game = FrameCreate(0, 0, 3, UiGameFrameProc, 0, u"GameHost");
+        IUiGameSetMissionConnectFlags(c.connectFlags);
+        if (c.loading)
+            FrameCreate(game, 0, CONTROL_LOADING, TestFrameProc<1>, 0, nullptr);
+        for (uint32_t code : {1u, 9u, 17u, 18u})
+            FrameCreate(game, 0, code, TestFrameProc<2>, 0, nullptr);
+        Logged();
+        s_testFrameCalls.clear();
+        FrameBroadcastMessage(UI_MSG_AGENT_INIT_REPORTING, 0, 0);
+        uint32_t view = FrameGetChild(game, CONTROL_GAME_VIEW);
+        ASSERT_NE(view, 0u);
+        EXPECT_EQ((View().flags & GM_VIEW_FLAG_CINEMATIC_LAYOUT) != 0, c.cinematicLayout);
+        bool faded = false;
+        for (const TestFrameCall& call : s_testFrameCalls)
+            faded |= call.proc == 1 && call.msgId == LD_FRAME_MSG_FADE_OUT;
+        EXPECT_EQ(faded, c.faded);
+        EXPECT_EQ(Has(Logged(), "UI_MSG_AGENT_INIT_REPORTING was received while there was no load screen."),
+                  c.loggedNoLoading);
+        EXPECT_EQ(FrameGetChild(game, 1) || FrameGetChild(game, 9) || FrameGetChild(game, 17), false);
+        EXPECT_NE(FrameGetChild(game, 18), 0u);
+        EXPECT_EQ(FrameGetChild(game, CONTROL_LOADING) != 0, c.loading);
+
+        // Later reports (a camera marker each) keep the view; so does a player reset, logged.
+        FrameBroadcastMessage(UI_MSG_AGENT_INIT_REPORTING, 0, 0);
+        EXPECT_EQ(FrameGetChild(game, CONTROL_GAME_VIEW), view);
+        FrameBroadcastMessage(UI_MSG_PLAYER_AGENT_RESET, 0, 0);
+        EXPECT_EQ(FrameGetChild(game, CONTROL_GAME_VIEW), view);
+        EXPECT_TRUE(Has(Logged(), "Game view exists already"));
+        FrameDestroy(game);
+    }
+    IUiGameSetMissionConnectFlags(0);
+}
+
+// Timer 0 fades the error text over a second and a half; without one nothing happens.
+TEST_F(GmViewTest, TimerZeroFadesTheErrorText) {
+    Build(0, GameMap());
+    FrameMsgTimer timer = {0, 0};
+    Send(FRAME_MSG_TIMER, (uintptr_t)&timer);
+    uint32_t error = FrameCreate(m_view, 0, GM_VIEW_CHILD_ERROR_TEXT, TestFrameProc<3>, 0, nullptr);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(error), 1);
+    Send(FRAME_MSG_TIMER, (uintptr_t)&timer);
+    FrameContentTick(0.75f);
+    EXPECT_NEAR(FrameGetOpacity(error), 0.5f, 0.01f);
+    FrameContentTick(1.0f);
+    EXPECT_NEAR(FrameGetOpacity(error), 0.0f, 0.01f);
+}
+
+// An outpost entry tells the player's guild invitations as chat notices, guests first, then
+// alliances, then membership; kinds with none stay silent, and a game map tells nothing.
+TEST_F(GmViewTest, AnOutpostTellsTheGuildInvitationsKindByKind) {
+    struct Notice {
+        uint32_t channel;
+        std::u16string text;
+    };
+    static std::vector<Notice> s_notices;
+    s_testFrameClasses[0].handler = [](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t* result) {
+        if (hdr.msgId != UI_MSG_CHAT_MESSAGE)
+            return false;
+        const CommCliUiChat& chat = *(const CommCliUiChat*)wparam;
+        s_notices.push_back({chat.channel, chat.text ? chat.text : u""});
+        *result = 0;
+        return true;
+    };
+    FrameRegisterMessage(m_parent, UI_MSG_CHAT_MESSAGE);
+    auto expected = [](uint32_t textId, uint32_t count) {
+        TArray<char16_t> text;
+        TextEncodeString(&text, textId, {{TEXT_PARAM_NUM1, count}});
+        return std::u16string(text.Ptr());
+    };
+    // An invitation record as the server sends it: guid, guild name, tag, inviter, two words, kind.
+    auto invite = [](uint32_t kind) {
+        std::vector<uint8_t> record(4 + 16 + 2 * (32 + 6 + 20) + 12, 0);
+        memcpy(record.data() + record.size() - 4, &kind, 4);
+        ASSERT_EQ(IGuildCliOnInviteAdd(record.data()), 1);
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> kinds;  // invitations held
+        GmViewMapInfo map;
+        std::vector<std::pair<uint32_t, uint32_t>> notices;  // text id, count
+    } cases[] = {
+        {"none held", {}, Outpost(), {}},
+        {"one member invitation", {1}, Outpost(), {{32922, 1}}},
+        {"every kind", {1, 0, 2, 2}, Outpost(), {{32923, 2}, {32921, 1}, {32922, 1}}},
+        {"a game map", {0}, GameMap(), {}},
+    };
+    // An invitation keeps the context's time of its arrival.
+    TimeSetRealTime(1, TimeGetSystemMs());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuildCliResetAll();
+        for (uint32_t kind : c.kinds)
+            invite(kind);
+        s_notices.clear();
+        Build(0, c.map);
+        ASSERT_EQ(s_notices.size(), c.notices.size());
+        for (size_t i = 0; i < c.notices.size(); ++i) {
+            EXPECT_EQ(s_notices[i].channel, COMM_CHANNEL_NOTICE);
+            EXPECT_TRUE(s_notices[i].text == expected(c.notices[i].first, c.notices[i].second)) << i;
+        }
+    }
+    GuildCliResetAll();
 }
 
 }  // namespace
