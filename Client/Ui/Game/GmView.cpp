@@ -10,6 +10,7 @@
 #include "Client/AgentView/AvAgent.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
+#include "Client/Download/DnApi.h"
 #include "Client/Comm/CommCli.h"
 #include "Client/Const/Tool/ConstMission.h"
 #include "Client/Friend/Cli/FriendFeature.h"
@@ -47,7 +48,9 @@
 #include "Engine/Model/ModelTime.h"
 #include "Engine/Sound/SndDevice.h"
 #include "Engine/Sound/SndMain.h"
+#include "Engine/Text/Text.h"
 #include "Engine/Text/TextCoded.h"
+#include "Engine/Text/TextContext.h"
 #include "Engine/Services/PostProc/PostProc.h"
 #include "Net/Cli/GcApi.h"
 #include "Net/Cli/GcGameCmd.h"
@@ -198,6 +201,11 @@ void UpdateTick(uint32_t frameId, const FrameUpdateMsg& msg) {
     if (GmViewPauseDisconnects(s_view.lastTick, now, GcPlatformIsSteamDeck()))
         NetGameClientDisconnect(true);
     s_view.lastTick = now;
+    // In the world the view, not the root, keeps the downloads and the texts going.
+    DownloadPump();
+    float elapsedMs = isfinite(msg.smoothed) && msg.smoothed > 0 ? msg.smoothed * 1000.0f + 0.5f : 0;
+    TextCacheTick(elapsedMs < 4e9f ? (uint32_t)elapsedMs : 0);
+    TextFreeScratchBuffers();
     s_view.flushMs = MissionCliConfigGetInt("MsgQueueFlushMs", DEFAULT_FLUSH_MS);
     NetGameClientSetFlushMs(s_view.flushMs);
     // Without a controller that can aim, the camera leaves its last view in place.
@@ -218,6 +226,8 @@ void UpdateTick(uint32_t frameId, const FrameUpdateMsg& msg) {
 void FrameTimeTick(const FrameTimeMsg& msg) {
     if (!s_view.map.observer)
         GmWalkTick(msg.smoothed);
+    if (isfinite(msg.smoothed) && msg.smoothed > 0)
+        AvTick(msg.smoothed);
     if (s_view.gamepadTargeting)
         ProximityInteractionListGet()->Update(MissionCliGetPlayerId(), PROXIMITY_RADIUS);
     if (isfinite(msg.smoothed) && msg.smoothed > 0) {

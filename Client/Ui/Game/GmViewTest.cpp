@@ -27,6 +27,7 @@
 #include "Engine/Frame/FrTimer.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Text/TextCoded.h"
+#include "Engine/Text/TextContext.h"
 
 #include <math.h>
 #include <string>
@@ -181,7 +182,11 @@ TEST_F(GmViewTest, TheUpdateTickSetsTheFlushIntervalAndWritesTheReport) {
     Build(0, GameMap());
     uint32_t report[2] = {7, 7};
     FrameUpdateMsg msg = {0.016f, 0.016f, report};
+    // In the world the tick frees the text scratch buffers the frame handed out.
+    TextGetScratchBuffer();
+    ASSERT_NE(TextContextGet()->m_usedCount, 0u);
     Send(FRAME_MSG_UPDATE, (uintptr_t)&msg);
+    EXPECT_EQ(TextContextGet()->m_usedCount, 0u);
     EXPECT_EQ(View().flushMs, 16u);
     EXPECT_EQ(report[1], 0u);
     // A fresh random word each tick.
