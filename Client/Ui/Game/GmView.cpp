@@ -32,6 +32,7 @@
 #include "Engine/Frame/FrGamepad.h"
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrModel.h"
 #include "Engine/Frame/FrMouse.h"
 #include "Engine/Frame/FrProp.h"
@@ -113,6 +114,8 @@ constexpr InviteNotice INVITE_NOTICES[] = {{2, 32923}, {0, 32921}, {1, 32922}};
 
 GmViewState s_view;
 uint32_t s_frame;
+// The window-mode form last applied to the view, null before the first layout.
+const char16_t* s_modeForm;
 float s_lastValidFov = GM_CAM_DEFAULT_FOV;
 bool s_fovLogged;
 // The render arrays handed to the map renderer, kept across frames so a steady frame
@@ -312,6 +315,13 @@ void Render3d(uint32_t frameId) {
 }
 
 void Layout(uint32_t frameId, const FrameLayoutMsg& msg) {
+    // The view's placements follow the window mode; a form is applied when the mode changes.
+    if (GrDeviceExists() && GrDeviceGetMode(nullptr) != GR_MODES) {
+        const char16_t* form = GrDeviceGetMode(nullptr) == GR_MODE_WINDOWED ? u"GmView-Windowed" : u"GmView-FullScreen";
+        if (form != s_modeForm)
+            FrameSetForm(frameId, form);
+        s_modeForm = form;
+    }
     if (uint32_t summary = FrameGetChild(frameId, GM_VIEW_CHILD_SCORE_SUMMARY)) {
         Vec2 size = FrameMeasure(summary, Vec2{0.4f * msg.clientWidth, msg.clientHeight});
         float bottom = GmViewScoreSummaryBottom(msg.clientHeight, s_view.flags & GM_VIEW_FLAG_CINEMATIC_LAYOUT);
@@ -407,6 +417,8 @@ void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& m
     // Hiding the interface leaves the world in sight.
     FrameSetInterfaceElement(frameId, false);
     InitState();
+    FrameSetForm(frameId, u"GmView");
+    s_modeForm = nullptr;
     if (s_view.gamepadAllowed)
         FrameSetGamepadFlags(frameId, FRAME_GAMEPAD_FLAG_AXIS, FRAME_GAMEPAD_FLAG_TARGET | FRAME_GAMEPAD_FLAG_CANDIDATE);
     FrameSetMouseFlags(frameId, MOUSE_FLAGS, 0);

@@ -4,6 +4,7 @@
 #include "Client/Ui/Game/GmView.h"
 
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
 #include "Client/Comm/CommCli.h"
@@ -20,14 +21,17 @@
 #include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrTimer.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Text/TextCoded.h"
 #include "Engine/Text/TextContext.h"
+#include "Tests/Support/TestGrDevice.h"
 
 #include <math.h>
 #include <string>
@@ -495,6 +499,42 @@ TEST_F(GmViewTest, AnOutpostTellsTheGuildInvitationsKindByKind) {
         }
     }
     GuildCliResetAll();
+}
+
+// The build applies the form "GmView"; every layout then the form of the window mode, once
+// per change of mode.
+class GmViewModeTest : public GmViewTest, protected TestGrDevice {
+protected:
+    void SetUp() override {
+        GmViewTest::SetUp();
+        // The device's fonts read this thread's clock when the device closes.
+        TimeSetRealTime(1, TimeGetSystemMs());
+        StartGrDevice();
+    }
+    void TearDown() override {
+        StopGrDevice();
+        GmViewTest::TearDown();
+    }
+};
+
+TEST_F(GmViewModeTest, TheViewWearsTheFormOfItsWindowMode) {
+    ASSERT_TRUE(GrDeviceExists());
+    const FrameFormControl control = {GM_VIEW_CHILD_SCORE_SUMMARY, 0, 0, 10, 10, FRAME_FORM_ANCHOR_TOP, 0, 0};
+    uint32_t scratch = FrameCreate(m_parent, 0, 40, TestFrameProc<3>, 0, nullptr);
+    for (const char16_t* name : {u"GmView", u"GmView-Windowed", u"GmView-FullScreen"})
+        FrameRegisterForm(scratch, name, 800, 600, 1, &control);
+    Build(0, GameMap());
+    EXPECT_EQ(IFrameGet(m_view)->form.m_formHash, StrHashI(u"GmView"));
+    struct Case {
+        uint32_t mode;
+        const char16_t* form;
+    } cases[] = {{GR_MODE_WINDOWED, u"GmView-Windowed"}, {GR_MODE_FULL_SCREEN, u"GmView-FullScreen"}};
+    for (const Case& c : cases) {
+        GrDeviceSetMode(m_device, c.mode);
+        FrameLayoutMsg msg = {800, 600, FrameBox{0, 0, 800, 600}};
+        Send(FRAME_MSG_LAYOUT, (uintptr_t)&msg);
+        EXPECT_EQ(IFrameGet(m_view)->form.m_formHash, StrHashI(c.form)) << c.mode;
+    }
 }
 
 }  // namespace
