@@ -20,6 +20,7 @@
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Game/GmCam.h"
 #include "Client/Ui/Game/GmLabel.h"
+#include "Client/Ui/Game/GmViewKeys.h"
 #include "Client/Ui/Game/GmWalk.h"
 #include "Client/Ui/Game/Hud/AgentText.h"
 #include "Client/Ui/Game/Hud/CinematicBars.h"
@@ -421,6 +422,7 @@ void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& m
     s_modeForm = nullptr;
     if (s_view.gamepadAllowed)
         FrameSetGamepadFlags(frameId, FRAME_GAMEPAD_FLAG_AXIS, FRAME_GAMEPAD_FLAG_TARGET | FRAME_GAMEPAD_FLAG_CANDIDATE);
+    GmViewRegisterKeys(frameId, map.observer);
     FrameSetMouseFlags(frameId, MOUSE_FLAGS, 0);
     SetFlag(GM_VIEW_FLAG_GUILD_HOLD, map.region == REGION_GUILD || map.guildHall != 0);
     if (createArg & 1) {

@@ -22,6 +22,7 @@
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrForm.h"
+#include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrLayout.h"
@@ -534,6 +535,34 @@ TEST_F(GmViewModeTest, TheViewWearsTheFormOfItsWindowMode) {
         FrameLayoutMsg msg = {800, 600, FrameBox{0, 0, 800, 600}};
         Send(FRAME_MSG_LAYOUT, (uintptr_t)&msg);
         EXPECT_EQ(IFrameGet(m_view)->form.m_formHash, StrHashI(c.form)) << c.mode;
+    }
+}
+
+// The view claims the key actions of its viewer: a player's own and walking's only for a
+// player, the rest for everyone; actions outside both lists reach it only with the focus.
+TEST_F(GmViewTest, TheViewClaimsTheKeyActionsOfItsViewer) {
+    FrameSubclass(m_view, TestFrameProc<4>, 0);
+    struct Case {
+        uint32_t action;
+        bool player, observer;
+    } cases[] = {
+        {175, true, false}, {130, true, false}, {240, true, false}, {293, true, false}, {145, true, false},
+        {183, true, false}, {128, true, true},  {194, true, true},  {212, true, true},  {317, true, true},
+        {254, true, true},  {174, false, false}, {298, false, false}, {318, false, false}, {192, false, false},
+    };
+    for (bool observer : {false, true}) {
+        GmViewMapInfo map = GameMap();
+        map.observer = observer;
+        Build(0, map);
+        for (const Case& c : cases) {
+            s_testFrameCalls.clear();
+            IFrameKeyPressKey(c.action, 0, 0);
+            IFrameKeyReleaseKey(c.action, 0);
+            unsigned downs = 0;
+            for (const TestFrameCall& call : s_testFrameCalls)
+                downs += call.proc == 4 && call.msgId == FRAME_MSG_KEY_DOWN;
+            EXPECT_EQ(downs, (observer ? c.observer : c.player) ? 1u : 0u) << c.action << " observer " << observer;
+        }
     }
 }
 
