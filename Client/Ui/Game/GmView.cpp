@@ -372,6 +372,15 @@ uint32_t GmViewMarkerMask(bool observer, bool gameMap, uint32_t mapFlags, bool p
     return 1028;
 }
 
+uint32_t GmViewNameMask(bool showNames, bool showFoeNames, bool gameMap, bool observer) {
+    uint32_t mask = 0;
+    if (showFoeNames)
+        mask |= gameMap ? 0x2008u : 0x2000001u;
+    if (showNames)
+        mask |= gameMap ? (observer ? 0x08000693u : 0x0A000693u) : 0x6A0u;
+    return mask;
+}
+
 uint32_t GmViewHoverFilter(bool observer, bool gadgetsOnly) {
     if (gadgetsOnly)
         return observer ? 0x200u : 0x02000200u;
@@ -435,6 +444,9 @@ void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& m
     }
     SetFlag(GM_VIEW_FLAG_SHOW_NAMES_HELD, PrefGetFlag(PREF_SHOW_NAMES));
     SetFlag(GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD, PrefGetFlag(PREF_SHOW_FOE_NAMES));
+    s_view.nameMask = GmViewNameMask(s_view.flags & GM_VIEW_FLAG_SHOW_NAMES_HELD,
+                                     s_view.flags & GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD, IsGameMap(), map.observer);
+    AvSetNameFilter(s_view.nameMask);
     if (!FrameGetChild(frameId, GM_VIEW_CHILD_CINEMATIC_BARS)) {
         uint32_t bars = FrameCreate(frameId, (createArg & 1) ? STYLE_CINEMATIC_BARS : STYLE_BARS,
                                     GM_VIEW_CHILD_CINEMATIC_BARS, CinematicBarsProc, 0, nullptr);

@@ -161,6 +161,7 @@ TEST_F(GmViewTest, PreferencesReachCameraWalkingAndClicks) {
         EXPECT_EQ((View().flags & GM_VIEW_FLAG_NO_MOVE_CLICK) != 0, !on);
         EXPECT_EQ((View().flags & GM_VIEW_FLAG_SHOW_NAMES_HELD) != 0, on);
         EXPECT_EQ((View().flags & GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD) != 0, !on);
+        EXPECT_EQ(View().nameMask, on ? 0x0A000693u : 0x2008u);
     }
 }
 
@@ -259,6 +260,18 @@ TEST(GmViewRules, TablesOfTheViewsSmallDecisions) {
     EXPECT_EQ(GmViewMarkerMask(true, true, 0x40000, true), 0x0800249Fu);
     EXPECT_EQ(GmViewMarkerMask(false, false, 0x40000, true), 1028u);
     EXPECT_EQ(GmViewMarkerMask(false, true, 0x20000, true), 1028u);
+    struct Names {
+        bool names, foes, gameMap, observer;
+        uint32_t mask;
+    } names[] = {
+        {false, false, true, false, 0},          {false, true, true, false, 0x2008},
+        {false, true, false, false, 0x2000001},  {true, false, false, false, 0x6A0},
+        {true, false, true, false, 0x0A000693},  {true, false, true, true, 0x08000693},
+        {true, true, true, false, 0x0A00269B},   {true, true, false, true, 0x20006A1},
+    };
+    for (const Names& n : names)
+        EXPECT_EQ(GmViewNameMask(n.names, n.foes, n.gameMap, n.observer), n.mask)
+            << n.names << n.foes << n.gameMap << n.observer;
     EXPECT_EQ(GmViewHoverFilter(false, false), 0x060026DBu);
     EXPECT_EQ(GmViewHoverFilter(true, false), 0x040026DBu);
     EXPECT_EQ(GmViewHoverFilter(false, true), 0x02000200u);
