@@ -21,6 +21,7 @@
 #include "Client/Ui/Game/GmCam.h"
 #include "Client/Ui/Game/GmLabel.h"
 #include "Client/Ui/Game/GmViewKeys.h"
+#include "Client/Ui/Game/GmViewMsgs.h"
 #include "Client/Ui/Game/GmWalk.h"
 #include "Client/Ui/Game/Hud/AgentText.h"
 #include "Client/Ui/Game/Hud/CinematicBars.h"
@@ -432,6 +433,7 @@ void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& m
     if (s_view.gamepadAllowed)
         FrameSetGamepadFlags(frameId, FRAME_GAMEPAD_FLAG_AXIS, FRAME_GAMEPAD_FLAG_TARGET | FRAME_GAMEPAD_FLAG_CANDIDATE);
     GmViewRegisterKeys(frameId, map.observer);
+    GmViewRegisterMessages(frameId, map.observer, CinematicCliIsRunning());
     FrameSetMouseFlags(frameId, MOUSE_FLAGS, 0);
     SetFlag(GM_VIEW_FLAG_GUILD_HOLD, map.region == REGION_GUILD || map.guildHall != 0);
     if (createArg & 1) {
@@ -462,12 +464,14 @@ void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& m
 }
 
 void GmViewCinematicStart(uint32_t frameId) {
-    (void)frameId;
     GmCamSetModeRequest(CAM_REQUEST_CINEMATIC, true);
     HideShowType(GM_VIEW_SHOW_CINEMATIC, 0, GM_VIEW_FIXED_CHILDREN - 1);
     s_view.flags &= ~GM_VIEW_FLAG_CINEMATIC_LAYOUT;
     AvDisableDraw();
     GmLabelClearAll();
+    // The agents keep their words to themselves while the cinematic speaks.
+    if (frameId)
+        FrameUnregisterMessage(frameId, UI_MSG_AGENT_SPEECH);
     GmWalkAutorunOff();
     GmCamSetRotationVelocity(0, 0);
     GmWalkSetStick(0, 0);
@@ -475,8 +479,9 @@ void GmViewCinematicStart(uint32_t frameId) {
 }
 
 void GmViewCinematicEnd(uint32_t frameId) {
-    (void)frameId;
     GmCamSetModeRequest(CAM_REQUEST_CINEMATIC, false);
+    if (frameId)
+        FrameRegisterMessage(frameId, UI_MSG_AGENT_SPEECH);
     for (uint8_t& byte : s_view.visibility)
         byte &= (uint8_t)~(1u << GM_VIEW_SHOW_CINEMATIC);
     AvEnableDraw();
@@ -555,11 +560,6 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     }
     case FRAME_MSG_CREATE: {
         uint32_t result = FrameDefProc(hdr, wparam, lparam);
-        // The frame system's per-frame broadcasts and the UI messages the view answers.
-        const uint32_t broadcasts[] = {FRAME_MSG_UPDATE,       FRAME_MSG_FRAME_TIME, FRAME_MSG_PREPARE,
-                                       FRAME_MSG_GAMEPAD_MODE, FRAME_MSG_KEY_REMAP,  UI_MSG_CINEMATIC_RUNNING};
-        for (uint32_t id : broadcasts)
-            FrameRegisterMessage(frameId, id);
         GmViewBuild(frameId, wparam ? (uint32_t) * (const uintptr_t*)wparam : 0);
         return result;
     }

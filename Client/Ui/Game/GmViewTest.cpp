@@ -67,7 +67,10 @@ protected:
     }
     uint32_t Send(uint32_t msgId, uintptr_t wparam) { return IFrameSendMessage(IFrameGet(m_view), msgId, wparam, 0); }
     void SetPref(unsigned pref, bool on) {
+        // The preferences' context runs the change; the view's context is the test's again after.
+        PropContext* view = PropContextGet();
         Run([=] { PrefSetFlag(pref, on); });
+        PropContextSet(view);
     }
     const GmViewState& View() { return *GmViewGetState(); }
     std::vector<std::string> Logged() {
@@ -577,6 +580,41 @@ TEST_F(GmViewTest, TheViewClaimsTheKeyActionsOfItsViewer) {
             EXPECT_EQ(downs, (observer ? c.observer : c.player) ? 1u : 0u) << c.action << " observer " << observer;
         }
     }
+}
+
+// The view hears the frame system's per-frame broadcasts and the state modules' messages:
+// the party's by the kind of viewer, the agents' speech only outside a cinematic.
+TEST_F(GmViewTest, TheViewListensToItsViewersBroadcasts) {
+    FrameSubclass(m_view, TestFrameProc<4>, 0);
+    auto heard = [](uint32_t msgId) {
+        s_testFrameCalls.clear();
+        FrameBroadcastMessage(msgId, 0, 0);
+        unsigned count = 0;
+        for (const TestFrameCall& call : s_testFrameCalls)
+            count += call.proc == 4 && call.msgId == msgId;
+        return count == 1;
+    };
+    for (bool observer : {false, true}) {
+        SCOPED_TRACE(observer);
+        GmViewMapInfo map = GameMap();
+        map.observer = observer;
+        Build(0, map);
+        EXPECT_EQ(heard(UI_MSG_PARTY_CLIENT_READY), !observer);
+        EXPECT_EQ(heard(UI_MSG_PARTY_OBSERVED), observer);
+        EXPECT_TRUE(heard(UI_MSG_AGENT_SPEECH));
+        EXPECT_TRUE(heard(UI_MSG_GUILD_INFO));
+        EXPECT_TRUE(heard(UI_MSG_MISSION_CLOCK_SET));
+        EXPECT_FALSE(heard(UI_MSG_SKILL_USED));  // only with the skill chat on
+        FrameSendMessage(m_view, UI_MSG_CINEMATIC_RUNNING, 1, 0);
+        EXPECT_FALSE(heard(UI_MSG_AGENT_SPEECH));
+        FrameSendMessage(m_view, UI_MSG_CINEMATIC_RUNNING, 0, 0);
+        EXPECT_TRUE(heard(UI_MSG_AGENT_SPEECH));
+    }
+    // The cursor's return reaches the view as a broadcast and asks for a fresh hover pick.
+    Build(0, GameMap());
+    EXPECT_EQ(View().flags & GM_VIEW_FLAG_HOVER_REFRESH, 0u);
+    IFrameBroadcast(FRAME_MSG_CURSOR_SHOW, 0, 0);
+    EXPECT_NE(View().flags & GM_VIEW_FLAG_HOVER_REFRESH, 0u);
 }
 
 }  // namespace
