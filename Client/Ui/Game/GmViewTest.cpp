@@ -32,6 +32,7 @@
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Text/TextCoded.h"
 #include "Engine/Text/TextContext.h"
+#include "Net/Cli/GcApi.h"
 #include "Tests/Support/TestGrDevice.h"
 
 #include <math.h>
@@ -615,6 +616,61 @@ TEST_F(GmViewTest, TheViewListensToItsViewersBroadcasts) {
     EXPECT_EQ(View().flags & GM_VIEW_FLAG_HOVER_REFRESH, 0u);
     IFrameBroadcast(FRAME_MSG_CURSOR_SHOW, 0, 0);
     EXPECT_NE(View().flags & GM_VIEW_FLAG_HOVER_REFRESH, 0u);
+}
+
+// Entering an outpost remembers its district, and the last national one unless the district
+// is international; game maps and guild halls remember nothing, nor do values out of range.
+TEST_F(GmViewTest, TheFirstAgentReportRemembersTheDistrict) {
+    FrameDestroy(m_view);
+    TimeSetRealTime(1, TimeGetSystemMs());
+    const uint32_t UNSET = 9;
+    struct Case {
+        const char* name;
+        uint32_t kind, region, language;
+        int32_t territory;
+        uint32_t visited[2], national[2];
+    } cases[] = {
+        {"outpost", GM_VIEW_MAP_OUTPOST, 1, 2, 3, {2, 3}, {2, 3}},
+        {"international", GM_VIEW_MAP_OUTPOST, 1, 4, -2, {4, (uint32_t)-2}, {UNSET, UNSET}},
+        {"game map", GM_VIEW_MAP_GAME, 1, 2, 3, {UNSET, UNSET}, {UNSET, UNSET}},
+        {"guild hall", GM_VIEW_MAP_OUTPOST, 4, 2, 3, {UNSET, UNSET}, {UNSET, UNSET}},
+        {"region 19", GM_VIEW_MAP_OUTPOST, 19, 2, 3, {UNSET, UNSET}, {UNSET, UNSET}},
+        {"language out of range", GM_VIEW_MAP_OUTPOST, 1, 18, 3, {UNSET, UNSET}, {UNSET, UNSET}},
+        {"territory out of range", GM_VIEW_MAP_OUTPOST, 1, 2, 7, {UNSET, UNSET}, {UNSET, UNSET}},
+    };
+    PropContext* view = PropContextGet();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run([] {
+            for (unsigned pref = 3; pref <= 6; ++pref)
+                PrefSetValue(pref, 9);
+        });
+        PropContextSet(view);
+        IMissionCliSetMap(c.kind, 100);
+        IMissionCliSetMapRegion(c.region);
+        IMissionCliSetDistrictLanguage(c.language);
+        NetGameClientSetRegion(c.territory);
+        uint32_t game = FrameCreate(0, 0, 3, UiGameFrameProc, 0, u"GameHost");
+        FrameCreate(game, 0, CONTROL_LOADING, TestFrameProc<1>, 0, nullptr);
+        Logged();
+        FrameBroadcastMessage(UI_MSG_AGENT_INIT_REPORTING, 0, 0);
+        ASSERT_NE(FrameGetChild(game, CONTROL_GAME_VIEW), 0u);
+        uint32_t values[4] = {};
+        Run([&] {
+            for (unsigned pref = 3; pref <= 6; ++pref)
+                values[pref - 3] = PrefGetValue(pref);
+        });
+        PropContextSet(view);
+        EXPECT_EQ(values[0], c.visited[0]);
+        EXPECT_EQ(values[1], c.visited[1]);
+        EXPECT_EQ(values[2], c.national[0]);
+        EXPECT_EQ(values[3], c.national[1]);
+        bool outOfRange = c.language >= 18 || c.territory == 7;
+        EXPECT_EQ(Has(Logged(), "District not remembered"), outOfRange);
+        FrameDestroy(game);
+    }
+    IMissionCliReset();
+    NetGameClientSetRegion(0);
 }
 
 }  // namespace
