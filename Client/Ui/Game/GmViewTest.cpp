@@ -147,6 +147,8 @@ TEST_F(GmViewTest, BuildAndResetFollowTheMapAndTheCreateArgument) {
         EXPECT_EQ(HelpGuideIsMapOpened(c.map.id), c.helpGuide);
         EXPECT_EQ(GmCamGetModeRequest(CAM_REQUEST_SPOT), c.map.observer);
         EXPECT_NE(FrameGetChild(m_view, GM_VIEW_CHILD_CINEMATIC_BARS), 0u);
+        // Hiding the interface leaves the world in sight.
+        EXPECT_EQ(FrameTestState32(m_view) & FRAME_STATE_INTERFACE, 0u);
     }
 }
 
