@@ -139,7 +139,8 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         s_flags = 0;
         GmApiIconCacheAcquire();
         for (uint32_t msg : {(uint32_t)UI_MSG_GET_STATE, (uint32_t)UI_MSG_GAME_LEAVE, (uint32_t)UI_MSG_GAME_LOADING_INFO,
-                             (uint32_t)UI_MSG_AGENT_INIT_REPORTING, (uint32_t)UI_MSG_PLAYER_AGENT_RESET})
+                             (uint32_t)UI_MSG_AGENT_INIT_REPORTING, (uint32_t)UI_MSG_PLAYER_AGENT_RESET,
+                             (uint32_t)UI_MSG_CINEMATIC_RUNNING})
             FrameRegisterMessage(hdr.frameId, msg);
         break;
     case FRAME_MSG_DESTROY:
@@ -164,6 +165,12 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         return 0;
     case UI_MSG_PLAYER_AGENT_RESET:
         CreateGameView(hdr.frameId);
+        return 0;
+    case UI_MSG_CINEMATIC_RUNNING:
+        // A map that a cinematic opens keeps its loading screen until the cinematic.
+        if (s_missionConnectFlags & 1)
+            if (uint32_t loading = FrameGetChild(hdr.frameId, CONTROL_LOADING))
+                FrameSendMessage(loading, LD_FRAME_MSG_FADE_OUT, 0, 0);
         return 0;
     default:
         break;

@@ -439,6 +439,15 @@ TEST_F(GmViewTest, TheGameFrameCreatesTheViewOnTheFirstAgentReport) {
         EXPECT_NE(FrameGetChild(game, 18), 0u);
         EXPECT_EQ(FrameGetChild(game, CONTROL_LOADING) != 0, c.loading);
 
+        // A map that a cinematic opens fades its loading screen with the cinematic instead.
+        s_testFrameCalls.clear();
+        FrameBroadcastMessage(UI_MSG_CINEMATIC_RUNNING, 1, 0);
+        faded = false;
+        for (const TestFrameCall& call : s_testFrameCalls)
+            faded |= call.proc == 1 && call.msgId == LD_FRAME_MSG_FADE_OUT;
+        EXPECT_EQ(faded, c.loading && (c.connectFlags & 1));
+        FrameBroadcastMessage(UI_MSG_CINEMATIC_RUNNING, 0, 0);
+
         // Later reports (a camera marker each) keep the view; so does a player reset, logged.
         FrameBroadcastMessage(UI_MSG_AGENT_INIT_REPORTING, 0, 0);
         EXPECT_EQ(FrameGetChild(game, CONTROL_GAME_VIEW), view);
