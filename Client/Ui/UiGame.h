@@ -61,3 +61,5 @@ uint32_t UiGetState();
 uint32_t UiGameGetFlags();
 // Only for the tests: the flags as a screen switch would leave them.
 void IUiGameSetFlags(uint32_t flags);
+// Only for the tests: the flags word of the last map file, which the view is created with.
+void IUiGameSetMissionConnectFlags(uint32_t flags);

@@ -6,16 +6,22 @@
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Random.h"
-#include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvAgent.h"
+#include "Client/AgentView/AvApi.h"
+#include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
+#include "Client/Comm/CommCli.h"
 #include "Client/Const/Tool/ConstMission.h"
+#include "Client/Download/DnApi.h"
 #include "Client/Friend/Cli/FriendFeature.h"
+#include "Client/Guild/Cli/GuCliInvite.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliConfig.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Game/GmCam.h"
 #include "Client/Ui/Game/GmLabel.h"
+#include "Client/Ui/Game/GmViewKeys.h"
+#include "Client/Ui/Game/GmViewMsgs.h"
 #include "Client/Ui/Game/GmWalk.h"
 #include "Client/Ui/Game/Hud/AgentText.h"
 #include "Client/Ui/Game/Hud/CinematicBars.h"
@@ -24,11 +30,14 @@
 #include "Client/Ui/Game/Skill/SkillList.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrCursor.h"
+#include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrGamepad.h"
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrModel.h"
 #include "Engine/Frame/FrMouse.h"
+#include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Frame/FrTimer.h"
@@ -41,6 +50,11 @@
 #include "Engine/Model/ModelLod.h"
 #include "Engine/Model/ModelTime.h"
 #include "Engine/Services/PostProc/PostProc.h"
+#include "Engine/Sound/SndDevice.h"
+#include "Engine/Sound/SndMain.h"
+#include "Engine/Text/Text.h"
+#include "Engine/Text/TextCoded.h"
+#include "Engine/Text/TextContext.h"
 #include "Net/Cli/GcApi.h"
 #include "Net/Cli/GcGameCmd.h"
 #include "Net/Cli/Linux/GcPlatform.h"
@@ -86,10 +100,24 @@ constexpr uint32_t CLASS_STYLE_BIT = 0x40;
 constexpr uint32_t MOUSE_FLAGS = 0x2F;
 constexpr float PROXIMITY_RADIUS = 1000;
 constexpr uint32_t CLEAR_COLOR_AND_DEPTH = 3;
-constexpr uint32_t GM_VIEW_TIMER_MAP_INTRO = 1;  // the device clear flags
+constexpr uint32_t GM_VIEW_TIMER_ERROR_FADE = 0;
+constexpr uint32_t GM_VIEW_TIMER_MAP_INTRO = 1;
+constexpr float ERROR_FADE_SECONDS = 1.5f;
+constexpr uint32_t DESTROY_SOUND_FILE = 265626;
+constexpr uint32_t DESTROY_SOUND_FLAGS = SND_FLAG_NO_HANDLE | 1;
+// The server's observer camera: message 32 with 0 turns it off.
+constexpr uint32_t OBSERVER_CAMERA_OFF = 0;
+// The invitations of each kind as the outpost entry tells them: guests, alliances, members.
+struct InviteNotice {
+    uint32_t kind;
+    uint32_t textId;
+};
+constexpr InviteNotice INVITE_NOTICES[] = {{2, 32923}, {0, 32921}, {1, 32922}};
 
 GmViewState s_view;
 uint32_t s_frame;
+// The window-mode form last applied to the view, null before the first layout.
+const char16_t* s_modeForm;
 float s_lastValidFov = GM_CAM_DEFAULT_FOV;
 bool s_fovLogged;
 // The render arrays handed to the map renderer, kept across frames so a steady frame
@@ -148,6 +176,9 @@ void InitState() {
     if (observer) {
         GmCamSetModeRequest(CAM_REQUEST_SPOT, true);
         GmCamSetModeRequest(CAM_REQUEST_OBSERVER, PrefGetFlag(PREF_OBSERVER_CAMERA));
+        // Without the client's own observer camera the server's takes over.
+        if (!PrefGetFlag(PREF_OBSERVER_CAMERA))
+            CharCliSendMsg32(OBSERVER_CAMERA_OFF);
     } else {
         GmCamSetModeRequest(CAM_REQUEST_SPOT, false);
         GmCamSetModeRequest(CAM_REQUEST_OBSERVER, false);
@@ -175,6 +206,11 @@ void UpdateTick(uint32_t frameId, const FrameUpdateMsg& msg) {
     if (GmViewPauseDisconnects(s_view.lastTick, now, GcPlatformIsSteamDeck()))
         NetGameClientDisconnect(true);
     s_view.lastTick = now;
+    // In the world the view, not the root, keeps the downloads and the texts going.
+    DownloadPump();
+    float elapsedMs = isfinite(msg.smoothed) && msg.smoothed > 0 ? msg.smoothed * 1000.0f + 0.5f : 0;
+    TextCacheTick(elapsedMs < 4e9f ? (uint32_t)elapsedMs : 0);
+    TextFreeScratchBuffers();
     s_view.flushMs = MissionCliConfigGetInt("MsgQueueFlushMs", DEFAULT_FLUSH_MS);
     NetGameClientSetFlushMs(s_view.flushMs);
     // Without a controller that can aim, the camera leaves its last view in place.
@@ -195,6 +231,8 @@ void UpdateTick(uint32_t frameId, const FrameUpdateMsg& msg) {
 void FrameTimeTick(const FrameTimeMsg& msg) {
     if (!s_view.map.observer)
         GmWalkTick(msg.smoothed);
+    if (isfinite(msg.smoothed) && msg.smoothed > 0)
+        AvTick(msg.smoothed);
     if (s_view.gamepadTargeting)
         ProximityInteractionListGet()->Update(MissionCliGetPlayerId(), PROXIMITY_RADIUS);
     if (isfinite(msg.smoothed) && msg.smoothed > 0) {
@@ -279,6 +317,13 @@ void Render3d(uint32_t frameId) {
 }
 
 void Layout(uint32_t frameId, const FrameLayoutMsg& msg) {
+    // The view's placements follow the window mode; a form is applied when the mode changes.
+    if (GrDeviceExists() && GrDeviceGetMode(nullptr) != GR_MODES) {
+        const char16_t* form = GrDeviceGetMode(nullptr) == GR_MODE_WINDOWED ? u"GmView-Windowed" : u"GmView-FullScreen";
+        if (form != s_modeForm)
+            FrameSetForm(frameId, form);
+        s_modeForm = form;
+    }
     if (uint32_t summary = FrameGetChild(frameId, GM_VIEW_CHILD_SCORE_SUMMARY)) {
         Vec2 size = FrameMeasure(summary, Vec2{0.4f * msg.clientWidth, msg.clientHeight});
         float bottom = GmViewScoreSummaryBottom(msg.clientHeight, s_view.flags & GM_VIEW_FLAG_CINEMATIC_LAYOUT);
@@ -288,7 +333,25 @@ void Layout(uint32_t frameId, const FrameLayoutMsg& msg) {
     s_view.viewSize[1] = msg.clientHeight;
 }
 
+void PostInviteNotices() {
+    TArray<char16_t> text;
+    for (const InviteNotice& notice : INVITE_NOTICES) {
+        // A kind with no invitation has nothing to tell.
+        uint32_t count = GuildCliGetInviteCount(notice.kind);
+        if (!count)
+            continue;
+        text.Trim(0);
+        TextEncodeString(&text, notice.textId, {{TEXT_PARAM_NUM1, count}});
+        CommCliShowText(COMM_CHANNEL_NOTICE, text.Ptr());
+    }
+}
+
 void Destroy(uint32_t frameId) {
+    if (!s_view.map.observer) {
+        char16_t path[FILE_ID_MAX_PATH];
+        MakeArchiveFilePath(path, DESTROY_SOUND_FILE);
+        SndPlay(path, DESTROY_SOUND_FLAGS);
+    }
     ProximityInteractionListGet()->Clear();
     s_view.gamepadTargeting = false;
     GmWalkClearPlayer();
@@ -308,6 +371,15 @@ uint32_t GmViewMarkerMask(bool observer, bool gameMap, uint32_t mapFlags, bool p
     if (pref59 && gameMap && (mapFlags & MAP_FLAG_MARKERS))
         return observer ? 0x0800249Fu : 0x0A00249Fu;
     return 1028;
+}
+
+uint32_t GmViewNameMask(bool showNames, bool showFoeNames, bool gameMap, bool observer) {
+    uint32_t mask = 0;
+    if (showFoeNames)
+        mask |= gameMap ? 0x2008u : 0x2000001u;
+    if (showNames)
+        mask |= gameMap ? (observer ? 0x08000693u : 0x0A000693u) : 0x6A0u;
+    return mask;
 }
 
 uint32_t GmViewHoverFilter(bool observer, bool gadgetsOnly) {
@@ -353,7 +425,15 @@ void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& m
     s_view.map = map;
     s_view.mobileHud = FeatureIsEnabled(FEATURE_MOBILE_HUD);
     s_view.gamepadAllowed = FeatureIsEnabled(FEATURE_GAMEPAD);
+    // Hiding the interface leaves the world in sight.
+    FrameSetInterfaceElement(frameId, false);
     InitState();
+    FrameSetForm(frameId, u"GmView");
+    s_modeForm = nullptr;
+    if (s_view.gamepadAllowed)
+        FrameSetGamepadFlags(frameId, FRAME_GAMEPAD_FLAG_AXIS, FRAME_GAMEPAD_FLAG_TARGET | FRAME_GAMEPAD_FLAG_CANDIDATE);
+    GmViewRegisterKeys(frameId, map.observer);
+    GmViewRegisterMessages(frameId, map.observer, CinematicCliIsRunning());
     FrameSetMouseFlags(frameId, MOUSE_FLAGS, 0);
     SetFlag(GM_VIEW_FLAG_GUILD_HOLD, map.region == REGION_GUILD || map.guildHall != 0);
     if (createArg & 1) {
@@ -366,6 +446,9 @@ void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& m
     }
     SetFlag(GM_VIEW_FLAG_SHOW_NAMES_HELD, PrefGetFlag(PREF_SHOW_NAMES));
     SetFlag(GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD, PrefGetFlag(PREF_SHOW_FOE_NAMES));
+    s_view.nameMask = GmViewNameMask(s_view.flags & GM_VIEW_FLAG_SHOW_NAMES_HELD,
+                                     s_view.flags & GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD, IsGameMap(), map.observer);
+    AvSetNameFilter(s_view.nameMask);
     if (!FrameGetChild(frameId, GM_VIEW_CHILD_CINEMATIC_BARS)) {
         uint32_t bars = FrameCreate(frameId, (createArg & 1) ? STYLE_CINEMATIC_BARS : STYLE_BARS,
                                     GM_VIEW_CHILD_CINEMATIC_BARS, CinematicBarsProc, 0, nullptr);
@@ -373,18 +456,22 @@ void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& m
     }
     if (!(s_view.flags & (GM_VIEW_FLAG_CINEMATIC_HOLD | GM_VIEW_FLAG_GUILD_HOLD)))
         GmLabelShowMapName();
+    if (map.kind == GM_VIEW_MAP_OUTPOST)
+        PostInviteNotices();
     if (map.region != REGION_NO_HELP_GUIDE)
         HelpGuideOpenMapEntries(map.id);
     s_view.lastTick = MonotonicNow();
 }
 
 void GmViewCinematicStart(uint32_t frameId) {
-    (void)frameId;
     GmCamSetModeRequest(CAM_REQUEST_CINEMATIC, true);
     HideShowType(GM_VIEW_SHOW_CINEMATIC, 0, GM_VIEW_FIXED_CHILDREN - 1);
     s_view.flags &= ~GM_VIEW_FLAG_CINEMATIC_LAYOUT;
     AvDisableDraw();
     GmLabelClearAll();
+    // The agents keep their words to themselves while the cinematic speaks.
+    if (frameId)
+        FrameUnregisterMessage(frameId, UI_MSG_AGENT_SPEECH);
     GmWalkAutorunOff();
     GmCamSetRotationVelocity(0, 0);
     GmWalkSetStick(0, 0);
@@ -392,8 +479,9 @@ void GmViewCinematicStart(uint32_t frameId) {
 }
 
 void GmViewCinematicEnd(uint32_t frameId) {
-    (void)frameId;
     GmCamSetModeRequest(CAM_REQUEST_CINEMATIC, false);
+    if (frameId)
+        FrameRegisterMessage(frameId, UI_MSG_AGENT_SPEECH);
     for (uint8_t& byte : s_view.visibility)
         byte &= (uint8_t)~(1u << GM_VIEW_SHOW_CINEMATIC);
     AvEnableDraw();
@@ -472,11 +560,6 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     }
     case FRAME_MSG_CREATE: {
         uint32_t result = FrameDefProc(hdr, wparam, lparam);
-        // The frame system's per-frame broadcasts and the UI messages the view answers.
-        const uint32_t broadcasts[] = {FRAME_MSG_UPDATE,       FRAME_MSG_FRAME_TIME, FRAME_MSG_PREPARE,
-                                       FRAME_MSG_GAMEPAD_MODE, FRAME_MSG_KEY_REMAP,  UI_MSG_CINEMATIC_RUNNING};
-        for (uint32_t id : broadcasts)
-            FrameRegisterMessage(frameId, id);
         GmViewBuild(frameId, wparam ? (uint32_t) * (const uintptr_t*)wparam : 0);
         return result;
     }
@@ -501,8 +584,13 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         return result;
     }
     case FRAME_MSG_TIMER:
-        // Timer 1: the map intro has been seen; the children it covered stay hidden by it.
-        if (wparam && ((const FrameMsgTimer*)wparam)->code == GM_VIEW_TIMER_MAP_INTRO) {
+        if (!wparam)
+            break;
+        if (((const FrameMsgTimer*)wparam)->code == GM_VIEW_TIMER_ERROR_FADE) {
+            if (uint32_t error = FrameGetChild(frameId, GM_VIEW_CHILD_ERROR_TEXT))
+                FrameFade(error, ERROR_FADE_SECONDS, 1, 0, 0);
+        } else if (((const FrameMsgTimer*)wparam)->code == GM_VIEW_TIMER_MAP_INTRO) {
+            // The map intro has been seen; the children it covered stay hidden by it.
             s_view.flags |= GM_VIEW_FLAG_INTRO_SHOWN;
             HideShowType(GM_VIEW_SHOW_MAP_INTRO, 11, 143);
         }

@@ -102,6 +102,7 @@ struct GmViewState {
     uint32_t matchDisplayShows;  // times the match display was shown
     uint32_t flushMs;            // the flush interval last given to the game connection
     uint32_t cursorArt;          // file id of the view's cursor art, 0 none
+    uint32_t nameMask;           // the name mask last pushed to the agent views
     GmViewAgentOptions agentOptions;
     GmViewMapInfo map;
 };
@@ -122,6 +123,8 @@ const GmViewState* GmViewGetState();
 
 // The marker mask of the agent views for a map.
 uint32_t GmViewMarkerMask(bool observer, bool gameMap, uint32_t mapFlags, bool pref59);
+// The agents whose names show, from the two held name flags.
+uint32_t GmViewNameMask(bool showNames, bool showFoeNames, bool gameMap, bool observer);
 // The agent-kind filter of the hover pick.
 uint32_t GmViewHoverFilter(bool observer, bool gadgetsOnly);
 // The cursor art's file id for a hovered agent (kind 0: none).

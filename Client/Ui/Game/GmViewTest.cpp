@@ -4,7 +4,12 @@
 #include "Client/Ui/Game/GmView.h"
 
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
+#include "Base/Rtl/Time.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
+#include "Client/Comm/CommCli.h"
+#include "Client/Guild/Cli/GuCliApi.h"
+#include "Client/Guild/Cli/GuCliInvite.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Game/GmCam.h"
@@ -12,13 +17,23 @@
 #include "Client/Ui/Game/GmWalk.h"
 #include "Client/Ui/Game/Hud/HelpGuide.h"
 #include "Client/Ui/UiDialogTestFixture.h"
+#include "Client/Ui/Loading/LdFrame.h"
+#include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiMsg.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrForm.h"
+#include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrTimer.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrTransform.h"
+#include "Engine/Text/TextCoded.h"
+#include "Engine/Text/TextContext.h"
+#include "Net/Cli/GcApi.h"
+#include "Tests/Support/TestGrDevice.h"
 
 #include <math.h>
 #include <string>
@@ -27,7 +42,7 @@
 namespace {
 
 // The cinematic client's context slot, registered before the first property context.
-const bool s_registered = (MissionCliRegisterSlot(), CinematicCliRegisterSlot(), true);
+const bool s_registered = (MissionCliRegisterSlot(), CinematicCliRegisterSlot(), GuildCliRegisterSlot(), true);
 
 GmViewMapInfo Outpost() { return GmViewMapInfo{GM_VIEW_MAP_OUTPOST, 100, 2, 1, 0, 0, 1, false}; }
 GmViewMapInfo GameMap(uint32_t flags = 0) { return GmViewMapInfo{GM_VIEW_MAP_GAME, 101, 2, 3, flags, 0, 2, false}; }
@@ -53,7 +68,10 @@ protected:
     }
     uint32_t Send(uint32_t msgId, uintptr_t wparam) { return IFrameSendMessage(IFrameGet(m_view), msgId, wparam, 0); }
     void SetPref(unsigned pref, bool on) {
+        // The preferences' context runs the change; the view's context is the test's again after.
+        PropContext* view = PropContextGet();
         Run([=] { PrefSetFlag(pref, on); });
+        PropContextSet(view);
     }
     const GmViewState& View() { return *GmViewGetState(); }
     std::vector<std::string> Logged() {
@@ -129,6 +147,8 @@ TEST_F(GmViewTest, BuildAndResetFollowTheMapAndTheCreateArgument) {
         EXPECT_EQ(HelpGuideIsMapOpened(c.map.id), c.helpGuide);
         EXPECT_EQ(GmCamGetModeRequest(CAM_REQUEST_SPOT), c.map.observer);
         EXPECT_NE(FrameGetChild(m_view, GM_VIEW_CHILD_CINEMATIC_BARS), 0u);
+        // Hiding the interface leaves the world in sight.
+        EXPECT_EQ(FrameTestState32(m_view) & FRAME_STATE_INTERFACE, 0u);
     }
 }
 
@@ -147,6 +167,7 @@ TEST_F(GmViewTest, PreferencesReachCameraWalkingAndClicks) {
         EXPECT_EQ((View().flags & GM_VIEW_FLAG_NO_MOVE_CLICK) != 0, !on);
         EXPECT_EQ((View().flags & GM_VIEW_FLAG_SHOW_NAMES_HELD) != 0, on);
         EXPECT_EQ((View().flags & GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD) != 0, !on);
+        EXPECT_EQ(View().nameMask, on ? 0x0A000693u : 0x2008u);
     }
 }
 
@@ -173,7 +194,11 @@ TEST_F(GmViewTest, TheUpdateTickSetsTheFlushIntervalAndWritesTheReport) {
     Build(0, GameMap());
     uint32_t report[2] = {7, 7};
     FrameUpdateMsg msg = {0.016f, 0.016f, report};
+    // In the world the tick frees the text scratch buffers the frame handed out.
+    TextGetScratchBuffer();
+    ASSERT_NE(TextContextGet()->m_usedCount, 0u);
     Send(FRAME_MSG_UPDATE, (uintptr_t)&msg);
+    EXPECT_EQ(TextContextGet()->m_usedCount, 0u);
     EXPECT_EQ(View().flushMs, 16u);
     EXPECT_EQ(report[1], 0u);
     // A fresh random word each tick.
@@ -241,6 +266,18 @@ TEST(GmViewRules, TablesOfTheViewsSmallDecisions) {
     EXPECT_EQ(GmViewMarkerMask(true, true, 0x40000, true), 0x0800249Fu);
     EXPECT_EQ(GmViewMarkerMask(false, false, 0x40000, true), 1028u);
     EXPECT_EQ(GmViewMarkerMask(false, true, 0x20000, true), 1028u);
+    struct Names {
+        bool names, foes, gameMap, observer;
+        uint32_t mask;
+    } names[] = {
+        {false, false, true, false, 0},          {false, true, true, false, 0x2008},
+        {false, true, false, false, 0x2000001},  {true, false, false, false, 0x6A0},
+        {true, false, true, false, 0x0A000693},  {true, false, true, true, 0x08000693},
+        {true, true, true, false, 0x0A00269B},   {true, true, false, true, 0x20006A1},
+    };
+    for (const Names& n : names)
+        EXPECT_EQ(GmViewNameMask(n.names, n.foes, n.gameMap, n.observer), n.mask)
+            << n.names << n.foes << n.gameMap << n.observer;
     EXPECT_EQ(GmViewHoverFilter(false, false), 0x060026DBu);
     EXPECT_EQ(GmViewHoverFilter(true, false), 0x040026DBu);
     EXPECT_EQ(GmViewHoverFilter(false, true), 0x02000200u);
@@ -362,6 +399,289 @@ TEST_F(GmViewTest, DestroyingTheViewBroadcastsTheLeaveAndDetachesWalking) {
     float size[2];
     GmViewGetSize(size);
     EXPECT_EQ(size[0], 0);
+}
+
+// The "Game" frame creates the view on the first agent report only, clears the screens above
+// the loading screen and has it fade unless a cinematic opens the map.
+TEST_F(GmViewTest, TheGameFrameCreatesTheViewOnTheFirstAgentReport) {
+    FrameDestroy(m_view);
+    struct Case {
+        const char* name;
+        uint32_t connectFlags;
+        bool loading;
+        bool faded, cinematicLayout, loggedNoLoading;
+    } cases[] = {
+        {"after a load", 0, true, true, false, false},
+        {"a cinematic opens the map", 1, true, false, true, false},
+        {"no loading screen", 0, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t game = FrameCreate(0, 0, 3, UiGameFrameProc, 0, u"GameHost");
+        IUiGameSetMissionConnectFlags(c.connectFlags);
+        if (c.loading)
+            FrameCreate(game, 0, CONTROL_LOADING, TestFrameProc<1>, 0, nullptr);
+        for (uint32_t code : {1u, 9u, 17u, 18u})
+            FrameCreate(game, 0, code, TestFrameProc<2>, 0, nullptr);
+        Logged();
+        s_testFrameCalls.clear();
+        FrameBroadcastMessage(UI_MSG_AGENT_INIT_REPORTING, 0, 0);
+        uint32_t view = FrameGetChild(game, CONTROL_GAME_VIEW);
+        ASSERT_NE(view, 0u);
+        EXPECT_EQ((View().flags & GM_VIEW_FLAG_CINEMATIC_LAYOUT) != 0, c.cinematicLayout);
+        bool faded = false;
+        for (const TestFrameCall& call : s_testFrameCalls)
+            faded |= call.proc == 1 && call.msgId == LD_FRAME_MSG_FADE_OUT;
+        EXPECT_EQ(faded, c.faded);
+        EXPECT_EQ(Has(Logged(), "UI_MSG_AGENT_INIT_REPORTING was received while there was no load screen."),
+                  c.loggedNoLoading);
+        EXPECT_EQ(FrameGetChild(game, 1) || FrameGetChild(game, 9) || FrameGetChild(game, 17), false);
+        EXPECT_NE(FrameGetChild(game, 18), 0u);
+        EXPECT_EQ(FrameGetChild(game, CONTROL_LOADING) != 0, c.loading);
+
+        // A map that a cinematic opens fades its loading screen with the cinematic instead.
+        s_testFrameCalls.clear();
+        FrameBroadcastMessage(UI_MSG_CINEMATIC_RUNNING, 1, 0);
+        faded = false;
+        for (const TestFrameCall& call : s_testFrameCalls)
+            faded |= call.proc == 1 && call.msgId == LD_FRAME_MSG_FADE_OUT;
+        EXPECT_EQ(faded, c.loading && (c.connectFlags & 1));
+        FrameBroadcastMessage(UI_MSG_CINEMATIC_RUNNING, 0, 0);
+
+        // Later reports (a camera marker each) keep the view; so does a player reset, logged.
+        FrameBroadcastMessage(UI_MSG_AGENT_INIT_REPORTING, 0, 0);
+        EXPECT_EQ(FrameGetChild(game, CONTROL_GAME_VIEW), view);
+        FrameBroadcastMessage(UI_MSG_PLAYER_AGENT_RESET, 0, 0);
+        EXPECT_EQ(FrameGetChild(game, CONTROL_GAME_VIEW), view);
+        EXPECT_TRUE(Has(Logged(), "Game view exists already"));
+        FrameDestroy(game);
+    }
+    IUiGameSetMissionConnectFlags(0);
+}
+
+// Timer 0 fades the error text over a second and a half; without one nothing happens.
+TEST_F(GmViewTest, TimerZeroFadesTheErrorText) {
+    Build(0, GameMap());
+    FrameMsgTimer timer = {0, 0};
+    Send(FRAME_MSG_TIMER, (uintptr_t)&timer);
+    uint32_t error = FrameCreate(m_view, 0, GM_VIEW_CHILD_ERROR_TEXT, TestFrameProc<3>, 0, nullptr);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(error), 1);
+    Send(FRAME_MSG_TIMER, (uintptr_t)&timer);
+    FrameContentTick(0.75f);
+    EXPECT_NEAR(FrameGetOpacity(error), 0.5f, 0.01f);
+    FrameContentTick(1.0f);
+    EXPECT_NEAR(FrameGetOpacity(error), 0.0f, 0.01f);
+}
+
+// An outpost entry tells the player's guild invitations as chat notices, guests first, then
+// alliances, then membership; kinds with none stay silent, and a game map tells nothing.
+TEST_F(GmViewTest, AnOutpostTellsTheGuildInvitationsKindByKind) {
+    struct Notice {
+        uint32_t channel;
+        std::u16string text;
+    };
+    static std::vector<Notice> s_notices;
+    s_testFrameClasses[0].handler = [](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t* result) {
+        if (hdr.msgId != UI_MSG_CHAT_MESSAGE)
+            return false;
+        const CommCliUiChat& chat = *(const CommCliUiChat*)wparam;
+        s_notices.push_back({chat.channel, chat.text ? chat.text : u""});
+        *result = 0;
+        return true;
+    };
+    FrameRegisterMessage(m_parent, UI_MSG_CHAT_MESSAGE);
+    auto expected = [](uint32_t textId, uint32_t count) {
+        TArray<char16_t> text;
+        TextEncodeString(&text, textId, {{TEXT_PARAM_NUM1, count}});
+        return std::u16string(text.Ptr());
+    };
+    // An invitation record as the server sends it: guid, guild name, tag, inviter, two words, kind.
+    auto invite = [](uint32_t kind) {
+        std::vector<uint8_t> record(4 + 16 + 2 * (32 + 6 + 20) + 12, 0);
+        memcpy(record.data() + record.size() - 4, &kind, 4);
+        ASSERT_EQ(IGuildCliOnInviteAdd(record.data()), 1);
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> kinds;  // invitations held
+        GmViewMapInfo map;
+        std::vector<std::pair<uint32_t, uint32_t>> notices;  // text id, count
+    } cases[] = {
+        {"none held", {}, Outpost(), {}},
+        {"one member invitation", {1}, Outpost(), {{32922, 1}}},
+        {"every kind", {1, 0, 2, 2}, Outpost(), {{32923, 2}, {32921, 1}, {32922, 1}}},
+        {"a game map", {0}, GameMap(), {}},
+    };
+    // An invitation keeps the context's time of its arrival.
+    TimeSetRealTime(1, TimeGetSystemMs());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuildCliResetAll();
+        for (uint32_t kind : c.kinds)
+            invite(kind);
+        s_notices.clear();
+        Build(0, c.map);
+        ASSERT_EQ(s_notices.size(), c.notices.size());
+        for (size_t i = 0; i < c.notices.size(); ++i) {
+            EXPECT_EQ(s_notices[i].channel, COMM_CHANNEL_NOTICE);
+            EXPECT_TRUE(s_notices[i].text == expected(c.notices[i].first, c.notices[i].second)) << i;
+        }
+    }
+    GuildCliResetAll();
+}
+
+// The build applies the form "GmView"; every layout then the form of the window mode, once
+// per change of mode.
+class GmViewModeTest : public GmViewTest, protected TestGrDevice {
+protected:
+    void SetUp() override {
+        GmViewTest::SetUp();
+        // The device's fonts read this thread's clock when the device closes.
+        TimeSetRealTime(1, TimeGetSystemMs());
+        StartGrDevice();
+    }
+    void TearDown() override {
+        StopGrDevice();
+        GmViewTest::TearDown();
+    }
+};
+
+TEST_F(GmViewModeTest, TheViewWearsTheFormOfItsWindowMode) {
+    ASSERT_TRUE(GrDeviceExists());
+    const FrameFormControl control = {GM_VIEW_CHILD_SCORE_SUMMARY, 0, 0, 10, 10, FRAME_FORM_ANCHOR_TOP, 0, 0};
+    uint32_t scratch = FrameCreate(m_parent, 0, 40, TestFrameProc<3>, 0, nullptr);
+    for (const char16_t* name : {u"GmView", u"GmView-Windowed", u"GmView-FullScreen"})
+        FrameRegisterForm(scratch, name, 800, 600, 1, &control);
+    Build(0, GameMap());
+    EXPECT_EQ(IFrameGet(m_view)->form.m_formHash, StrHashI(u"GmView"));
+    struct Case {
+        uint32_t mode;
+        const char16_t* form;
+    } cases[] = {{GR_MODE_WINDOWED, u"GmView-Windowed"}, {GR_MODE_FULL_SCREEN, u"GmView-FullScreen"}};
+    for (const Case& c : cases) {
+        GrDeviceSetMode(m_device, c.mode);
+        FrameLayoutMsg msg = {800, 600, FrameBox{0, 0, 800, 600}};
+        Send(FRAME_MSG_LAYOUT, (uintptr_t)&msg);
+        EXPECT_EQ(IFrameGet(m_view)->form.m_formHash, StrHashI(c.form)) << c.mode;
+    }
+}
+
+// The view claims the key actions of its viewer: a player's own and walking's only for a
+// player, the rest for everyone; actions outside both lists reach it only with the focus.
+TEST_F(GmViewTest, TheViewClaimsTheKeyActionsOfItsViewer) {
+    FrameSubclass(m_view, TestFrameProc<4>, 0);
+    struct Case {
+        uint32_t action;
+        bool player, observer;
+    } cases[] = {
+        {175, true, false}, {130, true, false}, {240, true, false}, {293, true, false}, {145, true, false},
+        {183, true, false}, {128, true, true},  {194, true, true},  {212, true, true},  {317, true, true},
+        {254, true, true},  {174, false, false}, {298, false, false}, {318, false, false}, {192, false, false},
+    };
+    for (bool observer : {false, true}) {
+        GmViewMapInfo map = GameMap();
+        map.observer = observer;
+        Build(0, map);
+        for (const Case& c : cases) {
+            s_testFrameCalls.clear();
+            IFrameKeyPressKey(c.action, 0, 0);
+            IFrameKeyReleaseKey(c.action, 0);
+            unsigned downs = 0;
+            for (const TestFrameCall& call : s_testFrameCalls)
+                downs += call.proc == 4 && call.msgId == FRAME_MSG_KEY_DOWN;
+            EXPECT_EQ(downs, (observer ? c.observer : c.player) ? 1u : 0u) << c.action << " observer " << observer;
+        }
+    }
+}
+
+// The view hears the frame system's per-frame broadcasts and the state modules' messages:
+// the party's by the kind of viewer, the agents' speech only outside a cinematic.
+TEST_F(GmViewTest, TheViewListensToItsViewersBroadcasts) {
+    FrameSubclass(m_view, TestFrameProc<4>, 0);
+    auto heard = [](uint32_t msgId) {
+        s_testFrameCalls.clear();
+        FrameBroadcastMessage(msgId, 0, 0);
+        unsigned count = 0;
+        for (const TestFrameCall& call : s_testFrameCalls)
+            count += call.proc == 4 && call.msgId == msgId;
+        return count == 1;
+    };
+    for (bool observer : {false, true}) {
+        SCOPED_TRACE(observer);
+        GmViewMapInfo map = GameMap();
+        map.observer = observer;
+        Build(0, map);
+        EXPECT_EQ(heard(UI_MSG_PARTY_CLIENT_READY), !observer);
+        EXPECT_EQ(heard(UI_MSG_PARTY_OBSERVED), observer);
+        EXPECT_TRUE(heard(UI_MSG_AGENT_SPEECH));
+        EXPECT_TRUE(heard(UI_MSG_GUILD_INFO));
+        EXPECT_TRUE(heard(UI_MSG_MISSION_CLOCK_SET));
+        EXPECT_FALSE(heard(UI_MSG_SKILL_USED));  // only with the skill chat on
+        FrameSendMessage(m_view, UI_MSG_CINEMATIC_RUNNING, 1, 0);
+        EXPECT_FALSE(heard(UI_MSG_AGENT_SPEECH));
+        FrameSendMessage(m_view, UI_MSG_CINEMATIC_RUNNING, 0, 0);
+        EXPECT_TRUE(heard(UI_MSG_AGENT_SPEECH));
+    }
+    // The cursor's return reaches the view as a broadcast and asks for a fresh hover pick.
+    Build(0, GameMap());
+    EXPECT_EQ(View().flags & GM_VIEW_FLAG_HOVER_REFRESH, 0u);
+    IFrameBroadcast(FRAME_MSG_CURSOR_SHOW, 0, 0);
+    EXPECT_NE(View().flags & GM_VIEW_FLAG_HOVER_REFRESH, 0u);
+}
+
+// Entering an outpost remembers its district, and the last national one unless the district
+// is international; game maps and guild halls remember nothing, nor do values out of range.
+TEST_F(GmViewTest, TheFirstAgentReportRemembersTheDistrict) {
+    FrameDestroy(m_view);
+    TimeSetRealTime(1, TimeGetSystemMs());
+    const uint32_t UNSET = 9;
+    struct Case {
+        const char* name;
+        uint32_t kind, region, language;
+        int32_t territory;
+        uint32_t visited[2], national[2];
+    } cases[] = {
+        {"outpost", GM_VIEW_MAP_OUTPOST, 1, 2, 3, {2, 3}, {2, 3}},
+        {"international", GM_VIEW_MAP_OUTPOST, 1, 4, -2, {4, (uint32_t)-2}, {UNSET, UNSET}},
+        {"game map", GM_VIEW_MAP_GAME, 1, 2, 3, {UNSET, UNSET}, {UNSET, UNSET}},
+        {"guild hall", GM_VIEW_MAP_OUTPOST, 4, 2, 3, {UNSET, UNSET}, {UNSET, UNSET}},
+        {"region 19", GM_VIEW_MAP_OUTPOST, 19, 2, 3, {UNSET, UNSET}, {UNSET, UNSET}},
+        {"language out of range", GM_VIEW_MAP_OUTPOST, 1, 18, 3, {UNSET, UNSET}, {UNSET, UNSET}},
+        {"territory out of range", GM_VIEW_MAP_OUTPOST, 1, 2, 7, {UNSET, UNSET}, {UNSET, UNSET}},
+    };
+    PropContext* view = PropContextGet();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run([] {
+            for (unsigned pref = 3; pref <= 6; ++pref)
+                PrefSetValue(pref, 9);
+        });
+        PropContextSet(view);
+        IMissionCliSetMap(c.kind, 100);
+        IMissionCliSetMapRegion(c.region);
+        IMissionCliSetDistrictLanguage(c.language);
+        NetGameClientSetRegion(c.territory);
+        uint32_t game = FrameCreate(0, 0, 3, UiGameFrameProc, 0, u"GameHost");
+        FrameCreate(game, 0, CONTROL_LOADING, TestFrameProc<1>, 0, nullptr);
+        Logged();
+        FrameBroadcastMessage(UI_MSG_AGENT_INIT_REPORTING, 0, 0);
+        ASSERT_NE(FrameGetChild(game, CONTROL_GAME_VIEW), 0u);
+        uint32_t values[4] = {};
+        Run([&] {
+            for (unsigned pref = 3; pref <= 6; ++pref)
+                values[pref - 3] = PrefGetValue(pref);
+        });
+        PropContextSet(view);
+        EXPECT_EQ(values[0], c.visited[0]);
+        EXPECT_EQ(values[1], c.visited[1]);
+        EXPECT_EQ(values[2], c.national[0]);
+        EXPECT_EQ(values[3], c.national[1]);
+        bool outOfRange = c.language >= 18 || c.territory == 7;
+        EXPECT_EQ(Has(Logged(), "District not remembered"), outOfRange);
+        FrameDestroy(game);
+    }
+    IMissionCliReset();
+    NetGameClientSetRegion(0);
 }
 
 }  // namespace
