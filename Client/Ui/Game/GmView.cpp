@@ -17,6 +17,7 @@
 #include "Client/Guild/Cli/GuCliInvite.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliConfig.h"
+#include "Client/Mission/Cli/MsCliProgress.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Game/GmCam.h"
 #include "Client/Ui/Game/GmLabel.h"
@@ -231,8 +232,11 @@ void UpdateTick(uint32_t frameId, const FrameUpdateMsg& msg) {
 void FrameTimeTick(const FrameTimeMsg& msg) {
     if (!s_view.map.observer)
         GmWalkTick(msg.smoothed);
-    if (isfinite(msg.smoothed) && msg.smoothed > 0)
+    if (isfinite(msg.smoothed) && msg.smoothed > 0) {
         AvTick(msg.smoothed);
+        // The mission's bars move on between the server's updates.
+        MissionCliProgressAdvance(msg.smoothed);
+    }
     if (s_view.gamepadTargeting)
         ProximityInteractionListGet()->Update(MissionCliGetPlayerId(), PROXIMITY_RADIUS);
     if (isfinite(msg.smoothed) && msg.smoothed > 0) {

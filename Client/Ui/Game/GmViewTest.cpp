@@ -11,6 +11,7 @@
 #include "Client/Guild/Cli/GuCliApi.h"
 #include "Client/Guild/Cli/GuCliInvite.h"
 #include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Mission/Cli/MsCliProgress.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Game/GmCam.h"
 #include "Client/Ui/Game/GmLabel.h"
@@ -36,6 +37,7 @@
 #include "Tests/Support/TestGrDevice.h"
 
 #include <math.h>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,27 @@ TEST_F(GmViewTest, TheClickRateFallsWithTimeButNeverBelowZero) {
         Send(FRAME_MSG_FRAME_TIME, (uintptr_t)&msg);
         EXPECT_FLOAT_EQ(View().clickRate, s.rate) << s.clicks << " " << s.elapsed;
     }
+}
+
+// Rate 0.5 a second from a quarter: a second of frames fills three quarters; a bad frame
+// time moves nothing.
+TEST_F(GmViewTest, FrameTimeAdvancesTheMissionsProgressBars) {
+    Build(0, Outpost());
+    auto bits = [](float value) {
+        uint32_t word;
+        memcpy(&word, &value, sizeof(word));
+        return word;
+    };
+    MsCliProgressOnAdded(3, u"", u"", 0, bits(0.5f), bits(0.25f), 0, 0);
+    MissionProgressInfo info;
+    ASSERT_TRUE(MissionCliGetProgress(3, &info));
+    for (float elapsed : {0.5f, NAN, -1.0f, 0.5f}) {
+        FrameTimeMsg msg = {elapsed, elapsed};
+        Send(FRAME_MSG_FRAME_TIME, (uintptr_t)&msg);
+    }
+    ASSERT_TRUE(MissionCliGetProgress(3, &info));
+    EXPECT_FLOAT_EQ(info.fill, 0.75f);
+    MsCliProgressOnRemoved(3);
 }
 
 TEST_F(GmViewTest, FocusLossZeroesTheSticksUnlessObserving) {
