@@ -5,7 +5,10 @@
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Composite/CpsCache.h"
 #include "Client/Composite/CpsData.h"
+#include "Client/Composite/CpsPlayer.h"
 #include "Client/Item/Cli/ItCliApi.h"
+
+#include <string.h>
 
 void CompositeInit() {
     CompositeDataLoad(COMPOSITE_DATA_FILE_ID);
@@ -83,4 +86,37 @@ void CompositeSetAgentGeometry(HComposite handle, uint32_t agent) {
     uint32_t ids[COMPOSITE_MONSTER_GEOMETRY_MAX];
     if (uint32_t count = ICompositeEnumAgentGeometry(agent, ids))
         ICompositeSetModelGeometry(composite->m_model, count, ids);
+}
+
+static CICompositePlayer* Player(HCompositePlayer handle) {
+    CICompositePlayer* player = ICompositeGetPlayer(handle);
+    ASSERT(player);
+    return player;
+}
+
+int CompositeSetAppearance(HCompositePlayer handle, uint32_t appearance, float* scale) {
+    return Player(handle)->SetAppearance(appearance, scale);
+}
+
+void CompositeSetPartMasks(HCompositePlayer handle, uint32_t baseVisible, uint32_t itemVisible) {
+    Player(handle)->SetPartMasks((uint16_t)baseVisible, (uint16_t)itemVisible);
+}
+
+void CompositeSetTabard(HCompositePlayer handle, const uint32_t* tabard, uint32_t teamColor) {
+    CICompositePlayer* player = Player(handle);
+    if (!tabard && !teamColor)
+        return;
+    CompositeTabard record;
+    if (tabard)
+        memcpy(&record, tabard, sizeof(record));
+    player->SetEmblem(tabard ? &record : nullptr, teamColor);
+}
+
+void CompositeSetTeamColor(HCompositePlayer handle, uint32_t teamColor) {
+    ASSERT(teamColor);
+    Player(handle)->SetEmblem(nullptr, teamColor);
+}
+
+void CompositeClearEmblem(HCompositePlayer handle) {
+    Player(handle)->ClearEmblem();
 }

@@ -28,3 +28,15 @@ void CompositeSetPlayer(HComposite composite);
 // When the agent's class lists composite geometry, the model takes those geometry ids (at
 // most eight).
 void CompositeSetAgentGeometry(HComposite composite, uint32_t agent);
+
+// Player composites (Client/Composite/CpsPlayer.h). The handle must be a player's.
+// 1 when applied; 0, changing nothing, when the profession, race or sex differ.
+int CompositeSetAppearance(HCompositePlayer composite, uint32_t appearance, float* scale);
+// Bit c: the base / item part of component c may show.
+void CompositeSetPartMasks(HCompositePlayer composite, uint32_t baseVisible, uint32_t itemVisible);
+// tabard: the server's seven words (Client/Composite/CpsTex.h CompositeTabard) or null;
+// teamColor 0 or a numbered colour. A composite whose data list no emblems logs each call and
+// keeps its old tabard.
+void CompositeSetTabard(HCompositePlayer composite, const uint32_t* tabard, uint32_t teamColor);
+void CompositeSetTeamColor(HCompositePlayer composite, uint32_t teamColor);
+void CompositeClearEmblem(HCompositePlayer composite);
