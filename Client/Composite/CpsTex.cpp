@@ -11,6 +11,10 @@
 #include <string.h>
 #include <vector>
 
+// The layers' shapes go into the tabard's alpha before their colour is blended in. The
+// texture operations have no converter for a blended alpha-only copy, so the alpha is copied.
+constexpr uint32_t COMPOSITE_BLT_SHAPE_ALPHA = COMPOSITE_BLT_ALPHA_ONLY;
+
 static const unsigned s_scaleR[COMPOSITE_RESOLUTIONS] = {1, 2};
 
 void CompositeColor::Apply(HGrTexture texture) const {
@@ -56,7 +60,7 @@ void CompositeTexBlit(HModel model, unsigned blitId, HGrTexture source, unsigned
 }
 
 // Dyed copies are made in work textures kept per size, so repainting allocates nothing once
-// each size has been seen. They are 32-bit: the dye is applied before anything is compressed.
+// each size has been seen.
 namespace {
 struct WorkTexture {
     Coord2u dims;
@@ -70,7 +74,7 @@ static HGrTexture Work(const Coord2u& dims) {
         if (work.dims.x == dims.x && work.dims.y == dims.y)
             return work.texture;
     }
-    HGrTexture texture = GrTextureCreateEmpty(GR_FORMAT_ARGB_8888, dims, 0, GR_TEXTURE_ENABLE_MODIFICATION);
+    HGrTexture texture = GrTextureCreateEmpty(GR_FORMAT_DXT5, dims, 0, GR_TEXTURE_ENABLE_MODIFICATION);
     ASSERT(texture);
     s_work.push_back({dims, texture});
     return texture;
@@ -145,6 +149,21 @@ static const ColorAdjust s_style[COMPOSITE_TABARD_STYLES - 1] = {
     {0.9f, 1.0f, 2.8f, 0.9f, 1.0f},
 };
 
+static Coord2u Dims(HGrTexture texture) {
+    CIGrTexture* instance = IGrTextureGet(texture);
+    IGrTexturePrepare(instance);
+    return {instance->m_data->m_dims[0], instance->m_data->m_dims[1]};
+}
+
+// A copy of the art to colour on its own, in the tabard's compressed format whatever the art
+// file's is (the texture operations dye and mask only that way), at the size of the
+// destination (null: of the art). The work texture stays the module's.
+static HGrTexture Layer(HGrTexture dest, HGrTexture art) {
+    HGrTexture layer = Work(Dims(dest ? dest : art));
+    GrTextureBltWhole(layer, {0, 0}, art, COMPOSITE_BLT_COPY);
+    return layer;
+}
+
 static void Adjust(HGrTexture texture, const ColorAdjust& adjust) {
     GrTextureAdjustColor(texture, adjust.brightness, adjust.contrast, adjust.hue, adjust.saturation,
                          adjust.lightness);
@@ -179,7 +198,7 @@ void CompositeTexMakeTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
     const uint32_t patternFile = *ConstGuildGetTabardPatternFile(tabard->pattern);
     if (patternFile && shapeTexture) {
         HGrTexture pattern = CompositeCacheGetTexture(patternFile, mode, nullptr);
-        HGrTexture layer = GrTextureDuplicate(shapeTexture);
+        HGrTexture layer = Layer(dest, shapeTexture);
         GrTextureBltWhole(layer, {0, 0}, pattern, COMPOSITE_BLT_ALPHA_ONLY);
         ColorAdjust colour;
         if (teamColor) {
@@ -190,7 +209,6 @@ void CompositeTexMakeTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
         }
         Adjust(layer, colour);
         GrTextureBltWhole(dest, {0, 0}, layer, COMPOSITE_BLT_BLEND_KEEP_ALPHA);
-        HandleClose(layer);
         HandleClose(pattern);
     }
     HandleCloseOptional(shapeTexture);
@@ -201,12 +219,11 @@ void CompositeTexMakeTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
     }
     if (style && shapeFiles[1]) {
         HGrTexture second = CompositeCacheGetTexture(shapeFiles[1], mode, nullptr);
-        HGrTexture layer = GrTextureDuplicate(second);
-        GrTextureBltWhole(dest, {0, 0}, layer, COMPOSITE_BLT_BLEND_ALPHA_ONLY);
+        HGrTexture layer = Layer(dest, second);
+        GrTextureBltWhole(dest, {0, 0}, layer, COMPOSITE_BLT_SHAPE_ALPHA);
         Adjust(layer, s_style[style - 1]);
         GrTextureUnpack(layer, 1);
         GrTextureBltWhole(dest, {0, 0}, layer, COMPOSITE_BLT_BLEND_KEEP_ALPHA);
-        HandleClose(layer);
         HandleClose(second);
     }
     const uint32_t emblemFile = *ConstGuildGetEmblemFile(tabard->emblem);
@@ -217,14 +234,13 @@ void CompositeTexMakeTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
         const uint32_t width = dims.x;
         const Coord2u position = {((width * 2 / 3) / 4 * 4 - 64) / scale, 0};
         HGrTexture emblem = CompositeCacheGetTexture(emblemFile, mode, nullptr);
-        HGrTexture layer = GrTextureDuplicate(emblem);
-        GrTextureBltWhole(dest, position, layer, COMPOSITE_BLT_BLEND_ALPHA_ONLY);
+        HGrTexture layer = Layer(nullptr, emblem);
+        GrTextureBltWhole(dest, position, layer, COMPOSITE_BLT_SHAPE_ALPHA);
         ColorAdjust colour;
         ConstColorGuildGetAdjustPacked(tabard->emblemColor & 0xFF, &colour);
         Adjust(layer, colour);
         GrTextureUnpack(layer, 1);
         GrTextureBltWhole(dest, position, layer, COMPOSITE_BLT_BLEND_KEEP_ALPHA);
-        HandleClose(layer);
         HandleClose(emblem);
     }
 }

@@ -26,7 +26,6 @@ enum : uint32_t {
     COMPOSITE_BLT_BLEND = 1,
     COMPOSITE_BLT_BLEND_KEEP_ALPHA = 3,
     COMPOSITE_BLT_ALPHA_ONLY = 4,
-    COMPOSITE_BLT_BLEND_ALPHA_ONLY = 5,
 };
 
 // The five arguments of a colour adjustment.
