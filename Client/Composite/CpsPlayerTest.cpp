@@ -155,14 +155,10 @@ protected:
     }
     // The colour the adjustment makes of a plain colour.
     static uint32_t Dyed(uint32_t colour, const ColorAdjust& adjust) {
-        HGrTexture plain = GrTextureCreateEmpty(GR_FORMAT_ARGB_8888, {4, 4}, 0,
-                                                GR_TEXTURE_ENABLE_MODIFICATION | GR_TEXTURE_ONE_LEVEL);
-        IGrTexturePrepare(IGrTextureGet(plain));
-        CIGrTexture2dData* data = IGrTextureGet(plain)->m_data;
-        if (!data->m_bits)
-            data->m_bits = GrImageCreate(GR_FORMAT_ARGB_8888, {4, 4}, 1, nullptr);
-        for (unsigned i = 0; i < 16; ++i)
-            ((uint32_t*)data->m_bits[0])[i] = colour;
+        std::vector<uint32_t> pixels(16, colour);
+        void* bits[1] = {pixels.data()};
+        HGrTexture plain = GrTextureCreate(bits, GR_FORMAT_ARGB_8888, {4, 4}, 1,
+                                           GR_TEXTURE_ENABLE_MODIFICATION | GR_TEXTURE_ONE_LEVEL);
         GrTextureAdjustColor(plain, adjust.brightness, adjust.contrast, adjust.hue, adjust.saturation,
                              adjust.lightness);
         uint32_t result = FirstPixel(plain);
