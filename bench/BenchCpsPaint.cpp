@@ -1,0 +1,110 @@
+// Painting one full player composite: eight components, each a dyed skin texture (through its
+// mask) and a dyed armour texture, into the skin, armour and tabard blit textures, and the
+// team colour into the tabard, through the texture modifications, against libsquish
+// compressing the same pixels (the three blit textures at full size with its range fit). The
+// work textures exist before the timing starts; the heap blocks per paint are counted.
+
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Prop.h"
+#include "Client/Composite/CpsTex.h"
+#include "Engine/Gr/GrTextureMod.h"
+#include "Engine/Model/ModelApi.h"
+
+#include "Tests/Support/TestModelFile.h"
+#include "bench/BenchAlloc.h"
+#include "bench/BenchMain.h"
+#include "bench/BenchModelFixture.h"
+
+#include <benchmark/benchmark.h>
+#include <squish.h>
+
+#include <vector>
+
+constexpr unsigned BENCH_CPS_PROFESSION = 1;
+constexpr unsigned BENCH_CPS_COMPONENTS = 8;
+
+namespace {
+
+HGrTexture Plain(const Coord2u& dims, uint32_t colour) {
+    std::vector<uint32_t> pixels((size_t)dims.x * dims.y, colour);
+    void* bits[1] = {pixels.data()};
+    return GrTextureCreate(bits, GR_FORMAT_ARGB_8888, dims, 1, GR_TEXTURE_ENABLE_MODIFICATION | GR_TEXTURE_ONE_LEVEL);
+}
+
+std::string BoxFile() {
+    TestModelGeometry geometry;
+    geometry.layered = {TestModelPlainMaterial()};
+    const float low[3] = {-1, -1, -2}, high[3] = {1, 1, 0};
+    geometry.geosets.push_back(TestModelBox(low, high, 0));
+    const TestModelSkeleton skeleton;
+    return TestModelExpanded(&geometry, &skeleton);
+}
+
+class BenchCpsWorld {
+public:
+    BenchCpsWorld() : m_fixture(BoxFile()) {
+        GrTextureSetModificationLimit(0);
+        HGrTexture blits[6] = {};
+        for (unsigned id = 0; id < 3; ++id)
+            blits[id] = CompositeTexCreateBlank(id, 0, 0);
+        m_model = ModelCreate(m_fixture.Path(), {0, 0, 0}, 0, blits);
+        m_tabard = blits[COMPOSITE_BLIT_TABARD];
+        for (unsigned id = 0; id < 2; ++id)
+            HandleClose(blits[id]);
+        m_skin = Plain({512, 512}, 0xFFC08060);
+        m_armour = Plain({512, 512}, 0xFF808080);
+        m_mask = Plain({512, 512}, 0xFFFFFFFF);
+        m_colour.adjust = {0.1f, 1.1f, 0.5f, 0.8f, 1.0f};
+        Paint();  // the work textures are made here
+    }
+    ~BenchCpsWorld() {
+        for (HGrTexture texture : {m_skin, m_armour, m_mask, m_tabard})
+            HandleClose(texture);
+        HandleClose(m_model);
+        ICompositeTexClearWork();
+        GrTextureSetModificationLimit(1);
+    }
+    void Paint() {
+        for (unsigned c = 0; c < BENCH_CPS_COMPONENTS; ++c) {
+            CompositeTexBlitDyed(m_model, COMPOSITE_BLIT_SKIN, m_skin, m_mask, m_colour, BENCH_CPS_PROFESSION, 0, c, 0,
+                                 COMPOSITE_BLT_BLEND);
+            CompositeTexBlitDyed(m_model, COMPOSITE_BLIT_ARMOUR, m_armour, m_mask, m_colour, BENCH_CPS_PROFESSION, 0,
+                                 c, 0, COMPOSITE_BLT_COPY);
+        }
+        CompositeTexMakeTabard(m_tabard, 0, 3, nullptr);
+    }
+
+    CBenchModelFixture m_fixture;
+    HModel m_model = nullptr;
+    HGrTexture m_tabard = nullptr, m_skin = nullptr, m_armour = nullptr, m_mask = nullptr;
+    CompositeColor m_colour;
+};
+
+}  // namespace
+
+static void BenchCpsPaintPlayer(benchmark::State& state) {
+    BenchCpsWorld world;
+    uint64_t allocs = 0;
+    for (auto _ : state) {
+        uint64_t before = BenchAllocCount();
+        world.Paint();
+        allocs += BenchAllocCount() - before;
+    }
+    state.counters["allocs/paint"] = (double)allocs / (double)state.iterations();
+}
+
+static void BenchCpsSquishSamePixels(benchmark::State& state) {
+    struct Target {
+        int width, height, flags;
+    } const targets[] = {{512, 256, squish::kDxt1}, {512, 512, squish::kDxt5}, {256, 128, squish::kDxt5}};
+    std::vector<uint8_t> rgba((size_t)512 * 512 * 4, 0x80);
+    std::vector<uint8_t> out((size_t)512 * 512);
+    for (auto _ : state) {
+        for (const Target& t : targets)
+            squish::CompressImage(rgba.data(), t.width, t.height, out.data(), t.flags | squish::kColourRangeFit);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+
+BENCHMARK(BenchCpsPaintPlayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BenchCpsSquishSamePixels)->Unit(benchmark::kMillisecond);
