@@ -4,6 +4,7 @@
 #include "Client/Composite/CpsMonster.h"
 
 #include "Client/Char/CharData.h"
+#include "Client/Composite/CpsCache.h"
 #include "Client/Composite/CpsPlayer.h"
 #include "Client/Const/Programmer/ConstGuild.h"
 #include "Engine/Gr/GrTextureMod.h"
@@ -187,7 +188,25 @@ TEST_F(CpsPictureTest, ADressedPlayerWithATabard) {
     IItemCliSetGeneral(IItemCliGetContext(), general, &existed);
     CompositeSetItem(player, 5, 90, 0);
     const uint32_t tabard[7] = {0x2a, 0x05, 0x3c, 0, 2, 5, 3};
+    // Files load in the background and the painting waits for them: the picture is taken
+    // once everything is painted.
+    auto loadParts = [&] {
+        CICompositePlayer* built = ICompositeGetPlayer(player);
+        for (unsigned c = 0; c < 8; ++c)
+            for (const CompositeComponent* part : {&built->m_componentBase[c], &built->m_componentItem[c]})
+                for (HGrTexture texture : part->m_texture)
+                    if (texture)
+                        IGrTexturePrepare(IGrTextureGet(texture));
+    };
+    for (uint32_t file : {ConstGuildGetTabardBaseFiles(0)[0], ConstGuildGetTabardBaseFiles(0)[1], patternFile}) {
+        if (!file)
+            continue;
+        HGrTexture texture = CompositeCacheGetTexture(file, COMPOSITE_CACHE_FULL, nullptr);
+        IGrTexturePrepare(IGrTextureGet(texture));
+        HandleClose(texture);
+    }
     CompositeSetTabard(player, tabard, 0);
+    loadParts();
     CompositeUpdate();
     ASSERT_EQ(ICompositeGetPlayer(player)->m_geometryCount, 7u);
     ModelSetScale(model, 1.0f);

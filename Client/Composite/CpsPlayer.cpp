@@ -678,3 +678,21 @@ HCompositePlayer CompositeCreatePlayer(uint32_t flags, uint32_t resolution, uint
 CICompositePlayer* ICompositeGetPlayer(HandleRec* handle) {
     return dynamic_cast<CICompositePlayer*>(ICompositeGet(handle));
 }
+
+uint32_t ICompositePlayerGetGeometry(uint32_t compositeId, const CICompositePlayer* composite) {
+    const CompositeRecord* record = Record(compositeId);
+    // Item ids come from the server: one the data do not know is no item either.
+    if (!record || CompositeRecordGetType(*record) < COMPOSITE_TYPE_ITEM_FIRST) {
+        LogWrite(LOG_TYPE_ERROR, "CICompositePlayer::GetCompositeGeometry(): Composite id %u is not an item.",
+                 compositeId);
+        return 0;
+    }
+    uint32_t fileId = record->fileIds[10];
+    if (!fileId)
+        fileId = record->fileIds[composite && composite->m_sex ? 5 : 0];
+    if (!fileId)
+        LogWrite(LOG_TYPE_ERROR,
+                 "CICompositePlayer::GetCompositeGeometry(): Composite id %u does not have a geometry file.",
+                 compositeId);
+    return fileId;
+}

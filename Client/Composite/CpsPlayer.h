@@ -86,3 +86,7 @@ HCompositePlayer CompositeCreatePlayer(uint32_t flags, uint32_t resolution, uint
 // The player composite behind a handle (null: the controlled player's), or null when the
 // handle's composite is not one.
 CICompositePlayer* ICompositeGetPlayer(HandleRec* handle);
+// The geometry file an item composite shows as one part (its icon's model file): the neutral
+// geometry, else the one of the composite's sex (sex 0 without a composite); 0, logged, for
+// an id that is not an item or has no geometry.
+uint32_t ICompositePlayerGetGeometry(uint32_t compositeId, const CICompositePlayer* composite);

@@ -16,6 +16,7 @@
 #include "Client/Const/Programmer/ConstGuild.h"
 #include "Client/Const/Tool/ConstColorHair.h"
 #include "Client/Const/Tool/ConstColorSkin.h"
+#include "Engine/Gr/GrBuild.h"
 #include "Engine/Gr/GrTextureMod.h"
 #include "Engine/Model/ModelQuery.h"
 
@@ -48,6 +49,7 @@ struct Ids {
     uint16_t lateItem = 0;     // type 15 whose skin texture is still downloading
     uint16_t foreignItem = 0;  // type 15 of profession 2
     uint16_t devItem = 0;      // type 15 with the DEV flag
+    uint16_t bareItem = 0;     // type 15 without geometry
 };
 
 class CpsPlayerTest : public CpsTestWorld {
@@ -114,6 +116,7 @@ protected:
         ids.lateItem = data.Add({15, PROFESSION, 0, {{0, PART_FILE}, {3, LATE_ARMOUR}}});
         ids.foreignItem = data.Add({15, 2, 0, {{0, PART_FILE}, {1, ITEM_ARMOUR}}});
         ids.devItem = data.Add({15, PROFESSION, 0x20000, {{0, PART_FILE}, {1, ITEM_ARMOUR}}});
+        ids.bareItem = data.Add({15, PROFESSION, 0, {{1, ITEM_ARMOUR}}});
         const std::string bytes = data.Bytes();
         EXPECT_TRUE(CompositeDataParse((uint32_t)bytes.size(), bytes.data()));
         return ids;
@@ -126,8 +129,46 @@ protected:
                CharDataAppearanceMake(7, (int32_t)skin);
     }
     static CICompositePlayer* P(HCompositePlayer handle) { return ICompositeGetPlayer(handle); }
+    // Files load in the background and the painting waits for them; the test loads every
+    // part texture now so that an update paints at once.
+    static void LoadAll() {
+        ICompositeForEach([](CompositeBase* composite) {
+            if (auto* player = dynamic_cast<CICompositePlayer*>(composite)) {
+                for (unsigned c = 0; c < 8; ++c) {
+                    for (const CompositeComponent* part : {&player->m_componentBase[c], &player->m_componentItem[c]}) {
+                        for (HGrTexture texture : part->m_texture) {
+                            if (texture)
+                                IGrTexturePrepare(IGrTextureGet(texture));
+                        }
+                    }
+                }
+            }
+        });
+    }
+    static void Update() {
+        LoadAll();
+        CompositeUpdate();
+    }
+    // The guild art of the tabards loaded now, for the same reason.
+    static void LoadGuildArt() {
+        std::vector<uint32_t> files;
+        for (unsigned shape = 0; shape < ConstGuildGetTabardBaseCount(); ++shape)
+            for (unsigned k = 0; k < 2; ++k)
+                files.push_back(ConstGuildGetTabardBaseFiles(shape)[k]);
+        for (unsigned pattern = 0; pattern < ConstGuildGetTabardPatternCount(); ++pattern)
+            files.push_back(*ConstGuildGetTabardPatternFile(pattern));
+        for (uint32_t file : files) {
+            if (!file || !ICompositeFileIsLocal(file))
+                continue;
+            HGrTexture texture = CompositeCacheGetTexture(file, COMPOSITE_CACHE_FULL, nullptr);
+            IGrTexturePrepare(IGrTextureGet(texture));
+            HandleClose(texture);
+        }
+    }
     // The texture decoded into 32 bits (the blit textures are block-compressed).
     static std::vector<uint32_t> Decode(HGrTexture texture, Coord2u* dims) {
+        // Files load in the background: the painting waits for them, the test does not.
+        IGrTextureModApply(IGrTextureGet(texture)->m_data, true);
         IGrTexturePrepare(IGrTextureGet(texture));
         CIGrTexture2dData* data = IGrTextureGet(texture)->m_data;
         *dims = {data->m_dims[0], data->m_dims[1]};
@@ -136,7 +177,13 @@ protected:
         HGrTexture argb = GrTextureCreateEmpty(GR_FORMAT_ARGB_8888, *dims, 0,
                                                GR_TEXTURE_ENABLE_MODIFICATION | GR_TEXTURE_ONE_LEVEL);
         GrTextureBltWhole(argb, {0, 0}, texture, 0);
+        IGrTextureModApply(IGrTextureGet(argb)->m_data, true);
         IGrTexturePrepare(IGrTextureGet(argb));
+        EXPECT_TRUE(IGrTextureGet(argb)->m_data->m_bits);
+        if (!IGrTextureGet(argb)->m_data->m_bits) {
+            HandleClose(argb);
+            return {};
+        }
         const uint32_t* bits = (const uint32_t*)IGrTextureGet(argb)->m_data->m_bits[0];
         std::vector<uint32_t> pixels(bits, bits + dims->x * dims->y);
         HandleClose(argb);
@@ -262,7 +309,7 @@ TEST_F(CpsPlayerTest, PartsArePaintedDyedIntoTheBlitTextures) {
         HCompositePlayer player =
             CompositeCreatePlayer(0, c.resolution, Look(PROFESSION), {0, 0, 0}, nullptr, nullptr);
         HModel model = CompositeGetModel(player);
-        CompositeUpdate();
+        Update();
         EXPECT_FALSE(ICompositeIsDirty(P(player)));
         HGrTexture skinBlit = nullptr;
         ModelGetBlitTexture(model, 0, &skinBlit, nullptr);
@@ -288,7 +335,7 @@ TEST_F(CpsPlayerTest, PartsArePaintedDyedIntoTheBlitTextures) {
         ColorAdjust dye;
         ASSERT_TRUE(ConstItemColorUnpack(0x1234, COMPOSITE_ITEM_FLAG_COMPOSITE | 0x20000000, 2, &dye));
         CompositeSetItem(player, 5, item, 0);
-        CompositeUpdate();
+        Update();
         unsigned x, y;
         ASSERT_TRUE(Inside(PROFESSION, 0, 0, 3, c.resolution, &x, &y));
         EXPECT_TRUE(Near(BlitPixel(model, 0, x, y), Dyed(LIGHT & c.dim, dye)));
@@ -351,7 +398,7 @@ TEST_F(CpsPlayerTest, AMissingCombinationIsSubstituted) {
     EXPECT_TRUE(P(player)->m_noParts);
     for (const CompositeComponent& component : P(player)->m_componentBase)
         EXPECT_FALSE(component.IsSet());
-    CompositeUpdate();
+    Update();
     EXPECT_EQ(P(player)->m_geometryCount, 0u);
     HandleClose(player);
 }
@@ -395,19 +442,19 @@ TEST_F(CpsPlayerTest, SpecialCostumesHideTheHead) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hat);
         HCompositePlayer player = CompositeCreatePlayer(0, 0, Look(PROFESSION), {0, 0, 0}, nullptr, nullptr);
-        CompositeUpdate();
+        Update();
         if (c.hat)
             CompositeSetItem(player, 8, Item(51, c.hat, 0, NO_DYE, 0, COMPOSITE_ITEM_FLAG_COMPOSITE), 0);
         CompositeSetItem(player, 7, Item(50, 2801, 0, NO_DYE, 0, COMPOSITE_ITEM_FLAG_COMPOSITE), 0);
         EXPECT_EQ(P(player)->m_baseVisible, 0xfff8);
         EXPECT_EQ(P(player)->m_itemVisible, 0xfff8);
-        CompositeUpdate();
+        Update();
         const std::vector<uint32_t> hidden(P(player)->m_geometry, P(player)->m_geometry + P(player)->m_geometryCount);
         EXPECT_EQ(hidden.size(), 4u) << "the body parts only";
         CompositeSetItem(player, 7, 0, 0);
         EXPECT_EQ(P(player)->m_baseVisible, c.afterRemoval);
         EXPECT_EQ(P(player)->m_itemVisible, c.afterRemoval);
-        CompositeUpdate();
+        Update();
         EXPECT_EQ(P(player)->m_geometryCount, c.afterRemoval == 0xffff ? 6u : 5u);
         HandleClose(player);
     }
@@ -420,11 +467,11 @@ TEST_F(CpsPlayerTest, ItemsCoverTheirComponents) {
     const Ids ids = Data();
     HCompositePlayer player = CompositeCreatePlayer(0, 0, Look(PROFESSION), {0, 0, 0}, nullptr, nullptr);
     HModel model = CompositeGetModel(player);
-    CompositeUpdate();
+    Update();
     ASSERT_EQ(P(player)->m_geometryCount, 6u);
     CompositeSetItem(player, 5, Item(60, ids.skinItem, 0, NO_DYE, 0, COMPOSITE_ITEM_FLAG_COMPOSITE), 0);
     CompositeSetItem(player, 4, Item(61, ids.overlayItem, 0, NO_DYE, 0, COMPOSITE_ITEM_FLAG_COMPOSITE), 0);
-    CompositeUpdate();
+    Update();
     EXPECT_EQ(P(player)->m_componentItem[3].m_id, ids.skinItem);
     EXPECT_EQ(P(player)->m_componentClassIndex[2], 2u) << "face, hair, the overlay over it";
     EXPECT_EQ(P(player)->m_componentClassIndex[3], 3u) << "then the item instead of body part 3";
@@ -440,7 +487,7 @@ TEST_F(CpsPlayerTest, ItemsCoverTheirComponents) {
     CompositeRefreshItem(60);
     EXPECT_EQ(P(player)->m_geometryDirty, 0u);
     EXPECT_EQ(P(player)->m_textureDirty & 0x8, 0x8u);
-    CompositeUpdate();
+    Update();
     EXPECT_EQ(std::vector<uint32_t>(P(player)->m_geometry, P(player)->m_geometry + P(player)->m_geometryCount),
               before);
     if (painted) {
@@ -450,7 +497,7 @@ TEST_F(CpsPlayerTest, ItemsCoverTheirComponents) {
     }
     CompositeSetItem(player, 5, 0, 0);
     EXPECT_FALSE(P(player)->m_componentItem[3].IsSet());
-    CompositeUpdate();
+    Update();
     EXPECT_EQ(P(player)->m_componentClassIndex[3], COMPOSITE_CLASS_INDEX_NONE);
     // Items of another profession or with the DEV flag are refused.
     m_log.Read();
@@ -472,15 +519,15 @@ TEST_F(CpsPlayerTest, ItemsCoverTheirComponents) {
 TEST_F(CpsPlayerTest, ADownloadingTextureRepaintsWhenItArrives) {
     const Ids ids = Data();
     HCompositePlayer player = CompositeCreatePlayer(0, 0, Look(PROFESSION), {0, 0, 0}, nullptr, nullptr);
-    CompositeUpdate();
+    Update();
     CompositeSetItem(player, 5, Item(70, ids.lateItem, 0, NO_DYE, 0, COMPOSITE_ITEM_FLAG_COMPOSITE), 0);
     EXPECT_EQ(P(player)->m_pending, 0x8u);
     for (int frame = 0; frame < 3; ++frame) {
-        CompositeUpdate();
+        Update();
         EXPECT_TRUE(ICompositeIsDirty(P(player)));
     }
     ASSERT_TRUE(TestModelWriteArchive(LATE_ARMOUR, 0, GrTestImageFile({512, 512}, LIGHT)));
-    CompositeUpdate();
+    Update();
     EXPECT_EQ(P(player)->m_pending, 0u);
     EXPECT_FALSE(ICompositeIsDirty(P(player)));
     HModel model = CompositeGetModel(player);
@@ -499,7 +546,7 @@ TEST_F(CpsPlayerTest, AppearanceChanges) {
     const uint32_t look = Look(PROFESSION);
     HCompositePlayer player = CompositeCreatePlayer(0, 0, look, {0, 0, 0}, nullptr, nullptr);
     HModel model = CompositeGetModel(player);
-    CompositeUpdate();
+    Update();
     float scale = 0;
     for (uint32_t other : {Look(2), Look(PROFESSION, 1), Look(PROFESSION, 0, 1)}) {
         EXPECT_EQ(CompositeSetAppearance(player, other, &scale), 0);
@@ -526,7 +573,7 @@ TEST_F(CpsPlayerTest, AppearanceChanges) {
         EXPECT_EQ(P(player)->m_geometryDirty, c.geometry);
         EXPECT_EQ(P(player)->m_textureDirty, c.texture);
         EXPECT_EQ(ICompositeIsDirty(P(player)), c.texture != 0);
-        CompositeUpdate();
+        Update();
     }
     HandleClose(model);
     HandleClose(player);
@@ -578,14 +625,15 @@ TEST_F(CpsPlayerTest, TabardsAndTeamColours) {
     if (uint32_t file = *ConstGuildGetEmblemFile(3))
         ASSERT_TRUE(TestModelWriteArchive(file, 0, GrTestImageFile({64, 64}, WHITE)));
     const Ids ids = Data();
+    LoadGuildArt();
     HCompositePlayer player = CompositeCreatePlayer(0, 0, Look(PROFESSION), {0, 0, 0}, nullptr, nullptr);
     HModel model = CompositeGetModel(player);
-    CompositeUpdate();
+    Update();
     const uint32_t tabard[7] = {0x12, 0x34, 0x56, 0, 1, 3, 0};
     CompositeSetTabard(player, tabard, 0);
     EXPECT_EQ(P(player)->m_componentBase[7].m_id, ids.emblem);
     EXPECT_EQ(P(player)->m_geometryDirty & 0x80, 0x80u);
-    CompositeUpdate();
+    Update();
     EXPECT_EQ(P(player)->m_geometryCount, 7u);
     HGrTexture blit = nullptr;
     ModelGetBlitTexture(model, 2, &blit, nullptr);
@@ -605,7 +653,7 @@ TEST_F(CpsPlayerTest, TabardsAndTeamColours) {
     EXPECT_NE(Decode(blit, &dims), style0);
     CompositeClearEmblem(player);
     EXPECT_FALSE(P(player)->m_componentBase[7].IsSet());
-    CompositeUpdate();
+    Update();
     EXPECT_EQ(P(player)->m_geometryCount, 6u);
     HandleClose(blit);
     HandleClose(model);
@@ -625,6 +673,71 @@ TEST_F(CpsPlayerTest, TabardsAndTeamColours) {
     HandleClose(blit);
     HandleClose(model);
     HandleClose(player);
+}
+
+// Item pictures: a model file's picture (stream 1) with its mask (stream 12), dyed through the
+// mask into a 64 x 64 texture when the colour is not the no-dye one; the default pair for a
+// model file without a picture, also when it has a mask only; a one-colour texture for an item
+// composite without geometry or an id that names no item.
+TEST_F(CpsPlayerTest, ItemPictures) {
+    const Ids ids = Data();
+    constexpr uint32_t WITH_PICTURE = 0x7901, WITHOUT = 0x7902, MASK_ONLY = 0x7903;
+    for (uint32_t file : {WITH_PICTURE, WITHOUT, MASK_ONLY})
+        ASSERT_TRUE(TestModelWriteArchive(file, 0, "a model file"));
+    ASSERT_TRUE(TestModelWriteArchive(WITH_PICTURE, 1, GrTestImageFile({32, 32}, 0xFFA07050)));
+    ASSERT_TRUE(TestModelWriteArchive(WITH_PICTURE, 12, GrTestImageFile({32, 32}, 0xFFFFFFFF)));
+    ASSERT_TRUE(TestModelWriteArchive(MASK_ONLY, 12, GrTestImageFile({32, 32}, 0xFFFFFFFF)));
+    ASSERT_TRUE(TestModelWriteArchive(COMPOSITE_UI_DEFAULT_IMAGE, 0, GrTestImageFile({16, 16}, 0xFF00FF00)));
+    ASSERT_TRUE(TestModelWriteArchive(COMPOSITE_UI_DEFAULT_MASK, 0, GrTestImageFile({16, 16}, 0xFFFFFFFF)));
+    ColorAdjust dye;
+    ASSERT_TRUE(ConstItemColorUnpack(0x1234, 0x20000000, 2, &dye));
+    struct {
+        uint32_t id, flags, colour, dye;
+        uint32_t side, pixel;
+        std::vector<std::string> errors;
+    } const cases[] = {
+        {WITH_PICTURE, 0x20000000, 0, 0, 32, 0xFFA07050, {}},
+        {WITH_PICTURE, 0x20000000, 0x1234, 2, 64, Dyed(0xFFA07050, dye), {}},
+        {WITHOUT, 0x20000000, 0, 0, 16, 0xFF00FF00, {"LoadUiTexture(): Model (fileId = 0x7902) missing ui texture."}},
+        {MASK_ONLY, 0x20000000, 0, 0, 16, 0xFF00FF00,
+         {"LoadUiTexture(): Model (fileId = 0x7903) has a ui mask but no ui texture.",
+          "LoadUiTexture(): Model (fileId = 0x7903) missing ui texture."}},
+        {ids.bareItem, COMPOSITE_ITEM_FLAG_COMPOSITE, 0, 0, 0, 0,
+         {"CICompositePlayer::GetCompositeGeometry(): Composite id " + std::to_string(ids.bareItem) +
+              " does not have a geometry file.",
+          "LoadUiTexture(): Composite " + std::to_string(ids.bareItem) + " does not have geometry."}},
+        {ids.hair, COMPOSITE_ITEM_FLAG_COMPOSITE, 0, 0, 0, 0,
+         {"CICompositePlayer::GetCompositeGeometry(): Composite id " + std::to_string(ids.hair) +
+              " is not an item.",
+          "LoadUiTexture(): Composite " + std::to_string(ids.hair) + " does not have geometry."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        m_log.Read();
+        HGrTexture texture = LoadUiTexture(c.id, c.flags, c.colour, c.dye);
+        ASSERT_TRUE(texture);
+        Coord2u dims;
+        const std::vector<uint32_t> pixels = Decode(texture, &dims);
+        EXPECT_EQ(m_log.ReadErrors(), c.errors);
+        if (!c.side) {  // the one-colour texture
+            HGrTexture white = GrBuildColorTexture(0xffffffff);
+            Coord2u whiteDims;
+            EXPECT_EQ(Decode(white, &whiteDims), pixels);
+            EXPECT_EQ(whiteDims.x, dims.x);
+            HandleClose(white);
+            HandleClose(texture);
+            continue;
+        }
+        EXPECT_EQ(dims.x, c.side);
+        EXPECT_TRUE(Near(pixels[dims.x * 4 + 4], c.pixel));
+        HandleClose(texture);
+    }
+    // The item's own file and colour.
+    Item(95, ids.item, 0, NO_DYE, 0, COMPOSITE_ITEM_FLAG_COMPOSITE);
+    HGrTexture texture = CompositeLoadItemUiTexture(95);
+    ASSERT_TRUE(texture);
+    HandleClose(texture);
+    EXPECT_EQ(m_log.ReadErrors(), std::vector<std::string>{"LoadUiTexture(): Model (fileId = 0x7203) missing ui texture."});
 }
 
 }  // namespace
