@@ -165,6 +165,10 @@ HGrTexture LoadUiTexture(uint32_t fileId, uint32_t itemFlags, uint32_t colour, u
     }
     if (!mask)
         return image;
+    // Item pictures are small: read now, so that the dyeing below runs at once instead of
+    // waiting in the texture queues behind the files (whose textures are let go here).
+    IGrTexturePrepare(IGrTextureGet(image));
+    IGrTexturePrepare(IGrTextureGet(mask));
     ColorAdjust adjust;
     if (!ConstItemColorIsDefault(colour, itemFlags) && ConstItemColorUnpack(colour, itemFlags, dye, &adjust)) {
         // The dye goes through the mask on a compressed copy: the texture operations mask
