@@ -5,6 +5,8 @@
 #include "Base/Rtl/Log.h"
 #include "Client/Char/CharData.h"
 #include "Client/Composite/CpsData.h"
+#include "Client/Const/Programmer/ConstChar.h"
+#include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Const/Programmer/ConstCharAppearance.h"
 #include "Client/Const/Programmer/ConstItemColor.h"
 #include "Client/Const/Tool/ConstColorHair.h"
@@ -622,6 +624,13 @@ void CICompositePlayer::SetEmblem(const CompositeTabard* tabard, uint32_t teamCo
     MarkDirty();
 }
 
+void CICompositePlayer::ResetItems() {
+    for (CompositeComponent& item : m_componentItem)
+        item.Clear();
+    m_geometryDirty = m_textureDirty = 0xffff;
+    MarkDirty();
+}
+
 void CICompositePlayer::ClearEmblem() {
     m_componentBase[COMPOSITE_COMPONENT_EMBLEM].Clear();
     m_geometryDirty |= 1u << COMPOSITE_COMPONENT_EMBLEM;
@@ -695,4 +704,92 @@ uint32_t ICompositePlayerGetGeometry(uint32_t compositeId, const CICompositePlay
                  "CICompositePlayer::GetCompositeGeometry(): Composite id %u does not have a geometry file.",
                  compositeId);
     return fileId;
+}
+
+static HModel EmptyItemModel(const Vec3& position) {
+    return ModelCreate(u"", position, 0, nullptr);
+}
+
+HModel CompositeCreateItemModel(uint32_t itemId, const Vec3& position) {
+    ASSERT(itemId);
+    // Items come from the server: one the item client does not know, or not a composite
+    // item, shows nothing.
+    if (!ItemCliValidate(itemId) || !(ItemCliGetData(itemId).flags & COMPOSITE_ITEM_FLAG_COMPOSITE)) {
+        LogWrite(LOG_TYPE_ERROR, "CICompositePlayer::CreateItemModel(): item %u is not a composite item.", itemId);
+        return EmptyItemModel(position);
+    }
+    const ItemCliData& item = ItemCliGetData(itemId);
+    const uint32_t compositeId = item.fileId;
+    const CompositeRecord* record = Record(compositeId);
+    if (!record || CompositeRecordGetType(*record) < COMPOSITE_TYPE_ITEM_FIRST) {
+        LogWrite(LOG_TYPE_ERROR, "CICompositePlayer::CreateItemModel(): Composite id %u is not an item.", compositeId);
+        return EmptyItemModel(position);
+    }
+    char16_t path[FILE_ID_MAX_PATH];
+    if (const uint32_t neutral = record->fileIds[10]) {
+        MakeArchiveFilePath(path, neutral);
+        return ModelCreate(path, position, 0, nullptr);
+    }
+    const CICompositePlayer* controlled = ICompositeGetPlayer(nullptr);
+    unsigned sex = controlled ? controlled->m_sex : 0;
+    uint32_t geometry = record->fileIds[sex ? 5 : 0];
+    if (!geometry) {
+        sex ^= 1;
+        geometry = record->fileIds[sex ? 5 : 0];
+    }
+    if (!geometry) {
+        LogWrite(LOG_TYPE_ERROR, "CICompositePlayer::CreateItemModel(): No geometry defined for composite id %u.",
+                 compositeId);
+        return EmptyItemModel(position);
+    }
+    const unsigned profession = CompositeRecordGetProfession(*record);
+    uint32_t skeleton = 0;
+    if (profession < COMPOSITE_PROFESSIONS) {
+        const unsigned chapter = ConstCharGetProfessionChapter(profession);
+        skeleton = FindSkeleton(0, chapter ? chapter - 1 : 0, sex, profession);
+    }
+    if (!skeleton) {
+        LogWrite(LOG_TYPE_ERROR, "Composite: Failed to find skeleton for composite item %u", compositeId);
+        return EmptyItemModel(position);
+    }
+    HGrTexture blits[MODEL_NUM_TEX_BLITIDS] = {};
+    blits[COMPOSITE_BLIT_ARMOUR] = CompositeTexCreateBlank(COMPOSITE_BLIT_ARMOUR, 1, 0);
+    MakeArchiveFilePath(path, skeleton);
+    HModel model = ModelCreateSkeletonOnly(path, position, PLAYER_MODEL_FLAGS, blits);
+    ASSERT(model);
+    HandleCloseOptional(blits[COMPOSITE_BLIT_ARMOUR]);
+    ModelSetGeometryFileIds(model, 1, &geometry, nullptr);
+    const unsigned component = ComponentOf(compositeId);
+    if (component < COMPOSITE_PLAYER_COMPONENTS) {
+        CompositeComponent part;
+        part.Set(compositeId, sex, 1, nullptr);
+        ColorAdjust adjust;
+        if (!ConstItemColorIsDefault(item.generalWord, item.flags) &&
+            ConstItemColorUnpack(item.generalWord, item.flags, item.generalByte, &adjust))
+            part.SetColor(adjust);
+        part.Blit(model, profession, sex, component, 1);
+    }
+    return model;
+}
+
+uint32_t CompositeGetItemGeometry(uint32_t compositeId) {
+    return ICompositePlayerGetGeometry(compositeId, ICompositeGetPlayer(nullptr));
+}
+
+void CompositeSetComponent(HCompositePlayer handle, uint32_t compositeId, uint32_t colour, uint32_t dye) {
+    ASSERT(compositeId);
+    CICompositePlayer* player = ICompositeGetPlayer(handle);
+    if (!player)
+        return;
+    // Mannequins name their parts from the server's words.
+    if (!Record(compositeId) || !CompositeTestEntry(compositeId)) {
+        LogWrite(LOG_TYPE_ERROR, "CompositeSetComponent: composite %u is not an item: dropped", compositeId);
+        return;
+    }
+    player->SetItemComponent(compositeId, colour, dye ? COMPOSITE_ITEM_FLAG_DYE_FORM : 0, dye);
+}
+
+void CompositeResetItems(HCompositePlayer handle) {
+    if (CICompositePlayer* player = ICompositeGetPlayer(handle))
+        player->ResetItems();
 }

@@ -45,6 +45,12 @@ public:
     void SetEmblem(const CompositeTabard* tabard, uint32_t teamColor);
     void ClearEmblem();
     void GetSummary(CompositeSummary* out) const;
+    // A composite item's part set directly (the item must be in the data).
+    void SetItemComponent(uint32_t compositeId, uint32_t colour, uint32_t itemFlags, uint32_t dye) {
+        SetCompositeItem(compositeId, colour, itemFlags, dye);
+    }
+    // Every item part emptied.
+    void ResetItems();
 
     uint32_t m_appearance;
     CompositeComponent m_componentBase[COMPOSITE_PLAYER_COMPONENTS];
@@ -90,3 +96,13 @@ CICompositePlayer* ICompositeGetPlayer(HandleRec* handle);
 // geometry, else the one of the composite's sex (sex 0 without a composite); 0, logged, for
 // an id that is not an item or has no geometry.
 uint32_t ICompositePlayerGetGeometry(uint32_t compositeId, const CICompositePlayer* composite);
+
+// The single-item model of a composite item (its part on its profession's skeleton, painted
+// at half size); an empty model, logged, for an item that cannot make one.
+HModel CompositeCreateItemModel(uint32_t itemId, const Vec3& position);
+// The item composite's geometry file with the controlled player's sex (0: none, logged).
+uint32_t CompositeGetItemGeometry(uint32_t compositeId);
+// Handle null: the controlled player's composite; nothing happens without one. A composite
+// id that names no item in the data is logged and dropped.
+void CompositeSetComponent(HCompositePlayer composite, uint32_t compositeId, uint32_t colour, uint32_t dye);
+void CompositeResetItems(HCompositePlayer composite);

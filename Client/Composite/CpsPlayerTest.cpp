@@ -740,4 +740,77 @@ TEST_F(CpsPlayerTest, ItemPictures) {
     EXPECT_EQ(m_log.ReadErrors(), std::vector<std::string>{"LoadUiTexture(): Model (fileId = 0x7203) missing ui texture."});
 }
 
+// The single-item model: a composite item's part on its profession's skeleton with only the
+// armour texture, its geometry the item's; a neutral geometry makes the model alone; what
+// makes none is logged and gives an empty model.
+TEST_F(CpsPlayerTest, SingleItemModels) {
+    const Ids ids = Data();
+    struct {
+        uint32_t itemId, compositeId, flags;
+        bool built;
+        std::vector<std::string> errors;
+    } const cases[] = {
+        {101, ids.item, COMPOSITE_ITEM_FLAG_COMPOSITE, true, {}},
+        {102, ids.bareItem, COMPOSITE_ITEM_FLAG_COMPOSITE, false,
+         {"CICompositePlayer::CreateItemModel(): No geometry defined for composite id " + std::to_string(ids.bareItem) +
+          "."}},
+        {103, ids.hair, COMPOSITE_ITEM_FLAG_COMPOSITE, false,
+         {"CICompositePlayer::CreateItemModel(): Composite id " + std::to_string(ids.hair) + " is not an item."}},
+        {104, 999, COMPOSITE_ITEM_FLAG_COMPOSITE, false,
+         {"CICompositePlayer::CreateItemModel(): Composite id 999 is not an item."}},
+        {105, ids.item, 0, false, {"CICompositePlayer::CreateItemModel(): item 105 is not a composite item."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.itemId);
+        Item(c.itemId, c.compositeId, 0, 0x1234, 2, c.flags | 0x20000000);
+        m_log.Read();
+        HModel model = CompositeCreateItemModel(c.itemId, {0, 0, 0});
+        ASSERT_TRUE(model);
+        EXPECT_EQ(m_log.ReadErrors(), c.errors);
+        HGrTexture armour = nullptr, skin = nullptr;
+        ModelGetBlitTexture(model, 1, &armour, nullptr);
+        ModelGetBlitTexture(model, 0, &skin, nullptr);
+        EXPECT_EQ(armour != nullptr, c.built);
+        EXPECT_FALSE(skin);
+        if (armour) {
+            Coord2u dims;
+            Decode(armour, &dims);
+            EXPECT_EQ(dims.x, 256u) << "half size";
+        }
+        HandleCloseOptional(armour);
+        HandleClose(model);
+    }
+    EXPECT_EQ(CompositeGetItemGeometry(ids.item), (uint32_t)PART_FILE);
+}
+
+// Parts set directly by composite id (as mannequins do) and all item parts emptied at once;
+// ids the data do not know as items are dropped.
+TEST_F(CpsPlayerTest, ComponentsSetDirectlyAndReset) {
+    const Ids ids = Data();
+    HCompositePlayer player = CompositeCreatePlayer(0, 0, Look(PROFESSION), {0, 0, 0}, nullptr, nullptr);
+    Update();
+    CompositeSetComponent(player, ids.item, 0x1234, 2);
+    CompositeSetComponent(player, ids.overlayItem, NO_DYE, 0);
+    CompositeSetComponent(player, ids.hair, NO_DYE, 0);
+    CompositeSetComponent(player, 999, NO_DYE, 0);
+    EXPECT_EQ(m_log.ReadErrors(), (std::vector<std::string>{
+                                      "CompositeSetComponent: composite " + std::to_string(ids.hair) +
+                                          " is not an item: dropped",
+                                      "CompositeSetComponent: composite 999 is not an item: dropped"}));
+    EXPECT_EQ(P(player)->m_componentItem[3].m_id, ids.item);
+    EXPECT_TRUE(P(player)->m_componentItem[3].m_hasColor[0]);
+    EXPECT_EQ(P(player)->m_componentItem[2].m_id, ids.overlayItem);
+    Update();
+    EXPECT_EQ(P(player)->m_geometryCount, 7u);
+    CompositeResetItems(player);
+    for (const CompositeComponent& item : P(player)->m_componentItem)
+        EXPECT_FALSE(item.IsSet());
+    Update();
+    EXPECT_EQ(P(player)->m_geometryCount, 6u);
+    // Without a composite nothing happens.
+    CompositeSetComponent(nullptr, ids.item, NO_DYE, 0);
+    CompositeResetItems(nullptr);
+    HandleClose(player);
+}
+
 }  // namespace
