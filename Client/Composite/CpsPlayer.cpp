@@ -580,7 +580,8 @@ void CICompositePlayer::GetSummary(CompositeSummary* out) const {
     unsigned count = 0;
     for (unsigned slot : {4u, 2u, 6u, 3u, 5u}) {
         const CompositeSlotData& data = m_slotItemData[slot];
-        if (!IsCompositeItem(data))
+        // Listed by the item's flag: the server reads the ids, whether or not these data know them.
+        if (!data.fileId || !(data.flags & COMPOSITE_ITEM_FLAG_COMPOSITE))
             continue;
         out->words[COMPOSITE_SUMMARY_IDS + count] = data.fileId;
         out->words[COMPOSITE_SUMMARY_COLOURS + count] = data.colour;
