@@ -2,14 +2,19 @@
 // mask) and a dyed armour texture, into the skin, armour and tabard blit textures, and the
 // team colour into the tabard, through the texture modifications, against libsquish
 // compressing the same pixels (the three blit textures at full size with its range fit). The
-// work textures exist before the timing starts; the heap blocks per paint are counted.
+// tabard's shape art is in a temporary archive; the work textures exist before the timing
+// starts; the heap blocks per paint are counted (none are expected).
 
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
+#include "Client/Composite/CpsCache.h"
 #include "Client/Composite/CpsTex.h"
 #include "Engine/Gr/GrTextureMod.h"
 #include "Engine/Model/ModelApi.h"
 
+#include "Client/Const/Programmer/ConstGuild.h"
+#include "Engine/Gr/GrImage.h"
+#include "Base/Rtl/File.h"
 #include "Tests/Support/TestModelFile.h"
 #include "bench/BenchAlloc.h"
 #include "bench/BenchMain.h"
@@ -18,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <squish.h>
 
+#include <filesystem>
 #include <vector>
 
 constexpr unsigned BENCH_CPS_PROFESSION = 1;
@@ -40,9 +46,37 @@ std::string BoxFile() {
     return TestModelExpanded(&geometry, &skeleton);
 }
 
+// A one-level ARGB DDS file of one colour.
+std::string ImageFile(const Coord2u& dims, uint32_t colour) {
+    void** slots = GrImageCreate(GR_FORMAT_ARGB_8888, dims, 1, nullptr);
+    for (uint32_t i = 0; i < dims.x * dims.y; ++i)
+        ((uint32_t*)slots[0])[i] = colour;
+    TArray<uint8_t> file;
+    GrImageSaveToMemory(&file, u"image.dds", slots, nullptr, GR_FORMAT_ARGB_8888, dims, 1);
+    GrImageFree(slots);
+    return std::string((const char*)file.Ptr(), file.Count());
+}
+
 class BenchCpsWorld {
 public:
     BenchCpsWorld() : m_fixture(BoxFile()) {
+        // The tabard's shape art in an archive of its own, as the game has it.
+        char folder[] = "/tmp/BenchCpsPaint.XXXXXX";
+        if (!mkdtemp(folder))
+            abort();
+        m_folder = folder;
+        const std::string name = m_folder + "/Tn.dat";
+        const std::u16string path(name.begin(), name.end());
+        PropContext* context = PropContextGet();
+        PropContextSet(nullptr);
+        m_archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+        if (!m_archive)
+            abort();
+        FileSetDefaultArchive(m_archive);
+        PropContextSet(context);
+        for (unsigned k = 0; k < 2; ++k)
+            if (uint32_t file = ConstGuildGetTabardBaseFiles(0)[k])
+                TestModelWriteArchive(file, 0, ImageFile({256, 128}, 0xFFA06040));
         GrTextureSetModificationLimit(0);
         HGrTexture blits[6] = {};
         for (unsigned id = 0; id < 3; ++id)
@@ -62,7 +96,15 @@ public:
             HandleClose(texture);
         HandleClose(m_model);
         ICompositeTexClearWork();
+        CompositeCacheClear();
         GrTextureSetModificationLimit(1);
+        PropContext* context = PropContextGet();
+        PropContextSet(nullptr);
+        FileSetDefaultArchive(nullptr);
+        HandleClose(m_archive);
+        PropContextSet(context);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
     }
     void Paint() {
         for (unsigned c = 0; c < BENCH_CPS_COMPONENTS; ++c) {
@@ -75,6 +117,8 @@ public:
     }
 
     CBenchModelFixture m_fixture;
+    std::string m_folder;
+    HArchive m_archive = nullptr;
     HModel m_model = nullptr;
     HGrTexture m_tabard = nullptr, m_skin = nullptr, m_armour = nullptr, m_mask = nullptr;
     CompositeColor m_colour;
