@@ -1,4 +1,5 @@
 #include "Client/Composite/CpsCache.h"
+#include "Client/Composite/CpsTex.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/File.h"
@@ -131,6 +132,7 @@ void CompositeCacheClear() {
         Drop(&s_textures, node, &s_textureCount);
     while (CacheNode* node = s_skins.Head())
         Drop(&s_skins, node, &s_skinCount);
+    ICompositeTexClearWork();
 }
 
 unsigned ICompositeCacheGetTextureCount() {

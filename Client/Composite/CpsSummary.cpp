@@ -1,12 +1,13 @@
 #include "Client/Composite/CpsSummary.h"
 
-static CompositeSummary s_own;
+#include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Client/Composite/CpsPlayer.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the summary's words are little-endian in memory");
 
 void CompositeGetSummary(const void* handle, CompositeSummary* out) {
-    // Other composites' summaries come with their handles; none is open yet.
-    *out = handle ? CompositeSummary{} : s_own;
-}
-
-void CompositeSetOwnSummary(const CompositeSummary& summary) {
-    s_own = summary;
+    ASSERT(out);
+    *out = {};
+    if (const CICompositePlayer* player = ICompositeGetPlayer((HandleRec*)handle))
+        player->GetSummary(out);
 }

@@ -1,11 +1,12 @@
 #pragma once
-// Team colours drawn into a texture. At its start here: the texture is tinted with the
-// colour; drawing the emblem's shapes comes with the composite models' emblem art.
+// A team colour or a guild tabard painted into a texture, for gadgets and composites
+// (Client/Composite/CpsTex.h does the painting).
 
 #include <stdint.h>
 
 struct HandleRec;
 typedef HandleRec* HGrTexture;
 
-// colour: a numbered colour 1 to 7; any other changes nothing.
-void CompositeMakeTexture(HGrTexture texture, uint32_t flags, const uint32_t* emblem, uint32_t colour);
+// tabard: the server's seven words (Client/Composite/CpsTex.h CompositeTabard) or null;
+// colour: a numbered colour 1 to 7 or 0. Nothing happens with neither.
+void CompositeMakeTexture(HGrTexture texture, uint32_t resolution, const uint32_t* tabard, uint32_t colour);
