@@ -11,7 +11,7 @@
 
 #include <string.h>
 
-static const char s_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+static constexpr char s_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr unsigned TEMPLATE_CODE_GROWTH = 256;
 constexpr uint32_t TEMPLATE_ATTRIB_VALUE_MAX = 12;
 // The skill row's type byte of a skill a bar may hold.
