@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Product.h"
+#include "Client/Const/Programmer/ConstKey.h"
 #include "Client/Friend/Cli/FriendFeature.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
@@ -13,6 +14,7 @@
 #include "Client/Ui/Dialog/DlgKey.h"
 #include "Client/Ui/Dialog/DlgOptSound.h"
 #include "Client/Ui/UiMsg.h"
+#include "Client/Ui/UiRoot.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlPage.h"
@@ -21,6 +23,7 @@
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrGamepad.h"
+#include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
@@ -188,6 +191,10 @@ uint32_t DlgOptionsCreate(uint32_t parentId, uint32_t style, uint32_t childCode)
     FrameSubclass(frame, UiCtlDlgProc,
                   FeatureIsEnabled(FEATURE_MOBILE_HUD) ? DLG_OPTIONS_CHROME_MOBILE : DLG_OPTIONS_CHROME);
     FrameSetTitle(frame, TextBuildCoded(DLG_OPTIONS_TEXT_TITLE));
+    // The title bar names the key that opens the window; with no key bound it names none.
+    uint32_t enumIndex = 0, key = 0;
+    if (FrameKeyEnumFromOsKey(UI_KEY_OPTIONS, &enumIndex, &key))
+        FrameSetHotkeyText(frame, ConstKeyGetName(key));
     FrameSetForm(frame, u"UiOptions");
     return frame;
 }
