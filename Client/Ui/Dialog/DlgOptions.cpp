@@ -60,6 +60,13 @@ const PageSpec PAGES[] = {
     {DLG_OPTIONS_PAGE_GAMEPAD, 79605, DlgOptGamepadProc, true},
 };
 
+// The title bar names the first key bound to the action that opens the window; with no key
+// bound it names none.
+void SetHotkeyText(uint32_t frame) {
+    uint32_t enumIndex = 0, key = 0;
+    FrameSetHotkeyText(frame, FrameKeyEnumFromOsKey(UI_KEY_OPTIONS, &enumIndex, &key) ? ConstKeyGetName(key) : u"");
+}
+
 bool IsPregame(uint32_t frame) {
     return FrameTestStyles(frame, DLG_OPTIONS_STYLE_PREGAME) != 0;
 }
@@ -92,6 +99,8 @@ public:
     void OnCreate(uintptr_t) {
         uint32_t frame = ThisFrame();
         FrameSetGamepadFlags(frame, 0, GAMEPAD_FLAG_NAVIGATION);
+        // A binding changed on the key page shows in the title at once.
+        FrameRegisterMessage(frame, FRAME_MSG_KEY_REMAP);
         TArray<char16_t> header;
         TextBufferSetArgs(&header, TEXT_HEADER,
                           {{TEXT_PARAM_NUM1, RtlGetBuildId()}, {TEXT_PARAM_STR1, ProductGetShortName()}});
@@ -141,6 +150,8 @@ public:
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uint32_t*) {
         if (hdr.msgId == FRAME_MSG_MOVE_END || hdr.msgId == FRAME_MSG_SIZE_END)
             SavePlacement();
+        else if (hdr.msgId == FRAME_MSG_KEY_REMAP)
+            SetHotkeyText(ThisFrame());
         return false;
     }
 
@@ -191,10 +202,7 @@ uint32_t DlgOptionsCreate(uint32_t parentId, uint32_t style, uint32_t childCode)
     FrameSubclass(frame, UiCtlDlgProc,
                   FeatureIsEnabled(FEATURE_MOBILE_HUD) ? DLG_OPTIONS_CHROME_MOBILE : DLG_OPTIONS_CHROME);
     FrameSetTitle(frame, TextBuildCoded(DLG_OPTIONS_TEXT_TITLE));
-    // The title bar names the key that opens the window; with no key bound it names none.
-    uint32_t enumIndex = 0, key = 0;
-    if (FrameKeyEnumFromOsKey(UI_KEY_OPTIONS, &enumIndex, &key))
-        FrameSetHotkeyText(frame, ConstKeyGetName(key));
+    SetHotkeyText(frame);
     FrameSetForm(frame, u"UiOptions");
     return frame;
 }

@@ -189,6 +189,20 @@ TEST_F(DlgOptionsTest, TheTitleNamesTheFirstKeyThatOpensTheWindow) {
         EXPECT_EQ(std::u16string(FrameGetHotkeyText(window)), c.hotkey) << c.name;
         FrameDestroy(window);
     }
+    // A binding changed while the window is open shows at once; unbound, the text goes.
+    uint32_t window = Open();
+    std::vector<uint32_t> remap(FRAME_KEY_REMAP_ENTRIES);
+    FrameGetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, remap.data());
+    remap['J'] = UI_KEY_OPTIONS;
+    FrameSetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, remap.data());
+    for (int i = 0; i < 4; ++i)
+        TextCacheTick(200);
+    EXPECT_EQ(std::u16string(FrameGetHotkeyText(window)), u"J");
+    remap['J'] = 'J';
+    FrameSetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, remap.data());
+    for (int i = 0; i < 4; ++i)
+        TextCacheTick(200);
+    EXPECT_EQ(std::u16string(FrameGetHotkeyText(window)), u"");
     FrameSetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, saved.data());
 }
 
