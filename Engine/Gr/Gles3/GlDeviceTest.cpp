@@ -394,7 +394,9 @@ TEST_F(GlDeviceTest, MultiSamplingTakesItsSamplesWithTheNextSurfaceAndObjectsSta
     };
     const Case cases[] = {
         {3, false, 4}, {3, true, 4}, {0, false, 0}, {1, true, 4}, {4, false, 4}, {99, false, 4}, {0, true, 0},
+        {4, true, 4},
     };
+    GlTestLog log;
     uint32_t color = 0xFF102030;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << (c.byReset ? " by reset" : " by check"));
@@ -420,5 +422,7 @@ TEST_F(GlDeviceTest, MultiSamplingTakesItsSamplesWithTheNextSurfaceAndObjectsSta
             ASSERT_EQ(p, color);
         GrDeviceEndFrame(device);
     }
+    // Said when the configuration changes, not at every surface.
+    EXPECT_EQ(log.Count("No EGL configuration with 8 samples; 4 samples instead"), 1u);
     GL_CALL(glDeleteTextures)(1, &texture);
 }
