@@ -180,7 +180,8 @@ uint32_t GlCreateDevice(GlContext* context, const void* record) {
 
     EGLDisplay display = Display();
     if (ChooseConfig(context->surfaceIsWindow != 0, 0, &context->eglConfig)) {
-        context->devContext = EGL_CALL(eglCreateContext)(display, context->eglConfig, EGL_NO_CONTEXT, CONTEXT_ATTRIBUTES);
+        context->devContext =
+            EGL_CALL(eglCreateContext)(display, context->eglConfig, EGL_NO_CONTEXT, CONTEXT_ATTRIBUTES);
         if (context->devContext != EGL_NO_CONTEXT)
             return DDI_RESULT_OK;
     }
