@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Product.h"
+#include "Client/Const/Programmer/ConstKey.h"
 #include "Client/Friend/Cli/FriendFeature.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
@@ -13,6 +14,7 @@
 #include "Client/Ui/Dialog/DlgKey.h"
 #include "Client/Ui/Dialog/DlgOptSound.h"
 #include "Client/Ui/UiMsg.h"
+#include "Client/Ui/UiRoot.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlPage.h"
@@ -21,6 +23,7 @@
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrGamepad.h"
+#include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
@@ -57,6 +60,13 @@ const PageSpec PAGES[] = {
     {DLG_OPTIONS_PAGE_GAMEPAD, 79605, DlgOptGamepadProc, true},
 };
 
+// The title bar names the first key bound to the action that opens the window; with no key
+// bound it names none.
+void SetHotkeyText(uint32_t frame) {
+    uint32_t enumIndex = 0, key = 0;
+    FrameSetHotkeyText(frame, FrameKeyEnumFromOsKey(UI_KEY_OPTIONS, &enumIndex, &key) ? ConstKeyGetName(key) : u"");
+}
+
 bool IsPregame(uint32_t frame) {
     return FrameTestStyles(frame, DLG_OPTIONS_STYLE_PREGAME) != 0;
 }
@@ -89,6 +99,8 @@ public:
     void OnCreate(uintptr_t) {
         uint32_t frame = ThisFrame();
         FrameSetGamepadFlags(frame, 0, GAMEPAD_FLAG_NAVIGATION);
+        // A binding changed on the key page shows in the title at once.
+        FrameRegisterMessage(frame, FRAME_MSG_KEY_REMAP);
         TArray<char16_t> header;
         TextBufferSetArgs(&header, TEXT_HEADER,
                           {{TEXT_PARAM_NUM1, RtlGetBuildId()}, {TEXT_PARAM_STR1, ProductGetShortName()}});
@@ -138,6 +150,8 @@ public:
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uint32_t*) {
         if (hdr.msgId == FRAME_MSG_MOVE_END || hdr.msgId == FRAME_MSG_SIZE_END)
             SavePlacement();
+        else if (hdr.msgId == FRAME_MSG_KEY_REMAP)
+            SetHotkeyText(ThisFrame());
         return false;
     }
 
@@ -188,6 +202,7 @@ uint32_t DlgOptionsCreate(uint32_t parentId, uint32_t style, uint32_t childCode)
     FrameSubclass(frame, UiCtlDlgProc,
                   FeatureIsEnabled(FEATURE_MOBILE_HUD) ? DLG_OPTIONS_CHROME_MOBILE : DLG_OPTIONS_CHROME);
     FrameSetTitle(frame, TextBuildCoded(DLG_OPTIONS_TEXT_TITLE));
+    SetHotkeyText(frame);
     FrameSetForm(frame, u"UiOptions");
     return frame;
 }

@@ -20,6 +20,7 @@
 #include "Client/Ui/UiInput.h"
 #include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiMsg.h"
+#include "Client/Ui/UiRoot.h"
 #include "Client/Ui/UiTestHome.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDropList.h"
@@ -29,6 +30,7 @@
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrMessage.h"
+#include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Frame/FrText.h"
@@ -155,6 +157,53 @@ TEST_F(DlgOptionsTest, PregameVariantDisablesKeysAndCustomisationAndKeepsItsPlac
     EXPECT_FLOAT_EQ(pregame->right - pregame->left, size.x);
     EXPECT_FLOAT_EQ(pregame->top - pregame->bottom, size.y);
     EXPECT_NE(PrefGetWindow(DLG_OPTIONS_PREF_WINDOW)->flags & ~0x41u, DLG_OPTIONS_WINDOW_SAVED);
+}
+
+TEST_F(DlgOptionsTest, TheTitleNamesTheFirstKeyThatOpensTheWindow) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> bound;  // key codes remapped to the window's key action
+        std::u16string hotkey;
+    };
+    const Case cases[] = {
+        {"one key", {'O'}, u"O"},
+        {"the lowest key code of two", {'P', 'K'}, u"K"},
+        {"no key", {}, u""},
+    };
+    // A printable key is named by its character through text 8 ("%str1%").
+    CTestTextFileWriter writer;
+    for (uint32_t id = 0; id < STRINGS_PER_FILE; ++id)
+        writer.AddUtf16(id == 8 ? u"%str1%" : u"text " + std::u16string(1, (char16_t)(u'A' + id)));
+    m_loader.AddFile(m_path, writer.Bytes()).present = false;
+    std::vector<uint32_t> saved(FRAME_KEY_REMAP_ENTRIES);
+    FrameGetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, saved.data());
+    for (const Case& c : cases) {
+        std::vector<uint32_t> remap(FRAME_KEY_REMAP_ENTRIES);
+        for (uint32_t k = 0; k < FRAME_KEY_REMAP_ENTRIES; ++k)
+            remap[k] = saved[k] == UI_KEY_OPTIONS ? k : saved[k];
+        for (uint32_t k : c.bound)
+            remap[k] = UI_KEY_OPTIONS;
+        FrameSetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, remap.data());
+        uint32_t window = Open();
+        Arrive();
+        EXPECT_EQ(std::u16string(FrameGetHotkeyText(window)), c.hotkey) << c.name;
+        FrameDestroy(window);
+    }
+    // A binding changed while the window is open shows at once; unbound, the text goes.
+    uint32_t window = Open();
+    std::vector<uint32_t> remap(FRAME_KEY_REMAP_ENTRIES);
+    FrameGetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, remap.data());
+    remap['J'] = UI_KEY_OPTIONS;
+    FrameSetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, remap.data());
+    for (int i = 0; i < 4; ++i)
+        TextCacheTick(200);
+    EXPECT_EQ(std::u16string(FrameGetHotkeyText(window)), u"J");
+    remap['J'] = 'J';
+    FrameSetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, remap.data());
+    for (int i = 0; i < 4; ++i)
+        TextCacheTick(200);
+    EXPECT_EQ(std::u16string(FrameGetHotkeyText(window)), u"");
+    FrameSetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, saved.data());
 }
 
 TEST_F(DlgOptionsTest, OnlyASavedRecordMovesTheWindowAndAnUnusableOneIsIgnored) {

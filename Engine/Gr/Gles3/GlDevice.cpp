@@ -22,6 +22,7 @@
 
 enum : uint32_t {
     METRIC_GAMMA = 4,  // 16.16 fixed point; 0 leaves the display's own
+    METRIC_MULTISAMPLE = 5,  // level 0-4
     METRIC_X = 6,
     METRIC_Y = 7,
     METRIC_SHADER_QUALITY = 9,
@@ -80,6 +81,81 @@ static void DestroySurface(GlContext* context) {
     context->devSurface = EGL_NO_SURFACE;
 }
 
+static const EGLint CONTEXT_ATTRIBUTES[] = {EGL_CONTEXT_CLIENT_VERSION, 3, EGL_NONE};
+// The samples of each multi-sampling level; higher levels take the last.
+static const EGLint SAMPLES_BY_LEVEL[] = {0, 2, 3, 4, 8};
+
+// The configuration with at least samples samples (none for 0), the fewest such: EGL sorts
+// them first.
+static bool ChooseConfig(bool window, EGLint samples, EGLConfig* config) {
+    // The surface type of the surface to be made: without it nothing matches off-screen.
+    const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
+                                 EGL_COLOR_BUFFER_TYPE, EGL_RGB_BUFFER,
+                                 EGL_RED_SIZE, 8,
+                                 EGL_GREEN_SIZE, 8,
+                                 EGL_BLUE_SIZE, 8,
+                                 EGL_DEPTH_SIZE, 24,
+                                 EGL_STENCIL_SIZE, 8,
+                                 EGL_SURFACE_TYPE, window ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT,
+                                 EGL_SAMPLE_BUFFERS, samples ? 1 : 0,
+                                 EGL_SAMPLES, samples,
+                                 EGL_NONE};
+    EGLint found = 0;
+    return EGL_CALL(eglChooseConfig)(Display(), attributes, config, 1, &found) && found >= 1;
+}
+
+static EGLint ConfigSamples(EGLConfig config) {
+    EGLint samples = 0;
+    EGL_CALL(eglGetConfigAttrib)(Display(), config, EGL_SAMPLES, &samples);
+    return samples;
+}
+
+// The multi-sampling level takes effect with the surface: a surface of another sample count
+// needs a configuration of its own, and a context made on that configuration. The new context
+// shares the old one's objects (textures, buffers, shaders, programs, samplers), so they stay;
+// the objects that are never shared (vertex arrays, framebuffers) and the bindings go with
+// the old context. A level no configuration offers takes the nearest one below it; a context
+// that cannot be made leaves the old configuration in use. Called with no surface current.
+static void SelectSamples(GlContext* context) {
+    uint32_t level = MetricOr(context, METRIC_MULTISAMPLE, 0);
+    constexpr uint32_t LEVELS = sizeof(SAMPLES_BY_LEVEL) / sizeof(SAMPLES_BY_LEVEL[0]);
+    if (level >= LEVELS)
+        level = LEVELS - 1;
+    EGLConfig config = nullptr;
+    uint32_t chosen = level + 1;
+    while (chosen-- > 0)
+        if (ChooseConfig(context->surfaceIsWindow != 0, SAMPLES_BY_LEVEL[chosen], &config))
+            break;
+    if (chosen > LEVELS || config == context->eglConfig)
+        return;
+    if (chosen != level)
+        LogWrite(LOG_TYPE_DEBUG, "No EGL configuration with %d samples; %d samples instead",
+                 (int)SAMPLES_BY_LEVEL[level], (int)ConfigSamples(config));
+    EGLDisplay display = Display();
+    EGLContext made = EGL_CALL(eglCreateContext)(display, config, context->devContext, CONTEXT_ATTRIBUTES);
+    if (made == EGL_NO_CONTEXT) {
+        LogWrite(LOG_TYPE_ERROR, "eglCreateContext for %d samples failed: EGL error 0x%x; %d samples stay",
+                 (int)ConfigSamples(config), (unsigned)EGL_CALL(eglGetError)(), (int)ConfigSamples(context->eglConfig));
+        return;
+    }
+    if (EGL_CALL(eglGetCurrentContext)() == context->devContext)
+        EGL_CALL(eglMakeCurrent)(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    EGL_CALL(eglDestroyContext)(display, context->devContext);
+    context->devContext = made;
+    context->eglConfig = config;
+    context->targetFramebuffer = 0;
+    context->boundFramebuffer = 0;
+    context->bufferActiveArray = 0;
+    context->boundUniformBuffer = 0;
+    context->activeTextureUnit = 0;
+    context->texBoundCount = 0;
+    // The target's framebuffer went with the old context: drawing goes to the surface until
+    // a target is set again.
+    context->devRenderTarget = DDI_INVALID_ID;
+    context->depthDisabled = 0;
+    context->targetDepthTexture = {};
+}
+
 uint32_t GlCreateDevice(GlContext* context, const void* record) {
     DdiCmdCreateContext cmd = DdiRead<DdiCmdCreateContext>(record);
     bool acquired = GlEglAcquire();
@@ -103,20 +179,9 @@ uint32_t GlCreateDevice(GlContext* context, const void* record) {
     context->surfaceIsWindow = GlEglIsX11() && handle && handle->x11Window;
 
     EGLDisplay display = Display();
-    // The surface type of the surface to be made: without it nothing matches off-screen.
-    const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
-                                 EGL_COLOR_BUFFER_TYPE, EGL_RGB_BUFFER,
-                                 EGL_RED_SIZE, 8,
-                                 EGL_GREEN_SIZE, 8,
-                                 EGL_BLUE_SIZE, 8,
-                                 EGL_DEPTH_SIZE, 24,
-                                 EGL_STENCIL_SIZE, 8,
-                                 EGL_SURFACE_TYPE, context->surfaceIsWindow ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT,
-                                 EGL_NONE};
-    EGLint found = 0;
-    if (EGL_CALL(eglChooseConfig)(display, attributes, &context->eglConfig, 1, &found) && found >= 1) {
-        const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 3, EGL_NONE};
-        context->devContext = EGL_CALL(eglCreateContext)(display, context->eglConfig, EGL_NO_CONTEXT, contextAttributes);
+    if (ChooseConfig(context->surfaceIsWindow != 0, 0, &context->eglConfig)) {
+        context->devContext =
+            EGL_CALL(eglCreateContext)(display, context->eglConfig, EGL_NO_CONTEXT, CONTEXT_ATTRIBUTES);
         if (context->devContext != EGL_NO_CONTEXT)
             return DDI_RESULT_OK;
     }
@@ -177,6 +242,7 @@ static uint32_t GlRecreateSurface(GlContext* context) {
     DestroySurface(context);
     if (!context->devWindow)
         return 0;
+    SelectSamples(context);
     if (context->surfaceIsWindow) {
         const Win32WindowHandle* handle = context->devWindow->GetHwnd();
         context->devSurface = EGL_CALL(eglCreateWindowSurface)(display, context->eglConfig,

@@ -367,3 +367,62 @@ TEST_F(GlDeviceTest, VerticalSyncAndGammaFollowTheirMetrics) {
         EXPECT_FLOAT_EQ(context->devWindow->m_gamma, g.gamma) << g.fixed;
     }
 }
+
+// The multi-sampling level takes effect with the next surface, by the check that its change
+// marks or by a reset: the surface has the level's samples (llvmpipe offers 4, so levels 1 to
+// 3 get 4 and level 4's 8 falls back to them), a texture made before stays, and clearing
+// still reads back exactly.
+TEST_F(GlDeviceTest, MultiSamplingTakesItsSamplesWithTheNextSurfaceAndObjectsStay) {
+    HGrDevice device = Create(32, 32);
+    ASSERT_NE(device, nullptr);
+    GlContext* context = GlTestContext(device);
+    ASSERT_TRUE(GrDeviceValidate(device));
+    GLint samples = -1;
+    GL_CALL(glGetIntegerv)(GL_SAMPLES, &samples);
+    EXPECT_EQ(samples, 0);
+    GLuint texture = 0;
+    GL_CALL(glGenTextures)(1, &texture);
+    GL_CALL(glBindTexture)(GL_TEXTURE_2D, texture);
+    const uint32_t texel = 0xFF00FF00;
+    GL_CALL(glTexImage2D)(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &texel);
+    GL_CALL(glBindTexture)(GL_TEXTURE_2D, 0);
+
+    struct Case {
+        uint32_t level;
+        bool byReset;
+        GLint samples;
+    };
+    const Case cases[] = {
+        {3, false, 4}, {3, true, 4}, {0, false, 0}, {1, true, 4}, {4, false, 4}, {99, false, 4}, {0, true, 0},
+        {4, true, 4},
+    };
+    GlTestLog log;
+    uint32_t color = 0xFF102030;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << (c.byReset ? " by reset" : " by check"));
+        if (c.byReset) {
+            GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, 5, c.level);
+            IGrDeviceGet(device)->m_pending = 0;  // only the reset makes the surface again
+            uint32_t reset[2] = {sizeof(DdiCmd), DDI_CMD_RESET};
+            ASSERT_EQ(Dispatch(context, reset), DDI_RESULT_OK);
+        } else {
+            GrDeviceSetModeMetric(device, GR_MODE_WINDOWED, 5, c.level);
+            ASSERT_TRUE(GrDeviceValidate(device));
+        }
+        ASSERT_NE(context->devSurface, EGL_NO_SURFACE);
+        EGLint configSamples = -1;
+        EGL_CALL(eglGetConfigAttrib)(GlEglGetDisplay(), context->eglConfig, EGL_SAMPLES, &configSamples);
+        EXPECT_EQ(configSamples, c.samples);
+        GL_CALL(glGetIntegerv)(GL_SAMPLES, &samples);
+        EXPECT_EQ(samples, c.samples);
+        EXPECT_TRUE(GL_CALL(glIsTexture)(texture));
+        color += 0x00040404;
+        GrDeviceClear(device, 1, color);
+        for (uint32_t p : GlTestRead(device, 32, 32))
+            ASSERT_EQ(p, color);
+        GrDeviceEndFrame(device);
+    }
+    // Said when the configuration changes, not at every surface.
+    EXPECT_EQ(log.Count("No EGL configuration with 8 samples; 4 samples instead"), 1u);
+    GL_CALL(glDeleteTextures)(1, &texture);
+}

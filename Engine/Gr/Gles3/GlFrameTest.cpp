@@ -465,4 +465,34 @@ TEST_F(GL_FRAME_TEST, AFrameOfLayersLightsHazeAndATargetMatchesItsPictureAndTheF
     EXPECT_EQ(GL_CALL(glGetError)(), (GLenum)GL_NO_ERROR);
 }
 
+// The multi-sampling level chosen after a frame was drawn takes effect with the next surface,
+// on a context of its own: the programs, textures and geosets made for the first frame draw
+// the same frame again, only the quads' edges blended with their surroundings.
+TEST_F(GL_FRAME_TEST, AFrameDrawnAgainAfterMultiSamplingIsTurnedOnMatchesItsPictureWithSmoothEdges) {
+    DrawFrame();
+    std::vector<uint32_t> single = GlTestRead(m_device, W, H);
+    GrDeviceEndFrame(m_device);
+    EGLContext before = m_context->devContext;
+    GrDeviceSetModeMetric(m_device, GR_MODE_WINDOWED, 5, 3);
+    ASSERT_TRUE(GrDeviceValidate(m_device));
+    EXPECT_NE(m_context->devContext, before);
+    GLint samples = 0;
+    GL_CALL(glGetIntegerv)(GL_SAMPLES, &samples);
+    EXPECT_EQ(samples, 4);
+
+    DrawFrame();
+    std::vector<uint32_t> multi = GlTestRead(m_device, W, H);
+    unsigned changed = 0;
+    for (size_t i = 0; i < multi.size(); ++i)
+        changed += multi[i] != single[i];
+    // Some edge pixels are blends now; the quads' insides are not.
+    EXPECT_GT(changed, W);
+    EXPECT_LT(changed, W * H / 10);
+    EXPECT_EQ(multi[(size_t)50 * W + 30], single[(size_t)50 * W + 30]);
+    EXPECT_EQ(multi[(size_t)8 * W + 8], single[(size_t)8 * W + 8]);
+    TestExpectDevicePicture(std::string(MG_GLES3_TEST_DATA) + "/GlFrame.png", m_device, W, H, 8, W * H / 10);
+    GrDeviceEndFrame(m_device);
+    EXPECT_EQ(GL_CALL(glGetError)(), (GLenum)GL_NO_ERROR);
+}
+
 }  // namespace
