@@ -518,6 +518,79 @@ HGrModel MakePictureModel(const UiCardSelectParams& params, const UiCardSelectAd
     return model;
 }
 
+constexpr uint32_t BORDER_TEXTURE = 164397;
+constexpr float BORDER_WIDTH = 0.0234375f;
+constexpr float BORDER_DEPTH = -0.015f;
+constexpr uint32_t BORDER_SORT = 15;
+constexpr uint32_t BORDER_LAYER_FLAGS = 0x300;
+constexpr uint32_t SHINE_LAYER_FLAG = 0x800;
+
+}  // namespace
+
+void UiCardBorderBand(float halfWidth, float halfHeight, float v0, float v1,
+                      float vertices[UI_CARD_BORDER_VERTICES * 5], uint16_t indices[UI_CARD_BORDER_INDICES]) {
+    // Corners counter-clockwise from the bottom left, the first again at the end so that u can
+    // run 0 .. 1 round the band without wrapping back.
+    const float cx[5] = {-1, 1, 1, -1, -1}, cy[5] = {-1, -1, 1, 1, -1};
+    for (uint32_t k = 0; k < 5; ++k) {
+        float* outer = vertices + k * 10;
+        float* in = outer + 5;
+        outer[0] = cx[k] * halfWidth;
+        outer[1] = cy[k] * halfHeight;
+        in[0] = cx[k] * (halfWidth - BORDER_WIDTH);
+        in[1] = cy[k] * (halfHeight - BORDER_WIDTH);
+        outer[2] = in[2] = BORDER_DEPTH;
+        outer[3] = in[3] = (float)k * 0.25f;
+        outer[4] = v0;
+        in[4] = v1;
+    }
+    for (uint16_t k = 0; k < 4; ++k) {
+        uint16_t o0 = (uint16_t)(2 * k), i0 = (uint16_t)(o0 + 1), o1 = (uint16_t)(o0 + 2), i1 = (uint16_t)(o0 + 3);
+        const uint16_t quad[6] = {o0, i1, o1, o0, i0, i1};
+        for (uint32_t q = 0; q < 6; ++q)
+            indices[k * 6 + q] = quad[q];
+    }
+}
+
+namespace {
+
+// The border: the frame band (submodel 0) and the shine band over it (submodel 1), whose
+// texture slides along the band by the card's shine phase.
+HGrModel MakeBorderModel(const UiCardSelectParams& params) {
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, BORDER_TEXTURE);
+    HGrTexture texture = GrTextureCreateFromFile(path, 32);
+    float w = params.cardWidth * 0.875f / 2, h = params.cardHeight * 0.875f / 2;
+    HGrGeoset geosets[2] = {};
+    HGrMaterial materials[2] = {};
+    for (uint32_t band = 0; band < 2; ++band) {
+        float vertices[UI_CARD_BORDER_VERTICES * 5];
+        uint16_t indices[UI_CARD_BORDER_INDICES];
+        UiCardBorderBand(w, h, band ? 0.0f : 0.5f, band ? 0.5f : 1.0f, vertices, indices);
+        geosets[band] = GrGeosetCreate(UI_CARD_BORDER_VERTICES, GR_FVF_POSITION | GR_FVF_TEXCOORD0, vertices,
+                                       UI_CARD_BORDER_INDICES, indices, 0);
+        const uint32_t op = 3, flags = BORDER_LAYER_FLAGS | (band ? SHINE_LAYER_FLAG : 0);
+        const int32_t transform = band ? 0 : -1;
+        materials[band] = GrMaterialCreate(1, &texture, &op, &flags, nullptr, &transform, 0, BORDER_SORT);
+    }
+    HGrModel model = geosets[0] && geosets[1] ? GrModelCreate(2, geosets, materials, nullptr, nullptr) : nullptr;
+    for (uint32_t band = 0; band < 2; ++band) {
+        HandleCloseOptional(geosets[band]);
+        HandleCloseOptional(materials[band]);
+    }
+    HandleCloseOptional(texture);
+    return model;
+}
+
+// The shine's texture slid along the band by phase.
+void SetShinePhase(HGrModel border, float phase) {
+    GrTransformPush(GR_TRANSFORM_TEXTURE);
+    GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformTranslate(GR_TRANSFORM_TEXTURE, {phase, 0, 0});
+    GrModelSetTextureTransform(border, 0);
+    GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+}
+
 // A card's own instance of the body; null when the body could not be made (logged there).
 HGrModel CardBodyAddRef() {
     if (!s_cardCount++)
@@ -580,6 +653,9 @@ public:
         for (HGrModel picture : m_pictures)
             HandleCloseOptional(picture);
         m_pictures.clear();
+        for (HGrModel border : m_borders)
+            HandleCloseOptional(border);
+        m_borders.clear();
     }
     // The drawn cards' models placed on the path, picture first, after a depth clear.
     void OnFrameRender3d(uintptr_t) override {
@@ -594,6 +670,13 @@ public:
                 Place(centre, axes, 1, 1);
                 GrModelSetTransform(picture, 0);
                 m_drawList.Add(picture);
+            }
+            // The border shows round the last selected card, activated or not.
+            if (HGrModel border = m_borders[i]; border && (int32_t)i == m_select->Selected()) {
+                Place(centre, axes, 1, 1);
+                GrModelSetTransform(border, 0);
+                SetShinePhase(border, m_select->Card(i).shinePhase);
+                m_drawList.Add(border);
             }
             if (HGrModel body = m_bodies[i]) {
                 const UiCardSelectParams& p = m_select->Params();
@@ -708,6 +791,7 @@ public:
     std::vector<std::u16string> m_captions;
     std::vector<HGrModel> m_bodies;  // each card's instance of the shared body
     std::vector<HGrModel> m_pictures;
+    std::vector<HGrModel> m_borders;
     TArray<HGrModel> m_drawList{64};
     float m_width = 0;
     float m_height = 0;
@@ -733,6 +817,7 @@ bool CCardSelectWindow::OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wpara
             window->m_captions.emplace_back();
             window->m_bodies.push_back(CardBodyAddRef());
             window->m_pictures.push_back(MakePictureModel(select->Params(), *msg));
+            window->m_borders.push_back(MakeBorderModel(select->Params()));
             return true;
         }
         case UI_CARD_SELECT_MSG_REMOVE_ALL:

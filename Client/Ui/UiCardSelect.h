@@ -180,6 +180,14 @@ enum : uint32_t {
 
 uint32_t UiCardSelectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
+// One band of a card's border running just inside the picture rectangle of half sizes w x h:
+// five outer and five inner vertices {x, y, z, u, v} in pairs, u going 0, 0.25 .. 1 from
+// corner to corner and v from v0 at the outer edge to v1 at the inner, four quads.
+constexpr uint32_t UI_CARD_BORDER_VERTICES = 10;
+constexpr uint32_t UI_CARD_BORDER_INDICES = 24;
+void UiCardBorderBand(float halfWidth, float halfHeight, float v0, float v1,
+                      float vertices[UI_CARD_BORDER_VERTICES * 5], uint16_t indices[UI_CARD_BORDER_INDICES]);
+
 // The card body model that every card's model is an instance of: made from the card mesh with
 // the first card and freed with the last. The count of cards holding it, and whether it exists.
 uint32_t UiCardSelectBodyCount();
