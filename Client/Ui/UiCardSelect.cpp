@@ -834,6 +834,18 @@ bool CCardSelectWindow::OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wpara
             return true;
         case UI_CARD_SELECT_MSG_RESTART: select->RestartTurnIn(); return true;
         case UI_CARD_SELECT_MSG_SELECT: select->SelectQuiet((uint32_t)wparam); return true;
+        case UI_CARD_SELECT_MSG_SET_PICTURE: {
+            const UiCardSelectPictureMsg* msg = (const UiCardSelectPictureMsg*)wparam;
+            ASSERT_MSG(msg->index < select->Count(), "msg.index < m_cards.Count()");
+            HGrModel picture = window->m_pictures[msg->index];
+            if (!picture)
+                return true;
+            HGrMaterial material = msg->material ? (HGrMaterial)msg->material : GrBuildColorMaterial(0xFFFFFFFF);
+            GrModelSetMaterial(picture, 0, material);
+            if (!msg->material)
+                HandleCloseOptional(material);
+            return true;
+        }
         case UI_CARD_SELECT_MSG_SET_CAPTION: {
             const UiCardSelectCaptionMsg* msg = (const UiCardSelectCaptionMsg*)wparam;
             ASSERT_MSG(msg->index < select->Count(), "msg.index < m_cards.Count()");

@@ -155,12 +155,18 @@ enum : uint32_t {
     UI_CARD_SELECT_MSG_IN_VIEW = 90,          // wp: index, lp: uint32_t* out
     UI_CARD_SELECT_MSG_RESTART = 91,
     UI_CARD_SELECT_MSG_SELECT = 92,           // wp: index, without a notification
+    UI_CARD_SELECT_MSG_SET_PICTURE = 93,      // wp: const UiCardSelectPictureMsg*
     UI_CARD_SELECT_MSG_SET_CAPTION = 94,      // wp: const UiCardSelectCaptionMsg*
 };
 struct UiCardSelectAddMsg {
     uint32_t available;
     uintptr_t material;  // the picture's material handle, 0 none
     float u0, v0, u1, v1;
+};
+// A card's picture shown with another material (the control takes its own reference).
+struct UiCardSelectPictureMsg {
+    uint32_t index;
+    uintptr_t material;  // 0: a plain white face
 };
 struct UiCardSelectCaptionMsg {
     uint32_t index;
