@@ -20,6 +20,7 @@
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Base/Rtl/Math.h"
 #include "Client/Ui/Controls/UiCtlInstance.h"
+#include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiServices.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrGamepad.h"
@@ -28,6 +29,7 @@
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrMouse.h"
 #include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrText.h"
 
 #include <cmath>
 #include <string>
@@ -395,6 +397,19 @@ int32_t CUiCardSelect::Pick(float x, float y, float aspect) const {
     return best;
 }
 
+bool CUiCardSelect::CaptionBox(float w, float h, float* boxWidth, float* boxHeight, float* scale) const {
+    float depth = m_params.middleDepth + UI_CARD_SELECT_EYE_DISTANCE;
+    float tangent = std::tan(m_fov / 2);
+    if (w <= 0 || h <= 0 || depth <= 1e-6f || tangent <= 1e-6f || m_params.textScale <= 0)
+        return false;
+    // The projection keeps units square: a card unit spans as much of the width as the height.
+    float perUnit = w / 2 / depth / tangent;
+    *boxWidth = m_params.cardWidth * 0.875f * perUnit / m_params.textScale;
+    *boxHeight = m_params.cardHeight * 0.875f * perUnit / m_params.textScale;
+    *scale = m_params.textScale / perUnit;
+    return true;
+}
+
 bool CUiCardSelect::ProjectCentre(uint32_t index, float aspect, float* x, float* y) const {
     Vec3 centre, axes[3];
     if (!CardFrame(index, &centre, axes))
@@ -621,6 +636,18 @@ bool UiCardSelectBodyExists() {
 
 namespace {
 
+// A card's caption: its coded text, the decoded one, its models and how it is laid out.
+struct Caption {
+    std::u16string coded;
+    std::u16string text;
+    bool stacked = false;
+    bool decoded = false;
+    bool pending = false;  // decoded before the control had a size
+    TArray<HGrModel> models{4};
+    float offsetY = 0;     // the laid-out text's place on the card, caption units
+    bool rotated = false;
+};
+
 class CCardSelectWindow : public UiCtlInstance, public IUiCardSelectSink {
 public:
     // Clipped, so that the frame system gives it its 3-D pass.
@@ -642,6 +669,7 @@ public:
         FrameEnableRender3d(frame, true);
     }
     void OnFrameDestroy() override {
+        ReleaseCaptions();
         ReleaseBodies();
         delete m_select;
         m_select = nullptr;
@@ -657,6 +685,117 @@ public:
             HandleCloseOptional(border);
         m_borders.clear();
     }
+    void ReleaseCaptions() {
+        for (Caption& caption : m_captions)
+            ClearModels(caption);
+        m_captions.clear();
+    }
+    static void ClearModels(Caption& caption) {
+        for (uint32_t k = 0; k < caption.models.Count(); ++k)
+            HandleCloseOptional(caption.models[k]);
+        caption.models.Clear();
+    }
+    void Decode(uint32_t index) {
+        Caption& caption = m_captions[index];
+        caption.decoded = false;
+        ClearModels(caption);
+        if (caption.coded.empty())
+            return;
+        FrameDecodeText(ThisFrame(), caption.coded.c_str(), (int32_t)index);
+    }
+    // A new language: every caption decoded again.
+    void OnFrameMsg76(uintptr_t) override {
+        for (uint32_t i = 0; i < m_captions.size(); ++i)
+            Decode(i);
+    }
+    void OnFrameText(uintptr_t wparam) override {
+        const FrameTextDecoded* decoded = (const FrameTextDecoded*)wparam;
+        if (!decoded || decoded->index < 0 || (uint32_t)decoded->index >= m_captions.size())
+            return;
+        Caption& caption = m_captions[(uint32_t)decoded->index];
+        caption.text = decoded->text ? decoded->text : u"";
+        caption.decoded = true;
+        LayCaption((uint32_t)decoded->index);
+    }
+    // The caption's text models: centred under the picture, or stacked along the card (one
+    // character a line in language 7, else turned to run up the card's side).
+    void LayCaption(uint32_t index) {
+        if (index >= m_captions.size())
+            return;
+        Caption& caption = m_captions[index];
+        ClearModels(caption);
+        if (!caption.decoded || caption.text.empty())
+            return;
+        if (m_boxWidth <= 0 || m_boxHeight <= 0) {
+            caption.pending = true;
+            return;
+        }
+        caption.pending = false;
+        uint32_t colour = (m_select->Card(index).flags & UI_CARD_FLAG_AVAILABLE) ? 0xFFFFFFFF : 0xFFA0A0A0;
+        caption.rotated = false;
+        if (!caption.stacked) {
+            const float rect[4] = {-m_boxWidth / 2, -m_boxHeight, m_boxWidth / 2, 0};
+            FrameBuildTextModels(ThisFrame(), caption.text.c_str(), -1, rect, FRAME_TEXT_CENTER,
+                                 FRAME_TEXT_STYLE_DEFAULT, 0, colour, nullptr, &caption.models);
+            caption.offsetY = -0.46875f * m_boxHeight;
+            return;
+        }
+        if (UiLanguageIsSeven(UiLanguageGet(LANGUAGE_USE_TEXT))) {
+            std::u16string lines;
+            for (char16_t c : caption.text) {
+                if (!lines.empty())
+                    lines += u'\n';
+                lines += c;
+            }
+            const float rect[4] = {-m_boxWidth / 2, -1e6f, m_boxWidth / 2, 0};
+            float size[2];
+            FrameMeasureText(size, ThisFrame(), lines.c_str(), -1, rect, FRAME_TEXT_CENTER, FRAME_TEXT_STYLE_DEFAULT,
+                             0, nullptr);
+            FrameBuildTextModels(ThisFrame(), lines.c_str(), -1, rect, FRAME_TEXT_CENTER, FRAME_TEXT_STYLE_DEFAULT, 0,
+                                 colour, nullptr, &caption.models);
+            caption.offsetY = size[1] / 2;
+            return;
+        }
+        // Along the card: laid across the card's height, then turned a quarter.
+        const float rect[4] = {-m_boxHeight / 2, -m_boxWidth, m_boxHeight / 2, 0};
+        float size[2];
+        FrameMeasureText(size, ThisFrame(), caption.text.c_str(), -1, rect, FRAME_TEXT_CENTER,
+                         FRAME_TEXT_STYLE_DEFAULT, 0, nullptr);
+        FrameBuildTextModels(ThisFrame(), caption.text.c_str(), -1, rect, FRAME_TEXT_CENTER, FRAME_TEXT_STYLE_DEFAULT,
+                             0, colour, nullptr, &caption.models);
+        caption.offsetY = size[1] / 2;
+        caption.rotated = true;
+    }
+    // A caption's models on its card: text units scaled to card units just before the picture.
+    void PlaceCaption(const Caption& caption, const Vec3& centre, const Vec3 axes[3]) {
+        float s = m_captionScale;
+        Vec3 colX, colY;
+        Vec3 origin;
+        if (caption.rotated) {
+            // Turned by -pi/2: the text's x runs down the card, its y across it; the text's
+            // middle line sits on the card's middle.
+            colX = {-axes[1].x * s, -axes[1].y * s, -axes[1].z * s};
+            colY = {axes[0].x * s, axes[0].y * s, axes[0].z * s};
+            float shift = caption.offsetY * s;
+            origin = {centre.x + axes[0].x * shift, centre.y + axes[0].y * shift, centre.z + axes[0].z * shift};
+        } else {
+            colX = {axes[0].x * s, axes[0].y * s, axes[0].z * s};
+            colY = {axes[1].x * s, axes[1].y * s, axes[1].z * s};
+            float shift = caption.offsetY * s;
+            origin = {centre.x + axes[1].x * shift, centre.y + axes[1].y * shift, centre.z + axes[1].z * shift};
+        }
+        constexpr float CAPTION_DEPTH = -0.02f;  // in front of the picture and its border
+        origin = {origin.x + axes[2].x * CAPTION_DEPTH, origin.y + axes[2].y * CAPTION_DEPTH,
+                  origin.z + axes[2].z * CAPTION_DEPTH};
+        GrMatrix m;
+        GrMatrixSetRows(&m, {colX.x, colY.x, axes[2].x, origin.x}, {colX.y, colY.y, axes[2].y, origin.y},
+                        {colX.z, colY.z, axes[2].z, origin.z});
+        GrTransformLoadMatrix(GR_TRANSFORM_WORLD, m);
+        for (uint32_t k = 0; k < caption.models.Count(); ++k) {
+            GrModelSetTransform(caption.models[k], 0);
+            m_drawList.Add(caption.models[k]);
+        }
+    }
     // The drawn cards' models placed on the path, picture first, after a depth clear.
     void OnFrameRender3d(uintptr_t) override {
         m_drawList.Clear();
@@ -671,6 +810,8 @@ public:
                 GrModelSetTransform(picture, 0);
                 m_drawList.Add(picture);
             }
+            if (i < m_captions.size() && m_captions[i].models.Count())
+                PlaceCaption(m_captions[i], centre, axes);
             // The border shows round the last selected card, activated or not.
             if (HGrModel border = m_borders[i]; border && (int32_t)i == m_select->Selected()) {
                 Place(centre, axes, 1, 1);
@@ -756,6 +897,16 @@ public:
         m_width = msg->clientWidth;
         m_height = msg->clientHeight;
         m_select->LayoutPath(m_width, m_height);
+        float boxWidth = 0, boxHeight = 0, scale = 0;
+        if (!m_select->CaptionBox(m_width, m_height, &boxWidth, &boxHeight, &scale))
+            return;
+        bool changed = boxWidth != m_boxWidth || boxHeight != m_boxHeight;
+        m_boxWidth = boxWidth;
+        m_boxHeight = boxHeight;
+        m_captionScale = scale;
+        for (uint32_t i = 0; i < m_captions.size(); ++i)
+            if (m_captions[i].pending || (changed && m_captions[i].decoded))
+                LayCaption(i);
     }
     void OnFramePrepare(uintptr_t wparam) override {
         float dt = wparam ? *(const float*)wparam : 0;
@@ -788,7 +939,10 @@ public:
     float Aspect() const { return m_width > 0 && m_height > 0 ? m_width / m_height : 1; }
 
     CUiCardSelect* m_select = nullptr;
-    std::vector<std::u16string> m_captions;
+    std::vector<Caption> m_captions;
+    float m_boxWidth = 0;
+    float m_boxHeight = 0;
+    float m_captionScale = 0;
     std::vector<HGrModel> m_bodies;  // each card's instance of the shared body
     std::vector<HGrModel> m_pictures;
     std::vector<HGrModel> m_borders;
@@ -823,10 +977,16 @@ bool CCardSelectWindow::OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wpara
         case UI_CARD_SELECT_MSG_REMOVE_ALL:
             select->RemoveAll();
             window->ReleaseBodies();
-            window->m_captions.clear();
+            window->ReleaseCaptions();
             return true;
-        case UI_CARD_SELECT_MSG_SET_UNAVAILABLE: select->SetAvailable((uint32_t)wparam, false); return true;
-        case UI_CARD_SELECT_MSG_SET_AVAILABLE: select->SetAvailable((uint32_t)wparam, true); return true;
+        case UI_CARD_SELECT_MSG_SET_UNAVAILABLE:
+            select->SetAvailable((uint32_t)wparam, false);
+            window->LayCaption((uint32_t)wparam);
+            return true;
+        case UI_CARD_SELECT_MSG_SET_AVAILABLE:
+            select->SetAvailable((uint32_t)wparam, true);
+            window->LayCaption((uint32_t)wparam);
+            return true;
         case UI_CARD_SELECT_MSG_GET_SELECTED: *(int32_t*)wparam = select->Selected(); return true;
         case UI_CARD_SELECT_MSG_IN_VIEW:
             ASSERT_MSG(wparam < select->Count(), "msg.index < m_cards.Count()");
@@ -849,7 +1009,10 @@ bool CCardSelectWindow::OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wpara
         case UI_CARD_SELECT_MSG_SET_CAPTION: {
             const UiCardSelectCaptionMsg* msg = (const UiCardSelectCaptionMsg*)wparam;
             ASSERT_MSG(msg->index < select->Count(), "msg.index < m_cards.Count()");
-            window->m_captions[msg->index] = msg->caption ? msg->caption : u"";
+            Caption& caption = window->m_captions[msg->index];
+            caption.coded = msg->caption ? msg->caption : u"";
+            caption.stacked = (msg->flags & 1) != 0;
+            window->Decode(msg->index);
             return true;
         }
         default: return false;

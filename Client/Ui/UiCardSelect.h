@@ -111,6 +111,10 @@ public:
     float FieldOfView() const { return m_fov; }
     float PathHalfWidth() const { return m_halfWidth; }
     uint32_t PathPoints() const { return (uint32_t)m_points.size(); }
+    // The caption box for a control of w x h: the picture rectangle as wide and high as it
+    // shows at the path's middle, over the text scale, in the control's units; and the card
+    // units one of those takes. Nothing (false) for an empty control.
+    bool CaptionBox(float w, float h, float* boxWidth, float* boxHeight, float* scale) const;
     // The path's place and direction at a position within 0 .. 1.
     void PathPlace(float t, Vec3* place, Vec3* direction) const;
 
