@@ -348,4 +348,29 @@ TEST(UiCardSelect, BorderBandsRunRoundThePicturesEdge) {
     }
 }
 
+// The caption box is the picture as large as it shows at the path's middle, over the text
+// scale; its units times the caption scale give back the picture's own size.
+TEST(UiCardSelect, CaptionBoxFollowsThePicturesShownSize) {
+    struct Case {
+        float w, h, textScale;
+    };
+    for (const Case& c : {Case{800, 600, 1.0f}, Case{800, 600, 2.0f}, Case{1600, 400, 1.0f}, Case{300, 600, 0.5f}}) {
+        UiCardSelectParams params = {0.6f, 0.5f, -0.2f, 0.0f, c.textScale, 4};
+        CUiCardSelect select(params, nullptr);
+        select.LayoutPath(c.w, c.h);
+        float boxWidth = 0, boxHeight = 0, scale = 0;
+        ASSERT_TRUE(select.CaptionBox(c.w, c.h, &boxWidth, &boxHeight, &scale)) << c.w;
+        EXPECT_NEAR(boxWidth * scale, 0.6f * 0.875f, 1e-5f) << c.w;
+        EXPECT_NEAR(boxHeight * scale, 0.5f * 0.875f, 1e-5f) << c.w;
+        // The picture's half-width projected through the control's view, in its units.
+        float shown = 0.3f * 0.875f / UI_CARD_SELECT_EYE_DISTANCE / std::tan(select.FieldOfView() / 2) * c.w / 2;
+        EXPECT_NEAR(boxWidth * c.textScale, 2 * shown, 0.01f) << c.w;
+    }
+    UiCardSelectParams params = {0.6f, 0.5f, -0.2f, 0.0f, 1.0f, 4};
+    CUiCardSelect select(params, nullptr);
+    float boxWidth, boxHeight, scale;
+    EXPECT_FALSE(select.CaptionBox(0, 600, &boxWidth, &boxHeight, &scale));
+    EXPECT_FALSE(select.CaptionBox(800, 0, &boxWidth, &boxHeight, &scale));
+}
+
 }  // namespace
