@@ -376,9 +376,14 @@ private:
         // The map comes from the server: one the game does not know has no kind.
         const ConstMissionClientData* row = ConstMissionFindClientData(m_current.mission);
         input.outpostMap = row && row->type == MAP_KIND_INTERNATIONAL_PREFERRED;
-        // Checked by the list: stored preferences may hold anything.
-        input.lastTerritory = (int32_t)PrefGetValue(PREF_VALUE_DISTRICT_LAST_NON_INTERNATIONAL_TERRITORY);
-        input.lastLanguage = (int32_t)PrefGetValue(PREF_VALUE_DISTRICT_LAST_NON_INTERNATIONAL_LANGUAGE);
+        // Only an international district offers the last one outside it. Checked by the list:
+        // stored preferences may hold anything.
+        input.lastTerritory = UI_DISTRICT_TERRITORY_NONE;
+        input.lastLanguage = UI_DISTRICT_LANGUAGE_NONE;
+        if (m_current.territory == UI_DISTRICT_TERRITORY_INTERNATIONAL) {
+            input.lastTerritory = (int32_t)PrefGetValue(PREF_VALUE_DISTRICT_LAST_NON_INTERNATIONAL_TERRITORY);
+            input.lastLanguage = (int32_t)PrefGetValue(PREF_VALUE_DISTRICT_LAST_NON_INTERNATIONAL_LANGUAGE);
+        }
         return input;
     }
 
