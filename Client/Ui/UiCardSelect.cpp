@@ -20,6 +20,7 @@
 #include "Engine/Gr/Img/ImgFmt.h"
 #include "Base/Rtl/Math.h"
 #include "Client/Ui/Controls/UiCtlInstance.h"
+#include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiServices.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrGamepad.h"
@@ -28,6 +29,7 @@
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrMouse.h"
 #include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrText.h"
 
 #include <cmath>
 #include <string>
@@ -395,6 +397,19 @@ int32_t CUiCardSelect::Pick(float x, float y, float aspect) const {
     return best;
 }
 
+bool CUiCardSelect::CaptionBox(float w, float h, float* boxWidth, float* boxHeight, float* scale) const {
+    float depth = m_params.middleDepth + UI_CARD_SELECT_EYE_DISTANCE;
+    float tangent = std::tan(m_fov / 2);
+    if (w <= 0 || h <= 0 || depth <= 1e-6f || tangent <= 1e-6f || m_params.textScale <= 0)
+        return false;
+    // The projection keeps units square: a card unit spans as much of the width as the height.
+    float perUnit = w / 2 / depth / tangent;
+    *boxWidth = m_params.cardWidth * 0.875f * perUnit / m_params.textScale;
+    *boxHeight = m_params.cardHeight * 0.875f * perUnit / m_params.textScale;
+    *scale = m_params.textScale / perUnit;
+    return true;
+}
+
 bool CUiCardSelect::ProjectCentre(uint32_t index, float aspect, float* x, float* y) const {
     Vec3 centre, axes[3];
     if (!CardFrame(index, &centre, axes))
@@ -518,6 +533,79 @@ HGrModel MakePictureModel(const UiCardSelectParams& params, const UiCardSelectAd
     return model;
 }
 
+constexpr uint32_t BORDER_TEXTURE = 164397;
+constexpr float BORDER_WIDTH = 0.0234375f;
+constexpr float BORDER_DEPTH = -0.015f;
+constexpr uint32_t BORDER_SORT = 15;
+constexpr uint32_t BORDER_LAYER_FLAGS = 0x300;
+constexpr uint32_t SHINE_LAYER_FLAG = 0x800;
+
+}  // namespace
+
+void UiCardBorderBand(float halfWidth, float halfHeight, float v0, float v1,
+                      float vertices[UI_CARD_BORDER_VERTICES * 5], uint16_t indices[UI_CARD_BORDER_INDICES]) {
+    // Corners counter-clockwise from the bottom left, the first again at the end so that u can
+    // run 0 .. 1 round the band without wrapping back.
+    const float cx[5] = {-1, 1, 1, -1, -1}, cy[5] = {-1, -1, 1, 1, -1};
+    for (uint32_t k = 0; k < 5; ++k) {
+        float* outer = vertices + k * 10;
+        float* in = outer + 5;
+        outer[0] = cx[k] * halfWidth;
+        outer[1] = cy[k] * halfHeight;
+        in[0] = cx[k] * (halfWidth - BORDER_WIDTH);
+        in[1] = cy[k] * (halfHeight - BORDER_WIDTH);
+        outer[2] = in[2] = BORDER_DEPTH;
+        outer[3] = in[3] = (float)k * 0.25f;
+        outer[4] = v0;
+        in[4] = v1;
+    }
+    for (uint16_t k = 0; k < 4; ++k) {
+        uint16_t o0 = (uint16_t)(2 * k), i0 = (uint16_t)(o0 + 1), o1 = (uint16_t)(o0 + 2), i1 = (uint16_t)(o0 + 3);
+        const uint16_t quad[6] = {o0, i1, o1, o0, i0, i1};
+        for (uint32_t q = 0; q < 6; ++q)
+            indices[k * 6 + q] = quad[q];
+    }
+}
+
+namespace {
+
+// The border: the frame band (submodel 0) and the shine band over it (submodel 1), whose
+// texture slides along the band by the card's shine phase.
+HGrModel MakeBorderModel(const UiCardSelectParams& params) {
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, BORDER_TEXTURE);
+    HGrTexture texture = GrTextureCreateFromFile(path, 32);
+    float w = params.cardWidth * 0.875f / 2, h = params.cardHeight * 0.875f / 2;
+    HGrGeoset geosets[2] = {};
+    HGrMaterial materials[2] = {};
+    for (uint32_t band = 0; band < 2; ++band) {
+        float vertices[UI_CARD_BORDER_VERTICES * 5];
+        uint16_t indices[UI_CARD_BORDER_INDICES];
+        UiCardBorderBand(w, h, band ? 0.0f : 0.5f, band ? 0.5f : 1.0f, vertices, indices);
+        geosets[band] = GrGeosetCreate(UI_CARD_BORDER_VERTICES, GR_FVF_POSITION | GR_FVF_TEXCOORD0, vertices,
+                                       UI_CARD_BORDER_INDICES, indices, 0);
+        const uint32_t op = 3, flags = BORDER_LAYER_FLAGS | (band ? SHINE_LAYER_FLAG : 0);
+        const int32_t transform = band ? 0 : -1;
+        materials[band] = GrMaterialCreate(1, &texture, &op, &flags, nullptr, &transform, 0, BORDER_SORT);
+    }
+    HGrModel model = geosets[0] && geosets[1] ? GrModelCreate(2, geosets, materials, nullptr, nullptr) : nullptr;
+    for (uint32_t band = 0; band < 2; ++band) {
+        HandleCloseOptional(geosets[band]);
+        HandleCloseOptional(materials[band]);
+    }
+    HandleCloseOptional(texture);
+    return model;
+}
+
+// The shine's texture slid along the band by phase.
+void SetShinePhase(HGrModel border, float phase) {
+    GrTransformPush(GR_TRANSFORM_TEXTURE);
+    GrTransformLoadIdentity(GR_TRANSFORM_TEXTURE);
+    GrTransformTranslate(GR_TRANSFORM_TEXTURE, {phase, 0, 0});
+    GrModelSetTextureTransform(border, 0);
+    GrTransformPop(GR_TRANSFORM_TEXTURE, 1);
+}
+
 // A card's own instance of the body; null when the body could not be made (logged there).
 HGrModel CardBodyAddRef() {
     if (!s_cardCount++)
@@ -548,6 +636,18 @@ bool UiCardSelectBodyExists() {
 
 namespace {
 
+// A card's caption: its coded text, the decoded one, its models and how it is laid out.
+struct Caption {
+    std::u16string coded;
+    std::u16string text;
+    bool stacked = false;
+    bool decoded = false;
+    bool pending = false;  // decoded before the control had a size
+    TArray<HGrModel> models{4};
+    float offsetY = 0;     // the laid-out text's place on the card, caption units
+    bool rotated = false;
+};
+
 class CCardSelectWindow : public UiCtlInstance, public IUiCardSelectSink {
 public:
     // Clipped, so that the frame system gives it its 3-D pass.
@@ -569,6 +669,7 @@ public:
         FrameEnableRender3d(frame, true);
     }
     void OnFrameDestroy() override {
+        ReleaseCaptions();
         ReleaseBodies();
         delete m_select;
         m_select = nullptr;
@@ -580,6 +681,120 @@ public:
         for (HGrModel picture : m_pictures)
             HandleCloseOptional(picture);
         m_pictures.clear();
+        for (HGrModel border : m_borders)
+            HandleCloseOptional(border);
+        m_borders.clear();
+    }
+    void ReleaseCaptions() {
+        for (Caption& caption : m_captions)
+            ClearModels(caption);
+        m_captions.clear();
+    }
+    static void ClearModels(Caption& caption) {
+        for (uint32_t k = 0; k < caption.models.Count(); ++k)
+            HandleCloseOptional(caption.models[k]);
+        caption.models.Clear();
+    }
+    void Decode(uint32_t index) {
+        Caption& caption = m_captions[index];
+        caption.decoded = false;
+        ClearModels(caption);
+        if (caption.coded.empty())
+            return;
+        FrameDecodeText(ThisFrame(), caption.coded.c_str(), (int32_t)index);
+    }
+    // A new language: every caption decoded again.
+    void OnFrameMsg76(uintptr_t) override {
+        for (uint32_t i = 0; i < m_captions.size(); ++i)
+            Decode(i);
+    }
+    void OnFrameText(uintptr_t wparam) override {
+        const FrameTextDecoded* decoded = (const FrameTextDecoded*)wparam;
+        if (!decoded || decoded->index < 0 || (uint32_t)decoded->index >= m_captions.size())
+            return;
+        Caption& caption = m_captions[(uint32_t)decoded->index];
+        caption.text = decoded->text ? decoded->text : u"";
+        caption.decoded = true;
+        LayCaption((uint32_t)decoded->index);
+    }
+    // The caption's text models: centred under the picture, or stacked along the card (one
+    // character a line in language 7, else turned to run up the card's side).
+    void LayCaption(uint32_t index) {
+        if (index >= m_captions.size())
+            return;
+        Caption& caption = m_captions[index];
+        ClearModels(caption);
+        if (!caption.decoded || caption.text.empty())
+            return;
+        if (m_boxWidth <= 0 || m_boxHeight <= 0) {
+            caption.pending = true;
+            return;
+        }
+        caption.pending = false;
+        uint32_t colour = (m_select->Card(index).flags & UI_CARD_FLAG_AVAILABLE) ? 0xFFFFFFFF : 0xFFA0A0A0;
+        caption.rotated = false;
+        if (!caption.stacked) {
+            const float rect[4] = {-m_boxWidth / 2, -m_boxHeight, m_boxWidth / 2, 0};
+            FrameBuildTextModels(ThisFrame(), caption.text.c_str(), -1, rect, FRAME_TEXT_CENTER,
+                                 FRAME_TEXT_STYLE_DEFAULT, 0, colour, nullptr, &caption.models);
+            caption.offsetY = -0.46875f * m_boxHeight;
+            return;
+        }
+        if (UiLanguageIsSeven(UiLanguageGet(LANGUAGE_USE_TEXT))) {
+            std::u16string lines;
+            for (char16_t c : caption.text) {
+                if (!lines.empty())
+                    lines += u'\n';
+                lines += c;
+            }
+            const float rect[4] = {-m_boxWidth / 2, -1e6f, m_boxWidth / 2, 0};
+            float size[2];
+            FrameMeasureText(size, ThisFrame(), lines.c_str(), -1, rect, FRAME_TEXT_CENTER, FRAME_TEXT_STYLE_DEFAULT,
+                             0, nullptr);
+            FrameBuildTextModels(ThisFrame(), lines.c_str(), -1, rect, FRAME_TEXT_CENTER, FRAME_TEXT_STYLE_DEFAULT, 0,
+                                 colour, nullptr, &caption.models);
+            caption.offsetY = size[1] / 2;
+            return;
+        }
+        // Along the card: laid across the card's height, then turned a quarter.
+        const float rect[4] = {-m_boxHeight / 2, -m_boxWidth, m_boxHeight / 2, 0};
+        float size[2];
+        FrameMeasureText(size, ThisFrame(), caption.text.c_str(), -1, rect, FRAME_TEXT_CENTER,
+                         FRAME_TEXT_STYLE_DEFAULT, 0, nullptr);
+        FrameBuildTextModels(ThisFrame(), caption.text.c_str(), -1, rect, FRAME_TEXT_CENTER, FRAME_TEXT_STYLE_DEFAULT,
+                             0, colour, nullptr, &caption.models);
+        caption.offsetY = size[1] / 2;
+        caption.rotated = true;
+    }
+    // A caption's models on its card: text units scaled to card units just before the picture.
+    void PlaceCaption(const Caption& caption, const Vec3& centre, const Vec3 axes[3]) {
+        float s = m_captionScale;
+        Vec3 colX, colY;
+        Vec3 origin;
+        if (caption.rotated) {
+            // Turned by -pi/2: the text's x runs down the card, its y across it; the text's
+            // middle line sits on the card's middle.
+            colX = {-axes[1].x * s, -axes[1].y * s, -axes[1].z * s};
+            colY = {axes[0].x * s, axes[0].y * s, axes[0].z * s};
+            float shift = caption.offsetY * s;
+            origin = {centre.x + axes[0].x * shift, centre.y + axes[0].y * shift, centre.z + axes[0].z * shift};
+        } else {
+            colX = {axes[0].x * s, axes[0].y * s, axes[0].z * s};
+            colY = {axes[1].x * s, axes[1].y * s, axes[1].z * s};
+            float shift = caption.offsetY * s;
+            origin = {centre.x + axes[1].x * shift, centre.y + axes[1].y * shift, centre.z + axes[1].z * shift};
+        }
+        constexpr float CAPTION_DEPTH = -0.02f;  // in front of the picture and its border
+        origin = {origin.x + axes[2].x * CAPTION_DEPTH, origin.y + axes[2].y * CAPTION_DEPTH,
+                  origin.z + axes[2].z * CAPTION_DEPTH};
+        GrMatrix m;
+        GrMatrixSetRows(&m, {colX.x, colY.x, axes[2].x, origin.x}, {colX.y, colY.y, axes[2].y, origin.y},
+                        {colX.z, colY.z, axes[2].z, origin.z});
+        GrTransformLoadMatrix(GR_TRANSFORM_WORLD, m);
+        for (uint32_t k = 0; k < caption.models.Count(); ++k) {
+            GrModelSetTransform(caption.models[k], 0);
+            m_drawList.Add(caption.models[k]);
+        }
     }
     // The drawn cards' models placed on the path, picture first, after a depth clear.
     void OnFrameRender3d(uintptr_t) override {
@@ -594,6 +809,15 @@ public:
                 Place(centre, axes, 1, 1);
                 GrModelSetTransform(picture, 0);
                 m_drawList.Add(picture);
+            }
+            if (i < m_captions.size() && m_captions[i].models.Count())
+                PlaceCaption(m_captions[i], centre, axes);
+            // The border shows round the last selected card, activated or not.
+            if (HGrModel border = m_borders[i]; border && (int32_t)i == m_select->Selected()) {
+                Place(centre, axes, 1, 1);
+                GrModelSetTransform(border, 0);
+                SetShinePhase(border, m_select->Card(i).shinePhase);
+                m_drawList.Add(border);
             }
             if (HGrModel body = m_bodies[i]) {
                 const UiCardSelectParams& p = m_select->Params();
@@ -673,6 +897,16 @@ public:
         m_width = msg->clientWidth;
         m_height = msg->clientHeight;
         m_select->LayoutPath(m_width, m_height);
+        float boxWidth = 0, boxHeight = 0, scale = 0;
+        if (!m_select->CaptionBox(m_width, m_height, &boxWidth, &boxHeight, &scale))
+            return;
+        bool changed = boxWidth != m_boxWidth || boxHeight != m_boxHeight;
+        m_boxWidth = boxWidth;
+        m_boxHeight = boxHeight;
+        m_captionScale = scale;
+        for (uint32_t i = 0; i < m_captions.size(); ++i)
+            if (m_captions[i].pending || (changed && m_captions[i].decoded))
+                LayCaption(i);
     }
     void OnFramePrepare(uintptr_t wparam) override {
         float dt = wparam ? *(const float*)wparam : 0;
@@ -705,9 +939,13 @@ public:
     float Aspect() const { return m_width > 0 && m_height > 0 ? m_width / m_height : 1; }
 
     CUiCardSelect* m_select = nullptr;
-    std::vector<std::u16string> m_captions;
+    std::vector<Caption> m_captions;
+    float m_boxWidth = 0;
+    float m_boxHeight = 0;
+    float m_captionScale = 0;
     std::vector<HGrModel> m_bodies;  // each card's instance of the shared body
     std::vector<HGrModel> m_pictures;
+    std::vector<HGrModel> m_borders;
     TArray<HGrModel> m_drawList{64};
     float m_width = 0;
     float m_height = 0;
@@ -733,15 +971,22 @@ bool CCardSelectWindow::OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wpara
             window->m_captions.emplace_back();
             window->m_bodies.push_back(CardBodyAddRef());
             window->m_pictures.push_back(MakePictureModel(select->Params(), *msg));
+            window->m_borders.push_back(MakeBorderModel(select->Params()));
             return true;
         }
         case UI_CARD_SELECT_MSG_REMOVE_ALL:
             select->RemoveAll();
             window->ReleaseBodies();
-            window->m_captions.clear();
+            window->ReleaseCaptions();
             return true;
-        case UI_CARD_SELECT_MSG_SET_UNAVAILABLE: select->SetAvailable((uint32_t)wparam, false); return true;
-        case UI_CARD_SELECT_MSG_SET_AVAILABLE: select->SetAvailable((uint32_t)wparam, true); return true;
+        case UI_CARD_SELECT_MSG_SET_UNAVAILABLE:
+            select->SetAvailable((uint32_t)wparam, false);
+            window->LayCaption((uint32_t)wparam);
+            return true;
+        case UI_CARD_SELECT_MSG_SET_AVAILABLE:
+            select->SetAvailable((uint32_t)wparam, true);
+            window->LayCaption((uint32_t)wparam);
+            return true;
         case UI_CARD_SELECT_MSG_GET_SELECTED: *(int32_t*)wparam = select->Selected(); return true;
         case UI_CARD_SELECT_MSG_IN_VIEW:
             ASSERT_MSG(wparam < select->Count(), "msg.index < m_cards.Count()");
@@ -749,10 +994,25 @@ bool CCardSelectWindow::OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wpara
             return true;
         case UI_CARD_SELECT_MSG_RESTART: select->RestartTurnIn(); return true;
         case UI_CARD_SELECT_MSG_SELECT: select->SelectQuiet((uint32_t)wparam); return true;
+        case UI_CARD_SELECT_MSG_SET_PICTURE: {
+            const UiCardSelectPictureMsg* msg = (const UiCardSelectPictureMsg*)wparam;
+            ASSERT_MSG(msg->index < select->Count(), "msg.index < m_cards.Count()");
+            HGrModel picture = window->m_pictures[msg->index];
+            if (!picture)
+                return true;
+            HGrMaterial material = msg->material ? (HGrMaterial)msg->material : GrBuildColorMaterial(0xFFFFFFFF);
+            GrModelSetMaterial(picture, 0, material);
+            if (!msg->material)
+                HandleCloseOptional(material);
+            return true;
+        }
         case UI_CARD_SELECT_MSG_SET_CAPTION: {
             const UiCardSelectCaptionMsg* msg = (const UiCardSelectCaptionMsg*)wparam;
             ASSERT_MSG(msg->index < select->Count(), "msg.index < m_cards.Count()");
-            window->m_captions[msg->index] = msg->caption ? msg->caption : u"";
+            Caption& caption = window->m_captions[msg->index];
+            caption.coded = msg->caption ? msg->caption : u"";
+            caption.stacked = (msg->flags & 1) != 0;
+            window->Decode(msg->index);
             return true;
         }
         default: return false;

@@ -111,6 +111,10 @@ public:
     float FieldOfView() const { return m_fov; }
     float PathHalfWidth() const { return m_halfWidth; }
     uint32_t PathPoints() const { return (uint32_t)m_points.size(); }
+    // The caption box for a control of w x h: the picture rectangle as wide and high as it
+    // shows at the path's middle, over the text scale, in the control's units; and the card
+    // units one of those takes. Nothing (false) for an empty control.
+    bool CaptionBox(float w, float h, float* boxWidth, float* boxHeight, float* scale) const;
     // The path's place and direction at a position within 0 .. 1.
     void PathPlace(float t, Vec3* place, Vec3* direction) const;
 
@@ -155,12 +159,18 @@ enum : uint32_t {
     UI_CARD_SELECT_MSG_IN_VIEW = 90,          // wp: index, lp: uint32_t* out
     UI_CARD_SELECT_MSG_RESTART = 91,
     UI_CARD_SELECT_MSG_SELECT = 92,           // wp: index, without a notification
+    UI_CARD_SELECT_MSG_SET_PICTURE = 93,      // wp: const UiCardSelectPictureMsg*
     UI_CARD_SELECT_MSG_SET_CAPTION = 94,      // wp: const UiCardSelectCaptionMsg*
 };
 struct UiCardSelectAddMsg {
     uint32_t available;
     uintptr_t material;  // the picture's material handle, 0 none
     float u0, v0, u1, v1;
+};
+// A card's picture shown with another material (the control takes its own reference).
+struct UiCardSelectPictureMsg {
+    uint32_t index;
+    uintptr_t material;  // 0: a plain white face
 };
 struct UiCardSelectCaptionMsg {
     uint32_t index;
@@ -179,6 +189,14 @@ enum : uint32_t {
 };
 
 uint32_t UiCardSelectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// One band of a card's border running just inside the picture rectangle of half sizes w x h:
+// five outer and five inner vertices {x, y, z, u, v} in pairs, u going 0, 0.25 .. 1 from
+// corner to corner and v from v0 at the outer edge to v1 at the inner, four quads.
+constexpr uint32_t UI_CARD_BORDER_VERTICES = 10;
+constexpr uint32_t UI_CARD_BORDER_INDICES = 24;
+void UiCardBorderBand(float halfWidth, float halfHeight, float v0, float v1,
+                      float vertices[UI_CARD_BORDER_VERTICES * 5], uint16_t indices[UI_CARD_BORDER_INDICES]);
 
 // The card body model that every card's model is an instance of: made from the card mesh with
 // the first card and freed with the last. The count of cards holding it, and whether it exists.

@@ -49,4 +49,26 @@ TEST_SCREEN(UiCardSelectScreenTest, CardsTurnInAndSettle) {
     screen.Quit();
 }
 
+// A card's picture takes another material in place: the face in the middle of the blue card
+// turns red, the cards beside it keep theirs.
+TEST_SCREEN(UiCardSelectScreenTest, ACardsPictureIsReplacedInPlace) {
+    TestScreen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    const uint32_t frame = MakeSelector();
+    screen.Advance(3);
+    auto at = [&](int x, int y) { return screen.Picture()[(size_t)y * screen.Width() + (size_t)x] & 0xFFFFFF; };
+    const uint32_t blue = at(417, 285), green = at(100, 285);
+    EXPECT_GT(blue & 0xFF, 0x80u) << std::hex << blue;
+    HGrMaterial red = GrBuildColorMaterial(0xFFE02020);
+    UiCardSelectPictureMsg picture = {2, (uintptr_t)red};
+    FrameSendMessage(frame, UI_CARD_SELECT_MSG_SET_PICTURE, (uintptr_t)&picture, 0);
+    HandleClose(red);  // the selector keeps its own reference
+    screen.Tick(2);
+    const uint32_t now = at(417, 285);
+    EXPECT_GT((now >> 16) & 0xFF, 0xC0u) << std::hex << now;
+    EXPECT_LT(now & 0xFF, 0x40u) << std::hex << now;
+    EXPECT_EQ(at(100, 285), green);
+    screen.Quit();
+}
+
 }  // namespace

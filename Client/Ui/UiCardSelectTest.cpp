@@ -311,4 +311,66 @@ TEST(UiCardSelect, AFlickGoesToTheNearestCardAhead) {
     }
 }
 
+// The border bands run just inside the picture's edge: u from corner to corner round the card,
+// v across the band, every quad wound the same way as the picture.
+TEST(UiCardSelect, BorderBandsRunRoundThePicturesEdge) {
+    struct Case {
+        float v0, v1;
+    };
+    const float w = 0.2625f, h = 0.2625f, band = 0.0234375f;
+    for (const Case& c : {Case{0.5f, 1.0f}, Case{0.0f, 0.5f}}) {
+        float vertices[UI_CARD_BORDER_VERTICES * 5];
+        uint16_t indices[UI_CARD_BORDER_INDICES];
+        UiCardBorderBand(w, h, c.v0, c.v1, vertices, indices);
+        for (uint32_t k = 0; k < 5; ++k) {
+            const float* outer = vertices + k * 10;
+            const float* inner = outer + 5;
+            EXPECT_FLOAT_EQ(outer[3], k * 0.25f) << k;
+            EXPECT_FLOAT_EQ(inner[3], k * 0.25f) << k;
+            EXPECT_FLOAT_EQ(outer[4], c.v0);
+            EXPECT_FLOAT_EQ(inner[4], c.v1);
+            EXPECT_FLOAT_EQ(std::fabs(outer[0]), w);
+            EXPECT_FLOAT_EQ(std::fabs(outer[1]), h);
+            EXPECT_FLOAT_EQ(std::fabs(inner[0]), w - band);
+            EXPECT_FLOAT_EQ(std::fabs(inner[1]), h - band);
+            EXPECT_FLOAT_EQ(outer[2], -0.015f);
+        }
+        // The last pair closes the band on the first corner.
+        EXPECT_FLOAT_EQ(vertices[40], vertices[0]);
+        EXPECT_FLOAT_EQ(vertices[41], vertices[1]);
+        for (uint32_t t = 0; t < UI_CARD_BORDER_INDICES / 3; ++t) {
+            const float* a = vertices + indices[3 * t] * 5;
+            const float* b = vertices + indices[3 * t + 1] * 5;
+            const float* d = vertices + indices[3 * t + 2] * 5;
+            float cross = (b[0] - a[0]) * (d[1] - a[1]) - (b[1] - a[1]) * (d[0] - a[0]);
+            EXPECT_LT(cross, 0) << "triangle " << t;
+        }
+    }
+}
+
+// The caption box is the picture as large as it shows at the path's middle, over the text
+// scale; its units times the caption scale give back the picture's own size.
+TEST(UiCardSelect, CaptionBoxFollowsThePicturesShownSize) {
+    struct Case {
+        float w, h, textScale;
+    };
+    for (const Case& c : {Case{800, 600, 1.0f}, Case{800, 600, 2.0f}, Case{1600, 400, 1.0f}, Case{300, 600, 0.5f}}) {
+        UiCardSelectParams params = {0.6f, 0.5f, -0.2f, 0.0f, c.textScale, 4};
+        CUiCardSelect select(params, nullptr);
+        select.LayoutPath(c.w, c.h);
+        float boxWidth = 0, boxHeight = 0, scale = 0;
+        ASSERT_TRUE(select.CaptionBox(c.w, c.h, &boxWidth, &boxHeight, &scale)) << c.w;
+        EXPECT_NEAR(boxWidth * scale, 0.6f * 0.875f, 1e-5f) << c.w;
+        EXPECT_NEAR(boxHeight * scale, 0.5f * 0.875f, 1e-5f) << c.w;
+        // The picture's half-width projected through the control's view, in its units.
+        float shown = 0.3f * 0.875f / UI_CARD_SELECT_EYE_DISTANCE / std::tan(select.FieldOfView() / 2) * c.w / 2;
+        EXPECT_NEAR(boxWidth * c.textScale, 2 * shown, 0.01f) << c.w;
+    }
+    UiCardSelectParams params = {0.6f, 0.5f, -0.2f, 0.0f, 1.0f, 4};
+    CUiCardSelect select(params, nullptr);
+    float boxWidth, boxHeight, scale;
+    EXPECT_FALSE(select.CaptionBox(0, 600, &boxWidth, &boxHeight, &scale));
+    EXPECT_FALSE(select.CaptionBox(800, 0, &boxWidth, &boxHeight, &scale));
+}
+
 }  // namespace

@@ -4,11 +4,14 @@
 #include "Base/Rtl/Handle.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlInstance.h"
+#include "Client/Ui/UiArt.h"
 #include "Client/Ui/UiCardSelect.h"
 #include "Client/Ui/UiServices.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrGamepad.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRelation.h"
@@ -79,6 +82,12 @@ public:
         }
         FrameSendMessage(cards, UI_CARD_SELECT_MSG_SELECT, 0, 0);
         FrameSetForm(frame, u"CharCreate-PvpPvm");
+        FrameGamepadActivate(frame);
+    }
+
+    // The banner across the top of the panel.
+    void OnFrameInitData(uintptr_t wparam) override {
+        UiArtAddImage(ThisFrame(), ((const FrameBuildContentMsg*)wparam)->width, 0);
     }
 
     void OnFrameChildNotify(uintptr_t wparam) override {

@@ -4,6 +4,7 @@
 #include "Client/Ui/UiCardSelect.h"
 #include "Client/Ui/UiDialogTestFixture.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrGamepad.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRelation.h"
 
@@ -74,6 +75,15 @@ TEST_F(UiCharCreateChoiceTest, TheSelectorHoldsBothCardsWithTheFirstSelected) {
         FrameSendMessage(Cards(), UI_CARD_SELECT_MSG_IN_VIEW, card, (uintptr_t)&inView);
         EXPECT_EQ(inView, 1u) << card;
     }
+}
+
+// A new panel takes the gamepad's navigation once gamepad input is on.
+TEST_F(UiCharCreateChoiceTest, ANewPanelIsTheGamepadsTarget) {
+    FrameEnableGamepad();
+    uint32_t panel = FrameCreate(m_parent, 0x80, 3, UiCharCreateChoiceProc, 0, nullptr);
+    EXPECT_EQ(FrameGamepadGetActive(), panel);
+    FrameDestroy(panel);
+    EXPECT_EQ(FrameGamepadGetActive(), 0u);
 }
 
 }  // namespace

@@ -346,6 +346,7 @@ constexpr uint32_t UI_MSG_BLOCK_END = 0x10000400;
     X(UI_MSG_URL_OPENED, 0x100002e0) \
     X(UI_MSG_FRAME_QUEUE_ACTIVE, 0x100002e8) \
     X(UI_MSG_TRAVEL_REQUEST, 0x100002e1) \
+    X(UI_MSG_UI_STATE_CHANGED, 0x100002f6) \
     X(UI_MSG_CUSTOMIZE_MODE, 0x100003e0) \
     X(UI_MSG_PREF_RECORD_CHANGED, 0x100003e1) \
     /* interface customisation: the page asks the game view (a UiCustomizeQuery*), ends */ \

@@ -1158,6 +1158,16 @@ void FrameGamepadRaise(uint32_t frameId) {
     s_dispatch.Link(&frame->gamepad, LIST_LINK_AFTER, nullptr);
 }
 
+void FrameGamepadActivate(uint32_t frameId) {
+    FRAME_CHECK(frameId, "frameId");
+    if (s_enabled && frameId != s_activeTarget)
+        Activate(frameId);
+}
+
+uint32_t FrameGamepadGetActive() {
+    return Live(s_activeTarget) ? s_activeTarget : 0;
+}
+
 void FrameGamepadSetOverrides(uint32_t frameId, uint32_t count, const uint32_t* pairs) {
     FRAME_CHECK(frameId, "frameId");
     if (!s_enabled)

@@ -85,6 +85,11 @@ struct FrameGamepadBinding {
 void FrameEnableGamepad();
 // To the front of its layer in the dispatch order (added when absent).
 void FrameGamepadRaise(uint32_t frameId);
+// Makes the frame the active navigation target (its overrides of layer 0 come into force),
+// as the pointer's search would; nothing before gamepad input is enabled.
+void FrameGamepadActivate(uint32_t frameId);
+// The active navigation target, 0 none.
+uint32_t FrameGamepadGetActive();
 // count pairs {button, key code} replace layer 0 while the frame is the active target; the
 // caller keeps them alive.
 void FrameGamepadSetOverrides(uint32_t frameId, uint32_t count, const uint32_t* pairs);

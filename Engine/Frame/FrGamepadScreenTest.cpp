@@ -587,6 +587,35 @@ TEST_SCREEN(FrameGamepadScreen, ButtonsGoThroughTheDispatchOrderUntilOneIsHandle
     }
 }
 
+// A frame made the target by its owner brings its overrides into force without the pointer;
+// before gamepad input is on, asking changes nothing.
+TEST_SCREEN(FrameGamepadScreen, AFrameActivatedByItsOwnerIsTheTarget) {
+    TestScreen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    const uint32_t early = Make(0, {0, 0}, {20, 20}, FRAME_GAMEPAD_FLAG_TARGET);
+    FrameGamepadActivate(early);
+    EXPECT_EQ(FrameGamepadGetActive(), 0u);
+    StartGamepad();
+    const uint32_t keys = Make(0, {600, 400}, {20, 20});
+    FrameRegisterKey(keys, KEY_PLAIN, 0);
+    FrameRegisterKey(keys, KEY_LAYER1, 0);
+    Bind(0, PAD_X, KEY_PLAIN);
+    const uint32_t panel = Make(0, {100, 100}, {200, 100}, FRAME_GAMEPAD_FLAG_TARGET);
+    static const uint32_t s_overrides[] = {PAD_X, KEY_LAYER1};
+    FrameGamepadSetOverrides(panel, 1, s_overrides);
+    Wake(screen);
+    Heard();
+    const std::string plain = std::to_string(KEY_PLAIN), layer1 = std::to_string(KEY_LAYER1);
+    Press(screen, PAD_X);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{At("down " + plain, keys), At("up " + plain, keys)}));
+    FrameGamepadActivate(panel);
+    EXPECT_EQ(FrameGamepadGetActive(), panel);
+    Press(screen, PAD_X);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{At("down " + layer1, keys), At("up " + layer1, keys)}));
+    FrameDestroy(panel);
+    EXPECT_EQ(FrameGamepadGetActive(), 0u);
+}
+
 TEST_SCREEN(FrameGamepadScreen, TheActiveTargetsOverridesReplaceLayerZero) {
     TestScreen screen;
     ASSERT_TRUE(screen.IsOpen());

@@ -2,8 +2,11 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
+#include "Client/Const/Tool/ConstMission.h"
 #include "Client/Lang/Lang.h"
 #include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Pref/PrApi.h"
+#include "Client/Pref/PrConst.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Client/Ui/Game/UiDlgMsg.h"
@@ -31,6 +34,8 @@
 namespace {
 
 constexpr int32_t REGION_NONE = UI_DISTRICT_REGIONS;
+// The client data kind of maps whose players are sent to international districts first.
+constexpr uint32_t MAP_KIND_INTERNATIONAL_PREFERRED = 19;
 constexpr int32_t TERRITORY_NONE = UI_DISTRICT_TERRITORY_NONE;
 // The order in which other territories are offered.
 const int32_t OTHER_TERRITORIES[] = {0, 2, 1, 4, 3, 6, 5, UI_DISTRICT_TERRITORY_INTERNATIONAL};
@@ -284,6 +289,7 @@ public:
                     return true;
                 [[fallthrough]];
             case UI_MSG_PARTY_STATE:
+            case UI_MSG_UI_STATE_CHANGED:
                 ctl->SetWait(UI_CTL_DISTRICT_WAIT_TRAVEL, false);
                 ctl->Show(ctl->m_current);
                 return true;
@@ -297,7 +303,7 @@ public:
         uint32_t list = FrameCreate(frame, STYLE_LIST, UI_CTL_DISTRICT_CHILD_LIST, UiCtlDropListProc, 0, nullptr);
         CtlDropListSetMaxHeight(list, LIST_MAX_HEIGHT);
         for (uint32_t msg : {(uint32_t)UI_MSG_PARTY_STATE, (uint32_t)UI_MSG_PARTY_BATTLE_START,
-                             (uint32_t)UI_MSG_DISTRICT_COUNTS})
+                             (uint32_t)UI_MSG_DISTRICT_COUNTS, (uint32_t)UI_MSG_UI_STATE_CHANGED})
             FrameRegisterMessage(frame, msg);
         UpdateEnabled();
     }
@@ -367,9 +373,17 @@ private:
             input.counts[language] = input.countsKnown ? UiDistrictCountsGet(m_current.mission, kind, language) : 0;
         input.homeTerritory = (int32_t)NetGameClientGetHomeRegion();
         input.textLanguage = UiLanguageGet(0);
-        input.outpostMap = false;  // the map's client data kind is not known to this module yet
+        // The map comes from the server: one the game does not know has no kind.
+        const ConstMissionClientData* row = ConstMissionFindClientData(m_current.mission);
+        input.outpostMap = row && row->type == MAP_KIND_INTERNATIONAL_PREFERRED;
+        // Only an international district offers the last one outside it. Checked by the list:
+        // stored preferences may hold anything.
         input.lastTerritory = UI_DISTRICT_TERRITORY_NONE;
         input.lastLanguage = UI_DISTRICT_LANGUAGE_NONE;
+        if (m_current.territory == UI_DISTRICT_TERRITORY_INTERNATIONAL) {
+            input.lastTerritory = (int32_t)PrefGetValue(PREF_VALUE_DISTRICT_LAST_NON_INTERNATIONAL_TERRITORY);
+            input.lastLanguage = (int32_t)PrefGetValue(PREF_VALUE_DISTRICT_LAST_NON_INTERNATIONAL_LANGUAGE);
+        }
         return input;
     }
 

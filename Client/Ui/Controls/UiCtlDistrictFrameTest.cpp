@@ -4,6 +4,8 @@
 
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
+#include "Client/Pref/PrApi.h"
+#include "Client/Pref/PrConst.h"
 #include "Client/Ui/UiDialogTestFixture.h"
 #include "Client/Ui/UiMsg.h"
 #include "Client/Ui/UiServices.h"
@@ -281,6 +283,59 @@ TEST_F(UiCtlDistrictFrameTest, TheControlIsAsWideAsOfferedAndAsTallAsItsList) {
         EXPECT_FLOAT_EQ(placed.x0, 0) << style;
         EXPECT_FLOAT_EQ(placed.y1, client.y1 - client.y0) << style;
         EXPECT_FLOAT_EQ(placed.x1 - placed.x0, style ? 300 : std::min(300.0f, list.x)) << style;
+    }
+}
+
+// After a travel request the list waits for the party, the interface state or a party battle
+// that did not start (first word 0) before it takes choices again.
+TEST_F(UiCtlDistrictFrameTest, TheTravelWaitEndsWithThePartyOrTheInterfaceState) {
+    struct Case {
+        uint32_t msg;
+        uint32_t firstWord;
+        bool ends;
+    };
+    const Case cases[] = {
+        {UI_MSG_PARTY_STATE, 0, true},
+        {UI_MSG_UI_STATE_CHANGED, 0, true},
+        {UI_MSG_PARTY_BATTLE_START, 0, true},
+        {UI_MSG_PARTY_BATTLE_START, 1, false},
+    };
+    for (const Case& c : cases) {
+        uint32_t ctl = Make(UI_CTL_DISTRICT_STYLE_TRAVEL, {100, 0, 0, 0});
+        Choose(ctl, 1);
+        FrameNotify(FrameGetChild(ctl, UI_CTL_DISTRICT_CHILD_CONFIRM), DLG_MSG_NOTIFY_BTN6, 0, 0);
+        ASSERT_FALSE(FrameIsEnabled(List(ctl))) << c.msg;
+        FrameBroadcastMessage(c.msg, (uintptr_t)&c.firstWord, 0);
+        EXPECT_EQ(FrameIsEnabled(List(ctl)), c.ends) << c.msg << " " << c.firstWord;
+        // The list shows the district the player is in again.
+        if (c.ends)
+            EXPECT_EQ(CtlDropListGetSelection(List(ctl)), 0) << c.msg;
+        FrameDestroy(ctl);
+    }
+}
+
+// From an international district the list offers the last district outside it, as the
+// preferences keep it; a stored district the home territory may not use gives way to the home
+// territory in the text language.
+TEST_F(UiCtlDistrictFrameTest, FromInternationalTheLastDistrictOutsideItIsOffered) {
+    struct Case {
+        uint32_t territory, language;
+        uint32_t offered;
+    };
+    const Case cases[] = {
+        {2, 3, Best(2, 3)},
+        {9, 3, Best(0, 0)},   // no such territory
+        {2, 40, Best(0, 0)},  // no such language
+        {7, 18, Best(0, 0)},  // nothing stored
+    };
+    for (const Case& c : cases) {
+        IPrefSetValue(PREF_VALUE_DISTRICT_LAST_NON_INTERNATIONAL_TERRITORY, c.territory);
+        IPrefSetValue(PREF_VALUE_DISTRICT_LAST_NON_INTERNATIONAL_LANGUAGE, c.language);
+        uint32_t ctl = Make(0, {100, -2, 0, 0});
+        EXPECT_EQ(Codes(ctl), (std::vector<uint32_t>{Best(-2, 0), Number(-2, 0, 1), c.offered,
+                                                     UI_DISTRICT_ENTRY_DIALOG_CODE}))
+            << c.territory << " " << c.language;
+        FrameDestroy(ctl);
     }
 }
 
