@@ -4,6 +4,8 @@
 // gold edit's value rules (limits, typing, spinners, the printed fields) live here apart from
 // its controls, so every window that edits an amount follows the same rules.
 
+#include "Engine/Frame/FrMsg.h"
+
 #include <stdint.h>
 
 constexpr uint32_t GOLD_PER_PLATINUM = 1000;
@@ -89,3 +91,25 @@ bool GmGoldEditType(GmGoldEditState* edit, GmGoldField field, const char16_t* te
 // A spinner step (1 gold or 1000); a step up past the largest count becomes the maximum, a
 // step below 0 is ignored. Answers whether the value changed.
 bool GmGoldEditSpin(GmGoldEditState* edit, GmGoldField field, bool up);
+
+// The gold display: two amounts with their coins (or one amount and a label), optional
+// affordability colouring; coins of a character or storage display are the draggable ones.
+enum : uint32_t {
+    GOLD_MSG_SET_AMOUNT = 85,  // wp: gold
+};
+enum : uint32_t {
+    GOLD_CHILD_COIN_GOLD = 0,
+    GOLD_CHILD_COIN_PLATINUM = 1,
+    GOLD_CHILD_GOLD = 2,
+    GOLD_CHILD_PLATINUM = 3,
+    GOLD_CHILD_LABEL = 4,
+};
+enum : uint32_t {
+    GOLD_ICON_STYLE_CHARACTER = 0x1000,
+    GOLD_ICON_STYLE_STORAGE = 0x2000,
+};
+constexpr uint32_t GOLD_COIN_ART = 122674;  // 64 x 32: platinum, then gold
+constexpr float GOLD_GAP = 4;
+
+uint32_t GmGoldProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmGoldIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -1,8 +1,14 @@
 // The shared in-game widgets drawn on a whole screen (TestScreen, llvmpipe) against committed
 // pictures (MG_UPDATE_PICTURES=1 writes them): a fading label once its text and subtext have
-// faded in, in a process of its own.
+// faded in, and gold displays of each layout with their coins, each in a process of its own.
 
+#include "Client/Ui/Game/GmGold.h"
 #include "Client/Ui/Game/GmLabel.h"
+
+#include "Base/Rtl/Exe/ExeArchive.h"
+#include "Client/Ui/Controls/UiCtlTestArt.h"
+#include "Engine/Gr/GrTextureFile.h"
+#include "Tests/Support/TestDataArchive.h"
 
 #include "Engine/Controls/CtlTestTexts.h"
 #include "Engine/Frame/FrApi.h"
@@ -18,7 +24,7 @@
 
 namespace {
 
-constexpr uint32_t STRINGS = 1024;
+constexpr uint32_t STRINGS = 32768;
 constexpr uint32_t TEXT_MAP = 900;
 constexpr uint32_t TEXT_REGION = 901;
 
@@ -32,6 +38,10 @@ struct WidgetTexts {
     void Load() {
         strings[TEXT_MAP] = u"Ascalon";
         strings[TEXT_REGION] = u"Outpost";
+        strings[4] = u"%num1%";
+        strings[765] = u"Gold";
+        strings[766] = u"Platinum";
+        strings[31685] = u"Cost";
         std::vector<const char16_t*> pointers;
         for (const std::u16string& s : strings)
             pointers.push_back(s.c_str());
@@ -72,6 +82,60 @@ TEST_SCREEN(GmWidgetScreenTest, AFadingLabelOnceItHasFadedIn) {
     screen.Advance(3.5f);
     screen.ExpectPicture(Reference("fading-label"), 3, 64);
     GmLabelClearAll();
+    screen.Quit();
+}
+
+// Two round coins side by side: platinum (pale blue-grey), then gold.
+std::vector<uint32_t> CoinArt() {
+    std::vector<uint32_t> texels(64 * 32, 0);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            float dx = (float)(x % 32) - 15.5f, dy = (float)y - 15.5f;
+            float r = dx * dx + dy * dy;
+            if (r < 13 * 13)
+                texels[y * 64 + x] = x < 32 ? 0xFFB8C8D8 : 0xFFE8B830;
+            else if (r < 15 * 15)
+                texels[y * 64 + x] = x < 32 ? 0xFF607080 : 0xFF805818;
+        }
+    return texels;
+}
+
+TEST_SCREEN(GmWidgetScreenTest, GoldDisplaysOfEachLayout) {
+    TestDataArchive data;
+    data.MakeFolder("GmWidgetScreen");
+    ASSERT_TRUE(data.Open());
+    uictltest::WriteArt(data.Get(), GOLD_COIN_ART, CoinArt(), {64, 32});
+    FileArchiveWaitCommitted(data.Get());
+    TestScreen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    WidgetTexts texts;
+    texts.Load();
+    RegisterFonts();
+    FrameRegisterTextStyle(0, 1, 0, 0xFFF0F0F0, nullptr);
+    uint32_t root = IFrameGetId(IFrameGetRoot());
+    struct Row {
+        uint32_t style, amount;
+    } rows[] = {
+        {0, 1234567},                          // 1234 platinum and 567 gold, against the right edge
+        {0, 999},                              // no platinum
+        {GOLD_STYLE_SHOW_PLATINUM, 999},       // a platinum of 0 shown
+        {GOLD_STYLE_LEFT, 5000},               // from the left edge
+        {GOLD_STYLE_LABEL, 250},               // one amount and the label
+    };
+    Vec2 size = FrameGetRootSize();
+    for (unsigned i = 0; i < 5; ++i) {
+        uint32_t display = FrameCreate(root, rows[i].style, 10 + i, GmGoldProc, 0, nullptr);
+        FrameSetRect(display, {size.x * 0.2f, size.y - 60.0f * (float)(i + 1)}, {size.x * 0.6f, 32});
+        FrameSendMessage(display, GOLD_MSG_SET_AMOUNT, rows[i].amount, 0);
+    }
+    screen.Tick();
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, GOLD_COIN_ART);
+    HGrTexture coins = GrTextureCreateFromFile(path, 0);
+    IGrTexturePrepare(IGrTextureGet(coins));
+    HandleClose(coins);
+    screen.Advance(0.5f);
+    screen.ExpectPicture(Reference("gold-displays"), 3, 64);
     screen.Quit();
 }
 
