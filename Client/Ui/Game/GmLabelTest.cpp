@@ -8,6 +8,8 @@
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Ui/UiDialogTestFixture.h"
 #include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrLayout.h"
+#include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Frame/FrTimer.h"
 #include "Engine/Text/TextCoded.h"
@@ -80,6 +82,22 @@ TEST_F(GmLabelTest, ASecondLabelFadesTheFirstOutOverOneSecond) {
     Pass(0);
     EXPECT_FALSE(FrameIsValid(first));
     EXPECT_TRUE(FrameIsValid(second));
+}
+
+TEST_F(GmLabelTest, TheTextStandsTwelveUnitsAboveTheSubtextEvenAnEmptyOne) {
+    std::vector<char16_t> text = Coded(819), sub = Coded(818);
+    for (const char16_t* subtext : {(const char16_t*)sub.data(), (const char16_t*)nullptr}) {
+        uint32_t label = GmLabelShowText(m_parent, 5, GmLabelText{text.data(), subtext, false, 0, 0xffffffff});
+        FrameSetRect(label, {0, 0}, {600, 400});
+        FrameLayoutPass();
+        FrameBox t = FrameGetFrameRect(FrameGetChild(label, GM_LABEL_CHILD_TEXT));
+        FrameBox s = FrameGetFrameRect(FrameGetChild(label, GM_LABEL_CHILD_SUBTEXT));
+        EXPECT_NEAR(t.y0 - s.y1, GM_LABEL_GAP, 0.01f) << (subtext ? "with" : "without") << " a subtext";
+        // Both centred across, the pair centred up and down.
+        EXPECT_NEAR(t.x0 + t.x1, 600.0f, 0.01f);
+        EXPECT_NEAR(s.y0 + t.y1, 400.0f, 0.01f);
+        GmLabelClearAll();
+    }
 }
 
 TEST_F(GmLabelTest, SomeMapsShowNoArrivalLabel) {
