@@ -2,10 +2,12 @@
 // pictures (MG_UPDATE_PICTURES=1 writes them): a fading label once its text and subtext have
 // faded in, and gold displays of each layout with their coins, each in a process of its own.
 
+#include "Client/Ui/Game/Credits/CreditsWindow.h"
 #include "Client/Ui/Game/GmGold.h"
 #include "Client/Ui/Game/GmLabel.h"
 
 #include "Base/Rtl/Exe/ExeArchive.h"
+#include "Client/Const/Tool/ConstCredits.h"
 #include "Client/Ui/Controls/UiCtlTestArt.h"
 #include "Engine/Gr/GrTextureFile.h"
 #include "Tests/Support/TestDataArchive.h"
@@ -18,15 +20,18 @@
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Text/TextCoded.h"
 #include "Tests/Support/TestScreen.h"
+#include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Frame/FrRelation.h"
 
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr uint32_t STRINGS = 32768;
+constexpr uint32_t STRINGS = 131072;
 constexpr uint32_t TEXT_MAP = 900;
 constexpr uint32_t TEXT_REGION = 901;
+constexpr uint32_t TEXT_CREDITS = 910;
 
 std::string Reference(const char* name) { return std::string(MG_UI_GAME_TEST_DATA) + "/" + name + ".png"; }
 
@@ -42,6 +47,11 @@ struct WidgetTexts {
         strings[765] = u"Gold";
         strings[766] = u"Platinum";
         strings[31685] = u"Cost";
+        // Two credits categories: a title, a subtitle, names in one column and in two.
+        const char16_t* samples[] = {u"Design", u"Lead", u"Ann;Bo;Cy", u"Dee;Eve;Fay",
+                                     u"Sound", u"Staff", u"Gus", u"Hal;Ida;Jo;Kai;Lu"};
+        for (unsigned k = 0; k < 8; ++k)
+            strings[TEXT_CREDITS + k] = samples[k];
         std::vector<const char16_t*> pointers;
         for (const std::u16string& s : strings)
             pointers.push_back(s.c_str());
@@ -136,6 +146,29 @@ TEST_SCREEN(GmWidgetScreenTest, GoldDisplaysOfEachLayout) {
     HandleClose(coins);
     screen.Advance(0.5f);
     screen.ExpectPicture(Reference("gold-displays"), 3, 64);
+    screen.Quit();
+}
+
+TEST_SCREEN(GmWidgetScreenTest, CreditsCategoriesInTheWindow) {
+    TestScreen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    WidgetTexts texts;
+    texts.Load();
+    RegisterFonts();
+    FrameRegisterTextStyle(0, 1, 0, 0xFFF0F0F0, nullptr);
+    uint32_t root = IFrameGetId(IFrameGetRoot());
+    uint32_t window = FrameCreate(root, CREDITS_STYLE_DIALOG, 20, CreditsWindowProc, 0, nullptr);
+    Vec2 size = FrameGetRootSize();
+    FrameSetRect(window, {size.x * 0.25f, 0}, {size.x * 0.5f, size.y});
+    // The test build's credits rows carry no texts: two rows of the test's own in the list.
+    static const ConstCreditsRow rows[] = {{2, {TEXT_CREDITS, TEXT_CREDITS + 1, TEXT_CREDITS + 2, TEXT_CREDITS + 3}},
+                                           {2, {TEXT_CREDITS + 4, TEXT_CREDITS + 5, TEXT_CREDITS + 6, TEXT_CREDITS + 7}}};
+    uint32_t list = FrameGetChild(window, CREDITS_CHILD_LIST);
+    for (unsigned k = 0; k < 2; ++k)
+        CtlFrameListAddItem(list, 0, k + 1, CreditsCategoryProc, (uintptr_t)&rows[k]);
+    screen.Tick(10);
+    screen.Advance(0.5f);
+    screen.ExpectPicture(Reference("credits-chapter"), 3, 64);
     screen.Quit();
 }
 

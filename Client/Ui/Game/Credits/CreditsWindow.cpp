@@ -67,15 +67,19 @@ void Fill(uint32_t frame, Category* c, uint32_t first, const char16_t* text) {
     FrameInvalidateLayout(frame);
 }
 
-// Stacks the titles and the single column, then the two columns side by side; answers the
-// height used. place: whether to move the children or only measure them.
-Vec2 Stack(uint32_t frame, const Category& c, float w, bool place) {
+// Stacks the titles and the single column down from the top edge h, then the two columns side
+// by side; answers the size used. place: whether to move the children or only measure them.
+Vec2 Stack(uint32_t frame, const Category& c, float w, float h, bool place) {
     float y = 0, width = 0;
-    auto put = [&](uint32_t child, float x0, float x1, float below, float* cursor) {
+    // againstRight: the name lies against the right edge of its span (the left column's
+    // names against the middle).
+    auto put = [&](uint32_t child, float x0, float x1, float below, float* cursor, bool againstRight = false) {
         Vec2 s = FrameMeasure(child, {x1 - x0, 0});
         *cursor += s.y;
-        if (place)
-            FrameSetRect(child, {x0, -*cursor}, {x1 - x0, s.y});
+        if (place) {
+            float width = std::min(s.x, x1 - x0);
+            FrameSetRect(child, {againstRight ? x1 - width : x0, h - *cursor}, {againstRight ? width : x1 - x0, s.y});
+        }
         *cursor += below;
         width = std::max(width, s.x);
     };
@@ -89,9 +93,9 @@ Vec2 Stack(uint32_t frame, const Category& c, float w, bool place) {
     for (uint32_t i = 0; i < c.doubleUsed; ++i) {
         uint32_t child = FrameGetChild(frame, CREDITS_CHILD_DOUBLE_FIRST + i);
         if (CreditsColumnOf(CREDITS_CHILD_DOUBLE_FIRST + i) == 0)
-            put(child, 0, w / 2, NAME_PAD, &left);
+            put(child, 0, w / 2 - NAME_PAD, NAME_PAD, &left, true);
         else
-            put(child, w / 2, w, NAME_PAD, &right);
+            put(child, w / 2 + NAME_PAD, w, NAME_PAD, &right);
     }
     return {width, std::max(left, right)};
 }
@@ -130,18 +134,20 @@ uint32_t CreditsCategoryProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
                    "No valid case for switch variable '(int)msg.userParam'");
         Fill(hdr.frameId, c, (uint32_t)d.index, d.text);
         FrameUpdateLayout(hdr.frameId);
+        if (uint32_t parent = FrameGetParent(hdr.frameId))
+            FrameInvalidateLayout(parent);
         return 0;
     }
     case FRAME_MSG_LAYOUT: {
         const FrameLayoutMsg& msg = *(const FrameLayoutMsg*)wparam;
         if (c)
-            Stack(hdr.frameId, *c, msg.clientWidth, true);
+            Stack(hdr.frameId, *c, msg.clientWidth, msg.clientHeight, true);
         return 0;
     }
     case FRAME_MSG_MEASURE: {
         const FrameMeasureMsg& msg = *(const FrameMeasureMsg*)wparam;
         if (c)
-            *msg.size = Stack(hdr.frameId, *c, msg.width, false);
+            *msg.size = Stack(hdr.frameId, *c, msg.width, 0, false);
         return 0;
     }
     default:

@@ -61,8 +61,11 @@ TEST_F(CreditsWindowTest, ACategoryPlacesItsNamesAndRebuildsThemForANewLanguage)
     FrameBox first = FrameGetFrameRect(FrameGetChild(category, CREDITS_CHILD_DOUBLE_FIRST));
     FrameBox second = FrameGetFrameRect(FrameGetChild(category, CREDITS_CHILD_DOUBLE_FIRST + 1));
     FrameBox third = FrameGetFrameRect(FrameGetChild(category, CREDITS_CHILD_DOUBLE_FIRST + 2));
-    EXPECT_LT(first.x1, second.x0 + 0.01f);
-    EXPECT_EQ(third.x0, first.x0);
+    // The left column's names lie against the middle, the right column's start there, each
+    // 4 units off it.
+    EXPECT_NEAR(first.x1, 196.0f, 0.01f);
+    EXPECT_NEAR(second.x0, 204.0f, 0.01f);
+    EXPECT_NEAR(third.x1, 196.0f, 0.01f);
     EXPECT_LT(third.y1, first.y0 + 0.01f);
 
     // A new language decodes both lists again and refills their names.
