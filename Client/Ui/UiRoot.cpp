@@ -24,6 +24,7 @@
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Dialog/DlgOptions.h"
 #include "Client/Ui/Game/GmApi.h"
+#include "Client/Ui/Game/GmContext.h"
 #include "Client/Ui/Game/Hud/DnStat.h"
 #include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiFrameQueue.h"
@@ -167,9 +168,11 @@ static void UiContextCreate() {
     MemZero(s_context, sizeof(*s_context));
     s_context->startMinute = s_context->lastNoticeMinute = TimeGetMinutes();
     UiDistrictCountsCreate();
+    GmContextCreate();
 }
 
 static void UiContextDestroy() {
+    GmContextDestroy();
     UiDistrictCountsDestroy();
     delete s_context;
     s_context = nullptr;
@@ -198,6 +201,7 @@ void UiContextSetSession(const uint32_t key[4]) {
     if (!memcmp(s_context->sessionKey, key, sizeof(s_context->sessionKey)))
         return;
     UiDistrictCountsReset();
+    GmContextReset();
     memcpy(s_context->sessionKey, key, sizeof(s_context->sessionKey));
     s_context->startMinute = s_context->lastNoticeMinute = TimeGetMinutes();
 }

@@ -4,6 +4,7 @@
 
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/CharCliPools.h"
+#include "Client/Char/Cli/CharCliQuestBits.h"
 
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
@@ -38,8 +39,7 @@ void CharCliOnQuestClose(uint32_t v0) {
 }
 
 void CharCliOnQuestBits(uint32_t count0, const uint32_t* list0) {
-    (void)count0;
-    (void)list0;
+    CharCliSetQuestBits(count0, list0);
 }
 
 void CharCliOnQuestDescription(uint32_t v0, const char16_t* text1, const char16_t* text2) {

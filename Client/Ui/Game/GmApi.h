@@ -13,3 +13,34 @@ void GmApiIconCacheAcquire();
 void GmApiIconCacheRelease();
 // The cache must exist.
 void GmApiIconCacheTrim();
+
+#include "Base/Rtl/MathTypes.h"
+
+#include <stdint.h>
+
+struct PrefMapping;
+
+// How long a text stays on screen: 1 s and 0.075 s per character.
+float GmTextDisplaySeconds(const char16_t* text);
+
+enum : uint32_t {
+    GM_ITEM_TYPE_FLAG_A = 0x10000,
+    GM_ITEM_TYPE_FLAG_B = 0x100000,
+    GM_ITEM_TYPE_FLAG_OVERRIDE = 0x4000000,  // always the one text, whatever the type
+};
+constexpr uint32_t GM_TEXT_NONE = 100298;  // the id of no text
+// The text naming an item type under the item's flags.
+uint32_t GmItemTypeGetText(uint32_t itemType, uint32_t flags);
+
+// The region a map counts as for the interface (map 38 and locked maps differ from their row).
+uint32_t GmMissionGetRegion(uint32_t mapId);
+
+// Who the local player may watch: observers anyone, the dead their own party.
+bool GmCanWatchPlayer(uint32_t playerId);
+bool GmCanWatchAgent(uint32_t agentId);
+
+// The default view of a map point (the camera's default angle and distance), facing yaw.
+void GmApiCameraLookAtPoint(const Vec2& point, float yaw, Vec3* outPosition, Vec3* outTarget);
+
+// The value table of a mapped value preference; null and 0 for a preference without one.
+void GmApiGetPrefValueTable(unsigned pref, const PrefMapping** table, unsigned* count);

@@ -9,3 +9,7 @@ void HelpGuideOpenMapEntries(uint32_t mapId) { s_opened.SetBit(mapId); }
 bool HelpGuideIsMapOpened(uint32_t mapId) { return s_opened.TestBit(mapId); }
 
 void HelpGuideReset() { s_opened.Clear(); }
+
+void HelpGuideContextCreate() { s_opened.Clear(); }
+
+void HelpGuideContextDestroy() { s_opened.Clear(); }

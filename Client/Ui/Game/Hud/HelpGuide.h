@@ -7,3 +7,7 @@
 void HelpGuideOpenMapEntries(uint32_t mapId);
 bool HelpGuideIsMapOpened(uint32_t mapId);
 void HelpGuideReset();
+// The help guide's part of the interface context: created and destroyed with it, both
+// starting and ending with no entry opened.
+void HelpGuideContextCreate();
+void HelpGuideContextDestroy();
