@@ -213,6 +213,7 @@ bool GmLabelGetArrivalSubtext(uint32_t mapId, uint32_t region, TArray<char16_t>*
 }
 
 uint32_t GmLabelShowMapName(uint32_t parent) {
+    ++s_mapNameShows;
     uint32_t map = MissionCliGetMapId();
     const ConstMissionClientData* row = ConstMissionFindClientData(map);
     if (!row || map == GM_LABEL_NO_MAP)
@@ -228,7 +229,5 @@ uint32_t GmLabelShowMapName(uint32_t parent) {
     GmLabelRecord record = {text.Ptr(), any ? subtext.Ptr() : nullptr, style, 0, 3, 6, 2};
     return Create(parent, 0, record);
 }
-
-void GmLabelShowMapName() { ++s_mapNameShows; }
 
 unsigned GmLabelGetMapNameShows() { return s_mapNameShows; }

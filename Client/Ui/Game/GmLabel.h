@@ -47,8 +47,6 @@ uint32_t GmLabelShowMapName(uint32_t parent);
 // The arrival subtext of a map by its region, with its style: false when the region has none.
 bool GmLabelGetArrivalSubtext(uint32_t mapId, uint32_t region, TArray<char16_t>* subtext, int32_t* style);
 
-// The game view's call while it has no parent to hand: counted, shown once it does.
-void GmLabelShowMapName();
 // How often the map name was asked for since the last clear.
 unsigned GmLabelGetMapNameShows();
 

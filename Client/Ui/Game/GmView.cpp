@@ -459,7 +459,7 @@ void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& m
         FrameSetLayer(bars, LAYER_BARS);
     }
     if (!(s_view.flags & (GM_VIEW_FLAG_CINEMATIC_HOLD | GM_VIEW_FLAG_GUILD_HOLD)))
-        GmLabelShowMapName();
+        GmLabelShowMapName(frameId);
     if (map.kind == GM_VIEW_MAP_OUTPOST)
         PostInviteNotices();
     if (map.region != REGION_NO_HELP_GUIDE)
@@ -492,8 +492,8 @@ void GmViewCinematicEnd(uint32_t frameId) {
     s_view.flags &= ~GM_VIEW_FLAG_CINEMATIC_HOLD;
     if (!(s_view.flags & GM_VIEW_FLAG_STARTED))
         ShowMatchDisplay();
-    if (!(s_view.flags & GM_VIEW_FLAG_GUILD_HOLD))
-        GmLabelShowMapName();
+    if (!(s_view.flags & GM_VIEW_FLAG_GUILD_HOLD) && frameId)
+        GmLabelShowMapName(frameId);
 }
 
 bool GmViewIsMobileHud() { return s_view.mobileHud; }
