@@ -4,14 +4,29 @@
 
 #include "Client/AgentView/AvMannequin.h"
 
+#include "Base/Os/Linux/Exe/ExeTime.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
+#include "Client/Const/Tool/ConstManifest.h"
+#include "Client/Download/DnApi.h"
+#include "Client/Download/DnArchive.h"
+#include "Client/Download/DnBloat.h"
 #include "Client/Char/CharData.h"
 #include "Client/Composite/CpsPlayer.h"
 #include "Client/Composite/CpsTestWorld.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelTime.h"
+#include "Net/FileCli/FcArchive.h"
+#include "Tests/Support/FileSrvStandIn.h"
+#include "Tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
 
 using namespace CpsTest;
 
@@ -133,6 +148,122 @@ TEST_F(AvMannequinTest, RemovalClosesBothAndKeepsThePlace) {
     AvMannequinShutdown();
     EXPECT_EQ(ICompositeGetLiveCount(), 0u);
     EXPECT_EQ(AvMannequinFind(7), nullptr);
+}
+
+// The download module's own archive, fed by the file-server stand-in on loopback: a
+// mannequin's item whose texture is not local is asked for, and the composite, painted with
+// the stand-in meanwhile, repaints once the file is in.
+class AvMannequinFileTest : public AvMannequinTest {
+protected:
+    static constexpr uint32_t DEP_TABLE_FILE_ID = 0x7F000001;
+    // The stand-in serves versions under their base id moved up.
+    static constexpr uint32_t VERSION_OFFSET = 0x01000000;
+    static constexpr uint32_t LATE_TEXTURE = 0x7851;
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(AvMannequinTest::SetUp());
+        // The archives belong to no context.
+        PropContextSet(nullptr);
+        m_archive.Close();
+        m_folder = TestMakeTempFolder("AvMannequinFileTest");
+        const std::string name = m_folder.string();
+        const std::u16string folder(name.begin(), name.end());
+        IDnArchiveSetFolder(folder.c_str());
+        const bool opened = DnArchiveOpen(true);
+        PropContextSet(m_context);
+        ASSERT_TRUE(opened);
+        m_open = true;
+        DnBloatInstall();
+        DownloadSetMode(true);
+        // The models again, in the download module's archive, and the late texture's
+        // low-resolution variant, which stands in for it until it arrives.
+        ASSERT_TRUE(WriteModels());
+        ASSERT_TRUE(TestModelWriteArchive(LATE_TEXTURE + 1, 0, GrTestImageFile({256, 256}, 0xFF303030)));
+        TestCompositeData data;
+        data.races = 3;
+        const uint16_t skeleton = data.Add({1, PROFESSION, 0, {{0, SKELETON_FILE}, {5, SKELETON_FILE}}});
+        for (unsigned race = 0; race < 3; ++race)
+            data.lists[{race, PROFESSION, 1}] = {skeleton};
+        m_late = data.Add({15, PROFESSION, 0, {{3, LATE_TEXTURE}}});
+        const std::string bytes = data.Bytes();
+        CompositeDataFree();
+        ASSERT_TRUE(CompositeDataParse((uint32_t)bytes.size(), bytes.data()));
+        m_log.Read();
+    }
+    void TearDown() override {
+        AvMannequinShutdown();
+        CompositeShutdown();
+        PropContextSet(nullptr);
+        if (m_open)
+            DownloadShutdown();
+        PropContextSet(m_context);
+        FcArchiveSetBloatProcs(nullptr);
+        IDnArchiveSetFolder(nullptr);
+        AvMannequinTest::TearDown();
+        std::filesystem::remove_all(m_folder);
+    }
+    static void AddWord(std::string* bytes, uint32_t w) {
+        for (int i = 0; i < 4; ++i)
+            bytes->push_back((char)(w >> (8 * i)));
+    }
+
+    std::filesystem::path m_folder;
+    bool m_open = false;
+    uint16_t m_late = 0;
+};
+
+TEST_F(AvMannequinFileTest, TheFilesAreFetchedAndTheFigureRepaints) {
+    FileSrvStandIn srv({2});
+    srv.SetIds(ConstManifestGetProgramFileId(), DEP_TABLE_FILE_ID);
+    std::string table;
+    AddWord(&table, 0);
+    AddWord(&table, LATE_TEXTURE + VERSION_OFFSET);
+    AddWord(&table, LATE_TEXTURE);
+    AddWord(&table, 0);
+    srv.SetFile(LATE_TEXTURE + VERSION_OFFSET, GrTestImageFile({512, 512}, 0xFFC0C0C0));
+    srv.SetFile(DEP_TABLE_FILE_ID, table);
+    srv.Hold(true);
+    HFile settings = FileOpenId(1, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(settings);
+    const std::string text = FileSrvStandIn::Settings(srv.Port(), srv.Port(), {{1, 2}});
+    FileWrite(settings, text.data(), (uint32_t)text.size());
+    HandleClose(settings);
+    DownloadStartSelfUpdate(false, 0);
+
+    const uint32_t ids[AV_MANNEQUIN_ITEMS] = {m_late};
+    const uint32_t colours[AV_MANNEQUIN_ITEMS] = {NO_DYE};
+    const uint8_t dyes[AV_MANNEQUIN_ITEMS] = {};
+    AvMannequinSet(1, Look(), 1, ids, colours, dyes);
+    CICompositePlayer* player = Player(1);
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(DownloadIsActive());
+    EXPECT_EQ(player->m_pending, 0x8u) << "the item's texture is not local yet";
+    for (int frame = 0; frame < 3; ++frame) {
+        CompositeUpdate();
+        EXPECT_TRUE(ICompositeIsDirty(player));
+    }
+
+    srv.Hold(false);
+    DownloadProgress progress;
+    for (int i = 0; i < 3000 && !ICompositeFileIsLocal(LATE_TEXTURE); ++i) {
+        DownloadGetProgress(&progress);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(ICompositeFileIsLocal(LATE_TEXTURE));
+    std::set<uint32_t> asked;
+    for (const FileSrvStandInRequest& r : srv.Requests())
+        asked.insert(r.fileId);
+    EXPECT_TRUE(asked.count(LATE_TEXTURE + VERSION_OFFSET));
+    // The file's arrival is seen at the next frames' updates.
+    for (int frame = 0; frame < 100 && ICompositeIsDirty(player); ++frame) {
+        for (CompositeComponent& part : player->m_componentItem)
+            for (HGrTexture texture : part.m_texture)
+                if (texture)
+                    IGrTexturePrepare(IGrTextureGet(texture));
+        CompositeUpdate();
+    }
+    EXPECT_EQ(player->m_pending, 0u);
+    EXPECT_FALSE(ICompositeIsDirty(player));
 }
 
 }  // namespace
