@@ -12,6 +12,7 @@
 #include "Client/Download/DnApi.h"
 #include "Client/Download/DnArchive.h"
 #include "Client/Download/DnBloat.h"
+#include "Client/AgentView/AvManager.h"
 #include "Client/Char/CharData.h"
 #include "Client/Composite/CpsPlayer.h"
 #include "Client/Composite/CpsTestWorld.h"
@@ -148,6 +149,39 @@ TEST_F(AvMannequinTest, RemovalClosesBothAndKeepsThePlace) {
     AvMannequinShutdown();
     EXPECT_EQ(ICompositeGetLiveCount(), 0u);
     EXPECT_EQ(AvMannequinFind(7), nullptr);
+}
+
+// Only the mannequins within the draw distance of the eye are collected, wherever the eye is;
+// undressed ones never are.
+TEST_F(AvMannequinTest, OnlyDressedMannequinsNearTheEyeAreCollected) {
+    const float facing[2] = {1, 0};
+    const float near[3] = {100, 0, 0}, far[3] = {AV_MANNEQUIN_DRAW_DISTANCE + 100, 0, 0};
+    AvMannequinPlace(1, near, facing);
+    AvMannequinPlace(2, far, facing);
+    AvMannequinPlace(3, near, facing);
+    Set(1, 1);
+    Set(2, 1);
+    TArray<HGrModel> one;
+    AvManagerSetViewPoint({0, 0, 0});
+    AvMannequinCollect(0.5f, &one);
+    ASSERT_GT(one.Count(), 0u) << "the near one";
+    const struct {
+        const char* what;
+        Vec3 eye;
+        unsigned mannequins;
+    } cases[] = {
+        {"eye at the origin", {0, 0, 0}, 1},
+        {"eye between them", {AV_MANNEQUIN_DRAW_DISTANCE / 2 + 100, 0, 0}, 2},
+        {"eye past the far one", {3 * AV_MANNEQUIN_DRAW_DISTANCE, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AvManagerSetViewPoint(c.eye);
+        TArray<HGrModel> models;
+        AvMannequinCollect(0.5f, &models);
+        EXPECT_EQ(models.Count(), c.mannequins * one.Count());
+    }
+    AvManagerSetViewPoint({0, 0, 0});
 }
 
 // The download module's own archive, fed by the file-server stand-in on loopback: a
