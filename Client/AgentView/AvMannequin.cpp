@@ -78,8 +78,10 @@ void AvMannequinSet(uint32_t slot, uint32_t appearance, unsigned count, const ui
     // The composite's own size is the appearance's; the mannequin's is fixed below.
     record->composite = CompositeCreatePlayer(COMPOSITE_PLAYER_MODEL_FLAG, 0, appearance, record->position,
                                               &record->model, nullptr);
+    // An id of 0 among the server's items names nothing (the file listing below logs it).
     for (unsigned i = 0; i < count; ++i)
-        CompositeSetComponent(record->composite, record->compositeIds[i], record->colours[i], record->dyes[i]);
+        if (record->compositeIds[i])
+            CompositeSetComponent(record->composite, record->compositeIds[i], record->colours[i], record->dyes[i]);
     // What is not local yet is fetched; the figure shows what is loaded meanwhile.
     std::vector<uint32_t> files;
     CompositeEnumFiles(count, record->compositeIds, &files);

@@ -100,6 +100,19 @@ TEST_F(AvMannequinTest, APlaceBeforeTheSetIsWhereTheDressedModelStands) {
     EXPECT_EQ(player->m_componentItem[2].m_id, m_overlay);
     EXPECT_TRUE(m_log.ReadErrors().empty());
 
+    // The server's items: an id of 0 or one that names no item is logged and left off.
+    const uint32_t ids[AV_MANNEQUIN_ITEMS] = {0, 9999, m_item};
+    const uint32_t colours[AV_MANNEQUIN_ITEMS] = {NO_DYE, NO_DYE, NO_DYE};
+    const uint8_t dyes[AV_MANNEQUIN_ITEMS] = {};
+    AvMannequinSet(3, Look(), 3, ids, colours, dyes);
+    player = Player(3);
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->m_componentItem[3].m_id, m_item);
+    EXPECT_FALSE(player->m_componentItem[2].IsSet());
+    EXPECT_FALSE(m_log.ReadErrors().empty());
+    record = AvMannequinFind(3);
+    model = IModelGet(record->model);
+
     // A place moves nothing until the next set.
     const float later[3] = {50, 60, 70}, ahead[2] = {1, 0};
     AvMannequinPlace(3, later, ahead);

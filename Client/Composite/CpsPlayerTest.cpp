@@ -7,6 +7,7 @@
 
 #include "Client/Char/CharData.h"
 #include "Client/Composite/CpsApi.h"
+#include "Client/Composite/CpsCache.h"
 #include "Client/Composite/CpsItem.h"
 #include "Client/Const/Programmer/ConstItemColor.h"
 #include "Engine/Model/ModelTime.h"
@@ -670,6 +671,45 @@ TEST_F(CpsPlayerTest, TabardsAndTeamColours) {
     EXPECT_EQ(m_log.ReadErrors(), (std::vector<std::string>{"Composite: no emblems found for profession 1",
                                                             "Composite: no emblems found for profession 1"}));
     EXPECT_EQ(Decode(blit, &dims), blank);
+    HandleClose(blit);
+    HandleClose(model);
+    HandleClose(player);
+}
+
+// The emblem is the server's and its art a downloaded file: an emblem whose file the cache
+// cannot key or whose file is not in the archive is logged and left out of the painting, the
+// rest of the tabard painted as ever.
+TEST_F(CpsPlayerTest, AnEmblemThatCannotBePaintedIsLeftOut) {
+    for (unsigned shape = 0; shape < ConstGuildGetTabardBaseCount(); ++shape)
+        for (unsigned k = 0; k < 2; ++k)
+            if (uint32_t file = ConstGuildGetTabardBaseFiles(shape)[k])
+                ASSERT_TRUE(TestModelWriteArchive(file, 0, GrTestImageFile({256, 128}, k ? 0x80FFFFFF : GREY)));
+    if (uint32_t file = *ConstGuildGetTabardPatternFile(1))
+        ASSERT_TRUE(TestModelWriteArchive(file, 0, GrTestImageFile({256, 128}, 0x80000000)));
+    const unsigned keyless = 10, missing = 4;
+    ASSERT_TRUE(*ConstGuildGetEmblemFile(keyless) & COMPOSITE_CACHE_HALF_KEY);
+    ASSERT_FALSE(ICompositeFileIsLocal(*ConstGuildGetEmblemFile(missing)));
+    Data();
+    LoadGuildArt();
+    HCompositePlayer player = CompositeCreatePlayer(0, 0, Look(PROFESSION), {0, 0, 0}, nullptr, nullptr);
+    HModel model = CompositeGetModel(player);
+    Update();
+    HGrTexture blit = nullptr;
+    ModelGetBlitTexture(model, 2, &blit, nullptr);
+    ASSERT_TRUE(blit);
+    std::vector<uint32_t> first;
+    for (unsigned emblem : {keyless, missing}) {
+        SCOPED_TRACE(emblem);
+        const uint32_t tabard[7] = {0x12, 0x34, 0x56, 0, 1, emblem, 0};
+        CompositeSetTabard(player, tabard, 0);
+        Update();
+        EXPECT_EQ(m_log.ReadErrors().size(), 1u);
+        Coord2u dims;
+        const std::vector<uint32_t> painted = Decode(blit, &dims);
+        if (first.empty())
+            first = painted;
+        EXPECT_EQ(painted, first) << "the same tabard without its emblem";
+    }
     HandleClose(blit);
     HandleClose(model);
     HandleClose(player);

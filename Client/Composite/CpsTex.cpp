@@ -159,7 +159,14 @@ static Coord2u Dims(HGrTexture texture) {
 // file's is (the texture operations dye and mask only that way), at the size of the
 // destination (null: of the art). The work texture stays the module's.
 static HGrTexture Layer(HGrTexture dest, HGrTexture art) {
-    HGrTexture layer = Work(Dims(dest ? dest : art));
+    const Coord2u dims = Dims(dest ? dest : art);
+    // The art is a downloaded file: one not loaded yet, or of a size no texture takes, is
+    // left out of the painting rather than made a work texture of.
+    if (CIGrTexture2dData::CheckDimsError(dims)) {
+        LogWrite(LOG_TYPE_ERROR, "Composite: tabard art of %ux%u: left out", dims.x, dims.y);
+        return nullptr;
+    }
+    HGrTexture layer = Work(dims);
     GrTextureBltWhole(layer, {0, 0}, art, COMPOSITE_BLT_COPY);
     return layer;
 }
@@ -227,20 +234,26 @@ void CompositeTexMakeTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
         HandleClose(second);
     }
     const uint32_t emblemFile = *ConstGuildGetEmblemFile(tabard->emblem);
-    if (emblemFile) {
+    // The emblem is the server's: one whose file the texture cache cannot key is left out.
+    if (emblemFile & COMPOSITE_CACHE_HALF_KEY) {
+        LogWrite(LOG_TYPE_ERROR, "Composite: tabard emblem %u (file %#x) cannot be painted: left out", tabard->emblem,
+                 emblemFile);
+    } else if (emblemFile) {
         Coord2u dims;
         unsigned format;
         CompositeTexGetDims(COMPOSITE_BLIT_TABARD, &dims, &format);
         const uint32_t width = dims.x;
         const Coord2u position = {((width * 2 / 3) / 4 * 4 - 64) / scale, 0};
         HGrTexture emblem = CompositeCacheGetTexture(emblemFile, mode, nullptr);
-        HGrTexture layer = Layer(nullptr, emblem);
-        GrTextureBltWhole(dest, position, layer, COMPOSITE_BLT_SHAPE_ALPHA);
-        ColorAdjust colour;
-        ConstColorGuildGetAdjustPacked(tabard->emblemColor & 0xFF, &colour);
-        Adjust(layer, colour);
-        GrTextureUnpack(layer, 1);
-        GrTextureBltWhole(dest, position, layer, COMPOSITE_BLT_BLEND_KEEP_ALPHA);
+        // Sized by the emblem's own file: one not loaded or of a bad size leaves it out.
+        if (HGrTexture layer = Layer(nullptr, emblem)) {
+            GrTextureBltWhole(dest, position, layer, COMPOSITE_BLT_SHAPE_ALPHA);
+            ColorAdjust colour;
+            ConstColorGuildGetAdjustPacked(tabard->emblemColor & 0xFF, &colour);
+            Adjust(layer, colour);
+            GrTextureUnpack(layer, 1);
+            GrTextureBltWhole(dest, position, layer, COMPOSITE_BLT_BLEND_KEEP_ALPHA);
+        }
         HandleClose(emblem);
     }
 }
