@@ -176,6 +176,21 @@ static void Adjust(HGrTexture texture, const ColorAdjust& adjust) {
                          adjust.lightness);
 }
 
+// A piece of guild art from the cache, or null for none. The art is downloaded: a file not
+// loaded yet has no image, and painting with it would spoil the whole tabard, so it is left
+// out (logged) and the tabard painted without it.
+static HGrTexture Art(uint32_t fileId, unsigned mode) {
+    if (!fileId)
+        return nullptr;
+    HGrTexture art = CompositeCacheGetTexture(fileId, mode, nullptr);
+    if (CIGrTexture2dData::CheckDimsError(Dims(art))) {
+        LogWrite(LOG_TYPE_ERROR, "Composite: tabard art %#x has no image: left out", fileId);
+        HandleClose(art);
+        return nullptr;
+    }
+    return art;
+}
+
 void CompositeTexMakeTabard(HGrTexture dest, unsigned resolution, uint32_t teamColor, const CompositeTabard* tabard) {
     ASSERT(dest && resolution < COMPOSITE_RESOLUTIONS);
     // Team colours come from the servers: one that names no colour paints none.
@@ -189,7 +204,7 @@ void CompositeTexMakeTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
     const unsigned scale = s_scaleR[resolution];
     const unsigned shape = tabard && tabard->shape < ConstGuildGetTabardBaseCount() ? tabard->shape : 0;
     const uint32_t* shapeFiles = ConstGuildGetTabardBaseFiles(shape);
-    HGrTexture shapeTexture = shapeFiles[0] ? CompositeCacheGetTexture(shapeFiles[0], mode, nullptr) : nullptr;
+    HGrTexture shapeTexture = Art(shapeFiles[0], mode);
     if (shapeTexture)
         GrTextureBltWhole(dest, {0, 0}, shapeTexture, COMPOSITE_BLT_COPY);
     ColorAdjust background;
@@ -203,8 +218,8 @@ void CompositeTexMakeTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
         return;
     }
     const uint32_t patternFile = *ConstGuildGetTabardPatternFile(tabard->pattern);
-    if (patternFile && shapeTexture) {
-        HGrTexture pattern = CompositeCacheGetTexture(patternFile, mode, nullptr);
+    HGrTexture pattern = shapeTexture ? Art(patternFile, mode) : nullptr;
+    if (pattern) {
         HGrTexture layer = Layer(dest, shapeTexture);
         GrTextureBltWhole(layer, {0, 0}, pattern, COMPOSITE_BLT_ALPHA_ONLY);
         ColorAdjust colour;
@@ -224,8 +239,8 @@ void CompositeTexMakeTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
         LogWrite(LOG_TYPE_ERROR, "Composite: tabard style %u is not a style: painted as none", style);
         style = 0;
     }
-    if (style && shapeFiles[1]) {
-        HGrTexture second = CompositeCacheGetTexture(shapeFiles[1], mode, nullptr);
+    HGrTexture second = style ? Art(shapeFiles[1], mode) : nullptr;
+    if (second) {
         HGrTexture layer = Layer(dest, second);
         GrTextureBltWhole(dest, {0, 0}, layer, COMPOSITE_BLT_SHAPE_ALPHA);
         Adjust(layer, s_style[style - 1]);
@@ -244,9 +259,9 @@ void CompositeTexMakeTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
         CompositeTexGetDims(COMPOSITE_BLIT_TABARD, &dims, &format);
         const uint32_t width = dims.x;
         const Coord2u position = {((width * 2 / 3) / 4 * 4 - 64) / scale, 0};
-        HGrTexture emblem = CompositeCacheGetTexture(emblemFile, mode, nullptr);
-        // Sized by the emblem's own file: one not loaded or of a bad size leaves it out.
-        if (HGrTexture layer = Layer(nullptr, emblem)) {
+        HGrTexture emblem = Art(emblemFile, mode);
+        // Sized by the emblem's own file.
+        if (HGrTexture layer = emblem ? Layer(nullptr, emblem) : nullptr) {
             GrTextureBltWhole(dest, position, layer, COMPOSITE_BLT_SHAPE_ALPHA);
             ColorAdjust colour;
             ConstColorGuildGetAdjustPacked(tabard->emblemColor & 0xFF, &colour);
@@ -254,7 +269,7 @@ void CompositeTexMakeTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
             GrTextureUnpack(layer, 1);
             GrTextureBltWhole(dest, position, layer, COMPOSITE_BLT_BLEND_KEEP_ALPHA);
         }
-        HandleClose(emblem);
+        HandleCloseOptional(emblem);
     }
 }
 
