@@ -1,7 +1,7 @@
 // The servers' values reaching the player composites and the mannequins: tabard descriptions
 // and team colours painted into tabard textures of both resolutions, appearance words making,
-// changing, masking and dressing player composites, and the mannequin messages (slots,
-// counts, items and points as they come). Nothing may stop or read or write out of bounds,
+// changing, masking and dressing player composites over composite data given by the input,
+// and the mannequin messages (slots, counts, items and points as they come). Nothing may stop or read or write out of bounds,
 // and every composite is gone once the mannequins and the composites are shut down.
 // Input: a run of operations, each an operation byte followed by its fields (little-endian
 // words; a field cut short ends the run).
@@ -11,6 +11,7 @@
 #include "Base/Rtl/Time.h"
 #include "Client/AgentView/AvMannequin.h"
 #include "Client/Composite/CpsApi.h"
+#include "Client/Composite/CpsData.h"
 #include "Client/Composite/CpsPlayer.h"
 #include "Client/Composite/CpsTex.h"
 #include "Engine/Gr/GrTexture.h"
@@ -80,8 +81,20 @@ enum : uint8_t {
     OP_MANNEQUIN_PLACE,
     OP_MANNEQUIN_REMOVE,
     OP_UPDATE,
+    OP_DATA,
     OP_COUNT,
 };
+
+void Reset(HCompositePlayer players[PLAYERS]) {
+    for (unsigned i = 0; i < PLAYERS; ++i) {
+        if (players[i])
+            HandleClose(players[i]);
+        players[i] = nullptr;
+    }
+    AvMannequinShutdown();
+    CompositeShutdown();
+    Check(ICompositeGetLiveCount() == 0);
+}
 
 bool Step(Reader* in, HCompositePlayer players[PLAYERS]) {
     uint8_t op;
@@ -198,6 +211,19 @@ bool Step(Reader* in, HCompositePlayer players[PLAYERS]) {
     case OP_UPDATE:
         CompositeUpdate();
         return true;
+    case OP_DATA: {
+        // Composite data (u16 length, then the file's bytes) for the operations after it.
+        // The program reads the file before any composite is made: the composites and
+        // mannequins made so far go first.
+        uint16_t length;
+        if (!in->Get(&length) || length > in->size)
+            return false;
+        Reset(players);
+        CompositeDataParse(length, in->data);
+        in->data += length;
+        in->size -= length;
+        return true;
+    }
     }
     return true;
 }
@@ -212,11 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HCompositePlayer players[PLAYERS] = {};
     for (unsigned steps = 0; steps < 256 && Step(&in, players); ++steps) {
     }
-    for (HCompositePlayer& player : players)
-        if (player)
-            HandleClose(player);
-    AvMannequinShutdown();
-    CompositeShutdown();
-    Check(ICompositeGetLiveCount() == 0);
+    Reset(players);
+    CompositeDataFree();
     return 0;
 }
