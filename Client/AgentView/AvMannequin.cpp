@@ -4,8 +4,11 @@
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/Composite/CpsEnum.h"
+#include "Client/Composite/CpsPlayer.h"
 #include "Client/Download/DnApi.h"
 #include "Engine/Model/ModelApi.h"
+#include "Engine/Model/ModelSeq.h"
+#include "Engine/Model/ModelTime.h"
 
 #include <math.h>
 #include <memory>
@@ -32,6 +35,10 @@ AvMannequinRecord* Get(uint32_t slot) {
 }
 
 void Undress(AvMannequinRecord* record) {
+    if (record->composite) {
+        HandleClose(record->composite);
+        record->composite = nullptr;
+    }
     if (record->model) {
         HandleClose(record->model);
         record->model = nullptr;
@@ -68,11 +75,23 @@ void AvMannequinSet(uint32_t slot, uint32_t appearance, unsigned count, const ui
         record->colours[i] = i < count ? colours[i] : 0;
         record->dyes[i] = i < count ? dyes[i] : 0;
     }
+    // The composite's own size is the appearance's; the mannequin's is fixed below.
+    record->composite = CompositeCreatePlayer(COMPOSITE_PLAYER_MODEL_FLAG, 0, appearance, record->position,
+                                              &record->model, nullptr);
+    // An id of 0 among the server's items names nothing (the file listing below logs it).
+    for (unsigned i = 0; i < count; ++i)
+        if (record->compositeIds[i])
+            CompositeSetComponent(record->composite, record->compositeIds[i], record->colours[i], record->dyes[i]);
     // What is not local yet is fetched; the figure shows what is loaded meanwhile.
     std::vector<uint32_t> files;
     CompositeEnumFiles(count, record->compositeIds, &files);
     if (!files.empty())
         DownloadRequest((unsigned)files.size(), files.data(), DOWNLOAD_FLAG_HIGH_PRIORITY);
+    if (record->model) {
+        ModelSetPosition(record->model, record->position, {record->facing[0], record->facing[1], 0});
+        ModelPlaySequence(record->model, AV_MANNEQUIN_SEQUENCE, 0);
+        ModelSetScale(record->model, AV_MANNEQUIN_SCALE);
+    }
 }
 
 void AvMannequinRemove(uint32_t slot) {

@@ -11,11 +11,15 @@
 
 typedef struct HandleRec* HGrModel;
 typedef struct HandleRec* HModel;
+typedef struct HandleRec* HCompositePlayer;
 
 constexpr uint32_t AV_MANNEQUINS = 64;
 constexpr unsigned AV_MANNEQUIN_ITEMS = 5;
 // Mannequins farther from the eye are not drawn.
 constexpr float AV_MANNEQUIN_DRAW_DISTANCE = 5000;
+// The pose every mannequin holds, and its size against a player's.
+constexpr uint32_t AV_MANNEQUIN_SEQUENCE = 2307259448u;
+constexpr float AV_MANNEQUIN_SCALE = 2.5f;
 
 struct AvMannequinRecord {
     float facing[2] = {1, 0};
@@ -27,12 +31,14 @@ struct AvMannequinRecord {
     uint32_t compositeIds[AV_MANNEQUIN_ITEMS] = {};
     uint32_t colours[AV_MANNEQUIN_ITEMS] = {};
     uint8_t dyes[AV_MANNEQUIN_ITEMS] = {};
-    // The player composite's model; none until player composites are built.
+    // The player composite dressed as the last set said, and its model; none when undressed.
+    HCompositePlayer composite = nullptr;
     HModel model = nullptr;
 };
 
-// Dresses the slot's mannequin (its files are asked of the download module), replacing what it
-// wore; the model stands where the last place put it.
+// Dresses the slot's mannequin in a new player composite (the old one and its model closed
+// first); the files not yet local are asked of the download module and the composite repaints
+// as they arrive. The model stands where the last place put it, in the mannequin pose.
 void AvMannequinSet(uint32_t slot, uint32_t appearance, unsigned count, const uint32_t compositeIds[AV_MANNEQUIN_ITEMS],
                     const uint32_t colours[AV_MANNEQUIN_ITEMS], const uint8_t dyes[AV_MANNEQUIN_ITEMS]);
 // Undresses it; its place is kept. Nothing for a slot never used.

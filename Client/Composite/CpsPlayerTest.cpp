@@ -7,6 +7,7 @@
 
 #include "Client/Char/CharData.h"
 #include "Client/Composite/CpsApi.h"
+#include "Client/Composite/CpsCache.h"
 #include "Client/Composite/CpsItem.h"
 #include "Client/Const/Programmer/ConstItemColor.h"
 #include "Engine/Model/ModelTime.h"
@@ -670,6 +671,55 @@ TEST_F(CpsPlayerTest, TabardsAndTeamColours) {
     EXPECT_EQ(m_log.ReadErrors(), (std::vector<std::string>{"Composite: no emblems found for profession 1",
                                                             "Composite: no emblems found for profession 1"}));
     EXPECT_EQ(Decode(blit, &dims), blank);
+    HandleClose(blit);
+    HandleClose(model);
+    HandleClose(player);
+}
+
+// The emblem is the server's and the guild art downloaded files: an emblem whose file the
+// cache cannot key, or a piece of art whose file is not in the archive yet, is logged and left
+// out of the painting, the rest of the tabard painted as ever rather than the whole spoiled.
+TEST_F(CpsPlayerTest, GuildArtThatCannotBePaintedIsLeftOut) {
+    for (unsigned shape = 0; shape < ConstGuildGetTabardBaseCount(); ++shape)
+        for (unsigned k = 0; k < 2; ++k)
+            if (uint32_t file = ConstGuildGetTabardBaseFiles(shape)[k])
+                ASSERT_TRUE(TestModelWriteArchive(file, 0, GrTestImageFile({256, 128}, k ? 0x80FFFFFF : GREY)));
+    if (uint32_t file = *ConstGuildGetTabardPatternFile(1))
+        ASSERT_TRUE(TestModelWriteArchive(file, 0, GrTestImageFile({256, 128}, 0x80000000)));
+    const unsigned keyless = 10, missing = 4, missingPattern = 2;
+    ASSERT_TRUE(*ConstGuildGetEmblemFile(keyless) & COMPOSITE_CACHE_HALF_KEY);
+    ASSERT_FALSE(ICompositeFileIsLocal(*ConstGuildGetEmblemFile(missing)));
+    ASSERT_FALSE(ICompositeFileIsLocal(*ConstGuildGetTabardPatternFile(missingPattern)));
+    Data();
+    LoadGuildArt();
+    HCompositePlayer player = CompositeCreatePlayer(0, 0, Look(PROFESSION), {0, 0, 0}, nullptr, nullptr);
+    HModel model = CompositeGetModel(player);
+    Update();
+    HGrTexture blit = nullptr;
+    ModelGetBlitTexture(model, 2, &blit, nullptr);
+    ASSERT_TRUE(blit);
+    const struct {
+        unsigned pattern, emblem;
+    } cases[] = {
+        {1, keyless},
+        {1, missing},
+        {missingPattern, missing},
+    };
+    std::vector<uint32_t> first;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pattern " << c.pattern << ", emblem " << c.emblem);
+        const uint32_t tabard[7] = {0x12, 0x34, 0x56, 0, c.pattern, c.emblem, 1};
+        CompositeSetTabard(player, tabard, 0);
+        Update();
+        EXPECT_EQ(m_log.ReadErrors().size(), c.pattern == missingPattern ? 2u : 1u);
+        Coord2u dims;
+        const std::vector<uint32_t> painted = Decode(blit, &dims);
+        ASSERT_EQ(painted.size(), (size_t)dims.x * dims.y) << "painted, not spoiled";
+        if (first.empty())
+            first = painted;
+        if (c.pattern != missingPattern)
+            EXPECT_EQ(painted, first) << "the same tabard without its emblem";
+    }
     HandleClose(blit);
     HandleClose(model);
     HandleClose(player);

@@ -159,7 +159,14 @@ static Coord2u Dims(HGrTexture texture) {
 // file's is (the texture operations dye and mask only that way), at the size of the
 // destination (null: of the art). The work texture stays the module's.
 static HGrTexture Layer(HGrTexture dest, HGrTexture art) {
-    HGrTexture layer = Work(Dims(dest ? dest : art));
+    const Coord2u dims = Dims(dest ? dest : art);
+    // The art is a downloaded file: one not loaded yet, or of a size no texture takes, is
+    // left out of the painting rather than made a work texture of.
+    if (CIGrTexture2dData::CheckDimsError(dims)) {
+        LogWrite(LOG_TYPE_ERROR, "Composite: tabard art of %ux%u: left out", dims.x, dims.y);
+        return nullptr;
+    }
+    HGrTexture layer = Work(dims);
     GrTextureBltWhole(layer, {0, 0}, art, COMPOSITE_BLT_COPY);
     return layer;
 }
@@ -167,6 +174,21 @@ static HGrTexture Layer(HGrTexture dest, HGrTexture art) {
 static void Adjust(HGrTexture texture, const ColorAdjust& adjust) {
     GrTextureAdjustColor(texture, adjust.brightness, adjust.contrast, adjust.hue, adjust.saturation,
                          adjust.lightness);
+}
+
+// A piece of guild art from the cache, or null for none. The art is downloaded: a file not
+// loaded yet has no image, and painting with it would spoil the whole tabard, so it is left
+// out (logged) and the tabard painted without it.
+static HGrTexture Art(uint32_t fileId, unsigned mode) {
+    if (!fileId)
+        return nullptr;
+    HGrTexture art = CompositeCacheGetTexture(fileId, mode, nullptr);
+    if (CIGrTexture2dData::CheckDimsError(Dims(art))) {
+        LogWrite(LOG_TYPE_ERROR, "Composite: tabard art %#x has no image: left out", fileId);
+        HandleClose(art);
+        return nullptr;
+    }
+    return art;
 }
 
 void CompositeTexMakeTabard(HGrTexture dest, unsigned resolution, uint32_t teamColor, const CompositeTabard* tabard) {
@@ -182,7 +204,7 @@ void CompositeTexMakeTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
     const unsigned scale = s_scaleR[resolution];
     const unsigned shape = tabard && tabard->shape < ConstGuildGetTabardBaseCount() ? tabard->shape : 0;
     const uint32_t* shapeFiles = ConstGuildGetTabardBaseFiles(shape);
-    HGrTexture shapeTexture = shapeFiles[0] ? CompositeCacheGetTexture(shapeFiles[0], mode, nullptr) : nullptr;
+    HGrTexture shapeTexture = Art(shapeFiles[0], mode);
     if (shapeTexture)
         GrTextureBltWhole(dest, {0, 0}, shapeTexture, COMPOSITE_BLT_COPY);
     ColorAdjust background;
@@ -196,8 +218,8 @@ void CompositeTexMakeTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
         return;
     }
     const uint32_t patternFile = *ConstGuildGetTabardPatternFile(tabard->pattern);
-    if (patternFile && shapeTexture) {
-        HGrTexture pattern = CompositeCacheGetTexture(patternFile, mode, nullptr);
+    HGrTexture pattern = shapeTexture ? Art(patternFile, mode) : nullptr;
+    if (pattern) {
         HGrTexture layer = Layer(dest, shapeTexture);
         GrTextureBltWhole(layer, {0, 0}, pattern, COMPOSITE_BLT_ALPHA_ONLY);
         ColorAdjust colour;
@@ -217,8 +239,8 @@ void CompositeTexMakeTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
         LogWrite(LOG_TYPE_ERROR, "Composite: tabard style %u is not a style: painted as none", style);
         style = 0;
     }
-    if (style && shapeFiles[1]) {
-        HGrTexture second = CompositeCacheGetTexture(shapeFiles[1], mode, nullptr);
+    HGrTexture second = style ? Art(shapeFiles[1], mode) : nullptr;
+    if (second) {
         HGrTexture layer = Layer(dest, second);
         GrTextureBltWhole(dest, {0, 0}, layer, COMPOSITE_BLT_SHAPE_ALPHA);
         Adjust(layer, s_style[style - 1]);
@@ -227,21 +249,27 @@ void CompositeTexMakeTabard(HGrTexture dest, unsigned resolution, uint32_t teamC
         HandleClose(second);
     }
     const uint32_t emblemFile = *ConstGuildGetEmblemFile(tabard->emblem);
-    if (emblemFile) {
+    // The emblem is the server's: one whose file the texture cache cannot key is left out.
+    if (emblemFile & COMPOSITE_CACHE_HALF_KEY) {
+        LogWrite(LOG_TYPE_ERROR, "Composite: tabard emblem %u (file %#x) cannot be painted: left out", tabard->emblem,
+                 emblemFile);
+    } else if (emblemFile) {
         Coord2u dims;
         unsigned format;
         CompositeTexGetDims(COMPOSITE_BLIT_TABARD, &dims, &format);
         const uint32_t width = dims.x;
         const Coord2u position = {((width * 2 / 3) / 4 * 4 - 64) / scale, 0};
-        HGrTexture emblem = CompositeCacheGetTexture(emblemFile, mode, nullptr);
-        HGrTexture layer = Layer(nullptr, emblem);
-        GrTextureBltWhole(dest, position, layer, COMPOSITE_BLT_SHAPE_ALPHA);
-        ColorAdjust colour;
-        ConstColorGuildGetAdjustPacked(tabard->emblemColor & 0xFF, &colour);
-        Adjust(layer, colour);
-        GrTextureUnpack(layer, 1);
-        GrTextureBltWhole(dest, position, layer, COMPOSITE_BLT_BLEND_KEEP_ALPHA);
-        HandleClose(emblem);
+        HGrTexture emblem = Art(emblemFile, mode);
+        // Sized by the emblem's own file.
+        if (HGrTexture layer = emblem ? Layer(nullptr, emblem) : nullptr) {
+            GrTextureBltWhole(dest, position, layer, COMPOSITE_BLT_SHAPE_ALPHA);
+            ColorAdjust colour;
+            ConstColorGuildGetAdjustPacked(tabard->emblemColor & 0xFF, &colour);
+            Adjust(layer, colour);
+            GrTextureUnpack(layer, 1);
+            GrTextureBltWhole(dest, position, layer, COMPOSITE_BLT_BLEND_KEEP_ALPHA);
+        }
+        HandleCloseOptional(emblem);
     }
 }
 
