@@ -12,6 +12,7 @@
 #include "Client/Char/Cli/ChCliHero.h"
 #include "Client/Char/Cli/ChCliMorale.h"
 #include "Client/Char/Cli/ChCliObserver.h"
+#include "Client/Char/Cli/ChCliQuest.h"
 #include "Client/Char/Cli/ChCliScore.h"
 #include "Client/Char/Cli/CharCliAgent.h"
 #include "Engine/Sound/SndMain.h"
@@ -148,6 +149,7 @@ struct CharCliContext {
     uint32_t lastAction64Agent = 0;
     CharCliSkillState skills;
     CharCliScoreHistory score;
+    CharCliQuestLog quests;
 
     CharCliContext();
 };

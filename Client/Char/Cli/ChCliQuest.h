@@ -91,7 +91,7 @@ struct CharCliUiMedal {
     const CharCliMedal* medals;
     uint32_t medal;
 };
-struct CharCliUiMorale {
+struct CharCliUiMoraleBoost {
     uint32_t value;
     float boost;
 };
