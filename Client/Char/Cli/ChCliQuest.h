@@ -142,3 +142,10 @@ uint32_t CharCliQuestTaskEnum(uint32_t* cookie);
 bool CharCliQuestTaskGet(uint32_t quest, CharCliQuestText* out);
 // Message 171: the mission's tracker lines and quests go.
 void CharCliQuestMissionListsClear();
+
+// Requests 17 to 20. The quest must be in the log (else logged, false); setting a quest active
+// shows its marker when it has one and tells the server whether it has none.
+bool CharCliQuestSendMsg17(uint32_t quest);
+bool CharCliQuestSendMsg18(uint32_t quest);
+bool CharCliQuestClearActive();
+bool CharCliQuestSetActive(uint32_t quest);
