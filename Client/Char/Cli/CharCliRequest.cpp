@@ -14,6 +14,7 @@
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Engine/Agent/AgApi.h"
+#include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapQuery.h"
 
 #include <math.h>
@@ -44,7 +45,10 @@ static bool OnGameMap() {
     return MissionCliGetMap() == (uint32_t)MISSION_MAP_GAME;
 }
 
+// Without a map no point is inside.
 static bool InsideMap(float x, float y) {
+    if (!MapGetCurrent())
+        return false;
     float rect[4];
     MapGetRect(rect);
     return x >= rect[0] && x < rect[2] && y >= rect[1] && y < rect[3];
@@ -56,7 +60,7 @@ static void Declined(CharCliAgent* record) {
     CharCliAgentStop(record);
     PathPosition position;
     AgentGetCurrentPosition(&position, record->m_agent);
-    if (!MapPathLocate(&position))
+    if (MapGetCurrent() && !MapPathLocate(&position))
         AgentResyncAll();
 }
 
@@ -158,7 +162,7 @@ uint32_t CharCliSendTransaction(uint32_t kind, uint32_t value, uint32_t giveItem
     if (giveQuantities) {
         bool whole = true;
         for (uint32_t i = 0; i < giveItemCount && whole; ++i)
-            whole = ItemCliGetQuantity(giveItems[i]) == giveQuantities[i];
+            whole = ItemCliValidate(giveItems[i]) && ItemCliGetQuantity(giveItems[i]) == giveQuantities[i];
         if (whole)
             giveQuantities = nullptr;
     }
