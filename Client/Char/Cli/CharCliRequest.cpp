@@ -5,6 +5,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
 #include "Client/Char/CharMsgSend.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/ChCliContext.h"
@@ -142,6 +143,10 @@ bool CharCliSendMsg83(uint32_t value) {
 }
 
 bool CharCliSendPrefs(uint32_t bytes, const uint8_t* data) {
+    // The preferences flush on a timer in any context; one without the character state has no
+    // character, and the block waits.
+    if (!PropGetSlot(PROP_SLOT_CHAR))
+        return false;
     return Controlled() && CharMsgSend69(bytes, data);
 }
 
