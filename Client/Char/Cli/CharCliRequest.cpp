@@ -251,7 +251,7 @@ uint32_t CharCliSkillBarActivate(uint32_t agent, uint32_t hotKey, uint32_t a, ui
         return DeadValue(record);
     uint32_t skill = 0, copy = 0;
     CharCliSkillBarGetSkill(agent, hotKey, &skill, &copy);
-    const ConstSkillData* row = skill ? ConstSkillFindData(skill) : nullptr;
+    const ConstSkillData* row = skill ? ICharCliSkillRow(skill) : nullptr;
     if (!row)
         return CHAR_REQUEST_NOT_SENT;
     if (row->type == 0 || row->type == 17)

@@ -10,6 +10,8 @@
 #include "Client/Char/CharTestModule.h"
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Char/Cli/CharCliAgent.h"
+#include "Client/Char/Cli/ChCliSkill.h"
+#include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Item/Cli/ItCliContext.h"
 #include "Client/Item/Cli/ItCliItem.h"
 #include "Client/Mission/Cli/MsCliContext.h"
@@ -260,6 +262,67 @@ TEST_F(CharCliRequestTest, RequestsTheLocalStateRefusesSendNothing) {
         ICharCliGetContext()->playerControlledChar = m_own;
     });
     EXPECT_TRUE(m_script->NothingSent());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CharCliRequestTest, SkillBarActivationSendsByTheSkillsTypeAndStopsUnlessItKeepsMoving) {
+    static std::vector<ConstSkillData> rows(16);
+    const struct {
+        uint32_t skill, type, flags;
+    } types[] = {{5, 14, 0}, {6, 3, 0}, {7, 0, 0}, {8, 1, 0}, {9, 1, CONST_SKILL_FLAG_KEEPS_ACTION}, {10, 17, 0}};
+    for (const auto& t : types) {
+        rows[t.skill] = {};
+        rows[t.skill].id = t.skill;
+        rows[t.skill].type = t.type;
+        rows[t.skill].flags = t.flags;
+    }
+    Run([] {
+        CharCliSkillSetTable(rows.data(), (unsigned)rows.size());
+        const uint32_t skills[6] = {5, 6, 7, 8, 9, 10};
+        const uint32_t copies[6] = {0, 0, 0, 0, 0, 0};
+        CharCliSkillBarLoad(AGENT, 6, skills, 6, copies, 1);
+    });
+    const struct {
+        const char* what;
+        uint32_t hotKey;
+        unsigned id;  // 0: refused
+        bool stops;
+    } cases[] = {
+        {"type 14 goes as 39", 0, 39, true},
+        {"type 3 keeps the walk", 1, 70, false},
+        {"type 0 cannot be used", 2, 0, false},
+        {"type 1 stops the walk", 3, 70, true},
+        {"the flag keeps the walk", 4, 70, false},
+        {"type 17 cannot be used", 5, 0, false},
+        {"an empty hot key", 6, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t result = 0;
+        bool stopped = false;
+        Run([&] {
+            EXPECT_TRUE(CharCliAgentMoveToPoint(m_own, {{250, 50}, 0, nullptr}));
+            EXPECT_NE(m_own->m_moveId, 0u);
+            result = CharCliSkillBarActivate(AGENT, c.hotKey, 11, 12);
+            stopped = m_own->m_moveId == 0;  // a stop drops the record's path
+        });
+        if (!c.id) {
+            EXPECT_NE(result, 0u);
+            EXPECT_TRUE(m_script->NothingSent());
+            continue;
+        }
+        EXPECT_EQ(result, 0u);
+        std::vector<uint32_t> words = Sent(c.id);
+        ASSERT_EQ(words.size(), 4u);
+        EXPECT_EQ(words[0], c.hotKey + 5);
+        EXPECT_EQ(words[2], 11u);
+        EXPECT_EQ(words[3] & 0xFF, 12u);
+        EXPECT_EQ(stopped, c.stops);
+    }
+    Run([] { CharCliSkillSetTable(nullptr, 0); });
 }
 
 }  // namespace
