@@ -272,6 +272,26 @@ TEST_F(ChCliQuestTest, MissionResultRecords) {
     EXPECT_EQ(medals[1].count, 0u);
 }
 
+TEST_F(ChCliQuestTest, MoraleBoostAndScoreSummaryPayloads) {
+    static std::vector<std::vector<uint32_t>> seen;
+    seen.clear();
+    auto onMorale = [](void*, uint32_t, uintptr_t param, uintptr_t) {
+        const CharCliUiMoraleBoost* p = (const CharCliUiMoraleBoost*)param;
+        seen.push_back({p->value, CharCliTestBits(p->boost)});
+    };
+    auto onSummary = [](void*, uint32_t, uintptr_t param, uintptr_t) {
+        const CharCliUiScoreSummary* p = (const CharCliUiScoreSummary*)param;
+        seen.push_back({p->a, p->b, p->c, (uint32_t)std::u16string(p->text1).size(), (uint32_t)std::u16string(p->text2).size()});
+    };
+    FrameRegisterMessage(UI_MSG_PLAYER_MORALE, onMorale, nullptr);
+    FrameRegisterMessage(UI_MSG_SCORE_SUMMARY_SHOW, onSummary, nullptr);
+    CharCliOnMoraleBoost(12, 77);
+    CharCliOnScoreSummary(1, 2, 3, u"red", u"blue!");
+    FrameUnregisterMessage(UI_MSG_PLAYER_MORALE, onMorale, nullptr);
+    FrameUnregisterMessage(UI_MSG_SCORE_SUMMARY_SHOW, onSummary, nullptr);
+    EXPECT_EQ(seen, (std::vector<std::vector<uint32_t>>{{77, CharCliTestBits(2.4f)}, {1, 2, 3, 3, 5}}));
+}
+
 TEST_F(ChCliQuestTest, ActiveQuestRequests) {
     Add(5);
     CharCliOnQuestInfo(6, 0, u"n", u"t", u"u", 1);

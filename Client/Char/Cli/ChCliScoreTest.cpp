@@ -86,9 +86,11 @@ TEST_F(ChCliScoreTest, TwoBuffersFeedOneAppendAndTheNextStartsEmpty) {
     Words(ten);
     Words(ten);
     EXPECT_EQ(ICharCliGetContext()->score.buffer.size(), 20u);
-    CharCliOnScoreHistoryReset(0, 0);  // nothing yet: 20 words do not fit
-    Words({});
-    EXPECT_TRUE(ICharCliGetContext()->score.buffer.empty());
+    TestLogLines log;
+    CharCliOnScoreHistoryAdd(0, 0x1);  // all 20 words go to the append, which they do not fit
+    EXPECT_EQ(log.ReadErrors().size(), 1u);
+    EXPECT_TRUE(ICharCliGetContext()->score.buffer.empty()) << "the next append starts with none";
+    EXPECT_EQ(CharCliScoreGetSliceCount(), 0u);
     std::vector<uint32_t> twentyOne(21, 5);
     Words(twentyOne);
     CharCliOnScoreHistoryAdd(0, 0x7F);  // seven teams, three words each
