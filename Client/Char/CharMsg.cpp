@@ -2639,14 +2639,14 @@ bool CharMsgSend41(uint32_t v0) {
     return out.Send();
 }
 
-bool CharCliSendMsg44(uint32_t v0, uint32_t v1) {
+bool CharMsgSend44(uint32_t v0, uint32_t v1) {
     CharMsgWriter out(44);
     out.U32(v0);
     out.U32(v1);
     return out.Send();
 }
 
-bool CharCliDropBundle() {
+bool CharMsgSend46() {
     CharMsgWriter out(46);
     return out.Send();
 }
@@ -2963,10 +2963,6 @@ bool CharCliSendMsg43(uint32_t value, uint32_t knotCount, const CharCliKnot* kno
     out.U32(value);
     out.List(knotCount, words, 4, CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT);
     return out.Send();
-}
-
-bool CharCliSendMsg44Ex(uint32_t value, uint32_t flag) {
-    return CharCliSendMsg44(value, flag);
 }
 
 bool CharMsgSend52(uint32_t value, uint32_t kind, uint32_t count, const uint32_t* values) {

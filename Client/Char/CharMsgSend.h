@@ -13,6 +13,8 @@ bool CharMsgSend38(uint32_t v0, uint32_t v1);
 bool CharMsgSend39(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
 bool CharMsgSend40();
 bool CharMsgSend41(uint32_t v0);
+bool CharMsgSend44(uint32_t v0, uint32_t v1);
+bool CharMsgSend46();
 bool CharMsgSend51(uint32_t v0);
 bool CharMsgSend52(uint32_t value, uint32_t kind, uint32_t count, const uint32_t* values);
 bool CharMsgSend53(uint32_t v0, uint32_t v1, uint32_t v2);

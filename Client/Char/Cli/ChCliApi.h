@@ -392,8 +392,6 @@ bool CharCliSendMsg34(uint32_t v0, uint32_t v1);
 bool CharCliSendAgentCall(uint32_t v0, uint32_t v1);
 bool CharCliSendMsg36(uint32_t v0, uint32_t v1);
 bool CharCliSendMsg37(uint32_t v0, uint32_t v1, uint32_t v2);
-bool CharCliSendMsg44(uint32_t v0, uint32_t v1);
-bool CharCliDropBundle();
 bool CharCliSendMsg47(uint32_t v0);
 bool CharCliSendMsg48(uint32_t v0);
 bool CharCliSendMsg49(uint32_t v0, uint32_t v1);
@@ -420,7 +418,6 @@ bool CharCliSendMsg193(uint32_t v0, uint32_t v1);
 bool CharCliAttribSendSet(uint32_t agent, uint32_t attribCount, const uint32_t* attribs, uint32_t valueCount,
                           const uint32_t* values);
 bool CharCliSendMsg43(uint32_t value, uint32_t knotCount, const CharCliKnot* knots);
-bool CharCliSendMsg44Ex(uint32_t value, uint32_t flag);
 // Texts cut to 31 and 5 characters.
 // Cut to the first 8 skills.
 bool CharCliSendMsg93(uint32_t agent, uint32_t skillCount, const uint32_t* skills);

@@ -77,6 +77,22 @@ bool CharCliSendMsg40() {
     return Alive() && CharMsgSend40();
 }
 
+uint32_t CharCliSendMsg44(uint32_t value) {
+    uint32_t map = MissionCliGetMap();
+    if (map != (uint32_t)MISSION_MAP_GAME)
+        return map;
+    return CharMsgSend44(value, 1) ? 0 : CHAR_REQUEST_NOT_SENT;
+}
+
+bool CharCliSendMsg44Ex(uint32_t value, uint32_t flag) {
+    return OnGameMap() && CharMsgSend44(value, flag);
+}
+
+bool CharCliDropBundle() {
+    CharCliAgent* record = Controlled();
+    return record && record->m_weaponType == CHAR_WEAPON_BUNDLE && CharMsgSend46();
+}
+
 bool CharCliSendMsg41(uint32_t value) {
     return Controlled() && CharMsgSend41(value);
 }

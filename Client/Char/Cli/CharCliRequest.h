@@ -14,6 +14,11 @@ constexpr uint32_t CHAR_REQUEST_NOT_SENT = 0xFFFFFFFF;
 
 bool CharCliSendMsg38(uint32_t agent, uint32_t value);  // game map and char
 bool CharCliSendMsg40();
+// Request 44 with byte 1 on a game map: 0 when sent, else the map kind (or all bits set).
+uint32_t CharCliSendMsg44(uint32_t value);
+bool CharCliSendMsg44Ex(uint32_t value, uint32_t flag);  // game map
+// Request 46 only while the controlled character carries a bundle.
+bool CharCliDropBundle();
 bool CharCliSendMsg41(uint32_t value);  // char
 bool CharCliSendMsg51(uint32_t agent);  // alive, stop
 bool CharCliSendMsg52(uint32_t value, uint32_t kind, uint32_t count, const uint32_t* values);

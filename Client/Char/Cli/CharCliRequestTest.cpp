@@ -249,10 +249,20 @@ TEST_F(CharCliRequestTest, RequestsTheLocalStateRefusesSendNothing) {
         IMissionCliGetContext()->map = MISSION_MAP_OUTPOST;
         EXPECT_EQ(CharCliSkillBarActivate(AGENT, 0, 0, 0), (uint32_t)MISSION_MAP_OUTPOST);
         EXPECT_FALSE(CharCliSendMsg38(3, 1));
+        EXPECT_EQ(CharCliSendMsg44(3), (uint32_t)MISSION_MAP_OUTPOST);
+        EXPECT_FALSE(CharCliSendMsg44Ex(3, 0));
         IMissionCliGetContext()->map = MISSION_MAP_GAME;
+        EXPECT_FALSE(CharCliDropBundle()) << "no bundle carried";
         EXPECT_NE(CharCliSkillBarActivate(AGENT, 0, 0, 0), 0u) << "no skill on the hot key";
     });
     EXPECT_TRUE(m_script->NothingSent());
+    Run([&] { EXPECT_EQ(CharCliSendMsg44(3), 0u); });
+    EXPECT_EQ(Sent(44), (std::vector<uint32_t>{3, 1}));
+    Run([&] {
+        m_own->m_weaponType = CHAR_WEAPON_BUNDLE;
+        EXPECT_TRUE(CharCliDropBundle());
+    });
+    EXPECT_TRUE(Sent(46).empty()) << "no fields";
     // Without a controlled character a transaction answers all bits set.
     Run([&] {
         ICharCliGetContext()->playerControlledChar = nullptr;
