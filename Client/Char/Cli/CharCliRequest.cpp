@@ -253,6 +253,17 @@ bool CharCliMapSetPoint(const CharCliPathPos& point) {
     return CharMsgSend72(point.x, point.y, point.plane);
 }
 
+void CharCliTurnControlled(float rotation) {
+    ASSERT_MSG((rotation >= -1.0f) && (rotation <= 1.0f), "(rotation >= -1.0f) && (rotation <= 1.0f)");
+    if (CharCliAgent* record = Alive())
+        CharCliAgentTurn(record, rotation);
+}
+
+void CharCliControlledSetAutoFace(bool on) {
+    if (CharCliAgent* record = Controlled())
+        CharCliAgentSetAutoFace(record, on);
+}
+
 // Skills
 
 uint32_t CharCliSkillBarActivate(uint32_t agent, uint32_t hotKey, uint32_t a, uint32_t b) {

@@ -56,6 +56,11 @@ bool CharCliMoveToPoint(const CharCliPathPos& point);
 // Request 71 once the character moved by 1 or more on either axis or changed planes.
 bool CharCliReportMove();
 bool CharCliMapSetPoint(const CharCliPathPos& point);
+// Turning by keys, rotation in -1..1 (else the program stops), for a living character; the
+// record sends the turn requests.
+void CharCliTurnControlled(float rotation);
+// The camera's auto-facing of any controlled character.
+void CharCliControlledSetAutoFace(bool on);
 
 // Uses the skill on the hot key of the agent's bar: 0 when request 39 or 70 went out; the map
 // kind off a game map; the dead-status value while dead; non-zero for no skill or a skill that

@@ -243,6 +243,14 @@ TEST_F(CharCliRequestTest, RequestsTheLocalStateRefusesSendNothing) {
     EXPECT_TRUE(m_script->NothingSent());
     Run([&] { EXPECT_TRUE(CharCliSendMsg41(9)); });
     EXPECT_EQ(Sent(41), (std::vector<uint32_t>{9}));
+    Run([&] {
+        CharCliTurnControlled(1);
+        EXPECT_EQ(m_own->m_turnInput, 0) << "a dead character does not turn";
+        CharCliControlledSetAutoFace(true);
+        EXPECT_TRUE(m_own->m_flags & CHAR_AGENT_FLAG_AUTO_FACE) << "auto-facing needs a character only";
+        CharCliControlledSetAutoFace(false);
+    });
+    EXPECT_DEATH(CharCliTurnControlled(1.5f), "rotation >= -1.0f");
     // Off the game map the skill bar answers the map kind.
     Run([&] {
         CharCliAgentSetStatus(m_own, 0);
