@@ -77,6 +77,26 @@ static void Between(uint8_t selector) {
         case 5: {
             const uint32_t items[2] = {argument, argument + 1};
             CharCliSendTransaction(1, argument, 2, items, nullptr, argument, 1, items, nullptr);
+            // The quest windows read every quest the log lists and pick one.
+            uint32_t cookie = 0, quest;
+            while ((quest = CharCliQuestEnum(&cookie)) != CHAR_QUEST_ENUM_END) {
+                CharCliQuestInfo info;
+                FuzzModuleCheck(CharCliQuestGetInfo(quest, &info));
+                CharCliQuestState state;
+                CharCliQuestGetState(quest, &state);
+            }
+            CharCliQuestGetActive(nullptr, nullptr, nullptr);
+            if (argument & 1)
+                CharCliQuestSetActive(argument >> 1);
+            else
+                CharCliQuestClearActive();
+            CharCliQuestSendMsg17(argument >> 1);
+            // The score chart reads a column of every team.
+            uint32_t teamCookie = 0;
+            CharCliScoreEnum(&teamCookie);
+            std::vector<uint32_t> column;
+            for (uint32_t team = 0; team < ICharCliGetContext()->score.teams.size(); ++team)
+                CharCliScoreGetColumn(team, argument % CHAR_SCORE_COLUMNS, &column);
             break;
         }
         case 6: {
@@ -191,6 +211,23 @@ static void Check() {
             FuzzModuleCheck(skills.counts[i - 1].skill < skills.counts[i].skill);
     }
     FuzzModuleCheck(skills.owned.size() <= 128 && skills.bits2.size() <= 128);
+    // The quest log and the mission's lists sorted by quest and within their caps.
+    const CharCliQuestLog& quests = context->quests;
+    auto byQuest = [](const auto& a, const auto& b) { return a.quest >= b.quest; };
+    FuzzModuleCheck(quests.challengeSortArray.size() <= CHAR_QUEST_LOG_MAX);
+    FuzzModuleCheck(std::adjacent_find(quests.challengeSortArray.begin(), quests.challengeSortArray.end(), byQuest) ==
+                    quests.challengeSortArray.end());
+    FuzzModuleCheck(quests.bits.size() <= CHAR_QUEST_BITS_MAX / 32);
+    FuzzModuleCheck(quests.tracker.size() <= CHAR_QUEST_TRACKER_MAX && quests.medals.size() <= CHAR_MEDAL_MAX);
+    FuzzModuleCheck(quests.missionQuests.size() <= CHAR_MISSION_QUEST_MAX);
+    FuzzModuleCheck(std::adjacent_find(quests.missionQuests.begin(), quests.missionQuests.end(), byQuest) ==
+                    quests.missionQuests.end());
+    // The score history within its caps.
+    const CharCliScoreHistory& score = context->score;
+    FuzzModuleCheck(score.buffer.size() <= CHAR_SCORE_BUFFER_MAX_WORDS && score.teams.size() <= 32);
+    FuzzModuleCheck(score.timeSliceCount <= CHAR_SCORE_MAX_SLICES);
+    for (const auto& team : score.teams)
+        FuzzModuleCheck(team.size() <= CHAR_SCORE_MAX_SLICES);
     // The sub-modules' tables stay sorted, within their caps, and their values within range.
     auto byAgent = [](const auto& a, const auto& b) { return a.agent < b.agent; };
     FuzzModuleCheck(std::is_sorted(context->attribs.states.begin(), context->attribs.states.end(), byAgent));

@@ -5,6 +5,7 @@
 // logged and dropped while the link goes on.
 
 #include "Client/Char/CharMsg.h"
+#include "Client/Char/CharMsgSend.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Str.h"
@@ -2472,24 +2473,24 @@ bool CharCliSendAttribIncrease(uint32_t v0, uint32_t v1, uint32_t v2) {
     return out.Send();
 }
 
-bool CharCliQuestSendMsg17(uint32_t v0) {
+bool CharMsgSend17(uint32_t v0) {
     CharMsgWriter out(17);
     out.U32(v0);
     return out.Send();
 }
 
-bool CharCliQuestSendMsg18(uint32_t v0) {
+bool CharMsgSend18(uint32_t v0) {
     CharMsgWriter out(18);
     out.U32(v0);
     return out.Send();
 }
 
-bool CharCliQuestClearActive() {
+bool CharMsgSend19() {
     CharMsgWriter out(19);
     return out.Send();
 }
 
-bool CharCliQuestSetActive(uint32_t v0, uint32_t v1) {
+bool CharMsgSend20(uint32_t v0, uint32_t v1) {
     CharMsgWriter out(20);
     out.U32(v0);
     out.U32(v1);
@@ -2611,14 +2612,14 @@ bool CharCliSendMsg37(uint32_t v0, uint32_t v1, uint32_t v2) {
     return out.Send();
 }
 
-bool CharCliSendMsg38(uint32_t v0, uint32_t v1) {
+bool CharMsgSend38(uint32_t v0, uint32_t v1) {
     CharMsgWriter out(38);
     out.U32(v0);
     out.U32(v1);
     return out.Send();
 }
 
-bool CharCliSendMsg39(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3) {
+bool CharMsgSend39(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3) {
     CharMsgWriter out(39);
     out.U32(v0);
     out.U32(v1);
@@ -2627,25 +2628,25 @@ bool CharCliSendMsg39(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3) {
     return out.Send();
 }
 
-bool CharCliSendMsg40() {
+bool CharMsgSend40() {
     CharMsgWriter out(40);
     return out.Send();
 }
 
-bool CharCliSendMsg41(uint32_t v0) {
+bool CharMsgSend41(uint32_t v0) {
     CharMsgWriter out(41);
     out.U32(v0);
     return out.Send();
 }
 
-bool CharCliSendMsg44(uint32_t v0, uint32_t v1) {
+bool CharMsgSend44(uint32_t v0, uint32_t v1) {
     CharMsgWriter out(44);
     out.U32(v0);
     out.U32(v1);
     return out.Send();
 }
 
-bool CharCliDropBundle() {
+bool CharMsgSend46() {
     CharMsgWriter out(46);
     return out.Send();
 }
@@ -2675,13 +2676,13 @@ bool CharCliSendMsg50(uint32_t v0) {
     return out.Send();
 }
 
-bool CharCliSendMsg51(uint32_t v0) {
+bool CharMsgSend51(uint32_t v0) {
     CharMsgWriter out(51);
     out.U32(v0);
     return out.Send();
 }
 
-bool CharCliSendMsg53(uint32_t v0, uint32_t v1, uint32_t v2) {
+bool CharMsgSend53(uint32_t v0, uint32_t v1, uint32_t v2) {
     CharMsgWriter out(53);
     out.U32(v0);
     out.U32(v1);
@@ -2689,7 +2690,7 @@ bool CharCliSendMsg53(uint32_t v0, uint32_t v1, uint32_t v2) {
     return out.Send();
 }
 
-bool CharCliSendMsg56(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7) {
+bool CharMsgSend56(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7) {
     CharMsgWriter out(56);
     out.U32(v0);
     out.U32(v1);
@@ -2702,26 +2703,26 @@ bool CharCliSendMsg56(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32
     return out.Send();
 }
 
-bool CharCliSendMsg57(uint32_t v0, uint32_t v1) {
+bool CharMsgSend57(uint32_t v0, uint32_t v1) {
     CharMsgWriter out(57);
     out.U32(v0);
     out.U32(v1);
     return out.Send();
 }
 
-bool CharCliSendMsg59(uint32_t v0) {
+bool CharMsgSend59(uint32_t v0) {
     CharMsgWriter out(59);
     out.U32(v0);
     return out.Send();
 }
 
-bool CharCliSendMsg60(uint32_t v0) {
+bool CharMsgSend60(uint32_t v0) {
     CharMsgWriter out(60);
     out.U32(v0);
     return out.Send();
 }
 
-bool CharCliMoveDirection(float x0, float y0, uint32_t v1, float x2, float y2, uint32_t v3) {
+bool CharMsgSend61(float x0, float y0, uint32_t v1, float x2, float y2, uint32_t v3) {
     CharMsgWriter out(61);
     out.Float(x0);
     out.Float(y0);
@@ -2732,7 +2733,7 @@ bool CharCliMoveDirection(float x0, float y0, uint32_t v1, float x2, float y2, u
     return out.Send();
 }
 
-bool CharCliMoveToPoint(float x0, float y0, uint32_t v1) {
+bool CharMsgSend62(float x0, float y0, uint32_t v1) {
     CharMsgWriter out(62);
     out.Float(x0);
     out.Float(y0);
@@ -2740,7 +2741,7 @@ bool CharCliMoveToPoint(float x0, float y0, uint32_t v1) {
     return out.Send();
 }
 
-bool CharCliSendMsg63(uint32_t v0, uint32_t v1) {
+bool CharMsgSend63(uint32_t v0, uint32_t v1) {
     CharMsgWriter out(63);
     out.U32(v0);
     out.U32(v1);
@@ -2779,7 +2780,7 @@ bool CharCliSendMsg68(uint32_t v0) {
     return out.Send();
 }
 
-bool CharCliSendMsg70(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3) {
+bool CharMsgSend70(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3) {
     CharMsgWriter out(70);
     out.U32(v0);
     out.U32(v1);
@@ -2788,7 +2789,7 @@ bool CharCliSendMsg70(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3) {
     return out.Send();
 }
 
-bool CharCliReportMove(float x0, float y0, uint32_t v1) {
+bool CharMsgSend71(float x0, float y0, uint32_t v1) {
     CharMsgWriter out(71);
     out.Float(x0);
     out.Float(y0);
@@ -2796,7 +2797,7 @@ bool CharCliReportMove(float x0, float y0, uint32_t v1) {
     return out.Send();
 }
 
-bool CharCliMapSetPoint(float x0, float y0, uint32_t v1) {
+bool CharMsgSend72(float x0, float y0, uint32_t v1) {
     CharMsgWriter out(72);
     out.Float(x0);
     out.Float(y0);
@@ -2804,13 +2805,13 @@ bool CharCliMapSetPoint(float x0, float y0, uint32_t v1) {
     return out.Send();
 }
 
-bool CharCliSendMsg73(uint32_t v0) {
+bool CharMsgSend73(uint32_t v0) {
     CharMsgWriter out(73);
     out.U32(v0);
     return out.Send();
 }
 
-bool CharCliSendMsg75(uint32_t v0) {
+bool CharMsgSend75(uint32_t v0) {
     CharMsgWriter out(75);
     out.U32(v0);
     return out.Send();
@@ -2833,21 +2834,21 @@ bool CharCliSendMsg80(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3) {
     return out.Send();
 }
 
-bool CharCliSendMsg81(uint32_t v0, uint32_t v1) {
+bool CharMsgSend81(uint32_t v0, uint32_t v1) {
     CharMsgWriter out(81);
     out.U32(v0);
     out.U32(v1);
     return out.Send();
 }
 
-bool CharCliSendMsg82(uint32_t v0, uint32_t v1) {
+bool CharMsgSend82(uint32_t v0, uint32_t v1) {
     CharMsgWriter out(82);
     out.U32(v0);
     out.U32(v1);
     return out.Send();
 }
 
-bool CharCliSendMsg83(uint32_t v0) {
+bool CharMsgSend83(uint32_t v0) {
     CharMsgWriter out(83);
     out.U32(v0);
     return out.Send();
@@ -2964,11 +2965,7 @@ bool CharCliSendMsg43(uint32_t value, uint32_t knotCount, const CharCliKnot* kno
     return out.Send();
 }
 
-bool CharCliSendMsg44Ex(uint32_t value, uint32_t flag) {
-    return CharCliSendMsg44(value, flag);
-}
-
-bool CharCliSendMsg52(uint32_t value, uint32_t kind, uint32_t count, const uint32_t* values) {
+bool CharMsgSend52(uint32_t value, uint32_t kind, uint32_t count, const uint32_t* values) {
     ASSERT_MSG(count <= 4, "count <= arrsize(message.values)");
     CharMsgWriter out(52);
     out.U32(value);
@@ -2977,7 +2974,7 @@ bool CharCliSendMsg52(uint32_t value, uint32_t kind, uint32_t count, const uint3
     return out.Send();
 }
 
-bool CharCliSendMsg54(uint32_t value, const char16_t* name, const char16_t* tag) {
+bool CharMsgSend54(uint32_t value, const char16_t* name, const char16_t* tag) {
     CharMsgWriter out(54);
     out.U32(value);
     out.Str(name, 32);
@@ -2985,7 +2982,7 @@ bool CharCliSendMsg54(uint32_t value, const char16_t* name, const char16_t* tag)
     return out.Send();
 }
 
-bool CharCliSendPrefs(uint32_t bytes, const uint8_t* data) {
+bool CharMsgSend69(uint32_t bytes, const uint8_t* data) {
     ASSERT_MSG(bytes <= CHAR_PREFS_BYTES, "bytes <= sizeof(message.data)");
     CharMsgWriter out(69);
     out.List(bytes, data, 1, CHAR_PREFS_BYTES);
@@ -3001,7 +2998,7 @@ static void WriteQuantities(CharMsgWriter& out, uint32_t count, const uint8_t* q
     out.List(count, quantities, 1, CHAR_MAX_TRANSACT_ITEM_COUNT);
 }
 
-bool CharCliSendTransaction(uint32_t kind, uint32_t value, uint32_t giveItemCount, const uint32_t* giveItems,
+bool CharMsgSendTransaction(uint32_t kind, uint32_t value, uint32_t giveItemCount, const uint32_t* giveItems,
                             const uint8_t* giveQuantities, uint32_t gold, uint32_t recvItemCount,
                             const uint32_t* recvItems, const uint8_t* recvQuantities) {
     ASSERT_MSG(giveItemCount <= CHAR_MAX_TRANSACT_ITEM_COUNT, "giveItemCount <= CHAR_MAX_TRANSACT_ITEM_COUNT");
@@ -3020,7 +3017,7 @@ bool CharCliSendTransaction(uint32_t kind, uint32_t value, uint32_t giveItemCoun
     return out.Send();
 }
 
-bool CharCliSendTransactionQuote(uint32_t flag, uint32_t kind, uint32_t value, uint32_t giveItemCount,
+bool CharMsgSend76(uint32_t flag, uint32_t kind, uint32_t value, uint32_t giveItemCount,
                                  const uint32_t* giveItems, uint32_t gold, uint32_t recvItemCount,
                                  const uint32_t* recvItems) {
     ASSERT_MSG(giveItemCount <= CHAR_MAX_TRANSACT_ITEM_COUNT, "giveItemCount <= CHAR_MAX_TRANSACT_ITEM_COUNT");
@@ -3035,7 +3032,7 @@ bool CharCliSendTransactionQuote(uint32_t flag, uint32_t kind, uint32_t value, u
     return out.Send();
 }
 
-bool CharCliSendMsg78(uint32_t kind, const char16_t* text) {
+bool CharMsgSend78(uint32_t kind, const char16_t* text) {
     CharMsgWriter out(78);
     out.U32(kind);
     out.Str(text, 122);

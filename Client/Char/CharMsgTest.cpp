@@ -3,6 +3,7 @@
 // context's own message effects, and every request arriving field for field.
 
 #include "Client/Char/CharMsg.h"
+#include "Client/Char/CharMsgSend.h"
 
 #include "Client/AgentView/AvCharSpeed.h"
 #include "Client/Char/CharTestModule.h"
@@ -712,10 +713,10 @@ TEST_F(CharMsgTest, RequestsArriveFieldForField) {
     const Case cases[] = {
     {14, [] { return CharCliSendAttribDecrease(15u, 22u, 29u); }, {15u, 22u, 29u}},
     {15, [] { return CharCliSendAttribIncrease(16u, 23u, 30u); }, {16u, 23u, 30u}},
-    {17, [] { return CharCliQuestSendMsg17(18u); }, {18u}},
-    {18, [] { return CharCliQuestSendMsg18(19u); }, {19u}},
-    {19, [] { return CharCliQuestClearActive(); }, {}},
-    {20, [] { return CharCliQuestSetActive(21u, 28u); }, {21u, 28u}},
+    {17, [] { return CharMsgSend17(18u); }, {18u}},
+    {18, [] { return CharMsgSend18(19u); }, {19u}},
+    {19, [] { return CharMsgSend19(); }, {}},
+    {20, [] { return CharMsgSend20(21u, 28u); }, {21u, 28u}},
     {22, [] { return CharCliSendMsg22(23u, 30u); }, {23u, 30u}},
     {23, [] { return CharCliSendMsg23(24u); }, {24u}},
     {28, [] { return CharCliSendMsg28(29u, 36u, 43u, 50u); }, {29u, 36u, 43u, 50u}},
@@ -726,40 +727,40 @@ TEST_F(CharMsgTest, RequestsArriveFieldForField) {
     {35, [] { return CharCliSendAgentCall(36u, 43u); }, {36u, 43u}},
     {36, [] { return CharCliSendMsg36(37u, 44u); }, {37u, 44u}},
     {37, [] { return CharCliSendMsg37(38u, 45u, 52u); }, {38u, 45u, 52u}},
-    {38, [] { return CharCliSendMsg38(39u, 46u); }, {39u, 46u}},
-    {39, [] { return CharCliSendMsg39(40u, 47u, 54u, 61u); }, {40u, 47u, 54u, 61u}},
-    {40, [] { return CharCliSendMsg40(); }, {}},
-    {41, [] { return CharCliSendMsg41(42u); }, {42u}},
-    {44, [] { return CharCliSendMsg44(45u, 52u); }, {45u, 52u}},
-    {46, [] { return CharCliDropBundle(); }, {}},
+    {38, [] { return CharMsgSend38(39u, 46u); }, {39u, 46u}},
+    {39, [] { return CharMsgSend39(40u, 47u, 54u, 61u); }, {40u, 47u, 54u, 61u}},
+    {40, [] { return CharMsgSend40(); }, {}},
+    {41, [] { return CharMsgSend41(42u); }, {42u}},
+    {44, [] { return CharMsgSend44(45u, 52u); }, {45u, 52u}},
+    {46, [] { return CharMsgSend46(); }, {}},
     {47, [] { return CharCliSendMsg47(48u); }, {48u}},
     {48, [] { return CharCliSendMsg48(49u); }, {49u}},
     {49, [] { return CharCliSendMsg49(50u, 57u); }, {50u, 57u}},
     {50, [] { return CharCliSendMsg50(1u); }, {1u}},
-    {51, [] { return CharCliSendMsg51(2u); }, {2u}},
-    {53, [] { return CharCliSendMsg53(4u, 11u, 18u); }, {4u, 11u, 18u}},
-    {56, [] { return CharCliSendMsg56(7u, 14u, 21u, 28u, 35u, 42u, 49u, 56u); }, {7u, 14u, 21u, 28u, 35u, 42u, 49u, 56u}},
-    {57, [] { return CharCliSendMsg57(8u, 15u); }, {8u, 15u}},
-    {59, [] { return CharCliSendMsg59(10u); }, {10u}},
-    {60, [] { return CharCliSendMsg60(11u); }, {11u}},
-    {61, [] { return CharCliMoveDirection(1.5f, 2.25f, 19u, 3.5f, 4.25f, 33u); }, {F(1.5f), F(2.25f), 19u, F(3.5f), F(4.25f), 33u}},
-    {62, [] { return CharCliMoveToPoint(1.5f, 2.25f, 20u); }, {F(1.5f), F(2.25f), 20u}},
-    {63, [] { return CharCliSendMsg63(14u, 21u); }, {14u, 21u}},
+    {51, [] { return CharMsgSend51(2u); }, {2u}},
+    {53, [] { return CharMsgSend53(4u, 11u, 18u); }, {4u, 11u, 18u}},
+    {56, [] { return CharMsgSend56(7u, 14u, 21u, 28u, 35u, 42u, 49u, 56u); }, {7u, 14u, 21u, 28u, 35u, 42u, 49u, 56u}},
+    {57, [] { return CharMsgSend57(8u, 15u); }, {8u, 15u}},
+    {59, [] { return CharMsgSend59(10u); }, {10u}},
+    {60, [] { return CharMsgSend60(11u); }, {11u}},
+    {61, [] { return CharMsgSend61(1.5f, 2.25f, 19u, 3.5f, 4.25f, 33u); }, {F(1.5f), F(2.25f), 19u, F(3.5f), F(4.25f), 33u}},
+    {62, [] { return CharMsgSend62(1.5f, 2.25f, 20u); }, {F(1.5f), F(2.25f), 20u}},
+    {63, [] { return CharMsgSend63(14u, 21u); }, {14u, 21u}},
     {64, [] { return CharCliSendMsg64(15u, 22u); }, {15u, 22u}},
     {65, [] { return CharCliSendMsg65(16u, 23u); }, {16u, 23u}},
     {66, [] { return CharCliSendMsg66(17u); }, {17u}},
     {67, [] { return CharCliSendMsg67(18u); }, {18u}},
     {68, [] { return CharCliSendMsg68(19u); }, {19u}},
-    {70, [] { return CharCliSendMsg70(21u, 28u, 35u, 42u); }, {21u, 28u, 35u, 42u}},
-    {71, [] { return CharCliReportMove(1.5f, 2.25f, 29u); }, {F(1.5f), F(2.25f), 29u}},
-    {72, [] { return CharCliMapSetPoint(1.5f, 2.25f, 30u); }, {F(1.5f), F(2.25f), 30u}},
-    {73, [] { return CharCliSendMsg73(24u); }, {24u}},
-    {75, [] { return CharCliSendMsg75(26u); }, {26u}},
+    {70, [] { return CharMsgSend70(21u, 28u, 35u, 42u); }, {21u, 28u, 35u, 42u}},
+    {71, [] { return CharMsgSend71(1.5f, 2.25f, 29u); }, {F(1.5f), F(2.25f), 29u}},
+    {72, [] { return CharMsgSend72(1.5f, 2.25f, 30u); }, {F(1.5f), F(2.25f), 30u}},
+    {73, [] { return CharMsgSend73(24u); }, {24u}},
+    {75, [] { return CharMsgSend75(26u); }, {26u}},
     {79, [] { return CharCliSendMsg79(30u, 37u, 44u); }, {30u, 37u, 44u}},
     {80, [] { return CharCliSendMsg80(31u, 38u, 45u, 52u); }, {31u, 38u, 45u, 52u}},
-    {81, [] { return CharCliSendMsg81(32u, 39u); }, {32u, 39u}},
-    {82, [] { return CharCliSendMsg82(33u, 40u); }, {33u, 40u}},
-    {83, [] { return CharCliSendMsg83(34u); }, {34u}},
+    {81, [] { return CharMsgSend81(32u, 39u); }, {32u, 39u}},
+    {82, [] { return CharMsgSend82(33u, 40u); }, {33u, 40u}},
+    {83, [] { return CharMsgSend83(34u); }, {34u}},
     {85, [] { return CharCliSendMsg85(36u); }, {36u}},
     {87, [] { return CharCliSendMsg87(38u, 45u); }, {38u, 45u}},
     {88, [] { return CharCliSendMsg88(39u); }, {39u}},
@@ -791,15 +792,15 @@ std::vector<uint32_t> Concat(std::initializer_list<std::vector<uint32_t>> parts)
 TEST_F(CharMsgTest, ListRequests) {
     const uint32_t items[] = {11, 12, 13};
     // 74 without quantity lists.
-    EXPECT_EQ(Request(74, [&] { return CharCliSendTransaction(2, 7, 3, items, nullptr, 500, 1, items, nullptr); }),
+    EXPECT_EQ(Request(74, [&] { return CharMsgSendTransaction(2, 7, 3, items, nullptr, 500, 1, items, nullptr); }),
               Concat({{2, 7, 3}, Padded({11, 12, 13}, 16), {500, 1}, Padded({11}, 16)}));
     // 77 with one receive list: every give item has quantity 1.
     const uint8_t qty[] = {4};
     std::vector<uint32_t> words =
-        Request(77, [&] { return CharCliSendTransaction(2, 7, 3, items, nullptr, 500, 1, items + 2, qty); });
+        Request(77, [&] { return CharMsgSendTransaction(2, 7, 3, items, nullptr, 500, 1, items + 2, qty); });
     EXPECT_EQ(words, Concat({{2, 7, 3}, Padded({11, 12, 13}, 16), {3, 0x010101, 0, 0, 0}, {500, 1},
                              Padded({13}, 16), {1, 4, 0, 0, 0}}));
-    EXPECT_EQ(Request(76, [&] { return CharCliSendTransactionQuote(9, 2, 7, 0, nullptr, 5, 0, nullptr); }),
+    EXPECT_EQ(Request(76, [&] { return CharMsgSend76(9, 2, 7, 0, nullptr, 5, 0, nullptr); }),
               Concat({{1, 2, 7, 0}, Padded({}, 16), {5, 0}, Padded({}, 16)}));
 
     // 16 with 20 entries sends 16.
@@ -818,9 +819,9 @@ TEST_F(CharMsgTest, ListRequests) {
     EXPECT_EQ(Request(43, [&] { return CharCliSendMsg43(6, 1, &knot); }),
               Concat({{6, 1}, Padded({0xFFFF0001u}, 16)}));
     const uint32_t values[] = {8, 9};
-    EXPECT_EQ(Request(52, [&] { return CharCliSendMsg52(1, 2, 2, values); }), (std::vector<uint32_t>{1, 2, 2, 8, 9, 0, 0}));
+    EXPECT_EQ(Request(52, [&] { return CharMsgSend52(1, 2, 2, values); }), (std::vector<uint32_t>{1, 2, 2, 8, 9, 0, 0}));
     const uint8_t prefs[] = {1, 2, 3, 4, 5};
-    words = Request(69, [&] { return CharCliSendPrefs(5, prefs); });
+    words = Request(69, [&] { return CharMsgSend69(5, prefs); });
     ASSERT_EQ(words.size(), 65u);
     EXPECT_EQ(words[0], 5u);
     EXPECT_EQ(words[1], 0x04030201u);
@@ -830,7 +831,7 @@ TEST_F(CharMsgTest, ListRequests) {
 TEST_F(CharMsgTest, TextRequestsAreCut) {
     MsgStandInRecord record;
     std::u16string longName(40, u'n');
-    Run([&] { CharCliSendMsg54(3, longName.c_str(), u"ABCDEFGH"); });
+    Run([&] { CharMsgSend54(3, longName.c_str(), u"ABCDEFGH"); });
     ASSERT_TRUE(m_script->Expect(54, &record));
     EXPECT_EQ(GcTestRecordU32(record, 4), 3u);
     EXPECT_EQ(GcTestRecordString(record.bytes.data() + 8, 32), std::u16string(31, u'n'));
@@ -839,7 +840,7 @@ TEST_F(CharMsgTest, TextRequestsAreCut) {
     ASSERT_TRUE(m_script->Expect(192, &record));
     EXPECT_EQ(GcTestRecordString(record.bytes.data() + 4, 32), u"Pat");
     EXPECT_EQ(GcTestRecordU32(record, 4 + 64), 1u);
-    Run([&] { CharCliSendMsg78(2, u"hello"); });
+    Run([&] { CharMsgSend78(2, u"hello"); });
     ASSERT_TRUE(m_script->Expect(78, &record));
     EXPECT_EQ(GcTestRecordString(record.bytes.data() + 8, 122), u"hello");
 }
@@ -899,9 +900,9 @@ TEST(CharMsgDeathTest, CallersMisuseStops) {
     EXPECT_DEATH(CharCliHeroSendMsg30(38), "hero < HEROES");
     EXPECT_DEATH(CharCliSendHeroMsg31(39), "hero <= HEROES");
     EXPECT_DEATH(CharCliSendMsg43(1, 17, knots), "knotCount <= arrsize");
-    EXPECT_DEATH(CharCliSendTransaction(0, 0, 17, items, nullptr, 0, 0, nullptr, nullptr),
+    EXPECT_DEATH(CharMsgSendTransaction(0, 0, 17, items, nullptr, 0, 0, nullptr, nullptr),
                  "giveItemCount <= CHAR_MAX_TRANSACT_ITEM_COUNT");
-    EXPECT_DEATH(CharCliSendPrefs(257, nullptr), "bytes <= sizeof");
+    EXPECT_DEATH(CharMsgSend69(257, nullptr), "bytes <= sizeof");
 }
 
 }  // namespace

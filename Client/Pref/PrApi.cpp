@@ -6,6 +6,7 @@
 #include "Base/Rtl/Math.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
+#include "Client/Char/Cli/CharCliRequest.h"
 #include "Client/Const/Programmer/ConstKey.h"
 #include "Client/Param/Param.h"
 #include "Client/Pref/PrData.h"
@@ -198,7 +199,7 @@ void IPrefSetKeyBindings(const uint32_t* record) {
 }
 
 bool IPrefSendCharBlock(unsigned bytes, const void* data) {
-    return s_charSender ? s_charSender(bytes, data) : AgApiSendCharPrefs(bytes, data);
+    return s_charSender ? s_charSender(bytes, data) : CharCliSendPrefs(bytes, (const uint8_t*)data);
 }
 
 void PrefSetCharBlockSender(PrefCharBlockSender sender) {

@@ -237,10 +237,6 @@ void AgentResyncAll() {
     }
 }
 
-bool AgApiSendCharPrefs(unsigned, const void*) {
-    return false;
-}
-
 // Creation in both worlds
 
 // A client-world time for a server-world one: 0 stays none, a moved time of 0 becomes 1.

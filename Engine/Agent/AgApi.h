@@ -125,11 +125,6 @@ void AgentReleaseControl(uint32_t agent);
 // Every client copy made to match its server-synchronised record again.
 void AgentResyncAll();
 
-// Sends the character preference block in a game-server message while a character is
-// active: true when it went out. No character is active until the character state exists,
-// so until then the block stays with the preferences, still to be sent.
-bool AgApiSendCharPrefs(unsigned bytes, const void* data);
-
 // For the model's message handlers (and tests, which drive both clocks directly)
 
 // The creation message's fields; the movement fields count only with a movement end.

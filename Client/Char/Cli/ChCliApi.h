@@ -6,6 +6,7 @@
 
 #include "Client/Char/CharMsg.h"
 #include "Client/Char/Cli/ChCliContext.h"
+#include "Client/Char/Cli/CharCliRequest.h"
 #include "Engine/Agent/AgApi.h"
 
 #include <stdint.h>
@@ -381,10 +382,6 @@ struct CharCliUiSkillRecharge {
 // {agent, sequence, attribute}: the attribute module's changes as the server hears of them.
 bool CharCliSendAttribDecrease(uint32_t agent, uint32_t sequence, uint32_t attrib);
 bool CharCliSendAttribIncrease(uint32_t agent, uint32_t sequence, uint32_t attrib);
-bool CharCliQuestSendMsg17(uint32_t v0);
-bool CharCliQuestSendMsg18(uint32_t v0);
-bool CharCliQuestClearActive();
-bool CharCliQuestSetActive(uint32_t v0, uint32_t v1);
 bool CharCliSendMsg22(uint32_t v0, uint32_t v1);
 bool CharCliSendMsg23(uint32_t v0);
 bool CharCliSendMsg28(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
@@ -395,40 +392,17 @@ bool CharCliSendMsg34(uint32_t v0, uint32_t v1);
 bool CharCliSendAgentCall(uint32_t v0, uint32_t v1);
 bool CharCliSendMsg36(uint32_t v0, uint32_t v1);
 bool CharCliSendMsg37(uint32_t v0, uint32_t v1, uint32_t v2);
-bool CharCliSendMsg38(uint32_t v0, uint32_t v1);
-bool CharCliSendMsg39(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
-bool CharCliSendMsg40();
-bool CharCliSendMsg41(uint32_t v0);
-bool CharCliSendMsg44(uint32_t v0, uint32_t v1);
-bool CharCliDropBundle();
 bool CharCliSendMsg47(uint32_t v0);
 bool CharCliSendMsg48(uint32_t v0);
 bool CharCliSendMsg49(uint32_t v0, uint32_t v1);
 bool CharCliSendMsg50(uint32_t v0);
-bool CharCliSendMsg51(uint32_t v0);
-bool CharCliSendMsg53(uint32_t v0, uint32_t v1, uint32_t v2);
-bool CharCliSendMsg56(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7);
-bool CharCliSendMsg57(uint32_t v0, uint32_t v1);
-bool CharCliSendMsg59(uint32_t v0);
-bool CharCliSendMsg60(uint32_t v0);
-bool CharCliMoveDirection(float x0, float y0, uint32_t v1, float x2, float y2, uint32_t v3);
-bool CharCliMoveToPoint(float x0, float y0, uint32_t v1);
-bool CharCliSendMsg63(uint32_t v0, uint32_t v1);
 bool CharCliSendMsg64(uint32_t v0, uint32_t v1);
 bool CharCliSendMsg65(uint32_t v0, uint32_t v1);
 bool CharCliSendMsg66(uint32_t v0);
 bool CharCliSendMsg67(uint32_t v0);
 bool CharCliSendMsg68(uint32_t v0);
-bool CharCliSendMsg70(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
-bool CharCliReportMove(float x0, float y0, uint32_t v1);
-bool CharCliMapSetPoint(float x0, float y0, uint32_t v1);
-bool CharCliSendMsg73(uint32_t v0);
-bool CharCliSendMsg75(uint32_t v0);
 bool CharCliSendMsg79(uint32_t v0, uint32_t v1, uint32_t v2);
 bool CharCliSendMsg80(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3);
-bool CharCliSendMsg81(uint32_t v0, uint32_t v1);
-bool CharCliSendMsg82(uint32_t v0, uint32_t v1);
-bool CharCliSendMsg83(uint32_t v0);
 bool CharCliSendMsg85(uint32_t v0);
 bool CharCliSendMsg87(uint32_t v0, uint32_t v1);
 bool CharCliSendMsg88(uint32_t v0);
@@ -444,19 +418,7 @@ bool CharCliSendMsg193(uint32_t v0, uint32_t v1);
 bool CharCliAttribSendSet(uint32_t agent, uint32_t attribCount, const uint32_t* attribs, uint32_t valueCount,
                           const uint32_t* values);
 bool CharCliSendMsg43(uint32_t value, uint32_t knotCount, const CharCliKnot* knots);
-bool CharCliSendMsg44Ex(uint32_t value, uint32_t flag);
-bool CharCliSendMsg52(uint32_t value, uint32_t kind, uint32_t count, const uint32_t* values);
 // Texts cut to 31 and 5 characters.
-bool CharCliSendMsg54(uint32_t value, const char16_t* name, const char16_t* tag);
-bool CharCliSendPrefs(uint32_t bytes, const uint8_t* data);
-// Without quantity lists request 74; with either, 77 (1 for each item of a list without).
-bool CharCliSendTransaction(uint32_t kind, uint32_t value, uint32_t giveItemCount, const uint32_t* giveItems,
-                            const uint8_t* giveQuantities, uint32_t gold, uint32_t recvItemCount,
-                            const uint32_t* recvItems, const uint8_t* recvQuantities);
-bool CharCliSendTransactionQuote(uint32_t flag, uint32_t kind, uint32_t value, uint32_t giveItemCount,
-                                 const uint32_t* giveItems, uint32_t gold, uint32_t recvItemCount,
-                                 const uint32_t* recvItems);
-bool CharCliSendMsg78(uint32_t kind, const char16_t* text);
 // Cut to the first 8 skills.
 bool CharCliSendMsg93(uint32_t agent, uint32_t skillCount, const uint32_t* skills);
 bool CharCliSendVote(const char16_t* name, uint32_t vote);

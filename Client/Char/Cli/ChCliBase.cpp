@@ -4,7 +4,7 @@
 
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/CharCliPools.h"
-#include "Client/Char/Cli/CharCliQuestBits.h"
+#include "Client/Char/Cli/ChCliQuest.h"
 
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
@@ -23,72 +23,16 @@ static float AsFloat(uint32_t bits) {
     return value;
 }
 
-void CharCliOnQuestAdd(uint32_t v0, const CharCliPathPos& pos1, uint32_t v2, uint32_t v3, const char16_t* text4, const char16_t* text5, const char16_t* text6, uint32_t v7) {
-    (void)v0;
-    (void)pos1;
-    (void)v2;
-    (void)v3;
-    (void)text4;
-    (void)text5;
-    (void)text6;
-    (void)v7;
-}
 
-void CharCliOnQuestClose(uint32_t v0) {
-    (void)v0;
-}
 
-void CharCliOnQuestBits(uint32_t count0, const uint32_t* list0) {
-    CharCliSetQuestBits(count0, list0);
-}
 
-void CharCliOnQuestDescription(uint32_t v0, const char16_t* text1, const char16_t* text2) {
-    (void)v0;
-    (void)text1;
-    (void)text2;
-}
 
-void CharCliOnQuestMarker(uint32_t v0, const CharCliPathPos& pos1, uint32_t v2) {
-    (void)v0;
-    (void)pos1;
-    (void)v2;
-}
 
-void CharCliOnQuestReward(uint32_t v0, uint32_t v1, uint32_t v2) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-}
 
-void CharCliOnQuestInfo(uint32_t v0, uint32_t v1, const char16_t* text2, const char16_t* text3, const char16_t* text4, uint32_t v5) {
-    (void)v0;
-    (void)v1;
-    (void)text2;
-    (void)text3;
-    (void)text4;
-    (void)v5;
-}
 
-void CharCliOnQuestMarkerMove(uint32_t v0, const CharCliPathPos& pos1, uint32_t v2) {
-    (void)v0;
-    (void)pos1;
-    (void)v2;
-}
 
-void CharCliOnQuestRemove(uint32_t v0) {
-    (void)v0;
-}
 
-void CharCliOnQuestUpdate(uint32_t v0, const CharCliPathPos& pos1, uint32_t v2) {
-    (void)v0;
-    (void)pos1;
-    (void)v2;
-}
 
-void CharCliOnQuestText(uint32_t v0, const char16_t* text1) {
-    (void)v0;
-    (void)text1;
-}
 
 
 
@@ -101,16 +45,7 @@ void CharCliOnFileRequest(uint32_t v0) {
     (void)v0;
 }
 
-void CharCliOnMoraleBoost(uint32_t v0, uint32_t v1) {
-    (void)v0;
-    (void)v1;
-}
 
-void CharCliOnQuestBonus(uint32_t v0, uint32_t v1, uint32_t v2) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-}
 
 
 
@@ -188,25 +123,8 @@ void CharCliOnCharBit(uint32_t v0, uint32_t v1) {
     (void)v1;
 }
 
-void CharCliOnMissionComplete(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-    (void)v3;
-    (void)v4;
-}
 
-void CharCliOnMissionMedal(uint32_t v0, const char16_t* text1) {
-    (void)v0;
-    (void)text1;
-}
 
-void CharCliOnMissionMedalEntry(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-    (void)v3;
-}
 
 void CharCliOnUnlockBit(uint32_t v0, uint32_t v1) {
     (void)v0;
@@ -225,6 +143,7 @@ void CharCliOnUnlockBit(uint32_t v0, uint32_t v1) {
 void CharCliOnPlayerAgentReset() {
     // The next position report goes out whatever it says.
     ICharCliGetContext()->lastReported = {INFINITY, INFINITY, 0, 0};
+    CharCliQuestMissionListsClear();
     FrameBroadcastMessage(UI_MSG_PLAYER_AGENT_RESET, 0, 0);
 }
 
@@ -236,37 +155,12 @@ void CharCliOnServerPrefs(uint32_t count0, const uint8_t* list0) {
 void CharCliOnAccountNotice() {
 }
 
-void CharCliOnQuestTracker(const char16_t* text0, uint32_t v1) {
-    (void)text0;
-    (void)v1;
-}
-
-void CharCliOnQuestTrackerReset() {
-}
-
-void CharCliOnMissionQuestAdd(uint32_t v0, uint32_t v1, const char16_t* text2) {
-    (void)v0;
-    (void)v1;
-    (void)text2;
-}
-
-void CharCliOnMissionQuestDone(uint32_t v0) {
-    (void)v0;
-}
-
-void CharCliOnMissionQuestText(uint32_t v0, const char16_t* text1) {
-    (void)v0;
-    (void)text1;
-}
 
 
-void CharCliOnScoreSummary(uint32_t v0, uint32_t v1, uint32_t v2, const char16_t* text3, const char16_t* text4) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-    (void)text3;
-    (void)text4;
-}
+
+
+
+
 
 void CharCliOnVendorService(uint32_t v0, uint32_t v1) {
     (void)v0;
@@ -440,11 +334,6 @@ void CharCliOnCompletionBits(uint32_t count, const uint32_t* words) {
     ICharCliGetContext()->completionBits.assign(words, words + count);
 }
 
-void CharCliOnQuestCompleteOther(uint32_t v0, uint32_t v1, uint32_t v2) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-}
 
 void CharCliOnMapEffect(uint32_t v0, uint32_t v1) {
     (void)v0;

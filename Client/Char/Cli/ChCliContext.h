@@ -12,6 +12,8 @@
 #include "Client/Char/Cli/ChCliHero.h"
 #include "Client/Char/Cli/ChCliMorale.h"
 #include "Client/Char/Cli/ChCliObserver.h"
+#include "Client/Char/Cli/ChCliQuest.h"
+#include "Client/Char/Cli/ChCliScore.h"
 #include "Client/Char/Cli/CharCliAgent.h"
 #include "Engine/Sound/SndMain.h"
 
@@ -150,6 +152,8 @@ struct CharCliContext {
     // the chat messages and the dialog text of the next interaction's end.
     std::vector<char16_t> messageText;
     std::vector<char16_t> dialogText;
+    CharCliScoreHistory score;
+    CharCliQuestLog quests;
 
     CharCliContext();
 };

@@ -225,6 +225,10 @@ bool EditRefused() {
 
 }  // namespace
 
+const ConstSkillData* ICharCliSkillRow(uint32_t skill) {
+    return Row(skill);
+}
+
 void CharCliSkillSetTable(const ConstSkillData* rows, unsigned count) {
     s_rows = rows;
     s_rowCount = rows ? count : 0;

@@ -62,3 +62,5 @@ CharCliHotKeyState* ICharCliSkillFindBar(uint32_t agent);
 // tool or a test gives in its place while the compiled-in rows lack those values. rows[i] is the
 // row of skill i; null puts the compiled-in table back. The rows must outlive their use.
 void CharCliSkillSetTable(const ConstSkillData* rows, unsigned count);
+// The row of a skill from the table above; null when it names none.
+const ConstSkillData* ICharCliSkillRow(uint32_t skill);

@@ -74,7 +74,8 @@ inline std::vector<uint32_t> CharCliTestDecode(uint32_t id, uintptr_t param) {
         case UI_MSG_HERO_ENABLED:
         case UI_MSG_HERO_APPEARANCE: return at(2);  // hero and agent
         case UI_MSG_HERO_MOVE_TO_POINT: return at(5);
-        case UI_MSG_SKILL_BAR_CHANGED: return at(1);
+        case UI_MSG_SKILL_BAR_CHANGED:
+        case UI_MSG_SCORE_HISTORY_ADDED: return at(1);
         case UI_MSG_OBSERVED_PARTIES: {
             const uint32_t* tokens;
             memcpy(&tokens, words + 2, sizeof(tokens));

@@ -5,7 +5,7 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvCharData.h"
 #include "Client/Char/Cli/ChCliApi.h"
-#include "Client/Char/Cli/CharCliQuestBits.h"
+#include "Client/Char/Cli/ChCliQuest.h"
 #include "Client/Const/Tool/ConstMission.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Party/Cli/PyCliParty.h"
@@ -115,9 +115,8 @@ uint32_t GmMissionGetRegion(uint32_t mapId) {
     }
     if ((row->type == 4 || row->type == 5) && (row->flags & MISSION_FLAG_PARTY_WARNING) &&
         CharCliAccountLocationGetState(mapId) == 0 && row->questBit != GM_QUEST_BIT_NONE) {
-        uint32_t count = 0;
-        const uint32_t* quests = CharCliGetQuestBits(&count);
-        if (!(quests && row->questBit / 32 < count && ((quests[row->questBit / 32] >> (row->questBit % 32)) & 1)))
+        const std::vector<uint32_t>& quests = CharCliGetQuestBits();
+        if (!(row->questBit / 32 < quests.size() && ((quests[row->questBit / 32] >> (row->questBit % 32)) & 1)))
             return 10;
     }
     return row->region;
