@@ -5,7 +5,6 @@
 #include "Client/Ui/Game/GmApi.h"
 
 #include "Client/Char/Cli/ChCliContext.h"
-#include "Client/Char/Cli/CharCliQuestBits.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Pref/PrConst.h"
