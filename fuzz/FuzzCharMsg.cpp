@@ -272,6 +272,7 @@ static void Finish() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const FuzzModule module = {Register, Between, Check, Finish};
+    // The mannequins' messages make player figures, whose textures need the interface's context.
+    static const FuzzModule module = {Register, Between, Check, Finish, true};
     return FuzzModuleRun(module, data, size);
 }

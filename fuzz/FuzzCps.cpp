@@ -49,23 +49,37 @@ struct Reader {
     }
 };
 
-PropContext* TheContext() {
-    static PropContext* s_context = [] {
-        PropContext* context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
-        PropContextSet(context);
-        // The model cache reads the context's clock.
-        TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
-        return context;
-    }();
-    return s_context;
-}
-
 // The tabard textures, made once per resolution: painting is the work, not their making.
+HGrTexture s_textures[COMPOSITE_RESOLUTIONS] = {};
+
 HGrTexture TabardTexture(unsigned resolution) {
-    static HGrTexture s_textures[COMPOSITE_RESOLUTIONS] = {};
     if (!s_textures[resolution])
         s_textures[resolution] = CompositeCreateTabardTexture(resolution);
     return s_textures[resolution];
+}
+
+PropContext* s_context;
+
+// Before the I/O layer's exit check, which stops on the idle work a live context keeps.
+void Finish() {
+    for (HGrTexture& texture : s_textures) {
+        if (texture)
+            HandleClose(texture);
+        texture = nullptr;
+    }
+    PropContextSet(nullptr);
+    PropContextDestroy(s_context);
+}
+
+PropContext* TheContext() {
+    if (!s_context) {
+        s_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
+        PropContextSet(s_context);
+        atexit(Finish);
+        // The model cache reads the context's clock.
+        TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
+    }
+    return s_context;
 }
 
 constexpr unsigned PLAYERS = 4;

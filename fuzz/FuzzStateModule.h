@@ -38,6 +38,9 @@ struct FuzzModule {
     void (*check)();
     // Optional: runs after the last read, with the context still current.
     void (*finish)() = nullptr;
+    // The context is the interface's, as the program's is, for modules whose messages reach
+    // the graphics (textures are made there only).
+    bool interactive = false;
 };
 
 static void FuzzModuleWrite(void*, const void*, unsigned) {}
@@ -75,7 +78,7 @@ static int FuzzModuleRun(const FuzzModule& module, const uint8_t* data, size_t s
     MsgCipherProcess(&server, wire.data(), wire.data(), wire.size());
 
     PropContext* previous = PropContextGet();
-    PropContext* context = PropContextCreate(0);
+    PropContext* context = PropContextCreate(module.interactive ? PROP_CONTEXT_FLAG_INTERACTIVE : 0);
     PropContextSet(context);
     // The modules read the context's clock, which no event loop advances here.
     if (PropGetSlot(PROP_SLOT_TIME))
