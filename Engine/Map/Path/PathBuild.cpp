@@ -337,6 +337,8 @@ private:
     }
 
     bool InsertSubsegment(const PathSegment* sub, const PathSegment& whole);
+    void LinkEnd(Trap* o, Trap* l, Trap* r, Trap* (Trap::*side)[2], Trap* (Trap::*back)[2], bool lw, bool rw,
+                 const char* noBack, const char* notOrig);
     void LinkLowerEnd(Trap* o, Trap* l, Trap* r);
     void LinkUpperEnd(Trap* o, Trap* l, Trap* r);
     void RemoveDegenerate();
@@ -364,106 +366,69 @@ private:
     std::vector<Trap*> m_portalTrapezoids;
 };
 
+// The split's outer end: `side` is that end's neighbour list (below for the lower end), `back`
+// the list by which those neighbours point at o; lw and rw say whether l and r keep a width
+// there. One body for both ends, which mirror each other.
+void Builder::LinkEnd(Trap* o, Trap* l, Trap* r, Trap* (Trap::*side)[2], Trap* (Trap::*back)[2], bool lw, bool rw,
+                      const char* noBack, const char* notOrig) {
+    Trap* s0 = (o->*side)[0];
+    Trap* s1 = (o->*side)[1];
+    (l->*side)[0] = (l->*side)[1] = (r->*side)[0] = (r->*side)[1] = nullptr;
+    if (lw && rw) {
+        (l->*side)[0] = s0;
+        (r->*side)[0] = s1 ? s1 : s0;
+    } else if (!lw && rw) {
+        (r->*side)[0] = s0;
+        (r->*side)[1] = s1;
+    } else if (lw && !rw) {
+        (l->*side)[0] = s0;
+        (l->*side)[1] = s1;
+    }
+    if (s0 && s1) {
+        for (Trap* n : l->*side)
+            if (n)
+                ((n->*back)[1] == o ? (n->*back)[1] : (n->*back)[0]) = l;
+        for (Trap* n : r->*side)
+            if (n)
+                ((n->*back)[1] == o ? (n->*back)[1] : (n->*back)[0]) = r;
+    } else if (s0) {
+        Trap* (&b)[2] = s0->*back;
+        if (!b[0]) {
+            Fail(noBack);
+            return;
+        }
+        if (b[0] == o && !b[1]) {
+            if (!lw)
+                b[0] = rw ? r : nullptr;
+            else {
+                b[0] = l;
+                b[1] = rw ? r : nullptr;
+            }
+        } else if (b[0] == o) {
+            if (lw)
+                b[0] = l;
+            else {
+                b[0] = b[1];
+                b[1] = nullptr;
+            }
+        } else if (b[1] == o) {
+            b[1] = rw ? r : nullptr;
+        } else {
+            Fail(notOrig);
+        }
+    }
+}
+
 void Builder::LinkLowerEnd(Trap* o, Trap* l, Trap* r) {
     bool lw = !(fabs(l->xBottomRight - l->xBottomLeft) <= TOL);
     bool rw = !(fabs(r->xBottomRight - r->xBottomLeft) <= TOL);
-    Trap* b0 = o->below[0];
-    Trap* b1 = o->below[1];
-    l->below[0] = l->below[1] = r->below[0] = r->below[1] = nullptr;
-    if (lw && rw) {
-        l->below[0] = b0;
-        r->below[0] = b1 ? b1 : b0;
-    } else if (!lw && rw) {
-        r->below[0] = b0;
-        r->below[1] = b1;
-    } else if (lw && !rw) {
-        l->below[0] = b0;
-        l->below[1] = b1;
-    }
-    if (b0 && b1) {
-        for (Trap* n : l->below)
-            if (n)
-                (n->above[1] == o ? n->above[1] : n->above[0]) = l;
-        for (Trap* n : r->below)
-            if (n)
-                (n->above[1] == o ? n->above[1] : n->above[0]) = r;
-    } else if (b0) {
-        Trap* b = b0;
-        if (!b->above[0]) {
-            Fail("below->above[0]");
-            return;
-        }
-        if (b->above[0] == o && !b->above[1]) {
-            if (!lw)
-                b->above[0] = rw ? r : nullptr;
-            else {
-                b->above[0] = l;
-                b->above[1] = rw ? r : nullptr;
-            }
-        } else if (b->above[0] == o) {
-            if (lw)
-                b->above[0] = l;
-            else {
-                b->above[0] = b->above[1];
-                b->above[1] = nullptr;
-            }
-        } else if (b->above[1] == o) {
-            b->above[1] = rw ? r : nullptr;
-        } else {
-            Fail("below->above[1] == orig");
-        }
-    }
+    LinkEnd(o, l, r, &Trap::below, &Trap::above, lw, rw, "below->above[0]", "below->above[1] == orig");
 }
 
 void Builder::LinkUpperEnd(Trap* o, Trap* l, Trap* r) {
     bool lw = !(fabs(l->xTopRight - l->xTopLeft) <= TOL);
     bool rw = !(fabs(r->xTopRight - r->xTopLeft) <= TOL);
-    Trap* a0 = o->above[0];
-    Trap* a1 = o->above[1];
-    l->above[0] = l->above[1] = r->above[0] = r->above[1] = nullptr;
-    if (lw && rw) {
-        l->above[0] = a0;
-        r->above[0] = a1 ? a1 : a0;
-    } else if (!lw && rw) {
-        r->above[0] = a0;
-        r->above[1] = a1;
-    } else if (lw && !rw) {
-        l->above[0] = a0;
-        l->above[1] = a1;
-    }
-    if (a0 && a1) {
-        for (Trap* n : l->above)
-            if (n)
-                (n->below[1] == o ? n->below[1] : n->below[0]) = l;
-        for (Trap* n : r->above)
-            if (n)
-                (n->below[1] == o ? n->below[1] : n->below[0]) = r;
-    } else if (a0) {
-        Trap* a = a0;
-        if (!a->below[0]) {
-            Fail("above->below[0]");
-            return;
-        }
-        if (a->below[0] == o && !a->below[1]) {
-            if (!lw)
-                a->below[0] = rw ? r : nullptr;
-            else {
-                a->below[0] = l;
-                a->below[1] = rw ? r : nullptr;
-            }
-        } else if (a->below[0] == o) {
-            if (lw)
-                a->below[0] = l;
-            else {
-                a->below[0] = a->below[1];
-                a->below[1] = nullptr;
-            }
-        } else if (a->below[1] == o) {
-            a->below[1] = rw ? r : nullptr;
-        } else {
-            Fail("above->below[1] == orig");
-        }
-    }
+    LinkEnd(o, l, r, &Trap::above, &Trap::below, lw, rw, "above->below[0]", "above->below[1] == orig");
 }
 
 bool Builder::InsertSubsegment(const PathSegment* sub, const PathSegment& whole) {
