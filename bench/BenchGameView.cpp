@@ -7,6 +7,7 @@
 #include "Base/Rtl/MathRect.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
+#include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Ui/Game/GmCam.h"
@@ -141,7 +142,8 @@ static uint32_t BenchViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
 
 // The view's per-frame messages on a frame of the view's size, straight to its procedure.
 static void BenchGameViewFrame(benchmark::State& state) {
-    static const bool s_registered = (MissionCliRegisterSlot(), CinematicCliRegisterSlot(), true);
+    static const bool s_registered =
+        (MissionCliRegisterSlot(), CinematicCliRegisterSlot(), CharCliRegisterSlot(), true);
     (void)s_registered;
     PropContext* context = PropContextCreate(0);
     PropContextSet(context);

@@ -9,6 +9,8 @@
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Char/Cli/ChCliHero.h"
+#include "Client/Chat/ChatLog.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
 #include "Client/Comm/CommCli.h"
 #include "Client/Const/Tool/ConstMission.h"
@@ -21,14 +23,18 @@
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Game/GmCam.h"
 #include "Client/Ui/Game/GmLabel.h"
+#include "Client/Ui/Game/GmViewCustomize.h"
+#include "Client/Ui/Game/GmViewHints.h"
 #include "Client/Ui/Game/GmViewKeys.h"
 #include "Client/Ui/Game/GmViewMsgs.h"
+#include "Client/Ui/Game/GmViewPlace.h"
 #include "Client/Ui/Game/GmWalk.h"
 #include "Client/Ui/Game/Hud/AgentText.h"
 #include "Client/Ui/Game/Hud/CinematicBars.h"
 #include "Client/Ui/Game/Hud/HelpGuide.h"
 #include "Client/Ui/Game/Hud/ProximityInteractionList.h"
 #include "Client/Ui/Game/Skill/SkillList.h"
+#include "Client/Ui/Controls/UiCtlList.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
@@ -361,6 +367,10 @@ void Destroy(uint32_t frameId) {
     GmWalkClearPlayer();
     AtReset();
     GmCamReset();
+    // Without a view the chat queues what comes for it, and nothing is left to customise.
+    if (ChatLogExists())
+        ChatLogDisable();
+    GmViewCustomizeClear();
     FrameBroadcastMessage(UI_MSG_GAME_LEAVE, 0, 0);
     s_view.viewSize[0] = s_view.viewSize[1] = 0;
     s_models.Trim(0);
@@ -429,11 +439,16 @@ void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& m
     s_view.map = map;
     s_view.mobileHud = FeatureIsEnabled(FEATURE_MOBILE_HUD);
     s_view.gamepadAllowed = FeatureIsEnabled(FEATURE_GAMEPAD);
+    UiCtlSetLookMode(s_view.mobileHud ? UI_CTL_LOOK_MODE_MOBILE : 0, s_view.mobileHud ? 0 : UI_CTL_LOOK_MODE_MOBILE);
+    // The chat shows what waited for the world now that the view is up.
+    if (ChatLogExists())
+        ChatLogEnable();
     // Hiding the interface leaves the world in sight.
     FrameSetInterfaceElement(frameId, false);
     InitState();
     FrameSetForm(frameId, u"GmView");
     s_modeForm = nullptr;
+    GmViewApplyPlacements(frameId, map.observer);
     if (s_view.gamepadAllowed)
         FrameSetGamepadFlags(frameId, FRAME_GAMEPAD_FLAG_AXIS, FRAME_GAMEPAD_FLAG_TARGET | FRAME_GAMEPAD_FLAG_CANDIDATE);
     GmViewRegisterKeys(frameId, map.observer);
@@ -462,6 +477,7 @@ void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& m
         GmLabelShowMapName(frameId);
     if (map.kind == GM_VIEW_MAP_OUTPOST)
         PostInviteNotices();
+    GmViewPostHeroHints(IsGameMap(), map.flags);
     if (map.region != REGION_NO_HELP_GUIDE)
         HelpGuideOpenMapEntries(map.id);
     s_view.lastTick = MonotonicNow();
@@ -504,6 +520,15 @@ void GmViewGetSize(float out[2]) {
 }
 
 const GmViewState* GmViewGetState() { return &s_view; }
+
+void GmViewSetShowType(uint32_t code, unsigned showType, bool hidden) {
+    if (code >= GM_VIEW_FIXED_CHILDREN || showType >= SHOW_TYPES)
+        return;
+    if (hidden)
+        s_view.visibility[code] |= (uint8_t)(1u << showType);
+    else
+        s_view.visibility[code] &= (uint8_t)~(1u << showType);
+}
 
 void GmViewCountClick() { s_view.clickRate += 1; }
 
@@ -617,6 +642,11 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         break;
     case FRAME_MSG_DESTROY:
         Destroy(frameId);
+        break;
+    case UI_MSG_HERO_ACTIVATED:
+        // A hero joining is told of its unspent points as at the build.
+        if (wparam)
+            GmViewPostAttributeHint(((const CharHeroEntry*)wparam)->agent);
         break;
     case UI_MSG_CINEMATIC_RUNNING:
         if (wparam)

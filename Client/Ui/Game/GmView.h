@@ -26,6 +26,7 @@ enum : uint32_t {
 enum : unsigned {
     GM_VIEW_SHOW_CINEMATIC = 1,
     GM_VIEW_SHOW_MAP_INTRO = 2,
+    GM_VIEW_SHOW_CUSTOMIZE = 3,
     SHOW_TYPES = 4,
 };
 
@@ -120,6 +121,8 @@ void GmViewGetSize(float out[2]);
 // A click that led to core action 0 in a town raises the click rate by 1.
 void GmViewCountClick();
 const GmViewState* GmViewGetState();
+// Sets or clears the bit of one show type in a fixed child's visibility byte.
+void GmViewSetShowType(uint32_t code, unsigned showType, bool hidden);
 
 // The marker mask of the agent views for a map.
 uint32_t GmViewMarkerMask(bool observer, bool gameMap, uint32_t mapFlags, bool pref59);

@@ -3,6 +3,8 @@
 #include "Base/Rtl/Log.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Pref/PrApi.h"
+#include "Client/Ui/Game/GmView.h"
+#include "Client/Ui/Game/GmViewPlace.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Client/Ui/Dialog/DlgDevSound.h"
 #include "Client/Ui/Dialog/DlgDevText.h"
@@ -93,7 +95,13 @@ void GmViewCustomizeApply(uint32_t pref) {
         if (!element)
             continue;
         const PrefWindow* record = PrefGetWindow(pref);
-        FrameShow(element, (record->flags & 1) != 0);
+        // An element the player may not hide shows whatever its preference says; a fixed child
+        // of the view hides by the customisation's show type, so a cinematic still hides it.
+        bool shown = (s_elements.flags[i] & GM_VIEW_PLACEMENT_ALWAYS_SHOWN) || (record->flags & 1);
+        if (s_elements.codes[i] < GM_VIEW_FIXED_CHILDREN)
+            GmViewShowControl(s_elements.host, s_elements.codes[i], shown, GM_VIEW_SHOW_CUSTOMIZE);
+        else
+            FrameShow(element, shown);
         FramePosition position;
         PrefWindowToPosition(record, &position);
         if (!(position.flags & FRAME_PLACE_FORM))

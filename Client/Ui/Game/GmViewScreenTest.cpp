@@ -6,6 +6,7 @@
 #include "Client/Ui/Game/GmView.h"
 
 #include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Ui/Game/GmCam.h"
@@ -32,7 +33,7 @@
 namespace {
 
 // The client's context slots, registered before the first property context.
-const bool s_registered = (MissionCliRegisterSlot(), CinematicCliRegisterSlot(), true);
+const bool s_registered = (MissionCliRegisterSlot(), CinematicCliRegisterSlot(), CharCliRegisterSlot(), true);
 
 constexpr uint32_t WIDTH = 320;
 constexpr uint32_t HEIGHT = 240;

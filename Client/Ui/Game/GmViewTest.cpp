@@ -6,6 +6,7 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
+#include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
 #include "Client/Comm/CommCli.h"
 #include "Client/Guild/Cli/GuCliApi.h"
@@ -44,7 +45,8 @@
 namespace {
 
 // The cinematic client's context slot, registered before the first property context.
-const bool s_registered = (MissionCliRegisterSlot(), CinematicCliRegisterSlot(), GuildCliRegisterSlot(), true);
+const bool s_registered =
+    (MissionCliRegisterSlot(), CinematicCliRegisterSlot(), GuildCliRegisterSlot(), CharCliRegisterSlot(), true);
 
 GmViewMapInfo Outpost() { return GmViewMapInfo{GM_VIEW_MAP_OUTPOST, 100, 2, 1, 0, 0, 1, false}; }
 GmViewMapInfo GameMap(uint32_t flags = 0) { return GmViewMapInfo{GM_VIEW_MAP_GAME, 101, 2, 3, flags, 0, 2, false}; }
