@@ -57,6 +57,9 @@ bool GmViewAttributeHintDue(int32_t freePoints, uint32_t totalPoints) {
 }
 
 void GmViewPostAttributeHint(uint32_t agent) {
+    // A hero may join before the server has told its attributes.
+    if (!CharCliAttribHasState(agent))
+        return;
     int32_t freePoints = CharCliAttribGetPointsFree(agent);
     if (!GmViewAttributeHintDue(freePoints, CharCliAttribGetPointsTotal(agent)))
         return;

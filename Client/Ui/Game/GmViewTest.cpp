@@ -6,7 +6,10 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Str.h"
 #include "Base/Rtl/Time.h"
+#include "Client/Char/Cli/ChCliAttrib.h"
 #include "Client/Char/Cli/ChCliContext.h"
+#include "Client/Char/Cli/ChCliHero.h"
+#include "Client/Const/Programmer/ConstKey.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
 #include "Client/Comm/CommCli.h"
 #include "Client/Guild/Cli/GuCliApi.h"
@@ -15,7 +18,10 @@
 #include "Client/Mission/Cli/MsCliProgress.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Game/GmCam.h"
+#include "Client/Ui/Dialog/DlgCustomize.h"
 #include "Client/Ui/Game/GmLabel.h"
+#include "Client/Ui/Game/GmViewHints.h"
+#include "Client/Ui/Game/GmViewPlace.h"
 #include "Client/Ui/Game/GmWalk.h"
 #include "Client/Ui/Game/Hud/HelpGuide.h"
 #include "Client/Ui/UiDialogTestFixture.h"
@@ -707,6 +713,162 @@ TEST_F(GmViewTest, TheFirstAgentReportRemembersTheDistrict) {
     }
     IMissionCliReset();
     NetGameClientSetRegion(0);
+}
+
+}  // namespace
+
+namespace {
+
+// The customisable children: the view answers the customisation page's query with its own
+// list and shows, hides and places each child by its window preference.
+TEST_F(GmViewTest, TheViewsHudChildrenFollowTheirWindowPreferences) {
+    auto setOpen = [this](unsigned pref, bool open) {
+        PropContext* view = PropContextGet();
+        Run([=] { PrefSetWindowOpen(pref, open); });
+        PropContextSet(view);
+    };
+    struct Case {
+        const char* name;
+        bool observer;
+        uint32_t count, code, pref;
+        bool alwaysShown;
+        uint32_t otherPref;  // the other list's preference for the same child: no effect
+    } cases[] = {
+        {"player's chat", false, GM_VIEW_PLACEMENTS_PLAYER, 13, 4, false, 5},
+        {"player's bundle cannot hide", false, GM_VIEW_PLACEMENTS_PLAYER, 11, 3, true, 0},
+        {"player's task tracker cannot hide", false, GM_VIEW_PLACEMENTS_PLAYER, 123, 35, true, 0},
+        {"observer's chat", true, GM_VIEW_PLACEMENTS_OBSERVER, 13, 5, false, 4},
+        {"observer's target", true, GM_VIEW_PLACEMENTS_OBSERVER, 122, 34, false, 33},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GmViewMapInfo map = GameMap();
+        map.observer = c.observer;
+        setOpen(c.pref, true);
+        Build(0, map);
+        UiCustomizeQuery query = {};
+        FrameBroadcastMessage(UI_MSG_CUSTOMIZE_QUERY, (uintptr_t)&query, 0);
+        EXPECT_EQ(query.frameId, m_view);
+        EXPECT_EQ(query.count, c.count);
+        EXPECT_EQ(query.firstFreeCode, GM_VIEW_PLACEMENT_FIRST_FREE_CODE);
+        bool listed = false;
+        for (uint32_t i = 0; i < query.count; ++i)
+            listed |= query.codes[i] == c.code && query.prefs[i] == c.pref;
+        EXPECT_TRUE(listed);
+
+        uint32_t child = FrameCreate(m_view, 0, c.code, nullptr, 0, nullptr);
+        FrameShow(child, true);
+        setOpen(c.pref, false);
+        EXPECT_EQ(FrameIsShown(child), c.alwaysShown);
+        EXPECT_EQ((View().visibility[c.code] >> GM_VIEW_SHOW_CUSTOMIZE) & 1, c.alwaysShown ? 0u : 1u);
+        // A cinematic hides it too; opening the preference then leaves it hidden.
+        GmViewShowControl(m_view, c.code, false, GM_VIEW_SHOW_CINEMATIC);
+        setOpen(c.pref, true);
+        EXPECT_FALSE(FrameIsShown(child));
+        GmViewShowControl(m_view, c.code, true, GM_VIEW_SHOW_CINEMATIC);
+        EXPECT_TRUE(FrameIsShown(child));
+        if (c.otherPref) {
+            setOpen(c.otherPref, false);
+            EXPECT_TRUE(FrameIsShown(child));
+            setOpen(c.otherPref, true);
+        }
+        FrameDestroy(child);
+    }
+}
+
+// The view is gone: the page's query goes unanswered.
+TEST_F(GmViewTest, AViewDestroyedLeavesNothingToCustomise) {
+    Build(0, GameMap());
+    FrameDestroy(m_view);
+    m_view = 0;
+    UiCustomizeQuery query = {};
+    FrameBroadcastMessage(UI_MSG_CUSTOMIZE_QUERY, (uintptr_t)&query, 0);
+    EXPECT_EQ(query.count, 0u);
+}
+
+TEST(GmViewRules, TheAttributeHintWantsTenFreePointsAndHalfTheTotal) {
+    struct Case {
+        int32_t freePoints;
+        uint32_t total;
+        bool due;
+    } cases[] = {{9, 9, false}, {10, 20, true}, {10, 21, false}, {30, 40, true}, {-5, 0, false}, {0, 0, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GmViewAttributeHintDue(c.freePoints, c.total), c.due) << c.freePoints << " of " << c.total;
+}
+
+// The heroes' hints as chat lines: the attribute hint anywhere, the skill-bar and weapon hints on
+// a game map only, each headed by the hero's name.
+TEST_F(GmViewTest, TheBuildGivesEachHerosHints) {
+    static std::vector<std::pair<uint32_t, std::u16string>> s_lines;
+    s_testFrameClasses[0].handler = [](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t* result) {
+        if (hdr.msgId != UI_MSG_CHAT_MESSAGE)
+            return false;
+        const CommCliUiChat& chat = *(const CommCliUiChat*)wparam;
+        s_lines.push_back({chat.channel, chat.text ? chat.text : u""});
+        *result = 0;
+        return true;
+    };
+    FrameRegisterMessage(m_parent, UI_MSG_CHAT_MESSAGE);
+    constexpr uint32_t HERO = 1, AGENT = 700;
+    auto keyName = [](uint32_t action) {
+        uint32_t index = 0, key = 0;
+        return ConstKeyGetName(FrameKeyEnumFromOsKey(action, &index, &key) ? key : action);
+    };
+    auto heroLine = [](uint32_t hintId, std::initializer_list<TextArg> args) {
+        TArray<char16_t> hint, line;
+        TextEncodeString(&hint, hintId, args.begin(), (unsigned)args.size());
+        const char16_t* name = ICharCliHeroGetName(AGENT);
+        TextEncodeString(&line, 1643, {{TEXT_PARAM_CODED1, name}, {TEXT_PARAM_CODED2, hint.Ptr()}});
+        return std::u16string(line.Ptr());
+    };
+    const uint32_t words[8] = {70, 71};
+    HeroDataAdd(HERO, 3, 1, 2, 3, 4, 2, 2, words, 0, 0, nullptr, nullptr, nullptr);
+    HeroActivate(HERO, AGENT, 0, 0);
+    ASSERT_NE(ICharCliHeroGetName(AGENT), nullptr);
+    struct Case {
+        const char* name;
+        uint32_t freePoints, total;
+        GmViewMapInfo map;
+        bool attribute, barAndWeapon;
+    } cases[] = {
+        {"outpost, points to spend", 12, 20, Outpost(), true, false},
+        {"outpost, few points", 9, 10, Outpost(), false, false},
+        {"game map, points to spend", 30, 40, GameMap(), true, true},
+        {"game map, most spent", 10, 30, GameMap(), false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CharCliAttribRemoveAgent(AGENT);
+        CharCliAttribStateCreate(AGENT, c.freePoints, c.total);
+        s_lines.clear();
+        Build(0, c.map);
+        std::vector<std::u16string> expected;
+        if (c.attribute)
+            expected.push_back(heroLine(56362, {{TEXT_PARAM_NUM1, c.freePoints},
+                                                {TEXT_PARAM_NUM2, 10u},
+                                                {TEXT_PARAM_CODED1, keyName(143)}}));
+        if (c.barAndWeapon) {
+            expected.push_back(heroLine(56560, {{TEXT_PARAM_CODED1, keyName(143)}}));
+            expected.push_back(heroLine(56561, {{TEXT_PARAM_CODED1, keyName(139)}}));
+        }
+        std::vector<std::u16string> hints;
+        for (const auto& line : s_lines)
+            if (line.first == GM_VIEW_HINT_CHANNEL)
+                hints.push_back(line.second);
+        EXPECT_TRUE(hints == expected) << hints.size() << " lines, " << expected.size() << " expected";
+    }
+    // A hero joining later is told of its points as it joins.
+    CharCliHeroRemoveAgent(AGENT);
+    CharCliAttribRemoveAgent(AGENT);
+    CharCliAttribStateCreate(AGENT, 20, 20);
+    s_lines.clear();
+    HeroActivate(HERO, AGENT, 0, 0);
+    ASSERT_EQ(s_lines.size(), 1u);
+    EXPECT_EQ(s_lines[0].first, GM_VIEW_HINT_CHANNEL);
+    EXPECT_TRUE(s_lines[0].second ==
+                heroLine(56362, {{TEXT_PARAM_NUM1, 20u}, {TEXT_PARAM_NUM2, 10u}, {TEXT_PARAM_CODED1, keyName(143)}}));
+    CharCliAttribRemoveAgent(AGENT);
+    CharCliHeroRemoveAgent(AGENT);
 }
 
 }  // namespace
