@@ -343,6 +343,56 @@ void Layout(uint32_t frameId, const FrameLayoutMsg& msg) {
     s_view.viewSize[1] = msg.clientHeight;
 }
 
+void PushNameMask() {
+    s_view.nameMask = GmViewNameMask(s_view.flags & GM_VIEW_FLAG_SHOW_NAMES_HELD,
+                                     s_view.flags & GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD, IsGameMap(), s_view.map.observer);
+    AvSetNameFilter(s_view.nameMask);
+}
+
+// A flag preference the view reads changed while it exists.
+void PrefFlagChanged(uint32_t pref, bool value) {
+    GmViewAgentOptions& options = s_view.agentOptions;
+    switch (pref) {
+    case PREF_OPTION_17:
+        options.option17 = value;
+        break;
+    case PREF_NO_CLICK_INTERACT_OFF:
+        SetFlag(GM_VIEW_FLAG_NO_CLICK_INTERACT, !value);
+        break;
+    case PREF_INVERT_Y:
+        GmCamSetInvertY(value);
+        break;
+    case PREF_MOVE_CLICK:
+        SetFlag(GM_VIEW_FLAG_NO_MOVE_CLICK, !value);
+        break;
+    case PREF_TARGET_0:
+        options.target0 = value;
+        break;
+    case PREF_TARGET_1:
+        options.target1 = value;
+        break;
+    case PREF_MARKERS:
+        options.markerMask = GmViewMarkerMask(s_view.map.observer, IsGameMap(), s_view.map.flags, value);
+        break;
+    case PREF_DOUBLE_TAP:
+        GmWalkSetDoubleTap(value);
+        break;
+    case PREF_SHOW_NAMES:
+        SetFlag(GM_VIEW_FLAG_SHOW_NAMES_HELD, value);
+        PushNameMask();
+        break;
+    case PREF_SHOW_FOE_NAMES:
+        SetFlag(GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD, value);
+        PushNameMask();
+        break;
+    case PREF_GAME_MAP_OPTION:
+        options.gameMapOption = IsGameMap() && value;
+        break;
+    default:
+        break;
+    }
+}
+
 void PostInviteNotices() {
     TArray<char16_t> text;
     for (const InviteNotice& notice : INVITE_NOTICES) {
@@ -465,9 +515,7 @@ void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& m
     }
     SetFlag(GM_VIEW_FLAG_SHOW_NAMES_HELD, PrefGetFlag(PREF_SHOW_NAMES));
     SetFlag(GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD, PrefGetFlag(PREF_SHOW_FOE_NAMES));
-    s_view.nameMask = GmViewNameMask(s_view.flags & GM_VIEW_FLAG_SHOW_NAMES_HELD,
-                                     s_view.flags & GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD, IsGameMap(), map.observer);
-    AvSetNameFilter(s_view.nameMask);
+    PushNameMask();
     if (!FrameGetChild(frameId, GM_VIEW_CHILD_CINEMATIC_BARS)) {
         uint32_t bars = FrameCreate(frameId, (createArg & 1) ? STYLE_CINEMATIC_BARS : STYLE_BARS,
                                     GM_VIEW_CHILD_CINEMATIC_BARS, CinematicBarsProc, 0, nullptr);
@@ -642,6 +690,9 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         break;
     case FRAME_MSG_DESTROY:
         Destroy(frameId);
+        break;
+    case UI_MSG_PREF_FLAG_CHANGED:
+        PrefFlagChanged((uint32_t)wparam, lparam != 0);
         break;
     case UI_MSG_HERO_ACTIVATED:
         // A hero joining is told of its unspent points as at the build.

@@ -872,3 +872,40 @@ TEST_F(GmViewTest, TheBuildGivesEachHerosHints) {
 }
 
 }  // namespace
+
+namespace {
+
+// The flag preferences the view reads take effect as they change, without a rebuild.
+TEST_F(GmViewTest, FlagPreferencesTakeEffectWhileTheViewIsUp) {
+    const uint32_t names = GmViewNameMask(true, false, true, false);
+    const uint32_t foeNames = GmViewNameMask(false, true, true, false);
+    struct Case {
+        const char* name;
+        unsigned pref;
+        bool value;
+        uint32_t flagsSet, flagsClear;
+        uint32_t nameMask, markerMask;
+    } cases[] = {
+        {"clicks interact", 21, true, 0, GM_VIEW_FLAG_NO_CLICK_INTERACT, 0, 1028},
+        {"clicks do not interact", 21, false, GM_VIEW_FLAG_NO_CLICK_INTERACT, 0, 0, 1028},
+        {"ground clicks walk", 23, true, 0, GM_VIEW_FLAG_NO_MOVE_CLICK, 0, 1028},
+        {"ground clicks stay", 23, false, GM_VIEW_FLAG_NO_MOVE_CLICK, 0, 0, 1028},
+        {"names", 89, true, GM_VIEW_FLAG_SHOW_NAMES_HELD, GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD, names, 1028},
+        {"foe names", 90, true, GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD, GM_VIEW_FLAG_SHOW_NAMES_HELD, foeNames, 1028},
+        {"markers", 59, true, 0, 0, 0, 0x0A00249F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (unsigned pref : {21u, 23u, 59u, 89u, 90u})
+            SetPref(pref, false);
+        Build(0, GameMap(0x40000));
+        SetPref(c.pref, !c.value);
+        SetPref(c.pref, c.value);
+        EXPECT_EQ(View().flags & c.flagsSet, c.flagsSet);
+        EXPECT_EQ(View().flags & c.flagsClear, 0u);
+        EXPECT_EQ(View().nameMask, c.nameMask);
+        EXPECT_EQ(View().agentOptions.markerMask, c.markerMask);
+    }
+}
+
+}  // namespace
