@@ -112,6 +112,12 @@ constexpr uint32_t GM_VIEW_TIMER_MAP_INTRO = 1;
 constexpr float ERROR_FADE_SECONDS = 1.5f;
 constexpr uint32_t DESTROY_SOUND_FILE = 265626;
 constexpr uint32_t DESTROY_SOUND_FLAGS = SND_FLAG_NO_HANDLE | 1;
+// The player's death: the world darkens to a black tint over a few seconds, with a sound.
+constexpr uint32_t DEATH_SOUND_FILE = 265625;
+constexpr float DEATH_FADE_SECONDS = 4.0f;
+constexpr float DEATH_TINT = 0.4f;
+constexpr uint32_t DEATH_TINT_COLOR = 0x000000;
+constexpr float DEATH_TINT_SATURATION = 1.0f;
 // The server's observer camera: message 32 with 0 turns it off.
 constexpr uint32_t OBSERVER_CAMERA_OFF = 0;
 // The invitations of each kind as the outpost entry tells them: guests, alliances, members.
@@ -391,6 +397,19 @@ void PrefFlagChanged(uint32_t pref, bool value) {
     default:
         break;
     }
+}
+
+void PlayerDied() {
+    GmCamSetModeRequest(CAM_REQUEST_ORBIT, true);
+    if (s_view.map.observer)
+        return;
+    if (PostProcIsInitialized()) {
+        PostProcBeginTransition(DEATH_FADE_SECONDS);
+        PostProcSetTargetTint(DEATH_TINT, DEATH_TINT_COLOR, DEATH_TINT_SATURATION);
+    }
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, DEATH_SOUND_FILE);
+    SndPlay(path, DESTROY_SOUND_FLAGS);
 }
 
 void PostInviteNotices() {
@@ -690,6 +709,9 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         break;
     case FRAME_MSG_DESTROY:
         Destroy(frameId);
+        break;
+    case UI_MSG_PLAYER_AGENT_UPDATE:
+        PlayerDied();
         break;
     case UI_MSG_PREF_FLAG_CHANGED:
         PrefFlagChanged((uint32_t)wparam, lparam != 0);

@@ -909,3 +909,20 @@ TEST_F(GmViewTest, FlagPreferencesTakeEffectWhileTheViewIsUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The camera's agent died: the camera orbits, for a player and an observer alike.
+TEST_F(GmViewTest, ThePlayersDeathTurnsTheCameraToOrbit) {
+    for (bool observer : {false, true}) {
+        SCOPED_TRACE(observer ? "observer" : "player");
+        GmViewMapInfo map = GameMap();
+        map.observer = observer;
+        Build(0, map);
+        EXPECT_EQ(GmCamGetModeRequest(CAM_REQUEST_ORBIT), 0u);
+        FrameBroadcastMessage(UI_MSG_PLAYER_AGENT_UPDATE, 0, 0);
+        EXPECT_NE(GmCamGetModeRequest(CAM_REQUEST_ORBIT), 0u);
+    }
+}
+
+}  // namespace
