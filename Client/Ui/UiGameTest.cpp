@@ -1,6 +1,8 @@
 // The "Game" frame's screen switching without a screen: the UI state read off which children
 // exist, the world-leaving flags and the loading screen replacing the screens.
 
+#include "Base/Rtl/File.h"
+#include "Client/Mission/Cli/MsCliGame.h"
 #include "Client/Pref/PrTestContext.h"
 #include "Client/Ui/UiGame.h"
 #include "Client/Ui/Loading/LdFrame.h"
@@ -10,6 +12,8 @@
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRelation.h"
+#include "Engine/Map/Map.h"
+#include "Tests/Support/TestLogLines.h"
 
 #include <vector>
 
@@ -55,6 +59,17 @@ protected:
         uint32_t state = 0;
         Run([&] { state = UiGetState(); });
         return state;
+    }
+
+    // The codes of the children present.
+    std::vector<uint32_t> Children() {
+        std::vector<uint32_t> codes;
+        Run([&] {
+            for (uint32_t code = 0; code < CONTROLS_GAME; ++code)
+                if (FrameGetChild(m_game, code))
+                    codes.push_back(code);
+        });
+        return codes;
     }
 
     uint32_t m_game = 0;
@@ -147,6 +162,35 @@ TEST_F(UiGameTest, TheLoadingInformationReplacesTheScreensUnlessACreationConnect
     EXPECT_EQ(State(), (uint32_t)UI_STATE_LOADING);
     SetChildren({CONTROL_GAME_VIEW}, 0);
     EXPECT_EQ(State(), (uint32_t)UI_STATE_GAME);
+}
+
+TEST_F(UiGameTest, AMapFileNamedOutsideTheArchiveIsRefusedAsAFailedLoad) {
+    struct Case {
+        const char* name;
+        const char16_t* path;
+    } cases[] = {
+        {"no name", nullptr},
+        {"a disk file", u"Missing.map"},
+        {"a rooted path", u"/tmp/x.map"},
+        {"empty", u""},
+    };
+    for (const Case& c : cases) {
+        SetChildren({CONTROL_LOADING}, 0);
+        TestLogLines log;
+        uint32_t handled = 7;
+        MissionUiMapFile file = {c.path, 12, 0, 1, 2, 0.5f, 1, &handled};
+        bool created = true;
+        Run([&] {
+            FrameBroadcastMessage(UI_MSG_MISSION_MAP_FILE, (uintptr_t)&file, 0);
+            created = MapIsCreated();
+        });
+        EXPECT_EQ(handled, 0u) << c.name;
+        EXPECT_FALSE(created) << c.name;
+        EXPECT_EQ(log.ReadErrors(), std::vector<std::string>{"Map file refused: the name is not a file of the archive"})
+            << c.name;
+        // The loading screen stays up.
+        EXPECT_EQ(State(), (uint32_t)UI_STATE_LOADING) << c.name;
+    }
 }
 
 }  // namespace
