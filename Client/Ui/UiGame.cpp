@@ -6,6 +6,7 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/Chat/ChatLog.h"
 #include "Client/Composite/CpsApi.h"
+#include "Client/Const/Tool/ConstMission.h"
 #include "Client/Download/DnApi.h"
 #include "Client/Friend/FriendApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
@@ -16,6 +17,8 @@
 #include "Client/Ui/Game/GmApi.h"
 #include "Client/Ui/Game/GmView.h"
 #include "Client/Ui/Game/Hud/DnStat.h"
+#include "Client/Ui/Controls/UiCtlDistrict.h"
+#include "Client/Ui/Dialog/DlgNetCancel.h"
 #include "Client/Ui/Game/UiDlgMsg.h"
 #include "Client/Ui/Loading/LdFrame.h"
 #include "Client/Ui/UiError.h"
@@ -40,6 +43,7 @@ static uint32_t s_flags;
 // The flags word of the last map file; bit 0: a cinematic opens the map, so the cinematic
 // rather than the first agent report dismisses the loading screen.
 static uint32_t s_missionConnectFlags;
+static UiTravelRecord s_lastTravel = UiTravelRecordNone();
 
 // The district rows the world entry remembers: the language and territory last visited, and
 // the last ones that were not international.
@@ -52,6 +56,10 @@ constexpr uint32_t REGION_GUILD_HALL = 4;
 constexpr uint32_t REGION_NO_DISTRICT = 19;
 constexpr uint32_t GAME_VIEW_CHILDREN_LAST = 17;
 constexpr uint32_t MAP_FILE_SOUND_FADE_MS = 500;
+constexpr uint32_t MAP_ROW_TYPE_NO_TRAVEL = 21;
+constexpr uint32_t OWN_GUILD_HALL_GAME_TYPE = 1;
+constexpr uint32_t ERROR_NOTIFY_RETURN = 7;
+constexpr uint32_t ERROR_NOTIFY_RETRY = 8;
 constexpr unsigned DOWNLOAD_MODE_MAP = 4;
 // The error box's message kinds for a failed join and for a closed game link.
 constexpr uint32_t ERROR_KIND_JOIN = 29;
@@ -311,6 +319,102 @@ static void OnMissionUnload(uint32_t frameId) {
         LogWrite(LOG_TYPE_ERROR, "Mission unload for a creation connection while the creation screen exists");
 }
 
+UiTravelRecord UiTravelRecordForDistrict(uint32_t mapId, int32_t region, uint32_t district, int32_t language) {
+    UiTravelRecord record = {};
+    record.district = district;
+    record.language = language;
+    record.mapId = mapId;
+    record.region = region;
+    record.kind = UI_TRAVEL_MAP;
+    return record;
+}
+
+UiTravelRecord UiTravelRecordForMap(uint32_t mapId) {
+    return UiTravelRecordForDistrict(mapId, UI_TRAVEL_CURRENT_REGION, 0, -1);
+}
+
+UiTravelRecord UiTravelRecordNone() {
+    UiTravelRecord record = UiTravelRecordForMap(UI_TRAVEL_NO_MAP);
+    record.kind = UI_TRAVEL_NONE;
+    return record;
+}
+
+const UiTravelRecord& UiGameGetLastTravel() {
+    return s_lastTravel;
+}
+
+// The screens under a travel or connect dialog take no input until it ends.
+static void EnableScreens(uint32_t frameId, bool on) {
+    for (uint32_t code : {CONTROL_CHAR_CREATE, CONTROL_PREGAME, CONTROL_GAME_VIEW})
+        if (uint32_t child = FrameGetChild(frameId, code))
+            FrameEnable(child, on);
+}
+
+static void StartTravelDialog(uint32_t frameId) {
+    DestroyChild(frameId, CONTROL_TRAVEL);
+    DlgNetCancelCreate(frameId, 0, CONTROL_TRAVEL);
+    EnableScreens(frameId, false);
+}
+
+void UiGameTravel(uint32_t frameId, const UiTravelRecord& travel) {
+    UiTravelRecord record = travel;
+    if (record.kind == UI_TRAVEL_MAP) {
+        const ConstMissionClientData* row = ConstMissionFindClientData(record.mapId);
+        if (!row || row->type == MAP_ROW_TYPE_NO_TRAVEL)
+            record = UiTravelRecordForMap(0);
+    }
+    s_lastTravel = record;
+    StartTravelDialog(frameId);
+    switch (record.kind) {
+    case UI_TRAVEL_MAP: {
+        const ConstMissionClientData* row = ConstMissionGetClientData(record.mapId);
+        uint32_t gameType = MissionCliGetGameType(record.mapId, MissionCliRegionFlag(MissionCliMapRegion(row)));
+        MissionCliRedirect(gameType, record.mapId, record.region, record.district, record.language);
+        break;
+    }
+    case UI_TRAVEL_OWN_GUILD_HALL:
+        MissionCliRedirect(OWN_GUILD_HALL_GAME_TYPE, 0, UI_TRAVEL_CURRENT_REGION, 0, -1);
+        break;
+    default:
+        // A guild hall by identifier has no road in the mission client yet; "none" is only
+        // the dialog.
+        break;
+    }
+}
+
+static void OnTravelRequest(uint32_t frameId, const UiDistrict* district) {
+    if (!district)
+        return;
+    UiGameTravel(frameId, UiTravelRecordForDistrict(district->mission, district->territory,
+                                                    (uint32_t)district->instance, district->language));
+}
+
+static void OnChildNotify(uint32_t frameId, const FrameNotification& n) {
+    switch (n.childCode) {
+    case CONTROL_TRAVEL:
+        if (n.code == DLG_NET_CANCEL_NOTIFY_CANCEL) {
+            MissionCliCancelTravel();
+            EnableScreens(frameId, true);
+            DestroyChild(frameId, CONTROL_TRAVEL);
+            FrameBroadcastMessage(UI_MSG_UI_STATE_CHANGED, 0, 0);
+        } else if (n.code == FRAME_NOTIFY_DESTROYED) {
+            EnableScreens(frameId, true);
+        }
+        break;
+    case CONTROL_ERROR_JOIN:
+        if (n.code == ERROR_NOTIFY_RETURN) {
+            ReturnToPregame(frameId);
+            FrameBroadcastMessage(UI_MSG_UI_STATE_CHANGED, 0, 0);
+        } else if (n.code == ERROR_NOTIFY_RETRY) {
+            StartTravelDialog(frameId);
+            MissionCliRetryTravel();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     switch (hdr.msgId) {
     case FRAME_MSG_CREATE:
@@ -322,7 +426,7 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
                              (uint32_t)UI_MSG_CINEMATIC_RUNNING, (uint32_t)UI_MSG_MISSION_MAP_FILE,
                              (uint32_t)UI_MSG_MISSION_UNLOAD, (uint32_t)UI_MSG_GAME_DISCONNECTED,
                              (uint32_t)UI_MSG_GAME_JOIN_INFO, (uint32_t)UI_MSG_MISSION_INFO,
-                             (uint32_t)UI_MSG_PARTY_STATUS_TEXT})
+                             (uint32_t)UI_MSG_PARTY_STATUS_TEXT, (uint32_t)UI_MSG_TRAVEL_REQUEST})
             FrameRegisterMessage(hdr.frameId, msg);
         break;
     case FRAME_MSG_DESTROY:
@@ -354,6 +458,12 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         if (s_missionConnectFlags & 1)
             if (uint32_t loading = FrameGetChild(hdr.frameId, CONTROL_LOADING))
                 FrameSendMessage(loading, LD_FRAME_MSG_FADE_OUT, 0, 0);
+        return 0;
+    case FRAME_MSG_CHILD_NOTIFY:
+        OnChildNotify(hdr.frameId, *(const FrameNotification*)wparam);
+        break;
+    case UI_MSG_TRAVEL_REQUEST:
+        OnTravelRequest(hdr.frameId, (const UiDistrict*)wparam);
         return 0;
     case UI_MSG_MISSION_MAP_FILE:
         OnMapFile((const MissionUiMapFile*)wparam);
