@@ -132,4 +132,52 @@ TEST_F(UiGameBoxTest, TheMessageBoxesShowOnlyValidServerText) {
     EXPECT_EQ(Children(), std::vector<uint32_t>{CONTROL_MISSION_INFO});
 }
 
+TEST_F(UiGameBoxTest, ATravelToNoMapOfTheGameGoesToMapZeroUnderTheTravelDialog) {
+    struct Case {
+        UiTravelRecord record;
+        uint32_t kind, mapId;
+    } cases[] = {
+        {UiTravelRecordForMap(5), UI_TRAVEL_MAP, 5},
+        {UiTravelRecordForMap(900), UI_TRAVEL_MAP, 0},
+        {UiTravelRecordForMap(UI_TRAVEL_NO_MAP), UI_TRAVEL_MAP, 0},
+        {UiTravelRecordForDistrict(7, 2, 3, 4), UI_TRAVEL_MAP, 7},
+        {UiTravelRecordNone(), UI_TRAVEL_NONE, UI_TRAVEL_NO_MAP},
+    };
+    for (const Case& c : cases) {
+        SetChildren({CONTROL_GAME_VIEW}, 0);
+        UiGameTravel(m_game, c.record);
+        EXPECT_EQ(UiGameGetLastTravel().kind, c.kind) << c.record.mapId;
+        EXPECT_EQ(UiGameGetLastTravel().mapId, c.mapId) << c.record.mapId;
+        EXPECT_EQ(Children(), (std::vector<uint32_t>{CONTROL_GAME_VIEW, CONTROL_TRAVEL})) << c.record.mapId;
+        EXPECT_FALSE(FrameIsEnabled(FrameGetChild(m_game, CONTROL_GAME_VIEW))) << c.record.mapId;
+
+        // Cancelling ends the dialog and gives the screens their input back.
+        FrameNotify(FrameGetChild(m_game, CONTROL_TRAVEL), 8, 0, 0);
+        EXPECT_EQ(Children(), std::vector<uint32_t>{CONTROL_GAME_VIEW}) << c.record.mapId;
+        EXPECT_TRUE(FrameIsEnabled(FrameGetChild(m_game, CONTROL_GAME_VIEW))) << c.record.mapId;
+    }
+    // The district control's request keeps its four words.
+    SetChildren({}, 0);
+    const int32_t request[4] = {9, -2, 3, 1};
+    FrameBroadcastMessage(UI_MSG_TRAVEL_REQUEST, (uintptr_t)request, 0);
+    const UiTravelRecord& last = UiGameGetLastTravel();
+    EXPECT_EQ(last.mapId, 9u);
+    EXPECT_EQ(last.region, -2);
+    EXPECT_EQ(last.language, 3);
+    EXPECT_EQ(last.district, 1u);
+}
+
+TEST_F(UiGameBoxTest, AFailedJoinsBoxRetriesUnderTheTravelDialogOrReturns) {
+    SetChildren({CONTROL_PREGAME, CONTROL_TRAVEL}, 0);
+    MissionUiJoinInfo info = {7, {}, 0};
+    FrameBroadcastMessage(UI_MSG_GAME_JOIN_INFO, (uintptr_t)&info, 0);
+    ASSERT_EQ(Children(), (std::vector<uint32_t>{CONTROL_PREGAME, CONTROL_ERROR_JOIN}));
+    FrameNotify(FrameGetChild(m_game, CONTROL_ERROR_JOIN), 8, 0, 0);
+    EXPECT_NE(FrameGetChild(m_game, CONTROL_TRAVEL), 0u);
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(m_game, CONTROL_PREGAME)));
+
+    FrameNotify(FrameGetChild(m_game, CONTROL_ERROR_JOIN), 7, 0, 0);
+    EXPECT_EQ(Children(), std::vector<uint32_t>{});
+}
+
 }  // namespace
