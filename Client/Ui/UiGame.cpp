@@ -14,11 +14,11 @@
 #include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Pref/PrConst.h"
+#include "Client/Ui/Controls/UiCtlDistrict.h"
+#include "Client/Ui/Dialog/DlgNetCancel.h"
 #include "Client/Ui/Game/GmApi.h"
 #include "Client/Ui/Game/GmView.h"
 #include "Client/Ui/Game/Hud/DnStat.h"
-#include "Client/Ui/Controls/UiCtlDistrict.h"
-#include "Client/Ui/Dialog/DlgNetCancel.h"
 #include "Client/Ui/Game/UiDlgMsg.h"
 #include "Client/Ui/Loading/LdFrame.h"
 #include "Client/Ui/UiError.h"
@@ -400,6 +400,22 @@ static void OnChildNotify(uint32_t frameId, const FrameNotification& n) {
         } else if (n.code == FRAME_NOTIFY_DESTROYED) {
             EnableScreens(frameId, true);
         }
+        break;
+    case CONTROL_MISSION_CONNECT:
+        if (n.code == DLG_NET_CANCEL_NOTIFY_CANCEL) {
+            MissionCliCancelTravel();
+            EnableScreens(frameId, true);
+            DestroyChild(frameId, CONTROL_MISSION_CONNECT);
+        } else if (n.code == FRAME_NOTIFY_DESTROYED) {
+            EnableScreens(frameId, true);
+        }
+        break;
+    case CONTROL_PARTY_STATUS:
+        // Button 6 asks again for the travel the party status answered; button 4 lets it be.
+        if (n.code == DLG_MSG_NOTIFY_BTN6)
+            UiGameTravel(frameId, s_lastTravel);
+        else if (n.code == DLG_MSG_NOTIFY_BTN4)
+            FrameBroadcastMessage(UI_MSG_UI_STATE_CHANGED, 0, 0);
         break;
     case CONTROL_ERROR_JOIN:
         if (n.code == ERROR_NOTIFY_RETURN) {

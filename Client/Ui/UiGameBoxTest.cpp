@@ -6,6 +6,7 @@
 #include "Client/Ui/UiDialogTestFixture.h"
 #include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiMsg.h"
+#include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrMessage.h"
 #include "Engine/Frame/FrRelation.h"
@@ -178,6 +179,24 @@ TEST_F(UiGameBoxTest, AFailedJoinsBoxRetriesUnderTheTravelDialogOrReturns) {
 
     FrameNotify(FrameGetChild(m_game, CONTROL_ERROR_JOIN), 7, 0, 0);
     EXPECT_EQ(Children(), std::vector<uint32_t>{});
+}
+
+TEST_F(UiGameBoxTest, ThePartyStatusBoxTravelsAgainAndTheConnectDialogCancels) {
+    SetChildren({CONTROL_GAME_VIEW}, 0);
+    UiGameTravel(m_game, UiTravelRecordForMap(11));
+    FrameNotify(FrameGetChild(m_game, CONTROL_TRAVEL), 8, 0, 0);
+    PartyCliUiCodeText status = {2, TextBuildCoded(1258)};
+    FrameBroadcastMessage(UI_MSG_PARTY_STATUS_TEXT, (uintptr_t)&status, 0);
+    ASSERT_NE(FrameGetChild(m_game, CONTROL_PARTY_STATUS), 0u);
+    FrameNotify(FrameGetChild(m_game, CONTROL_PARTY_STATUS), DLG_MSG_NOTIFY_BTN6, 0, 0);
+    EXPECT_NE(FrameGetChild(m_game, CONTROL_TRAVEL), 0u);
+    EXPECT_EQ(UiGameGetLastTravel().mapId, 11u);
+
+    SetChildren({CONTROL_PREGAME, CONTROL_MISSION_CONNECT}, UI_GAME_FLAG_CREATE_CONNECT);
+    FrameEnable(FrameGetChild(m_game, CONTROL_PREGAME), false);
+    FrameNotify(FrameGetChild(m_game, CONTROL_MISSION_CONNECT), 8, 0, 0);
+    EXPECT_EQ(Children(), std::vector<uint32_t>{CONTROL_PREGAME});
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(m_game, CONTROL_PREGAME)));
 }
 
 }  // namespace
