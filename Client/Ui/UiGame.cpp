@@ -258,8 +258,7 @@ static void OnDisconnect(uint32_t frameId, const uint32_t* payload) {
     DestroyChild(frameId, CONTROL_GAME_VIEW);
     GmApiIconCacheTrim();
     UiDistrictCountsExpire();
-    if (!(s_flags & UI_GAME_FLAG_CREATE_CONNECT))
-        LeaveWorld();
+    LeaveWorld();
     if (s_flags & (UI_GAME_FLAG_CREATE_CONNECT | UI_GAME_FLAG_LOG_OUT))
         ReturnToPregame(frameId);
     else
