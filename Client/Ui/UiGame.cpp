@@ -307,15 +307,21 @@ static void CreateMessageBox(uint32_t frameId, uint32_t code, uint32_t style, co
     }
 }
 
-// The mission's unload ends the connect dialog; for a creation connection the screen of
-// character creation follows, which this frame does not host yet.
+// The mission's unload ends the connect dialog; for a creation connection the pregame makes
+// its creation model, and the creation screen follows, which this frame does not host yet.
+// An unload the creation does not expect (its screen up, or the pregame not preparing it) is
+// logged and ignored.
 static void OnMissionUnload(uint32_t frameId) {
     DestroyChild(frameId, CONTROL_MISSION_CONNECT);
     if (!(s_flags & UI_GAME_FLAG_CREATE_CONNECT))
         return;
+    uint32_t state = StateOf(frameId);
+    if (FrameGetChild(frameId, CONTROL_CHAR_CREATE) || state != UI_STATE_PREGAME_CHAR_CREATE_PREPARE) {
+        LogWrite(LOG_TYPE_ERROR, "Mission unload for character creation ignored (state %u)", state);
+        return;
+    }
     DownloadDiscardRequests();
-    if (FrameGetChild(frameId, CONTROL_CHAR_CREATE))
-        LogWrite(LOG_TYPE_ERROR, "Mission unload for a creation connection while the creation screen exists");
+    FrameSendMessage(FrameGetChild(frameId, CONTROL_PREGAME), UI_PREGAME_MSG_CREATE_MODEL, 0, 0);
 }
 
 UiTravelRecord UiTravelRecordForDistrict(uint32_t mapId, int32_t region, uint32_t district, int32_t language) {

@@ -46,6 +46,8 @@ enum : uint32_t {
 
 // The pregame frame's answer to the state query (lparam: the answer word).
 constexpr uint32_t UI_PREGAME_MSG_GET_STATE = 93;
+// A connection for character creation started: the pregame makes the creation model.
+constexpr uint32_t UI_PREGAME_MSG_CREATE_MODEL = 86;
 
 // s_flags: bit 0 a game connection for character creation is being made, bit 1 it was asked
 // with a character record, bit 2 log out when the game connection ends, bit 3 the world is

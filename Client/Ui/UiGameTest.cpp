@@ -15,13 +15,17 @@
 #include "Engine/Map/Map.h"
 #include "Tests/Support/TestLogLines.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
 // Answers the state query as a pregame frame in the given state would.
 static uint32_t s_pregameState = UI_STATE_PREGAME_CHAR_SELECT;
+static unsigned s_pregameCreateModel;
 uint32_t PregameStandInProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    if (hdr.msgId == UI_PREGAME_MSG_CREATE_MODEL)
+        ++s_pregameCreateModel;
     if (hdr.msgId == UI_PREGAME_MSG_GET_STATE) {
         *(uint32_t*)lparam = s_pregameState;
         return 0;
@@ -191,6 +195,39 @@ TEST_F(UiGameTest, AMapFileNamedOutsideTheArchiveIsRefusedAsAFailedLoad) {
         // The loading screen stays up.
         EXPECT_EQ(State(), (uint32_t)UI_STATE_LOADING) << c.name;
     }
+}
+
+TEST_F(UiGameTest, TheMissionUnloadEndsTheConnectDialogAndStartsOnlyAnExpectedCreation) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> children;
+        uint32_t flags;
+        uint32_t pregameState;
+        unsigned createModel;
+        size_t errors;
+    } cases[] = {
+        {"no creation", {CONTROL_PREGAME, CONTROL_MISSION_CONNECT}, 0, UI_STATE_PREGAME_CHAR_CREATE_PREPARE, 0, 0},
+        {"creation", {CONTROL_PREGAME, CONTROL_MISSION_CONNECT}, UI_GAME_FLAG_CREATE_CONNECT,
+         UI_STATE_PREGAME_CHAR_CREATE_PREPARE, 1, 0},
+        {"pregame elsewhere", {CONTROL_PREGAME, CONTROL_MISSION_CONNECT}, UI_GAME_FLAG_CREATE_CONNECT,
+         UI_STATE_PREGAME_CHAR_SELECT, 0, 1},
+        {"creation screen up", {CONTROL_PREGAME, CONTROL_CHAR_CREATE, CONTROL_MISSION_CONNECT},
+         UI_GAME_FLAG_CREATE_CONNECT, UI_STATE_PREGAME_CHAR_CREATE_PREPARE, 0, 1},
+        {"no pregame", {CONTROL_MISSION_CONNECT}, UI_GAME_FLAG_CREATE_CONNECT, UI_STATE_PREGAME_CHAR_CREATE_PREPARE, 0,
+         1},
+    };
+    for (const Case& c : cases) {
+        SetChildren(c.children, c.flags);
+        s_pregameState = c.pregameState;
+        s_pregameCreateModel = 0;
+        TestLogLines log;
+        Run([&] { FrameBroadcastMessage(UI_MSG_MISSION_UNLOAD, 0, 0); });
+        std::vector<uint32_t> children = Children();
+        EXPECT_EQ(std::count(children.begin(), children.end(), CONTROL_MISSION_CONNECT), 0) << c.name;
+        EXPECT_EQ(s_pregameCreateModel, c.createModel) << c.name;
+        EXPECT_EQ(log.ReadErrors().size(), c.errors) << c.name;
+    }
+    s_pregameState = UI_STATE_PREGAME_CHAR_SELECT;
 }
 
 }  // namespace
