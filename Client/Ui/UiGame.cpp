@@ -44,6 +44,10 @@ static uint32_t s_flags;
 // rather than the first agent report dismisses the loading screen.
 static uint32_t s_missionConnectFlags;
 static UiTravelRecord s_lastTravel = UiTravelRecordNone();
+// The download mode a screen switch asks for, set one frame after the switch.
+static unsigned s_deferredDownloadMode;
+static unsigned s_downloadModeFrameCount;
+static bool s_downloadModeWaiting;
 
 // The district rows the world entry remembers: the language and territory last visited, and
 // the last ones that were not international.
@@ -60,6 +64,9 @@ constexpr uint32_t MAP_ROW_TYPE_NO_TRAVEL = 21;
 constexpr uint32_t OWN_GUILD_HALL_GAME_TYPE = 1;
 constexpr uint32_t ERROR_NOTIFY_RETURN = 7;
 constexpr uint32_t ERROR_NOTIFY_RETRY = 8;
+constexpr unsigned DOWNLOAD_MODE_PREGAME = 1;
+constexpr unsigned DOWNLOAD_MODE_CREATION = 2;
+constexpr unsigned DOWNLOAD_MODE_LOADING = 3;
 constexpr unsigned DOWNLOAD_MODE_MAP = 4;
 // The error box's message kinds for a failed join and for a closed game link.
 constexpr uint32_t ERROR_KIND_JOIN = 29;
@@ -75,6 +82,30 @@ constexpr uint32_t TEXT_PARTY_STATUS_BTN6 = 25;
 constexpr uint32_t TEXT_PARTY_STATUS_BTN4 = 26;
 constexpr uint32_t MISSION_INFO_STYLE = DLG_MSG_STYLE_ICON0 | DLG_MSG_STYLE_BTN5;
 constexpr uint32_t PARTY_STATUS_STYLE = DLG_MSG_STYLE_ICON0 | DLG_MSG_STYLE_BTN4 | DLG_MSG_STYLE_BTN6;
+
+static void StopDeferredDownloadMode(uint32_t frameId) {
+    if (s_downloadModeWaiting)
+        FrameUnregisterMessage(frameId, FRAME_MSG_FRAME_TIME);
+    s_downloadModeWaiting = false;
+    s_downloadModeFrameCount = 0;
+}
+
+static void DeferDownloadMode(uint32_t frameId, unsigned mode) {
+    StopDeferredDownloadMode(frameId);
+    s_deferredDownloadMode = mode;
+    FrameRegisterMessage(frameId, FRAME_MSG_FRAME_TIME);
+    s_downloadModeWaiting = true;
+}
+
+// The first frame after the switch only counts; the second sets the mode.
+static void OnFrameTime(uint32_t frameId) {
+    if (!s_downloadModeWaiting)
+        return;
+    if (!s_downloadModeFrameCount++)
+        return;
+    StopDeferredDownloadMode(frameId);
+    DownloadSetUiMode(s_deferredDownloadMode);
+}
 
 // Present and not on its way out.
 static bool ChildExists(uint32_t frameId, uint32_t code) {
@@ -128,6 +159,7 @@ static void OnLoadingInfo(uint32_t frameId, const uint32_t* words) {
     uint32_t loading = FrameCreate(frameId, FRAME_STYLE_FILL, CONTROL_LOADING, LdFrameProc, (uintptr_t)&info,
                                    nullptr);
     FrameSetLayer(loading, 0);
+    DeferDownloadMode(frameId, DOWNLOAD_MODE_LOADING);
 }
 
 // The language and territory come from the servers: values outside their ranges are logged
@@ -210,9 +242,10 @@ static void WarmUpFrame(const MissionUiMapFile& file) {
 
 // The file name comes from the server: only a path naming a file of the archive is loaded;
 // any other is logged and answered as a failed load, which leaves the loading screen up.
-static void OnMapFile(const MissionUiMapFile* file) {
+static void OnMapFile(uint32_t frameId, const MissionUiMapFile* file) {
     if (!file)
         return;
+    StopDeferredDownloadMode(frameId);
     DownloadSetUiMode(DOWNLOAD_MODE_MAP);
     SndStopAll(MAP_FILE_SOUND_FADE_MS);
     bool loaded = false;
@@ -242,6 +275,7 @@ static void ShowPregame(uint32_t frameId) {
     const uint32_t change[2] = {0, 0};
     FrameBroadcastMessage(UI_MSG_SCREEN_CHANGE, (uintptr_t)change, 0);
     s_flags = 0;
+    DeferDownloadMode(frameId, DOWNLOAD_MODE_PREGAME);
     FrameDestroyChildren(frameId);
 }
 
@@ -321,6 +355,7 @@ static void OnMissionUnload(uint32_t frameId) {
         return;
     }
     DownloadDiscardRequests();
+    DeferDownloadMode(frameId, DOWNLOAD_MODE_CREATION);
     FrameSendMessage(FrameGetChild(frameId, CONTROL_PREGAME), UI_PREGAME_MSG_CREATE_MODEL, 0, 0);
 }
 
@@ -452,6 +487,7 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         break;
     case FRAME_MSG_DESTROY:
         ASSERT(s_instance--);
+        StopDeferredDownloadMode(hdr.frameId);
         LeaveWorld();
         GmApiIconCacheRelease();
         break;
@@ -480,6 +516,9 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
             if (uint32_t loading = FrameGetChild(hdr.frameId, CONTROL_LOADING))
                 FrameSendMessage(loading, LD_FRAME_MSG_FADE_OUT, 0, 0);
         return 0;
+    case FRAME_MSG_FRAME_TIME:
+        OnFrameTime(hdr.frameId);
+        break;
     case FRAME_MSG_CHILD_NOTIFY:
         OnChildNotify(hdr.frameId, *(const FrameNotification*)wparam);
         break;
@@ -487,7 +526,7 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         OnTravelRequest(hdr.frameId, (const UiDistrict*)wparam);
         return 0;
     case UI_MSG_MISSION_MAP_FILE:
-        OnMapFile((const MissionUiMapFile*)wparam);
+        OnMapFile(hdr.frameId, (const MissionUiMapFile*)wparam);
         return 0;
     case UI_MSG_MISSION_UNLOAD:
         OnMissionUnload(hdr.frameId);
@@ -529,4 +568,8 @@ void IUiGameSetFlags(uint32_t flags) {
 
 void IUiGameSetMissionConnectFlags(uint32_t flags) {
     s_missionConnectFlags = flags;
+}
+
+unsigned IUiGameGetPendingDownloadMode() {
+    return s_downloadModeWaiting ? s_deferredDownloadMode : 0;
 }

@@ -91,5 +91,7 @@ uint32_t UiGetState();
 uint32_t UiGameGetFlags();
 // Only for the tests: the flags as a screen switch would leave them.
 void IUiGameSetFlags(uint32_t flags);
+// Only for the tests: the download mode waiting for its frame, 0 when none waits.
+unsigned IUiGameGetPendingDownloadMode();
 // Only for the tests: the flags word of the last map file, which the view is created with.
 void IUiGameSetMissionConnectFlags(uint32_t flags);

@@ -230,4 +230,26 @@ TEST_F(UiGameTest, TheMissionUnloadEndsTheConnectDialogAndStartsOnlyAnExpectedCr
     s_pregameState = UI_STATE_PREGAME_CHAR_SELECT;
 }
 
+TEST_F(UiGameTest, TheDownloadModeFollowsTheScreenOneFrameLaterAndAMapFileEndsTheWait) {
+    const uint32_t words[3] = {7, 8, 9};
+    SetChildren({}, 0);
+    unsigned pending[4] = {};
+    Run([&] {
+        FrameBroadcastMessage(UI_MSG_GAME_LOADING_INFO, (uintptr_t)words, 0);
+        pending[0] = IUiGameGetPendingDownloadMode();
+        IFrameBroadcast(FRAME_MSG_FRAME_TIME, 0, 0);
+        pending[1] = IUiGameGetPendingDownloadMode();
+        IFrameBroadcast(FRAME_MSG_FRAME_TIME, 0, 0);
+        pending[2] = IUiGameGetPendingDownloadMode();
+        FrameBroadcastMessage(UI_MSG_GAME_LOADING_INFO, (uintptr_t)words, 0);
+        MissionUiMapFile file = {u"Missing.map", 1, 0, 0, 0, 0, 0, nullptr};
+        FrameBroadcastMessage(UI_MSG_MISSION_MAP_FILE, (uintptr_t)&file, 0);
+        pending[3] = IUiGameGetPendingDownloadMode();
+    });
+    EXPECT_EQ(pending[0], 3u);
+    EXPECT_EQ(pending[1], 3u);
+    EXPECT_EQ(pending[2], 0u);
+    EXPECT_EQ(pending[3], 0u);
+}
+
 }  // namespace
