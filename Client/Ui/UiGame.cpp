@@ -1,18 +1,41 @@
 #include "Client/Ui/UiGame.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
+#include "Client/AgentView/AvApi.h"
+#include "Client/Chat/ChatLog.h"
+#include "Client/Composite/CpsApi.h"
+#include "Client/Const/Tool/ConstMission.h"
+#include "Client/Download/DnApi.h"
+#include "Client/Friend/FriendApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Mission/Cli/MsCliGame.h"
+#include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Pref/PrConst.h"
+#include "Client/Ui/Controls/UiCtlDistrict.h"
+#include "Client/Ui/Dialog/DlgNetCancel.h"
 #include "Client/Ui/Game/GmApi.h"
 #include "Client/Ui/Game/GmView.h"
 #include "Client/Ui/Game/Hud/DnStat.h"
+#include "Client/Ui/Game/UiDlgMsg.h"
 #include "Client/Ui/Loading/LdFrame.h"
+#include "Client/Ui/UiError.h"
 #include "Client/Ui/UiMsg.h"
+#include "Client/Ui/UiServices.h"
+#include "Engine/Agent/AgApi.h"
+#include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRelation.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Map/MapApi.h"
+#include "Engine/Map/MapQuery.h"
+#include "Engine/Model/ModelLod.h"
+#include "Engine/Model/ModelTex.h"
+#include "Engine/Sound/SndMain.h"
+#include "Engine/Text/Text.h"
 #include "Net/Cli/GcApi.h"
 
 static unsigned s_instance;
@@ -20,6 +43,11 @@ static uint32_t s_flags;
 // The flags word of the last map file; bit 0: a cinematic opens the map, so the cinematic
 // rather than the first agent report dismisses the loading screen.
 static uint32_t s_missionConnectFlags;
+static UiTravelRecord s_lastTravel = UiTravelRecordNone();
+// The download mode a screen switch asks for, set one frame after the switch.
+static unsigned s_deferredDownloadMode;
+static unsigned s_downloadModeFrameCount;
+static bool s_downloadModeWaiting;
 
 // The district rows the world entry remembers: the language and territory last visited, and
 // the last ones that were not international.
@@ -31,6 +59,53 @@ constexpr int32_t TERRITORY_LAST = 6;
 constexpr uint32_t REGION_GUILD_HALL = 4;
 constexpr uint32_t REGION_NO_DISTRICT = 19;
 constexpr uint32_t GAME_VIEW_CHILDREN_LAST = 17;
+constexpr uint32_t MAP_FILE_SOUND_FADE_MS = 500;
+constexpr uint32_t MAP_ROW_TYPE_NO_TRAVEL = 21;
+constexpr uint32_t OWN_GUILD_HALL_GAME_TYPE = 1;
+constexpr uint32_t ERROR_NOTIFY_RETURN = 7;
+constexpr uint32_t ERROR_NOTIFY_RETRY = 8;
+constexpr unsigned DOWNLOAD_MODE_PREGAME = 1;
+constexpr unsigned DOWNLOAD_MODE_CREATION = 2;
+constexpr unsigned DOWNLOAD_MODE_LOADING = 3;
+constexpr unsigned DOWNLOAD_MODE_MAP = 4;
+// The error box's message kinds for a failed join and for a closed game link.
+constexpr uint32_t ERROR_KIND_JOIN = 29;
+constexpr uint32_t ERROR_KIND_DISCONNECT = 31;
+constexpr uint32_t JOIN_RESULT_OK = 0;
+constexpr uint32_t JOIN_RESULT_LOGGED_OUT = 1;
+constexpr uint32_t JOIN_RESULT_ACCOUNT_A = 106;
+constexpr uint32_t JOIN_RESULT_ACCOUNT_B = 116;
+constexpr uint32_t TEXT_JOIN_ACCOUNT = 1260;
+// The message boxes' button texts.
+constexpr uint32_t TEXT_MISSION_INFO_OK = 23;
+constexpr uint32_t TEXT_PARTY_STATUS_BTN6 = 25;
+constexpr uint32_t TEXT_PARTY_STATUS_BTN4 = 26;
+constexpr uint32_t MISSION_INFO_STYLE = DLG_MSG_STYLE_ICON0 | DLG_MSG_STYLE_BTN5;
+constexpr uint32_t PARTY_STATUS_STYLE = DLG_MSG_STYLE_ICON0 | DLG_MSG_STYLE_BTN4 | DLG_MSG_STYLE_BTN6;
+
+static void StopDeferredDownloadMode(uint32_t frameId) {
+    if (s_downloadModeWaiting)
+        FrameUnregisterMessage(frameId, FRAME_MSG_FRAME_TIME);
+    s_downloadModeWaiting = false;
+    s_downloadModeFrameCount = 0;
+}
+
+static void DeferDownloadMode(uint32_t frameId, unsigned mode) {
+    StopDeferredDownloadMode(frameId);
+    s_deferredDownloadMode = mode;
+    FrameRegisterMessage(frameId, FRAME_MSG_FRAME_TIME);
+    s_downloadModeWaiting = true;
+}
+
+// The first frame after the switch only counts; the second sets the mode.
+static void OnFrameTime(uint32_t frameId) {
+    if (!s_downloadModeWaiting)
+        return;
+    if (!s_downloadModeFrameCount++)
+        return;
+    StopDeferredDownloadMode(frameId);
+    DownloadSetUiMode(s_deferredDownloadMode);
+}
 
 // Present and not on its way out.
 static bool ChildExists(uint32_t frameId, uint32_t code) {
@@ -84,6 +159,7 @@ static void OnLoadingInfo(uint32_t frameId, const uint32_t* words) {
     uint32_t loading = FrameCreate(frameId, FRAME_STYLE_FILL, CONTROL_LOADING, LdFrameProc, (uintptr_t)&info,
                                    nullptr);
     FrameSetLayer(loading, 0);
+    DeferDownloadMode(frameId, DOWNLOAD_MODE_LOADING);
 }
 
 // The language and territory come from the servers: values outside their ranges are logged
@@ -132,6 +208,269 @@ static void CreateGameView(uint32_t frameId) {
         RememberDistrict();
 }
 
+static void DestroyChild(uint32_t frameId, uint32_t code) {
+    if (uint32_t child = FrameGetChild(frameId, code))
+        FrameDestroy(child);
+}
+
+// The world's end: the views and the map go and the player's figure is forgotten.
+static void LeaveWorld() {
+    CompositeSetPlayer(nullptr);
+    if (MapIsCreated()) {
+        AvShutdown();
+        MapDestroy();
+    }
+}
+
+// One frame drawn from the spawn point with every texture at full size, so the first frame
+// the player sees does not wait for them.
+static void WarmUpFrame(const MissionUiMapFile& file) {
+    Vec3 eye, target, direction;
+    GmApiCameraLookAtPoint(Vec2{file.x, file.y}, file.facing, &eye, &target);
+    MapUpdate(0, eye, target, Vec3{0, 0, -1}, &direction);
+    ModelForceFullTextures(true);
+    MapRenderReflection(0, 0, nullptr);
+    ModelViewSet(eye, direction);
+    TArray<HGrModel> models;
+    int clear = 0;
+    uint32_t clearColor = 0;
+    MapRender(0, &models, nullptr, &clear, &clearColor);
+    ModelForceFullTextures(false);
+    if (GrDeviceExists())
+        GrDeviceFlush(nullptr);
+}
+
+// The file name comes from the server: only a path naming a file of the archive is loaded;
+// any other is logged and answered as a failed load, which leaves the loading screen up.
+static void OnMapFile(uint32_t frameId, const MissionUiMapFile* file) {
+    if (!file)
+        return;
+    StopDeferredDownloadMode(frameId);
+    DownloadSetUiMode(DOWNLOAD_MODE_MAP);
+    SndStopAll(MAP_FILE_SOUND_FADE_MS);
+    bool loaded = false;
+    if (!file->path || !ExtractArchiveFileId(file->path, nullptr))
+        LogWrite(LOG_TYPE_ERROR, "Map file refused: the name is not a file of the archive");
+    else
+        loaded = MapCreate(file->path, 0, nullptr, nullptr);
+    if (file->handled)
+        *file->handled = loaded;
+    if (!loaded)
+        return;
+    s_missionConnectFlags = file->spawnValue;
+    MapSetMissionId((int)file->mapId);
+    SndSetMusicVar((int32_t)file->mapId);
+    SndSetMusicMode(file->map == 0, 0);
+    float rect[4];
+    MapGetRect(rect);
+    AgentSetWorldDims(rect);
+    AvInit();
+    WarmUpFrame(*file);
+}
+
+// The way back to character selection. The pregame screen is not hosted yet: the screens
+// and the session's state are ended as the return ends them.
+static void ShowPregame(uint32_t frameId) {
+    FriendSetPlayerStatus(0);
+    const uint32_t change[2] = {0, 0};
+    FrameBroadcastMessage(UI_MSG_SCREEN_CHANGE, (uintptr_t)change, 0);
+    s_flags = 0;
+    DeferDownloadMode(frameId, DOWNLOAD_MODE_PREGAME);
+    FrameDestroyChildren(frameId);
+}
+
+static void ReturnToPregame(uint32_t frameId) {
+    ChatReset();
+    NetGameClientLogout();
+    ShowPregame(frameId);
+}
+
+// The game link ended with the reason: the world goes; an ordinary end (0 or 1) returns
+// quietly, any other reason explains itself in an error box.
+static void OnDisconnect(uint32_t frameId, const uint32_t* payload) {
+    uint32_t reason = payload ? payload[0] : 0;
+    DestroyChild(frameId, CONTROL_GAME_VIEW);
+    GmApiIconCacheTrim();
+    UiDistrictCountsExpire();
+    LeaveWorld();
+    if (s_flags & (UI_GAME_FLAG_CREATE_CONNECT | UI_GAME_FLAG_LOG_OUT))
+        ReturnToPregame(frameId);
+    else
+        ShowPregame(frameId);
+    if (reason == 0 || reason == 1)
+        return;
+    uint32_t record[1] = {reason};
+    UiErrorCreateFromResult(frameId, CONTROL_ERROR_DISCONNECT, ERROR_KIND_DISCONNECT, {record, sizeof(record)});
+}
+
+static void OnJoinResult(uint32_t frameId, const MissionUiJoinInfo* info) {
+    DestroyChild(frameId, CONTROL_TRAVEL);
+    if (!info || info->result == JOIN_RESULT_OK)
+        return;
+    DestroyChild(frameId, CONTROL_MISSION_CONNECT);
+    switch (info->result) {
+    case JOIN_RESULT_LOGGED_OUT:
+        if (!(s_flags & UI_GAME_FLAG_CREATE_CONNECT))
+            ReturnToPregame(frameId);
+        break;
+    case JOIN_RESULT_ACCOUNT_A:
+    case JOIN_RESULT_ACCOUNT_B:
+        UiErrorShow(frameId, CONTROL_ERROR, TextBuildCoded(TEXT_JOIN_ACCOUNT), 0);
+        break;
+    default:
+        UiErrorCreateFromResult(frameId, CONTROL_ERROR_JOIN, ERROR_KIND_JOIN, {info, sizeof(*info)});
+        break;
+    }
+}
+
+// The server's text goes into a box only when it is valid coded text.
+static void CreateMessageBox(uint32_t frameId, uint32_t code, uint32_t style, const char16_t* text) {
+    if (!text)
+        return;
+    if (!TextValidateCoded(text)) {
+        LogWrite(LOG_TYPE_ERROR, "Message box %u: invalid text dropped", code);
+        return;
+    }
+    DestroyChild(frameId, code);
+    uint32_t box = FrameCreate(frameId, style, code, UiDlgMsgProc, (uintptr_t)text, nullptr);
+    if (code == CONTROL_MISSION_INFO) {
+        FrameSendMessage(box, DLG_MSG_MSG_SET_BTN5_TEXT, (uintptr_t)TextBuildCoded(TEXT_MISSION_INFO_OK), 0);
+    } else {
+        FrameSendMessage(box, DLG_MSG_MSG_SET_BTN4_TEXT, (uintptr_t)TextBuildCoded(TEXT_PARTY_STATUS_BTN4), 0);
+        FrameSendMessage(box, DLG_MSG_MSG_SET_BTN6_TEXT, (uintptr_t)TextBuildCoded(TEXT_PARTY_STATUS_BTN6), 0);
+    }
+}
+
+// The mission's unload ends the connect dialog; for a creation connection the pregame makes
+// its creation model, and the creation screen follows, which this frame does not host yet.
+// An unload the creation does not expect (its screen up, or the pregame not preparing it) is
+// logged and ignored.
+static void OnMissionUnload(uint32_t frameId) {
+    DestroyChild(frameId, CONTROL_MISSION_CONNECT);
+    if (!(s_flags & UI_GAME_FLAG_CREATE_CONNECT))
+        return;
+    uint32_t state = StateOf(frameId);
+    if (FrameGetChild(frameId, CONTROL_CHAR_CREATE) || state != UI_STATE_PREGAME_CHAR_CREATE_PREPARE) {
+        LogWrite(LOG_TYPE_ERROR, "Mission unload for character creation ignored (state %u)", state);
+        return;
+    }
+    DownloadDiscardRequests();
+    DeferDownloadMode(frameId, DOWNLOAD_MODE_CREATION);
+    FrameSendMessage(FrameGetChild(frameId, CONTROL_PREGAME), UI_PREGAME_MSG_CREATE_MODEL, 0, 0);
+}
+
+UiTravelRecord UiTravelRecordForDistrict(uint32_t mapId, int32_t region, uint32_t district, int32_t language) {
+    UiTravelRecord record = {};
+    record.district = district;
+    record.language = language;
+    record.mapId = mapId;
+    record.region = region;
+    record.kind = UI_TRAVEL_MAP;
+    return record;
+}
+
+UiTravelRecord UiTravelRecordForMap(uint32_t mapId) {
+    return UiTravelRecordForDistrict(mapId, UI_TRAVEL_CURRENT_REGION, 0, -1);
+}
+
+UiTravelRecord UiTravelRecordNone() {
+    UiTravelRecord record = UiTravelRecordForMap(UI_TRAVEL_NO_MAP);
+    record.kind = UI_TRAVEL_NONE;
+    return record;
+}
+
+const UiTravelRecord& UiGameGetLastTravel() {
+    return s_lastTravel;
+}
+
+// The screens under a travel or connect dialog take no input until it ends.
+static void EnableScreens(uint32_t frameId, bool on) {
+    for (uint32_t code : {CONTROL_CHAR_CREATE, CONTROL_PREGAME, CONTROL_GAME_VIEW})
+        if (uint32_t child = FrameGetChild(frameId, code))
+            FrameEnable(child, on);
+}
+
+static void StartTravelDialog(uint32_t frameId) {
+    DestroyChild(frameId, CONTROL_TRAVEL);
+    DlgNetCancelCreate(frameId, 0, CONTROL_TRAVEL);
+    EnableScreens(frameId, false);
+}
+
+void UiGameTravel(uint32_t frameId, const UiTravelRecord& travel) {
+    UiTravelRecord record = travel;
+    if (record.kind == UI_TRAVEL_MAP) {
+        const ConstMissionClientData* row = ConstMissionFindClientData(record.mapId);
+        if (!row || row->type == MAP_ROW_TYPE_NO_TRAVEL)
+            record = UiTravelRecordForMap(0);
+    }
+    s_lastTravel = record;
+    StartTravelDialog(frameId);
+    switch (record.kind) {
+    case UI_TRAVEL_MAP: {
+        const ConstMissionClientData* row = ConstMissionGetClientData(record.mapId);
+        uint32_t gameType = MissionCliGetGameType(record.mapId, MissionCliRegionFlag(MissionCliMapRegion(row)));
+        MissionCliRedirect(gameType, record.mapId, record.region, record.district, record.language);
+        break;
+    }
+    case UI_TRAVEL_OWN_GUILD_HALL:
+        MissionCliRedirect(OWN_GUILD_HALL_GAME_TYPE, 0, UI_TRAVEL_CURRENT_REGION, 0, -1);
+        break;
+    default:
+        // A guild hall by identifier has no road in the mission client yet; "none" is only
+        // the dialog.
+        break;
+    }
+}
+
+static void OnTravelRequest(uint32_t frameId, const UiDistrict* district) {
+    if (!district)
+        return;
+    UiGameTravel(frameId, UiTravelRecordForDistrict(district->mission, district->territory,
+                                                    (uint32_t)district->instance, district->language));
+}
+
+static void OnChildNotify(uint32_t frameId, const FrameNotification& n) {
+    switch (n.childCode) {
+    case CONTROL_TRAVEL:
+        if (n.code == DLG_NET_CANCEL_NOTIFY_CANCEL) {
+            MissionCliCancelTravel();
+            EnableScreens(frameId, true);
+            DestroyChild(frameId, CONTROL_TRAVEL);
+            FrameBroadcastMessage(UI_MSG_UI_STATE_CHANGED, 0, 0);
+        } else if (n.code == FRAME_NOTIFY_DESTROYED) {
+            EnableScreens(frameId, true);
+        }
+        break;
+    case CONTROL_MISSION_CONNECT:
+        if (n.code == DLG_NET_CANCEL_NOTIFY_CANCEL) {
+            MissionCliCancelTravel();
+            EnableScreens(frameId, true);
+            DestroyChild(frameId, CONTROL_MISSION_CONNECT);
+        } else if (n.code == FRAME_NOTIFY_DESTROYED) {
+            EnableScreens(frameId, true);
+        }
+        break;
+    case CONTROL_PARTY_STATUS:
+        // Button 6 asks again for the travel the party status answered; button 4 lets it be.
+        if (n.code == DLG_MSG_NOTIFY_BTN6)
+            UiGameTravel(frameId, s_lastTravel);
+        else if (n.code == DLG_MSG_NOTIFY_BTN4)
+            FrameBroadcastMessage(UI_MSG_UI_STATE_CHANGED, 0, 0);
+        break;
+    case CONTROL_ERROR_JOIN:
+        if (n.code == ERROR_NOTIFY_RETURN) {
+            ReturnToPregame(frameId);
+            FrameBroadcastMessage(UI_MSG_UI_STATE_CHANGED, 0, 0);
+        } else if (n.code == ERROR_NOTIFY_RETRY) {
+            StartTravelDialog(frameId);
+            MissionCliRetryTravel();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     switch (hdr.msgId) {
     case FRAME_MSG_CREATE:
@@ -140,11 +479,16 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         GmApiIconCacheAcquire();
         for (uint32_t msg : {(uint32_t)UI_MSG_GET_STATE, (uint32_t)UI_MSG_GAME_LEAVE, (uint32_t)UI_MSG_GAME_LOADING_INFO,
                              (uint32_t)UI_MSG_AGENT_INIT_REPORTING, (uint32_t)UI_MSG_PLAYER_AGENT_RESET,
-                             (uint32_t)UI_MSG_CINEMATIC_RUNNING})
+                             (uint32_t)UI_MSG_CINEMATIC_RUNNING, (uint32_t)UI_MSG_MISSION_MAP_FILE,
+                             (uint32_t)UI_MSG_MISSION_UNLOAD, (uint32_t)UI_MSG_GAME_DISCONNECTED,
+                             (uint32_t)UI_MSG_GAME_JOIN_INFO, (uint32_t)UI_MSG_MISSION_INFO,
+                             (uint32_t)UI_MSG_PARTY_STATUS_TEXT, (uint32_t)UI_MSG_TRAVEL_REQUEST})
             FrameRegisterMessage(hdr.frameId, msg);
         break;
     case FRAME_MSG_DESTROY:
         ASSERT(s_instance--);
+        StopDeferredDownloadMode(hdr.frameId);
+        LeaveWorld();
         GmApiIconCacheRelease();
         break;
     case UI_MSG_GET_STATE: {
@@ -172,6 +516,36 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
             if (uint32_t loading = FrameGetChild(hdr.frameId, CONTROL_LOADING))
                 FrameSendMessage(loading, LD_FRAME_MSG_FADE_OUT, 0, 0);
         return 0;
+    case FRAME_MSG_FRAME_TIME:
+        OnFrameTime(hdr.frameId);
+        break;
+    case FRAME_MSG_CHILD_NOTIFY:
+        OnChildNotify(hdr.frameId, *(const FrameNotification*)wparam);
+        break;
+    case UI_MSG_TRAVEL_REQUEST:
+        OnTravelRequest(hdr.frameId, (const UiDistrict*)wparam);
+        return 0;
+    case UI_MSG_MISSION_MAP_FILE:
+        OnMapFile(hdr.frameId, (const MissionUiMapFile*)wparam);
+        return 0;
+    case UI_MSG_MISSION_UNLOAD:
+        OnMissionUnload(hdr.frameId);
+        return 0;
+    case UI_MSG_GAME_DISCONNECTED:
+        OnDisconnect(hdr.frameId, (const uint32_t*)wparam);
+        return 0;
+    case UI_MSG_GAME_JOIN_INFO:
+        OnJoinResult(hdr.frameId, (const MissionUiJoinInfo*)wparam);
+        return 0;
+    case UI_MSG_MISSION_INFO:
+        if (wparam)
+            CreateMessageBox(hdr.frameId, CONTROL_MISSION_INFO, MISSION_INFO_STYLE, *(const char16_t* const*)wparam);
+        return 0;
+    case UI_MSG_PARTY_STATUS_TEXT:
+        if (wparam)
+            CreateMessageBox(hdr.frameId, CONTROL_PARTY_STATUS, PARTY_STATUS_STYLE,
+                             ((const PartyCliUiCodeText*)wparam)->text);
+        return 0;
     default:
         break;
     }
@@ -194,4 +568,8 @@ void IUiGameSetFlags(uint32_t flags) {
 
 void IUiGameSetMissionConnectFlags(uint32_t flags) {
     s_missionConnectFlags = flags;
+}
+
+unsigned IUiGameGetPendingDownloadMode() {
+    return s_downloadModeWaiting ? s_deferredDownloadMode : 0;
 }

@@ -46,6 +46,8 @@ enum : uint32_t {
 
 // The pregame frame's answer to the state query (lparam: the answer word).
 constexpr uint32_t UI_PREGAME_MSG_GET_STATE = 93;
+// A connection for character creation started: the pregame makes the creation model.
+constexpr uint32_t UI_PREGAME_MSG_CREATE_MODEL = 86;
 
 // s_flags: bit 0 a game connection for character creation is being made, bit 1 it was asked
 // with a character record, bit 2 log out when the game connection ends, bit 3 the world is
@@ -55,11 +57,41 @@ constexpr uint32_t UI_GAME_FLAG_CREATE_RECORD = 0x2;
 constexpr uint32_t UI_GAME_FLAG_LOG_OUT = 0x4;
 constexpr uint32_t UI_GAME_FLAG_LEAVING = 0x8;
 
+// Where a travel goes: a guild hall by its identifier (kind 0), a map (1), the player's own
+// guild hall (2) or nowhere (3).
+enum : uint32_t {
+    UI_TRAVEL_GUILD_HALL = 0,
+    UI_TRAVEL_MAP = 1,
+    UI_TRAVEL_OWN_GUILD_HALL = 2,
+    UI_TRAVEL_NONE = 3,
+};
+constexpr uint32_t UI_TRAVEL_NO_MAP = 880;
+constexpr int32_t UI_TRAVEL_CURRENT_REGION = -3;
+struct UiTravelRecord {
+    uint8_t guildId[16];
+    uint32_t district;  // 0: any
+    int32_t language;   // -1: any
+    uint32_t mapId;     // UI_TRAVEL_NO_MAP: none
+    int32_t region;     // UI_TRAVEL_CURRENT_REGION: the current one
+    uint32_t kind;
+};
+static_assert(sizeof(UiTravelRecord) == 9 * 4);
+
+UiTravelRecord UiTravelRecordForMap(uint32_t mapId);
+UiTravelRecord UiTravelRecordForDistrict(uint32_t mapId, int32_t region, uint32_t district, int32_t language);
+UiTravelRecord UiTravelRecordNone();
+// Keeps the record as the last travel and starts it under the travel dialog. A map record
+// for no map of the game, or for a map of row type 21, travels to map 0 instead.
+void UiGameTravel(uint32_t frameId, const UiTravelRecord& record);
+const UiTravelRecord& UiGameGetLastTravel();
+
 uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // UI_STATE_NONE also when no "Game" frame exists.
 uint32_t UiGetState();
 uint32_t UiGameGetFlags();
 // Only for the tests: the flags as a screen switch would leave them.
 void IUiGameSetFlags(uint32_t flags);
+// Only for the tests: the download mode waiting for its frame, 0 when none waits.
+unsigned IUiGameGetPendingDownloadMode();
 // Only for the tests: the flags word of the last map file, which the view is created with.
 void IUiGameSetMissionConnectFlags(uint32_t flags);

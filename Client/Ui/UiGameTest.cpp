@@ -1,23 +1,31 @@
 // The "Game" frame's screen switching without a screen: the UI state read off which children
 // exist, the world-leaving flags and the loading screen replacing the screens.
 
+#include "Base/Rtl/File.h"
+#include "Client/Mission/Cli/MsCliGame.h"
 #include "Client/Pref/PrTestContext.h"
-#include "Client/Ui/UiGame.h"
 #include "Client/Ui/Loading/LdFrame.h"
 #include "Client/Ui/Loading/LdTestTexts.h"
+#include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRelation.h"
+#include "Engine/Map/Map.h"
+#include "Tests/Support/TestLogLines.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
 // Answers the state query as a pregame frame in the given state would.
 static uint32_t s_pregameState = UI_STATE_PREGAME_CHAR_SELECT;
+static unsigned s_pregameCreateModel;
 uint32_t PregameStandInProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    if (hdr.msgId == UI_PREGAME_MSG_CREATE_MODEL)
+        ++s_pregameCreateModel;
     if (hdr.msgId == UI_PREGAME_MSG_GET_STATE) {
         *(uint32_t*)lparam = s_pregameState;
         return 0;
@@ -55,6 +63,17 @@ protected:
         uint32_t state = 0;
         Run([&] { state = UiGetState(); });
         return state;
+    }
+
+    // The codes of the children present.
+    std::vector<uint32_t> Children() {
+        std::vector<uint32_t> codes;
+        Run([&] {
+            for (uint32_t code = 0; code < CONTROLS_GAME; ++code)
+                if (FrameGetChild(m_game, code))
+                    codes.push_back(code);
+        });
+        return codes;
     }
 
     uint32_t m_game = 0;
@@ -147,6 +166,90 @@ TEST_F(UiGameTest, TheLoadingInformationReplacesTheScreensUnlessACreationConnect
     EXPECT_EQ(State(), (uint32_t)UI_STATE_LOADING);
     SetChildren({CONTROL_GAME_VIEW}, 0);
     EXPECT_EQ(State(), (uint32_t)UI_STATE_GAME);
+}
+
+TEST_F(UiGameTest, AMapFileNamedOutsideTheArchiveIsRefusedAsAFailedLoad) {
+    struct Case {
+        const char* name;
+        const char16_t* path;
+    } cases[] = {
+        {"no name", nullptr},
+        {"a disk file", u"Missing.map"},
+        {"a rooted path", u"/tmp/x.map"},
+        {"empty", u""},
+    };
+    for (const Case& c : cases) {
+        SetChildren({CONTROL_LOADING}, 0);
+        TestLogLines log;
+        uint32_t handled = 7;
+        MissionUiMapFile file = {c.path, 12, 0, 1, 2, 0.5f, 1, &handled};
+        bool created = true;
+        Run([&] {
+            FrameBroadcastMessage(UI_MSG_MISSION_MAP_FILE, (uintptr_t)&file, 0);
+            created = MapIsCreated();
+        });
+        EXPECT_EQ(handled, 0u) << c.name;
+        EXPECT_FALSE(created) << c.name;
+        EXPECT_EQ(log.ReadErrors(), std::vector<std::string>{"Map file refused: the name is not a file of the archive"})
+            << c.name;
+        // The loading screen stays up.
+        EXPECT_EQ(State(), (uint32_t)UI_STATE_LOADING) << c.name;
+    }
+}
+
+TEST_F(UiGameTest, TheMissionUnloadEndsTheConnectDialogAndStartsOnlyAnExpectedCreation) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> children;
+        uint32_t flags;
+        uint32_t pregameState;
+        unsigned createModel;
+        size_t errors;
+    } cases[] = {
+        {"no creation", {CONTROL_PREGAME, CONTROL_MISSION_CONNECT}, 0, UI_STATE_PREGAME_CHAR_CREATE_PREPARE, 0, 0},
+        {"creation", {CONTROL_PREGAME, CONTROL_MISSION_CONNECT}, UI_GAME_FLAG_CREATE_CONNECT,
+         UI_STATE_PREGAME_CHAR_CREATE_PREPARE, 1, 0},
+        {"pregame elsewhere", {CONTROL_PREGAME, CONTROL_MISSION_CONNECT}, UI_GAME_FLAG_CREATE_CONNECT,
+         UI_STATE_PREGAME_CHAR_SELECT, 0, 1},
+        {"creation screen up", {CONTROL_PREGAME, CONTROL_CHAR_CREATE, CONTROL_MISSION_CONNECT},
+         UI_GAME_FLAG_CREATE_CONNECT, UI_STATE_PREGAME_CHAR_CREATE_PREPARE, 0, 1},
+        {"no pregame", {CONTROL_MISSION_CONNECT}, UI_GAME_FLAG_CREATE_CONNECT, UI_STATE_PREGAME_CHAR_CREATE_PREPARE, 0,
+         1},
+    };
+    for (const Case& c : cases) {
+        SetChildren(c.children, c.flags);
+        s_pregameState = c.pregameState;
+        s_pregameCreateModel = 0;
+        TestLogLines log;
+        Run([&] { FrameBroadcastMessage(UI_MSG_MISSION_UNLOAD, 0, 0); });
+        std::vector<uint32_t> children = Children();
+        EXPECT_EQ(std::count(children.begin(), children.end(), CONTROL_MISSION_CONNECT), 0) << c.name;
+        EXPECT_EQ(s_pregameCreateModel, c.createModel) << c.name;
+        EXPECT_EQ(log.ReadErrors().size(), c.errors) << c.name;
+    }
+    s_pregameState = UI_STATE_PREGAME_CHAR_SELECT;
+}
+
+TEST_F(UiGameTest, TheDownloadModeFollowsTheScreenOneFrameLaterAndAMapFileEndsTheWait) {
+    const uint32_t words[3] = {7, 8, 9};
+    SetChildren({}, 0);
+    unsigned pending[4] = {};
+    Run([&] {
+        FrameBroadcastMessage(UI_MSG_GAME_LOADING_INFO, (uintptr_t)words, 0);
+        pending[0] = IUiGameGetPendingDownloadMode();
+        IFrameBroadcast(FRAME_MSG_FRAME_TIME, 0, 0);
+        pending[1] = IUiGameGetPendingDownloadMode();
+        IFrameBroadcast(FRAME_MSG_FRAME_TIME, 0, 0);
+        pending[2] = IUiGameGetPendingDownloadMode();
+        FrameBroadcastMessage(UI_MSG_GAME_LOADING_INFO, (uintptr_t)words, 0);
+        MissionUiMapFile file = {u"Missing.map", 1, 0, 0, 0, 0, 0, nullptr};
+        FrameBroadcastMessage(UI_MSG_MISSION_MAP_FILE, (uintptr_t)&file, 0);
+        pending[3] = IUiGameGetPendingDownloadMode();
+    });
+    EXPECT_EQ(pending[0], 3u);
+    EXPECT_EQ(pending[1], 3u);
+    EXPECT_EQ(pending[2], 0u);
+    EXPECT_EQ(pending[3], 0u);
 }
 
 }  // namespace
