@@ -40,8 +40,9 @@ protected:
         AvSeqFreeTable();
         ModelTestFixture::TearDown();
     }
-    HModel Model(uint32_t file, std::vector<uint32_t> ids, std::vector<uint32_t> keys = {}) {
-        std::sort(ids.begin(), ids.end());
+    HModel Model(uint32_t file, std::vector<uint32_t> ids, std::vector<uint32_t> keys = {}, bool sorted = true) {
+        if (sorted)
+            std::sort(ids.begin(), ids.end());
         const TestModelGeometry boxes = ModelTestBoxes(1);
         TestModelSkeleton skeleton;
         skeleton.sequences.clear();
@@ -239,6 +240,19 @@ TEST_F(AvCharAnimTest, SpecialIdlesAttachPointsAndFlags) {
         EXPECT_EQ(play, f.play) << f.current << " to " << f.next;
         EXPECT_EQ(transition, f.transition) << f.current << " to " << f.next;
     }
+}
+
+TEST_F(AvCharAnimTest, AFileWithSequenceIdsOutOfOrderKeepsWhatCameInOrder) {
+    uint32_t low = std::min(Id(0, 'u'), Id(1, 'u')), high = std::max(Id(0, 'u'), Id(1, 'u'));
+    unsigned lowAnim = low == Id(0, 'u') ? 0 : 1;
+    m_log.Read();
+    CCharAnimSet* set = AvCharAnimAcquire(Model(ANIM_FILE, {low, high, low + 1}, {}, false), false);
+    EXPECT_EQ(m_log.ReadErrors().size(), 1u);
+    uint32_t id, index;
+    EXPECT_TRUE(AvCharAnimChoose(set, 0, lowAnim, &id, &index));
+    EXPECT_TRUE(AvCharAnimChoose(set, 0, 1 - lowAnim, &id, &index));
+    EXPECT_EQ(id, high);
+    AvCharAnimRelease(set);
 }
 
 }  // namespace
