@@ -73,7 +73,7 @@ void CAgentView::GetNamePlate(AvNamePlate* plate, AvNamePlateExtra* extra) {
 
 void CAgentView::FlushPending() {}
 
-void CAgentView::OnTrigger(const AvTriggerRecord*) {}
+void CAgentView::OnTrigger(IAgentView::CTrigger*) {}
 
 uint32_t CAgentView::Matches(uint32_t mask, float* priority) {
     *priority = 0;

@@ -108,7 +108,9 @@ struct AvSelectionStyle {
     uint32_t art;
 };
 
-struct AvTriggerRecord;
+namespace IAgentView {
+struct CTrigger;
+}
 typedef HandleRec* HAvMark;  // a ground overlay
 typedef HandleRec* HGrModel;
 
@@ -132,7 +134,8 @@ public:
     virtual bool IntersectRay(const Vec3& origin, const Vec3& direction, float* distance);
     virtual bool CollectModels(bool culled, float dt, TArray<HGrModel>* models) = 0;
     virtual uint32_t Matches(uint32_t mask, float* priority);
-    virtual void OnTrigger(const AvTriggerRecord* trigger);
+    // A due trigger of this view's agent; the receiver takes what it needs before returning.
+    virtual void OnTrigger(IAgentView::CTrigger* trigger);
 
     void SetFlag(uint32_t mask, bool on);
     void RefreshNamePlate(uint32_t oldFlags, uint32_t newFlags, bool force);

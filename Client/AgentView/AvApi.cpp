@@ -83,8 +83,9 @@ void AvShutdown() {
     AvFootprintShutdown();
     AvDecalShutdown();
     AvMapShutdown();
-    AvRecordPoolsShutdown();
     AvManagerShutdown();
+    // After the registry, whose views may still hold queued records.
+    AvRecordPoolsShutdown();
     // After the views, which point at their records.
     CharDataShutdown();
 }

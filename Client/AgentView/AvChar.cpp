@@ -4,6 +4,7 @@
 #include "Client/AgentView/AvCharSpeed.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvSelect.h"
+#include "Client/AgentView/AvUtil.h"
 #include "Client/AgentView/avmap.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/ChCliContext.h"
@@ -159,6 +160,16 @@ void CCharView::FlushPending() {
 
 bool CCharView::CollectModels(bool culled, float dt, TArray<HGrModel>* models) {
     return CollectOwnModel(culled, dt, models);
+}
+
+bool CCharView::IntersectRay(const Vec3& origin, const Vec3& direction, float* distance) {
+    if (!m_alpha)
+        return false;
+    Circle circle = {m_position.x, m_position.y, Radius()};
+    float height = Height();
+    float low = IsDead() ? m_position.z - 0.2f * height : m_position.z - 0.8f * height;
+    float high = IsDead() ? m_position.z : m_position.z - 0.2f * height;
+    return AvIntersectCylinder(circle, low, high, origin, direction, distance);
 }
 
 CCharView* CharViewGetNull() {

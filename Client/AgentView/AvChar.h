@@ -54,6 +54,8 @@ public:
     void Update(float dt) override;
     void FlushPending() override;
     bool CollectModels(bool culled, float dt, TArray<HGrModel>* models) override;
+    // The body's cylinder: the middle of the height while standing, the lowest fifth when dead.
+    bool IntersectRay(const Vec3& origin, const Vec3& direction, float* distance) override;
 
     // The colour of the character's name: plate true for the plate's shade of a team colour.
     uint32_t NameColour(bool plate) const;

@@ -42,7 +42,7 @@ static bool KeepsMarker(int32_t code) {
 }
 
 static ActionChar* NewAction(int32_t code, uint32_t agent) {
-    ActionChar* action = new ActionChar;
+    ActionChar* action = AvActionAlloc();
     action->code = code;
     action->agent = agent;
     action->time = AvTriggerGetClock();
@@ -76,7 +76,7 @@ static void RunDeferredCalls() {
             return;
         s_actions.Unlink(head);
         IAgentView::DeferredCall call = head->call;
-        delete head;
+        AvActionFree(head);
         call();
     }
 }
@@ -89,7 +89,7 @@ static void Release(ActionChar* action) {
     }
     action->queueLink.Unlink();
     action->sequenceLink.Unlink();
-    delete action;
+    AvActionFree(action);
 }
 
 void ActionFree(CCharView*, ActionChar* action) {

@@ -50,6 +50,7 @@ struct ActionChar {
     double time;          // the agent views' clock at creation
     TLink queueLink;      // in the view's action queue
     TLink sequenceLink;   // in the list of every action
+    TLink triggerLink;    // in a trigger's action list
     TList<EffectChar> effects{&EffectChar::effectLink};
     uintptr_t args[6];
     DeferredCall call;    // code 16 only

@@ -4,6 +4,7 @@
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvSelect.h"
+#include "Client/AgentView/AvTrigger.h"
 #include "Client/AgentView/avmap.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
@@ -15,7 +16,7 @@ using IAgentView::CCharData;
 using IAgentView::EffectChar;
 
 EffectChar* EffectCreate(CCharView* view, int32_t code) {
-    EffectChar* effect = new EffectChar;
+    EffectChar* effect = AvEffectAlloc();
     effect->code = code;
     effect->agent = view->m_agentId;
     effect->action = nullptr;
@@ -45,7 +46,7 @@ void EffectFree(CCharView* view, EffectChar* effect) {
     }
     ASSERT_MSG(effect->queueLink.IsLinked(), "effect->queueLink.IsLinked()");
     effect->queueLink.Unlink();
-    delete effect;
+    AvEffectFree(effect);
 }
 
 static float Float(uintptr_t word) {
@@ -195,7 +196,7 @@ void EffectShowForAction(ActionChar* action) {
             // Its view is gone (the null view ends before the registered views): dropped.
             action->effects.Unlink(effect);
             effect->queueLink.Unlink();
-            delete effect;
+            AvEffectFree(effect);
             continue;
         }
         // A tied effect never overtakes what was queued before it on its view.
