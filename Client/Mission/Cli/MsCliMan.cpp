@@ -4,6 +4,7 @@
 #include "Base/Rtl/Time.h"
 #include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Download/DnApi.h"
+#include "Client/Download/DnHold.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Client/Mission/Cli/MsCliManRecord.h"
@@ -257,6 +258,11 @@ int MsCliManOnStart(uint32_t type, uint32_t mapId, uint32_t version) {
                              type >= MANIFEST_TYPES ? type : mapId);
     }
     const ManifestType& kind = s_types[type];
+    // A low-priority request may not queue behind the loading screen's download.
+    if ((kind.downloadFlags & DOWNLOAD_FLAG_LOW_PRIORITY) && DownloadIsLowPriorityHeld()) {
+        EmptyBuffers(&download);
+        return 1;
+    }
     if (download.type < MANIFEST_TYPES) {
         uint32_t current = s_types[download.type].priority;
         if (kind.priority < current) {
