@@ -11,6 +11,7 @@
 #include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
+#include "Client/Mission/Cli/MsCliGameReconnect.h"
 #include "Client/Mission/Cli/MsCliMan.h"
 #include "Client/Party/Cli/PtyCliApi.h"
 #include "Client/Party/Cli/PtyCliMission.h"
@@ -249,9 +250,12 @@ void MissionCliOnConnectResult(const void* record, unsigned bytes) {
     NetAddr address;
     memcpy(&address, (const uint8_t*)record + 12, sizeof(address));
     if (result == GC_ERROR_NONE) {
-        // A second success while connected is the network client's mistake; the link stays.
-        if (c->playerFlags & PLAYER_FLAG_CONNECTED)
-            LogWrite(LOG_TYPE_ERROR, "MissionCliOnConnectResult: connected twice");
+        // A second success while connected would mix two sessions' state: the old session
+        // leaves first, then the new one is taken.
+        if (c->playerFlags & PLAYER_FLAG_CONNECTED) {
+            LogWrite(LOG_TYPE_ERROR, "MissionCliOnConnectResult: connected twice; the old session leaves first");
+            MissionCliLeaveGame();
+        }
         c->playerFlags |= PLAYER_FLAG_CONNECTED;
         GuildCliClearPlayerGuild();
     }
@@ -266,14 +270,9 @@ void MissionCliOnConnectResult(const void* record, unsigned bytes) {
     MissionCliSendReady();
 }
 
-void MissionCliOnLinkClosed(uint32_t reason) {
+// The leave sequence: the manifest first, then every game module's reset in turn.
+void MissionCliLeaveGame() {
     MissionCliContext* c = Ctx();
-    c->stateFlags |= MISSION_STATE_CONNECT_DONE;
-    c->stateFlags &= ~MISSION_STATE_RECONNECT_SAVING;
-    uint32_t payload[1] = {reason};
-    FrameBroadcastMessage(UI_MSG_GAME_DISCONNECTED, (uintptr_t)payload, 0);
-    if (!(c->playerFlags & PLAYER_FLAG_CONNECTED))
-        return;
     MissionCliManifestStop();
     MissionCliContextReset();
     AccountCliReset();
@@ -286,6 +285,21 @@ void MissionCliOnLinkClosed(uint32_t reason) {
     GuildCliResetOnLeave();
     TradeCliReset();
     c->playerFlags &= ~PLAYER_FLAG_CONNECTED;
+}
+
+void MissionCliOnLinkClosed(uint32_t reason) {
+    MissionCliContext* c = Ctx();
+    c->stateFlags |= MISSION_STATE_CONNECT_DONE;
+    // Only a lost link (not a closed one) keeps the record for a reconnect.
+    if (reason == GC_ERROR_LINK_LOST && (c->stateFlags & MISSION_STATE_RECONNECT_SAVING))
+        MissionCliSaveReconnect();
+    else
+        MissionCliForgetReconnect();
+    MissionCliStopReconnectSaving();
+    uint32_t payload[1] = {reason};
+    FrameBroadcastMessage(UI_MSG_GAME_DISCONNECTED, (uintptr_t)payload, 0);
+    if (c->playerFlags & PLAYER_FLAG_CONNECTED)
+        MissionCliLeaveGame();
 }
 
 static void MissionCliGameEvent(const EventHeader* header, const void* data) {
@@ -320,7 +334,9 @@ void MissionCliAttach() {
 void MissionCliDetach() {
     EventRemoveHandler(EVENT_MESSAGE, MissionCliGameEvent);
     if (MissionCliIsConnected())
-        MissionCliOnLinkClosed(GC_ERROR_NONE);
+        MissionCliLeaveGame();
+    MissionCliStopReconnectSaving();
+    MissionCliForgetReconnect();
 }
 
 int MsCliGameOnAltEntry() {
@@ -366,6 +382,9 @@ void MsCliGameAnnounceMapFile(uint32_t fileId, uint32_t xBits, uint32_t yBits, u
     memcpy(&payload.y, &yBits, 4);
     FrameBroadcastMessage(UI_MSG_MISSION_MAP_FILE, (uintptr_t)&payload, 0);
     if (!handled) {
+        // The file id is the server's word: deleting what it names would let a server erase any
+        // of the archive's data, so the entries stay and only the server hears of it.
+        LogWrite(LOG_TYPE_ERROR, "MissionCliMapFile: no window took map file %#x; it is kept", fileId);
         uint32_t request[] = {MISSION_CS_MAP_FILE_UNTAKEN};
         MsgModuleSend(sizeof(request), request);
     } else if (fromMapFile) {
@@ -382,6 +401,6 @@ int MsCliGameOnMapLoaded() {
     MissionCliContext* c = Ctx();
     if (c->map == MISSION_MAP_OUTPOST && !(c->playerFlags & PLAYER_FLAG_OBSERVER))
         MissionCliManifestNext();
-    c->stateFlags |= MISSION_STATE_RECONNECT_SAVING;
+    MissionCliStartReconnectSaving();
     return 1;
 }

@@ -78,6 +78,7 @@ uint32_t MissionCliRegionFlag(uint32_t region);
 
 // The default game of the account; record: whether the caller brings its record (only its
 // presence is kept, for the connect that follows).
+// The reconnect record's operations are in MsCliGameReconnect.h.
 void MissionCliEnterGame(const void* record);
 void MissionCliJoinGame(uint32_t gameType, const uint8_t key[16]);
 // A game type whose low five bits pass 16 is logged and not sent.
@@ -108,6 +109,8 @@ void MissionCliDetach();
 void MissionCliOnTravelResult(const void* record, unsigned bytes);
 void MissionCliOnConnectResult(const void* record, unsigned bytes);
 void MissionCliOnLinkClosed(uint32_t reason);
+// Resets every game module on leaving the game server; the player is no longer connected.
+void MissionCliLeaveGame();
 
 // Message bodies.
 int MsCliGameOnAltEntry();

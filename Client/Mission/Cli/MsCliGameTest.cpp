@@ -6,6 +6,8 @@
 #include "Client/Const/Tool/ConstMission.h"
 #include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Download/DnApi.h"
+#include "Client/Download/DnHold.h"
+#include "Client/Download/DnTrack.h"
 #include "Client/Guild/Cli/GuCliApi.h"
 #include "Client/Mission/Cli/MsCliTestFixture.h"
 #include "Client/Pref/PrApi.h"
@@ -13,6 +15,7 @@
 #include "Client/Pref/PrConst.h"
 #include "Engine/Event/EvtApi.h"
 #include "Net/Cli/GcApi.h"
+#include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestLogLines.h"
 
 #include <string.h>
@@ -396,6 +399,43 @@ TEST_F(MissionCliManifestTest, PriorityDecidesBetweenDownloads) {
     MsgStandInRecord record;
     ASSERT_TRUE(m_script->Expect(MISSION_CS_MAP_DOWNLOADED, &record));
     EXPECT_EQ(Type(), MANIFEST_TYPES);
+}
+
+TEST_F(MissionCliManifestTest, LowPriorityDroppedWhileTheLoadingScreenDownloads) {
+    // The loading screen's tracking holds the data archive's flushes.
+    TestDataArchive data;
+    ASSERT_TRUE(data.Create("ManifestHeld"));
+    Enter(10, MISSION_MAP_OUTPOST);
+    struct Case {
+        uint32_t type;
+        bool held;
+        uint32_t startedType;
+    } cases[] = {{3, true, MANIFEST_TYPES}, {2, true, 2}, {3, false, 3}};
+    for (const Case& c : cases) {
+        Run([] { MissionCliManifestStop(); });
+        Run([&] {
+            if (c.held)
+                DownloadTrackBegin(false, true);
+        });
+        EXPECT_EQ(Get<bool>([] { return DownloadIsLowPriorityHeld(); }), c.held);
+        Pieces(1);
+        // Type 3's completion asks for the next map; the others stay or end quietly.
+        if (c.startedType == 3) {
+            m_script->Send({407, c.type, 10, 1});
+            MsgStandInRecord record;
+            ASSERT_TRUE(m_script->Expect(MISSION_CS_MAP_MASK, &record));
+        } else {
+            ServeQuietly({407, c.type, 10, 1});
+            EXPECT_EQ(Type(), c.startedType) << "type " << c.type << " held " << c.held;
+        }
+        EXPECT_EQ(Get<size_t>([] { return IMissionCliGetContext()->download.buffers[1].size(); }), 0u);
+        Run([&] {
+            if (c.held)
+                DownloadTrackEnd();
+        });
+    }
+    Run([] { MissionCliManifestStop(); });
+    data.Close();
 }
 
 TEST_F(MissionCliGameTest, SoundEffectsBeyondTheTableAreDropped) {

@@ -4,8 +4,10 @@
 #include "Base/Rtl/Time.h"
 #include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Download/DnApi.h"
+#include "Client/Download/DnHold.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
+#include "Client/Mission/Cli/MsCliManRecord.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Net/Msg/MsgModule.h"
@@ -24,14 +26,10 @@ static MissionCliContext* Ctx() {
     return IMissionCliGetContext();
 }
 
-// The record starts empty the first time it is used.
+// The stored record is read at its first use.
 static ManifestRecord& Record() {
-    ManifestRecord& record = Ctx()->manifest;
-    if (!(record.flags & MANIFEST_FLAG_LOADED)) {
-        record = ManifestRecord();
-        record.flags = MANIFEST_FLAG_LOADED | MANIFEST_FLAG_CHANGED;
-    }
-    return record;
+    MissionCliManifestLoad();
+    return Ctx()->manifest;
 }
 
 bool MissionCliManifestDecode(const uint8_t* data, unsigned bytes, std::vector<uint32_t>* ids) {
@@ -111,6 +109,7 @@ void MissionCliManifestClearMask() {
     memset(record.mapMask, 0, sizeof(record.mapMask));
     record.savedAt = TimeGet64();
     record.flags |= MANIFEST_FLAG_CHANGED;
+    MissionCliManifestSave();
 }
 
 static void OnManifestDownloaded();
@@ -125,7 +124,8 @@ void MissionCliManifestStop() {
     download.type = MANIFEST_TYPES;
     download.mapId = MISSION_NO_MAP_ID;
     download.version = 0;
-    // Forgotten, so the next use starts it afresh.
+    MissionCliManifestSave();
+    // Forgotten, so the next use reads it again.
     Ctx()->manifest = ManifestRecord();
     Ctx()->manifest.flags = MANIFEST_FLAG_CHANGED;
 }
@@ -165,6 +165,7 @@ int MsCliManOnVersions(const uint32_t* pairs, uint32_t count) {
         else if (queue.size() < MANIFEST_MAX_QUEUE)
             queue.push_back(mapId);
     }
+    MissionCliManifestSave();
     MissionCliManifestNext();
     return 1;
 }
@@ -225,10 +226,12 @@ static void OnManifestDownloaded() {
     ManifestDownload& download = c->download;
     if (download.type == 3) {
         MissionCliManifestMark(download.mapId, download.version);
+        MissionCliManifestSave();
         MissionCliManifestNext();
     } else if (download.type == 0) {
         if (c->map == MISSION_MAP_GAME) {
             MissionCliManifestMark(download.mapId, download.version);
+            MissionCliManifestSave();
             if (!download.gameMapFiles.empty()) {
                 std::vector<uint32_t> files;
                 files.swap(download.gameMapFiles);
@@ -255,6 +258,11 @@ int MsCliManOnStart(uint32_t type, uint32_t mapId, uint32_t version) {
                              type >= MANIFEST_TYPES ? type : mapId);
     }
     const ManifestType& kind = s_types[type];
+    // A low-priority request may not queue behind the loading screen's download.
+    if ((kind.downloadFlags & DOWNLOAD_FLAG_LOW_PRIORITY) && DownloadIsLowPriorityHeld()) {
+        EmptyBuffers(&download);
+        return 1;
+    }
     if (download.type < MANIFEST_TYPES) {
         uint32_t current = s_types[download.type].priority;
         if (kind.priority < current) {

@@ -11,7 +11,7 @@ constexpr uint32_t MISSION_MASK_BYTES = 112;
 constexpr uint32_t MANIFEST_PHASE_NONE = 2;
 constexpr uint32_t MANIFEST_TYPES = 4;
 // The raw data of one phase; the server's further bytes are dropped.
-constexpr unsigned MANIFEST_MAX_BYTES = 1u << 20;
+constexpr unsigned MANIFEST_MAX_BYTES = 256u << 10;
 constexpr unsigned MANIFEST_MAX_QUEUE = 880;
 
 enum : uint32_t {

@@ -1,0 +1,7 @@
+#include "Client/Download/DnHold.h"
+
+#include "Client/Download/DnTrack.h"
+
+bool DownloadIsLowPriorityHeld() {
+    return ITrackIsLoadingScreenActive();
+}
