@@ -15,6 +15,7 @@
 #include "Client/Char/Cli/ChCliQuest.h"
 #include "Client/Char/Cli/ChCliScore.h"
 #include "Client/Char/Cli/CharCliAgent.h"
+#include "Client/Char/Cli/CharCliStat.h"
 #include "Engine/Sound/SndMain.h"
 
 #include <stdint.h>
@@ -154,6 +155,7 @@ struct CharCliContext {
     std::vector<char16_t> dialogText;
     CharCliScoreHistory score;
     CharCliQuestLog quests;
+    CharCliStatState stats;
 
     CharCliContext();
 };
