@@ -91,22 +91,6 @@ void CharCliOnTraderItems(uint32_t v0) {
     (void)v0;
 }
 
-void CharCliOnMapInitData(uint32_t count0, const uint32_t* list0) {
-    (void)count0;
-    (void)list0;
-}
-
-void CharCliOnMapInitBegin(uint32_t v0, uint32_t v1, uint32_t v2) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-}
-
-void CharCliOnMapExplored(uint32_t v0, uint32_t v1) {
-    (void)v0;
-    (void)v1;
-}
-
 void CharCliOnCompassMarkerKind(uint32_t v0, uint32_t v1) {
     (void)v0;
     (void)v1;

@@ -15,6 +15,7 @@
 #include "Client/Char/Cli/ChCliQuest.h"
 #include "Client/Char/Cli/ChCliScore.h"
 #include "Client/Char/Cli/CharCliAgent.h"
+#include "Client/Char/Cli/CharCliMap.h"
 #include "Client/Char/Cli/CharCliStat.h"
 #include "Engine/Sound/SndMain.h"
 
@@ -156,6 +157,7 @@ struct CharCliContext {
     CharCliScoreHistory score;
     CharCliQuestLog quests;
     CharCliStatState stats;
+    CharCliMapState map;
 
     CharCliContext();
 };
