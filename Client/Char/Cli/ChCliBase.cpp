@@ -50,32 +50,9 @@ void CharCliOnFileRequest(uint32_t v0) {
 
 
 
-void CharCliOnPartyFlags(uint32_t v0) {
-    (void)v0;
-}
-
-
-
-void CharCliOnStateValue(uint32_t v0) {
-    (void)v0;
-}
-
-void CharCliOnStateValue2(uint32_t v0) {
-    (void)v0;
-}
-
-
-
-
 void CharCliOnSkillPlaceOpen(uint32_t v0, uint32_t v1) {
     (void)v0;
     (void)v1;
-}
-
-void CharCliOnWindowCommand(uint32_t v0, uint32_t v1, uint32_t v2) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
 }
 
 void CharCliOnAccumList0(uint32_t count0, const uint32_t* list0) {

@@ -17,6 +17,7 @@
 #include "Client/Char/Cli/CharCliAgent.h"
 #include "Client/Char/Cli/CharCliMap.h"
 #include "Client/Char/Cli/CharCliStat.h"
+#include "Client/Char/Cli/CharCliWindow.h"
 #include "Engine/Sound/SndMain.h"
 
 #include <stdint.h>
@@ -158,6 +159,7 @@ struct CharCliContext {
     CharCliQuestLog quests;
     CharCliStatState stats;
     CharCliMapState map;
+    CharCliWindowState window;
 
     CharCliContext();
 };
