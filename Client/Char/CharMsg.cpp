@@ -1781,28 +1781,28 @@ static int Recv233(const void* record, void*) {
 static int Recv234(const void* record, void*) {
     CharMsgReader in(record);
     uint32_t v0 = in.U32();
-    CharCliOnFactionStat(v0);
+    CharCliOnFactionStat(1, v0);
     return 1;
 }
 
 static int Recv235(const void* record, void*) {
     CharMsgReader in(record);
     uint32_t v0 = in.U32();
-    CharCliOnStatMsg235(v0);
+    CharCliOnFactionStat(2, v0);
     return 1;
 }
 
 static int Recv236(const void* record, void*) {
     CharMsgReader in(record);
     uint32_t v0 = in.U32();
-    CharCliOnStatMsg236(v0);
+    CharCliOnFactionStat(3, v0);
     return 1;
 }
 
 static int Recv237(const void* record, void*) {
     CharMsgReader in(record);
     uint32_t v0 = in.U32();
-    CharCliOnStatMsg237(v0);
+    CharCliOnFactionStat(4, v0);
     return 1;
 }
 

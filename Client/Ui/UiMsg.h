@@ -365,7 +365,10 @@ constexpr uint32_t UI_MSG_BLOCK_END = 0x10000400;
     X(UI_MSG_TEMPLATES_MANAGE_OPEN, 0x100001bd) \
     /* interface customisation: the page asks the game view (a UiCustomizeQuery*), ends */ \
     X(UI_MSG_CUSTOMIZE_QUERY, 0x100003f0) \
-    X(UI_MSG_CUSTOMIZE_END, 0x100003f1)
+    X(UI_MSG_CUSTOMIZE_END, 0x100003f1) \
+    X(UI_MSG_FACTION_STAT_2, 0x100003f2) \
+    X(UI_MSG_FACTION_STAT_3, 0x100003f3) \
+    X(UI_MSG_FACTION_STAT_4, 0x100003f4)
 
 #define UI_MSG_ENUM_ENTRY(name, id) name = id,
 enum : uint32_t { UI_MSG_LIST(UI_MSG_ENUM_ENTRY) };

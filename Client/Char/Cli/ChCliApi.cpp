@@ -174,8 +174,12 @@ void CharCliOnPlayerName(uint32_t playerId, const char16_t* name) {
 
 
 void CharCliOnPlayerTitle(uint32_t playerId, uint32_t value) {
-    if (CharCliPlayerRecord* entry = ICharCliPlayerEntry(playerId, "CharCliOnPlayerTitle"))
-        entry->titleValue = value;
+    CharCliPlayerRecord* entry = ICharCliPlayerEntry(playerId, "CharCliOnPlayerTitle");
+    if (!entry)
+        return;
+    entry->titleValue = value;
+    const uint32_t payload[2] = {playerId, value};
+    Broadcast(UI_MSG_TITLE_PROGRESS, payload);
 }
 
 void CharCliOnAgentScale(uint32_t agent, uint32_t scaleWord) {

@@ -256,10 +256,7 @@ void CharCliOnSkillDeckReset(uint32_t v0, uint32_t v1);
 void CharCliOnAccumListSel(uint32_t v0, uint32_t count1, const uint32_t* list1);
 void CharCliOnSkillUnlocks(uint32_t v0);
 void CharCliOnStatsSet(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8, uint32_t v9, uint32_t v10, uint32_t v11, uint32_t v12, uint32_t v13, uint32_t v14);
-void CharCliOnFactionStat(uint32_t v0);
-void CharCliOnStatMsg235(uint32_t v0);
-void CharCliOnStatMsg236(uint32_t v0);
-void CharCliOnStatMsg237(uint32_t v0);
+void CharCliOnFactionStat(uint32_t n, uint32_t value);
 void CharCliOnStatDelta(uint32_t v0, uint32_t v1);
 // The equipment display flags: the bits of set, and those outside mask kept; told as {mask, flags}.
 void CharCliOnDisplayFlags(uint32_t set, uint32_t mask);

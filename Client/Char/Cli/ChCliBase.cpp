@@ -50,32 +50,9 @@ void CharCliOnFileRequest(uint32_t v0) {
 
 
 
-void CharCliOnPartyFlags(uint32_t v0) {
-    (void)v0;
-}
-
-
-
-void CharCliOnStateValue(uint32_t v0) {
-    (void)v0;
-}
-
-void CharCliOnStateValue2(uint32_t v0) {
-    (void)v0;
-}
-
-
-
-
 void CharCliOnSkillPlaceOpen(uint32_t v0, uint32_t v1) {
     (void)v0;
     (void)v1;
-}
-
-void CharCliOnWindowCommand(uint32_t v0, uint32_t v1, uint32_t v2) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
 }
 
 void CharCliOnAccumList0(uint32_t count0, const uint32_t* list0) {
@@ -89,22 +66,6 @@ void CharCliOnItemUnlocks(uint32_t v0) {
 
 void CharCliOnTraderItems(uint32_t v0) {
     (void)v0;
-}
-
-void CharCliOnMapInitData(uint32_t count0, const uint32_t* list0) {
-    (void)count0;
-    (void)list0;
-}
-
-void CharCliOnMapInitBegin(uint32_t v0, uint32_t v1, uint32_t v2) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-}
-
-void CharCliOnMapExplored(uint32_t v0, uint32_t v1) {
-    (void)v0;
-    (void)v1;
 }
 
 void CharCliOnCompassMarkerKind(uint32_t v0, uint32_t v1) {
@@ -245,45 +206,6 @@ void CharCliOnSkillUnlocks(uint32_t v0) {
     (void)v0;
 }
 
-void CharCliOnStatsSet(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8, uint32_t v9, uint32_t v10, uint32_t v11, uint32_t v12, uint32_t v13, uint32_t v14) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-    (void)v3;
-    (void)v4;
-    (void)v5;
-    (void)v6;
-    (void)v7;
-    (void)v8;
-    (void)v9;
-    (void)v10;
-    (void)v11;
-    (void)v12;
-    (void)v13;
-    (void)v14;
-}
-
-void CharCliOnFactionStat(uint32_t v0) {
-    (void)v0;
-}
-
-void CharCliOnStatMsg235(uint32_t v0) {
-    (void)v0;
-}
-
-void CharCliOnStatMsg236(uint32_t v0) {
-    (void)v0;
-}
-
-void CharCliOnStatMsg237(uint32_t v0) {
-    (void)v0;
-}
-
-void CharCliOnStatDelta(uint32_t v0, uint32_t v1) {
-    (void)v0;
-    (void)v1;
-}
-
 void CharCliOnDisplayFlags(uint32_t set, uint32_t mask) {
     CharCliContext* context = ICharCliGetContext();
     context->equipDisplayFlags = set | (context->equipDisplayFlags & ~mask);
@@ -297,33 +219,6 @@ uint32_t CharCliGetEquipDisplayFlags() {
 
 
 
-
-void CharCliOnTitleTier(uint32_t v0, uint32_t v1, uint32_t v2, const char16_t* text3) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-    (void)text3;
-}
-
-void CharCliOnTitleValue(uint32_t v0, uint32_t v1) {
-    (void)v0;
-    (void)v1;
-}
-
-void CharCliOnTitle(uint32_t v0, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4, uint32_t v5, uint32_t v6, uint32_t v7, uint32_t v8, uint32_t v9, const char16_t* text10, const char16_t* text11) {
-    (void)v0;
-    (void)v1;
-    (void)v2;
-    (void)v3;
-    (void)v4;
-    (void)v5;
-    (void)v6;
-    (void)v7;
-    (void)v8;
-    (void)v9;
-    (void)text10;
-    (void)text11;
-}
 
 void CharCliOnVendorQuote(uint32_t v0, uint32_t v1) {
     (void)v0;

@@ -15,6 +15,9 @@
 #include "Client/Char/Cli/ChCliQuest.h"
 #include "Client/Char/Cli/ChCliScore.h"
 #include "Client/Char/Cli/CharCliAgent.h"
+#include "Client/Char/Cli/CharCliMap.h"
+#include "Client/Char/Cli/CharCliStat.h"
+#include "Client/Char/Cli/CharCliWindow.h"
 #include "Engine/Sound/SndMain.h"
 
 #include <stdint.h>
@@ -154,6 +157,9 @@ struct CharCliContext {
     std::vector<char16_t> dialogText;
     CharCliScoreHistory score;
     CharCliQuestLog quests;
+    CharCliStatState stats;
+    CharCliMapState map;
+    CharCliWindowState window;
 
     CharCliContext();
 };
