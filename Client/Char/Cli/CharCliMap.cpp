@@ -66,7 +66,11 @@ void Decode(CharCliMapState& state) {
 }  // namespace
 
 void CharCliMapDecode(const uint8_t* data, size_t size, uint32_t dimsX, uint32_t dimsY, uint32_t* words) {
-    memset(words, 0, (size_t)dimsX * dimsY / 32 * sizeof(uint32_t));
+    const size_t count = (size_t)dimsX * dimsY / 32;
+    // An empty map has no words (and may have no buffer at all).
+    if (!count)
+        return;
+    memset(words, 0, count * sizeof(uint32_t));
     const uint8_t* at = data;
     const uint8_t* end = data + size;
     const uint32_t bands = dimsY / CHAR_MAP_BAND_ROWS;
