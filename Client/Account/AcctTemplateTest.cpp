@@ -169,7 +169,9 @@ TEST(AcctTemplateTest, TextAndBitsAreSixBitGroupsLeastSignificantFirst) {
         TArray<uint8_t> fromWide;
         TemplateCodeWideToBits(wide.c_str(), &fromWide);
         ASSERT_EQ(fromWide.Count(), want.Count()) << length;
-        EXPECT_EQ(memcmp(fromWide.Ptr(), want.Ptr(), want.Count()), 0) << length;
+        EXPECT_EQ(std::vector<uint8_t>(fromWide.Ptr(), fromWide.Ptr() + fromWide.Count()),
+                  std::vector<uint8_t>(want.Ptr(), want.Ptr() + want.Count()))
+            << length;
     }
 }
 
