@@ -12,6 +12,23 @@ if(MG_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${MG_CCACHE_LAUNCHER})
 endif()
 
+# Debug information: "full" for the debugger; "lines" keeps only what reports need (functions,
+# files and line numbers, as the sanitizers and fuzzers print them), at a third of the size and
+# less compile time, for builds that only run tests.
+set(MG_DEBUG_INFO full CACHE STRING "Debug information: full or lines")
+set_property(CACHE MG_DEBUG_INFO PROPERTY STRINGS full lines)
+if(MG_DEBUG_INFO STREQUAL "lines")
+  set(MG_DEBUG_FLAG -g1)
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
+           "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
+elseif(MG_DEBUG_INFO STREQUAL "full")
+  set(MG_DEBUG_FLAG -g)
+else()
+  message(FATAL_ERROR "MG_DEBUG_INFO must be full or lines, not ${MG_DEBUG_INFO}")
+endif()
+
 # Later modules depend on exact single-precision results: no contraction, never fast-math.
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math -fno-strict-aliasing)
 
@@ -40,7 +57,7 @@ endfunction()
 
 # Test sources are optimised for the debugger rather than for speed: their compile time, not
 # their run time, is what the test command spends. The code under test keeps the build's flags.
-set(MG_TEST_COMPILE_OPTIONS -Og -g)
+set(MG_TEST_COMPILE_OPTIONS -Og ${MG_DEBUG_FLAG})
 
 # mg_test_pch(): the one precompiled header every test program includes first: GoogleTest and
 # the standard headers most tests use. Called once, after GoogleTest is found.
