@@ -66,8 +66,9 @@ TEST_F(CharCliMapTest, BandRunsGiveTheirCells) {
                 first = std::min(first, i);
             }
         EXPECT_EQ(count, c.explored) << c.runs.size();
-        if (c.explored)
+        if (c.explored) {
             EXPECT_EQ(first, c.firstExplored) << c.runs.size();
+        }
     }
 }
 
