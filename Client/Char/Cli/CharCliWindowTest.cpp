@@ -3,11 +3,19 @@
 
 #include "Client/Char/Cli/CharCliWindow.h"
 
+#include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Char/Cli/CharCliTestWorld.h"
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Client/Pref/PrServer.h"
+#include "Client/Download/DnApi.h"
+#include "Client/Download/DnArchive.h"
+#include "Client/Download/DnBloat.h"
+#include "Net/FileCli/FcArchive.h"
 #include "Tests/Support/TestLogLines.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -159,6 +167,45 @@ TEST_F(CharCliWindowTest, ControlledCharacterQueries) {
     ICharCliGetContext()->lastAction64Agent = 12;
     EXPECT_EQ(CharCliGetMarkedAgent(), 12u);
     IMissionCliGetContext()->playerId = 0;
+}
+
+// The download module on, over an archive of its own: each request it takes is one task.
+class CharCliFileRequestTest : public CharCliTestWorld {
+protected:
+    CharCliFileRequestTest() : CharCliTestWorld({}) {}
+    void SetUp() override {
+        IoInit();
+        m_folder = TestMakeTempFolder("CharCliFileRequestTest");
+        std::string name = m_folder.string();
+        std::u16string folder(name.begin(), name.end());
+        IDnArchiveSetFolder(folder.c_str());
+        ASSERT_TRUE(DnArchiveOpen(true));
+        m_open = true;
+        DnBloatInstall();
+        DownloadSetMode(true);
+        CharCliTestWorld::SetUp();
+    }
+    void TearDown() override {
+        CharCliTestWorld::TearDown();
+        if (m_open)
+            DownloadShutdown();
+        FcArchiveSetBloatProcs(nullptr);
+        IDnArchiveSetFolder(nullptr);
+        std::filesystem::remove_all(m_folder);
+    }
+
+    std::filesystem::path m_folder;
+    bool m_open = false;
+};
+
+TEST_F(CharCliFileRequestTest, AFileAskedForTwiceIsDownloadedOnce) {
+    const uint32_t probe = 0x5000;
+    const uint32_t first = DownloadRequest(1, &probe, CHAR_FILE_REQUEST_FLAGS);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(first, UINT32_MAX);
+    CharCliOnFileRequest(0x6001);
+    CharCliOnFileRequest(0x6001);
+    EXPECT_EQ(DownloadRequest(1, &probe, CHAR_FILE_REQUEST_FLAGS), first + 2) << "one task between the probes";
 }
 
 }  // namespace
