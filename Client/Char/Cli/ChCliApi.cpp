@@ -238,16 +238,6 @@ void CharCliOnCompassFlag(const CharCliPathPos& pos) {
     ICharCliGetContext()->compassFlag = pos;
 }
 
-void CharCliOnHenchman(uint32_t agent) {
-    if (!agent || agent > MSG_MODULE_MAX_AGENT_ID) {
-        LogWrite(LOG_TYPE_ERROR, "CharCliOnHenchman: agent %u names no agent", agent);
-        return;
-    }
-    std::vector<uint32_t>& list = ICharCliGetContext()->henchmanList;
-    auto at = std::lower_bound(list.begin(), list.end(), agent);
-    if (at == list.end() || *at != agent)
-        list.insert(at, agent);
-}
 
 // Player accessors
 

@@ -17,6 +17,7 @@
 #include "Client/Char/Cli/CharCliAgent.h"
 #include "Client/Char/Cli/CharCliMap.h"
 #include "Client/Char/Cli/CharCliStat.h"
+#include "Client/Char/Cli/CharCliVendor.h"
 #include "Client/Char/Cli/CharCliWindow.h"
 #include "Engine/Sound/SndMain.h"
 
@@ -160,6 +161,7 @@ struct CharCliContext {
     CharCliStatState stats;
     CharCliMapState map;
     CharCliWindowState window;
+    CharCliVendorState vendor;
 
     CharCliContext();
 };

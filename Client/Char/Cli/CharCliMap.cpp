@@ -160,3 +160,103 @@ void CharCliMapGetDims(uint32_t* x, uint32_t* y) {
 const std::vector<uint32_t>& CharCliMapGetBits() {
     return State().bits;
 }
+
+// The compass
+
+void CharCliOnCompassPing(uint32_t player, uint32_t value, uint32_t count, const CharCliKnot* knots) {
+    if (count > CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT) {
+        LogWrite(LOG_TYPE_ERROR, "CharCliOnCompassPing: %u knots, at most %u: dropped", count,
+                 CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT);
+        return;
+    }
+    CharCliCompassPoint points[CHAR_MAX_DRAW_MINIMAP_KNOT_COUNT];
+    for (uint32_t i = 0; i < count; ++i)
+        points[i] = {knots[i].x, knots[i].y};
+    const CharCliCompassPing ping = {player, value, count, points};
+    FrameBroadcastMessage(UI_MSG_COMPASS_PING, (uintptr_t)&ping, 0);
+}
+
+void CharCliOnCompassDrawing(CharCliKnot point, uint32_t value) {
+    const CharCliCompassDrawing drawing = {point.x, point.y, value};
+    FrameBroadcastMessage(UI_MSG_COMPASS_DRAWING, (uintptr_t)&drawing, 0);
+}
+
+// The character bit sets
+
+namespace {
+
+void SetBit(std::vector<uint32_t>& set, uint32_t bit, bool on) {
+    const size_t word = bit / 32;
+    const uint32_t mask = 1u << (bit % 32);
+    if (on) {
+        if (word >= set.size())
+            set.resize(word + 1, 0);
+        set[word] |= mask;
+        return;
+    }
+    if (word < set.size())
+        set[word] &= ~mask;
+    while (!set.empty() && !set.back())
+        set.pop_back();
+}
+
+// The messages carry 16-bit bit numbers; the sets never grow past them.
+bool BitIsValid(uint32_t bit, const char* operation) {
+    if (bit < CHAR_BIT_NUMBERS)
+        return true;
+    LogWrite(LOG_TYPE_ERROR, "%s: bit %u is past %u: dropped", operation, bit, CHAR_BIT_NUMBERS);
+    return false;
+}
+
+}  // namespace
+
+void CharCliOnCharBitSets(uint32_t bytes0, const uint32_t* set0, uint32_t bytes1, const uint32_t* set1,
+                          uint32_t bytes2, const uint32_t* set2, uint32_t bytes3, const uint32_t* set3,
+                          uint32_t bytes4, const uint32_t* set4) {
+    CharCliContext* context = ICharCliGetContext();
+    const uint32_t bytes[CHAR_BIT_SETS] = {bytes0, bytes1, bytes2, bytes3, bytes4};
+    const uint32_t* sets[CHAR_BIT_SETS] = {set0, set1, set2, set3, set4};
+    for (unsigned i = 0; i < CHAR_BIT_SETS; ++i)
+        context->bitSets[i].assign(sets[i], sets[i] + bytes[i] / 4);
+    FrameBroadcastMessage(UI_MSG_CHAR_DATA_BYTES, 0, 0);
+}
+
+void CharCliOnCharBit(uint32_t bit, uint32_t flags) {
+    if (!BitIsValid(bit, "CharCliOnCharBit"))
+        return;
+    std::vector<uint32_t>* sets = ICharCliGetContext()->bitSets;
+    const unsigned first = flags & 0x4 ? 2 : 0;
+    SetBit(sets[first], bit, flags & 0x1);
+    SetBit(sets[first + 1], bit, flags & 0x2);
+    FrameBroadcastMessage(UI_MSG_CHAR_DATA_BYTES, 0, 0);
+}
+
+void CharCliOnUnlockBit(uint32_t bit, uint32_t value) {
+    if (!BitIsValid(bit, "CharCliOnUnlockBit"))
+        return;
+    SetBit(ICharCliGetContext()->bitSets[4], bit, true);
+    const uint32_t payload[2] = {bit, value};
+    FrameBroadcastMessage(UI_MSG_UNLOCK_BLURB, (uintptr_t)payload, 0);
+}
+
+void CharCliOnCompletionBits(uint32_t count, const uint32_t* words) {
+    ICharCliGetContext()->completionBits.assign(words, words + count);
+}
+
+// The map effect
+
+void CharCliOnMapEffect(uint32_t value, uint32_t flag) {
+    CharCliMapState& state = State();
+    state.effectValue = value;
+    state.effectFlag = flag;
+    const uint32_t payload[2] = {value, flag};
+    FrameBroadcastMessage(UI_MSG_AGENT_EFFECT_VALUE, (uintptr_t)payload, 0);
+}
+
+uint32_t CharCliGetMapEffectValue() {
+    return State().effectValue;
+}
+
+uint32_t CharCliGetMapEffectFlag() {
+    return State().effectFlag;
+}

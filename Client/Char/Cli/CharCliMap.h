@@ -16,6 +16,8 @@ constexpr uint32_t CHAR_MAP_BAND_ROWS = 16;
 // Limits on what the server may announce: the buffer and the bits stay bounded.
 constexpr uint32_t CHAR_MAP_DIM_MAX = 4096;
 constexpr uint32_t CHAR_MAP_INIT_BYTES_MAX = 1u << 20;
+// Bit numbers of the character bit sets.
+constexpr uint32_t CHAR_BIT_NUMBERS = 0x10000;
 
 struct CharCliMapState {
     std::vector<uint8_t> initData;
@@ -24,6 +26,24 @@ struct CharCliMapState {
     bool initOpen = false;
     uint32_t dims[2] = {};
     std::vector<uint32_t> bits;
+    uint32_t effectValue = 0;
+    uint32_t effectFlag = 0;
+};
+
+// UI_MSG_COMPASS_PING: a player's ping with its knots widened to 32-bit coordinates.
+struct CharCliCompassPoint {
+    int32_t x, y;
+};
+struct CharCliCompassPing {
+    uint32_t player;
+    uint32_t value;
+    uint32_t count;
+    const CharCliCompassPoint* points;  // valid during the broadcast
+};
+// UI_MSG_COMPASS_DRAWING.
+struct CharCliCompassDrawing {
+    int32_t x, y;
+    uint32_t value;
 };
 
 // Decodes a payload into dimsX * dimsY / 32 words (dimsX a multiple of 32), zeroed first.
@@ -35,3 +55,5 @@ bool CharCliMapInitIsValid(uint32_t dimsX, uint32_t dimsY, uint32_t size);
 bool CharCliMapIsExplored(uint32_t x, uint32_t y);
 void CharCliMapGetDims(uint32_t* x, uint32_t* y);
 const std::vector<uint32_t>& CharCliMapGetBits();
+uint32_t CharCliGetMapEffectValue();
+uint32_t CharCliGetMapEffectFlag();

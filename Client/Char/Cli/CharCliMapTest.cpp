@@ -5,6 +5,7 @@
 #include "Client/Char/Cli/CharCliMap.h"
 
 #include "Client/Char/Cli/ChCliContext.h"
+#include "Client/Char/Cli/CharCliMarker.h"
 #include "Client/Char/Cli/CharCliTestWorld.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestMapBands.h"
@@ -66,8 +67,9 @@ TEST_F(CharCliMapTest, BandRunsGiveTheirCells) {
                 first = std::min(first, i);
             }
         EXPECT_EQ(count, c.explored) << c.runs.size();
-        if (c.explored)
+        if (c.explored) {
             EXPECT_EQ(first, c.firstExplored) << c.runs.size();
+        }
     }
 }
 
@@ -154,6 +156,130 @@ TEST_F(CharCliMapTest, ServerMistakesAreLoggedAndLeaveTheMapAsItWas) {
         EXPECT_EQ(Cells(), before) << c.what;
         EXPECT_TRUE(Take().empty()) << c.what;
     }
+}
+
+// The compass, the bit sets and the map effect: what the windows hear, with every payload read
+// into words.
+class CharCliCompassTest : public CharCliTestWorld {
+protected:
+    CharCliCompassTest() : CharCliTestWorld({}) {}
+    void SetUp() override {
+        CharCliTestWorld::SetUp();
+        for (uint32_t id : kCompassIds)
+            FrameRegisterMessage(id, OnCompass, this);
+    }
+    void TearDown() override {
+        for (uint32_t id : kCompassIds)
+            FrameUnregisterMessage(id, OnCompass, this);
+        CharCliMarkersClear();
+        CharCliTestWorld::TearDown();
+    }
+    static constexpr uint32_t kCompassIds[] = {UI_MSG_COMPASS_MARKER, UI_MSG_COMPASS_PING, UI_MSG_COMPASS_DRAWING,
+                                               UI_MSG_CHAR_DATA_BYTES, UI_MSG_UNLOCK_BLURB,
+                                               UI_MSG_AGENT_EFFECT_VALUE};
+    static void OnCompass(void* self, uint32_t id, uintptr_t param, uintptr_t) {
+        std::vector<uint32_t> words;
+        const uint32_t* at = (const uint32_t*)param;
+        switch (id) {
+        case UI_MSG_COMPASS_MARKER: words = {(uint32_t)param}; break;
+        case UI_MSG_COMPASS_PING: {
+            const CharCliCompassPing& ping = *(const CharCliCompassPing*)param;
+            words = {ping.player, ping.value, ping.count};
+            for (uint32_t i = 0; i < ping.count; ++i)
+                words.insert(words.end(), {(uint32_t)ping.points[i].x, (uint32_t)ping.points[i].y});
+            break;
+        }
+        case UI_MSG_COMPASS_DRAWING: {
+            const CharCliCompassDrawing& d = *(const CharCliCompassDrawing*)param;
+            words = {(uint32_t)d.x, (uint32_t)d.y, d.value};
+            break;
+        }
+        case UI_MSG_UNLOCK_BLURB:
+        case UI_MSG_AGENT_EFFECT_VALUE: words.assign(at, at + 2); break;
+        default: break;
+        }
+        ((CharCliCompassTest*)self)->m_seen.push_back({id, words});
+    }
+    static std::vector<uint32_t> Set(unsigned set) { return ICharCliGetContext()->bitSets[set]; }
+};
+
+TEST_F(CharCliCompassTest, MarkerChangesReachOnlyMarkersInUse) {
+    CharCliOnCompassMarker(4, 10, 20, 1, 2, 3, 5, u"gate");
+    CharCliOnCompassMarkerKind(4, 7);
+    CharCliOnCompassMarkerValue(4, 8);
+    CharCliMarker marker;
+    ASSERT_TRUE(CharCliMarkerGet(4, &marker));
+    EXPECT_EQ(marker.kind, 7u);
+    EXPECT_EQ(marker.a, 3u);
+    EXPECT_EQ(marker.b, 8u);
+    EXPECT_EQ(std::u16string(marker.text), u"gate");
+    CharCliOnCompassMarkerRemove(4);
+    EXPECT_FALSE(CharCliMarkerGet(4, &marker));
+    EXPECT_EQ(Take(), (std::vector<CharCliUiSeen>{{UI_MSG_COMPASS_MARKER, {4}},
+                                                   {UI_MSG_COMPASS_MARKER, {4}},
+                                                   {UI_MSG_COMPASS_MARKER, {4}},
+                                                   {UI_MSG_COMPASS_MARKER, {4}}}));
+    // A removed record, one past the table and one never set: nothing changes, nothing heard.
+    for (uint32_t id : {4u, 5u, 900u}) {
+        CharCliOnCompassMarkerRemove(id);
+        CharCliOnCompassMarkerKind(id, 1);
+        CharCliOnCompassMarkerValue(id, 1);
+    }
+    CharCliOnCompassMarker(2, 0, 0, 0, 0, 0, 0, u"");
+    Take();
+    CharCliOnCompassMarkerKind(3, 1);
+    EXPECT_TRUE(Take().empty());
+    TestLogLines log;
+    CharCliOnCompassMarker(1024, 0, 0, 0, 0, 0, 0, u"far");
+    EXPECT_EQ(log.ReadErrors().size(), 1u) << "marker numbers stop below 1024";
+    EXPECT_FALSE(CharCliMarkerGet(1024, &marker));
+    CharCliOnCompassMarker(1023, 0, 0, 0, 0, 0, 0, u"near");
+    EXPECT_TRUE(CharCliMarkerGet(1023, &marker));
+}
+
+TEST_F(CharCliCompassTest, PingsAndDrawingsWidenTheirSignedHalves) {
+    const CharCliKnot knots[2] = {CharMsgKnot(0xFFFF0003u), CharMsgKnot(0x7FFF8000u)};
+    CharCliOnCompassPing(6, 9, 2, knots);
+    CharCliOnCompassDrawing(CharMsgKnot(0x0002FFFEu), 11);
+    EXPECT_EQ(Take(), (std::vector<CharCliUiSeen>{
+                          {UI_MSG_COMPASS_PING, {6, 9, 2, 3, (uint32_t)-1, (uint32_t)-32768, 32767}},
+                          {UI_MSG_COMPASS_DRAWING, {(uint32_t)-2, 2, 11}},
+                      }));
+}
+
+TEST_F(CharCliCompassTest, SingleBitsGoToTheirPairOfSets) {
+    const struct {
+        uint32_t bit, flags;
+        std::vector<uint32_t> sets[4];
+    } cases[] = {
+        {33, 0x1, {{0, 2}, {}, {}, {}}},
+        {33, 0x3, {{0, 2}, {0, 2}, {}, {}}},
+        {0, 0x6, {{0, 2}, {0, 2}, {}, {1}}},
+        {33, 0x0, {{}, {}, {}, {1}}},  // cleared: the trailing zero words go
+        {0, 0x4, {{}, {}, {}, {}}},
+    };
+    for (const auto& c : cases) {
+        CharCliOnCharBit(c.bit, c.flags);
+        for (unsigned set = 0; set < 4; ++set)
+            EXPECT_EQ(Set(set), c.sets[set]) << c.bit << " " << c.flags << " set " << set;
+        EXPECT_EQ(Take(), (std::vector<CharCliUiSeen>{{UI_MSG_CHAR_DATA_BYTES, {}}}));
+    }
+    CharCliOnUnlockBit(70, 5);
+    EXPECT_EQ(Set(4), (std::vector<uint32_t>{0, 0, 0x40}));
+    EXPECT_EQ(Take(), (std::vector<CharCliUiSeen>{{UI_MSG_UNLOCK_BLURB, {70, 5}}}));
+    TestLogLines log;
+    CharCliOnUnlockBit(CHAR_BIT_NUMBERS, 5);
+    CharCliOnCharBit(CHAR_BIT_NUMBERS, 1);
+    EXPECT_EQ(log.ReadErrors().size(), 2u);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(Set(4).size(), 3u);
+}
+
+TEST_F(CharCliCompassTest, MapEffectIsKeptAndAnnounced) {
+    CharCliOnMapEffect(12, 1);
+    EXPECT_EQ(CharCliGetMapEffectValue(), 12u);
+    EXPECT_EQ(CharCliGetMapEffectFlag(), 1u);
+    EXPECT_EQ(Take(), (std::vector<CharCliUiSeen>{{UI_MSG_AGENT_EFFECT_VALUE, {12, 1}}}));
 }
 
 }  // namespace

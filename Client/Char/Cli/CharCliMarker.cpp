@@ -8,7 +8,7 @@
 #include "Engine/Frame/FrMsg.h"
 
 // Marker numbers come from server messages; the table never grows past this.
-constexpr uint32_t CHAR_CLI_MARKER_CAP = 0x10000;
+constexpr uint32_t CHAR_CLI_MARKER_CAP = 1024;
 
 static TArray<CharCliMarker> s_markers;
 
@@ -58,6 +58,20 @@ void CharCliOnCompassMarkerRemove(uint32_t markerId) {
         return;
     MemFree((void*)s_markers[markerId].text);
     s_markers[markerId] = {};
+    FrameBroadcastMessage(UI_MSG_COMPASS_MARKER, markerId, 0);
+}
+
+void CharCliOnCompassMarkerKind(uint32_t markerId, uint32_t kind) {
+    if (!InUse(markerId))
+        return;
+    s_markers[markerId].kind = kind;
+    FrameBroadcastMessage(UI_MSG_COMPASS_MARKER, markerId, 0);
+}
+
+void CharCliOnCompassMarkerValue(uint32_t markerId, uint32_t b) {
+    if (!InUse(markerId))
+        return;
+    s_markers[markerId].b = b;
     FrameBroadcastMessage(UI_MSG_COMPASS_MARKER, markerId, 0);
 }
 

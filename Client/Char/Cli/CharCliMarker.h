@@ -25,5 +25,8 @@ void CharCliOnCompassMarker(uint32_t markerId, float x, float y, uint32_t plane,
                             uint32_t b, const char16_t* text);
 // Nothing for a marker not in use.
 void CharCliOnCompassMarkerRemove(uint32_t markerId);
+// A new kind or value b for a marker in use; nothing for one not in use.
+void CharCliOnCompassMarkerKind(uint32_t markerId, uint32_t kind);
+void CharCliOnCompassMarkerValue(uint32_t markerId, uint32_t b);
 // Every marker forgotten (the character context's reset).
 void CharCliMarkersClear();

@@ -238,3 +238,14 @@ const char16_t* CharCliTitleGetText(uint32_t tier, bool flag, bool formatted) {
         TextEncodeString(&detail, 33146, {{TEXT_PARAM_CODED2, maximum}});
     return TextConcatCoded(TextBuildCoded(flag ? 10 : 11), detail.Ptr());
 }
+
+void CharCliOnDisplayFlags(uint32_t set, uint32_t mask) {
+    CharCliContext* context = ICharCliGetContext();
+    context->equipDisplayFlags = set | (context->equipDisplayFlags & ~mask);
+    const uint32_t payload[2] = {mask, context->equipDisplayFlags};
+    FrameBroadcastMessage(UI_MSG_AGENT_DOLL_UPDATE, (uintptr_t)payload, 0);
+}
+
+uint32_t CharCliGetEquipDisplayFlags() {
+    return ICharCliGetContext()->equipDisplayFlags;
+}
