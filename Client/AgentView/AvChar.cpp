@@ -35,6 +35,7 @@ CCharView::CCharView(uint32_t agentId, uint32_t classId, uint32_t playerId, uint
     m_charData = CharDataGet(agentId);
     ASSERT_AT(m_charData, "m_charData");
     m_dataVisible = *m_charData;
+    m_statusBar.colour = NameColour(false);
     // A character reported dead before its view is shown dead, without a death played.
     if (m_dataVisible.TestStatus(CHAR_STATUS_DEAD)) {
         m_viewFlags |= CHAR_VIEW_DEAD;
@@ -50,8 +51,10 @@ CCharView::~CCharView() {
         CharDataReset(m_agentId);
     EffectFreeAll(this);
     ActionFreeAll(this);
-    if ((m_viewFlags & CHAR_VIEW_ALERT) && (m_viewFlags & CHAR_VIEW_PARTY_SIDE))
-        AvRefCountAlertRelease();
+    CharViewLeaveAlert(this);
+    // Nothing the view appointed may reach it after it is gone.
+    while (IAgentView::CTrigger* trigger = m_triggerList.Head())
+        AvTriggerCancel(trigger);
 }
 
 uint32_t CCharView::ClassFlags() const {
@@ -140,6 +143,46 @@ static void TakeSpeed(CCharView* view) {
         view->m_viewFlags |= CHAR_VIEW_TINT_SUPPRESSED;
 }
 
+// The opacity moves toward its target without passing it; the base's ceiling follows.
+static void ApplyOpacity(CCharView* view) {
+    uint8_t alpha = (uint8_t)(view->m_opacity * 255);
+    view->SetMaxAlpha(alpha);
+    view->SetKeepAlpha(alpha != 255);
+}
+
+static void StepFade(CCharView* view, float dt) {
+    if (view->m_opacityTarget == view->m_opacity)
+        return;
+    float next = view->m_opacity + dt * view->m_opacityRate;
+    bool rising = view->m_opacityTarget > view->m_opacity;
+    if (rising ? next > view->m_opacityTarget : next < view->m_opacityTarget)
+        next = view->m_opacityTarget;
+    // A rate that points away from the target (a target moved without a new rate) stops there.
+    if (rising ? view->m_opacityRate <= 0 : view->m_opacityRate >= 0)
+        next = view->m_opacityTarget;
+    view->m_opacity = next;
+    ApplyOpacity(view);
+}
+
+static void BuildStatusBar(CCharView* view, float fill, bool highlighted) {
+    CharStatusBar& bar = view->m_statusBar;
+    bar.fill = fill;
+    bar.highlighted = highlighted;
+    ++bar.builds;
+}
+
+// The bar follows the shown health; a full bar nobody looks at is left as it is.
+static void RefreshStatusBar(CCharView* view) {
+    float fill = StatShown(view->m_dataVisible.stats[AV_CHAR_STAT_HEALTH]);
+    bool looked = (view->m_flags & (AV_FLAG_HOVER | AV_FLAG_SELECTED | AV_FLAG_SECONDARY)) != 0;
+    if (!looked && fill >= 1)
+        return;
+    CharStatusBar& bar = view->m_statusBar;
+    float difference = fill - bar.fill;
+    if (difference >= 0.005f || difference <= -0.005f || (fill == 0 && bar.fill != 0))
+        BuildStatusBar(view, fill, bar.highlighted);
+}
+
 void CCharView::Update(float dt) {
     CAgentView::Update(dt);
     TakeSpeed(this);
@@ -151,6 +194,10 @@ void CCharView::Update(float dt) {
     ActionQueueService(this);
     if (m_isCamera)
         AvManagerSetViewPoint(m_position);
+    StepFade(this, dt);
+    // A death shown by the effects above leaves the bar as it was.
+    if (!IsDead())
+        RefreshStatusBar(this);
 }
 
 void CCharView::FlushPending() {
@@ -160,6 +207,54 @@ void CCharView::FlushPending() {
 
 bool CCharView::CollectModels(bool culled, float dt, TArray<HGrModel>* models) {
     return CollectOwnModel(culled, dt, models);
+}
+
+// The filter bit of each allegiance code; other codes have none.
+static uint32_t AllegianceBit(uint8_t allegiance) {
+    static const uint32_t BITS[] = {0, 0x1, 0x2, 0x8, 0x10, 0x40, 0x80};
+    return allegiance < sizeof BITS / sizeof BITS[0] ? BITS[allegiance] : 0;
+}
+
+uint32_t CCharView::Matches(uint32_t filter, float* priority) {
+    *priority = 0;
+    uint32_t classFlags = ClassFlags();
+    if (classFlags & CHAR_CLASS_FLAG_NO_MATCH)
+        return 0;
+    bool anyAllegiance = ((filter & AV_FILTER_PLAYERS) && m_playerId) ||
+                         ((filter & AV_FILTER_COMPANIONS) && (classFlags & CHAR_CLASS_FLAG_COMPANION)) ||
+                         ((filter & AV_FILTER_ALLY_ITEM_HOLDER) && (m_viewFlags & CHAR_VIEW_NPC_ITEM));
+    uint32_t allegianceBit = AllegianceBit(m_allegiance);
+    if (!anyAllegiance && (!(filter & m_kind) || !(filter & allegianceBit)))
+        return 0;
+    // The per-allegiance exclusions exist for the six codes; an unknown code shifts into other
+    // filter bits, so it has none.
+    unsigned shift = allegianceBit ? m_allegiance - 1u : 32;
+    auto excluded = [&](uint32_t first) { return shift < 32 && (filter & (first << shift)); };
+    if (IsDead()) {
+        if (!(classFlags & CHAR_CLASS_FLAG_DEAD_TARGETABLE) || excluded(AV_FILTER_DEAD_NOT_FIRST))
+            return 0;
+        if (m_dataVisible.TestStatus(0x4) && (filter & AV_FILTER_NOT_STATUS_4_DEAD))
+            return 0;
+        if (filter & AV_FILTER_PREFER_DEAD)
+            *priority = 1;
+    } else if (excluded(AV_FILTER_LIVING_NOT_FIRST)) {
+        return 0;
+    }
+    if ((filter & AV_FILTER_NOT_CAMERA) && (m_viewFlags & CHAR_VIEW_CAMERA))
+        return 0;
+    if ((filter & AV_FILTER_PREFER_ALLEGIANCE_6) && m_allegiance == 6)
+        *priority = 1;
+    return 1;
+}
+
+void CCharView::OnTrigger(IAgentView::CTrigger* trigger) {
+    switch (trigger->type) {
+    case CHAR_TRIGGER_ALERT_END:
+        CharViewLeaveAlert(this);
+        break;
+    default:
+        break;
+    }
 }
 
 bool CCharView::IntersectRay(const Vec3& origin, const Vec3& direction, float* distance) {
@@ -220,6 +315,57 @@ void CharViewRefreshPartySide(CCharView* view) {
 }
 
 void CharViewEndScripted(CCharView*) {}
+
+IAgentView::CTrigger* CharViewAddTrigger(CCharView* view, int32_t type, float delay, uintptr_t param1,
+                                         uintptr_t param2) {
+    IAgentView::CTrigger* trigger = AvTriggerCreateForAgent(type, delay, param1, param2, view->m_agentId);
+    view->m_triggerList.Link(trigger);
+    return trigger;
+}
+
+void CharViewCancelTriggers(CCharView* view, int32_t type) {
+    IAgentView::CTrigger* next;
+    for (IAgentView::CTrigger* trigger = view->m_triggerList.Head(); trigger; trigger = next) {
+        next = view->m_triggerList.Next(trigger);
+        if (trigger->type == type)
+            AvTriggerCancel(trigger);
+    }
+}
+
+void CharViewEnterAlert(CCharView* view) {
+    // The null view stands for no character: it takes no stance.
+    if (!view->m_agentId)
+        return;
+    if (view->m_viewFlags & CHAR_VIEW_ALERT) {
+        CharViewCancelTriggers(view, CHAR_TRIGGER_ALERT_END);
+    } else {
+        if (view->m_viewFlags & CHAR_VIEW_PARTY_SIDE)
+            AvRefCountAlertAdd();
+        view->m_viewFlags |= CHAR_VIEW_ALERT;
+    }
+    CharViewAddTrigger(view, CHAR_TRIGGER_ALERT_END, CHAR_ALERT_SECONDS);
+}
+
+void CharViewLeaveAlert(CCharView* view) {
+    CharViewCancelTriggers(view, CHAR_TRIGGER_ALERT_END);
+    if (!(view->m_viewFlags & CHAR_VIEW_ALERT))
+        return;
+    view->m_viewFlags &= ~CHAR_VIEW_ALERT;
+    if (view->m_viewFlags & CHAR_VIEW_PARTY_SIDE)
+        AvRefCountAlertRelease();
+}
+
+void CharViewFadeTo(CCharView* view, float opacity, uint32_t ms) {
+    opacity = opacity < 0 ? 0 : opacity > 1 ? 1 : opacity;
+    view->m_opacityTarget = opacity;
+    if (ms) {
+        view->m_opacityRate = (opacity - view->m_opacity) / (ms / 1000.0f);
+    } else {
+        view->m_opacity = opacity;
+        view->m_opacityRate = 0;
+    }
+    ApplyOpacity(view);
+}
 
 void CharViewSetComboState(CCharView* view, uint8_t state) {
     for (EffectChar* effect = view->m_effectQueue.Head(); effect; effect = view->m_effectQueue.Next(effect))

@@ -3,6 +3,7 @@
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvTestWorld.h"
 #include "Client/AgentView/avmap.h"
+#include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/CharCliMarker.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
 #include "Client/Mission/Cli/MsCliApi.h"
@@ -256,10 +257,14 @@ TEST_F(AvCharDataTest, ComboStateAndAllegianceNeedAView) {
     std::vector<Sent> sent = Take(UI_MSG_AGENT_COMBO_STATE);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].param, 3u);
-    AvCharSetAllegiance(3, 1);
-    EXPECT_EQ(AvCharGetAllegiance(3), AV_ALLEGIANCE_UNKNOWN);
+    // The view starts with the character client's allegiance; a new one waits for the update.
+    const uint8_t first = AvCharGetAllegiance(3);
+    EXPECT_EQ(first, CharCliAgentGetAllegiance(3));
+    const uint8_t next = first == 3 ? 1 : 3;
+    AvCharSetAllegiance(3, next);
+    EXPECT_EQ(AvCharGetAllegiance(3), first);
     AvTick(0.1f);
-    EXPECT_EQ(AvCharGetAllegiance(3), 1);
+    EXPECT_EQ(AvCharGetAllegiance(3), next);
 }
 
 // Server messages with an agent id of 0, a stat past the record or an id past the table are
