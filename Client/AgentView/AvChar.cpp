@@ -127,7 +127,9 @@ void CCharView::GetNamePlate(AvNamePlate* plate, AvNamePlateExtra* extra) {
     plate->colour = colour;
     plate->nearColour = (colour & 0x00FFFFFF) | 0xC0000000u;
     plate->extra = 0;
-    *extra = {};
+    // The manager asks for the title record only while the character is hovered.
+    if (extra)
+        *extra = {};
 }
 
 // What the character client said about the attack speed and the tint, taken over each update.
@@ -186,6 +188,8 @@ static void RefreshStatusBar(CCharView* view) {
 void CCharView::Update(float dt) {
     CAgentView::Update(dt);
     TakeSpeed(this);
+    if (m_viewFlags & CHAR_VIEW_DEATH_PENDING)
+        CharViewPlayDeath(this);
     if (!IsDead())
         for (AvCharStat& stat : m_dataVisible.stats)
             StatAdvance(&stat, dt);
@@ -353,6 +357,17 @@ void CharViewLeaveAlert(CCharView* view) {
     view->m_viewFlags &= ~CHAR_VIEW_ALERT;
     if (view->m_viewFlags & CHAR_VIEW_PARTY_SIDE)
         AvRefCountAlertRelease();
+}
+
+void CharViewPlayDeath(CCharView* view) {
+    view->m_viewFlags &= ~CHAR_VIEW_DEATH_PENDING;
+    CharViewLeaveAlert(view);
+    view->m_viewFlags |= CHAR_VIEW_DEAD;
+    AvManagerRefreshFilters(view);
+    ActionQueueFlush(view);
+    view->SetGroundAligned(true);
+    view->RefreshNamePlate(view->m_flags, view->m_flags, true);
+    AvSelectRefreshAgent(view->m_agentId);
 }
 
 void CharViewFadeTo(CCharView* view, float opacity, uint32_t ms) {

@@ -25,6 +25,7 @@ enum : uint32_t {
     CHAR_VIEW_OWN = 0x4,
     CHAR_VIEW_DEAD = 0x8,
     CHAR_VIEW_TINT_SUPPRESSED = 0x1000,
+    CHAR_VIEW_DEATH_PENDING = 0x10000,  // the death is played on the next update
     CHAR_VIEW_PARTY_SIDE = 0x20000,
     CHAR_VIEW_CAMERA = 0x400000,
 };
@@ -139,6 +140,9 @@ void CharViewEndScripted(CCharView* view);
 void CharViewEnterAlert(CCharView* view);
 // The alert stance ends now, its pending end dropped.
 void CharViewLeaveAlert(CCharView* view);
+// The death pending is played: the stance ends, the view lies dead and its queued actions
+// are shown; filters, plate and selection see it dead.
+void CharViewPlayDeath(CCharView* view);
 // Opacity 0 to 1 over ms (0: at once); the update moves it on.
 void CharViewFadeTo(CCharView* view, float opacity, uint32_t ms);
 // Triggers of the view's own list, made for its agent.

@@ -107,6 +107,24 @@ TEST_F(AvCharViewTest, TheAlertStanceLastsFourSecondsPastTheLastEventAndCountsOn
     EXPECT_EQ(AvTriggerGetCount(), 0u);
 }
 
+TEST_F(AvCharViewTest, APendingDeathIsPlayedOnTheNextUpdate) {
+    CCharView* player = Player(3, 9);
+    ASSERT_TRUE(player);
+    AvSetNameFilter(AV_KIND_CHAR);
+    ASSERT_NE(player->m_flags & AV_FLAG_NAME_FILTER, 0u);
+    CharViewEnterAlert(player);
+    player->m_viewFlags |= CHAR_VIEW_DEATH_PENDING;
+    EXPECT_FALSE(player->IsDead());
+    player->Update(0.01f);
+    EXPECT_TRUE(player->IsDead());
+    EXPECT_EQ(player->m_viewFlags & (CHAR_VIEW_DEATH_PENDING | CHAR_VIEW_ALERT), 0u);
+    EXPECT_NE(player->m_flags & AV_FLAG_GROUND_ALIGNED, 0u);
+    EXPECT_FALSE(AvRefCountAlertIsSet());
+    EXPECT_EQ(AvTriggerGetCount(), 0u) << "the stance's end went with it";
+    EXPECT_EQ(player->m_flags & AV_FLAG_NAME_FILTER, 0u) << "its class is not one targeted dead";
+    AvSetNameFilter(0);
+}
+
 TEST_F(AvCharViewTest, AFadeMovesAtItsRateAndStopsAtItsTarget) {
     CCharView* view = Char(3);
     ASSERT_TRUE(view);
