@@ -11,6 +11,7 @@
 #include "Client/Const/Programmer/ConstColor.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/MsnTeam.h"
+#include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Engine/Text/TextCoded.h"
@@ -287,14 +288,18 @@ void CharViewSetCameraAgent(CCharView* view, bool on) {
     }
 }
 
-// Whether the character stands with the own party. The party client's member lists come with
-// the party client: until then, on a game map, the own character and the companions the
-// character client lists count.
+// Whether the character stands with the own party: on a game map by the party client's lists
+// (the own character always), elsewhere every player and companion.
 static bool OnPartySide(const CCharView* view) {
+    uint32_t classFlags = view->ClassFlags();
     if (AvMapGetKind() != AV_MAP_GAME)
-        return view->m_playerId || (view->ClassFlags() & CHAR_CLASS_FLAG_COMPANION);
+        return view->m_playerId || (classFlags & CHAR_CLASS_FLAG_COMPANION);
     if (view->m_playerId)
-        return (view->m_viewFlags & CHAR_VIEW_OWN) != 0;
+        return (view->m_viewFlags & CHAR_VIEW_OWN) || PartyCliHasMember(0, view->m_playerId);
+    if (classFlags & CHAR_CLASS_FLAG_COMPANION)
+        return PartyCliFindHenchman(0, view->m_agentId);
+    if (classFlags & CHAR_CLASS_FLAG_HERO)
+        return PartyCliFindHero(0, view->m_agentId);
     uint32_t cookie = 0, agent;
     while (CharCliEnumEntries(&cookie, &agent))
         if (agent == view->m_agentId)

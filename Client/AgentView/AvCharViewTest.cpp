@@ -11,6 +11,7 @@
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Const/Programmer/ConstColor.h"
 #include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Party/Cli/PyCliParty.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ namespace {
 class AvCharViewTest : public AvTestWorld {
 protected:
     void TearDown() override {
+        PartyCliReset();
         IMissionCliReset();
         AvTestWorld::TearDown();
     }
@@ -30,6 +32,17 @@ protected:
     static void Map(uint32_t kind) {
         IMissionCliSetMap(kind, 0);
         AvMapInit();
+    }
+    // A party message record, handled as the party client's table routes it.
+    static void ServeParty(const std::vector<uint32_t>& record) {
+        unsigned count;
+        const MsgRecvDef* table = PartyCliGetRecvTable(&count);
+        for (unsigned i = 0; i < count; ++i)
+            if (table[i].fields[0] == record[0]) {
+                table[i].dispatch(record.data(), nullptr);
+                return;
+            }
+        ADD_FAILURE() << "no party message " << record[0];
     }
     CCharView* Char(uint32_t agent, uint32_t classId = 0x20000001) {
         CreateAgent(agent, 100 + 50.0f * agent, 100);
@@ -123,6 +136,40 @@ TEST_F(AvCharViewTest, APendingDeathIsPlayedOnTheNextUpdate) {
     EXPECT_EQ(AvTriggerGetCount(), 0u) << "the stance's end went with it";
     EXPECT_EQ(player->m_flags & AV_FLAG_NAME_FILTER, 0u) << "its class is not one targeted dead";
     AvSetNameFilter(0);
+}
+
+TEST_F(AvCharViewTest, OnAGameMapThePartyClientsListsMakeThePartySide) {
+    MonsterClass(2, CHAR_CLASS_FLAG_HERO);
+    MonsterClass(3, CHAR_CLASS_FLAG_COMPANION);
+    Map(AV_MAP_GAME);
+    IMissionCliSetPlayerId(5);
+    CCharView* own = Player(3, 5);
+    CCharView* member = Player(4, 100);
+    CCharView* stranger = Player(6, 101);
+    CCharView* hero = Char(7, 0x20000002);
+    CCharView* otherHero = Char(8, 0x20000002);
+    CCharView* companion = Char(9, 0x20000003);
+    ASSERT_TRUE(own && member && stranger && hero && otherHero && companion);
+    // The own party 7: player 100 and a hero (agent 7) of player 5.
+    for (const std::vector<uint32_t>& record : std::vector<std::vector<uint32_t>>{
+             {466, 7}, {459, 7, 100, 0}, {450, 7, 5, 7, 1, 0}, {467, 7}, {434, 7, 1}}) {
+        ServeParty(record);
+    }
+    AvRefreshAgents();
+    const struct {
+        CCharView* view;
+        bool side;
+    } cases[] = {{own, true}, {member, true}, {stranger, false}, {hero, true}, {otherHero, false}, {companion, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ((c.view->m_viewFlags & CHAR_VIEW_PARTY_SIDE) != 0, c.side) << "agent " << c.view->m_agentId;
+    // Elsewhere every player and companion made there stands with the party, heroes never.
+    Map(AV_MAP_OUTPOST);
+    const struct {
+        CCharView* view;
+        bool side;
+    } outpost[] = {{Player(10, 102), true}, {Char(11, 0x20000003), true}, {Char(12, 0x20000002), false}};
+    for (const auto& c : outpost)
+        EXPECT_EQ((c.view->m_viewFlags & CHAR_VIEW_PARTY_SIDE) != 0, c.side) << "agent " << c.view->m_agentId;
 }
 
 TEST_F(AvCharViewTest, AFadeMovesAtItsRateAndStopsAtItsTarget) {
