@@ -8,7 +8,10 @@
 #include "Client/AgentView/avmap.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/ChCliContext.h"
+#include "Client/Char/Cli/CharCliStat.h"
 #include "Client/Const/Programmer/ConstColor.h"
+#include "Client/Guild/Cli/GuCliApi.h"
+#include "Client/Guild/Cli/GuCliContext.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/MsnTeam.h"
 #include "Client/Party/Cli/PyCliParty.h"
@@ -23,6 +26,11 @@ static CCharView* s_nullView;
 
 // The dead form of a non-player's name, the name as its nested argument.
 constexpr uint32_t TEXT_DEAD_NAME = 2027;
+// A player's name with the guild tag: the plain form, the own guild's, a guild of several
+// members' on outposts.
+constexpr uint32_t TEXT_GUILD_TAG = 2067;
+constexpr uint32_t TEXT_GUILD_TAG_OWN = 2068;
+constexpr uint32_t TEXT_GUILD_TAG_MANY = 32577;
 
 CCharView::CCharView(uint32_t agentId, uint32_t classId, uint32_t playerId, uint8_t allegiance)
     : CAgentView(agentId, AV_KIND_CHAR), m_classId(classId), m_playerId(playerId), m_allegiance(allegiance),
@@ -113,12 +121,33 @@ void CCharView::GetSelectionStyle(bool selected, AvSelectionStyle* style) {
     style->art = (AvMapGetFlags() & AV_MAP_FLAG_TEAMS) && m_allegiance == 3 ? 0 : 1;
 }
 
+// The guild tag's text: on outposts the own guild and a guild of several members show in their
+// own forms.
+static uint32_t GuildTagText(uint16_t guild) {
+    if (MissionCliGetMap() != AV_MAP_OUTPOST)
+        return TEXT_GUILD_TAG;
+    if (guild == GuildCliGetPlayerGuildIndex())
+        return TEXT_GUILD_TAG_OWN;
+    GuildCliContext* context = IGuildCliGetContext();
+    const GuildCliGuild* record = IGuildCliGetGuild(context, guild);
+    if (record && (record->flags & 1) && context->memberCount > 1)
+        return TEXT_GUILD_TAG_MANY;
+    return TEXT_GUILD_TAG;
+}
+
 void CCharView::GetNamePlate(AvNamePlate* plate, AvNamePlateExtra* extra) {
     uint32_t colour = NameColour(true);
-    // The guild tag joins a player's name once the guild client keeps guild records.
     const char16_t* name = m_agentId ? CharCliAgentGetName(m_agentId) : nullptr;
-    if (name && !m_playerId && m_dataVisible.TestStatus(CHAR_STATUS_DEAD)) {
-        // The plate keeps pointing at the text until the next plate message asks again.
+    uint16_t guild = m_charData ? m_charData->guild : 0;
+    // The plate keeps pointing at the text until the next plate message asks again.
+    if (name && m_playerId && guild) {
+        const char16_t* tag = GuildCliGetTag(guild);
+        if (tag && *tag) {
+            m_plateText.SetCount(0);
+            TextEncodeString(&m_plateText, GuildTagText(guild), {{TEXT_PARAM_CODED1, name}, {TEXT_PARAM_STR1, tag}});
+            name = m_plateText.Ptr();
+        }
+    } else if (name && !m_playerId && m_dataVisible.TestStatus(CHAR_STATUS_DEAD)) {
         m_plateText.SetCount(0);
         TextEncodeString(&m_plateText, TEXT_DEAD_NAME, {{TEXT_PARAM_CODED1, name}});
         name = m_plateText.Ptr();
@@ -129,8 +158,14 @@ void CCharView::GetNamePlate(AvNamePlate* plate, AvNamePlateExtra* extra) {
     plate->nearColour = (colour & 0x00FFFFFF) | 0xC0000000u;
     plate->extra = 0;
     // The manager asks for the title record only while the character is hovered.
-    if (extra)
-        *extra = {};
+    if (!extra)
+        return;
+    *extra = {};
+    uint32_t title = m_playerId ? CharCliPlayerGetValue(m_playerId) : 0;
+    if (title && MissionCliGetMap() == AV_MAP_OUTPOST) {
+        extra->words[0] = (uintptr_t)CharCliTitleGetText(title, (m_viewFlags & CHAR_VIEW_SECOND_VARIANT) != 0, true);
+        extra->words[2] = Dimmed(colour);
+    }
 }
 
 // What the character client said about the attack speed and the tint, taken over each update.

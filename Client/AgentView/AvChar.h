@@ -24,6 +24,7 @@ enum : uint32_t {
     CHAR_VIEW_NPC_ITEM = 0x2,
     CHAR_VIEW_OWN = 0x4,
     CHAR_VIEW_DEAD = 0x8,
+    CHAR_VIEW_SECOND_VARIANT = 0x200,  // gendered effect files and titles take their second form
     CHAR_VIEW_TINT_SUPPRESSED = 0x1000,
     CHAR_VIEW_DEATH_PENDING = 0x10000,  // the death is played on the next update
     CHAR_VIEW_PARTY_SIDE = 0x20000,

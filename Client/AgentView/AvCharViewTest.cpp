@@ -9,6 +9,11 @@
 #include "Client/AgentView/AvTrigger.h"
 #include "Client/AgentView/avmap.h"
 #include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Char/Cli/ChCliContext.h"
+#include "Client/Char/Cli/CharCliStat.h"
+#include "Client/Guild/Cli/GuCliContext.h"
+#include "Engine/Text/TextCoded.h"
+#include "Base/Rtl/Pool.h"
 #include "Client/Const/Programmer/ConstColor.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Party/Cli/PyCliParty.h"
@@ -270,6 +275,73 @@ TEST_F(AvCharViewTest, TeamMapsColourNamesByTeam) {
         EXPECT_EQ(style.art, (c.flags & AV_MAP_FLAG_TEAMS) ? 0u : 1u) << "a foe's ring on a team map";
         AvMapShutdown();
     }
+}
+
+TEST_F(AvCharViewTest, APlayersPlateCarriesItsGuildTagAndOnOutpostsItsTitle) {
+    CCharView* player = Player(3, 9);
+    ASSERT_TRUE(player);
+    CharCliContext* chars = ICharCliGetContext();
+    chars->agentInfoTable.resize(4);
+    chars->agentInfoTable[3].name = u"Ann";
+    chars->agentInfoTable[3].named = true;
+    chars->playerTable.resize(10);
+    chars->playerTable[9].titleValue = 5;
+    // Guild 3 is the own guild, guild 4 one that shows its members' form.
+    GuildCliContext* guilds = IGuildCliGetContext();
+    guilds->guilds.resize(5, nullptr);
+    for (uint32_t index : {3u, 4u}) {
+        GuildCliGuild* guild =
+            new (PoolAlloc(&guilds->guildPool, sizeof(GuildCliGuild), "GuildClient::Guild")) GuildCliGuild;
+        guild->index = index;
+        guild->tag[0] = index == 3 ? u'A' : u'B';
+        guild->flags = index == 4 ? 1 : 0;
+        guilds->guilds[index] = guild;
+    }
+    guilds->ownGuildIndex = 3;
+    const struct {
+        uint32_t kind;
+        uint16_t guild;
+        uint32_t members;
+        uint32_t text;  // 0: the name alone
+        bool title;
+    } cases[] = {
+        {AV_MAP_GAME, 4, 2, 2067, false},  {AV_MAP_OUTPOST, 3, 2, 2068, true}, {AV_MAP_OUTPOST, 4, 2, 32577, true},
+        {AV_MAP_OUTPOST, 4, 1, 2067, true}, {AV_MAP_OUTPOST, 0, 2, 0, true},    {AV_MAP_GAME, 0, 2, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "map " << c.kind << " guild " << c.guild << " members " << c.members);
+        Map(c.kind);
+        player->m_charData->guild = c.guild;
+        guilds->memberCount = c.members;
+        AvNamePlate plate;
+        AvNamePlateExtra extra;
+        player->GetNamePlate(&plate, &extra);
+        TArray<char16_t> expected;
+        if (c.text) {
+            const char16_t tag[] = {c.guild == 3 ? u'A' : u'B', 0};
+            TextEncodeString(&expected, c.text, {{TEXT_PARAM_CODED1, u"Ann"}, {TEXT_PARAM_STR1, tag}});
+        } else {
+            expected.Add(u"Ann", 4);
+        }
+        ASSERT_TRUE(plate.text);
+        EXPECT_EQ(std::u16string((const char16_t*)plate.text), std::u16string(expected.Ptr()));
+        if (c.title) {
+            ASSERT_TRUE(extra.words[0]);
+            EXPECT_EQ(std::u16string((const char16_t*)extra.words[0]),
+                      std::u16string(CharCliTitleGetText(5, false, true)));
+            uint32_t colour = player->NameColour(true);
+            EXPECT_EQ(extra.words[2], (colour & 0xFF000000) | ((colour >> 16 & 0xFF) * 3 / 4) << 16 |
+                                          ((colour >> 8 & 0xFF) * 3 / 4) << 8 | (colour & 0xFF) * 3 / 4);
+        } else {
+            EXPECT_EQ(extra.words[0], 0u);
+        }
+        // Without the title record asked for, the plate alone.
+        player->GetNamePlate(&plate, nullptr);
+        AvMapShutdown();
+    }
+    IGuildCliFreeGuilds(guilds);
+    guilds->ownGuildIndex = 0;
+    guilds->memberCount = 0;
 }
 
 TEST_F(AvCharViewTest, ViewsTakeTheCharacterClientsAllegiance) {
