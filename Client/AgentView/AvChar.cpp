@@ -40,6 +40,8 @@ CCharView::CCharView(uint32_t agentId, uint32_t classId, uint32_t playerId, uint
         return;
     if (m_playerId && m_playerId == MissionCliGetPlayerId())
         m_viewFlags |= CHAR_VIEW_OWN;
+    if (CharCliAppearanceGet(6, CharCliGetCharacter(classId).words[3]) == 1)
+        m_viewFlags |= CHAR_VIEW_SECOND_VARIANT;
     // Views are made only for ids the registry holds, which the data table holds too.
     m_charData = CharDataGet(agentId);
     ASSERT_AT(m_charData, "m_charData");

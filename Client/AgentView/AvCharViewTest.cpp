@@ -344,6 +344,29 @@ TEST_F(AvCharViewTest, APlayersPlateCarriesItsGuildTagAndOnOutpostsItsTitle) {
     guilds->memberCount = 0;
 }
 
+TEST_F(AvCharViewTest, TheAppearancesSecondVariantPicksTheTitlesSecondForm) {
+    uint32_t second = 0;
+    for (unsigned bit = 0; bit < 32 && !second; ++bit)
+        if (CharCliAppearanceGet(6, 1u << bit) == 1)
+            second = 1u << bit;
+    ASSERT_TRUE(second);
+    CharCliContext* chars = ICharCliGetContext();
+    chars->playerTable.resize(10);
+    chars->playerTable[8].display.words[3] = second;
+    chars->playerTable[8].titleValue = 5;
+    CCharView* variant = Player(3, 8);
+    CCharView* plain = Player(4, 9);
+    ASSERT_TRUE(variant && plain);
+    EXPECT_NE(variant->m_viewFlags & CHAR_VIEW_SECOND_VARIANT, 0u);
+    EXPECT_EQ(plain->m_viewFlags & CHAR_VIEW_SECOND_VARIANT, 0u);
+    Map(AV_MAP_OUTPOST);
+    AvNamePlate plate;
+    AvNamePlateExtra extra;
+    variant->GetNamePlate(&plate, &extra);
+    ASSERT_TRUE(extra.words[0]);
+    EXPECT_EQ(std::u16string((const char16_t*)extra.words[0]), std::u16string(CharCliTitleGetText(5, true, true)));
+}
+
 TEST_F(AvCharViewTest, ViewsTakeTheCharacterClientsAllegiance) {
     CCharView* view = Char(3);
     ASSERT_TRUE(view);
