@@ -145,8 +145,8 @@ static void CreateChar(uint32_t agent, uint32_t classId, uint32_t playerId) {
         LogWrite(LOG_TYPE_ERROR, "Agentview type %d replaced by character", (int)old->m_kind);
         AvManagerRemoveView(old);
     }
-    // The allegiance comes from the character client once it reports one.
-    AddView(new CCharView(agent, classId, playerId, AV_ALLEGIANCE_UNKNOWN));
+    // Targeting filters by allegiance: the view starts with the character client's word on it.
+    AddView(new CCharView(agent, classId, playerId, (uint8_t)CharCliAgentGetAllegiance(agent)));
     AvSelectOnAgentRestored(agent);
     FrameBroadcastMessage(UI_MSG_AGENT_ADDED, agent, 0);
 }

@@ -8,9 +8,13 @@
 #include "Client/AgentView/avmap.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/ChCliContext.h"
+#include "Client/Char/Cli/CharCliStat.h"
 #include "Client/Const/Programmer/ConstColor.h"
+#include "Client/Guild/Cli/GuCliApi.h"
+#include "Client/Guild/Cli/GuCliContext.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/MsnTeam.h"
+#include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Engine/Text/TextCoded.h"
@@ -22,6 +26,11 @@ static CCharView* s_nullView;
 
 // The dead form of a non-player's name, the name as its nested argument.
 constexpr uint32_t TEXT_DEAD_NAME = 2027;
+// A player's name with the guild tag: the plain form, the own guild's, a guild of several
+// members' on outposts.
+constexpr uint32_t TEXT_GUILD_TAG = 2067;
+constexpr uint32_t TEXT_GUILD_TAG_OWN = 2068;
+constexpr uint32_t TEXT_GUILD_TAG_MANY = 32577;
 
 CCharView::CCharView(uint32_t agentId, uint32_t classId, uint32_t playerId, uint8_t allegiance)
     : CAgentView(agentId, AV_KIND_CHAR), m_classId(classId), m_playerId(playerId), m_allegiance(allegiance),
@@ -31,10 +40,13 @@ CCharView::CCharView(uint32_t agentId, uint32_t classId, uint32_t playerId, uint
         return;
     if (m_playerId && m_playerId == MissionCliGetPlayerId())
         m_viewFlags |= CHAR_VIEW_OWN;
+    if (CharCliAppearanceGet(6, CharCliGetCharacter(classId).words[3]) == 1)
+        m_viewFlags |= CHAR_VIEW_SECOND_VARIANT;
     // Views are made only for ids the registry holds, which the data table holds too.
     m_charData = CharDataGet(agentId);
     ASSERT_AT(m_charData, "m_charData");
     m_dataVisible = *m_charData;
+    m_statusBar.colour = NameColour(false);
     // A character reported dead before its view is shown dead, without a death played.
     if (m_dataVisible.TestStatus(CHAR_STATUS_DEAD)) {
         m_viewFlags |= CHAR_VIEW_DEAD;
@@ -50,8 +62,10 @@ CCharView::~CCharView() {
         CharDataReset(m_agentId);
     EffectFreeAll(this);
     ActionFreeAll(this);
-    if ((m_viewFlags & CHAR_VIEW_ALERT) && (m_viewFlags & CHAR_VIEW_PARTY_SIDE))
-        AvRefCountAlertRelease();
+    CharViewLeaveAlert(this);
+    // Nothing the view appointed may reach it after it is gone.
+    while (IAgentView::CTrigger* trigger = m_triggerList.Head())
+        AvTriggerCancel(trigger);
 }
 
 uint32_t CCharView::ClassFlags() const {
@@ -109,12 +123,33 @@ void CCharView::GetSelectionStyle(bool selected, AvSelectionStyle* style) {
     style->art = (AvMapGetFlags() & AV_MAP_FLAG_TEAMS) && m_allegiance == 3 ? 0 : 1;
 }
 
+// The guild tag's text: on outposts the own guild and a guild of several members show in their
+// own forms.
+static uint32_t GuildTagText(uint16_t guild) {
+    if (MissionCliGetMap() != AV_MAP_OUTPOST)
+        return TEXT_GUILD_TAG;
+    if (guild == GuildCliGetPlayerGuildIndex())
+        return TEXT_GUILD_TAG_OWN;
+    GuildCliContext* context = IGuildCliGetContext();
+    const GuildCliGuild* record = IGuildCliGetGuild(context, guild);
+    if (record && (record->flags & 1) && context->memberCount > 1)
+        return TEXT_GUILD_TAG_MANY;
+    return TEXT_GUILD_TAG;
+}
+
 void CCharView::GetNamePlate(AvNamePlate* plate, AvNamePlateExtra* extra) {
     uint32_t colour = NameColour(true);
-    // The guild tag joins a player's name once the guild client keeps guild records.
     const char16_t* name = m_agentId ? CharCliAgentGetName(m_agentId) : nullptr;
-    if (name && !m_playerId && m_dataVisible.TestStatus(CHAR_STATUS_DEAD)) {
-        // The plate keeps pointing at the text until the next plate message asks again.
+    uint16_t guild = m_charData ? m_charData->guild : 0;
+    // The plate keeps pointing at the text until the next plate message asks again.
+    if (name && m_playerId && guild) {
+        const char16_t* tag = GuildCliGetTag(guild);
+        if (tag && *tag) {
+            m_plateText.SetCount(0);
+            TextEncodeString(&m_plateText, GuildTagText(guild), {{TEXT_PARAM_CODED1, name}, {TEXT_PARAM_STR1, tag}});
+            name = m_plateText.Ptr();
+        }
+    } else if (name && !m_playerId && m_dataVisible.TestStatus(CHAR_STATUS_DEAD)) {
         m_plateText.SetCount(0);
         TextEncodeString(&m_plateText, TEXT_DEAD_NAME, {{TEXT_PARAM_CODED1, name}});
         name = m_plateText.Ptr();
@@ -124,7 +159,15 @@ void CCharView::GetNamePlate(AvNamePlate* plate, AvNamePlateExtra* extra) {
     plate->colour = colour;
     plate->nearColour = (colour & 0x00FFFFFF) | 0xC0000000u;
     plate->extra = 0;
+    // The manager asks for the title record only while the character is hovered.
+    if (!extra)
+        return;
     *extra = {};
+    uint32_t title = m_playerId ? CharCliPlayerGetValue(m_playerId) : 0;
+    if (title && MissionCliGetMap() == AV_MAP_OUTPOST) {
+        extra->words[0] = (uintptr_t)CharCliTitleGetText(title, (m_viewFlags & CHAR_VIEW_SECOND_VARIANT) != 0, true);
+        extra->words[2] = Dimmed(colour);
+    }
 }
 
 // What the character client said about the attack speed and the tint, taken over each update.
@@ -140,9 +183,51 @@ static void TakeSpeed(CCharView* view) {
         view->m_viewFlags |= CHAR_VIEW_TINT_SUPPRESSED;
 }
 
+// The opacity moves toward its target without passing it; the base's ceiling follows.
+static void ApplyOpacity(CCharView* view) {
+    uint8_t alpha = (uint8_t)(view->m_opacity * 255);
+    view->SetMaxAlpha(alpha);
+    view->SetKeepAlpha(alpha != 255);
+}
+
+static void StepFade(CCharView* view, float dt) {
+    if (view->m_opacityTarget == view->m_opacity)
+        return;
+    float next = view->m_opacity + dt * view->m_opacityRate;
+    bool rising = view->m_opacityTarget > view->m_opacity;
+    if (rising ? next > view->m_opacityTarget : next < view->m_opacityTarget)
+        next = view->m_opacityTarget;
+    // A rate that points away from the target (a target moved without a new rate) stops there.
+    if (rising ? view->m_opacityRate <= 0 : view->m_opacityRate >= 0)
+        next = view->m_opacityTarget;
+    view->m_opacity = next;
+    ApplyOpacity(view);
+}
+
+static void BuildStatusBar(CCharView* view, float fill, bool highlighted) {
+    CharStatusBar& bar = view->m_statusBar;
+    bar.fill = fill;
+    bar.highlighted = highlighted;
+    ++bar.builds;
+}
+
+// The bar follows the shown health; a full bar nobody looks at is left as it is.
+static void RefreshStatusBar(CCharView* view) {
+    float fill = StatShown(view->m_dataVisible.stats[AV_CHAR_STAT_HEALTH]);
+    bool looked = (view->m_flags & (AV_FLAG_HOVER | AV_FLAG_SELECTED | AV_FLAG_SECONDARY)) != 0;
+    if (!looked && fill >= 1)
+        return;
+    CharStatusBar& bar = view->m_statusBar;
+    float difference = fill - bar.fill;
+    if (difference >= 0.005f || difference <= -0.005f || (fill == 0 && bar.fill != 0))
+        BuildStatusBar(view, fill, bar.highlighted);
+}
+
 void CCharView::Update(float dt) {
     CAgentView::Update(dt);
     TakeSpeed(this);
+    if (m_viewFlags & CHAR_VIEW_DEATH_PENDING)
+        CharViewPlayDeath(this);
     if (!IsDead())
         for (AvCharStat& stat : m_dataVisible.stats)
             StatAdvance(&stat, dt);
@@ -151,6 +236,10 @@ void CCharView::Update(float dt) {
     ActionQueueService(this);
     if (m_isCamera)
         AvManagerSetViewPoint(m_position);
+    StepFade(this, dt);
+    // A death shown by the effects above leaves the bar as it was.
+    if (!IsDead())
+        RefreshStatusBar(this);
 }
 
 void CCharView::FlushPending() {
@@ -160,6 +249,54 @@ void CCharView::FlushPending() {
 
 bool CCharView::CollectModels(bool culled, float dt, TArray<HGrModel>* models) {
     return CollectOwnModel(culled, dt, models);
+}
+
+// The filter bit of each allegiance code; other codes have none.
+static uint32_t AllegianceBit(uint8_t allegiance) {
+    static const uint32_t BITS[] = {0, 0x1, 0x2, 0x8, 0x10, 0x40, 0x80};
+    return allegiance < sizeof BITS / sizeof BITS[0] ? BITS[allegiance] : 0;
+}
+
+uint32_t CCharView::Matches(uint32_t filter, float* priority) {
+    *priority = 0;
+    uint32_t classFlags = ClassFlags();
+    if (classFlags & CHAR_CLASS_FLAG_NO_MATCH)
+        return 0;
+    bool anyAllegiance = ((filter & AV_FILTER_PLAYERS) && m_playerId) ||
+                         ((filter & AV_FILTER_COMPANIONS) && (classFlags & CHAR_CLASS_FLAG_COMPANION)) ||
+                         ((filter & AV_FILTER_ALLY_ITEM_HOLDER) && (m_viewFlags & CHAR_VIEW_NPC_ITEM));
+    uint32_t allegianceBit = AllegianceBit(m_allegiance);
+    if (!anyAllegiance && (!(filter & m_kind) || !(filter & allegianceBit)))
+        return 0;
+    // The per-allegiance exclusions exist for the six codes; an unknown code shifts into other
+    // filter bits, so it has none.
+    unsigned shift = allegianceBit ? m_allegiance - 1u : 32;
+    auto excluded = [&](uint32_t first) { return shift < 32 && (filter & (first << shift)); };
+    if (IsDead()) {
+        if (!(classFlags & CHAR_CLASS_FLAG_DEAD_TARGETABLE) || excluded(AV_FILTER_DEAD_NOT_FIRST))
+            return 0;
+        if (m_dataVisible.TestStatus(0x4) && (filter & AV_FILTER_NOT_STATUS_4_DEAD))
+            return 0;
+        if (filter & AV_FILTER_PREFER_DEAD)
+            *priority = 1;
+    } else if (excluded(AV_FILTER_LIVING_NOT_FIRST)) {
+        return 0;
+    }
+    if ((filter & AV_FILTER_NOT_CAMERA) && (m_viewFlags & CHAR_VIEW_CAMERA))
+        return 0;
+    if ((filter & AV_FILTER_PREFER_ALLEGIANCE_6) && m_allegiance == 6)
+        *priority = 1;
+    return 1;
+}
+
+void CCharView::OnTrigger(IAgentView::CTrigger* trigger) {
+    switch (trigger->type) {
+    case CHAR_TRIGGER_ALERT_END:
+        CharViewLeaveAlert(this);
+        break;
+    default:
+        break;
+    }
 }
 
 bool CCharView::IntersectRay(const Vec3& origin, const Vec3& direction, float* distance) {
@@ -188,14 +325,18 @@ void CharViewSetCameraAgent(CCharView* view, bool on) {
     }
 }
 
-// Whether the character stands with the own party. The party client's member lists come with
-// the party client: until then, on a game map, the own character and the companions the
-// character client lists count.
+// Whether the character stands with the own party: on a game map by the party client's lists
+// (the own character always), elsewhere every player and companion.
 static bool OnPartySide(const CCharView* view) {
+    uint32_t classFlags = view->ClassFlags();
     if (AvMapGetKind() != AV_MAP_GAME)
-        return view->m_playerId || (view->ClassFlags() & CHAR_CLASS_FLAG_COMPANION);
+        return view->m_playerId || (classFlags & CHAR_CLASS_FLAG_COMPANION);
     if (view->m_playerId)
-        return (view->m_viewFlags & CHAR_VIEW_OWN) != 0;
+        return (view->m_viewFlags & CHAR_VIEW_OWN) || PartyCliHasMember(0, view->m_playerId);
+    if (classFlags & CHAR_CLASS_FLAG_COMPANION)
+        return PartyCliFindHenchman(0, view->m_agentId);
+    if (classFlags & CHAR_CLASS_FLAG_HERO)
+        return PartyCliFindHero(0, view->m_agentId);
     uint32_t cookie = 0, agent;
     while (CharCliEnumEntries(&cookie, &agent))
         if (agent == view->m_agentId)
@@ -220,6 +361,68 @@ void CharViewRefreshPartySide(CCharView* view) {
 }
 
 void CharViewEndScripted(CCharView*) {}
+
+IAgentView::CTrigger* CharViewAddTrigger(CCharView* view, int32_t type, float delay, uintptr_t param1,
+                                         uintptr_t param2) {
+    IAgentView::CTrigger* trigger = AvTriggerCreateForAgent(type, delay, param1, param2, view->m_agentId);
+    view->m_triggerList.Link(trigger);
+    return trigger;
+}
+
+void CharViewCancelTriggers(CCharView* view, int32_t type) {
+    IAgentView::CTrigger* next;
+    for (IAgentView::CTrigger* trigger = view->m_triggerList.Head(); trigger; trigger = next) {
+        next = view->m_triggerList.Next(trigger);
+        if (trigger->type == type)
+            AvTriggerCancel(trigger);
+    }
+}
+
+void CharViewEnterAlert(CCharView* view) {
+    // The null view stands for no character: it takes no stance.
+    if (!view->m_agentId)
+        return;
+    if (view->m_viewFlags & CHAR_VIEW_ALERT) {
+        CharViewCancelTriggers(view, CHAR_TRIGGER_ALERT_END);
+    } else {
+        if (view->m_viewFlags & CHAR_VIEW_PARTY_SIDE)
+            AvRefCountAlertAdd();
+        view->m_viewFlags |= CHAR_VIEW_ALERT;
+    }
+    CharViewAddTrigger(view, CHAR_TRIGGER_ALERT_END, CHAR_ALERT_SECONDS);
+}
+
+void CharViewLeaveAlert(CCharView* view) {
+    CharViewCancelTriggers(view, CHAR_TRIGGER_ALERT_END);
+    if (!(view->m_viewFlags & CHAR_VIEW_ALERT))
+        return;
+    view->m_viewFlags &= ~CHAR_VIEW_ALERT;
+    if (view->m_viewFlags & CHAR_VIEW_PARTY_SIDE)
+        AvRefCountAlertRelease();
+}
+
+void CharViewPlayDeath(CCharView* view) {
+    view->m_viewFlags &= ~CHAR_VIEW_DEATH_PENDING;
+    CharViewLeaveAlert(view);
+    view->m_viewFlags |= CHAR_VIEW_DEAD;
+    AvManagerRefreshFilters(view);
+    ActionQueueFlush(view);
+    view->SetGroundAligned(true);
+    view->RefreshNamePlate(view->m_flags, view->m_flags, true);
+    AvSelectRefreshAgent(view->m_agentId);
+}
+
+void CharViewFadeTo(CCharView* view, float opacity, uint32_t ms) {
+    opacity = opacity < 0 ? 0 : opacity > 1 ? 1 : opacity;
+    view->m_opacityTarget = opacity;
+    if (ms) {
+        view->m_opacityRate = (opacity - view->m_opacity) / (ms / 1000.0f);
+    } else {
+        view->m_opacity = opacity;
+        view->m_opacityRate = 0;
+    }
+    ApplyOpacity(view);
+}
 
 void CharViewSetComboState(CCharView* view, uint8_t state) {
     for (EffectChar* effect = view->m_effectQueue.Head(); effect; effect = view->m_effectQueue.Next(effect))

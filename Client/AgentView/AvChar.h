@@ -11,6 +11,7 @@
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvCharAction.h"
 #include "Client/AgentView/AvCharData.h"
+#include "Client/AgentView/AvTrigger.h"
 
 // The allegiance of a character the character client has told nothing about.
 constexpr uint8_t AV_ALLEGIANCE_UNKNOWN = 7;
@@ -23,7 +24,9 @@ enum : uint32_t {
     CHAR_VIEW_NPC_ITEM = 0x2,
     CHAR_VIEW_OWN = 0x4,
     CHAR_VIEW_DEAD = 0x8,
+    CHAR_VIEW_SECOND_VARIANT = 0x200,  // gendered effect files and titles take their second form
     CHAR_VIEW_TINT_SUPPRESSED = 0x1000,
+    CHAR_VIEW_DEATH_PENDING = 0x10000,  // the death is played on the next update
     CHAR_VIEW_PARTY_SIDE = 0x20000,
     CHAR_VIEW_CAMERA = 0x400000,
 };
@@ -38,6 +41,33 @@ enum : uint32_t {
 };
 // Map flag of team games: names and rings take the team colour.
 constexpr uint32_t AV_MAP_FLAG_TEAMS = 0x40000;
+
+// Trigger of the character views: the alert stance ends.
+constexpr int32_t CHAR_TRIGGER_ALERT_END = 1;
+// Seconds the alert stance lasts after the last alerting event.
+constexpr float CHAR_ALERT_SECONDS = 4.0f;
+
+// Filter bits Matches reads besides the kind and allegiance bits.
+enum : uint32_t {
+    AV_FILTER_ALLY_ITEM_HOLDER = 0x4,     // with an NPC item attached, any allegiance
+    AV_FILTER_COMPANIONS = 0x20,         // companion classes, any allegiance
+    AV_FILTER_PLAYERS = 0x100,           // players, any allegiance
+    AV_FILTER_DEAD_NOT_FIRST = 0x800,    // << (allegiance - 1): not the dead of that allegiance
+    AV_FILTER_NOT_STATUS_4_DEAD = 0x20000,
+    AV_FILTER_LIVING_NOT_FIRST = 0x40000,  // << (allegiance - 1): not the living of that allegiance
+    AV_FILTER_NOT_CAMERA = 0x2000000,
+    AV_FILTER_PREFER_DEAD = 0x4000000,
+    AV_FILTER_PREFER_ALLEGIANCE_6 = 0x8000000,
+};
+
+// The bar over a character's head: its fill and mode as last built. Its geometry and models
+// come with the character's model collection.
+struct CharStatusBar {
+    float fill = 1;
+    bool highlighted = false;
+    uint32_t colour = 0;
+    uint32_t builds = 0;  // rebuilds since the view was made
+};
 
 // The name colour record AvCharQuery fills: the ring's, the plate's and the bar's colours.
 struct AvCharNameColour {
@@ -56,6 +86,8 @@ public:
     bool CollectModels(bool culled, float dt, TArray<HGrModel>* models) override;
     // The body's cylinder: the middle of the height while standing, the lowest fifth when dead.
     bool IntersectRay(const Vec3& origin, const Vec3& direction, float* distance) override;
+    uint32_t Matches(uint32_t filter, float* priority) override;
+    void OnTrigger(IAgentView::CTrigger* trigger) override;
 
     // The colour of the character's name: plate true for the plate's shade of a team colour.
     uint32_t NameColour(bool plate) const;
@@ -65,6 +97,7 @@ public:
 
     TList<IAgentView::ActionChar> m_actionQueue{&IAgentView::ActionChar::queueLink};
     TList<IAgentView::EffectChar> m_effectQueue{&IAgentView::EffectChar::queueLink};
+    TList<IAgentView::CTrigger> m_triggerList{&IAgentView::CTrigger::ownerLink};
     uint32_t m_classId;
     uint32_t m_classOverride = 0;
     uint32_t m_playerId;
@@ -76,6 +109,10 @@ public:
     uint8_t m_allegiance;
     bool m_isCamera = false;
     uint8_t m_comboState = 0;
+    float m_opacity = 1;
+    float m_opacityRate = 0;
+    float m_opacityTarget = 1;
+    CharStatusBar m_statusBar;
     // The agent's record (the server's latest word) and the state as shown. The null view has
     // no record.
     IAgentView::CCharData* m_charData;
@@ -98,6 +135,22 @@ void CharViewSetCameraAgent(CCharView* view, bool on);
 void CharViewRefreshPartySide(CCharView* view);
 // The scripted animation ends and the held items come back.
 void CharViewEndScripted(CCharView* view);
+
+// The character attacks, is hit or uses a skill: it takes (or keeps) the alert stance for
+// CHAR_ALERT_SECONDS more.
+void CharViewEnterAlert(CCharView* view);
+// The alert stance ends now, its pending end dropped.
+void CharViewLeaveAlert(CCharView* view);
+// The death pending is played: the stance ends, the view lies dead and its queued actions
+// are shown; filters, plate and selection see it dead.
+void CharViewPlayDeath(CCharView* view);
+// Opacity 0 to 1 over ms (0: at once); the update moves it on.
+void CharViewFadeTo(CCharView* view, float opacity, uint32_t ms);
+// Triggers of the view's own list, made for its agent.
+IAgentView::CTrigger* CharViewAddTrigger(CCharView* view, int32_t type, float delay, uintptr_t param1 = 0,
+                                         uintptr_t param2 = 0);
+// Cancels the view's pending triggers of the type.
+void CharViewCancelTriggers(CCharView* view, int32_t type);
 
 // Queued as effects: the combo state reaches the interface, the allegiance the selection
 // module, when shown. A combo state of 0 is shown at once and drops a queued one.

@@ -3,6 +3,7 @@
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvTestWorld.h"
 #include "Client/AgentView/avmap.h"
+#include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/CharCliMarker.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
 #include "Client/Mission/Cli/MsCliApi.h"
@@ -256,10 +257,76 @@ TEST_F(AvCharDataTest, ComboStateAndAllegianceNeedAView) {
     std::vector<Sent> sent = Take(UI_MSG_AGENT_COMBO_STATE);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].param, 3u);
-    AvCharSetAllegiance(3, 1);
-    EXPECT_EQ(AvCharGetAllegiance(3), AV_ALLEGIANCE_UNKNOWN);
+    // The view starts with the character client's allegiance; a new one waits for the update.
+    const uint8_t first = AvCharGetAllegiance(3);
+    EXPECT_EQ(first, CharCliAgentGetAllegiance(3));
+    const uint8_t next = first == 3 ? 1 : 3;
+    AvCharSetAllegiance(3, next);
+    EXPECT_EQ(AvCharGetAllegiance(3), first);
     AvTick(0.1f);
-    EXPECT_EQ(AvCharGetAllegiance(3), 1);
+    EXPECT_EQ(AvCharGetAllegiance(3), next);
+}
+
+// Each setter changes the record at once; the view shows the change at once or when its effect
+// is shown, as each setter does; broadcasts go out with or without a view.
+TEST_F(AvCharDataTest, EverySetterReachesTheRecordAndTheViewInItsTurn) {
+    typedef void (*Set)(uint32_t agent);
+    typedef float (*Read)(const IAgentView::CCharData& data);
+    const struct {
+        const char* name;
+        Set set;
+        Read read;
+        float expected;
+        bool shownAtOnce;  // the view's copy without waiting for the update
+        uint32_t broadcast;  // sent with and without a view (0: none)
+        bool broadcastWaits;  // with a view, only once the effect is shown
+    } cases[] = {
+        {"level", [](uint32_t a) { AvCharSetLevel(a, 12); }, [](const IAgentView::CCharData& d) -> float { return d.level; },
+         12, true, UI_MSG_AGENT_LEVEL, false},
+        {"level up", [](uint32_t a) { AvCharLevelUp(a, 13); },
+         [](const IAgentView::CCharData& d) -> float { return d.level; }, 13, false, UI_MSG_AGENT_LEVEL, true},
+        {"guild", [](uint32_t a) { AvCharSetGuild(a, 300); },
+         [](const IAgentView::CCharData& d) -> float { return d.guild; }, 300, true, 0, false},
+        {"special idle", [](uint32_t a) { AvCharSetSpecialIdle(a, 4); },
+         [](const IAgentView::CCharData& d) -> float { return d.specialIdle; }, 4, true, 0, false},
+        {"stat base", [](uint32_t a) { AvCharSetStatBase(a, AV_CHAR_STAT_HEALTH, 0.6f, 0); },
+         [](const IAgentView::CCharData& d) { return d.stats[AV_CHAR_STAT_HEALTH].base; }, 0.6f, false, 0, false},
+        {"stat rate", [](uint32_t a) { AvCharSetStatRate(a, AV_CHAR_STAT_ENERGY, -0.25f); },
+         [](const IAgentView::CCharData& d) { return d.stats[AV_CHAR_STAT_ENERGY].valueRate; }, -0.25f, false, 0,
+         false},
+        {"stat value", [](uint32_t a) { AvCharSetStatValue(a, AV_CHAR_STAT_ENERGY, 0.4f); },
+         [](const IAgentView::CCharData& d) { return d.stats[AV_CHAR_STAT_ENERGY].value; }, 0.4f, true, 0, false},
+        {"energy", [](uint32_t a) { AvCharChangeEnergy(a, AV_CHAR_STAT_ENERGY, -0.3f); },
+         [](const IAgentView::CCharData& d) { return d.stats[AV_CHAR_STAT_ENERGY].value; }, 0.7f, false, 0, false},
+        {"status", [](uint32_t a) { AvCharUpdateStatus(a, 0x2); },
+         [](const IAgentView::CCharData& d) -> float { return (float)d.status; }, 2, false, UI_MSG_AGENT_STATE_CHANGED,
+         true},
+    };
+    uint32_t agent = 20;
+    for (const auto& c : cases) {
+        for (bool withView : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (withView ? " with a view" : " without a view"));
+            ++agent;
+            CCharView* view = withView ? Char(agent) : nullptr;
+            if (withView)
+                ASSERT_TRUE(view);
+            Take(c.broadcast);
+            c.set(agent);
+            ASSERT_TRUE(CharDataFind(agent));
+            EXPECT_FLOAT_EQ(c.read(*CharDataFind(agent)), c.expected);
+            size_t sentAtOnce = c.broadcast ? Take(c.broadcast).size() : 0;
+            if (!withView) {
+                EXPECT_EQ(sentAtOnce, c.broadcast ? 1u : 0u);
+                continue;
+            }
+            EXPECT_EQ(c.read(view->m_dataVisible) == c.expected, c.shownAtOnce);
+            EXPECT_EQ(sentAtOnce, c.broadcast && !c.broadcastWaits ? 1u : 0u);
+            AvTick(0.001f);
+            EXPECT_NEAR(c.read(view->m_dataVisible), c.expected, 0.001f);
+            if (c.broadcast)
+                EXPECT_EQ(Take(c.broadcast).size(), c.broadcastWaits ? 1u : 0u);
+        }
+    }
 }
 
 // Server messages with an agent id of 0, a stat past the record or an id past the table are

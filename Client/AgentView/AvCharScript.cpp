@@ -1,6 +1,7 @@
 #include "Client/AgentView/AvCharScript.h"
 
 #include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/ChCliContext.h"
@@ -40,12 +41,13 @@ void AvCharEndScripted(uint32_t agent) {
         state->animation = 0;
 }
 
-void AvCharFadeTo(uint32_t agent, float alpha, uint32_t) {
+void AvCharFadeTo(uint32_t agent, float alpha, uint32_t ms) {
     AvCharScriptState* state = Find(agent);
     if (!state)
         return;
     state->alpha = alpha < 0 ? 0 : alpha > 1 ? 1 : alpha;
-    AvSetMaxAlpha(agent, (uint8_t)lrintf(state->alpha * 255.0f));
+    // The view moves its opacity on each update.
+    CharViewFadeTo(static_cast<CCharView*>(ManagerFindChar(agent)), state->alpha, ms);
 }
 
 void AvCharRestoreEquipment(uint32_t agent, bool hide) {

@@ -8,6 +8,9 @@
 static uint32_t s_mapKind = AV_MAP_NONE;
 static const ConstMissionClientData* s_clientData;
 static uint32_t s_groundQueries;
+// Flags a test gives the map in place of its client data's; cleared with the map.
+static bool s_flagsOverridden;
+static uint32_t s_flagsOverride;
 
 void AvMapInit() {
     s_mapKind = MissionCliGetMap();
@@ -16,6 +19,7 @@ void AvMapInit() {
 }
 
 void AvMapShutdown() {
+    s_flagsOverridden = false;
     s_mapKind = AV_MAP_NONE;
     s_clientData = nullptr;
 }
@@ -29,6 +33,8 @@ uint32_t AvMapGetType() {
 }
 
 uint32_t AvMapGetFlags() {
+    if (s_flagsOverridden)
+        return s_flagsOverride;
     return s_clientData ? s_clientData->flags : 0;
 }
 
@@ -56,4 +62,9 @@ Vec3 AvMapGroundPoint(const Vec2& point, uint32_t plane) {
 
 uint32_t IAvMapGetGroundQueries() {
     return s_groundQueries;
+}
+
+void IAvMapSetFlags(uint32_t flags) {
+    s_flagsOverridden = true;
+    s_flagsOverride = flags;
 }

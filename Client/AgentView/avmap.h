@@ -26,3 +26,6 @@ bool AvMapQueryAltitude(const PathPosition& position, float radius, float* altit
 Vec3 AvMapGroundPoint(const Vec2& point, uint32_t plane);
 // Ground queries asked since start-up, for the tests of the views' query caching.
 uint32_t IAvMapGetGroundQueries();
+// For the tests: the current map's flags word, until the map's end (the game data of team
+// maps is not in the test archive).
+void IAvMapSetFlags(uint32_t flags);

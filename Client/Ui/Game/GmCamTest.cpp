@@ -1,5 +1,6 @@
 #include "Client/Ui/Game/GmCam.h"
 
+#include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvTestWorld.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
 #include "Client/Cinematic/Cli/CiCliScript.h"
@@ -728,8 +729,11 @@ TEST_F(GmCamTest, WithoutAPartnerThePartnerCameraFollowsAtTension6) {
     Vec3 p = Position(5);
     EXPECT_FLOAT_EQ(s->target.current.x, p.x);
     EXPECT_FLOAT_EQ(s->target.current.z, fminf(p.z - 0.92f * AvGetHeight(5), -20));
-    // Another character becomes the partner: both framed from 600 to 800 units.
+    // Another character becomes the partner: both framed from 600 to 800 units. Without a
+    // non-combatant the partner is a foe (allegiance 3); the character client makes agents of
+    // the own team allies.
     Char(6, 300, 100);
+    static_cast<CCharView*>(AvGetCharView(6))->m_allegiance = 3;
     Update(1);
     EXPECT_EQ(s->minDist, 600);
     EXPECT_EQ(s->maxDist, 800);
