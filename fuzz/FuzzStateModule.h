@@ -16,13 +16,17 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
 
-static void FuzzModuleCheck(bool condition) {
-    if (!condition)
+// A broken invariant names its line: the checks are inlined, so the stack alone does not.
+static void FuzzModuleCheck(bool condition, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    if (!condition) {
+        fprintf(stderr, "Invariant broken at %s:%d\n", file, line);
         abort();
+    }
 }
 
 static const uint8_t FUZZ_MODULE_KEY[MSGCONN_KEY_BYTES] = {0x53, 0x74, 0x61, 0x74, 0x65, 0x20, 0x6d, 0x6f, 0x64, 0x75,

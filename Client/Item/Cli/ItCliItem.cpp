@@ -184,6 +184,13 @@ CItem* IItemCliSetGeneral(ItemCliContext* context, const ItemCliGeneral& g, bool
         item->formulaVariant = (uint8_t)g.formulaVariant;
     }
     if (!item->IsInInventory()) {
+        // A bag outside every inventory still holds its items: it lets this one go.
+        if (CBag* bag = item->containingBag) {
+            if (item->slot < bag->slots.size() && bag->slots[item->slot] == item) {
+                bag->slots[item->slot] = nullptr;
+                --bag->itemCount;
+            }
+        }
         item->containingBag = nullptr;
         item->slot = 0;
         item->equipSetMask = 0;

@@ -12,6 +12,7 @@
 #include "Client/AgentView/AvGadget.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/Item/Cli/ItCliAssign.h"
+#include "Client/Item/Cli/ItCliBag.h"
 #include "Client/Item/Cli/ItCliContext.h"
 #include "Client/Item/Cli/ItCliInv.h"
 #include "Client/Item/Cli/ItCliItem.h"
@@ -153,6 +154,24 @@ TEST_F(ItemStateTest, SparseIdsAndRemoval) {
     EXPECT_EQ(Ctx()->itemTable.Count(), 6u);
     for (uint32_t id : ids)
         EXPECT_EQ(ItemCliValidate(id), id != 64) << id;
+}
+
+// A bag taken off its inventory keeps its items; new general data for one of them puts it
+// nowhere, and the bag must let its slot go with it (else the bag names an item placed nowhere,
+// and a later move could put it in two bags).
+TEST_F(ItemStateTest, GeneralDataForAnItemInADetachedBagEmptiesItsSlot) {
+    ItemClient::CInventory* inventory = IItemCliInvCreate(Ctx(), 1, false);
+    ItemClient::CBag* bag = IItemCliBagCreate(Ctx(), 1, 0, 10, 4, 0);
+    ASSERT_TRUE(IItemCliInvAttachBag(inventory, bag));
+    IItemCliBagAdd(bag, General(5), 2);
+    IItemCliInvDetachBag(inventory, bag);
+    ItemClient::CItem* item = General(5);
+    EXPECT_EQ(item->containingBag, nullptr);
+    EXPECT_EQ(bag->slots[2], nullptr);
+    EXPECT_EQ(bag->itemCount, 0u);
+    // The slot is free again for the server to fill.
+    IItemCliBagAdd(bag, General(6), 2);
+    EXPECT_EQ(bag->slots[2]->itemId, 6u);
 }
 
 TEST_F(ItemStateTest, TypeTable) {
