@@ -11,6 +11,7 @@
 #include "Client/Friend/FriendApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliGame.h"
+#include "Client/Mission/Cli/MsCliGameReconnect.h"
 #include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Pref/PrConst.h"
@@ -23,7 +24,10 @@
 #include "Client/Ui/Loading/LdFrame.h"
 #include "Client/Ui/UiError.h"
 #include "Client/Ui/UiMsg.h"
+#include "Client/Ui/UiReconnect.h"
+#include "Client/Ui/UiRoot.h"
 #include "Client/Ui/UiServices.h"
+#include "Base/Os/Linux/Exe/ErrDump/ErrReport.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
@@ -37,6 +41,10 @@
 #include "Engine/Sound/SndMain.h"
 #include "Engine/Text/Text.h"
 #include "Net/Cli/GcApi.h"
+#include "Net/Cli/GcAuthCmd.h"
+#include "Net/Cli/GcCharList.h"
+
+#include <string.h>
 
 static unsigned s_instance;
 static uint32_t s_flags;
@@ -80,6 +88,21 @@ constexpr uint32_t TEXT_JOIN_ACCOUNT = 1260;
 constexpr uint32_t TEXT_MISSION_INFO_OK = 23;
 constexpr uint32_t TEXT_PARTY_STATUS_BTN6 = 25;
 constexpr uint32_t TEXT_PARTY_STATUS_BTN4 = 26;
+// The reconnect dialog's questions: after a lost link, after a join refused for a game still
+// running, after a log-in; and the error text of a reconnect that found nothing to resume.
+constexpr uint32_t TEXT_RECONNECT_LOST = 47342;
+constexpr uint32_t TEXT_RECONNECT_JOIN = 47343;
+constexpr uint32_t TEXT_RECONNECT_LOGIN = 47344;
+constexpr uint32_t TEXT_RECONNECT_FAILED = 47358;
+constexpr uint32_t RECONNECT_STYLE = 32;
+constexpr uint32_t RECONNECT_NOTIFY_YES = 7;
+constexpr uint32_t RECONNECT_NOTIFY_NO = 8;
+constexpr uint32_t DISCONNECT_REASON_LOST = 7;
+constexpr uint32_t JOIN_RESULT_GAME_RUNNING_A = 5;
+constexpr uint32_t JOIN_RESULT_GAME_RUNNING_B = 187;
+// The pregame's notification of a log-in, with the log-in record, and the record it is given.
+constexpr uint32_t PREGAME_NOTIFY_LOGGED_IN = 12;
+constexpr uint32_t UI_PREGAME_MSG_LOGGED_IN = 95;
 constexpr uint32_t MISSION_INFO_STYLE = DLG_MSG_STYLE_ICON0 | DLG_MSG_STYLE_BTN5;
 constexpr uint32_t PARTY_STATUS_STYLE = DLG_MSG_STYLE_ICON0 | DLG_MSG_STYLE_BTN4 | DLG_MSG_STYLE_BTN6;
 
@@ -285,14 +308,37 @@ static void ReturnToPregame(uint32_t frameId) {
     ShowPregame(frameId);
 }
 
-// The game link ended with the reason: the world goes; an ordinary end (0 or 1) returns
-// quietly, any other reason explains itself in an error box.
+// Whether the stored reconnect record is the current character's game.
+static bool ReconnectRecordIsCurrent() {
+    return MissionCliIsCurrentGameKey(MissionCliGetGameKey());
+}
+
+static void ShowReconnect(uint32_t frameId, uint32_t code, bool countdown, uint32_t text) {
+    DestroyChild(frameId, code);
+    UiReconnectParam param = {countdown ? 1u : 0u, TextBuildCoded(text)};
+    UiReconnectCreate(frameId, RECONNECT_STYLE, code, param);
+}
+
+static void ShowReconnectFailed(uint32_t frameId) {
+    UiErrorShow(frameId, CONTROL_ERROR_DISCONNECT, TextBuildCoded(TEXT_RECONNECT_FAILED), 0);
+}
+
+// The game link ended with the reason: the world goes; a lost link of a game that can be
+// joined again asks whether to; an ordinary end (0 or 1) returns quietly, any other reason
+// explains itself in an error box.
 static void OnDisconnect(uint32_t frameId, const uint32_t* payload) {
     uint32_t reason = payload ? payload[0] : 0;
     DestroyChild(frameId, CONTROL_GAME_VIEW);
     GmApiIconCacheTrim();
     UiDistrictCountsExpire();
     LeaveWorld();
+    // The old link of a server switch ends while the new one is being made.
+    if (MissionCliIsConnecting())
+        return;
+    if (reason == DISCONNECT_REASON_LOST && ReconnectRecordIsCurrent()) {
+        ShowReconnect(frameId, CONTROL_NOTICE, false, TEXT_RECONNECT_LOST);
+        return;
+    }
     if (s_flags & (UI_GAME_FLAG_CREATE_CONNECT | UI_GAME_FLAG_LOG_OUT))
         ReturnToPregame(frameId);
     else
@@ -308,6 +354,13 @@ static void OnJoinResult(uint32_t frameId, const MissionUiJoinInfo* info) {
     if (!info || info->result == JOIN_RESULT_OK)
         return;
     DestroyChild(frameId, CONTROL_MISSION_CONNECT);
+    // The game the record names is still running: the player may join it again.
+    if ((info->result == JOIN_RESULT_GAME_RUNNING_A || info->result == JOIN_RESULT_GAME_RUNNING_B) &&
+        ReconnectRecordIsCurrent()) {
+        ShowReconnect(frameId, CONTROL_NOTICE, true, TEXT_RECONNECT_JOIN);
+        return;
+    }
+    MissionCliForgetReconnect();
     switch (info->result) {
     case JOIN_RESULT_LOGGED_OUT:
         if (!(s_flags & UI_GAME_FLAG_CREATE_CONNECT))
@@ -429,8 +482,77 @@ static void OnTravelRequest(uint32_t frameId, const UiDistrict* district) {
                                                     (uint32_t)district->instance, district->language));
 }
 
+// The reconnect question after a lost link or a refused join.
+static void OnReconnectAnswer(uint32_t frameId, uint32_t code) {
+    if (code == RECONNECT_NOTIFY_NO) {
+        MissionCliForgetReconnect();
+        ReturnToPregame(frameId);
+    } else if (code == RECONNECT_NOTIFY_YES) {
+        DestroyChild(frameId, CONTROL_NOTICE);
+        if (MissionCliReconnect())
+            return;
+        // The record went stale meanwhile: the session ends as a return to the pregame does.
+        ReturnToPregame(frameId);
+        ShowReconnectFailed(frameId);
+    }
+}
+
+// The reconnect question after a log-in: the game belongs to the account's current
+// character, which becomes the mission client's.
+static void OnLoginReconnectAnswer(uint32_t frameId, uint32_t code) {
+    if (code != RECONNECT_NOTIFY_NO && code != RECONNECT_NOTIFY_YES)
+        return;
+    DestroyChild(frameId, CONTROL_NOTICE_2);
+    if (code == RECONNECT_NOTIFY_NO) {
+        MissionCliForgetReconnect();
+        return;
+    }
+    uint8_t summary[GC_CHARACTER_SUMMARY_BYTES];
+    NetGameClientFindCharacter(nullptr, summary);
+    MissionCliSetGameKey(summary + GC_CHAR_OFFSET_ID);
+    char16_t name[GC_CHAR_NAME_CHARS + 1] = {};
+    memcpy(name, summary + GC_CHAR_OFFSET_NAME, GC_CHAR_NAME_CHARS * sizeof(char16_t));
+    MissionCliSetCharacterName(name);
+    const uint32_t change[2] = {1, 0};
+    FrameBroadcastMessage(UI_MSG_SCREEN_CHANGE, (uintptr_t)change, 0);
+    FriendSetPlayerStatus(1);
+    if (!MissionCliReconnect())
+        ShowReconnectFailed(frameId);
+}
+
+void UiGameOfferReconnect(uint32_t frameId, const uint8_t gameKey[16]) {
+    if (MissionCliIsCurrentGameKey(gameKey))
+        ShowReconnect(frameId, CONTROL_NOTICE_2, false, TEXT_RECONNECT_LOGIN);
+}
+
+// The log-in record (the network client's, GC_LOGIN_RECORD_BYTES) from the pregame.
+static void OnLoggedIn(uint32_t frameId, const uint8_t* record) {
+    if (!record)
+        return;
+    uint32_t session[4];
+    memcpy(session, record + GC_LOGIN_OFFSET_SESSION_KEY, sizeof(session));
+    UiContextSetSession(session);
+    char16_t account[GC_ACCOUNT_CHARS + 1] = {};
+    memcpy(account, record + GC_LOGIN_OFFSET_ACCOUNT, GC_ACCOUNT_CHARS * sizeof(char16_t));
+    MissionCliSetText(account);
+    EdErrorSetFromAddress(account);
+    if (uint32_t pregame = FrameGetChild(frameId, CONTROL_PREGAME))
+        FrameSendMessage(pregame, UI_PREGAME_MSG_LOGGED_IN, (uintptr_t)record, 0);
+    UiGameOfferReconnect(frameId, record + GC_LOGIN_OFFSET_CHARACTER_ID);
+}
+
 static void OnChildNotify(uint32_t frameId, const FrameNotification& n) {
     switch (n.childCode) {
+    case CONTROL_PREGAME:
+        if (n.code == PREGAME_NOTIFY_LOGGED_IN)
+            OnLoggedIn(frameId, (const uint8_t*)n.data);
+        break;
+    case CONTROL_NOTICE:
+        OnReconnectAnswer(frameId, n.code);
+        break;
+    case CONTROL_NOTICE_2:
+        OnLoginReconnectAnswer(frameId, n.code);
+        break;
     case CONTROL_TRAVEL:
         if (n.code == DLG_NET_CANCEL_NOTIFY_CANCEL) {
             MissionCliCancelTravel();

@@ -85,6 +85,10 @@ UiTravelRecord UiTravelRecordNone();
 void UiGameTravel(uint32_t frameId, const UiTravelRecord& record);
 const UiTravelRecord& UiGameGetLastTravel();
 
+// After a log-in: when the stored reconnect record is the game of the character whose game
+// key is given, the reconnect question (child 10) asks whether to join it again.
+void UiGameOfferReconnect(uint32_t frameId, const uint8_t gameKey[16]);
+
 uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // UI_STATE_NONE also when no "Game" frame exists.
 uint32_t UiGetState();
