@@ -20,6 +20,7 @@
 #include "Client/Ui/Game/GmApi.h"
 #include "Client/Ui/Game/GmView.h"
 #include "Client/Ui/Game/Hud/DnStat.h"
+#include "Client/Ui/Game/Skill/SkillIconCache.h"
 #include "Client/Ui/Game/UiDlgMsg.h"
 #include "Client/Ui/Loading/LdFrame.h"
 #include "Client/Ui/UiError.h"
@@ -604,7 +605,8 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
                              (uint32_t)UI_MSG_CINEMATIC_RUNNING, (uint32_t)UI_MSG_MISSION_MAP_FILE,
                              (uint32_t)UI_MSG_MISSION_UNLOAD, (uint32_t)UI_MSG_GAME_DISCONNECTED,
                              (uint32_t)UI_MSG_GAME_JOIN_INFO, (uint32_t)UI_MSG_MISSION_INFO,
-                             (uint32_t)UI_MSG_PARTY_STATUS_TEXT, (uint32_t)UI_MSG_TRAVEL_REQUEST})
+                             (uint32_t)UI_MSG_PARTY_STATUS_TEXT, (uint32_t)UI_MSG_TRAVEL_REQUEST,
+                             (uint32_t)UI_MSG_GAME_MAP_LIST})
             FrameRegisterMessage(hdr.frameId, msg);
         break;
     case FRAME_MSG_DESTROY:
@@ -658,6 +660,15 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         return 0;
     case UI_MSG_GAME_JOIN_INFO:
         OnJoinResult(hdr.frameId, (const MissionUiJoinInfo*)wparam);
+        return 0;
+    case UI_MSG_GAME_MAP_LIST:
+        // {count, file ids}: the skill icons the map's manifest brought, loaded before the
+        // skill bars ask for them.
+        if (wparam) {
+            const uintptr_t* list = (const uintptr_t*)wparam;
+            if (list[0] && list[1])
+                SkillIconCachePreload((unsigned)list[0], (const uint32_t*)list[1]);
+        }
         return 0;
     case UI_MSG_MISSION_INFO:
         if (wparam)

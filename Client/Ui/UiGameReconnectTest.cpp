@@ -1,7 +1,8 @@
 // The "Game" frame's reconnect question: asked after a lost link or a refused join only when
 // the stored reconnect record is the current game, and after a log-in when it is the account
 // character's; its answers keep or drop the record, and a record gone stale meanwhile ends in
-// the failed reconnect's error box.
+// the failed reconnect's error box. Also the map's skill icons loaded ahead, which needs the
+// same interactive context.
 
 #include "Base/Os/Linux/Exe/ExeTime.h"
 #include "Base/Rtl/Product.h"
@@ -10,6 +11,7 @@
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliGame.h"
 #include "Client/Mission/Cli/MsCliGameReconnect.h"
+#include "Client/Ui/Game/Skill/SkillIconCache.h"
 #include "Client/Ui/UiDialogTestFixture.h"
 #include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiMsg.h"
@@ -217,6 +219,18 @@ TEST_F(UiGameReconnectTest, ALogInOffersTheCharactersGame) {
     Answer(CONTROL_NOTICE_2, 7);
     EXPECT_EQ(Children(), std::vector<uint32_t>{});
     EXPECT_TRUE(Stored());
+}
+
+// The skill icons a game map's manifest names are in the cache before any bar asks.
+TEST_F(UiGameReconnectTest, TheMapsSkillIconsArePreloaded) {
+    unsigned before = SkillIconCacheCount();
+    const uint32_t files[] = {0x5001, 0x5002, 0x5001};
+    const uintptr_t list[2] = {3, (uintptr_t)files};
+    FrameBroadcastMessage(UI_MSG_GAME_MAP_LIST, (uintptr_t)list, 0);
+    EXPECT_EQ(SkillIconCacheCount(), before + 2);
+    const uintptr_t empty[2] = {0, 0};
+    FrameBroadcastMessage(UI_MSG_GAME_MAP_LIST, (uintptr_t)empty, 0);
+    EXPECT_EQ(SkillIconCacheCount(), before + 2);
 }
 
 }  // namespace
