@@ -15,6 +15,8 @@
 #include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Pref/PrConst.h"
+#include "Client/Param/Param.h"
+#include "Client/Ui/Char/UiChSummary.h"
 #include "Client/Ui/Controls/UiCtlDistrict.h"
 #include "Client/Ui/Dialog/DlgNetCancel.h"
 #include "Client/Ui/Game/GmApi.h"
@@ -44,6 +46,7 @@
 #include "Net/Cli/GcApi.h"
 #include "Net/Cli/GcAuthCmd.h"
 #include "Net/Cli/GcCharList.h"
+#include "Net/GameLib/GmDistrict.h"
 
 #include <string.h>
 
@@ -427,6 +430,13 @@ UiTravelRecord UiTravelRecordForMap(uint32_t mapId) {
     return UiTravelRecordForDistrict(mapId, UI_TRAVEL_CURRENT_REGION, 0, -1);
 }
 
+UiTravelRecord UiTravelRecordForGuildHall(const uint8_t guildId[16]) {
+    UiTravelRecord record = UiTravelRecordForMap(UI_TRAVEL_NO_MAP);
+    memcpy(record.guildId, guildId, sizeof(record.guildId));
+    record.kind = UI_TRAVEL_GUILD_HALL;
+    return record;
+}
+
 UiTravelRecord UiTravelRecordNone() {
     UiTravelRecord record = UiTravelRecordForMap(UI_TRAVEL_NO_MAP);
     record.kind = UI_TRAVEL_NONE;
@@ -474,6 +484,48 @@ void UiGameTravel(uint32_t frameId, const UiTravelRecord& travel) {
         // the dialog.
         break;
     }
+}
+
+// Where a character without a map of its own goes: the guild hall or map of its summary, in
+// the preferred district when that district's territory is the account's.
+static UiTravelRecord SummaryTravel(const UiChSummary& summary) {
+    if (UiChSummaryHasLocationKey(summary)) {
+        uint8_t key[16];
+        memcpy(key, summary.locationKey, sizeof(key));
+        return UiTravelRecordForGuildHall(key);
+    }
+    // The map comes with the server's character list: a map the game has not goes to map 0.
+    if (summary.mapId >= MISSIONS)
+        return UiTravelRecordForMap(0);
+    int32_t territory = 0;
+    uint32_t language = 0;
+    UiGetPreferredDistrict(summary.mapId, &territory, &language);
+    if (GmDistrictRegionMatches((int)NetGameClientGetHomeRegion(), territory))
+        return UiTravelRecordForDistrict(summary.mapId, territory, 0, (int32_t)language);
+    return UiTravelRecordForMap(summary.mapId);
+}
+
+void UiGameEnterWorld(uint32_t frameId, uint32_t mapId, const uint8_t guildId[16], uint32_t status,
+                      unsigned summaryBytes, const void* summary) {
+    const uint32_t change[2] = {1, 0};
+    FrameBroadcastMessage(UI_MSG_SCREEN_CHANGE, (uintptr_t)change, 0);
+    FriendSetPlayerStatus(status == UI_ENTER_STATUS_PLAY ? 1 : status);
+    UiChSummary* shared = UiChSummaryGetShared();
+    bool stale = false;
+    bool known = UiChSummaryRead(shared, summaryBytes, summary, &stale) && !stale;
+    static const uint8_t s_noGuild[16] = {};
+    UiTravelRecord record;
+    if (mapId != UI_TRAVEL_NO_MAP)
+        record = UiTravelRecordForMap(mapId);
+    else if (guildId && memcmp(guildId, s_noGuild, sizeof(s_noGuild)))
+        record = UiTravelRecordForGuildHall(guildId);
+    else if (ParamGetFlag(PARAM_RESETMAP))
+        record = UiTravelRecordForMap(0);
+    else if (known)
+        record = SummaryTravel(*shared);
+    else
+        record = UiTravelRecordForMap(0);
+    UiGameTravel(frameId, record);
 }
 
 static void OnTravelRequest(uint32_t frameId, const UiDistrict* district) {
