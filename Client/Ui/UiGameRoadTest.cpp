@@ -1,7 +1,11 @@
 // The "Game" frame on the road between maps, end to end on loopback: the travel dialog over
 // a travel the authentication stand-in refuses, the failed join's error box, and its retry
-// asking the server again under a new travel dialog.
+// asking the server again under a new travel dialog; an accepted travel; a lost link asking
+// whether to join the same game again.
 
+#include "Base/Rtl/Product.h"
+#include "Base/Rtl/Time.h"
+#include "Client/Mission/Cli/MsCliGameReconnect.h"
 #include "Client/Mission/Cli/MsCliTestFixture.h"
 #include "Client/Ui/UiGame.h"
 #include "Engine/Frame/FrApi.h"
@@ -14,6 +18,7 @@
 #include "Tests/Support/TestDataArchive.h"
 
 #include <algorithm>
+#include <string.h>
 #include <vector>
 
 namespace {
@@ -128,6 +133,60 @@ TEST_F(UiGameRoadTest, AnAcceptedTravelEndsTheDialogUnderTheLoadingScreen) {
     uint32_t state = 0;
     Run([&] { state = UiGetState(); });
     EXPECT_EQ(state, (uint32_t)UI_STATE_LOADING);
+}
+
+// A lost link of a game that keeps its reconnect record asks; Yes joins the same game again.
+TEST_F(UiGameRoadTest, ALostLinkAsksAndYesJoinsTheGameAgain) {
+    // The game key is the session's character id, as the log-in sets it.
+    static const uint8_t s_character[16] = {0xc1, 0xc2, 0xc3, 0xc4, 0xc5, 0xc6, 0xc7, 0xc8,
+                                            0xc9, 0xca, 0xcb, 0xcc, 0xcd, 0xce, 0xcf, 0xc0};
+    MissionReconnectRecord left = {};
+    left.build = RtlGetBuildId();
+    left.gameType = 6;
+    left.mapId = MAP_ID;
+    left.regionFlag = 1;
+    left.address = m_script->Game().Address();
+    left.replyValue = 99;
+    memcpy(left.gameKey, s_character, 16);
+    bool reconnected = false;
+    Run([&] {
+        MissionCliSetGameKey(s_character);
+        left.minutes = TimeGetMinutes();
+        uint8_t bytes[MISSION_RECONNECT_BYTES];
+        MissionReconnectEncode(left, bytes);
+        HFile file = FileOpenId(MISSION_RECONNECT_FILE_ID, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(file);
+        ASSERT_TRUE(FileWrite(file, bytes, sizeof(bytes)));
+        HandleClose(file);
+        reconnected = MissionCliReconnect() != 0;
+    });
+    ASSERT_TRUE(reconnected);
+    uint32_t trans = m_script->LoginTrans() + 1;
+    ASSERT_TRUE(m_script->Game().WaitClient(0));
+    m_script->Game().SendFields(0, {GC_GAME_SC_LINK_RESULT, trans, 0});
+    m_script->Game().SendFields(0, {MISSION_SC_MAP_ENTRY, 77, MAP_ID, MISSION_MAP_OUTPOST, 2, 0, 0});
+    MsgStandInRecord record;
+    ASSERT_TRUE(m_script->Game().Expect(0, MISSION_CS_READY, &record));
+    // The map has loaded: the record is kept from now on.
+    m_script->Game().SendFields(0, {398});
+    ASSERT_TRUE(m_script->Game().Expect(0, MISSION_CS_MAP_MASK, &record));
+
+    m_script->Game().Server().Close(0);
+    // Over the loading screen that never ended: the question, and no error box.
+    ASSERT_TRUE(m_script->App().PumpUntil(
+        [&] { return Children() == std::vector<uint32_t>{CONTROL_LOADING, CONTROL_NOTICE}; }))
+        << ::testing::PrintToString(Children());
+
+    // Yes: the same game on a new link, under a new loading screen.
+    Run([this] { FrameNotify(FrameGetChild(m_game, CONTROL_NOTICE), 7, 0, 0); });
+    ASSERT_TRUE(m_script->Game().WaitClient(1));
+    std::vector<uint8_t> header = m_script->Game().Server().Header(1);
+    ASSERT_EQ(header.size(), GC_GAME_CONNECT_HEADER_BYTES);
+    uint32_t words[16];
+    memcpy(words, header.data(), sizeof(words));
+    EXPECT_EQ(words[3], 6u);
+    EXPECT_EQ(words[5], 99u);
+    EXPECT_EQ(Children(), std::vector<uint32_t>{CONTROL_LOADING});
 }
 
 }  // namespace
