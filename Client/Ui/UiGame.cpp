@@ -1,5 +1,6 @@
 #include "Client/Ui/UiGame.h"
 
+#include "Base/Os/Linux/Exe/ErrDump/ErrReport.h"
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
@@ -11,18 +12,24 @@
 #include "Client/Friend/FriendApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliGame.h"
+#include "Client/Mission/Cli/MsCliGameReconnect.h"
+#include "Client/Param/Param.h"
 #include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Pref/PrConst.h"
+#include "Client/Ui/Char/UiChSummary.h"
 #include "Client/Ui/Controls/UiCtlDistrict.h"
 #include "Client/Ui/Dialog/DlgNetCancel.h"
 #include "Client/Ui/Game/GmApi.h"
 #include "Client/Ui/Game/GmView.h"
 #include "Client/Ui/Game/Hud/DnStat.h"
+#include "Client/Ui/Game/Skill/SkillIconCache.h"
 #include "Client/Ui/Game/UiDlgMsg.h"
 #include "Client/Ui/Loading/LdFrame.h"
 #include "Client/Ui/UiError.h"
 #include "Client/Ui/UiMsg.h"
+#include "Client/Ui/UiReconnect.h"
+#include "Client/Ui/UiRoot.h"
 #include "Client/Ui/UiServices.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Dialog/DlgMsg.h"
@@ -37,6 +44,11 @@
 #include "Engine/Sound/SndMain.h"
 #include "Engine/Text/Text.h"
 #include "Net/Cli/GcApi.h"
+#include "Net/Cli/GcAuthCmd.h"
+#include "Net/Cli/GcCharList.h"
+#include "Net/GameLib/GmDistrict.h"
+
+#include <string.h>
 
 static unsigned s_instance;
 static uint32_t s_flags;
@@ -80,6 +92,21 @@ constexpr uint32_t TEXT_JOIN_ACCOUNT = 1260;
 constexpr uint32_t TEXT_MISSION_INFO_OK = 23;
 constexpr uint32_t TEXT_PARTY_STATUS_BTN6 = 25;
 constexpr uint32_t TEXT_PARTY_STATUS_BTN4 = 26;
+// The reconnect dialog's questions: after a lost link, after a join refused for a game still
+// running, after a log-in; and the error text of a reconnect that found nothing to resume.
+constexpr uint32_t TEXT_RECONNECT_LOST = 47342;
+constexpr uint32_t TEXT_RECONNECT_JOIN = 47343;
+constexpr uint32_t TEXT_RECONNECT_LOGIN = 47344;
+constexpr uint32_t TEXT_RECONNECT_FAILED = 47358;
+constexpr uint32_t RECONNECT_STYLE = 32;
+constexpr uint32_t RECONNECT_NOTIFY_YES = 7;
+constexpr uint32_t RECONNECT_NOTIFY_NO = 8;
+constexpr uint32_t DISCONNECT_REASON_LOST = 7;
+constexpr uint32_t JOIN_RESULT_GAME_RUNNING_A = 5;
+constexpr uint32_t JOIN_RESULT_GAME_RUNNING_B = 187;
+// The pregame's notification of a log-in, with the log-in record, and the record it is given.
+constexpr uint32_t PREGAME_NOTIFY_LOGGED_IN = 12;
+constexpr uint32_t UI_PREGAME_MSG_LOGGED_IN = 95;
 constexpr uint32_t MISSION_INFO_STYLE = DLG_MSG_STYLE_ICON0 | DLG_MSG_STYLE_BTN5;
 constexpr uint32_t PARTY_STATUS_STYLE = DLG_MSG_STYLE_ICON0 | DLG_MSG_STYLE_BTN4 | DLG_MSG_STYLE_BTN6;
 
@@ -285,14 +312,37 @@ static void ReturnToPregame(uint32_t frameId) {
     ShowPregame(frameId);
 }
 
-// The game link ended with the reason: the world goes; an ordinary end (0 or 1) returns
-// quietly, any other reason explains itself in an error box.
+// Whether the stored reconnect record is the current character's game.
+static bool ReconnectRecordIsCurrent() {
+    return MissionCliIsCurrentGameKey(MissionCliGetGameKey());
+}
+
+static void ShowReconnect(uint32_t frameId, uint32_t code, bool countdown, uint32_t text) {
+    DestroyChild(frameId, code);
+    UiReconnectParam param = {countdown ? 1u : 0u, TextBuildCoded(text)};
+    UiReconnectCreate(frameId, RECONNECT_STYLE, code, param);
+}
+
+static void ShowReconnectFailed(uint32_t frameId) {
+    UiErrorShow(frameId, CONTROL_ERROR_DISCONNECT, TextBuildCoded(TEXT_RECONNECT_FAILED), 0);
+}
+
+// The game link ended with the reason: the world goes; a lost link of a game that can be
+// joined again asks whether to; an ordinary end (0 or 1) returns quietly, any other reason
+// explains itself in an error box.
 static void OnDisconnect(uint32_t frameId, const uint32_t* payload) {
     uint32_t reason = payload ? payload[0] : 0;
     DestroyChild(frameId, CONTROL_GAME_VIEW);
     GmApiIconCacheTrim();
     UiDistrictCountsExpire();
     LeaveWorld();
+    // The old link of a server switch ends while the new one is being made.
+    if (MissionCliIsConnecting())
+        return;
+    if (reason == DISCONNECT_REASON_LOST && ReconnectRecordIsCurrent()) {
+        ShowReconnect(frameId, CONTROL_NOTICE, false, TEXT_RECONNECT_LOST);
+        return;
+    }
     if (s_flags & (UI_GAME_FLAG_CREATE_CONNECT | UI_GAME_FLAG_LOG_OUT))
         ReturnToPregame(frameId);
     else
@@ -308,6 +358,13 @@ static void OnJoinResult(uint32_t frameId, const MissionUiJoinInfo* info) {
     if (!info || info->result == JOIN_RESULT_OK)
         return;
     DestroyChild(frameId, CONTROL_MISSION_CONNECT);
+    // The game the record names is still running: the player may join it again.
+    if ((info->result == JOIN_RESULT_GAME_RUNNING_A || info->result == JOIN_RESULT_GAME_RUNNING_B) &&
+        ReconnectRecordIsCurrent()) {
+        ShowReconnect(frameId, CONTROL_NOTICE, true, TEXT_RECONNECT_JOIN);
+        return;
+    }
+    MissionCliForgetReconnect();
     switch (info->result) {
     case JOIN_RESULT_LOGGED_OUT:
         if (!(s_flags & UI_GAME_FLAG_CREATE_CONNECT))
@@ -373,6 +430,13 @@ UiTravelRecord UiTravelRecordForMap(uint32_t mapId) {
     return UiTravelRecordForDistrict(mapId, UI_TRAVEL_CURRENT_REGION, 0, -1);
 }
 
+UiTravelRecord UiTravelRecordForGuildHall(const uint8_t guildId[16]) {
+    UiTravelRecord record = UiTravelRecordForMap(UI_TRAVEL_NO_MAP);
+    memcpy(record.guildId, guildId, sizeof(record.guildId));
+    record.kind = UI_TRAVEL_GUILD_HALL;
+    return record;
+}
+
 UiTravelRecord UiTravelRecordNone() {
     UiTravelRecord record = UiTravelRecordForMap(UI_TRAVEL_NO_MAP);
     record.kind = UI_TRAVEL_NONE;
@@ -422,6 +486,48 @@ void UiGameTravel(uint32_t frameId, const UiTravelRecord& travel) {
     }
 }
 
+// Where a character without a map of its own goes: the guild hall or map of its summary, in
+// the preferred district when that district's territory is the account's.
+static UiTravelRecord SummaryTravel(const UiChSummary& summary) {
+    if (UiChSummaryHasLocationKey(summary)) {
+        uint8_t key[16];
+        memcpy(key, summary.locationKey, sizeof(key));
+        return UiTravelRecordForGuildHall(key);
+    }
+    // The map comes with the server's character list: a map the game has not goes to map 0.
+    if (summary.mapId >= MISSIONS)
+        return UiTravelRecordForMap(0);
+    int32_t territory = 0;
+    uint32_t language = 0;
+    UiGetPreferredDistrict(summary.mapId, &territory, &language);
+    if (GmDistrictRegionMatches((int)NetGameClientGetHomeRegion(), territory))
+        return UiTravelRecordForDistrict(summary.mapId, territory, 0, (int32_t)language);
+    return UiTravelRecordForMap(summary.mapId);
+}
+
+void UiGameEnterWorld(uint32_t frameId, uint32_t mapId, const uint8_t guildId[16], uint32_t status,
+                      unsigned summaryBytes, const void* summary) {
+    const uint32_t change[2] = {1, 0};
+    FrameBroadcastMessage(UI_MSG_SCREEN_CHANGE, (uintptr_t)change, 0);
+    FriendSetPlayerStatus(status == UI_ENTER_STATUS_PLAY ? 1 : status);
+    UiChSummary* shared = UiChSummaryGetShared();
+    bool stale = false;
+    bool known = UiChSummaryRead(shared, summaryBytes, summary, &stale) && !stale;
+    static const uint8_t s_noGuild[16] = {};
+    UiTravelRecord record;
+    if (mapId != UI_TRAVEL_NO_MAP)
+        record = UiTravelRecordForMap(mapId);
+    else if (guildId && memcmp(guildId, s_noGuild, sizeof(s_noGuild)))
+        record = UiTravelRecordForGuildHall(guildId);
+    else if (ParamGetFlag(PARAM_RESETMAP))
+        record = UiTravelRecordForMap(0);
+    else if (known)
+        record = SummaryTravel(*shared);
+    else
+        record = UiTravelRecordForMap(0);
+    UiGameTravel(frameId, record);
+}
+
 static void OnTravelRequest(uint32_t frameId, const UiDistrict* district) {
     if (!district)
         return;
@@ -429,8 +535,77 @@ static void OnTravelRequest(uint32_t frameId, const UiDistrict* district) {
                                                     (uint32_t)district->instance, district->language));
 }
 
+// The reconnect question after a lost link or a refused join.
+static void OnReconnectAnswer(uint32_t frameId, uint32_t code) {
+    if (code == RECONNECT_NOTIFY_NO) {
+        MissionCliForgetReconnect();
+        ReturnToPregame(frameId);
+    } else if (code == RECONNECT_NOTIFY_YES) {
+        DestroyChild(frameId, CONTROL_NOTICE);
+        if (MissionCliReconnect())
+            return;
+        // The record went stale meanwhile: the session ends as a return to the pregame does.
+        ReturnToPregame(frameId);
+        ShowReconnectFailed(frameId);
+    }
+}
+
+// The reconnect question after a log-in: the game belongs to the account's current
+// character, which becomes the mission client's.
+static void OnLoginReconnectAnswer(uint32_t frameId, uint32_t code) {
+    if (code != RECONNECT_NOTIFY_NO && code != RECONNECT_NOTIFY_YES)
+        return;
+    DestroyChild(frameId, CONTROL_NOTICE_2);
+    if (code == RECONNECT_NOTIFY_NO) {
+        MissionCliForgetReconnect();
+        return;
+    }
+    uint8_t summary[GC_CHARACTER_SUMMARY_BYTES];
+    NetGameClientFindCharacter(nullptr, summary);
+    MissionCliSetGameKey(summary + GC_CHAR_OFFSET_ID);
+    char16_t name[GC_CHAR_NAME_CHARS + 1] = {};
+    memcpy(name, summary + GC_CHAR_OFFSET_NAME, GC_CHAR_NAME_CHARS * sizeof(char16_t));
+    MissionCliSetCharacterName(name);
+    const uint32_t change[2] = {1, 0};
+    FrameBroadcastMessage(UI_MSG_SCREEN_CHANGE, (uintptr_t)change, 0);
+    FriendSetPlayerStatus(1);
+    if (!MissionCliReconnect())
+        ShowReconnectFailed(frameId);
+}
+
+void UiGameOfferReconnect(uint32_t frameId, const uint8_t gameKey[16]) {
+    if (MissionCliIsCurrentGameKey(gameKey))
+        ShowReconnect(frameId, CONTROL_NOTICE_2, false, TEXT_RECONNECT_LOGIN);
+}
+
+// The log-in record (the network client's, GC_LOGIN_RECORD_BYTES) from the pregame.
+static void OnLoggedIn(uint32_t frameId, const uint8_t* record) {
+    if (!record)
+        return;
+    uint32_t session[4];
+    memcpy(session, record + GC_LOGIN_OFFSET_SESSION_KEY, sizeof(session));
+    UiContextSetSession(session);
+    char16_t account[GC_ACCOUNT_CHARS + 1] = {};
+    memcpy(account, record + GC_LOGIN_OFFSET_ACCOUNT, GC_ACCOUNT_CHARS * sizeof(char16_t));
+    MissionCliSetText(account);
+    EdErrorSetFromAddress(account);
+    if (uint32_t pregame = FrameGetChild(frameId, CONTROL_PREGAME))
+        FrameSendMessage(pregame, UI_PREGAME_MSG_LOGGED_IN, (uintptr_t)record, 0);
+    UiGameOfferReconnect(frameId, record + GC_LOGIN_OFFSET_CHARACTER_ID);
+}
+
 static void OnChildNotify(uint32_t frameId, const FrameNotification& n) {
     switch (n.childCode) {
+    case CONTROL_PREGAME:
+        if (n.code == PREGAME_NOTIFY_LOGGED_IN)
+            OnLoggedIn(frameId, (const uint8_t*)n.data);
+        break;
+    case CONTROL_NOTICE:
+        OnReconnectAnswer(frameId, n.code);
+        break;
+    case CONTROL_NOTICE_2:
+        OnLoginReconnectAnswer(frameId, n.code);
+        break;
     case CONTROL_TRAVEL:
         if (n.code == DLG_NET_CANCEL_NOTIFY_CANCEL) {
             MissionCliCancelTravel();
@@ -482,7 +657,8 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
                              (uint32_t)UI_MSG_CINEMATIC_RUNNING, (uint32_t)UI_MSG_MISSION_MAP_FILE,
                              (uint32_t)UI_MSG_MISSION_UNLOAD, (uint32_t)UI_MSG_GAME_DISCONNECTED,
                              (uint32_t)UI_MSG_GAME_JOIN_INFO, (uint32_t)UI_MSG_MISSION_INFO,
-                             (uint32_t)UI_MSG_PARTY_STATUS_TEXT, (uint32_t)UI_MSG_TRAVEL_REQUEST})
+                             (uint32_t)UI_MSG_PARTY_STATUS_TEXT, (uint32_t)UI_MSG_TRAVEL_REQUEST,
+                             (uint32_t)UI_MSG_GAME_MAP_LIST})
             FrameRegisterMessage(hdr.frameId, msg);
         break;
     case FRAME_MSG_DESTROY:
@@ -536,6 +712,15 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         return 0;
     case UI_MSG_GAME_JOIN_INFO:
         OnJoinResult(hdr.frameId, (const MissionUiJoinInfo*)wparam);
+        return 0;
+    case UI_MSG_GAME_MAP_LIST:
+        // {count, file ids}: the skill icons the map's manifest brought, loaded before the
+        // skill bars ask for them.
+        if (wparam) {
+            const uintptr_t* list = (const uintptr_t*)wparam;
+            if (list[0] && list[1])
+                SkillIconCachePreload((unsigned)list[0], (const uint32_t*)list[1]);
+        }
         return 0;
     case UI_MSG_MISSION_INFO:
         if (wparam)

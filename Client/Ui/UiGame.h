@@ -79,11 +79,24 @@ static_assert(sizeof(UiTravelRecord) == 9 * 4);
 
 UiTravelRecord UiTravelRecordForMap(uint32_t mapId);
 UiTravelRecord UiTravelRecordForDistrict(uint32_t mapId, int32_t region, uint32_t district, int32_t language);
+UiTravelRecord UiTravelRecordForGuildHall(const uint8_t guildId[16]);
 UiTravelRecord UiTravelRecordNone();
 // Keeps the record as the last travel and starts it under the travel dialog. A map record
 // for no map of the game, or for a map of row type 21, travels to map 0 instead.
 void UiGameTravel(uint32_t frameId, const UiTravelRecord& record);
 const UiTravelRecord& UiGameGetLastTravel();
+// The player status of a plain "play", which the friends see as online (1).
+constexpr uint32_t UI_ENTER_STATUS_PLAY = 4;
+// Enters the world with the chosen character: the screens hear of the change, the friends of
+// the status, and the travel goes to mapId, else to the guild hall guildId names (null or
+// zero: none), else map 0 with the reset-map switch, else where the character's stored
+// summary (summaryBytes of it; none known: map 0) last was.
+void UiGameEnterWorld(uint32_t frameId, uint32_t mapId, const uint8_t guildId[16], uint32_t status,
+                      unsigned summaryBytes, const void* summary);
+
+// After a log-in: when the stored reconnect record is the game of the character whose game
+// key is given, the reconnect question (child 10) asks whether to join it again.
+void UiGameOfferReconnect(uint32_t frameId, const uint8_t gameKey[16]);
 
 uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // UI_STATE_NONE also when no "Game" frame exists.

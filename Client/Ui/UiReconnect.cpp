@@ -1,9 +1,11 @@
 #include "Client/Ui/UiReconnect.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Client/Ui/Controls/UiCtlArt.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
@@ -26,6 +28,12 @@ constexpr uint32_t STYLE_TIMER = 0x28000;
 constexpr uint32_t STYLE_YES = 0x444000;
 constexpr uint32_t STYLE_NO = 0x442000;
 constexpr float MARGIN = 10;
+// The class's icons: three of 64 x 64 in one art; the dialog shows the second.
+constexpr uint32_t ICON_ART = 144535;
+constexpr uint32_t ICON_COUNT = 3;
+constexpr int32_t ICON_SHOWN = 1;
+
+static HFrameImageList s_imageList;
 
 void ClockSet(UiClock* clock, int32_t seconds) {
     clock->value = (float)seconds;
@@ -76,6 +84,10 @@ public:
         uint32_t message = FrameCreate(frame, STYLE_MESSAGE, UI_RECONNECT_CHILD_MESSAGE, CtlTextMlProc, 0, u"TxtMessage");
         if (create->message && TextValidateCoded(create->message))
             CtlTextMlSetCodedText(message, create->message);
+        // Without its art (not downloaded yet) the icon is an empty image.
+        CtlImageListImage icon = {s_imageList, ICON_SHOWN};
+        FrameCreate(frame, 0, UI_RECONNECT_CHILD_ICON, CtlImageListProc, s_imageList ? (uintptr_t)&icon : 0,
+                    u"ImgIcon");
         if (create->countdown) {
             ClockSet(&m_clock, -UI_RECONNECT_HOLD_SECONDS);
             FrameEnable(yes, false);
@@ -86,7 +98,11 @@ public:
         FrameSetForm(frame, u"DlgReconnect");
         m_layout.BeginColumn(Ui::CLayout::PLACE_CENTER, Ui::CLayout::PLACE_TOP, true)
             ->SetMargins({MARGIN, MARGIN, MARGIN, MARGIN});
-        m_layout.AddFrame(UI_RECONNECT_CHILD_MESSAGE, Ui::CLayout::PLACE_CENTER, Ui::CLayout::PLACE_TOP, true);
+        m_layout.BeginRow(Ui::CLayout::PLACE_CENTER, Ui::CLayout::PLACE_TOP, true);
+        m_layout.AddFrame(UI_RECONNECT_CHILD_ICON, Ui::CLayout::PLACE_LEFT, Ui::CLayout::PLACE_TOP, true);
+        m_layout.AddSpace(MARGIN, Ui::CLayout::PLACE_LEFT, Ui::CLayout::PLACE_TOP);
+        m_layout.AddFrame(UI_RECONNECT_CHILD_MESSAGE, Ui::CLayout::PLACE_LEFT, Ui::CLayout::PLACE_TOP, true);
+        m_layout.End();
         if (create->countdown)
             m_layout.AddFrame(UI_RECONNECT_CHILD_TIMER, Ui::CLayout::PLACE_CENTER, Ui::CLayout::PLACE_TOP, true);
         m_layout.AddSpace(MARGIN, Ui::CLayout::PLACE_LEFT, Ui::CLayout::PLACE_TOP);
@@ -132,6 +148,17 @@ private:
 }  // namespace
 
 uint32_t UiReconnectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    // The icons live as long as the class is registered.
+    if (hdr.msgId == FRAME_MSG_CLASS_REGISTER) {
+        ASSERT_MSG(!s_imageList, "!s_imageList");
+        s_imageList = UiCtlArtImageList(ICON_ART, {64, 64}, {256, 64}, ICON_COUNT);
+        return 0;
+    }
+    if (hdr.msgId == FRAME_MSG_CLASS_UNREGISTER) {
+        HandleCloseOptional(s_imageList);
+        s_imageList = nullptr;
+        return 0;
+    }
     return CtlInstanceProc<CReconnect>(hdr, wparam, lparam);
 }
 

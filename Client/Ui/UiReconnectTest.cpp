@@ -2,6 +2,7 @@
 
 #include "Client/Ui/UiDialogTestFixture.h"
 #include "Client/Ui/UiReconnect.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
@@ -117,6 +118,18 @@ TEST_F(UiReconnectTest, TheButtonsAnswerYesAndNo) {
         FrameNotify(FrameGetChild(frame, UI_RECONNECT_CHILD_NO), FRAME_NOTIFY_EX, 0, 0);
     });
     EXPECT_EQ(ParentNotifies(), (std::vector<uint32_t>{7, 8}));
+}
+
+TEST_F(UiReconnectTest, TheIconShowsTheClassListsSecondImage) {
+    uint32_t frame = Make(1);
+    uint32_t icon = FrameGetChild(frame, UI_RECONNECT_CHILD_ICON);
+    ASSERT_NE(icon, 0u);
+    HFrameImageList list = nullptr;
+    int32_t index = -1;
+    CtlImageListGetImage(icon, &list, &index);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(index, 1);
+    HandleClose(list);
 }
 
 }  // namespace

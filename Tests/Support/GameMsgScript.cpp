@@ -28,7 +28,7 @@ GameMsgScript::~GameMsgScript() {
     m_app->Events().clear();
 }
 
-bool GameMsgScript::Connect() {
+bool GameMsgScript::LogIn() {
     NetAddr authAddr = m_auth.Address();
     char16_t text[32];
     AddrToString(&authAddr, text, 32, ADDR_FORMAT_HOST_PORT);
@@ -62,7 +62,15 @@ bool GameMsgScript::Connect() {
     m_auth.SendFields(0, {GC_AUTH_SC_RESULT_WORDS, trans, 0, 0, 0});
     if (!m_app->WaitEvent(GC_EVENT_LOGIN, &event) || event.U32(0) != 0)
         return false;
+    m_loginTrans = trans;
+    return true;
+}
 
+bool GameMsgScript::Connect() {
+    if (!LogIn())
+        return false;
+    uint32_t trans = m_loginTrans;
+    GcTestEvent event;
     // The connect transaction is the one after the log-in.
     NetAddr gameAddr = m_game->Address();
     m_app->Run([&] { NetGameClientConnectGame(1, 2, &gameAddr, 3, 4, 5); });

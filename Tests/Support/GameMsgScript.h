@@ -29,6 +29,10 @@ public:
     // Starts the client, logs in and connects to the game stand-in: true once the game link is
     // up (or, with a silent stand-in, once the client's key record has come).
     bool Connect();
+    // Connect's first half: the client started and logged in as the character "Trader One",
+    // with no game link yet. The next transaction the client starts is LoginTrans() + 1.
+    bool LogIn();
+    uint32_t LoginTrans() const { return m_loginTrans; }
     // A server record in word form, id first.
     void Send(std::initializer_list<MsgWord> words);
     // The next record the client sent with this id, skipping the link's own reports.
@@ -51,4 +55,5 @@ private:
     GcAuthStandIn m_auth;
     std::unique_ptr<GcGameStandIn> m_game;
     bool m_started = false;
+    uint32_t m_loginTrans = 0;
 };

@@ -205,6 +205,10 @@ bool MissionCliIsTravelPending() {
     return (Ctx()->stateFlags & (MISSION_STATE_TRAVELLING | MISSION_STATE_CONNECTING)) != 0;
 }
 
+bool MissionCliIsConnecting() {
+    return (Ctx()->stateFlags & MISSION_STATE_CONNECTING) != 0;
+}
+
 bool MissionCliIsFlag0() {
     return (Ctx()->stateFlags & MISSION_STATE_ALT_ENTRY) != 0;
 }

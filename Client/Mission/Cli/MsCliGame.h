@@ -95,6 +95,8 @@ void MissionCliDisconnect();
 void MissionCliSendReady();
 void MissionCliRequestCreateCharacter(const char16_t* name, const uint8_t value8[8], uint32_t value);
 bool MissionCliIsTravelPending();
+// A game connect is in progress (the travel before it not counted).
+bool MissionCliIsConnecting();
 bool MissionCliIsFlag0();
 // Copies join.address (24 bytes).
 void MissionCliGetGameInfo(NetAddr* out);

@@ -44,7 +44,7 @@ inline std::vector<UiEvent> s_events;
 inline bool s_takeMapFile = false;
 
 inline void OnUi(void*, uint32_t msgId, uintptr_t param1, uintptr_t) {
-    UiEvent event = {msgId, param1, {}, 0, {}};
+    UiEvent event = {msgId, param1, {}, 0, {}, {}};
     if (msgId == UI_MSG_AGENT_LABEL) {
         const MissionUiAgentLabel* label = (const MissionUiAgentLabel*)param1;
         event.text = label->text;
