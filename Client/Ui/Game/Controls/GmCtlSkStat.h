@@ -1,0 +1,20 @@
+#pragma once
+// The skill statistic icon: one of a skill's costs or times (energy, adrenaline, sacrifice,
+// activation, recharge and the like) as a number beside the skill windows and tips.
+
+#include "Engine/Frame/FrMsg.h"
+
+#include <stdint.h>
+
+constexpr uint32_t GM_CTL_SKILL_STAT_TYPES = 10;
+
+// The create record (the create param points at it).
+struct GmCtlSkStatParam {
+    uint32_t skillId;
+    uint32_t statType;  // below GM_CTL_SKILL_STAT_TYPES
+};
+
+// The number a skill shows for a statistic type; 0 for a type it has no number for.
+uint32_t GmCtlSkStatValue(uint32_t skillId, uint32_t statType);
+
+uint32_t GmCtlSkStatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
