@@ -75,5 +75,10 @@ enum : uint32_t {
 // 4 sacrifice, 5 activation, 6 recharge, 7 the 0x20000 word, 9 the shown value.
 bool GmTipSkillHasStat(const ConstSkillData& row, uint32_t statType);
 
+// Whether a skill tip rebuilds its description on a message: the concise-text preference
+// always; an attribute or title change of what the skill scales with only for a tip at the
+// agent's rank (the others do not listen).
+bool GmTipSkillWantsRefresh(const TipSkillMsgCreate& tip, const ConstSkillData& row, uint32_t msgId, uintptr_t wparam);
+
 uint32_t GmTipSkillProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmTipCharAttribProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

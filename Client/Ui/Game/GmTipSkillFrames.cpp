@@ -129,19 +129,6 @@ void LayoutSkill(const SkillTip& tip, float w, float h) {
     FrameSetRect(descriptionId, {0, h - top - description.y}, {w, description.y});
 }
 
-bool SkillWantsRefresh(const SkillTip& tip, uint32_t msgId, uintptr_t wparam) {
-    const ConstSkillData* row = ConstSkillGetData(tip.create.skillId);
-    switch (msgId) {
-    case UI_MSG_PREF_FLAG_CHANGED: return ((const uint32_t*)wparam)[0] == GM_SK_PREF_CONCISE;
-    case UI_MSG_ATTRIBUTES_CHANGED: {
-        const CharCliUiAttrib& a = *(const CharCliUiAttrib*)wparam;
-        return a.agent == tip.create.agentId && a.entry && a.entry->attrib == row->attribute;
-    }
-    case UI_MSG_TITLE_CHANGED: return (uint32_t)wparam == row->title;
-    default: return false;
-    }
-}
-
 void CreateSkill(const FrameMsgHdr& hdr, uintptr_t wparam) {
     ASSERT_MSG(!*hdr.param, "!obj");
     const TipSkillMsgCreate* create = *(const TipSkillMsgCreate* const*)wparam;
@@ -221,6 +208,19 @@ bool GmTipSkillHasStat(const ConstSkillData& row, uint32_t statType) {
     }
 }
 
+bool GmTipSkillWantsRefresh(const TipSkillMsgCreate& tip, const ConstSkillData& row, uint32_t msgId, uintptr_t wparam) {
+    const bool atAgentRank = tip.powerType == TipSkillMsgCreate::POWER_AT_AGENT_RANK;
+    switch (msgId) {
+    case UI_MSG_PREF_FLAG_CHANGED: return ((const uint32_t*)wparam)[0] == GM_SK_PREF_CONCISE;
+    case UI_MSG_ATTRIBUTES_CHANGED: {
+        const CharCliUiAttrib& a = *(const CharCliUiAttrib*)wparam;
+        return atAgentRank && a.agent == tip.agentId && a.entry && a.entry->attrib == row.attribute;
+    }
+    case UI_MSG_TITLE_CHANGED: return atAgentRank && (uint32_t)wparam == row.title;
+    default: return false;
+    }
+}
+
 uint32_t GmTipSkillProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     SkillTip* tip = hdr.param ? (SkillTip*)*hdr.param : nullptr;
     switch (hdr.msgId) {
@@ -251,7 +251,7 @@ uint32_t GmTipSkillProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
     case UI_MSG_PREF_FLAG_CHANGED:
     case UI_MSG_ATTRIBUTES_CHANGED:
     case UI_MSG_TITLE_CHANGED:
-        if (tip && SkillWantsRefresh(*tip, hdr.msgId, wparam)) {
+        if (tip && GmTipSkillWantsRefresh(tip->create, *ConstSkillGetData(tip->create.skillId), hdr.msgId, wparam)) {
             BuildDescription(*tip);
             FrameUpdateLayout(hdr.frameId);
         }
