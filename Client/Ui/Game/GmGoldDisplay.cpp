@@ -147,6 +147,14 @@ void Layout(const GoldDisplay& d, float w, float h, Vec2* measured) {
 
 }  // namespace
 
+uint32_t GmGoldMakeCoinImage(uint32_t parent, uint32_t code, uint32_t image) {
+    HFrameImageList coins = Coins();
+    CtlImageListImage source = {coins, (int32_t)image};
+    const uint32_t icon = FrameCreate(parent, 0, code, CtlImageListProc, coins ? (uintptr_t)&source : 0, nullptr);
+    SetTip(icon, image == COIN_PLATINUM ? STRING_PLATINUM : STRING_GOLD);
+    return icon;
+}
+
 uint32_t GmGoldProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     GoldDisplay* d = hdr.param ? (GoldDisplay*)*hdr.param : nullptr;
     switch (hdr.msgId) {
