@@ -110,6 +110,16 @@ enum : uint32_t {
 };
 constexpr uint32_t GOLD_COIN_ART = 122674;  // 64 x 32: platinum, then gold
 constexpr float GOLD_GAP = 4;
+// A coin dragged off a character's or storage display: the drag codes, the dragged coin's
+// side and the cursor arts (hovering a purse with gold; over no acceptor; over one).
+enum : uint32_t {
+    GOLD_DRAG_CHARACTER = 3,
+    GOLD_DRAG_STORAGE = 4,
+};
+constexpr float GOLD_DRAG_SIDE = 32;
+constexpr uint32_t GOLD_CURSOR_ART = 134684;
+constexpr uint32_t GOLD_CURSOR_REFUSED_ART = 8957;
+constexpr uint32_t GOLD_CURSOR_ACCEPTED_ART = 9075;
 
 uint32_t GmGoldProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmGoldIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
