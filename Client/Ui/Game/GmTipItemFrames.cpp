@@ -137,11 +137,15 @@ unsigned Pieces(const ItemTip& tip, Piece out[4]) {
     return n;
 }
 
-// The measured size of a tip in an available box, and each piece's size for the layout.
+// The measured size of a tip in an available box (a side of 0 or less unbounded), and each
+// piece's size for the layout.
 Vec2 Measure(const ItemTip& tip, Vec2 available, Vec2 sizes[4]) {
     available.x = available.x > 0 ? GmTipAvailableWidth(available.x) : GM_TIP_MAX_WIDTH;
-    if (available.y <= 0)
+    const bool bounded = available.y > 0;
+    if (!bounded)
         available.y = UNBOUNDED;
+    // The children are measured unbounded in height when the tip is.
+    auto room = [&](float used) { return bounded ? std::max(available.y - used, 0.0f) : 0.0f; };
     Piece pieces[4];
     const unsigned n = Pieces(tip, pieces);
     Vec2 total = {0, 0};
@@ -149,19 +153,18 @@ Vec2 Measure(const ItemTip& tip, Vec2 available, Vec2 sizes[4]) {
         if (i)
             total.y = std::min(total.y + pieces[i].gapBefore, available.y);
         if (pieces[i].code == GM_TIP_CHILD_STACK) {
-            const Vec2 line = FrameMeasure(FrameGetChild(tip.frame, GM_TIP_CHILD_STACK), {available.x, 0});
+            const Vec2 line = FrameMeasure(FrameGetChild(tip.frame, GM_TIP_CHILD_STACK), {available.x, room(total.y)});
             sizes[i] = line;
             total.x = std::max(total.x, std::min(line.x, available.x));
             total.y = std::min(total.y + line.y, available.y);
             break;
         }
-        const Vec2 room = {available.x, available.y - total.y};
-        const Vec2 title = FrameMeasure(FrameGetChild(tip.frame, pieces[i].code), room);
+        const Vec2 title = FrameMeasure(FrameGetChild(tip.frame, pieces[i].code), {available.x, room(total.y)});
         const Vec2 body = FrameMeasure(FrameGetChild(tip.frame, pieces[i + 1].code),
-                                       {room.x, room.y - std::min(title.y, room.y)});
+                                       {available.x, room(total.y + title.y)});
         sizes[i] = title;
         sizes[i + 1] = body;
-        const Vec2 pair = GmTipMeasurePair(title, body, room);
+        const Vec2 pair = GmTipMeasurePair(title, body, {available.x, available.y - total.y});
         total.x = std::max(total.x, pair.x);
         total.y = std::min(total.y + pair.y, available.y);
     }
