@@ -166,6 +166,22 @@ TEST(GmTipSkillStatTest, WhichStatIconsASkillShows) {
         }
 }
 
+TEST(GmTipSkillStatTest, TheNumbersTheIconsShow) {
+    ConstSkillData row = {};
+    row.adrenaline = 130;  // 5 whole strikes of 25
+    row.healthSacrifice = 10;
+    row.activation = 1.5f;
+    row.recharge = 0x7fffffff;
+    row.value9 = 4;
+    const uint32_t expected[GM_CTL_SKILL_STAT_TYPES] = {0, 5, 0, 0, 10, 2, 0, 0, 0, 4};
+    for (uint32_t t = 0; t < GM_CTL_SKILL_STAT_TYPES; ++t)
+        EXPECT_EQ(GmCtlSkStatValue(row, t), expected[t]) << t;
+    row.recharge = 8;
+    row.activation = 0.25f;
+    EXPECT_EQ(GmCtlSkStatValue(row, 6), 8u);
+    EXPECT_EQ(GmCtlSkStatValue(row, 5), 0u);
+}
+
 class GmTipSkillFrameTest : public GmTipFramesTest {
 protected:
     static unsigned Children(uint32_t tip) {

@@ -21,15 +21,17 @@ constexpr uint32_t CHILD_NUMBER = 0;
 
 }  // namespace
 
-uint32_t GmCtlSkStatValue(uint32_t skillId, uint32_t statType) {
-    const ConstSkillData* row = ConstSkillGetData(skillId);
+uint32_t GmCtlSkStatValue(const ConstSkillData& row, uint32_t statType) {
     switch (statType) {
-    case 1: return row->adrenaline / ADRENALINE_PER_STRIKE;
-    case 3: return (uint32_t)ConstSkillGetEnergy(row->energy)[0];
-    case 4: return row->healthSacrifice;
-    case 5: return row->activation > 0 ? (uint32_t)std::lround(row->activation) : 0;
-    case 6: return row->recharge > 0 && row->recharge != (int32_t)CONST_SKILL_RECHARGE_SPECIAL ? (uint32_t)row->recharge : 0;
-    case 9: return row->value9;
+    case 1: return row.adrenaline / ADRENALINE_PER_STRIKE;
+    case 3: {
+        const int32_t energy = ConstSkillGetEnergy(row.energy)[0];
+        return energy > 0 ? (uint32_t)energy : 0;
+    }
+    case 4: return row.healthSacrifice;
+    case 5: return row.activation > 0 ? (uint32_t)std::lround(row.activation) : 0;
+    case 6: return row.recharge > 0 && row.recharge != (int32_t)CONST_SKILL_RECHARGE_SPECIAL ? (uint32_t)row.recharge : 0;
+    case 9: return row.value9;
     default: return 0;
     }
 }
@@ -44,7 +46,7 @@ uint32_t GmCtlSkStatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         const uint32_t text = FrameCreate(hdr.frameId, 0, CHILD_NUMBER, CtlTextProc, 0, nullptr);
         FrameSetMouseFlags(text, 0, FRAME_MOUSE_FLAGS_ALL);
         CtlTextSetCodedText(text, TextBuildCodedArgs(STRING_NUMBER, {{TEXT_PARAM_NUM1,
-                                                                     GmCtlSkStatValue(param->skillId, param->statType)}}));
+                                                                     GmCtlSkStatValue(*ConstSkillGetData(param->skillId), param->statType)}}));
         return 0;
     }
     case FRAME_MSG_LAYOUT: {

@@ -14,7 +14,11 @@ struct GmCtlSkStatParam {
     uint32_t statType;  // below GM_CTL_SKILL_STAT_TYPES
 };
 
-// The number a skill shows for a statistic type; 0 for a type it has no number for.
-uint32_t GmCtlSkStatValue(uint32_t skillId, uint32_t statType);
+struct ConstSkillData;
+
+// The number a skill row shows for a statistic type: adrenaline in whole strikes (1), the
+// energy cost (3), the sacrifice (4), the activation in whole seconds (5), the recharge (6,
+// none for the special value) and the shown value (9); 0 for a type without a number.
+uint32_t GmCtlSkStatValue(const ConstSkillData& row, uint32_t statType);
 
 uint32_t GmCtlSkStatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
