@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 #include <string.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -133,6 +134,29 @@ TEST_F(GmTipFramesTest, AnItemTipWithoutABodyShowsTheEmptyText) {
     const GmTipItemParam noItem = {0, 0};
     EXPECT_DEATH(Tip(GmTipItemProc, &noItem), "itemId");
     EXPECT_DEATH(Tip(GmTipItemProc, nullptr), "msg.createParam");
+}
+
+TEST_F(GmTipFramesTest, ATipOfAnItemTheClientNoLongerHasShowsNothing) {
+    // The window's record outlived the item: the tip opens empty, logged, and does not stop.
+    const GmTipItemParam gone = {990, 0};
+    uint32_t tip = Tip(GmTipItemProc, &gone);
+    EXPECT_EQ(Child(tip, GM_TIP_CHILD_TITLE), Coded(1));
+    EXPECT_EQ(Child(tip, GM_TIP_CHILD_BODY), Coded(1));
+    FrameDestroy(tip);
+    Item(75, 1, u"Axe");
+    const GmTipItemCompareParam compare = {75, 991, 0};
+    tip = Tip(GmTipItemCompareProc, &compare);
+    EXPECT_NE(Child(tip, GM_TIP_CHILD_TITLE), Coded(1));
+    EXPECT_EQ(Child(tip, GM_TIP_CHILD_TITLE2), Coded(1));
+    FrameDestroy(tip);
+    const GmTipItemStackParam stack = {992, 10, 0};
+    tip = Tip(GmTipItemStackProc, &stack);
+    EXPECT_EQ(Child(tip, GM_TIP_CHILD_STACK), Coded(1));
+    FrameDestroy(tip);
+    unsigned logged = 0;
+    for (const std::u16string& line : LogLines())
+        logged += line.find(u"is no longer known") != std::u16string::npos;
+    EXPECT_EQ(logged, 3u);
 }
 
 TEST(GmTipSkillStatTest, WhichStatIconsASkillShows) {

@@ -4,6 +4,7 @@
 #include "Client/Ui/Game/GmTipItem.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Log.h"
 #include "Client/Account/Cli/AcctCliApi.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/Const/Tool/ConstItem.h"
@@ -69,9 +70,27 @@ uint32_t OwnerLevel(const ItemTip& tip) {
     return owner && AvIsKnown(owner) ? AvCharGetLevel(owner) : 0;
 }
 
+// A tip set up for an item that has since left the client (its window's record outlives it)
+// shows nothing rather than asking about an id the item client no longer has.
+bool ItemKnown(const ItemTip& tip, uint32_t itemId) {
+    if (ItemCliValidate(itemId))
+        return true;
+    LogWrite(LOG_TYPE_ERROR, "GmTipItem: item %u is no longer known", itemId);
+    return false;
+}
+
 void Fill(const ItemTip& tip) {
     const char16_t* title = nullptr;
     const char16_t* body = nullptr;
+    const bool itemMode = tip.kind != Kind::Element && !(tip.kind == Kind::Item && tip.mode != MODE_ITEM);
+    if (itemMode && tip.items[0] && !ItemKnown(tip, tip.items[0])) {
+        SetPair(tip.frame, GM_TIP_CHILD_TITLE, GM_TIP_CHILD_BODY, nullptr, nullptr);
+        if (tip.kind == Kind::Compare)
+            SetPair(tip.frame, GM_TIP_CHILD_TITLE2, GM_TIP_CHILD_BODY2, nullptr, nullptr);
+        if (tip.kind == Kind::Stack)
+            CtlTextMlSetCodedText(FrameGetChild(tip.frame, GM_TIP_CHILD_STACK), TextBuildCoded(STRING_EMPTY));
+        return;
+    }
     switch (tip.kind) {
     case Kind::Element: {
         const ConstItemElement* row = ConstItemGetElement(tip.items[0]);
@@ -101,7 +120,9 @@ void Fill(const ItemTip& tip) {
         // before the second is asked for.
         ItemCliGetDescription(tip.items[0], tip.flags, 0, 0, &title, &body);
         SetPair(tip.frame, GM_TIP_CHILD_TITLE, GM_TIP_CHILD_BODY, title, body);
-        ItemCliGetDescription(tip.items[1], tip.flags, 0, 0, &title, &body);
+        title = body = nullptr;
+        if (ItemKnown(tip, tip.items[1]))
+            ItemCliGetDescription(tip.items[1], tip.flags, 0, 0, &title, &body);
         SetPair(tip.frame, GM_TIP_CHILD_TITLE2, GM_TIP_CHILD_BODY2, title, body);
         return;
     case Kind::Stack: {
