@@ -6,6 +6,7 @@
 #include "Client/Ui/Controls/UiCtlSpinner.h"
 #include "Client/Ui/UiDialogTestFixture.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Frame/FrKey.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -97,6 +98,20 @@ TEST_F(GmGoldEditFrameTest, SpinnersStepAndStopAtTheLimits) {
     Spin(GOLD_EDIT_CHILD_SPIN_GOLD, false);  // below 0: ignored
     EXPECT_EQ(Value(), 0u);
     EXPECT_EQ(ValueNotifies(), (std::vector<uintptr_t>{100000, 99999}));
+}
+
+TEST_F(GmGoldEditFrameTest, DisablingDropsTheFieldsFocusAndEnterDropsIt) {
+    const uint32_t plat = FrameGetChild(m_edit, GOLD_EDIT_CHILD_EDIT_PLAT);
+    FrameSetFocus(plat);
+    ASSERT_EQ(FrameGetFocus(), plat);
+    FrameEnable(m_edit, false);
+    EXPECT_EQ(FrameGetFocus(), 0u);
+    FrameEnable(m_edit, true);
+    const uint32_t gold = FrameGetChild(m_edit, GOLD_EDIT_CHILD_EDIT_GOLD);
+    FrameSetFocus(gold);
+    ASSERT_EQ(FrameGetFocus(), gold);
+    FrameNotify(gold, CTL_EDIT_NOTIFY_ENTER, 0, 0);
+    EXPECT_EQ(FrameGetFocus(), 0u);
 }
 
 }  // namespace
