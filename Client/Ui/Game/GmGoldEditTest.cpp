@@ -3,7 +3,10 @@
 
 #include "Client/Ui/Game/GmGold.h"
 
+#include "Client/Item/Cli/ItCliContext.h"
+#include "Client/Item/Cli/ItCliInv.h"
 #include "Client/Ui/Controls/UiCtlSpinner.h"
+#include "Client/Ui/UiMsg.h"
 #include "Client/Ui/UiDialogTestFixture.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Frame/FrKey.h"
@@ -98,6 +101,41 @@ TEST_F(GmGoldEditFrameTest, SpinnersStepAndStopAtTheLimits) {
     Spin(GOLD_EDIT_CHILD_SPIN_GOLD, false);  // below 0: ignored
     EXPECT_EQ(Value(), 0u);
     EXPECT_EQ(ValueNotifies(), (std::vector<uintptr_t>{100000, 99999}));
+}
+
+TEST_F(GmGoldEditFrameTest, AWithdrawEditFollowsThePurses) {
+    // The item client's slot is registered by the gold display tests of this program.
+    ItemClient::CInventory* inventory = IItemCliInvCreate(IItemCliGetContext(), 5, false);
+    inventory->goldCarried = 99950;
+    inventory->goldStorage = 500;
+    std::vector<uintptr_t> maxima;
+    s_testFrameClasses[0].handler = [&](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t*) {
+        const FrameNotification* n = (const FrameNotification*)wparam;
+        if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY && n->code == GOLD_EDIT_NOTIFY_MAX)
+            maxima.push_back(n->data);
+        return false;
+    };
+    const uint32_t edit = FrameCreate(m_parent, GOLD_EDIT_STYLE_WITHDRAW, 10, GmGoldEditProc, 0, nullptr);
+    uint32_t maximum = 0;
+    FrameSendMessage(edit, GOLD_EDIT_MSG_GET_MAX, 0, (uintptr_t)&maximum);
+    EXPECT_EQ(maximum, 50u);
+    FrameSendMessage(edit, GOLD_EDIT_MSG_SET_TO_MAX, 0, 0);
+    inventory->goldCarried = 100000;
+    const uint32_t payload[2] = {5, 100000};
+    FrameBroadcastMessage(UI_MSG_GOLD_CHARACTER, (uintptr_t)payload, 0);
+    FrameSendMessage(edit, GOLD_EDIT_MSG_GET_MAX, 0, (uintptr_t)&maximum);
+    EXPECT_EQ(maximum, 0u);
+    uint32_t value = 9;
+    FrameSendMessage(edit, GOLD_EDIT_MSG_GET_VALUE, 0, (uintptr_t)&value);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(maxima, (std::vector<uintptr_t>{50, 0}));
+    // No longer tracking: the purses' changes pass it by.
+    FrameSendMessage(edit, GOLD_EDIT_MSG_TRACK, 0, 0);
+    inventory->goldCarried = 100;
+    FrameBroadcastMessage(UI_MSG_GOLD_CHARACTER, (uintptr_t)payload, 0);
+    FrameSendMessage(edit, GOLD_EDIT_MSG_GET_MAX, 0, (uintptr_t)&maximum);
+    EXPECT_EQ(maximum, 0u);
+    FrameDestroy(edit);
 }
 
 TEST_F(GmGoldEditFrameTest, DisablingDropsTheFieldsFocusAndEnterDropsIt) {
