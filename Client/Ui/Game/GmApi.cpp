@@ -12,6 +12,7 @@
 #include "Client/Pref/PrConst.h"
 #include "Client/Ui/UiServices.h"
 #include "Client/Ui/Game/GmCam.h"
+#include "Client/Ui/Game/Skill/GmSkDescription.h"
 #include "Client/Ui/Game/Skill/SkillIconCache.h"
 #include "Base/Rtl/Log.h"
 
@@ -161,4 +162,8 @@ void GmApiCameraLookAtPoint(const Vec2& point, float yaw, Vec3* outPosition, Vec
 
 void GmApiGetPrefValueTable(unsigned pref, const PrefMapping** table, unsigned* count) {
     UiPrefGetAllowedValues(pref, table, count);
+}
+
+const char16_t* GmApiSkillDescription(uint32_t skillId, uint32_t concise) {
+    return GmSkDescriptionText(skillId, 0, concise ? GM_SK_FORM_CONCISE : GM_SK_FORM_LONG, 0);
 }

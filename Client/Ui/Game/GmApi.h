@@ -42,5 +42,9 @@ bool GmCanWatchAgent(uint32_t agentId);
 // The default view of a map point (the camera's default angle and distance), facing yaw.
 void GmApiCameraLookAtPoint(const Vec2& point, float yaw, Vec3* outPosition, Vec3* outTarget);
 
+// A skill's description at no rank: concise for a non-zero value, else the long form (the
+// concise-text offer shows both).
+const char16_t* GmApiSkillDescription(uint32_t skillId, uint32_t concise);
+
 // The value table of a mapped value preference; null and 0 for a preference without one.
 void GmApiGetPrefValueTable(unsigned pref, const PrefMapping** table, unsigned* count);

@@ -114,12 +114,15 @@ static uint64_t ParseCount(const char16_t* text) {
     return n;
 }
 
-bool GmGoldEditType(GmGoldEditState* edit, GmGoldField field, const char16_t* text) {
+bool GmGoldEditType(GmGoldEditState* edit, GmGoldField field, const char16_t* text, bool* refused) {
     uint64_t n = ParseCount(text);
     uint64_t candidate = field == GM_GOLD_FIELD_PLATINUM
                              ? n * GOLD_PER_PLATINUM + edit->value % GOLD_PER_PLATINUM
                              : n + (uint64_t)(edit->value / GOLD_PER_PLATINUM) * GOLD_PER_PLATINUM;
-    if (candidate < edit->minimum || candidate > edit->maximum) {
+    const bool outside = candidate < edit->minimum || candidate > edit->maximum;
+    if (refused)
+        *refused = outside;
+    if (outside) {
         GmGoldEditRefresh(edit, true);
         return false;
     }

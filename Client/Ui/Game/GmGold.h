@@ -87,7 +87,7 @@ void GmGoldEditRecomputeMax(GmGoldEditState* edit, uint32_t characterGold, uint3
 unsigned GmGoldEditRefresh(GmGoldEditState* edit, bool force);
 // A field typed into: an amount outside the limits is refused and both fields show the old
 // value again. Answers whether the value changed.
-bool GmGoldEditType(GmGoldEditState* edit, GmGoldField field, const char16_t* text);
+bool GmGoldEditType(GmGoldEditState* edit, GmGoldField field, const char16_t* text, bool* refused = nullptr);
 // A spinner step (1 gold or 1000); a step up past the largest count becomes the maximum, a
 // step below 0 is ignored. Answers whether the value changed.
 bool GmGoldEditSpin(GmGoldEditState* edit, GmGoldField field, bool up);
@@ -110,6 +110,40 @@ enum : uint32_t {
 };
 constexpr uint32_t GOLD_COIN_ART = 122674;  // 64 x 32: platinum, then gold
 constexpr float GOLD_GAP = 4;
+// A coin dragged off a character's or storage display: the drag codes, the dragged coin's
+// side and the cursor arts (hovering a purse with gold; over no acceptor; over one).
+enum : uint32_t {
+    GOLD_DRAG_CHARACTER = 3,
+    GOLD_DRAG_STORAGE = 4,
+};
+constexpr float GOLD_DRAG_SIDE = 32;
+constexpr uint32_t GOLD_CURSOR_ART = 134684;
+constexpr uint32_t GOLD_CURSOR_REFUSED_ART = 8957;
+constexpr uint32_t GOLD_CURSOR_ACCEPTED_ART = 9075;
 
 uint32_t GmGoldProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmGoldIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The gold edit: a platinum and a gold field, each with a spinner, between a minimum and a
+// maximum that may follow the purses (GOLD_EDIT_STYLE_*). Control messages, none of which
+// notifies:
+enum : uint32_t {
+    GOLD_EDIT_MSG_TRACK = 85,       // wp: bool, follow the purses' broadcasts
+    GOLD_EDIT_MSG_GET_VALUE = 86,   // lp: out uint32_t
+    GOLD_EDIT_MSG_GET_MAX = 87,     // lp: out uint32_t
+    GOLD_EDIT_MSG_SET_VALUE = 88,   // wp: value
+    GOLD_EDIT_MSG_SET_TO_MAX = 89,
+    GOLD_EDIT_MSG_SET_MAX = 90,     // wp: maximum
+    GOLD_EDIT_MSG_SET_MIN = 91,     // wp: minimum
+};
+enum : uint32_t {
+    GOLD_EDIT_CHILD_EDIT_GOLD = 0,
+    GOLD_EDIT_CHILD_EDIT_PLAT = 1,
+    GOLD_EDIT_CHILD_ICON_GOLD = 2,
+    GOLD_EDIT_CHILD_ICON_PLAT = 3,
+    GOLD_EDIT_CHILD_SPIN_GOLD = 4,
+    GOLD_EDIT_CHILD_SPIN_PLAT = 5,
+};
+// A coin image (0 platinum, 1 gold) as a child with its name as tooltip (the gold edit's icons).
+uint32_t GmGoldMakeCoinImage(uint32_t parent, uint32_t code, uint32_t image);
+uint32_t GmGoldEditProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -11,7 +11,11 @@
 #include "Client/Ui/UiTip.h"
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlModel.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrCursor.h"
+#include "Engine/Frame/FrImgList.h"
+#include "Engine/Frame/FrModel.h"
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrMouse.h"
 #include "Engine/Frame/FrProp.h"
@@ -147,6 +151,14 @@ void Layout(const GoldDisplay& d, float w, float h, Vec2* measured) {
 
 }  // namespace
 
+uint32_t GmGoldMakeCoinImage(uint32_t parent, uint32_t code, uint32_t image) {
+    HFrameImageList coins = Coins();
+    CtlImageListImage source = {coins, (int32_t)image};
+    const uint32_t icon = FrameCreate(parent, 0, code, CtlImageListProc, coins ? (uintptr_t)&source : 0, nullptr);
+    SetTip(icon, image == COIN_PLATINUM ? STRING_PLATINUM : STRING_GOLD);
+    return icon;
+}
+
 uint32_t GmGoldProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     GoldDisplay* d = hdr.param ? (GoldDisplay*)*hdr.param : nullptr;
     switch (hdr.msgId) {
@@ -225,7 +237,68 @@ uint32_t GmGoldProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) 
     return FrameDefProc(hdr, wparam, lparam);
 }
 
+namespace {
+
+struct CoinIcon {
+    uint32_t frame;
+    uint32_t style;
+    uint32_t image;
+    HFrameImageList list;  // a duplicate
+    HGrModel dragModel;    // only during a drag
+};
+
+void CursorArt(uint32_t frame, uint32_t fileId, int32_t hotX, int32_t hotY) {
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, fileId);
+    FrameSetCursorArt(frame, path, hotX, hotY);
+}
+
+bool SourceHasGold(const CoinIcon& coin) {
+    if (!ItemCliHasInventory())
+        return false;
+    if (coin.style & GOLD_ICON_STYLE_CHARACTER)
+        return ItemCliGetGold() != 0;
+    if (coin.style & GOLD_ICON_STYLE_STORAGE)
+        return ItemCliGetGoldStorage() != 0;
+    return false;
+}
+
+void RefreshCursor(const CoinIcon& coin) {
+    if (SourceHasGold(coin))
+        CursorArt(coin.frame, GOLD_CURSOR_ART, 7, 14);
+    else
+        FrameSetCursor(coin.frame, FRAME_CURSOR_ARROW);
+}
+
+void BeginDrag(CoinIcon* coin, const FrameMouseMsg& msg) {
+    if (msg.button != 0 || !SourceHasGold(*coin) || !coin->list)
+        return;
+    ASSERT_MSG(!coin->dragModel, "!m_dragModel");
+    Vec2 texDims, texPos;
+    HGrMaterial material = FrameImageListGetImage(coin->list, coin->image, &texDims, &texPos);
+    const float rect[4] = {0, 0, GOLD_DRAG_SIDE, GOLD_DRAG_SIDE};
+    coin->dragModel = FrameBuildQuad(rect, texPos, {texPos.x + texDims.x, texPos.y + texDims.y}, material);
+    HandleClose(material);
+    // The coin hangs from the pointer where it was taken.
+    FrameCreateDragFrame(0, CtlDragModelProc, (uintptr_t)coin->dragModel, {GOLD_DRAG_SIDE, GOLD_DRAG_SIDE},
+                         {msg.x, msg.y});
+    FrameBeginDrag(coin->frame, 0, 0,
+                   coin->style & GOLD_ICON_STYLE_CHARACTER ? GOLD_DRAG_CHARACTER : GOLD_DRAG_STORAGE, nullptr, 0);
+}
+
+void EndDrag(CoinIcon* coin, const FrameDragMsg& msg) {
+    RefreshCursor(*coin);
+    FrameDestroyDragFrame();
+    ASSERT_MSG(coin->dragModel, "m_dragModel");
+    HandleClose(coin->dragModel);
+    coin->dragModel = nullptr;
+    FrameNotify(coin->frame, FRAME_NOTIFY_EX, msg.result, 0);
+}
+
+}  // namespace
+
 uint32_t GmGoldIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    CoinIcon* coin = hdr.param ? (CoinIcon*)*hdr.param : nullptr;
     switch (hdr.msgId) {
     case FRAME_MSG_CLASS_CREATE: {
         // The image control below draws the coin: it takes the image record.
@@ -234,10 +307,58 @@ uint32_t GmGoldIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
         *c.baseParam = c.createParam;
         return 0;
     }
-    case FRAME_MSG_CREATE:
+    case FRAME_MSG_CREATE: {
+        const CtlImageListImage* image = *(const CtlImageListImage* const*)wparam;
+        coin = new CoinIcon{hdr.frameId, hdr.style, image && image->imageIndex >= 0 ? (uint32_t)image->imageIndex : 0,
+                            image && image->imageList ? (HFrameImageList)HandleDuplicate(image->imageList) : nullptr, nullptr};
+        *hdr.param = (uintptr_t)coin;
         // Only a character's or storage's coins start gold drags.
-        if (!(hdr.style & (GOLD_ICON_STYLE_CHARACTER | GOLD_ICON_STYLE_STORAGE)))
+        if (hdr.style & (GOLD_ICON_STYLE_CHARACTER | GOLD_ICON_STYLE_STORAGE)) {
+            FrameRegisterMessage(hdr.frameId, UI_MSG_GOLD_CHARACTER);
+            FrameRegisterMessage(hdr.frameId, UI_MSG_GOLD_STORAGE);
+            RefreshCursor(*coin);
+        } else {
             FrameEnable(hdr.frameId, false);
+        }
+        return 0;
+    }
+    case FRAME_MSG_DESTROY:
+        if (coin) {
+            if (coin->dragModel) {
+                FrameDestroyDragFrame();
+                HandleClose(coin->dragModel);
+            }
+            if (coin->list)
+                HandleClose(coin->list);
+            delete coin;
+            *hdr.param = 0;
+        }
+        break;
+    case UI_MSG_GOLD_CHARACTER:
+    case UI_MSG_GOLD_STORAGE:
+        if (coin)
+            RefreshCursor(*coin);
+        return 0;
+    // The image control's own hover and press notices would reach the display as a
+    // coin's notify 7, which is the drop result's: the coin keeps them.
+    case FRAME_MSG_MOUSE_HOVER:
+        return 0;
+    case FRAME_MSG_MOUSE_DOWN:
+        if (coin)
+            BeginDrag(coin, *(const FrameMouseMsg*)wparam);
+        return 0;
+    case FRAME_MSG_DRAG_END:
+        if (coin)
+            EndDrag(coin, *(const FrameDragMsg*)wparam);
+        return 0;
+    case FRAME_MSG_DRAG_MOVE:
+        // Over no acceptor the cursor says the gold cannot go there.
+        if (coin) {
+            if (((const FrameDragMsg*)wparam)->result == 0)
+                CursorArt(hdr.frameId, GOLD_CURSOR_REFUSED_ART, 0, 0);
+            else
+                CursorArt(hdr.frameId, GOLD_CURSOR_ACCEPTED_ART, 0, 0);
+        }
         return 0;
     default:
         break;

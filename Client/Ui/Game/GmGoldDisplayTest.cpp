@@ -1,9 +1,13 @@
-// The gold display frame: which amounts and coins it shows for each style, and the coins
-// that may not start a drag.
+// The gold display frame: which amounts and coins it shows for each style, the coins that
+// may not start a drag, and the coin drag of a purse with gold.
 
 #include "Client/Ui/Game/GmGold.h"
 
+#include "Client/Item/Cli/ItCliApi.h"
+#include "Client/Item/Cli/ItCliContext.h"
+#include "Client/Item/Cli/ItCliInv.h"
 #include "Client/Ui/UiDialogTestFixture.h"
+#include "Engine/Frame/FrMouse.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Text/TextCoded.h"
@@ -58,6 +62,62 @@ TEST_F(GmGoldDisplayTest, ShowsThePartsOfEachAmount) {
 TEST_F(GmGoldDisplayTest, BothAffordabilityStylesTogetherStop) {
     EXPECT_DEATH(FrameCreate(m_parent, GOLD_STYLE_AFFORD | GOLD_STYLE_AFFORD_WITH_STORAGE, 9, GmGoldProc, 0, nullptr),
                  "showAffordability");
+}
+
+}  // namespace
+
+namespace {
+
+const bool s_itemSlot = (ItemCliRegisterSlot(), true);
+
+class GmGoldCoinTest : public UiDialogFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(s_itemSlot);
+        UiDialogFixture::SetUp();
+        s_testFrameClasses[0].handler = [this](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t*) {
+            const FrameNotification* n = (const FrameNotification*)wparam;
+            if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY && n->code == FRAME_NOTIFY_EX)
+                m_dropped.push_back(n->data);
+            return false;
+        };
+        m_inventory = IItemCliInvCreate(IItemCliGetContext(), 5, false);
+    }
+    void TearDown() override {
+        FrameCancelDrag();
+        UiDialogFixture::TearDown();
+    }
+    static void Press(uint32_t coin, uint32_t button) {
+        FrameMouseMsg msg = {};
+        msg.button = button;
+        msg.x = 10;
+        msg.y = 12;
+        IFrameSendMessage(IFrameGet(coin), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&msg, 0);
+    }
+
+    ItemClient::CInventory* m_inventory = nullptr;
+    std::vector<uintptr_t> m_dropped;
+};
+
+TEST_F(GmGoldCoinTest, OnlyACoinOfAPurseWithGoldStartsADrag) {
+    const uint32_t display = FrameCreate(m_parent, GOLD_STYLE_CHARACTER, 9, GmGoldProc, 0, nullptr);
+    const uint32_t coin = FrameGetChild(display, GOLD_CHILD_COIN_GOLD);
+    EXPECT_TRUE(FrameIsEnabledInTree(coin));
+    Press(coin, 0);  // an empty purse
+    EXPECT_FALSE(IFrameMouseIsDragging());
+    m_inventory->goldCarried = 250;
+    Press(coin, 1);  // not the first button
+    EXPECT_FALSE(IFrameMouseIsDragging());
+    Press(coin, 0);
+    EXPECT_TRUE(IFrameMouseIsDragging());
+    // The drag ends without a drop: the display tells its parent what the coin was told.
+    FrameCancelDrag();
+    EXPECT_FALSE(IFrameMouseIsDragging());
+    EXPECT_EQ(m_dropped, std::vector<uintptr_t>{0});
+    // A new drag after the last one has ended.
+    Press(coin, 0);
+    EXPECT_TRUE(IFrameMouseIsDragging());
+    FrameDestroy(display);
 }
 
 }  // namespace
