@@ -124,16 +124,16 @@ void CCharView::GetNamePlate(AvNamePlate* plate, AvNamePlateExtra* extra) {
     plate->colour = colour;
     plate->nearColour = (colour & 0x00FFFFFF) | 0xC0000000u;
     plate->extra = 0;
-    *extra = {};
+    if (extra)
+        *extra = {};
 }
 
 // What the character client said about the attack speed and the tint, taken over each update.
 static void TakeSpeed(CCharView* view) {
     float base, modifier;
-    if (AvCharGetAttackSpeed(view->m_agentId, &base, &modifier)) {
-        view->m_attackInterval = base;
-        view->m_attackModifier = modifier;
-    }
+    if (AvCharGetAttackSpeed(view->m_agentId, &base, &modifier) &&
+        (base != view->m_attackInterval || modifier != view->m_attackModifier))
+        CharViewSetAttackSpeed(view, base, modifier);
     if (AvCharIsTintAllowed(view->m_agentId))
         view->m_viewFlags &= ~CHAR_VIEW_TINT_SUPPRESSED;
     else
@@ -149,6 +149,8 @@ void CCharView::Update(float dt) {
     // After the shown stats ran: an emptied queue leaves them where the record is.
     EffectShowUntied(this);
     ActionQueueService(this);
+    if (m_agentId && ManagerFindChar(m_agentId) == this)
+        CharAnimRefresh(this);
     if (m_isCamera)
         AvManagerSetViewPoint(m_position);
 }
@@ -159,6 +161,7 @@ void CCharView::FlushPending() {
 }
 
 bool CCharView::CollectModels(bool culled, float dt, TArray<HGrModel>* models) {
+    CharAnimPostStart(this);
     return CollectOwnModel(culled, dt, models);
 }
 

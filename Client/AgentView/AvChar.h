@@ -11,6 +11,7 @@
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvCharAction.h"
 #include "Client/AgentView/AvCharData.h"
+#include "Client/AgentView/AvCharPlay.h"
 
 // The allegiance of a character the character client has told nothing about.
 constexpr uint8_t AV_ALLEGIANCE_UNKNOWN = 7;
@@ -56,6 +57,7 @@ public:
     bool CollectModels(bool culled, float dt, TArray<HGrModel>* models) override;
     // The body's cylinder: the middle of the height while standing, the lowest fifth when dead.
     bool IntersectRay(const Vec3& origin, const Vec3& direction, float* distance) override;
+    void OnTrigger(IAgentView::CTrigger* trigger) override;
 
     // The colour of the character's name: plate true for the plate's shade of a team colour.
     uint32_t NameColour(bool plate) const;
@@ -65,6 +67,7 @@ public:
 
     TList<IAgentView::ActionChar> m_actionQueue{&IAgentView::ActionChar::queueLink};
     TList<IAgentView::EffectChar> m_effectQueue{&IAgentView::EffectChar::queueLink};
+    CharPlayState m_play;
     uint32_t m_classId;
     uint32_t m_classOverride = 0;
     uint32_t m_playerId;

@@ -94,6 +94,8 @@ TEST_F(AvCharQueueTest, EffectsReportedWithAnActionWaitForIt) {
     EXPECT_FALSE(victim->m_effectQueue.Tail()->action);
     EXPECT_EQ(ActionCount(attacker), 3u);
 
+    // The impact rides on a hit trigger due at once: the next trigger pass releases it.
+    AvTick(0.1f);
     AvTick(0.1f);
     EXPECT_EQ(ActionCount(attacker), 0u);
     EXPECT_EQ(EffectCount(victim), 0u);
@@ -113,6 +115,7 @@ TEST_F(AvCharQueueTest, DamageShowsWithTheHitAndTheDeadStartDead) {
     EXPECT_FLOAT_EQ(report.fill, 1);
     EXPECT_FLOAT_EQ(victim->m_charData->stats[AV_CHAR_STAT_HEALTH].value, 0.75f);
     ASSERT_TRUE(victim->m_effectQueue.Tail()->action);
+    AvTick(0.01f);
     AvTick(0.01f);
     AvGetStats(4, &report);
     EXPECT_FLOAT_EQ(report.fill, 0.75f);
@@ -144,6 +147,7 @@ TEST_F(AvCharQueueTest, AnUntiedEffectWaitsBehindATiedOne) {
     EffectShowUntied(victim);
     EXPECT_EQ(EffectCount(victim), 2u) << "the head waits for the attacker's hit";
 
+    AvTick(0.1f);
     AvTick(0.1f);
     EXPECT_EQ(victim->m_dataVisible.level, 12);
     std::vector<Sent> level = Take(UI_MSG_AGENT_LEVEL);
@@ -248,6 +252,7 @@ TEST_F(AvCharQueueTest, ADeferredCallMayRemoveTheViewItWaitedFor) {
         AvPostDeferredCall(c.call);
         EXPECT_TRUE(AvGetCharView(c.agent));
         AvTick(c.dt);
+        AvTick(0.01f);
         EXPECT_FALSE(AvGetCharView(c.agent));
     }
     AvTick(0.1f);
