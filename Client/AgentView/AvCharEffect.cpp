@@ -68,11 +68,6 @@ static AvCharStat* VisibleStat(CCharView* view, uintptr_t stat) {
     return stat < AV_CHAR_STATS ? &view->m_dataVisible.stats[stat] : nullptr;
 }
 
-static const char16_t* NameOf(const CCharView* view) {
-    const char16_t* name = view->m_agentId ? CharCliAgentGetName(view->m_agentId) : nullptr;
-    return name ? name : u"";
-}
-
 // The death is shown by the next action-queue service, once what was being shown is done.
 static void ShowDeath(CCharView* view) {
     CCharData& shown = view->m_dataVisible;
@@ -89,7 +84,7 @@ static void ShowDeath(CCharView* view) {
 static void ShowResurrection(CCharView* view) {
     CCharData& shown = view->m_dataVisible;
     if (StatShown(shown.stats[AV_CHAR_STAT_HEALTH]) != 0)
-        AvLogCoded(LOG_TYPE_ERROR, NameOf(view), "Health non-zero on resurrect");
+        AvLog(LOG_TYPE_ERROR, "Health non-zero on resurrect (AgentId=%u)", view->m_agentId);
     shown.status &= ~CHAR_STATUS_DEAD;
     view->m_viewFlags &= ~(CHAR_VIEW_DEAD | CHAR_VIEW_DEATH_PENDING);
     view->SetGroundAligned(false);
@@ -107,22 +102,24 @@ static void ShowStatus(CCharView* view, uint32_t status) {
     CCharData& shown = view->m_dataVisible;
     if (status == shown.status)
         return;
-    uint32_t changed = (status ^ shown.status) & CHAR_STATUS_REPORTED;
+    // The poses change with bits the interface is not told about: they test every bit.
+    uint32_t flipped = status ^ shown.status;
+    uint32_t changed = flipped & CHAR_STATUS_REPORTED;
     if (changed & CHAR_STATUS_DEAD) {
         if (status & CHAR_STATUS_DEAD)
             ShowDeath(view);
         else
             ShowResurrection(view);
     }
-    if (changed & STATUS_KNOCKED) {
+    if (flipped & STATUS_KNOCKED) {
         if (status & STATUS_KNOCKED)
             CharAnimPlay(view, 14);
         else if (!(view->m_viewFlags & CHAR_VIEW_SPECIAL_IDLE))
             CharAnimPlay(view, 16);
     }
-    if (changed & STATUS_KNEEL)
+    if (flipped & STATUS_KNEEL)
         CharAnimPlay(view, status & STATUS_KNEEL ? 10 : 11);
-    if (changed & STATUS_SIT)
+    if (flipped & STATUS_SIT)
         CharAnimPlay(view, status & STATUS_SIT ? 8 : 9);
     shown.status = status;
     if (changed) {
@@ -171,12 +168,15 @@ static void ShowDamage(CCharView* view, EffectChar* effect) {
     const uintptr_t* a = effect->args;
     float delta = Float(a[1]);
     if (!(a[4] & IAgentView::EFFECT_FLAG_INCREASE)) {
-        // The delta is the server's: a positive one is its mistake, shown as no damage.
+        float applied = Float(a[2]);
+        // The delta is the server's: a positive one is its mistake, shown as no damage (the
+        // shown health meets the record once the queue is empty).
         if (delta > 0) {
             AvLog(LOG_TYPE_ERROR, "Damage of %g to agent %u is not a loss; shown as 0", delta, view->m_agentId);
             delta = 0;
+            applied = 0;
         }
-        DamageReport(view, (uint32_t)a[0], delta, Float(a[2]), (uint32_t)a[3]);
+        DamageReport(view, (uint32_t)a[0], delta, applied, (uint32_t)a[3]);
     }
     StartDamageFlash(view);
     CharViewEnterAlert(view);

@@ -6,6 +6,7 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharAnim.h"
+#include "Client/AgentView/AvCharSpeed.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvSeq.h"
 #include "Client/AgentView/AvSound.h"
@@ -362,6 +363,11 @@ void CharViewLeaveAlert(CCharView* view) {
 void CharViewSetAttackSpeed(CCharView* view, float interval, float modifier) {
     if (interval == 0 || modifier == 0 || !isfinite(interval) || !isfinite(modifier)) {
         LogWrite(LOG_TYPE_ERROR, "Agent %u: attack speed %g x %g ignored", view->m_agentId, interval, modifier);
+        // What is kept stands in for the refused values, so they are refused once.
+        if (view->m_attackInterval > 0 && view->m_attackModifier > 0)
+            AvCharSetAttackSpeed(view->m_agentId, view->m_attackInterval, view->m_attackModifier);
+        else
+            AvCharSpeedReset(view->m_agentId);
         return;
     }
     view->m_attackInterval = interval;
