@@ -86,7 +86,7 @@ static void ShowResurrection(CCharView* view) {
     if (StatShown(shown.stats[AV_CHAR_STAT_HEALTH]) != 0)
         AvLog(LOG_TYPE_ERROR, "Health non-zero on resurrect (AgentId=%u)", view->m_agentId);
     shown.status &= ~CHAR_STATUS_DEAD;
-    view->m_viewFlags &= ~(CHAR_VIEW_DEAD | CHAR_VIEW_DEATH_PENDING);
+    view->m_viewFlags &= ~(uint32_t)CHAR_VIEW_DEAD & ~(uint32_t)CHAR_VIEW_DEATH_PENDING;
     view->SetGroundAligned(false);
     AvManagerRefreshFilters(view);
     CharAnimPlay(view, 34);
@@ -315,6 +315,22 @@ static CCharView* Owner(uint32_t agent) {
     return agent ? static_cast<CCharView*>(ManagerFindChar(agent)) : CharViewGetNull();
 }
 
+EffectChar* EffectMarkFatal(CCharView* view, EffectChar* effect) {
+    EffectChar* damage = nullptr;
+    bool fatal = false;
+    for (EffectChar* e = view->m_effectQueue.Head(); e && e != effect; e = view->m_effectQueue.Next(e)) {
+        if (e->code == IAgentView::EFFECT_DAMAGE)
+            damage = e;
+        else if (e->code == IAgentView::EFFECT_KNOCK_DOWN ||
+                 (e->code == IAgentView::EFFECT_UPDATE_STATUS && (e->args[0] & CHAR_STATUS_DEAD)))
+            fatal = true;
+    }
+    if (!damage || !fatal)
+        return nullptr;
+    damage->args[4] |= IAgentView::EFFECT_FLAG_FATAL;
+    return damage;
+}
+
 void EffectShowForAction(ActionChar* action) {
     while (EffectChar* effect = action->effects.Head()) {
         CCharView* view = Owner(effect->agent);
@@ -325,18 +341,7 @@ void EffectShowForAction(ActionChar* action) {
             AvEffectFree(effect);
             continue;
         }
-        // A death waiting ahead of a damage makes it the fatal hit: no reaction follows it.
-        EffectChar* damage = nullptr;
-        bool fatal = false;
-        for (EffectChar* e = view->m_effectQueue.Head(); e && e != effect; e = view->m_effectQueue.Next(e)) {
-            if (e->code == IAgentView::EFFECT_DAMAGE)
-                damage = e;
-            else if (e->code == IAgentView::EFFECT_KNOCK_DOWN ||
-                     (e->code == IAgentView::EFFECT_UPDATE_STATUS && (e->args[0] & CHAR_STATUS_DEAD)))
-                fatal = true;
-        }
-        if (damage && fatal)
-            damage->args[4] |= IAgentView::EFFECT_FLAG_FATAL;
+        EffectMarkFatal(view, effect);
         // A tied effect never overtakes what was queued before it on its view.
         while (EffectChar* head = view->m_effectQueue.Head()) {
             bool last = head == effect;

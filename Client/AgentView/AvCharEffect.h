@@ -78,6 +78,9 @@ void EffectShowUntied(CCharView* view);
 void EffectShowAll(CCharView* view);
 // Frees every effect of the view unshown (the view is going).
 void EffectFreeAll(CCharView* view);
+// A death (or a knock-down) queued ahead of the effect makes the last damage ahead of it the
+// fatal hit, which plays no reaction: that damage, or null.
+IAgentView::EffectChar* EffectMarkFatal(CCharView* view, IAgentView::EffectChar* effect);
 // Each effect tied to the action, with everything queued before it on its view.
 void EffectShowForAction(IAgentView::ActionChar* action);
 // Effects queued on the view, for the tests and the later display.

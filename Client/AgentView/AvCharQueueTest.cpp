@@ -736,6 +736,40 @@ TEST_F(AvCharQueueTest, DeathsWaitForTheServiceAndResurrectionsWarnOfHealthLeft)
     EXPECT_FALSE(view->m_flags & AV_FLAG_GROUND_ALIGNED);
 }
 
+// A damage with a death waiting ahead of the effect being shown is the fatal hit; a death
+// behind it, or none, leaves it a plain one.
+TEST_F(AvCharQueueTest, ADamageAheadOfADeathIsTheFatalHit) {
+    CCharView* victim = Char(4);
+    ASSERT_TRUE(victim);
+    const struct {
+        const char* name;
+        std::vector<std::pair<int32_t, uint32_t>> ahead;  // code, first word
+        bool fatal;
+    } cases[] = {
+        {"damage, then death", {{IAgentView::EFFECT_DAMAGE, 0}, {IAgentView::EFFECT_UPDATE_STATUS, CHAR_STATUS_DEAD}}, true},
+        {"death, then damage", {{IAgentView::EFFECT_UPDATE_STATUS, CHAR_STATUS_DEAD}, {IAgentView::EFFECT_DAMAGE, 0}}, true},
+        {"damage, then a knock-down", {{IAgentView::EFFECT_DAMAGE, 0}, {IAgentView::EFFECT_KNOCK_DOWN, 0}}, true},
+        {"damage, then a status alive", {{IAgentView::EFFECT_DAMAGE, 0}, {IAgentView::EFFECT_UPDATE_STATUS, 0x800}}, false},
+        {"damage alone", {{IAgentView::EFFECT_DAMAGE, 0}}, false},
+        {"death alone", {{IAgentView::EFFECT_UPDATE_STATUS, CHAR_STATUS_DEAD}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EffectChar* damage = nullptr;
+        for (const auto& [code, word] : c.ahead) {
+            EffectChar* e = EffectCreate(victim, code);
+            e->args[0] = word;
+            if (code == IAgentView::EFFECT_DAMAGE)
+                damage = e;
+        }
+        EffectChar* shown = EffectCreate(victim, IAgentView::EFFECT_FLOAT_NUMBER);
+        EXPECT_EQ(EffectMarkFatal(victim, shown), c.fatal ? damage : nullptr);
+        if (damage)
+            EXPECT_EQ((damage->args[4] & IAgentView::EFFECT_FLAG_FATAL) != 0, c.fatal);
+        EffectFreeAll(victim);
+    }
+}
+
 // The broadcasts of the effect codes that reach the interface, with their records.
 TEST_F(AvCharQueueTest, EffectBroadcastsCarryTheirRecords) {
     struct Pulse {
