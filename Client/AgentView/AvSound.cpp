@@ -189,6 +189,17 @@ unsigned AvSoundKindFromDamageType(uint32_t damageType) {
     return 3;
 }
 
+const char16_t* AvSoundModelHitFile(HModel model, uint32_t bit) {
+    int number = BitNumber(bit);
+    const char16_t* file = nullptr;
+    if (number >= 0 && number < (int)AV_SOUND_TARGET_BITS) {
+        file = AvSoundPickModelFile(model, MODEL_HIT_KEYS[number][0]);
+        if (!file)
+            file = AvSoundPickModelFile(model, MODEL_HIT_KEYS[number][1]);
+    }
+    return file ? file : AvSoundPickModelFile(model, MODEL_HIT_FALLBACK_KEY);
+}
+
 void AvSoundPlayHit(HModel model, unsigned kind, uint32_t targets, const SndVector* position, float value,
                     bool critical, bool atZero, bool priority) {
     if (kind >= AV_SOUND_KINDS) {
@@ -202,17 +213,10 @@ void AvSoundPlayHit(HModel model, unsigned kind, uint32_t targets, const SndVect
     if (!targets)
         return;
     uint32_t bit = AvSoundChooseTarget(targets);
-    int number = BitNumber(bit);
     const char16_t* file = nullptr;
     uint32_t fileId = 0;
     if (kind == 0) {
-        if (number < (int)AV_SOUND_TARGET_BITS) {
-            file = AvSoundPickModelFile(model, MODEL_HIT_KEYS[number][0]);
-            if (!file)
-                file = AvSoundPickModelFile(model, MODEL_HIT_KEYS[number][1]);
-        }
-        if (!file)
-            file = AvSoundPickModelFile(model, MODEL_HIT_FALLBACK_KEY);
+        file = AvSoundModelHitFile(model, bit);
         if (!file)
             fileId = AvSoundTableFile(3, bit);
     } else {

@@ -39,6 +39,8 @@ unsigned AvSoundCountHit(double now);
 uint32_t AvSoundChooseTarget(uint32_t targets);
 uint32_t AvSoundTableFile(unsigned kind, uint32_t bit);
 uint32_t AvSoundCrowdFile(unsigned kind);
+// The model's own file for a kind-0 hit on the bit: its two keys, then the fallback key.
+const char16_t* AvSoundModelHitFile(HModel model, uint32_t bit);
 uint32_t AvSoundFootstepKey(unsigned footstepClass, unsigned tileType, unsigned foot);
 // The flight sound's variable: the flight past its first 0.22 seconds in ms, at least 100.
 int32_t AvSoundFlightVar(float seconds);

@@ -9,10 +9,12 @@
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Random.h"
 #include "Client/AgentView/AvTrigger.h"
+#include "Engine/Model/ModelTestFixture.h"
 #include "Engine/Sound/SndCache.h"
 #include "Tests/Support/TestSndFrame.h"
 
 #include <set>
+#include <string>
 
 namespace {
 
@@ -154,6 +156,56 @@ TEST_F(AvSoundTest, TheFlightVariableIsAtLeastAHundred) {
     EXPECT_TRUE(Asked(301114));
     AvSoundPlayImpact(2, 0x40, 1, &m_at, true);
     EXPECT_TRUE(Asked(276806));
+}
+
+// Model files carry their sounds as file groups under 32-bit keys: a kind-0 hit takes the
+// bit's keys, then the fallback key; a group of several gives one of them at random.
+class AvSoundModelTest : public ModelTestFixture {
+protected:
+    AvSoundModelTest() : ModelTestFixture("AvSoundModelTest", 133801632000000000ull, 1) {}
+    void TearDown() override {
+        AvSoundShutdown();
+        ModelTestFixture::TearDown();
+    }
+    HModel Model(uint32_t fileId, const std::vector<std::array<uint32_t, 3>>& table, const TestModelNames& names) {
+        TestModelSkeleton skeleton;
+        skeleton.soundTable = table;
+        const TestModelGeometry boxes = ModelTestBoxes(1);
+        EXPECT_TRUE(TestModelWriteArchive(fileId, 2, TestModelExpanded(&boxes, &skeleton, names)));
+        HModel model = ModelCreate(PathOf(fileId).c_str(), {0, 0, 0}, 0, nullptr);
+        EXPECT_TRUE(model);
+        return model;
+    }
+};
+
+TEST_F(AvSoundModelTest, ModelSoundGroupsUnderTheirKeys) {
+    TestModelNames names;
+    names.sounds = {u"hit-crushing.wav", u"fallback.wav", u"pain-a.wav", u"pain-b.wav", u"step.wav"};
+    // Sorted by key, as model files keep them.
+    HModel model = Model(0x6631,
+                         {{0, 0, 0x3002959e}, {1, 0, 0x371374d6}, {2, 0, 0x9d240aa8}, {3, 0, 0x9d240aa8},
+                          {4, 0, 0xd5197425}},
+                         names);
+    ASSERT_TRUE(model);
+    auto name = [](const char16_t* file) { return file ? std::u16string(file) : std::u16string(); };
+    EXPECT_EQ(name(AvSoundModelHitFile(model, 0x4)), u"hit-crushing.wav") << "bit 2's first key";
+    EXPECT_EQ(name(AvSoundModelHitFile(model, 0x1)), u"fallback.wav") << "bit 0 has no key of its own";
+    std::set<std::u16string> pains;
+    for (int i = 0; i < 100; ++i)
+        pains.insert(name(AvSoundPickModelFile(model, 0x9d240aa8)));
+    EXPECT_EQ(pains, (std::set<std::u16string>{u"pain-a.wav", u"pain-b.wav"}));
+    EXPECT_EQ(name(AvSoundPickModelFile(model, AvSoundFootstepKey(1, 1, 0))), u"step.wav");
+    EXPECT_EQ(AvSoundPickModelFile(model, 0x12345678), nullptr);
+    HModel bare = Model(0x6632, {}, {});
+    ASSERT_TRUE(bare);
+    EXPECT_EQ(AvSoundModelHitFile(bare, 0x4), nullptr) << "so the hit falls back to kind 3";
+    // Plays with sound off reach no sound, and the model's names stay as they were.
+    const SndVector at = {0, 0, 0};
+    AvSoundPlayHit(model, 0, 0x4, &at, 0, true, false, false);
+    AvSoundPlayModelEvent(model, 2, &at, false);
+    EXPECT_EQ(name(AvSoundModelHitFile(model, 0x4)), u"hit-crushing.wav");
+    HandleClose(model);
+    HandleClose(bare);
 }
 
 }  // namespace
