@@ -51,14 +51,17 @@ protected:
     }
     // The view gets a model of one sequence per id, each of the length (a sequence counts
     // 100,000 units a second), and the set over it.
-    void GiveModel(CCharView* view, const std::vector<uint32_t>& ids, int32_t lengthMs) {
+    void GiveModel(CCharView* view, const std::vector<uint32_t>& ids, int32_t lengthMs,
+                   const std::vector<std::pair<int32_t, uint8_t>>& events = {}) {
         std::vector<uint32_t> sorted = ids;
         std::sort(sorted.begin(), sorted.end());
         const TestModelGeometry boxes = ModelTestBoxes(1);
         TestModelSkeleton skeleton;
         skeleton.sequences.clear();
+        skeleton.markers = events;
         for (uint32_t id : sorted)
-            skeleton.sequences.push_back(ModelFileSequence{0, id, 0, lengthMs * 100, 0, 0, 0, 0});
+            skeleton.sequences.push_back(
+                ModelFileSequence{0, id, 0, lengthMs * 100, 0, (uint8_t)events.size(), 0, 0});
         ASSERT_TRUE(TestModelWriteArchive(PLAY_MODEL_FILE, 2, TestModelExpanded(&boxes, &skeleton)));
         HModel model = ModelCreate(PathOf(PLAY_MODEL_FILE).c_str(), {0, 0, 0}, 0, nullptr);
         ASSERT_TRUE(model);
@@ -326,6 +329,39 @@ TEST_F(AvCharPlayTest, TheAlertStanceEndsFourSecondsAfterTheLastEvent) {
     EXPECT_TRUE(view->m_viewFlags & CHAR_VIEW_ALERT);
     AvTriggerTick(0.6f);
     EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_ALERT);
+}
+
+// Footsteps fall at the sequence's events 2 and 6 (foot 0, then foot 1), stretched with the
+// sequence, for the own character off a game map; a stranger's steps are not scheduled.
+TEST_F(AvCharPlayTest, FootstepsFallAtTheSequencesStepEvents) {
+    CCharView* own = Char(3);
+    CCharView* stranger = Char(4);
+    ASSERT_TRUE(own && stranger);
+    own->m_viewFlags |= CHAR_VIEW_OWN;
+    for (CCharView* view : {own, stranger})
+        ASSERT_NO_FATAL_FAILURE(GiveModel(view, {Id(24)}, 1000, {{25000, 2}, {75000, 6}}));
+    for (CCharView* view : {own, stranger}) {
+        CharAnimStart(view, 24, Id(24), 0, 0.5f);
+        CharAnimPostStart(view);
+    }
+    std::vector<std::pair<double, uintptr_t>> steps;
+    for (IAgentView::CTrigger* t = own->m_play.triggers.Head(); t; t = own->m_play.triggers.Next(t))
+        if (t->type == IAgentView::TRIGGER_TYPE_FOOTSTEP)
+            steps.push_back({t->priority.m_time - AvTriggerGetClock(), t->param1});
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_NEAR(steps[0].first, 0.125, 1e-5);
+    EXPECT_EQ(steps[0].second, 0u);
+    EXPECT_NEAR(steps[1].first, 0.375, 1e-5);
+    EXPECT_EQ(steps[1].second, 1u);
+    EXPECT_TRUE(own->m_play.animFlags & CHAR_ANIM_FLAG_STEP_PENDING);
+    EXPECT_FALSE(CharAnimFindPending(stranger, IAgentView::TRIGGER_TYPE_FOOTSTEP));
+    // They sound (with sound off, silently) and go; the next start cancels what is left.
+    AvTriggerTick(0.2f);
+    EXPECT_TRUE(CharAnimFindPending(own, IAgentView::TRIGGER_TYPE_FOOTSTEP));
+    CharAnimStart(own, 2, 0, CHAR_SEQ_INDEX_NONE, INFINITY);
+    CharAnimPostStart(own);
+    EXPECT_FALSE(CharAnimFindPending(own, IAgentView::TRIGGER_TYPE_FOOTSTEP));
+    EXPECT_FALSE(own->m_play.animFlags & CHAR_ANIM_FLAG_STEP_PENDING);
 }
 
 }  // namespace
