@@ -324,7 +324,12 @@ static void Dispatch(CCharView* view) {
     uint32_t agent = view->m_agentId;
     unsigned loop = 0;
     while (ActionChar* action = view->m_actionQueue.Head()) {
-        ASSERT_MSG(loop < DISPATCH_ROUNDS, "loop < 500");
+        // The server decides how much is queued: a long queue is shown over several frames
+        // rather than stopping the program.
+        if (loop == DISPATCH_ROUNDS) {
+            AvLog(LOG_TYPE_ERROR, "ActionChar dispatch stopped after %u actions (AgentId=%u)", loop, agent);
+            return;
+        }
         ++loop;
         Handle(view, action);
         // A deferred call the handler ran may have removed the view.
@@ -405,7 +410,12 @@ void ActionQueueFlush(CCharView* view) {
     }
     unsigned loop = 0;
     while (view->m_play.triggers.Head() || view->m_actionQueue.Head()) {
-        ASSERT_MSG(loop < FLUSH_ROUNDS, "loop < 100");
+        // Each blocking action takes a round or two: a queue the server filled beyond the
+        // rounds is shown at once below rather than stopping the program.
+        if (loop == FLUSH_ROUNDS) {
+            AvLog(LOG_TYPE_ERROR, "ActionChar flush stopped after %u rounds (AgentId=%u)", loop, agent);
+            break;
+        }
         ++loop;
         CharAnimFirePass(view, true);
         if (gone())
@@ -419,6 +429,10 @@ void ActionQueueFlush(CCharView* view) {
     CharAnimFirePass(view, true);
     if (gone())
         return;
+    while (ActionChar* action = view->m_actionQueue.Head()) {
+        EffectShowForAction(action);
+        Release(action);
+    }
     while (ActionChar* action = view->m_play.sideline.Head()) {
         EffectShowForAction(action);
         Release(action);

@@ -706,6 +706,37 @@ TEST_F(AvCharQueueTest, AFlushLeavesNothingQueued) {
     EXPECT_EQ(EffectCount(victim), 0u);
 }
 
+// The server decides how much a character has queued: hundreds of actions are shown over a few
+// frames, and a flush of hundreds of blocking hits gives up its rounds with a log line and
+// shows the rest at once, where an assertion would have stopped the program.
+TEST_F(AvCharQueueTest, LongQueuesAreShownWithoutStopping) {
+    CCharView* attacker = Char(3);
+    CCharView* victim = Char(4, 0x20000001, 300);
+    ASSERT_TRUE(attacker && victim);
+    for (int i = 0; i < 700; ++i)
+        AvCharEmote(3, 0x1234, 0, 0);
+    m_log.Read();
+    AvTick(0.01f);
+    EXPECT_EQ(ActionCount(attacker), 200u);
+    EXPECT_TRUE(Logged("dispatch stopped"));
+    AvTick(0.01f);
+    EXPECT_EQ(ActionCount(attacker), 0u);
+
+    // An emote between hits cannot ride on the hit: every hit is a round of its own.
+    for (int i = 0; i < 120; ++i) {
+        AvCharAttackImpact(3);
+        AvCharChangeHealth(4, 3, -0.001f, 0, 0);
+        AvCharEmote(3, 0x1234, 0, 0);
+    }
+    attacker->FlushPending();
+    EXPECT_TRUE(Logged("flush stopped"));
+    EXPECT_FALSE(attacker->m_actionQueue.Head());
+    EXPECT_FALSE(attacker->m_play.sideline.Head());
+    EXPECT_FALSE(attacker->m_play.triggers.Head());
+    EXPECT_EQ(EffectCount(victim), 0u);
+    EXPECT_NEAR(ShownHealth(victim), 0.88f, 1e-4f);
+}
+
 // What a death or a resurrection shows: the death at the next service (ground-aligned, dying),
 // a resurrection with health still shown logged and carried out.
 TEST_F(AvCharQueueTest, DeathsWaitForTheServiceAndResurrectionsWarnOfHealthLeft) {
