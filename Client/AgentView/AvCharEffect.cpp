@@ -222,6 +222,9 @@ void EffectShow(CCharView* view, EffectChar* effect) {
     case IAgentView::EFFECT_OUTCOME:
         ShowOutcome(view, effect);
         break;
+    case IAgentView::EFFECT_KNOCK_DOWN:
+        CharViewKnockDown(view, Float(a[0]));
+        break;
     case IAgentView::EFFECT_COMBO:
         view->m_comboState = (uint8_t)a[0];
         FrameBroadcastMessage(UI_MSG_AGENT_COMBO_STATE, view->m_agentId, a[0]);

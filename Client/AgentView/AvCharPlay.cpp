@@ -178,7 +178,8 @@ void CharAnimStart(CCharView* view, uint32_t animation, uint32_t sequenceName, u
     CharPlayState& play = view->m_play;
     uint32_t set = 0, clear = 0;
     AvCharAnimGetFlags(play.animation < CHAR_ANIMATIONS ? play.animation : 0, animation, &set, &clear);
-    play.animFlags = (play.animFlags | set) & ~clear;
+    // The ended animation's bits go, the new one's come (the same animation keeps its own).
+    play.animFlags = (play.animFlags & ~clear) | set;
     play.animation = animation;
     view->m_viewFlags |= CHAR_VIEW_SEQ_CHANGED;
     if (sequenceIndex != play.seqIndex || !(play.animFlags & CHAR_ANIM_FLAG_LOOPING))
@@ -456,6 +457,46 @@ static void GetUp(CCharView* view, uintptr_t secondsBits) {
         CharAnimStart(view, 58, id, index, seconds);
     else
         CharAnimPlay(view, CharAnimIdle(view));
+}
+
+// Lengths of the animation's sequence in the view's set; 0 when the set has none.
+static float SequenceLength(CCharView* view, uint32_t animation, uint32_t* id, uint32_t* index) {
+    if (!AnimSet(view) || !view->m_model ||
+        !AvCharAnimChoose(AnimSet(view), view->m_play.stance, animation, id, index))
+        return 0;
+    float length = AvSeqGetDuration(view->m_model, (int)*index);
+    return length > 0 ? length : 0;
+}
+
+void CharViewKnockDown(CCharView* view, float seconds) {
+    CharPlayState& play = view->m_play;
+    // The seconds are the server's: a knock-down of no length, or of none that can be timed,
+    // shows nothing.
+    if (!(seconds > 0) || !isfinite(seconds)) {
+        AvLog(LOG_TYPE_ERROR, "Knock-down of %g s ignored (AgentId=%u)", seconds, view->m_agentId);
+        return;
+    }
+    if (CharAnimPriority(play.animation) > 513)
+        return;
+    uint32_t fallId, fallIndex, riseId, riseIndex;
+    float fall = SequenceLength(view, 56, &fallId, &fallIndex);
+    float rise = SequenceLength(view, 58, &riseId, &riseIndex);
+    if (!fall || !rise) {
+        CharAnimPlayFor(view, 58, seconds);
+        return;
+    }
+    if (fall + rise > seconds) {
+        float scale = seconds / (fall + rise);
+        fall *= scale;
+        rise *= scale;
+    }
+    if ((play.animFlags & CHAR_ANIM_FLAG_KNOCKED_DOWN) && (play.animation == 56 || play.animation == 57))
+        CharAnimCancelKind(view, IAgentView::TRIGGER_TYPE_GET_UP);
+    else
+        CharAnimStart(view, 56, fallId, fallIndex, fall);
+    uint32_t bits;
+    memcpy(&bits, &rise, sizeof(bits));
+    CharAnimSchedule(view, seconds - rise, IAgentView::TRIGGER_TYPE_GET_UP, bits, 0);
 }
 
 // What follows the animation that ended.

@@ -118,6 +118,8 @@ void CharViewLeaveAlert(CCharView* view);
 // logged, and the previous speeds kept.
 void CharViewSetAttackSpeed(CCharView* view, float interval, float modifier);
 
+// The fall and the get-up within the seconds (the server's; others are logged and ignored).
+void CharViewKnockDown(CCharView* view, float seconds);
 // The delay of the next idle fidget (none during a cinematic); random in [0, 1).
 float CharAnimFidgetDelay(CCharView* view, float random);
 void CharAnimScheduleFidget(CCharView* view);

@@ -364,4 +364,45 @@ TEST_F(AvCharPlayTest, FootstepsFallAtTheSequencesStepEvents) {
     EXPECT_FALSE(own->m_play.animFlags & CHAR_ANIM_FLAG_STEP_PENDING);
 }
 
+// A knock-down of 1 s with a fall of 0.8 s and a get-up of 0.7 s scales both to fit: the fall
+// plays for 0.533 s, then the get-up for 0.467 s; the character lies knocked down between.
+TEST_F(AvCharPlayTest, AKnockDownFitsTheFallAndTheGetUpIntoItsSeconds) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    // Lengths in the model's units: a second is 100,000.
+    const TestModelGeometry boxes = ModelTestBoxes(1);
+    TestModelSkeleton skeleton;
+    std::vector<std::pair<uint32_t, int32_t>> sequences = {{Id(56), 80000}, {Id(58), 70000}, {Id(2), 100000}};
+    std::sort(sequences.begin(), sequences.end());
+    skeleton.sequences.clear();
+    for (const auto& [id, length] : sequences)
+        skeleton.sequences.push_back(ModelFileSequence{0, id, 0, length, 0, 0, 0, 0});
+    ASSERT_TRUE(TestModelWriteArchive(PLAY_MODEL_FILE + 1, 2, TestModelExpanded(&boxes, &skeleton)));
+    HModel model = ModelCreate(PathOf(PLAY_MODEL_FILE + 1).c_str(), {0, 0, 0}, 0, nullptr);
+    ASSERT_TRUE(model);
+    view->SetModel(model);
+    HandleClose(model);
+    view->m_play.animSet = AvCharAnimAcquire(view->m_model, false);
+    m_withSet.push_back(view);
+
+    m_log.Read();
+    AvCharKnockDown(3, NAN);
+    AvCharKnockDown(3, -1);
+    AvTick(0.001f);
+    EXPECT_TRUE(Logged("Knock-down of"));
+    EXPECT_NE(view->m_play.animation, 56u);
+
+    AvCharKnockDown(3, 1.0f);
+    AvTick(0.001f);
+    EXPECT_EQ(view->m_play.animation, 56u);
+    EXPECT_NEAR(view->m_play.animScale, 0.8f / (0.8f / 1.5f), 1e-4f) << "the fall in 0.533 s";
+    EXPECT_TRUE(view->m_play.animFlags & CHAR_ANIM_FLAG_KNOCKED_DOWN);
+    IAgentView::CTrigger* getUp = CharAnimFindPending(view, IAgentView::TRIGGER_TYPE_GET_UP);
+    ASSERT_TRUE(getUp);
+    EXPECT_NEAR(getUp->priority.m_time - AvTriggerGetClock(), 1.0f / 1.5f * 0.8f, 1e-4);
+    AvTriggerTick(0.6f);
+    EXPECT_EQ(view->m_play.animation, 58u);
+    EXPECT_NEAR(view->m_play.animScale, 0.7f / (0.7f / 1.5f), 1e-4f) << "the get-up in 0.467 s";
+}
+
 }  // namespace
