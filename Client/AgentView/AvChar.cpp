@@ -62,10 +62,10 @@ CCharView::~CCharView() {
         CharDataReset(m_agentId);
     EffectFreeAll(this);
     ActionFreeAll(this);
-    CharViewLeaveAlert(this);
-    // Nothing the view appointed may reach it after it is gone.
-    while (IAgentView::CTrigger* trigger = m_triggerList.Head())
-        AvTriggerCancel(trigger);
+    // The triggers went with the actions; the stance's count goes too, with no animation
+    // started on a view that is going.
+    if ((m_viewFlags & CHAR_VIEW_ALERT) && (m_viewFlags & CHAR_VIEW_PARTY_SIDE))
+        AvRefCountAlertRelease();
 }
 
 uint32_t CCharView::ClassFlags() const {
@@ -173,10 +173,9 @@ void CCharView::GetNamePlate(AvNamePlate* plate, AvNamePlateExtra* extra) {
 // What the character client said about the attack speed and the tint, taken over each update.
 static void TakeSpeed(CCharView* view) {
     float base, modifier;
-    if (AvCharGetAttackSpeed(view->m_agentId, &base, &modifier)) {
-        view->m_attackInterval = base;
-        view->m_attackModifier = modifier;
-    }
+    if (AvCharGetAttackSpeed(view->m_agentId, &base, &modifier) &&
+        (base != view->m_attackInterval || modifier != view->m_attackModifier))
+        CharViewSetAttackSpeed(view, base, modifier);
     if (AvCharIsTintAllowed(view->m_agentId))
         view->m_viewFlags &= ~CHAR_VIEW_TINT_SUPPRESSED;
     else
@@ -234,6 +233,8 @@ void CCharView::Update(float dt) {
     // After the shown stats ran: an emptied queue leaves them where the record is.
     EffectShowUntied(this);
     ActionQueueService(this);
+    if (m_agentId && ManagerFindChar(m_agentId) == this)
+        CharAnimRefresh(this);
     if (m_isCamera)
         AvManagerSetViewPoint(m_position);
     StepFade(this, dt);
@@ -248,6 +249,7 @@ void CCharView::FlushPending() {
 }
 
 bool CCharView::CollectModels(bool culled, float dt, TArray<HGrModel>* models) {
+    CharAnimPostStart(this);
     return CollectOwnModel(culled, dt, models);
 }
 
@@ -287,16 +289,6 @@ uint32_t CCharView::Matches(uint32_t filter, float* priority) {
     if ((filter & AV_FILTER_PREFER_ALLEGIANCE_6) && m_allegiance == 6)
         *priority = 1;
     return 1;
-}
-
-void CCharView::OnTrigger(IAgentView::CTrigger* trigger) {
-    switch (trigger->type) {
-    case CHAR_TRIGGER_ALERT_END:
-        CharViewLeaveAlert(this);
-        break;
-    default:
-        break;
-    }
 }
 
 bool CCharView::IntersectRay(const Vec3& origin, const Vec3& direction, float* distance) {
@@ -361,45 +353,6 @@ void CharViewRefreshPartySide(CCharView* view) {
 }
 
 void CharViewEndScripted(CCharView*) {}
-
-IAgentView::CTrigger* CharViewAddTrigger(CCharView* view, int32_t type, float delay, uintptr_t param1,
-                                         uintptr_t param2) {
-    IAgentView::CTrigger* trigger = AvTriggerCreateForAgent(type, delay, param1, param2, view->m_agentId);
-    view->m_triggerList.Link(trigger);
-    return trigger;
-}
-
-void CharViewCancelTriggers(CCharView* view, int32_t type) {
-    IAgentView::CTrigger* next;
-    for (IAgentView::CTrigger* trigger = view->m_triggerList.Head(); trigger; trigger = next) {
-        next = view->m_triggerList.Next(trigger);
-        if (trigger->type == type)
-            AvTriggerCancel(trigger);
-    }
-}
-
-void CharViewEnterAlert(CCharView* view) {
-    // The null view stands for no character: it takes no stance.
-    if (!view->m_agentId)
-        return;
-    if (view->m_viewFlags & CHAR_VIEW_ALERT) {
-        CharViewCancelTriggers(view, CHAR_TRIGGER_ALERT_END);
-    } else {
-        if (view->m_viewFlags & CHAR_VIEW_PARTY_SIDE)
-            AvRefCountAlertAdd();
-        view->m_viewFlags |= CHAR_VIEW_ALERT;
-    }
-    CharViewAddTrigger(view, CHAR_TRIGGER_ALERT_END, CHAR_ALERT_SECONDS);
-}
-
-void CharViewLeaveAlert(CCharView* view) {
-    CharViewCancelTriggers(view, CHAR_TRIGGER_ALERT_END);
-    if (!(view->m_viewFlags & CHAR_VIEW_ALERT))
-        return;
-    view->m_viewFlags &= ~CHAR_VIEW_ALERT;
-    if (view->m_viewFlags & CHAR_VIEW_PARTY_SIDE)
-        AvRefCountAlertRelease();
-}
 
 void CharViewPlayDeath(CCharView* view) {
     view->m_viewFlags &= ~CHAR_VIEW_DEATH_PENDING;

@@ -12,6 +12,7 @@
 #include "Client/AgentView/AvCharAction.h"
 #include "Client/AgentView/AvCharData.h"
 #include "Client/AgentView/AvTrigger.h"
+#include "Client/AgentView/AvCharPlay.h"
 
 // The allegiance of a character the character client has told nothing about.
 constexpr uint8_t AV_ALLEGIANCE_UNKNOWN = 7;
@@ -42,8 +43,6 @@ enum : uint32_t {
 // Map flag of team games: names and rings take the team colour.
 constexpr uint32_t AV_MAP_FLAG_TEAMS = 0x40000;
 
-// Trigger of the character views: the alert stance ends.
-constexpr int32_t CHAR_TRIGGER_ALERT_END = 1;
 // Seconds the alert stance lasts after the last alerting event.
 constexpr float CHAR_ALERT_SECONDS = 4.0f;
 
@@ -97,7 +96,7 @@ public:
 
     TList<IAgentView::ActionChar> m_actionQueue{&IAgentView::ActionChar::queueLink};
     TList<IAgentView::EffectChar> m_effectQueue{&IAgentView::EffectChar::queueLink};
-    TList<IAgentView::CTrigger> m_triggerList{&IAgentView::CTrigger::ownerLink};
+    CharPlayState m_play;
     uint32_t m_classId;
     uint32_t m_classOverride = 0;
     uint32_t m_playerId;
@@ -146,11 +145,6 @@ void CharViewLeaveAlert(CCharView* view);
 void CharViewPlayDeath(CCharView* view);
 // Opacity 0 to 1 over ms (0: at once); the update moves it on.
 void CharViewFadeTo(CCharView* view, float opacity, uint32_t ms);
-// Triggers of the view's own list, made for its agent.
-IAgentView::CTrigger* CharViewAddTrigger(CCharView* view, int32_t type, float delay, uintptr_t param1 = 0,
-                                         uintptr_t param2 = 0);
-// Cancels the view's pending triggers of the type.
-void CharViewCancelTriggers(CCharView* view, int32_t type);
 
 // Queued as effects: the combo state reaches the interface, the allegiance the selection
 // module, when shown. A combo state of 0 is shown at once and drops a queued one.

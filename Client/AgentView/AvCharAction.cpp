@@ -3,12 +3,26 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharPlay.h"
+#include "Client/AgentView/AvManager.h"
+#include "Client/AgentView/AvSelect.h"
 #include "Client/AgentView/AvTrigger.h"
+#include "Client/AgentView/AvUtil.h"
+#include "Client/Ui/UiMsg.h"
+#include "Engine/Frame/FrMsg.h"
 
 #include <math.h>
 #include <string.h>
 
 using IAgentView::ActionChar;
+using IAgentView::TRIGGER_TYPE_ATTACK_START;
+using IAgentView::TRIGGER_TYPE_END;
+using IAgentView::TRIGGER_TYPE_HIT;
+using IAgentView::TRIGGER_TYPE_PROJECTILE_ARRIVAL;
+using IAgentView::TRIGGER_TYPE_PROJECTILE_IN_HAND;
+using IAgentView::TRIGGER_TYPE_RELEASE;
+using IAgentView::TRIGGER_TYPE_SKILL_START;
+using IAgentView::TRIGGER_TYPE_SWING;
 
 static TList<ActionChar> s_actions{&ActionChar::sequenceLink};
 static int32_t s_markerCode;
@@ -89,6 +103,7 @@ static void Release(ActionChar* action) {
     }
     action->queueLink.Unlink();
     action->sequenceLink.Unlink();
+    action->triggerLink.Unlink();
     AvActionFree(action);
 }
 
@@ -97,10 +112,188 @@ void ActionFree(CCharView*, ActionChar* action) {
     RunDeferredCalls();
 }
 
-// What the view keeps of an action until the character animations show it.
+// The per-code table of how an action rides on the one being shown: bit 0 released through a
+// type-6 trigger, bit 1 through a type-7 trigger, bit 2 through a type-8 trigger first, bit 3 an
+// attack or skill start.
+static uint32_t CodeFlags(int32_t code) {
+    switch (code) {
+    case IAgentView::ACTION_ATTACK_IMPACT:
+    case IAgentView::ACTION_SKILL_HIT:
+        return 5;
+    case IAgentView::ACTION_ATTACK_END:
+    case IAgentView::ACTION_SKILL_END:
+        return 2;
+    case IAgentView::ACTION_LAUNCH:
+    case IAgentView::ACTION_SKILL_EXECUTED:
+        return 1;
+    case IAgentView::ACTION_ATTACK_START:
+    case IAgentView::ACTION_SKILL_WARMUP:
+    case IAgentView::ACTION_SKILL_ACTIVATE:
+        return 8;
+    }
+    return 0;
+}
+
+static bool IsBlocked(const CCharView* view) {
+    return (view->m_play.animFlags & CHAR_ANIM_FLAG_BLOCKED) != 0;
+}
+
+static void ClearBlock(CCharView* view) {
+    view->m_play.animFlags &= ~CHAR_ANIM_FLAG_BLOCKED;
+}
+
+static IAgentView::CTrigger* PendingOrNew(CCharView* view, int32_t type) {
+    if (IAgentView::CTrigger* trigger = CharAnimFindPending(view, type))
+        return trigger;
+    return CharAnimSchedule(view, 0, type, 0, 0);
+}
+
+// The action rides on the pending release trigger of its kind (one due at once when none
+// waits), sidelined, and the queue waits for it.
+static void HandOver(CCharView* view, ActionChar* action) {
+    uint32_t flags = CodeFlags(action->code);
+    int32_t type = (flags & 1) ? ((flags & 4) ? TRIGGER_TYPE_HIT : TRIGGER_TYPE_RELEASE) : TRIGGER_TYPE_END;
+    IAgentView::CTrigger* trigger = PendingOrNew(view, type);
+    CharViewEnterAlert(view);
+    ASSERT_MSG(action->queueLink.IsLinked(), "action->queueLink.IsLinked()");
+    view->m_actionQueue.Unlink(action);
+    view->m_play.sideline.Link(action);
+    trigger->actions.Link(action);
+    view->m_play.animFlags |= CHAR_ANIM_FLAG_BLOCKED;
+}
+
+static void ClearSkill(CCharView* view) {
+    view->m_skillId = 0;
+    view->m_play.attackStreak = 0;
+}
+
+// What a stop or an interruption ends: the triggers of the attack shown that hold nothing.
+static void StopAttack(CCharView* view) {
+    s_pendingWarmup = INFINITY;
+    if (view->m_play.animFlags & CHAR_ANIM_FLAG_ATTACK_PENDING)
+        CharAnimCancelKind(view, TRIGGER_TYPE_ATTACK_START);
+    static const int32_t TYPES[] = {TRIGGER_TYPE_PROJECTILE_IN_HAND, TRIGGER_TYPE_SWING, TRIGGER_TYPE_HIT,
+                                    TRIGGER_TYPE_RELEASE, TRIGGER_TYPE_END};
+    for (int32_t type : TYPES)
+        CharAnimCancelKind(view, type);
+}
+
+static float Float(uintptr_t word) {
+    uint32_t bits = (uint32_t)word;
+    float f;
+    memcpy(&f, &bits, sizeof(f));
+    return f;
+}
+
+// The attack's timing: its swing, hit and release fall where the server's attack speed puts
+// them; a skill attack also ends of itself.
+static void AttackStart(CCharView* view, ActionChar* action) {
+    float interval = view->m_attackInterval, modifier = view->m_attackModifier;
+    if (interval == 0 || modifier == 0) {
+        // No speed reported yet: the attack shows at the plain second.
+        interval = 1;
+        modifier = 1;
+    }
+    bool mark = action->args[3] != 0;
+    uint32_t animation = mark ? 42 : action->args[2] ? 43 : (view->m_play.animFlags & CHAR_ANIM_FLAG_ALT_ATTACK) ? 44 : 41;
+    float duration = modifier * interval * (mark ? 1.25f : 1.0f);
+    float swing = duration * (mark ? 0.4f : 0.5f) - 0.1f;
+    if (swing < 0)
+        swing = 0;
+    float hit = swing + 0.1f;
+    CharAnimPlayFor(view, animation, duration);
+    CharAnimSchedule(view, swing, TRIGGER_TYPE_SWING, 0, 0);
+    CharAnimSchedule(view, swing + 0.05f, TRIGGER_TYPE_HIT, 0, 0);
+    CharAnimSchedule(view, hit, TRIGGER_TYPE_RELEASE, 0, 0);
+    if (mark) {
+        float end = hit + 0.3f * duration;
+        CharAnimSchedule(view, end > 0.05f ? end - 0.05f : 0, TRIGGER_TYPE_SWING, 0, 0);
+        CharAnimSchedule(view, end, TRIGGER_TYPE_END, 0, 0);
+    }
+    if (CCharView* target = static_cast<CCharView*>(ManagerFindChar((uint32_t)action->args[0])))
+        CharViewEnterAlert(target);
+}
+
+static void Interrupted(CCharView* view) {
+    FrameBroadcastMessage(UI_MSG_SKILL_INTERRUPTED, view->m_agentId, view->m_skillId);
+}
+
+// Runs the head action's handler; false when it rode on a trigger (and stays).
 static void Handle(CCharView* view, ActionChar* action) {
     const uintptr_t* a = action->args;
     switch (action->code) {
+    case IAgentView::ACTION_ATTACK_IMPACT:
+    case IAgentView::ACTION_ATTACK_END:
+    case IAgentView::ACTION_LAUNCH:
+    case IAgentView::ACTION_SKILL_HIT:
+    case IAgentView::ACTION_SKILL_END:
+    case IAgentView::ACTION_SKILL_EXECUTED:
+        HandOver(view, action);
+        return;
+    case IAgentView::ACTION_MARKER: {
+        // A waiting marker holds back neither deferred calls nor the staleness test.
+        ASSERT_MSG(action->sequenceLink.IsLinked(), "action->sequenceLink.IsLinked()");
+        s_actions.Unlink(action);
+        view->m_actionQueue.Unlink(action);
+        view->m_play.sideline.Link(action);
+        IAgentView::CTrigger* trigger = nullptr;
+        for (IAgentView::CTrigger* t = view->m_play.triggers.Head(); t; t = view->m_play.triggers.Next(t))
+            if (t->type == TRIGGER_TYPE_PROJECTILE_ARRIVAL && !t->fired && t->param1 == a[0]) {
+                trigger = t;
+                break;
+            }
+        if (!trigger)
+            trigger = CharAnimSchedule(view, 0, TRIGGER_TYPE_PROJECTILE_ARRIVAL, a[0], 0);
+        trigger->actions.Link(action);
+        // Running the deferred calls the marker no longer holds back.
+        RunDeferredCalls();
+        return;
+    }
+    case IAgentView::ACTION_ATTACK_START:
+        AttackStart(view, action);
+        break;
+    case IAgentView::ACTION_STOP: {
+        StopAttack(view);
+        uint32_t shown = view->m_play.animation;
+        if (shown == 35 || (shown >= 41 && shown <= 44))
+            CharAnimPlay(view, CharAnimCurrent(view));
+        ClearSkill(view);
+        break;
+    }
+    case IAgentView::ACTION_INTERRUPTED:
+        StopAttack(view);
+        if (view->m_play.animation == 45)
+            CharAnimPlay(view, CharAnimCurrent(view));
+        Interrupted(view);
+        ClearSkill(view);
+        break;
+    case IAgentView::ACTION_SKILL_CANCELLED:
+        s_pendingWarmup = INFINITY;
+        if (view->m_play.animFlags & CHAR_ANIM_FLAG_SKILL_PENDING)
+            CharAnimCancelKind(view, TRIGGER_TYPE_SKILL_START);
+        CharAnimCancelKind(view, TRIGGER_TYPE_RELEASE);
+        if (view->m_play.animFlags & CHAR_ANIM_FLAG_ACTIVATION)
+            CharAnimPlay(view, CharAnimCurrent(view));
+        Interrupted(view);
+        ClearSkill(view);
+        break;
+    case IAgentView::ACTION_SKILL_WARMUP:
+        view->m_skillId = (uint16_t)a[2];
+        if (CCharView* target = static_cast<CCharView*>(ManagerFindChar((uint32_t)a[0])))
+            CharViewEnterAlert(target);
+        break;
+    case IAgentView::ACTION_SKILL_ACTIVATE: {
+        view->m_skillId = (uint16_t)a[1];
+        // The skill rows' activation times come with the skill presentation; a warm-up time the
+        // server set stands in for them.
+        float seconds = isfinite(s_pendingWarmup) && s_pendingWarmup > 0 ? s_pendingWarmup : 0;
+        s_pendingWarmup = INFINITY;
+        CharAnimSchedule(view, seconds, TRIGGER_TYPE_RELEASE, 0, 0);
+        break;
+    }
+    case IAgentView::ACTION_SET_WARMUP_TIME:
+        s_pendingWarmup = Float(a[0]);
+        break;
     case IAgentView::ACTION_EQUIP:
     case IAgentView::ACTION_HIDE_WEAPON: {
         uintptr_t hand = a[0];
@@ -109,47 +302,250 @@ static void Handle(CCharView* view, ActionChar* action) {
             view->m_weaponItem[hand] = action->code == IAgentView::ACTION_EQUIP ? (uint32_t)a[1] : AV_CHAR_NO_ITEM;
         break;
     }
-    case IAgentView::ACTION_SKILL_WARMUP:
-        view->m_skillId = (uint16_t)a[2];
+    case IAgentView::ACTION_EMOTE:
+    case IAgentView::ACTION_PROFESSION_EMOTE:
+    case IAgentView::ACTION_EMOTE_INTENSITY:
+    case IAgentView::ACTION_EMOTE_EFFECT:
+    case IAgentView::ACTION_PICK_UP:
+    case IAgentView::ACTION_REFRESH_COMPOSITE:
+        // Emotes, pick-ups and composite refreshes are shown by their own modules.
         break;
-    case IAgentView::ACTION_SKILL_ACTIVATE:
-        view->m_skillId = (uint16_t)a[1];
-        break;
-    case IAgentView::ACTION_STOP:
-    case IAgentView::ACTION_INTERRUPTED:
-    case IAgentView::ACTION_SKILL_CANCELLED:
-    case IAgentView::ACTION_SKILL_END:
-        view->m_skillId = 0;
-        break;
-    case IAgentView::ACTION_SET_WARMUP_TIME: {
-        uint32_t bits = (uint32_t)a[0];
-        memcpy(&s_pendingWarmup, &bits, sizeof(s_pendingWarmup));
+    default:
+        ASSERT_MSG(false, "No valid case for switch variable 'action->code'");
         break;
     }
-    default:
-        break;
+    EffectShowForAction(action);
+    ActionFree(view, action);
+}
+
+constexpr unsigned DISPATCH_ROUNDS = 500;
+
+static void Dispatch(CCharView* view) {
+    uint32_t agent = view->m_agentId;
+    unsigned loop = 0;
+    while (ActionChar* action = view->m_actionQueue.Head()) {
+        // The server decides how much is queued: a long queue is shown over several frames
+        // rather than stopping the program.
+        if (loop == DISPATCH_ROUNDS) {
+            AvLog(LOG_TYPE_ERROR, "ActionChar dispatch stopped after %u actions (AgentId=%u)", loop, agent);
+            return;
+        }
+        ++loop;
+        Handle(view, action);
+        // A deferred call the handler ran may have removed the view.
+        if (agent && !ManagerFindChar(agent))
+            return;
+        if (IsBlocked(view))
+            break;
+    }
+    // Blocked: the head actions that can ride on the action shown go to its triggers.
+    while (ActionChar* head = view->m_actionQueue.Head()) {
+        if (!IsBlocked(view) || !(CodeFlags(head->code) & 3))
+            break;
+        HandOver(view, head);
     }
 }
 
-// Shows the head actions in order, each releasing the effects that waited for it.
-static void Dispatch(CCharView* view) {
+constexpr double BLOCK_CONGESTION_AGE = 6.0;
+constexpr double CATCH_UP_AGE = 2.0;
+constexpr double CATCH_UP_MIN_AGE = 0.05;
+
+// The death shown: the view lies down dead once what it was showing is done.
+static void ShowDeath(CCharView* view) {
+    ClearBlock(view);
+    view->m_viewFlags &= ~CHAR_VIEW_DEATH_PENDING;
+    CharViewLeaveAlert(view);
+    view->m_viewFlags |= CHAR_VIEW_DEAD;
+    AvManagerRefreshFilters(view);
+    ActionQueueFlush(view);
+    view->SetGroundAligned(true);
+    CharAnimPlay(view, 62);
+    view->RefreshNamePlate(view->m_flags, view->m_flags, true);
+    AvSelectRefreshAgent(view->m_agentId);
+}
+
+void ActionQueueService(CCharView* view) {
+    if (view->m_viewFlags & CHAR_VIEW_DEATH_PENDING) {
+        ShowDeath(view);
+        return;
+    }
+    ActionChar* head = view->m_actionQueue.Head();
+    if (!head)
+        return;
+    double now = AvTriggerGetClock();
+    if (IsBlocked(view)) {
+        if (now - head->time <= BLOCK_CONGESTION_AGE)
+            return;
+        AvLog(LOG_TYPE_ERROR, "ActionChar queue congestion (AgentId=%u)", view->m_agentId);
+        ClearBlock(view);
+    }
+    if (now - head->time < CATCH_UP_AGE) {
+        Dispatch(view);
+        return;
+    }
+    // Fallen behind: the triggers fire early until the backlog is worked off.
+    uint32_t agent = view->m_agentId;
+    for (unsigned round = 0; round < DISPATCH_ROUNDS; ++round) {
+        head = view->m_actionQueue.Head();
+        if (!head || now - head->time < CATCH_UP_MIN_AGE)
+            break;
+        CharAnimFirePass(view, false);
+        if (agent && !ManagerFindChar(agent))
+            return;
+        Dispatch(view);
+        if (agent && !ManagerFindChar(agent))
+            return;
+    }
+}
+
+constexpr unsigned FLUSH_ROUNDS = 100;
+
+void ActionQueueFlush(CCharView* view) {
+    uint32_t agent = view->m_agentId;
+    auto gone = [&] { return agent && !ManagerFindChar(agent); };
+    if (!IsBlocked(view)) {
+        Dispatch(view);
+        if (gone())
+            return;
+    }
+    unsigned loop = 0;
+    while (view->m_play.triggers.Head() || view->m_actionQueue.Head()) {
+        // Each blocking action takes a round or two: a queue the server filled beyond the
+        // rounds is shown at once below rather than stopping the program.
+        if (loop == FLUSH_ROUNDS) {
+            AvLog(LOG_TYPE_ERROR, "ActionChar flush stopped after %u rounds (AgentId=%u)", loop, agent);
+            break;
+        }
+        ++loop;
+        CharAnimFirePass(view, true);
+        if (gone())
+            return;
+        // Whatever the fired triggers left blocked is shown regardless.
+        ClearBlock(view);
+        Dispatch(view);
+        if (gone())
+            return;
+    }
+    CharAnimFirePass(view, true);
+    if (gone())
+        return;
     while (ActionChar* action = view->m_actionQueue.Head()) {
-        Handle(view, action);
+        EffectShowForAction(action);
+        Release(action);
+    }
+    while (ActionChar* action = view->m_play.sideline.Head()) {
+        EffectShowForAction(action);
+        Release(action);
+    }
+    CharAnimCancelAll(view);
+    ClearBlock(view);
+    ASSERT_MSG(!view->m_actionQueue.Head(), "!m_actionQueue.Head()");
+    ASSERT_MSG(!view->m_play.sideline.Head(), "!m_actionSidelineQueue.Head()");
+    ASSERT_MSG(!view->m_play.triggers.Head(), "!m_triggerList.Head()");
+    RunDeferredCalls();
+}
+
+// Every action the trigger holds: effects shown, freed.
+static void ReleaseHeld(CCharView* view, IAgentView::CTrigger* trigger) {
+    while (ActionChar* action = trigger->actions.Head()) {
+        trigger->actions.Unlink(action);
         EffectShowForAction(action);
         ActionFree(view, action);
     }
 }
 
-void ActionQueueService(CCharView* view) {
-    Dispatch(view);
+static IAgentView::EffectChar* LastDamage(ActionChar* action, IAgentView::EffectChar* found, bool* fatal) {
+    for (IAgentView::EffectChar* e = action->effects.Head(); e; e = action->effects.Next(e)) {
+        if (e->code == IAgentView::EFFECT_DAMAGE)
+            found = e;
+        else if (e->code == IAgentView::EFFECT_KNOCK_DOWN ||
+                 (e->code == IAgentView::EFFECT_UPDATE_STATUS && (e->args[0] & CHAR_STATUS_DEAD)))
+            *fatal = true;
+    }
+    return found;
 }
 
-void ActionQueueFlush(CCharView* view) {
-    Dispatch(view);
+bool ActionOnTrigger(CCharView* view, IAgentView::CTrigger* trigger) {
+    switch (trigger->type) {
+    case TRIGGER_TYPE_HIT: {
+        if (!trigger->actions.Head())
+            return true;
+        if (view->m_flags & AV_FLAG_DRAWN) {
+            IAgentView::EffectChar* damage = nullptr;
+            bool fatal = false;
+            for (ActionChar* a = trigger->actions.Head(); a; a = trigger->actions.Next(a))
+                damage = LastDamage(a, damage, &fatal);
+            if (damage) {
+                if (fatal)
+                    damage->args[4] |= IAgentView::EFFECT_FLAG_FATAL;
+                // The reaction is played here, at the hit: the end trigger sounds no second one.
+                if (IAgentView::CTrigger* end = CharAnimFindPending(view, TRIGGER_TYPE_END)) {
+                    end->param1 = damage->agent;
+                    end->param2 = 0;
+                }
+                damage->args[4] |= IAgentView::EFFECT_FLAG_REACTION_DONE;
+            }
+        }
+        IAgentView::CTrigger* release = PendingOrNew(view, TRIGGER_TYPE_RELEASE);
+        while (ActionChar* action = trigger->actions.Head()) {
+            trigger->actions.Unlink(action);
+            release->actions.Link(action);
+        }
+        return true;
+    }
+    case TRIGGER_TYPE_RELEASE: {
+        ClearBlock(view);
+        bool held = trigger->actions.Head() != nullptr;
+        uint32_t agent = view->m_agentId;
+        while (ActionChar* action = trigger->actions.Head()) {
+            trigger->actions.Unlink(action);
+            switch (action->code) {
+            case IAgentView::ACTION_ATTACK_END:
+            case IAgentView::ACTION_SKILL_END:
+                // Only type-7 triggers hold these.
+                ASSERT_MSG(false, "0");
+                break;
+            default:
+                // The hand projectile's removal, the launch and the skill bar's word that a
+                // skill went off come with the attack presentation.
+                break;
+            }
+            EffectShowForAction(action);
+            ActionFree(view, action);
+            if (agent && !ManagerFindChar(agent))
+                return true;
+        }
+        if (held && !CharAnimFindPending(view, TRIGGER_TYPE_END))
+            ClearSkill(view);
+        return true;
+    }
+    case TRIGGER_TYPE_END: {
+        // The victim's hit reaction at the end comes with the attack presentation.
+        ClearBlock(view);
+        bool held = trigger->actions.Head() != nullptr;
+        ReleaseHeld(view, trigger);
+        if (held && ManagerFindChar(view->m_agentId))
+            ClearSkill(view);
+        return true;
+    }
+    case TRIGGER_TYPE_PROJECTILE_ARRIVAL:
+        ReleaseHeld(view, trigger);
+        return true;
+    }
+    return false;
+}
+
+void ActionDropAll(CCharView* view) {
+    while (ActionChar* action = view->m_actionQueue.Head())
+        Release(action);
+    RunDeferredCalls();
 }
 
 void ActionFreeAll(CCharView* view) {
+    CharAnimCancelAll(view);
     while (ActionChar* action = view->m_actionQueue.Head())
+        Release(action);
+    while (ActionChar* action = view->m_play.sideline.Head())
         Release(action);
     RunDeferredCalls();
 }

@@ -1,11 +1,10 @@
 #pragma once
-// The character action queue at its start: what a character does (attacks, skills, emotes,
-// equipment changes, pick-ups) is queued on its view and on one list of every action in
-// creation order. Until the character animations show them, an action is shown on the view's
-// next update: its handler keeps what the view already holds (the held items, the pending
-// warm-up time) and the action is released with the effects tied to it. Deferred calls wait
-// behind every action created before them; an action left more than 5 seconds makes the
-// registry flush every character view.
+// The character action queue: what a character does (attacks, skills, emotes, equipment
+// changes, pick-ups) is queued on its view and on one list of every action in creation order.
+// The view shows them one after the other; hits, ends, launches and impact markers ride on the
+// release triggers of the animation shown and are released, with the effects tied to them,
+// when it reaches its hit. Deferred calls wait behind every action created before them; an
+// action left more than 5 seconds makes the registry flush every character view.
 
 #include "Base/Rtl/List.h"
 #include "Client/AgentView/AvCharEffect.h"
@@ -62,12 +61,21 @@ struct ActionChar {
 IAgentView::ActionChar* ActionCreate(CCharView* view, int32_t code);
 // Unties its effects, unlinks and frees it, then runs the deferred calls now at the head.
 void ActionFree(CCharView* view, IAgentView::ActionChar* action);
-// Shows queued actions of the view in order (its update).
+// Shows queued actions of the view in order while none blocks (its update): a block older than
+// 6 seconds is logged and dropped, a head 2 seconds old or more is caught up by firing the
+// view's triggers early.
 void ActionQueueService(CCharView* view);
 // Shows and releases everything the view has queued (its flush).
 void ActionQueueFlush(CCharView* view);
-// Frees the view's actions unshown (the view is going).
+// Frees the view's actions unshown (the view is going), its triggers with them.
 void ActionFreeAll(CCharView* view);
+// Frees the actions still queued unshown (the death played out).
+void ActionDropAll(CCharView* view);
+namespace IAgentView {
+struct CTrigger;
+}
+// The release triggers (hit, release, end, projectile arrival): true when the trigger was one.
+bool ActionOnTrigger(CCharView* view, IAgentView::CTrigger* trigger);
 // Runs the call now when no action waits anywhere, else after every action queued before it.
 void ActionPostDeferredCall(IAgentView::DeferredCall call);
 // While held (counted), deferred calls wait: the registry holds them while it walks its views,

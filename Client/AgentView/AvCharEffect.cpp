@@ -1,7 +1,14 @@
 #include "Client/AgentView/AvCharEffect.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvSound.h"
+#include "Client/AgentView/AvUtil.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Random.h"
+#include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvSelect.h"
 #include "Client/AgentView/AvTrigger.h"
@@ -9,6 +16,7 @@
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
 
+#include <math.h>
 #include <string.h>
 
 using IAgentView::ActionChar;
@@ -60,24 +68,59 @@ static AvCharStat* VisibleStat(CCharView* view, uintptr_t stat) {
     return stat < AV_CHAR_STATS ? &view->m_dataVisible.stats[stat] : nullptr;
 }
 
+// The death is shown by the next action-queue service, once what was being shown is done.
+static void ShowDeath(CCharView* view) {
+    CCharData& shown = view->m_dataVisible;
+    shown.status |= CHAR_STATUS_DEAD;
+    for (unsigned stat : {AV_CHAR_STAT_ENERGY, AV_CHAR_STAT_HEALTH})
+        shown.stats[stat].value = shown.stats[stat].valueRate = 0;
+    if (view->m_allegiance != 1)
+        AvSelectOnAgentRemoved(view->m_agentId, false);
+    view->m_viewFlags &= ~CHAR_VIEW_DAMAGE_FLASH;
+    view->m_play.animFlags &= ~CHAR_ANIM_FLAG_BLOCKED;
+    view->m_viewFlags |= CHAR_VIEW_DEATH_PENDING;
+}
+
+static void ShowResurrection(CCharView* view) {
+    CCharData& shown = view->m_dataVisible;
+    if (StatShown(shown.stats[AV_CHAR_STAT_HEALTH]) != 0)
+        AvLog(LOG_TYPE_ERROR, "Health non-zero on resurrect (AgentId=%u)", view->m_agentId);
+    shown.status &= ~CHAR_STATUS_DEAD;
+    view->m_viewFlags &= ~(uint32_t)CHAR_VIEW_DEAD & ~(uint32_t)CHAR_VIEW_DEATH_PENDING;
+    view->SetGroundAligned(false);
+    AvManagerRefreshFilters(view);
+    CharAnimPlay(view, 34);
+    view->RefreshNamePlate(view->m_flags, view->m_flags, true);
+    AvSelectRefreshAgent(view->m_agentId);
+}
+
+constexpr uint32_t STATUS_KNOCKED = 0x1000;
+constexpr uint32_t STATUS_KNEEL = 0x2000;
+constexpr uint32_t STATUS_SIT = 0x4000;
+
 static void ShowStatus(CCharView* view, uint32_t status) {
     CCharData& shown = view->m_dataVisible;
     if (status == shown.status)
         return;
-    uint32_t changed = (status ^ shown.status) & CHAR_STATUS_REPORTED;
-    if ((status ^ shown.status) & CHAR_STATUS_DEAD) {
-        bool dead = (status & CHAR_STATUS_DEAD) != 0;
-        if (dead) {
-            for (AvCharStat& stat : shown.stats)
-                stat.value = stat.valueRate = 0;
-            view->m_viewFlags |= CHAR_VIEW_DEAD;
-        } else {
-            view->m_viewFlags &= ~CHAR_VIEW_DEAD;
-        }
-        view->SetGroundAligned(dead);
-        AvManagerRefreshFilters(view);
-        AvSelectRefreshAgent(view->m_agentId);
+    // The poses change with bits the interface is not told about: they test every bit.
+    uint32_t flipped = status ^ shown.status;
+    uint32_t changed = flipped & CHAR_STATUS_REPORTED;
+    if (changed & CHAR_STATUS_DEAD) {
+        if (status & CHAR_STATUS_DEAD)
+            ShowDeath(view);
+        else
+            ShowResurrection(view);
     }
+    if (flipped & STATUS_KNOCKED) {
+        if (status & STATUS_KNOCKED)
+            CharAnimPlay(view, 14);
+        else if (!(view->m_viewFlags & CHAR_VIEW_SPECIAL_IDLE))
+            CharAnimPlay(view, 16);
+    }
+    if (flipped & STATUS_KNEEL)
+        CharAnimPlay(view, status & STATUS_KNEEL ? 10 : 11);
+    if (flipped & STATUS_SIT)
+        CharAnimPlay(view, status & STATUS_SIT ? 8 : 9);
     shown.status = status;
     if (changed) {
         AvCharStateMsg msg = {view->m_agentId, status & CHAR_STATUS_REPORTED, changed};
@@ -85,16 +128,102 @@ static void ShowStatus(CCharView* view, uint32_t status) {
     }
 }
 
+constexpr float DAMAGE_FLASH_SECONDS = 0.15f;
+
+static void StartDamageFlash(CCharView* view) {
+    if (!AvIsDrawEnabled() || (view->m_viewFlags & CHAR_VIEW_DAMAGE_FLASH))
+        return;
+    view->m_viewFlags |= CHAR_VIEW_DAMAGE_FLASH;
+    CharAnimSchedule(view, DAMAGE_FLASH_SECONDS, IAgentView::TRIGGER_TYPE_DAMAGE_FLASH_END, 0, 0);
+}
+
+static SndVector SoundAt(const CCharView* view) {
+    return {view->m_position.x, view->m_position.y, view->m_position.z};
+}
+
+// The numbers over a character: the own character's hits and wounds, or every one the camera's
+// agent takes while observing. The health shown follows in any case.
+static void DamageReport(CCharView* view, uint32_t source, float fraction, float applied, uint32_t skillId) {
+    CCharData& shown = view->m_dataVisible;
+    bool own = (view->m_viewFlags & CHAR_VIEW_OWN) != 0;
+    bool byOwn = false;
+    if (source && !own)
+        if (CCharView* from = static_cast<CCharView*>(ManagerFindChar(source)))
+            byOwn = (from->m_viewFlags & CHAR_VIEW_OWN) != 0;
+    bool observed = MissionCliIsObserver() && (view->m_viewFlags & CHAR_VIEW_CAMERA);
+    if ((own || byOwn || observed) && view->m_alpha) {
+        int points = (int)roundf(fraction * (float)shown.stats[AV_CHAR_STAT_HEALTH].maximum);
+        if (!skillId)
+            view->FloatNumber(points, source, 0);
+        else
+            view->FloatSkillNumber(skillId, points, source, 0);
+    }
+    if (!shown.TestStatus(CHAR_STATUS_DEAD)) {
+        AvCharStat& health = shown.stats[AV_CHAR_STAT_HEALTH];
+        health.value = StatAdd(StatShown(health), applied, nullptr);
+    }
+}
+
+static void ShowDamage(CCharView* view, EffectChar* effect) {
+    const uintptr_t* a = effect->args;
+    float delta = Float(a[1]);
+    if (!(a[4] & IAgentView::EFFECT_FLAG_INCREASE)) {
+        float applied = Float(a[2]);
+        // The delta is the server's: a positive one is its mistake, shown as no damage (the
+        // shown health meets the record once the queue is empty).
+        if (delta > 0) {
+            AvLog(LOG_TYPE_ERROR, "Damage of %g to agent %u is not a loss; shown as 0", delta, view->m_agentId);
+            delta = 0;
+            applied = 0;
+        }
+        DamageReport(view, (uint32_t)a[0], delta, applied, (uint32_t)a[3]);
+    }
+    StartDamageFlash(view);
+    CharViewEnterAlert(view);
+    if (delta != 0 && RandomFloat() < -2 * delta && view->m_model) {
+        SndVector at = SoundAt(view);
+        uint32_t event = delta > -0.25f ? 2 : delta > -0.5f ? 3 : 4;
+        AvSoundPlayModelEvent(view->m_model, event, &at, (view->m_viewFlags & CHAR_VIEW_CAMERA) != 0);
+    }
+    // The attacker's hit reaction and the music's combat timer come with the attack
+    // presentation and the agent music.
+    if (effect->action)
+        if (CCharView* attacker = static_cast<CCharView*>(ManagerFindChar(effect->action->agent)))
+            CharViewEnterAlert(attacker);
+}
+
+// The slots' armour comes with the character's equipment: until then every slot sounds as
+// cloth, and the attacker's weapon as its default kind.
+constexpr uint32_t ARMOUR_NONE = 0x8;
+
+static void ShowOutcome(CCharView* view, EffectChar* effect) {
+    CharViewEnterAlert(view);
+    CCharView* attacker = effect->action ? static_cast<CCharView*>(ManagerFindChar(effect->action->agent)) : nullptr;
+    if (!attacker)
+        return;
+    CharViewEnterAlert(attacker);
+    SndVector at = SoundAt(view);
+    bool camera = ((view->m_viewFlags | attacker->m_viewFlags) & CHAR_VIEW_CAMERA) != 0;
+    AvSoundPlayImpact(0, ARMOUR_NONE, (uint32_t)effect->args[1], &at, camera);
+}
+
 void EffectShow(CCharView* view, EffectChar* effect) {
     const uintptr_t* a = effect->args;
     CCharData& shown = view->m_dataVisible;
     switch (effect->code) {
+    case IAgentView::EFFECT_PULSE: {
+        AvViewEffectMsg msg = {16.0f, 0.25f, view->m_agentId};
+        FrameBroadcastMessage(UI_MSG_AGENT_VIEW_EFFECT, (uintptr_t)&msg, 0);
+        break;
+    }
     case IAgentView::EFFECT_DAMAGE:
-        // Flag bit 1 marks a change the record did not take.
-        if (!(a[4] & 2) && !shown.TestStatus(CHAR_STATUS_DEAD)) {
-            AvCharStat& health = shown.stats[AV_CHAR_STAT_HEALTH];
-            health.value = StatAdd(StatShown(health), Float(a[2]), nullptr);
-        }
+        ShowDamage(view, effect);
+        break;
+    case IAgentView::EFFECT_OUTCOME:
+        ShowOutcome(view, effect);
+        break;
+    case IAgentView::EFFECT_KNOCK_DOWN:
+        CharViewKnockDown(view, Float(a[0]));
         break;
     case IAgentView::EFFECT_COMBO:
         view->m_comboState = (uint8_t)a[0];
@@ -189,6 +318,22 @@ static CCharView* Owner(uint32_t agent) {
     return agent ? static_cast<CCharView*>(ManagerFindChar(agent)) : CharViewGetNull();
 }
 
+EffectChar* EffectMarkFatal(CCharView* view, EffectChar* effect) {
+    EffectChar* damage = nullptr;
+    bool fatal = false;
+    for (EffectChar* e = view->m_effectQueue.Head(); e && e != effect; e = view->m_effectQueue.Next(e)) {
+        if (e->code == IAgentView::EFFECT_DAMAGE)
+            damage = e;
+        else if (e->code == IAgentView::EFFECT_KNOCK_DOWN ||
+                 (e->code == IAgentView::EFFECT_UPDATE_STATUS && (e->args[0] & CHAR_STATUS_DEAD)))
+            fatal = true;
+    }
+    if (!damage || !fatal)
+        return nullptr;
+    damage->args[4] |= IAgentView::EFFECT_FLAG_FATAL;
+    return damage;
+}
+
 void EffectShowForAction(ActionChar* action) {
     while (EffectChar* effect = action->effects.Head()) {
         CCharView* view = Owner(effect->agent);
@@ -199,6 +344,7 @@ void EffectShowForAction(ActionChar* action) {
             AvEffectFree(effect);
             continue;
         }
+        EffectMarkFatal(view, effect);
         // A tied effect never overtakes what was queued before it on its view.
         while (EffectChar* head = view->m_effectQueue.Head()) {
             bool last = head == effect;

@@ -41,6 +41,14 @@ enum : int32_t {
     EFFECT_CODES = 20,
 };
 
+// Damage flags of word e.
+enum : uintptr_t {
+    EFFECT_FLAG_CRITICAL = 0x1,
+    EFFECT_FLAG_INCREASE = 0x2,
+    EFFECT_FLAG_FATAL = 0x10000,
+    EFFECT_FLAG_REACTION_DONE = 0x20000,
+};
+
 struct EffectChar {
     int32_t code;
     uint32_t agent;           // the owning view's agent (0: the null view)
@@ -50,6 +58,13 @@ struct EffectChar {
     uintptr_t args[6];        // per code; pointer-sized so a text or point fits
 };
 }  // namespace IAgentView
+
+// UI_MSG_AGENT_VIEW_EFFECT: a pulse around the character, its radius and seconds.
+struct AvViewEffectMsg {
+    float radius;
+    float seconds;
+    uintptr_t agent;
+};
 
 // A new effect at the tail of the view's queue, tied to the marked action of the agent being
 // created when there is one.
@@ -63,6 +78,9 @@ void EffectShowUntied(CCharView* view);
 void EffectShowAll(CCharView* view);
 // Frees every effect of the view unshown (the view is going).
 void EffectFreeAll(CCharView* view);
+// A death (or a knock-down) queued ahead of the effect makes the last damage ahead of it the
+// fatal hit, which plays no reaction: that damage, or null.
+IAgentView::EffectChar* EffectMarkFatal(CCharView* view, IAgentView::EffectChar* effect);
 // Each effect tied to the action, with everything queued before it on its view.
 void EffectShowForAction(IAgentView::ActionChar* action);
 // Effects queued on the view, for the tests and the later display.

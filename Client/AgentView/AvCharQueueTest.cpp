@@ -4,6 +4,8 @@
 
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharScript.h"
+#include "Client/AgentView/AvCharSpeed.h"
+#include "Engine/Frame/FrMessage.h"
 #include "Client/AgentView/AvTestWorld.h"
 #include "Client/AgentView/AvTrigger.h"
 #include "Client/AgentView/avmap.h"
@@ -94,6 +96,8 @@ TEST_F(AvCharQueueTest, EffectsReportedWithAnActionWaitForIt) {
     EXPECT_FALSE(victim->m_effectQueue.Tail()->action);
     EXPECT_EQ(ActionCount(attacker), 3u);
 
+    // The impact rides on a hit trigger due at once: the next trigger pass releases it.
+    AvTick(0.1f);
     AvTick(0.1f);
     EXPECT_EQ(ActionCount(attacker), 0u);
     EXPECT_EQ(EffectCount(victim), 0u);
@@ -113,6 +117,7 @@ TEST_F(AvCharQueueTest, DamageShowsWithTheHitAndTheDeadStartDead) {
     EXPECT_FLOAT_EQ(report.fill, 1);
     EXPECT_FLOAT_EQ(victim->m_charData->stats[AV_CHAR_STAT_HEALTH].value, 0.75f);
     ASSERT_TRUE(victim->m_effectQueue.Tail()->action);
+    AvTick(0.01f);
     AvTick(0.01f);
     AvGetStats(4, &report);
     EXPECT_FLOAT_EQ(report.fill, 0.75f);
@@ -144,6 +149,7 @@ TEST_F(AvCharQueueTest, AnUntiedEffectWaitsBehindATiedOne) {
     EffectShowUntied(victim);
     EXPECT_EQ(EffectCount(victim), 2u) << "the head waits for the attacker's hit";
 
+    AvTick(0.1f);
     AvTick(0.1f);
     EXPECT_EQ(victim->m_dataVisible.level, 12);
     std::vector<Sent> level = Take(UI_MSG_AGENT_LEVEL);
@@ -248,6 +254,7 @@ TEST_F(AvCharQueueTest, ADeferredCallMayRemoveTheViewItWaitedFor) {
         AvPostDeferredCall(c.call);
         EXPECT_TRUE(AvGetCharView(c.agent));
         AvTick(c.dt);
+        AvTick(0.01f);
         EXPECT_FALSE(AvGetCharView(c.agent));
     }
     AvTick(0.1f);
@@ -563,6 +570,297 @@ TEST_F(AvCharQueueTest, PartyMembershipChangesRefreshTheView) {
     }
     ICharCliGetContext()->henchmanList.clear();
     PartyCliReset();
+}
+
+
+// The clock forward in steps the views are updated at, as frames come.
+static void RunFor(float seconds, float step = 0.05f) {
+    for (float t = 0; t < seconds - 1e-4f; t += step)
+        AvTick(step);
+}
+
+static float ShownHealth(const CCharView* view) {
+    return StatShown(view->m_dataVisible.stats[AV_CHAR_STAT_HEALTH]);
+}
+
+// An impact with no attack shown rides on a hit trigger due at once; during an attack it waits
+// for that attack's own hit, half its interval in.
+TEST_F(AvCharQueueTest, AnImpactShowsAtOnceOrAtTheAttacksHit) {
+    CCharView* attacker = Char(3);
+    CCharView* victim = Char(4, 0x20000001, 300);
+    ASSERT_TRUE(attacker && victim);
+    AvCharAttackImpact(3);
+    AvCharChangeHealth(4, 3, -0.25f, 0, 0);
+    AvTick(0.01f);
+    EXPECT_FLOAT_EQ(ShownHealth(victim), 1) << "blocked on the hit trigger";
+    EXPECT_TRUE(attacker->m_play.animFlags & CHAR_ANIM_FLAG_BLOCKED);
+    AvTick(0.01f);
+    EXPECT_FLOAT_EQ(ShownHealth(victim), 0.75f) << "the next trigger pass";
+    EXPECT_FALSE(attacker->m_play.animFlags & CHAR_ANIM_FLAG_BLOCKED);
+    EXPECT_TRUE(attacker->m_viewFlags & CHAR_VIEW_ALERT);
+
+    // Interval 2 s: the swing at 0.9 s, the hit at 0.95 s, the release at 1.0 s.
+    AvCharSetAttackSpeed(3, 2, 1);
+    AvTick(0.01f);
+    AvCharAttackStart(3, 4, 0);
+    AvTick(0.01f);
+    EXPECT_EQ(attacker->m_play.animation, 41u);
+    ASSERT_TRUE(CharAnimFindPending(attacker, IAgentView::TRIGGER_TYPE_HIT));
+    AvCharAttackImpact(3);
+    AvCharChangeHealth(4, 3, -0.25f, 0, 0);
+    RunFor(0.8f);
+    EXPECT_FLOAT_EQ(ShownHealth(victim), 0.75f);
+    EXPECT_EQ(attacker->m_play.sideline.Head()->code, IAgentView::ACTION_ATTACK_IMPACT);
+    RunFor(0.3f);
+    EXPECT_FLOAT_EQ(ShownHealth(victim), 0.5f);
+    EXPECT_FALSE(attacker->m_play.sideline.Head());
+}
+
+// A deferred call posted while an action from 3 seconds ago still waits runs right after that
+// action is freed, not before.
+TEST_F(AvCharQueueTest, ADeferredCallWaitsForAnOldActionToGo) {
+    s_calls = 0;
+    CCharView* attacker = Char(3);
+    ASSERT_TRUE(attacker && Char(4, 0x20000001, 300));
+    AvCharSetAttackSpeed(3, 8, 1);
+    AvTick(0.01f);
+    AvCharAttackStart(3, 4, 0);
+    AvCharAttackImpact(3);
+    RunFor(3.0f);
+    AvPostDeferredCall(Call);
+    EXPECT_EQ(s_calls, 0);
+    RunFor(0.9f);
+    EXPECT_EQ(s_calls, 0) << "the impact rides on the hit at 3.95 s";
+    EXPECT_TRUE(attacker->m_play.sideline.Head());
+    RunFor(0.2f);
+    EXPECT_EQ(s_calls, 1);
+    EXPECT_FALSE(attacker->m_play.sideline.Head());
+}
+
+// A block is dropped with a log line once the head action waited more than 6 seconds, so a
+// lost end trigger cannot freeze a character.
+TEST_F(AvCharQueueTest, ABlockOfMoreThanSixSecondsIsLoggedAndDropped) {
+    CCharView* attacker = Char(3);
+    ASSERT_TRUE(attacker && Char(4, 0x20000001, 300));
+    AvCharSetAttackSpeed(3, 40, 1);
+    AvTick(0.01f);
+    AvCharAttackStart(3, 4, 0);
+    AvCharAttackImpact(3);
+    AvCharEmote(3, 0x1234, 0, 0);
+    AvTick(0.01f);
+    m_log.Read();
+    RunFor(5.85f);
+    EXPECT_EQ(ActionCount(attacker), 1u) << "5.9 s: the emote still waits";
+    EXPECT_FALSE(Logged("ActionChar queue congestion"));
+    RunFor(0.25f);
+    EXPECT_TRUE(Logged("ActionChar queue congestion"));
+    EXPECT_EQ(ActionCount(attacker), 0u);
+    EXPECT_FALSE(attacker->m_play.sideline.Head()) << "caught up: the attack's triggers fired early";
+}
+
+// A backlog of 2 seconds or more is worked off in one frame by firing the triggers early.
+TEST_F(AvCharQueueTest, ABacklogIsWorkedOffInOneFrame) {
+    CCharView* attacker = Char(3);
+    CCharView* victim = Char(4, 0x20000001, 300);
+    ASSERT_TRUE(attacker && victim);
+    AvCharSetAttackSpeed(3, 1, 1);
+    AvTick(0.01f);
+    for (int i = 0; i < 3; ++i) {
+        AvCharAttackStart(3, 4, 0);
+        AvCharAttackImpact(3);
+        AvCharChangeHealth(4, 3, -0.1f, 0, 0);
+        AvCharAttackEnd(3);
+    }
+    // The clock moves on without a frame.
+    AvTriggerTick(2.5f);
+    AvTick(0.01f);
+    EXPECT_EQ(ActionCount(attacker), 0u);
+    // The last attack's impact rides on its own hit, as at any time.
+    EXPECT_NEAR(ShownHealth(victim), 0.8f, 1e-5f);
+    RunFor(1.0f);
+    EXPECT_FALSE(attacker->m_play.sideline.Head());
+    EXPECT_NEAR(ShownHealth(victim), 0.7f, 1e-5f);
+}
+
+// A flush shows everything at once and leaves the queues and the trigger list empty.
+TEST_F(AvCharQueueTest, AFlushLeavesNothingQueued) {
+    CCharView* attacker = Char(3);
+    CCharView* victim = Char(4, 0x20000001, 300);
+    ASSERT_TRUE(attacker && victim);
+    AvCharSetAttackSpeed(3, 30, 1);
+    AvTick(0.01f);
+    AvCharAttackStart(3, 4, 1);
+    AvCharAttackImpact(3);
+    AvCharChangeHealth(4, 3, -0.5f, 0, 0);
+    AvCharAttackEnd(3);
+    AvCharEmote(3, 0x1234, 0, 0);
+    AvCharQueueCall(3, 77, 0);
+    AvTick(0.01f);
+    ASSERT_TRUE(attacker->m_play.sideline.Head());
+    attacker->FlushPending();
+    EXPECT_FALSE(attacker->m_actionQueue.Head());
+    EXPECT_FALSE(attacker->m_play.sideline.Head());
+    EXPECT_FALSE(attacker->m_play.triggers.Head());
+    EXPECT_FALSE(attacker->m_play.animFlags & CHAR_ANIM_FLAG_BLOCKED);
+    EXPECT_FLOAT_EQ(ShownHealth(victim), 0.5f);
+    EXPECT_EQ(EffectCount(victim), 0u);
+}
+
+// The server decides how much a character has queued: hundreds of actions are shown over a few
+// frames, and a flush of hundreds of blocking hits gives up its rounds with a log line and
+// shows the rest at once, where an assertion would have stopped the program.
+TEST_F(AvCharQueueTest, LongQueuesAreShownWithoutStopping) {
+    CCharView* attacker = Char(3);
+    CCharView* victim = Char(4, 0x20000001, 300);
+    ASSERT_TRUE(attacker && victim);
+    for (int i = 0; i < 700; ++i)
+        AvCharEmote(3, 0x1234, 0, 0);
+    m_log.Read();
+    AvTick(0.01f);
+    EXPECT_EQ(ActionCount(attacker), 200u);
+    EXPECT_TRUE(Logged("dispatch stopped"));
+    AvTick(0.01f);
+    EXPECT_EQ(ActionCount(attacker), 0u);
+
+    // An emote between hits cannot ride on the hit: every hit is a round of its own.
+    for (int i = 0; i < 120; ++i) {
+        AvCharAttackImpact(3);
+        AvCharChangeHealth(4, 3, -0.001f, 0, 0);
+        AvCharEmote(3, 0x1234, 0, 0);
+    }
+    attacker->FlushPending();
+    EXPECT_TRUE(Logged("flush stopped"));
+    EXPECT_FALSE(attacker->m_actionQueue.Head());
+    EXPECT_FALSE(attacker->m_play.sideline.Head());
+    EXPECT_FALSE(attacker->m_play.triggers.Head());
+    EXPECT_EQ(EffectCount(victim), 0u);
+    EXPECT_NEAR(ShownHealth(victim), 0.88f, 1e-4f);
+}
+
+// What a death or a resurrection shows: the death at the next service (ground-aligned, dying),
+// a resurrection with health still shown logged and carried out.
+TEST_F(AvCharQueueTest, DeathsWaitForTheServiceAndResurrectionsWarnOfHealthLeft) {
+    CCharView* view = Char(4);
+    ASSERT_TRUE(view);
+    AvCharSetStatus(4, CHAR_STATUS_DEAD);
+    AvTick(0.01f);
+    EXPECT_TRUE(view->IsDead());
+    EXPECT_FALSE(view->m_viewFlags & CHAR_VIEW_DEATH_PENDING);
+    EXPECT_EQ(view->m_play.animation, 62u);
+    EXPECT_TRUE(view->m_flags & AV_FLAG_GROUND_ALIGNED);
+    EXPECT_FLOAT_EQ(ShownHealth(view), 0);
+
+    m_log.Read();
+    AvCharSetStatus(4, 0);
+    AvTick(0.01f);
+    EXPECT_FALSE(Logged("Health non-zero on resurrect")) << "health 0 when raised";
+
+    AvCharSetStatus(4, CHAR_STATUS_DEAD);
+    AvTick(0.01f);
+    ASSERT_TRUE(view->IsDead());
+    view->m_dataVisible.stats[AV_CHAR_STAT_HEALTH].value = 0.5f;
+    AvCharSetStatus(4, 0);
+    AvTick(0.01f);
+    EXPECT_TRUE(Logged("Health non-zero on resurrect"));
+    EXPECT_FALSE(view->IsDead());
+    EXPECT_EQ(view->m_play.animation, 34u);
+    EXPECT_FALSE(view->m_flags & AV_FLAG_GROUND_ALIGNED);
+}
+
+// A damage with a death waiting ahead of the effect being shown is the fatal hit; a death
+// behind it, or none, leaves it a plain one.
+TEST_F(AvCharQueueTest, ADamageAheadOfADeathIsTheFatalHit) {
+    CCharView* victim = Char(4);
+    ASSERT_TRUE(victim);
+    const struct {
+        const char* name;
+        std::vector<std::pair<int32_t, uint32_t>> ahead;  // code, first word
+        bool fatal;
+    } cases[] = {
+        {"damage, then death", {{IAgentView::EFFECT_DAMAGE, 0}, {IAgentView::EFFECT_UPDATE_STATUS, CHAR_STATUS_DEAD}}, true},
+        {"death, then damage", {{IAgentView::EFFECT_UPDATE_STATUS, CHAR_STATUS_DEAD}, {IAgentView::EFFECT_DAMAGE, 0}}, true},
+        {"damage, then a knock-down", {{IAgentView::EFFECT_DAMAGE, 0}, {IAgentView::EFFECT_KNOCK_DOWN, 0}}, true},
+        {"damage, then a status alive", {{IAgentView::EFFECT_DAMAGE, 0}, {IAgentView::EFFECT_UPDATE_STATUS, 0x800}}, false},
+        {"damage alone", {{IAgentView::EFFECT_DAMAGE, 0}}, false},
+        {"death alone", {{IAgentView::EFFECT_UPDATE_STATUS, CHAR_STATUS_DEAD}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EffectChar* damage = nullptr;
+        for (const auto& [code, word] : c.ahead) {
+            EffectChar* e = EffectCreate(victim, code);
+            e->args[0] = word;
+            if (code == IAgentView::EFFECT_DAMAGE)
+                damage = e;
+        }
+        EffectChar* shown = EffectCreate(victim, IAgentView::EFFECT_FLOAT_NUMBER);
+        EXPECT_EQ(EffectMarkFatal(victim, shown), c.fatal ? damage : nullptr);
+        if (damage)
+            EXPECT_EQ((damage->args[4] & IAgentView::EFFECT_FLAG_FATAL) != 0, c.fatal);
+        EffectFreeAll(victim);
+    }
+}
+
+// The broadcasts of the effect codes that reach the interface, with their records.
+TEST_F(AvCharQueueTest, EffectBroadcastsCarryTheirRecords) {
+    struct Pulse {
+        static void Record(void* user, uint32_t, uintptr_t param, uintptr_t) {
+            *static_cast<AvViewEffectMsg*>(user) = *reinterpret_cast<const AvViewEffectMsg*>(param);
+        }
+    };
+    AvViewEffectMsg pulse = {};
+    FrameRegisterMessage(UI_MSG_AGENT_VIEW_EFFECT, Pulse::Record, &pulse);
+    ASSERT_TRUE(Char(4));
+    AvCharPulse(4);
+    AvCharSetComboState(4, 2);
+    AvCharLevelUp(4, 9);
+    AvCharUpdateStatus(4, 0x2800);
+    AvTick(0.01f);
+    FrameUnregisterMessage(UI_MSG_AGENT_VIEW_EFFECT, Pulse::Record, &pulse);
+    EXPECT_FLOAT_EQ(pulse.radius, 16.0f);
+    EXPECT_FLOAT_EQ(pulse.seconds, 0.25f);
+    EXPECT_EQ(pulse.agent, 4u);
+    std::vector<Sent> combo = Take(UI_MSG_AGENT_COMBO_STATE);
+    ASSERT_EQ(combo.size(), 1u);
+    EXPECT_EQ(combo[0].param, 4u);
+    std::vector<Sent> level = Take(UI_MSG_AGENT_LEVEL);
+    ASSERT_EQ(level.size(), 1u);
+    EXPECT_EQ(level[0].param, 4u);
+    std::vector<Sent> state = Take(UI_MSG_AGENT_STATE_CHANGED);
+    ASSERT_EQ(state.size(), 1u);
+    AvCharStateMsg msg = As<AvCharStateMsg>(state[0]);
+    EXPECT_EQ(msg.agent, 4u);
+    EXPECT_EQ(msg.status, 0x800u) << "the interface's bits only";
+    EXPECT_EQ(msg.changed, 0x800u);
+    EXPECT_EQ(static_cast<CCharView*>(AvGetCharView(4))->m_play.animation, 10u) << "kneeling down";
+}
+
+// The server's values outside their range: a damage that heals is shown as none, attack speeds
+// of zero keep the speeds shown.
+TEST_F(AvCharQueueTest, OutsideValuesAreLoggedAndShownSafely) {
+    CCharView* view = Char(4);
+    ASSERT_TRUE(view);
+    AvCharChangeHealth(4, 0, -0.5f, 0, 0);
+    AvTick(0.01f);
+    m_log.Read();
+    AvCharChangeHealth(4, 0, 0.25f, 0, 0);
+    EffectChar* effect = view->m_effectQueue.Head();
+    ASSERT_TRUE(effect);
+    EffectShow(view, effect);
+    EXPECT_TRUE(Logged("is not a loss"));
+    EXPECT_FLOAT_EQ(ShownHealth(view), 0.5f) << "shown as no change";
+
+    AvCharSetAttackSpeed(4, 1.5f, 1);
+    AvTick(0.01f);
+    EXPECT_FLOAT_EQ(view->m_attackInterval, 1.5f);
+    m_log.Read();
+    AvCharSetAttackSpeed(4, 2, 0);
+    AvTick(0.01f);
+    AvTick(0.01f);
+    EXPECT_TRUE(Logged("attack speed"));
+    EXPECT_FLOAT_EQ(view->m_attackInterval, 1.5f);
+    EXPECT_FLOAT_EQ(view->m_attackModifier, 1);
+    EXPECT_EQ(m_log.ReadErrors().size(), 0u) << "refused once, not every frame";
 }
 
 }  // namespace

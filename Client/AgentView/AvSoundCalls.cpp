@@ -1,6 +1,6 @@
 #include "Client/AgentView/AvSoundCalls.h"
 
-#include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/File.h"
 
 static const uint32_t s_effectFiles[SOUND_EFFECTS] = {230194};
@@ -16,7 +16,11 @@ HSound AvSoundPlayFile(const char16_t* file, const SndVector* position, bool pri
 }
 
 void AvSoundPlayEffect(uint32_t effect, const SndVector* position, bool priority) {
-    ASSERT_MSG(effect < SOUND_EFFECTS, "effect < SOUND_EFFECTS");
+    // The number may come from the server: one past the table is its mistake.
+    if (effect >= SOUND_EFFECTS) {
+        LogWrite(LOG_TYPE_ERROR, "Sound effect %u ignored: there are %u", effect, SOUND_EFFECTS);
+        return;
+    }
     char16_t path[FILE_ID_MAX_PATH];
     MakeArchiveFilePath(path, s_effectFiles[effect]);
     AvSoundPlayFile(path, position, priority);

@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-// Effect 0 is the only one; a higher number is the caller's mistake.
+// Effect 0 is the only one; a higher number (the server's) is logged and ignored.
 constexpr uint32_t SOUND_EFFECTS = 1;
 
 void AvSoundPlayEffect(uint32_t effect, const SndVector* position, bool priority);

@@ -6,6 +6,7 @@
 
 #include "Base/Rtl/File.h"
 #include "Engine/Sound/SndCache.h"
+#include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestSndFrame.h"
 
 namespace {
@@ -33,6 +34,16 @@ TEST_F(AvSoundCallsTest, EffectZeroPlaysItsArchiveFile) {
         EXPECT_EQ(SndCacheGetEntryCount(), before + 1);
         EXPECT_NE(ISndCacheFind(path, SND_FLAG_NO_HANDLE | 1), nullptr);
     }
+}
+
+// The server names effects too: one past the table is logged and plays nothing.
+TEST_F(AvSoundCallsTest, AnEffectPastTheTableIsLoggedAndIgnored) {
+    TestLogLines log;
+    for (uint32_t effect : {1u, 22u}) {
+        AvSoundPlayEffect(effect, nullptr, false);
+        EXPECT_EQ(SndCacheGetEntryCount(), 0u) << effect;
+    }
+    EXPECT_EQ(log.ReadErrors().size(), 2u);
 }
 
 TEST_F(AvSoundCallsTest, FilePlaysKeepNoHandle) {
