@@ -11,11 +11,13 @@
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrImgList.h"
+#include "Engine/Frame/FrModel.h"
 #include "Engine/Frame/FrMouse.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrTextureFile.h"
 #include "Engine/Gr/GrTextureMod.h"
 #include "Engine/Gr/Img/ImgFmt.h"
@@ -53,9 +55,13 @@ unsigned s_buttonUsers;
 void ButtonSetsAddRef() {
     if (s_buttonUsers++)
         return;
-    for (unsigned i = 0; i < STORE_ART_BUTTON_SETS; ++i)
-        s_buttonSets[i] = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {64, 64}, {128, 128},
-                                             ArtPath(BUTTON_ART[i]).c_str(), 4);
+    for (unsigned i = 0; i < STORE_ART_BUTTON_SETS; ++i) {
+        // Blended with each quad's constant colour: the disabled tint and the glow's alpha.
+        s_buttonSets[i] = FrameImageListLoad(GR_FORMAT_ARGB_8888, GR_TEXOP_LOAD,
+                                             GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_COLOR_CONSTANT | GR_TEXFLAG_ARG_ALPHA_CONSTANT,
+                                             {64, 64},
+                                             {128, 128}, ArtPath(BUTTON_ART[i]).c_str(), 4);
+    }
 }
 
 void ButtonSetsRelease() {
@@ -65,6 +71,23 @@ void ButtonSetsRelease() {
         HandleCloseOptional(list);
         list = nullptr;
     }
+}
+
+// An image of a list as a quad of its own colour: the colour is set before the layer takes
+// the model, so the layer draws with it.
+void AddImage(uint32_t frame, const float rect[4], HFrameImageList list, uint32_t index, uint32_t color,
+              uint32_t layer) {
+    Vec2 texDims, texPos;
+    HGrMaterial material = FrameImageListGetImage(list, index, &texDims, &texPos);
+    if (!material)
+        return;
+    HGrModel model = FrameBuildQuad(rect, texPos, {texPos.x + texDims.x, texPos.y + texDims.y}, material);
+    HandleClose(material);
+    if (!model)
+        return;
+    GrModelSetColor(model, color);
+    FrameSetContentModels(frame, 1, &model, layer);
+    HandleClose(model);
 }
 
 void SetTextColor(uint32_t frame, uint32_t argb) {
@@ -83,7 +106,6 @@ public:
         s_buttons.push_back(this);
     }
     ~CArtButton() {
-        HandleCloseOptional(m_glowModel);
         s_buttons.erase(std::find(s_buttons.begin(), s_buttons.end(), this));
         ButtonSetsRelease();
     }
@@ -140,8 +162,6 @@ public:
             return;
         m_glowOn = 0;
         FrameUnregisterMessage(ThisFrame(), FRAME_MSG_PREPARE);
-        HandleCloseOptional(m_glowModel);
-        m_glowModel = nullptr;
         FrameInvalidate(ThisFrame());
     }
 
@@ -153,8 +173,8 @@ public:
             m_glow.target = 0;
         else if (m_glow.current < 0.1f && m_glow.target == 0)
             m_glow.target = 1;
-        if (m_glowModel)
-            GrModelSetAlpha(m_glowModel, (uint32_t)(std::clamp(m_glow.current, 0.0f, 1.0f) * 255));
+        // The glow layer is built again with its new alpha.
+        FrameInvalidateLayers(ThisFrame(), LAYER_BIT_DECORATION);
     }
 
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t* result) {
@@ -166,21 +186,12 @@ public:
                 return false;
             float rect[4];
             Square(msg.width, msg.height, rect);
-            if (msg.layers & LAYER_BIT_BACKGROUND) {
-                HGrModel model = nullptr;
-                FrameSetContentImage(ThisFrame(), rect, list, Image(), LAYER_BACKGROUND, &model);
-                if (model) {
-                    if (!FrameIsEnabled(ThisFrame()))
-                        GrModelSetColor(model, STORE_BTN_TINT_DISABLED);
-                    HandleClose(model);
-                }
-            }
+            if (msg.layers & LAYER_BIT_BACKGROUND)
+                AddImage(ThisFrame(), rect, list, Image(),
+                         FrameIsEnabled(ThisFrame()) ? 0xffffffff : STORE_BTN_TINT_DISABLED, LAYER_BACKGROUND);
             if ((msg.layers & LAYER_BIT_DECORATION) && m_glowOn) {
-                HandleCloseOptional(m_glowModel);
-                m_glowModel = nullptr;
-                FrameSetContentImage(ThisFrame(), rect, list, IMAGE_GLOW, LAYER_DECORATION, &m_glowModel);
-                if (m_glowModel)
-                    GrModelSetAlpha(m_glowModel, (uint32_t)(std::clamp(m_glow.current, 0.0f, 1.0f) * 255));
+                uint32_t alpha = (uint32_t)(std::clamp(m_glow.current, 0.0f, 1.0f) * 255);
+                AddImage(ThisFrame(), rect, list, IMAGE_GLOW, alpha << 24 | 0xffffff, LAYER_DECORATION);
             }
             return false;
         }
@@ -229,7 +240,6 @@ public:
         }
     }
 
-    HGrModel m_glowModel = nullptr;
     MathSmooth1 m_glow = {GLOW_SMOOTH_SECONDS, 0, 1, 0};
     uint32_t m_glowOn = 0;
     uint32_t m_pressed = 0;
@@ -462,7 +472,7 @@ uint32_t StorePanelFrame(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
             // Widened past the frame so the art's shadow falls outside it (y grows upwards).
             float rect[4] = {msg.frameRect[0] - 13, msg.frameRect[1] - 26, msg.frameRect[2] + 11,
                              msg.frameRect[3] + 16};
-            uint32_t variant = hdr.param ? (uint32_t)(*hdr.param & 1) : 0;
+            uint32_t variant = hdr.flags & 1;
             FrameSetContentArtGrid(hdr.frameId, rect,
                                    ArtPath(variant ? STORE_ART_PANEL1 : STORE_ART_PANEL0).c_str(), {128, 128}, 7, 0,
                                    LAYER_BACKGROUND, nullptr);
@@ -518,6 +528,10 @@ uint32_t StoreFlyToCart(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
 
 uint32_t StoreError(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     return CtlInstanceProc<CError>(hdr, wparam, lparam);
+}
+
+HFrameImageList IStoreArtGetImageList(unsigned set) {
+    return set < STORE_ART_BUTTON_SETS ? s_buttonSets[set] : s_errorIcons;
 }
 
 bool IStoreArtButtonGetGlow(uint32_t frameId, float* current, float* target) {

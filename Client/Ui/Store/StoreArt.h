@@ -3,6 +3,7 @@
 // hover glow of item pictures, the 128-pixel badge, the picture that flies into the cart and
 // the error line with its icon; with the click sound and the picture material the pages share.
 
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/MathTypes.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Engine/Gr/GrMaterial.h"
@@ -59,7 +60,7 @@ uint32_t StoreArtButtonCaptionColor(bool enabled, bool underMouse);
 
 // Create parameter: a coded caption (may be null).
 uint32_t StoreArtButton(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
-// Pushed on a frame with class argument 0 or 1 (the art variant).
+// Pushed on a frame with class flags 0 or 1 (the art variant).
 uint32_t StorePanelFrame(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreHoverGlow(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // Create parameter 0 or 1 (which text).
@@ -83,6 +84,8 @@ uint32_t StoreError(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // For tests: a button's glow fader {current, target} and whether it glows; the fly-to-cart's
 // fader and whether it still moves; the error line's icon.
+// The button set's image list while a button lives; the error icons for STORE_ART_BUTTON_SETS.
+HandleRec* IStoreArtGetImageList(unsigned set);
 bool IStoreArtButtonGetGlow(uint32_t frameId, float* current, float* target);
 uint32_t IStoreArtButtonGetImage(uint32_t frameId);
 bool IStoreFlyToCartIsMoving(uint32_t frameId);
