@@ -175,6 +175,58 @@ TEST_F(StoreFrameTest, TheCheckoutPageEmptiedGoesBackAndPrevReturnsToTheCategory
     EXPECT_EQ(State(), (uint32_t)STORE_STATE_STORE_CAMPAIGN);
 }
 
+TEST_F(StoreFrameTest, TheLogoLeadsHomeAndTheCheckoutsTimeOutNoticeCloses) {
+    OpenPriced(0, 1);
+    ASSERT_EQ(State(), (uint32_t)STORE_STATE_PROMO);
+    EXPECT_NE(Child(STORE_CHILD_PROMO), 0u);
+    Tell(STORE_CHILD_LOGO, STORE_NOTIFY_CLICK);
+    EXPECT_EQ(State(), (uint32_t)STORE_STATE_DISPLAY);
+    FrameBroadcastMessage(STORE_MSG_SET_CATEGORY, 1, 0);
+    ASSERT_EQ(State(), (uint32_t)STORE_STATE_STORE_UPGRADE);
+    Tell(STORE_CHILD_LOGO, STORE_NOTIFY_CLICK);
+    EXPECT_EQ(State(), (uint32_t)STORE_STATE_DISPLAY);
+    // From the promotion page a category goes through its parent.
+    FrameBroadcastMessage(STORE_MSG_SHOW_PROMOTION, 0, 0);
+    FrameBroadcastMessage(STORE_MSG_SET_CATEGORY, 0, 0);
+    EXPECT_EQ(State(), (uint32_t)STORE_STATE_STORE_CAMPAIGN);
+    EXPECT_EQ(IStoreFrameGetParent(m_store, STORE_STATE_STORE_CAMPAIGN), -1);
+    StoreShopCartAdd(Cart(), 19);
+    Tell(STORE_CHILD_NAV_BAR, STORE_NAVBAR_NOTIFY_CHECKOUT);
+    ASSERT_EQ(State(), (uint32_t)STORE_STATE_CHECKOUT);
+    // The checkout page's "ready" and "not ready" move the return link.
+    Tell(STORE_CHILD_CHECKOUT, STORE_NOTIFY_CLICK, 1);
+    EXPECT_EQ(IStoreFrameGetReturn(m_store), (int32_t)STORE_STATES);
+    Tell(STORE_CHILD_CHECKOUT, STORE_NOTIFY_CLICK, 0);
+    EXPECT_EQ(IStoreFrameGetReturn(m_store), -1);
+    Tell(STORE_CHILD_CHECKOUT, STORE_NOTIFY_SECOND);
+    ASSERT_NE(Child(STORE_CHILD_TIMEOUT_NOTICE), 0u);
+    EXPECT_FALSE(Closed());
+    Tell(STORE_CHILD_TIMEOUT_NOTICE, DLG_MSG_NOTIFY_BTN5);
+    EXPECT_TRUE(Closed());
+}
+
+TEST_F(StoreFrameTest, TheDetailRowIsKeptAndTheCheckoutRequestListsTheLines) {
+    OpenPriced();
+    EXPECT_EQ(IStoreFrameGetDetailRow(m_store), STORE_ROW_NONE);
+    FrameBroadcastMessage(STORE_MSG_ITEM_SHOW_DETAILS, 61, 0);
+    EXPECT_EQ(IStoreFrameGetDetailRow(m_store), 61u);
+    StoreShopCart* cart = nullptr;
+    FrameBroadcastMessage(STORE_MSG_GET_CART, 0, (uintptr_t)&cart);
+    EXPECT_EQ(cart, Cart());
+    FrameBroadcastMessage(STORE_MSG_SET_CATEGORY, 0, 0);
+    StoreShopCartAdd(Cart(), 7);
+    StoreShopCartAdd(Cart(), 19);
+    StoreShopCartAdd(Cart(), 19);
+    Tell(STORE_CHILD_NAV_BAR, STORE_NAVBAR_NOTIFY_CHECKOUT);
+    StoreCheckoutRequest request = {};
+    FrameSendMessage(Child(STORE_CHILD_CHECKOUT), STORE_CHECKOUT_MSG_GET, (uintptr_t)&request, 0);
+    ASSERT_EQ(request.count, 2u);
+    EXPECT_EQ(request.productCode[0], 2u);
+    EXPECT_EQ(request.quantity[0], 1u);
+    EXPECT_EQ(request.productCode[1], 3u);
+    EXPECT_EQ(request.quantity[1], 2u);
+}
+
 // Transactions.
 
 TEST_F(StoreFrameTest, ARefusedStartOpensItsOwnDialogWhoseDismissalCloses) {
