@@ -113,7 +113,14 @@ TEST_SCREEN(StoreArtScreenTest, ArtButtonsInEachStateAndSet) {
     Make(StoreArtButton, STORE_BTN_STYLE_SET3, 300, 300, 120, 48);
     FrameSendMessage(Make(StoreArtButton, STORE_BTN_STYLE_SET4, 440, 300, 120, 48), STORE_BTN_MSG_PRESSED, 1, 0);
     Make(StoreArtButton, 0, 580, 300, 48, 48);
+    // Row 3, under the pointer: enabled (image 1) and disabled (still image 0, tinted).
+    uint32_t hot = Make(StoreArtButton, STORE_BTN_STYLE_SET0, 20, 220, 120, 48);
     screen.Tick();
+    const FrameBox box = FrameGetFrameRect(hot);
+    const Vec2 at = FramePointToScreenFraction({box.x0 + 20, box.y0 + 20});
+    screen.MouseMove((int)(at.x * screen.Width()), (int)((1 - at.y) * screen.Height()));
+    screen.Tick();
+    EXPECT_EQ(IStoreArtButtonGetImage(hot), 1u);
     for (unsigned set = 0; set < STORE_ART_BUTTON_SETS; ++set)
         ASSERT_NO_FATAL_FAILURE(ListReady(IStoreArtGetImageList(set)));
     screen.Advance(0.5f);
