@@ -147,6 +147,14 @@ TEST_SCREEN(StoreArtScreenTest, PanelsBadgeAndErrorLine) {
     ASSERT_NO_FATAL_FAILURE(ListReady(IStoreArtGetImageList(STORE_ART_BUTTON_SETS)));
     screen.Tick(3);
     screen.ExpectPicture(StoreReference("store-art-panels"), 3, 64);
+    // The pages' picture material, plain and dimmed.
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, STORE_ART_BADGE);
+    for (bool dimmed : {false, true}) {
+        HGrMaterial material = StoreCreateArtMaterial(path, dimmed);
+        EXPECT_NE(material, nullptr) << dimmed;
+        HandleCloseOptional(material);
+    }
     screen.Quit();
 }
 
