@@ -55,9 +55,8 @@ public:
     uint32_t m_detailRow = STORE_ROW_NONE;
     uint32_t m_showPromotion = 0;
     UiInterfaceState m_state;
-    // A checkout is out: the store frame is disabled until its reply, and the try-again
-    // answer of a checkout the server still processes must not buy a second time.
-    bool m_checkoutInProgress = false;
+    // The last checkout's result: the try-again answer of a checkout the server still
+    // processes must not buy a second time.
     uint32_t m_lastCheckoutError = 0;
 };
 

@@ -50,7 +50,6 @@ void CStore::StartCheckout() {
     uint32_t wait = FrameCreate(frame, CHECKOUT_WAIT_STYLE, STORE_CHILD_CHECKOUT_WAIT, CtlTextProc,
                                 (uintptr_t)TextBuildCoded(TEXT_CHECKOUT_WAIT), nullptr);
     FrameSubclass(wait, UiCtlDlgProc, 0);
-    m_checkoutInProgress = true;
     NetGameClientShopCheckout(request.count, request.productCode, request.quantity, 0);
 }
 
@@ -106,7 +105,6 @@ void CStore::OnShopCheckout(const void* data, uint32_t bytes) {
     StoreCheckoutReply reply;
     StoreShopReadCheckout(data, bytes, &reply);
     DestroyChild(ThisFrame(), STORE_CHILD_CHECKOUT_WAIT);
-    m_checkoutInProgress = false;
     m_lastCheckoutError = reply.error;
     if (reply.error) {
         DestroyChild(ThisFrame(), STORE_CHILD_ERROR_CHECKOUT);
