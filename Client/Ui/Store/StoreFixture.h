@@ -30,10 +30,7 @@ protected:
         m_app = &TestAppContext::Get();
         // The frames share the application context's property context, as in the game: the
         // network client reads that context's clock.
-        m_app->Run([&] {
-            TestFrameTexts::m_context = PropContextGet();
-            m_interactive = PropIsInteractive();
-        });
+        m_app->Run([&] { TestFrameTexts::m_context = PropContextGet(); });
         Home();
         m_log = LogQueueCreate(0);
         IFrameCreateRoot();
@@ -206,7 +203,6 @@ protected:
     }
 
     uint32_t m_parent = 0;
-    bool m_interactive = false;
     TestAppContext* m_app = nullptr;
     GcAuthStandIn m_auth;
     bool m_started = false;
