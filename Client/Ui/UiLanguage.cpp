@@ -175,6 +175,18 @@ void UiLanguageApplyAlternate() {
     UiLanguageSetOverride(alternate, alternate, LANGUAGE_USE_TEXT);
 }
 
+int32_t UiLanguageGetUse(unsigned use) {
+    return UiLanguageGetEffective(use);
+}
+
+void UiLanguageApplyDefault() {
+    UiLanguageApplyAlternate();
+}
+
+void UiLanguageRestoreSaved() {
+    UiLanguageEndAlternate();
+}
+
 void UiLanguageSetOverride(int32_t primary, int32_t alternate, unsigned use) {
     ASSERT(primary >= 0 && primary < UI_LANGUAGES);
     ASSERT(alternate >= 0 && alternate < UI_LANGUAGES);

@@ -50,6 +50,12 @@ void UiLanguageResolve();
 void UiLanguageShowAlternate();  // the alternate-language key went down
 void UiLanguageEndAlternate();   // that key went up, or the store closed
 void UiLanguageApplyAlternate(); // the store opened
+// The store's names for these: the language in effect for a use, the switch to the
+// interface's default text language on opening (UiLanguageApplyAlternate) and the return to
+// the saved choice on closing, when it is allowed again (UiLanguageEndAlternate).
+int32_t UiLanguageGetUse(unsigned use);
+void UiLanguageApplyDefault();
+void UiLanguageRestoreSaved();
 void UiLanguageSetOverride(int32_t primary, int32_t alternate, unsigned use);
 
 // Every language's string files to the text system, fetched through the download.
