@@ -161,3 +161,76 @@ TEST_F(UiPregameTest, RenameFindsTheSlotByItsOldName) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scene that answers the cut query as told and counts the questions.
+class CutScene : public PreEnvironment {
+public:
+    explicit CutScene(bool cuts) : PreEnvironment(4), m_cuts(cuts) {}
+    int QueryCamera(float, Vec3*, Vec3*, float*) override {
+        ++m_queries;
+        return m_cuts;
+    }
+    int m_queries = 0;
+
+protected:
+    void Load() override {}
+    void Unload() override {}
+    void OnRender(float, const Vec3&, const Vec3&) override {}
+
+private:
+    bool m_cuts;
+};
+
+TEST_F(UiPregameTest, LeavingModeZeroCutsWhenTheSceneAnswersAndGlidesOtherwise) {
+    const float heights[3] = {0, 0, 0};  // unmeasured: framed as 70
+    struct Case {
+        const char* name;
+        unsigned from;
+        bool sceneCuts;
+        bool snaps;
+        int queries;
+    };
+    const Case cases[] = {
+        {"0 to 3 with a cut", 0, true, true, 1},
+        {"0 to 3 without", 0, false, false, 1},
+        {"2 to 3 glides", 2, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        CutScene* scene = new CutScene(c.sceneCuts);
+        UiPregameCam cam;
+        UiPregameCamInit(&cam);
+        cam.mode = c.from;
+        cam.pitch.current = cam.pitch.target = 0.5f;
+        cam.distance.current = cam.distance.target = 200;
+        cam.yaw.current = cam.yaw.target = 1.0f;
+        UiPregameCamSetMode(&cam, 3, m_frame, scene, heights);
+        EXPECT_EQ(cam.mode, 3u) << c.name;
+        EXPECT_EQ(scene->m_queries, c.queries) << c.name;
+        EXPECT_FLOAT_EQ(cam.fov.target, UI_PREGAME_CAM_FOV) << c.name;
+        EXPECT_FLOAT_EQ(cam.offset.target[0], 0) << c.name;
+        if (c.from == 0) {
+            EXPECT_FLOAT_EQ(cam.pitch.target, UI_PREGAME_CAM_PITCH) << c.name;
+            EXPECT_FLOAT_EQ(cam.distance.target, 100) << c.name;
+            EXPECT_FLOAT_EQ(cam.yaw.target, 0) << c.name;
+        } else {
+            // From mode 2 the targets stay where they were.
+            EXPECT_FLOAT_EQ(cam.pitch.target, 0.5f) << c.name;
+            EXPECT_FLOAT_EQ(cam.distance.target, 200) << c.name;
+            EXPECT_FLOAT_EQ(cam.yaw.target, 1.0f) << c.name;
+        }
+        if (c.snaps) {
+            EXPECT_EQ(cam.pitch.current, cam.pitch.target) << c.name;
+            EXPECT_EQ(cam.distance.current, cam.distance.target) << c.name;
+            EXPECT_EQ(cam.yaw.current, cam.yaw.target) << c.name;
+            EXPECT_EQ(cam.offset.current[1], cam.offset.target[1]) << c.name;
+        } else {
+            EXPECT_FLOAT_EQ(cam.pitch.current, 0.5f) << c.name;
+            EXPECT_FLOAT_EQ(cam.distance.current, 200) << c.name;
+        }
+        scene->Destroy();
+    }
+}
+
+}  // namespace
