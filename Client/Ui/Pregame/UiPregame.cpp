@@ -647,6 +647,7 @@ void OnRender(float value) {
     SndVector position{eye.x, eye.y, eye.z}, facing{forward.x, forward.y, forward.z};
     SndSetListener(&position, &facing);
     FrameSetProjection(s_scene->frameId, fov, UI_PREGAME_CAM_FAR, UiPregameCamProjectionType(scene));
+    GrTransformLoadIdentity(TRANSFORM_VIEW);
     GrTransformLookAt(TRANSFORM_VIEW, eye, target, Vec3{0, 0, -1});
     Vec3 centre, direction;
     GrTransformUnprojectPoint(&centre, 0, 0, 0);
@@ -722,6 +723,7 @@ uint32_t OnControl(uint32_t msg, uintptr_t wparam, uintptr_t lparam) {
         UiPregameCamOrbit(s_scene->cam, place, true, &eye, &lookAt);
         FrameSetProjection(s_scene->frameId, s_scene->cam.fov.target, UI_PREGAME_CAM_FAR,
                            UiPregameCamProjectionType(s_scene->scene));
+        GrTransformLoadIdentity(TRANSFORM_VIEW);
         GrTransformLookAt(TRANSFORM_VIEW, eye, place, Vec3{0, 0, -1});
         Vec2 a, b;
         GrTransformProjectPoint(&a, Vec3{place.x, place.y, place.z - h[0]});

@@ -85,6 +85,7 @@ static float VisibleHeight(const UiPregameCam& cam, uint32_t frameId, PreEnviron
     Vec3 eye, lookAt;
     UiPregameCamOrbit(cam, place, true, &eye, &lookAt);
     FrameSetProjection(frameId, cam.fov.target, UI_PREGAME_CAM_FAR, UiPregameCamProjectionType(scene));
+    GrTransformLoadIdentity(TRANSFORM_VIEW);
     GrTransformLookAt(TRANSFORM_VIEW, eye, Vec3{place.x, place.y, OFFSET_FRAMED_Y}, UP);
     Vec3 top, bottom;
     GrTransformUnprojectPoint(&top, 0, -1, 0);
