@@ -5,6 +5,7 @@
 #include "Base/Rtl/Time.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Pref/PrConst.h"
+#include "Client/Composite/CpsData.h"
 #include "Client/Ui/Char/UiChModel.h"
 #include "Client/Ui/Char/UiChSelect.h"
 #include "Client/Ui/Pregame/PreEnvironment.h"
@@ -15,6 +16,8 @@
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Engine/Frame/FrRelation.h"
+#include "Engine/Frame/FrTimer.h"
+#include "Tests/Support/TestCompositeData.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +234,81 @@ TEST_F(UiPregameTest, LeavingModeZeroCutsWhenTheSceneAnswersAndGlidesOtherwise) 
         }
         scene->Destroy();
     }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint32_t PART_FILE = 0x7701;
+
+// A slot whose part's file is not in the archive yet: the placeholder look until the one-second
+// poll finds the file.
+class UiPregamePartsTest : public UiPregameTest {
+protected:
+    void SetUp() override {
+        UiPregameTest::SetUp();
+        TestCompositeData data;
+        TestCompositeRecord part;
+        part.type = COMPOSITE_TYPE_ITEM_FIRST;
+        part.files = {{0, PART_FILE}};
+        m_part = data.Add(part);
+        ASSERT_TRUE(TestCompositeWriteArchive(COMPOSITE_DATA_FILE_ID, data.Bytes()));
+        ASSERT_TRUE(CompositeDataLoad(COMPOSITE_DATA_FILE_ID));
+    }
+    void TearDown() override {
+        UiPregameTest::TearDown();
+        CompositeDataFree();
+    }
+    uint16_t m_part = 0;
+};
+
+TEST_F(UiPregamePartsTest, MissingFilesShowThePlaceholderUntilThePollFindsThem) {
+    UiChSummary summary{};
+    summary.chapter = 2;
+    summary.partCount = 1;
+    summary.parts[0] = {m_part, 0x123, 1};
+    UiChModel* model = UiChModel::Create();
+    model->AddRef();
+    UiChSelectAddSlot add{&summary, model, u"Ada"};
+    FrameNotify(Select(), UI_CH_SELECT_NOTIFY_ADD_SLOT, (uintptr_t)&add, 0);
+    model->Release();
+    UiChModel* slot = UiPregameGetSlotModel(0);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(View().deferredCount, 1u);
+    EXPECT_EQ(slot->PlaceholderChapter(), 2u);
+    EXPECT_TRUE(slot->Parts().empty());
+
+    // The poll comes back every second while the file is missing.
+    IFrameTimerRun(0);
+    IFrameTimerRun(1.01f);
+    EXPECT_EQ(View().deferredCount, 1u);
+    EXPECT_TRUE(slot->Parts().empty());
+
+    ASSERT_TRUE(TestCompositeWriteArchive(PART_FILE, "part"));
+    IFrameTimerRun(0.5f);
+    EXPECT_EQ(View().deferredCount, 1u);  // not a second yet
+    IFrameTimerRun(0.51f);
+    EXPECT_EQ(View().deferredCount, 0u);
+    ASSERT_EQ(slot->Parts().size(), 1u);
+    EXPECT_EQ(slot->Parts()[0].compositeId, m_part);
+    EXPECT_EQ(slot->Parts()[0].colour, 0x123u);
+    EXPECT_EQ(slot->PlaceholderChapter(), 0u);
+    EXPECT_EQ(IFrameTimerCount(m_frame), 1u);  // the music's poll alone: no slot waits any more
+}
+
+TEST_F(UiPregamePartsTest, APartWhoseFilesAreThereGoesOnAtOnce) {
+    ASSERT_TRUE(TestCompositeWriteArchive(PART_FILE, "part"));
+    UiChSummary summary{};
+    summary.partCount = 1;
+    summary.parts[0] = {m_part, 7, 1};
+    UiChModel* model = UiChModel::Create();
+    model->AddRef();
+    UiChSelectAddSlot add{&summary, model, u"Ada"};
+    FrameNotify(Select(), UI_CH_SELECT_NOTIFY_ADD_SLOT, (uintptr_t)&add, 0);
+    model->Release();
+    EXPECT_EQ(View().deferredCount, 0u);
+    ASSERT_EQ(UiPregameGetSlotModel(0)->Parts().size(), 1u);
 }
 
 }  // namespace
