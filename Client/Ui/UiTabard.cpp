@@ -82,7 +82,8 @@ HGrMaterial MakeMaterial(Record& record) {
     if (!material) {
         const uint32_t ops[2] = {7, 13};
         const uint32_t flags[2] = {TEXTURE_FLAGS, TEXTURE_FLAGS};
-        material = GrMaterialCreate(layers, textures, ops, flags, nullptr, nullptr, MATERIAL_FLAGS, 0);
+        const int32_t transforms[2] = {0, 0};  // the model's texture transform 0 turns the picture
+        material = GrMaterialCreate(layers, textures, ops, flags, nullptr, transforms, MATERIAL_FLAGS, 0);
     }
     for (HGrTexture texture : textures)
         if (texture)
