@@ -199,19 +199,37 @@ static void Overlay(HFrameImageList list, uint32_t index, uint32_t overlay, uint
         FrameImageListCopyImage(list, index, s_overlaysSkills, overlay, mode);
 }
 
+// The picture into the image's own layer; disabled, a greyed copy of it. The overlays sit on
+// the list's second layer, and composing the image replaces rather than blends its layers,
+// so the greying is done to the picture before it goes in rather than to the whole image
+// after: read back, the frame's clear middle would stand for the picture.
+static void CopyPicture(HFrameImageList list, uint32_t index, HGrTexture source, const Coord2u& from, bool disabled) {
+    if (!disabled) {
+        FrameImageListCopyTexture(list, index, source, from, 0, 0);
+        return;
+    }
+    HGrTexture grey = GrTextureCreateEmpty(GR_FORMAT_ARGB_8888, Coord2u{64, 64}, 0, 0);
+    const uint32_t rect[4] = {from.x, from.y, from.x + UI_ICON_SIZE, from.y + UI_ICON_SIZE};
+    GrTextureBlt(grey, Coord2u{0, 0}, source, rect, 0, 0);
+    GrTextureAdjustColor(grey, 0, 1, 0, 0.25f, 1);
+    FrameImageListCopyTexture(list, index, grey, Coord2u{0, 0}, 0, 0);
+    HandleClose(grey);
+}
+
 void UiIconSetSkillImage(HFrameImageList list, uint32_t index, uint32_t skillId, uint32_t flags) {
     const ConstSkillData* row = skillId ? ConstSkillFindData(skillId) : nullptr;
+    bool disabled = (flags & UI_ICON_SKILL_DISABLED) != 0;
     if (flags & UI_ICON_SKILL_LOCKED) {
         if (!s_lockedSkill) {
             char16_t path[FILE_ID_MAX_PATH];
             ArchivePathFromId(path, UI_ICON_LOCKED_FILE, 0);
             s_lockedSkill = GrTextureCreateFromFile(path, 0);
         }
-        FrameImageListCopyTexture(list, index, s_lockedSkill, Coord2u{0, 0}, 0, 0);
+        CopyPicture(list, index, s_lockedSkill, Coord2u{0, 0}, disabled);
         Overlay(list, index, OVERLAY_FRAME, MODE_FRAME);
     } else if (skillId) {
         HGrTexture icon = UiIconGetSkill(skillId);
-        FrameImageListCopyTexture(list, index, icon, Coord2u{4, 4}, 0, 0);
+        CopyPicture(list, index, icon, Coord2u{4, 4}, disabled);
         HandleClose(icon);
         Overlay(list, index, OVERLAY_FRAME, MODE_FRAME);
         if (row && (row->flags & SKILL_ROW_MARKER))
@@ -223,15 +241,6 @@ void UiIconSetSkillImage(HFrameImageList list, uint32_t index, uint32_t skillId,
         Overlay(list, index, OVERLAY_MARKER_4, MODE_MARKER);
     if (flags & UI_ICON_SKILL_MARKER_3)
         Overlay(list, index, OVERLAY_MARKER_3, MODE_MARKER);
-    if (flags & UI_ICON_SKILL_DISABLED) {
-        Vec2 dims, pos;
-        HGrTexture image = FrameImageListCreateImage(list, index, &dims, &pos);
-        if (image) {
-            GrTextureAdjustColor(image, 0, 1, 0, 0.25f, 1);
-            FrameImageListCopyTexture(list, index, image, Coord2u{0, 0}, 0, 0);
-            HandleClose(image);
-        }
-    }
 }
 
 void UiIconSetFileImage(HFrameImageList list, uint32_t index, const char16_t* path) {
