@@ -370,7 +370,9 @@ constexpr uint32_t UI_MSG_BLOCK_END = 0x10000400;
     X(UI_MSG_FACTION_STAT_3, 0x100003f3) \
     X(UI_MSG_FACTION_STAT_4, 0x100003f4) \
     /* an item tip opens: {tip frame, item id} */ \
-    X(UI_MSG_ITEM_TIP_ACTION, 0x100003fc)
+    X(UI_MSG_ITEM_TIP_ACTION, 0x100003fc) \
+    /* an item icon left its cache: {item id} */ \
+    X(UI_MSG_ICON_FREED, 0x100003f8)
 
 #define UI_MSG_ENUM_ENTRY(name, id) name = id,
 enum : uint32_t { UI_MSG_LIST(UI_MSG_ENUM_ENTRY) };

@@ -1,0 +1,314 @@
+// The pre-game frame without a screen: the scene each PregameScene value builds, opening
+// character selection at once, the creation model's slot and removing the focused slot.
+
+#include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
+#include "Client/Pref/PrApi.h"
+#include "Client/Pref/PrConst.h"
+#include "Client/Composite/CpsData.h"
+#include "Client/Ui/Char/UiChModel.h"
+#include "Client/Ui/Char/UiChSelect.h"
+#include "Client/Ui/Pregame/PreEnvironment.h"
+#include "Client/Ui/Pregame/UiPregame.h"
+#include "Client/Ui/Pregame/UiPregameCam.h"
+#include "Client/Ui/UiDialogTestFixture.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrMsg.h"
+#include "Engine/Frame/FrRelation.h"
+#include "Engine/Frame/FrTimer.h"
+#include "Tests/Support/TestCompositeData.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The frame under a recorded "Game" in an interactive context: the scenes take the preview
+// lights, which only such a context may make.
+class UiPregameTest : public UiDialogFixture {
+protected:
+    void SetUp() override {
+        UiDialogFixture::SetUp();
+        // The preference setters stamp their changes with the context's clock.
+        if (PropGetSlot(PROP_SLOT_TIME) && !((TimeContext*)PropGetSlot(PROP_SLOT_TIME))->realTime)
+            TimeSetRealTime(1, TimeGetSystemMs());
+        m_frame = FrameCreate(m_parent, 0x80, 5, UiPregameFrameProc, 0, u"UiPregame");
+    }
+    void TearDown() override {
+        FrameDestroy(m_frame);
+        UiDialogFixture::TearDown();
+    }
+    static void Run(const std::function<void()>& work) { work(); }
+    UiPregameView View() {
+        UiPregameView view{};
+        Run([&] { EXPECT_TRUE(UiPregameGetView(&view)); });
+        return view;
+    }
+    uint32_t Select() {
+        uint32_t id = 0;
+        Run([&] { id = FrameGetChild(m_frame, UI_PREGAME_CHILD_CHAR_SELECT); });
+        return id;
+    }
+    // A slot as the selection frame adds it: with a fresh model, or empty.
+    void AddSlot(const char16_t* name, bool withModel) {
+        Run([&] {
+            UiChSlotSummary summary{};
+            UiChModel* model = withModel ? UiChModel::Create() : nullptr;
+            if (model)
+                model->AddRef();
+            UiChSelectAddSlot add{withModel ? &summary : nullptr, model, name};
+            FrameNotify(FrameGetChild(m_frame, UI_PREGAME_CHILD_CHAR_SELECT), UI_CH_SELECT_NOTIFY_ADD_SLOT,
+                        (uintptr_t)&add, 0);
+            if (model)
+                model->Release();  // the slot keeps its own reference
+        });
+    }
+    void SelectNotify(uint32_t code, uintptr_t data) {
+        Run([&] { FrameNotify(FrameGetChild(m_frame, UI_PREGAME_CHILD_CHAR_SELECT), code, data, 0); });
+    }
+
+    uint32_t m_frame = 0;
+};
+
+TEST_F(UiPregameTest, WithoutACreateParamCharacterSelectionOpensAtOnce) {
+    EXPECT_NE(Select(), 0u);
+    uint32_t state = 0;
+    Run([&] { FrameSendMessage(m_frame, UI_PREGAME_CTL_GET_STATE, 0, (uintptr_t)&state); });
+    EXPECT_EQ(state, (uint32_t)UI_PREGAME_STATE_CHAR_SELECT);
+    UiPregameView view = View();
+    EXPECT_EQ(view.camera->mode, 3u);
+    EXPECT_NE(view.scene, nullptr);
+}
+
+TEST_F(UiPregameTest, SceneValuesBuildTheirChapterAndAnUnchangedValueKeepsTheScene) {
+    const struct {
+        uint32_t value;
+        unsigned chapter;
+    } cases[] = {{0, 1}, {3, 4}, {1, 2}, {7, 4}, {2, 3}, {255, 4}};
+    for (const auto& c : cases) {
+        Run([&] { PrefSetValue(PREF_VALUE_PREGAME_SCENE, c.value); });
+        UiPregameView view = View();
+        ASSERT_NE(view.scene, nullptr);
+        EXPECT_EQ(view.scene->GetChapter(), c.chapter) << c.value;
+        EXPECT_EQ(view.sceneNumber, c.value);
+        EXPECT_TRUE(view.scene->IsLoaded());
+        // The same value again changes nothing.
+        Run([&] { FrameSendMessage(m_frame, UI_MSG_PREF_VALUE_CHANGED, PREF_VALUE_PREGAME_SCENE, c.value); });
+        EXPECT_EQ(View().scene, view.scene) << c.value;
+    }
+}
+
+TEST_F(UiPregameTest, CreationIgnoresSceneChangesAndTakesTheFirstEmptySlot) {
+    AddSlot(u"Ada", true);
+    AddSlot(nullptr, false);
+    ASSERT_EQ(View().slotCount, 2u);
+    SelectNotify(UI_CH_SELECT_NOTIFY_CREATE, 0);  // slot 0 already has a model
+    uint32_t state = 0;
+    Run([&] { state = UiPregameGetState(m_frame); });
+    EXPECT_EQ(state, (uint32_t)UI_PREGAME_STATE_CREATE);
+    EXPECT_EQ(View().camera->mode, 0u);
+
+    PreEnvironment* scene = View().scene;
+    Run([&] { PrefSetValue(PREF_VALUE_PREGAME_SCENE, 0); });
+    EXPECT_EQ(View().scene, scene);  // ignored while the creation panel exists
+
+    Run([&] { FrameSendMessage(m_frame, UI_PREGAME_CTL_MAKE_CREATION_MODEL, 0, 0); });
+    UiPregameView view = View();
+    EXPECT_EQ(view.createTargetSlot, 0);
+    EXPECT_EQ(view.creationSlot, 1);
+    UiChModel* model = nullptr;
+    Run([&] { model = UiPregameGetSlotModel(1); });
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->Sequence(1), UI_PREGAME_IDLE_SEQUENCE);
+    // A second request keeps the one creation model.
+    Run([&] { FrameSendMessage(m_frame, UI_PREGAME_CTL_MAKE_CREATION_MODEL, 0, 0); });
+    EXPECT_EQ(View().creationSlot, 1);
+    int32_t slot = -2;
+    Run([&] { FrameSendMessage(m_frame, UI_PREGAME_CTL_GET_CREATION_SLOT, 0, (uintptr_t)&slot); });
+    EXPECT_EQ(slot, 1);
+
+    // Leaving the creation model with the panel up drops it and keeps the panel.
+    Run([&] { FrameSendMessage(m_frame, UI_PREGAME_CTL_LEAVE_CREATION, 0, 0); });
+    EXPECT_EQ(View().creationSlot, -1);
+    Run([&] { EXPECT_EQ(UiPregameGetSlotModel(1), nullptr); });
+}
+
+TEST_F(UiPregameTest, RemovingTheFocusedSlotByNameClearsTheScenesFocus) {
+    AddSlot(u"Ada", true);
+    AddSlot(u"Bryn", true);
+    SelectNotify(UI_CH_SELECT_NOTIFY_SELECT, (uintptr_t)u"Bryn");
+    UiPregameView view = View();
+    EXPECT_EQ(view.focusedSlot, 1);
+    UiChModel* bryn = nullptr;
+    Run([&] { bryn = UiPregameGetSlotModel(1); });
+    EXPECT_EQ(view.scene->GetFocusModel(), bryn);
+
+    SelectNotify(UI_CH_SELECT_NOTIFY_REMOVE, (uintptr_t)u"Nobody");  // unknown: nothing
+    EXPECT_EQ(View().focusedSlot, 1);
+    SelectNotify(UI_CH_SELECT_NOTIFY_REMOVE, (uintptr_t)u"Bryn");
+    view = View();
+    EXPECT_EQ(view.focusedSlot, -1);
+    EXPECT_EQ(view.scene->GetFocusModel(), nullptr);
+    Run([&] { EXPECT_EQ(UiPregameGetSlotModel(1), nullptr); });
+    Run([&] { EXPECT_NE(UiPregameGetSlotModel(0), nullptr); });
+}
+
+TEST_F(UiPregameTest, RenameFindsTheSlotByItsOldName) {
+    AddSlot(u"Ada", true);
+    UiChSelectRename rename{u"Ada", u"Cora"};
+    SelectNotify(UI_CH_SELECT_NOTIFY_RENAME, (uintptr_t)&rename);
+    SelectNotify(UI_CH_SELECT_NOTIFY_SELECT, (uintptr_t)u"Cora");
+    EXPECT_EQ(View().focusedSlot, 0);
+    SelectNotify(UI_CH_SELECT_NOTIFY_SELECT, (uintptr_t)u"Ada");
+    EXPECT_EQ(View().focusedSlot, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A scene that answers the cut query as told and counts the questions.
+class CutScene : public PreEnvironment {
+public:
+    explicit CutScene(bool cuts) : PreEnvironment(4), m_cuts(cuts) {}
+    int QueryCamera(float, Vec3*, Vec3*, float*) override {
+        ++m_queries;
+        return m_cuts;
+    }
+    int m_queries = 0;
+
+protected:
+    void Load() override {}
+    void Unload() override {}
+    void OnRender(float, const Vec3&, const Vec3&) override {}
+
+private:
+    bool m_cuts;
+};
+
+TEST_F(UiPregameTest, LeavingModeZeroCutsWhenTheSceneAnswersAndGlidesOtherwise) {
+    const float heights[3] = {0, 0, 0};  // unmeasured: framed as 70
+    struct Case {
+        const char* name;
+        unsigned from;
+        bool sceneCuts;
+        bool snaps;
+        int queries;
+    };
+    const Case cases[] = {
+        {"0 to 3 with a cut", 0, true, true, 1},
+        {"0 to 3 without", 0, false, false, 1},
+        {"2 to 3 glides", 2, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        CutScene* scene = new CutScene(c.sceneCuts);
+        UiPregameCam cam;
+        UiPregameCamInit(&cam);
+        cam.mode = c.from;
+        cam.pitch.current = cam.pitch.target = 0.5f;
+        cam.distance.current = cam.distance.target = 200;
+        cam.yaw.current = cam.yaw.target = 1.0f;
+        UiPregameCamSetMode(&cam, 3, m_frame, scene, heights);
+        EXPECT_EQ(cam.mode, 3u) << c.name;
+        EXPECT_EQ(scene->m_queries, c.queries) << c.name;
+        EXPECT_FLOAT_EQ(cam.fov.target, UI_PREGAME_CAM_FOV) << c.name;
+        EXPECT_FLOAT_EQ(cam.offset.target[0], 0) << c.name;
+        if (c.from == 0) {
+            EXPECT_FLOAT_EQ(cam.pitch.target, UI_PREGAME_CAM_PITCH) << c.name;
+            EXPECT_FLOAT_EQ(cam.distance.target, 100) << c.name;
+            EXPECT_FLOAT_EQ(cam.yaw.target, 0) << c.name;
+        } else {
+            // From mode 2 the targets stay where they were.
+            EXPECT_FLOAT_EQ(cam.pitch.target, 0.5f) << c.name;
+            EXPECT_FLOAT_EQ(cam.distance.target, 200) << c.name;
+            EXPECT_FLOAT_EQ(cam.yaw.target, 1.0f) << c.name;
+        }
+        if (c.snaps) {
+            EXPECT_EQ(cam.pitch.current, cam.pitch.target) << c.name;
+            EXPECT_EQ(cam.distance.current, cam.distance.target) << c.name;
+            EXPECT_EQ(cam.yaw.current, cam.yaw.target) << c.name;
+            EXPECT_EQ(cam.offset.current[1], cam.offset.target[1]) << c.name;
+        } else {
+            EXPECT_FLOAT_EQ(cam.pitch.current, 0.5f) << c.name;
+            EXPECT_FLOAT_EQ(cam.distance.current, 200) << c.name;
+        }
+        scene->Destroy();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint32_t PART_FILE = 0x7701;
+
+// A slot whose part's file is not in the archive yet: the placeholder look until the one-second
+// poll finds the file.
+class UiPregamePartsTest : public UiPregameTest {
+protected:
+    void SetUp() override {
+        UiPregameTest::SetUp();
+        TestCompositeData data;
+        TestCompositeRecord part;
+        part.type = COMPOSITE_TYPE_ITEM_FIRST;
+        part.files = {{0, PART_FILE}};
+        m_part = data.Add(part);
+        ASSERT_TRUE(TestCompositeWriteArchive(COMPOSITE_DATA_FILE_ID, data.Bytes()));
+        ASSERT_TRUE(CompositeDataLoad(COMPOSITE_DATA_FILE_ID));
+    }
+    void TearDown() override {
+        UiPregameTest::TearDown();
+        CompositeDataFree();
+    }
+    uint16_t m_part = 0;
+};
+
+TEST_F(UiPregamePartsTest, MissingFilesShowThePlaceholderUntilThePollFindsThem) {
+    UiChSlotSummary summary{};
+    summary.chapter = 2;
+    summary.partCount = 1;
+    summary.parts[0] = {m_part, 0x123, 1};
+    UiChModel* model = UiChModel::Create();
+    model->AddRef();
+    UiChSelectAddSlot add{&summary, model, u"Ada"};
+    FrameNotify(Select(), UI_CH_SELECT_NOTIFY_ADD_SLOT, (uintptr_t)&add, 0);
+    model->Release();
+    UiChModel* slot = UiPregameGetSlotModel(0);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(View().deferredCount, 1u);
+    EXPECT_EQ(slot->PlaceholderChapter(), 2u);
+    EXPECT_TRUE(slot->Parts().empty());
+
+    // The poll comes back every second while the file is missing.
+    IFrameTimerRun(0);
+    IFrameTimerRun(1.01f);
+    EXPECT_EQ(View().deferredCount, 1u);
+    EXPECT_TRUE(slot->Parts().empty());
+
+    ASSERT_TRUE(TestCompositeWriteArchive(PART_FILE, "part"));
+    IFrameTimerRun(0.5f);
+    EXPECT_EQ(View().deferredCount, 1u);  // not a second yet
+    IFrameTimerRun(0.51f);
+    EXPECT_EQ(View().deferredCount, 0u);
+    ASSERT_EQ(slot->Parts().size(), 1u);
+    EXPECT_EQ(slot->Parts()[0].compositeId, m_part);
+    EXPECT_EQ(slot->Parts()[0].colour, 0x123u);
+    EXPECT_EQ(slot->PlaceholderChapter(), 0u);
+    EXPECT_EQ(IFrameTimerCount(m_frame), 1u);  // the music's poll alone: no slot waits any more
+}
+
+TEST_F(UiPregamePartsTest, APartWhoseFilesAreThereGoesOnAtOnce) {
+    ASSERT_TRUE(TestCompositeWriteArchive(PART_FILE, "part"));
+    UiChSlotSummary summary{};
+    summary.partCount = 1;
+    summary.parts[0] = {m_part, 7, 1};
+    UiChModel* model = UiChModel::Create();
+    model->AddRef();
+    UiChSelectAddSlot add{&summary, model, u"Ada"};
+    FrameNotify(Select(), UI_CH_SELECT_NOTIFY_ADD_SLOT, (uintptr_t)&add, 0);
+    model->Release();
+    EXPECT_EQ(View().deferredCount, 0u);
+    ASSERT_EQ(UiPregameGetSlotModel(0)->Parts().size(), 1u);
+}
+
+}  // namespace
