@@ -368,7 +368,11 @@ constexpr uint32_t UI_MSG_BLOCK_END = 0x10000400;
     X(UI_MSG_CUSTOMIZE_END, 0x100003f1) \
     X(UI_MSG_FACTION_STAT_2, 0x100003f2) \
     X(UI_MSG_FACTION_STAT_3, 0x100003f3) \
-    X(UI_MSG_FACTION_STAT_4, 0x100003f4)
+    X(UI_MSG_FACTION_STAT_4, 0x100003f4) \
+    /* the game view's HUD and dialogs: the return confirmed, a core action on the target, a proximity entry gone */ \
+    X(UI_MSG_TRAVEL_RETURN, 0x10000380) \
+    X(UI_MSG_CORE_ACTION, 0x10000381) \
+    X(UI_MSG_PROXIMITY_INTERACTIONS, 0x10000382)
 
 #define UI_MSG_ENUM_ENTRY(name, id) name = id,
 enum : uint32_t { UI_MSG_LIST(UI_MSG_ENUM_ENTRY) };
