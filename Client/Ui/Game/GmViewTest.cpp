@@ -579,8 +579,8 @@ protected:
         StartGrDevice();
     }
     void TearDown() override {
-        // The HUD's buttons hold the device's textures.
-        FrameDestroy(m_view);
+        // The HUD's button class holds the device's textures until the root goes.
+        IFrameDestroyRoot();
         StopGrDevice();
         GmViewTest::TearDown();
     }
