@@ -24,6 +24,7 @@ enum : uint32_t {
 
 // Show types: bit n of a fixed child's visibility byte.
 enum : unsigned {
+    GM_VIEW_SHOW_FLAG = 0,  // a child's own flag: the trade button's, the observer's party window
     GM_VIEW_SHOW_CINEMATIC = 1,
     GM_VIEW_SHOW_MAP_INTRO = 2,
     GM_VIEW_SHOW_CUSTOMIZE = 3,

@@ -159,7 +159,8 @@ void SetHotkey(uint32_t frame, uint32_t action) {
             FrameSetHotkeyText(frame, ConstKeyGetName(key));
             return;
         }
-    FrameSetHotkeyText(frame, nullptr);
+    // No key left for the action: no hot-key text.
+    FrameSetHotkeyText(frame, u"");
 }
 
 uint32_t Create(uint32_t view, unsigned d, uintptr_t param) {
@@ -231,9 +232,9 @@ void OpenReturnConfirm(uint32_t view) {
     FrameSendMessage(box, DLG_MSG_MSG_SET_BTN4_TEXT, (uintptr_t)TextBuildCoded(RETURN_NO_TEXT), 0);
 }
 
+// The hidden flag hides the button by show type 0, so no placement shows it meanwhile.
 void SetTradeButton(uint32_t view) {
-    if (uint32_t button = FrameGetChild(view, GM_VIEW_CHILD_TRADE_BUTTON))
-        FrameShow(button, !GmViewHudIsTradeButtonHidden());
+    GmViewShowControl(view, GM_VIEW_CHILD_TRADE_BUTTON, !GmViewHudIsTradeButtonHidden(), GM_VIEW_SHOW_FLAG);
 }
 
 uint32_t Word(uintptr_t data, unsigned index) { return data ? ((const uint32_t*)data)[index] : 0; }

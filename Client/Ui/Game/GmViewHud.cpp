@@ -173,8 +173,10 @@ void GmViewCreateHudTarget(uint32_t view) {
           false);
     Child(view, GM_VIEW_CHILD_HEALTH, Mobile() ? 0x8A2000 : 0xA2000, GmAgentStatusProc, agent, u"StatHealth", 740, 1,
           false);
+    // Hidden by its own show type until a trade partner is in sight.
     s_tradeButtonHidden = true;
-    uint32_t trade = Child(view, GM_VIEW_CHILD_TRADE_BUTTON, TRADE_BUTTON_STYLE | FRAME_STYLE_HIDDEN,
+    GmViewSetShowType(GM_VIEW_CHILD_TRADE_BUTTON, GM_VIEW_SHOW_FLAG, true);
+    uint32_t trade = Child(view, GM_VIEW_CHILD_TRADE_BUTTON, TRADE_BUTTON_STYLE,
                            UiCtlBtnProc, 0, u"BtnTrade", 39368);
     if (trade)
         CtlBtnSetCodedText(trade, TextBuildCoded(TRADE_BUTTON_TEXT));
@@ -320,7 +322,9 @@ void GmViewShowPartyWindow(uint32_t view, bool open) {
         FrameBringToFront(party);
         return;
     }
-    party = FrameCreate(view, PARTY_STYLE | (s_partyHidden ? FRAME_STYLE_HIDDEN : 0), GM_VIEW_CHILD_PARTY_WINDOW,
+    GmViewSetShowType(GM_VIEW_CHILD_PARTY_WINDOW, GM_VIEW_SHOW_FLAG, s_partyHidden);
+    bool hidden = GmViewGetState()->visibility[GM_VIEW_CHILD_PARTY_WINDOW] != 0;
+    party = FrameCreate(view, PARTY_STYLE | (hidden ? FRAME_STYLE_HIDDEN : 0), GM_VIEW_CHILD_PARTY_WINDOW,
                         Mobile() ? PtFrameMobileProc : PtFrameProc, 0, Mobile() ? nullptr : u"Party");
     if (!party)
         return;
@@ -346,8 +350,7 @@ void GmViewTogglePartyWindow(uint32_t view) {
         return;
     }
     s_partyHidden = !s_partyHidden;
-    if (party)
-        FrameShow(party, !s_partyHidden);
+    GmViewShowControl(view, GM_VIEW_CHILD_PARTY_WINDOW, !s_partyHidden, GM_VIEW_SHOW_FLAG);
     ShowObservedPartyFrames(view, !s_partyHidden);
     PrefSetFlag(PREF_PARTY_SHOWN, !s_partyHidden);
     if (!s_partyHidden && !party)
@@ -362,8 +365,8 @@ void GmViewHudOnPartyFrameClosed(uint32_t view, uint32_t frame, uint32_t code) {
             --s_observedPartyFrames;
         if (FrameIsValid(frame))
             FrameDestroy(frame);
-    } else if (uint32_t party = FrameGetChild(view, GM_VIEW_CHILD_PARTY_WINDOW)) {
-        FrameShow(party, false);
+    } else {
+        GmViewShowControl(view, GM_VIEW_CHILD_PARTY_WINDOW, false, GM_VIEW_SHOW_FLAG);
     }
     if (s_observedPartyFrames + (ShownParty(view) ? 1 : 0) == 0)
         PrefSetFlag(PREF_PARTY_SHOWN, false);
