@@ -154,7 +154,7 @@ void SetHotkey(uint32_t frame, uint32_t action) {
     if (action == GM_VIEW_DIALOG_KEY_NONE)
         return;
     const uint32_t* table = FrameGetKeyRemapTable();
-    for (unsigned key = 0; table && key < PREF_KEYS; ++key)
+    for (unsigned key = 0; table && key < FRAME_KEY_REMAP_ENTRIES; ++key)
         if (table[key] == action) {
             FrameSetHotkeyText(frame, ConstKeyGetName(key));
             return;
@@ -174,9 +174,7 @@ uint32_t Create(uint32_t view, unsigned d, uintptr_t param) {
         FrameShow(frame, false);
     else if (!(entry.open & GM_VIEW_DIALOG_NO_GAMEPAD))
         FrameGamepadActivate(frame);
-    uint32_t chrome = entry.chrome;
-    if (entry.pref == GM_VIEW_DIALOG_PREF_NONE || !PrefGetFlag(GM_VIEW_PREF_FLAG_PIN))
-        chrome &= ~GM_VIEW_CHROME_PIN;
+    uint32_t chrome = GmViewDialogChrome(d, PrefGetFlag(GM_VIEW_PREF_FLAG_PIN));
     FrameSubclass(frame, UiCtlDlgProc, chrome);
     if (entry.title != GM_VIEW_DIALOG_TITLE_NONE)
         FrameSetTitle(frame, TextBuildCoded(entry.title));
@@ -278,6 +276,13 @@ void IGmViewDialogsSetHandheld(bool on) { s_handheld = on; }
 const GmViewDialogEntry& GmViewDialogGet(unsigned dialog) {
     ASSERT_MSG(dialog < GM_VIEW_DIALOGS, "dialog < arrsize(s_floatingDialogs)");
     return DIALOGS[dialog];
+}
+
+uint32_t GmViewDialogChrome(unsigned dialog, bool pinPref) {
+    const GmViewDialogEntry& entry = GmViewDialogGet(dialog);
+    if (entry.pref == GM_VIEW_DIALOG_PREF_NONE || !pinPref)
+        return entry.chrome & ~GM_VIEW_CHROME_PIN;
+    return entry.chrome;
 }
 
 int32_t GmViewDialogMobilePage(unsigned dialog) {

@@ -87,6 +87,9 @@ struct GmViewDialogEntry {
     uint32_t pref;
 };
 const GmViewDialogEntry& GmViewDialogGet(unsigned dialog);
+// The chrome flags a dialog opens with: the pin goes without a preference or with the pin
+// preference off.
+uint32_t GmViewDialogChrome(unsigned dialog, bool pinPref);
 
 // The mobile menu (child 92) and the page it shows a dialog on, -1 for none.
 constexpr uint32_t GM_VIEW_CHILD_MOBILE_MENU = 92;

@@ -24,6 +24,9 @@
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Text/Text.h"
 #include "Tests/Support/TestSupport.h"
+#include "Tests/Support/TestTextFiles.h"
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -365,6 +368,324 @@ TEST_F(GmViewHudTest, PartyMarkersAreNotMadeWhereTheMapForbidsThem) {
         // Nothing is made, and nothing is taken down.
         EXPECT_NE(Child(GM_VIEW_RANGE_PARTY_MARKER), 0u);
     }
+}
+
+// Dialogs by the table: an open dialog is brought forward, a create argument re-creates it,
+// closing records the remembered state even when nothing was open, and an index past the
+// table or a template kind past its map is the program's mistake.
+TEST_F(GmViewHudTest, DialogsOpenCloseAndRecreateByTheTable) {
+    Rebuild(Outpost());
+    uint32_t friends = GmViewOpenDialog(m_view, DLG_FRIENDS, true, 0);
+    ASSERT_NE(friends, 0u);
+    EXPECT_EQ(FrameGetChildCode(friends), 32u);
+    EXPECT_TRUE(FrameHasClass(friends, UiCtlDlgProc));
+    EXPECT_EQ(FrameGetGamepadFlags(friends) & GM_VIEW_DIALOG_GAMEPAD_FLAGS, GM_VIEW_DIALOG_GAMEPAD_FLAGS);
+    bool open = false;
+    InPrefs([&] { open = PrefIsWindowOpen(61); });
+    EXPECT_TRUE(open);
+    EXPECT_EQ(GmViewOpenDialog(m_view, DLG_FRIENDS, true, 0), friends);
+    uint32_t again = GmViewOpenDialog(m_view, DLG_FRIENDS, true, 7);
+    EXPECT_NE(again, friends);
+    EXPECT_FALSE(FrameIsValid(friends));
+    EXPECT_EQ(DialogFrame(DLG_FRIENDS), again);
+
+    EXPECT_EQ(GmViewOpenDialog(m_view, DLG_FRIENDS, false, 0), 0u);
+    EXPECT_EQ(DialogFrame(DLG_FRIENDS), 0u);
+    InPrefs([&] {
+        open = PrefIsWindowOpen(61);
+        PrefSetWindowOpen(61, true);
+    });
+    EXPECT_FALSE(open);
+    // Closing a dialog that is not open still records it closed.
+    GmViewOpenDialog(m_view, DLG_FRIENDS, false, 0);
+    InPrefs([&] { open = PrefIsWindowOpen(61); });
+    EXPECT_FALSE(open);
+    // A dialog that does not remember leaves its preference's open bit alone.
+    InPrefs([&] { PrefSetWindowOpen(60, false); });
+    GmViewOpenDialog(m_view, DLG_DYE, true, 0);
+    InPrefs([&] { open = PrefIsWindowOpen(60); });
+    EXPECT_FALSE(open);
+
+    for (unsigned kind = 0; kind < 7; ++kind)
+        EXPECT_EQ(GmViewTemplateDialog(kind), 47 + kind);
+    EXPECT_ASSERT(GmViewTemplateDialog(7), "templatesDialog < arrsize(templateToDialogMap)");
+    EXPECT_ASSERT(GmViewOpenDialog(m_view, GM_VIEW_DIALOGS, true, 0), "dialog < arrsize(s_floatingDialogs)");
+}
+
+TEST_F(GmViewHudTest, TheChromesPinNeedsAPreferenceAndItsFlag) {
+    struct Case {
+        unsigned dialog;
+        bool pinPref;
+        uint32_t chrome;
+    } cases[] = {
+        {DLG_FRIENDS, true, 0x159},  {DLG_FRIENDS, false, 0x059},  {DLG_FEAT_BOARD, true, 0x059},
+        {DLG_AGENT_COMMANDER0, true, 0x163}, {DLG_INVENTORY, false, 0x041}, {DLG_VOTE, true, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GmViewDialogChrome(c.dialog, c.pinPref), c.chrome) << c.dialog << " " << c.pinPref;
+}
+
+TEST_F(GmViewHudTest, ClosingEveryDialogSparesTheTrade) {
+    Rebuild(Outpost());
+    for (unsigned d : {DLG_FRIENDS, DLG_TRADE, DLG_PARTY_MINIONS})
+        ASSERT_NE(GmViewOpenDialog(m_view, d, true, 0), 0u);
+    EXPECT_TRUE(GmViewCloseDialogs(m_view, false));
+    EXPECT_EQ(DialogFrame(DLG_FRIENDS), 0u);
+    EXPECT_EQ(DialogFrame(DLG_PARTY_MINIONS), 0u);
+    EXPECT_NE(DialogFrame(DLG_TRADE), 0u);
+    EXPECT_FALSE(GmViewCloseDialogs(m_view, false));
+    for (unsigned d : {DLG_FRIENDS, DLG_PARTY_MINIONS})
+        GmViewOpenDialog(m_view, d, true, 0);
+    EXPECT_TRUE(GmViewCloseDialogs(m_view, true));
+    EXPECT_EQ(DialogFrame(DLG_FRIENDS), 0u);
+    EXPECT_NE(DialogFrame(DLG_PARTY_MINIONS), 0u);
+    EXPECT_NE(DialogFrame(DLG_TRADE), 0u);
+
+    for (unsigned d : {DLG_NPC_INTERACT, DLG_PARTY_CONTEXT_MENU, DLG_NPC_INTERACT_VENDOR, DLG_QUEST})
+        GmViewOpenDialog(m_view, d, true, 0);
+    GmViewCloseInteractionDialogs(m_view);
+    for (unsigned d : {DLG_NPC_INTERACT, DLG_PARTY_CONTEXT_MENU, DLG_NPC_INTERACT_VENDOR})
+        EXPECT_EQ(DialogFrame(d), 0u) << d;
+    EXPECT_NE(DialogFrame(DLG_QUEST), 0u);
+}
+
+TEST_F(GmViewHudTest, OnAHandheldTheInventoryAndTheBagsGoTogether) {
+    Rebuild(Outpost());
+    IGmViewDialogsSetHandheld(true);
+    GmViewOpenDialog(m_view, DLG_INVENTORY, true, 0);
+    EXPECT_NE(DialogFrame(DLG_INVENTORY), 0u);
+    EXPECT_NE(DialogFrame(DLG_INV_AGGREGATE), 0u);
+    GmViewOpenDialog(m_view, DLG_INVENTORY, false, 0);
+    EXPECT_EQ(DialogFrame(DLG_INVENTORY), 0u);
+    EXPECT_EQ(DialogFrame(DLG_INV_AGGREGATE), 0u);
+}
+
+// The build reopens what was left open: a dialog with a start-menu item only while the item
+// is available, one without only when it reopens anyway, never one that does not remember.
+TEST_F(GmViewHudTest, RememberedDialogsReopenAtTheNextBuild) {
+    InPrefs([] {
+        for (unsigned pref : {61u, 57u, 96u, 54u, 60u})
+            PrefSetWindowOpen(pref, true);
+        PrefSetWindowOpen(82, false);
+    });
+    GmStartMenuSetItemEnabled(1, false);
+    Rebuild(Outpost());
+    EXPECT_NE(DialogFrame(DLG_FRIENDS), 0u);
+    EXPECT_EQ(DialogFrame(DLG_ATTRIBUTES), 0u);
+    EXPECT_NE(DialogFrame(DLG_PARTY_MINIONS), 0u);
+    EXPECT_EQ(DialogFrame(DLG_AGENT_COMMANDER0), 0u);
+    EXPECT_EQ(DialogFrame(DLG_DYE), 0u);
+    EXPECT_EQ(DialogFrame(DLG_QUEST), 0u);
+}
+
+// The first key bound to a dialog's action names its hot key, and follows the bindings.
+TEST_F(GmViewHudTest, ADialogsHotKeyTextIsItsFirstBoundKey) {
+    CTestTextFileWriter writer;
+    for (uint32_t id = 0; id < STRINGS_PER_FILE; ++id)
+        writer.AddUtf16(id == 8 ? u"%str1%" : u"text " + std::u16string(1, (char16_t)(u'A' + id)));
+    m_loader.AddFile(m_path, writer.Bytes()).present = false;
+    Rebuild(Outpost());
+    std::vector<uint32_t> saved(FRAME_KEY_REMAP_ENTRIES), remap(FRAME_KEY_REMAP_ENTRIES);
+    FrameGetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, saved.data());
+    for (uint32_t k = 0; k < FRAME_KEY_REMAP_ENTRIES; ++k)
+        remap[k] = saved[k] == 185 ? k : saved[k];
+    remap['P'] = 185;
+    remap['K'] = 185;
+    FrameSetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, remap.data());
+    uint32_t friends = GmViewOpenDialog(m_view, DLG_FRIENDS, true, 0);
+    Arrive();
+    EXPECT_EQ(std::u16string(FrameGetHotkeyText(friends)), u"K");
+    remap['K'] = 'K';
+    FrameSetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, remap.data());
+    for (int i = 0; i < 4; ++i)
+        TextCacheTick(200);
+    EXPECT_EQ(std::u16string(FrameGetHotkeyText(friends)), u"P");
+    remap['P'] = 'P';
+    FrameSetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, remap.data());
+    for (int i = 0; i < 4; ++i)
+        TextCacheTick(200);
+    EXPECT_EQ(std::u16string(FrameGetHotkeyText(friends)), u"");
+    FrameSetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, saved.data());
+}
+
+TEST_F(GmViewHudTest, StartMenuItemsOpenTheirDialogsOrMobilePages) {
+    struct Case {
+        unsigned item;
+        uint32_t code;      // the child the item opens, 0 none
+        uint32_t broadcast;
+        int32_t mobilePage;  // -1: the same with the mobile HUD
+    } cases[] = {
+        {0, 38, 0, 5},  {1, 27, 0, 4},  {2, 29, 0, 15}, {3, 0, UI_MSG_OPEN_GAME_MENU, -1},
+        {4, 32, 0, 1},  {5, 33, 0, 2},  {6, 35, 0, 3},  {7, 36, 0, 5},
+        {8, 145, 0, -1}, {9, 42, 0, 8}, {10, 45, 0, 9}, {11, 97, 0, -1},
+        {12, 0, UI_MSG_OPEN_OPTIONS, -1}, {14, 49, 0, 11}, {15, 59, 0, 13}, {16, 61, 0, 14},
+    };
+    for (bool mobile : {false, true}) {
+        Rebuild(Outpost(), mobile);
+        FrameRegisterMessage(m_parent, UI_MSG_OPEN_GAME_MENU);
+        FrameRegisterMessage(m_parent, UI_MSG_OPEN_OPTIONS);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "item " << c.item << (mobile ? " mobile" : ""));
+            s_testFrameCalls.clear();
+            GmStartMenuDoItem(m_view, c.item);
+            if (mobile && c.mobilePage >= 0) {
+                uint32_t menu = Child(GM_VIEW_CHILD_MOBILE_MENU);
+                ASSERT_NE(menu, 0u);
+                EXPECT_EQ(FrameGetUserData(menu), (uintptr_t)c.mobilePage);
+                EXPECT_EQ(Child(c.code), 0u);
+                GmStartMenuDoItem(m_view, c.item);
+                EXPECT_EQ(Child(GM_VIEW_CHILD_MOBILE_MENU), 0u);
+                continue;
+            }
+            if (c.code) {
+                EXPECT_NE(Child(c.code), 0u);
+                if (c.code != 97) {
+                    // A second press closes what the first opened.
+                    GmStartMenuDoItem(m_view, c.item);
+                    EXPECT_EQ(Child(c.code), 0u);
+                }
+            }
+            if (c.broadcast) {
+                bool heard = false;
+                for (const TestFrameCall& call : s_testFrameCalls)
+                    heard |= call.msgId == c.broadcast;
+                EXPECT_TRUE(heard);
+            }
+        }
+    }
+    // An item that is not available does nothing.
+    Rebuild(Outpost());
+    GmStartMenuSetItemEnabled(4, false);
+    GmStartMenuDoItem(m_view, 4);
+    EXPECT_EQ(DialogFrame(DLG_FRIENDS), 0u);
+}
+
+TEST_F(GmViewHudTest, TheStartMenusChildrenPerformAndReplaceItems) {
+    Rebuild(Outpost());
+    Notify(126 + 4, 7);
+    EXPECT_NE(DialogFrame(DLG_FRIENDS), 0u);
+    Notify(GM_VIEW_CHILD_START_MENU_BAR, 11, 15);
+    EXPECT_NE(DialogFrame(DLG_QUEST), 0u);
+    uint32_t data[3] = {2, 8, 9};
+    Notify(GM_VIEW_CHILD_START_MENU_BAR, 10, (uintptr_t)data);
+    uint32_t icon = Child(126 + 2);
+    ASSERT_NE(icon, 0u);
+    Notify(126 + 2, 10);
+    EXPECT_NE(Child(126 + 2), 0u);
+    EXPECT_NE(Child(126 + 2), icon);
+    // Items from a child that name no item are logged and dropped.
+    Notify(GM_VIEW_CHILD_START_MENU_BAR, 11, 17);
+    Notify(GM_VIEW_CHILD_MOBILE_BUTTON, 7, 0, Child(GM_VIEW_CHILD_TARGET));
+    EXPECT_EQ(FrameGetUserData(Child(GM_VIEW_CHILD_MOBILE_MENU)), 5u);
+    // The icons the start menu flags come with every build, item by item.
+    GmStartMenuSetIconShown(3, true);
+    GmStartMenuSetIconShown(16, true);
+    Rebuild(Outpost());
+    EXPECT_NE(Child(126 + 3), 0u);
+    EXPECT_NE(Child(126 + 16), 0u);
+    EXPECT_EQ(Child(126 + 4), 0u);
+}
+
+TEST_F(GmViewHudTest, DialogAndChildNotificationsReachTheirTargets) {
+    Rebuild(Outpost());
+    FrameRegisterMessage(m_parent, UI_MSG_TRAVEL_RETURN);
+    FrameRegisterMessage(m_parent, UI_MSG_CORE_ACTION);
+    auto heard = [](uint32_t msgId) {
+        for (const TestFrameCall& call : s_testFrameCalls)
+            if (call.msgId == msgId)
+                return true;
+        return false;
+    };
+    auto got = [](unsigned proc, uint32_t msgId) {
+        for (const TestFrameCall& call : s_testFrameCalls)
+            if (call.proc == proc && call.msgId == msgId)
+                return true;
+        return false;
+    };
+    // A close request from any dialog closes it.
+    GmViewOpenDialog(m_view, DLG_QUEST, true, 0);
+    Notify(59, FRAME_NOTIFY_CLOSE);
+    EXPECT_EQ(DialogFrame(DLG_QUEST), 0u);
+
+    // The inventory: the bags shown, closed, asked about; the equipment sets toggled.
+    uint32_t inventory = GmViewOpenDialog(m_view, DLG_INVENTORY, true, 0);
+    FrameSubclass(inventory, TestFrameProc<5>, 0);
+    GmViewOpenDialog(m_view, DLG_INV_AGGREGATE, true, 0);
+    uint32_t bagsOpen = 7;
+    Notify(36, 9, (uintptr_t)&bagsOpen);
+    EXPECT_EQ(bagsOpen, 1u);
+    s_testFrameCalls.clear();
+    Notify(38, 2);
+    EXPECT_TRUE(got(5, 85));
+    Notify(38, 3);
+    EXPECT_TRUE(got(5, 86));
+    Notify(36, 8);
+    EXPECT_EQ(DialogFrame(DLG_INV_AGGREGATE), 0u);
+    Notify(36, 9, (uintptr_t)&bagsOpen);
+    EXPECT_EQ(bagsOpen, 0u);
+    Notify(36, 10);
+    EXPECT_NE(DialogFrame(DLG_INV_EQUIP_SET), 0u);
+    Notify(36, 10);
+    EXPECT_EQ(DialogFrame(DLG_INV_EQUIP_SET), 0u);
+    // Not a player-versus-player character: no PvP item window.
+    Notify(36, 11);
+    EXPECT_EQ(DialogFrame(DLG_PVP_ITEM_CREATE), 0u);
+
+    // The party window's context menu and mission selection.
+    uint32_t party = FrameCreate(m_view, 0, GM_VIEW_CHILD_PARTY_WINDOW, TestFrameProc<6>, 0, nullptr);
+    Notify(GM_VIEW_CHILD_PARTY_WINDOW, 10, 3);
+    ASSERT_NE(DialogFrame(DLG_PARTY_CONTEXT_MENU), 0u);
+    uint32_t half[3] = {4, 0, 0};
+    Notify(47, 7, (uintptr_t)half);
+    EXPECT_NE(DialogFrame(DLG_PARTY_CONTEXT_MENU), 0u);
+    s_testFrameCalls.clear();
+    uint32_t both[3] = {4, 0, 9};
+    Notify(47, 7, (uintptr_t)both);
+    EXPECT_EQ(DialogFrame(DLG_PARTY_CONTEXT_MENU), 0u);
+    EXPECT_TRUE(got(6, 86));
+    Notify(GM_VIEW_CHILD_PARTY_WINDOW, 9, 0);
+    ASSERT_NE(DialogFrame(DLG_SELECT_MISSION), 0u);
+    s_testFrameCalls.clear();
+    Notify(62, 3);
+    EXPECT_TRUE(got(6, 92));
+    uint32_t pair[2] = {1, 2};
+    Notify(62, 7, (uintptr_t)pair);
+    EXPECT_TRUE(got(6, 90));
+    // From an observed party frame the mission selection is refused.
+    GmViewOpenDialog(m_view, DLG_SELECT_MISSION, false, 0);
+    uint32_t spawned = FrameCreate(m_view, 0, GM_VIEW_CHILD_PARTY_SPAWNED, nullptr, 0, nullptr);
+    Notify(GM_VIEW_CHILD_PARTY_SPAWNED, 9, 0, spawned);
+    EXPECT_EQ(DialogFrame(DLG_SELECT_MISSION), 0u);
+    (void)party;
+
+    // The trade: no partner hides the button; the inventory opens beside it.
+    Notify(73, 3);
+    EXPECT_TRUE(GmViewHudIsTradeButtonHidden());
+    EXPECT_FALSE(FrameIsShown(Child(GM_VIEW_CHILD_TRADE_BUTTON)));
+    GmViewOpenDialog(m_view, DLG_INVENTORY, false, 0);
+    Notify(73, 8);
+    EXPECT_NE(DialogFrame(DLG_INVENTORY), 0u);
+    EXPECT_FALSE(FrameIsShown(Child(GM_VIEW_CHILD_TRADE_BUTTON)));
+
+    // The level progress opens the deck builder, the return prompt travels, the trade button
+    // acts on the target, the map intro hides.
+    Notify(GM_VIEW_CHILD_LEVEL_PROGRESS, 7);
+    EXPECT_NE(DialogFrame(DLG_DECK_BUILDER), 0u);
+    s_testFrameCalls.clear();
+    Notify(GM_VIEW_CHILD_RETURN_CONFIRM, 12, 0, m_view);
+    EXPECT_TRUE(heard(UI_MSG_TRAVEL_RETURN));
+    GmViewSetTarget(12);
+    Notify(GM_VIEW_CHILD_TRADE_BUTTON, 7);
+    bool targeted = false;
+    for (const TestFrameCall& call : s_testFrameCalls)
+        targeted |= call.msgId == UI_MSG_CORE_ACTION && call.wparam == 12;
+    EXPECT_TRUE(targeted);
+    GmStartMenuDoItem(m_view, 8);
+    ASSERT_NE(Child(GM_VIEW_CHILD_MAP_INTRO), 0u);
+    EXPECT_FALSE(FrameIsShown(Child(GM_VIEW_CHILD_CHAT)));
+    Notify(GM_VIEW_CHILD_MAP_INTRO, 7);
+    EXPECT_EQ(Child(GM_VIEW_CHILD_MAP_INTRO), 0u);
+    EXPECT_TRUE(FrameIsShown(Child(GM_VIEW_CHILD_CHAT)));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRelation.h"
 
 namespace {
@@ -57,5 +58,7 @@ uint32_t GmStartMenuIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
 }
 
 uint32_t GmMobileMenuProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    if (hdr.msgId == FRAME_MSG_CREATE)
+        FrameSetUserData(hdr.frameId, wparam ? *(const uintptr_t*)wparam : 0);
     return FrameDefProc(hdr, wparam, lparam);
 }

@@ -24,5 +24,5 @@ void GmStartMenuReset();
 
 uint32_t GmStartMenuBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmStartMenuIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
-// The mobile menu (create argument: the page it opens at).
+// The mobile menu (create argument: the page it opens at; kept as the frame's user value).
 uint32_t GmMobileMenuProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
