@@ -1,5 +1,6 @@
 // Two floating dialogs of the game view on a whole screen (TestScreen, llvmpipe): each with the
-// dialog chrome its table entry gives, its title and the name of the key bound to it, against a
+// dialog chrome its table entry gives, its title and the name of the key bound to it, over a
+// row of start-menu icons, against a
 // committed picture (MG_UPDATE_PICTURES=1 writes it). Fixture arts in a data archive of the
 // test's own.
 
@@ -8,7 +9,9 @@
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Client/Pref/PrApi.h"
+#include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
+#include "Client/Ui/Game/Hud/GmStartMenu.h"
 #include "Engine/Controls/CtlTestTexts.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
@@ -62,7 +65,7 @@ void WriteArt(HArchive archive, uint32_t fileId, const std::vector<uint32_t>& ar
     HandleClose(file);
 }
 
-TEST_SCREEN(GmViewDialogScreenTest, TwoFloatingDialogsWithTheirChromeTitleAndHotKey) {
+TEST_SCREEN(GmViewDialogScreenTest, TwoFloatingDialogsWithTheirChromeTitleAndHotKeyOverTheStartMenuIcons) {
     TestDataArchive data;
     data.MakeFolder("GmViewDialogScreen");
     ASSERT_TRUE(data.Open());
@@ -75,6 +78,13 @@ TEST_SCREEN(GmViewDialogScreenTest, TwoFloatingDialogsWithTheirChromeTitleAndHot
     WriteArt(a, UI_CTL_DLG_ART_BODY_HEIGHT, Art({128, 128}, 0xFF8080C0, 0xFF282838), {128, 128});
     WriteArt(a, UI_CTL_DLG_ART_BODY_WIDTH, Art({128, 128}, 0xFFC08080, 0xFF382828), {128, 128});
     WriteArt(a, UI_CTL_DLG_ART_BODY_TINTED, Art({128, 128}, 0xFFE0E060, 0x80202020), {128, 128});
+    const uint32_t buttons[][3] = {
+        {UI_CTL_BTN_ART_DEFAULT_DOWN, 0xFFC0C0C0, 0xFF808080}, {UI_CTL_BTN_ART_DEFAULT_UP, 0xFFC0C0C0, 0xFF404040},
+        {UI_CTL_BTN_ART_FIRST_DOWN, 0xFFE0C080, 0xFFA08040},   {UI_CTL_BTN_ART_FIRST_UP, 0xFFE0C080, 0xFF504020},
+        {UI_CTL_BTN_ART_DISABLED, 0xFF505050, 0xFF282828},     {UI_CTL_BTN_ART_HIGHLIGHT, 0xFF808080, 0xFF808080},
+    };
+    for (const auto& art : buttons)
+        WriteArt(a, art[0], Art({32, 32}, art[1], art[2]), {32, 32});
     FileArchiveWaitCommitted(a);
     FrameTestRegisterFontLevel(0, "Latin16x14", {16, 14});
     FrameTestRegisterTextStyle();
@@ -108,6 +118,14 @@ TEST_SCREEN(GmViewDialogScreenTest, TwoFloatingDialogsWithTheirChromeTitleAndHot
     ASSERT_NE(guild, 0u);
     FrameSetRect(friends, {30, 200}, {260, 220});
     FrameSetRect(guild, {330, 80}, {280, 180});
+    // The start menu's icons in a row along the bottom, the items flagged to show one.
+    std::vector<uint32_t> icons;
+    for (unsigned item : {0u, 4u, 5u, 7u, 9u, 15u}) {
+        uint32_t icon = GmStartMenuCreateIcon(host, item, 0);
+        ASSERT_EQ(FrameGetChildCode(icon), GM_START_MENU_ICON_FIRST_CODE + item);
+        FrameSetRect(icon, {20.0f + 44 * icons.size(), 12}, {40, 40});
+        icons.push_back(icon);
+    }
     screen.Tick(3);
     // The first request of the process waits on the string file: ask again once it is there.
     GmViewRefreshDialogHotkeys(host);
@@ -118,7 +136,7 @@ TEST_SCREEN(GmViewDialogScreenTest, TwoFloatingDialogsWithTheirChromeTitleAndHot
     EXPECT_EQ(std::u16string(FrameGetHotkeyText(friends)), u"F");
     EXPECT_EQ(std::u16string(FrameGetTitle(guild)), u"Guild");
     EXPECT_EQ(std::u16string(FrameGetHotkeyText(guild)), u"G");
-    screen.ExpectPicture(std::string(MG_UI_GAME_TEST_DATA) + "/floating-dialogs.png", 3, 64);
+    screen.ExpectPicture(std::string(MG_UI_GAME_TEST_DATA) + "/floating-dialogs-and-icons.png", 3, 64);
     FrameDestroy(host);
     PrefShutdown();
     screen.Quit();

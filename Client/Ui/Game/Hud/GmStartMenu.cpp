@@ -1,13 +1,15 @@
 #include "Client/Ui/Game/Hud/GmStartMenu.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Client/Ui/Controls/UiCtlBtn.h"
+#include "Engine/Controls/CtlBtn.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRelation.h"
 
 namespace {
 
-constexpr uint32_t ICON_STYLE = 0;
+constexpr uint32_t ICON_STYLE = CTL_BTN_STYLE_PUSHLIKE;
 constexpr uint32_t ALL_ITEMS = (1u << START_MENU_ITEMS) - 1;
 
 uint32_t s_disabled;
@@ -41,7 +43,10 @@ uint32_t GmStartMenuCreateIcon(uint32_t view, unsigned item, uintptr_t data) {
     uint32_t code = GM_START_MENU_ICON_FIRST_CODE + item;
     if (uint32_t old = FrameGetChild(view, code))
         FrameDestroy(old);
-    return FrameCreate(view, ICON_STYLE, code, GmStartMenuIconProc, data, nullptr);
+    uint32_t icon = FrameCreate(view, ICON_STYLE, code, UiCtlBtnProc, 0, nullptr);
+    if (icon)
+        FrameSetUserData(icon, data);
+    return icon;
 }
 
 void GmStartMenuReset() {
@@ -50,10 +55,6 @@ void GmStartMenuReset() {
 }
 
 uint32_t GmStartMenuBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
-    return FrameDefProc(hdr, wparam, lparam);
-}
-
-uint32_t GmStartMenuIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     return FrameDefProc(hdr, wparam, lparam);
 }
 

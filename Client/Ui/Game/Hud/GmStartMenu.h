@@ -17,12 +17,12 @@ void GmStartMenuSetItemEnabled(unsigned item, bool enabled);
 // Whether the item shows an icon on the view.
 bool GmStartMenuIsIconShown(unsigned item);
 void GmStartMenuSetIconShown(unsigned item, bool shown);
-// Creates the item's icon on the view (replacing one there); data goes to the icon.
+// Creates the item's icon on the view (replacing one there): a push button in the game's look
+// that notifies 7 when pressed; data is kept as its user value.
 uint32_t GmStartMenuCreateIcon(uint32_t view, unsigned item, uintptr_t data);
 // Back to every item available and no icon.
 void GmStartMenuReset();
 
 uint32_t GmStartMenuBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
-uint32_t GmStartMenuIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // The mobile menu (create argument: the page it opens at; kept as the frame's user value).
 uint32_t GmMobileMenuProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
