@@ -33,6 +33,7 @@
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrGamepad.h"
+#include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrMessage.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
@@ -275,11 +276,16 @@ void GmViewApplyWindowPref(uint32_t frame, bool keepHeight, bool keepWidth, unsi
         return;
     FrameSetPlacement(frame, {position.flags, position.coords[0], position.coords[1], position.coords[2],
                               position.coords[3]});
-    // A dimension the dialog does not keep is measured again from its content.
-    if (!keepHeight)
-        FrameSetHeight(frame, 0);
-    if (!keepWidth)
-        FrameSetWidth(frame, 0);
+    // A dimension the dialog does not keep is measured again from its content; one that
+    // measures nothing keeps the saved size rather than collapse.
+    if (keepHeight && keepWidth)
+        return;
+    FrameBox parent = FrameGetClientRect(FrameGetParent(frame));
+    Vec2 desired = FrameMeasure(frame, Vec2{parent.x1 - parent.x0, parent.y1 - parent.y0});
+    if (!keepHeight && desired.y > 0)
+        FrameSetHeight(frame, desired.y);
+    if (!keepWidth && desired.x > 0)
+        FrameSetWidth(frame, desired.x);
 }
 
 void GmViewSaveWindowPref(uint32_t frame, unsigned pref) {
@@ -424,10 +430,19 @@ void GmViewUpdateGamepadTargeting(uint32_t view, bool applyForm) {
         FrameSetForm(view, u"GmView");
 }
 
+bool GmViewMapHasPartyMarkers(const GmViewMapInfo& map) {
+    return map.type != MAP_TYPE_NO_MARKERS && map.kind != GM_VIEW_MAP_GAME && map.region != REGION_NO_MARKERS_A &&
+           map.region != REGION_NO_MARKERS_B && !(map.flags & MAP_FLAGS_NO_MARKERS);
+}
+
+uint32_t GmViewPartyMarkerColour(uint32_t player, const CharCliDisplay* data) {
+    if (!data || data->words[0] != player)
+        return 0;
+    return data->words[1] == 1 ? GM_VIEW_PARTY_MARKER_WHITE : GM_VIEW_PARTY_MARKER_OTHER;
+}
+
 void GmViewCreatePartyMarker(uint32_t view, uint32_t player) {
-    const GmViewMapInfo& map = View().map;
-    if (map.type == MAP_TYPE_NO_MARKERS || map.kind == GM_VIEW_MAP_GAME || map.region == REGION_NO_MARKERS_A ||
-        map.region == REGION_NO_MARKERS_B || (map.flags & MAP_FLAGS_NO_MARKERS))
+    if (!GmViewMapHasPartyMarkers(View().map))
         return;
     uint32_t agent = CharCliPlayerGetAgent(player);
     uint32_t code;
@@ -437,11 +452,11 @@ void GmViewCreatePartyMarker(uint32_t view, uint32_t player) {
         FrameDestroy(old);
     if (!agent || !AvValidate(agent) || player == MissionCliGetPlayerId())
         return;
-    const CharCliDisplay* data = CharCliPlayerGetData(player);
-    if (!data || data->words[0] != player)
+    uint32_t colour = GmViewPartyMarkerColour(player, CharCliPlayerGetData(player));
+    if (!colour)
         return;
     static GmViewPartyMarker s_marker;
-    s_marker = {player, data->words[1] == 1 ? GM_VIEW_PARTY_MARKER_WHITE : GM_VIEW_PARTY_MARKER_OTHER};
+    s_marker = {player, colour};
     uint32_t marker = FrameCreate(view, PARTY_MARKER_STYLE, code, AtPartyMarkerProc, (uintptr_t)&s_marker, nullptr);
     if (marker)
         FrameSetLayer(marker, PARTY_MARKER_LAYER);

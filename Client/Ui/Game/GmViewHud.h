@@ -112,6 +112,13 @@ struct GmViewPartyMarker {
     uint32_t player;
     uint32_t colour;
 };
+struct GmViewMapInfo;
+struct CharCliDisplay;
+// Whether the map shows party markers at all.
+bool GmViewMapHasPartyMarkers(const GmViewMapInfo& map);
+// The marker's colour from the character data linked to the player, 0 when the data names
+// another player (no marker).
+uint32_t GmViewPartyMarkerColour(uint32_t player, const CharCliDisplay* data);
 
 // The mobile HUD's rectangles in a view of that size.
 void GmViewMobileLayout(uint32_t view, float width, float height);

@@ -6,6 +6,7 @@
 #include "Client/Ui/Game/GmViewHud.h"
 
 #include "Base/Rtl/Time.h"
+#include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliConfig.h"
 #include "Client/Pref/PrApi.h"
@@ -686,6 +687,88 @@ TEST_F(GmViewHudTest, DialogAndChildNotificationsReachTheirTargets) {
     Notify(GM_VIEW_CHILD_MAP_INTRO, 7);
     EXPECT_EQ(Child(GM_VIEW_CHILD_MAP_INTRO), 0u);
     EXPECT_TRUE(FrameIsShown(Child(GM_VIEW_CHILD_CHAT)));
+}
+
+TEST_F(GmViewHudTest, PartyMarkerRulesOfTheMapAndTheirColours) {
+    GmViewMapInfo type1 = Outpost();
+    type1.type = 1;
+    GmViewMapInfo region19 = Outpost();
+    region19.region = 19;
+    GmViewMapInfo region13 = Outpost();
+    region13.region = 13;
+    GmViewMapInfo flag10 = Outpost();
+    flag10.flags = 0x10;
+    GmViewMapInfo flag80000 = Outpost();
+    flag80000.flags = 0x80000;
+    GmViewMapInfo otherFlags = Outpost();
+    otherFlags.flags = 0x40000;
+    const struct {
+        const char* name;
+        GmViewMapInfo map;
+        bool markers;
+    } maps[] = {{"outpost", Outpost(), true},     {"game map", GameMap(), false}, {"type 1", type1, false},
+                {"region 19", region19, false}, {"region 13", region13, false}, {"flag 0x10", flag10, false},
+                {"flag 0x80000", flag80000, false}, {"other flags", otherFlags, true}};
+    for (const auto& m : maps)
+        EXPECT_EQ(GmViewMapHasPartyMarkers(m.map), m.markers) << m.name;
+    CharCliDisplay self = {{5, 1}}, other = {{5, 2}}, elsewhere = {{6, 1}};
+    EXPECT_EQ(GmViewPartyMarkerColour(5, &self), GM_VIEW_PARTY_MARKER_WHITE);
+    EXPECT_EQ(GmViewPartyMarkerColour(5, &other), GM_VIEW_PARTY_MARKER_OTHER);
+    EXPECT_EQ(GmViewPartyMarkerColour(5, &elsewhere), 0u);
+    EXPECT_EQ(GmViewPartyMarkerColour(5, nullptr), 0u);
+}
+
+// An observer's party frames: the toggle flips them all and keeps the choice in flag
+// preference 36; closing the last shown one turns the preference off.
+TEST_F(GmViewHudTest, AnObserversPartyFramesFollowTheToggleAndTheirCloses) {
+    GmViewMapInfo watched = GameMap();
+    watched.observer = true;
+    InPrefs([] { PrefSetFlag(36, true); });
+    Rebuild(watched);
+    EXPECT_FALSE(GmViewHudIsPartyHidden());
+    uint32_t party = FrameCreate(m_view, 0, GM_VIEW_CHILD_PARTY_WINDOW, nullptr, 0, nullptr);
+    uint32_t spawned = FrameCreate(m_view, 0, GM_VIEW_CHILD_PARTY_SPAWNED, nullptr, 0, nullptr);
+    bool shownPref = true;
+    InPrefs([&] { GmViewTogglePartyWindow(m_view); });
+    EXPECT_TRUE(GmViewHudIsPartyHidden());
+    EXPECT_FALSE(FrameIsShown(party));
+    EXPECT_FALSE(FrameIsShown(spawned));
+    InPrefs([&] { shownPref = PrefGetFlag(36); });
+    EXPECT_FALSE(shownPref);
+    InPrefs([&] { GmViewTogglePartyWindow(m_view); });
+    EXPECT_TRUE(FrameIsShown(party));
+    EXPECT_TRUE(FrameIsShown(spawned));
+    InPrefs([&] { shownPref = PrefGetFlag(36); });
+    EXPECT_TRUE(shownPref);
+    // The party window asks to close: hidden by its own show type; with no observed frame
+    // counted, none is left shown.
+    InPrefs([&] { Notify(GM_VIEW_CHILD_PARTY_WINDOW, 7); });
+    EXPECT_FALSE(FrameIsShown(party));
+    InPrefs([&] { shownPref = PrefGetFlag(36); });
+    EXPECT_FALSE(shownPref);
+    // A player's view ignores those closes.
+    Rebuild(GameMap());
+    party = FrameCreate(m_view, 0, GM_VIEW_CHILD_PARTY_WINDOW, nullptr, 0, nullptr);
+    Notify(GM_VIEW_CHILD_PARTY_WINDOW, 7);
+    EXPECT_TRUE(FrameIsShown(party));
+}
+
+TEST_F(GmViewHudTest, TheMobileStartMenuAnswersItsMessages) {
+    Rebuild(GameMap(), true);
+    uint32_t menu = Child(GM_VIEW_CHILD_MOBILE_START_MENU);
+    ASSERT_NE(menu, 0u);
+    GmViewMobileStartMenuAnswer answer = {7, 0};
+    EXPECT_EQ(FrameSendMessage(menu, 96, 0, (uintptr_t)&answer), 1u);
+    EXPECT_EQ(answer.createWord, 0u);
+    EXPECT_FLOAT_EQ(answer.scale, 0.65f);
+    EXPECT_EQ(FrameSendMessage(menu, 94, 0, 0), 0u);
+    EXPECT_EQ(Child(GM_VIEW_CHILD_MOBILE_MENU), 0u);
+    FrameSendMessage(menu, 97, 0, 0);
+    EXPECT_NE(Child(GM_VIEW_CHILD_MOBILE_MENU), 0u);
+    // The mobile button's own answer.
+    uint32_t words[5] = {9, 9, 9, 9, 9};
+    FrameSendMessage(Child(GM_VIEW_CHILD_MOBILE_BUTTON), 95, 0, (uintptr_t)words);
+    EXPECT_EQ(std::vector<uint32_t>(words, words + 5), (std::vector<uint32_t>{3, 0, 0, 0, 0}));
 }
 
 }  // namespace
