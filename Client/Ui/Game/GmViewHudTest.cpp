@@ -771,4 +771,40 @@ TEST_F(GmViewHudTest, TheMobileStartMenuAnswersItsMessages) {
     EXPECT_EQ(std::vector<uint32_t>(words, words + 5), (std::vector<uint32_t>{3, 0, 0, 0, 0}));
 }
 
+// Each HUD child's title names its text: a string file whose range takes in the ids, each
+// string naming its own id.
+TEST_F(GmViewHudTest, TheHudsTitlesAreTheirTexts) {
+    std::vector<std::u16string> strings(80000);
+    for (uint32_t id : {731u, 732u, 734u, 735u, 737u, 739u, 741u, 742u, 745u, 746u, 749u, 750u, 845u, 51742u,
+                        57883u, 78872u, 59866u, 51771u, 79570u, 79568u, 39368u, 752u, 747u, 748u, 738u, 740u, 733u})
+        for (char c : std::to_string(id))
+            strings[id] += (char16_t)c;
+    // The fixture's language 0 has its file; these go in as language 1.
+    TextSetDownloadFunc([](uint32_t) {}, 1u << 17);
+    const std::u16string path = TestArchivePath(1001);
+    const char16_t* paths[] = {path.c_str()};
+    TextSetLanguageFiles(1, 1, paths);
+    CTestTextFileWriter writer;
+    for (const std::u16string& text : strings)
+        writer.AddUtf16(text);
+    m_loader.AddFile(path, writer.Bytes());
+    TextSetLanguage(1);
+    Rebuild(GameMap());
+    Arrive();
+    const struct {
+        uint32_t code, title;
+    } cases[] = {{103, 731}, {104, 732}, {11, 734},  {14, 735},     {77, 737},    {106, 741},  {85, 739},
+                 {90, 742},  {112, 745}, {115, 747}, {114, 748},    {119, 738},   {120, 740},  {124, 39368},
+                 {125, 752}, {123, 79570}, {82, 79568}, {105, 733}, {13, 845},    {15, 51742}, {79, 57883},
+                 {16, 78872}, {91, 59866}, {107, 51771}, {113, 746}, {121, 749},  {122, 750}};
+    for (const auto& c : cases) {
+        uint32_t child = Child(c.code);
+        ASSERT_NE(child, 0u) << c.code;
+        std::string title;
+        for (const char16_t* p = FrameGetTitle(child); *p; ++p)
+            title += (char)*p;
+        EXPECT_EQ(title, std::to_string(c.title)) << c.code;
+    }
+}
+
 }  // namespace
