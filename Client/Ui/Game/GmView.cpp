@@ -525,6 +525,7 @@ void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& m
     // Hiding the interface leaves the world in sight.
     FrameSetInterfaceElement(frameId, false);
     InitState();
+    GmViewCreatePartyMarkers(frameId);
     GmViewCreateHudStatic(frameId);
     GmViewReopenDialogs(frameId);
     FrameSetForm(frameId, u"GmView");

@@ -1,6 +1,7 @@
 #include "Client/Ui/Game/GmViewHud.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/Char/Cli/ChCliApi.h"
@@ -460,6 +461,17 @@ void GmViewCreatePartyMarker(uint32_t view, uint32_t player) {
     uint32_t marker = FrameCreate(view, PARTY_MARKER_STYLE, code, AtPartyMarkerProc, (uintptr_t)&s_marker, nullptr);
     if (marker)
         FrameSetLayer(marker, PARTY_MARKER_LAYER);
+}
+
+void GmViewCreatePartyMarkers(uint32_t view) {
+    if (View().map.kind != GM_VIEW_MAP_OUTPOST || !GmViewMapHasPartyMarkers(View().map))
+        return;
+    TArray<uint32_t> agents;
+    AvEnumAgents(Observer() ? 0x100 : 0x2000100, &agents);
+    for (unsigned i = 0; i < agents.Count(); ++i)
+        if (AvValidate(agents[i]))
+            if (uint32_t player = AvCharGetPlayerId(agents[i]))
+                GmViewCreatePartyMarker(view, player);
 }
 
 void GmViewMobileLayout(uint32_t view, float w, float h) {

@@ -106,6 +106,8 @@ constexpr uint32_t GM_VIEW_TARGETING_MARKERS = 0x6A0;
 
 // The party marker over a party member's agent.
 void GmViewCreatePartyMarker(uint32_t view, uint32_t player);
+// At the build on an outpost: the marker of every character's player.
+void GmViewCreatePartyMarkers(uint32_t view);
 constexpr uint32_t GM_VIEW_PARTY_MARKER_WHITE = 0xFFFFFFFF;
 constexpr uint32_t GM_VIEW_PARTY_MARKER_OTHER = 0xFF00FFFF;
 struct GmViewPartyMarker {
