@@ -380,6 +380,9 @@ void GmViewHudOnPartyFrameClosed(uint32_t view, uint32_t frame, uint32_t code) {
 }
 
 void GmViewHudSpawnPartyFrame(uint32_t view, uint32_t source, uintptr_t data) {
+    // Teams exist on a game map only; elsewhere no frame is asked for a team.
+    if (MissionCliGetMap() != GM_VIEW_MAP_GAME)
+        return;
     unsigned shown = s_observedPartyFrames + (ShownParty(view) ? 1 : 0);
     if (shown >= MissionCliGetTeamCount() || !data)
         return;

@@ -8,6 +8,8 @@
 #include "Base/Rtl/Time.h"
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Mission/Cli/MsCliContext.h"
+#include "Client/Mission/MsnTeam.h"
 #include "Client/Mission/Cli/MsCliConfig.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
@@ -21,6 +23,7 @@
 #include "Client/Ui/UiServices.h"
 #include "Engine/Frame/FrGamepad.h"
 #include "Engine/Frame/FrKey.h"
+#include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrMessage.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Text/Text.h"
@@ -805,6 +808,42 @@ TEST_F(GmViewHudTest, TheHudsTitlesAreTheirTexts) {
             title += (char)*p;
         EXPECT_EQ(title, std::to_string(c.title)) << c.code;
     }
+}
+
+// Another observed party frame beside the notifying one while the shown frames are fewer than
+// the teams, centred over the rectangle and standing on its bottom; never without a game map.
+TEST_F(GmViewHudTest, ObservedPartyFramesSpawnUpToTheTeamCount) {
+    GmViewMapInfo watched = GameMap();
+    watched.observer = true;
+    Rebuild(watched);
+    uint32_t party = FrameCreate(m_view, 0, GM_VIEW_CHILD_PARTY_WINDOW, nullptr, 0, nullptr);
+    FrameSetRect(party, Vec2{10, 10}, Vec2{120, 80});
+    FrameLayoutPass();
+    const float rect[4] = {400, 300, 600, 200};
+    // The mission client has no game map yet: nothing, and no stop.
+    Notify(GM_VIEW_CHILD_PARTY_WINDOW, 8, (uintptr_t)rect);
+    EXPECT_EQ(GmViewHudObservedPartyFrames(), 0u);
+    IMissionCliGetContext()->map = MISSION_MAP_GAME;
+    for (uint32_t team : {1u, 2u, 3u})
+        MsnTeamOnAdded(team, team, 0, 0, 0, u"Team");
+    ASSERT_EQ(MissionCliGetTeamCount(), 3u);
+    Notify(GM_VIEW_CHILD_PARTY_WINDOW, 8, (uintptr_t)rect);
+    Notify(GM_VIEW_CHILD_PARTY_WINDOW, 8, (uintptr_t)rect);
+    Notify(GM_VIEW_CHILD_PARTY_WINDOW, 8, (uintptr_t)rect);
+    EXPECT_EQ(GmViewHudObservedPartyFrames(), 2u);
+    unsigned spawned = 0;
+    for (uint32_t child = FrameGetRelative(m_view, FRAME_RELATION_FIRST_CHILD, 0); child;
+         child = FrameGetRelative(m_view, FRAME_RELATION_NEXT_SIBLING, child)) {
+        if (FrameGetChildCode(child) != GM_VIEW_CHILD_PARTY_SPAWNED)
+            continue;
+        ++spawned;
+        FramePlacement placement;
+        FrameGetPlacement(child, &placement);
+        EXPECT_FLOAT_EQ(placement.x1, 440);
+        EXPECT_FLOAT_EQ(placement.y1, 200);
+    }
+    EXPECT_EQ(spawned, 2u);
+    IMissionCliReset();
 }
 
 }  // namespace
