@@ -535,6 +535,7 @@ void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& m
         FrameSetGamepadFlags(frameId, FRAME_GAMEPAD_FLAG_AXIS, FRAME_GAMEPAD_FLAG_TARGET | FRAME_GAMEPAD_FLAG_CANDIDATE);
     GmViewRegisterKeys(frameId, map.observer);
     GmViewRegisterMessages(frameId, map.observer, CinematicCliIsRunning());
+    GmViewDialogsRegisterMessages(frameId);
     FrameSetMouseFlags(frameId, MOUSE_FLAGS, 0);
     SetFlag(GM_VIEW_FLAG_GUILD_HOLD, map.region == REGION_GUILD || map.guildHall != 0);
     if (createArg & 1) {
@@ -775,6 +776,8 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
             GmViewCinematicEnd(frameId);
         return 0;
     default:
+        if (GmViewDialogsOnUiMessage(frameId, hdr.msgId, wparam))
+            return 0;
         break;
     }
     return FrameDefProc(hdr, wparam, lparam);

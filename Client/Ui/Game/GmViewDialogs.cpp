@@ -47,6 +47,7 @@
 
 namespace {
 
+constexpr unsigned DLG_TEMPLATES_MANAGE = 51;
 constexpr uint32_t T = GM_VIEW_DIALOG_TITLE_NONE;
 constexpr uint32_t K = GM_VIEW_DIALOG_KEY_NONE;
 constexpr uint32_t M = GM_VIEW_DIALOG_MENU_NONE;
@@ -384,6 +385,85 @@ void GmViewRefreshDialogHotkeys(uint32_t view) {
     for (unsigned d = 0; d < GM_VIEW_DIALOGS; ++d)
         if (uint32_t frame = Dialog(view, d))
             SetHotkey(frame, DIALOGS[d].key);
+}
+
+namespace {
+
+constexpr uint32_t DIALOG_MESSAGES[] = {
+    UI_MSG_ANNOUNCEMENT_OPEN, UI_MSG_STORAGE_OPEN,      UI_MSG_SKILL_CAPTURE_OPEN,     UI_MSG_AUTO_TOURN_OPEN,
+    UI_MSG_AUTO_TOURN_TOGGLE, UI_MSG_PARTY_BATTLE_SELECT, UI_MSG_FEAT_BOARD_OPEN,      UI_MSG_STYLIST_OPEN,
+    UI_MSG_STYLIST_TOGGLE,    UI_MSG_MERCENARY_ROSTER_OPEN, UI_MSG_DYE_OPEN,          UI_MSG_REPORT_PLAYER,
+    UI_MSG_ITEM_UPGRADE_CLOSE, UI_MSG_SALVAGE_CLOSE,      UI_MSG_TEMPLATES_MANAGE_OPEN, UI_MSG_PARTY_LOCKED,
+    UI_MSG_PARTY_MEMBERSHIP_CHANGED,
+};
+constexpr unsigned PREF_PARTY_SEARCH = 76;
+constexpr uint32_t ATN_MSG_PARTY_BATTLE = 85;
+
+void Reopen(uint32_t view, unsigned d, uintptr_t payload) {
+    if (uint32_t old = Dialog(view, d))
+        FrameDestroy(old);
+    GmViewOpenDialog(view, d, true, payload);
+}
+
+void DestroyShown(uint32_t view, unsigned d) {
+    uint32_t frame = Dialog(view, d);
+    if (frame && FrameIsShown(frame))
+        FrameDestroy(frame);
+}
+
+}  // namespace
+
+void GmViewDialogsRegisterMessages(uint32_t view) {
+    for (uint32_t id : DIALOG_MESSAGES)
+        FrameRegisterMessage(view, id);
+}
+
+bool GmViewDialogsOnUiMessage(uint32_t view, uint32_t msgId, uintptr_t payload) {
+    switch (msgId) {
+    case UI_MSG_ANNOUNCEMENT_OPEN: Reopen(view, DLG_ANNOUNCEMENT, payload); return true;
+    case UI_MSG_STORAGE_OPEN: Reopen(view, DLG_INV_ACCOUNT, payload); return true;
+    case UI_MSG_SKILL_CAPTURE_OPEN: Reopen(view, DLG_SKILL_CAPTURE, payload); return true;
+    case UI_MSG_AUTO_TOURN_OPEN: GmViewOpenDialog(view, DLG_AUTO_TOURN, true, payload); return true;
+    case UI_MSG_AUTO_TOURN_TOGGLE:
+        GmViewOpenDialog(view, DLG_AUTO_TOURN, !Dialog(view, DLG_AUTO_TOURN), payload);
+        return true;
+    case UI_MSG_PARTY_BATTLE_SELECT:
+        if (uint32_t tourn = GmViewOpenDialog(view, DLG_AUTO_TOURN, true, 0))
+            FrameSendMessage(tourn, ATN_MSG_PARTY_BATTLE, payload, 0);
+        return true;
+    case UI_MSG_FEAT_BOARD_OPEN:
+        if (!Dialog(view, DLG_FEAT_BOARD))
+            if (uint32_t board = GmViewOpenDialog(view, DLG_FEAT_BOARD, true, 0))
+                FrameSendMessage(board, UI_MSG_FEAT_BOARD_OPEN, payload, 0);
+        return true;
+    case UI_MSG_STYLIST_OPEN:
+    case UI_MSG_STYLIST_TOGGLE: GmViewOpenDialog(view, DLG_HAIR_STYLE, true, 0); return true;
+    case UI_MSG_MERCENARY_ROSTER_OPEN: GmViewOpenDialog(view, DLG_MERCENARY_ROSTER, true, 0); return true;
+    case UI_MSG_DYE_OPEN: GmViewOpenDialog(view, DLG_DYE, true, payload); return true;
+    case UI_MSG_REPORT_PLAYER: GmViewOpenDialog(view, DLG_VOTE, true, payload); return true;
+    case UI_MSG_ITEM_UPGRADE_CLOSE: DestroyShown(view, DLG_INV_UPGRADE); return true;
+    case UI_MSG_SALVAGE_CLOSE: DestroyShown(view, DLG_SALVAGE); return true;
+    case UI_MSG_TEMPLATES_MANAGE_OPEN:
+        // A second request while the manager is up is the server's repeat, not a new window.
+        if (Dialog(view, DLG_TEMPLATES_MANAGE))
+            LogWrite(LOG_TYPE_ERROR, "Game view: the template manager is open already");
+        else
+            GmViewOpenDialog(view, DLG_TEMPLATES_MANAGE, true, payload);
+        return true;
+    case UI_MSG_PARTY_LOCKED:
+        if (!payload && PartyCliIsPlayerLeader())
+            GmViewOpenDialog(view, DLG_PARTY_BATTLE, false, 0);
+        return true;
+    case UI_MSG_PARTY_MEMBERSHIP_CHANGED:
+        if (payload) {
+            PrefSetWindowOpen(PREF_PARTY_SEARCH, false);
+            if (uint32_t search = Dialog(view, DLG_PARTY_SEARCH))
+                FrameDestroy(search);
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 void GmStartMenuDoItem(uint32_t view, unsigned item) {

@@ -111,6 +111,11 @@ void GmViewReopenDialogs(uint32_t view);
 // The hot-key texts of the open dialogs after the key bindings changed.
 void GmViewRefreshDialogHotkeys(uint32_t view);
 
+// The UI messages that open, toggle or close dialogs; false for any other. The view registers
+// them at every build.
+bool GmViewDialogsOnUiMessage(uint32_t view, uint32_t msgId, uintptr_t payload);
+void GmViewDialogsRegisterMessages(uint32_t view);
+
 // Start-menu items 0..16.
 void GmStartMenuDoItem(uint32_t view, unsigned item);
 // FRAME_MSG_CHILD_NOTIFY from any child of the view.

@@ -846,4 +846,49 @@ TEST_F(GmViewHudTest, ObservedPartyFramesSpawnUpToTheTeamCount) {
     IMissionCliReset();
 }
 
+// The UI messages that open, re-create, toggle or close dialogs.
+TEST_F(GmViewHudTest, UiMessagesOpenAndCloseTheirDialogs) {
+    Rebuild(Outpost());
+    struct Case {
+        uint32_t msgId;
+        unsigned dialog;
+        bool open;
+    } cases[] = {
+        {UI_MSG_ANNOUNCEMENT_OPEN, DLG_ANNOUNCEMENT, true}, {UI_MSG_STORAGE_OPEN, DLG_INV_ACCOUNT, true},
+        {UI_MSG_SKILL_CAPTURE_OPEN, DLG_SKILL_CAPTURE, true}, {UI_MSG_AUTO_TOURN_OPEN, DLG_AUTO_TOURN, true},
+        {UI_MSG_AUTO_TOURN_TOGGLE, DLG_AUTO_TOURN, false},  {UI_MSG_AUTO_TOURN_TOGGLE, DLG_AUTO_TOURN, true},
+        {UI_MSG_FEAT_BOARD_OPEN, DLG_FEAT_BOARD, true},     {UI_MSG_STYLIST_TOGGLE, DLG_HAIR_STYLE, true},
+        {UI_MSG_MERCENARY_ROSTER_OPEN, DLG_MERCENARY_ROSTER, true}, {UI_MSG_DYE_OPEN, DLG_DYE, true},
+        {UI_MSG_REPORT_PLAYER, DLG_VOTE, true},
+    };
+    for (const Case& c : cases) {
+        FrameSendMessage(m_view, c.msgId, 0, 0);
+        EXPECT_EQ(DialogFrame(c.dialog) != 0, c.open) << std::hex << c.msgId;
+    }
+    // An announcement again comes in a new window.
+    uint32_t announcement = DialogFrame(DLG_ANNOUNCEMENT);
+    FrameSendMessage(m_view, UI_MSG_ANNOUNCEMENT_OPEN, 0, 0);
+    EXPECT_NE(DialogFrame(DLG_ANNOUNCEMENT), announcement);
+    GmViewOpenDialog(m_view, DLG_SALVAGE, true, 0);
+    GmViewOpenDialog(m_view, DLG_INV_UPGRADE, true, 0);
+    FrameSendMessage(m_view, UI_MSG_SALVAGE_CLOSE, 0, 0);
+    FrameSendMessage(m_view, UI_MSG_ITEM_UPGRADE_CLOSE, 0, 0);
+    EXPECT_EQ(DialogFrame(DLG_SALVAGE), 0u);
+    EXPECT_EQ(DialogFrame(DLG_INV_UPGRADE), 0u);
+    // The template manager once; a repeat is logged and keeps the window.
+    FrameSendMessage(m_view, UI_MSG_TEMPLATES_MANAGE_OPEN, 0, 0);
+    uint32_t manager = DialogFrame(51);
+    ASSERT_NE(manager, 0u);
+    FrameSendMessage(m_view, UI_MSG_TEMPLATES_MANAGE_OPEN, 0, 0);
+    EXPECT_EQ(DialogFrame(51), manager);
+    // A new party closes the party search and forgets it was open.
+    InPrefs([] { PrefSetWindowOpen(76, true); });
+    GmViewOpenDialog(m_view, DLG_PARTY_SEARCH, true, 0);
+    InPrefs([&] { FrameSendMessage(m_view, UI_MSG_PARTY_MEMBERSHIP_CHANGED, 1, 0); });
+    EXPECT_EQ(DialogFrame(DLG_PARTY_SEARCH), 0u);
+    bool open = true;
+    InPrefs([&] { open = PrefIsWindowOpen(76); });
+    EXPECT_FALSE(open);
+}
+
 }  // namespace
