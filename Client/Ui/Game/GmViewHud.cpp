@@ -331,7 +331,7 @@ void GmViewShowPartyWindow(uint32_t view, bool open) {
     }
     GmViewSetShowType(GM_VIEW_CHILD_PARTY_WINDOW, GM_VIEW_SHOW_FLAG, s_partyHidden);
     bool hidden = GmViewGetState()->visibility[GM_VIEW_CHILD_PARTY_WINDOW] != 0;
-    party = FrameCreate(view, PARTY_STYLE | (hidden ? FRAME_STYLE_HIDDEN : 0), GM_VIEW_CHILD_PARTY_WINDOW,
+    party = FrameCreate(view, PARTY_STYLE | (hidden ? (uint32_t)FRAME_STYLE_HIDDEN : 0u), GM_VIEW_CHILD_PARTY_WINDOW,
                         Mobile() ? PtFrameMobileProc : PtFrameProc, 0, Mobile() ? nullptr : u"Party");
     if (!party)
         return;

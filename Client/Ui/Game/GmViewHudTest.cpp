@@ -37,8 +37,8 @@
 
 namespace {
 
-GmViewMapInfo Outpost() { return GmViewMapInfo{GM_VIEW_MAP_OUTPOST, 100, 2, 1, 0, 0, 1, false}; }
-GmViewMapInfo GameMap() { return GmViewMapInfo{GM_VIEW_MAP_GAME, 101, 2, 3, 0, 0, 2, false}; }
+GmViewMapInfo Outpost() { return GmViewMapInfo{GM_VIEW_MAP_OUTPOST, 100, 2, 1, 0, 0, 1, false, false}; }
+GmViewMapInfo GameMap() { return GmViewMapInfo{GM_VIEW_MAP_GAME, 101, 2, 3, 0, 0, 2, false, false}; }
 
 class GmViewHudTest : public UiDialogFixture {
 protected:
@@ -152,8 +152,9 @@ TEST_F(GmViewHudTest, TheHudIsBuiltForAPlayerAnObserverAndTheMobileHud) {
         }
         for (uint32_t code : c.absent)
             EXPECT_EQ(Child(code), 0u) << code;
-        if (c.map.chapter5 && c.map.kind == GM_VIEW_MAP_GAME)
+        if (c.map.chapter5 && c.map.kind == GM_VIEW_MAP_GAME) {
             EXPECT_EQ(Child(125), 0u);
+        }
         if (!c.map.observer) {
             // The trade button waits for a trade partner.
             EXPECT_TRUE(GmViewHudIsTradeButtonHidden());
@@ -600,7 +601,7 @@ TEST_F(GmViewHudTest, DialogAndChildNotificationsReachTheirTargets) {
                 return true;
         return false;
     };
-    auto got = [](unsigned proc, uint32_t msgId) {
+    auto got = [](int proc, uint32_t msgId) {
         for (const TestFrameCall& call : s_testFrameCalls)
             if (call.proc == proc && call.msgId == msgId)
                 return true;

@@ -58,8 +58,8 @@ const bool s_registered =
     (MissionCliRegisterSlot(), CinematicCliRegisterSlot(), GuildCliRegisterSlot(), CharCliRegisterSlot(),
      ItemCliRegisterSlot(), PartyCliRegisterSlot(), true);
 
-GmViewMapInfo Outpost() { return GmViewMapInfo{GM_VIEW_MAP_OUTPOST, 100, 2, 1, 0, 0, 1, false}; }
-GmViewMapInfo GameMap(uint32_t flags = 0) { return GmViewMapInfo{GM_VIEW_MAP_GAME, 101, 2, 3, flags, 0, 2, false}; }
+GmViewMapInfo Outpost() { return GmViewMapInfo{GM_VIEW_MAP_OUTPOST, 100, 2, 1, 0, 0, 1, false, false}; }
+GmViewMapInfo GameMap(uint32_t flags = 0) { return GmViewMapInfo{GM_VIEW_MAP_GAME, 101, 2, 3, flags, 0, 2, false, false}; }
 
 class GmViewTest : public UiDialogFixture {
 protected:
