@@ -2,15 +2,18 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Os/Linux/Exe/OsTime.h"
+#include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/CharCliRequest.h"
 #include "Client/Const/Programmer/ConstKey.h"
+#include "Client/Friend/FriendApi.h"
 #include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Pref/PrApi.h"
+#include "Client/Trade/Cli/TrdCliApi.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Client/Ui/Game/AutoTourn/AtnWindows.h"
 #include "Client/Ui/Game/Feat/FeatWindows.h"
@@ -42,6 +45,8 @@
 #include "Engine/Frame/FrMessage.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRelation.h"
+#include "Engine/Sound/SndDevice.h"
+#include "Engine/Sound/SndMain.h"
 #include "Engine/Text/Text.h"
 #include "Net/Cli/Linux/GcPlatform.h"
 
@@ -394,10 +399,51 @@ constexpr uint32_t DIALOG_MESSAGES[] = {
     UI_MSG_AUTO_TOURN_TOGGLE, UI_MSG_PARTY_BATTLE_SELECT, UI_MSG_FEAT_BOARD_OPEN,      UI_MSG_STYLIST_OPEN,
     UI_MSG_STYLIST_TOGGLE,    UI_MSG_MERCENARY_ROSTER_OPEN, UI_MSG_DYE_OPEN,          UI_MSG_REPORT_PLAYER,
     UI_MSG_ITEM_UPGRADE_CLOSE, UI_MSG_SALVAGE_CLOSE,      UI_MSG_TEMPLATES_MANAGE_OPEN, UI_MSG_PARTY_LOCKED,
-    UI_MSG_PARTY_MEMBERSHIP_CHANGED,
+    UI_MSG_PARTY_MEMBERSHIP_CHANGED, UI_MSG_TRADE_START,
 };
 constexpr unsigned PREF_PARTY_SEARCH = 76;
 constexpr uint32_t ATN_MSG_PARTY_BATTLE = 85;
+
+constexpr uint32_t FRIEND_CATEGORY_TRADE = 4;
+constexpr uint32_t TRADE_PROMPT_SOUND = 134899;
+constexpr unsigned FRIEND_NAME_MAX = 64;
+
+// The player becomes a friend entry of the category under the account name, cut at the first
+// '(' or '['; a player without an account name adds nothing.
+void AddFriendOf(uint32_t player, uint32_t category) {
+    const char16_t* account = CharCliPlayerGetAccountName(player);
+    if (!account || !account[0])
+        return;
+    char16_t name[FRIEND_NAME_MAX + 1];
+    unsigned n = 0;
+    while (account[n] && account[n] != u'(' && account[n] != u'[' && n < FRIEND_NAME_MAX) {
+        name[n] = account[n];
+        ++n;
+    }
+    name[n] = 0;
+    FriendAdd(name, name, category);
+}
+
+void StartTrade(uint32_t view, const TradeUiStart& start) {
+    if (Dialog(view, DLG_TRADE)) {
+        LogWrite(LOG_TYPE_ERROR, "Game view: a trade started while the trade window is open");
+        return;
+    }
+    AddFriendOf(start.partner, FRIEND_CATEGORY_TRADE);
+    const char16_t* form = u"GmView-Trade";
+    if (!start.initiated) {
+        GmViewOpenDialog(view, DLG_INVENTORY, true, 0);
+        GmViewHudSetTradeButtonHidden(true);
+        SetTradeButton(view);
+    } else {
+        char16_t path[FILE_ID_MAX_PATH];
+        MakeArchiveFilePath(path, TRADE_PROMPT_SOUND);
+        SndPlay(path, SND_FLAG_NO_HANDLE);
+        form = u"GmView-Trade-Prompt";
+    }
+    GmViewOpenDialog(view, DLG_TRADE, true, 0);
+    FrameSetForm(view, form);
+}
 
 void Reopen(uint32_t view, unsigned d, uintptr_t payload) {
     if (uint32_t old = Dialog(view, d))
@@ -449,6 +495,10 @@ bool GmViewDialogsOnUiMessage(uint32_t view, uint32_t msgId, uintptr_t payload) 
             LogWrite(LOG_TYPE_ERROR, "Game view: the template manager is open already");
         else
             GmViewOpenDialog(view, DLG_TEMPLATES_MANAGE, true, payload);
+        return true;
+    case UI_MSG_TRADE_START:
+        if (payload)
+            StartTrade(view, *(const TradeUiStart*)payload);
         return true;
     case UI_MSG_PARTY_LOCKED:
         if (!payload && PartyCliIsPlayerLeader())

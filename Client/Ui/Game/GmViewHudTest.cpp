@@ -12,6 +12,7 @@
 #include "Client/Mission/MsnTeam.h"
 #include "Client/Mission/Cli/MsCliConfig.h"
 #include "Client/Pref/PrApi.h"
+#include "Client/Trade/Cli/TrdCliApi.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Client/Ui/Game/GmView.h"
 #include "Client/Ui/Game/GmViewPlace.h"
@@ -882,6 +883,17 @@ TEST_F(GmViewHudTest, UiMessagesOpenAndCloseTheirDialogs) {
     ASSERT_NE(manager, 0u);
     FrameSendMessage(m_view, UI_MSG_TEMPLATES_MANAGE_OPEN, 0, 0);
     EXPECT_EQ(DialogFrame(51), manager);
+    // A trade the player was asked into opens the inventory beside the trade window and keeps
+    // the trade button hidden; a second start while it is open is logged and changes nothing.
+    GmViewOpenDialog(m_view, DLG_INVENTORY, false, 0);
+    const TradeUiStart invited = {0, 9};
+    FrameSendMessage(m_view, UI_MSG_TRADE_START, (uintptr_t)&invited, 0);
+    uint32_t trade = DialogFrame(DLG_TRADE);
+    EXPECT_NE(trade, 0u);
+    EXPECT_NE(DialogFrame(DLG_INVENTORY), 0u);
+    EXPECT_TRUE(GmViewHudIsTradeButtonHidden());
+    FrameSendMessage(m_view, UI_MSG_TRADE_START, (uintptr_t)&invited, 0);
+    EXPECT_EQ(DialogFrame(DLG_TRADE), trade);
     // A new party closes the party search and forgets it was open.
     InPrefs([] { PrefSetWindowOpen(76, true); });
     GmViewOpenDialog(m_view, DLG_PARTY_SEARCH, true, 0);
