@@ -628,6 +628,8 @@ void GmViewSetTarget(uint32_t agent) { s_view.target = agent; }
 
 void GmViewSetLastItemPrompt(uint32_t ms) { s_view.lastItemPromptMs = ms; }
 
+void GmViewSetLastInteractionAgent(uint32_t agent) { s_view.lastInteractionAgent = agent; }
+
 void GmViewSetMarkerBits(uint32_t bits, bool set) {
     if (set)
         s_view.agentOptions.markerMask |= bits;

@@ -131,6 +131,7 @@ void GmViewSetShowType(uint32_t code, unsigned showType, bool hidden);
 // The selection's current target.
 void GmViewSetTarget(uint32_t agent);
 void GmViewSetLastItemPrompt(uint32_t ms);
+void GmViewSetLastInteractionAgent(uint32_t agent);
 // Sets or clears bits of the agent views' marker mask.
 void GmViewSetMarkerBits(uint32_t bits, bool set);
 void GmViewSetGamepadTargeting(bool on);

@@ -9,6 +9,7 @@
 #include "Client/Char/Cli/CharCliRequest.h"
 #include "Client/Const/Programmer/ConstKey.h"
 #include "Client/Friend/FriendApi.h"
+#include "Client/Gadget/Cli/GdCliApi.h"
 #include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Party/Cli/PyCliParty.h"
@@ -399,7 +400,7 @@ constexpr uint32_t DIALOG_MESSAGES[] = {
     UI_MSG_AUTO_TOURN_TOGGLE, UI_MSG_PARTY_BATTLE_SELECT, UI_MSG_FEAT_BOARD_OPEN,      UI_MSG_STYLIST_OPEN,
     UI_MSG_STYLIST_TOGGLE,    UI_MSG_MERCENARY_ROSTER_OPEN, UI_MSG_DYE_OPEN,          UI_MSG_REPORT_PLAYER,
     UI_MSG_ITEM_UPGRADE_CLOSE, UI_MSG_SALVAGE_CLOSE,      UI_MSG_TEMPLATES_MANAGE_OPEN, UI_MSG_PARTY_LOCKED,
-    UI_MSG_PARTY_MEMBERSHIP_CHANGED, UI_MSG_TRADE_START,
+    UI_MSG_PARTY_MEMBERSHIP_CHANGED, UI_MSG_TRADE_START, UI_MSG_NPC_INTERACT_END,
 };
 constexpr unsigned PREF_PARTY_SEARCH = 76;
 constexpr uint32_t ATN_MSG_PARTY_BATTLE = 85;
@@ -496,6 +497,17 @@ bool GmViewDialogsOnUiMessage(uint32_t view, uint32_t msgId, uintptr_t payload) 
         else
             GmViewOpenDialog(view, DLG_TEMPLATES_MANAGE, true, payload);
         return true;
+    case UI_MSG_NPC_INTERACT_END: {
+        const GadgetUiDialog* dialog = (const GadgetUiDialog*)payload;
+        if (dialog && dialog->text && dialog->text[0]) {
+            GmViewCloseInteractionDialogs(view);
+            GmViewOpenDialog(view, DLG_NPC_INTERACT, true, payload);
+            GmViewSetLastInteractionAgent(dialog->agent);
+        } else if (uint32_t npc = Dialog(view, DLG_NPC_INTERACT)) {
+            FrameDestroy(npc);
+        }
+        return true;
+    }
     case UI_MSG_TRADE_START:
         if (payload)
             StartTrade(view, *(const TradeUiStart*)payload);

@@ -12,6 +12,7 @@
 #include "Client/Mission/MsnTeam.h"
 #include "Client/Mission/Cli/MsCliConfig.h"
 #include "Client/Pref/PrApi.h"
+#include "Client/Gadget/Cli/GdCliApi.h"
 #include "Client/Trade/Cli/TrdCliApi.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Client/Ui/Game/GmView.h"
@@ -894,6 +895,16 @@ TEST_F(GmViewHudTest, UiMessagesOpenAndCloseTheirDialogs) {
     EXPECT_TRUE(GmViewHudIsTradeButtonHidden());
     FrameSendMessage(m_view, UI_MSG_TRADE_START, (uintptr_t)&invited, 0);
     EXPECT_EQ(DialogFrame(DLG_TRADE), trade);
+    // An NPC's words open the interaction dialog in place of the others; no words close it.
+    GmViewOpenDialog(m_view, DLG_PARTY_CONTEXT_MENU, true, 0);
+    const GadgetUiDialog words = {1, 31, u"Hello"};
+    FrameSendMessage(m_view, UI_MSG_NPC_INTERACT_END, (uintptr_t)&words, 0);
+    EXPECT_NE(DialogFrame(DLG_NPC_INTERACT), 0u);
+    EXPECT_EQ(DialogFrame(DLG_PARTY_CONTEXT_MENU), 0u);
+    EXPECT_EQ(GmViewGetState()->lastInteractionAgent, 31u);
+    const GadgetUiDialog silent = {1, 31, nullptr};
+    FrameSendMessage(m_view, UI_MSG_NPC_INTERACT_END, (uintptr_t)&silent, 0);
+    EXPECT_EQ(DialogFrame(DLG_NPC_INTERACT), 0u);
     // A new party closes the party search and forgets it was open.
     InPrefs([] { PrefSetWindowOpen(76, true); });
     GmViewOpenDialog(m_view, DLG_PARTY_SEARCH, true, 0);
