@@ -372,7 +372,11 @@ constexpr uint32_t UI_MSG_BLOCK_END = 0x10000400;
     /* an item tip opens: {tip frame, item id} */ \
     X(UI_MSG_ITEM_TIP_ACTION, 0x100003fc) \
     /* an item icon left its cache: {item id} */ \
-    X(UI_MSG_ICON_FREED, 0x100003f8)
+    X(UI_MSG_ICON_FREED, 0x100003f8) \
+    /* the game view's HUD and dialogs: the return confirmed, a core action on the target, a proximity entry gone */ \
+    X(UI_MSG_TRAVEL_RETURN, 0x10000380) \
+    X(UI_MSG_CORE_ACTION, 0x10000381) \
+    X(UI_MSG_PROXIMITY_INTERACTIONS, 0x10000382)
 
 #define UI_MSG_ENUM_ENTRY(name, id) name = id,
 enum : uint32_t { UI_MSG_LIST(UI_MSG_ENUM_ENTRY) };

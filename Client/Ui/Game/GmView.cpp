@@ -24,6 +24,8 @@
 #include "Client/Ui/Game/GmCam.h"
 #include "Client/Ui/Game/GmLabel.h"
 #include "Client/Ui/Game/GmViewCustomize.h"
+#include "Client/Ui/Game/GmViewDialogs.h"
+#include "Client/Ui/Game/GmViewHud.h"
 #include "Client/Ui/Game/GmViewHints.h"
 #include "Client/Ui/Game/GmViewKeys.h"
 #include "Client/Ui/Game/GmViewMsgs.h"
@@ -34,6 +36,7 @@
 #include "Client/Ui/Game/Hud/HelpGuide.h"
 #include "Client/Ui/Game/Hud/ProximityInteractionList.h"
 #include "Client/Ui/Game/Skill/SkillList.h"
+#include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Client/Ui/Controls/UiCtlList.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
@@ -174,6 +177,9 @@ void InitState() {
     s_view.hoverCounter = 0;
     s_view.hoveredKind = 0;
     s_view.hoverTarget = 0;
+    s_view.target = 0;
+    s_view.gamepadMode = FrameIsGamepadMode();
+    s_view.cinematic = CinematicCliIsRunning();
     GmViewAgentOptions& options = s_view.agentOptions;
     options.target0 = PrefGetFlag(PREF_TARGET_0);
     options.target1 = PrefGetFlag(PREF_TARGET_1);
@@ -345,6 +351,8 @@ void Layout(uint32_t frameId, const FrameLayoutMsg& msg) {
         float bottom = GmViewScoreSummaryBottom(msg.clientHeight, s_view.flags & GM_VIEW_FLAG_CINEMATIC_LAYOUT);
         FrameSetRect(summary, Vec2{(msg.clientWidth - size.x) / 2, bottom - size.y}, size);
     }
+    if (s_view.mobileHud)
+        GmViewMobileLayout(frameId, msg.clientWidth, msg.clientHeight);
     s_view.viewSize[0] = msg.clientWidth;
     s_view.viewSize[1] = msg.clientHeight;
 }
@@ -495,8 +503,10 @@ GmViewMapInfo GmViewReadMapInfo() {
         info.type = MissionCliGetMapType();
         info.region = MissionCliGetMapRegion();
         info.flags = MissionCliGetMapFlags();
-        if (const ConstMissionClientData* row = ConstMissionGetClientData(info.id))
+        if (const ConstMissionClientData* row = ConstMissionGetClientData(info.id)) {
             info.guildHall = row->holderKind;
+            info.chapter5 = row->chapter == 5;
+        }
     }
     return info;
 }
@@ -515,6 +525,9 @@ void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& m
     // Hiding the interface leaves the world in sight.
     FrameSetInterfaceElement(frameId, false);
     InitState();
+    GmViewCreatePartyMarkers(frameId);
+    GmViewCreateHudStatic(frameId);
+    GmViewReopenDialogs(frameId);
     FrameSetForm(frameId, u"GmView");
     s_modeForm = nullptr;
     GmViewApplyPlacements(frameId, map.observer);
@@ -522,6 +535,7 @@ void GmViewBuildFor(uint32_t frameId, uint32_t createArg, const GmViewMapInfo& m
         FrameSetGamepadFlags(frameId, FRAME_GAMEPAD_FLAG_AXIS, FRAME_GAMEPAD_FLAG_TARGET | FRAME_GAMEPAD_FLAG_CANDIDATE);
     GmViewRegisterKeys(frameId, map.observer);
     GmViewRegisterMessages(frameId, map.observer, CinematicCliIsRunning());
+    GmViewDialogsRegisterMessages(frameId);
     FrameSetMouseFlags(frameId, MOUSE_FLAGS, 0);
     SetFlag(GM_VIEW_FLAG_GUILD_HOLD, map.region == REGION_GUILD || map.guildHall != 0);
     if (createArg & 1) {
@@ -562,6 +576,11 @@ void GmViewCinematicStart(uint32_t frameId) {
     GmWalkAutorunOff();
     GmCamSetRotationVelocity(0, 0);
     GmWalkSetStick(0, 0);
+    s_view.cinematic = true;
+    if (frameId) {
+        GmViewShowControlRange(frameId, GM_VIEW_SHOW_CINEMATIC, false);
+        GmViewUpdateGamepadTargeting(frameId, false);
+    }
     s_view.gamepadTargeting = false;
 }
 
@@ -571,6 +590,12 @@ void GmViewCinematicEnd(uint32_t frameId) {
         FrameRegisterMessage(frameId, UI_MSG_AGENT_SPEECH);
     for (uint8_t& byte : s_view.visibility)
         byte &= (uint8_t)~(1u << GM_VIEW_SHOW_CINEMATIC);
+    s_view.cinematic = false;
+    if (frameId) {
+        // What opened during the cinematic was made hidden; it shows now.
+        GmViewShowControlRange(frameId, GM_VIEW_SHOW_CINEMATIC, true);
+        GmViewUpdateGamepadTargeting(frameId, true);
+    }
     AvEnableDraw();
     s_view.flags &= ~GM_VIEW_FLAG_CINEMATIC_HOLD;
     if (!(s_view.flags & GM_VIEW_FLAG_STARTED))
@@ -598,6 +623,21 @@ void GmViewSetShowType(uint32_t code, unsigned showType, bool hidden) {
 }
 
 void GmViewCountClick() { s_view.clickRate += 1; }
+
+void GmViewSetTarget(uint32_t agent) { s_view.target = agent; }
+
+void GmViewSetLastItemPrompt(uint32_t ms) { s_view.lastItemPromptMs = ms; }
+
+void GmViewSetLastInteractionAgent(uint32_t agent) { s_view.lastInteractionAgent = agent; }
+
+void GmViewSetMarkerBits(uint32_t bits, bool set) {
+    if (set)
+        s_view.agentOptions.markerMask |= bits;
+    else
+        s_view.agentOptions.markerMask &= ~bits;
+}
+
+void GmViewSetGamepadTargeting(bool on) { s_view.gamepadTargeting = on; }
 
 void GmViewSetTransform(uint32_t frameId, const float position[3], const float target[3], float fov) {
     for (int i = 0; i < 3; ++i) {
@@ -693,10 +733,20 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         break;
     case FRAME_MSG_GAMEPAD_MODE:
         if (wparam)
-            s_view.gamepadTargeting = s_view.gamepadAllowed && ((const FrameGamepadModeMsg*)wparam)->gamepadIndex >= 0;
-        if (!s_view.gamepadTargeting)
-            ProximityInteractionListGet()->Clear();
+            s_view.gamepadMode = ((const FrameGamepadModeMsg*)wparam)->gamepadIndex >= 0;
+        GmViewUpdateGamepadTargeting(frameId, true);
         break;
+    case FRAME_MSG_KEY_REMAP:
+        GmViewRefreshDialogHotkeys(frameId);
+        break;
+    case FRAME_MSG_CHILD_NOTIFY:
+        if (wparam)
+            GmViewOnChildNotify(frameId, *(const FrameNotification*)wparam);
+        break;
+    case UI_MSG_DIALOG_CHROME_EVENT:
+        if (wparam)
+            GmViewOnChromeEvent(frameId, ((const UiDialogChromeEvent*)wparam)->frameId);
+        return 0;
     case FRAME_MSG_GAMEPAD_POINTER:
         if (wparam && !CinematicCliIsRunning() && !s_view.map.observer) {
             GmCamSetRotationVelocity(0, 0);
@@ -728,6 +778,8 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
             GmViewCinematicEnd(frameId);
         return 0;
     default:
+        if (GmViewDialogsOnUiMessage(frameId, hdr.msgId, wparam))
+            return 0;
         break;
     }
     return FrameDefProc(hdr, wparam, lparam);

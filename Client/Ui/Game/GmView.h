@@ -24,6 +24,7 @@ enum : uint32_t {
 
 // Show types: bit n of a fixed child's visibility byte.
 enum : unsigned {
+    GM_VIEW_SHOW_FLAG = 0,  // a child's own flag: the trade button's, the observer's party window
     GM_VIEW_SHOW_CINEMATIC = 1,
     GM_VIEW_SHOW_MAP_INTRO = 2,
     GM_VIEW_SHOW_CUSTOMIZE = 3,
@@ -71,6 +72,7 @@ struct GmViewMapInfo {
     uint32_t guildHall;  // the row's holder field: non-zero on a guild hall
     uint32_t teams;
     bool observer;
+    bool chapter5;  // the row's chapter is 5
 };
 
 // The options the view gives the agent views at every build.
@@ -94,6 +96,9 @@ struct GmViewState {
     uint32_t hoverTarget;
     bool gamepadTargeting;
     bool gamepadAllowed;
+    bool gamepadMode;  // the gamepad drives the interface
+    bool cinematic;    // between a cinematic's start and its end
+    uint32_t target;   // the current target agent, 0 none
     float clickRate;
     uint32_t lastItemPromptMs;
     uint32_t lastInteractionAgent;
@@ -123,6 +128,13 @@ void GmViewCountClick();
 const GmViewState* GmViewGetState();
 // Sets or clears the bit of one show type in a fixed child's visibility byte.
 void GmViewSetShowType(uint32_t code, unsigned showType, bool hidden);
+// The selection's current target.
+void GmViewSetTarget(uint32_t agent);
+void GmViewSetLastItemPrompt(uint32_t ms);
+void GmViewSetLastInteractionAgent(uint32_t agent);
+// Sets or clears bits of the agent views' marker mask.
+void GmViewSetMarkerBits(uint32_t bits, bool set);
+void GmViewSetGamepadTargeting(bool on);
 
 // The marker mask of the agent views for a map.
 uint32_t GmViewMarkerMask(bool observer, bool gameMap, uint32_t mapFlags, bool pref59);

@@ -19,6 +19,7 @@
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/Terrain/Terrain.h"
 #include "Client/Pref/PrApi.h"
+#include "Engine/Controls/CtlTestTexts.h"
 #include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestMapFile.h"
@@ -95,6 +96,10 @@ TEST_SCREEN(GmViewScreenTest, TheViewDrawsTheMapsTerrainFromAFixedCamera) {
     TestScreen screen(params);
     ASSERT_TRUE(screen.IsOpen());
     PrefInit();
+    // The HUD's titles: one string file whose range takes in every id they name.
+    CTestTextFileLoader loader;
+    const char16_t* const strings[] = {u""};
+    CtlTestLoadStrings(&loader, TestArchivePath(1000), strings, 1, 1u << 17);
     std::u16string path = WriteMap(folder);
     {
         TestLogLines log;

@@ -14,6 +14,8 @@
 #include "Client/Comm/CommCli.h"
 #include "Client/Guild/Cli/GuCliApi.h"
 #include "Client/Guild/Cli/GuCliInvite.h"
+#include "Client/Item/Cli/ItCliApi.h"
+#include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliProgress.h"
 #include "Client/Pref/PrApi.h"
@@ -28,6 +30,7 @@
 #include "Client/Ui/Loading/LdFrame.h"
 #include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiMsg.h"
+#include "Client/Ui/UiServices.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrKey.h"
@@ -52,15 +55,18 @@ namespace {
 
 // The cinematic client's context slot, registered before the first property context.
 const bool s_registered =
-    (MissionCliRegisterSlot(), CinematicCliRegisterSlot(), GuildCliRegisterSlot(), CharCliRegisterSlot(), true);
+    (MissionCliRegisterSlot(), CinematicCliRegisterSlot(), GuildCliRegisterSlot(), CharCliRegisterSlot(),
+     ItemCliRegisterSlot(), PartyCliRegisterSlot(), true);
 
-GmViewMapInfo Outpost() { return GmViewMapInfo{GM_VIEW_MAP_OUTPOST, 100, 2, 1, 0, 0, 1, false}; }
-GmViewMapInfo GameMap(uint32_t flags = 0) { return GmViewMapInfo{GM_VIEW_MAP_GAME, 101, 2, 3, flags, 0, 2, false}; }
+GmViewMapInfo Outpost() { return GmViewMapInfo{GM_VIEW_MAP_OUTPOST, 100, 2, 1, 0, 0, 1, false, false}; }
+GmViewMapInfo GameMap(uint32_t flags = 0) { return GmViewMapInfo{GM_VIEW_MAP_GAME, 101, 2, 3, flags, 0, 2, false, false}; }
 
 class GmViewTest : public UiDialogFixture {
 protected:
     void SetUp() override {
         UiDialogFixture::SetUp();
+        // An outpost's HUD has the district control, which reads the district counts.
+        UiDistrictCountsCreate();
         HelpGuideReset();
         GmLabelClearAll();
         m_view = FrameCreate(m_parent, GM_VIEW_STYLE, CONTROL_GAME_VIEW, GmViewFrameProc, 0, nullptr);
@@ -71,6 +77,7 @@ protected:
     void TearDown() override {
         LogQueueDestroy(m_log);
         UiDialogFixture::TearDown();
+        UiDistrictCountsDestroy();
     }
     void Build(uint32_t arg, const GmViewMapInfo& map) {
         GmLabelClearAll();
@@ -572,6 +579,8 @@ protected:
         StartGrDevice();
     }
     void TearDown() override {
+        // The HUD's button class holds the device's textures until the root goes.
+        IFrameDestroyRoot();
         StopGrDevice();
         GmViewTest::TearDown();
     }
@@ -756,7 +765,10 @@ TEST_F(GmViewTest, TheViewsHudChildrenFollowTheirWindowPreferences) {
             listed |= query.codes[i] == c.code && query.prefs[i] == c.pref;
         EXPECT_TRUE(listed);
 
-        uint32_t child = FrameCreate(m_view, 0, c.code, nullptr, 0, nullptr);
+        // The build made the child; the test's own stands in where the HUD has none.
+        uint32_t child = FrameGetChild(m_view, c.code);
+        if (!child)
+            child = FrameCreate(m_view, 0, c.code, nullptr, 0, nullptr);
         FrameShow(child, true);
         setOpen(c.pref, false);
         EXPECT_EQ(FrameIsShown(child), c.alwaysShown);

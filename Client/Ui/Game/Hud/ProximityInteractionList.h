@@ -9,6 +9,14 @@
 class ProximityInteractionList {
 public:
     void Clear() { m_agents.Trim(0); }
+    // Takes the last entry off (the list must not be empty) and answers its agent.
+    uint32_t RemoveLast() {
+        uint32_t agent = m_agents[m_agents.Count() - 1];
+        m_agents.Trim(m_agents.Count() - 1);
+        return agent;
+    }
+    // Tests and tools: an entry at the end.
+    void Append(uint32_t agent) { m_agents.Add(agent); }
     // Rebuilds the list from the agent views around the player.
     void Update(uint32_t player, float radius);
     unsigned Count() const { return m_agents.Count(); }

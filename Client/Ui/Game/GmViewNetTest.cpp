@@ -1,0 +1,86 @@
+// The game view's split dialogs end to end: their notifications reach the game server stand-in
+// over loopback as the gold drop and the item drop, the item drop only on a game map and only
+// for an item the client knows.
+
+#include "Client/Ui/Game/GmViewDialogs.h"
+
+#include "Client/Char/CharMsg.h"
+#include "Client/Char/CharTestModule.h"
+#include "Client/Char/Cli/ChCliContext.h"
+#include "Client/Item/Cli/ItCliContext.h"
+#include "Client/Item/Cli/ItCliItem.h"
+#include "Client/Mission/Cli/MsCliContext.h"
+#include "Tests/Support/GameMsgScript.h"
+#include "Tests/Support/TestGrDevice.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const bool s_registered = CharTestRegisterModule() && CharTestRegisterItemSlot();
+
+class GmViewNetTest : public TestGrDeviceFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(s_registered);
+        TestGrDeviceFixture::SetUp();
+        unsigned sendCount, recvCount;
+        const MsgSendDef* send = CharMsgGetSendTable(&sendCount);
+        const MsgRecvDef* recv = CharMsgGetRecvTable(&recvCount);
+        m_script = std::make_unique<GameMsgScript>(send, sendCount, recv, recvCount);
+        ASSERT_TRUE(m_script->Connect());
+        m_script->Run([] {
+            CharCliContextReset();
+            ItemCliGeneral general = {ITEM, 0x1234, 0, 0, 0, 0, 0, 0, 0};
+            bool existed;
+            IItemCliSetGeneral(IItemCliGetContext(), general, &existed);
+        });
+    }
+    void TearDown() override {
+        m_script.reset();
+        TestGrDeviceFixture::TearDown();
+    }
+    void Notify(uint32_t child, uintptr_t data) {
+        m_script->Run([&] {
+            FrameNotification n = {0, child, 7, data, 0};
+            GmViewOnChildNotify(0, n);
+        });
+    }
+    std::vector<uint32_t> Sent(unsigned id) {
+        MsgStandInRecord record;
+        if (!m_script->Expect(id, &record))
+            return {};
+        std::vector<uint32_t> words;
+        for (unsigned at = 4; at + 4 <= record.bytes.size(); at += 4)
+            words.push_back(GcTestRecordU32(record, at));
+        return words;
+    }
+
+    static constexpr uint32_t ITEM = 7;
+    std::unique_ptr<GameMsgScript> m_script;
+};
+
+TEST_F(GmViewNetTest, TheGoldSplitDropsItsAmount) {
+    Notify(GM_VIEW_CHILD_GOLD_SPLIT, 250);
+    EXPECT_EQ(Sent(47), (std::vector<uint32_t>{250}));
+    // A split of nothing sends nothing.
+    Notify(GM_VIEW_CHILD_GOLD_SPLIT, 0);
+    EXPECT_TRUE(m_script->NothingSent());
+}
+
+TEST_F(GmViewNetTest, TheItemSplitDropsAKnownItemOnAGameMapOnly) {
+    const uint32_t split[2] = {ITEM, 3};
+    m_script->Run([] { IMissionCliGetContext()->map = MISSION_MAP_OUTPOST; });
+    Notify(GM_VIEW_CHILD_ITEM_SPLIT_DROP, (uintptr_t)split);
+    EXPECT_TRUE(m_script->NothingSent());
+    m_script->Run([] { IMissionCliGetContext()->map = MISSION_MAP_GAME; });
+    const uint32_t unknown[2] = {99, 3};
+    Notify(GM_VIEW_CHILD_ITEM_SPLIT_DROP, (uintptr_t)unknown);
+    const uint32_t none[2] = {0, 3};
+    Notify(GM_VIEW_CHILD_ITEM_SPLIT_DROP, (uintptr_t)none);
+    Notify(GM_VIEW_CHILD_ITEM_SPLIT_DROP, (uintptr_t)split);
+    EXPECT_EQ(Sent(44), (std::vector<uint32_t>{ITEM, 3}));
+}
+
+}  // namespace

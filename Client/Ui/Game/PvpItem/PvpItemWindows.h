@@ -1,0 +1,10 @@
+#pragma once
+// The PvP item creation window.
+// Each is a window that is created, asks to close through the framework's close request and
+// is destroyed with its host; what it shows inside comes with its own module.
+
+#include "Engine/Frame/FrMsg.h"
+
+#include <stdint.h>
+
+uint32_t PvpItemCreateProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -1,0 +1,11 @@
+#pragma once
+// The quest log and the HUD's task tracker.
+// Each is a window that is created, asks to close through the framework's close request and
+// is destroyed with its host; what it shows inside comes with its own module.
+
+#include "Engine/Frame/FrMsg.h"
+
+#include <stdint.h>
+
+uint32_t QuestLogFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uint32_t QuestTaskTrackerProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
