@@ -18,14 +18,21 @@ static void Check(bool condition) {
         abort();
 }
 
+static PropContext* s_context;
+
+// The context ends before the I/O layer's exit check, which wants no idle work left registered.
+static void Finish() {
+    PropContextSet(nullptr);
+    PropContextDestroy(s_context);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The store locale reads the thread's text language.
-    static PropContext* s_context = [] {
-        PropContext* context = PropContextCreate(0);
-        PropContextSet(context);
-        return context;
-    }();
-    (void)s_context;
+    if (!s_context) {
+        s_context = PropContextCreate(0);
+        PropContextSet(s_context);
+        atexit(Finish);
+    }
     if (size < 2)
         return 0;
     const bool checkout = data[0] & 1;
