@@ -500,6 +500,54 @@ TEST_F(GmWalkTest, AHaltSendsNothingUntilInputClearsQuiet) {
     EXPECT_EQ(Ids(Requests()), (std::vector<unsigned>{61}));
 }
 
+TEST_F(GmWalkTest, TurnKeysDoNothingWhileTheCharacterIsLocked) {
+    float before = 0, after = 0;
+    Run([&] {
+        ICharCliGetContext()->playerControlledChar->m_flags |= CHAR_AGENT_FLAG_IMMOBILE;
+        EXPECT_TRUE(CharCliIsControlLocked());
+        before = Yaw();
+        Down(WALK_KEY_TURN_LEFT);
+        Ticks(2, 100, false);
+        after = Yaw();
+        Up(WALK_KEY_TURN_LEFT);
+        ICharCliGetContext()->playerControlledChar->m_flags &= ~CHAR_AGENT_FLAG_IMMOBILE;
+    });
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(GmWalkTest, AResetReleasesEveryCameraRequestWalkingHolds) {
+    Run([] {
+        Down(WALK_KEY_FORWARD);
+        Ticks(1, 16, false);
+        EXPECT_EQ(GmCamGetModeRequest(CAM_REQUEST_WALK), 1u);
+        GmWalkSetStick(0, 1);
+        Ticks(1, 16, false);
+        EXPECT_EQ(GmCamGetModeRequest(CAM_REQUEST_JOYSTICK), 1u);
+        GmWalkSetDoubleTap(true);
+        Down(WALK_KEY_BACKWARD);
+        EXPECT_EQ(GmWalkGetKeyState(2), 1u);
+        // Double-tap off forgets the pending tap.
+        GmWalkSetDoubleTap(false);
+        EXPECT_EQ(GmWalkGetKeyState(2), 0u);
+        GmWalkReset();
+        EXPECT_EQ(GmCamGetModeRequest(CAM_REQUEST_WALK), 0u);
+        EXPECT_EQ(GmCamGetModeRequest(CAM_REQUEST_JOYSTICK), 0u);
+        GmWalkInputs in = GmWalkGetInputs();
+        EXPECT_EQ(in.forward + in.backward + in.autorun, 0u);
+        float stick[2] = {7, 7};
+        GmWalkGetStick(stick);
+        EXPECT_EQ(stick[0], 0);
+        EXPECT_EQ(stick[1], 0);
+        // The player stays attached: clearing it also clears the double-tap option.
+        EXPECT_EQ(GmWalkGetPlayer(), PLAYER);
+        GmWalkSetDoubleTap(true);
+        GmWalkClearPlayer();
+        EXPECT_FALSE(GmWalkGetDoubleTap());
+        EXPECT_EQ(GmWalkGetPlayer(), 0u);
+    });
+    Drain();
+}
+
 TEST_F(GmWalkTest, WithoutAPlayerNothingHappens) {
     Run([] {
         GmWalkClearPlayer();
