@@ -353,8 +353,9 @@ void GmWalkSetPlayer(uint32_t playerId) {
 
 void GmWalkClearPlayer() {
     GmWalkReset();
-    s_walk.options = 0;
-    s_walk.player = 0;
+    // Detached, walking has nothing to continue: the next player's first tick starts from
+    // rest rather than stopping or deduplicating against the last map's requests.
+    s_walk = Walk();
 }
 
 uint32_t GmWalkGetPlayer() {
