@@ -209,6 +209,9 @@ CCamFree::CCamFree(GmCamState* state) : position(state->eye.current) {
 bool CCamFree::Update(GmCamState* state, float dt, uint32_t agent) {
     if (!agent || !AvValidate(agent))
         return false;
+    // Made before the eye was ever placed: start at the followed agent, not at infinity.
+    if (!IsSet(position) || !isfinite(position.x + position.y + position.z))
+        position = Position(agent);
     const uint32_t keys = s_freeKeys;
     float turn = turnSpeed * FREE_TURN_UNIT * dt;
     if (keys & FREE_YAW_UP)

@@ -174,6 +174,21 @@ TEST_F(GmCamSpecialTest, TheFreeCameraAcceleratesBrakesAndScalesWithKey7) {
     EXPECT_FALSE(handled);
 }
 
+TEST_F(GmCamSpecialTest, AFreeCameraMadeBeforeAnyViewStartsAtTheAgent) {
+    Char(5, 100, 100);
+    GmCamSetModeRequest(CAM_REQUEST_FREE, 1);
+    GmCamSetAgent(5);
+    ASSERT_FALSE(GmCamGetState()->eye.current.x != CAM_UNSET) << "no view yet";
+    float position[3] = {}, target[3] = {}, fov = 0;
+    for (int frame = 0; frame < 10; ++frame)
+        GmCamUpdate(0.05f, position, target, &fov);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(isfinite(position[i])) << i;
+        EXPECT_TRUE(isfinite(target[i])) << i;
+    }
+    EXPECT_NEAR(target[0], 100, 50);
+}
+
 TEST_F(GmCamSpecialTest, TheFreeCamerasPrintKeyShowsOneLinePerPress) {
     Char(5, 100, 100);
     GmCamSetAgent(5);
