@@ -10,7 +10,8 @@
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
 #include "Client/AgentView/AvApi.h"
-#include "Client/Char/CharTestModule.h"
+#include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
 #include "Client/Mission/Cli/MsCliContext.h"
@@ -24,6 +25,7 @@
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/Path/Path.h"
 #include "Tests/Support/TestPathChunk.h"
+#include "bench/BenchClaim.h"
 #include "bench/BenchAlloc.h"
 #include "bench/BenchMain.h"
 
@@ -134,7 +136,9 @@ public:
 
 private:
     static PropContext* Context() {
-        CharTestRegisterModule();
+        BenchClaim(PROP_SLOT_CHAR, CharCliRegisterSlot);
+        BenchClaim(BENCH_CLAIM_MESSAGES + PROP_SLOT_CHAR, CharCliRegisterMessages);
+        BenchClaim(PROP_SLOT_MISSION, MissionCliRegisterSlot);
         return PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
     }
 
@@ -155,6 +159,9 @@ void Run(benchmark::State& state, bool walk) {
     }
     bool handled = false;
     GmWalkKeyDown(WALK_KEY_FORWARD, &handled);
+    // Without walking the camera is put in the mode walking would give it.
+    if (!walk)
+        GmCamSetModeRequest(CAM_REQUEST_WALK, 1);
     // Past the camera's first snap and the first request.
     for (int i = 0; i < 120; ++i)
         scene.Frame(walk);
@@ -201,4 +208,4 @@ void BenchGmWalkCameraOnly(benchmark::State& state) {
 BENCHMARK(BenchGmWalkTick)->Iterations(3000);
 BENCHMARK(BenchGmWalkCameraOnly)->Iterations(3000);
 
-static const bool s_gmWalkRatios = (BenchAddRatio("BenchGmWalkTick", "BenchGmWalkCameraOnly"), true);
+static const bool s_gmWalkRatios = (BenchAddRatio("BenchGmWalkTick/iterations:3000", "BenchGmWalkCameraOnly/iterations:3000"), true);
