@@ -10,6 +10,7 @@
 #include "Net/Msg/MsgChannel.h"
 #include "Net/Msg/MsgConn.h"
 #include "Net/Msg/MsgModule.h"
+#include "bench/BenchClaim.h"
 #include "bench/BenchAlloc.h"
 #include "bench/BenchChar.h"
 #include "bench/BenchMain.h"
@@ -39,8 +40,8 @@ void BenchCharRegister() {
     if (s_registered)
         return;
     s_registered = true;
-    CharCliRegisterSlot();
-    CharCliRegisterMessages();
+    BenchClaim(PROP_SLOT_CHAR, CharCliRegisterSlot);
+    BenchClaim(BENCH_CLAIM_MESSAGES + PROP_SLOT_CHAR, CharCliRegisterMessages);
     unsigned count;
     const MsgRecvDef* table = CharMsgGetRecvTable(&count);
     std::vector<MsgRecvDef> empty(table, table + count);

@@ -8,6 +8,7 @@
 #include "Client/Cinematic/Cli/CiCliScript.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Tests/Support/TestCineScript.h"
+#include "bench/BenchClaim.h"
 #include "bench/BenchAlloc.h"
 #include "bench/BenchMain.h"
 
@@ -23,7 +24,8 @@ constexpr float CINE_BENCH_FRAME = 1.0f / 60.0f;
 namespace {
 struct CineScene {
     CineScene() {
-        static const bool s_registered = (MissionCliRegisterSlot(), CinematicCliRegisterSlot(), true);
+        static const bool s_registered = (BenchClaim(PROP_SLOT_MISSION, MissionCliRegisterSlot),
+                                           BenchClaim(PROP_SLOT_CINEMATIC, CinematicCliRegisterSlot), true);
         (void)s_registered;
         context = PropContextCreate(0);
         PropContextSet(context);

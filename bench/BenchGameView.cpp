@@ -14,6 +14,7 @@
 #include "Client/Ui/Game/GmView.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
+#include "bench/BenchClaim.h"
 #include "bench/BenchAlloc.h"
 #include "bench/BenchMain.h"
 
@@ -143,7 +144,8 @@ static uint32_t BenchViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_
 // The view's per-frame messages on a frame of the view's size, straight to its procedure.
 static void BenchGameViewFrame(benchmark::State& state) {
     static const bool s_registered =
-        (MissionCliRegisterSlot(), CinematicCliRegisterSlot(), CharCliRegisterSlot(), true);
+        (BenchClaim(PROP_SLOT_MISSION, MissionCliRegisterSlot),
+         BenchClaim(PROP_SLOT_CINEMATIC, CinematicCliRegisterSlot), BenchClaim(PROP_SLOT_CHAR, CharCliRegisterSlot), true);
     (void)s_registered;
     PropContext* context = PropContextCreate(0);
     PropContextSet(context);

@@ -23,6 +23,7 @@
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapQuery.h"
 #include "Engine/Map/Terrain/TerrainUpdate.h"
+#include "bench/BenchClaim.h"
 #include "bench/BenchAlloc.h"
 #include "bench/BenchMain.h"
 
@@ -169,7 +170,8 @@ public:
 private:
     // The camera reads the controlled character and the server's switches.
     static PropContext* Context() {
-        static const bool s_registered = (CharCliRegisterSlot(), MissionCliRegisterSlot(), true);
+        static const bool s_registered = (BenchClaim(PROP_SLOT_CHAR, CharCliRegisterSlot),
+                                           BenchClaim(PROP_SLOT_MISSION, MissionCliRegisterSlot), true);
         (void)s_registered;
         return PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
     }

@@ -7,6 +7,7 @@
 #include "Client/Guild/Cli/GuCliApi.h"
 #include "Client/Guild/Cli/GuCliMember.h"
 #include "Client/Mission/Cli/MsCliApi.h"
+#include "bench/BenchClaim.h"
 #include "bench/BenchAlloc.h"
 #include "bench/BenchMain.h"
 
@@ -32,7 +33,8 @@ struct MemberRecord {
 
 struct GuildScene {
     GuildScene() {
-        static const bool s_registered = (MissionCliRegisterSlot(), GuildCliRegisterSlot(), true);
+        static const bool s_registered = (BenchClaim(PROP_SLOT_MISSION, MissionCliRegisterSlot),
+                                           BenchClaim(PROP_SLOT_GUILD, GuildCliRegisterSlot), true);
         (void)s_registered;
         context = PropContextCreate(0);
         PropContextSet(context);

@@ -8,6 +8,7 @@
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Client/Party/Cli/PyCliParty.h"
+#include "bench/BenchClaim.h"
 #include "bench/BenchAlloc.h"
 #include "bench/BenchMain.h"
 
@@ -24,7 +25,8 @@ constexpr int64_t TOURN_BENCH_BYTES = TOURN_BENCH_COUNT * 16;
 namespace {
 struct TournScene {
     TournScene() {
-        static const bool s_registered = (MissionCliRegisterSlot(), PartyCliRegisterSlot(), true);
+        static const bool s_registered = (BenchClaim(PROP_SLOT_MISSION, MissionCliRegisterSlot),
+                                           BenchClaim(PROP_SLOT_PARTY, PartyCliRegisterSlot), true);
         (void)s_registered;
         context = PropContextCreate(0);
         PropContextSet(context);

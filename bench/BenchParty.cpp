@@ -6,6 +6,7 @@
 #include "Base/Rtl/Prop.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Party/Cli/PyCliParty.h"
+#include "bench/BenchClaim.h"
 #include "bench/BenchAlloc.h"
 #include "bench/BenchMain.h"
 
@@ -19,7 +20,8 @@ constexpr uint32_t PARTY_BENCH_ID = 3;
 namespace {
 struct PartyScene {
     PartyScene() {
-        static const bool s_registered = (MissionCliRegisterSlot(), PartyCliRegisterSlot(), true);
+        static const bool s_registered = (BenchClaim(PROP_SLOT_MISSION, MissionCliRegisterSlot),
+                                           BenchClaim(PROP_SLOT_PARTY, PartyCliRegisterSlot), true);
         (void)s_registered;
         context = PropContextCreate(0);
         PropContextSet(context);

@@ -33,6 +33,11 @@ bool CharCliControlledWatchedRecent() {
     return record && record->m_watchedTime && AgentGetTime() - record->m_watchedTime < WATCHED_RECENT_MS;
 }
 
+bool CharCliIsControlLocked() {
+    const CharCliAgent* record = CharCliGetControlledRecord();
+    return record && (record->m_flags & CHAR_AGENT_FLAG_IMMOBILE);
+}
+
 void CharCliSetCameraInside(bool inside) {
     if (CharCliAgent* record = CharCliGetControlledRecord())
         CharCliAgentSetAutoFace(record, inside);

@@ -11,5 +11,7 @@ Vec2 CharCliGetControlledFacing();
 void CharCliSetControlledFacing(const Vec2& facing);
 // The controlled character stored a watched point within the last 2500 ms of agent time.
 bool CharCliControlledWatchedRecent();
+// The controlled character may not be steered; false without one.
+bool CharCliIsControlLocked();
 // While the eye is inside the character it turns to its stored facing by itself.
 void CharCliSetCameraInside(bool inside);

@@ -11,6 +11,7 @@
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Ui/Game/GmCamCinematic.h"
 #include "Client/Ui/Game/GmCamFollow.h"
+#include "Client/Ui/Game/GmCamSpecial.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/Terrain/TerrainAltitude.h"
@@ -131,16 +132,20 @@ void NotifyBuffs() {
         s_camera.controller->OnBuffAdded(entry->record.skill);
 }
 
-// The free, orbit, spot and observer controllers are not part of this camera yet: their
-// modes make no controller, so the view stays as it was.
 void CreateController() {
     Camera& c = s_camera;
     c.DropController();
     GmCamState* state = &c.state;
     switch (c.mode) {
     case CAM_MODE_FREE:
+        c.controller = GmCamCreateFree(state);
+        return;
     case CAM_MODE_SPOT:
     case CAM_MODE_OBSERVER:
+        // Without an agent or a marker (or with a marker nobody knows) the view stays.
+        if (c.agent || c.marker)
+            c.controller = c.mode == CAM_MODE_SPOT ? GmCamCreateSpot(state, c.agent, c.marker)
+                                                   : GmCamCreateObserver(state, c.agent, c.marker);
         return;
     case CAM_MODE_CINEMATIC:
         // The script's camera needs no agent: a cinematic plays on even when the followed
@@ -156,6 +161,7 @@ void CreateController() {
     }
     switch (c.mode) {
     case CAM_MODE_ORBIT:
+        c.controller = GmCamCreateOrbit(state, c.agent);
         return;
     case CAM_MODE_JOYSTICK:
         c.controller = GmCamCreateJoystick(state, c.lookAtAgent);

@@ -17,8 +17,12 @@ bool CCamCinematic::Update(GmCamState* state, float dt, uint32_t agent) {
     CinematicCliUpdate(dt, position, target, &fov, &flags);
     // The angle comes from the server's script: one that would leave no view keeps the last.
     if (fov == 0.0f || !isfinite(fov)) {
-        LogWrite(LOG_TYPE_ERROR, "CCamCinematic: the script's field of view %f refused", fov);
+        if (!fovRefused)
+            LogWrite(LOG_TYPE_ERROR, "CCamCinematic: the script's field of view %f refused", fov);
+        fovRefused = true;
         fov = state->fov.current;
+    } else {
+        fovRefused = false;
     }
     Vec3 P = {position[0], position[1], position[2]};
     Vec3 T = {target[0], target[1], target[2]};

@@ -8,6 +8,9 @@
 class CCamCinematic : public CCamController {
 public:
     bool Update(GmCamState* state, float dt, uint32_t agent) override;
+
+    // A refused field of view is logged once until the script gives a usable one again.
+    bool fovRefused = false;
 };
 
 CCamController* GmCamCreateCinematic(GmCamState* state);

@@ -135,9 +135,12 @@ TEST_F(GmCamTest, ControllersFollowTheModeAndTheAgent) {
         {99, 5, true, true},
         {CAM_REQUEST_WALK, 5, true, false},
         {CAM_REQUEST_WALK, 0, true, true},        // without a valid agent: follow
-        {CAM_REQUEST_ORBIT, 5, false, false},     // not part of this camera yet
-        {CAM_REQUEST_FREE, 0, false, false},
-        {CAM_REQUEST_SPOT, 5, false, false},
+        {CAM_REQUEST_ORBIT, 5, true, false},
+        {CAM_REQUEST_ORBIT, 0, true, true},       // orbiting needs an agent: follow
+        {CAM_REQUEST_FREE, 0, true, false},       // always, though it cannot aim without one
+        {CAM_REQUEST_SPOT, 5, true, false},
+        {CAM_REQUEST_SPOT, 0, false, false},      // neither agent nor marker: the view stays
+        {CAM_REQUEST_OBSERVER, 5, true, false},
         {CAM_REQUEST_CINEMATIC, 0, true, false},  // the script needs no agent
     };
     for (const Case& c : cases) {
