@@ -3,6 +3,7 @@
 
 #include "Client/Ui/Game/GmCamSpecial.h"
 
+#include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvTestWorld.h"
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Char/Cli/CharCliMarker.h"
@@ -60,6 +61,9 @@ protected:
         CreateAgent(agent, x, y, Vec2{1, 0});
         AvCreateCharView(agent, 0x20000001);
         ASSERT_TRUE(AvValidate(agent));
+        // A foe, as the observer's agent search asks for (the character client tells no
+        // allegiance here).
+        static_cast<CCharView*>(AvGetCharView(agent))->m_allegiance = 3;
     }
     static void Update(float dt) {
         float position[3], target[3], fov;
