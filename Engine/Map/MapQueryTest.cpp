@@ -449,3 +449,24 @@ TEST(MapQueryNoMap, ElementSizesNeedNoMapButQueriesDo) {
 }
 
 }  // namespace
+// Rays whose ground track runs along a line of the grid (here y = 0, between two rows of
+// chunks and of cells) still meet the ground: they begin in the cell north of or under them,
+// not where they leave the chunk.
+TEST_F(MapQuery, IntersectAlongAGridLineFindsTheGround) {
+    struct Case {
+        Vec3 start, direction;
+    } cases[] = {
+        {{1, 0, -500}, {0.3f, 0, 1}},       {{300, 0, -150}, {-0.2f, 0, 1}}, {{-1000, 0, -1200}, {0.001f, 0, 1}},
+        {{0, 1, -500}, {0, 0.3f, 1}},       {{0, -37, -500}, {0, -0.2f, 1}}, {{64, 64, -500}, {0.5f, 0, 1}},
+        {{-3072, 100, -500}, {0.5f, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        Vec3 hit;
+        uint32_t plane;
+        ASSERT_TRUE(MapQueryIntersect(c.start, c.direction, &hit, &plane)) << c.start.x << " " << c.start.y;
+        float t = (-100 - c.start.z) / c.direction.z;
+        EXPECT_NEAR(hit.x, c.start.x + c.direction.x * t, 1e-2f);
+        EXPECT_NEAR(hit.y, c.start.y + c.direction.y * t, 1e-2f);
+        EXPECT_NEAR(hit.z, -100, 1e-3f);
+    }
+}

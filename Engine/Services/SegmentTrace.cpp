@@ -57,7 +57,10 @@ static bool CellIsValid(const SegmentTrace* trace) {
 static bool LocateFirstCell(SegmentTrace* trace) {
     const RectF& world = trace->m_world;
     Vec2& pos = trace->m_pos;
-    bool inside = world.x0 <= pos.x && pos.x < world.x1 && world.y0 <= pos.y && pos.y < world.y1;
+    // Closed on every side, as the cell formulas below are (a point on the far side takes the
+    // last cell): a segment running along the grid's north side starts in its first cell
+    // rather than being moved on to where it leaves the grid.
+    bool inside = world.x0 <= pos.x && pos.x <= world.x1 && world.y0 <= pos.y && pos.y <= world.y1;
     if (!inside) {
         if (trace->m_dir.x == 0 && trace->m_dir.y == 0)
             return false;
