@@ -52,6 +52,8 @@ protected:
             MissionCliAttach();
             IFrameCreateRoot();
             Texts().Load();
+            // The pregame's scene needs the preferences, which this world has not.
+            IUiGameSetPregameProc(FrameDefProc);
             m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
         });
     }
@@ -60,6 +62,7 @@ protected:
             MissionCliDetach();
             IFrameDestroyRoot();
             IFrameReleaseIds();
+            IUiGameSetPregameProc(nullptr);
         });
         m_script.reset();
         m_data.Close();
@@ -89,13 +92,14 @@ protected:
 };
 
 TEST_F(UiGameRoadTest, ARefusedTravelShowsItsBoxAndTheRetryAsksAgain) {
+    // From the pregame the "Game" frame starts with.
     Run([this] { UiGameTravel(m_game, UiTravelRecordForMap(MAP_ID)); });
-    EXPECT_EQ(Children(), std::vector<uint32_t>{CONTROL_TRAVEL});
+    EXPECT_EQ(Children(), (std::vector<uint32_t>{CONTROL_PREGAME, CONTROL_TRAVEL}));
     uint32_t trans = ExpectTravel();
 
     // The server refuses: the travel dialog gives way to the failed join's box.
     m_script->Auth().SendFields(0, {GC_AUTH_SC_RESULT, trans, TRAVEL_REFUSED});
-    ASSERT_TRUE(m_script->App().PumpUntil([&] { return Children() == std::vector<uint32_t>{CONTROL_ERROR_JOIN}; }));
+    ASSERT_TRUE(m_script->App().PumpUntil([&] { return Children() == std::vector<uint32_t>{CONTROL_PREGAME, CONTROL_ERROR_JOIN}; }));
 
     // Retry: a new travel dialog, and the same travel goes out again.
     Run([this] { FrameNotify(FrameGetChild(m_game, CONTROL_ERROR_JOIN), 8, 0, 0); });
