@@ -784,7 +784,7 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
                              (uint32_t)UI_MSG_MISSION_UNLOAD, (uint32_t)UI_MSG_GAME_DISCONNECTED,
                              (uint32_t)UI_MSG_GAME_JOIN_INFO, (uint32_t)UI_MSG_MISSION_INFO,
                              (uint32_t)UI_MSG_PARTY_STATUS_TEXT, (uint32_t)UI_MSG_TRAVEL_REQUEST,
-                             (uint32_t)UI_MSG_GAME_MAP_LIST})
+                             (uint32_t)UI_MSG_TRAVEL_RETURN, (uint32_t)UI_MSG_GAME_MAP_LIST})
             FrameRegisterMessage(hdr.frameId, msg);
         // The log-in record's e-mail names the account until a log-in names it.
         OnAccountText(UiLoginRecordGet()->email);
@@ -829,6 +829,11 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         break;
     case UI_MSG_TRAVEL_REQUEST:
         OnTravelRequest(hdr.frameId, (const UiDistrict*)wparam);
+        return 0;
+    case UI_MSG_TRAVEL_RETURN:
+        // Back to the map last played; none yet (right after log-in) goes nowhere.
+        if (MissionCliGetLastPlayedMapId() != UI_TRAVEL_NO_MAP)
+            UiGameTravel(hdr.frameId, UiTravelRecordForMap(MissionCliGetLastPlayedMapId()));
         return 0;
     case UI_MSG_MISSION_MAP_FILE:
         OnMapFile(hdr.frameId, (const MissionUiMapFile*)wparam);

@@ -117,6 +117,11 @@ TEST_F(UiGameHostTest, PlayingACharacterGivesItToTheMissionClientAndTravels) {
     EXPECT_FALSE(Exists(CONTROL_TRAVEL));
 }
 
+TEST_F(UiGameHostTest, AReturnRightAfterLogInGoesNowhere) {
+    FrameBroadcastMessage(UI_MSG_TRAVEL_RETURN, 0, 0);
+    EXPECT_FALSE(Exists(CONTROL_TRAVEL));
+}
+
 TEST_F(UiGameHostTest, ACreationRequestConnectsUnderTheConnectDialog) {
     const uint32_t record[4] = {1, 2, 3, 4};
     struct Case {

@@ -8,6 +8,7 @@
 #include "Client/Mission/Cli/MsCliGameReconnect.h"
 #include "Client/Mission/Cli/MsCliTestFixture.h"
 #include "Client/Ui/UiGame.h"
+#include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrProp.h"
@@ -191,6 +192,10 @@ TEST_F(UiGameRoadTest, ALostLinkAsksAndYesJoinsTheGameAgain) {
     EXPECT_EQ(words[3], 6u);
     EXPECT_EQ(words[5], 99u);
     EXPECT_EQ(Children(), std::vector<uint32_t>{CONTROL_LOADING});
+
+    // The map entered is the last played: a return travels to it.
+    Run([] { FrameBroadcastMessage(UI_MSG_TRAVEL_RETURN, 0, 0); });
+    ExpectTravel();
 }
 
 }  // namespace
