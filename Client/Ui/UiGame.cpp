@@ -2,6 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ErrDump/ErrReport.h"
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Os/Linux/Install/InInstall.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvApi.h"
@@ -27,6 +28,7 @@
 #include "Client/Ui/Game/UiDlgMsg.h"
 #include "Client/Ui/Loading/LdFrame.h"
 #include "Client/Ui/UiError.h"
+#include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiMsg.h"
 #include "Client/Ui/UiReconnect.h"
 #include "Client/Ui/UiRoot.h"
@@ -633,6 +635,11 @@ static void OnLoggedIn(uint32_t frameId, const uint8_t* record) {
     EdErrorSetFromAddress(account);
     if (uint32_t pregame = Pregame(frameId))
         FrameSendMessage(pregame, UI_PREGAME_CTL_LOGIN_DONE, (uintptr_t)record, 0);
+    // The account's home region is the installation's territory from now on, and the
+    // languages are chosen again for it: a text language it does not allow gives way.
+    InSetTerritory(NetGameClientGetHomeRegion());
+    if (!UiLanguageCheck(UiLanguageGet(LANGUAGE_USE_TEXT), LANGUAGE_USE_TEXT, nullptr))
+        UiLanguageResolve();
     UiGameOfferReconnect(frameId, record + GC_LOGIN_OFFSET_CHARACTER_ID);
 }
 

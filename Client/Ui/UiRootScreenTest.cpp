@@ -15,6 +15,7 @@
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Net/Cli/GcApi.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Os/Linux/Install/InInstall.h"
 #include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiMsg.h"
@@ -450,13 +451,20 @@ TEST_SCREEN(UiRootScreenTest, TheFirstPregameLogsInByItselfAndOnlyOnce) {
     char16_t password[MAIN_CLI_PASSWORD_CHARS];
     EXPECT_FALSE(UiLoginTakePassword(password, MAIN_CLI_PASSWORD_CHARS));
 
-    // The log-in: the pregame goes on to character selection with the account's name.
+    // The log-in: the pregame goes on to character selection with the account's name, and
+    // the account's home region becomes the installation's territory.
+    OsRegKey* install = OsRegCreateKey(OS_REG_USER, u"Software\\Mossgate\\Tarnwold", OS_REG_ACCESS_ALL);
+    OsRegWriteString(install, u"Path", u"/tmp");
+    OsRegClose(install);
+    IGcApiSetHomeRegion(2);
     uint8_t record[GC_LOGIN_RECORD_BYTES] = {};
     const char16_t account[] = u"bryn@example.com";
     memcpy(record + GC_LOGIN_OFFSET_ACCOUNT, account, sizeof(account));
     FrameNotify(FrameGetChild(game, CONTROL_PREGAME), UI_PREGAME_NOTIFY_LOGGED_IN, (uintptr_t)record, 0);
     EXPECT_EQ(UiGetState(), (uint32_t)UI_STATE_PREGAME_CHAR_SELECT);
     EXPECT_EQ(std::u16string(MissionCliGetText()), u"bryn@example.com");
+    EXPECT_EQ(InGetTerritory(), 2u);
+    IGcApiSetHomeRegion(0);
 
     // Logging out from the world: log-in again, by hand this time.
     FrameCreate(game, 0, CONTROL_GAME_VIEW, nullptr, 0, nullptr);
