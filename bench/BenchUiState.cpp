@@ -25,6 +25,9 @@ public:
         IFrameCreateRoot();
         for (unsigned i = 0; i < BENCH_LISTENERS; ++i)
             FrameRegisterMessage(FrameCreate(0, 0, 100 + i, ListenerProc, 0, nullptr), UI_MSG_GET_STATE);
+        // The question is answered before the pregame is asked: a plain frame stands in
+        // for it, whose scene this world cannot hold.
+        IUiGameSetPregameProc(FrameDefProc);
         m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
         FrameCreate(m_game, 0, CONTROL_LOADING, nullptr, 0, nullptr);
         FrameCreate(m_game, 0, CONTROL_GAME_VIEW, nullptr, 0, nullptr);
@@ -32,6 +35,7 @@ public:
     ~CBenchGame() {
         IFrameDestroyRoot();
         IFrameReleaseIds();
+        IUiGameSetPregameProc(nullptr);
     }
     uint32_t Game() const { return m_game; }
 

@@ -2,6 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ErrDump/ErrReport.h"
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Os/Linux/Install/InInstall.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvApi.h"
@@ -27,9 +28,12 @@
 #include "Client/Ui/Game/UiDlgMsg.h"
 #include "Client/Ui/Loading/LdFrame.h"
 #include "Client/Ui/UiError.h"
+#include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiMsg.h"
 #include "Client/Ui/UiReconnect.h"
 #include "Client/Ui/UiRoot.h"
+#include "Client/Main/MainCli.h"
+#include "Client/Ui/Store/StoreFrame.h"
 #include "Client/Ui/UiServices.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Dialog/DlgMsg.h"
@@ -104,9 +108,7 @@ constexpr uint32_t RECONNECT_NOTIFY_NO = 8;
 constexpr uint32_t DISCONNECT_REASON_LOST = 7;
 constexpr uint32_t JOIN_RESULT_GAME_RUNNING_A = 5;
 constexpr uint32_t JOIN_RESULT_GAME_RUNNING_B = 187;
-// The pregame's notification of a log-in, with the log-in record, and the record it is given.
-constexpr uint32_t PREGAME_NOTIFY_LOGGED_IN = 12;
-constexpr uint32_t UI_PREGAME_MSG_LOGGED_IN = 95;
+constexpr uint32_t PREGAME_STYLE = 0x80;
 constexpr uint32_t MISSION_INFO_STYLE = DLG_MSG_STYLE_ICON0 | DLG_MSG_STYLE_BTN5;
 constexpr uint32_t PARTY_STATUS_STYLE = DLG_MSG_STYLE_ICON0 | DLG_MSG_STYLE_BTN4 | DLG_MSG_STYLE_BTN6;
 
@@ -295,8 +297,45 @@ static void OnMapFile(uint32_t frameId, const MissionUiMapFile* file) {
     WarmUpFrame(*file);
 }
 
-// The way back to character selection. The pregame screen is not hosted yet: the screens
-// and the session's state are ended as the return ends them.
+static FrameProc s_pregameProc = UiPregameFrameProc;
+
+static uint32_t Pregame(uint32_t frameId) {
+    return FrameGetChild(frameId, CONTROL_PREGAME);
+}
+
+// Shows (1) or hides (0) the pregame's active screen under another screen.
+static void ShowPregameScreen(uint32_t frameId, bool show) {
+    if (uint32_t pregame = Pregame(frameId))
+        FrameSendMessage(pregame, UI_PREGAME_CTL_SHOW_ACTIVE, show ? 1 : 0, 0);
+}
+
+// The pregame's create record: a non-zero first word opens its log-in screen. The account
+// text stands for itself; without one the log-in screen opens all the same, for a pregame
+// restarted is never logged in.
+static const uint32_t s_loginWithoutAccount[1] = {1};
+
+// The pregame again from log-in, every other screen gone. The automatic log-in takes the
+// password from its one-shot holder, so only the first restart logs in by itself.
+static void RestartPregame(uint32_t frameId) {
+    s_flags = 0;
+    DeferDownloadMode(frameId, DOWNLOAD_MODE_PREGAME);
+    FrameDestroyChildren(frameId);
+    const char16_t* text = MissionCliGetText();
+    const void* record = text && text[0] ? (const void*)text : (const void*)s_loginWithoutAccount;
+    uint32_t pregame = FrameCreate(frameId, PREGAME_STYLE, CONTROL_PREGAME, s_pregameProc, (uintptr_t)record,
+                                   nullptr);
+    const MainCliRecord* login = UiLoginRecordGet();
+    char16_t password[MAIN_CLI_PASSWORD_CHARS];
+    if (pregame && text && text[0] && login->securityCharacterName[0] &&
+        UiLoginTakePassword(password, MAIN_CLI_PASSWORD_CHARS)) {
+        const uintptr_t words[3] = {(uintptr_t)text, (uintptr_t)password, (uintptr_t)login->securityCharacterName};
+        FrameSendMessage(pregame, UI_PREGAME_CTL_AUTO_LOGIN, (uintptr_t)words, 0);
+        memset(password, 0, sizeof(password));
+    }
+    FrameBroadcastMessage(UI_MSG_SCREEN_VIEW_CHANGED, 0, 0);
+}
+
+// The way back to character selection, still logged in.
 static void ShowPregame(uint32_t frameId) {
     FriendSetPlayerStatus(0);
     const uint32_t change[2] = {0, 0};
@@ -304,12 +343,17 @@ static void ShowPregame(uint32_t frameId) {
     s_flags = 0;
     DeferDownloadMode(frameId, DOWNLOAD_MODE_PREGAME);
     FrameDestroyChildren(frameId);
+    FrameCreate(frameId, PREGAME_STYLE, CONTROL_PREGAME, s_pregameProc, 0, nullptr);
 }
 
+// The session ends: the account logs out and the pregame starts again from log-in.
 static void ReturnToPregame(uint32_t frameId) {
     ChatReset();
+    FriendSetPlayerStatus(0);
     NetGameClientLogout();
-    ShowPregame(frameId);
+    const uint32_t change[2] = {0, 0};
+    FrameBroadcastMessage(UI_MSG_SCREEN_CHANGE, (uintptr_t)change, 0);
+    RestartPregame(frameId);
 }
 
 // Whether the stored reconnect record is the current character's game.
@@ -589,16 +633,105 @@ static void OnLoggedIn(uint32_t frameId, const uint8_t* record) {
     memcpy(account, record + GC_LOGIN_OFFSET_ACCOUNT, GC_ACCOUNT_CHARS * sizeof(char16_t));
     MissionCliSetText(account);
     EdErrorSetFromAddress(account);
-    if (uint32_t pregame = FrameGetChild(frameId, CONTROL_PREGAME))
-        FrameSendMessage(pregame, UI_PREGAME_MSG_LOGGED_IN, (uintptr_t)record, 0);
+    if (uint32_t pregame = Pregame(frameId))
+        FrameSendMessage(pregame, UI_PREGAME_CTL_LOGIN_DONE, (uintptr_t)record, 0);
+    // The account's home region is the installation's territory from now on, and the
+    // languages are chosen again for it: a text language it does not allow gives way.
+    InSetTerritory(NetGameClientGetHomeRegion());
+    if (!UiLanguageCheck(UiLanguageGet(LANGUAGE_USE_TEXT), LANGUAGE_USE_TEXT, nullptr))
+        UiLanguageResolve();
     UiGameOfferReconnect(frameId, record + GC_LOGIN_OFFSET_CHARACTER_ID);
+}
+
+// The store over the pregame, created with the pregame's three words (none: all zero).
+static void OpenStore(uint32_t frameId, const StoreCreateParam* request) {
+    if (ChildExists(frameId, CONTROL_STORE)) {
+        LogWrite(LOG_TYPE_ERROR, "Store requested while it is open");
+        return;
+    }
+    DestroyChild(frameId, CONTROL_STORE);
+    DownloadDiscardRequests();
+    DeferDownloadMode(frameId, DOWNLOAD_MODE_CREATION);
+    ShowPregameScreen(frameId, false);
+    StoreCreateParam param = request ? *request : StoreCreateParam{};
+    StoreFrameCreate(frameId, param);
+}
+
+// The store closed (it fades out and goes by itself): the pregame's screen comes back and
+// its downloads with it.
+static void OnStoreClosed(uint32_t frameId) {
+    uint32_t pregame = Pregame(frameId);
+    if (!pregame)
+        return;
+    ShowPregameScreen(frameId, true);
+    FrameSendMessage(pregame, UI_PREGAME_CTL_STORE_CLOSED, 0, 0);
+    DeferDownloadMode(frameId, DOWNLOAD_MODE_PREGAME);
+}
+
+// The character chosen to play: the mission client takes its game key and name, then the
+// world is entered. The record's byte count is the selection's: never read past the record.
+static void OnPlay(uint32_t frameId, const UiGamePlayRecord* play) {
+    if (!play) {
+        LogWrite(LOG_TYPE_ERROR, "Play without a character record ignored");
+        return;
+    }
+    MissionCliSetGameKey(play->gameKey);
+    char16_t name[UI_GAME_PLAY_NAME_CHARS + 1] = {};
+    memcpy(name, play->name, sizeof(play->name));
+    MissionCliSetCharacterName(name);
+    unsigned bytes = play->summaryBytes > UI_GAME_PLAY_SUMMARY_BYTES ? UI_GAME_PLAY_SUMMARY_BYTES : play->summaryBytes;
+    UiGameEnterWorld(frameId, UI_TRAVEL_NO_MAP, nullptr, play->status, bytes, play->summary);
+}
+
+// A game connection for a new character, under the connect dialog.
+static void OnCreateCharacter(uint32_t frameId, const void* record) {
+    DestroyChild(frameId, CONTROL_MISSION_CONNECT);
+    DlgNetCancelCreate(frameId, 0, CONTROL_MISSION_CONNECT);
+    EnableScreens(frameId, false);
+    s_flags = record ? (UI_GAME_FLAG_CREATE_CONNECT | UI_GAME_FLAG_CREATE_RECORD) : UI_GAME_FLAG_CREATE_CONNECT;
+    MissionCliEnterGame(record);
+}
+
+// The account's name for the mission client and, as the mission client bounds it, for the
+// crash report's sender.
+static void OnAccountText(const char16_t* text) {
+    if (!text)
+        return;
+    MissionCliSetText(text);
+    EdErrorSetFromAddress(MissionCliGetText());
+}
+
+static void OnPregameNotify(uint32_t frameId, const FrameNotification& n) {
+    switch (n.code) {
+    case UI_PREGAME_NOTIFY_STORE:
+        OpenStore(frameId, (const StoreCreateParam*)n.data);
+        break;
+    case UI_PREGAME_NOTIFY_LOGGED_IN:
+        OnLoggedIn(frameId, (const uint8_t*)n.data);
+        break;
+    case UI_PREGAME_NOTIFY_PLAY:
+        OnPlay(frameId, (const UiGamePlayRecord*)n.data);
+        break;
+    case UI_PREGAME_NOTIFY_ACCOUNT_TEXT:
+        OnAccountText((const char16_t*)n.data);
+        break;
+    case UI_PREGAME_NOTIFY_CREATE:
+        OnCreateCharacter(frameId, (const void*)n.data);
+        break;
+    default:
+        // The log-in and account screens (7 to 10) are not hosted yet.
+        break;
+    }
 }
 
 static void OnChildNotify(uint32_t frameId, const FrameNotification& n) {
     switch (n.childCode) {
     case CONTROL_PREGAME:
-        if (n.code == PREGAME_NOTIFY_LOGGED_IN)
-            OnLoggedIn(frameId, (const uint8_t*)n.data);
+        OnPregameNotify(frameId, n);
+        break;
+    case CONTROL_STORE:
+        if (n.code == FRAME_NOTIFY_EX)
+            OnStoreClosed(frameId);
         break;
     case CONTROL_NOTICE:
         OnReconnectAnswer(frameId, n.code);
@@ -658,8 +791,11 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
                              (uint32_t)UI_MSG_MISSION_UNLOAD, (uint32_t)UI_MSG_GAME_DISCONNECTED,
                              (uint32_t)UI_MSG_GAME_JOIN_INFO, (uint32_t)UI_MSG_MISSION_INFO,
                              (uint32_t)UI_MSG_PARTY_STATUS_TEXT, (uint32_t)UI_MSG_TRAVEL_REQUEST,
-                             (uint32_t)UI_MSG_GAME_MAP_LIST})
+                             (uint32_t)UI_MSG_TRAVEL_RETURN, (uint32_t)UI_MSG_GAME_MAP_LIST})
             FrameRegisterMessage(hdr.frameId, msg);
+        // The log-in record's e-mail names the account until a log-in names it.
+        OnAccountText(UiLoginRecordGet()->email);
+        RestartPregame(hdr.frameId);
         break;
     case FRAME_MSG_DESTROY:
         ASSERT(s_instance--);
@@ -700,6 +836,11 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         break;
     case UI_MSG_TRAVEL_REQUEST:
         OnTravelRequest(hdr.frameId, (const UiDistrict*)wparam);
+        return 0;
+    case UI_MSG_TRAVEL_RETURN:
+        // Back to the map last played; none yet (right after log-in) goes nowhere.
+        if (MissionCliGetLastPlayedMapId() != UI_TRAVEL_NO_MAP)
+            UiGameTravel(hdr.frameId, UiTravelRecordForMap(MissionCliGetLastPlayedMapId()));
         return 0;
     case UI_MSG_MISSION_MAP_FILE:
         OnMapFile(hdr.frameId, (const MissionUiMapFile*)wparam);
@@ -749,6 +890,10 @@ uint32_t UiGameGetFlags() {
 
 void IUiGameSetFlags(uint32_t flags) {
     s_flags = flags;
+}
+
+void IUiGameSetPregameProc(FrameProc proc) {
+    s_pregameProc = proc ? proc : UiPregameFrameProc;
 }
 
 void IUiGameSetMissionConnectFlags(uint32_t flags) {

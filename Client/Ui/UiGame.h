@@ -3,6 +3,7 @@
 // and the UI state read off which of them exist. Screens are switched here; until the
 // screens exist the frame hosts whatever children its callers give it.
 
+#include "Client/Ui/Pregame/UiPregame.h"
 #include "Engine/Frame/FrMsg.h"
 
 #include <stdint.h>
@@ -45,9 +46,34 @@ enum : uint32_t {
 };
 
 // The pregame frame's answer to the state query (lparam: the answer word).
-constexpr uint32_t UI_PREGAME_MSG_GET_STATE = 93;
+constexpr uint32_t UI_PREGAME_MSG_GET_STATE = UI_PREGAME_CTL_GET_STATE;
 // A connection for character creation started: the pregame makes the creation model.
-constexpr uint32_t UI_PREGAME_MSG_CREATE_MODEL = 86;
+constexpr uint32_t UI_PREGAME_MSG_CREATE_MODEL = UI_PREGAME_CTL_MAKE_CREATION_MODEL;
+
+// What the pregame (child 5) tells this frame.
+enum : uint32_t {
+    UI_PREGAME_NOTIFY_LOGIN = 7,           // data: the log-in record
+    UI_PREGAME_NOTIFY_ACCOUNT_EDIT = 8,
+    UI_PREGAME_NOTIFY_LOGIN_NEW = 9,
+    UI_PREGAME_NOTIFY_ACCOUNT_RESET = 10,
+    UI_PREGAME_NOTIFY_STORE = 11,          // data: StoreCreateParam
+    UI_PREGAME_NOTIFY_LOGGED_IN = 12,      // data: the network client's log-in record
+    UI_PREGAME_NOTIFY_PLAY = 13,           // data: UiGamePlayRecord
+    UI_PREGAME_NOTIFY_ACCOUNT_TEXT = 14,   // data: the account text
+    UI_PREGAME_NOTIFY_CREATE = 15,         // data: the creation's record, or none
+};
+
+// The chosen character as character selection hands it on to enter the world.
+constexpr unsigned UI_GAME_PLAY_NAME_CHARS = 20;
+constexpr unsigned UI_GAME_PLAY_SUMMARY_BYTES = 64;
+struct UiGamePlayRecord {
+    uint8_t gameKey[16];
+    char16_t name[UI_GAME_PLAY_NAME_CHARS];
+    uint32_t summaryBytes;
+    uint8_t summary[UI_GAME_PLAY_SUMMARY_BYTES];
+    uint32_t status;
+};
+static_assert(sizeof(UiGamePlayRecord) == 128);
 
 // s_flags: bit 0 a game connection for character creation is being made, bit 1 it was asked
 // with a character record, bit 2 log out when the game connection ends, bit 3 the world is
@@ -106,5 +132,8 @@ uint32_t UiGameGetFlags();
 void IUiGameSetFlags(uint32_t flags);
 // Only for the tests: the download mode waiting for its frame, 0 when none waits.
 unsigned IUiGameGetPendingDownloadMode();
+// Only for the tests whose world cannot hold the pregame's scene: the procedure child 5 is
+// made with (null: the pregame frame's).
+void IUiGameSetPregameProc(FrameProc proc);
 // Only for the tests: the flags word of the last map file, which the view is created with.
 void IUiGameSetMissionConnectFlags(uint32_t flags);

@@ -50,10 +50,10 @@ TEST_F(UiGameBoxTest, AClosedGameLinkEndsTheWorldAndExplainsAllButAnOrdinaryEnd)
         uint32_t reason;
         std::vector<uint32_t> after;
     } cases[] = {
-        {0, {}},
-        {1, {}},
-        {5, {CONTROL_ERROR_DISCONNECT}},
-        {7, {CONTROL_ERROR_DISCONNECT}},
+        {0, {CONTROL_PREGAME}},
+        {1, {CONTROL_PREGAME}},
+        {5, {CONTROL_PREGAME, CONTROL_ERROR_DISCONNECT}},
+        {7, {CONTROL_PREGAME, CONTROL_ERROR_DISCONNECT}},
     };
     for (const Case& c : cases) {
         SetChildren({CONTROL_GAME_VIEW, CONTROL_TRAVEL}, UI_GAME_FLAG_LEAVING | UI_GAME_FLAG_LOG_OUT);
@@ -61,7 +61,8 @@ TEST_F(UiGameBoxTest, AClosedGameLinkEndsTheWorldAndExplainsAllButAnOrdinaryEnd)
         { FrameBroadcastMessage(UI_MSG_GAME_DISCONNECTED, (uintptr_t)payload, 0); }
         EXPECT_EQ(Children(), c.after) << c.reason;
         EXPECT_EQ(UiGameGetFlags(), 0u) << c.reason;
-        EXPECT_NE(State(), (uint32_t)UI_STATE_GAME) << c.reason;
+        // Leaving to log out: the pregame starts again from its log-in screen.
+        EXPECT_EQ(State(), (uint32_t)UI_STATE_PREGAME_LOGIN) << c.reason;
     }
 }
 
@@ -73,7 +74,7 @@ TEST_F(UiGameBoxTest, AJoinResultEndsTheTravelDialogAndShowsItsBox) {
     } cases[] = {
         // Joined: the connect dialog stays for the loading screen to replace.
         {0, 0, {CONTROL_PREGAME, CONTROL_MISSION_CONNECT}},
-        {1, 0, {}},
+        {1, 0, {CONTROL_PREGAME}},
         // A creation connection keeps its screens on a refused join.
         {1, UI_GAME_FLAG_CREATE_CONNECT, {CONTROL_PREGAME}},
         {106, 0, {CONTROL_PREGAME, CONTROL_ERROR}},
@@ -178,7 +179,7 @@ TEST_F(UiGameBoxTest, AFailedJoinsBoxRetriesUnderTheTravelDialogOrReturns) {
     EXPECT_FALSE(FrameIsEnabled(FrameGetChild(m_game, CONTROL_PREGAME)));
 
     FrameNotify(FrameGetChild(m_game, CONTROL_ERROR_JOIN), 7, 0, 0);
-    EXPECT_EQ(Children(), std::vector<uint32_t>{});
+    EXPECT_EQ(Children(), std::vector<uint32_t>{CONTROL_PREGAME});
 }
 
 TEST_F(UiGameBoxTest, ThePartyStatusBoxTravelsAgainAndTheConnectDialogCancels) {

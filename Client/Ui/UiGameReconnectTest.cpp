@@ -112,11 +112,11 @@ TEST_F(UiGameReconnectTest, ALostLinkAsksOnlyForTheCurrentGame) {
         std::vector<uint32_t> after;
     } cases[] = {
         {"lost, current game", 7, Record::CURRENT, {CONTROL_NOTICE}},
-        {"lost, another character's game", 7, Record::OTHER, {CONTROL_ERROR_DISCONNECT}},
-        {"lost, record eleven minutes old", 7, Record::STALE, {CONTROL_ERROR_DISCONNECT}},
-        {"lost, no record", 7, Record::NONE, {CONTROL_ERROR_DISCONNECT}},
-        {"another reason, current game", 5, Record::CURRENT, {CONTROL_ERROR_DISCONNECT}},
-        {"closed, current game", 1, Record::CURRENT, {}},
+        {"lost, another character's game", 7, Record::OTHER, {CONTROL_PREGAME, CONTROL_ERROR_DISCONNECT}},
+        {"lost, record eleven minutes old", 7, Record::STALE, {CONTROL_PREGAME, CONTROL_ERROR_DISCONNECT}},
+        {"lost, no record", 7, Record::NONE, {CONTROL_PREGAME, CONTROL_ERROR_DISCONNECT}},
+        {"another reason, current game", 5, Record::CURRENT, {CONTROL_PREGAME, CONTROL_ERROR_DISCONNECT}},
+        {"closed, current game", 1, Record::CURRENT, {CONTROL_PREGAME}},
     };
     for (const Case& c : cases) {
         MissionCliForgetReconnect();
@@ -144,7 +144,7 @@ TEST_F(UiGameReconnectTest, ARefusedJoinOfARunningGameAsksWithTheCountdown) {
         // Without a record for this game the join's own box shows and any record goes.
         {5, false, {CONTROL_PREGAME, CONTROL_ERROR_JOIN}, false},
         {7, true, {CONTROL_PREGAME, CONTROL_ERROR_JOIN}, false},
-        {1, true, {}, false},
+        {1, true, {CONTROL_PREGAME}, false},
         // Joined: the record is the new session's to keep.
         {0, true, {CONTROL_PREGAME, CONTROL_MISSION_CONNECT}, true},
     };
@@ -170,11 +170,11 @@ TEST_F(UiGameReconnectTest, TheAnswersKeepOrDropTheRecord) {
         bool kept;
     } cases[] = {
         // No: back to the pregame, the record gone.
-        {"no", 8, false, {}, false},
+        {"no", 8, false, {CONTROL_PREGAME}, false},
         // Yes: the mission client connects from the record; the loading screen comes next.
         {"yes", 7, false, {}, true},
         // Yes, but the record aged past ten minutes while the question stood.
-        {"yes, stale", 7, true, {CONTROL_ERROR_DISCONNECT}, true},
+        {"yes, stale", 7, true, {CONTROL_PREGAME, CONTROL_ERROR_DISCONNECT}, true},
     };
     for (const Case& c : cases) {
         Store(KEY);

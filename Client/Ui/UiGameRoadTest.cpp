@@ -8,6 +8,7 @@
 #include "Client/Mission/Cli/MsCliGameReconnect.h"
 #include "Client/Mission/Cli/MsCliTestFixture.h"
 #include "Client/Ui/UiGame.h"
+#include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrProp.h"
@@ -52,6 +53,8 @@ protected:
             MissionCliAttach();
             IFrameCreateRoot();
             Texts().Load();
+            // The pregame's scene needs the preferences, which this world has not.
+            IUiGameSetPregameProc(FrameDefProc);
             m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
         });
     }
@@ -60,6 +63,7 @@ protected:
             MissionCliDetach();
             IFrameDestroyRoot();
             IFrameReleaseIds();
+            IUiGameSetPregameProc(nullptr);
         });
         m_script.reset();
         m_data.Close();
@@ -89,13 +93,14 @@ protected:
 };
 
 TEST_F(UiGameRoadTest, ARefusedTravelShowsItsBoxAndTheRetryAsksAgain) {
+    // From the pregame the "Game" frame starts with.
     Run([this] { UiGameTravel(m_game, UiTravelRecordForMap(MAP_ID)); });
-    EXPECT_EQ(Children(), std::vector<uint32_t>{CONTROL_TRAVEL});
+    EXPECT_EQ(Children(), (std::vector<uint32_t>{CONTROL_PREGAME, CONTROL_TRAVEL}));
     uint32_t trans = ExpectTravel();
 
     // The server refuses: the travel dialog gives way to the failed join's box.
     m_script->Auth().SendFields(0, {GC_AUTH_SC_RESULT, trans, TRAVEL_REFUSED});
-    ASSERT_TRUE(m_script->App().PumpUntil([&] { return Children() == std::vector<uint32_t>{CONTROL_ERROR_JOIN}; }));
+    ASSERT_TRUE(m_script->App().PumpUntil([&] { return Children() == std::vector<uint32_t>{CONTROL_PREGAME, CONTROL_ERROR_JOIN}; }));
 
     // Retry: a new travel dialog, and the same travel goes out again.
     Run([this] { FrameNotify(FrameGetChild(m_game, CONTROL_ERROR_JOIN), 8, 0, 0); });
@@ -187,6 +192,10 @@ TEST_F(UiGameRoadTest, ALostLinkAsksAndYesJoinsTheGameAgain) {
     EXPECT_EQ(words[3], 6u);
     EXPECT_EQ(words[5], 99u);
     EXPECT_EQ(Children(), std::vector<uint32_t>{CONTROL_LOADING});
+
+    // The map entered is the last played: a return travels to it.
+    Run([] { FrameBroadcastMessage(UI_MSG_TRAVEL_RETURN, 0, 0); });
+    ExpectTravel();
 }
 
 }  // namespace

@@ -41,6 +41,8 @@ protected:
             // The loading screen's texts.
             m_texts.Load();
             IFrameCreateRoot();
+            // The pregame's scene needs an interactive context, which this world has not.
+            IUiGameSetPregameProc(PregameStandInProc);
             m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
         });
     }
@@ -48,6 +50,7 @@ protected:
         Run([] {
             IFrameDestroyRoot();
             IFrameReleaseIds();
+            IUiGameSetPregameProc(nullptr);
         });
         PrefFixture::TearDown();
     }

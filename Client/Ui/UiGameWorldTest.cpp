@@ -27,11 +27,14 @@ protected:
         ASSERT_TRUE(g_charSlots);
         ASSERT_NO_FATAL_FAILURE(ModelTestFixture::SetUp());
         IFrameCreateRoot();
+        // The pregame's scene needs the preferences, which this world has not.
+        IUiGameSetPregameProc(FrameDefProc);
         m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
     }
     void TearDown() override {
         IFrameDestroyRoot();
         IFrameReleaseIds();
+        IUiGameSetPregameProc(nullptr);
         AgentDestroyAll(true);
         if (MapIsCreated())
             MapDestroy();

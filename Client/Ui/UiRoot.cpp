@@ -28,6 +28,7 @@
 #include "Client/Ui/Game/Hud/DnStat.h"
 #include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiFrameQueue.h"
+#include "Client/Ui/UiIcon.h"
 #include "Client/Ui/UiGameMenu.h"
 #include "Client/Ui/UiInput.h"
 #include "Client/Ui/UiLanguage.h"
@@ -533,6 +534,8 @@ void UiShutdown() {
         FrameSystemShutdown();
     }
     UiFrameQueueShutdown();
+    // The icon caches hold textures of the device: they go before it.
+    UiIconShutdown();
     if (s_device) {
         HandleClose(s_device);
         s_device = nullptr;

@@ -10,6 +10,12 @@
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlTestArt.h"
 #include "Client/Ui/UiFrameQueue.h"
+#include "Client/Ui/UiIcon.h"
+#include "Client/Item/Cli/ItCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
+#include "Net/Cli/GcApi.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Os/Linux/Install/InInstall.h"
 #include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiMsg.h"
@@ -38,6 +44,9 @@
 
 namespace {
 
+// The item client's state slot, which the item pictures consult, before any context exists.
+const bool s_itemSlot = (ItemCliRegisterSlot(), true);
+
 // The physical keys the tests press: the default table binds F11 to the options and F12 to
 // the game menu; F9 is bound to the in-world options for the test.
 constexpr unsigned KEY_OPTIONS = 42;
@@ -53,12 +62,17 @@ std::string Reference(const char* name) {
 
 // The program's start-up as far as the interface, run in the screen's context: the
 // preferences, UiInit on the screen's device, the test forms, the root.
-void StartUi(TestScreen& screen, bool borderless = true) {
+void StartUi(TestScreen& screen, bool borderless = true, const char16_t* email = nullptr,
+             const char16_t* character = nullptr) {
     ASSERT_TRUE(screen.IsOpen());
     PrefInit();
     MainCliRecord record = {};
     const char16_t password[] = u"secret";
     memcpy(record.password, password, sizeof(password));
+    for (unsigned i = 0; email && email[i] && i + 1 < MAIN_CLI_EMAIL_CHARS; ++i)
+        record.email[i] = email[i];
+    for (unsigned i = 0; character && character[i] && i + 1 < MAIN_CLI_CHARACTER_CHARS; ++i)
+        record.securityCharacterName[i] = character[i];
     record.values[2] = 100;
     ASSERT_TRUE(IUiInitOnDevice(record, screen.Device()));
     FrameLoadForms(MG_UI_TEST_DATA_W u"/UiForms.ini");
@@ -112,7 +126,8 @@ TEST_SCREEN(UiRootScreenTest, InitAndCreateRootBringUpTheRootItsButtonsAndTheGam
     for (uint32_t code : {UI_ROOT_CHILD_GAME, UI_ROOT_CHILD_BTN_EXIT, UI_ROOT_CHILD_BTN_RESTORE, UI_ROOT_CHILD_BTN_MIN})
         EXPECT_NE(FrameGetChild(root, code), 0u) << code;
     EXPECT_EQ(FrameGetChild(root, UI_ROOT_CHILD_MOCK_DEVICE), 0u);
-    EXPECT_EQ(UiGetState(), (uint32_t)UI_STATE_NONE);
+    // The game starts at the pregame's log-in screen.
+    EXPECT_EQ(UiGetState(), (uint32_t)UI_STATE_PREGAME_LOGIN);
     // The password left the kept record for its one-shot holder.
     EXPECT_EQ(UiLoginRecordGet()->password[0], 0);
     char16_t password[MAIN_CLI_PASSWORD_CHARS];
@@ -421,6 +436,57 @@ TEST_SCREEN(UiRootScreenTest, TheShutdownEmptiesTheSharedPopUpQueue) {
     EXPECT_NE(UiFrameQueueGetActive(), 0u);
     EndScreen(screen);
     EXPECT_EQ(UiFrameQueueGetActive(), 0u);
+}
+
+// With an account, a password and a character the first pregame logs in by itself; the
+// password's holder is then empty, so a later return to log-in cannot log in again.
+TEST_SCREEN(UiRootScreenTest, TheFirstPregameLogsInByItselfAndOnlyOnce) {
+    UiArchive archive;
+    TestScreen screen;
+    StartUi(screen, true, u"ada@example.com", u"Ada");
+    uint32_t game = FrameGetChild(UiRootGetFrame(), UI_ROOT_CHILD_GAME);
+    ASSERT_NE(FrameGetChild(game, CONTROL_PREGAME), 0u);
+    EXPECT_EQ(UiGetState(), (uint32_t)UI_STATE_PREGAME_LOGIN);
+    EXPECT_EQ(std::u16string(MissionCliGetText()), u"ada@example.com");
+    char16_t password[MAIN_CLI_PASSWORD_CHARS];
+    EXPECT_FALSE(UiLoginTakePassword(password, MAIN_CLI_PASSWORD_CHARS));
+
+    // The log-in: the pregame goes on to character selection with the account's name, and
+    // the account's home region becomes the installation's territory.
+    OsRegKey* install = OsRegCreateKey(OS_REG_USER, u"Software\\Mossgate\\Tarnwold", OS_REG_ACCESS_ALL);
+    OsRegWriteString(install, u"Path", u"/tmp");
+    OsRegClose(install);
+    IGcApiSetHomeRegion(2);
+    uint8_t record[GC_LOGIN_RECORD_BYTES] = {};
+    const char16_t account[] = u"bryn@example.com";
+    memcpy(record + GC_LOGIN_OFFSET_ACCOUNT, account, sizeof(account));
+    FrameNotify(FrameGetChild(game, CONTROL_PREGAME), UI_PREGAME_NOTIFY_LOGGED_IN, (uintptr_t)record, 0);
+    EXPECT_EQ(UiGetState(), (uint32_t)UI_STATE_PREGAME_CHAR_SELECT);
+    EXPECT_EQ(std::u16string(MissionCliGetText()), u"bryn@example.com");
+    EXPECT_EQ(InGetTerritory(), 2u);
+    IGcApiSetHomeRegion(0);
+
+    // Logging out from the world: log-in again, by hand this time.
+    FrameCreate(game, 0, CONTROL_GAME_VIEW, nullptr, 0, nullptr);
+    IUiGameSetFlags(UI_GAME_FLAG_LEAVING | UI_GAME_FLAG_LOG_OUT);
+    const uint32_t reason[1] = {0};
+    FrameBroadcastMessage(UI_MSG_GAME_DISCONNECTED, (uintptr_t)reason, 0);
+    EXPECT_EQ(UiGetState(), (uint32_t)UI_STATE_PREGAME_LOGIN);
+    EXPECT_FALSE(UiLoginTakePassword(password, MAIN_CLI_PASSWORD_CHARS));
+    EndScreen(screen);
+}
+
+// The icon caches hold the device's textures: the interface's end empties them.
+TEST_SCREEN(UiRootScreenTest, TheShutdownEmptiesTheIconCaches) {
+    UiArchive archive;
+    TestScreen screen;
+    ASSERT_TRUE(s_itemSlot);
+    StartUi(screen);
+    for (uint32_t item : {1u, 2u})
+        HandleClose(UiIconGetItem(item));
+    EXPECT_EQ(UiIconCacheCount(UI_ICON_CACHE_ITEM), 2u);
+    EndScreen(screen);
+    EXPECT_EQ(UiIconCacheCount(UI_ICON_CACHE_ITEM), 0u);
 }
 
 }  // namespace

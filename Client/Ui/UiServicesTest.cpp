@@ -156,6 +156,8 @@ protected:
         PrefFixture::SetUp();
         Run([this] {
             IFrameCreateRoot();
+            // The pregame's scene needs an interactive context, which this world has not.
+            IUiGameSetPregameProc(FrameDefProc);
             m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
         });
         IUiLanguageReset();
@@ -165,6 +167,7 @@ protected:
         Run([] {
             IFrameDestroyRoot();
             IFrameReleaseIds();
+            IUiGameSetPregameProc(nullptr);
         });
         IGcApiSetHomeRegion(0);
         IMissionCliReset();

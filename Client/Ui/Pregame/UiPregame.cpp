@@ -843,7 +843,7 @@ uint32_t UiPregameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t 
         switch (hdr.msgId) {
         case FRAME_MSG_ENABLE:
             for (uint32_t child = FrameGetRelative(hdr.frameId, FRAME_RELATION_FIRST_CHILD, 0); child;
-                 child = FrameGetRelative(child, FRAME_RELATION_NEXT_SIBLING, 0))
+                 child = FrameGetRelative(hdr.frameId, FRAME_RELATION_NEXT_SIBLING, child))
                 FrameEnable(child, wparam != 0);
             break;
         case FRAME_MSG_MOUSE_DOWN:
