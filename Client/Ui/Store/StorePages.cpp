@@ -18,39 +18,6 @@ StoreShopCart* GetCart() {
     return cart;
 }
 
-class CCheckoutPage : public CCtlInstance {
-public:
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t* result) {
-        if (hdr.msgId != STORE_CHECKOUT_MSG_GET)
-            return false;
-        StoreCheckoutRequest* request = (StoreCheckoutRequest*)wparam;
-        const StoreShopCart* cart = GetCart();
-        if (request && cart) {
-            request->count = 0;
-            for (unsigned i = 0; i < cart->entries.Count() && request->count < NET_SHOP_CHECKOUT_ITEMS; ++i) {
-                request->productCode[request->count] = StoreItemGetProductCode(cart->entries[i].row->index);
-                request->quantity[request->count] = cart->entries[i].quantity;
-                ++request->count;
-            }
-        }
-        *result = 0;
-        return true;
-    }
-};
-
-class CConfirmPage : public CCtlInstance {
-public:
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t* result) {
-        if (hdr.msgId != STORE_CONFIRM_MSG_REPLY)
-            return false;
-        if (wparam)
-            memcpy(&m_reply, (const void*)wparam, sizeof(m_reply));
-        *result = 0;
-        return true;
-    }
-    StoreCheckoutReply m_reply = {};
-};
-
 class CNavBar;
 std::vector<CNavBar*> s_navBars;
 
@@ -95,14 +62,6 @@ public:
 class CPlainPage : public CCtlInstance {};
 
 }  // namespace
-
-uint32_t StoreCheckoutPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
-    return CtlInstanceProc<CCheckoutPage>(hdr, wparam, lparam);
-}
-
-uint32_t StoreConfirmPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
-    return CtlInstanceProc<CConfirmPage>(hdr, wparam, lparam);
-}
 
 uint32_t StoreNavBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     return CtlInstanceProc<CNavBar>(hdr, wparam, lparam);

@@ -4,12 +4,11 @@
 // cart button's highlight and answers the button's rectangle, the category view resets. The
 // rest show nothing of their own yet.
 
+#include "Client/Ui/Store/StoreCheckout.h"
 #include "Engine/Frame/FrMsg.h"
 
 #include <stdint.h>
 
-uint32_t StoreCheckoutPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
-uint32_t StoreConfirmPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreNavBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreCategoryViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreCategoryTabsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
