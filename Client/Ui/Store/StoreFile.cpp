@@ -101,6 +101,10 @@ unsigned IStoreFileCount() {
     return count;
 }
 
+bool IStoreFileIsCached(uint32_t fileId) {
+    return s_files.Find({fileId}) != nullptr;
+}
+
 bool IStoreFileIsOpen(uint32_t fileId) {
     const StoreFileNode* node = s_files.Find({fileId});
     return node && node->file;

@@ -22,4 +22,5 @@ void StoreFileFreeAll();
 
 // For tests: the cached files, and whether one is held open.
 unsigned IStoreFileCount();
+bool IStoreFileIsCached(uint32_t fileId);
 bool IStoreFileIsOpen(uint32_t fileId);
