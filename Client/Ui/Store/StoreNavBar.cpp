@@ -14,6 +14,7 @@
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
+#include "Engine/Gr/GrStage.h"
 #include "Engine/Text/Text.h"
 
 #include <algorithm>
@@ -193,7 +194,7 @@ public:
         case FRAME_MSG_BUILD_CONTENT: {
             const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
             if (msg.layers & LAYER_BIT_BACKGROUND)
-                FrameSetContentArt(ThisFrame(), msg.clientRect, m_art.c_str(), {512, 128}, {0, 0}, {512, 128}, 0, 0,
+                FrameSetContentArt(ThisFrame(), msg.clientRect, m_art.c_str(), {512, 128}, {0, 0}, {512, 128}, GR_TEXOP_BLEND, 0,
                                    LAYER_BACKGROUND, nullptr);
             return false;
         }
@@ -223,7 +224,7 @@ public:
         if (hdr.msgId == FRAME_MSG_BUILD_CONTENT) {
             const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
             if (msg.layers & LAYER_BIT_BACKGROUND)
-                FrameSetContentArt(ThisFrame(), msg.clientRect, m_art.c_str(), {256, 8}, {0, 0}, {256, 8}, 0, 0,
+                FrameSetContentArt(ThisFrame(), msg.clientRect, m_art.c_str(), {256, 8}, {0, 0}, {256, 8}, GR_TEXOP_BLEND, 0,
                                    LAYER_BACKGROUND, nullptr);
         }
         return false;

@@ -13,6 +13,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrDeviceRender.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Model/ModelApi.h"
 #include "Engine/Sound/SndMain.h"
@@ -151,7 +152,7 @@ void StoreSceneBuildOverlay(uint32_t frameId, uint32_t state, const void* buildC
     float rect[4] = {0, 0, msg.width, std::max(0.0f, msg.height - cut)};
     char16_t path[FILE_ID_MAX_PATH];
     MakeArchiveFilePath(path, STORE_ART_OVERLAY);
-    FrameSetContentArt(frameId, rect, path, {256, 256}, {0, 0}, {256, 256}, 0, 0, LAYER_BACKGROUND, nullptr);
+    FrameSetContentArt(frameId, rect, path, {256, 256}, {0, 0}, {256, 256}, GR_TEXOP_BLEND, 0, LAYER_BACKGROUND, nullptr);
 }
 
 void StoreScenePrefetch(uint32_t state) {
