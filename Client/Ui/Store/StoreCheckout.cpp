@@ -249,7 +249,7 @@ public:
         CtlViewSetPage(view, {STYLE_SIZED, CtlFrameListProc, 0});
         const StoreShopCart* cart = GetCart();
         if (!checkout) {
-            CreateButton(frame, STORE_CART_LIST_CHILD_CHECKOUT, BTN_STYLE | (CartHasLines(cart) ? 0 : FRAME_STYLE_DISABLED),
+            CreateButton(frame, STORE_CART_LIST_CHILD_CHECKOUT, BTN_STYLE | (CartHasLines(cart) ? 0u : (uint32_t)FRAME_STYLE_DISABLED),
                          TEXT_MINI_CHECKOUT);
             CreateButton(frame, STORE_CART_LIST_CHILD_CLOSE, BTN_STYLE, TEXT_MINI_CLOSE);
         }

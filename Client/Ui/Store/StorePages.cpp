@@ -1,22 +1,9 @@
 #include "Client/Ui/Store/StorePages.h"
 
-#include "Client/Const/Tool/ConstStore.h"
 #include "Client/Ui/Store/StoreMsg.h"
-#include "Client/Ui/Store/StoreShopCart.h"
 #include "Engine/Controls/CtlInstance.h"
-#include "Engine/Frame/FrRect.h"
-
-#include <algorithm>
-#include <string.h>
-#include <vector>
 
 namespace {
-
-StoreShopCart* GetCart() {
-    StoreShopCart* cart = nullptr;
-    FrameBroadcastMessage(STORE_MSG_GET_CART, 0, (uintptr_t)&cart);
-    return cart;
-}
 
 class CCategoryView : public CCtlInstance {
 public:
