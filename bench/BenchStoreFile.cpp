@@ -7,11 +7,18 @@
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrRect.h"
+#include "Engine/Frame/FrRelation.h"
+#include "Engine/Text/Text.h"
 #include "Engine/Text/TextContext.h"
+#include "Engine/Text/TextFileLoader.h"
 #include "Client/Const/Tool/ConstStore.h"
 #include "Client/Download/DnApi.h"
 #include "Client/Ui/Store/StoreFile.h"
 #include "Client/Ui/Store/StoreMsg.h"
+#include "Client/Ui/Store/StoreNavBar.h"
 #include "Client/Ui/Store/StoreScene.h"
 #include "Client/Ui/Store/StoreShopCart.h"
 
@@ -20,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <math.h>
 #include <filesystem>
 #include <unistd.h>
 #include <string>
@@ -29,11 +37,26 @@
 
 namespace {
 
+// String files that are never there yet: the bar's captions stay undecoded.
+class CNoStringFiles : public CTextFileLoader {
+public:
+    uint32_t GetArchiveFileId(const char16_t*) override { return 0; }
+    void* Open(const char16_t*) override { return nullptr; }
+    bool IsReadDone(void*) override { return false; }
+    const uint8_t* ReadAll(void*, unsigned* bytes) override {
+        *bytes = 0;
+        return nullptr;
+    }
+    void ReleaseData(void*, const uint8_t*) override {}
+    void Close(void*) override {}
+};
+CNoStringFiles s_noFiles;
+
 // Every picture of both categories in an archive of the bench's own, all read once.
 class StoreFiles {
 public:
     // The store locale reads the text language of a property context.
-    StoreFiles() : m_context(PropContextCreate(0)) {
+    StoreFiles() : m_context(PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE)) {
         IoInit();
         DownloadSetMode(false);
         m_folder = std::filesystem::temp_directory_path() / ("BenchStoreFile." + std::to_string(::getpid()));
@@ -62,6 +85,11 @@ public:
         FileArchiveWaitCommitted(m_archive);
         // The archive is set on the default context; the rest runs on the bench's own.
         PropContextSet(m_context);
+        TextSetDownloadFunc([](uint32_t) {}, 131072);
+        TextSetFileLoader(&s_noFiles);
+        const char16_t* paths[] = {u"BenchStrings"};
+        TextSetLanguageFiles(0, 1, paths);
+        TextSetLanguage(0);
         // The first passes open the files and poll them until read.
         for (int pass = 0; pass < 2000 && !AllReady(); ++pass)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -145,25 +173,47 @@ void BenchStorePrefetch(benchmark::State& state) {
 }
 BENCHMARK(BenchStorePrefetch);
 
-// One steady frame of the start page's backdrop: the springs advanced and the pictures
-// prefetched, drawing aside.
+// One steady frame of the start page's backdrop and navigation bar: the springs advanced, the
+// pictures prefetched and the mini cart sliding (turned round whenever it settles), drawing
+// aside.
 void BenchStoreSteadyFrame(benchmark::State& state) {
     StoreFiles& files = Files();
     if (!files.Ok()) {
         state.SkipWithError("no archive");
         return;
     }
+    IFrameSetScreenSize(1280, 1024);
+    IFrameSetUnitsPerPixel(1);
+    IFrameCreateRoot();
+    uint32_t bar = FrameCreate(0, 0, 13, StoreNavBarProc, 0, nullptr);
+    FrameSetRect(bar, {100, 20}, {600, 32});
+    uint32_t cart = FrameGetChild(bar, STORE_NAVBAR_CHILD_CART);
     StoreScene scene;
     StoreSceneUpdate(&scene, STORE_STATE_DISPLAY, 7);
+    float dt = 1.0f / 60;
+    auto frame = [&] {
+        StoreSceneAdvance(&scene, dt);
+        StoreScenePrefetch(STORE_STATE_DISPLAY);
+        IFrameSendMessage(IFrameGet(bar), FRAME_MSG_PREPARE, (uintptr_t)&dt, 0);
+        float current = 0, target = 0, velocity = 0;
+        IStoreNavBarGetSlide(bar, &current, &target, &velocity);
+        if (fabsf(current - target) < 0.01f)
+            FrameNotify(cart, FRAME_NOTIFY_EX, 0, 0);
+    };
+    // Warm: every queue and array at its steady size.
+    for (int i = 0; i < 600; ++i)
+        frame();
     uint64_t allocs = 0;
     for (auto _ : state) {
         uint64_t before = BenchAllocCount();
-        StoreSceneAdvance(&scene, 1.0f / 60);
-        StoreScenePrefetch(STORE_STATE_DISPLAY);
+        frame();
         allocs += BenchAllocCount() - before;
     }
     state.counters["allocs/frame"] = state.iterations() ? (double)allocs / (double)state.iterations() : 0;
     benchmark::DoNotOptimize(scene.colour.current[0]);
+    FrameDestroy(bar);
+    IFrameDestroyRoot();
+    IFrameReleaseIds();
 }
 BENCHMARK(BenchStoreSteadyFrame);
 
