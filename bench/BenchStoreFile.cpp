@@ -1,7 +1,7 @@
 // The store's picture prefetch of both categories once every file is read, against
 // std::unordered_map lookups of the same file ids (the ratio is the cost of the cache's own
 // bookkeeping), with the heap allocations of a steady pass (none are wanted); and a steady
-// backdrop frame (springs and prefetch) with its allocations.
+// store frame (backdrop springs, prefetch and the mini cart's slide) with its allocations.
 
 #include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/File.h"
