@@ -8,6 +8,7 @@
 #include "Client/Ui/Dialog/DlgNetCancel.h"
 #include "Client/Ui/Game/UiDlgMsg.h"
 #include "Client/Ui/Store/StoreArt.h"
+#include "Client/Ui/Store/StoreFile.h"
 #include "Client/Ui/Store/StoreFrameImpl.h"
 #include "Client/Ui/Store/StoreMsg.h"
 #include "Client/Ui/Store/StorePages.h"
@@ -19,6 +20,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrCache.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrKey.h"
@@ -153,6 +155,7 @@ void CStore::OnFrameCreate(uintptr_t createParam) {
     m_reserved = param->reserved;
     StoreShopCartSetPromotionFlags(&m_cart, param->promotionFlags);
     m_showPromotion = param->showPromotion;
+    StoreSceneCreate(&m_scene);
     uint32_t frame = ThisFrame();
     for (uint32_t msg : {(uint32_t)FRAME_MSG_FRAME_TIME, (uint32_t)FRAME_MSG_LANGUAGE, (uint32_t)FRAME_MSG_POSTED,
                          (uint32_t)FRAME_MSG_PREPARE, (uint32_t)UI_MSG_GAME_LEAVE})
@@ -175,6 +178,8 @@ void CStore::OnFrameCreate(uintptr_t createParam) {
 
 void CStore::OnFrameDestroy() {
     UiLanguageRestoreSaved();
+    StoreSceneRelease(&m_scene);
+    StoreFileFreeAll();
     NetGameClientShopEnd();
     SndSetMusicMode(MUSIC_MODE_DEFAULT, MUSIC_VARIANT_DEFAULT);
     m_cart.entries.Clear();
@@ -182,6 +187,24 @@ void CStore::OnFrameDestroy() {
 
 void CStore::OnFrameMsg76(uintptr_t) {
     StoreShopCartSwitchLocale(&m_cart);
+}
+
+void CStore::OnFrameInputUpdate(uintptr_t wparam) {
+    if (wparam)
+        StoreSceneAdvance(&m_scene, ((const FrameTimeMsg*)wparam)->smoothed);
+}
+
+void CStore::OnFrameRender3d(uintptr_t wparam) {
+    StoreSceneRender(&m_scene, ThisFrame(), wparam ? ((const FrameRender3dMsg*)wparam)->seconds : 0);
+}
+
+void CStore::OnFrameInitData(uintptr_t wparam) {
+    if (wparam)
+        StoreSceneBuildOverlay(ThisFrame(), State(), (const void*)wparam);
+}
+
+void CStore::OnFramePrepare(uintptr_t) {
+    StoreScenePrefetch(State());
 }
 
 void CStore::ReplaceState(uint32_t state) {
@@ -195,6 +218,7 @@ void CStore::UpdateState() {
     uint32_t state = State();
     ASSERT_MSG(UiInterfaceStateIsValid(&m_state, state), "m_state.ValidateState(state)");
     LogWriteW(LOG_TYPE_PERF, u"CStore::UpdateState: %s", StoreStateName(state));
+    StoreSceneUpdate(&m_scene, state, m_detailRow);
     uint32_t frame = ThisFrame();
     for (uint32_t code = 0; code < STORE_PAGES; ++code) {
         const PageRow& row = PAGES[code];
@@ -338,6 +362,7 @@ void CStore::OnStoreMessage(uint32_t msgId, uintptr_t wparam, uintptr_t lparam) 
         break;
     case STORE_MSG_ITEM_SHOW_DETAILS:
         m_detailRow = (uint32_t)wparam;
+        StoreSceneUpdate(&m_scene, State(), m_detailRow);
         break;
     default:
         break;

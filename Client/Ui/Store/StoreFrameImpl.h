@@ -4,6 +4,7 @@
 
 #include "Client/Ui/Controls/UiCtlInstance.h"
 #include "Client/Ui/Store/StoreFrame.h"
+#include "Client/Ui/Store/StoreScene.h"
 #include "Client/Ui/Store/StoreShopCart.h"
 #include "Client/Ui/UiInterfaceState.h"
 
@@ -22,6 +23,11 @@ public:
     void OnFrameMsg76(uintptr_t) override;
     void OnFrameNet(uintptr_t posted) override;
     void OnFrameChildNotify(uintptr_t notification) override;
+    // The backdrop: springs, drawing, overlay and the pictures' prefetch.
+    void OnFrameInputUpdate(uintptr_t frameTime) override;
+    void OnFrameRender3d(uintptr_t render) override;
+    void OnFrameInitData(uintptr_t buildContent) override;
+    void OnFramePrepare(uintptr_t seconds) override;
 
     // The store messages, answered before the dispatcher.
     static bool OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uint32_t* result);
@@ -58,6 +64,7 @@ public:
     // The last checkout's result: the try-again answer of a checkout the server still
     // processes must not buy a second time.
     uint32_t m_lastCheckoutError = 0;
+    StoreScene m_scene;
 };
 
 CStore* StoreGet(uint32_t storeFrameId);

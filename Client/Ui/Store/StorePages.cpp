@@ -1,85 +1,9 @@
 #include "Client/Ui/Store/StorePages.h"
 
-#include "Client/Const/Tool/ConstStore.h"
 #include "Client/Ui/Store/StoreMsg.h"
-#include "Client/Ui/Store/StoreShopCart.h"
 #include "Engine/Controls/CtlInstance.h"
-#include "Engine/Frame/FrRect.h"
-
-#include <algorithm>
-#include <string.h>
-#include <vector>
 
 namespace {
-
-StoreShopCart* GetCart() {
-    StoreShopCart* cart = nullptr;
-    FrameBroadcastMessage(STORE_MSG_GET_CART, 0, (uintptr_t)&cart);
-    return cart;
-}
-
-class CCheckoutPage : public CCtlInstance {
-public:
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t* result) {
-        if (hdr.msgId != STORE_CHECKOUT_MSG_GET)
-            return false;
-        StoreCheckoutRequest* request = (StoreCheckoutRequest*)wparam;
-        const StoreShopCart* cart = GetCart();
-        if (request && cart) {
-            request->count = 0;
-            for (unsigned i = 0; i < cart->entries.Count() && request->count < NET_SHOP_CHECKOUT_ITEMS; ++i) {
-                request->productCode[request->count] = StoreItemGetProductCode(cart->entries[i].row->index);
-                request->quantity[request->count] = cart->entries[i].quantity;
-                ++request->count;
-            }
-        }
-        *result = 0;
-        return true;
-    }
-};
-
-class CConfirmPage : public CCtlInstance {
-public:
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t* result) {
-        if (hdr.msgId != STORE_CONFIRM_MSG_REPLY)
-            return false;
-        if (wparam)
-            memcpy(&m_reply, (const void*)wparam, sizeof(m_reply));
-        *result = 0;
-        return true;
-    }
-    StoreCheckoutReply m_reply = {};
-};
-
-class CNavBar;
-std::vector<CNavBar*> s_navBars;
-
-class CNavBar : public CCtlInstance {
-public:
-    CNavBar() { s_navBars.push_back(this); }
-    ~CNavBar() { s_navBars.erase(std::find(s_navBars.begin(), s_navBars.end(), this)); }
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam, uint32_t* result) {
-        switch (hdr.msgId) {
-        case STORE_NAVBAR_MSG_CART_RECT:
-            // The cart button is the bar itself until the bar has its buttons: {x, y, width, height}.
-            if (lparam) {
-                FrameBox box = FrameGetClientRect(ThisFrame());
-                float* rect = (float*)lparam;
-                rect[0] = box.x0;
-                rect[1] = box.y0;
-                rect[2] = box.x1 - box.x0;
-                rect[3] = box.y1 - box.y0;
-            }
-            break;
-        case STORE_NAVBAR_MSG_RESET: m_cartReady = false; break;
-        case STORE_NAVBAR_MSG_CART_READY: m_cartReady = wparam != 0; break;
-        default: return false;
-        }
-        *result = 0;
-        return true;
-    }
-    bool m_cartReady = false;
-};
 
 class CCategoryView : public CCtlInstance {
 public:
@@ -96,25 +20,6 @@ class CPlainPage : public CCtlInstance {};
 
 }  // namespace
 
-uint32_t StoreCheckoutPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
-    return CtlInstanceProc<CCheckoutPage>(hdr, wparam, lparam);
-}
-
-uint32_t StoreConfirmPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
-    return CtlInstanceProc<CConfirmPage>(hdr, wparam, lparam);
-}
-
-uint32_t StoreNavBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
-    return CtlInstanceProc<CNavBar>(hdr, wparam, lparam);
-}
-
-bool StoreNavBarIsCartReady(uint32_t navBarId) {
-    for (const CNavBar* bar : s_navBars)
-        if (bar->ThisFrame() == navBarId)
-            return bar->m_cartReady;
-    return false;
-}
-
 uint32_t StoreCategoryViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     return CtlInstanceProc<CCategoryView>(hdr, wparam, lparam);
 }
@@ -126,6 +31,4 @@ uint32_t StoreCategoryViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
 STORE_PLAIN_PAGE(StoreCategoryTabsProc)
 STORE_PLAIN_PAGE(StorePromoPageProc)
 STORE_PLAIN_PAGE(StoreStartPageProc)
-STORE_PLAIN_PAGE(StoreLogoProc)
-STORE_PLAIN_PAGE(StoreTopBarProc)
 STORE_PLAIN_PAGE(StoreReservedPageProc)

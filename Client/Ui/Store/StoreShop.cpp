@@ -46,6 +46,12 @@ void CStore::StartCheckout() {
         FrameSendMessage(page, STORE_CHECKOUT_MSG_GET, (uintptr_t)&request, 0);
     if (request.count > NET_SHOP_CHECKOUT_ITEMS)
         request.count = NET_SHOP_CHECKOUT_ITEMS;
+    // Only lines of quantity 0: nothing to buy, so nothing is asked.
+    if (!request.count) {
+        LogWrite(LOG_TYPE_PERF, "Store: no line to buy; checkout not sent");
+        FrameEnable(frame, true);
+        return;
+    }
     DestroyChild(frame, STORE_CHILD_CHECKOUT_WAIT);
     uint32_t wait = FrameCreate(frame, CHECKOUT_WAIT_STYLE, STORE_CHILD_CHECKOUT_WAIT, CtlTextProc,
                                 (uintptr_t)TextBuildCoded(TEXT_CHECKOUT_WAIT), nullptr);

@@ -1,0 +1,220 @@
+// The store's picture prefetch of both categories once every file is read, against
+// std::unordered_map lookups of the same file ids (the ratio is the cost of the cache's own
+// bookkeeping), with the heap allocations of a steady pass (none are wanted); and a steady
+// store frame (backdrop springs, prefetch and the mini cart's slide) with its allocations.
+
+#include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Base/Rtl/File.h"
+#include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Prop.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrRect.h"
+#include "Engine/Frame/FrRelation.h"
+#include "Engine/Text/Text.h"
+#include "Engine/Text/TextContext.h"
+#include "Engine/Text/TextFileLoader.h"
+#include "Client/Const/Tool/ConstStore.h"
+#include "Client/Download/DnApi.h"
+#include "Client/Ui/Store/StoreFile.h"
+#include "Client/Ui/Store/StoreMsg.h"
+#include "Client/Ui/Store/StoreNavBar.h"
+#include "Client/Ui/Store/StoreScene.h"
+#include "Client/Ui/Store/StoreShopCart.h"
+
+#include "bench/BenchAlloc.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <math.h>
+#include <filesystem>
+#include <unistd.h>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// String files that are never there yet: the bar's captions stay undecoded.
+class CNoStringFiles : public CTextFileLoader {
+public:
+    uint32_t GetArchiveFileId(const char16_t*) override { return 0; }
+    void* Open(const char16_t*) override { return nullptr; }
+    bool IsReadDone(void*) override { return false; }
+    const uint8_t* ReadAll(void*, unsigned* bytes) override {
+        *bytes = 0;
+        return nullptr;
+    }
+    void ReleaseData(void*, const uint8_t*) override {}
+    void Close(void*) override {}
+};
+CNoStringFiles s_noFiles;
+
+// Every picture of both categories in an archive of the bench's own, all read once.
+class StoreFiles {
+public:
+    // The store locale reads the text language of a property context.
+    StoreFiles() : m_context(PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE)) {
+        IoInit();
+        DownloadSetMode(false);
+        m_folder = std::filesystem::temp_directory_path() / ("BenchStoreFile." + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_folder);
+        std::string name = (m_folder / "Tn.dat").string();
+        std::u16string path(name.begin(), name.end());
+        m_archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+        if (!m_archive)
+            return;
+        FileSetDefaultArchive(m_archive);
+        for (unsigned category = 0; category < 2 && category < ConstStoreGetCategoryCount(); ++category) {
+            const ConstStoreCategory& rows = *ConstStoreGetCategory(category);
+            m_categories.push_back(rows);
+            for (uint32_t slot = rows.first; slot <= rows.last; ++slot) {
+                const ConstStoreItem* item = ConstStoreGetSortedItem(slot);
+                for (uint32_t id : {item->picture, item->previewFiles[0], item->previewFiles[1], item->previewFiles[2]})
+                    if (id && !m_ids.count(id)) {
+                        m_ids[id] = id;
+                        if (HFile file = FileOpenId(id, FILE_OPEN_WRITE, nullptr)) {
+                            FileWrite(file, "picture", 7);
+                            HandleClose(file);
+                        }
+                    }
+            }
+        }
+        FileArchiveWaitCommitted(m_archive);
+        // The archive is set on the default context; the rest runs on the bench's own.
+        PropContextSet(m_context);
+        TextSetDownloadFunc([](uint32_t) {}, 131072);
+        TextSetFileLoader(&s_noFiles);
+        const char16_t* paths[] = {u"BenchStrings"};
+        TextSetLanguageFiles(0, 1, paths);
+        TextSetLanguage(0);
+        // The first passes open the files and poll them until read.
+        for (int pass = 0; pass < 2000 && !AllReady(); ++pass)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~StoreFiles() {
+        StoreFileFreeAll();
+        PropContextSet(nullptr);
+        if (m_archive) {
+            FileSetDefaultArchive(nullptr);
+            HandleClose(m_archive);
+        }
+        std::filesystem::remove_all(m_folder);
+        PropContextDestroy(m_context);
+    }
+    bool AllReady() {
+        Prefetch();
+        for (const auto& entry : m_ids)
+            if (!StoreFileRequest(entry.first, false))
+                return false;
+        return true;
+    }
+    void Prefetch() {
+        for (const ConstStoreCategory& rows : m_categories)
+            StoreFilePrefetch(rows);
+    }
+    bool Ok() const { return m_archive && !m_ids.empty(); }
+
+    PropContext* m_context;
+    std::filesystem::path m_folder;
+    HArchive m_archive = nullptr;
+    std::vector<ConstStoreCategory> m_categories;
+    std::unordered_map<uint32_t, uint32_t> m_ids;
+};
+
+StoreFiles& Files() {
+    static StoreFiles s_files;
+    return s_files;
+}
+
+// The same rows walked, with each file id looked up in a std::unordered_map.
+uint64_t MapPass(const StoreFiles& files, uint32_t locale) {
+    uint64_t found = 0;
+    for (const ConstStoreCategory& rows : files.m_categories)
+        for (uint32_t slot = rows.first; slot <= rows.last; ++slot) {
+            const ConstStoreItem* item = ConstStoreGetSortedItem(slot);
+            if (item->locale != 0 && item->locale != locale)
+                continue;
+            for (uint32_t id : {item->picture, item->previewFiles[0], item->previewFiles[1], item->previewFiles[2]})
+                if (id)
+                    found += files.m_ids.count(id);
+        }
+    return found;
+}
+
+void BenchStorePrefetch(benchmark::State& state) {
+    StoreFiles& files = Files();
+    if (!files.Ok()) {
+        state.SkipWithError("no archive");
+        return;
+    }
+    uint64_t allocs = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        uint64_t before = BenchAllocCount();
+        files.Prefetch();
+        allocs += BenchAllocCount() - before;
+    }
+    double cache = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The baseline in the same run, as many passes.
+    uint32_t locale = StoreGetLocale();
+    uint64_t found = 0;
+    auto mapStart = std::chrono::steady_clock::now();
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
+        found += MapPass(files, locale);
+        benchmark::ClobberMemory();
+    }
+    double map = std::chrono::duration<double>(std::chrono::steady_clock::now() - mapStart).count();
+    benchmark::DoNotOptimize(found);
+    state.counters["vsUnorderedMap"] = map > 0 ? cache / map : 0;
+    state.counters["allocs/pass"] = state.iterations() ? (double)allocs / (double)state.iterations() : 0;
+}
+BENCHMARK(BenchStorePrefetch);
+
+// One steady frame of the start page's backdrop and navigation bar: the springs advanced, the
+// pictures prefetched and the mini cart sliding (turned round whenever it settles), drawing
+// aside.
+void BenchStoreSteadyFrame(benchmark::State& state) {
+    StoreFiles& files = Files();
+    if (!files.Ok()) {
+        state.SkipWithError("no archive");
+        return;
+    }
+    IFrameSetScreenSize(1280, 1024);
+    IFrameSetUnitsPerPixel(1);
+    IFrameCreateRoot();
+    uint32_t bar = FrameCreate(0, 0, 13, StoreNavBarProc, 0, nullptr);
+    FrameSetRect(bar, {100, 20}, {600, 32});
+    uint32_t cart = FrameGetChild(bar, STORE_NAVBAR_CHILD_CART);
+    StoreScene scene;
+    StoreSceneUpdate(&scene, STORE_STATE_DISPLAY, 7);
+    float dt = 1.0f / 60;
+    auto frame = [&] {
+        StoreSceneAdvance(&scene, dt);
+        StoreScenePrefetch(STORE_STATE_DISPLAY);
+        IFrameSendMessage(IFrameGet(bar), FRAME_MSG_PREPARE, (uintptr_t)&dt, 0);
+        float current = 0, target = 0, velocity = 0;
+        IStoreNavBarGetSlide(bar, &current, &target, &velocity);
+        if (fabsf(current - target) < 0.01f)
+            FrameNotify(cart, FRAME_NOTIFY_EX, 0, 0);
+    };
+    // Warm: every queue and array at its steady size.
+    for (int i = 0; i < 600; ++i)
+        frame();
+    uint64_t allocs = 0;
+    for (auto _ : state) {
+        uint64_t before = BenchAllocCount();
+        frame();
+        allocs += BenchAllocCount() - before;
+    }
+    state.counters["allocs/frame"] = state.iterations() ? (double)allocs / (double)state.iterations() : 0;
+    benchmark::DoNotOptimize(scene.colour.current[0]);
+    FrameDestroy(bar);
+    IFrameDestroyRoot();
+    IFrameReleaseIds();
+}
+BENCHMARK(BenchStoreSteadyFrame);
+
+}  // namespace
