@@ -65,9 +65,11 @@ protected:
         EXPECT_TRUE(FileWrite(file, bytes, sizeof(bytes)));
         HandleClose(file);
     }
-    // Asked until ready, as the frames ask once a tick.
+    // Asked until ready, as the frames ask once a tick; the reads run on the I/O threads, which
+    // a loaded machine may keep waiting for seconds.
     static bool AskUntilReady(uint32_t fileId, bool closeWhenReady) {
-        for (int i = 0; i < 400; ++i) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
             if (StoreFileRequest(fileId, closeWhenReady))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
