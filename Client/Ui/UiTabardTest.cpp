@@ -7,6 +7,7 @@
 #include "Base/Rtl/HashTable.h"
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
+#include "Client/Composite/CpsCache.h"
 #include "Client/Guild/Cli/GuCliApi.h"
 #include "Client/Guild/Cli/GuCliContext.h"
 #include "Client/Ui/UiDialogTestFixture.h"
@@ -34,6 +35,9 @@ protected:
     void TearDown() override {
         FrameDestroyChildren(m_parent);
         EXPECT_EQ(UiTabardGetRecordCount(), 0u);
+        // The composite textures the tabards were painted from stay cached until the program's
+        // shutdown clears them: the test ends the same way.
+        CompositeCacheClear();
         StopGrDevice();
         UiDialogFixture::TearDown();
     }

@@ -104,7 +104,9 @@ TEST_SCREEN(GmViewDialogScreenTest, TwoFloatingDialogsWithTheirChromeTitleAndHot
     for (const std::u16string& s : strings)
         texts.push_back(s.c_str());
     CTestTextFileLoader loader;
-    CtlTestLoadStrings(&loader, TestArchivePath(1000), texts.data(), (uint32_t)texts.size(), 2048);
+    // The text module keeps the path: it lives as long as the test.
+    const std::u16string path = TestArchivePath(1000);
+    CtlTestLoadStrings(&loader, path, texts.data(), (uint32_t)texts.size(), 2048);
     std::vector<uint32_t> remap(FRAME_KEY_REMAP_ENTRIES);
     FrameGetKeyRemapTable(FRAME_KEY_REMAP_ENTRIES, remap.data());
     remap['F'] = 185;

@@ -203,6 +203,8 @@ TEST_F(GmViewHudTest, ShowTypesHideRangesAndDialogsOpenedMeanwhile) {
         SCOPED_TRACE(c.type);
         GmViewShowControlRange(m_view, c.type, false);
         for (uint32_t code : {c.first - 1, c.first, c.last, c.last + 1}) {
+            if (code >= std::size(GmViewGetState()->visibility))
+                continue;
             bool inside = code >= c.first && code <= c.last;
             EXPECT_EQ((GmViewGetState()->visibility[code] >> c.type) & 1, inside ? 1u : 0u) << code;
         }

@@ -99,7 +99,9 @@ TEST_SCREEN(GmViewScreenTest, TheViewDrawsTheMapsTerrainFromAFixedCamera) {
     // The HUD's titles: one string file whose range takes in every id they name.
     CTestTextFileLoader loader;
     const char16_t* const strings[] = {u""};
-    CtlTestLoadStrings(&loader, TestArchivePath(1000), strings, 1, 1u << 17);
+    // The text module keeps the path: it lives as long as the test.
+    const std::u16string textPath = TestArchivePath(1000);
+    CtlTestLoadStrings(&loader, textPath, strings, 1, 1u << 17);
     std::u16string path = WriteMap(folder);
     {
         TestLogLines log;
