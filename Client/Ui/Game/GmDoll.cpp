@@ -13,6 +13,7 @@
 #include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Ui/Game/GmItemHelpers.h"
 #include "Client/Ui/UiCharModel.h"
+#include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrCache.h"
 #include "Engine/Frame/FrCursor.h"
 #include "Engine/Frame/FrModel.h"
@@ -676,9 +677,10 @@ Vec3 GmDollEye(const Vec3& lookAt, float yaw, float zoom, float heightOffset) {
 uint32_t GmDollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     switch (hdr.msgId) {
     case FRAME_MSG_CLASS_CREATE: {
+        // The doll clips to its client area, which is what brings it its 3-D render.
         const FrameClassCreate* create = (const FrameClassCreate*)wparam;
-        if (create && create->baseFlags)
-            *create->baseFlags |= 0x40;
+        if (create && create->style)
+            *create->style |= FRAME_STYLE_CLIP;
         break;
     }
     case FRAME_MSG_CREATE:
