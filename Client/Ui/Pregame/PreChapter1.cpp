@@ -7,6 +7,8 @@
 #include "Engine/Model/ModelQuery.h"
 #include "Engine/Model/ModelSeq.h"
 
+#include <math.h>
+
 namespace {
 
 const uint8_t LIGHT_COLOUR[3] = {0x86, 0xA4, 0xD1};
@@ -102,8 +104,9 @@ private:
 
 bool PreChapter1Placement(const TArray<Vec3>& points, const TArray<Vec3>& directions, Vec3* position, Vec3* facing) {
     // The marker is downloaded data: without its fourth point the previews stand at the origin.
-    if (points.Count() < 4 || directions.Count() < 4) {
-        LogWrite(LOG_TYPE_ERROR, "PreChapter1: the marker model carries %u points, fewer than 4.", points.Count());
+    const bool finite = points.Count() >= 4 && isfinite(points[3].x) && isfinite(points[3].y) && isfinite(points[3].z);
+    if (points.Count() < 4 || directions.Count() < 4 || !finite) {
+        LogWrite(LOG_TYPE_ERROR, "PreChapter1: the marker model carries %u points, not a fourth that is a place.", points.Count());
         *position = Vec3{0, 0, 0};
         *facing = Vec3{0, 1, 0};
         return false;

@@ -31,7 +31,10 @@ constexpr uint32_t FLOCK_ANIM_FLAGS = 8;
 HModel PreModelCreate(uint32_t fileId, uint32_t flags) {
     char16_t path[FILE_ID_MAX_PATH];
     MakeArchiveFilePath(path, fileId);
-    return ModelCreate(path, Vec3{0, 0, 0}, flags, nullptr);
+    HModel model = ModelCreate(path, Vec3{0, 0, 0}, flags, nullptr);
+    // The scene's models stand at the origin facing +y; without a facing their pose has none.
+    ModelSetPosition(model, Vec3{0, 0, 0}, Vec3{0, 1, 0});
+    return model;
 }
 
 void PreModelRelease(HModel* model) {
@@ -117,7 +120,14 @@ bool PreReadPoint(HModel model, uint32_t key, TArray<Vec3>* points, TArray<Vec3>
         *facing = Vec3{0, 0, 0};
         return false;
     }
-    *position = (*points)[0];
+    const Vec3& p = (*points)[0];
+    // A point of downloaded data that is no place at all leaves the characters at the origin.
+    if (!isfinite(p.x) || !isfinite(p.y) || !isfinite(p.z)) {
+        *position = Vec3{0, 0, 0};
+        *facing = Vec3{0, 0, 0};
+        return false;
+    }
+    *position = p;
     *facing = PreFlatten((*directions)[0]);
     return true;
 }

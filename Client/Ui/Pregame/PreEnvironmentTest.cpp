@@ -48,6 +48,15 @@ TEST(PreEnvironmentTest, FirstChapterMarkerWithoutItsFourthPointStandsAtTheOrigi
         Vec3 position{9, 9, 9}, facing{9, 9, 9};
         bool found = PreChapter1Placement(points, directions, &position, &facing);
         EXPECT_EQ(found, count >= 4) << count;
+        if (count >= 4) {
+            // A fourth point that is no place counts as none.
+            TArray<Vec3> broken;
+            broken.Add(points.Ptr(), points.Count());
+            broken[3].y = INFINITY;
+            Vec3 p, f;
+            EXPECT_FALSE(PreChapter1Placement(broken, directions, &p, &f)) << count;
+            EXPECT_EQ(p.y, 0) << count;
+        }
         if (found) {
             EXPECT_EQ(position.x, 3);
             EXPECT_EQ(facing.x, -1);
@@ -190,6 +199,46 @@ TEST_F(PreSceneTest, FourthChapterDrawsAuraAndHeadOnlyWithASelectedPreview) {
     // Without post-processing texture 6 the glow model stays out.
     EXPECT_EQ(scene->LastGlowCount(), 0u);
     scene->Destroy();
+    preview->Release();
+}
+
+TEST_F(PreSceneTest, EveryChapterDrawsTheSameListFrameAfterFrame) {
+    // Every model file of the four scenes as a box, birds with their ten points.
+    std::vector<ModelFileActionPoint> birds;
+    for (unsigned i = 0; i < PRE_BIRD_MODELS; ++i)
+        birds.push_back({i % 2 ? PRE_BIRD_KEY_SECOND : PRE_BIRD_KEY_FIRST, {(float)i * 10, 0, -200}, 0, 0});
+    for (uint32_t id : {386736u, 164367u})
+        ASSERT_NO_FATAL_FAILURE(WriteBox(id, birds));
+    for (uint32_t id : {386733u, 386737u, 386738u, 386743u, 386797u, 164374u, 386747u, 386815u, 164364u, 229377u,
+                        229431u, 164377u, 229360u, 229361u, 301044u, 301007u, 301072u, 300852u, 300851u, 301016u,
+                        301026u, 301069u})
+        ASSERT_NO_FATAL_FAILURE(WriteBox(id, {{PRE_PLACEMENT_KEY, {5, 6, 0}, 0, 0}}));
+    UiChModel* preview = UiChModel::Create();
+    preview->AddRef();
+    const Vec3 eye{0, -300, -100}, target{0, 0, -50};
+    for (unsigned chapter = 1; chapter <= 4; ++chapter) {
+        PreEnvironment* scene = PreChapterCreate(chapter);
+        scene->Start();
+        scene->Activate();
+        scene->SetFocusModel(preview);
+        scene->Render(0.02f, eye, target);
+        const unsigned first = scene->LastRenderCount();
+        EXPECT_GT(first, 0u) << chapter;
+        for (int frame = 0; frame < 3; ++frame) {
+            scene->Render(0.02f, eye, target);
+            EXPECT_EQ(scene->LastRenderCount(), first) << chapter;
+            // Without post-processing texture 6 no glow model is drawn.
+            EXPECT_EQ(scene->LastGlowCount(), 0u) << chapter;
+        }
+        // Whatever the marker's pose gives, the characters get a real place and facing.
+        Vec3 place;
+        float facing;
+        scene->GetSlotPosition(&place, &facing);
+        EXPECT_TRUE(isfinite(place.x) && isfinite(place.y) && isfinite(place.z)) << chapter;
+        EXPECT_TRUE(isfinite(facing)) << chapter;
+        scene->Destroy();
+        EXPECT_EQ(IModelGetLiveCount(), 0u) << chapter;
+    }
     preview->Release();
 }
 
