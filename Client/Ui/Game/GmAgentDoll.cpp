@@ -347,12 +347,18 @@ uint32_t GmAgentDollDragAccept(uint32_t agent, uint32_t kind, uint32_t value) {
         return agent == CharCliAgentGetControlled() && GmGoldGetMaxWithdraw() ? AGENT_DOLL_ACCEPT_GOLD : 0;
     if (kind != AGENT_DOLL_DRAG_ITEM)
         return 0;
-    if (!GmItemGetAgentInventory(agent) || !value || !ItemCliValidate(value) || !ItemCliIsUsable(value))
+    // An agent without an inventory takes nothing, whatever the item.
+    if (!value || !GmItemGetAgentInventory(agent) || !ItemCliValidate(value))
         return 0;
+    return GmAgentDollTakesItem(true, ItemCliIsUsable(value),
+                                ItemCliGetEquipSlotMask(value), CharCliHeroGetByAgent(agent) != nullptr)
+               ? AGENT_DOLL_ACCEPT_ITEM
+               : 0;
+}
+
+bool GmAgentDollTakesItem(bool hasInventory, bool usable, uint32_t equipMask, bool hero) {
     // The mask comes from the item's data: bits beyond the slots mean nothing here.
-    const bool armour = GmItemEquipMaskHasArmor(ItemCliGetEquipSlotMask(value) & EQUIP_MASK_ALL);
-    const bool hero = CharCliHeroGetByAgent(agent) != nullptr;
-    return !armour || !hero ? AGENT_DOLL_ACCEPT_ITEM : 0;
+    return hasInventory && usable && (!hero || !GmItemEquipMaskHasArmor(equipMask & EQUIP_MASK_ALL));
 }
 
 uint32_t GmAgentDollDisplayFlags(uint32_t agent, bool teamColors) {

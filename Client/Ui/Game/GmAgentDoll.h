@@ -53,6 +53,9 @@ struct GmAgentDollDrop {
 
 uint32_t GmAgentDollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmAgentDollOverlayProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// Whether an item may be dropped on an agent: one with an inventory, a usable item, and no
+// armour for a hero (heroes take only what they hold in their hands).
+bool GmAgentDollTakesItem(bool hasInventory, bool usable, uint32_t equipMask, bool hero);
 // The accept code for a drag of the kind and value over the agent's doll; 0 refuses.
 uint32_t GmAgentDollDragAccept(uint32_t agent, uint32_t kind, uint32_t value);
 // The display flags of the agent's doll: which equipment the agent shows (DOLL_MSG_SET_FLAGS).

@@ -11,7 +11,10 @@
 #include "Client/Ui/UiMsg.h"
 #include "Client/Ui/UiTip.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrMessage.h"
+#include "Engine/Frame/FrMouse.h"
+#include "Engine/Frame/FrMsg.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Frame/FrTip.h"
 #include "Engine/Text/TextCoded.h"
@@ -115,6 +118,55 @@ TEST_F(GmAgentDollTest, DragsNeedAnAgentWithSomewhereToPutThem) {
     for (uint32_t kind : {(uint32_t)AGENT_DOLL_DRAG_GOLD, (uint32_t)AGENT_DOLL_DRAG_ITEM, 3u})
         for (uint32_t agent : {0u, 40u})
             EXPECT_EQ(GmAgentDollDragAccept(agent, kind, 12), 0u) << kind << " " << agent;
+}
+
+TEST(GmAgentDollRulesTest, HeroesTakeWeaponsButNoArmour) {
+    const struct {
+        bool inventory, usable;
+        uint32_t mask;
+        bool hero, taken;
+    } cases[] = {
+        {true, true, 0x1, true, true},      // a weapon onto a hero
+        {true, true, 0x3, true, true},      // either hand
+        {true, true, 0x4, true, false},     // armour onto a hero
+        {true, true, 0x102, true, false},   // a weapon that also covers an armour slot
+        {true, true, 0x4, false, true},     // armour onto the player's own character
+        {true, true, 0, true, true},        // nothing to wear: a usable item
+        {true, false, 0x1, true, false},    // not usable
+        {false, true, 0x1, false, false},   // no inventory to take it
+        {true, true, 0xFFFFFE01, true, true},  // bits beyond the slots from the data are ignored
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GmAgentDollTakesItem(c.inventory, c.usable, c.mask, c.hero), c.taken)
+            << c.inventory << c.usable << " 0x" << std::hex << c.mask << " " << c.hero;
+}
+
+TEST_F(GmAgentDollTest, AnAcceptedItemDropBroadcastsTheDragStart) {
+    uint32_t frame = MakeAgentDoll();
+    FrameSendMessage(frame, AGENT_DOLL_MSG_SET_AGENT, 40, 0);
+    FrameRegisterMessage(m_parent, UI_MSG_ITEM_DRAG_START);
+    const auto starts = [&] {
+        unsigned n = 0;
+        for (const TestFrameCall& call : s_testFrameCalls)
+            n += call.msgId == UI_MSG_ITEM_DRAG_START;
+        return n;
+    };
+    const struct {
+        uint32_t kind, code;
+        unsigned broadcasts;
+    } cases[] = {{AGENT_DOLL_DRAG_ITEM, AGENT_DOLL_ACCEPT_ITEM, 1}, {AGENT_DOLL_DRAG_ITEM, 0, 0},
+                 {AGENT_DOLL_DRAG_GOLD, AGENT_DOLL_ACCEPT_GOLD, 0}, {AGENT_DOLL_DRAG_ITEM, AGENT_DOLL_ACCEPT_GOLD, 0}};
+    for (const auto& c : cases) {
+        s_testFrameCalls.clear();
+        uint32_t code = c.code;
+        FrameDragMsg drop{};
+        drop.dragCode = c.kind;
+        drop.data = (const void*)(uintptr_t)123;
+        drop.result = (uintptr_t)&code;
+        IFrameSendMessage(IFrameGet(frame), FRAME_MSG_DROP, (uintptr_t)&drop, 0);
+        EXPECT_EQ(starts(), c.broadcasts) << c.kind << " " << c.code;
+    }
+    FrameDestroy(frame);
 }
 
 TEST_F(GmAgentDollTest, DisplayFlagsOfOtherAgentsOnlyFollowTeamColours) {
