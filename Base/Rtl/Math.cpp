@@ -319,6 +319,13 @@ void MathSmoothDamp3(MathSmooth3* value, float dt) {
         SmoothDampStep(&value->current[i], value->target[i], &value->velocity[i], omega, k, dt);
 }
 
+void MathSmoothDamp4(MathSmooth4* value, float dt) {
+    float omega;
+    float k = SmoothDampFactor(value->smoothTime, dt, &omega);
+    for (int i = 0; i < 4; ++i)
+        SmoothDampStep(&value->current[i], value->target[i], &value->velocity[i], omega, k, dt);
+}
+
 int MathPointInPolygon(const Vec2& p, const Vec2* points, unsigned count) {
     int winding = 0;
     for (unsigned i = 0; i < count; ++i) {

@@ -66,8 +66,9 @@ bool MathCircleIntersectSegment2(const Circle& circle, const Vec2& p, const Vec2
 void MathPlaneFromPoints(Plane* out, const Vec3& p1, const Vec3& p2, const Vec3& p3);
 
 // One step over dt of a critically damped spring towards the target; each
-// component of the two- and three-component forms takes the same step. A
+// component of the two-, three- and four-component forms takes the same step. A
 // smoothing time of 0 is the caller's to avoid.
 void MathSmoothDamp1(MathSmooth1* value, float dt);
 void MathSmoothDamp2(MathSmooth2* value, float dt);
 void MathSmoothDamp3(MathSmooth3* value, float dt);
+void MathSmoothDamp4(MathSmooth4* value, float dt);

@@ -380,19 +380,27 @@ TEST(Math, SmoothDampFollowsACriticallyDampedSpring) {
 }
 
 TEST(Math, SmoothDampComponentsTakeTheOneComponentStep) {
-    const float current[3] = {1, -7, 0.25f}, target[3] = {4, 2, 0.25f}, velocity[3] = {0, 3, -1};
+    const float current[4] = {1, -7, 0.25f, 200}, target[4] = {4, 2, 0.25f, -3}, velocity[4] = {0, 3, -1, 0.5f};
+    MathSmooth4 four = {0.4f, {current[0], current[1], current[2], current[3]},
+                        {target[0], target[1], target[2], target[3]},
+                        {velocity[0], velocity[1], velocity[2], velocity[3]}};
     MathSmooth2 two = {0.4f, {current[0], current[1]}, {target[0], target[1]}, {velocity[0], velocity[1]}};
     MathSmooth3 three = {0.4f, {current[0], current[1], current[2]}, {target[0], target[1], target[2]},
                          {velocity[0], velocity[1], velocity[2]}};
-    MathSmooth1 one[3];
-    for (int i = 0; i < 3; ++i)
+    MathSmooth1 one[4];
+    for (int i = 0; i < 4; ++i)
         one[i] = {0.4f, current[i], target[i], velocity[i]};
     for (float dt : {0.016f, 0.1f, 0.0f, 0.7f}) {
         MathSmoothDamp2(&two, dt);
         MathSmoothDamp3(&three, dt);
+        MathSmoothDamp4(&four, dt);
         for (MathSmooth1& v : one)
             MathSmoothDamp1(&v, dt);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(four.current[i], one[i].current);
+            EXPECT_EQ(four.velocity[i], one[i].velocity);
+            if (i == 3)
+                continue;
             EXPECT_EQ(three.current[i], one[i].current);
             EXPECT_EQ(three.velocity[i], one[i].velocity);
             if (i < 2) {

@@ -31,3 +31,8 @@ struct MathSmooth2 {
 struct MathSmooth3 {
     float smoothTime, current[3], target[3], velocity[3];
 };
+
+// A colour with alpha, or any four channels that follow together.
+struct MathSmooth4 {
+    float smoothTime, current[4], target[4], velocity[4];
+};

@@ -218,6 +218,8 @@ constexpr uint32_t UI_MSG_BLOCK_END = 0x10000400;
     X(UI_MSG_INVENTORY_BAG_SIZE, 0x100000e7) \
     X(UI_MSG_ITEM_ADDED, 0x100000ee) \
     X(UI_MSG_ITEM_CHANGED, 0x10000262) \
+    /* an item dropped on an agent's doll: {item id, agent id} */ \
+    X(UI_MSG_ITEM_DRAG_START, 0x10000263) \
     X(UI_MSG_ITEM_EQUIPPED, 0x100000ef) \
     X(UI_MSG_ITEM_EVENT_10B, 0x10000264) \
     X(UI_MSG_ITEM_EVENT_10C, 0x10000265) \
