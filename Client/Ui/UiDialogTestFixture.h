@@ -5,6 +5,7 @@
 
 #include "Client/Param/Param.h"
 #include "Client/Pref/PrTestContext.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrProp.h"
@@ -40,6 +41,8 @@ protected:
         ParamReset();
         PrefFixture::TearDown();
     }
+    // The "Game" frame hosts the pre-game, whose scene releases models by the context's clock.
+    static void UseRealClock() { TimeSetRealTime(1, TimeGetSystemMs()); }
     static bool Seen(uint32_t frame) { return FrameIsValid(frame) && FrameIsVisible(frame); }
     // The notify codes the parent was told, in order.
     std::vector<uint32_t> ParentNotifies() {

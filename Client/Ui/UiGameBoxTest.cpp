@@ -22,6 +22,7 @@ class UiGameBoxTest : public UiDialogFixture {
 protected:
     void SetUp() override {
         UiDialogFixture::SetUp();
+        UseRealClock();
         FrameDestroy(m_parent);
         m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
     }

@@ -26,6 +26,7 @@ class UiGameEnterTest : public UiDialogFixture {
 protected:
     void SetUp() override {
         UiDialogFixture::SetUp();
+        UseRealClock();
         FrameDestroy(m_parent);
         m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
         FrameRegisterMessage(UI_MSG_SCREEN_CHANGE, OnScreenChange, nullptr);

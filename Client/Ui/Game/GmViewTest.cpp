@@ -443,6 +443,7 @@ TEST_F(GmViewTest, DestroyingTheViewBroadcastsTheLeaveAndDetachesWalking) {
 // the loading screen and has it fade unless a cinematic opens the map.
 TEST_F(GmViewTest, TheGameFrameCreatesTheViewOnTheFirstAgentReport) {
     FrameDestroy(m_view);
+    UseRealClock();
     struct Case {
         const char* name;
         uint32_t connectFlags;
