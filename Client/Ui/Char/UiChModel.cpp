@@ -48,17 +48,3 @@ void UiChModel::Equip(uint32_t itemId, uint32_t slot) {
 }
 
 void UiChModel::Tick(float, std::vector<HGrModel>*) {}
-
-int UiChSlotSummaryGetComposite(const UiChSlotSummary& summary, uint32_t index, uint32_t* compositeId, uint32_t* colour,
-                            uint32_t* count) {
-    if (index >= summary.partCount || index >= 16)
-        return 0;
-    *compositeId = summary.parts[index].compositeId;
-    *colour = summary.parts[index].colour;
-    *count = summary.parts[index].count;
-    return 1;
-}
-
-bool UiChSlotSummaryValidate(const UiChSlotSummary& summary) {
-    return summary.partCount <= 16 && summary.appearanceFields[4] < 4;
-}

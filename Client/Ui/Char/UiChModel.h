@@ -64,18 +64,3 @@ private:
     unsigned m_updates = 0;
     std::vector<Part> m_parts;
 };
-
-// A character's summary as the character screens keep it.
-struct UiChSlotSummary {
-    uint32_t appearance;
-    uint32_t appearanceFields[5];  // 3: the profession; 4: the look kind (below 3: a player's)
-    uint32_t chapter;              // 0: the profession's chapter
-    bool allowArmour;              // armour parts of composite types 17 and 19 show
-    uint32_t partCount;
-    UiChModel::Part parts[16];
-};
-// Non-zero while part index exists.
-int UiChSlotSummaryGetComposite(const UiChSlotSummary& summary, uint32_t index, uint32_t* compositeId, uint32_t* colour,
-                            uint32_t* count);
-// A summary names at most its array of parts and a look kind of the table.
-bool UiChSlotSummaryValidate(const UiChSlotSummary& summary);

@@ -8,6 +8,7 @@
 #include "Client/Composite/CpsData.h"
 #include "Client/Ui/Char/UiChModel.h"
 #include "Client/Ui/Char/UiChSelect.h"
+#include "Client/Ui/Char/UiChSummary.h"
 #include "Client/Ui/Pregame/PreEnvironment.h"
 #include "Client/Ui/Pregame/UiPregame.h"
 #include "Client/Ui/Pregame/UiPregameCam.h"
@@ -52,11 +53,11 @@ protected:
     // A slot as the selection frame adds it: with a fresh model, or empty.
     void AddSlot(const char16_t* name, bool withModel) {
         Run([&] {
-            UiChSlotSummary summary{};
+            UiChSummary summary;
             UiChModel* model = withModel ? UiChModel::Create() : nullptr;
             if (model)
                 model->AddRef();
-            UiChSelectAddSlot add{withModel ? &summary : nullptr, model, name};
+            UiChSelectAddSlot add{withModel ? &summary : nullptr, model, name, false};
             FrameNotify(FrameGetChild(m_frame, UI_PREGAME_CHILD_CHAR_SELECT), UI_CH_SELECT_NOTIFY_ADD_SLOT,
                         (uintptr_t)&add, 0);
             if (model)
@@ -264,13 +265,12 @@ protected:
 };
 
 TEST_F(UiPregamePartsTest, MissingFilesShowThePlaceholderUntilThePollFindsThem) {
-    UiChSlotSummary summary{};
+    UiChSummary summary;
     summary.chapter = 2;
-    summary.partCount = 1;
-    summary.parts[0] = {m_part, 0x123, 1};
+        summary.components.push_back({m_part, 0x123, 1});
     UiChModel* model = UiChModel::Create();
     model->AddRef();
-    UiChSelectAddSlot add{&summary, model, u"Ada"};
+    UiChSelectAddSlot add{&summary, model, u"Ada", false};
     FrameNotify(Select(), UI_CH_SELECT_NOTIFY_ADD_SLOT, (uintptr_t)&add, 0);
     model->Release();
     UiChModel* slot = UiPregameGetSlotModel(0);
@@ -299,12 +299,11 @@ TEST_F(UiPregamePartsTest, MissingFilesShowThePlaceholderUntilThePollFindsThem) 
 
 TEST_F(UiPregamePartsTest, APartWhoseFilesAreThereGoesOnAtOnce) {
     ASSERT_TRUE(TestCompositeWriteArchive(PART_FILE, "part"));
-    UiChSlotSummary summary{};
-    summary.partCount = 1;
-    summary.parts[0] = {m_part, 7, 1};
+    UiChSummary summary;
+        summary.components.push_back({m_part, 7, 1});
     UiChModel* model = UiChModel::Create();
     model->AddRef();
-    UiChSelectAddSlot add{&summary, model, u"Ada"};
+    UiChSelectAddSlot add{&summary, model, u"Ada", false};
     FrameNotify(Select(), UI_CH_SELECT_NOTIFY_ADD_SLOT, (uintptr_t)&add, 0);
     model->Release();
     EXPECT_EQ(View().deferredCount, 0u);
