@@ -239,7 +239,7 @@ void AddReadyParts(Slot& slot) {
         if (!PartShows(slot, id))
             continue;
         if (CompositeTestEntry(id))
-            slot.model->AddPart(id, colour, count);
+            slot.model->SetComponent(id, colour, count);
         else if (CompositeMatches(id, profession, COMPOSITE_TYPE_PROFESSION))
             slot.model->SetProfessionPart(id);
     }
@@ -274,7 +274,7 @@ void OnPartsTimer() {
     for (size_t i = 0; i < list.size();) {
         Slot& slot = SlotAt((int32_t)list[i]);
         if (slot.model && PartsReady(slot, false)) {
-            slot.model->ResetParts();
+            slot.model->ClearComponents();
             AddReadyParts(slot);
             list.erase(list.begin() + (ptrdiff_t)i);
         } else {
@@ -624,7 +624,7 @@ void OnPrepare(float dt) {
     s_scene->models.clear();
     for (Slot& slot : s_scene->slots)
         if (slot.model)
-            slot.model->Tick(dt, &s_scene->models);
+            slot.model->Update(dt, &s_scene->models);
     // The characters' lighting: the scene's zone, else the preview lights.
     if (!s_scene->models.empty()) {
         HGrLightZone zone = s_scene->scene ? s_scene->scene->GetLightZone() : HGrLightZone();
@@ -746,7 +746,7 @@ uint32_t OnControl(uint32_t msg, uintptr_t wparam, uintptr_t lparam) {
         SlotAt(creation).model->SetComposite((uint32_t)wparam);
         CompositeUpdate();
         std::vector<HGrModel> none;
-        SlotAt(creation).model->Tick(0, &none);
+        SlotAt(creation).model->Update(0, &none);
         if (s_scene->cam.mode != 1 && s_scene->cam.mode != 2)
             Reframe();
         break;

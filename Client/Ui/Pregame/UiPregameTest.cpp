@@ -120,7 +120,7 @@ TEST_F(UiPregameTest, CreationIgnoresSceneChangesAndTakesTheFirstEmptySlot) {
     UiChModel* model = nullptr;
     Run([&] { model = UiPregameGetSlotModel(1); });
     ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->Sequence(1), UI_PREGAME_IDLE_SEQUENCE);
+    EXPECT_EQ(model->Sequence(1), std::vector<uint32_t>{UI_PREGAME_IDLE_SEQUENCE});
     // A second request keeps the one creation model.
     Run([&] { FrameSendMessage(m_frame, UI_PREGAME_CTL_MAKE_CREATION_MODEL, 0, 0); });
     EXPECT_EQ(View().creationSlot, 1);
