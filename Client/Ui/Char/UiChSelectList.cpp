@@ -59,13 +59,14 @@ unsigned UiChSelectSlotCount() {
     return UI_CH_BASE_SLOTS + NetGameClientGetFeatureCount(UI_CH_FEATURE_EXTRA_SLOTS);
 }
 
-void UiChSelectBuildList(unsigned slotCount, std::vector<UiChListItem>* items, unsigned* charCount) {
+void UiChSelectBuildList(unsigned slotCount, std::vector<UiChListItem>* items, unsigned* charCount,
+                         const char16_t* alsoListed) {
     items->clear();
     uint8_t record[GC_CHARACTER_SUMMARY_BYTES];
     for (unsigned i = 0; NetGameClientGetCharacter(i, record); ++i) {
         UiChListItem item;
         UiChEntryFromRecord(record, &item.entry);
-        if (item.entry.state == 0)
+        if (item.entry.state == 0 || (alsoListed && UiChNameCompare(item.entry.name, alsoListed) == 0))
             items->push_back(item);
     }
     *charCount = (unsigned)items->size();

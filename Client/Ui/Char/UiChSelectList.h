@@ -52,8 +52,11 @@ void UiChNameCopy(char16_t* out, const char16_t* name);
 // 2 plus the account's count of feature 1.
 unsigned UiChSelectSlotCount();
 // The listed entries sorted by name, then empty items up to slotCount; *charCount the listed
-// ones. Every entry is kept even when there are more than slots.
-void UiChSelectBuildList(unsigned slotCount, std::vector<UiChListItem>* items, unsigned* charCount);
+// ones. Every entry is kept even when there are more than slots. alsoListed (may be null)
+// names an entry listed whatever its state: a character just deleted, whose place in the
+// stored slot order still counts.
+void UiChSelectBuildList(unsigned slotCount, std::vector<UiChListItem>* items, unsigned* charCount,
+                         const char16_t* alsoListed = nullptr);
 // Puts the list into the sort mode's order; mode 0 saves a repaired slot order at once.
 void UiChSelectSort(int32_t mode, std::vector<UiChListItem>* items);
 // Mode 2's order: characters made for PvP first, each group by name, empty slots last.
