@@ -98,7 +98,7 @@ public:
             uint32_t line = Child(code);
             if (!FrameIsVisible(line))
                 continue;
-            FrameMarginsApplyEdge(gap, LINE_MARGINS, &margins);
+            FrameMarginsApplyEdge(gap, FrameMargins::TOP, &margins);
             FrameMarginsParams params = {};
             FrameSetMargins(line, LINE_MARGINS, &margins, &params);
             if (code == UI_CH_INFO_CHILD_NAME)
@@ -125,10 +125,10 @@ public:
             uint32_t line = Child(code);
             if (!FrameIsVisible(line))
                 continue;
-            FrameMarginsRemoveEdge(gap, LINE_MARGINS, &margins, &occupied);
+            FrameMarginsRemoveEdge(gap, FrameMargins::TOP, &margins, &occupied);
             FrameMarginsAddOccupied(line, LINE_MARGINS, &margins, &occupied, nullptr);
         }
-        FrameMarginsRemoveEdge(gap, LINE_MARGINS, &margins, &occupied);
+        FrameMarginsRemoveEdge(gap, FrameMargins::TOP, &margins, &occupied);
         msg.size->x = fmaxf(occupied.x + LEFT_INSET, MIN_WIDTH);
         msg.size->y = fmaxf(occupied.y, MIN_HEIGHT);
     }
