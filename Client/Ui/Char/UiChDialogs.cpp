@@ -1,7 +1,13 @@
 #include "Client/Ui/Char/UiChDialogs.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Log.h"
+#include "Client/Ui/Char/UiChSelect.h"
 #include "Client/Ui/Char/UiChSelectList.h"
+#include "Client/Ui/Dialog/DlgNetCancel.h"
+#include "Client/Ui/UiError.h"
+#include "Client/Ui/UiNameCreator.h"
+#include "Net/Cli/GcApi.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlEditBox.h"
 #include "Client/Ui/Controls/UiCtlInstance.h"
@@ -18,6 +24,8 @@
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Text/Text.h"
 #include "Engine/Text/TextCoded.h"
+
+#include <string.h>
 
 namespace {
 
@@ -79,7 +87,151 @@ private:
     char16_t m_name[UI_CH_NAME_UNITS] = {};
 };
 
+constexpr uint32_t RENAME_CANCEL_STYLE = 0x442300, RENAME_OK_STYLE = 0x444300, CHILD_STYLE = 0x300;
+constexpr uint32_t WAIT_STYLE = 0x30;
+constexpr uint32_t CLICK = 7, NAME_CHANGED = 7;
+// The rename result: {result, new name, old name}.
+constexpr unsigned RENAME_RESULT_BYTES = 4 + 2 * 2 * UI_CH_NAME_UNITS;
+
+class CUiChRename : public UiCtlInstance {
+public:
+    void OnFrameCreate(uintptr_t wparam) override {
+        const char16_t* name = *(const char16_t* const*)wparam;
+        ASSERT_MSG(name, "msg.createParam");
+        UiChNameCopy(m_oldName, name);
+        uint32_t frame = ThisFrame();
+        uint32_t cancel = FrameCreate(frame, RENAME_CANCEL_STYLE, UI_CH_RENAME_CHILD_CANCEL, UiCtlBtnProc, 0, nullptr);
+        CtlBtnSetCodedText(cancel, TextBuildCoded(UI_CH_RENAME_TEXT_CANCEL));
+        uint32_t ok = FrameCreate(frame, RENAME_OK_STYLE, UI_CH_RENAME_CHILD_OK, UiCtlBtnProc, 0, nullptr);
+        CtlBtnSetCodedText(ok, TextBuildCoded(UI_CH_RENAME_TEXT_OK));
+        uint32_t entry = FrameCreate(frame, CHILD_STYLE, UI_CH_RENAME_CHILD_NAME, UiNameCreatorProc,
+                                     NAME_CREATOR_TYPE_CHARACTER, nullptr);
+        uint32_t text = FrameCreate(frame, CHILD_STYLE, UI_CH_RENAME_CHILD_TEXT, CtlTextProc, 0, nullptr);
+        CtlTextSetCodedText(text, TextBuildCodedArgs(UI_CH_RENAME_TEXT_EXPLAIN, {{TEXT_PARAM_STR1, m_oldName}}));
+        FrameRegisterMessage(frame, FRAME_MSG_POSTED);
+        FrameSetFocus(entry);
+        UpdateButtons();
+    }
+    void OnFrameEnable(uintptr_t) override {
+        FrameEnable(Child(UI_CH_RENAME_CHILD_NAME), FrameIsEnabled(ThisFrame()));
+        UpdateButtons();
+    }
+    void OnFrameChildNotify(uintptr_t wparam) override {
+        const FrameNotification& n = *(const FrameNotification*)wparam;
+        switch (n.childCode) {
+        case UI_CH_RENAME_CHILD_NAME:
+            if (n.code == NAME_CHANGED)
+                UpdateButtons();
+            break;
+        case UI_CH_RENAME_CHILD_OK:
+            if (n.code == CLICK)
+                Start();
+            break;
+        case UI_CH_RENAME_CHILD_CANCEL:
+            if (n.code == CLICK) {
+                uint32_t frame = ThisFrame();
+                FrameNotify(frame, UI_CH_DIALOG_NOTIFY_CANCEL, 0, 0);
+                if (FrameIsValid(frame))
+                    FrameDestroy(frame);
+            }
+            break;
+        case UI_CH_RENAME_CHILD_WAIT:
+            if (n.code == DLG_NET_CANCEL_NOTIFY_CANCEL)
+                NetGameClientCancel(GC_EVENT_CHARACTER_RENAME);
+            break;
+        default:
+            break;
+        }
+    }
+    void OnFrameNet(uintptr_t wparam) override {
+        const FramePostedMsg& posted = *(const FramePostedMsg*)wparam;
+        if (posted.messageId == GC_EVENT_CHARACTER_RENAME)
+            OnResult(posted.data, posted.bytes);
+    }
+    void OnFrameLayout(uintptr_t wparam) override {
+        const FrameLayoutMsg& msg = *(const FrameLayoutMsg*)wparam;
+        uint32_t frame = ThisFrame();
+        FrameBox margins = {0, 0, msg.clientWidth, msg.clientHeight};
+        constexpr uint32_t STACK = FrameMargins::TOP | FrameMargins::FILL_H | FrameMargins::CONSUME_V;
+        FrameSetMargins(Child(UI_CH_RENAME_CHILD_TEXT), STACK, &margins, nullptr);
+        FrameSetMargins(Child(UI_CH_RENAME_CHILD_NAME), STACK, &margins, nullptr);
+        FrameMarginsParams button = {};
+        button.inputMask = FrameMarginsParams::INPUT_WIDTH;
+        button.width = RENAME_BUTTON_WIDTH;
+        FrameSetMargins(Child(UI_CH_RENAME_CHILD_OK),
+                        FrameMargins::BOTTOM | FrameMargins::LEFT | FrameMargins::CONSUME_H, &margins, &button);
+        FrameSetMargins(Child(UI_CH_RENAME_CHILD_CANCEL),
+                        FrameMargins::BOTTOM | FrameMargins::RIGHT | FrameMargins::CONSUME_H, &margins, &button);
+        (void)frame;
+    }
+
+private:
+    static constexpr float RENAME_BUTTON_WIDTH = 100;
+
+    uint32_t Child(uint32_t code) const { return FrameGetChild(ThisFrame(), code); }
+    void EnteredName(char16_t* out) const {
+        char16_t name[UI_CH_NAME_UNITS] = {};
+        FrameSendMessage(Child(UI_CH_RENAME_CHILD_NAME), UI_NAME_CREATOR_MSG_GET_TEXT, UI_CH_NAME_UNITS,
+                         (uintptr_t)name);
+        name[UI_CH_NAME_UNITS - 1] = 0;
+        UiChNameCopy(out, name);
+    }
+    void UpdateButtons() {
+        bool enabled = FrameIsEnabled(ThisFrame());
+        FrameEnable(Child(UI_CH_RENAME_CHILD_CANCEL), enabled);
+        uint32_t valid = 0;
+        FrameSendMessage(Child(UI_CH_RENAME_CHILD_NAME), UI_NAME_CREATOR_MSG_GET_VALID, 0, (uintptr_t)&valid);
+        char16_t name[UI_CH_NAME_UNITS];
+        EnteredName(name);
+        FrameEnable(Child(UI_CH_RENAME_CHILD_OK), enabled && valid && UiChNameCompare(name, m_oldName) != 0);
+    }
+    void Start() {
+        EnteredName(m_newName);
+        FrameEnable(ThisFrame(), false);
+        DlgNetCancelCreate(ThisFrame(), WAIT_STYLE, UI_CH_RENAME_CHILD_WAIT);
+        NetGameClientRenameCharacter(m_oldName, m_newName);
+    }
+    void OnResult(const void* data, uint32_t bytes) {
+        if (!data || bytes < RENAME_RESULT_BYTES) {
+            LogWrite(LOG_TYPE_ERROR, "Rename result of %u bytes: ignored", bytes);
+            return;
+        }
+        uint32_t result;
+        char16_t newName[UI_CH_NAME_UNITS], oldName[UI_CH_NAME_UNITS];
+        memcpy(&result, data, 4);
+        memcpy(newName, (const uint8_t*)data + 4, sizeof(newName));
+        memcpy(oldName, (const uint8_t*)data + 4 + sizeof(newName), sizeof(oldName));
+        newName[UI_CH_NAME_UNITS - 1] = oldName[UI_CH_NAME_UNITS - 1] = 0;
+        // One rename runs at a time: a result for other names is not this dialog's.
+        if (UiChNameCompare(oldName, m_oldName) != 0 || UiChNameCompare(newName, m_newName) != 0) {
+            LogWrite(LOG_TYPE_ERROR, "Rename result for another rename: ignored");
+            return;
+        }
+        uint32_t frame = ThisFrame();
+        if (uint32_t wait = Child(UI_CH_RENAME_CHILD_WAIT))
+            FrameDestroy(wait);
+        FrameEnable(frame, true);
+        if (result == 0) {
+            UiChSelectRename renamed = {};
+            UiChNameCopy(renamed.oldName, m_oldName);
+            UiChNameCopy(renamed.newName, m_newName);
+            FrameNotify(frame, UI_CH_DIALOG_NOTIFY_DONE, (uintptr_t)&renamed, 0);
+            if (FrameIsValid(frame))
+                FrameDestroy(frame);
+        } else if (result != 1) {
+            UiErrorCreateFromResult(frame, UI_CH_RENAME_CHILD_ERROR, GC_EVENT_CHARACTER_RENAME, {data, bytes});
+        }
+    }
+
+    char16_t m_oldName[UI_CH_NAME_UNITS] = {};
+    char16_t m_newName[UI_CH_NAME_UNITS] = {};
+};
+
 }  // namespace
+
+uint32_t UiChRenameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    return UiCtlInstanceProc<CUiChRename>(hdr, wparam, lparam);
+}
 
 uint32_t UiChDeleteProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     return UiCtlInstanceProc<CUiChDelete>(hdr, wparam, lparam);
