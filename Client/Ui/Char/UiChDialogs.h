@@ -28,6 +28,29 @@ enum : uint32_t {
     UI_CH_RENAME_TEXT_OK = 445,
     UI_CH_RENAME_TEXT_EXPLAIN = 446,
 };
+// The paid rename dialog's own children (0 to 3 as the rename dialog's).
+enum : uint32_t {
+    UI_CH_PAID_CHILD_CONFIRM = 4,  // the old name typed again
+    UI_CH_PAID_CHILD_NAME = 5,
+    UI_CH_PAID_CHILD_CREDITS = 6,
+    UI_CH_PAID_CHILD_CONFIRM_LABEL = 7,
+    UI_CH_PAID_CHILD_NAME_LABEL = 8,
+    UI_CH_PAID_CHILD_CREDIT_LINE = 10,
+    UI_CH_PAID_CHILD_MATCH_LINE = 12,
+    UI_CH_PAID_CHILD_QUESTION = 13,
+};
+enum : uint32_t {
+    UI_CH_PAID_TEXT_CREDITS = 87530,
+    UI_CH_PAID_TEXT_CONFIRM_LABEL = 87531,
+    UI_CH_PAID_TEXT_NAME_LABEL = 87532,
+    UI_CH_PAID_TEXT_NO_CREDITS = 87733,
+    UI_CH_PAID_TEXT_HAS_CREDITS = 87734,
+    UI_CH_PAID_TEXT_NO_MATCH = 87735,
+    UI_CH_PAID_TEXT_MATCH = 87736,
+    UI_CH_PAID_TEXT_QUESTION = 87755,
+    UI_CH_PAID_TEXT_YES = 25,
+    UI_CH_PAID_TEXT_NO = 26,
+};
 enum : uint32_t {
     UI_CH_DIALOG_NOTIFY_DONE = 7,
     UI_CH_DIALOG_NOTIFY_CANCEL = 8,
@@ -35,3 +58,6 @@ enum : uint32_t {
 
 uint32_t UiChDeleteProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t UiChRenameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// Spends one of the account's bought renames: OK needs the old name typed again, a new valid
+// name and a credit left, and asks once more before the rename starts.
+uint32_t UiChPaidRenameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);

@@ -232,3 +232,57 @@ TEST_F(UiChRenameTest, TheServersAnswerForThisRenameClosesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The paid rename: the typed-again name lights its match line; without a credit left OK
+// stays off whatever is typed, and the credit count never shows below 0.
+class UiChPaidRenameTest : public UiDialogFixture {
+protected:
+    void Open(const char16_t* name) {
+        m_dialog = FrameCreate(m_parent, 0x30, 19, UiChPaidRenameProc, (uintptr_t)name, nullptr);
+    }
+    uint32_t Child(uint32_t code) const { return FrameGetChild(m_dialog, code); }
+    void Confirm(const char16_t* text) {
+        uint32_t edit = Child(UI_CH_PAID_CHILD_CONFIRM);
+        CtlEditSetText(edit, text);
+        FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+    }
+    void NewName(const char16_t* text) {
+        uint32_t edit = FrameGetChild(Child(UI_CH_PAID_CHILD_NAME), UI_NAME_CREATOR_CHILD_EDIT);
+        FrameSendMessage(edit, CTL_EDIT_MSG_SET_TEXT, (uintptr_t)text, 0);
+        FrameNotify(edit, FRAME_NOTIFY_EX, 0, 0);
+    }
+    std::u16string Coded(uint32_t code) const {
+        TArray<char16_t> coded;
+        CtlTextGetCodedText(Child(code), &coded);
+        return coded.Count() ? std::u16string(coded.Ptr()) : std::u16string();
+    }
+
+    uint32_t m_dialog = 0;
+};
+
+TEST_F(UiChPaidRenameTest, WithoutCreditsOkStaysOff) {
+    NetGameClientAddRenameUsed();  // more renames used than bought
+    Open(u"Ann Lee");
+    EXPECT_EQ(Coded(UI_CH_PAID_CHILD_CREDIT_LINE), std::u16string(TextBuildCoded(UI_CH_PAID_TEXT_NO_CREDITS)));
+    EXPECT_EQ(Coded(UI_CH_PAID_CHILD_MATCH_LINE), std::u16string(TextBuildCoded(UI_CH_PAID_TEXT_NO_MATCH)));
+    Confirm(u" Ann  Lee");
+    EXPECT_EQ(Coded(UI_CH_PAID_CHILD_MATCH_LINE), std::u16string(TextBuildCoded(UI_CH_PAID_TEXT_MATCH)));
+    NewName(u"Bea Lee");
+    EXPECT_FALSE(FrameIsEnabled(Child(UI_CH_RENAME_CHILD_OK))) << "no credit left";
+    EXPECT_TRUE(FrameIsEnabled(Child(UI_CH_RENAME_CHILD_CANCEL)));
+    Confirm(u"Ann Le");
+    EXPECT_EQ(Coded(UI_CH_PAID_CHILD_MATCH_LINE), std::u16string(TextBuildCoded(UI_CH_PAID_TEXT_NO_MATCH)));
+
+    s_testFrameCalls.clear();
+    FrameNotify(Child(UI_CH_RENAME_CHILD_CANCEL), 7, 0, 0);
+    bool cancelled = false;
+    for (const TestFrameCall& c : s_testFrameCalls)
+        cancelled |= c.frameId == m_parent && c.msgId == FRAME_MSG_CHILD_NOTIFY &&
+                     c.notifyCode == UI_CH_DIALOG_NOTIFY_CANCEL;
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(FrameIsValid(m_dialog));
+}
+
+}  // namespace
