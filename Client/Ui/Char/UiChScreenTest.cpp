@@ -11,6 +11,7 @@
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlTestArt.h"
 #include "Client/Ui/Game/Social/NameConfirm.h"
+#include "Client/Ui/UiNameCreator.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlTestTexts.h"
 #include "Engine/Controls/CtlText.h"
@@ -60,6 +61,15 @@ struct Strings {
             {UI_CH_DELETE_TEXT_PROMPT, u"Type %str1% to delete the character."},
             {UI_CH_DELETE_TEXT_DELETE, u"Delete"},
             {UI_CH_DELETE_TEXT_CANCEL, u"Cancel"},
+            {UI_CH_RENAME_TEXT_CANCEL, u"Cancel"},
+            {UI_CH_RENAME_TEXT_OK, u"OK"},
+            {UI_CH_PAID_TEXT_CREDITS, u"Renaming %str1% uses one of your %num1% rename credits."},
+            {UI_CH_PAID_TEXT_CONFIRM_LABEL, u"Type the current name:"},
+            {UI_CH_PAID_TEXT_NAME_LABEL, u"The new name:"},
+            {UI_CH_PAID_TEXT_NO_CREDITS, u"No credits left"},
+            {UI_CH_PAID_TEXT_HAS_CREDITS, u"Credits left"},
+            {UI_CH_PAID_TEXT_NO_MATCH, u"The name does not match"},
+            {UI_CH_PAID_TEXT_MATCH, u"The name matches"},
         };
         uint32_t count = 0;
         for (const auto& t : texts)
@@ -137,6 +147,35 @@ TEST_SCREEN(UiChScreenTest, ThePanelAndTheDeleteDialog) {
     FrameNotify(FrameGetChild(dialog, NAME_CONFIRM_CHILD_EDIT), CTL_EDIT_NOTIFY_CHANGED, 0, 0);
     screen.Tick(6);
     screen.ExpectPicture(Reference("char-delete-typed"), 3, 400);
+    screen.Quit();
+}
+
+TEST_SCREEN(UiChScreenTest, ThePaidRenameDialog) {
+    CharArchive archive;
+    FrameTestRegisterFontLevel(0, "Latin16x14", {16, 14});
+    FrameTestRegisterTextStyle();
+    TestScreen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    CTestTextFileLoader loader;
+    const std::u16string path = TestArchivePath(1000);
+    Strings strings;
+    CtlTestLoadStrings(&loader, path, strings.table.data(), (uint32_t)strings.table.size(),
+                       (uint32_t)strings.table.size());
+    const uint32_t root = IFrameGetId(IFrameGetRoot());
+    FrameShow(FrameCreate(root, 0, 1, CtlTextProc, (uintptr_t)TextBuildCoded(3), nullptr), false);
+    screen.Tick();
+    const FrameBox screenBox = FrameGetFrameRect(root);
+    const float w = screenBox.x1 - screenBox.x0, h = screenBox.y1 - screenBox.y0;
+    ASSERT_GT(w, 0) << h;
+    static const char16_t name[] = u"Abel Bryn";
+    const uint32_t dialog = FrameCreate(root, 0x30, 19, UiChPaidRenameProc, (uintptr_t)name, nullptr);
+    ASSERT_TRUE(dialog);
+    FrameSetRect(dialog, {w / 2 - 220, 40}, {440, h - 80});
+    CtlEditSetText(FrameGetChild(dialog, UI_CH_PAID_CHILD_CONFIRM), u"Abel Bryn");
+    FrameNotify(FrameGetChild(dialog, UI_CH_PAID_CHILD_CONFIRM), CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+    IFrameBroadcast(FRAME_MSG_LANGUAGE, 0, 0);
+    screen.Tick(6);
+    screen.ExpectPicture(Reference("char-paid-rename"), 3, 400);
     screen.Quit();
 }
 
