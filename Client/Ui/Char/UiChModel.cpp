@@ -7,8 +7,11 @@
 #include "Client/Char/CharData.h"
 #include "Client/Composite/CpsApi.h"
 #include "Client/Composite/CpsPlayer.h"
+#include "Client/Const/Programmer/ConstItemColor.h"
+#include "Client/Const/Tool/ConstItem.h"
 #include "Client/Ui/UiCharModel.h"
 #include "Engine/Gr/GrBound.h"
+#include "Engine/Model/ModelQuery.h"
 #include "Engine/Model/ModelSeq.h"
 #include "Engine/Model/ModelTime.h"
 
@@ -22,6 +25,9 @@ constexpr int32_t BODY_SCALE_SMALLEST = -8, BODY_SCALE_LARGEST = 7;
 // A new model starts somewhere in the first half of its sequence.
 constexpr uint32_t PHASE_STEPS = 50;
 constexpr float PHASE_STEP = 0.01f;
+constexpr uint32_t STARTER_CHAPTER_FIRST = 1, STARTER_CHAPTER_LAST = 5;
+constexpr uint32_t STARTER_PROFESSIONS = 11;
+constexpr unsigned STARTER_TYPES = 4;
 
 const uint32_t DEFAULT_SEQUENCES[UI_CH_MODEL_SEQUENCES] = {0, 0x8985FC38, 0, 0x7F6FAA22, 0xC2420D5A, 0xD0EB63A4, 0x372E7A83};
 
@@ -207,6 +213,31 @@ void UiChModel::ClearComponents() {
     m_professionPart = 0;
     if (m_composite)
         CompositeResetItems(m_composite);
+}
+
+void UiChModel::DressDefault(uint32_t chapter, uint32_t dye) {
+    ClearComponents();
+    unsigned dyes = 0;
+    bool found = false;
+    for (; ConstItemColorGetDyeIndex(dyes); ++dyes)
+        found |= ConstItemColorGetDyeIndex(dyes) == dye;
+    if (!found && dyes)
+        dye = ConstItemColorGetDyeIndex(RandomU32() % dyes);
+    // The chapter and profession come with the creation screen's choice: out of the table's
+    // range there are no starter clothes.
+    uint32_t profession = CharDataAppearanceGet(CHAR_APPEARANCE_PRIMARY, m_appearance);
+    if (chapter < STARTER_CHAPTER_FIRST || chapter > STARTER_CHAPTER_LAST || profession >= STARTER_PROFESSIONS)
+        return;
+    for (unsigned type = 0; type < STARTER_TYPES; ++type) {
+        uint32_t itemType = 0;
+        if (uint32_t item = ConstItemGetStarter(chapter, profession, type, &itemType))
+            SetComponent(item, dye, itemType);
+    }
+}
+
+void UiChModel::FindPoints(uint32_t key, TArray<Vec3>* points, TArray<Vec3>* directions) const {
+    if (m_model && ModelIsBuilt(m_model))
+        ModelFindActionPoints(m_model, key, points, directions);
 }
 
 void UiChModel::SetPlaceholder(uint32_t chapter, uint32_t look) {

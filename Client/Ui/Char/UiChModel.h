@@ -49,6 +49,11 @@ public:
     void SetComposite(uint32_t appearance);
     void SetComponent(uint32_t compositeId, uint32_t colour, uint32_t flags);
     void ClearComponents();
+    // The starter clothes of the chapter (1 to 5) for the appearance's profession, in the dye
+    // when the dye table has it, else in one of the table's dyes at random.
+    void DressDefault(uint32_t chapter, uint32_t dye);
+    // The positions (and directions, may be null) of the built model's action points of the key.
+    void FindPoints(uint32_t key, TArray<Vec3>* points, TArray<Vec3>* directions) const;
     void SetProfessionPart(uint32_t compositeId) { m_professionPart = compositeId; }
     // The stand-in look while the parts' files download: {chapter, look}.
     void SetPlaceholder(uint32_t chapter, uint32_t look);

@@ -7,9 +7,14 @@
 #include "Client/Char/CharData.h"
 #include "Client/Composite/CpsPlayer.h"
 #include "Client/Composite/CpsTestWorld.h"
+#include "Client/Const/Programmer/ConstItemColor.h"
+#include "Client/Const/Tool/ConstItem.h"
 #include "Engine/Model/ModelInstance.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 using namespace CpsTest;
 
@@ -170,6 +175,51 @@ TEST_F(UiChModelTest, TheSelectedPreviewIsThePlayersCompositeUntilItGoes) {
     m_model->ClearComponents();
     EXPECT_TRUE(m_model->Parts().empty());
     EXPECT_FALSE(Wears(m_item));
+}
+
+TEST_F(UiChModelTest, StarterClothesInTheAskedDyeOrOneOfTheTable) {
+    // The first chapter and profession of the table with starter clothes.
+    std::vector<uint32_t> starters;
+    unsigned chapter = 1, profession = 1;
+    for (chapter = 1; chapter <= 5 && starters.empty(); ++chapter)
+        for (profession = 1; profession <= 10 && starters.empty(); ++profession)
+            for (unsigned type = 0; type < 4; ++type)
+                if (uint32_t item = ConstItemGetStarter(chapter, profession, type, nullptr))
+                    starters.push_back(item);
+    ASSERT_FALSE(starters.empty());
+    --chapter, --profession;
+    m_model->SetComposite(Look(profession));
+    std::set<uint32_t> dyes;
+    for (unsigned i = 0; ConstItemColorGetDyeIndex(i); ++i)
+        dyes.insert(ConstItemColorGetDyeIndex(i));
+    const uint32_t tableDye = *dyes.rbegin();
+    const uint32_t strangeDye = 1;
+    ASSERT_EQ(dyes.count(strangeDye), 0u);
+    for (uint32_t dye : {tableDye, strangeDye}) {
+        m_model->SetComponent(m_item, 0, 0);  // worn before: the clothes replace it
+        m_model->DressDefault(chapter, dye);
+        ASSERT_EQ(m_model->Parts().size(), starters.size()) << dye;
+        for (size_t i = 0; i < starters.size(); ++i) {
+            EXPECT_EQ(m_model->Parts()[i].compositeId, starters[i]);
+            EXPECT_EQ(m_model->Parts()[i].colour, m_model->Parts()[0].colour) << "one dye for all";
+        }
+        if (dye == tableDye)
+            EXPECT_EQ(m_model->Parts()[0].colour, tableDye);
+        else
+            EXPECT_EQ(dyes.count(m_model->Parts()[0].colour), 1u) << "a dye of the table";
+    }
+    m_model->DressDefault(9, tableDye);
+    EXPECT_TRUE(m_model->Parts().empty()) << "no starter clothes beyond the chapters";
+}
+
+TEST_F(UiChModelTest, TheHeadPointIsFoundOnceTheModelIsBuilt) {
+    TArray<Vec3> points;
+    m_model->FindPoints(0x9A20, &points, nullptr);
+    EXPECT_EQ(points.Count(), 0u) << "no model yet";
+    m_model->SetComposite(Look(1));
+    CompositeUpdate();
+    m_model->FindPoints(0x9A20, &points, nullptr);
+    EXPECT_EQ(points.Count(), 1u);
 }
 
 }  // namespace
