@@ -254,6 +254,10 @@ protected:
         part.type = COMPOSITE_TYPE_ITEM_FIRST;
         part.files = {{0, PART_FILE}};
         m_part = data.Add(part);
+        TestCompositeRecord armour;
+        armour.type = 17;  // the armour kind that shows only with the slot's armour flag
+        armour.files = {{0, PART_FILE}};
+        m_armour = data.Add(armour);
         ASSERT_TRUE(TestCompositeWriteArchive(COMPOSITE_DATA_FILE_ID, data.Bytes()));
         ASSERT_TRUE(CompositeDataLoad(COMPOSITE_DATA_FILE_ID));
     }
@@ -262,6 +266,7 @@ protected:
         CompositeDataFree();
     }
     uint16_t m_part = 0;
+    uint16_t m_armour = 0;
 };
 
 TEST_F(UiPregamePartsTest, MissingFilesShowThePlaceholderUntilThePollFindsThem) {
@@ -308,6 +313,28 @@ TEST_F(UiPregamePartsTest, APartWhoseFilesAreThereGoesOnAtOnce) {
     model->Release();
     EXPECT_EQ(View().deferredCount, 0u);
     ASSERT_EQ(UiPregameGetSlotModel(0)->Parts().size(), 1u);
+}
+
+TEST_F(UiPregamePartsTest, ArmourPartsShowOnlyWithTheSlotsFlag) {
+    ASSERT_TRUE(TestCompositeWriteArchive(PART_FILE, "part"));
+    for (bool allowArmour : {false, true}) {
+        UiChSummary summary;
+        summary.components = {{m_part, 7, 1}, {m_armour, 8, 1}};
+        UiChModel* model = UiChModel::Create();
+        model->AddRef();
+        UiChSelectAddSlot add{&summary, model, u"Ada", allowArmour};
+        FrameNotify(Select(), UI_CH_SELECT_NOTIFY_ADD_SLOT, (uintptr_t)&add, 0);
+        model->Release();
+        UiChModel* slot = UiPregameGetSlotModel(allowArmour ? 1 : 0);
+        ASSERT_NE(slot, nullptr);
+        std::vector<uint32_t> parts;
+        for (const UiChModel::Part& part : slot->Parts())
+            parts.push_back(part.compositeId);
+        std::vector<uint32_t> expected = {m_part};
+        if (allowArmour)
+            expected.push_back(m_armour);
+        EXPECT_EQ(parts, expected);
+    }
 }
 
 }  // namespace
