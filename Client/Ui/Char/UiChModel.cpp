@@ -77,10 +77,16 @@ void UiChModel::Place() {
         ModelSetPosition(m_model, m_position, m_facing);
 }
 
-void UiChModel::SetPosition(const Vec3& position, float facing) {
+void UiChModel::SetPosition(const Vec3& position, const Vec3& facing) {
     m_position = position;
-    m_facing = {cosf(facing), sinf(facing), 0};
+    float length = sqrtf(facing.x * facing.x + facing.y * facing.y);
+    // A scene without a facing gives none (a zero vector, or one that is not a number).
+    m_facing = length > 0 && isfinite(length) ? Vec3{facing.x / length, facing.y / length, 0} : Vec3{0, 1, 0};
     Place();
+}
+
+void UiChModel::SetPosition(const Vec3& position, float facing) {
+    SetPosition(position, Vec3{sinf(facing), cosf(facing), 0});
 }
 
 void UiChModel::SetSequence(unsigned sequence, unsigned count, const uint32_t* ids) {

@@ -32,6 +32,9 @@ public:
     // Makes this preview's composite the player's default; it stays the selected preview until
     // it is destroyed or another is selected.
     void Select();
+    // facing: the forward direction (z ignored); a zero vector keeps the default (0, 1, 0).
+    void SetPosition(const Vec3& position, const Vec3& facing);
+    // The same with the facing as an angle from the y axis: 0 faces the default (0, 1, 0).
     void SetPosition(const Vec3& position, float facing);
     // sequence 0 to 6; the ids one is picked from at random.
     void SetSequence(unsigned sequence, unsigned count, const uint32_t* ids);

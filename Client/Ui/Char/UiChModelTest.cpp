@@ -222,4 +222,19 @@ TEST_F(UiChModelTest, TheHeadPointIsFoundOnceTheModelIsBuilt) {
     EXPECT_EQ(points.Count(), 1u);
 }
 
+TEST_F(UiChModelTest, TheModelStandsWhereItIsPlacedFacingTheWayGiven) {
+    m_model->SetPosition({10, 20, 0}, Vec3{0, 0, 0});  // no facing: the default
+    m_model->SetComposite(Look(1));
+    const CModel* model = IModelGet(m_model->Model());
+    EXPECT_FLOAT_EQ(model->m_position.x, 10);
+    EXPECT_FLOAT_EQ(model->m_forward.y, 1);
+    m_model->SetPosition({1, 2, 3}, Vec3{3, 4, 9});  // flattened and made a unit
+    EXPECT_FLOAT_EQ(model->m_position.z, 3);
+    EXPECT_FLOAT_EQ(model->m_forward.x, 0.6f);
+    EXPECT_FLOAT_EQ(model->m_forward.y, 0.8f);
+    EXPECT_FLOAT_EQ(model->m_forward.z, 0);
+    m_model->SetPosition({1, 2, 3}, 0.0f);
+    EXPECT_FLOAT_EQ(model->m_forward.y, 1);
+}
+
 }  // namespace
