@@ -11,6 +11,7 @@
 #include "Client/Const/Tool/ConstItem.h"
 #include "Client/Ui/UiCharModel.h"
 #include "Engine/Gr/GrBound.h"
+#include "Engine/Model/ModelEffect.h"
 #include "Engine/Model/ModelQuery.h"
 #include "Engine/Model/ModelSeq.h"
 #include "Engine/Model/ModelTime.h"
@@ -28,6 +29,7 @@ constexpr float PHASE_STEP = 0.01f;
 constexpr uint32_t STARTER_CHAPTER_FIRST = 1, STARTER_CHAPTER_LAST = 5;
 constexpr uint32_t STARTER_PROFESSIONS = 11;
 constexpr unsigned STARTER_TYPES = 4;
+constexpr uint32_t HIGHLIGHT_EFFECT = 4;
 
 const uint32_t DEFAULT_SEQUENCES[UI_CH_MODEL_SEQUENCES] = {0, 0x8985FC38, 0, 0x7F6FAA22, 0xC2420D5A, 0xD0EB63A4, 0x372E7A83};
 
@@ -249,6 +251,11 @@ void UiChModel::FindPoints(uint32_t key, TArray<Vec3>* points, TArray<Vec3>* dir
 void UiChModel::SetPlaceholder(uint32_t chapter, uint32_t look) {
     m_placeholderChapter = chapter;
     m_placeholderLook = look;
+}
+
+void UiChModel::ClearHighlight() {
+    if (m_model)
+        ModelRemoveEffect(m_model, HIGHLIGHT_EFFECT);
 }
 
 void UiChModel::Equip(uint32_t itemId, uint32_t slot) {

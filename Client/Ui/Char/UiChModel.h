@@ -61,6 +61,9 @@ public:
     // The stand-in look while the parts' files download: {chapter, look}.
     void SetPlaceholder(uint32_t chapter, uint32_t look);
     void Equip(uint32_t itemId, uint32_t slot);
+    // Takes the hover highlight (material effect 4) off the model; the pre-game frame does it
+    // for every preview each frame before the update.
+    void ClearHighlight();
 
     uint32_t Appearance() const { return m_appearance; }
     HCompositePlayer Composite() const { return m_composite; }

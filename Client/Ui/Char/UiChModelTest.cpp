@@ -9,6 +9,7 @@
 #include "Client/Composite/CpsTestWorld.h"
 #include "Client/Const/Programmer/ConstItemColor.h"
 #include "Client/Const/Tool/ConstItem.h"
+#include "Engine/Model/ModelEffect.h"
 #include "Engine/Model/ModelInstance.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,18 @@ TEST_F(UiChModelTest, StarterClothesInTheAskedDyeOrOneOfTheTable) {
     }
     m_model->DressDefault(9, tableDye);
     EXPECT_TRUE(m_model->Parts().empty()) << "no starter clothes beyond the chapters";
+}
+
+TEST_F(UiChModelTest, TheHighlightComesOffAndOthersStay) {
+    m_model->ClearHighlight();  // no model yet: nothing to do
+    m_model->SetComposite(Look(1));
+    CompositeUpdate();
+    ModelAddEffect(m_model->Model(), 4);
+    ModelAddEffect(m_model->Model(), 2);
+    m_model->ClearHighlight();
+    const uint8_t* ids = IModelGet(m_model->Model())->m_effectIds;
+    EXPECT_EQ(ids[0], 2);
+    EXPECT_EQ(ids[1], 0);
 }
 
 TEST_F(UiChModelTest, TheHeadPointIsFoundOnceTheModelIsBuilt) {
