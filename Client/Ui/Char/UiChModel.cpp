@@ -1,6 +1,7 @@
 #include "Client/Ui/Char/UiChModel.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Random.h"
@@ -12,6 +13,7 @@
 #include "Client/Ui/UiCharModel.h"
 #include "Engine/Gr/GrBound.h"
 #include "Engine/Model/ModelEffect.h"
+#include "Engine/Model/ModelLink.h"
 #include "Engine/Model/ModelQuery.h"
 #include "Engine/Model/ModelSeq.h"
 #include "Engine/Model/ModelTime.h"
@@ -52,6 +54,11 @@ UiChModel::~UiChModel() {
     if (s_selected == this) {
         CompositeSetPlayer(nullptr);
         s_selected = nullptr;
+    }
+    if (m_linked) {
+        if (m_model)
+            ModelUnlink(m_model, m_linkKey, m_linked);
+        HandleClose(m_linked);
     }
     if (m_composite)
         HandleClose(m_composite);
@@ -131,8 +138,13 @@ void UiChModel::SetComposite(uint32_t appearance) {
     m_render.Trim(0);
     if (m_model) {
         float elapsed = m_elapsed;
+        // The linked item goes over to the new model.
+        if (m_linked)
+            ModelUnlink(m_model, m_linkKey, m_linked);
         HandleClose(m_model);
         m_model = model;
+        if (m_linked)
+            ModelLink(m_model, m_linkKey, m_linked, 0);
         Play(UI_CH_MODEL_IDLE, PLAY_CONTINUE);
         m_elapsed = elapsed;
         // A model still waiting for its parts does not move: it catches up once it is built.
@@ -251,6 +263,22 @@ void UiChModel::FindPoints(uint32_t key, TArray<Vec3>* points, TArray<Vec3>* dir
 void UiChModel::SetPlaceholder(uint32_t chapter, uint32_t look) {
     m_placeholderChapter = chapter;
     m_placeholderLook = look;
+}
+
+void UiChModel::LinkItem(uint32_t fileId) {
+    ASSERT_MSG(!m_linked, "!m_linked");
+    if (!m_model)
+        return;  // nothing to link to yet
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, fileId);
+    HModel linked = ModelCreate(path, Vec3{0, 0, 0}, 0, nullptr);
+    if (!linked || !ModelIsBuilt(linked)) {
+        HandleCloseOptional(linked);
+        return;
+    }
+    m_linkKey = ModelGetAttachKey(linked);
+    ModelLink(m_model, m_linkKey, linked, 0);
+    m_linked = linked;
 }
 
 void UiChModel::ClearHighlight() {

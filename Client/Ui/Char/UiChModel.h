@@ -61,6 +61,10 @@ public:
     // The stand-in look while the parts' files download: {chapter, look}.
     void SetPlaceholder(uint32_t chapter, uint32_t look);
     void Equip(uint32_t itemId, uint32_t slot);
+    // Loads the model of a data file and, once it is built, links it to the character at the
+    // item model's own attachment key; a model that cannot be built is dropped. Once only.
+    void LinkItem(uint32_t fileId);
+    HModel LinkedModel() const { return m_linked; }
     // Takes the hover highlight (material effect 4) off the model; the pre-game frame does it
     // for every preview each frame before the update.
     void ClearHighlight();
@@ -92,6 +96,8 @@ private:
     uint32_t m_appearance = 0;
     HCompositePlayer m_composite = nullptr;
     HModel m_model = nullptr;
+    HModel m_linked = nullptr;
+    uint32_t m_linkKey = 0;
     uint32_t m_flags = 0;
     Vec3 m_facing{0, 1, 0};
     Vec3 m_position{0, 0, 0};

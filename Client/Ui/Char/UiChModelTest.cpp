@@ -225,6 +225,24 @@ TEST_F(UiChModelTest, TheHighlightComesOffAndOthersStay) {
     EXPECT_EQ(ids[1], 0);
 }
 
+TEST_F(UiChModelTest, ALinkedItemFollowsTheCharacterToANewModel) {
+    constexpr uint32_t ITEM_FILE = 0x7111;
+    TestModelSkeleton skeleton;
+    skeleton.attachKey = LINK_KEYS[0];
+    const TestModelGeometry boxes = ModelTestBoxes(1);
+    ASSERT_TRUE(TestModelWriteArchive(ITEM_FILE, 2, TestModelExpanded(&boxes, &skeleton)));
+    m_model->SetComposite(Look(1));
+    CompositeUpdate();
+    m_model->LinkItem(MISSING_FILE);
+    EXPECT_EQ(m_model->LinkedModel(), nullptr) << "a model that cannot be built is dropped";
+    m_model->LinkItem(ITEM_FILE);
+    ASSERT_NE(m_model->LinkedModel(), nullptr);
+    EXPECT_EQ(IModelGet(m_model->Model())->m_linkedCount, 1u);
+    m_model->SetComposite(Look(2));
+    EXPECT_EQ(IModelGet(m_model->Model())->m_linkedCount, 1u) << "linked to the new model";
+    EXPECT_DEATH(m_model->LinkItem(ITEM_FILE), "!m_linked");
+}
+
 TEST_F(UiChModelTest, TheHeadPointIsFoundOnceTheModelIsBuilt) {
     TArray<Vec3> points;
     m_model->FindPoints(0x9A20, &points, nullptr);
