@@ -10,6 +10,7 @@
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Char/UiChModel.h"
 #include "Client/Ui/Char/UiChSelect.h"
+#include "Client/Ui/Char/UiChSummary.h"
 #include "Client/Ui/Pregame/UiPregame.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
@@ -44,10 +45,10 @@ void BenchPregameFrame(benchmark::State& state) {
         uint32_t select = FrameGetChild(frame, UI_PREGAME_CHILD_CHAR_SELECT);
         const char16_t* names[SLOTS] = {u"A", u"B", u"C", u"D", u"E", u"F", u"G", u"H"};
         for (const char16_t* name : names) {
-            UiChSlotSummary summary{};
+            UiChSummary summary;
             UiChModel* model = UiChModel::Create();
             model->AddRef();
-            UiChSelectAddSlot add{&summary, model, name};
+            UiChSelectAddSlot add{&summary, model, name, false};
             FrameNotify(select, UI_CH_SELECT_NOTIFY_ADD_SLOT, (uintptr_t)&add, 0);
             model->Release();
         }

@@ -109,10 +109,15 @@ void CUiCardSelect::Select(uint32_t index, bool activated) {
 }
 
 void CUiCardSelect::SelectQuiet(uint32_t index) {
-    ASSERT_MSG(index < m_cards.size(), "cardIndex < m_cards.Count()");
-    m_selected = (int32_t)index;
+    // -1 selects none.
+    ASSERT_MSG(index < m_cards.size() || index == UI_CARD_SELECT_NONE, "cardIndex < m_cards.Count()");
     for (UiCardState& card : m_cards)
         card.flags &= ~UI_CARD_FLAG_SELECTED;
+    if (index == UI_CARD_SELECT_NONE) {
+        m_selected = -1;
+        return;
+    }
+    m_selected = (int32_t)index;
     m_cards[index].flags |= UI_CARD_FLAG_SELECTED;
     ScrollIntoView();
 }

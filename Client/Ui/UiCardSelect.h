@@ -158,10 +158,11 @@ enum : uint32_t {
     UI_CARD_SELECT_MSG_GET_SELECTED = 89,     // wp: int32_t* out
     UI_CARD_SELECT_MSG_IN_VIEW = 90,          // wp: index, lp: uint32_t* out
     UI_CARD_SELECT_MSG_RESTART = 91,
-    UI_CARD_SELECT_MSG_SELECT = 92,           // wp: index, without a notification
+    UI_CARD_SELECT_MSG_SELECT = 92,           // wp: index (UI_CARD_SELECT_NONE: none), without a notification
     UI_CARD_SELECT_MSG_SET_PICTURE = 93,      // wp: const UiCardSelectPictureMsg*
     UI_CARD_SELECT_MSG_SET_CAPTION = 94,      // wp: const UiCardSelectCaptionMsg*
 };
+constexpr uint32_t UI_CARD_SELECT_NONE = 0xffffffff;
 struct UiCardSelectAddMsg {
     uint32_t available;
     uintptr_t material;  // the picture's material handle, 0 none

@@ -26,12 +26,13 @@ enum : uint32_t {
     UI_CH_SELECT_NOTIFY_OPTIONS = 17,
 };
 
-struct UiChSlotSummary;
+struct UiChSummary;
 class UiChModel;
 struct UiChSelectAddSlot {
-    const UiChSlotSummary* summary;
+    const UiChSummary* summary;
     UiChModel* model;
     const char16_t* name;
+    bool allowArmour;  // armour parts of composite types 17 and 19 show
 };
 struct UiChSelectRename {
     char16_t oldName[20];

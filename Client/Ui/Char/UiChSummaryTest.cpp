@@ -1,7 +1,10 @@
 // Character summaries read from their stored forms: the short forms that carry an appearance
 // alone, the account state's packed form mapped member by member, and stored data that is no
 // summary at all, which must leave the defaults rather than a previous character's values.
+// Then the way back (written and read again), the updates from a live character and the
+// component and profession questions of the preview screens.
 
+#include "Client/Char/CharData.h"
 #include "Client/Mission/Cli/MsCliSummary.h"
 #include "Client/Ui/Char/UiChSummary.h"
 
@@ -112,6 +115,138 @@ TEST(UiChSummaryTest, ThePackedFormMapsMemberByMember) {
     EXPECT_EQ(s.modeBit3, 1u);
     EXPECT_EQ(s.modeBit0, 0u);
     EXPECT_EQ(s.modeBit1, 1u);
+}
+
+TEST(UiChSummaryTest, WrittenSummariesReadBackAsTheyWere) {
+    TArray<uint8_t> stored;
+    CharSummaryWrite(Sample(), &stored);
+    UiChSummary first;
+    bool stale = false;
+    ASSERT_TRUE(UiChSummaryRead(&first, stored.Count(), stored.Ptr(), &stale));
+    TArray<uint8_t> again;
+    UiChSummaryWrite(first, &again);
+    ASSERT_EQ(again.Count(), stored.Count());
+    EXPECT_EQ(memcmp(again.Ptr(), stored.Ptr(), stored.Count()), 0);
+
+    // Six components store the first five.
+    UiChSummary many = first;
+    for (uint32_t i = 0; i < 4; ++i)
+        many.components.push_back({200 + i, i, 1});
+    TArray<uint8_t> five;
+    UiChSummaryWrite(many, &five);
+    EXPECT_EQ(five.Count(), CHAR_SUMMARY_HEADER_BYTES + 5 * CHAR_SUMMARY_PART_BYTES);
+    UiChSummary back;
+    ASSERT_TRUE(UiChSummaryRead(&back, five.Count(), five.Ptr(), &stale));
+    ASSERT_EQ(back.components.size(), 5u);
+    EXPECT_EQ(back.components[4].compositeId, 202u);
+}
+
+// A live character's values, as the game view passes them.
+struct Live {
+    uint32_t ids[6] = {11, 12, 13, 14, 15, 16};
+    uint32_t colours[6] = {1, 2, 3, 4, 5, 6};
+    uint32_t flags[6] = {0, 1, 0, 1, 0, 1};
+    UiChSummaryLive live;
+    Live() {
+        live.locationValid = true;
+        live.mapId = 248;
+        live.locationCode = 0x61626364;
+        live.appearance = 0x00300000;
+        live.chapter = 2;
+        live.componentCount = 2;
+        live.compositeIds = ids;
+        live.colours = colours;
+        live.flags = flags;
+        live.level = 20;
+    }
+};
+
+TEST(UiChSummaryTest, UpdatesTellWhetherAnythingChanged) {
+    Live base;
+    UiChSummary start;
+    ASSERT_TRUE(UiChSummaryUpdate(&start, base.live));
+    struct Case {
+        const char* name;
+        void (*change)(Live*);
+        bool changed;
+    } cases[] = {
+        {"the same values", [](Live*) {}, false},
+        {"a component's colour alone", [](Live* l) { l->colours[1] = 9; }, true},
+        {"a component's flags alone", [](Live* l) { l->flags[0] = 1; }, true},
+        {"one component more", [](Live* l) { l->live.componentCount = 3; }, true},
+        {"the level", [](Live* l) { l->live.level = 21; }, true},
+        {"a mode bit", [](Live* l) { l->live.modeBit3 = 1; }, true},
+        {"flag A", [](Live* l) { l->live.flagA = 1; }, true},
+        {"another map while the location is unknown", [](Live* l) { l->live.locationValid = false; l->live.mapId = 7; },
+         false},
+        {"another map", [](Live* l) { l->live.mapId = 7; }, true},
+        {"a guild hall key", [](Live* l) { l->live.locationKey[2] = 5; }, true},
+    };
+    for (const Case& c : cases) {
+        UiChSummary s = start;
+        Live live;
+        c.change(&live);
+        EXPECT_EQ(UiChSummaryUpdate(&s, live.live), c.changed) << c.name;
+        // Whatever changed was taken over: the same values again change nothing.
+        EXPECT_FALSE(UiChSummaryUpdate(&s, live.live)) << c.name;
+    }
+
+    // A map the game does not have is stored like any other: only the table's flag keeps one out.
+    UiChSummary s = start;
+    Live far;
+    far.live.mapId = 5000;
+    EXPECT_TRUE(UiChSummaryUpdate(&s, far.live));
+    EXPECT_EQ(s.mapId, 5000u);
+}
+
+TEST(UiChSummaryTest, UpdatesTakeOverTheLiveValues) {
+    Live pvp;
+    pvp.live.pvp = 1;
+    pvp.live.chapter = 1;
+    pvp.live.componentCount = 6;  // more than the summary holds
+    pvp.live.secondProfession = 4;
+    pvp.live.modeBit0 = 1;
+    UiChSummary s;
+    ASSERT_TRUE(UiChSummaryUpdate(&s, pvp.live));
+    EXPECT_EQ(s.chapter, 0) << "a PvP character of chapter 1 has no chapter";
+    EXPECT_FALSE(UiChSummaryUpdate(&s, pvp.live)) << "and that is no change the next time";
+    EXPECT_EQ(s.pvp, 1u);
+    EXPECT_EQ(s.secondProfession, 4u);
+    EXPECT_EQ(s.modeBit0, 1u);
+    EXPECT_EQ(s.mapId, 248u);
+    ASSERT_EQ(s.components.size(), UI_CH_SUMMARY_MAX_COMPONENTS);
+    EXPECT_EQ(s.components[4], (UiChSummaryComponent{15, 5, 0}));
+
+    Live fewer;
+    ASSERT_TRUE(UiChSummaryUpdate(&s, fewer.live));
+    EXPECT_EQ(s.chapter, 2);
+    ASSERT_EQ(s.components.size(), 2u);
+}
+
+TEST(UiChSummaryTest, ComponentsAndProfessionAreAnsweredFromTheRecord) {
+    UiChSummary s;
+    s.appearance = CharDataAppearanceMake(CHAR_APPEARANCE_PRIMARY, 7) | CharDataAppearanceMake(6, 1);
+    s.components = {{21, 3, 1}, {22, 4, 0}};
+    uint32_t id = 9, colour = 9, flags = 9;
+    ASSERT_TRUE(UiChSummaryGetComposite(s, 1, &id, &colour, &flags));
+    EXPECT_EQ(id, 22u);
+    EXPECT_EQ(colour, 4u);
+    EXPECT_EQ(flags, 0u);
+    EXPECT_FALSE(UiChSummaryGetComposite(s, 2, &id, &colour, &flags));
+    EXPECT_EQ(id + colour + flags, 0u);
+    EXPECT_EQ(UiChSummaryGetProfession(s), 7u);
+    EXPECT_EQ(UiChSummaryGetSex(s), 1u);
+
+    EXPECT_TRUE(UiChSummaryValidate(s));
+    UiChSummary wide = s;
+    wide.components.resize(6);
+    EXPECT_FALSE(UiChSummaryValidate(wide));
+    wide = s;
+    wide.chapter = 16;
+    EXPECT_FALSE(UiChSummaryValidate(wide));
+    wide = s;
+    wide.level = 32;
+    EXPECT_FALSE(UiChSummaryValidate(wide));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Math.h"
+#include "Client/Char/CharData.h"
 #include "Client/Chat/ChatLog.h"
 #include "Client/Composite/CpsApi.h"
 #include "Client/Composite/CpsData.h"
@@ -16,6 +17,7 @@
 #include "Client/Ui/Account/ActFrLoginFrame.h"
 #include "Client/Ui/Char/UiChModel.h"
 #include "Client/Ui/Char/UiChSelect.h"
+#include "Client/Ui/Char/UiChSummary.h"
 #include "Client/Ui/Game/Hud/DnStat.h"
 #include "Client/Ui/Pregame/PreEnvironment.h"
 #include "Client/Ui/Pregame/UiPregameCam.h"
@@ -59,6 +61,9 @@ constexpr uint32_t SOUND_MUSIC_FLAGS = 0x43;
 constexpr uint32_t PLACEHOLDER_LOOK = 14;
 constexpr uint32_t COMPOSITE_TYPE_PROFESSION = 17;
 constexpr uint32_t COMPOSITE_TYPE_ARMOUR_B = 19;
+// The appearance's race field: races 0 to 2 are a player's looks.
+constexpr unsigned APPEARANCE_RACE = 4;
+constexpr uint32_t PLAYER_RACES = 3;
 constexpr float POLL_SECONDS = 1.0f;
 constexpr float LOGIN_FADE_SECONDS = 0.25f;
 constexpr uint32_t TRANSFORM_VIEW = 1;
@@ -70,7 +75,8 @@ constexpr uint32_t NOTIFY_FROM_SELECT[][2] = {{7, 8}, {13, 11}, {15, 13}, {17, 1
 constexpr uint32_t NOTIFY_FROM_CREATE_CHOICE = 15;
 
 struct Slot {
-    UiChSlotSummary summary{};
+    UiChSummary summary;
+    bool allowArmour = false;
     UiChModel* model = nullptr;
     char16_t name[NAME_UNITS] = {};
 };
@@ -200,7 +206,7 @@ void ReleaseAllModels() {
 
 // The parts that may show: armour of types 17 and 19 only with the slot's flag.
 bool PartShows(const Slot& slot, uint32_t compositeId) {
-    if (slot.summary.allowArmour)
+    if (slot.allowArmour)
         return true;
     return !CompositeMatches(compositeId, 0, COMPOSITE_TYPE_PROFESSION) &&
            !CompositeMatches(compositeId, 0, COMPOSITE_TYPE_ARMOUR_B);
@@ -209,7 +215,7 @@ bool PartShows(const Slot& slot, uint32_t compositeId) {
 bool PartsReady(const Slot& slot, bool request) {
     std::vector<uint32_t> ids;
     uint32_t id, colour, count;
-    for (uint32_t i = 0; UiChSlotSummaryGetComposite(slot.summary, i, &id, &colour, &count); ++i)
+    for (uint32_t i = 0; UiChSummaryGetComposite(slot.summary, i, &id, &colour, &count); ++i)
         if (CompositeTestEntry(id))
             ids.push_back(id);
     std::vector<uint32_t> files;
@@ -228,12 +234,12 @@ bool PartsReady(const Slot& slot, bool request) {
 
 void AddReadyParts(Slot& slot) {
     uint32_t id, colour, count;
-    uint32_t profession = slot.summary.appearanceFields[3];
-    for (uint32_t i = 0; UiChSlotSummaryGetComposite(slot.summary, i, &id, &colour, &count); ++i) {
+    uint32_t profession = UiChSummaryGetProfession(slot.summary);
+    for (uint32_t i = 0; UiChSummaryGetComposite(slot.summary, i, &id, &colour, &count); ++i) {
         if (!PartShows(slot, id))
             continue;
         if (CompositeTestEntry(id))
-            slot.model->AddPart(id, colour, count);
+            slot.model->SetComponent(id, colour, count);
         else if (CompositeMatches(id, profession, COMPOSITE_TYPE_PROFESSION))
             slot.model->SetProfessionPart(id);
     }
@@ -250,15 +256,16 @@ void LoadSlotParts(uint32_t index) {
     if (s_scene->deferred.empty())
         FrameSetTimer(s_scene->frameId, UI_PREGAME_TIMER_PARTS, POLL_SECONDS);
     s_scene->deferred.push_back(index);
-    uint32_t chapter = slot.summary.chapter;
+    uint32_t chapter = (uint32_t)slot.summary.chapter;
     if (!chapter)
-        chapter = ConstCharGetProfessionChapter(slot.summary.appearanceFields[3]);
+        chapter = ConstCharGetProfessionChapter(UiChSummaryGetProfession(slot.summary));
     slot.model->SetPlaceholder(chapter ? chapter : 1, PLACEHOLDER_LOOK);
 }
 
 void SetSlotComposite(uint32_t index) {
     Slot& slot = SlotAt((int32_t)index);
-    slot.model->SetComposite(slot.summary.appearanceFields[4] < 3 ? slot.summary.appearance : 0);
+    bool playerLook = CharDataAppearanceGet(APPEARANCE_RACE, slot.summary.appearance) < PLAYER_RACES;
+    slot.model->SetComposite(playerLook ? slot.summary.appearance : 0);
     LoadSlotParts(index);
 }
 
@@ -267,7 +274,7 @@ void OnPartsTimer() {
     for (size_t i = 0; i < list.size();) {
         Slot& slot = SlotAt((int32_t)list[i]);
         if (slot.model && PartsReady(slot, false)) {
-            slot.model->ResetParts();
+            slot.model->ClearComponents();
             AddReadyParts(slot);
             list.erase(list.begin() + (ptrdiff_t)i);
         } else {
@@ -470,9 +477,10 @@ void OnSelectNotify(const FrameNotification& n) {
         add->model->AddRef();
         slot.model = add->model;
         slot.summary = *add->summary;
+        slot.allowArmour = add->allowArmour;
         CopyName(slot.name, add->name);
         PlaceModel(slot.model);
-        if (!UiChSlotSummaryValidate(slot.summary)) {
+        if (!UiChSummaryValidate(slot.summary)) {
             char name[NAME_UNITS * 3 + 1];
             unsigned k = 0;
             for (unsigned i = 0; i < NAME_UNITS && slot.name[i]; ++i)
@@ -480,7 +488,8 @@ void OnSelectNotify(const FrameNotification& n) {
             name[k] = 0;
             LogWrite(LOG_TYPE_ERROR, "Character summary invalid for '%s'.  Please log in with this character to correct the problem.",
                       name);
-            slot.summary.partCount = slot.summary.partCount > 16 ? 16 : slot.summary.partCount;
+            if (slot.summary.components.size() > UI_CH_SUMMARY_MAX_COMPONENTS)
+                slot.summary.components.resize(UI_CH_SUMMARY_MAX_COMPONENTS);
         }
         SetSlotComposite(index);
         break;
@@ -615,7 +624,7 @@ void OnPrepare(float dt) {
     s_scene->models.clear();
     for (Slot& slot : s_scene->slots)
         if (slot.model)
-            slot.model->Tick(dt, &s_scene->models);
+            slot.model->Update(dt, &s_scene->models);
     // The characters' lighting: the scene's zone, else the preview lights.
     if (!s_scene->models.empty()) {
         HGrLightZone zone = s_scene->scene ? s_scene->scene->GetLightZone() : HGrLightZone();
@@ -737,7 +746,7 @@ uint32_t OnControl(uint32_t msg, uintptr_t wparam, uintptr_t lparam) {
         SlotAt(creation).model->SetComposite((uint32_t)wparam);
         CompositeUpdate();
         std::vector<HGrModel> none;
-        SlotAt(creation).model->Tick(0, &none);
+        SlotAt(creation).model->Update(0, &none);
         if (s_scene->cam.mode != 1 && s_scene->cam.mode != 2)
             Reframe();
         break;

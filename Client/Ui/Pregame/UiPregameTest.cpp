@@ -8,6 +8,7 @@
 #include "Client/Composite/CpsData.h"
 #include "Client/Ui/Char/UiChModel.h"
 #include "Client/Ui/Char/UiChSelect.h"
+#include "Client/Ui/Char/UiChSummary.h"
 #include "Client/Ui/Pregame/PreEnvironment.h"
 #include "Client/Ui/Pregame/UiPregame.h"
 #include "Client/Ui/Pregame/UiPregameCam.h"
@@ -52,11 +53,11 @@ protected:
     // A slot as the selection frame adds it: with a fresh model, or empty.
     void AddSlot(const char16_t* name, bool withModel) {
         Run([&] {
-            UiChSlotSummary summary{};
+            UiChSummary summary;
             UiChModel* model = withModel ? UiChModel::Create() : nullptr;
             if (model)
                 model->AddRef();
-            UiChSelectAddSlot add{withModel ? &summary : nullptr, model, name};
+            UiChSelectAddSlot add{withModel ? &summary : nullptr, model, name, false};
             FrameNotify(FrameGetChild(m_frame, UI_PREGAME_CHILD_CHAR_SELECT), UI_CH_SELECT_NOTIFY_ADD_SLOT,
                         (uintptr_t)&add, 0);
             if (model)
@@ -119,7 +120,7 @@ TEST_F(UiPregameTest, CreationIgnoresSceneChangesAndTakesTheFirstEmptySlot) {
     UiChModel* model = nullptr;
     Run([&] { model = UiPregameGetSlotModel(1); });
     ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->Sequence(1), UI_PREGAME_IDLE_SEQUENCE);
+    EXPECT_EQ(model->Sequence(1), std::vector<uint32_t>{UI_PREGAME_IDLE_SEQUENCE});
     // A second request keeps the one creation model.
     Run([&] { FrameSendMessage(m_frame, UI_PREGAME_CTL_MAKE_CREATION_MODEL, 0, 0); });
     EXPECT_EQ(View().creationSlot, 1);
@@ -253,6 +254,10 @@ protected:
         part.type = COMPOSITE_TYPE_ITEM_FIRST;
         part.files = {{0, PART_FILE}};
         m_part = data.Add(part);
+        TestCompositeRecord armour;
+        armour.type = 17;  // the armour kind that shows only with the slot's armour flag
+        armour.files = {{0, PART_FILE}};
+        m_armour = data.Add(armour);
         ASSERT_TRUE(TestCompositeWriteArchive(COMPOSITE_DATA_FILE_ID, data.Bytes()));
         ASSERT_TRUE(CompositeDataLoad(COMPOSITE_DATA_FILE_ID));
     }
@@ -261,16 +266,16 @@ protected:
         CompositeDataFree();
     }
     uint16_t m_part = 0;
+    uint16_t m_armour = 0;
 };
 
 TEST_F(UiPregamePartsTest, MissingFilesShowThePlaceholderUntilThePollFindsThem) {
-    UiChSlotSummary summary{};
+    UiChSummary summary;
     summary.chapter = 2;
-    summary.partCount = 1;
-    summary.parts[0] = {m_part, 0x123, 1};
+        summary.components.push_back({m_part, 0x123, 1});
     UiChModel* model = UiChModel::Create();
     model->AddRef();
-    UiChSelectAddSlot add{&summary, model, u"Ada"};
+    UiChSelectAddSlot add{&summary, model, u"Ada", false};
     FrameNotify(Select(), UI_CH_SELECT_NOTIFY_ADD_SLOT, (uintptr_t)&add, 0);
     model->Release();
     UiChModel* slot = UiPregameGetSlotModel(0);
@@ -299,16 +304,37 @@ TEST_F(UiPregamePartsTest, MissingFilesShowThePlaceholderUntilThePollFindsThem) 
 
 TEST_F(UiPregamePartsTest, APartWhoseFilesAreThereGoesOnAtOnce) {
     ASSERT_TRUE(TestCompositeWriteArchive(PART_FILE, "part"));
-    UiChSlotSummary summary{};
-    summary.partCount = 1;
-    summary.parts[0] = {m_part, 7, 1};
+    UiChSummary summary;
+        summary.components.push_back({m_part, 7, 1});
     UiChModel* model = UiChModel::Create();
     model->AddRef();
-    UiChSelectAddSlot add{&summary, model, u"Ada"};
+    UiChSelectAddSlot add{&summary, model, u"Ada", false};
     FrameNotify(Select(), UI_CH_SELECT_NOTIFY_ADD_SLOT, (uintptr_t)&add, 0);
     model->Release();
     EXPECT_EQ(View().deferredCount, 0u);
     ASSERT_EQ(UiPregameGetSlotModel(0)->Parts().size(), 1u);
+}
+
+TEST_F(UiPregamePartsTest, ArmourPartsShowOnlyWithTheSlotsFlag) {
+    ASSERT_TRUE(TestCompositeWriteArchive(PART_FILE, "part"));
+    for (bool allowArmour : {false, true}) {
+        UiChSummary summary;
+        summary.components = {{m_part, 7, 1}, {m_armour, 8, 1}};
+        UiChModel* model = UiChModel::Create();
+        model->AddRef();
+        UiChSelectAddSlot add{&summary, model, u"Ada", allowArmour};
+        FrameNotify(Select(), UI_CH_SELECT_NOTIFY_ADD_SLOT, (uintptr_t)&add, 0);
+        model->Release();
+        UiChModel* slot = UiPregameGetSlotModel(allowArmour ? 1 : 0);
+        ASSERT_NE(slot, nullptr);
+        std::vector<uint32_t> parts;
+        for (const UiChModel::Part& part : slot->Parts())
+            parts.push_back(part.compositeId);
+        std::vector<uint32_t> expected = {m_part};
+        if (allowArmour)
+            expected.push_back(m_armour);
+        EXPECT_EQ(parts, expected);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// The cards frame over the real carousel: cards added in slot order (empty slots too), chosen
+// by name, a deleted character's card emptied at its index, a renamed one found by its new
+// name, the carousel's picks told with the card's name, and the previews' references.
+
+#include "Client/Ui/Char/UiChSelector.h"
+
+#include "Client/Ui/Char/UiChModel.h"
+#include "Client/Ui/Char/UiChSelect.h"
+#include "Client/Ui/UiCardSelect.h"
+#include "Client/Ui/UiDialogTestFixture.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrRelation.h"
+
+#include <string>
+
+namespace {
+
+class UiChSelectorFrameTest : public UiDialogFixture {
+protected:
+    void SetUp() override {
+        UiDialogFixture::SetUp();
+        m_selector = FrameCreate(m_parent, 0, 21, UiChSelectorProc, 0, u"Selector");
+    }
+    void Add(const char16_t* name, UiChModel* model = nullptr) {
+        UiChEntry entry;
+        UiChNameCopy(entry.name, name);
+        UiChSelectorAdd add = {name ? &entry : nullptr, model};
+        FrameSendMessage(m_selector, UI_CH_SELECTOR_MSG_ADD, (uintptr_t)&add, 0);
+    }
+    int32_t Selected() const {
+        int32_t selected = -2;
+        FrameSendMessage(m_selector, UI_CH_SELECTOR_MSG_GET_SELECTED, 0, (uintptr_t)&selected);
+        return selected;
+    }
+    void Select(const char16_t* name) { FrameSendMessage(m_selector, UI_CH_SELECTOR_MSG_SELECT, (uintptr_t)name, 0); }
+    uint32_t Cards() const { return FrameGetChild(m_selector, UI_CH_SELECTOR_CHILD_CARDS); }
+
+    uint32_t m_selector = 0;
+};
+
+TEST_F(UiChSelectorFrameTest, CardsAreFoundByNameInSlotOrder) {
+    Add(u"Abel");
+    Add(nullptr);
+    Add(u"Cora");
+    Select(u"Cora");
+    EXPECT_EQ(Selected(), 2);
+    Select(u"Nobody");
+    EXPECT_EQ(Selected(), 2) << "an unknown name changes nothing";
+    Select(nullptr);
+    EXPECT_EQ(Selected(), -1);
+
+    // Deleted: the card is empty at the same index, and its name finds nothing.
+    FrameSendMessage(m_selector, UI_CH_SELECTOR_MSG_DELETED, (uintptr_t)u"Abel", 0);
+    Select(u"Cora");
+    Select(u"Abel");
+    EXPECT_EQ(Selected(), 2);
+
+    UiChSelectRename rename = {};
+    UiChNameCopy(rename.oldName, u"Cora");
+    UiChNameCopy(rename.newName, u"Dara");
+    FrameSendMessage(m_selector, UI_CH_SELECTOR_MSG_RENAMED, (uintptr_t)&rename, 0);
+    Select(nullptr);
+    Select(u"Dara");
+    EXPECT_EQ(Selected(), 2) << "the renamed card keeps its index";
+    Select(u"Cora");
+    EXPECT_EQ(Selected(), 2);
+}
+
+TEST_F(UiChSelectorFrameTest, TheCarouselsPickIsToldWithTheCardsName) {
+    Add(u"Abel");
+    Add(nullptr);
+    std::vector<std::pair<std::u16string, uint32_t>> told;
+    s_testFrameClasses[0].handler = [&](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t*) {
+        const FrameNotification* n = (const FrameNotification*)wparam;
+        if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY && n->code == UI_CH_SELECTOR_NOTIFY_SELECT) {
+            const UiChSelectorNotify* data = (const UiChSelectorNotify*)n->data;
+            told.push_back({data->name ? data->name : u"(empty)", data->activate * 10 + data->index});
+        }
+        return false;
+    };
+    UiCardSelectNotifyData pick = {1, 0};
+    FrameNotify(Cards(), UI_CARD_SELECT_NOTIFY_SELECT, (uintptr_t)&pick, 0);
+    pick = {0, 1};
+    FrameNotify(Cards(), UI_CARD_SELECT_NOTIFY_SELECT, (uintptr_t)&pick, 0);
+    EXPECT_EQ(told, (std::vector<std::pair<std::u16string, uint32_t>>{{u"Abel", 10}, {u"(empty)", 1}}));
+}
+
+TEST_F(UiChSelectorFrameTest, CardsHoldTheirPreviewsUntilTheyGo) {
+    UiChModel* model = UiChModel::Create();
+    model->AddRef();
+    Add(u"Abel", model);
+    Add(u"Bryn", model);
+    EXPECT_EQ(model->RefCount(), 3u);
+    FrameSendMessage(m_selector, UI_CH_SELECTOR_MSG_DELETED, (uintptr_t)u"Abel", 0);
+    EXPECT_EQ(model->RefCount(), 2u);
+    FrameSendMessage(m_selector, UI_CH_SELECTOR_MSG_CLEAR, 0, 0);
+    EXPECT_EQ(model->RefCount(), 1u);
+    Add(u"Cora", model);
+    FrameDestroy(m_selector);
+    EXPECT_EQ(model->RefCount(), 1u) << "the frame's end lets go too";
+    model->Release();
+}
+
+}  // namespace
