@@ -214,7 +214,7 @@ void PreEnvironment::AddPreview() {
     if (!m_focus)
         return;
     m_preview.clear();
-    m_focus->Tick(0, &m_preview);
+    m_focus->Update(0, &m_preview);
     for (HGrModel model : m_preview)
         m_render.Add(model);
 }
