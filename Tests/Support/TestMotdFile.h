@@ -1,7 +1,7 @@
 #pragma once
 // Writers of the log-in screen's data files for tests: the message-of-the-day file (a profile
 // text of sections with exact, partial, header and text keys) and a licence agreement text,
-// both UTF-16 beginning with U+FEFF as the archive holds them.
+// UTF-16 beginning with U+FEFF as the archive holds them.
 
 #include <stdint.h>
 #include <string>
@@ -29,10 +29,16 @@ inline std::u16string TestMotdFileText(const std::vector<TestMotdSection>& secti
     return text;
 }
 
-// A licence agreement file's bytes: optionally with the byte-order mark, UTF-16LE.
+// A licence agreement file's bytes: UTF-16LE after U+FEFF, or without the mark UTF-8 (the
+// reader takes text without a mark as 8-bit text). ASCII texts only in the 8-bit form.
 inline std::vector<uint8_t> TestEulaFileBytes(const std::u16string& text, bool byteOrderMark = true) {
-    std::u16string all = byteOrderMark ? std::u16string(1, (char16_t)0xFEFF) + text : text;
     std::vector<uint8_t> bytes;
+    if (!byteOrderMark) {
+        for (char16_t unit : text)
+            bytes.push_back((uint8_t)unit);
+        return bytes;
+    }
+    std::u16string all = std::u16string(1, (char16_t)0xFEFF) + text;
     for (char16_t unit : all) {
         bytes.push_back((uint8_t)(unit & 0xFF));
         bytes.push_back((uint8_t)(unit >> 8));
