@@ -16,6 +16,7 @@
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Text/Text.h"
 #include "Net/Cli/GcApi.h"
@@ -90,17 +91,18 @@ public:
         const ActCtlLoginCreate* create = (const ActCtlLoginCreate*)*(const uintptr_t*)wparam;
         uint32_t frame = ThisFrame();
         bool remember = !FrameTestStyles(frame, ACT_CTL_LOGIN_STYLE_NO_REMEMBER);
-        Label(ACT_CTL_LOGIN_CHILD_TXT_ACCOUNT, TEXT_ACCOUNT);
+        Label(ACT_CTL_LOGIN_CHILD_TXT_ACCOUNT, TEXT_ACCOUNT, u"TxtAccount");
         const char16_t* account = create && create->accountName ? create->accountName : u"";
         CreateAccountEdit(account);
         if (remember)
-            CheckBox(ACT_CTL_LOGIN_CHILD_REMEMBER, TEXT_REMEMBER, PrefGetFlag(PREF_FLAG_EMAIL_ADDRESS));
-        Label(ACT_CTL_LOGIN_CHILD_TXT_PASSWORD, TEXT_PASSWORD);
+            CheckBox(ACT_CTL_LOGIN_CHILD_REMEMBER, TEXT_REMEMBER, PrefGetFlag(PREF_FLAG_EMAIL_ADDRESS), u"BtnRemember");
+        Label(ACT_CTL_LOGIN_CHILD_TXT_PASSWORD, TEXT_PASSWORD, u"TxtPassword");
         bool canSave = remember && NetGameClientCanSavePassword();
         if (canSave)
-            CheckBox(ACT_CTL_LOGIN_CHILD_REMEMBER_PASS, TEXT_REMEMBER_PASS, PrefGetFlag(PREF_FLAG_SAVE_PASSWORD));
+            CheckBox(ACT_CTL_LOGIN_CHILD_REMEMBER_PASS, TEXT_REMEMBER_PASS, PrefGetFlag(PREF_FLAG_SAVE_PASSWORD),
+                     u"BtnRememberPass");
         uint32_t password =
-            FrameCreate(frame, STYLE_EDIT_MASKED, ACT_CTL_LOGIN_CHILD_EDIT_PASSWORD, UiCtlEditProc, 0, nullptr);
+            FrameCreate(frame, STYLE_EDIT_MASKED, ACT_CTL_LOGIN_CHILD_EDIT_PASSWORD, UiCtlEditProc, 0, u"EditPassword");
         CtlEditSetMaxChars(password, ACT_PASSWORD_CHARS);
         if (canSave && PrefGetFlag(PREF_FLAG_SAVE_PASSWORD)) {
             FrameEnable(password, false);
@@ -195,21 +197,22 @@ public:
     }
 
 private:
-    void Label(uint32_t code, uint32_t textId) {
-        uint32_t label = FrameCreate(ThisFrame(), STYLE_LABEL, code, CtlTextProc, 0, nullptr);
+    void Label(uint32_t code, uint32_t textId, const char16_t* name) {
+        uint32_t label = FrameCreate(ThisFrame(), STYLE_LABEL, code, CtlTextProc, 0, name);
         CtlTextSetCodedText(label, TextBuildCoded(textId));
         FrameSetTextStyle(label, TEXT_STYLE_LABEL);
     }
 
-    void CheckBox(uint32_t code, uint32_t textId, bool checked) {
-        uint32_t box = FrameCreate(ThisFrame(), STYLE_CHECK | UI_CTL_BTN_CHECK_BOX, code, UiCtlBtnProc, 0, nullptr);
+    void CheckBox(uint32_t code, uint32_t textId, bool checked, const char16_t* name) {
+        uint32_t box = FrameCreate(ThisFrame(), STYLE_CHECK, code, UiCtlBtnProc, 0, name);
+        FrameSetClassFlags(box, UiCtlBtnProc, UI_CTL_BTN_CHECK_BOX, 0);
         FrameSendMessage(box, CTL_BTN_MSG_SET_CODED_TEXT, (uintptr_t)TextBuildCoded(textId), 0);
         SetChecked(box, checked);
     }
 
     void CreateAccountEdit(const char16_t* text) {
         uint32_t style = STYLE_ACCOUNT_EDIT | (PrefGetFlag(PREF_FLAG_HIDE_ACCOUNT_NAME) ? STYLE_EDIT_MASKED : 0);
-        uint32_t edit = FrameCreate(ThisFrame(), style, ACT_CTL_LOGIN_CHILD_EDIT_ACCOUNT, UiCtlEditProc, 0, nullptr);
+        uint32_t edit = FrameCreate(ThisFrame(), style, ACT_CTL_LOGIN_CHILD_EDIT_ACCOUNT, UiCtlEditProc, 0, u"EditAccount");
         CtlEditSetMaxChars(edit, ACT_ACCOUNT_CHARS);
         if (FrameTestStyles(ThisFrame(), ACT_CTL_LOGIN_STYLE_ACCOUNT_FIXED))
             FrameEnable(edit, false);
@@ -364,7 +367,9 @@ public:
     void OnFrameCreate(uintptr_t wparam) override {
         uintptr_t create = *(const uintptr_t*)wparam;
         uint32_t styles = FrameTestStyles(ThisFrame(), PAGE_STYLES);
-        FrameCreate(ThisFrame(), styles, PAGE_CHILD, ActCtlLoginProc, create, nullptr);
+        uint32_t page = FrameCreate(ThisFrame(), styles, PAGE_CHILD, ActCtlLoginProc, create, nullptr);
+        // The page covers the whole container.
+        FrameSetPlacement(page, {FRAME_PLACE_LEFT | FRAME_PLACE_RIGHT | FRAME_PLACE_TOP | FRAME_PLACE_BOTTOM, 0, 0, 0, 0});
     }
 
     void OnFrameChildNotify(uintptr_t wparam) override {

@@ -51,8 +51,8 @@ uint32_t ResultWord(const void* data, uint32_t bytes) {
     return word;
 }
 
-uint32_t Button(uint32_t parent, uint32_t style, uint32_t code, uint32_t textId) {
-    uint32_t button = FrameCreate(parent, style, code, UiCtlBtnProc, 0, nullptr);
+uint32_t Button(uint32_t parent, uint32_t style, uint32_t code, uint32_t textId, const char16_t* name = nullptr) {
+    uint32_t button = FrameCreate(parent, style, code, UiCtlBtnProc, 0, name);
     FrameSendMessage(button, CTL_BTN_MSG_SET_CODED_TEXT, (uintptr_t)TextBuildCoded(textId), 0);
     return button;
 }
@@ -177,19 +177,24 @@ public:
         uint32_t frame = ThisFrame();
         char16_t account[ACT_ACCOUNT_CHARS] = {};
         NetGameClientGetAccountName(account, ACT_ACCOUNT_CHARS);
-        uint32_t title = FrameCreate(frame, 0x40000, ACT_CTL_CHANGE_EMAIL_CHILD_TITLE, CtlTextProc, 0, nullptr);
+        uint32_t title = FrameCreate(frame, 0x40000, ACT_CTL_CHANGE_EMAIL_CHILD_TITLE, CtlTextProc, 0, u"TxtTitle");
         CtlTextSetCodedText(title, TextBuildCodedArgs(310, {{TEXT_PARAM_STR1, account}}));
-        const uint32_t labels[][2] = {{4, 312}, {5, 313}, {6, 172}};
+        const struct {
+            uint32_t code, textId;
+            const char16_t* name;
+        } labels[] = {{4, 312, u"TxtEmail1"}, {5, 313, u"TxtEmail2"}, {6, 172, u"TxtPass"}};
         for (const auto& label : labels) {
-            uint32_t text = FrameCreate(frame, 0, label[0], CtlTextProc, 0, nullptr);
-            CtlTextSetCodedText(text, TextBuildCoded(label[1]));
+            uint32_t text = FrameCreate(frame, 0, label.code, CtlTextProc, 0, label.name);
+            CtlTextSetCodedText(text, TextBuildCoded(label.textId));
+            uint32_t color = 0xFFFFEAB8;
+            FrameSendMessage(text, CTL_TEXT_MSG_SET_COLOR, (uintptr_t)&color, 0);
         }
         CreateEdits(u"", u"");
         uint32_t pass = FrameCreate(frame, CTL_EDIT_STYLE_PASSWORD, ACT_CTL_CHANGE_EMAIL_CHILD_PASS, UiCtlEditProc, 0,
-                                    nullptr);
+                                    u"EditPass");
         CtlEditSetMaxChars(pass, ACT_PASSWORD_CHARS);
-        FrameEnable(Button(frame, 0x444002, ACT_CTL_CHANGE_EMAIL_CHILD_SUBMIT, TEXT_SUBMIT), false);
-        Button(frame, 0x442000, ACT_CTL_CHANGE_EMAIL_CHILD_CANCEL, TEXT_CANCEL);
+        FrameEnable(Button(frame, 0x444002, ACT_CTL_CHANGE_EMAIL_CHILD_SUBMIT, TEXT_SUBMIT, u"BtnSubmit"), false);
+        Button(frame, 0x442000, ACT_CTL_CHANGE_EMAIL_CHILD_CANCEL, TEXT_CANCEL, u"BtnCancel");
         FrameSetForm(frame, u"ActCtlChangeEmail");
         FrameRegisterMessage(frame, UI_MSG_PREF_FLAG_CHANGED);
     }
@@ -264,9 +269,10 @@ private:
     void CreateEdits(const char16_t* first, const char16_t* second) {
         uint32_t style = PrefGetFlag(PREF_FLAG_HIDE_ACCOUNT_NAME) ? CTL_EDIT_STYLE_PASSWORD : 0;
         const char16_t* texts[] = {first, second};
+        const char16_t* names[] = {u"EditEmail1", u"EditEmail2"};
         for (uint32_t i = 0; i < 2; ++i) {
             uint32_t edit =
-                FrameCreate(ThisFrame(), style, ACT_CTL_CHANGE_EMAIL_CHILD_EDIT1 + i, UiCtlEditProc, 0, nullptr);
+                FrameCreate(ThisFrame(), style, ACT_CTL_CHANGE_EMAIL_CHILD_EDIT1 + i, UiCtlEditProc, 0, names[i]);
             CtlEditSetMaxChars(edit, ACT_ACCOUNT_CHARS);
             CtlEditSetText(edit, texts[i]);
         }
@@ -320,8 +326,8 @@ public:
         Markup(frame, 0, 2, TextBuildCoded(100276));
         uint32_t code = FrameCreate(frame, 0xC00100, ACT_DLG_SECOND_CHILD_CODE, UiCtlEditProc, 0, nullptr);
         CtlEditSetMaxChars(code, 9);
-        uint32_t remember =
-            FrameCreate(frame, 0x10000 | UI_CTL_BTN_CHECK_BOX, ACT_DLG_SECOND_CHILD_REMEMBER, UiCtlBtnProc, 0, nullptr);
+        uint32_t remember = FrameCreate(frame, 0x10000, ACT_DLG_SECOND_CHILD_REMEMBER, UiCtlBtnProc, 0, nullptr);
+        FrameSetClassFlags(remember, UiCtlBtnProc, UI_CTL_BTN_CHECK_BOX, 0);
         FrameSendMessage(remember, CTL_BTN_MSG_SET_CODED_TEXT, (uintptr_t)TextBuildCoded(100277), 0);
         FrameSendMessage(remember, CTL_BTN_MSG_SET_CHECKED, 1, 0);
         Button(frame, 0x44100, ACT_DLG_SECOND_CHILD_OK, TEXT_LOGIN);

@@ -36,12 +36,12 @@ public:
         m_territory = (unsigned)*(const uintptr_t*)wparam;
         ASSERT_MSG(m_territory < CONST_EULA_TERRITORIES, "m_territory < TERRITORIES");
         uint32_t frame = ThisFrame();
-        uint32_t title = FrameCreate(frame, 0, ACT_DLG_EULA_CHILD_TITLE, CtlTextProc, 0, nullptr);
+        uint32_t title = FrameCreate(frame, 0, ACT_DLG_EULA_CHILD_TITLE, CtlTextProc, 0, u"TxtTitle");
         CtlTextSetCodedText(title, TextBuildCoded(TEXT_TITLE));
         FrameSetTextStyle(title, 8);
-        FrameCreate(frame, STYLE_TEXT, ACT_DLG_EULA_CHILD_TEXT, CtlTextProc, 0, nullptr);
-        Button(STYLE_ACCEPT, ACT_DLG_EULA_CHILD_ACCEPT, TEXT_ACCEPT);
-        Button(STYLE_DECLINE, ACT_DLG_EULA_CHILD_DECLINE, TEXT_DECLINE);
+        FrameCreate(frame, STYLE_TEXT, ACT_DLG_EULA_CHILD_TEXT, CtlTextProc, 0, u"TxtEula");
+        Button(STYLE_ACCEPT, ACT_DLG_EULA_CHILD_ACCEPT, TEXT_ACCEPT, u"BtnAccept");
+        Button(STYLE_DECLINE, ACT_DLG_EULA_CHILD_DECLINE, TEXT_DECLINE, u"BtnDecline");
         FrameSetForm(frame, u"ActDlgEula");
         FrameRegisterMessage(frame, FRAME_MSG_LANGUAGE);
         Load();
@@ -71,8 +71,8 @@ public:
     uint32_t Child(uint32_t code) const { return FrameGetChild(ThisFrame(), code); }
 
 private:
-    void Button(uint32_t style, uint32_t code, uint32_t textId) {
-        uint32_t button = FrameCreate(ThisFrame(), style, code, UiCtlBtnProc, 0, nullptr);
+    void Button(uint32_t style, uint32_t code, uint32_t textId, const char16_t* name) {
+        uint32_t button = FrameCreate(ThisFrame(), style, code, UiCtlBtnProc, 0, name);
         FrameSendMessage(button, CTL_BTN_MSG_SET_CODED_TEXT, (uintptr_t)TextBuildCoded(textId), 0);
     }
 

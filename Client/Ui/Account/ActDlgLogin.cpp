@@ -65,8 +65,8 @@ void DestroyChild(uint32_t frame, uint32_t code) {
         FrameDestroy(child);
 }
 
-uint32_t TextButton(uint32_t parent, uint32_t code, uint32_t textId) {
-    uint32_t button = FrameCreate(parent, 0, code, CtlTextBtnProc, 0, nullptr);
+uint32_t TextButton(uint32_t parent, uint32_t code, uint32_t textId, const char16_t* name) {
+    uint32_t button = FrameCreate(parent, 0, code, CtlTextBtnProc, 0, name);
     const char16_t* coded = TextBuildCoded(textId);
     FrameSendMessage(button, CTL_TEXT_BTN_MSG_SET_CODED_TEXT, (uintptr_t)&coded, 0);
     uint32_t color = TEXT_BTN_COLOR, hover = TEXT_BTN_HOVER;
@@ -75,8 +75,8 @@ uint32_t TextButton(uint32_t parent, uint32_t code, uint32_t textId) {
     return button;
 }
 
-uint32_t Button(uint32_t parent, uint32_t style, uint32_t code, uint32_t textId) {
-    uint32_t button = FrameCreate(parent, style, code, UiCtlBtnProc, 0, nullptr);
+uint32_t Button(uint32_t parent, uint32_t style, uint32_t code, uint32_t textId, const char16_t* name) {
+    uint32_t button = FrameCreate(parent, style, code, UiCtlBtnProc, 0, name);
     FrameSendMessage(button, CTL_BTN_MSG_SET_CODED_TEXT, (uintptr_t)TextBuildCoded(textId), 0);
     FrameSetTextStyle(button, 1);
     return button;
@@ -144,22 +144,22 @@ public:
         ActCtlLoginGetCreate(&create);
         uint32_t ctl = FrameCreate(frame, 0, ACT_DLG_LOGIN_CHILD_CTL, ActCtlLoginPageProc, (uintptr_t)&create, u"Login");
         FrameSetLayer(ctl, -1);
-        uint32_t login = Button(frame, STYLE_BTN_LOGIN, ACT_DLG_LOGIN_CHILD_BTN_LOGIN, TEXT_LOGIN);
+        uint32_t login = Button(frame, STYLE_BTN_LOGIN, ACT_DLG_LOGIN_CHILD_BTN_LOGIN, TEXT_LOGIN, u"BtnLogin");
         FrameEnable(login, CtlCanLogin(ctl));
-        uint32_t label = FrameCreate(frame, 0, ACT_DLG_LOGIN_CHILD_TXT_TERRITORY, CtlTextProc, 0, nullptr);
+        uint32_t label = FrameCreate(frame, 0, ACT_DLG_LOGIN_CHILD_TXT_TERRITORY, CtlTextProc, 0, u"TxtTerritory");
         CtlTextSetCodedText(label, TextBuildCoded(TEXT_TERRITORY));
         FrameSetLayer(label, 1);
-        uint32_t list = FrameCreate(frame, 0, ACT_DLG_LOGIN_CHILD_DRP_TERRITORY, UiCtlDropListProc, 0, nullptr);
+        uint32_t list = FrameCreate(frame, 0, ACT_DLG_LOGIN_CHILD_DRP_TERRITORY, UiCtlDropListProc, 0, u"DrpTerritory");
         FrameSetLayer(list, 1);
         for (uint32_t i = 0; i < LOGIN_TERRITORIES; ++i)
             CtlDropListAddItem(list, TextBuildCoded(TERRITORY_TEXTS[i]), (int32_t)i);
         float limit = 100;
         CtlDropListSetMaxHeight(list, limit);
         UpdateTerritory(TextGetLanguage());
-        TextButton(frame, ACT_DLG_LOGIN_CHILD_BTN_CREATE, TEXT_CREATE);
-        TextButton(frame, ACT_DLG_LOGIN_CHILD_BTN_FORGOT, TEXT_FORGOT);
-        TextButton(frame, ACT_DLG_LOGIN_CHILD_BTN_NET_DIAG, TEXT_NET_DIAG);
-        FrameCreate(frame, 0, ACT_DLG_LOGIN_CHILD_URL_SUPPORT, UiCtlUrlProc, URL_ROW_SUPPORT, nullptr);
+        TextButton(frame, ACT_DLG_LOGIN_CHILD_BTN_CREATE, TEXT_CREATE, u"BtnCreate");
+        TextButton(frame, ACT_DLG_LOGIN_CHILD_BTN_FORGOT, TEXT_FORGOT, u"BtnForgot");
+        TextButton(frame, ACT_DLG_LOGIN_CHILD_BTN_NET_DIAG, TEXT_NET_DIAG, u"BtnNetDiag");
+        FrameCreate(frame, 0, ACT_DLG_LOGIN_CHILD_URL_SUPPORT, UiCtlUrlProc, URL_ROW_SUPPORT, u"UrlSupport");
         m_emailStatus = 0;
         FrameSetForm(frame, u"ActDlgLogin");
         FrameRegisterMessage(frame, FRAME_MSG_LANGUAGE);
@@ -356,7 +356,7 @@ public:
 
     void OnFrameCreate(uintptr_t) override {
         uint32_t frame = ThisFrame();
-        uint32_t title = FrameCreate(frame, 0, ACT_DLG_AUTH_CHILD_TITLE, CtlTextProc, 0, nullptr);
+        uint32_t title = FrameCreate(frame, 0, ACT_DLG_AUTH_CHILD_TITLE, CtlTextProc, 0, u"TxtTitle");
         CtlTextSetCodedText(title, TextBuildCoded(TEXT_AUTH_TITLE));
         FrameSetTextStyle(title, 1);
         char16_t account[ACT_ACCOUNT_CHARS] = {};
@@ -364,9 +364,9 @@ public:
         ActCtlLoginCreate create = {account, PrefGetString(PREF_STRING_SECURITY_CHARACTER_NAME)};
         FrameCreate(frame, AUTH_CTL_STYLE, ACT_DLG_AUTH_CHILD_CTL, ActCtlLoginPageProc, (uintptr_t)&create,
                     u"CtlLogin");
-        uint32_t login = Button(frame, STYLE_BTN_LOGIN, ACT_DLG_AUTH_CHILD_BTN_LOGIN, TEXT_AUTH_LOGIN);
+        uint32_t login = Button(frame, STYLE_BTN_LOGIN, ACT_DLG_AUTH_CHILD_BTN_LOGIN, TEXT_AUTH_LOGIN, u"BtnLogin");
         FrameEnable(login, CtlCanLogin(Child(ACT_DLG_AUTH_CHILD_CTL)));
-        Button(frame, STYLE_BTN_CANCEL, ACT_DLG_AUTH_CHILD_BTN_CANCEL, TEXT_AUTH_CANCEL);
+        Button(frame, STYLE_BTN_CANCEL, ACT_DLG_AUTH_CHILD_BTN_CANCEL, TEXT_AUTH_CANCEL, u"BtnCancel");
         FrameSetForm(frame, u"ActDlgAuth");
     }
 

@@ -226,7 +226,8 @@ public:
     void OnFrameCreate(uintptr_t wparam) override {
         const ActMotdEntry& entry = **(const ActMotdEntry* const*)wparam;
         uint32_t frame = ThisFrame();
-        FrameCreate(frame, UI_CTL_BTN_CHECK_BOX, ITEM_CHILD_EXPANDER, UiCtlBtnProc, 0, nullptr);
+        uint32_t expander = FrameCreate(frame, CTL_BTN_STYLE_CHECKBOX, ITEM_CHILD_EXPANDER, UiCtlBtnProc, 0, nullptr);
+        FrameSetClassFlags(expander, UiCtlBtnProc, UI_CTL_BTN_CHECK_BOX, 0);
         uint32_t header = FrameCreate(frame, 0x300, ITEM_CHILD_HEADER, CtlTextProc, 0, nullptr);
         SetText(header, entry.headerId, entry.header);
         bool cht = TextGetLanguage() == 6;
