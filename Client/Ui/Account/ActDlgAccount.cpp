@@ -20,6 +20,7 @@
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrKey.h"
+#include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Text/Text.h"
@@ -96,6 +97,25 @@ public:
             FrameSendMessage(link, CTL_TEXT_ML_MSG_SET_LINK_HOVER_COLOR, (uintptr_t)&hover, 0);
         }
         Button(frame, 0x442300, ACT_DLG_VALIDATE_CHILD_LOG_OUT, TEXT_CANCEL);
+    }
+
+    // A top-down stack over the width: the text, the three links, then the button at its own
+    // size on the right, one font line between items.
+    void OnFrameLayout(uintptr_t wparam) override {
+        const FrameLayoutMsg& layout = *(const FrameLayoutMsg*)wparam;
+        uint32_t frame = ThisFrame();
+        float width = layout.clientWidth, top = layout.clientHeight, gap = FrameGetFontHeight(frame);
+        for (uint32_t code = ACT_DLG_VALIDATE_CHILD_TEXT; code <= ACT_DLG_VALIDATE_CHILD_LOG_OUT; ++code) {
+            uint32_t child = FrameGetChild(frame, code);
+            if (!child)
+                continue;
+            bool button = code == ACT_DLG_VALIDATE_CHILD_LOG_OUT;
+            Vec2 size = FrameMeasure(child, {width, 0});
+            float w = button ? size.x : width;
+            FrameSetRectEx(child, {button ? width - w : 0, top - size.y}, {w, size.y},
+                           FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
+            top -= size.y + gap;
+        }
     }
 
     void OnFrameNet(uintptr_t wparam) override {

@@ -6,6 +6,7 @@
 #include "Client/Pref/PrApi.h"
 #include "Client/Pref/PrConst.h"
 #include "Client/Ui/Account/ActCtlLogin.h"
+#include "Client/Ui/Account/ActDlgAccount.h"
 #include "Client/Ui/Account/ActDlgEula.h"
 #include "Client/Ui/Account/ActDlgLogin.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
@@ -22,6 +23,7 @@
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Frame/FrTestFonts.h"
+#include "Net/Cli/GcApi.h"
 #include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestMotdFile.h"
 #include "Tests/Support/TestScreen.h"
@@ -30,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string.h>
 #include <string>
 #include <vector>
 
@@ -40,7 +43,8 @@ using namespace uictltest;
 const std::map<uint32_t, const char16_t*> LABELS = {
     {82, u"Licence agreement"}, {83, u"Accept"}, {84, u"Decline"}, {171, u"Account"}, {172, u"Password"},
     {173, u"Log in"}, {174, u"Create account"}, {175, u"Remember account"}, {177, u"Forgot password"},
-    {82770, u"Network check"},
+    {82770, u"Network check"}, {24, u"Log out"}, {334, u"The address %str1% was refused."},
+    {335, u"Change the address"}, {336, u"Send the validation mail again"}, {337, u"Continue anyway"},
 };
 constexpr uint32_t STRINGS_PER_FILE = 131072;
 
@@ -156,6 +160,25 @@ TEST_SCREEN(ActScreenTest, TheLicenceAgreementWithItsText) {
     Settle(screen);
     EXPECT_TRUE(FrameIsEnabled(FrameGetChild(dialog, ACT_DLG_EULA_CHILD_ACCEPT)));
     screen.ExpectPicture(Reference("account-eula-dialog"), 3, 64);
+    PrefShutdown();
+    screen.Quit();
+}
+
+TEST_SCREEN(ActScreenTest, TheValidationProblemStacksItsChoices) {
+    AccountArchive archive;
+    TestScreenParams params;
+    params.width = 640;
+    params.height = 480;
+    TestScreen screen(params);
+    ASSERT_TRUE(screen.IsOpen());
+    CTestTextFileLoader loader;
+    LoadLabels(&loader);
+    uint8_t record[GC_LOGIN_RECORD_BYTES] = {};
+    memcpy(record + GC_LOGIN_OFFSET_ACCOUNT, u"ann@example.com", 2 * 16);
+    ActLoginDone done = {record, NET_MAIL_VALIDATION_REJECTED, 0};
+    Open(archive, ActDlgValidateProc, (uintptr_t)&done, u"ValidationError");
+    Settle(screen);
+    screen.ExpectPicture(Reference("account-validation-dialog"), 3, 64);
     PrefShutdown();
     screen.Quit();
 }
