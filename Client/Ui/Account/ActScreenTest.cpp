@@ -15,6 +15,8 @@
 #include "Client/Ui/Controls/UiCtlTestArt.h"
 #include "Client/Ui/UiTestHome.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Text/Text.h"
 #include "Engine/Controls/CtlTestTexts.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrForm.h"
@@ -98,6 +100,15 @@ void Settle(TestScreen& screen) {
         screen.Tick();
 }
 
+// The first text decoded after the string file is handed over comes back empty here (seen
+// with this loader; the text system's own matter): one throwaway decode goes first.
+void WarmUpTexts(TestScreen& screen) {
+    uint32_t text = FrameCreate(IFrameGetId(IFrameGetRoot()), 0, 0, CtlTextProc, 0, nullptr);
+    CtlTextSetCodedText(text, TextBuildCoded(24));
+    Settle(screen);
+    FrameDestroy(text);
+}
+
 // The forms as the game's form file gives them: by the children's names.
 const char16_t FORMS[] =
     u"[ActDlgLogin]\r\nDefSize=420,250\r\nLogin=10,10,400,150,LT,0,0\r\nBtnLogin=290,170,120,30,LT,0,0\r\n"
@@ -135,6 +146,7 @@ TEST_SCREEN(ActScreenTest, TheLogInDialogWithATypedAccount) {
     ASSERT_TRUE(screen.IsOpen());
     CTestTextFileLoader loader;
     LoadLabels(&loader);
+    WarmUpTexts(screen);
     uint32_t dialog = Open(archive, ActDlgLoginProc, 0, u"Login");
     uint32_t ctl = FrameGetChild(FrameGetChild(dialog, ACT_DLG_LOGIN_CHILD_CTL), 0);
     ASSERT_TRUE(ctl);
@@ -156,6 +168,7 @@ TEST_SCREEN(ActScreenTest, TheLicenceAgreementWithItsText) {
     ASSERT_TRUE(screen.IsOpen());
     CTestTextFileLoader loader;
     LoadLabels(&loader);
+    WarmUpTexts(screen);
     uint32_t dialog = Open(archive, ActDlgEulaProc, 0, u"Eula");
     Settle(screen);
     EXPECT_TRUE(FrameIsEnabled(FrameGetChild(dialog, ACT_DLG_EULA_CHILD_ACCEPT)));
@@ -173,6 +186,7 @@ TEST_SCREEN(ActScreenTest, TheValidationProblemStacksItsChoices) {
     ASSERT_TRUE(screen.IsOpen());
     CTestTextFileLoader loader;
     LoadLabels(&loader);
+    WarmUpTexts(screen);
     uint8_t record[GC_LOGIN_RECORD_BYTES] = {};
     memcpy(record + GC_LOGIN_OFFSET_ACCOUNT, u"ann@example.com", 2 * 16);
     ActLoginDone done = {record, NET_MAIL_VALIDATION_REJECTED, 0};
