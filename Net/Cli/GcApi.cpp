@@ -814,8 +814,9 @@ void NetGameClientDeleteSavedLogin() {
     OsCredDelete(OnCredDeleted, nullptr);
 }
 
+// Only where a Secret Service answers: elsewhere a remembered password could not be kept.
 bool NetGameClientCanSavePassword() {
-    return true;
+    return OsCredIsAvailable();
 }
 
 // Internal interface

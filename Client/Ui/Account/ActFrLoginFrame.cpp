@@ -1,15 +1,361 @@
 #include "Client/Ui/Account/ActFrLoginFrame.h"
 
+#include "Base/Rtl/Log.h"
+#include "Client/Const/Programmer/ConstEula.h"
+#include "Client/Pref/PrApi.h"
+#include "Client/Pref/PrConst.h"
+#include "Client/Ui/Account/ActCtlLogin.h"
+#include "Client/Ui/Account/ActDlgAccount.h"
+#include "Client/Ui/Account/ActDlgEula.h"
+#include "Client/Ui/Account/ActDlgLogin.h"
+#include "Client/Ui/Account/ActMotd.h"
+#include "Client/Ui/Controls/UiCtlBtn.h"
+#include "Client/Ui/Controls/UiCtlChrome.h"
+#include "Client/Ui/Controls/UiCtlHideUi.h"
+#include "Client/Ui/Controls/UiCtlInstance.h"
+#include "Client/Ui/UiArt.h"
+#include "Client/Ui/UiError.h"
+#include "Client/Ui/UiMsg.h"
+#include "Engine/Controls/CtlBtn.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrForm.h"
+#include "Engine/Frame/FrGamepad.h"
+#include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrRelation.h"
+#include "Engine/Text/Text.h"
+#include "Net/Cli/GcApi.h"
 
-static uint32_t AutoLoginProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
-    if (hdr.msgId == ACT_FR_LOGIN_MSG_AUTO)
-        return 0;
+#include <string.h>
+
+namespace {
+
+constexpr uint32_t TEXT_NONE = 100298;
+constexpr uint32_t TEXT_OPTIONS = 1345;
+constexpr uint32_t TEXT_ADDRESS_CHANGED = 315;
+constexpr uint32_t TEXT_RESENT = 338;
+constexpr uint32_t STYLE_OPTIONS = 0x40000;
+const char16_t HIDDEN_NAME[] = u"********";
+
+struct DialogRow {
+    FrameProc proc;
+    const char16_t* form;
+    uint32_t chromeFlags;
+    uint32_t titleText;
+};
+
+// The matrix card and the platform link belong to screens this client does not offer: their
+// slots stay empty.
+const DialogRow DIALOG_ROWS[DIALOGS] = {
+    {ActDlgEulaProc, u"Eula", 0, 292},
+    {ActDlgLoginProc, u"Login", 0, 173},
+    {nullptr, u"MatrixCard", 0, 58760},
+    {ActCtlChangeEmailProc, u"Rename", 0, 311},
+    {ActDlgValidateProc, u"ValidationError", 0, 333},
+    {ActDlgChooserProc, u"ChooseAccount", 0, 1},
+    {ActDlgSecondStepProc, nullptr, 0, 1},
+    {nullptr, u"PlatformAccountLink", 0, 292},
+};
+
+uint32_t BottomBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    if (hdr.msgId == FRAME_MSG_BUILD_CONTENT)
+        UiArtAddImage(hdr.frameId, 0, 1);
     return FrameDefProc(hdr, wparam, lparam);
 }
 
+class CLoginScreen : public UiCtlInstance {
+public:
+    void OnFrameCreate(uintptr_t wparam) override {
+        uint32_t frame = ThisFrame();
+        uintptr_t createParam = *(const uintptr_t*)wparam;
+        uint32_t hide = FrameCreate(frame, 0, ACT_FR_LOGIN_CHILD_HIDE_UI, UiCtlHideUiProc, 0, u"HideUi");
+        FrameSetLayer(hide, 1);
+        if (PrefGetFlag(PREF_FLAG_AUTO_HIDE_UI))
+            FrameSendMessage(hide, CTL_BTN_MSG_SET_CHECKED, 1, 0);
+        OpenDialog(DLG_LOGIN, 0, createParam);
+        uint32_t options = FrameCreate(frame, STYLE_OPTIONS, ACT_FR_LOGIN_CHILD_OPTIONS, UiCtlBtnProc, 0, u"OptionsBtn");
+        FrameSendMessage(options, CTL_BTN_MSG_SET_CODED_TEXT, (uintptr_t)TextBuildCoded(TEXT_OPTIONS), 0);
+        FrameSetLayer(options, 1);
+        FrameSetLayer(FrameCreate(frame, 0, ACT_FR_LOGIN_CHILD_BOTTOM_BAR, BottomBarProc, 0, u"BottomBar"), -1);
+        m_authRegion = -1;
+        FrameRegisterMessage(frame, FRAME_MSG_POSTED);
+        int32_t region = -1;
+        if (NetGameClientGetLastError(&region) != -1)
+            m_authRegion = region;
+        m_emailStatus = 0;
+        ShowLogin();
+        CreateMotd();
+        FrameSetForm(frame, u"ActFrLogin");
+        FrameRegisterMessage(frame, FRAME_MSG_LANGUAGE);
+        FrameGamepadActivate(frame);
+    }
+
+    void OnFrameDestroy() override { memset(m_result, 0, sizeof(m_result)); }
+
+    void OnFrameShow(uintptr_t wparam) override {
+        if (wparam)
+            ShowLogin();
+    }
+
+    void OnFrameNet(uintptr_t wparam) override {
+        const FramePostedMsg& posted = *(const FramePostedMsg*)wparam;
+        uint32_t word = 0;
+        bool hasWord = posted.data && posted.bytes >= sizeof(word);
+        if (hasWord)
+            memcpy(&word, posted.data, sizeof(word));
+        switch (posted.messageId) {
+        case GC_EVENT_AUTH_READY:
+            if (hasWord)
+                m_authRegion = (int32_t)word;
+            break;
+        case GC_EVENT_SERVER_FILE: CreateMotd(); break;
+        case GC_EVENT_SAVED_LOGIN_WRITE:
+        case GC_EVENT_SAVED_LOGIN_DELETE:
+            if (!m_waitingForStore)
+                break;
+            m_waitingForStore = false;
+            if (!hasWord || word) {
+                LogWrite(LOG_TYPE_ERROR, "Failed to store credentials, resetting save password flag");
+                if (posted.messageId == GC_EVENT_SAVED_LOGIN_WRITE)
+                    PrefSetFlag(PREF_FLAG_SAVE_PASSWORD, false);
+            }
+            CheckEula();
+            break;
+        default: break;
+        }
+    }
+
+    void OnFrameChildNotify(uintptr_t wparam) override {
+        const FrameNotification& n = *(const FrameNotification*)wparam;
+        if (n.code < FRAME_NOTIFY_EX)
+            return;
+        uint32_t frame = ThisFrame();
+        switch (n.childCode) {
+        case ACT_FR_LOGIN_CHILD_HIDE_UI:
+            if (n.code == CTL_BTN_NOTIFY_CHECKED || n.code == CTL_BTN_NOTIFY_UNCHECKED)
+                PrefSetFlag(PREF_FLAG_AUTO_HIDE_UI, n.code == CTL_BTN_NOTIFY_CHECKED);
+            break;
+        case ACT_FR_LOGIN_CHILD_OPTIONS:
+            if (n.code == CTL_BTN_NOTIFY_CLICKED)
+                FrameBroadcastMessage(UI_MSG_OPEN_OPTIONS, 0, 0);
+            break;
+        case ACT_FR_LOGIN_CHILD_RESENT_BOX:
+            if (n.code == UI_ERROR_NOTIFY_OK) {
+                DestroyChild(ACT_FR_LOGIN_CHILD_RESENT_BOX);
+                CheckEula();
+            }
+            break;
+        case ACT_FR_LOGIN_CHILD_MSG_BOX:
+            if (n.code == UI_ERROR_NOTIFY_OK)
+                DestroyChild(ACT_FR_LOGIN_CHILD_MSG_BOX);
+            break;
+        case 10 + DLG_EULA:
+            DestroyDialog(DLG_EULA);
+            if (n.code == ACT_DLG_EULA_NOTIFY_ACCEPT) {
+                NetGameClientSendAcknowledge((uint8_t)n.data);
+                Finish();
+            } else {
+                NetGameClientLogout();
+                ShowLogin();
+            }
+            break;
+        case 10 + DLG_LOGIN: OnLoginNotify(n); break;
+        case 10 + DLG_RENAME:
+            DestroyDialog(DLG_RENAME);
+            NetGameClientLogout();
+            if (n.code == ACT_CTL_CHANGE_EMAIL_NOTIFY_DONE) {
+                const ActChangeEmailResult& result = *(const ActChangeEmailResult*)n.data;
+                FrameSendMessage(Dialog(DLG_LOGIN), ACT_DLG_LOGIN_MSG_CLEAR, 0, 0);
+                ShowLogin();
+                UiErrorCreate(frame, ACT_FR_LOGIN_CHILD_MSG_BOX,
+                              TextBuildCodedArgs(TEXT_ADDRESS_CHANGED, {{TEXT_PARAM_STR1, result.oldAddress},
+                                                                        {TEXT_PARAM_STR2, result.newAddress}}),
+                              false, true);
+            } else {
+                ShowLogin();
+            }
+            break;
+        case 10 + DLG_VALIDATION_ERROR:
+            DestroyDialog(DLG_VALIDATION_ERROR);
+            switch (n.code) {
+            case ACT_DLG_VALIDATE_NOTIFY_CHANGE:
+                FrameShow(Dialog(DLG_LOGIN), false);
+                OpenDialog(DLG_RENAME, 0, 0);
+                break;
+            case ACT_DLG_VALIDATE_NOTIFY_LOG_OUT:
+                NetGameClientLogout();
+                ShowLogin();
+                break;
+            case ACT_DLG_VALIDATE_NOTIFY_CONTINUE: CheckEula(); break;
+            case ACT_DLG_VALIDATE_NOTIFY_RESENT: {
+                ShowLogin();
+                char16_t account[ACT_ACCOUNT_CHARS] = {};
+                memcpy(account, m_result + GC_LOGIN_OFFSET_ACCOUNT, sizeof(account));
+                account[ACT_ACCOUNT_CHARS - 1] = 0;
+                const char16_t* shown = PrefGetFlag(PREF_FLAG_HIDE_ACCOUNT_NAME) ? HIDDEN_NAME : account;
+                UiErrorCreate(frame, ACT_FR_LOGIN_CHILD_RESENT_BOX,
+                              TextBuildCodedArgs(TEXT_RESENT, {{TEXT_PARAM_STR1, shown}}), false, true);
+                break;
+            }
+            default: break;
+            }
+            break;
+        case 10 + DLG_CHOOSE_ACCOUNT:
+            if (n.code == ACT_DLG_CHOOSER_NOTIFY_CHOSEN)
+                NetGameClientChooseAccount((const char16_t*)n.data);
+            else
+                NetGameClientCancel(GC_ERROR_CANCELLED);
+            DestroyDialog(DLG_CHOOSE_ACCOUNT);
+            ShowLogin();
+            break;
+        case 10 + DLG_SECOND_STEP:
+            DestroyDialog(DLG_SECOND_STEP);
+            NetGameClientCancel(GC_ERROR_CANCELLED);
+            ShowLogin();
+            break;
+        default: break;
+        }
+    }
+
+    uint32_t Child(uint32_t code) const { return FrameGetChild(ThisFrame(), code); }
+    uint32_t Dialog(uint32_t slot) const { return Child(ACT_FR_LOGIN_CHILD_DIALOG_FIRST + slot); }
+
+private:
+    void DestroyChild(uint32_t code) {
+        if (uint32_t child = Child(code))
+            FrameDestroy(child);
+    }
+    void DestroyDialog(uint32_t slot) { DestroyChild(ACT_FR_LOGIN_CHILD_DIALOG_FIRST + slot); }
+
+    uint32_t OpenDialog(uint32_t slot, uint32_t style, uintptr_t createParam) {
+        ASSERT_MSG(slot < DIALOGS, "dialog < DIALOGS");
+        uint32_t code = ACT_FR_LOGIN_CHILD_DIALOG_FIRST + slot;
+        ASSERT_MSG(!Child(code), "!FrameGetChild(frame, code)");
+        const DialogRow& row = DIALOG_ROWS[slot];
+        if (!row.proc)
+            return 0;
+        uint32_t dialog = FrameCreate(ThisFrame(), style, code, row.proc, createParam, row.form);
+        FrameSubclass(dialog, UiCtlDlgProc, row.chromeFlags);
+        if (row.titleText < TEXT_NONE)
+            FrameSetTitle(dialog, TextBuildCoded(row.titleText));
+        FrameSetForm(ThisFrame(), u"ActFrLogin");
+        return dialog;
+    }
+
+    void ShowLogin() {
+        uint32_t login = Dialog(DLG_LOGIN);
+        if (login) {
+            FrameShow(login, true);
+            FrameEnable(login, true);
+            FrameSendMessage(login, ACT_DLG_LOGIN_MSG_READY, 0, 0);
+        }
+        FrameShowIfValid(Child(ACT_FR_LOGIN_CHILD_MOTD), true);
+    }
+
+    void HideLogin() {
+        FrameShowIfValid(Dialog(DLG_LOGIN), false);
+        FrameShowIfValid(Child(ACT_FR_LOGIN_CHILD_MOTD), false);
+    }
+
+    void CreateMotd() {
+        if (Child(ACT_FR_LOGIN_CHILD_MOTD))
+            return;
+        uint32_t motd = FrameCreate(ThisFrame(), 0, ACT_FR_LOGIN_CHILD_MOTD, ActMotdProc, 0, u"Motd");
+        FrameSetForm(ThisFrame(), u"ActFrLogin");
+        if (Dialog(DLG_SECOND_STEP) || !FrameIsShown(Dialog(DLG_LOGIN)))
+            FrameShow(motd, false);
+    }
+
+    void OnLoginNotify(const FrameNotification& n) {
+        switch (n.code) {
+        case ACT_DLG_LOGIN_NOTIFY_DONE: {
+            const ActLoginDone& done = *(const ActLoginDone*)n.data;
+            memcpy(m_result, done.result, sizeof(m_result));
+            m_emailStatus = done.emailStatus;
+            m_platformLink = done.platform;
+            DestroyDialog(DLG_SECOND_STEP);
+            if (m_emailStatus == NET_MAIL_VALIDATION_REJECTED || m_emailStatus == NET_MAIL_VALIDATION_RETURNED) {
+                ASSERT_MSG(Dialog(DLG_LOGIN), "login");
+                FrameShow(Dialog(DLG_LOGIN), false);
+                m_done = {m_result, m_emailStatus, m_platformLink};
+                OpenDialog(DLG_VALIDATION_ERROR, 0, (uintptr_t)&m_done);
+                return;
+            }
+            if (StoreCredentials())
+                return;
+            CheckEula();
+            return;
+        }
+        case ACT_DLG_LOGIN_NOTIFY_CREATE: {
+            uint32_t region = (uint32_t)(m_authRegion != -1 ? m_authRegion : m_osRegion);
+            FrameNotify(ThisFrame(), ACT_FR_LOGIN_NOTIFY_CREATE, (uintptr_t)&region, 0);
+            return;
+        }
+        case ACT_FR_LOGIN_NOTIFY_FORWARD: FrameNotify(ThisFrame(), ACT_FR_LOGIN_NOTIFY_FORWARD, n.data, n.param); return;
+        case ACT_DLG_LOGIN_NOTIFY_CHOOSER:
+            HideLogin();
+            DestroyDialog(DLG_SECOND_STEP);
+            OpenDialog(DLG_CHOOSE_ACCOUNT, 0, 0);
+            return;
+        case ACT_DLG_LOGIN_NOTIFY_SECOND_STEP:
+            HideLogin();
+            DestroyDialog(DLG_SECOND_STEP);
+            OpenDialog(DLG_SECOND_STEP, 0, n.data);
+            return;
+        default: return;
+        }
+    }
+
+    // True when the road waits for the credential store's answer.
+    bool StoreCredentials() {
+        if (!NetGameClientCanSavePassword())
+            return false;
+        if (!PrefGetFlag(PREF_FLAG_SAVE_PASSWORD)) {
+            m_waitingForStore = true;
+            NetGameClientDeleteSavedLogin();
+            return true;
+        }
+        LoginCredentials typed;
+        FrameSendMessage(Dialog(DLG_LOGIN), ACT_DLG_LOGIN_MSG_GET_CREDENTIALS, (uintptr_t)&typed, 0);
+        bool storing = typed.password[0] != 0;
+        if (storing) {
+            FrameShow(Dialog(DLG_LOGIN), false);
+            m_waitingForStore = true;
+            NetGameClientSaveLogin(typed.account, typed.password);
+        }
+        ActCredentialsWipe(&typed);
+        return storing;
+    }
+
+    void CheckEula() {
+        uint32_t home = NetGameClientGetHomeRegion();
+        uint32_t accepted = 0;
+        memcpy(&accepted, m_result + GC_LOGIN_OFFSET_BYTE, sizeof(uint8_t));
+        const ConstEulaData* row = home != 0xFFFFFFFF ? ConstEulaFind(home) : nullptr;
+        if (row && row->version && row->version != accepted) {
+            ASSERT_MSG(Dialog(DLG_LOGIN), "GetDialog(frame, DLG_LOGIN)");
+            HideLogin();
+            OpenDialog(DLG_EULA, 0, row->territory);
+            return;
+        }
+        Finish();
+    }
+
+    void Finish() {
+        FrameEnable(ThisFrame(), false);
+        FrameNotify(ThisFrame(), ACT_FR_LOGIN_NOTIFY_DONE, (uintptr_t)m_result, 0);
+    }
+
+    int32_t m_authRegion = -1;
+    int32_t m_osRegion = 0;
+    uint8_t m_result[GC_LOGIN_RECORD_BYTES] = {};
+    uint32_t m_emailStatus = 0;
+    uint32_t m_platformLink = 0;
+    bool m_waitingForStore = false;
+    ActLoginDone m_done = {};
+};
+
+}  // namespace
+
 uint32_t ActFrLoginProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
-    if (hdr.msgId == FRAME_MSG_CREATE)
-        FrameCreate(hdr.frameId, 0, ACT_FR_LOGIN_CHILD_AUTO, AutoLoginProc, 0, nullptr);
-    return FrameDefProc(hdr, wparam, lparam);
+    return UiCtlInstanceProc<CLoginScreen>(hdr, wparam, lparam);
 }

@@ -79,6 +79,10 @@ static bool SecretServiceRunning() {
     return owned;
 }
 
+bool OsCredIsAvailable() {
+    return SecretServiceRunning();
+}
+
 static bool CheckService(const char* consequence) {
     if (SecretServiceRunning())
         return true;

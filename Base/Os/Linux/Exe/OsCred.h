@@ -17,3 +17,5 @@ typedef void (*OsCredReadProc)(const OsCredential* credential, void* param);
 bool OsCredWrite(const char16_t* userName, const char16_t* secret, OsCredResultProc callback, void* param);
 bool OsCredRead(OsCredReadProc callback, void* param);
 bool OsCredDelete(OsCredResultProc callback, void* param);
+// Whether a Secret Service answers on the session bus now (nothing is logged).
+bool OsCredIsAvailable();

@@ -84,6 +84,7 @@ TEST_F(OsCredTest, WithoutASecretServiceNothingIsRememberedAndTheLogSaysSo) {
 TEST_F(OsCredTest, ABusWithoutTheServiceCountsAsNone) {
     // An address nobody listens on is as good as no service.
     setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (m_dir / "run" / "nobody").string()).c_str(), 1);
+    EXPECT_FALSE(OsCredIsAvailable());
     EXPECT_FALSE(OsCredWrite(u"player", u"secret", nullptr, nullptr));
     EXPECT_EQ(NextLog(), u"No Secret Service is running: the log-in is not remembered");
 }
@@ -111,7 +112,10 @@ TEST_F(OsCredTest, ASessionBusWithoutTheServiceCountsAsNone) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::exists(socket));
 
-    // The runtime folder's bus is found without an address in the environment.
+    // The runtime folder's bus is found without an address in the environment; the probe
+    // the log-in screen asks before it offers to remember a password says no, silently.
+    EXPECT_FALSE(OsCredIsAvailable());
+    EXPECT_EQ(NextLog(), u"");
     EXPECT_FALSE(OsCredWrite(u"player", u"secret", nullptr, nullptr));
     EXPECT_EQ(NextLog(), u"No Secret Service is running: the log-in is not remembered");
 }

@@ -1,0 +1,200 @@
+// The log-in dialog and the licence agreement drawn on a whole screen (TestScreen, llvmpipe)
+// against committed pictures (MG_UPDATE_PICTURES=1 writes them). Fixture arts stand in for
+// the game's, forms of the test place the controls as the game's form file does, and a
+// string file of the test gives the labels. The agreement's text is a file of the archive.
+
+#include "Client/Pref/PrApi.h"
+#include "Client/Pref/PrConst.h"
+#include "Client/Ui/Account/ActCtlLogin.h"
+#include "Client/Ui/Account/ActDlgAccount.h"
+#include "Client/Ui/Account/ActDlgEula.h"
+#include "Client/Ui/Account/ActDlgLogin.h"
+#include "Client/Ui/Controls/UiCtlBtn.h"
+#include "Client/Ui/Controls/UiCtlChrome.h"
+#include "Client/Ui/Controls/UiCtlEditBox.h"
+#include "Client/Ui/Controls/UiCtlTestArt.h"
+#include "Client/Ui/UiTestHome.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Text/Text.h"
+#include "Engine/Controls/CtlTestTexts.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrForm.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrRect.h"
+#include "Engine/Frame/FrRelation.h"
+#include "Engine/Frame/FrTestFonts.h"
+#include "Net/Cli/GcApi.h"
+#include "Tests/Support/TestDataArchive.h"
+#include "Tests/Support/TestMotdFile.h"
+#include "Tests/Support/TestScreen.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace uictltest;
+
+const std::map<uint32_t, const char16_t*> LABELS = {
+    {82, u"Licence agreement"}, {83, u"Accept"}, {84, u"Decline"}, {171, u"Account"}, {172, u"Password"},
+    {173, u"Log in"}, {174, u"Create account"}, {175, u"Remember account"}, {177, u"Forgot password"},
+    {82770, u"Network check"}, {24, u"Log out"}, {334, u"The address %str1% was refused."},
+    {335, u"Change the address"}, {336, u"Send the validation mail again"}, {337, u"Continue anyway"},
+};
+constexpr uint32_t STRINGS_PER_FILE = 131072;
+
+struct AccountArchive {
+    AccountArchive() : home("ActScreen"), forms(TestMakeTempFolder("ActScreenForms")) {
+        data.MakeFolder("ActScreen");
+        EXPECT_TRUE(data.Open());
+        HArchive a = data.Get();
+        WriteArt(a, UI_CTL_DLG_ART_BUTTONS, Art({128, 16}, 0xFF101010, 0, 8), {128, 16});
+        WriteArt(a, UI_CTL_DLG_ART_BORDER, Art({128, 128}, 0xFFE0E0E0, 0xFF404850), {128, 128});
+        WriteArt(a, UI_CTL_DLG_ART_TITLE, Art({128, 32}, 0xFFC0A060, 0xFF605030), {128, 32});
+        WriteArt(a, UI_CTL_DLG_ART_BODY_FIXED, Art({128, 128}, 0xFFA0A0A0, 0xFF303840), {128, 128});
+        WriteArt(a, UI_CTL_DLG_ART_BODY_BOTH, Art({128, 128}, 0xFF607080, 0xFF283038), {128, 128});
+        WriteArt(a, UI_CTL_BTN_ART_CHECK_IMAGES, Art({128, 32}, 0xFF000000, 0, 6), {128, 32});
+        WriteArt(a, UI_CTL_BTN_ART_FIRST_UP, Art({32, 32}, 0xFFC0C0C0, 0xFF404040), {32, 32});
+        WriteArt(a, UI_CTL_BTN_ART_DISABLED, Art({32, 32}, 0xFF808080, 0xFF303030), {32, 32});
+        WriteArt(a, UI_CTL_EDIT_ART_FIELD, Art({32, 32}, 0xFF909090, 0xFF101820), {32, 32});
+        WriteArt(a, UI_CTL_EDIT_ART_FIELD_FOCUS, Art({32, 32}, 0xFFE0C080, 0xFF101820), {32, 32});
+        std::vector<uint8_t> eula = TestEulaFileBytes(u"1. Play fair.\n2. Be kind to other players.\n3. Have fun.");
+        // Territory 0's agreement in language 0, at the archive id its path names.
+        const char16_t* path = ActDlgEulaFile(0, 0);
+        uint32_t fileId = (uint32_t)path[0] + (uint32_t)path[1] * 65280u - 0xFF00FFu;
+        HFile file = FileOpenArchiveId(a, fileId, 0, FILE_OPEN_WRITE, nullptr);
+        EXPECT_TRUE(file);
+        FileWrite(file, eula.data(), (uint32_t)eula.size());
+        HandleClose(file);
+        FileArchiveWaitCommitted(a);
+    }
+    ~AccountArchive() { std::filesystem::remove_all(forms); }
+    UiTestHome home;
+    std::filesystem::path forms;
+    TestDataArchive data;
+};
+
+std::vector<std::u16string> s_strings;
+std::u16string s_path;
+
+void LoadLabels(CTestTextFileLoader* loader) {
+    s_path = TestArchivePath(1000);
+    s_strings.assign(LABELS.rbegin()->first + 1, u"");
+    for (const auto& [id, text] : LABELS)
+        s_strings[id] = text;
+    std::vector<const char16_t*> texts;
+    for (const std::u16string& s : s_strings)
+        texts.push_back(s.c_str());
+    CtlTestLoadStrings(loader, s_path, texts.data(), (uint32_t)texts.size(), STRINGS_PER_FILE);
+}
+
+void Settle(TestScreen& screen) {
+    for (int i = 0; i < 20; ++i)
+        screen.Tick();
+}
+
+// The first text decoded after the string file is handed over comes back empty here (seen
+// with this loader; the text system's own matter): one throwaway decode goes first.
+void WarmUpTexts(TestScreen& screen) {
+    uint32_t text = FrameCreate(IFrameGetId(IFrameGetRoot()), 0, 0, CtlTextProc, 0, nullptr);
+    CtlTextSetCodedText(text, TextBuildCoded(24));
+    Settle(screen);
+    FrameDestroy(text);
+}
+
+// The forms as the game's form file gives them: by the children's names.
+const char16_t FORMS[] =
+    u"[ActDlgLogin]\r\nDefSize=420,250\r\nLogin=10,10,400,150,LT,0,0\r\nBtnLogin=290,170,120,30,LT,0,0\r\n"
+    u"BtnCreate=10,170,200,20,LT,0,0\r\nBtnForgot=10,195,200,20,LT,0,0\r\nBtnNetDiag=10,220,200,20,LT,0,0\r\n"
+    u"[ActCtlLogin]\r\nDefSize=400,150\r\nTxtAccount=0,0,400,20,LT,0,0\r\nEditAccount=0,22,400,28,LT,0,0\r\n"
+    u"BtnRemember=0,54,400,20,LT,0,0\r\nTxtPassword=0,80,400,20,LT,0,0\r\nEditPassword=0,102,400,28,LT,0,0\r\n"
+    u"[ActDlgEula]\r\nDefSize=420,240\r\nTxtTitle=10,10,400,24,LT,0,0\r\nTxtEula=10,40,400,150,LT,0,0\r\n"
+    u"BtnAccept=160,200,120,30,LT,0,0\r\nBtnDecline=290,200,120,30,LT,0,0\r\n";
+
+void RegisterForms(const AccountArchive& archive) {
+    std::filesystem::path file = archive.forms / "Forms.ini";
+    std::u16string text = std::u16string(1, (char16_t)0xFEFF) + FORMS;
+    std::ofstream(file, std::ios::binary).write((const char*)text.data(), (std::streamsize)(2 * text.size()));
+    FrameLoadForms(file.u16string().c_str());
+}
+
+uint32_t Open(const AccountArchive& archive, FrameProc proc, uintptr_t param, const char16_t* name) {
+    PrefInit();
+    FrameTestRegisterFontLevel(0, "Latin16x14", {16, 14});
+    FrameTestRegisterTextStyle();
+    RegisterForms(archive);
+    uint32_t root = IFrameGetId(IFrameGetRoot());
+    uint32_t dialog = FrameCreate(root, 0, 0, proc, param, name);
+    FrameSubclass(dialog, UiCtlDlgProc, UI_CTL_DLG_TITLE | UI_CTL_DLG_NO_CLOSE_KEYS);
+    FrameSetRectEx(dialog, {60, 60}, {520, 360}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
+    return dialog;
+}
+
+TEST_SCREEN(ActScreenTest, TheLogInDialogWithATypedAccount) {
+    AccountArchive archive;
+    TestScreenParams params;
+    params.width = 640;
+    params.height = 480;
+    TestScreen screen(params);
+    ASSERT_TRUE(screen.IsOpen());
+    CTestTextFileLoader loader;
+    LoadLabels(&loader);
+    WarmUpTexts(screen);
+    uint32_t dialog = Open(archive, ActDlgLoginProc, 0, u"Login");
+    uint32_t ctl = FrameGetChild(FrameGetChild(dialog, ACT_DLG_LOGIN_CHILD_CTL), 0);
+    ASSERT_TRUE(ctl);
+    uint32_t account = FrameGetChild(ctl, ACT_CTL_LOGIN_CHILD_EDIT_ACCOUNT);
+    CtlEditSetText(account, u"ann@example.com");
+    FrameNotify(account, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+    Settle(screen);
+    screen.ExpectPicture(Reference("account-login-dialog"), 3, 64);
+    PrefShutdown();
+    screen.Quit();
+}
+
+TEST_SCREEN(ActScreenTest, TheLicenceAgreementWithItsText) {
+    AccountArchive archive;
+    TestScreenParams params;
+    params.width = 640;
+    params.height = 480;
+    TestScreen screen(params);
+    ASSERT_TRUE(screen.IsOpen());
+    CTestTextFileLoader loader;
+    LoadLabels(&loader);
+    WarmUpTexts(screen);
+    uint32_t dialog = Open(archive, ActDlgEulaProc, 0, u"Eula");
+    Settle(screen);
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(dialog, ACT_DLG_EULA_CHILD_ACCEPT)));
+    screen.ExpectPicture(Reference("account-eula-dialog"), 3, 64);
+    PrefShutdown();
+    screen.Quit();
+}
+
+TEST_SCREEN(ActScreenTest, TheValidationProblemStacksItsChoices) {
+    AccountArchive archive;
+    TestScreenParams params;
+    params.width = 640;
+    params.height = 480;
+    TestScreen screen(params);
+    ASSERT_TRUE(screen.IsOpen());
+    CTestTextFileLoader loader;
+    LoadLabels(&loader);
+    WarmUpTexts(screen);
+    uint8_t record[GC_LOGIN_RECORD_BYTES] = {};
+    memcpy(record + GC_LOGIN_OFFSET_ACCOUNT, u"ann@example.com", 2 * 16);
+    ActLoginDone done = {record, NET_MAIL_VALIDATION_REJECTED, 0};
+    Open(archive, ActDlgValidateProc, (uintptr_t)&done, u"ValidationError");
+    Settle(screen);
+    screen.ExpectPicture(Reference("account-validation-dialog"), 3, 64);
+    PrefShutdown();
+    screen.Quit();
+}
+
+}  // namespace
