@@ -3,6 +3,7 @@
 // an interactive context (the chrome makes textures, which only such a context may), the frame
 // root and a recorded parent frame "Game" for the dialogs to tell what happens.
 
+#include "Base/Os/Linux/Install/InInstallTestInit.h"
 #include "Client/Param/Param.h"
 #include "Client/Pref/PrTestContext.h"
 #include "Base/Rtl/Time.h"
@@ -18,6 +19,8 @@
 class UiDialogFixture : public prtest::PrefFixture, protected TestFrameTexts {
 protected:
     void SetUp() override {
+        // The log-in dialog of the pre-game that "Game" hosts reads the installation's territory.
+        TestInstallInit();
         PrefFixture::SetUp();
         OpenContext();
         PropContextSet(nullptr);

@@ -330,7 +330,8 @@ static void RestartPregame(uint32_t frameId) {
         UiLoginTakePassword(password, MAIN_CLI_PASSWORD_CHARS)) {
         const uintptr_t words[3] = {(uintptr_t)text, (uintptr_t)password, (uintptr_t)login->securityCharacterName};
         FrameSendMessage(pregame, UI_PREGAME_CTL_AUTO_LOGIN, (uintptr_t)words, 0);
-        memset(password, 0, sizeof(password));
+        // A plain memset of a buffer about to go may be dropped by the optimiser.
+        explicit_bzero(password, sizeof(password));
     }
     FrameBroadcastMessage(UI_MSG_SCREEN_VIEW_CHANGED, 0, 0);
 }

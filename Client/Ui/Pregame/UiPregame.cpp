@@ -772,7 +772,8 @@ uint32_t OnControl(uint32_t msg, uintptr_t wparam, uintptr_t lparam) {
         return UiPregameGetState(s_scene->frameId);
     case UI_PREGAME_CTL_AUTO_LOGIN: {
         ASSERT_MSG(!Child(UI_PREGAME_CHILD_CHAR_SELECT), "IsStateLogin()");
-        const uint32_t* words = (const uint32_t*)wparam;
+        // {account text, password, character name}: pointers, so pointer-sized words.
+        const uintptr_t* words = (const uintptr_t*)wparam;
         if (uint32_t login = Child(UI_PREGAME_CHILD_LOGIN))
             if (uint32_t autoLogin = FrameGetChild(login, ACT_FR_LOGIN_CHILD_AUTO))
                 FrameSendMessage(autoLogin, ACT_FR_LOGIN_MSG_AUTO, words ? words[1] : 0, 0);

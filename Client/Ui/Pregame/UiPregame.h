@@ -30,7 +30,7 @@ enum : uint32_t {
     UI_PREGAME_CTL_FOCUS_CREATION = 91,  // wparam: non-zero focuses
     UI_PREGAME_CTL_GET_CREATION_SLOT = 92,
     UI_PREGAME_CTL_GET_STATE = 93,       // lparam: out uint32_t
-    UI_PREGAME_CTL_AUTO_LOGIN = 94,      // wparam: uint32_t[2]
+    UI_PREGAME_CTL_AUTO_LOGIN = 94,      // wparam: const uintptr_t[3] {account text, password, character name}
     UI_PREGAME_CTL_LOGIN_DONE = 95,
     UI_PREGAME_CTL_SET_CAMERA_MODE = 96,
     UI_PREGAME_CTL_STORE_CLOSED = 97,
