@@ -376,7 +376,21 @@ constexpr uint32_t UI_MSG_BLOCK_END = 0x10000400;
     /* the game view's HUD and dialogs: the return confirmed, a core action on the target, a proximity entry gone */ \
     X(UI_MSG_TRAVEL_RETURN, 0x10000380) \
     X(UI_MSG_CORE_ACTION, 0x10000381) \
-    X(UI_MSG_PROXIMITY_INTERACTIONS, 0x10000382)
+    X(UI_MSG_PROXIMITY_INTERACTIONS, 0x10000382) \
+    /* the game view's messages: per-agent frames gone, the error flash, the templates' dialogs, revival */ \
+    X(UI_MSG_TEMPLATES_DIALOG_CLOSE, 0x100001ba) \
+    X(UI_MSG_TEMPLATES_SAVE_OPEN, 0x100001be) \
+    X(UI_MSG_TEMPLATES_CODE_OPEN, 0x100001bf) \
+    X(UI_MSG_AGENT_FLOATER_A, 0x10000383) \
+    X(UI_MSG_AGENT_FLOATER_B, 0x10000384) \
+    X(UI_MSG_AGENT_FLOATER_C, 0x10000385) \
+    X(UI_MSG_AGENT_TEXT_FRAME, 0x10000386) \
+    X(UI_MSG_AGENT_NAME_CHANGED, 0x10000387) \
+    X(UI_MSG_PLAYER_STATUS_CHANGED, 0x10000388) \
+    X(UI_MSG_SKILL_CANCELED, 0x10000389) \
+    X(UI_MSG_SKILL_EXECUTED, 0x1000038a) \
+    X(UI_MSG_CHAT_TOGGLE_EXAMINE, 0x1000038b) \
+    X(UI_MSG_CHAT_EXAMINE, 0x1000038c)
 
 #define UI_MSG_ENUM_ENTRY(name, id) name = id,
 enum : uint32_t { UI_MSG_LIST(UI_MSG_ENUM_ENTRY) };

@@ -28,7 +28,7 @@
 #include "Client/Ui/Game/GmViewHud.h"
 #include "Client/Ui/Game/GmViewHints.h"
 #include "Client/Ui/Game/GmViewKeys.h"
-#include "Client/Ui/Game/GmViewMsgs.h"
+#include "Client/Ui/Game/GmViewMsg.h"
 #include "Client/Ui/Game/GmViewPlace.h"
 #include "Client/Ui/Game/GmWalk.h"
 #include "Client/Ui/Game/Hud/AgentText.h"
@@ -778,7 +778,7 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
             GmViewCinematicEnd(frameId);
         return 0;
     default:
-        if (GmViewDialogsOnUiMessage(frameId, hdr.msgId, wparam))
+        if (GmViewDialogsOnUiMessage(frameId, hdr.msgId, wparam) || GmViewOnMessage(frameId, hdr.msgId, wparam, lparam))
             return 0;
         break;
     }
