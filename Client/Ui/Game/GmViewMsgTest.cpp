@@ -1,0 +1,370 @@
+// The game view's UI messages: the per-agent frames they make and destroy, the red error
+// line, NPC words the player hid, the templates' dialogs, the screen effects and shakes,
+// revival, and the payloads naming what does not exist, which are logged and dropped.
+
+#include "Client/Ui/Game/GmViewMsg.h"
+
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Time.h"
+#include "Client/AgentView/AvAgent.h"
+#include "Client/Char/Cli/ChCliHero.h"
+#include "Client/Char/Cli/ChCliQuest.h"
+#include "Client/Char/Cli/CharCliText.h"
+#include "Client/Char/Cli/ChCliContext.h"
+#include "Client/Cinematic/Cli/CiCliApi.h"
+#include "Client/Comm/CommCli.h"
+#include "Client/Guild/Cli/GuCliApi.h"
+#include "Client/Item/Cli/ItCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Party/Cli/PyCliParty.h"
+#include "Client/Mission/Cli/MsCliConfig.h"
+#include "Client/Ui/Game/GmCam.h"
+#include "Client/Ui/Game/GmView.h"
+#include "Client/Ui/Game/GmViewDialogs.h"
+#include "Client/Ui/Game/GmViewHud.h"
+#include "Client/Ui/Game/Hud/GmStartMenu.h"
+#include "Client/Ui/UiDialogTestFixture.h"
+#include "Client/Ui/UiGame.h"
+#include "Client/Ui/UiMsg.h"
+#include "Client/Ui/UiServices.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrRect.h"
+#include "Engine/Frame/FrRelation.h"
+#include "Engine/Frame/FrTimer.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The state modules' context slots, registered before the first property context.
+const bool s_registered =
+    (MissionCliRegisterSlot(), CinematicCliRegisterSlot(), GuildCliRegisterSlot(), CharCliRegisterSlot(),
+     ItemCliRegisterSlot(), PartyCliRegisterSlot(), true);
+
+GmViewMapInfo Outpost() { return GmViewMapInfo{GM_VIEW_MAP_OUTPOST, 100, 2, 1, 0, 0, 1, false, false}; }
+GmViewMapInfo GameMap(uint32_t flags = 0) { return GmViewMapInfo{GM_VIEW_MAP_GAME, 101, 2, 3, flags, 0, 2, false, false}; }
+
+struct ChannelLine {
+    uint32_t channel;
+    std::u16string text, tag;
+    uint32_t value;
+};
+std::vector<ChannelLine> s_channelLines;
+std::vector<uint32_t> s_chatChannels;
+
+class GmViewMsgTest : public UiDialogFixture {
+protected:
+    void SetUp() override {
+        UiDialogFixture::SetUp();
+        UiDistrictCountsCreate();
+        TimeSetRealTime(1, TimeGetSystemMs());
+        GmStartMenuReset();
+        IMissionCliConfigClear();
+        m_view = FrameCreate(m_parent, GM_VIEW_STYLE, CONTROL_GAME_VIEW, GmViewFrameProc, 0, nullptr);
+        FrameSetRect(m_view, Vec2{0, 0}, Vec2{1280, 720});
+        s_channelLines.clear();
+        s_chatChannels.clear();
+        // The parent hears what the view broadcasts.
+        s_testFrameClasses[0].handler = [](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t* result) {
+            if (hdr.msgId == UI_MSG_CHAT_CHANNEL_MESSAGE) {
+                const CharUiChannelMessage& line = *(const CharUiChannelMessage*)wparam;
+                s_channelLines.push_back({line.channel, line.text ? line.text : u"", line.tag ? line.tag : u"",
+                                          line.value});
+            } else if (hdr.msgId == UI_MSG_CHAT_MESSAGE) {
+                s_chatChannels.push_back(((const CommCliUiChat*)wparam)->channel);
+            } else {
+                return false;
+            }
+            *result = 0;
+            return true;
+        };
+        FrameRegisterMessage(m_parent, UI_MSG_CHAT_CHANNEL_MESSAGE);
+        FrameRegisterMessage(m_parent, UI_MSG_CHAT_MESSAGE);
+        m_log = LogQueueCreate(0);
+    }
+    void TearDown() override {
+        LogQueueDestroy(m_log);
+        s_testFrameClasses[0].handler = nullptr;
+        IFrameDestroyRoot();
+        IMissionCliConfigClear();
+        GmViewHudReset();
+        UiDialogFixture::TearDown();
+        UiDistrictCountsDestroy();
+    }
+    void Rebuild(const GmViewMapInfo& map) {
+        FrameDestroyChildren(m_view);
+        GmViewBuildFor(m_view, 0, map);
+    }
+    uint32_t Send(uint32_t msgId, uintptr_t wparam, uintptr_t lparam = 0) {
+        return IFrameSendMessage(IFrameGet(m_view), msgId, wparam, lparam);
+    }
+    // Children of the view at a code: several frames may share one.
+    unsigned CountCode(uint32_t code) {
+        unsigned count = 0;
+        for (uint32_t child = FrameGetRelative(m_view, FRAME_RELATION_FIRST_CHILD, 0); child;
+             child = FrameGetRelative(m_view, FRAME_RELATION_NEXT_SIBLING, child))
+            count += FrameGetChildCode(child) == code;
+        return count;
+    }
+    int32_t Layer(uint32_t frame) { return IFrameGet(frame)->relation.m_layer; }
+    uint32_t DialogFrame(unsigned d) { return FrameGetChild(m_view, d + GM_VIEW_DIALOG_FIRST_CODE); }
+    // Error lines logged since the last call.
+    unsigned ErrorsLogged() {
+        unsigned count = 0;
+        int severity;
+        while (LogQueueRead(m_log, &severity))
+            ++count;
+        return count;
+    }
+
+    uint32_t m_view = 0;
+    LogQueue* m_log = nullptr;
+};
+
+// A floater message ends every floating text of its agent, not the newest only, whichever of
+// the three it is; other agents' texts stay.
+TEST_F(GmViewMsgTest, FloatersDestroyEveryTextOfTheAgent) {
+    Rebuild(Outpost());
+    for (uint32_t floater : {UI_MSG_AGENT_FLOATER_A, UI_MSG_AGENT_FLOATER_B, UI_MSG_AGENT_FLOATER_C}) {
+        SCOPED_TRACE(floater);
+        AvFloatTextMsg text = {};
+        text.agent = 5;
+        AvFloatNumberMsg number = {};
+        number.agent = 5;
+        AvFloatModelTextMsg model = {};
+        model.agent = 5;
+        Send(UI_MSG_AGENT_FLOAT_TEXT, (uintptr_t)&text);
+        Send(UI_MSG_AGENT_FLOAT_NUMBER, (uintptr_t)&number);
+        Send(UI_MSG_AGENT_FLOAT_MODEL_TEXT, (uintptr_t)&model);
+        text.agent = 6;
+        Send(UI_MSG_AGENT_FLOAT_TEXT, (uintptr_t)&text);
+        ASSERT_EQ(CountCode(GM_VIEW_RANGE_FLOAT_TEXT + 5), 3u);
+        EXPECT_EQ(Layer(FrameGetChild(m_view, GM_VIEW_RANGE_FLOAT_TEXT + 5)), -8);
+        Send(floater, 5);
+        EXPECT_EQ(CountCode(GM_VIEW_RANGE_FLOAT_TEXT + 5), 0u);
+        EXPECT_EQ(CountCode(GM_VIEW_RANGE_FLOAT_TEXT + 6), 1u);
+        Send(floater, 6);
+    }
+}
+
+// Name plates take the layer of their style index, shown and updated; a hide ends them.
+TEST_F(GmViewMsgTest, NamePlatesFollowTheirStyleIndex) {
+    Rebuild(Outpost());
+    AvNamePlateMsg plate = {};
+    plate.agent = 12;
+    plate.style = 1;
+    Send(UI_MSG_AGENT_NAMEPLATE_SHOW, (uintptr_t)&plate);
+    uint32_t frame = FrameGetChild(m_view, GM_VIEW_RANGE_NAME_PLATE + 12);
+    ASSERT_NE(frame, 0u);
+    EXPECT_EQ(Layer(frame), -7);
+    plate.style = 2;
+    Send(UI_MSG_AGENT_NAMEPLATE_UPDATE, (uintptr_t)&plate);
+    EXPECT_EQ(Layer(frame), -6);
+    Send(UI_MSG_AGENT_NAMEPLATE_HIDE, 12);
+    EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_RANGE_NAME_PLATE + 12), 0u);
+}
+
+// A line of channel 7 replaces the red error line and restarts its second and a half; other
+// channels leave it alone.
+TEST_F(GmViewMsgTest, AChannelSevenLineReplacesTheErrorTextAndRestartsItsTimer) {
+    Rebuild(GameMap());
+    CommCliUiChat other = {3, u"chat"};
+    Send(UI_MSG_CHAT_MESSAGE, (uintptr_t)&other);
+    EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_CHILD_ERROR_TEXT), 0u);
+    CommCliUiChat error = {GM_VIEW_ERROR_CHANNEL, u"first"};
+    Send(UI_MSG_CHAT_MESSAGE, (uintptr_t)&error);
+    uint32_t first = FrameGetChild(m_view, GM_VIEW_CHILD_ERROR_TEXT);
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(IFrameTimerCount(m_view), 1u);
+    IFrameTimerRun(1.0f);
+    error.text = u"second";
+    Send(UI_MSG_CHAT_MESSAGE, (uintptr_t)&error);
+    uint32_t second = FrameGetChild(m_view, GM_VIEW_CHILD_ERROR_TEXT);
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(CountCode(GM_VIEW_CHILD_ERROR_TEXT), 1u);
+    EXPECT_EQ(IFrameTimerCount(m_view), 1u);
+    // The first line's timer would have run out here; the new one's has not.
+    IFrameTimerRun(1.0f);
+    FrameContentTick(0.5f);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(second), 1.0f);
+    IFrameTimerRun(0.6f);
+    FrameContentTick(0.75f);
+    EXPECT_LT(FrameGetOpacity(second), 1.0f);
+}
+
+// NPC words of a queue the player hid become a chat line on channel 11, which then shows as
+// the agent's bubble; words of a shown queue go to their queue and not to the chat.
+TEST_F(GmViewMsgTest, HiddenNpcDialogueBecomesAChannelElevenLine) {
+    Rebuild(Outpost());
+    CharUiAgentMessage words = {9, u"Guard", u"Halt", 0, 0};
+    Send(UI_MSG_AGENT_MESSAGE, (uintptr_t)&words);
+    EXPECT_TRUE(s_channelLines.empty());
+    GmViewSetShowType(GM_VIEW_CHILD_NPC_DIALOGUE2, GM_VIEW_SHOW_CUSTOMIZE, true);
+    Send(UI_MSG_AGENT_MESSAGE, (uintptr_t)&words);
+    ASSERT_EQ(s_channelLines.size(), 1u);
+    EXPECT_EQ(s_channelLines[0].channel, 11u);
+    EXPECT_EQ(s_channelLines[0].text, u"Halt");
+    EXPECT_EQ(s_channelLines[0].tag, u"Guard");
+    EXPECT_EQ(s_channelLines[0].value, 9u);
+    EXPECT_NE(FrameGetChild(m_view, GM_VIEW_RANGE_SPEECH + 9), 0u);
+    // Queue 1 (a dialogue) is still shown: its words stay out of the chat.
+    words.value = 1;
+    Send(UI_MSG_AGENT_MESSAGE, (uintptr_t)&words);
+    EXPECT_EQ(s_channelLines.size(), 1u);
+    GmViewSetShowType(GM_VIEW_CHILD_NPC_DIALOGUE2, GM_VIEW_SHOW_CUSTOMIZE, false);
+}
+
+// Chat lines become bubbles on channels 1 and 11 (and a player's on 3), never for the
+// player's own line, nor on a game map that keeps speech in the chat.
+TEST_F(GmViewMsgTest, ChatLinesBecomeBubblesByChannelAndMap) {
+    struct Case {
+        const char* name;
+        GmViewMapInfo map;
+        uint32_t channel, own;
+        bool bubble;
+    } cases[] = {
+        {"channel 1", Outpost(), 1, 0, true},         {"channel 11", GameMap(), 11, 0, true},
+        {"channel 3", Outpost(), 3, 0, false},        {"own line", Outpost(), 1, 1, false},
+        {"silent game map", GameMap(0x40000), 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rebuild(c.map);
+        CharUiChannelMessage line = {c.channel, u"hi", nullptr, 21, c.own};
+        Send(UI_MSG_CHAT_CHANNEL_MESSAGE, (uintptr_t)&line);
+        EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_RANGE_SPEECH + 21) != 0, c.bubble);
+        Send(UI_MSG_AGENT_TEXT_FRAME, 21);
+        EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_RANGE_SPEECH + 21), 0u);
+    }
+}
+
+// The templates' messages open their dialogs by kind; a code dialog opened again shows the new
+// template in a new window; the load is not for a game map.
+TEST_F(GmViewMsgTest, TemplatesMessagesOpenQueryAndCloseTheirDialogs) {
+    Rebuild(Outpost());
+    auto dialog = [&](unsigned kind) { return DialogFrame(GmViewTemplateDialog(kind)); };
+    bool open = false;
+    Send(UI_MSG_TEMPLATES_MENU_QUERY, 3, (uintptr_t)&open);
+    EXPECT_FALSE(open);
+    struct Case {
+        uint32_t msgId;
+        uintptr_t payload;
+        unsigned kind;
+    } cases[] = {
+        {UI_MSG_TEMPLATES_LOAD, 0, 3},
+        {UI_MSG_TEMPLATES_LOAD, 1, 2},
+        {UI_MSG_TEMPLATES_SAVE_OPEN, 0, 6},
+        {UI_MSG_TEMPLATES_SAVE_OPEN, 1, 5},
+    };
+    for (const Case& c : cases) {
+        Send(c.msgId, c.payload);
+        EXPECT_NE(dialog(c.kind), 0u) << c.kind;
+        Send(UI_MSG_TEMPLATES_MENU_QUERY, c.kind, (uintptr_t)&open);
+        EXPECT_TRUE(open);
+        // Opened again while open: the same window.
+        uint32_t frame = dialog(c.kind);
+        Send(c.msgId, c.payload);
+        EXPECT_EQ(dialog(c.kind), frame);
+        Send(UI_MSG_TEMPLATES_DIALOG_CLOSE, c.kind);
+        EXPECT_EQ(dialog(c.kind), 0u);
+    }
+    // Closing one that is not open is logged.
+    ErrorsLogged();
+    Send(UI_MSG_TEMPLATES_DIALOG_CLOSE, 3);
+    EXPECT_GE(ErrorsLogged(), 1u);
+    // A code to save: kind 1 for the equipment, 0 for the skills, re-created when open.
+    GmViewTemplateCode code = {7, 0};
+    Send(UI_MSG_TEMPLATES_CODE_OPEN, (uintptr_t)&code);
+    uint32_t first = dialog(1);
+    ASSERT_NE(first, 0u);
+    Send(UI_MSG_TEMPLATES_CODE_OPEN, (uintptr_t)&code);
+    EXPECT_NE(dialog(1), 0u);
+    EXPECT_NE(dialog(1), first);
+    code.skills = 1;
+    Send(UI_MSG_TEMPLATES_CODE_OPEN, (uintptr_t)&code);
+    EXPECT_NE(dialog(0), 0u);
+    // No loading on a game map.
+    Rebuild(GameMap());
+    Send(UI_MSG_TEMPLATES_LOAD, 0);
+    EXPECT_EQ(dialog(3), 0u);
+}
+
+// The screen-effect rows: strength squared for rows above 0, the target arguments, tint and
+// level animation; a row past the table is refused.
+TEST(GmViewMsgRules, ScreenEffectRowsAndShakeFalloff) {
+    struct Case {
+        uint32_t row;
+        float strength;
+        GmViewScreenEffect expected;
+    } cases[] = {
+        {0, 0.5f, {{0.3f, 1.005f}, 0.375f, 0x005CFF, {0.0075f, 3.4f, 2.0f}}},
+        {1, 0.5f, {{0.2f, 1.005f}, 0.0f, 0xFFFFFF, {0.01f, 0.75757f, 1.0f}}},
+        {6, 2.0f, {{2.8f, 1.16f}, 3.0f, 0x125FED, {0.08f, 1.6f, 1.0f}}},
+        {8, 1.0f, {{0.6f, 1.01f}, 1.0f, 0x7878FC, {0.01f, 0.75757f, 0.5f}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        GmViewScreenEffect got;
+        ASSERT_TRUE(GmViewScreenEffectFor(c.row, c.strength, &got));
+        EXPECT_NEAR(got.params[0], c.expected.params[0], 1e-5);
+        EXPECT_NEAR(got.params[1], c.expected.params[1], 1e-5);
+        EXPECT_NEAR(got.tint, c.expected.tint, 1e-5);
+        EXPECT_EQ(got.colour, c.expected.colour);
+        for (unsigned i = 0; i < 3; ++i)
+            EXPECT_NEAR(got.level[i], c.expected.level[i], 1e-5);
+    }
+    GmViewScreenEffect untouched = {};
+    EXPECT_FALSE(GmViewScreenEffectFor(GM_VIEW_SCREEN_EFFECTS, 1, &untouched));
+    EXPECT_EQ(untouched.colour, 0u);
+    // A shake falls off with distance and never goes below nothing.
+    EXPECT_FLOAT_EQ(GmViewShakeStrength(1.0f, 0), 1.0f);
+    EXPECT_NEAR(GmViewShakeStrength(1.0f, 100), 0.68f, 1e-5);
+    EXPECT_FLOAT_EQ(GmViewShakeStrength(0.32f, 100), 0.0f);
+    EXPECT_FLOAT_EQ(GmViewShakeStrength(0.5f, 1000), 0.0f);
+}
+
+// Death turns the camera to orbit; revival turns it back.
+TEST_F(GmViewMsgTest, DeathAndRevivalTurnTheOrbitOnAndOff) {
+    Rebuild(GameMap());
+    Send(UI_MSG_PLAYER_AGENT_UPDATE, 0);
+    EXPECT_NE(GmCamGetModeRequest(CAM_REQUEST_ORBIT), 0u);
+    Send(UI_MSG_PLAYER_STATUS_CHANGED, 0);
+    EXPECT_EQ(GmCamGetModeRequest(CAM_REQUEST_ORBIT), 0u);
+}
+
+// Payloads naming a mode past the table, a record that does not exist or a screen effect past
+// its rows are logged and dropped: no chat line, no stop.
+TEST_F(GmViewMsgTest, MendedPayloadsAreLoggedAndDropped) {
+    Rebuild(Outpost());
+    CharHeroEntry badMode = {};
+    badMode.agent = 40;
+    badMode.aiMode = 3;
+    CharHeroEntry noRecord = {};
+    noRecord.agent = 41;
+    noRecord.aiMode = 1;
+    CharCliUiMoraleBoost badRow = {9, 1.0f};
+    struct Case {
+        const char* name;
+        uint32_t msgId;
+        uintptr_t payload;
+    } cases[] = {
+        {"hero AI mode 3", UI_MSG_HERO_AI_MODE, (uintptr_t)&badMode},
+        {"AI mode of no hero", UI_MSG_HERO_AI_MODE, (uintptr_t)&noRecord},
+        {"party-search entry missing", UI_MSG_PARTY_SEARCH_FLAG_SET, 77},
+        {"screen effect row 9", UI_MSG_PLAYER_MORALE, (uintptr_t)&badRow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorsLogged();
+        s_chatChannels.clear();
+        Send(c.msgId, c.payload);
+        EXPECT_GE(ErrorsLogged(), 1u);
+        EXPECT_TRUE(s_chatChannels.empty());
+    }
+}
+
+}  // namespace
