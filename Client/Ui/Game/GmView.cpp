@@ -639,6 +639,10 @@ void GmViewSetMarkerBits(uint32_t bits, bool set) {
 
 void GmViewSetGamepadTargeting(bool on) { s_view.gamepadTargeting = on; }
 
+void GmViewSetFlag(uint32_t flag, bool on) { SetFlag(flag, on); }
+
+void GmViewPushNameMask() { PushNameMask(); }
+
 void GmViewSetTransform(uint32_t frameId, const float position[3], const float target[3], float fov) {
     for (int i = 0; i < 3; ++i) {
         s_view.cameraPosition[i] = position[i];
@@ -760,6 +764,14 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     case FRAME_MSG_DESTROY:
         Destroy(frameId);
         break;
+    case FRAME_MSG_KEY_DOWN:
+        if (wparam)
+            GmViewOnKeyAction(frameId, *(const FrameKeyDownMsg*)wparam);
+        return 0;
+    case FRAME_MSG_KEY_UP:
+        if (wparam)
+            GmViewOnKeyUp(frameId, *(const FrameKeyUpMsg*)wparam);
+        return 0;
     case UI_MSG_PLAYER_AGENT_UPDATE:
         PlayerDied();
         break;

@@ -135,6 +135,10 @@ void GmViewSetLastInteractionAgent(uint32_t agent);
 // Sets or clears bits of the agent views' marker mask.
 void GmViewSetMarkerBits(uint32_t bits, bool set);
 void GmViewSetGamepadTargeting(bool on);
+// Sets or clears view flags (GM_VIEW_FLAG_*).
+void GmViewSetFlag(uint32_t flag, bool on);
+// The agent views' name mask again from the held name flags.
+void GmViewPushNameMask();
 
 // The marker mask of the agent views for a map.
 uint32_t GmViewMarkerMask(bool observer, bool gameMap, uint32_t mapFlags, bool pref59);

@@ -1,10 +1,10 @@
 #include "Client/Ui/Game/GmViewAgentFrames.h"
 
-uint32_t GmViewFloatTextProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+uint32_t AtModelTextProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-uint32_t GmViewSpeechProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+uint32_t AtMonologProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     return FrameDefProc(hdr, wparam, lparam);
 }
 

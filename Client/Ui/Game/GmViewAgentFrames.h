@@ -7,8 +7,8 @@
 
 #include <stdint.h>
 
-uint32_t GmViewFloatTextProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
-uint32_t GmViewSpeechProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uint32_t AtModelTextProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uint32_t AtMonologProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmViewNamePlateProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // The speech bubble's create record.

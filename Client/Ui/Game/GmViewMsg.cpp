@@ -163,7 +163,7 @@ int32_t NamePlateLayer(uintptr_t style) { return AGENT_FRAME_LAYER + (int32_t)(s
 
 void CreateSpeech(uint32_t view, const GmViewSpeech& speech) {
     DestroyAgentFrames(view, GM_VIEW_RANGE_SPEECH, speech.agent);
-    CreateAgentFrame(view, GM_VIEW_RANGE_SPEECH, speech.agent, 0, GmViewSpeechProc, (uintptr_t)&speech,
+    CreateAgentFrame(view, GM_VIEW_RANGE_SPEECH, speech.agent, 0, AtMonologProc, (uintptr_t)&speech,
                      AGENT_FRAME_LAYER);
 }
 
@@ -203,7 +203,7 @@ void AgentMessage(uint32_t view, const CharUiAgentMessage& message) {
     uint32_t frame = FrameGetChild(view, queue);
     if (!frame)
         return;
-    UiFrameQueueItem item = {GmViewSpeechProc, (uintptr_t)&message, message.value ? 0u : 0x1000u, message.agent};
+    UiFrameQueueItem item = {AtMonologProc, (uintptr_t)&message, message.value ? 0u : 0x1000u, message.agent};
     FrameSendMessage(frame, UI_FRAME_QUEUE_MSG_ENQUEUE, (uintptr_t)&item, 0);
 }
 
@@ -352,7 +352,7 @@ bool GmViewOnMessage(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t 
         // Every floating record starts with its agent.
         if (wparam)
             CreateAgentFrame(view, GM_VIEW_RANGE_FLOAT_TEXT, (uint32_t) * (const uintptr_t*)wparam, 0,
-                             GmViewFloatTextProc, wparam, AGENT_FRAME_LAYER);
+                             AtModelTextProc, wparam, AGENT_FRAME_LAYER);
         return true;
     case UI_MSG_AGENT_FLOATER_A:
     case UI_MSG_AGENT_FLOATER_B:
@@ -418,7 +418,7 @@ bool GmViewOnMessage(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t 
     }
     case UI_MSG_NOTIFY_TEXT:
         if (uint32_t queue = FrameGetChild(view, GM_VIEW_CHILD_NOTIFY_TEXT)) {
-            UiFrameQueueItem item = {GmViewSpeechProc, wparam, 0, 0};
+            UiFrameQueueItem item = {AtMonologProc, wparam, 0, 0};
             FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ENQUEUE, (uintptr_t)&item, 0);
         }
         return true;
