@@ -27,6 +27,7 @@
 #include "Client/Ui/Game/GmViewDialogs.h"
 #include "Client/Ui/Game/GmViewHud.h"
 #include "Client/Ui/Game/GmViewHints.h"
+#include "Client/Ui/Game/GmViewInput.h"
 #include "Client/Ui/Game/GmViewKeys.h"
 #include "Client/Ui/Game/GmViewMsg.h"
 #include "Client/Ui/Game/GmViewPlace.h"
@@ -624,6 +625,10 @@ void GmViewSetShowType(uint32_t code, unsigned showType, bool hidden) {
 
 void GmViewCountClick() { s_view.clickRate += 1; }
 
+void GmViewResetClickRate() { s_view.clickRate = 0; }
+
+uint32_t GmViewGetFrame() { return s_frame; }
+
 void GmViewSetTarget(uint32_t agent) { s_view.target = agent; }
 
 void GmViewSetLastItemPrompt(uint32_t ms) { s_view.lastItemPromptMs = ms; }
@@ -792,6 +797,8 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     default:
         if (GmViewDialogsOnUiMessage(frameId, hdr.msgId, wparam) || GmViewOnMessage(frameId, hdr.msgId, wparam, lparam))
             return 0;
+        if (GmViewOnInput(frameId, hdr.msgId, wparam, lparam))
+            break;
         break;
     }
     return FrameDefProc(hdr, wparam, lparam);

@@ -125,6 +125,9 @@ void GmViewSetTransform(uint32_t frameId, const float position[3], const float t
 void GmViewGetSize(float out[2]);
 // A click that led to core action 0 in a town raises the click rate by 1.
 void GmViewCountClick();
+void GmViewResetClickRate();
+// The view's frame, 0 without a view.
+uint32_t GmViewGetFrame();
 const GmViewState* GmViewGetState();
 // Sets or clears the bit of one show type in a fixed child's visibility byte.
 void GmViewSetShowType(uint32_t code, unsigned showType, bool hidden);
