@@ -1,0 +1,134 @@
+// The game view's input: mouse look by one look button, the wheel by notches, the cursor
+// query's answers, the salvage kit's decisions, refused select flags and targets that are no
+// agent.
+
+#include "Client/Ui/Game/GmViewInput.h"
+
+#include "Client/Ui/Game/GmCamState.h"
+#include "Client/Ui/Game/GmViewTestFixture.h"
+#include "Engine/Frame/FrMouse.h"
+
+namespace {
+
+using namespace gmviewtest;
+using GmViewInputTest = GmViewFixture;
+
+constexpr unsigned MOUSE_LOOK = 5;
+
+// Either look button alone turns mouse look on and its release off; both together do not.
+TEST_F(GmViewInputTest, OneLookButtonStartsMouseLookAndBothTogetherDoNot) {
+    Rebuild(GameMap());
+    struct Case {
+        const char* name;
+        uint32_t button, state;
+        bool look;
+    } cases[] = {
+        {"right", 1, 0x2, true},          {"middle", 2, 0x4, true},         {"middle with right", 2, 0x6, false},
+        {"right with middle", 1, 0x6, false}, {"left", 0, 0x1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GmCamSetModeRequest(MOUSE_LOOK, 0);
+        FrameMouseMsg down = {};
+        down.button = c.button;
+        down.buttonState = c.state;
+        Send(FRAME_MSG_MOUSE_DOWN, (uintptr_t)&down);
+        EXPECT_EQ(GmCamGetModeRequest(MOUSE_LOOK) != 0, c.look);
+        Send(FRAME_MSG_MOUSE_UP, (uintptr_t)&down);
+        EXPECT_EQ(GmCamGetModeRequest(MOUSE_LOOK), 0u);
+    }
+}
+
+// The wheel zooms by whole notches of 120; less is no zoom (the camera's input timer stays).
+TEST_F(GmViewInputTest, AWheelDeltaBelowANotchDoesNotZoom) {
+    Rebuild(GameMap());
+    for (float delta : {119.0f, -119.0f, 0.0f, 120.0f, -240.0f}) {
+        SCOPED_TRACE(delta);
+        GmCamGetState()->timers[CAM_TIMER_INPUT] = 5;
+        FrameMouseMsg wheel = {};
+        wheel.amount = delta;
+        Send(FRAME_MSG_MOUSE_WHEEL, (uintptr_t)&wheel);
+        EXPECT_EQ(GmCamGetState()->timers[CAM_TIMER_INPUT] == 0, fabsf(delta) >= 120);
+    }
+}
+
+// The cursor the view answers for each kind of hit; false where the output stays.
+TEST(GmViewInputRules, TheCursorQueryByKind) {
+    GmViewCursorFacts game = {};
+    game.gameMap = true;
+    GmViewCursorFacts cinematic = game;
+    cinematic.cinematic = true;
+    GmViewCursorFacts outpost = {};
+    outpost.outpost = true;
+    GmViewCursorFacts flagged = game;
+    flagged.itemFlags = 0x100;
+    GmViewCursorFacts inBag = game;
+    inBag.itemInBag = true;
+    GmViewCursorFacts kind8 = outpost;
+    kind8.dataKind = 8;
+    GmViewCursorFacts gadget = game;
+    gadget.hoverValid = gadget.hoverGadgetFlag = true;
+    GmViewCursorFacts hovered = game;
+    hovered.hoverValid = true;
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        GmViewCursorFacts facts;
+        bool answered;
+        uint32_t cursor;
+    } cases[] = {
+        {"nothing", 0, outpost, true, 1},         {"ground, game map", 3, game, true, 5},
+        {"ground, cinematic", 3, cinematic, true, 0}, {"ground, outpost", 3, outpost, true, 0},
+        {"item", 5, game, true, 5},               {"item flag 0x100", 5, flagged, true, 0},
+        {"item in no bag", 6, game, true, 0},      {"item in a bag", 6, inBag, true, 5},
+        {"kind 7", 7, outpost, true, 5},          {"kind 8, outpost", 8, outpost, true, 5},
+        {"kind 8 of kind 8", 8, kind8, false, 77}, {"kind 8, game map", 8, game, false, 77},
+        {"kind 9", 9, game, true, 9},             {"kind 10", 10, game, true, 10},
+        {"no hover target", 15, game, false, 77}, {"gadget", 15, gadget, true, 15},
+        {"other hover", 15, hovered, true, 0},    {"kind 4", 4, game, false, 77},
+    };
+    for (const Case& c : cases) {
+        uint32_t cursor = 77;
+        EXPECT_EQ(GmViewCursorFor(c.kind, c.facts, &cursor), c.answered) << c.name;
+        EXPECT_EQ(cursor, c.cursor) << c.name;
+    }
+}
+
+// What a salvage kit does with an item by its model, its flags and the kit.
+TEST(GmViewInputRules, TheSalvageDecisions) {
+    struct Case {
+        const char* name;
+        uint32_t model, flags, kit;
+        uint32_t decision;
+    } cases[] = {
+        {"special, not rare", 1498, 0, 0, GM_VIEW_SALVAGE_CANCEL},
+        {"flagged special, not rare", 1, 0x100, 0, GM_VIEW_SALVAGE_CANCEL},
+        {"expert kit, plain", 1, 0, 3, GM_VIEW_SALVAGE_ACCEPT},
+        {"expert kit, asks", 1, 0x20000, 3, GM_VIEW_SALVAGE_PROMPT},
+        {"plain", 1, 0, 0, GM_VIEW_SALVAGE_ACCEPT},
+        {"plain, asks", 1, 0x400000, 0, GM_VIEW_SALVAGE_DIALOG},
+        {"plain, bit 23", 1, 0x800000, 0, GM_VIEW_SALVAGE_PROMPT_RARE},
+        {"special rare", 1498, 0x10000, 0, GM_VIEW_SALVAGE_DIALOG},
+        {"special rare, bit 23", 1498, 0x4800000, 0, GM_VIEW_SALVAGE_PROMPT_RARE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GmViewSalvageDecision(c.model, c.flags, c.kit), c.decision) << c.name;
+}
+
+// Select flags that cannot interact are refused and logged; an agent the views do not know
+// is no action and no target.
+TEST_F(GmViewInputTest, RefusedSelectFlagsAndUnknownAgents) {
+    Rebuild(GameMap());
+    ErrorsLogged();
+    EXPECT_EQ(GmViewGetSelectAction(5, false, GM_VIEW_SELECT_NO_INTERACT), 6u);
+    EXPECT_EQ(GmViewGetSelectAction(5, false, GM_VIEW_SELECT_DBL_CLICK), 6u);
+    EXPECT_EQ(ErrorsLogged(), 2u);
+    EXPECT_EQ(GmViewGetSelectAction(5, false, GM_VIEW_SELECT_DUE_TO_CLICK), 6u);
+    EXPECT_EQ(ErrorsLogged(), 0u);
+    GmViewSetTarget(0);
+    GmViewGameTarget target = {GM_VIEW_SELECT_DUE_TO_CLICK, 5};
+    Send(UI_MSG_GAME_TARGET, (uintptr_t)&target);
+    EXPECT_EQ(GmViewGetState()->target, 0u);
+}
+
+}  // namespace
