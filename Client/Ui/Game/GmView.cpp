@@ -28,6 +28,7 @@
 #include "Client/Ui/Game/GmViewHud.h"
 #include "Client/Ui/Game/GmViewHints.h"
 #include "Client/Ui/Game/GmViewInput.h"
+#include "Client/Ui/Game/GmViewIntro.h"
 #include "Client/Ui/Game/GmViewKeys.h"
 #include "Client/Ui/Game/GmViewMsg.h"
 #include "Client/Ui/Game/GmViewPlace.h"
@@ -112,7 +113,6 @@ constexpr uint32_t MOUSE_FLAGS = 0x2F;
 constexpr float PROXIMITY_RADIUS = 1000;
 constexpr uint32_t CLEAR_COLOR_AND_DEPTH = 3;
 constexpr uint32_t GM_VIEW_TIMER_ERROR_FADE = 0;
-constexpr uint32_t GM_VIEW_TIMER_MAP_INTRO = 1;
 constexpr float ERROR_FADE_SECONDS = 1.5f;
 constexpr uint32_t DESTROY_SOUND_FILE = 265626;
 constexpr uint32_t DESTROY_SOUND_FLAGS = SND_FLAG_NO_HANDLE | 1;
@@ -738,6 +738,7 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
             // The map intro has been seen; the children it covered stay hidden by it.
             s_view.flags |= GM_VIEW_FLAG_INTRO_SHOWN;
             HideShowType(GM_VIEW_SHOW_MAP_INTRO, 11, 143);
+            GmViewMapIntroShown(frameId);
         }
         break;
     case FRAME_MSG_GAMEPAD_MODE:

@@ -12,6 +12,7 @@
 #include "Client/Ui/Game/GmView.h"
 #include "Client/Ui/Game/GmViewDialogs.h"
 #include "Client/Ui/Game/GmViewHud.h"
+#include "Client/Ui/Game/GmViewIntro.h"
 #include "Client/Ui/Game/GmViewKeys.h"
 #include "Client/Ui/Game/Hud/GmCoreAction.h"
 #include "Client/Ui/UiMsg.h"

@@ -56,10 +56,3 @@ enum : uint32_t {
     GM_VIEW_SALVAGE_PROMPT_RARE = 4,  // prompt 44178 (child 110)
 };
 uint32_t GmViewSalvageDecision(uint32_t itemModel, uint32_t itemFlags, uint32_t kitCategory);
-
-// Map intro states (its user value).
-enum : uint32_t {
-    GM_VIEW_INTRO_FADING_IN = 0,
-    GM_VIEW_INTRO_FADING_OUT = 1,
-    GM_VIEW_INTRO_SHOWN = 2,
-};

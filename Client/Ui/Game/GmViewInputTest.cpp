@@ -5,7 +5,9 @@
 #include "Client/Ui/Game/GmViewInput.h"
 
 #include "Client/Ui/Game/GmCamState.h"
+#include "Client/Ui/Game/GmViewIntro.h"
 #include "Client/Ui/Game/GmViewTestFixture.h"
+#include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrMouse.h"
 
 namespace {
@@ -129,6 +131,51 @@ TEST_F(GmViewInputTest, RefusedSelectFlagsAndUnknownAgents) {
     GmViewGameTarget target = {GM_VIEW_SELECT_DUE_TO_CLICK, 5};
     Send(UI_MSG_GAME_TARGET, (uintptr_t)&target);
     EXPECT_EQ(GmViewGetState()->target, 0u);
+}
+
+// The map intro fades in, is fully shown by view timer 1 (the HUD it covers hides), fades out
+// when hidden and shows again from fading out; hidden while fading in, the timer stops.
+TEST_F(GmViewInputTest, TheMapIntroFadesAndItsTimer) {
+    Rebuild(Outpost());
+    const uint32_t chat = FrameGetChild(m_view, GM_VIEW_CHILD_CHAT);
+    ASSERT_NE(chat, 0u);
+    GmViewShowMapIntro(m_view, true);
+    const uint32_t intro = FrameGetChild(m_view, GM_VIEW_CHILD_MAP_INTRO);
+    ASSERT_NE(intro, 0u);
+    EXPECT_EQ(FrameGetUserData(intro), GM_VIEW_INTRO_FADING_IN);
+    EXPECT_FLOAT_EQ(FrameGetOpacity(intro), 0.0f);
+    EXPECT_EQ(IFrameTimerCount(m_view), 1u);
+    EXPECT_TRUE(FrameIsShown(chat));
+    FrameContentTick(0.15f);
+    EXPECT_NEAR(FrameGetOpacity(intro), 0.5f, 0.01f);
+    IFrameTimerRun(0.31f);
+    FrameContentTick(0.2f);
+    EXPECT_EQ(FrameGetUserData(intro), GM_VIEW_INTRO_SHOWN);
+    EXPECT_NE(GmViewGetState()->flags & GM_VIEW_FLAG_INTRO_SHOWN, 0u);
+    EXPECT_FALSE(FrameIsShown(chat));
+    // Shown again while showing: nothing changes.
+    GmViewShowMapIntro(m_view, true);
+    EXPECT_EQ(FrameGetUserData(intro), GM_VIEW_INTRO_SHOWN);
+    // The wheel does not zoom behind a fully shown intro.
+    GmCamGetState()->timers[CAM_TIMER_INPUT] = 5;
+    FrameMouseMsg wheel = {};
+    wheel.amount = 240;
+    Send(FRAME_MSG_MOUSE_WHEEL, (uintptr_t)&wheel);
+    EXPECT_EQ(GmCamGetState()->timers[CAM_TIMER_INPUT], 5.0f);
+    GmViewToggleMapIntro(m_view);
+    EXPECT_EQ(FrameGetUserData(intro), GM_VIEW_INTRO_FADING_OUT);
+    EXPECT_EQ(GmViewGetState()->flags & GM_VIEW_FLAG_INTRO_SHOWN, 0u);
+    EXPECT_TRUE(FrameIsShown(chat));
+    FrameContentTick(0.35f);
+    EXPECT_NEAR(FrameGetOpacity(intro), 0.0f, 0.01f);
+    // From fading out it shows again in the same frame; hidden while fading in, no timer runs.
+    GmViewToggleMapIntro(m_view);
+    EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_CHILD_MAP_INTRO), intro);
+    EXPECT_EQ(FrameGetUserData(intro), GM_VIEW_INTRO_FADING_IN);
+    GmViewToggleMapIntro(m_view);
+    EXPECT_EQ(IFrameTimerCount(m_view), 0u);
+    EXPECT_EQ(FrameGetUserData(intro), GM_VIEW_INTRO_FADING_OUT);
+    EXPECT_TRUE(FrameIsShown(chat));
 }
 
 }  // namespace

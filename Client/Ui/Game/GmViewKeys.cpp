@@ -114,7 +114,7 @@ void CancelAction(uint32_t view) {
 
 // Escape: the map intro first, then the target, then the dialogs, else a cancel.
 void Escape(uint32_t view) {
-    if (FrameGetChild(view, GM_VIEW_CHILD_MAP_INTRO)) {
+    if (GmViewIsMapIntroShowing(view)) {
         GmViewShowMapIntro(view, false);
         return;
     }
@@ -373,7 +373,7 @@ void GmViewOnKeyAction(uint32_t view, const FrameKeyDownMsg& key) {
         return;
     if (!StartMenuAllows(action))
         return;
-    const bool introShown = FrameGetChild(view, GM_VIEW_CHILD_MAP_INTRO) != 0;
+    const bool introShown = GmViewIsMapIntroShowing(view);
     if (action == KEY_MAP_INTRO) {
         GmViewToggleMapIntro(view);
         return;

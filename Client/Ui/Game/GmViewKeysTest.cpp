@@ -47,20 +47,21 @@ TEST_F(GmViewKeysTest, EscapeWithNothingToCancelFallsBackToTheCancelAction) {
 TEST_F(GmViewKeysTest, WithTheMapIntroShownOnlyItsKeyAndEscapeAct) {
     Rebuild(Outpost());
     KeyDown(140);
-    ASSERT_NE(FrameGetChild(m_view, GM_VIEW_CHILD_MAP_INTRO), 0u);
+    ASSERT_TRUE(GmViewIsMapIntroShowing(m_view));
     for (uint32_t action : {KEY_FRIENDS, 138u, 206u, 227u}) {
         KeyDown(action);
         EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_DIALOG_FIRST_CODE + DLG_FRIENDS), 0u) << action;
         EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_DIALOG_FIRST_CODE + DLG_ATTRIBUTES), 0u) << action;
     }
     KeyDown(302);
-    EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_CHILD_MAP_INTRO), 0u);
+    EXPECT_FALSE(GmViewIsMapIntroShowing(m_view));
     KeyDown(KEY_FRIENDS);
     EXPECT_NE(DialogFrame(DLG_FRIENDS), 0u);
     // The intro's key toggles it both ways.
     KeyDown(140);
+    EXPECT_TRUE(GmViewIsMapIntroShowing(m_view));
     KeyDown(140);
-    EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_CHILD_MAP_INTRO), 0u);
+    EXPECT_FALSE(GmViewIsMapIntroShowing(m_view));
 }
 
 // A dialog's key opens and closes it, unless its start-menu item is disabled now.
