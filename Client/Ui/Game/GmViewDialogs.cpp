@@ -22,6 +22,7 @@
 #include "Client/Ui/Game/GmTradeWindows.h"
 #include "Client/Ui/Game/GmView.h"
 #include "Client/Ui/Game/GmViewHud.h"
+#include "Client/Ui/Game/GmViewInput.h"
 #include "Client/Ui/Game/GmViewIntro.h"
 #include "Client/Ui/Game/GmViewPlace.h"
 #include "Client/Ui/Game/Hud/GmStartMenu.h"
@@ -676,6 +677,7 @@ void GmViewOnChildNotify(uint32_t view, const FrameNotification& n) {
         }
         break;
     case CHILD_DROP_CONFIRM:
+        GmViewOnDropQuestion(n.frameId, n.code);
         break;
     case CHILD_NOTIFY_TEXT:
         // The notice that ends the session: the ordinary quit, so the preferences are saved.

@@ -1,11 +1,15 @@
 #include "Client/Ui/Game/GmViewInput.h"
 
+#include "Base/Os/Linux/Exe/OsTime.h"
+#include "Base/Rtl/Array.h"
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvCharData.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
+#include "Client/Char/Cli/CharCliRequest.h"
 #include "Client/Char/Cli/CharCliText.h"
+#include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
 #include "Client/Ui/Game/GmApi.h"
 #include "Client/Ui/Game/GmCam.h"
@@ -13,7 +17,9 @@
 #include "Client/Ui/Game/GmViewDialogs.h"
 #include "Client/Ui/Game/GmViewHud.h"
 #include "Client/Ui/Game/GmViewIntro.h"
+#include "Client/Ui/Game/GmTradeWindows.h"
 #include "Client/Ui/Game/GmViewKeys.h"
+#include "Client/Ui/Game/UiDlgMsg.h"
 #include "Client/Ui/Game/Hud/GmCoreAction.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
@@ -56,6 +62,14 @@ constexpr uint32_t SALVAGE_FLAGS_RARE = 0x4110000;
 constexpr uint32_t SALVAGE_FLAGS_ASK = 0x420000;
 constexpr uint32_t SALVAGE_FLAG_23 = 0x800000;
 constexpr uint32_t SALVAGE_KIT_EXPERT = 3;
+// The item drop's questions and their box.
+constexpr uint32_t DROP_QUESTION_TRADE = 1111;
+constexpr uint32_t DROP_QUESTION = 1112;
+constexpr uint32_t DROP_QUESTION_STYLE = 0x94000;
+constexpr uint32_t DROP_CONFIRMED = 12;
+constexpr uint32_t DROP_SOURCE_INVENTORY = 5;
+// The trade window's answer: non-zero while a trade runs.
+constexpr uint32_t TRADE_IS_RUNNING = 86;
 
 bool SingleClick(uint32_t flags) { return (flags & 3) == GM_VIEW_SELECT_DUE_TO_CLICK; }
 
@@ -118,7 +132,92 @@ void MouseUp(const FrameMouseMsg& mouse) {
         GmCamSetModeRequest(CAM_REQUEST_MOUSE_LOOK, 0);
 }
 
+uint32_t NowMs() { return (uint32_t)OsTimeCounterToMs(OsTimeGetCounter()); }
+
+void DropItem(uint32_t item) {
+    if (ItemCliValidate(item))
+        CharCliSendMsg44Ex(item, 1);
+}
+
+bool TradeRunning(uint32_t view) {
+    if (!view)
+        return false;
+    uint32_t trade = FrameGetChild(view, GM_VIEW_DIALOG_FIRST_CODE + DLG_TRADE);
+    return trade && FrameSendMessage(trade, TRADE_IS_RUNNING, 0, 0) != 0;
+}
+
+void AskDrop(uint32_t view, uint32_t item, uint32_t question) {
+    if (!view)
+        return;
+    while (uint32_t old = FrameGetChild(view, GM_VIEW_CHILD_DROP_QUESTION))
+        FrameDestroy(old);
+    TArray<char16_t> text;
+    const char16_t* name = ItemCliGetName(item, 0, 0);
+    if (name)
+        TextEncodeString(&text, question, {{TEXT_PARAM_CODED1, name}});
+    else
+        TextEncodeString(&text, question);
+    uint32_t box = FrameCreate(view, DROP_QUESTION_STYLE, GM_VIEW_CHILD_DROP_QUESTION, UiDlgMsgProc,
+                               (uintptr_t)text.Ptr(), nullptr);
+    if (box)
+        FrameSetUserData(box, item);
+}
+
 }  // namespace
+
+void GmViewConfirmDrop(uint32_t view, uint32_t item) {
+    if (!ItemCliValidate(item)) {
+        LogWrite(LOG_TYPE_ERROR, "Game view: drop of item %u, which the client does not know", item);
+        return;
+    }
+    if (ItemCliGetQuantity(item) > 1) {
+        while (uint32_t old = FrameGetChild(view, GM_VIEW_CHILD_ITEM_SPLIT_DROP))
+            FrameDestroy(old);
+        FrameCreate(view, 0, GM_VIEW_CHILD_ITEM_SPLIT_DROP, GmItemSplitProc, item, nullptr);
+        return;
+    }
+    if (TradeRunning(view)) {
+        AskDrop(view, item, DROP_QUESTION_TRADE);
+        return;
+    }
+    // Kept as it always was: a minute after the last prompt (and right after a build) the
+    // single item goes without a question.
+    if ((int32_t)(NowMs() - GmViewGetState()->lastItemPromptMs) > (int32_t)GM_VIEW_DROP_QUIET_MS)
+        DropItem(item);
+    else
+        AskDrop(view, item, DROP_QUESTION);
+}
+
+void GmViewOnDropQuestion(uint32_t question, uint32_t notifyCode) {
+    if (notifyCode == DROP_CONFIRMED)
+        DropItem((uint32_t)FrameGetUserData(question));
+}
+
+void GmViewOnDrop(uint32_t view, uint32_t kind, uint32_t sourceKind, uintptr_t value) {
+    switch (kind) {
+    case 0:
+        if (uint32_t compass = FrameGetChild(view, GM_VIEW_CHILD_COMPASS))
+            FrameSendMessage(compass, 85, value, 0);
+        return;
+    case 3:
+        if (sourceKind != DROP_SOURCE_INVENTORY)
+            return;
+        if (value > 1) {
+            while (uint32_t old = FrameGetChild(view, GM_VIEW_CHILD_GOLD_SPLIT))
+                FrameDestroy(old);
+            FrameCreate(view, 0, GM_VIEW_CHILD_GOLD_SPLIT, GmItemSplitProc, value, nullptr);
+        } else if (value == 1) {
+            CharCliSendMsg47(1);
+        }
+        return;
+    case 5:
+    case 6:
+        if (sourceKind == DROP_SOURCE_INVENTORY)
+            GmViewConfirmDrop(view, (uint32_t)value);
+        return;
+    default: return;
+    }
+}
 
 uint32_t GmViewGetSelectAction(uint32_t agent, bool strong, uint32_t flags) {
     if ((flags & GM_VIEW_SELECT_NO_INTERACT) ||

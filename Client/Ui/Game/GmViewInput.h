@@ -28,6 +28,19 @@ constexpr uint32_t GM_VIEW_CLICK_HINT_TEXT = 2243;
 // The mouse's messages, the wheel and the targeting messages; false for any other id.
 bool GmViewOnInput(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t lparam);
 
+// A single item dropped on the ground: a split dialog for a stack, a question while a trade
+// runs or within a minute of the last item prompt, else the drop at once.
+void GmViewConfirmDrop(uint32_t view, uint32_t item);
+// Child codes of the drop's question and the least time between two questions.
+constexpr uint32_t GM_VIEW_CHILD_DROP_QUESTION = 101;
+constexpr uint32_t GM_VIEW_DROP_QUIET_MS = 59999;
+// The drop question's confirmation (its notification 12): the item it holds is dropped.
+void GmViewOnDropQuestion(uint32_t question, uint32_t notifyCode);
+
+// Something dropped on the view, by drop kind: 0 the compass, 3 gold, 5 and 6 an item, 15 a
+// gift to the hover target; the source kind must match the drop (5 gold and items, 15 gifts).
+void GmViewOnDrop(uint32_t view, uint32_t kind, uint32_t sourceKind, uintptr_t value);
+
 // The hit record of the cursor query.
 struct GmViewCursorQuery {
     uint32_t kind;

@@ -4,6 +4,15 @@
 
 #include "Client/Ui/Game/GmViewDialogs.h"
 
+#include "Base/Os/Linux/Exe/OsTime.h"
+#include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvCharData.h"
+#include "Client/Char/Cli/CharCliAgent.h"
+#include "Client/Ui/Game/GmView.h"
+#include "Client/Ui/Game/GmViewInput.h"
+#include "Engine/Agent/AgApi.h"
+#include "Engine/Map/MapApi.h"
+
 #include "Client/Char/CharMsg.h"
 #include "Client/Char/CharTestModule.h"
 #include "Client/Char/Cli/ChCliContext.h"
@@ -81,6 +90,63 @@ TEST_F(GmViewNetTest, TheItemSplitDropsAKnownItemOnAGameMapOnly) {
     Notify(GM_VIEW_CHILD_ITEM_SPLIT_DROP, (uintptr_t)none);
     Notify(GM_VIEW_CHILD_ITEM_SPLIT_DROP, (uintptr_t)split);
     EXPECT_EQ(Sent(44), (std::vector<uint32_t>{ITEM, 3}));
+}
+
+// A single item dropped a minute after the last prompt goes to the server at once, on a game
+// map; one the client does not know goes nowhere.
+TEST_F(GmViewNetTest, ASingleItemDroppedAfterAMinuteGoesWithoutAQuestion) {
+    m_script->Run([] {
+        IMissionCliGetContext()->map = MISSION_MAP_GAME;
+        GmViewSetLastItemPrompt((uint32_t)OsTimeCounterToMs(OsTimeGetCounter()) - 60000);
+        GmViewConfirmDrop(0, 99);
+    });
+    EXPECT_TRUE(m_script->NothingSent());
+    m_script->Run([] { GmViewConfirmDrop(0, ITEM); });
+    EXPECT_EQ(Sent(44), (std::vector<uint32_t>{ITEM, 1}));
+}
+
+// Targeting through the view: a player the local player may watch is watched as a player
+// (message 68), an agent without a player it may watch as an agent (message 66).
+TEST_F(GmViewNetTest, TargetingAWatchablePlayerOrAgentWatchesIt) {
+    constexpr uint32_t PLAYER = 2, AGENT = 30;
+    bool valid = false;
+    m_script->Run([&] {
+        ASSERT_TRUE(MapCreate(u"Missing.map", 0, nullptr, nullptr));
+        const float dims[4] = {-3000, -3000, 3000, 3000};
+        AgentSetWorldDims(dims);
+        AvInit();
+        IMissionCliGetContext()->playerId = PLAYER;
+        IMissionCliGetContext()->map = MISSION_MAP_GAME;
+        AgentCreateInfo info = {};
+        info.agent = AGENT;
+        info.classData = CHAR_CLASS_PLAYER_BASE + PLAYER;
+        info.agentDef = TN_AGENTDEF_CHAR;
+        info.position = {{50, 50}, 0, nullptr};
+        info.direction = {0, 1};
+        info.facing = 1;
+        info.maxSpeed = 100;
+        info.moveSpeed = 1;
+        info.boundingRadius = 10;
+        info.teamRadius = 5;
+        info.targetPoint = info.segmentPoint = AGENT_INVALID_POSITION;
+        IAgentCreate(info);
+        valid = AvValidate(AGENT);
+    });
+    ASSERT_TRUE(valid);
+    m_script->Run([&] { GmViewTargetAgent(AGENT, PLAYER); });
+    EXPECT_EQ(Sent(68), (std::vector<uint32_t>{PLAYER}));
+    EXPECT_EQ(GmViewGetState()->target, AGENT);
+    m_script->Run([&] { GmViewTargetAgent(AGENT, 0); });
+    EXPECT_EQ(Sent(66), (std::vector<uint32_t>{AGENT}));
+    // An agent the views do not know is no target and watches nothing.
+    m_script->Run([&] { GmViewTargetAgent(AGENT + 1, 0); });
+    EXPECT_TRUE(m_script->NothingSent());
+    m_script->Run([] {
+        AgentDestroyAll(true);
+        AvShutdown();
+        CharDataShutdown();
+        MapDestroy();
+    });
 }
 
 }  // namespace
