@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -64,6 +66,51 @@ protected:
         for (unsigned at = 4; at + 4 <= record.bytes.size(); at += 4)
             words.push_back(GcTestRecordU32(record, at));
         return words;
+    }
+
+    // A map, the agent views and a character agent of each (agent, player), the local player's
+    // being the controlled one; false when an agent has no view.
+    bool MakeWorld(uint32_t localPlayer, std::vector<std::pair<uint32_t, uint32_t>> agents) {
+        bool valid = false;
+        m_script->Run([&] {
+            if (!MapCreate(u"Missing.map", 0, nullptr, nullptr))
+                return;
+            const float dims[4] = {-3000, -3000, 3000, 3000};
+            AgentSetWorldDims(dims);
+            AvInit();
+            IMissionCliGetContext()->playerId = localPlayer;
+            IMissionCliGetContext()->map = MISSION_MAP_GAME;
+            valid = true;
+            float x = 50;
+            for (const auto& [agent, player] : agents) {
+                AgentCreateInfo info = {};
+                info.agent = agent;
+                info.classData = CHAR_CLASS_PLAYER_BASE + player;
+                info.agentDef = TN_AGENTDEF_CHAR;
+                info.position = {{x, 50}, 0, nullptr};
+                x += 100;
+                info.direction = {0, 1};
+                info.facing = 1;
+                info.maxSpeed = 100;
+                info.moveSpeed = 1;
+                info.boundingRadius = 10;
+                info.teamRadius = 5;
+                info.targetPoint = info.segmentPoint = AGENT_INVALID_POSITION;
+                IAgentCreate(info);
+                if (CharCliPlayerRecord* record = ICharCliPlayerEntry(player, "test"))
+                    record->agent = agent;
+                valid = valid && AvValidate(agent);
+            }
+        });
+        return valid;
+    }
+    void EndWorld() {
+        m_script->Run([] {
+            AgentDestroyAll(true);
+            AvShutdown();
+            CharDataShutdown();
+            MapDestroy();
+        });
     }
 
     static constexpr uint32_t ITEM = 7;
@@ -109,30 +156,7 @@ TEST_F(GmViewNetTest, ASingleItemDroppedAfterAMinuteGoesWithoutAQuestion) {
 // (message 68), an agent without a player it may watch as an agent (message 66).
 TEST_F(GmViewNetTest, TargetingAWatchablePlayerOrAgentWatchesIt) {
     constexpr uint32_t PLAYER = 2, AGENT = 30;
-    bool valid = false;
-    m_script->Run([&] {
-        ASSERT_TRUE(MapCreate(u"Missing.map", 0, nullptr, nullptr));
-        const float dims[4] = {-3000, -3000, 3000, 3000};
-        AgentSetWorldDims(dims);
-        AvInit();
-        IMissionCliGetContext()->playerId = PLAYER;
-        IMissionCliGetContext()->map = MISSION_MAP_GAME;
-        AgentCreateInfo info = {};
-        info.agent = AGENT;
-        info.classData = CHAR_CLASS_PLAYER_BASE + PLAYER;
-        info.agentDef = TN_AGENTDEF_CHAR;
-        info.position = {{50, 50}, 0, nullptr};
-        info.direction = {0, 1};
-        info.facing = 1;
-        info.maxSpeed = 100;
-        info.moveSpeed = 1;
-        info.boundingRadius = 10;
-        info.teamRadius = 5;
-        info.targetPoint = info.segmentPoint = AGENT_INVALID_POSITION;
-        IAgentCreate(info);
-        valid = AvValidate(AGENT);
-    });
-    ASSERT_TRUE(valid);
+    ASSERT_TRUE(MakeWorld(PLAYER, {{AGENT, PLAYER}}));
     m_script->Run([&] { GmViewTargetAgent(AGENT, PLAYER); });
     EXPECT_EQ(Sent(68), (std::vector<uint32_t>{PLAYER}));
     EXPECT_EQ(GmViewGetState()->target, AGENT);
@@ -141,12 +165,41 @@ TEST_F(GmViewNetTest, TargetingAWatchablePlayerOrAgentWatchesIt) {
     // An agent the views do not know is no target and watches nothing.
     m_script->Run([&] { GmViewTargetAgent(AGENT + 1, 0); });
     EXPECT_TRUE(m_script->NothingSent());
-    m_script->Run([] {
-        AgentDestroyAll(true);
-        AvShutdown();
-        CharDataShutdown();
-        MapDestroy();
-    });
+    EndWorld();
+}
+
+// What a click on a character means: a single click acts only on a foe, a double click on
+// anyone; a strong select attacks; the controlled character itself is no action.
+TEST_F(GmViewNetTest, TheSelectActionByClickAndAllegiance) {
+    constexpr uint32_t OWN = 30, OTHER = 31;
+    ASSERT_TRUE(MakeWorld(2, {{OWN, 2}, {OTHER, 3}}));
+    struct Case {
+        const char* name;
+        uint32_t agent;
+        uint8_t allegiance;
+        bool strong;
+        uint32_t flags;
+        uint32_t action;
+    } cases[] = {
+        {"single click, ally", OTHER, 1, false, GM_VIEW_SELECT_DUE_TO_CLICK, 6},
+        {"single click, foe", OTHER, 3, false, GM_VIEW_SELECT_DUE_TO_CLICK, 1},
+        {"double click, ally", OTHER, 1, false, GM_VIEW_SELECT_DUE_TO_CLICK | GM_VIEW_SELECT_DBL_CLICK, 0},
+        {"double click, neutral", OTHER, 2, false, GM_VIEW_SELECT_DUE_TO_CLICK | GM_VIEW_SELECT_DBL_CLICK, 0},
+        {"double click, foe", OTHER, 3, false, GM_VIEW_SELECT_DUE_TO_CLICK | GM_VIEW_SELECT_DBL_CLICK, 1},
+        {"strong, ally", OTHER, 1, true, 0, 1},
+        {"a key, ally", OTHER, 1, false, 0, 0},
+        {"the controlled character", OWN, 3, false, GM_VIEW_SELECT_DUE_TO_CLICK | GM_VIEW_SELECT_DBL_CLICK, 6},
+    };
+    for (const Case& c : cases) {
+        uint32_t action = 99;
+        m_script->Run([&] {
+            AvCharSetAllegiance(c.agent, c.allegiance);
+            AvTick(0.016f);  // the views show what their effect queues hold
+            action = GmViewGetSelectAction(c.agent, c.strong, c.flags);
+        });
+        EXPECT_EQ(action, c.action) << c.name;
+    }
+    EndWorld();
 }
 
 }  // namespace
