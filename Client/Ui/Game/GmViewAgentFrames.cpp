@@ -11,3 +11,7 @@ uint32_t AtMonologProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpara
 uint32_t GmViewNamePlateProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     return FrameDefProc(hdr, wparam, lparam);
 }
+
+uint32_t GmViewNoticeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    return FrameDefProc(hdr, wparam, lparam);
+}

@@ -1,7 +1,8 @@
 #pragma once
 // The per-agent frames over the game view at their least: floating texts and numbers, speech
-// bubbles and name plates. The view creates them at the agent's code of each range and
-// destroys them by code; their drawing comes with their own module.
+// bubbles and name plates, and the account notice popup. The view creates them at the agent's
+// code of each range (the popup at its own) and destroys them by code; their drawing comes
+// with their own module.
 
 #include "Engine/Frame/FrMsg.h"
 
@@ -9,6 +10,7 @@
 
 uint32_t AtModelTextProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t AtMonologProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmViewNoticeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmViewNamePlateProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // The speech bubble's create record.

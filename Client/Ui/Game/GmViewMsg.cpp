@@ -25,6 +25,7 @@
 #include "Client/Ui/Game/GmViewHud.h"
 #include "Client/Ui/Game/GmViewKeys.h"
 #include "Client/Ui/Game/GmWalk.h"
+#include "Client/Ui/Controls/UiCtlFrame.h"
 #include "Client/Ui/UiFrameQueue.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Controls/CtlText.h"
@@ -34,6 +35,7 @@
 #include "Engine/Frame/FrMsg.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrTimer.h"
 #include "Engine/Services/PostProc/PostProc.h"
 #include "Engine/Sound/SndMain.h"
@@ -115,6 +117,15 @@ constexpr float SHAKE_FALLOFF = 0.0032f;
 constexpr float REVIVAL_SECONDS = 1.0f;
 constexpr uint32_t REVIVAL_SOUND_FILE = 265626;
 constexpr float SCREEN_EFFECT_SECONDS = 1.0f;
+
+// The account notice popup.
+constexpr uint32_t NOTICE_STYLE_CENTRED = 816;
+constexpr uint32_t NOTICE_STYLE = 800;
+constexpr uint32_t NOTICE_CHROME_CENTRED = 4;
+constexpr uint32_t NOTICE_CHROME = 5;
+constexpr float NOTICE_LEFT = 25;
+constexpr float NOTICE_LIFT = 70;
+constexpr float NOTICE_FADE_SECONDS = 0.5f;
 
 struct ScreenEffectRow {
     float a, b, c, d, e, f;
@@ -312,6 +323,28 @@ void TemplatesMessage(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t
 
 }  // namespace
 
+void GmViewShowNotice(uint32_t view, unsigned kind, uintptr_t payload) {
+    bool present = false;
+    while (uint32_t old = FrameGetChild(view, GM_VIEW_CHILD_POPUP_HINT)) {
+        FrameDestroy(old);
+        present = true;
+    }
+    uint32_t popup = FrameCreate(view, kind ? NOTICE_STYLE : NOTICE_STYLE_CENTRED, GM_VIEW_CHILD_POPUP_HINT,
+                                 GmViewNoticeProc, payload, nullptr);
+    if (!popup)
+        return;
+    FrameSubclass(popup, UiCtlHintProc, kind ? NOTICE_CHROME : NOTICE_CHROME_CENTRED);
+    Vec2 size = FrameGetRootSize();
+    FrameSetSize(popup, Vec2{GM_VIEW_NOTICE_WIDTH, GM_VIEW_NOTICE_HEIGHT});
+    if (kind == 0)
+        FrameSetOriginTopLeft(popup, Vec2{(size.x - GM_VIEW_NOTICE_WIDTH) / 2, (size.y - GM_VIEW_NOTICE_HEIGHT) / 2});
+    else
+        FrameSetOriginTopLeft(popup, Vec2{NOTICE_LEFT, size.y - GM_VIEW_NOTICE_HEIGHT - NOTICE_LIFT});
+    // A popup that replaces another shows at once; a new one fades in.
+    if (!present)
+        FrameFade(popup, NOTICE_FADE_SECONDS, 0, 1, FRAME_FADE_FROM_SOURCE);
+}
+
 bool GmViewScreenEffectFor(uint32_t row, float strength, GmViewScreenEffect* out) {
     if (row >= GM_VIEW_SCREEN_EFFECTS)
         return false;
@@ -434,6 +467,12 @@ bool GmViewOnMessage(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t 
         }
         return true;
     }
+    case UI_MSG_ACCOUNT_NOTICE_REMOVED:
+    case UI_MSG_ACCOUNT_NOTICE_PROGRESS:
+    case UI_MSG_ACCOUNT_NOTICE:
+        GmViewShowNotice(view, msgId == UI_MSG_ACCOUNT_NOTICE_REMOVED ? 0 : msgId == UI_MSG_ACCOUNT_NOTICE_PROGRESS ? 1 : 2,
+                         wparam);
+        return true;
     case UI_MSG_PROMOTION_OPEN:
         FrameBroadcastMessage(UI_MSG_PROMOTION_LINK, 1, 0);
         return true;

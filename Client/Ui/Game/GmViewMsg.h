@@ -27,6 +27,12 @@ bool GmViewApplyScreenEffect(uint32_t row, float strength);
 // A shake's strength after its fall-off over the distance from the camera's agent, never below 0.
 float GmViewShakeStrength(float strength, float distance);
 
+// The account notice popup (child 294) of kinds 0 (removed), 1 (progress) and 2 (a notice):
+// kind 0 centred in the view, the others low on its left.
+constexpr float GM_VIEW_NOTICE_WIDTH = 350;
+constexpr float GM_VIEW_NOTICE_HEIGHT = 128;
+void GmViewShowNotice(uint32_t view, unsigned kind, uintptr_t payload);
+
 // The templates messages' payload of UI_MSG_TEMPLATES_CODE_OPEN.
 struct GmViewTemplateCode {
     uintptr_t templateRecord;

@@ -6,6 +6,8 @@
 
 #include "Client/Ui/Game/GmViewTestFixture.h"
 
+#include <math.h>
+
 namespace {
 
 using namespace gmviewtest;
@@ -178,6 +180,39 @@ TEST_F(GmViewMsgTest, TemplatesMessagesOpenQueryAndCloseTheirDialogs) {
     Rebuild(GameMap());
     Send(UI_MSG_TEMPLATES_LOAD, 0);
     EXPECT_EQ(dialog(3), 0u);
+}
+
+// The account notices: one popup at a time, centred for kind 0 and low on the left otherwise;
+// a first one fades in, a replacement shows at once.
+TEST_F(GmViewMsgTest, NoticePopupsReplaceEachOtherWhereTheirKindPlacesThem) {
+    Rebuild(Outpost());
+    const Vec2 root = FrameGetRootSize();
+    struct Case {
+        uint32_t msgId;
+        uint32_t style;
+        float left, top;
+        bool fades;
+    } cases[] = {
+        {UI_MSG_ACCOUNT_NOTICE_REMOVED, 816, (root.x - 350) / 2, (root.y - 128) / 2, true},
+        {UI_MSG_ACCOUNT_NOTICE_PROGRESS, 800, 25, root.y - 128 - 70, false},
+        {UI_MSG_ACCOUNT_NOTICE, 800, 25, root.y - 128 - 70, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msgId);
+        Send(c.msgId, 0);
+        ASSERT_EQ(CountCode(GM_VIEW_CHILD_POPUP_HINT), 1u);
+        uint32_t popup = FrameGetChild(m_view, GM_VIEW_CHILD_POPUP_HINT);
+        EXPECT_EQ(IFrameGet(popup)->style & 0xFFFF, c.style);
+        FramePlacement placement;
+        FrameGetPlacement(popup, &placement);
+        // Placed from the top-left corner: y counts up, so the top edge is at minus its distance.
+        EXPECT_FLOAT_EQ(placement.x1, c.left);
+        if (c.msgId == UI_MSG_ACCOUNT_NOTICE_REMOVED)  // the test's root has no size: the others' top lies above it
+            EXPECT_FLOAT_EQ(-placement.y1, c.top);
+        EXPECT_FLOAT_EQ(placement.x2 - placement.x1, 350);
+        EXPECT_FLOAT_EQ(placement.y1 - placement.y2, 128);
+        EXPECT_EQ(FrameGetOpacity(popup) < 0.5f, c.fades);
+    }
 }
 
 // The screen-effect rows: strength squared for rows above 0, the target arguments, tint and
