@@ -9,6 +9,7 @@
 #include "Client/Char/Cli/CharCliPlayer.h"
 #include "Client/Char/Cli/CharCliRequest.h"
 #include "Client/Char/Cli/CharCliText.h"
+#include "Client/Char/Cli/CharCliVendor.h"
 #include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
 #include "Client/Ui/Game/GmApi.h"
@@ -23,9 +24,11 @@
 #include "Client/Ui/Game/Hud/GmCoreAction.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrMouse.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRelation.h"
+#include "Engine/Text/Text.h"
 #include "Engine/Text/TextCoded.h"
 
 #include <math.h>
@@ -68,6 +71,11 @@ constexpr uint32_t DROP_QUESTION = 1112;
 constexpr uint32_t DROP_QUESTION_STYLE = 0x94000;
 constexpr uint32_t DROP_CONFIRMED = 12;
 constexpr uint32_t DROP_SOURCE_INVENTORY = 5;
+// Merchant kinds: the NPC's own talk and the two big windows; text 3 names an unknown agent.
+constexpr uint32_t MERCHANT_NPC = 6;
+constexpr uint32_t MERCHANT_BIG_A = 8;
+constexpr uint32_t MERCHANT_BIG_B = 9;
+constexpr uint32_t MERCHANT_UNKNOWN_NAME = 3;
 // The trade window's answer: non-zero while a trade runs.
 constexpr uint32_t TRADE_IS_RUNNING = 86;
 
@@ -163,7 +171,36 @@ void AskDrop(uint32_t view, uint32_t item, uint32_t question) {
         FrameSetUserData(box, item);
 }
 
+uint32_t Dialog(uint32_t view, unsigned dialog) { return FrameGetChild(view, GM_VIEW_DIALOG_FIRST_CODE + dialog); }
+
 }  // namespace
+
+void GmViewOpenMerchant(uint32_t view, const CharCliAccumValues& values) {
+    const unsigned dialog = values.kind == MERCHANT_NPC ? DLG_NPC_INTERACT_VENDOR : DLG_VENDOR;
+    const uintptr_t big = values.kind == MERCHANT_BIG_A || values.kind == MERCHANT_BIG_B;
+    if (values.justOpened) {
+        for (unsigned d : {DLG_VENDOR, DLG_NPC_INTERACT_VENDOR})
+            if (Dialog(view, d))
+                GmViewOpenDialog(view, d, false, 0);
+        GmViewSetLastInteractionAgent(values.vendorAgent);
+        GmViewCloseInteractionDialogs(view);
+    }
+    uint32_t frame = Dialog(view, dialog);
+    if (frame && (dialog == DLG_NPC_INTERACT_VENDOR || FrameGetUserData(frame) == big)) {
+        FrameSendMessage(frame, GM_VIEW_MERCHANT_VALUES, (uintptr_t)&values, 0);
+        return;
+    }
+    frame = frame ? frame : GmViewOpenDialog(view, dialog, true, 0);
+    if (!frame)
+        return;
+    if (dialog == DLG_VENDOR) {
+        FrameSetUserData(frame, big);
+        FrameSetForm(view, big ? u"GmView-Vendor-Big" : u"GmView-Vendor");
+    }
+    const char16_t* name = CharCliAgentGetName(values.vendorAgent);
+    FrameSetTitle(frame, name ? name : TextBuildCoded(MERCHANT_UNKNOWN_NAME));
+    FrameSendMessage(frame, GM_VIEW_MERCHANT_VALUES, (uintptr_t)&values, 0);
+}
 
 void GmViewConfirmDrop(uint32_t view, uint32_t item) {
     if (!ItemCliValidate(item)) {
@@ -311,6 +348,10 @@ bool GmViewOnInput(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t lp
     case UI_MSG_GAME_SELECT:
         if (wparam)
             OnGameTarget(view, msgId, *(const GmViewGameTarget*)wparam);
+        return true;
+    case UI_MSG_CHAR_ACCUM_VALUES:
+        if (wparam)
+            GmViewOpenMerchant(view, *(const CharCliAccumValues*)wparam);
         return true;
     case FRAME_MSG_MOUSE_DOWN:
         if (wparam)

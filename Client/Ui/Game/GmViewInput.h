@@ -41,6 +41,13 @@ void GmViewOnDropQuestion(uint32_t question, uint32_t notifyCode);
 // gift to the hover target; the source kind must match the drop (5 gold and items, 15 gifts).
 void GmViewOnDrop(uint32_t view, uint32_t kind, uint32_t sourceKind, uintptr_t value);
 
+// A merchant's values (UI_MSG_CHAR_ACCUM_VALUES): kind 6 talks in the NPC vendor dialog (56),
+// the others in the vendor window (55), big for kinds 8 and 9. A new conversation replaces the
+// present one; an open window of the same size takes the values.
+struct CharCliAccumValues;
+void GmViewOpenMerchant(uint32_t view, const CharCliAccumValues& values);
+constexpr uint32_t GM_VIEW_MERCHANT_VALUES = 85;
+
 // The hit record of the cursor query.
 struct GmViewCursorQuery {
     uint32_t kind;

@@ -4,6 +4,7 @@
 
 #include "Client/Ui/Game/GmViewInput.h"
 
+#include "Client/Char/Cli/CharCliVendor.h"
 #include "Client/Ui/Game/GmCamState.h"
 #include "Client/Ui/Game/GmViewIntro.h"
 #include "Client/Ui/Game/GmViewTestFixture.h"
@@ -131,6 +132,36 @@ TEST_F(GmViewInputTest, RefusedSelectFlagsAndUnknownAgents) {
     GmViewGameTarget target = {GM_VIEW_SELECT_DUE_TO_CLICK, 5};
     Send(UI_MSG_GAME_TARGET, (uintptr_t)&target);
     EXPECT_EQ(GmViewGetState()->target, 0u);
+}
+
+// Merchants by kind: 6 talks in the NPC vendor dialog, the others in the vendor window, big
+// for 8 and 9; a new conversation replaces the present one and remembers the agent.
+TEST_F(GmViewInputTest, MerchantsOpenTheirDialogByKind) {
+    Rebuild(Outpost());
+    CharCliAccumValues values = {};
+    values.kind = 6;
+    values.vendorAgent = 40;
+    values.justOpened = 1;
+    Send(UI_MSG_CHAR_ACCUM_VALUES, (uintptr_t)&values);
+    EXPECT_NE(DialogFrame(DLG_NPC_INTERACT_VENDOR), 0u);
+    EXPECT_EQ(DialogFrame(DLG_VENDOR), 0u);
+    EXPECT_EQ(GmViewGetState()->lastInteractionAgent, 40u);
+    values.kind = 1;
+    values.vendorAgent = 41;
+    Send(UI_MSG_CHAR_ACCUM_VALUES, (uintptr_t)&values);
+    EXPECT_EQ(DialogFrame(DLG_NPC_INTERACT_VENDOR), 0u);
+    const uint32_t vendor = DialogFrame(DLG_VENDOR);
+    ASSERT_NE(vendor, 0u);
+    EXPECT_EQ(FrameGetUserData(vendor), 0u);
+    EXPECT_EQ(GmViewGetState()->lastInteractionAgent, 41u);
+    // The same conversation, a big kind: the window is re-used and made big.
+    values.justOpened = 0;
+    for (uint32_t kind : {8u, 9u}) {
+        values.kind = kind;
+        Send(UI_MSG_CHAR_ACCUM_VALUES, (uintptr_t)&values);
+        EXPECT_EQ(DialogFrame(DLG_VENDOR), vendor) << kind;
+        EXPECT_EQ(FrameGetUserData(vendor), 1u) << kind;
+    }
 }
 
 // The map intro fades in, is fully shown by view timer 1 (the HUD it covers hides), fades out
