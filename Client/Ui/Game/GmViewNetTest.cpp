@@ -8,8 +8,14 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvCharData.h"
 #include "Client/Char/Cli/CharCliAgent.h"
+#include "Client/Char/Cli/CharCliPlayer.h"
 #include "Client/Ui/Game/GmView.h"
 #include "Client/Ui/Game/GmViewInput.h"
+#include "Client/Ui/Game/GmViewKeys.h"
+#include "Client/Party/Cli/PyCliContext.h"
+#include "Client/Party/Cli/PyCliParty.h"
+#include "Client/Ui/UiMsg.h"
+#include "Engine/Frame/FrMessage.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Map/MapApi.h"
 
@@ -23,6 +29,7 @@
 #include "Tests/Support/TestGrDevice.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -99,6 +106,7 @@ protected:
                 IAgentCreate(info);
                 if (CharCliPlayerRecord* record = ICharCliPlayerEntry(player, "test"))
                     record->agent = agent;
+                CharCliOnPlayerJoin(player, agent);
                 valid = valid && AvValidate(agent);
             }
         });
@@ -106,6 +114,7 @@ protected:
     }
     void EndWorld() {
         m_script->Run([] {
+            CharCliPlayersClear();
             AgentDestroyAll(true);
             AvShutdown();
             CharDataShutdown();
@@ -199,6 +208,46 @@ TEST_F(GmViewNetTest, TheSelectActionByClickAndAllegiance) {
         });
         EXPECT_EQ(action, c.action) << c.name;
     }
+    EndWorld();
+}
+
+// Party entries by key: a player entry is selected, any other targeted; cycling from the
+// current target's entry steps over entries whose agent the views do not know.
+TEST_F(GmViewNetTest, PartyEntriesAreSelectedAndCycledPastInvalidAgents) {
+    static std::vector<std::pair<uint32_t, uint32_t>> s_heard;  // message, id
+    auto heard = [](void*, uint32_t msgId, uintptr_t param, uintptr_t) {
+        s_heard.push_back({msgId, ((const GmViewGameTarget*)param)->id});
+    };
+    ASSERT_TRUE(MakeWorld(2, {{30, 2}, {31, 3}}));
+    m_script->Run([&] {
+        FrameRegisterMessage(UI_MSG_GAME_TARGET, heard, nullptr);
+        FrameRegisterMessage(UI_MSG_GAME_SELECT, heard, nullptr);
+        // Players 2, 3 and 5 (no character here), then a henchman the views do not know.
+        PartyCliParty* party = IPartyCliGetOrCreate(7);
+        party->players = {{2, 0, 0}, {3, 0, 0}, {5, 0, 0}};
+        party->henchmen = {PartyCliHenchman{40, {}, 0, 0}};
+        party->dirty = true;
+        IPartyCliGetContext()->client.m_partyClient = party;
+    });
+    using Heard = std::vector<std::pair<uint32_t, uint32_t>>;
+    auto run = [&](std::function<void()> fn) {
+        s_heard.clear();
+        m_script->Run(fn);
+        return s_heard;
+    };
+    EXPECT_EQ(run([] { GmViewSelectPartyEntry(1); }), (Heard{{UI_MSG_GAME_SELECT, 3}}));
+    EXPECT_EQ(run([] { GmViewSelectPartyEntry(3); }), (Heard{{UI_MSG_GAME_TARGET, 40}}));
+    EXPECT_EQ(run([] { GmViewSelectPartyEntry(9); }), Heard{});
+    EXPECT_EQ(run([] { GmViewSetTarget(0); GmViewCyclePartyEntry(true); }), (Heard{{UI_MSG_GAME_SELECT, 2}}));
+    EXPECT_EQ(run([] { GmViewSetTarget(30); GmViewCyclePartyEntry(true); }), (Heard{{UI_MSG_GAME_SELECT, 3}}));
+    EXPECT_EQ(run([] { GmViewSetTarget(31); GmViewCyclePartyEntry(true); }), (Heard{{UI_MSG_GAME_SELECT, 2}}));
+    EXPECT_EQ(run([] { GmViewSetTarget(30); GmViewCyclePartyEntry(false); }), (Heard{{UI_MSG_GAME_SELECT, 3}}));
+    m_script->Run([&] {
+        FrameUnregisterMessage(UI_MSG_GAME_TARGET, heard, nullptr);
+        FrameUnregisterMessage(UI_MSG_GAME_SELECT, heard, nullptr);
+        IPartyCliGetContext()->client.m_partyClient = nullptr;
+        GmViewSetTarget(0);
+    });
     EndWorld();
 }
 
