@@ -16,6 +16,7 @@
 #include "Client/Ui/Game/GmViewIntro.h"
 #include "Client/Ui/Game/GmViewMsg.h"
 #include "Client/Ui/Game/GmWalkKeys.h"
+#include "Client/Ui/Game/Social/GmHeroCommander.h"
 #include "Client/Ui/Game/Hud/GmStartMenu.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
@@ -171,6 +172,13 @@ bool Table(uint32_t view, uint32_t action, uint32_t keyFlags) {
     unsigned hero, slot;
     if (GmViewHeroSkillKey(action, &hero, &slot))
         return true;  // the hero commanders' skills come with their module
+    // The hero commanders of slots 0..2 and 3..6.
+    if ((action >= 220 && action <= 222) || (action >= 294 && action <= 297)) {
+        const unsigned slot = action >= 294 ? 3 + action - 294 : action - 220;
+        if (uint32_t hero = GmHeroCommanderAgent(slot))
+            FrameBroadcastMessage(UI_MSG_HERO_COMMANDER_TOGGLE, hero, 0);
+        return true;
+    }
     if (action >= 129 && action <= 132) {
         SendTo(view, GM_VIEW_CHILD_WEAPON_BAR, WEAPON_SET, action - 129);
         return true;

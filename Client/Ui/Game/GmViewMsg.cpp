@@ -25,6 +25,7 @@
 #include "Client/Ui/Game/GmViewHud.h"
 #include "Client/Ui/Game/GmViewKeys.h"
 #include "Client/Ui/Game/GmWalk.h"
+#include "Client/Ui/Game/Social/GmHeroCommander.h"
 #include "Client/Ui/Controls/UiCtlFrame.h"
 #include "Client/Ui/UiFrameQueue.h"
 #include "Client/Ui/UiMsg.h"
@@ -82,7 +83,8 @@ constexpr uint32_t UI_BROADCASTS[] = {
     UI_MSG_AGENT_FLOATER_A, UI_MSG_AGENT_FLOATER_B, UI_MSG_AGENT_FLOATER_C, UI_MSG_AGENT_TEXT_FRAME,
     UI_MSG_PLAYER_STATUS_CHANGED, UI_MSG_CHAT_TOGGLE_EXAMINE, UI_MSG_CHAT_EXAMINE, UI_MSG_TEMPLATES_DIALOG_CLOSE,
     UI_MSG_TEMPLATES_MENU_QUERY, UI_MSG_TEMPLATES_LOAD, UI_MSG_TEMPLATES_SAVE_OPEN, UI_MSG_TEMPLATES_CODE_OPEN,
-    UI_MSG_GAME_TARGET, UI_MSG_GAME_SELECT,
+    UI_MSG_GAME_TARGET, UI_MSG_GAME_SELECT, UI_MSG_HERO_COMMANDER_OPEN, UI_MSG_HERO_COMMANDER_CLOSE,
+    UI_MSG_HERO_COMMANDER_TOGGLE,
 };
 
 // Per-agent frames and their layers.
@@ -118,6 +120,8 @@ constexpr float REVIVAL_SECONDS = 1.0f;
 constexpr uint32_t REVIVAL_SOUND_FILE = 265626;
 constexpr float SCREEN_EFFECT_SECONDS = 1.0f;
 
+// The commander dialog's control message: the hero agent it commands.
+constexpr uint32_t COMMANDER_AGENT = 85;
 // The account notice popup.
 constexpr uint32_t NOTICE_STYLE_CENTRED = 816;
 constexpr uint32_t NOTICE_STYLE = 800;
@@ -321,6 +325,44 @@ void TemplatesMessage(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t
     }
 }
 
+// The hero's commander dialog: its slot must exist and lie among the seven.
+bool CommanderSlot(uint32_t agent, unsigned* slot) {
+    int32_t found = GmHeroCommanderFind(agent);
+    if (found < 0 || found > (int32_t)DLG_AGENT_COMMANDER6) {
+        LogWrite(LOG_TYPE_ERROR, "Game view: hero agent %u has no commander slot", agent);
+        return false;
+    }
+    *slot = (unsigned)found;
+    return true;
+}
+
+void OpenCommander(uint32_t view, uint32_t agent) {
+    unsigned slot;
+    if (!CommanderSlot(agent, &slot))
+        return;
+    if (uint32_t dialog = GmViewOpenDialog(view, DLG_AGENT_COMMANDER0 + slot, true, 0))
+        FrameSendMessage(dialog, COMMANDER_AGENT, agent, 0);
+}
+
+uint32_t CommanderFrame(uint32_t view, uint32_t agent) {
+    int32_t slot = GmHeroCommanderFind(agent);
+    return slot < 0 ? 0 : FrameGetChild(view, GM_VIEW_DIALOG_FIRST_CODE + DLG_AGENT_COMMANDER0 + (unsigned)slot);
+}
+
+// A hero of the local player joins or leaves the party.
+void HeroJoined(const PartyCliUiEntry& entry) {
+    const PartyCliHero* hero = (const PartyCliHero*)entry.entry;
+    if (hero && hero->ownerPlayerId && hero->ownerPlayerId == MissionCliGetPlayerId())
+        GmHeroCommanderAssign(hero->agentId);
+}
+
+void HeroLeft(const PartyCliUiHeroRemoved& hero) {
+    if (!hero.ownerPlayerId || hero.ownerPlayerId != MissionCliGetPlayerId())
+        return;
+    FrameBroadcastMessage(UI_MSG_HERO_COMMANDER_CLOSE, hero.agentId, 0);
+    GmHeroCommanderFree(hero.agentId);
+}
+
 }  // namespace
 
 void GmViewShowNotice(uint32_t view, unsigned kind, uintptr_t payload) {
@@ -472,6 +514,27 @@ bool GmViewOnMessage(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t 
     case UI_MSG_ACCOUNT_NOTICE:
         GmViewShowNotice(view, msgId == UI_MSG_ACCOUNT_NOTICE_REMOVED ? 0 : msgId == UI_MSG_ACCOUNT_NOTICE_PROGRESS ? 1 : 2,
                          wparam);
+        return true;
+    case UI_MSG_HERO_COMMANDER_OPEN:
+        OpenCommander(view, (uint32_t)wparam);
+        return true;
+    case UI_MSG_HERO_COMMANDER_CLOSE:
+        if (uint32_t dialog = CommanderFrame(view, (uint32_t)wparam))
+            FrameClose(dialog);
+        return true;
+    case UI_MSG_HERO_COMMANDER_TOGGLE:
+        if (uint32_t dialog = CommanderFrame(view, (uint32_t)wparam))
+            FrameClose(dialog);
+        else if (GmHeroCommanderFind((uint32_t)wparam) >= 0)
+            OpenCommander(view, (uint32_t)wparam);
+        return true;
+    case UI_MSG_PARTY_HERO_ADDED:
+        if (wparam)
+            HeroJoined(*(const PartyCliUiEntry*)wparam);
+        return true;
+    case UI_MSG_PARTY_HERO_REMOVED:
+        if (wparam)
+            HeroLeft(*(const PartyCliUiHeroRemoved*)wparam);
         return true;
     case UI_MSG_PROMOTION_OPEN:
         FrameBroadcastMessage(UI_MSG_PROMOTION_LINK, 1, 0);

@@ -4,7 +4,10 @@
 
 #include "Client/Ui/Game/GmViewMsg.h"
 
+#include "Client/Mission/Cli/MsCliContext.h"
+#include "Client/Party/Cli/PyCliContext.h"
 #include "Client/Ui/Game/GmViewTestFixture.h"
+#include "Client/Ui/Game/Social/GmHeroCommander.h"
 
 #include <math.h>
 
@@ -213,6 +216,45 @@ TEST_F(GmViewMsgTest, NoticePopupsReplaceEachOtherWhereTheirKindPlacesThem) {
         EXPECT_FLOAT_EQ(placement.y1 - placement.y2, 128);
         EXPECT_EQ(FrameGetOpacity(popup) < 0.5f, c.fades);
     }
+}
+
+// The local player's heroes take commander slots as they join and free them as they leave;
+// the commander opens in its slot's dialog; a hero with no slot is logged and opens nothing.
+TEST_F(GmViewMsgTest, HeroCommandersFollowTheirSlots) {
+    Rebuild(Outpost());
+    GmHeroCommanderReset();
+    IMissionCliGetContext()->playerId = 2;
+    const PartyCliHero mine[] = {{50, 2, 7, {0, 0}, 0}, {51, 2, 8, {0, 0}, 0}};
+    const PartyCliHero theirs = {52, 3, 9, {0, 0}, 0};
+    for (const PartyCliHero& hero : mine) {
+        PartyCliUiEntry entry = {1, &hero};
+        Send(UI_MSG_PARTY_HERO_ADDED, (uintptr_t)&entry);
+    }
+    PartyCliUiEntry other = {1, &theirs};
+    Send(UI_MSG_PARTY_HERO_ADDED, (uintptr_t)&other);
+    EXPECT_EQ(GmHeroCommanderFind(50), 0);
+    EXPECT_EQ(GmHeroCommanderFind(51), 1);
+    EXPECT_EQ(GmHeroCommanderFind(52), GM_HERO_COMMANDER_NONE);
+    Send(UI_MSG_HERO_COMMANDER_OPEN, 51);
+    EXPECT_NE(DialogFrame(DLG_AGENT_COMMANDER0 + 1), 0u);
+    ErrorsLogged();
+    Send(UI_MSG_HERO_COMMANDER_OPEN, 52);
+    EXPECT_GE(ErrorsLogged(), 1u);
+    for (unsigned d = DLG_AGENT_COMMANDER0; d <= DLG_AGENT_COMMANDER6; ++d)
+        EXPECT_EQ(DialogFrame(d) != 0, d == DLG_AGENT_COMMANDER0 + 1) << d;
+    // The key of slot 0 toggles its commander.
+    Send(UI_MSG_HERO_COMMANDER_TOGGLE, 50);
+    EXPECT_NE(DialogFrame(DLG_AGENT_COMMANDER0), 0u);
+    // The first hero leaves: its slot is free again for the next.
+    PartyCliUiHeroRemoved left = {1, 50, 2, 7};
+    Send(UI_MSG_PARTY_HERO_REMOVED, (uintptr_t)&left);
+    EXPECT_EQ(GmHeroCommanderFind(50), GM_HERO_COMMANDER_NONE);
+    const PartyCliHero next = {53, 2, 10, {0, 0}, 0};
+    PartyCliUiEntry joined = {1, &next};
+    Send(UI_MSG_PARTY_HERO_ADDED, (uintptr_t)&joined);
+    EXPECT_EQ(GmHeroCommanderFind(53), 0);
+    GmHeroCommanderReset();
+    IMissionCliGetContext()->playerId = 0;
 }
 
 // The screen-effect rows: strength squared for rows above 0, the target arguments, tint and
