@@ -412,7 +412,9 @@ constexpr unsigned FRIEND_NAME_MAX = 64;
 
 // The player becomes a friend entry of the category under the account name, cut at the first
 // '(' or '['; a player without an account name adds nothing.
-void AddFriendOf(uint32_t player, uint32_t category) {
+}  // namespace
+
+void GmViewAddFriendOf(uint32_t player, uint32_t category) {
     const char16_t* account = CharCliPlayerGetAccountName(player);
     if (!account || !account[0])
         return;
@@ -426,12 +428,14 @@ void AddFriendOf(uint32_t player, uint32_t category) {
     FriendAdd(name, name, category);
 }
 
+namespace {
+
 void StartTrade(uint32_t view, const TradeUiStart& start) {
     if (Dialog(view, DLG_TRADE)) {
         LogWrite(LOG_TYPE_ERROR, "Game view: a trade started while the trade window is open");
         return;
     }
-    AddFriendOf(start.partner, FRIEND_CATEGORY_TRADE);
+    GmViewAddFriendOf(start.partner, FRIEND_CATEGORY_TRADE);
     const char16_t* form = u"GmView-Trade";
     if (!start.initiated) {
         GmViewOpenDialog(view, DLG_INVENTORY, true, 0);

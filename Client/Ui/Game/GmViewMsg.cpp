@@ -13,6 +13,8 @@
 #include "Client/Cinematic/Cli/CiCliScript.h"
 #include "Client/Comm/CommCli.h"
 #include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Guild/Cli/GuCliContext.h"
+#include "Client/Party/Cli/PyCliContext.h"
 #include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Party/Cli/PyCliSearch.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
@@ -120,6 +122,11 @@ constexpr float REVIVAL_SECONDS = 1.0f;
 constexpr uint32_t REVIVAL_SOUND_FILE = 265626;
 constexpr float SCREEN_EFFECT_SECONDS = 1.0f;
 
+// A party's players become friend entries of this category; a guild's invitations are told.
+constexpr uint32_t FRIEND_CATEGORY_PARTY = 3;
+constexpr uint32_t GUILD_INVITE_ALLIANCE_TEXT = 32919;
+constexpr uint32_t GUILD_INVITE_MEMBER_TEXT = 1844;
+constexpr uint32_t GUILD_INVITE_GUEST_TEXT = 32920;
 // The commander dialog's control message: the hero agent it commands.
 constexpr uint32_t COMMANDER_AGENT = 85;
 // The account notice popup.
@@ -363,6 +370,24 @@ void HeroLeft(const PartyCliUiHeroRemoved& hero) {
     GmHeroCommanderFree(hero.agentId);
 }
 
+// A guild's invitation told in the chat by its kind; other kinds say nothing.
+void GuildInviteLine(const GuildInvite& invite) {
+    char16_t guild[GUILD_NAME_CHARS + 1], inviter[GUILD_NAME_CHARS + 1];
+    // The server's names may fill their fields.
+    memcpy(guild, invite.guildName, sizeof(invite.guildName));
+    memcpy(inviter, invite.inviter, sizeof(invite.inviter));
+    guild[GUILD_NAME_CHARS] = inviter[GUILD_NAME_CHARS] = 0;
+    switch (invite.kind) {
+    case 0: ShowChatText(CHANNEL_NOTICE, GUILD_INVITE_ALLIANCE_TEXT, {{TEXT_PARAM_STR1, guild}}); break;
+    case 1:
+    case 2:
+        ShowChatText(CHANNEL_NOTICE, invite.kind == 1 ? GUILD_INVITE_MEMBER_TEXT : GUILD_INVITE_GUEST_TEXT,
+                     {{TEXT_PARAM_STR1, inviter}, {TEXT_PARAM_STR2, guild}});
+        break;
+    default: break;
+    }
+}
+
 }  // namespace
 
 void GmViewShowNotice(uint32_t view, unsigned kind, uintptr_t payload) {
@@ -535,6 +560,26 @@ bool GmViewOnMessage(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t 
     case UI_MSG_PARTY_HERO_REMOVED:
         if (wparam)
             HeroLeft(*(const PartyCliUiHeroRemoved*)wparam);
+        return true;
+    case UI_MSG_PARTY_PLAYER_ADDED:
+        if (const PartyCliUiEntry* entry = (const PartyCliUiEntry*)wparam)
+            if (const PartyCliPlayer* player = (const PartyCliPlayer*)entry->entry)
+                if (player->playerId != MissionCliGetPlayerId())
+                    GmViewAddFriendOf(player->playerId, FRIEND_CATEGORY_PARTY);
+        return true;
+    case UI_MSG_PARTY_CLIENT_READY: {
+        const uint32_t party = PartyCliGetPlayerPartyId();
+        for (unsigned i = 0, count = PartyCliGetPlayerCount(party); i < count; ++i)
+            if (const PartyCliPlayer* player = PartyCliGetPlayer(party, i))
+                if (player->playerId != MissionCliGetPlayerId())
+                    GmViewAddFriendOf(player->playerId, FRIEND_CATEGORY_PARTY);
+        GmViewShowPartyWindow(view, false);
+        GmViewShowPartyWindow(view, true);
+        return true;
+    }
+    case UI_MSG_GUILD_INVITE_ADDED:
+        if (const GuildInvite* invite = (const GuildInvite*)wparam)
+            GuildInviteLine(*invite);
         return true;
     case UI_MSG_PROMOTION_OPEN:
         FrameBroadcastMessage(UI_MSG_PROMOTION_LINK, 1, 0);

@@ -4,7 +4,11 @@
 
 #include "Client/Ui/Game/GmViewMsg.h"
 
+#include "Client/Guild/Cli/GuCliContext.h"
 #include "Client/Mission/Cli/MsCliContext.h"
+#include "Engine/Text/TextCoded.h"
+
+#include <string.h>
 #include "Client/Party/Cli/PyCliContext.h"
 #include "Client/Ui/Game/GmViewTestFixture.h"
 #include "Client/Ui/Game/Social/GmHeroCommander.h"
@@ -255,6 +259,42 @@ TEST_F(GmViewMsgTest, HeroCommandersFollowTheirSlots) {
     EXPECT_EQ(GmHeroCommanderFind(53), 0);
     GmHeroCommanderReset();
     IMissionCliGetContext()->playerId = 0;
+}
+
+// A guild's invitations in the chat by kind: an alliance's with the guild's name, a member's
+// and a guest's with the inviter's and the guild's; other kinds say nothing.
+TEST_F(GmViewMsgTest, GuildInvitationsAreToldByKind) {
+    Rebuild(Outpost());
+    auto expected = [](uint32_t textId, TextArgs args) {
+        TArray<char16_t> text;
+        TextEncodeString(&text, textId, args);
+        return std::u16string(text.Ptr());
+    };
+    struct Case {
+        uint32_t kind;
+        std::u16string text;  // empty: no line
+    } cases[] = {
+        {0, expected(32919, {{TEXT_PARAM_STR1, u"Wardens"}})},
+        {1, expected(1844, {{TEXT_PARAM_STR1, u"Aria"}, {TEXT_PARAM_STR2, u"Wardens"}})},
+        {2, expected(32920, {{TEXT_PARAM_STR1, u"Aria"}, {TEXT_PARAM_STR2, u"Wardens"}})},
+        {3, u""},
+    };
+    for (const Case& c : cases) {
+        GuildInvite invite = {};
+        memcpy(invite.guildName, u"Wardens", 8 * sizeof(char16_t));
+        memcpy(invite.inviter, u"Aria", 5 * sizeof(char16_t));
+        invite.kind = c.kind;
+        s_chatChannels.clear();
+        s_chatTexts.clear();
+        Send(UI_MSG_GUILD_INVITE_ADDED, (uintptr_t)&invite);
+        if (c.text.empty()) {
+            EXPECT_TRUE(s_chatTexts.empty()) << c.kind;
+            continue;
+        }
+        ASSERT_EQ(s_chatTexts.size(), 1u) << c.kind;
+        EXPECT_EQ(s_chatChannels[0], 10u);
+        EXPECT_EQ(s_chatTexts[0], c.text) << c.kind;
+    }
 }
 
 // The screen-effect rows: strength squared for rows above 0, the target arguments, tint and

@@ -53,6 +53,7 @@ struct ChannelLine {
 };
 inline std::vector<ChannelLine> s_channelLines;
 inline std::vector<uint32_t> s_chatChannels;
+inline std::vector<std::u16string> s_chatTexts;
 // UI_MSG_GAME_TARGET and UI_MSG_GAME_SELECT as broadcast: message, kind, id.
 struct TargetLine {
     uint32_t msgId, kind, id;
@@ -71,6 +72,7 @@ protected:
         FrameSetRect(m_view, Vec2{0, 0}, Vec2{1280, 720});
         s_channelLines.clear();
         s_chatChannels.clear();
+        s_chatTexts.clear();
         // The parent hears what the view broadcasts.
         s_testFrameClasses[0].handler = [](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t* result) {
             if (hdr.msgId == UI_MSG_CHAT_CHANNEL_MESSAGE) {
@@ -81,7 +83,9 @@ protected:
                 const GmViewGameTarget& target = *(const GmViewGameTarget*)wparam;
                 s_targets.push_back({hdr.msgId, target.kind, target.id});
             } else if (hdr.msgId == UI_MSG_CHAT_MESSAGE) {
-                s_chatChannels.push_back(((const CommCliUiChat*)wparam)->channel);
+                const CommCliUiChat& chat = *(const CommCliUiChat*)wparam;
+                s_chatChannels.push_back(chat.channel);
+                s_chatTexts.push_back(chat.text ? chat.text : u"");
             } else {
                 return false;
             }
