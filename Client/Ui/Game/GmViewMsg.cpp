@@ -23,6 +23,7 @@
 #include "Client/Ui/Game/GmLabel.h"
 #include "Client/Ui/Game/GmView.h"
 #include "Client/Ui/Game/GmViewAgentFrames.h"
+#include "Client/Ui/Game/Credits/CreditsWindow.h"
 #include "Client/Ui/Game/GmViewDialogs.h"
 #include "Client/Ui/Game/GmViewHud.h"
 #include "Client/Ui/Game/GmViewKeys.h"
@@ -127,6 +128,12 @@ constexpr uint32_t FRIEND_CATEGORY_PARTY = 3;
 constexpr uint32_t GUILD_INVITE_ALLIANCE_TEXT = 32919;
 constexpr uint32_t GUILD_INVITE_MEMBER_TEXT = 1844;
 constexpr uint32_t GUILD_INVITE_GUEST_TEXT = 32920;
+// The district control's message and the credits roll (child 2).
+constexpr uint32_t DISTRICT_SET = 85;
+constexpr uint32_t GM_VIEW_CHILD_CREDITS_ROLL = 2;
+constexpr uint32_t CREDITS_STYLE = 128;
+constexpr int32_t CREDITS_LAYER = -5;
+constexpr uint32_t CREDITS_START = 85;
 // The commander dialog's control message: the hero agent it commands.
 constexpr uint32_t COMMANDER_AGENT = 85;
 // The account notice popup.
@@ -388,6 +395,26 @@ void GuildInviteLine(const GuildInvite& invite) {
     }
 }
 
+void SendTo(uint32_t view, uint32_t code, uint32_t msg, uintptr_t wparam) {
+    if (uint32_t frame = FrameGetChild(view, code))
+        FrameSendMessage(frame, msg, wparam, 0);
+}
+
+// A hint goes to the hint queue once, unless the player hid it.
+void QueueHint(uint32_t view, const UiMsgHint& hint) {
+    if (ShowTypeHidden(GM_VIEW_CHILD_HINT, GM_VIEW_SHOW_CUSTOMIZE))
+        return;
+    uint32_t queue = FrameGetChild(view, GM_VIEW_CHILD_HINT);
+    if (!queue)
+        return;
+    uint32_t queued = 0;
+    FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_GET, hint.hintId, (uintptr_t)&queued);
+    if (queued)
+        return;
+    UiFrameQueueItem item = {AtMonologProc, (uintptr_t)&hint, 0, hint.hintId};
+    FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ENQUEUE, (uintptr_t)&item, 0);
+}
+
 }  // namespace
 
 void GmViewShowNotice(uint32_t view, unsigned kind, uintptr_t payload) {
@@ -580,6 +607,41 @@ bool GmViewOnMessage(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t 
     case UI_MSG_GUILD_INVITE_ADDED:
         if (const GuildInvite* invite = (const GuildInvite*)wparam)
             GuildInviteLine(*invite);
+        return true;
+    case UI_MSG_HINT:
+        if (const UiMsgHint* hint = (const UiMsgHint*)wparam)
+            QueueHint(view, *hint);
+        return true;
+    case UI_MSG_HINT_CLOSE:
+        if (!ShowTypeHidden(GM_VIEW_CHILD_HINT, GM_VIEW_SHOW_CUSTOMIZE))
+            SendTo(view, GM_VIEW_CHILD_HINT, UI_FRAME_QUEUE_MSG_DISMISS, wparam);
+        return true;
+    case UI_MSG_GUILD_INFO:
+    case UI_MSG_GUILD_CHANGED:
+        // The guild's name was what the arrival label waited for.
+        GmViewSetFlag(GM_VIEW_FLAG_GUILD_HOLD, false);
+        if (!(GmViewGetState()->flags & GM_VIEW_FLAG_CINEMATIC_HOLD))
+            GmLabelShowMapName(view);
+        return true;
+    case UI_MSG_DISTRICT_CHANGED: {
+        const GmViewDistrict district = {GmViewGetState()->map.id, GmViewGetState()->map.region,
+                                         MissionCliGetDistrictLanguage(), (uint32_t)wparam};
+        SendTo(view, GM_VIEW_CHILD_DISTRICT, DISTRICT_SET, (uintptr_t)&district);
+        return true;
+    }
+    case UI_MSG_PLAYER_INFO_CHANGED:
+        if (GmViewGetState()->target != GmViewGetState()->lastInteractionAgent)
+            GmViewCloseInteractionDialogs(view);
+        return true;
+    case UI_MSG_CREDITS_SHOW:
+        if (!FrameGetChild(view, GM_VIEW_CHILD_CREDITS_ROLL)) {
+            uint32_t credits =
+                FrameCreate(view, CREDITS_STYLE, GM_VIEW_CHILD_CREDITS_ROLL, CreditsWindowProc, 0, nullptr);
+            if (credits) {
+                FrameSetLayer(credits, CREDITS_LAYER);
+                FrameSendMessage(credits, CREDITS_START, wparam ? *(const uint32_t*)wparam : 0, 0);
+            }
+        }
         return true;
     case UI_MSG_PROMOTION_OPEN:
         FrameBroadcastMessage(UI_MSG_PROMOTION_LINK, 1, 0);

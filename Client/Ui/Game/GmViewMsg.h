@@ -33,6 +33,11 @@ constexpr float GM_VIEW_NOTICE_WIDTH = 350;
 constexpr float GM_VIEW_NOTICE_HEIGHT = 128;
 void GmViewShowNotice(uint32_t view, unsigned kind, uintptr_t payload);
 
+// What the district control is told when the district changes.
+struct GmViewDistrict {
+    uint32_t mapId, region, language, district;
+};
+
 // The templates messages' payload of UI_MSG_TEMPLATES_CODE_OPEN.
 struct GmViewTemplateCode {
     uintptr_t templateRecord;

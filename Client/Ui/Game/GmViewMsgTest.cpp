@@ -10,7 +10,9 @@
 
 #include <string.h>
 #include "Client/Party/Cli/PyCliContext.h"
+#include "Client/Ui/Game/GmLabel.h"
 #include "Client/Ui/Game/GmViewTestFixture.h"
+#include "Client/Ui/UiFrameQueue.h"
 #include "Client/Ui/Game/Social/GmHeroCommander.h"
 
 #include <math.h>
@@ -295,6 +297,45 @@ TEST_F(GmViewMsgTest, GuildInvitationsAreToldByKind) {
         EXPECT_EQ(s_chatChannels[0], 10u);
         EXPECT_EQ(s_chatTexts[0], c.text) << c.kind;
     }
+}
+
+// A hint is queued once while the player shows the hint queue; a hidden queue takes none.
+TEST_F(GmViewMsgTest, AHintIsQueuedOnceUnlessTheQueueIsHidden) {
+    Rebuild(Outpost());
+    const uint32_t queue = FrameGetChild(m_view, GM_VIEW_CHILD_HINT);
+    ASSERT_NE(queue, 0u);
+    auto queued = [&](uint32_t id) {
+        uint32_t frame = 0;
+        FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_GET, id, (uintptr_t)&frame);
+        return frame;
+    };
+    UiMsgHint hint = {0x77, nullptr, nullptr, nullptr, 0, 0, 0, 5000, 0};
+    Send(UI_MSG_HINT, (uintptr_t)&hint);
+    const uint32_t first = queued(0x77);
+    ASSERT_NE(first, 0u);
+    Send(UI_MSG_HINT, (uintptr_t)&hint);
+    EXPECT_EQ(queued(0x77), first);
+    GmViewSetShowType(GM_VIEW_CHILD_HINT, GM_VIEW_SHOW_CUSTOMIZE, true);
+    hint.hintId = 0x78;
+    Send(UI_MSG_HINT, (uintptr_t)&hint);
+    EXPECT_EQ(queued(0x78), 0u);
+    GmViewSetShowType(GM_VIEW_CHILD_HINT, GM_VIEW_SHOW_CUSTOMIZE, false);
+}
+
+// The guild's news releases the arrival label's guild hold; the label shows unless a cinematic
+// still holds it.
+TEST_F(GmViewMsgTest, TheGuildsNewsReleasesTheGuildHold) {
+    Rebuild(Outpost());
+    for (bool cinematic : {false, true}) {
+        SCOPED_TRACE(cinematic);
+        GmViewSetFlag(GM_VIEW_FLAG_GUILD_HOLD, true);
+        GmViewSetFlag(GM_VIEW_FLAG_CINEMATIC_HOLD, cinematic);
+        GmLabelClearAll();
+        Send(UI_MSG_GUILD_INFO, 0);
+        EXPECT_EQ(GmViewGetState()->flags & GM_VIEW_FLAG_GUILD_HOLD, 0u);
+        EXPECT_EQ(GmLabelGetMapNameShows(), cinematic ? 0u : 1u);
+    }
+    GmViewSetFlag(GM_VIEW_FLAG_CINEMATIC_HOLD, false);
 }
 
 // The screen-effect rows: strength squared for rows above 0, the target arguments, tint and
