@@ -3,6 +3,7 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/Char/Cli/ChCliApi.h"
@@ -128,6 +129,8 @@ constexpr uint32_t FRIEND_CATEGORY_PARTY = 3;
 constexpr uint32_t GUILD_INVITE_ALLIANCE_TEXT = 32919;
 constexpr uint32_t GUILD_INVITE_MEMBER_TEXT = 1844;
 constexpr uint32_t GUILD_INVITE_GUEST_TEXT = 32920;
+// The text that is its one literal argument.
+constexpr uint32_t LITERAL_TEXT = 8;
 // The district control's message and the credits roll (child 2).
 constexpr uint32_t DISTRICT_SET = 85;
 constexpr uint32_t GM_VIEW_CHILD_CREDITS_ROLL = 2;
@@ -395,6 +398,12 @@ void GuildInviteLine(const GuildInvite& invite) {
     }
 }
 
+void SendExamine(uint32_t agent) {
+    char16_t command[32];
+    StrPrintf(command, 32, u"/.examine %u", agent);
+    CommCliSendCommand(command, 0);
+}
+
 void SendTo(uint32_t view, uint32_t code, uint32_t msg, uintptr_t wparam) {
     if (uint32_t frame = FrameGetChild(view, code))
         FrameSendMessage(frame, msg, wparam, 0);
@@ -608,6 +617,18 @@ bool GmViewOnMessage(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t 
         if (const GuildInvite* invite = (const GuildInvite*)wparam)
             GuildInviteLine(*invite);
         return true;
+    case UI_MSG_CHAT_TOGGLE_EXAMINE:
+        if (MissionCliIsGameMaster()) {
+            const bool on = !(GmViewGetState()->flags & GM_VIEW_FLAG_EXAMINE);
+            GmViewSetFlag(GM_VIEW_FLAG_EXAMINE, on);
+            ShowChatText(CHANNEL_NOTICE, LITERAL_TEXT,
+                         {{TEXT_PARAM_STR1, on ? u"Examine mode enabled." : u"Examine mode disabled."}});
+        }
+        return true;
+    case UI_MSG_CHAT_EXAMINE:
+        if (MissionCliIsGameMaster() && GmViewGetState()->target)
+            SendExamine(GmViewGetState()->target);
+        return true;
     case UI_MSG_HINT:
         if (const UiMsgHint* hint = (const UiMsgHint*)wparam)
             QueueHint(view, *hint);
@@ -722,6 +743,9 @@ bool GmViewOnMessage(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t 
         return true;
     case UI_MSG_MISSION_MAP_READY:
         GmViewRegisterKeys(view, GmViewGetState()->map.observer);
+        // Examining is a game master's; the server judges the rest.
+        if (!MissionCliIsGameMaster())
+            GmViewSetFlag(GM_VIEW_FLAG_EXAMINE, false);
         return true;
     case UI_MSG_TEMPLATES_DIALOG_CLOSE:
     case UI_MSG_TEMPLATES_MENU_QUERY:

@@ -338,6 +338,29 @@ TEST_F(GmViewMsgTest, TheGuildsNewsReleasesTheGuildHold) {
     GmViewSetFlag(GM_VIEW_FLAG_CINEMATIC_HOLD, false);
 }
 
+// Examine mode is a game master's: the toggle flips it and says so; anyone else's toggle does
+// nothing, and a new map clears it for a player who is none.
+TEST_F(GmViewMsgTest, ExamineModeIsAGameMastersOnly) {
+    Rebuild(GameMap());
+    MissionCliContext* mission = IMissionCliGetContext();
+    const uint32_t saved = mission->playerFlags;
+    mission->playerFlags = saved & ~PLAYER_FLAG_GAME_MASTER;
+    Send(UI_MSG_CHAT_TOGGLE_EXAMINE, 0);
+    EXPECT_EQ(GmViewGetState()->flags & GM_VIEW_FLAG_EXAMINE, 0u);
+    EXPECT_TRUE(s_chatChannels.empty());
+    mission->playerFlags = saved | PLAYER_FLAG_GAME_MASTER;
+    Send(UI_MSG_CHAT_TOGGLE_EXAMINE, 0);
+    EXPECT_NE(GmViewGetState()->flags & GM_VIEW_FLAG_EXAMINE, 0u);
+    ASSERT_EQ(s_chatChannels.size(), 1u);
+    EXPECT_EQ(s_chatChannels[0], 10u);
+    Send(UI_MSG_MISSION_MAP_READY, 0);
+    EXPECT_NE(GmViewGetState()->flags & GM_VIEW_FLAG_EXAMINE, 0u);
+    mission->playerFlags = saved & ~PLAYER_FLAG_GAME_MASTER;
+    Send(UI_MSG_MISSION_MAP_READY, 0);
+    EXPECT_EQ(GmViewGetState()->flags & GM_VIEW_FLAG_EXAMINE, 0u);
+    mission->playerFlags = saved;
+}
+
 // The screen-effect rows: strength squared for rows above 0, the target arguments, tint and
 // level animation; a row past the table is refused.
 TEST(GmViewMsgRules, ScreenEffectRowsAndShakeFalloff) {
