@@ -4,7 +4,14 @@
 
 #include "Client/Ui/Game/GmViewInput.h"
 
+#include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvCharData.h"
+#include "Client/Char/Cli/CharCliPlayer.h"
+#include "Client/Char/Cli/CharCliText.h"
 #include "Client/Char/Cli/CharCliVendor.h"
+#include "Client/Mission/Cli/MsCliContext.h"
+#include "Engine/Agent/AgApi.h"
+#include "Engine/Map/MapApi.h"
 #include "Client/Ui/Game/GmCamState.h"
 #include "Client/Ui/Game/GmViewIntro.h"
 #include "Client/Ui/Game/GmViewTestFixture.h"
@@ -162,6 +169,65 @@ TEST_F(GmViewInputTest, MerchantsOpenTheirDialogByKind) {
         EXPECT_EQ(DialogFrame(DLG_VENDOR), vendor) << kind;
         EXPECT_EQ(FrameGetUserData(vendor), 1u) << kind;
     }
+}
+
+// Clicks that only approach someone in a town count toward the hint to look around: the fifth
+// raises it once and the count starts again.
+TEST_F(GmViewInputTest, FiveClicksInATownRaiseTheHintOnceAndReset) {
+    constexpr uint32_t PLAYER = 2, OWN = 30, OTHER = 31;
+    ASSERT_TRUE(MapCreate(u"Missing.map", 0, nullptr, nullptr));
+    const float dims[4] = {-3000, -3000, 3000, 3000};
+    AgentSetWorldDims(dims);
+    AvInit();
+    IMissionCliGetContext()->playerId = PLAYER;
+    for (uint32_t agent : {OWN, OTHER}) {
+        AgentCreateInfo info = {};
+        info.agent = agent;
+        info.classData = CHAR_CLASS_PLAYER_BASE + (agent == OWN ? PLAYER : 3);
+        info.agentDef = TN_AGENTDEF_CHAR;
+        info.position = {{agent == OWN ? 50.0f : 150.0f, 50}, 0, nullptr};
+        info.direction = {0, 1};
+        info.facing = 1;
+        info.maxSpeed = 100;
+        info.moveSpeed = 1;
+        info.boundingRadius = 10;
+        info.teamRadius = 5;
+        info.targetPoint = info.segmentPoint = AGENT_INVALID_POSITION;
+        IAgentCreate(info);
+    }
+    ICharCliPlayerEntry(PLAYER, "test")->agent = OWN;
+    ASSERT_TRUE(AvValidate(OTHER));
+    GmViewMapInfo town = Outpost();
+    town.type = 7;
+    Rebuild(town);
+    static unsigned s_hints;
+    s_hints = 0;
+    s_testFrameClasses[0].handler = [](const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uint32_t* result) {
+        if (hdr.msgId != UI_MSG_HINT)
+            return false;
+        ++s_hints;
+        *result = 0;
+        return true;
+    };
+    FrameRegisterMessage(m_parent, UI_MSG_HINT);
+    const uint32_t doubleClick = GM_VIEW_SELECT_DUE_TO_CLICK | GM_VIEW_SELECT_DBL_CLICK;
+    for (unsigned click = 1; click <= 6; ++click) {
+        ASSERT_EQ(GmViewGetSelectAction(OTHER, false, doubleClick), 0u);
+        GmViewSelectAgent(m_view, OTHER, false, doubleClick);
+        EXPECT_EQ(s_hints, click >= 5 ? 1u : 0u) << click;
+        EXPECT_FLOAT_EQ(GmViewGetState()->clickRate, click == 5 ? 0.0f : (float)(click % 5)) << click;
+    }
+    // Off a town the clicks do not count.
+    Rebuild(Outpost());
+    GmViewSelectAgent(m_view, OTHER, false, doubleClick);
+    EXPECT_FLOAT_EQ(GmViewGetState()->clickRate, 0.0f);
+    FrameUnregisterMessage(m_parent, UI_MSG_HINT);
+    IMissionCliGetContext()->playerId = 0;
+    CharCliPlayersClear();
+    AgentDestroyAll(true);
+    AvShutdown();
+    CharDataShutdown();
+    MapDestroy();
 }
 
 // The map intro fades in, is fully shown by view timer 1 (the HUD it covers hides), fades out

@@ -41,7 +41,7 @@ namespace gmviewtest {
 // The state modules' context slots, registered before the first property context.
 inline const bool s_registered =
     (MissionCliRegisterSlot(), CinematicCliRegisterSlot(), GuildCliRegisterSlot(), CharCliRegisterSlot(),
-     ItemCliRegisterSlot(), PartyCliRegisterSlot(), true);
+     CharCliRegisterMessages(), ItemCliRegisterSlot(), PartyCliRegisterSlot(), true);
 
 inline GmViewMapInfo Outpost() { return GmViewMapInfo{GM_VIEW_MAP_OUTPOST, 100, 2, 1, 0, 0, 1, false, false}; }
 inline GmViewMapInfo GameMap(uint32_t flags = 0) { return GmViewMapInfo{GM_VIEW_MAP_GAME, 101, 2, 3, flags, 0, 2, false, false}; }
