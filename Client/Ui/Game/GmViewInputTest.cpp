@@ -230,6 +230,32 @@ TEST_F(GmViewInputTest, FiveClicksInATownRaiseTheHintOnceAndReset) {
     MapDestroy();
 }
 
+// Drops on the view by kind: the compass takes kind 0; gold from the inventory splits above one
+// coin; an item from the inventory must be one the client knows; other sources drop nothing.
+TEST_F(GmViewInputTest, DropsOnTheViewByKind) {
+    Rebuild(GameMap());
+    FrameDestroy(FrameGetChild(m_view, GM_VIEW_CHILD_COMPASS));
+    FrameCreate(m_view, 0, GM_VIEW_CHILD_COMPASS, TestFrameProc<1>, 0, nullptr);
+    s_testFrameCalls.clear();
+    GmViewOnDrop(m_view, 0, 0, 77);
+    unsigned compass = 0;
+    for (const TestFrameCall& call : s_testFrameCalls)
+        compass += call.proc == 1 && call.msgId == 85 && call.wparam == 77;
+    EXPECT_EQ(compass, 1u);
+    GmViewOnDrop(m_view, 3, 0, 250);
+    EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_CHILD_GOLD_SPLIT), 0u);
+    GmViewOnDrop(m_view, 3, 5, 250);
+    EXPECT_NE(FrameGetChild(m_view, GM_VIEW_CHILD_GOLD_SPLIT), 0u);
+    ErrorsLogged();
+    GmViewOnDrop(m_view, 5, 0, 99);
+    GmViewOnDrop(m_view, 15, 5, 99);
+    EXPECT_EQ(ErrorsLogged(), 0u);
+    GmViewOnDrop(m_view, 6, 5, 99);
+    EXPECT_EQ(ErrorsLogged(), 1u);
+    EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_CHILD_ITEM_SPLIT_DROP), 0u);
+    EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_CHILD_DROP_QUESTION), 0u);
+}
+
 // The map intro fades in, is fully shown by view timer 1 (the HUD it covers hides), fades out
 // when hidden and shows again from fading out; hidden while fading in, the timer stops.
 TEST_F(GmViewInputTest, TheMapIntroFadesAndItsTimer) {
