@@ -160,7 +160,8 @@ void AskDrop(uint32_t view, uint32_t item, uint32_t question) {
     while (uint32_t old = FrameGetChild(view, GM_VIEW_CHILD_DROP_QUESTION))
         FrameDestroy(old);
     TArray<char16_t> text;
-    const char16_t* name = ItemCliGetName(item, 0, 0);
+    // An item whose details have not come yet asks without its name.
+    const char16_t* name = ItemCliHasDetails(item) ? ItemCliGetName(item, 0, 0) : nullptr;
     if (name)
         TextEncodeString(&text, question, {{TEXT_PARAM_CODED1, name}});
     else

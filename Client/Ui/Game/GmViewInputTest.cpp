@@ -9,7 +9,10 @@
 #include "Client/Char/Cli/CharCliPlayer.h"
 #include "Client/Char/Cli/CharCliText.h"
 #include "Client/Char/Cli/CharCliVendor.h"
+#include "Client/Item/Cli/ItCliContext.h"
+#include "Client/Item/Cli/ItCliItem.h"
 #include "Client/Mission/Cli/MsCliContext.h"
+#include "Base/Os/Linux/Exe/OsTime.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Map/MapApi.h"
 #include "Client/Ui/Game/GmCamState.h"
@@ -254,6 +257,32 @@ TEST_F(GmViewInputTest, DropsOnTheViewByKind) {
     EXPECT_EQ(ErrorsLogged(), 1u);
     EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_CHILD_ITEM_SPLIT_DROP), 0u);
     EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_CHILD_DROP_QUESTION), 0u);
+}
+
+// A single item dropped within a minute of the last item prompt asks first; after a minute (as
+// right after a build) it goes without a question; a stack goes to its split dialog.
+TEST_F(GmViewInputTest, ASingleItemsDropAsksOnlyWithinAMinuteOfThePrompt) {
+    Rebuild(GameMap());
+    constexpr uint32_t ITEM = 7, STACK = 8;
+    bool existed;
+    IItemCliSetGeneral(IItemCliGetContext(), ItemCliGeneral{ITEM, 0x1234, 0, 0, 0, 0, 0, 0, 0}, &existed);
+    IItemCliSetGeneral(IItemCliGetContext(), ItemCliGeneral{STACK, 0x1234, 0, 0, 0, 0, 0, 0, 0}, &existed);
+    IItemCliFind(IItemCliGetContext(), STACK)->quantity = 5;
+    const uint32_t now = (uint32_t)OsTimeCounterToMs(OsTimeGetCounter());
+    // The build set the last prompt a minute back.
+    GmViewConfirmDrop(m_view, ITEM);
+    EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_CHILD_DROP_QUESTION), 0u);
+    GmViewSetLastItemPrompt(now - 30000);
+    GmViewConfirmDrop(m_view, ITEM);
+    uint32_t question = FrameGetChild(m_view, GM_VIEW_CHILD_DROP_QUESTION);
+    ASSERT_NE(question, 0u);
+    EXPECT_EQ(FrameGetUserData(question), ITEM);
+    GmViewSetLastItemPrompt(now - 61000);
+    FrameDestroy(question);
+    GmViewConfirmDrop(m_view, ITEM);
+    EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_CHILD_DROP_QUESTION), 0u);
+    GmViewConfirmDrop(m_view, STACK);
+    EXPECT_NE(FrameGetChild(m_view, GM_VIEW_CHILD_ITEM_SPLIT_DROP), 0u);
 }
 
 // The map intro fades in, is fully shown by view timer 1 (the HUD it covers hides), fades out
