@@ -365,6 +365,12 @@ bool GmViewOnDebugKey(uint32_t view, uint32_t key, uint32_t keyFlags) {
         }
         return true;
     case 69: return true;
+    case 76: {
+        const bool on = !(GmViewGetState()->flags & GM_VIEW_FLAG_SKILL_CHAT);
+        GmViewSetFlag(GM_VIEW_FLAG_SKILL_CHAT, on);
+        GmViewRegisterSkillChat(view, on);
+        return true;
+    }
     case 70:
         GmCamSetModeRequest(CAM_REQUEST_FREE, !GmCamGetModeRequest(CAM_REQUEST_FREE));
         GmViewRegisterKeys(view, GmViewGetState()->map.observer);

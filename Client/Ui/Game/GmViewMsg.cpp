@@ -13,6 +13,7 @@
 #include "Client/Char/Cli/CharCliText.h"
 #include "Client/Cinematic/Cli/CiCliScript.h"
 #include "Client/Comm/CommCli.h"
+#include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Guild/Cli/GuCliContext.h"
 #include "Client/Party/Cli/PyCliContext.h"
@@ -129,6 +130,8 @@ constexpr uint32_t FRIEND_CATEGORY_PARTY = 3;
 constexpr uint32_t GUILD_INVITE_ALLIANCE_TEXT = 32919;
 constexpr uint32_t GUILD_INVITE_MEMBER_TEXT = 1844;
 constexpr uint32_t GUILD_INVITE_GUEST_TEXT = 32920;
+// The name of an agent nobody knows.
+constexpr uint32_t UNKNOWN_AGENT_TEXT = 3;
 // The text that is its one literal argument.
 constexpr uint32_t LITERAL_TEXT = 8;
 // The district control's message and the credits roll (child 2).
@@ -426,6 +429,38 @@ void QueueHint(uint32_t view, const UiMsgHint& hint) {
 
 }  // namespace
 
+constexpr uint32_t SKILL_EVENTS[] = {UI_MSG_SKILL_CANCELED, UI_MSG_SKILL_EXECUTED, UI_MSG_SKILL_USED,
+                                     UI_MSG_SKILL_INTERRUPTED, UI_MSG_SKILL_WARMUP};
+
+void GmViewRegisterSkillChat(uint32_t view, bool on) {
+    for (uint32_t id : SKILL_EVENTS)
+        on ? FrameRegisterMessage(view, id) : FrameUnregisterMessage(view, id);
+}
+
+bool GmViewSkillChatText(uint32_t msgId, uint32_t agent, uint32_t skill) {
+    const char16_t* verb;
+    switch (msgId) {
+    case UI_MSG_SKILL_CANCELED: verb = u" canceled "; break;
+    case UI_MSG_SKILL_EXECUTED: verb = u" executed "; break;
+    case UI_MSG_SKILL_USED: verb = u" used "; break;
+    case UI_MSG_SKILL_INTERRUPTED: verb = u" was interrupted while using "; break;
+    case UI_MSG_SKILL_WARMUP: verb = u" is warming up "; break;
+    default: LogWrite(LOG_TYPE_ERROR, "Game view: No valid case for switch variable (0x%x)", msgId); return false;
+    }
+    TArray<char16_t> line;
+    const char16_t* name = CharCliAgentGetName(agent);
+    if (name && *name)
+        TextEncodeFromCoded(&line, name);
+    else
+        TextEncodeString(&line, UNKNOWN_AGENT_TEXT);
+    TextEncodeString(&line, LITERAL_TEXT, {{TEXT_PARAM_STR1, verb}});
+    if (const ConstSkillData* data = ConstSkillFindData(skill))
+        TextEncodeString(&line, data->name);
+    CommCliUiChat chat = {CHANNEL_SKILL, line.Ptr()};
+    FrameBroadcastMessage(UI_MSG_CHAT_MESSAGE, (uintptr_t)&chat, 0);
+    return true;
+}
+
 void GmViewShowNotice(uint32_t view, unsigned kind, uintptr_t payload) {
     bool present = false;
     while (uint32_t old = FrameGetChild(view, GM_VIEW_CHILD_POPUP_HINT)) {
@@ -629,6 +664,15 @@ bool GmViewOnMessage(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t 
         if (MissionCliIsGameMaster() && GmViewGetState()->target)
             SendExamine(GmViewGetState()->target);
         return true;
+    case UI_MSG_SKILL_CANCELED:
+    case UI_MSG_SKILL_EXECUTED:
+    case UI_MSG_SKILL_USED:
+    case UI_MSG_SKILL_INTERRUPTED:
+    case UI_MSG_SKILL_WARMUP:
+        // Every skill event's record starts with the agent and the skill.
+        if (wparam)
+            GmViewSkillChatText(msgId, ((const uint32_t*)wparam)[0], ((const uint32_t*)wparam)[1]);
+        return true;
     case UI_MSG_HINT:
         if (const UiMsgHint* hint = (const UiMsgHint*)wparam)
             QueueHint(view, *hint);
@@ -768,6 +812,8 @@ void GmViewRegisterMessages(uint32_t frameId, bool observer, bool cinematicRunni
     // A player's party client, or the party being watched.
     FrameRegisterMessage(frameId, observer ? UI_MSG_PARTY_OBSERVED : UI_MSG_PARTY_CLIENT_READY);
     FrameUnregisterMessage(frameId, observer ? UI_MSG_PARTY_CLIENT_READY : UI_MSG_PARTY_OBSERVED);
+    // The skill chat starts off at every build.
+    GmViewRegisterSkillChat(frameId, false);
     if (cinematicRunning)
         FrameUnregisterMessage(frameId, UI_MSG_AGENT_SPEECH);
     else

@@ -12,6 +12,12 @@ void GmViewRegisterMessages(uint32_t frameId, bool observer, bool cinematicRunni
 // The messages of this module; false for any other id.
 bool GmViewOnMessage(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t lparam);
 
+// The five skill events the skill chat tells, registered by a game master's debug key.
+void GmViewRegisterSkillChat(uint32_t view, bool on);
+// The chat line of a skill event on channel 5: the agent's name (text 3 for no known name), what
+// happened and the skill's name; false (logged) for another message.
+bool GmViewSkillChatText(uint32_t msgId, uint32_t agent, uint32_t skill);
+
 // The post-processing calls of a screen-effect row at a strength.
 struct GmViewScreenEffect {
     float params[2];  // the target arguments

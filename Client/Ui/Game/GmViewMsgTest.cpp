@@ -6,6 +6,7 @@
 
 #include "Client/Guild/Cli/GuCliContext.h"
 #include "Client/Mission/Cli/MsCliContext.h"
+#include "Client/Const/Tool/ConstSkill.h"
 #include "Engine/Text/TextCoded.h"
 
 #include <string.h>
@@ -358,6 +359,48 @@ TEST_F(GmViewMsgTest, ExamineModeIsAGameMastersOnly) {
     mission->playerFlags = saved & ~PLAYER_FLAG_GAME_MASTER;
     Send(UI_MSG_MISSION_MAP_READY, 0);
     EXPECT_EQ(GmViewGetState()->flags & GM_VIEW_FLAG_EXAMINE, 0u);
+    mission->playerFlags = saved;
+}
+
+// The skill chat: who, what happened and which skill, on channel 5; an agent nobody knows is
+// text 3; any other message is refused.
+TEST_F(GmViewMsgTest, SkillEventsBecomeSkillChatLines) {
+    Rebuild(GameMap());
+    struct Case {
+        uint32_t msgId;
+        const char16_t* verb;
+    } cases[] = {
+        {UI_MSG_SKILL_CANCELED, u" canceled "},
+        {UI_MSG_SKILL_EXECUTED, u" executed "},
+        {UI_MSG_SKILL_USED, u" used "},
+        {UI_MSG_SKILL_INTERRUPTED, u" was interrupted while using "},
+        {UI_MSG_SKILL_WARMUP, u" is warming up "},
+    };
+    for (const Case& c : cases) {
+        s_chatChannels.clear();
+        s_chatTexts.clear();
+        const uint32_t event[2] = {0xFFFFFF, 0};
+        Send(c.msgId, (uintptr_t)event);
+        TArray<char16_t> expected;
+        TextEncodeString(&expected, 3);
+        TextEncodeString(&expected, 8, {{TEXT_PARAM_STR1, c.verb}});
+        if (const ConstSkillData* data = ConstSkillFindData(0))
+            TextEncodeString(&expected, data->name);
+        ASSERT_EQ(s_chatChannels.size(), 1u) << c.msgId;
+        EXPECT_EQ(s_chatChannels[0], 5u);
+        EXPECT_EQ(s_chatTexts[0], std::u16string(expected.Ptr())) << c.msgId;
+    }
+    ErrorsLogged();
+    EXPECT_FALSE(GmViewSkillChatText(UI_MSG_HINT, 1, 0));
+    EXPECT_EQ(ErrorsLogged(), 1u);
+    // A game master's debug key 76 turns the skill chat on and off.
+    MissionCliContext* mission = IMissionCliGetContext();
+    const uint32_t saved = mission->playerFlags;
+    mission->playerFlags = saved | PLAYER_FLAG_GAME_MASTER;
+    KeyDown(76, 6);
+    EXPECT_NE(GmViewGetState()->flags & GM_VIEW_FLAG_SKILL_CHAT, 0u);
+    KeyDown(76, 6);
+    EXPECT_EQ(GmViewGetState()->flags & GM_VIEW_FLAG_SKILL_CHAT, 0u);
     mission->playerFlags = saved;
 }
 
