@@ -27,8 +27,10 @@
 #include "Client/Ui/Game/GmViewDialogs.h"
 #include "Client/Ui/Game/GmViewHud.h"
 #include "Client/Ui/Game/GmViewHints.h"
+#include "Client/Ui/Game/GmViewInput.h"
+#include "Client/Ui/Game/GmViewIntro.h"
 #include "Client/Ui/Game/GmViewKeys.h"
-#include "Client/Ui/Game/GmViewMsgs.h"
+#include "Client/Ui/Game/GmViewMsg.h"
 #include "Client/Ui/Game/GmViewPlace.h"
 #include "Client/Ui/Game/GmWalk.h"
 #include "Client/Ui/Game/Hud/AgentText.h"
@@ -111,7 +113,6 @@ constexpr uint32_t MOUSE_FLAGS = 0x2F;
 constexpr float PROXIMITY_RADIUS = 1000;
 constexpr uint32_t CLEAR_COLOR_AND_DEPTH = 3;
 constexpr uint32_t GM_VIEW_TIMER_ERROR_FADE = 0;
-constexpr uint32_t GM_VIEW_TIMER_MAP_INTRO = 1;
 constexpr float ERROR_FADE_SECONDS = 1.5f;
 constexpr uint32_t DESTROY_SOUND_FILE = 265626;
 constexpr uint32_t DESTROY_SOUND_FLAGS = SND_FLAG_NO_HANDLE | 1;
@@ -624,6 +625,10 @@ void GmViewSetShowType(uint32_t code, unsigned showType, bool hidden) {
 
 void GmViewCountClick() { s_view.clickRate += 1; }
 
+void GmViewResetClickRate() { s_view.clickRate = 0; }
+
+uint32_t GmViewGetFrame() { return s_frame; }
+
 void GmViewSetTarget(uint32_t agent) { s_view.target = agent; }
 
 void GmViewSetLastItemPrompt(uint32_t ms) { s_view.lastItemPromptMs = ms; }
@@ -638,6 +643,10 @@ void GmViewSetMarkerBits(uint32_t bits, bool set) {
 }
 
 void GmViewSetGamepadTargeting(bool on) { s_view.gamepadTargeting = on; }
+
+void GmViewSetFlag(uint32_t flag, bool on) { SetFlag(flag, on); }
+
+void GmViewPushNameMask() { PushNameMask(); }
 
 void GmViewSetTransform(uint32_t frameId, const float position[3], const float target[3], float fov) {
     for (int i = 0; i < 3; ++i) {
@@ -729,6 +738,7 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
             // The map intro has been seen; the children it covered stay hidden by it.
             s_view.flags |= GM_VIEW_FLAG_INTRO_SHOWN;
             HideShowType(GM_VIEW_SHOW_MAP_INTRO, 11, 143);
+            GmViewMapIntroShown(frameId);
         }
         break;
     case FRAME_MSG_GAMEPAD_MODE:
@@ -760,6 +770,14 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     case FRAME_MSG_DESTROY:
         Destroy(frameId);
         break;
+    case FRAME_MSG_KEY_DOWN:
+        if (wparam)
+            GmViewOnKeyAction(frameId, *(const FrameKeyDownMsg*)wparam);
+        return 0;
+    case FRAME_MSG_KEY_UP:
+        if (wparam)
+            GmViewOnKeyUp(frameId, *(const FrameKeyUpMsg*)wparam);
+        return 0;
     case UI_MSG_PLAYER_AGENT_UPDATE:
         PlayerDied();
         break;
@@ -778,8 +796,10 @@ uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
             GmViewCinematicEnd(frameId);
         return 0;
     default:
-        if (GmViewDialogsOnUiMessage(frameId, hdr.msgId, wparam))
+        if (GmViewDialogsOnUiMessage(frameId, hdr.msgId, wparam) || GmViewOnMessage(frameId, hdr.msgId, wparam, lparam))
             return 0;
+        if (GmViewOnInput(frameId, hdr.msgId, wparam, lparam))
+            break;
         break;
     }
     return FrameDefProc(hdr, wparam, lparam);

@@ -125,6 +125,9 @@ void GmViewSetTransform(uint32_t frameId, const float position[3], const float t
 void GmViewGetSize(float out[2]);
 // A click that led to core action 0 in a town raises the click rate by 1.
 void GmViewCountClick();
+void GmViewResetClickRate();
+// The view's frame, 0 without a view.
+uint32_t GmViewGetFrame();
 const GmViewState* GmViewGetState();
 // Sets or clears the bit of one show type in a fixed child's visibility byte.
 void GmViewSetShowType(uint32_t code, unsigned showType, bool hidden);
@@ -135,6 +138,10 @@ void GmViewSetLastInteractionAgent(uint32_t agent);
 // Sets or clears bits of the agent views' marker mask.
 void GmViewSetMarkerBits(uint32_t bits, bool set);
 void GmViewSetGamepadTargeting(bool on);
+// Sets or clears view flags (GM_VIEW_FLAG_*).
+void GmViewSetFlag(uint32_t flag, bool on);
+// The agent views' name mask again from the held name flags.
+void GmViewPushNameMask();
 
 // The marker mask of the agent views for a map.
 uint32_t GmViewMarkerMask(bool observer, bool gameMap, uint32_t mapFlags, bool pref59);

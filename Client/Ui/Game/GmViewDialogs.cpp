@@ -22,6 +22,7 @@
 #include "Client/Ui/Game/GmTradeWindows.h"
 #include "Client/Ui/Game/GmView.h"
 #include "Client/Ui/Game/GmViewHud.h"
+#include "Client/Ui/Game/GmViewInput.h"
 #include "Client/Ui/Game/GmViewIntro.h"
 #include "Client/Ui/Game/GmViewPlace.h"
 #include "Client/Ui/Game/Hud/GmStartMenu.h"
@@ -411,7 +412,9 @@ constexpr unsigned FRIEND_NAME_MAX = 64;
 
 // The player becomes a friend entry of the category under the account name, cut at the first
 // '(' or '['; a player without an account name adds nothing.
-void AddFriendOf(uint32_t player, uint32_t category) {
+}  // namespace
+
+void GmViewAddFriendOf(uint32_t player, uint32_t category) {
     const char16_t* account = CharCliPlayerGetAccountName(player);
     if (!account || !account[0])
         return;
@@ -425,12 +428,14 @@ void AddFriendOf(uint32_t player, uint32_t category) {
     FriendAdd(name, name, category);
 }
 
+namespace {
+
 void StartTrade(uint32_t view, const TradeUiStart& start) {
     if (Dialog(view, DLG_TRADE)) {
         LogWrite(LOG_TYPE_ERROR, "Game view: a trade started while the trade window is open");
         return;
     }
-    AddFriendOf(start.partner, FRIEND_CATEGORY_TRADE);
+    GmViewAddFriendOf(start.partner, FRIEND_CATEGORY_TRADE);
     const char16_t* form = u"GmView-Trade";
     if (!start.initiated) {
         GmViewOpenDialog(view, DLG_INVENTORY, true, 0);
@@ -676,6 +681,7 @@ void GmViewOnChildNotify(uint32_t view, const FrameNotification& n) {
         }
         break;
     case CHILD_DROP_CONFIRM:
+        GmViewOnDropQuestion(n.frameId, n.code);
         break;
     case CHILD_NOTIFY_TEXT:
         // The notice that ends the session: the ordinary quit, so the preferences are saved.

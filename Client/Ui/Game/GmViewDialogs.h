@@ -122,6 +122,10 @@ void GmStartMenuDoItem(uint32_t view, unsigned item);
 void GmViewOnChildNotify(uint32_t view, const FrameNotification& notification);
 void GmViewOnDialogNotify(uint32_t view, unsigned dialog, const FrameNotification& notification);
 
+// The player becomes a friend entry of the category under the account name, cut at the first
+// '(' or '['; a player without an account name adds nothing.
+void GmViewAddFriendOf(uint32_t player, uint32_t category);
+
 // Child codes of the prompts and the trade button.
 enum : uint32_t {
     GM_VIEW_CHILD_RETURN_CONFIRM = 97,

@@ -16,7 +16,9 @@
 #include "Client/Trade/Cli/TrdCliApi.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Client/Ui/Game/GmView.h"
+#include "Client/Ui/Game/GmViewIntro.h"
 #include "Client/Ui/Game/GmViewPlace.h"
+#include "Engine/Frame/FrTimer.h"
 #include "Client/Ui/Game/Hud/GmStartMenu.h"
 #include "Client/Ui/Game/Hud/ProximityInteractionList.h"
 #include "Client/Ui/UiDialogTestFixture.h"
@@ -549,9 +551,12 @@ TEST_F(GmViewHudTest, StartMenuItemsOpenTheirDialogsOrMobilePages) {
             if (c.code) {
                 EXPECT_NE(Child(c.code), 0u);
                 if (c.code != 97) {
-                    // A second press closes what the first opened.
+                    // A second press closes what the first opened; the map intro fades out.
                     GmStartMenuDoItem(m_view, c.item);
-                    EXPECT_EQ(Child(c.code), 0u);
+                    if (c.code == GM_VIEW_CHILD_MAP_INTRO)
+                        EXPECT_FALSE(GmViewIsMapIntroShowing(m_view));
+                    else
+                        EXPECT_EQ(Child(c.code), 0u);
                 }
             }
             if (c.broadcast) {
@@ -691,9 +696,11 @@ TEST_F(GmViewHudTest, DialogAndChildNotificationsReachTheirTargets) {
     EXPECT_TRUE(targeted);
     GmStartMenuDoItem(m_view, 8);
     ASSERT_NE(Child(GM_VIEW_CHILD_MAP_INTRO), 0u);
+    // The intro covers the HUD once it has faded in (view timer 1).
+    IFrameTimerRun(0.31f);
     EXPECT_FALSE(FrameIsShown(Child(GM_VIEW_CHILD_CHAT)));
     Notify(GM_VIEW_CHILD_MAP_INTRO, 7);
-    EXPECT_EQ(Child(GM_VIEW_CHILD_MAP_INTRO), 0u);
+    EXPECT_FALSE(GmViewIsMapIntroShowing(m_view));
     EXPECT_TRUE(FrameIsShown(Child(GM_VIEW_CHILD_CHAT)));
 }
 

@@ -1,9 +1,271 @@
 #include "Client/Ui/Game/GmViewKeys.h"
 
+#include "Base/Rtl/Log.h"
+#include "Client/AgentView/AvApi.h"
+#include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Char/Cli/CharCliPlayer.h"
+#include "Client/Char/Cli/CharCliRequest.h"
+#include "Client/Cinematic/Cli/CiCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Party/Cli/PyCliParty.h"
+#include "Client/Pref/PrApi.h"
+#include "Client/Ui/Game/GmCam.h"
+#include "Client/Ui/Game/GmView.h"
+#include "Client/Ui/Game/GmViewDialogs.h"
+#include "Client/Ui/Game/GmViewHud.h"
+#include "Client/Ui/Game/GmViewIntro.h"
+#include "Client/Ui/Game/GmViewMsg.h"
 #include "Client/Ui/Game/GmWalkKeys.h"
-#include "Engine/Frame/FrKey.h"
+#include "Client/Ui/Game/Social/GmHeroCommander.h"
+#include "Client/Ui/Game/Hud/GmStartMenu.h"
+#include "Client/Ui/UiMsg.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrMsg.h"
+#include "Engine/Frame/FrRelation.h"
+#include "Net/Cli/Linux/GcPlatform.h"
 
 namespace {
+
+enum : uint32_t {
+    KEY_SELECT_TARGET = 128,
+    KEY_CLOSE_DIALOGS = 133,
+    KEY_WEAPON_SET_CYCLE = 134,
+    KEY_SHOW_NAMES = 137,
+    KEY_FRONT_VIEW = 144,
+    KEY_SHOW_FOE_NAMES = 148,
+    KEY_TARGET_SELF = 160,
+    KEY_CANCEL = 175,  // CONST_KEY_ACTION_CANCEL
+    KEY_FREE_LOOK = 176,
+    KEY_MAP_INTRO = 140,
+    KEY_DROP_BUNDLE = 205,
+    KEY_ZOOM_IN = 206,
+    KEY_ZOOM_OUT = 207,
+    KEY_CAST_LOCK = 208,
+    KEY_CLEAR_TARGET = 227,
+    KEY_ESCAPE = 302,
+    KEY_NAMES_TOGGLE = 304,
+};
+enum : unsigned {
+    PREF_SHOW_NAMES = 89,
+    PREF_SHOW_FOE_NAMES = 90,
+    PREF_CONCISE = 50,
+};
+// Weapon bar control messages.
+constexpr uint32_t WEAPON_SET = 85;
+constexpr uint32_t WEAPON_CYCLE = 86;
+// The compass's command: the index of the heroes to command, 8 to cancel.
+constexpr uint32_t COMPASS_COMMAND = 89;
+constexpr uint32_t COMPASS_CANCEL = 8;
+// The template kinds of the keys 209..213, and the keys only a PvP character has.
+constexpr uint32_t KEY_TEMPLATES_FIRST = 209;
+constexpr uint32_t KEY_TEMPLATES_LAST = 213;
+// The debug key that steps the screen effects: the row shown next, 9 for off.
+uint32_t s_debugEffectRow;
+
+// A dialog toggled from a key: with the mobile HUD its page of the mobile menu.
+struct DialogKey {
+    uint32_t action;
+    unsigned dialog;
+    int32_t page;
+};
+constexpr DialogKey DIALOG_KEYS[] = {
+    {138, DLG_ATTRIBUTES, 4},  {139, DLG_INVENTORY, 5},     {310, DLG_INVENTORY, 5},
+    {142, DLG_QUEST, 13},      {143, DLG_DECK_BUILDER, 15}, {182, DLG_MAP_WINDOW, 8},
+    {185, DLG_FRIENDS, 1},     {186, DLG_GUILD, 2},         {189, DLG_SCORE_CHART, 14},
+    {228, DLG_HELP_GUIDE, 3},  {253, DLG_PARTY_MINIONS, -1},
+};
+
+void ToggleDialog(uint32_t view, unsigned dialog, int32_t page) {
+    if (GmViewIsMobileHud() && page >= 0) {
+        GmViewToggleMobileMenu(view, true, (uint32_t)page);
+        return;
+    }
+    bool absent = !FrameGetChild(view, GM_VIEW_DIALOG_FIRST_CODE + dialog);
+    GmViewOpenDialog(view, dialog, absent, 0);
+}
+
+// An action bound to start-menu items acts only while one of them is enabled.
+bool StartMenuAllows(uint32_t action) {
+    bool bound = false;
+    for (unsigned d = 0; d < GM_VIEW_DIALOGS; ++d) {
+        const GmViewDialogEntry& entry = GmViewDialogGet(d);
+        if (entry.key != action || entry.menu >= START_MENU_ITEMS)
+            continue;
+        if (GmStartMenuIsItemEnabled(entry.menu))
+            return true;
+        bound = true;
+    }
+    return !bound;
+}
+
+void SendTo(uint32_t view, uint32_t code, uint32_t msg, uintptr_t wparam) {
+    if (uint32_t frame = FrameGetChild(view, code))
+        FrameSendMessage(frame, msg, wparam, 0);
+}
+
+void Broadcast(uint32_t msgId, uint32_t kind, uint32_t id) {
+    GmViewGameTarget target = {kind, id};
+    FrameBroadcastMessage(msgId, (uintptr_t)&target, 0);
+}
+
+void CancelAction(uint32_t view) {
+    GmCamSetLookAtAgent(0);
+    SendTo(view, GM_VIEW_CHILD_COMPASS, COMPASS_COMMAND, COMPASS_CANCEL);
+}
+
+// Escape: the map intro first, then the target, then the dialogs, else a cancel.
+void Escape(uint32_t view) {
+    if (GmViewIsMapIntroShowing(view)) {
+        GmViewShowMapIntro(view, false);
+        return;
+    }
+    if (GmViewGetState()->target) {
+        GmViewSetTarget(0);
+        return;
+    }
+    if (!GmViewCloseDialogs(view, true))
+        CancelAction(view);
+}
+
+void NamesHeld(uint32_t flag, bool on) {
+    GmViewSetFlag(flag, on);
+    GmViewPushNameMask();
+}
+
+void TemplatesKey(uint32_t action) {
+    const unsigned kind = 2 + (action - KEY_TEMPLATES_FIRST);
+    // The skill and equipment loads go with a PvP character only.
+    if ((action == 209 || action == 212) && !CharCliPlayerIsPvp())
+        return;
+    bool open = false;
+    FrameBroadcastMessage(UI_MSG_TEMPLATES_MENU_QUERY, kind, (uintptr_t)&open);
+    if (open) {
+        FrameBroadcastMessage(UI_MSG_TEMPLATES_DIALOG_CLOSE, kind, 0);
+        return;
+    }
+    switch (kind) {
+    case 2:
+    case 3: FrameBroadcastMessage(UI_MSG_TEMPLATES_LOAD, kind == 2 ? 1 : 0, CharCliAgentGetControlled()); break;
+    case 4: FrameBroadcastMessage(UI_MSG_TEMPLATES_MANAGE_OPEN, 2, 0); break;
+    default: FrameBroadcastMessage(UI_MSG_TEMPLATES_SAVE_OPEN, kind == 5 ? 1 : 0, CharCliAgentGetControlled()); break;
+    }
+}
+
+// The agent a party entry stands for: a player's agent, or the entry's own.
+uint32_t EntryAgent(const PartyCliTeamEntry& entry) {
+    return entry.kind == 0 ? CharCliPlayerGetAgent(entry.id) : entry.id;
+}
+
+void SelectEntry(const PartyCliTeamEntry& entry) {
+    if (entry.kind == 0)
+        Broadcast(UI_MSG_GAME_SELECT, GM_VIEW_TARGET_FROM_KEY, entry.id);
+    else if (entry.id)
+        Broadcast(UI_MSG_GAME_TARGET, GM_VIEW_TARGET_FROM_KEY, entry.id);
+}
+
+bool Table(uint32_t view, uint32_t action, uint32_t keyFlags) {
+    for (const DialogKey& key : DIALOG_KEYS)
+        if (key.action == action) {
+            ToggleDialog(view, key.dialog, key.page);
+            return true;
+        }
+    unsigned hero, slot;
+    if (GmViewHeroSkillKey(action, &hero, &slot))
+        return true;  // the hero commanders' skills come with their module
+    // The hero commanders of slots 0..2 and 3..6.
+    if ((action >= 220 && action <= 222) || (action >= 294 && action <= 297)) {
+        const unsigned slot = action >= 294 ? 3 + action - 294 : action - 220;
+        if (uint32_t hero = GmHeroCommanderAgent(slot))
+            FrameBroadcastMessage(UI_MSG_HERO_COMMANDER_TOGGLE, hero, 0);
+        return true;
+    }
+    if (action >= 129 && action <= 132) {
+        SendTo(view, GM_VIEW_CHILD_WEAPON_BAR, WEAPON_SET, action - 129);
+        return true;
+    }
+    if (action >= 150 && action <= 157) {
+        GmViewSelectPartyEntry(action - 150);
+        return true;
+    }
+    if (action >= 198 && action <= 201) {
+        GmViewSelectPartyEntry(8 + action - 198);
+        return true;
+    }
+    if (action >= KEY_TEMPLATES_FIRST && action <= KEY_TEMPLATES_LAST) {
+        TemplatesKey(action);
+        return true;
+    }
+    switch (action) {
+    case KEY_CLOSE_DIALOGS: GmViewCloseDialogs(view, false); return true;
+    case KEY_WEAPON_SET_CYCLE:
+        if (!(keyFlags & GM_VIEW_KEY_FLAG_2))
+            SendTo(view, GM_VIEW_CHILD_WEAPON_BAR, WEAPON_CYCLE, 1);
+        return true;
+    case 315:
+    case 316: SendTo(view, GM_VIEW_CHILD_WEAPON_BAR, WEAPON_CYCLE, action == 315 ? 1 : 0); return true;
+    case KEY_SHOW_NAMES: NamesHeld(GM_VIEW_FLAG_SHOW_NAMES_HELD, !PrefGetFlag(PREF_SHOW_NAMES)); return true;
+    case KEY_SHOW_FOE_NAMES:
+        NamesHeld(GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD, !PrefGetFlag(PREF_SHOW_FOE_NAMES));
+        return true;
+    case KEY_NAMES_TOGGLE: {
+        const bool toggled = !(GmViewGetState()->flags & GM_VIEW_FLAG_NAMES_TOGGLED);
+        GmViewSetFlag(GM_VIEW_FLAG_NAMES_TOGGLED, toggled);
+        GmViewSetFlag(GM_VIEW_FLAG_SHOW_NAMES_HELD, !toggled || PrefGetFlag(PREF_SHOW_NAMES));
+        GmViewSetFlag(GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD, !toggled || PrefGetFlag(PREF_SHOW_FOE_NAMES));
+        GmViewPushNameMask();
+        return true;
+    }
+    case KEY_FRONT_VIEW: GmCamSetFrontView(1); return true;
+    case KEY_FREE_LOOK: GmCamSetFreeLook(true); return true;
+    case KEY_CAST_LOCK: GmViewSetFlag(GM_VIEW_FLAG_SKILL_CAST_LOCK, true); return true;
+    case KEY_ZOOM_IN:
+    case KEY_ZOOM_OUT: GmCamZoom(action == KEY_ZOOM_IN ? 1.0f : -1.0f); return true;
+    case KEY_CANCEL: CancelAction(view); return true;
+    case KEY_ESCAPE: Escape(view); return true;
+    case KEY_CLEAR_TARGET: GmViewSetTarget(0); return true;
+    case KEY_TARGET_SELF:
+        if (uint32_t agent = CharCliAgentGetControlled())
+            Broadcast(UI_MSG_GAME_TARGET, GM_VIEW_TARGET_FROM_KEY, agent);
+        return true;
+    case KEY_DROP_BUNDLE: CharCliDropBundle(); return true;
+    case 178:
+    case 179:
+    case 180:
+    case 181:
+        if (!FrameGetChild(view, GM_VIEW_DIALOG_FIRST_CODE + DLG_INVENTORY) && !MissionCliIsMapChapter5())
+            if (uint32_t inventory = GmViewOpenDialog(view, DLG_INVENTORY, true, 0))
+                FrameSendMessage(inventory, 87, action - 178, 0);
+        return true;
+    case 184:
+        if (GcPlatformIsSteamDeck())
+            ToggleDialog(view, DLG_INVENTORY, 5);
+        else
+            ToggleDialog(view, DLG_INV_AGGREGATE, 5);
+        return true;
+    case 191:
+        if (GmViewGetState()->map.kind == GM_VIEW_MAP_GAME)
+            GmViewTogglePartyWindow(view);
+        else
+            ToggleDialog(view, DLG_PARTY_SEARCH, 11);
+        return true;
+    case 194:
+        if (GmViewGetState()->map.observer)
+            FrameCreate(view, 0, GM_VIEW_CHILD_RETURN_CONFIRM, FrameDefProc, 0, nullptr);
+        else
+            ToggleDialog(view, DLG_OBSERVE_SELECT, 9);
+        return true;
+    case 202:
+    case 203:
+        if ((action == 203) == ((keyFlags & GM_VIEW_KEY_FLAG_2) != 0))
+            GmViewCyclePartyEntry(true);
+        return true;
+    case 218:
+        if (CharCliPlayerIsPvp() && GmViewGetState()->map.kind == GM_VIEW_MAP_OUTPOST)
+            ToggleDialog(view, DLG_PVP_ITEM_CREATE, 12);
+        return true;
+    default: return false;
+    }
+}
 
 struct KeyRange {
     uint32_t first, last;
@@ -43,6 +305,114 @@ void Register(uint32_t frameId, const KeyRange (&ranges)[N], bool skipViewerKeys
 }
 
 }  // namespace
+
+bool GmViewHeroSkillKey(uint32_t action, unsigned* hero, unsigned* slot) {
+    // Heroes 0..2 from 229, heroes 3..6 from 262; eight skills each.
+    unsigned first;
+    if (action >= 229 && action <= 252)
+        first = 229, *hero = (action - 229) / 8;
+    else if (action >= 262 && action <= 293)
+        first = 262, *hero = 3 + (action - 262) / 8;
+    else
+        return false;
+    *slot = (action - first) % 8;
+    return true;
+}
+
+void GmViewSelectPartyEntry(unsigned n) {
+    if (const PartyCliTeamEntry* entry = PartyCliGetTeamEntry(PartyCliGetPlayerPartyId(), n))
+        SelectEntry(*entry);
+}
+
+void GmViewCyclePartyEntry(bool forward) {
+    const uint32_t party = PartyCliGetPlayerPartyId();
+    unsigned count = 0;
+    while (PartyCliGetTeamEntry(party, count))
+        ++count;
+    if (!count)
+        return;
+    // From the current target's entry; without one, from before the first (or after the last).
+    unsigned at = forward ? count - 1 : 0;
+    const uint32_t target = GmViewGetState()->target;
+    for (unsigned i = 0; i < count; ++i)
+        if (target && EntryAgent(*PartyCliGetTeamEntry(party, i)) == target) {
+            at = i;
+            break;
+        }
+    for (unsigned step = 0; step < count; ++step) {
+        at = forward ? (at + 1) % count : (at + count - 1) % count;
+        const PartyCliTeamEntry& entry = *PartyCliGetTeamEntry(party, at);
+        uint32_t agent = EntryAgent(entry);
+        if (agent && AvValidate(agent)) {
+            SelectEntry(entry);
+            return;
+        }
+    }
+}
+
+bool GmViewOnDebugKey(uint32_t view, uint32_t key, uint32_t keyFlags) {
+    if (!MissionCliIsGameMaster() || keyFlags != GM_VIEW_DEBUG_KEY_FLAGS)
+        return false;
+    switch (key) {
+    case 38:
+        // Rows 0..8 at full strength, then off.
+        if (s_debugEffectRow < GM_VIEW_SCREEN_EFFECTS) {
+            GmViewApplyScreenEffect(s_debugEffectRow, 1.0f);
+            ++s_debugEffectRow;
+        } else {
+            GmViewApplyScreenEffect(0, 0);
+            s_debugEffectRow = 0;
+        }
+        return true;
+    case 69: return true;
+    case 76: {
+        const bool on = !(GmViewGetState()->flags & GM_VIEW_FLAG_SKILL_CHAT);
+        GmViewSetFlag(GM_VIEW_FLAG_SKILL_CHAT, on);
+        GmViewRegisterSkillChat(view, on);
+        return true;
+    }
+    case 70:
+        GmCamSetModeRequest(CAM_REQUEST_FREE, !GmCamGetModeRequest(CAM_REQUEST_FREE));
+        GmViewRegisterKeys(view, GmViewGetState()->map.observer);
+        return true;
+    default: return false;
+    }
+}
+
+void GmViewOnKeyAction(uint32_t view, const FrameKeyDownMsg& key) {
+    const uint32_t action = key.key;
+    if (MissionCliIsGameMaster() && GmViewOnDebugKey(view, action, key.modifiers))
+        return;
+    if (CinematicCliIsRunning())
+        return;
+    if (!StartMenuAllows(action))
+        return;
+    const bool introShown = GmViewIsMapIntroShowing(view);
+    if (action == KEY_MAP_INTRO) {
+        GmViewToggleMapIntro(view);
+        return;
+    }
+    // The map intro takes every key but escape, which closes it.
+    if (introShown) {
+        if (action == KEY_ESCAPE)
+            GmViewToggleMapIntro(view);
+        return;
+    }
+    Table(view, action, key.modifiers);
+}
+
+void GmViewOnKeyUp(uint32_t view, const FrameKeyUpMsg& key) {
+    (void)view;
+    switch (key.key) {
+    case KEY_SHOW_NAMES: NamesHeld(GM_VIEW_FLAG_SHOW_NAMES_HELD, PrefGetFlag(PREF_SHOW_NAMES)); break;
+    case KEY_SHOW_FOE_NAMES: NamesHeld(GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD, PrefGetFlag(PREF_SHOW_FOE_NAMES)); break;
+    case KEY_FRONT_VIEW: GmCamSetFrontView(0); break;
+    case KEY_FREE_LOOK: GmCamSetFreeLook(false); break;
+    case KEY_CAST_LOCK: GmViewSetFlag(GM_VIEW_FLAG_SKILL_CAST_LOCK, false); break;
+    default: break;
+    }
+}
+
 
 void GmViewRegisterKeys(uint32_t frameId, bool observer) {
     FrameUnregisterAllKeys(frameId);

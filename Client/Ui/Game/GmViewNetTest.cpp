@@ -4,6 +4,21 @@
 
 #include "Client/Ui/Game/GmViewDialogs.h"
 
+#include "Base/Os/Linux/Exe/OsTime.h"
+#include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvCharData.h"
+#include "Client/Char/Cli/CharCliAgent.h"
+#include "Client/Char/Cli/CharCliPlayer.h"
+#include "Client/Ui/Game/GmView.h"
+#include "Client/Ui/Game/GmViewInput.h"
+#include "Client/Ui/Game/GmViewKeys.h"
+#include "Client/Party/Cli/PyCliContext.h"
+#include "Client/Party/Cli/PyCliParty.h"
+#include "Client/Ui/UiMsg.h"
+#include "Engine/Frame/FrMessage.h"
+#include "Engine/Agent/AgApi.h"
+#include "Engine/Map/MapApi.h"
+
 #include "Client/Char/CharMsg.h"
 #include "Client/Char/CharTestModule.h"
 #include "Client/Char/Cli/ChCliContext.h"
@@ -14,7 +29,10 @@
 #include "Tests/Support/TestGrDevice.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -57,6 +75,53 @@ protected:
         return words;
     }
 
+    // A map, the agent views and a character agent of each (agent, player), the local player's
+    // being the controlled one; false when an agent has no view.
+    bool MakeWorld(uint32_t localPlayer, std::vector<std::pair<uint32_t, uint32_t>> agents) {
+        bool valid = false;
+        m_script->Run([&] {
+            if (!MapCreate(u"Missing.map", 0, nullptr, nullptr))
+                return;
+            const float dims[4] = {-3000, -3000, 3000, 3000};
+            AgentSetWorldDims(dims);
+            AvInit();
+            IMissionCliGetContext()->playerId = localPlayer;
+            IMissionCliGetContext()->map = MISSION_MAP_GAME;
+            valid = true;
+            float x = 50;
+            for (const auto& [agent, player] : agents) {
+                AgentCreateInfo info = {};
+                info.agent = agent;
+                info.classData = CHAR_CLASS_PLAYER_BASE + player;
+                info.agentDef = TN_AGENTDEF_CHAR;
+                info.position = {{x, 50}, 0, nullptr};
+                x += 100;
+                info.direction = {0, 1};
+                info.facing = 1;
+                info.maxSpeed = 100;
+                info.moveSpeed = 1;
+                info.boundingRadius = 10;
+                info.teamRadius = 5;
+                info.targetPoint = info.segmentPoint = AGENT_INVALID_POSITION;
+                IAgentCreate(info);
+                if (CharCliPlayerRecord* record = ICharCliPlayerEntry(player, "test"))
+                    record->agent = agent;
+                CharCliOnPlayerJoin(player, agent);
+                valid = valid && AvValidate(agent);
+            }
+        });
+        return valid;
+    }
+    void EndWorld() {
+        m_script->Run([] {
+            CharCliPlayersClear();
+            AgentDestroyAll(true);
+            AvShutdown();
+            CharDataShutdown();
+            MapDestroy();
+        });
+    }
+
     static constexpr uint32_t ITEM = 7;
     std::unique_ptr<GameMsgScript> m_script;
 };
@@ -81,6 +146,109 @@ TEST_F(GmViewNetTest, TheItemSplitDropsAKnownItemOnAGameMapOnly) {
     Notify(GM_VIEW_CHILD_ITEM_SPLIT_DROP, (uintptr_t)none);
     Notify(GM_VIEW_CHILD_ITEM_SPLIT_DROP, (uintptr_t)split);
     EXPECT_EQ(Sent(44), (std::vector<uint32_t>{ITEM, 3}));
+}
+
+// A single item dropped a minute after the last prompt goes to the server at once, on a game
+// map; one the client does not know goes nowhere.
+TEST_F(GmViewNetTest, ASingleItemDroppedAfterAMinuteGoesWithoutAQuestion) {
+    m_script->Run([] {
+        IMissionCliGetContext()->map = MISSION_MAP_GAME;
+        GmViewSetLastItemPrompt((uint32_t)OsTimeCounterToMs(OsTimeGetCounter()) - 60000);
+        GmViewConfirmDrop(0, 99);
+    });
+    EXPECT_TRUE(m_script->NothingSent());
+    m_script->Run([] { GmViewConfirmDrop(0, ITEM); });
+    EXPECT_EQ(Sent(44), (std::vector<uint32_t>{ITEM, 1}));
+}
+
+// Targeting through the view: a player the local player may watch is watched as a player
+// (message 68), an agent without a player it may watch as an agent (message 66).
+TEST_F(GmViewNetTest, TargetingAWatchablePlayerOrAgentWatchesIt) {
+    constexpr uint32_t PLAYER = 2, AGENT = 30;
+    ASSERT_TRUE(MakeWorld(PLAYER, {{AGENT, PLAYER}}));
+    m_script->Run([&] { GmViewTargetAgent(AGENT, PLAYER); });
+    EXPECT_EQ(Sent(68), (std::vector<uint32_t>{PLAYER}));
+    EXPECT_EQ(GmViewGetState()->target, AGENT);
+    m_script->Run([&] { GmViewTargetAgent(AGENT, 0); });
+    EXPECT_EQ(Sent(66), (std::vector<uint32_t>{AGENT}));
+    // An agent the views do not know is no target and watches nothing.
+    m_script->Run([&] { GmViewTargetAgent(AGENT + 1, 0); });
+    EXPECT_TRUE(m_script->NothingSent());
+    EndWorld();
+}
+
+// What a click on a character means: a single click acts only on a foe, a double click on
+// anyone; a strong select attacks; the controlled character itself is no action.
+TEST_F(GmViewNetTest, TheSelectActionByClickAndAllegiance) {
+    constexpr uint32_t OWN = 30, OTHER = 31;
+    ASSERT_TRUE(MakeWorld(2, {{OWN, 2}, {OTHER, 3}}));
+    struct Case {
+        const char* name;
+        uint32_t agent;
+        uint8_t allegiance;
+        bool strong;
+        uint32_t flags;
+        uint32_t action;
+    } cases[] = {
+        {"single click, ally", OTHER, 1, false, GM_VIEW_SELECT_DUE_TO_CLICK, 6},
+        {"single click, foe", OTHER, 3, false, GM_VIEW_SELECT_DUE_TO_CLICK, 1},
+        {"double click, ally", OTHER, 1, false, GM_VIEW_SELECT_DUE_TO_CLICK | GM_VIEW_SELECT_DBL_CLICK, 0},
+        {"double click, neutral", OTHER, 2, false, GM_VIEW_SELECT_DUE_TO_CLICK | GM_VIEW_SELECT_DBL_CLICK, 0},
+        {"double click, foe", OTHER, 3, false, GM_VIEW_SELECT_DUE_TO_CLICK | GM_VIEW_SELECT_DBL_CLICK, 1},
+        {"strong, ally", OTHER, 1, true, 0, 1},
+        {"a key, ally", OTHER, 1, false, 0, 0},
+        {"the controlled character", OWN, 3, false, GM_VIEW_SELECT_DUE_TO_CLICK | GM_VIEW_SELECT_DBL_CLICK, 6},
+    };
+    for (const Case& c : cases) {
+        uint32_t action = 99;
+        m_script->Run([&] {
+            AvCharSetAllegiance(c.agent, c.allegiance);
+            AvTick(0.016f);  // the views show what their effect queues hold
+            action = GmViewGetSelectAction(c.agent, c.strong, c.flags);
+        });
+        EXPECT_EQ(action, c.action) << c.name;
+    }
+    EndWorld();
+}
+
+// Party entries by key: a player entry is selected, any other targeted; cycling from the
+// current target's entry steps over entries whose agent the views do not know.
+TEST_F(GmViewNetTest, PartyEntriesAreSelectedAndCycledPastInvalidAgents) {
+    static std::vector<std::pair<uint32_t, uint32_t>> s_heard;  // message, id
+    auto heard = [](void*, uint32_t msgId, uintptr_t param, uintptr_t) {
+        s_heard.push_back({msgId, ((const GmViewGameTarget*)param)->id});
+    };
+    ASSERT_TRUE(MakeWorld(2, {{30, 2}, {31, 3}}));
+    m_script->Run([&] {
+        FrameRegisterMessage(UI_MSG_GAME_TARGET, heard, nullptr);
+        FrameRegisterMessage(UI_MSG_GAME_SELECT, heard, nullptr);
+        // Players 2, 3 and 5 (no character here), then a henchman the views do not know.
+        PartyCliParty* party = IPartyCliGetOrCreate(7);
+        party->players = {{2, 0, 0}, {3, 0, 0}, {5, 0, 0}};
+        party->henchmen = {PartyCliHenchman{40, {}, 0, 0}};
+        party->dirty = true;
+        IPartyCliGetContext()->client.m_partyClient = party;
+    });
+    using Heard = std::vector<std::pair<uint32_t, uint32_t>>;
+    auto run = [&](std::function<void()> fn) {
+        s_heard.clear();
+        m_script->Run(fn);
+        return s_heard;
+    };
+    EXPECT_EQ(run([] { GmViewSelectPartyEntry(1); }), (Heard{{UI_MSG_GAME_SELECT, 3}}));
+    EXPECT_EQ(run([] { GmViewSelectPartyEntry(3); }), (Heard{{UI_MSG_GAME_TARGET, 40}}));
+    EXPECT_EQ(run([] { GmViewSelectPartyEntry(9); }), Heard{});
+    EXPECT_EQ(run([] { GmViewSetTarget(0); GmViewCyclePartyEntry(true); }), (Heard{{UI_MSG_GAME_SELECT, 2}}));
+    EXPECT_EQ(run([] { GmViewSetTarget(30); GmViewCyclePartyEntry(true); }), (Heard{{UI_MSG_GAME_SELECT, 3}}));
+    EXPECT_EQ(run([] { GmViewSetTarget(31); GmViewCyclePartyEntry(true); }), (Heard{{UI_MSG_GAME_SELECT, 2}}));
+    EXPECT_EQ(run([] { GmViewSetTarget(30); GmViewCyclePartyEntry(false); }), (Heard{{UI_MSG_GAME_SELECT, 3}}));
+    m_script->Run([&] {
+        FrameUnregisterMessage(UI_MSG_GAME_TARGET, heard, nullptr);
+        FrameUnregisterMessage(UI_MSG_GAME_SELECT, heard, nullptr);
+        IPartyCliGetContext()->client.m_partyClient = nullptr;
+        GmViewSetTarget(0);
+    });
+    EndWorld();
 }
 
 }  // namespace

@@ -610,6 +610,8 @@ TEST_F(GmViewModeTest, TheViewWearsTheFormOfItsWindowMode) {
 // The view claims the key actions of its viewer: a player's own and walking's only for a
 // player, the rest for everyone; actions outside both lists reach it only with the focus.
 TEST_F(GmViewTest, TheViewClaimsTheKeyActionsOfItsViewer) {
+    // The actions act too: a dialog they open remembers it in the preferences, which reads the clock.
+    TimeSetRealTime(1, TimeGetSystemMs());
     FrameSubclass(m_view, TestFrameProc<4>, 0);
     struct Case {
         uint32_t action;

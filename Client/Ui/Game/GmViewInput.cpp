@@ -1,0 +1,375 @@
+#include "Client/Ui/Game/GmViewInput.h"
+
+#include "Base/Os/Linux/Exe/OsTime.h"
+#include "Base/Rtl/Array.h"
+#include "Base/Rtl/Log.h"
+#include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvCharData.h"
+#include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Char/Cli/CharCliPlayer.h"
+#include "Client/Char/Cli/CharCliRequest.h"
+#include "Client/Char/Cli/CharCliText.h"
+#include "Client/Char/Cli/CharCliVendor.h"
+#include "Client/Item/Cli/ItCliApi.h"
+#include "Client/Cinematic/Cli/CiCliApi.h"
+#include "Client/Ui/Game/GmApi.h"
+#include "Client/Ui/Game/GmCam.h"
+#include "Client/Ui/Game/GmView.h"
+#include "Client/Ui/Game/GmViewDialogs.h"
+#include "Client/Ui/Game/GmViewHud.h"
+#include "Client/Ui/Game/GmViewIntro.h"
+#include "Client/Ui/Game/GmTradeWindows.h"
+#include "Client/Ui/Game/GmViewKeys.h"
+#include "Client/Ui/Game/UiDlgMsg.h"
+#include "Client/Ui/Game/Hud/GmCoreAction.h"
+#include "Client/Ui/UiMsg.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrForm.h"
+#include "Engine/Frame/FrMouse.h"
+#include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrRelation.h"
+#include "Engine/Text/Text.h"
+#include "Engine/Text/TextCoded.h"
+
+#include <math.h>
+
+namespace {
+
+constexpr uint32_t ALLEGIANCE_FOE = 3;
+// Town maps, where clicks on nothing count toward the hint to look around.
+constexpr uint32_t MAP_TYPE_TOWN_A = 7;
+constexpr uint32_t MAP_TYPE_TOWN_B = 11;
+constexpr uint32_t MAP_FLAG_NO_TOWN_HINT = 0x40000;
+constexpr uint32_t CLICK_HINT_MS = 15000;
+constexpr uint32_t CLICK_HINT_STYLE = 18;
+// The camera request of mouse look.
+constexpr unsigned CAM_REQUEST_MOUSE_LOOK = 5;
+constexpr float WHEEL_NOTCH = 120;
+enum : uint32_t {
+    BUTTON_LEFT = 0,
+    BUTTON_RIGHT = 1,
+    BUTTON_MIDDLE = 2,
+};
+// Cursors the query answers.
+enum : uint32_t {
+    CURSOR_NONE = 0,
+    CURSOR_ARROW = 1,
+    CURSOR_ACTION = 5,
+    CURSOR_GADGET = 15,
+};
+constexpr uint32_t ITEM_FLAG_NO_CURSOR = 0x100;
+// Salvage: what the item's model and flags make of it.
+constexpr uint32_t SALVAGE_MODEL_SPECIAL = 1498;
+constexpr uint32_t SALVAGE_FLAGS_SPECIAL = 0x1100;
+constexpr uint32_t SALVAGE_FLAGS_RARE = 0x4110000;
+constexpr uint32_t SALVAGE_FLAGS_ASK = 0x420000;
+constexpr uint32_t SALVAGE_FLAG_23 = 0x800000;
+constexpr uint32_t SALVAGE_KIT_EXPERT = 3;
+// The item drop's questions and their box.
+constexpr uint32_t DROP_QUESTION_TRADE = 1111;
+constexpr uint32_t DROP_QUESTION = 1112;
+constexpr uint32_t DROP_QUESTION_STYLE = 0x94000;
+constexpr uint32_t DROP_CONFIRMED = 12;
+constexpr uint32_t DROP_SOURCE_INVENTORY = 5;
+// Merchant kinds: the NPC's own talk and the two big windows; text 3 names an unknown agent.
+constexpr uint32_t MERCHANT_NPC = 6;
+constexpr uint32_t MERCHANT_BIG_A = 8;
+constexpr uint32_t MERCHANT_BIG_B = 9;
+constexpr uint32_t MERCHANT_UNKNOWN_NAME = 3;
+// The trade window's answer: non-zero while a trade runs.
+constexpr uint32_t TRADE_IS_RUNNING = 86;
+
+bool SingleClick(uint32_t flags) { return (flags & 3) == GM_VIEW_SELECT_DUE_TO_CLICK; }
+
+void CountTownClick() {
+    const GmViewState& view = *GmViewGetState();
+    if ((view.map.type != MAP_TYPE_TOWN_A && view.map.type != MAP_TYPE_TOWN_B) ||
+        (view.map.flags & MAP_FLAG_NO_TOWN_HINT))
+        return;
+    GmViewCountClick();
+    if (GmViewGetState()->clickRate < GM_VIEW_CLICKS_FOR_HINT)
+        return;
+    if (!((view.visibility[GM_VIEW_CHILD_HINT] >> GM_VIEW_SHOW_CUSTOMIZE) & 1)) {
+        TArray<char16_t> text;
+        TextEncodeString(&text, GM_VIEW_CLICK_HINT_TEXT);
+        UiMsgHint hint = {UiMsgHint::HINT_ID_BIT_CLIENT, text.Ptr(), nullptr, nullptr, 0, 0, 0, CLICK_HINT_MS,
+                          CLICK_HINT_STYLE};
+        FrameBroadcastMessage(UI_MSG_HINT, (uintptr_t)&hint, 0);
+    }
+    GmViewResetClickRate();
+}
+
+void OnGameTarget(uint32_t view, uint32_t msgId, const GmViewGameTarget& target) {
+    uint32_t agent = target.id, player = 0;
+    if (msgId == UI_MSG_GAME_SELECT) {
+        player = target.id;
+        agent = CharCliPlayerGetAgent(player);
+    } else {
+        player = AvValidate(agent) ? AvCharGetPlayerId(agent) : 0;
+    }
+    GmViewTargetAgent(agent, player);
+    if (target.kind & GM_VIEW_SELECT_DUE_TO_CLICK)
+        GmCamNoteInteraction();
+    if (!(target.kind & GM_VIEW_SELECT_NO_INTERACT))
+        GmViewSelectAgent(view, agent, false, target.kind);
+}
+
+bool Guarded() {
+    if (CinematicCliIsRunning())
+        return true;
+    uint32_t intro = FrameGetChild(GmViewGetFrame(), GM_VIEW_CHILD_MAP_INTRO);
+    return intro && FrameGetUserData(intro) == GM_VIEW_INTRO_SHOWN;
+}
+
+void MouseDown(uint32_t view, const FrameMouseMsg& mouse) {
+    if (Guarded())
+        return;
+    const uint32_t others = mouse.buttonState & ~(1u << mouse.button);
+    if (mouse.button == BUTTON_LEFT && !others) {
+        GmViewCloseInteractionDialogs(view);
+        return;
+    }
+    const bool right = mouse.buttonState & (1u << BUTTON_RIGHT), middle = mouse.buttonState & (1u << BUTTON_MIDDLE);
+    // Either look button alone turns the camera; both together do not.
+    if ((mouse.button == BUTTON_RIGHT || mouse.button == BUTTON_MIDDLE) && right != middle)
+        GmCamSetModeRequest(CAM_REQUEST_MOUSE_LOOK, 1);
+}
+
+void MouseUp(const FrameMouseMsg& mouse) {
+    if (mouse.button == BUTTON_RIGHT || mouse.button == BUTTON_MIDDLE)
+        GmCamSetModeRequest(CAM_REQUEST_MOUSE_LOOK, 0);
+}
+
+uint32_t NowMs() { return (uint32_t)OsTimeCounterToMs(OsTimeGetCounter()); }
+
+void DropItem(uint32_t item) {
+    if (ItemCliValidate(item))
+        CharCliSendMsg44Ex(item, 1);
+}
+
+bool TradeRunning(uint32_t view) {
+    if (!view)
+        return false;
+    uint32_t trade = FrameGetChild(view, GM_VIEW_DIALOG_FIRST_CODE + DLG_TRADE);
+    return trade && FrameSendMessage(trade, TRADE_IS_RUNNING, 0, 0) != 0;
+}
+
+void AskDrop(uint32_t view, uint32_t item, uint32_t question) {
+    if (!view)
+        return;
+    while (uint32_t old = FrameGetChild(view, GM_VIEW_CHILD_DROP_QUESTION))
+        FrameDestroy(old);
+    TArray<char16_t> text;
+    // An item whose details have not come yet asks without its name.
+    const char16_t* name = ItemCliHasDetails(item) ? ItemCliGetName(item, 0, 0) : nullptr;
+    if (name)
+        TextEncodeString(&text, question, {{TEXT_PARAM_CODED1, name}});
+    else
+        TextEncodeString(&text, question);
+    uint32_t box = FrameCreate(view, DROP_QUESTION_STYLE, GM_VIEW_CHILD_DROP_QUESTION, UiDlgMsgProc,
+                               (uintptr_t)text.Ptr(), nullptr);
+    if (box)
+        FrameSetUserData(box, item);
+}
+
+uint32_t Dialog(uint32_t view, unsigned dialog) { return FrameGetChild(view, GM_VIEW_DIALOG_FIRST_CODE + dialog); }
+
+}  // namespace
+
+void GmViewOpenMerchant(uint32_t view, const CharCliAccumValues& values) {
+    const unsigned dialog = values.kind == MERCHANT_NPC ? DLG_NPC_INTERACT_VENDOR : DLG_VENDOR;
+    const uintptr_t big = values.kind == MERCHANT_BIG_A || values.kind == MERCHANT_BIG_B;
+    if (values.justOpened) {
+        for (unsigned d : {DLG_VENDOR, DLG_NPC_INTERACT_VENDOR})
+            if (Dialog(view, d))
+                GmViewOpenDialog(view, d, false, 0);
+        GmViewSetLastInteractionAgent(values.vendorAgent);
+        GmViewCloseInteractionDialogs(view);
+    }
+    uint32_t frame = Dialog(view, dialog);
+    if (frame && (dialog == DLG_NPC_INTERACT_VENDOR || FrameGetUserData(frame) == big)) {
+        FrameSendMessage(frame, GM_VIEW_MERCHANT_VALUES, (uintptr_t)&values, 0);
+        return;
+    }
+    frame = frame ? frame : GmViewOpenDialog(view, dialog, true, 0);
+    if (!frame)
+        return;
+    if (dialog == DLG_VENDOR) {
+        FrameSetUserData(frame, big);
+        FrameSetForm(view, big ? u"GmView-Vendor-Big" : u"GmView-Vendor");
+    }
+    const char16_t* name = CharCliAgentGetName(values.vendorAgent);
+    FrameSetTitle(frame, name ? name : TextBuildCoded(MERCHANT_UNKNOWN_NAME));
+    FrameSendMessage(frame, GM_VIEW_MERCHANT_VALUES, (uintptr_t)&values, 0);
+}
+
+void GmViewConfirmDrop(uint32_t view, uint32_t item) {
+    if (!ItemCliValidate(item)) {
+        LogWrite(LOG_TYPE_ERROR, "Game view: drop of item %u, which the client does not know", item);
+        return;
+    }
+    if (ItemCliGetQuantity(item) > 1) {
+        while (uint32_t old = FrameGetChild(view, GM_VIEW_CHILD_ITEM_SPLIT_DROP))
+            FrameDestroy(old);
+        FrameCreate(view, 0, GM_VIEW_CHILD_ITEM_SPLIT_DROP, GmItemSplitProc, item, nullptr);
+        return;
+    }
+    if (TradeRunning(view)) {
+        AskDrop(view, item, DROP_QUESTION_TRADE);
+        return;
+    }
+    // Kept as it always was: a minute after the last prompt (and right after a build) the
+    // single item goes without a question.
+    if ((int32_t)(NowMs() - GmViewGetState()->lastItemPromptMs) > (int32_t)GM_VIEW_DROP_QUIET_MS)
+        DropItem(item);
+    else
+        AskDrop(view, item, DROP_QUESTION);
+}
+
+void GmViewOnDropQuestion(uint32_t question, uint32_t notifyCode) {
+    if (notifyCode == DROP_CONFIRMED)
+        DropItem((uint32_t)FrameGetUserData(question));
+}
+
+void GmViewOnDrop(uint32_t view, uint32_t kind, uint32_t sourceKind, uintptr_t value) {
+    switch (kind) {
+    case 0:
+        if (uint32_t compass = FrameGetChild(view, GM_VIEW_CHILD_COMPASS))
+            FrameSendMessage(compass, 85, value, 0);
+        return;
+    case 3:
+        if (sourceKind != DROP_SOURCE_INVENTORY)
+            return;
+        if (value > 1) {
+            while (uint32_t old = FrameGetChild(view, GM_VIEW_CHILD_GOLD_SPLIT))
+                FrameDestroy(old);
+            FrameCreate(view, 0, GM_VIEW_CHILD_GOLD_SPLIT, GmItemSplitProc, value, nullptr);
+        } else if (value == 1) {
+            CharCliSendMsg47(1);
+        }
+        return;
+    case 5:
+    case 6:
+        if (sourceKind == DROP_SOURCE_INVENTORY)
+            GmViewConfirmDrop(view, (uint32_t)value);
+        return;
+    default: return;
+    }
+}
+
+uint32_t GmViewGetSelectAction(uint32_t agent, bool strong, uint32_t flags) {
+    if ((flags & GM_VIEW_SELECT_NO_INTERACT) ||
+        ((flags & GM_VIEW_SELECT_DBL_CLICK) && !(flags & GM_VIEW_SELECT_DUE_TO_CLICK))) {
+        LogWrite(LOG_TYPE_ERROR, "Game view: select flags 0x%x cannot interact", flags);
+        return GM_CORE_ACTION_NONE;
+    }
+    const GmViewState& view = *GmViewGetState();
+    if (!AvValidate(agent) || view.map.observer || (view.flags & GM_VIEW_FLAG_SKILL_CAST_LOCK))
+        return GM_CORE_ACTION_NONE;
+    if (SingleClick(flags) && (view.flags & GM_VIEW_FLAG_NO_CLICK_INTERACT))
+        return GM_CORE_ACTION_NONE;
+    uint32_t controlled = CharCliAgentGetControlled();
+    if (!controlled || controlled == agent || (AvCharGetStatusFlags(controlled) & CHAR_STATUS_DEAD))
+        return GM_CORE_ACTION_NONE;
+    // A single click only interacts with a foe; a double click with anyone.
+    if (SingleClick(flags) && AvCharGetAllegiance(agent) != ALLEGIANCE_FOE)
+        return GM_CORE_ACTION_NONE;
+    uint32_t action = GmCoreActionGet(agent);
+    if (strong && (action == 0 || action == 2 || action == 3 || action == 5))
+        action = GM_CORE_ACTION_ATTACK;
+    return action;
+}
+
+void GmViewSelectAgent(uint32_t view, uint32_t agent, bool strong, uint32_t flags) {
+    (void)view;
+    uint32_t action = GmViewGetSelectAction(agent, strong, flags);
+    if (action == GM_CORE_ACTION_NONE)
+        return;
+    if (action == GM_CORE_ACTION_APPROACH)
+        CountTownClick();
+    if (flags & GM_VIEW_SELECT_DUE_TO_CLICK)
+        GmCamNoteSelection();
+    GmCoreActionPerform(action, agent, SingleClick(flags));
+}
+
+void GmViewTargetAgent(uint32_t agent, uint32_t player) {
+    if (!AvValidate(agent))
+        return;
+    GmViewSetTarget(agent);
+    if (GmViewGetState()->flags & GM_VIEW_FLAG_SKILL_CAST_LOCK)
+        return;
+    if (GmCanWatchPlayer(player))
+        CharCliSendMsg68(player);
+    else if (GmCanWatchAgent(agent))
+        CharCliSendMsg66(agent);
+}
+
+bool GmViewCursorFor(uint32_t kind, const GmViewCursorFacts& facts, uint32_t* cursor) {
+    const bool inWorld = facts.gameMap && !facts.cinematic;
+    switch (kind) {
+    case 0: *cursor = CURSOR_ARROW; return true;
+    case 3: *cursor = inWorld ? CURSOR_ACTION : CURSOR_NONE; return true;
+    case 5: *cursor = inWorld && !(facts.itemFlags & ITEM_FLAG_NO_CURSOR) ? CURSOR_ACTION : CURSOR_NONE; return true;
+    case 6: *cursor = inWorld && facts.itemInBag ? CURSOR_ACTION : CURSOR_NONE; return true;
+    case 7: *cursor = CURSOR_ACTION; return true;
+    case 8:
+        if (!facts.outpost || facts.dataKind == 8)
+            return false;
+        *cursor = CURSOR_ACTION;
+        return true;
+    case 9:
+    case 10: *cursor = kind; return true;
+    case 15:
+        if (!facts.hoverValid)
+            return false;
+        *cursor = facts.hoverGadgetFlag ? CURSOR_GADGET : CURSOR_NONE;
+        return true;
+    default: return false;
+    }
+}
+
+uint32_t GmViewSalvageDecision(uint32_t itemModel, uint32_t itemFlags, uint32_t kitCategory) {
+    const bool plain = itemModel != SALVAGE_MODEL_SPECIAL && !(itemFlags & SALVAGE_FLAGS_SPECIAL);
+    const bool rare = itemFlags & SALVAGE_FLAGS_RARE;
+    const bool ask = itemFlags & SALVAGE_FLAGS_ASK;
+    if (!plain && !rare)
+        return GM_VIEW_SALVAGE_CANCEL;
+    if (kitCategory == SALVAGE_KIT_EXPERT)
+        return ask ? GM_VIEW_SALVAGE_PROMPT : GM_VIEW_SALVAGE_ACCEPT;
+    const bool bit23 = itemFlags & SALVAGE_FLAG_23;
+    if (plain && !rare && !bit23)
+        return ask ? GM_VIEW_SALVAGE_DIALOG : GM_VIEW_SALVAGE_ACCEPT;
+    return bit23 ? GM_VIEW_SALVAGE_PROMPT_RARE : GM_VIEW_SALVAGE_DIALOG;
+}
+
+bool GmViewOnInput(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t lparam) {
+    (void)lparam;
+    switch (msgId) {
+    case UI_MSG_GAME_TARGET:
+    case UI_MSG_GAME_SELECT:
+        if (wparam)
+            OnGameTarget(view, msgId, *(const GmViewGameTarget*)wparam);
+        return true;
+    case UI_MSG_CHAR_ACCUM_VALUES:
+        if (wparam)
+            GmViewOpenMerchant(view, *(const CharCliAccumValues*)wparam);
+        return true;
+    case FRAME_MSG_MOUSE_DOWN:
+        if (wparam)
+            MouseDown(view, *(const FrameMouseMsg*)wparam);
+        return true;
+    case FRAME_MSG_MOUSE_UP:
+        if (wparam)
+            MouseUp(*(const FrameMouseMsg*)wparam);
+        return true;
+    case FRAME_MSG_MOUSE_WHEEL:
+        if (wparam && !Guarded()) {
+            float delta = ((const FrameMouseMsg*)wparam)->amount;
+            if (fabsf(delta) >= WHEEL_NOTCH)
+                GmCamZoom(delta / WHEEL_NOTCH);
+        }
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,168 @@
+// The game view's key actions: escape's order down to the cancel, the map intro's hold on the
+// keys, start-menu gating, names shown while their key is held, the templates keys, the
+// hero-skill groups and the debug keys' gate.
+
+#include "Client/Ui/Game/GmViewKeys.h"
+
+#include "Client/Mission/Cli/MsCliContext.h"
+#include "Client/Pref/PrApi.h"
+#include "Client/Ui/Game/GmViewIntro.h"
+#include "Client/Ui/Game/GmViewTestFixture.h"
+
+namespace {
+
+using namespace gmviewtest;
+using GmViewKeysTest = GmViewFixture;
+
+constexpr uint32_t KEY_FRIENDS = 185;
+
+// Escape closes the dialogs first and a target before them; with nothing left it is the
+// cancel, which tells the compass to stop commanding.
+TEST_F(GmViewKeysTest, EscapeWithNothingToCancelFallsBackToTheCancelAction) {
+    Rebuild(GameMap());
+    FrameDestroy(FrameGetChild(m_view, GM_VIEW_CHILD_COMPASS));
+    FrameCreate(m_view, 0, GM_VIEW_CHILD_COMPASS, TestFrameProc<1>, 0, nullptr);
+    auto compassCancels = [] {
+        unsigned count = 0;
+        for (const TestFrameCall& call : s_testFrameCalls)
+            count += call.proc == 1 && call.msgId == 89 && call.wparam == 8;
+        return count;
+    };
+    GmViewSetTarget(33);
+    GmViewOpenDialog(m_view, DLG_FRIENDS, true, 0);
+    s_testFrameCalls.clear();
+    KeyDown(302);
+    EXPECT_EQ(GmViewGetState()->target, 0u);
+    EXPECT_NE(DialogFrame(DLG_FRIENDS), 0u);
+    KeyDown(302);
+    EXPECT_EQ(DialogFrame(DLG_FRIENDS), 0u);
+    EXPECT_EQ(compassCancels(), 0u);
+    KeyDown(302);
+    EXPECT_EQ(compassCancels(), 1u);
+    KeyDown(175);
+    EXPECT_EQ(compassCancels(), 2u);
+}
+
+// While the map intro shows only its own key and escape act, and escape closes it.
+TEST_F(GmViewKeysTest, WithTheMapIntroShownOnlyItsKeyAndEscapeAct) {
+    Rebuild(Outpost());
+    KeyDown(140);
+    ASSERT_TRUE(GmViewIsMapIntroShowing(m_view));
+    for (uint32_t action : {KEY_FRIENDS, 138u, 206u, 227u}) {
+        KeyDown(action);
+        EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_DIALOG_FIRST_CODE + DLG_FRIENDS), 0u) << action;
+        EXPECT_EQ(FrameGetChild(m_view, GM_VIEW_DIALOG_FIRST_CODE + DLG_ATTRIBUTES), 0u) << action;
+    }
+    KeyDown(302);
+    EXPECT_FALSE(GmViewIsMapIntroShowing(m_view));
+    KeyDown(KEY_FRIENDS);
+    EXPECT_NE(DialogFrame(DLG_FRIENDS), 0u);
+    // The intro's key toggles it both ways.
+    KeyDown(140);
+    EXPECT_TRUE(GmViewIsMapIntroShowing(m_view));
+    KeyDown(140);
+    EXPECT_FALSE(GmViewIsMapIntroShowing(m_view));
+}
+
+// A dialog's key opens and closes it, unless its start-menu item is disabled now.
+TEST_F(GmViewKeysTest, ADisabledStartMenuItemsKeyDoesNothing) {
+    Rebuild(Outpost());
+    const GmViewDialogEntry& friends = GmViewDialogGet(DLG_FRIENDS);
+    ASSERT_EQ(friends.key, KEY_FRIENDS);
+    ASSERT_LT(friends.menu, START_MENU_ITEMS);
+    GmStartMenuSetItemEnabled(friends.menu, false);
+    KeyDown(KEY_FRIENDS);
+    EXPECT_EQ(DialogFrame(DLG_FRIENDS), 0u);
+    GmStartMenuSetItemEnabled(friends.menu, true);
+    KeyDown(KEY_FRIENDS);
+    EXPECT_NE(DialogFrame(DLG_FRIENDS), 0u);
+    KeyDown(KEY_FRIENDS);
+    EXPECT_EQ(DialogFrame(DLG_FRIENDS), 0u);
+}
+
+// The names key shows the opposite of the names preference while it is held, and the
+// preference again when it comes up; the foe names key the same with its own.
+TEST_F(GmViewKeysTest, HoldingTheNamesKeyInvertsItsPreferenceWhileHeld) {
+    Rebuild(GameMap());
+    struct Case {
+        uint32_t action;
+        unsigned pref;
+        uint32_t flag;
+    } cases[] = {{137, 89, GM_VIEW_FLAG_SHOW_NAMES_HELD}, {148, 90, GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD}};
+    for (const Case& c : cases) {
+        for (bool pref : {false, true}) {
+            SCOPED_TRACE(c.action * 10 + pref);
+            InPrefs([&] { PrefSetFlag(c.pref, pref); });
+            KeyDown(c.action);
+            EXPECT_EQ((GmViewGetState()->flags & c.flag) != 0, !pref);
+            const uint32_t held = GmViewGetState()->nameMask;
+            KeyUp(c.action);
+            EXPECT_EQ((GmViewGetState()->flags & c.flag) != 0, pref);
+            EXPECT_NE(GmViewGetState()->nameMask, held);
+        }
+    }
+}
+
+// The templates keys ask whether their menu is open: closed it opens, open it closes. The
+// skill and equipment loads (209, 212) are a PvP character's only.
+TEST_F(GmViewKeysTest, TemplatesKeysToggleTheirMenusAndLoadsNeedAPvpCharacter) {
+    Rebuild(Outpost());
+    auto open = [&](unsigned kind) { return DialogFrame(GmViewTemplateDialog(kind)) != 0; };
+    KeyDown(209);
+    EXPECT_FALSE(open(2));
+    KeyDown(212);
+    EXPECT_FALSE(open(5));
+    KeyDown(210);
+    EXPECT_TRUE(open(3));
+    KeyDown(210);
+    EXPECT_FALSE(open(3));
+    KeyDown(213);
+    EXPECT_TRUE(open(6));
+}
+
+// The hero-skill actions: eight slots for each of heroes 0..2 from 229 and 3..6 from 262.
+TEST(GmViewKeysRules, HeroSkillGroupsMapToHeroAndSlot) {
+    struct Case {
+        uint32_t action;
+        bool valid;
+        unsigned hero, slot;
+    } cases[] = {
+        {228, false, 0, 0}, {229, true, 0, 0}, {236, true, 0, 7}, {237, true, 1, 0}, {252, true, 2, 7},
+        {253, false, 0, 0}, {261, false, 0, 0}, {262, true, 3, 0}, {270, true, 4, 0}, {285, true, 5, 7},
+        {286, true, 6, 0},  {293, true, 6, 7}, {294, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        unsigned hero = 99, slot = 99;
+        EXPECT_EQ(GmViewHeroSkillKey(c.action, &hero, &slot), c.valid) << c.action;
+        if (c.valid) {
+            EXPECT_EQ(hero, c.hero) << c.action;
+            EXPECT_EQ(slot, c.slot) << c.action;
+        }
+    }
+}
+
+// Debug keys are a game master's, and only with key flags 6.
+TEST_F(GmViewKeysTest, DebugKeysNeedAGameMasterAndKeyFlagsSix) {
+    Rebuild(GameMap());
+    MissionCliContext* mission = IMissionCliGetContext();
+    const uint32_t saved = mission->playerFlags;
+    struct Case {
+        bool gameMaster;
+        uint32_t keyFlags;
+        bool handled;
+    } cases[] = {{false, 6, false}, {true, 0, false}, {true, 4, false}, {true, 6, true}};
+    for (const Case& c : cases) {
+        mission->playerFlags = c.gameMaster ? saved | PLAYER_FLAG_GAME_MASTER : saved & ~PLAYER_FLAG_GAME_MASTER;
+        EXPECT_EQ(GmViewOnDebugKey(m_view, 69, c.keyFlags), c.handled) << c.gameMaster << " " << c.keyFlags;
+    }
+    // Key 70 flips the free camera and claims the keys again.
+    mission->playerFlags = saved | PLAYER_FLAG_GAME_MASTER;
+    const uint32_t free = GmCamGetModeRequest(CAM_REQUEST_FREE);
+    KeyDown(70, 6);
+    EXPECT_NE(GmCamGetModeRequest(CAM_REQUEST_FREE), free);
+    KeyDown(70, 6);
+    EXPECT_EQ(GmCamGetModeRequest(CAM_REQUEST_FREE), free);
+    mission->playerFlags = saved;
+}
+
+}  // namespace
