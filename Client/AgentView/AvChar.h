@@ -104,6 +104,8 @@ public:
     float m_attackInterval = 0;
     float m_attackModifier = 1;
     uint32_t m_weaponItem[2] = {AV_CHAR_NO_ITEM, AV_CHAR_NO_ITEM};
+    uint8_t m_weaponKind = 46;  // the main hand's weapon kind; 46 for none
+    uint8_t m_weaponSoundKind = 0;
     uint16_t m_skillId = 0;
     uint8_t m_allegiance;
     bool m_isCamera = false;

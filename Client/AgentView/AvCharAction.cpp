@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharAttack.h"
 #include "Client/AgentView/AvCharPlay.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvSelect.h"
@@ -185,35 +186,6 @@ static float Float(uintptr_t word) {
     return f;
 }
 
-// The attack's timing: its swing, hit and release fall where the server's attack speed puts
-// them; a skill attack also ends of itself.
-static void AttackStart(CCharView* view, ActionChar* action) {
-    float interval = view->m_attackInterval, modifier = view->m_attackModifier;
-    if (interval == 0 || modifier == 0) {
-        // No speed reported yet: the attack shows at the plain second.
-        interval = 1;
-        modifier = 1;
-    }
-    bool mark = action->args[3] != 0;
-    uint32_t animation = mark ? 42 : action->args[2] ? 43 : (view->m_play.animFlags & CHAR_ANIM_FLAG_ALT_ATTACK) ? 44 : 41;
-    float duration = modifier * interval * (mark ? 1.25f : 1.0f);
-    float swing = duration * (mark ? 0.4f : 0.5f) - 0.1f;
-    if (swing < 0)
-        swing = 0;
-    float hit = swing + 0.1f;
-    CharAnimPlayFor(view, animation, duration);
-    CharAnimSchedule(view, swing, TRIGGER_TYPE_SWING, 0, 0);
-    CharAnimSchedule(view, swing + 0.05f, TRIGGER_TYPE_HIT, 0, 0);
-    CharAnimSchedule(view, hit, TRIGGER_TYPE_RELEASE, 0, 0);
-    if (mark) {
-        float end = hit + 0.3f * duration;
-        CharAnimSchedule(view, end > 0.05f ? end - 0.05f : 0, TRIGGER_TYPE_SWING, 0, 0);
-        CharAnimSchedule(view, end, TRIGGER_TYPE_END, 0, 0);
-    }
-    if (CCharView* target = static_cast<CCharView*>(ManagerFindChar((uint32_t)action->args[0])))
-        CharViewEnterAlert(target);
-}
-
 static void Interrupted(CCharView* view) {
     FrameBroadcastMessage(UI_MSG_SKILL_INTERRUPTED, view->m_agentId, view->m_skillId);
 }
@@ -249,9 +221,12 @@ static void Handle(CCharView* view, ActionChar* action) {
         RunDeferredCalls();
         return;
     }
-    case IAgentView::ACTION_ATTACK_START:
-        AttackStart(view, action);
+    case IAgentView::ACTION_ATTACK_START: {
+        uint8_t streak = (uint8_t)a[1];
+        CharViewAttack(view, (uint32_t)a[0], a[2] != 0, a[3] != 0, &streak);
+        action->args[1] = streak;
         break;
+    }
     case IAgentView::ACTION_STOP: {
         StopAttack(view);
         uint32_t shown = view->m_play.animation;
@@ -278,11 +253,15 @@ static void Handle(CCharView* view, ActionChar* action) {
         ClearSkill(view);
         break;
     case IAgentView::ACTION_SKILL_WARMUP:
+        if (!CharViewSkillKnown(view->m_agentId, (uint32_t)a[2]))
+            break;
         view->m_skillId = (uint16_t)a[2];
         if (CCharView* target = static_cast<CCharView*>(ManagerFindChar((uint32_t)a[0])))
             CharViewEnterAlert(target);
         break;
     case IAgentView::ACTION_SKILL_ACTIVATE: {
+        if (!CharViewSkillKnown(view->m_agentId, (uint32_t)a[1]))
+            break;
         view->m_skillId = (uint16_t)a[1];
         // The skill rows' activation times come with the skill presentation; a warm-up time the
         // server set stands in for them.
@@ -295,13 +274,11 @@ static void Handle(CCharView* view, ActionChar* action) {
         s_pendingWarmup = Float(a[0]);
         break;
     case IAgentView::ACTION_EQUIP:
-    case IAgentView::ACTION_HIDE_WEAPON: {
-        uintptr_t hand = a[0];
-        // Other values name a composite slot, which the character's model empties.
-        if (hand < 2)
-            view->m_weaponItem[hand] = action->code == IAgentView::ACTION_EQUIP ? (uint32_t)a[1] : AV_CHAR_NO_ITEM;
+        CharViewEquip(view, (uint32_t)a[0], (uint32_t)a[1]);
         break;
-    }
+    case IAgentView::ACTION_HIDE_WEAPON:
+        CharViewHideWeapon(view, (uint32_t)a[0]);
+        break;
     case IAgentView::ACTION_EMOTE:
     case IAgentView::ACTION_PROFESSION_EMOTE:
     case IAgentView::ACTION_EMOTE_INTENSITY:

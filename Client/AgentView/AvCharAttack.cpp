@@ -1,0 +1,227 @@
+#include "Client/AgentView/AvCharAttack.h"
+
+#include "Base/Rtl/Log.h"
+#include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharAnim.h"
+#include "Client/AgentView/AvCharPlay.h"
+#include "Client/AgentView/AvManager.h"
+#include "Client/AgentView/AvSeq.h"
+#include "Client/AgentView/AvSound.h"
+#include "Client/AgentView/AvUtil.h"
+#include "Client/Const/Tool/ConstEffect.h"
+#include "Client/Const/Tool/ConstSkill.h"
+#include "Client/Item/Cli/ItCliApi.h"
+
+#include <math.h>
+
+using IAgentView::CTrigger;
+
+// Sequence events: the hit or release, the projectile shown in hand, the attack's end.
+constexpr uint32_t SEQ_EVENT_HIT = 1;
+constexpr uint32_t SEQ_EVENT_PROJECTILE = 19;
+constexpr uint32_t SEQ_EVENT_END = 21;
+// The animation a character waits in until its attack may start.
+constexpr uint32_t ANIM_PREPARATION = 35;
+
+bool CharViewSkillKnown(uint32_t agent, uint32_t skill) {
+    if (ConstSkillFindData(skill))
+        return true;
+    AvLog(LOG_TYPE_ERROR, "Unknown skill #%u dropped (AgentId=%u)", skill, agent);
+    return false;
+}
+
+bool CharViewEffectKnown(uint32_t agent, uint32_t effect) {
+    if (ConstEffectFindData(effect))
+        return true;
+    AvLog(LOG_TYPE_ERROR, "Unknown effect #%u dropped (AgentId=%u)", effect, agent);
+    return false;
+}
+
+CharWeaponStance CharViewWeaponStance(uint32_t mainKind, uint32_t offKind, bool passesKindTest,
+                                      uint8_t damageSoundKind) {
+    CharWeaponStance out = {0, 0};
+    switch (mainKind) {
+    case 2: out = {2, 2}; break;
+    case 5: out = {4, 1}; break;
+    case 6: out = {(uint8_t)(passesKindTest ? 3 : 6), 0}; break;
+    case 15: out = {3, 3}; break;
+    case 22: out = {7, damageSoundKind}; break;
+    case 26: out = {8, damageSoundKind}; break;
+    case 27: out = {2, 7}; break;
+    case 28:
+    case 42: out = {5, 0}; break;
+    case 32: out = {9, 4}; break;
+    case 35: out = {10, 5}; break;
+    case 36: out = {11, 6}; break;
+    default: break;
+    }
+    // A shield (or other off-hand kind 24) turns the stance into the one-handed guard, except
+    // beside the weapons that keep their own grip.
+    if (offKind == 24 && mainKind != 22 && mainKind != 36)
+        out.stance = 1;
+    return out;
+}
+
+static uint32_t KindOf(uint32_t item) {
+    if (item == AV_CHAR_NO_ITEM || !ItemCliValidate(item))
+        return CHAR_WEAPON_NONE;
+    return ItemCliGetData(item).type;
+}
+
+void CharViewSetWeapons(CCharView* view, uint32_t mainItem, uint32_t offItem) {
+    uint32_t mainKind = KindOf(mainItem), offKind = KindOf(offItem);
+    // The item client keeps no test for kind 6 nor the damage modifier yet: kind 6 takes its
+    // plain stance and the elemental weapons the sound of damage type 0.
+    CharWeaponStance ws = CharViewWeaponStance(mainKind, offKind, false, (uint8_t)AvSoundKindFromDamageType(0));
+    uint8_t oldStance = view->m_play.stance;
+    view->m_weaponItem[0] = mainItem;
+    view->m_weaponItem[1] = offItem;
+    view->m_weaponKind = (uint8_t)mainKind;
+    view->m_play.stance = ws.stance;
+    view->m_weaponSoundKind = ws.soundKind;
+    uint32_t shown = view->m_play.animation;
+    if (ws.stance != oldStance && (shown == 2 || shown == 3))
+        CharAnimPlay(view, CharAnimCurrent(view));
+}
+
+void CharViewEquip(CCharView* view, uint32_t hand, uint32_t item) {
+    if (item != AV_CHAR_NO_ITEM && !ItemCliValidate(item)) {
+        AvLog(LOG_TYPE_ERROR, "(AgentId=%d) equipped unreported item #%d", (int)view->m_agentId, (int)item);
+        return;
+    }
+    if (hand == 0)
+        CharViewSetWeapons(view, item, view->m_weaponItem[1]);
+    else if (hand == 1)
+        CharViewSetWeapons(view, view->m_weaponItem[0], item);
+}
+
+void CharViewHideWeapon(CCharView* view, uint32_t hand) {
+    if (hand == 0 && KindOf(view->m_weaponItem[0]) != CHAR_WEAPON_NONE)
+        CharViewSetWeapons(view, AV_CHAR_NO_ITEM, view->m_weaponItem[1]);
+    else if (hand == 1 && KindOf(view->m_weaponItem[1]) != CHAR_WEAPON_NONE)
+        CharViewSetWeapons(view, view->m_weaponItem[0], AV_CHAR_NO_ITEM);
+}
+
+static float Event(CCharView* view, uint32_t index, uint32_t code) {
+    if (!view->m_model || index == CHAR_SEQ_INDEX_NONE)
+        return INFINITY;
+    return AvSeqFindEvent(view->m_model, (int)index, code);
+}
+
+// The type-4 trigger's value: the animation, whether the override class was shown, the
+// streak class and the sequence index.
+static uintptr_t PackDelayed(uint32_t animation, bool overridden, uint8_t streak, uint32_t index) {
+    return (uintptr_t)((animation & 0xFF) << 24 | (overridden ? 1u : 0u) << 23 | (streak & 0x7Fu) << 16 |
+                       (index & 0xFFFF));
+}
+
+CharAttackTiming CharViewTimedAttack(CCharView* view, uint32_t animation, uint32_t sequenceName,
+                                     uint32_t sequenceIndex, bool skillAttack, float duration, uint8_t streak,
+                                     uint8_t streakFallback, uint8_t streakWord) {
+    CharAttackTiming out = {duration, 0, streakWord};
+    float h = Event(view, sequenceIndex, SEQ_EVENT_HIT);
+    if (!isfinite(h))
+        h = 0.001f;
+    float inHand = INFINITY;
+    if (view->m_weaponKind == 5 || view->m_weaponKind == 28)
+        out.streak = streakFallback;
+    if (view->m_weaponKind == 5)
+        inHand = Event(view, sequenceIndex, SEQ_EVENT_PROJECTILE);
+    float swing = duration * (skillAttack ? 0.4f : 0.5f) - 0.1f;
+    if (swing < 0)
+        swing = 0;
+    float hit = swing + 0.1f;
+    float end = Event(view, sequenceIndex, SEQ_EVENT_END);
+    if (!isfinite(end) && skillAttack)
+        end = hit + 0.3f * duration;
+    if (hit > h + 0.05f) {
+        // The animation would hit too early: the character waits in its preparation first.
+        float wait = hit - h;
+        CharAnimPlay(view, ANIM_PREPARATION);
+        CharAnimSchedule(view, wait, IAgentView::TRIGGER_TYPE_ATTACK_START, sequenceName,
+                         PackDelayed(animation, view->m_classOverride != 0, streak, sequenceIndex));
+        inHand += wait;
+        end += wait;
+        out.played = duration;
+    } else {
+        float r = hit / h;
+        float length = 1;
+        if (view->m_model && sequenceIndex != CHAR_SEQ_INDEX_NONE)
+            length = AvSeqGetDuration(view->m_model, (int)sequenceIndex);
+        CharAnimStart(view, animation, sequenceName, sequenceIndex, length * r);
+        inHand *= r;
+        end *= r;
+        out.played = length * r;
+        // The weapon's trail comes with the linked weapon models.
+    }
+    CharAnimSchedule(view, swing, IAgentView::TRIGGER_TYPE_SWING, 0, 0);
+    CharAnimSchedule(view, swing + 0.05f, IAgentView::TRIGGER_TYPE_HIT, 0, 0);
+    CharAnimSchedule(view, hit, IAgentView::TRIGGER_TYPE_RELEASE, 0, 0);
+    if (isfinite(inHand))
+        CharAnimSchedule(view, inHand, IAgentView::TRIGGER_TYPE_PROJECTILE_IN_HAND, 0, 0);
+    if (isfinite(end)) {
+        CharAnimSchedule(view, end > 0.05f ? end - 0.05f : 0, IAgentView::TRIGGER_TYPE_SWING, 0, 0);
+        CharAnimSchedule(view, end, IAgentView::TRIGGER_TYPE_END, 0, 0);
+    }
+    out.hit = hit;
+    return out;
+}
+
+void CharViewStartDelayedAttack(CCharView* view, CTrigger* trigger) {
+    uint32_t packed = (uint32_t)trigger->param2;
+    uint32_t animation = packed >> 24;
+    bool overridden = (packed >> 23 & 1) != 0;
+    uint32_t name = (uint32_t)trigger->param1;
+    uint32_t index = name ? (packed & 0xFFFF) : CHAR_SEQ_INDEX_NONE;
+    if (animation >= CHAR_ANIMATIONS)
+        return;
+    // The class shown changed meanwhile: the old set's sequence means nothing to the new model.
+    if (overridden != (view->m_classOverride != 0))
+        CharAnimPlay(view, animation);
+    else
+        CharAnimStart(view, animation, name, index, INFINITY);
+}
+
+void CharViewAttack(CCharView* view, uint32_t target, bool alternate, bool skillAttack, uint8_t* streakWord) {
+    float interval = view->m_attackInterval, modifier = view->m_attackModifier;
+    if (interval == 0 || modifier == 0) {
+        // The server showed an attack before telling its speed: the plain second stands in.
+        AvLog(LOG_TYPE_ERROR, "Attack before any attack speed (AgentId=%u)", view->m_agentId);
+        interval = 1;
+        modifier = 1;
+    }
+    uint32_t animation = skillAttack ? 42
+                         : alternate ? 43
+                         : (view->m_play.animFlags & CHAR_ANIM_FLAG_ALT_ATTACK) ? 44
+                                                                                : 41;
+    uint32_t name = 0, index = CHAR_SEQ_INDEX_NONE;
+    if (view->m_play.animSet) {
+        uint32_t id, variant;
+        if (AvCharAnimChoose(view->m_play.animSet, view->m_play.stance, animation, &id, &variant)) {
+            name = id;
+            index = variant;
+        }
+    }
+    float duration = modifier * interval * (skillAttack ? 1.25f : 1.0f);
+    // The form's trail: forms 6 to 14 and 15 have their own classes; otherwise the weapon's.
+    uint32_t status = view->m_dataVisible.status;
+    uint32_t form = status >> 16 & 0xFF, formClass = status >> 24 & 0x7F;
+    uint8_t streak = 1, fallback = 2;
+    if (form >= 6 && form <= 15) {
+        streak = fallback = *streakWord = (uint8_t)(form == 15 ? 12 : form + 7);
+    } else if (formClass == 2) {
+        switch (view->m_weaponKind) {
+        case 35: streak = 9; break;
+        case 27: streak = 10; break;
+        case 36: streak = fallback = *streakWord = 10; break;
+        case 15: streak = 11; break;
+        default: break;
+        }
+    }
+    CharAttackTiming timing =
+        CharViewTimedAttack(view, animation, name, index, skillAttack, duration, streak, fallback, *streakWord);
+    *streakWord = timing.streak;
+    view->m_play.attackStreak = timing.streak;
+    if (CCharView* victim = static_cast<CCharView*>(ManagerFindChar(target)))
+        CharViewEnterAlert(victim);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Attack presentation and the weapons behind it: the stance and sound kind the held weapons
+// give, equipping and hiding them, and the timing of an attack animation so that the hit it
+// shows falls when the server's attack speed says.
+
+#include "Client/Char/Cli/CharCliAgent.h"
+
+#include <stdint.h>
+
+class CCharView;
+namespace IAgentView {
+struct CTrigger;
+}
+
+// Skill and effect ids the constant tables hold; others come from a faulty server.
+bool CharViewSkillKnown(uint32_t agent, uint32_t skill);
+bool CharViewEffectKnown(uint32_t agent, uint32_t effect);
+
+struct CharWeaponStance {
+    uint8_t stance;
+    uint8_t soundKind;
+};
+// The stance and weapon sound kind of the hands' weapon kinds. passesKindTest: the main item
+// of kind 6 passes the item client's test; damageSoundKind: the sound kind of the main item's
+// damage type (kinds 22 and 26).
+CharWeaponStance CharViewWeaponStance(uint32_t mainKind, uint32_t offKind, bool passesKindTest,
+                                      uint8_t damageSoundKind);
+
+// The hands hold the items (AV_CHAR_NO_ITEM for none): kinds, stance and sound kind follow; a
+// changed stance restarts a standing or walking animation.
+void CharViewSetWeapons(CCharView* view, uint32_t mainItem, uint32_t offItem);
+// Equips the item in the hand (0 main, 1 off; other values name a composite slot). An item the
+// item client does not know is logged and ignored.
+void CharViewEquip(CCharView* view, uint32_t hand, uint32_t item);
+// The hand's weapon is put away (other values only empty a composite slot).
+void CharViewHideWeapon(CCharView* view, uint32_t hand);
+
+struct CharAttackTiming {
+    float played;    // seconds the attack animation is shown for
+    float hit;       // seconds to the hit
+    uint8_t streak;  // the streak class the attack leaves
+};
+// Plays the animation (its sequence name and index) so that its hit falls at the moment the
+// duration gives, by stretching it or by a preparation animation first, and schedules the
+// swing, hit, release, hand-projectile and end triggers. skillAttack: the skill-attack mark.
+CharAttackTiming CharViewTimedAttack(CCharView* view, uint32_t animation, uint32_t sequenceName,
+                                     uint32_t sequenceIndex, bool skillAttack, float duration, uint8_t streak,
+                                     uint8_t streakFallback, uint8_t streakWord);
+// The delayed start of an attack after its preparation (a type-4 trigger).
+void CharViewStartDelayedAttack(CCharView* view, IAgentView::CTrigger* trigger);
+// The attack action: its animation and duration from the view's attack speed.
+void CharViewAttack(CCharView* view, uint32_t target, bool alternate, bool skillAttack, uint8_t* streakWord);

@@ -1,0 +1,199 @@
+// Attack presentation over the real agent model, trigger queue and item client: the stance the
+// weapons give, equipping known and unknown items, and an attack's timing against its
+// sequence's hit event.
+
+#include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharAnim.h"
+#include "Client/AgentView/AvCharAttack.h"
+#include "Client/AgentView/AvCharPlay.h"
+#include "Client/AgentView/AvSeq.h"
+#include "Client/AgentView/AvTestWorld.h"
+#include "Engine/Model/ModelApi.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <math.h>
+
+namespace {
+
+constexpr uint32_t ATTACK_MODEL_FILE = 0x6612;
+
+class AvCharAttackTest : public AvTestWorld {
+protected:
+    void TearDown() override {
+        for (CCharView* view : m_withSet)
+            if (AvGetCharView(view->m_agentId) == view && view->m_play.animSet) {
+                AvCharAnimRelease(view->m_play.animSet);
+                view->m_play.animSet = nullptr;
+            }
+        AvTestWorld::TearDown();
+    }
+    CCharView* Char(uint32_t agent) {
+        CreateAgent(agent, 100, 100);
+        AvCreateCharView(agent, 0x20000001);
+        return static_cast<CCharView*>(AvGetCharView(agent));
+    }
+    // A model whose sequences (one per animation) last a second, with the events given.
+    void GiveModel(CCharView* view, const std::vector<unsigned>& animations,
+                   const std::vector<std::pair<int32_t, uint8_t>>& events) {
+        std::vector<uint32_t> ids;
+        for (unsigned a : animations)
+            ids.push_back(Id(a));
+        std::sort(ids.begin(), ids.end());
+        const TestModelGeometry boxes = ModelTestBoxes(1);
+        TestModelSkeleton skeleton;
+        skeleton.sequences.clear();
+        skeleton.markers = events;
+        for (uint32_t id : ids)
+            skeleton.sequences.push_back(ModelFileSequence{0, id, 0, 100000, 0, (uint8_t)events.size(), 0, 0});
+        uint32_t file = ATTACK_MODEL_FILE + (uint32_t)m_withSet.size();
+        ASSERT_TRUE(TestModelWriteArchive(file, 2, TestModelExpanded(&boxes, &skeleton)));
+        HModel model = ModelCreate(PathOf(file).c_str(), {0, 0, 0}, 0, nullptr);
+        ASSERT_TRUE(model);
+        view->SetModel(model);
+        HandleClose(model);
+        view->m_play.animSet = AvCharAnimAcquire(view->m_model, false);
+        m_withSet.push_back(view);
+    }
+    static uint32_t Id(unsigned animation) {
+        return AvSeqVariantId(CHAR_ANIM_ROWS[animation].code, AvCharAnimStanceLetter(0));
+    }
+    // Seconds to the first pending trigger of the type, or -1.
+    static double Due(CCharView* view, int32_t type) {
+        IAgentView::CTrigger* t = CharAnimFindPending(view, type);
+        return t ? t->priority.m_time - AvTriggerGetClock() : -1;
+    }
+    bool Logged(const std::string& text) {
+        for (const std::string& line : m_log.ReadErrors())
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::vector<CCharView*> m_withSet;
+};
+
+TEST(AvCharWeaponStance, KindsGiveStanceAndSoundKind) {
+    struct Case {
+        uint32_t main, off;
+        bool passes;
+        uint8_t stance, sound;
+    } cases[] = {
+        {2, 46, false, 2, 2},   {5, 46, false, 4, 1},  {6, 46, true, 3, 0},   {6, 46, false, 6, 0},
+        {15, 46, false, 3, 3},  {22, 46, false, 7, 9}, {26, 46, false, 8, 9}, {27, 46, false, 2, 7},
+        {28, 46, false, 5, 0},  {42, 46, false, 5, 0}, {32, 46, false, 9, 4}, {35, 46, false, 10, 5},
+        {36, 46, false, 11, 6}, {46, 46, false, 0, 0}, {99, 46, false, 0, 0},
+        // An off-hand kind 24 gives the guard stance, but not beside kinds 22 and 36.
+        {5, 24, false, 1, 1},   {46, 24, false, 1, 0}, {22, 24, false, 7, 9}, {36, 24, false, 11, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "main " << c.main << " off " << c.off);
+        CharWeaponStance ws = CharViewWeaponStance(c.main, c.off, c.passes, 9);
+        EXPECT_EQ(ws.stance, c.stance);
+        EXPECT_EQ(ws.soundKind, c.sound);
+    }
+}
+
+TEST_F(AvCharAttackTest, EquippingFollowsTheItemKindsAndIgnoresUnknownItems) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    KnowItem(51, 5);
+    KnowItem(52, 24);
+    AvCharEquip(3, 0, 51);
+    AvTick(0.1f);
+    EXPECT_EQ(view->m_play.stance, 4);
+    EXPECT_EQ(view->m_weaponSoundKind, 1);
+    EXPECT_EQ(view->m_weaponKind, 5);
+    AvCharEquip(3, 1, 52);
+    AvTick(0.1f);
+    EXPECT_EQ(view->m_play.stance, 1);
+    m_log.Read();
+    AvCharEquip(3, 0, 777);
+    AvTick(0.1f);
+    EXPECT_TRUE(Logged("(AgentId=3) equipped unreported item #777"));
+    EXPECT_EQ(view->m_weaponItem[0], 51u);
+    EXPECT_EQ(view->m_play.stance, 1);
+    // The bow put away: only the shield's guard stays.
+    AvCharHideWeapon(3, 0);
+    AvTick(0.1f);
+    EXPECT_EQ(view->m_weaponItem[0], 0u);
+    EXPECT_EQ(view->m_weaponKind, CHAR_WEAPON_NONE);
+    EXPECT_EQ(view->m_play.stance, 1);
+    EXPECT_EQ(view->m_weaponSoundKind, 0);
+}
+
+// Interval 1 and modifier 1: the swing at 0.4 s, the release at 0.5 s. A sequence hitting at
+// 0.3 s would hit early: the preparation plays 0.2 s first; one hitting at 0.48 s is
+// stretched by 0.5 / 0.48 and starts at once.
+TEST_F(AvCharAttackTest, TheShownHitFallsAtTheServersHit) {
+    CCharView* early = Char(3);
+    CCharView* close = Char(4);
+    ASSERT_TRUE(early && close);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(early, {35, 41}, {{30000, 1}}));
+    ASSERT_NO_FATAL_FAILURE(GiveModel(close, {35, 41}, {{48000, 1}}));
+    for (CCharView* view : {early, close}) {
+        view->m_attackInterval = 1;
+        view->m_attackModifier = 1;
+    }
+    uint8_t streak = 0;
+    CharViewAttack(early, 4, false, false, &streak);
+    EXPECT_EQ(early->m_play.animation, 35u);
+    EXPECT_NEAR(Due(early, IAgentView::TRIGGER_TYPE_ATTACK_START), 0.2, 1e-5);
+    EXPECT_NEAR(Due(early, IAgentView::TRIGGER_TYPE_SWING), 0.4, 1e-5);
+    EXPECT_NEAR(Due(early, IAgentView::TRIGGER_TYPE_HIT), 0.45, 1e-5);
+    EXPECT_NEAR(Due(early, IAgentView::TRIGGER_TYPE_RELEASE), 0.5, 1e-5);
+    EXPECT_LT(Due(early, IAgentView::TRIGGER_TYPE_END), 0) << "no end event and no skill mark";
+    EXPECT_EQ(early->m_play.attackStreak, 0) << "a melee attack keeps the action's streak word";
+    AvTriggerTick(0.21f);
+    EXPECT_EQ(early->m_play.animation, 41u) << "the attack starts after the preparation";
+    EXPECT_EQ(early->m_play.seqName, Id(41));
+
+    uint32_t id, index;
+    ASSERT_TRUE(AvCharAnimChoose(close->m_play.animSet, 0, 41, &id, &index));
+    CharAttackTiming timing = CharViewTimedAttack(close, 41, id, index, false, 1, 1, 2, 0);
+    EXPECT_EQ(close->m_play.animation, 41u);
+    EXPECT_NEAR(timing.played, 0.5 / 0.48, 1e-4);
+    EXPECT_NEAR(timing.hit, 0.5, 1e-5);
+    EXPECT_NEAR(close->m_play.animScale, 0.48 / 0.5, 1e-4);
+    EXPECT_FALSE(CharAnimFindPending(close, IAgentView::TRIGGER_TYPE_ATTACK_START));
+}
+
+TEST_F(AvCharAttackTest, ASkillAttackWithoutAnEndEventEndsOfItself) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(view, {35, 42}, {{30000, 1}}));
+    view->m_attackInterval = 2;
+    view->m_attackModifier = 1;
+    uint8_t streak = 0;
+    CharViewAttack(view, 0, false, true, &streak);
+    // D = 2.5: swing at 0.9, hit 1.0, end 1.0 + 0.75, plus the 0.7 s preparation.
+    EXPECT_NEAR(Due(view, IAgentView::TRIGGER_TYPE_RELEASE), 1.0, 1e-5);
+    EXPECT_NEAR(Due(view, IAgentView::TRIGGER_TYPE_END), 1.75 + 0.7, 1e-4);
+}
+
+TEST_F(AvCharAttackTest, AnAttackBeforeAnySpeedIsLoggedAndShownAtOneSecond) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    view->m_attackInterval = 0;
+    m_log.Read();
+    AvCharAttackStart(3, 0, 0);
+    AvTick(0.01f);
+    EXPECT_TRUE(Logged("Attack before any attack speed (AgentId=3)"));
+    EXPECT_NEAR(Due(view, IAgentView::TRIGGER_TYPE_RELEASE), 0.49, 0.011);
+}
+
+TEST_F(AvCharAttackTest, UnknownSkillsAreLoggedAndDropped) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    for (uint32_t skill : {3436u, 70000u}) {
+        m_log.Read();
+        AvCharSkillWarmup(3, 0, skill);
+        AvCharSkillActivate(3, 0, skill);
+        AvTick(0.01f);
+        EXPECT_TRUE(Logged("Unknown skill #" + std::to_string(skill)));
+        EXPECT_EQ(view->m_skillId, 0);
+        EXPECT_FALSE(CharAnimFindPending(view, IAgentView::TRIGGER_TYPE_RELEASE));
+    }
+}
+
+}  // namespace
