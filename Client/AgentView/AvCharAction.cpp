@@ -482,9 +482,12 @@ bool ActionOnTrigger(CCharView* view, IAgentView::CTrigger* trigger) {
                 // Only type-7 triggers hold these.
                 ASSERT_MSG(false, "0");
                 break;
+            case IAgentView::ACTION_LAUNCH:
+                CharViewLaunchProjectile(view, action);
+                break;
             default:
-                // The hand projectile's removal, the launch and the skill bar's word that a
-                // skill went off come with the attack presentation.
+                // The hand projectile's removal and the skill bar's word that a skill went off
+                // come with the linked objects and the skill bar.
                 break;
             }
             EffectShowForAction(action);

@@ -2,17 +2,22 @@
 
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharAction.h"
 #include "Client/AgentView/AvCharAnim.h"
 #include "Client/AgentView/AvCharPlay.h"
 #include "Client/AgentView/AvManager.h"
+#include "Client/AgentView/AvProj.h"
 #include "Client/AgentView/AvSeq.h"
 #include "Client/AgentView/AvSound.h"
 #include "Client/AgentView/AvUtil.h"
 #include "Client/Const/Tool/ConstEffect.h"
 #include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Item/Cli/ItCliApi.h"
+#include "Base/Rtl/File.h"
+#include "Engine/Map/MapQuery.h"
 
 #include <math.h>
+#include <string.h>
 
 using IAgentView::CTrigger;
 
@@ -224,4 +229,61 @@ void CharViewAttack(CCharView* view, uint32_t target, bool alternate, bool skill
     view->m_play.attackStreak = timing.streak;
     if (CCharView* victim = static_cast<CCharView*>(ManagerFindChar(target)))
         CharViewEnterAlert(victim);
+}
+
+// The hand points a projectile leaves from: the launch point, else the main hand.
+constexpr uint32_t ATTACH_LAUNCH = 0xaff10225;
+constexpr uint32_t ATTACH_MAIN_HAND = 0x5f19ea9b;
+// The bow skill whose arrow is the bow's own.
+constexpr uint32_t EFFECT_OWN_ARROW = 143;
+// The target point's height above the ground; the reach of the ground under the hand.
+constexpr float TARGET_HEIGHT = 24;
+constexpr float GROUND_RADIUS = 5;
+
+static float Float(uintptr_t word) {
+    uint32_t bits = (uint32_t)word;
+    float f;
+    memcpy(&f, &bits, sizeof(f));
+    return f;
+}
+
+AvProjectile* CharViewLaunchProjectile(CCharView* view, const IAgentView::ActionChar* action) {
+    const uintptr_t* a = action->args;
+    float seconds = Float(a[1]);
+    uint32_t effect = (uint32_t)a[2];
+    if (!CharViewEffectKnown(view->m_agentId, effect))
+        return nullptr;
+    Vec3 start = view->m_position;
+    if (view->m_model) {
+        uint32_t key = view->m_play.animSet && AvCharAnimHasAttachPoint(view->m_play.animSet, ATTACH_LAUNCH)
+                           ? ATTACH_LAUNCH
+                           : ATTACH_MAIN_HAND;
+        Vec3 point;
+        if (AvFindActionPoint(view->m_model, key, &point))
+            start = point;
+    }
+    // Heights grow downwards: a hand in or near the ground leaves from just above it.
+    float ground = MapGetAltitude({{start.x, start.y}, view->m_plane, nullptr}, GROUND_RADIUS);
+    if (start.z > ground)
+        start.z = ground - 1;
+    uint32_t file = ConstEffectGetData(effect)->model;
+    if (view->m_weaponKind == 36 && effect == EFFECT_OWN_ARROW && ItemCliValidate(view->m_weaponItem[0]))
+        file = ItemCliGetData(view->m_weaponItem[0]).fileId;
+    if (!file)
+        return nullptr;
+    Vec3 target = {Float(a[3]), Float(a[4]), 0};
+    target.z = MapGetAltitude({{target.x, target.y}, (uint32_t)a[5], nullptr}, 0) - TARGET_HEIGHT;
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, file);
+    AvProjectile* proj = AvProjLaunch(path, start, target, seconds, 0);
+    if (!proj)
+        return nullptr;
+    if (view->m_play.attackStreak)
+        AvProjSetStreak(proj, view->m_play.attackStreak);
+    if (view->m_play.stance == 4 && seconds > 0.25f) {
+        SndVector from = {start.x, start.y, start.z}, to = {target.x, target.y, target.z};
+        AvSoundPlayFlight(seconds, &from, &to, (view->m_viewFlags & CHAR_VIEW_CAMERA) != 0);
+    }
+    CharAnimSchedule(view, seconds, IAgentView::TRIGGER_TYPE_PROJECTILE_ARRIVAL, a[0], 0);
+    return proj;
 }

@@ -48,5 +48,12 @@ CharAttackTiming CharViewTimedAttack(CCharView* view, uint32_t animation, uint32
                                      uint8_t streakFallback, uint8_t streakWord);
 // The delayed start of an attack after its preparation (a type-4 trigger).
 void CharViewStartDelayedAttack(CCharView* view, IAgentView::CTrigger* trigger);
+// The projectile of a launch action (at its release) flies from the hand to the target point;
+// its arrival trigger holds the impact marker. Null when no projectile could be shown.
+struct AvProjectile;
+namespace IAgentView {
+struct ActionChar;
+}
+AvProjectile* CharViewLaunchProjectile(CCharView* view, const IAgentView::ActionChar* action);
 // The attack action: its animation and duration from the view's attack speed.
 void CharViewAttack(CCharView* view, uint32_t target, bool alternate, bool skillAttack, uint8_t* streakWord);

@@ -8,12 +8,17 @@
 #include "Client/AgentView/AvCharPlay.h"
 #include "Client/AgentView/AvSeq.h"
 #include "Client/AgentView/AvTestWorld.h"
+#include "Client/AgentView/AvProj.h"
+#include "Client/Const/Tool/ConstEffect.h"
 #include "Engine/Model/ModelApi.h"
+#include "Engine/Model/ModelPreload.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <math.h>
+#include <thread>
 
 namespace {
 
@@ -194,6 +199,52 @@ TEST_F(AvCharAttackTest, UnknownSkillsAreLoggedAndDropped) {
         EXPECT_EQ(view->m_skillId, 0);
         EXPECT_FALSE(CharAnimFindPending(view, IAgentView::TRIGGER_TYPE_RELEASE));
     }
+}
+
+TEST_F(AvCharAttackTest, UnknownEffectsAreLoggedAndDropped) {
+    ASSERT_TRUE(Char(3));
+    struct Case {
+        uint32_t effect;
+        bool logged;
+    } cases[] = {{1, false}, {2036, true}, {2077, true}, {90000, true}};
+    for (const Case& c : cases) {
+        m_log.Read();
+        AvCharPlayEffect(3, 0, c.effect);
+        AvTick(0.01f);
+        EXPECT_EQ(Logged("Unknown effect #" + std::to_string(c.effect)), c.logged) << c.effect;
+    }
+}
+
+// A launch rides on the release: the projectile flies from the character to 24 units above
+// the ground at the target point, and its arrival trigger waits for the flight time.
+TEST_F(AvCharAttackTest, ALaunchFliesAtTheRelease) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    uint32_t effect = 1;
+    while (effect < CONST_EFFECTS && (!ConstEffectFindData(effect) || !ConstEffectFindData(effect)->model))
+        ++effect;
+    ASSERT_LT(effect, CONST_EFFECTS);
+    uint32_t file = ConstEffectGetData(effect)->model;
+    const TestModelGeometry boxes = ModelTestBoxes(1);
+    TestModelSkeleton skeleton;
+    ASSERT_TRUE(TestModelWriteArchive(file, 2, TestModelExpanded(&boxes, &skeleton)));
+    std::u16string path = PathOf(file);
+    for (int i = 0; i < 2000 && !ModelPreload(path.c_str()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(ModelPreload(path.c_str()));
+
+    unsigned before = AvProjGetCounts().active;
+    AvCharLaunchAt(3, {400, 100, 0}, 0, 0.8f, effect, 77);
+    AvTick(0.01f);
+    AvTick(0.01f);
+    ASSERT_EQ(AvProjGetCounts().active, before + 1);
+    IAgentView::CTrigger* arrival = CharAnimFindPending(view, IAgentView::TRIGGER_TYPE_PROJECTILE_ARRIVAL);
+    ASSERT_TRUE(arrival);
+    EXPECT_EQ(arrival->param1, 77u);
+    EXPECT_NEAR(Due(view, IAgentView::TRIGGER_TYPE_PROJECTILE_ARRIVAL), 0.8, 0.02);
+    TArray<HGrModel> models;
+    AvProjUpdateAll(1.0f, &models);
+    EXPECT_EQ(AvProjGetCounts().active, before) << "landed";
 }
 
 }  // namespace
