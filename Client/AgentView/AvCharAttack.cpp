@@ -9,6 +9,7 @@
 #include "Client/AgentView/AvProj.h"
 #include "Client/AgentView/AvSeq.h"
 #include "Client/AgentView/AvSound.h"
+#include "Client/AgentView/AvStreak.h"
 #include "Client/AgentView/AvUtil.h"
 #include "Client/Const/Tool/ConstEffect.h"
 #include "Client/Const/Tool/ConstSkill.h"
@@ -107,6 +108,18 @@ void CharViewHideWeapon(CCharView* view, uint32_t hand) {
         CharViewSetWeapons(view, view->m_weaponItem[0], AV_CHAR_NO_ITEM);
 }
 
+bool CharViewWeaponStreak(CCharView* view, uint32_t streakClass, float seconds) {
+    if (!(view->m_flags & AV_FLAG_DRAWN) || !(seconds > 0) || !streakClass)
+        return false;
+    // The weapons' own models come with the character's composite; an empty hand streaks the
+    // character's model.
+    if (view->m_weaponKind != CHAR_WEAPON_NONE || !view->m_model)
+        return false;
+    unsigned before = AvStreakCount();
+    AvStreakCreate(streakClass, view->m_model, seconds, true, true);
+    return AvStreakCount() > before;
+}
+
 static float Event(CCharView* view, uint32_t index, uint32_t code) {
     if (!view->m_model || index == CHAR_SEQ_INDEX_NONE)
         return INFINITY;
@@ -157,7 +170,8 @@ CharAttackTiming CharViewTimedAttack(CCharView* view, uint32_t animation, uint32
         inHand *= r;
         end *= r;
         out.played = length * r;
-        // The weapon's trail comes with the linked weapon models.
+        if (streak)
+            CharViewWeaponStreak(view, streak, hit);
     }
     CharAnimSchedule(view, swing, IAgentView::TRIGGER_TYPE_SWING, 0, 0);
     CharAnimSchedule(view, swing + 0.05f, IAgentView::TRIGGER_TYPE_HIT, 0, 0);
@@ -185,6 +199,14 @@ void CharViewStartDelayedAttack(CCharView* view, CTrigger* trigger) {
         CharAnimPlay(view, animation);
     else
         CharAnimStart(view, animation, name, index, INFINITY);
+    // The trail runs until the release.
+    uint32_t streak = packed >> 16 & 0x7F;
+    if (streak)
+        if (CTrigger* release = CharAnimFindPending(view, IAgentView::TRIGGER_TYPE_RELEASE)) {
+            float left = (float)(release->priority.m_time - AvTriggerGetClock());
+            if (left > 0)
+                CharViewWeaponStreak(view, streak, left);
+        }
 }
 
 void CharViewAttack(CCharView* view, uint32_t target, bool alternate, bool skillAttack, uint8_t* streakWord) {

@@ -46,6 +46,10 @@ struct CharAttackTiming {
 CharAttackTiming CharViewTimedAttack(CCharView* view, uint32_t animation, uint32_t sequenceName,
                                      uint32_t sequenceIndex, bool skillAttack, float duration, uint8_t streak,
                                      uint8_t streakFallback, uint8_t streakWord);
+// A weapon trail of the streak class for the seconds while the character is drawn: on the
+// main-hand weapon's model, or on the character itself when the hand is empty. False when none
+// was started.
+bool CharViewWeaponStreak(CCharView* view, uint32_t streakClass, float seconds);
 // The delayed start of an attack after its preparation (a type-4 trigger).
 void CharViewStartDelayedAttack(CCharView* view, IAgentView::CTrigger* trigger);
 // The projectile of a launch action (at its release) flies from the hand to the target point;

@@ -9,6 +9,7 @@
 #include "Client/AgentView/AvSeq.h"
 #include "Client/AgentView/AvTestWorld.h"
 #include "Client/AgentView/AvProj.h"
+#include "Client/AgentView/AvStreak.h"
 #include "Client/Const/Tool/ConstEffect.h"
 #include "Engine/Model/ModelApi.h"
 #include "Engine/Model/ModelPreload.h"
@@ -161,6 +162,26 @@ TEST_F(AvCharAttackTest, TheShownHitFallsAtTheServersHit) {
     EXPECT_NEAR(timing.hit, 0.5, 1e-5);
     EXPECT_NEAR(close->m_play.animScale, 0.48 / 0.5, 1e-4);
     EXPECT_FALSE(CharAnimFindPending(close, IAgentView::TRIGGER_TYPE_ATTACK_START));
+}
+
+// A drawn, empty-handed character's stretched attack trails its streak until the hit; one not
+// drawn, or holding a weapon whose model is not there, trails nothing.
+TEST_F(AvCharAttackTest, AStretchedAttackTrailsItsStreakWhileDrawn) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(view, {35, 41}, {{48000, 1}}));
+    uint32_t id, index;
+    ASSERT_TRUE(AvCharAnimChoose(view->m_play.animSet, 0, 41, &id, &index));
+    unsigned before = AvStreakCount();
+    CharViewTimedAttack(view, 41, id, index, false, 1, 1, 2, 0);
+    EXPECT_EQ(AvStreakCount(), before) << "not drawn";
+    view->m_flags |= AV_FLAG_DRAWN;
+    CharViewTimedAttack(view, 41, id, index, false, 1, 1, 2, 0);
+    EXPECT_EQ(AvStreakCount(), before + 1);
+    KnowItem(61, 2);
+    CharViewSetWeapons(view, 61, 0);
+    EXPECT_FALSE(CharViewWeaponStreak(view, 1, 0.5f));
+    view->m_flags &= ~AV_FLAG_DRAWN;
 }
 
 TEST_F(AvCharAttackTest, ASkillAttackWithoutAnEndEventEndsOfItself) {
