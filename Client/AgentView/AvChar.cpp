@@ -60,6 +60,7 @@ CCharView::~CCharView() {
     // again.
     if (m_charData && !(m_viewFlags & CHAR_VIEW_PARTY_SIDE))
         CharDataReset(m_agentId);
+    CharViewUnlinkAllBut(this, false, -1);
     EffectFreeAll(this);
     ActionFreeAll(this);
     // The triggers went with the actions; the stance's count goes too, with no animation
@@ -417,4 +418,5 @@ void CharViewShutdown() {
     s_nullView = nullptr;
     ActionShutdown();
     ActionClearMarker();
+    CharViewLinkShutdown();
 }

@@ -11,6 +11,7 @@
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvCharAction.h"
 #include "Client/AgentView/AvCharData.h"
+#include "Client/AgentView/AvCharLink.h"
 #include "Client/AgentView/AvTrigger.h"
 #include "Client/AgentView/AvCharPlay.h"
 
@@ -96,6 +97,7 @@ public:
 
     TList<IAgentView::ActionChar> m_actionQueue{&IAgentView::ActionChar::queueLink};
     TList<IAgentView::EffectChar> m_effectQueue{&IAgentView::EffectChar::queueLink};
+    TList<IAgentView::LinkObject> m_linkObjects{&IAgentView::LinkObject::link};
     CharPlayState m_play;
     uint32_t m_classId;
     uint32_t m_classOverride = 0;

@@ -1,10 +1,11 @@
 // Attack presentation over the real agent model, trigger queue and item client: the stance the
-// weapons give, equipping known and unknown items, and an attack's timing against its
-// sequence's hit event.
+// weapons give, equipping known and unknown items, an attack's timing against its sequence's
+// hit event, launches and streaks, and the objects linked to a character's model.
 
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharAnim.h"
 #include "Client/AgentView/AvCharAttack.h"
+#include "Client/AgentView/AvCharLink.h"
 #include "Client/AgentView/AvCharPlay.h"
 #include "Client/AgentView/AvSeq.h"
 #include "Client/AgentView/AvTestWorld.h"
@@ -266,6 +267,65 @@ TEST_F(AvCharAttackTest, ALaunchFliesAtTheRelease) {
     TArray<HGrModel> models;
     AvProjUpdateAll(1.0f, &models);
     EXPECT_EQ(AvProjGetCounts().active, before) << "landed";
+}
+
+TEST(AvCharLinkKey, EveryTypeHangsFromItsPoint) {
+    struct Case {
+        int32_t type;
+        bool second;
+        uint32_t key;
+    } cases[] = {{0, false, 0x5f19ea9b}, {9, false, 0x5f19ea9b}, {2, false, 0x9a20},     {3, false, 0x8ebf},
+                 {5, false, 0x0932b878}, {5, true, 0x5f19ea9b},  {7, false, 0x0932b878}, {7, true, 0x5f19ea9b},
+                 {8, false, 0x0932b878}, {10, false, 0x2ae38f},  {1, false, 0},          {6, false, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CharViewLinkKey(c.type, c.second), c.key) << c.type << " " << c.second;
+}
+
+TEST_F(AvCharAttackTest, LinkedObjectsAreUniqueUntilTheyFade) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(view, {41}, {}));
+    const uint32_t file = ATTACK_MODEL_FILE + 40;
+    const TestModelGeometry boxes = ModelTestBoxes(1);
+    TestModelSkeleton skeleton;
+    ASSERT_TRUE(TestModelWriteArchive(file, 2, TestModelExpanded(&boxes, &skeleton)));
+    const uint32_t flags = CHAR_LINK_FLAG_UNIQUE | CHAR_LINK_FLAG_UNLOADED;
+    IAgentView::LinkObject* aura = CharViewLinkObject(view, CHAR_LINK_AURA, 12, file, 1, flags);
+    ASSERT_TRUE(aura);
+    EXPECT_TRUE(aura->models[0]);
+    EXPECT_FALSE(aura->models[1]);
+    EXPECT_EQ(CharViewLinkObject(view, CHAR_LINK_AURA, 12, file, 1, flags), aura) << "the live one";
+    EXPECT_NE(CharViewLinkObject(view, CHAR_LINK_AURA, 13, file, 1, flags), aura) << "another key";
+    // Once it fades a new one is linked beside it; the type-21 trigger takes the faded one.
+    aura->fading = 1;
+    CharAnimSchedule(view, 0.5f, IAgentView::TRIGGER_TYPE_LINK_FADED, (uintptr_t)aura, 0);
+    IAgentView::LinkObject* fresh = CharViewLinkObject(view, CHAR_LINK_AURA, 12, file, 1, flags);
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh, aura);
+    EXPECT_EQ(CharViewLinkCount(view, CHAR_LINK_AURA), 3u);
+    AvTriggerTick(0.6f);
+    EXPECT_EQ(CharViewLinkCount(view, CHAR_LINK_AURA), 2u);
+    // Without particles a removal is at once; two-model types carry two.
+    CharViewUnlinkObject(view, CHAR_LINK_AURA, 12);
+    EXPECT_EQ(CharViewLinkCount(view, CHAR_LINK_AURA), 1u);
+    IAgentView::LinkObject* dance = CharViewLinkObject(view, CHAR_LINK_DANCE_PROP, 0, file, 1, flags);
+    ASSERT_TRUE(dance);
+    EXPECT_TRUE(dance->models[0] && dance->models[1]);
+    CharViewUnlinkAllBut(view, true, CHAR_LINK_DANCE_PROP);
+    EXPECT_EQ(CharViewLinkCount(view, CHAR_LINK_AURA), 0u);
+    EXPECT_EQ(CharViewLinkCount(view, CHAR_LINK_DANCE_PROP), 1u);
+    // A faded object already gone at once leaves its trigger nothing to free.
+    dance->fading = 1;
+    CharAnimSchedule(view, 0.1f, IAgentView::TRIGGER_TYPE_LINK_FADED, (uintptr_t)dance, 0);
+    CharViewUnlinkAllBut(view, false, -1);
+    EXPECT_EQ(CharViewLinkCount(view, CHAR_LINK_DANCE_PROP), 0u);
+    AvTriggerTick(0.2f);
+    // The dead link nothing.
+    view->m_viewFlags |= CHAR_VIEW_DEAD;
+    EXPECT_FALSE(CharViewLinkObject(view, CHAR_LINK_AURA, 1, file, 1, flags));
+    view->m_viewFlags &= ~CHAR_VIEW_DEAD;
+    // A view that goes takes its objects with it.
+    ASSERT_TRUE(CharViewLinkObject(view, CHAR_LINK_AURA, 1, file, 1, flags));
 }
 
 }  // namespace

@@ -586,6 +586,9 @@ void CCharView::OnTrigger(CTrigger* trigger) {
     case IAgentView::TRIGGER_TYPE_ATTACK_START:
         CharViewStartDelayedAttack(this, trigger);
         break;
+    case IAgentView::TRIGGER_TYPE_LINK_FADED:
+        CharViewLinkFaded(this, trigger);
+        break;
     default:
         // Projectiles in hand, delayed attack starts, pick-ups and faded links come with the
         // attack presentation and the linked objects.
