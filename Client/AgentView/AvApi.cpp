@@ -4,6 +4,7 @@
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharModel.h"
 #include "Client/AgentView/AvCharData.h"
 #include "Client/AgentView/AvCharScript.h"
 #include "Client/AgentView/AvCharSpeed.h"
@@ -891,12 +892,12 @@ void AvCharPlayGroundEffect(const Vec3& point, uint32_t plane, uint32_t agent, u
 
 void AvCharTransform(uint32_t agent, uint32_t classId) {
     if (CCharView* view = RequiredChar(agent, "AvCharTransform"))
-        view->m_classOverride = classId;
+        CharViewTransform(view, classId);
 }
 
 void AvCharRevert(uint32_t agent) {
     if (CCharView* view = RequiredChar(agent, "AvCharRevert"))
-        view->m_classOverride = 0;
+        CharViewRevert(view);
 }
 
 static void SetNpcItem(uint32_t agent, bool on) {

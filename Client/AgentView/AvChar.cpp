@@ -1,6 +1,7 @@
 #include "Client/AgentView/AvChar.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Client/AgentView/AvCharModel.h"
 #include "Client/AgentView/AvCharSpeed.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvSelect.h"
@@ -61,6 +62,7 @@ CCharView::~CCharView() {
     if (m_charData && !(m_viewFlags & CHAR_VIEW_PARTY_SIDE))
         CharDataReset(m_agentId);
     CharViewUnlinkAllBut(this, false, -1);
+    CharViewFreeModel(this);
     EffectFreeAll(this);
     ActionFreeAll(this);
     // The triggers went with the actions; the stance's count goes too, with no animation
@@ -413,7 +415,18 @@ void CharViewStartup() {
         s_nullView = new CCharView(0, 0, 0, 1);
 }
 
+// Views still shown at shutdown let go of their models and linked objects before the sets'
+// cache and the objects' pool go.
+static void DropModel(CAgentView* view) {
+    if (view->m_kind != AV_KIND_CHAR)
+        return;
+    CCharView* c = static_cast<CCharView*>(view);
+    CharViewUnlinkAllBut(c, false, -1);
+    CharViewFreeModel(c);
+}
+
 void CharViewShutdown() {
+    AvManagerForEachView(DropModel);
     delete s_nullView;
     s_nullView = nullptr;
     ActionShutdown();

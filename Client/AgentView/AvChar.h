@@ -99,6 +99,12 @@ public:
     TList<IAgentView::EffectChar> m_effectQueue{&IAgentView::EffectChar::queueLink};
     TList<IAgentView::LinkObject> m_linkObjects{&IAgentView::LinkObject::link};
     CharPlayState m_play;
+    // The composite (and the override class's while transformed) with their animation sets.
+    HandleRec* m_composite = nullptr;
+    HandleRec* m_compositeOverride = nullptr;
+    CCharAnimSet* m_animSetModel = nullptr;
+    CCharAnimSet* m_animSetOverride = nullptr;
+    uint8_t m_compositeDetail = 2;  // 2: chosen at the first build
     uint32_t m_classId;
     uint32_t m_classOverride = 0;
     uint32_t m_playerId;

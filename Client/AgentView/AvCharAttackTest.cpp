@@ -6,6 +6,7 @@
 #include "Client/AgentView/AvCharAnim.h"
 #include "Client/AgentView/AvCharAttack.h"
 #include "Client/AgentView/AvCharLink.h"
+#include "Client/AgentView/AvCharModel.h"
 #include "Client/AgentView/AvCharPlay.h"
 #include "Client/AgentView/AvSeq.h"
 #include "Client/AgentView/AvTestWorld.h"
@@ -326,6 +327,45 @@ TEST_F(AvCharAttackTest, LinkedObjectsAreUniqueUntilTheyFade) {
     view->m_viewFlags &= ~CHAR_VIEW_DEAD;
     // A view that goes takes its objects with it.
     ASSERT_TRUE(CharViewLinkObject(view, CHAR_LINK_AURA, 1, file, 1, flags));
+}
+
+TEST(AvCharScale, ServerScalesAreClampedIntoTheRange) {
+    struct Case {
+        float in;
+        bool kept;
+    } cases[] = {{1, true}, {0.06f, true}, {19.5f, true}, {0.05f, false}, {0.01f, false},
+                 {0, false}, {20, false}, {255, false}, {NAN, false}, {-1, false}};
+    for (const Case& c : cases) {
+        float out = CharViewClampScale(3, c.in);
+        EXPECT_TRUE(out > CHAR_SCALE_MIN && out < CHAR_SCALE_MAX) << c.in;
+        if (c.kept)
+            EXPECT_EQ(out, c.in);
+    }
+}
+
+// A character the character client keeps no composite record for is a monster of its class;
+// a transform shows the other class's model and a revert the first one again.
+TEST_F(AvCharAttackTest, BuildTransformAndRevertSwapTheModels) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    CharViewBuildModel(view);
+    ASSERT_TRUE(view->m_composite);
+    ASSERT_TRUE(view->m_model);
+    EXPECT_EQ(view->m_play.animSet, view->m_animSetModel);
+    EXPECT_EQ(view->m_compositeDetail, 1);
+    EXPECT_FLOAT_EQ(view->m_scale, 1);
+    AvCharTransform(3, 0x20000002);
+    EXPECT_EQ(view->m_classOverride, 0x20000002u);
+    ASSERT_TRUE(view->m_compositeOverride);
+    EXPECT_EQ(view->m_play.animSet, view->m_animSetOverride);
+    AvCharRevert(3);
+    EXPECT_EQ(view->m_classOverride, 0u);
+    EXPECT_FALSE(view->m_compositeOverride);
+    EXPECT_EQ(view->m_play.animSet, view->m_animSetModel);
+    // A rebuild replaces the composite and its set.
+    CharViewBuildModel(view);
+    EXPECT_TRUE(view->m_composite);
+    EXPECT_EQ(view->m_play.animSet, view->m_animSetModel);
 }
 
 }  // namespace
