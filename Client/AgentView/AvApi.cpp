@@ -900,20 +900,14 @@ void AvCharRevert(uint32_t agent) {
         CharViewRevert(view);
 }
 
-static void SetNpcItem(uint32_t agent, bool on) {
-    CCharView* view = FindChar(agent);
-    if (!view)
-        return;
-    view->m_viewFlags = on ? view->m_viewFlags | CHAR_VIEW_NPC_ITEM : view->m_viewFlags & ~CHAR_VIEW_NPC_ITEM;
-    AvManagerRefreshFilters(view);
-}
-
-void AvCharAttachNpcItem(uint32_t agent, uint32_t) {
-    SetNpcItem(agent, true);
+void AvCharAttachNpcItem(uint32_t agent, uint32_t index) {
+    if (CCharView* view = FindChar(agent))
+        CharViewAttachNpcItem(view, index);
 }
 
 void AvCharDetachNpcItem(uint32_t agent) {
-    SetNpcItem(agent, false);
+    if (CCharView* view = FindChar(agent))
+        CharViewDetachNpcItem(view);
 }
 
 bool AvCharHasNpcItem(uint32_t agent) {

@@ -329,6 +329,29 @@ TEST_F(AvCharAttackTest, LinkedObjectsAreUniqueUntilTheyFade) {
     ASSERT_TRUE(CharViewLinkObject(view, CHAR_LINK_AURA, 1, file, 1, flags));
 }
 
+TEST_F(AvCharAttackTest, NpcItemsAndGlowsFromOutsideTheTablesAreDropped) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(view, {41}, {}));
+    AvCharAttachNpcItem(3, 2);
+    EXPECT_TRUE(AvCharHasNpcItem(3));
+    EXPECT_LE(CharViewLinkCount(view, CHAR_LINK_NPC_ITEM), 1u);
+    AvCharAttachNpcItem(3, 1);
+    EXPECT_LE(CharViewLinkCount(view, CHAR_LINK_NPC_ITEM), 1u) << "the other marker went";
+    AvCharDetachNpcItem(3);
+    EXPECT_FALSE(AvCharHasNpcItem(3));
+    EXPECT_EQ(CharViewLinkCount(view, CHAR_LINK_NPC_ITEM), 0u);
+    m_log.Read();
+    AvCharAttachNpcItem(3, 8);
+    EXPECT_TRUE(Logged("NPC item 8 unknown"));
+    EXPECT_FALSE(AvCharHasNpcItem(3));
+    CharViewSetGlowColour(view, 11);
+    EXPECT_TRUE(Logged("Glow 11 unknown"));
+    EXPECT_FALSE(view->m_viewFlags & 0x400);
+    CharViewSetGlowColour(view, 10);
+    EXPECT_TRUE(view->m_viewFlags & 0x400);
+}
+
 TEST(AvCharScale, ServerScalesAreClampedIntoTheRange) {
     struct Case {
         float in;

@@ -2,10 +2,16 @@
 
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
+#include "Base/Rtl/Log.h"
 #include "Base/Rtl/Pool.h"
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharAnim.h"
 #include "Client/AgentView/AvCharPlay.h"
+#include "Client/AgentView/AvManager.h"
+#include "Client/AgentView/AvUtil.h"
+#include "Client/Const/Programmer/ConstGlow.h"
+#include "Client/Const/Programmer/ConstNpcBang.h"
+#include "Engine/Model/ModelEffect.h"
 #include "Client/AgentView/AvTrigger.h"
 #include "Engine/Model/ModelApi.h"
 #include "Engine/Model/ModelEffectAnim.h"
@@ -142,6 +148,56 @@ void CharViewLinkFaded(CCharView* view, IAgentView::CTrigger* trigger) {
             Free(view, o);
             return;
         }
+}
+
+// Class flags that pick the marker's other models.
+constexpr uint32_t CLASS_FLAG_MARKER_40 = 0x40;
+constexpr uint32_t CLASS_FLAG_MARKER_80 = 0x80;
+// The material effect a glow shows with.
+constexpr uint32_t GLOW_EFFECT = 10;
+constexpr uint32_t CHAR_VIEW_GLOW = 0x400 | 0x800;
+
+void CharViewAttachNpcItem(CCharView* view, uint32_t index) {
+    const ConstNpcBangData* row = ConstNpcBangFind(index);
+    if (!row) {
+        AvLog(LOG_TYPE_ERROR, "NPC item %u unknown: dropped (AgentId=%u)", index, view->m_agentId);
+        return;
+    }
+    uint32_t flags = view->ClassFlags();
+    uint32_t file = (flags & CLASS_FLAG_MARKER_40) ? row->model40 : (flags & CLASS_FLAG_MARKER_80) ? row->model80 : row->model;
+    LinkObject* next;
+    for (LinkObject* o = view->m_linkObjects.Head(); o; o = next) {
+        next = view->m_linkObjects.Next(o);
+        if (o->type == CHAR_LINK_NPC_ITEM && o->key != (int32_t)index && !o->fading)
+            Remove(view, o, true);
+    }
+    if (file)
+        CharViewLinkObject(view, CHAR_LINK_NPC_ITEM, (int32_t)index, file, 1, CHAR_LINK_FLAG_UNIQUE | CHAR_LINK_FLAG_UNLOADED);
+    view->m_viewFlags |= CHAR_VIEW_NPC_ITEM;
+    AvManagerRefreshFilters(view);
+}
+
+void CharViewDetachNpcItem(CCharView* view) {
+    LinkObject* next;
+    for (LinkObject* o = view->m_linkObjects.Head(); o; o = next) {
+        next = view->m_linkObjects.Next(o);
+        if (o->type == CHAR_LINK_NPC_ITEM && !o->fading)
+            Remove(view, o, true);
+    }
+    view->m_viewFlags &= ~CHAR_VIEW_NPC_ITEM;
+    AvManagerRefreshFilters(view);
+}
+
+void CharViewSetGlowColour(CCharView* view, uint32_t index) {
+    if (!ConstGlowFind(index)) {
+        AvLog(LOG_TYPE_ERROR, "Glow %u unknown: dropped (AgentId=%u)", index, view->m_agentId);
+        return;
+    }
+    view->m_viewFlags |= CHAR_VIEW_GLOW;
+    // The glow's colour as the effect's material vector comes with the model's effect
+    // constants; the effect itself shows now.
+    if (view->m_model)
+        ModelAddEffect(view->m_model, GLOW_EFFECT);
 }
 
 unsigned CharViewLinkCount(const CCharView* view, int32_t type) {

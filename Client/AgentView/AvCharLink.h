@@ -57,5 +57,11 @@ void CharViewUnlinkObject(CCharView* view, int32_t type, int32_t key);
 void CharViewUnlinkAllBut(CCharView* view, bool fade, int32_t keptType);
 // The type-21 trigger: the faded object goes.
 void CharViewLinkFaded(CCharView* view, IAgentView::CTrigger* trigger);
+// The NPC item marker of the index (below 8; others are the server's mistake, logged and
+// dropped) replaces any other; the detach removes them all. Both re-apply the name filters.
+void CharViewAttachNpcItem(CCharView* view, uint32_t index);
+void CharViewDetachNpcItem(CCharView* view);
+// The glow colour of the index (up to 10; others logged and dropped).
+void CharViewSetGlowColour(CCharView* view, uint32_t index);
 unsigned CharViewLinkCount(const CCharView* view, int32_t type);
 void CharViewLinkShutdown();
