@@ -9,6 +9,7 @@
 #include "Client/AgentView/AvSelect.h"
 #include "Client/AgentView/AvTrigger.h"
 #include "Client/AgentView/AvUtil.h"
+#include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
 
@@ -255,19 +256,20 @@ static void Handle(CCharView* view, ActionChar* action) {
     case IAgentView::ACTION_SKILL_WARMUP:
         if (!CharViewSkillKnown(view->m_agentId, (uint32_t)a[2]))
             break;
-        view->m_skillId = (uint16_t)a[2];
-        if (CCharView* target = static_cast<CCharView*>(ManagerFindChar((uint32_t)a[0])))
-            CharViewEnterAlert(target);
+        CharViewSkillWarmup(view, action);
         break;
     case IAgentView::ACTION_SKILL_ACTIVATE: {
-        if (!CharViewSkillKnown(view->m_agentId, (uint32_t)a[1]))
+        uint32_t skill = (uint32_t)a[1];
+        if (!CharViewSkillKnown(view->m_agentId, skill))
             break;
-        view->m_skillId = (uint16_t)a[1];
-        // The skill rows' activation times come with the skill presentation; a warm-up time the
-        // server set stands in for them.
-        float seconds = isfinite(s_pendingWarmup) && s_pendingWarmup > 0 ? s_pendingWarmup : 0;
+        // A warm-up time the server set stands in for the skill row's activation time.
+        float seconds = ConstSkillFindData(skill)->activation;
+        if (isfinite(s_pendingWarmup))
+            seconds = s_pendingWarmup;
         s_pendingWarmup = INFINITY;
-        CharAnimSchedule(view, seconds, TRIGGER_TYPE_RELEASE, 0, 0);
+        if (!isfinite(seconds) || seconds < 0)
+            seconds = 0;
+        CharViewSkillActivate(view, (uint32_t)a[0], skill, seconds);
         break;
     }
     case IAgentView::ACTION_SET_WARMUP_TIME:

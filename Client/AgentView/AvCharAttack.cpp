@@ -14,6 +14,8 @@
 #include "Client/Const/Tool/ConstEffect.h"
 #include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Item/Cli/ItCliApi.h"
+#include "Client/Ui/UiMsg.h"
+#include "Engine/Frame/FrMsg.h"
 #include "Base/Rtl/File.h"
 #include "Engine/Map/MapQuery.h"
 
@@ -308,4 +310,102 @@ AvProjectile* CharViewLaunchProjectile(CCharView* view, const IAgentView::Action
     }
     CharAnimSchedule(view, seconds, IAgentView::TRIGGER_TYPE_PROJECTILE_ARRIVAL, a[0], 0);
     return proj;
+}
+
+// Skill types with a warm-up attack, and the skill flag of the two-handed activations.
+constexpr uint32_t SKILL_TYPE_WARMUP_ATTACK = 14;
+constexpr uint32_t SKILL_TYPE_CHANT = 22;
+constexpr uint32_t SKILL_FLAG_OWN_ACTIVATION = 0x100;
+constexpr uint32_t ANIM_WARMUP = 45;
+// Below this an activation shows no animation at all.
+constexpr float QUICK_ACTIVATION = 0.1f;
+
+static void BroadcastWarmup(CCharView* view, uint32_t skill, float toHit, float activation) {
+    AvSkillWarmupMsg msg = {view->m_agentId, skill, toHit, activation};
+    FrameBroadcastMessage(UI_MSG_SKILL_WARMUP, (uintptr_t)&msg, 0);
+}
+
+static void Choose(CCharView* view, uint32_t animation, uint32_t* name, uint32_t* index) {
+    *name = 0;
+    *index = CHAR_SEQ_INDEX_NONE;
+    uint32_t id, variant;
+    if (view->m_play.animSet && AvCharAnimChoose(view->m_play.animSet, view->m_play.stance, animation, &id, &variant)) {
+        *name = id;
+        *index = variant;
+    }
+}
+
+void CharViewSkillWarmup(CCharView* view, IAgentView::ActionChar* action) {
+    uint32_t skill = (uint32_t)action->args[2];
+    const ConstSkillData* row = ConstSkillFindData(skill);
+    view->m_skillId = (uint16_t)skill;
+    float toHit = row->activation;
+    if (row->type == SKILL_TYPE_WARMUP_ATTACK) {
+        bool mark = action->args[3] != 0;
+        float interval = row->activation != 0 ? row->activation : view->m_attackInterval;
+        float duration = interval * view->m_attackModifier * (mark ? 1.25f : 1.0f);
+        if (!(duration > 0))
+            duration = 1;  // no speed told yet
+        // The warm-up shows the attack's sequence, stretched to the skill's hit.
+        uint32_t name, index;
+        Choose(view, mark ? 42 : 41, &name, &index);
+        CharAttackTiming timing =
+            CharViewTimedAttack(view, ANIM_WARMUP, name, index, mark, duration, 0, 2, (uint8_t)action->args[1]);
+        view->m_play.attackStreak = (uint8_t)action->args[1];
+        toHit = timing.hit;
+    }
+    if (CCharView* target = static_cast<CCharView*>(ManagerFindChar((uint32_t)action->args[0])))
+        CharViewEnterAlert(target);
+    BroadcastWarmup(view, skill, toHit, row->activation);
+}
+
+static uintptr_t PackSkill(uint32_t animation, bool overridden, uint32_t index) {
+    return (uintptr_t)((overridden ? 1u : 0u) << 24 | (animation & 0xFF) << 16 | (index & 0xFFFF));
+}
+
+void CharViewSkillActivate(CCharView* view, uint32_t target, uint32_t skill, float seconds) {
+    const ConstSkillData* row = ConstSkillFindData(skill);
+    view->m_skillId = (uint16_t)skill;
+    float c = seconds;
+    if (c >= QUICK_ACTIVATION) {
+        bool other = target && target != view->m_agentId;
+        uint32_t shown, preparation;
+        if (row->flags & SKILL_FLAG_OWN_ACTIVATION) {
+            bool chant = row->type == SKILL_TYPE_CHANT;
+            shown = chant ? 46 : 47;
+            preparation = chant ? 38 : 39;
+        } else {
+            shown = c <= 0.667f ? 52 : c <= 1.5f ? (other ? 51 : 50) : (other ? 49 : 48);
+            preparation = other ? 37 : 36;
+        }
+        uint32_t name, index;
+        Choose(view, shown, &name, &index);
+        float m = Event(view, index, SEQ_EVENT_HIT);
+        if (!isfinite(m))
+            m = 0;
+        if (c - m > QUICK_ACTIVATION || !(m > 0)) {
+            CharAnimPlay(view, preparation);
+            CharAnimSchedule(view, c - m, IAgentView::TRIGGER_TYPE_SKILL_START, name,
+                             PackSkill(shown, view->m_classOverride != 0, index));
+        } else {
+            float length = view->m_model && index != CHAR_SEQ_INDEX_NONE ? AvSeqGetDuration(view->m_model, (int)index) : 1;
+            CharAnimStart(view, shown, name, index, length * c / m);
+        }
+    }
+    CharAnimSchedule(view, c, IAgentView::TRIGGER_TYPE_RELEASE, 0, 0);
+    BroadcastWarmup(view, skill, c, c);
+}
+
+void CharViewStartDelayedSkill(CCharView* view, CTrigger* trigger) {
+    uint32_t packed = (uint32_t)trigger->param2;
+    uint32_t animation = packed >> 16 & 0xFF;
+    bool overridden = (packed >> 24 & 1) != 0;
+    uint32_t name = (uint32_t)trigger->param1;
+    uint32_t index = name ? (packed & 0xFFFF) : CHAR_SEQ_INDEX_NONE;
+    if (animation >= CHAR_ANIMATIONS)
+        return;
+    if (overridden != (view->m_classOverride != 0))
+        CharAnimPlay(view, animation);
+    else
+        CharAnimStart(view, animation, name, index, INFINITY);
 }

@@ -59,5 +59,20 @@ namespace IAgentView {
 struct ActionChar;
 }
 AvProjectile* CharViewLaunchProjectile(CCharView* view, const IAgentView::ActionChar* action);
+// The skill warm-up broadcast's record.
+struct AvSkillWarmupMsg {
+    uint32_t agent;
+    uint32_t skill;
+    float toHit;       // seconds to the hit (warm-up attacks) or the activation time
+    float activation;  // the skill row's activation time
+};
+// A skill's warm-up (the action's words: target, streak word, skill, skill-attack mark): a
+// warm-up attack for the skill types that show one, and the broadcast.
+void CharViewSkillWarmup(CCharView* view, IAgentView::ActionChar* action);
+// A skill's activation over seconds on the target: the activation animation, after its
+// preparation when its release would come early, the release trigger and the broadcast.
+void CharViewSkillActivate(CCharView* view, uint32_t target, uint32_t skill, float seconds);
+// The delayed start of an activation after its preparation (a type-5 trigger).
+void CharViewStartDelayedSkill(CCharView* view, IAgentView::CTrigger* trigger);
 // The attack action: its animation and duration from the view's attack speed.
 void CharViewAttack(CCharView* view, uint32_t target, bool alternate, bool skillAttack, uint8_t* streakWord);

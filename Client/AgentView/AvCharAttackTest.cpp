@@ -12,6 +12,7 @@
 #include "Client/AgentView/AvTestWorld.h"
 #include "Client/AgentView/AvProj.h"
 #include "Client/AgentView/AvStreak.h"
+#include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Const/Tool/ConstEffect.h"
 #include "Engine/Model/ModelApi.h"
 #include "Engine/Model/ModelPreload.h"
@@ -350,6 +351,57 @@ TEST_F(AvCharAttackTest, NpcItemsAndGlowsFromOutsideTheTablesAreDropped) {
     EXPECT_FALSE(view->m_viewFlags & 0x400);
     CharViewSetGlowColour(view, 10);
     EXPECT_TRUE(view->m_viewFlags & 0x400);
+}
+
+// A skill row the presentation tests can use: not of the warm-up attack type, no own activation.
+uint32_t PlainSkill() {
+    for (uint32_t skill = 1; skill < SKILLS; ++skill)
+        if (const ConstSkillData* row = ConstSkillFindData(skill))
+            if (row->type != 14 && !(row->flags & 0x100))
+                return skill;
+    return 0;
+}
+
+std::vector<AvSkillWarmupMsg> s_warmups;
+void RecordWarmup(void*, uint32_t, uintptr_t param, uintptr_t) {
+    s_warmups.push_back(*(const AvSkillWarmupMsg*)param);
+}
+
+// Activations: one under 0.1 s shows nothing and releases at once; a long one on another agent
+// waits in its preparation until the release would fall at the end; a short one on itself is
+// stretched so that its release falls there.
+TEST_F(AvCharAttackTest, ActivationsReleaseWhenTheTimeSays) {
+    uint32_t skill = PlainSkill();
+    ASSERT_TRUE(skill);
+    FrameRegisterMessage(UI_MSG_SKILL_WARMUP, RecordWarmup, nullptr);
+    s_warmups.clear();
+    CCharView* quick = Char(3);
+    CCharView* slow = Char(4);
+    CCharView* self = Char(5);
+    ASSERT_TRUE(quick && slow && self);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(slow, {37, 49}, {{30000, 1}}));
+    ASSERT_NO_FATAL_FAILURE(GiveModel(self, {36, 52}, {{45000, 1}}));
+    uint32_t before = quick->m_play.animation;
+    CharViewSkillActivate(quick, 0, skill, 0.05f);
+    EXPECT_EQ(quick->m_play.animation, before) << "no animation";
+    EXPECT_NEAR(Due(quick, IAgentView::TRIGGER_TYPE_RELEASE), 0.05, 1e-5);
+    ASSERT_EQ(s_warmups.size(), 1u);
+    EXPECT_EQ(s_warmups[0].agent, 3u);
+    EXPECT_EQ(s_warmups[0].skill, skill);
+    EXPECT_FLOAT_EQ(s_warmups[0].toHit, 0.05f);
+    EXPECT_FLOAT_EQ(s_warmups[0].activation, 0.05f);
+
+    CharViewSkillActivate(slow, 3, skill, 2);
+    EXPECT_EQ(slow->m_play.animation, 37u);
+    EXPECT_NEAR(Due(slow, IAgentView::TRIGGER_TYPE_SKILL_START), 1.7, 1e-4);
+    EXPECT_NEAR(Due(slow, IAgentView::TRIGGER_TYPE_RELEASE), 2, 1e-4);
+    AvTriggerTick(1.75f);
+    EXPECT_EQ(slow->m_play.animation, 49u);
+
+    CharViewSkillActivate(self, 5, skill, 0.5f);
+    EXPECT_EQ(self->m_play.animation, 52u);
+    EXPECT_NEAR(self->m_play.animScale, 0.45 / 0.5, 1e-4);
+    FrameUnregisterMessage(UI_MSG_SKILL_WARMUP, RecordWarmup, nullptr);
 }
 
 TEST(AvCharScale, ServerScalesAreClampedIntoTheRange) {

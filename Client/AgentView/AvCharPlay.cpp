@@ -586,6 +586,9 @@ void CCharView::OnTrigger(CTrigger* trigger) {
     case IAgentView::TRIGGER_TYPE_ATTACK_START:
         CharViewStartDelayedAttack(this, trigger);
         break;
+    case IAgentView::TRIGGER_TYPE_SKILL_START:
+        CharViewStartDelayedSkill(this, trigger);
+        break;
     case IAgentView::TRIGGER_TYPE_LINK_FADED:
         CharViewLinkFaded(this, trigger);
         break;
