@@ -11,7 +11,10 @@
 #include "Client/AgentView/AvSound.h"
 #include "Client/AgentView/AvStreak.h"
 #include "Client/AgentView/AvUtil.h"
+#include "Base/Rtl/Random.h"
+#include "Client/Composite/CpsApi.h"
 #include "Client/Const/Tool/ConstEffect.h"
+#include "Engine/Model/ModelSeq.h"
 #include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Ui/UiMsg.h"
@@ -408,4 +411,65 @@ void CharViewStartDelayedSkill(CCharView* view, CTrigger* trigger) {
         CharAnimPlay(view, animation);
     else
         CharAnimStart(view, animation, name, index, INFINITY);
+}
+
+uint32_t CharViewArmourSoundFlags(uint32_t itemFlags) {
+    static const uint32_t MAP[][2] = {{0x1, 0x1},     {0x8, 0x40},    {0x10, 0x20},  {0x80, 0x80},  {0x400, 0x4},
+                                      {0x800, 0x2},   {0x100, 0x100}, {0x2000, 0x10}, {0x4000, 0x200}};
+    uint32_t out = 0;
+    for (const auto& bit : MAP)
+        if (itemFlags & bit[0])
+            out |= bit[1];
+    return out ? out : 0x8;
+}
+
+uint32_t CharViewGetArmourFlags(CCharView* view, uint32_t slot) {
+    // Players' armour is their composite's; others' models keep no armour table yet.
+    if (view->m_playerId && view->m_composite)
+        return CharViewArmourSoundFlags(CompositeGetItemClassFlags(view->m_composite, slot));
+    return CharViewArmourSoundFlags(0);
+}
+
+// Hit reactions and their blends.
+constexpr uint32_t ANIM_HIT = 53;
+constexpr uint32_t ANIM_HIT_ALT = 54;
+constexpr uint32_t STATUS_ALT_HIT = 0x4000;
+// Impact sounds of ranged stances heard from the camera's own character come later.
+constexpr float RANGED_SOUND_DELAY = 2000;
+
+bool CharViewHitReaction(CCharView* attacker, uint32_t victimAgent, uint32_t flags, uint32_t value) {
+    CCharView* victim = static_cast<CCharView*>(ManagerFindChar(victimAgent));
+    if (!victim)
+        return false;
+    bool attackerCamera = (attacker->m_viewFlags & CHAR_VIEW_CAMERA) != 0;
+    uint8_t stance = attacker->m_play.stance;
+    float delay = attackerCamera && (stance == 4 || stance == 7 || stance == 8) ? RANGED_SOUND_DELAY : 0;
+    bool atZero = false;
+    if (victim->m_charData) {
+        const AvCharStat& health = victim->m_charData->stats[AV_CHAR_STAT_HEALTH];
+        atZero = fminf(health.base, health.value) <= 0;
+    }
+    unsigned kind = (flags & CHAR_HIT_SKILL_SOUND) ? (value & 0xFF) : attacker->m_weaponSoundKind;
+    bool critical = (flags & CHAR_HIT_CRITICAL) != 0;
+    if (!(flags & CHAR_HIT_SILENT)) {
+        static const uint32_t SLOTS[8] = {2, 2, 2, 3, 3, 4, 5, 6};
+        uint32_t armour = CharViewGetArmourFlags(victim, SLOTS[RandomU32() & 7]);
+        SndVector at = {victim->m_position.x, victim->m_position.y, victim->m_position.z};
+        bool camera = attackerCamera || (victim->m_viewFlags & CHAR_VIEW_CAMERA);
+        AvSoundPlayHit(victim->m_model, kind, armour, &at, delay, critical, atZero, camera);
+    }
+    // The hit spark comes with the character's effect models.
+    if ((flags & CHAR_HIT_FATAL) || (victim->m_play.animFlags & CHAR_ANIM_FLAG_KNOCKED_DOWN) || victim->IsDead())
+        return false;
+    if (!victim->m_model || !victim->m_play.animSet)
+        return false;
+    uint32_t id, index;
+    uint32_t animation = victim->m_dataVisible.TestStatus(STATUS_ALT_HIT) ? ANIM_HIT_ALT : ANIM_HIT;
+    if (!AvCharAnimChoose(victim->m_play.animSet, victim->m_play.stance, animation, &id, &index))
+        return false;
+    if (critical)
+        ModelBlendSequence(victim->m_model, index, 0, 0.4f, 0.1f, 0.3f, 0.8f);
+    else
+        ModelBlendSequence(victim->m_model, index, 0, 0.25f, 0.05f, 0.2f, 0.5f);
+    return true;
 }

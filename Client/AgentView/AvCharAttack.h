@@ -74,5 +74,19 @@ void CharViewSkillWarmup(CCharView* view, IAgentView::ActionChar* action);
 void CharViewSkillActivate(CCharView* view, uint32_t target, uint32_t skill, float seconds);
 // The delayed start of an activation after its preparation (a type-5 trigger).
 void CharViewStartDelayedSkill(CCharView* view, IAgentView::CTrigger* trigger);
+// The sound flags of the armour a hit on the body slot strikes, from the item class flags (or
+// model geometry flags) remapped bit by bit; 0x8 (cloth) when none is set.
+uint32_t CharViewArmourSoundFlags(uint32_t itemFlags);
+uint32_t CharViewGetArmourFlags(CCharView* view, uint32_t slot);
+// Hit-reaction flags: a critical hit, a fatal one, the sound kind is the skill's, no sound.
+enum : uint32_t {
+    CHAR_HIT_CRITICAL = 0x1,
+    CHAR_HIT_FATAL = 0x10000,
+    CHAR_HIT_SKILL_SOUND = 0x80000,
+    CHAR_HIT_SILENT = 0x40000,
+};
+// The victim's sound and hit reaction, run on the attacker's view. True when the victim's
+// reaction animation was blended in (not for a fatal hit, a knocked-down or dead victim).
+bool CharViewHitReaction(CCharView* attacker, uint32_t victim, uint32_t flags, uint32_t value);
 // The attack action: its animation and duration from the view's attack speed.
 void CharViewAttack(CCharView* view, uint32_t target, bool alternate, bool skillAttack, uint8_t* streakWord);

@@ -404,6 +404,35 @@ TEST_F(AvCharAttackTest, ActivationsReleaseWhenTheTimeSays) {
     FrameUnregisterMessage(UI_MSG_SKILL_WARMUP, RecordWarmup, nullptr);
 }
 
+TEST(AvCharArmour, ItemFlagsRemapToSoundFlags) {
+    struct Case {
+        uint32_t in, out;
+    } cases[] = {{0, 0x8},        {0x1, 0x1},     {0x8, 0x40},   {0x10, 0x20},  {0x80, 0x80},
+                 {0x400, 0x4},    {0x800, 0x2},   {0x100, 0x100}, {0x2000, 0x10}, {0x4000, 0x200},
+                 {0x2, 0x8},      {0x809, 0x43}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CharViewArmourSoundFlags(c.in), c.out) << std::hex << c.in;
+}
+
+// The victim reacts to a hit unless it is fatal or the victim lies knocked down or dead; the
+// sound plays in every case.
+TEST_F(AvCharAttackTest, HitReactionsSkipTheFallenAndTheFatal) {
+    CCharView* attacker = Char(3);
+    CCharView* victim = Char(4);
+    ASSERT_TRUE(attacker && victim);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(victim, {53}, {}));
+    EXPECT_FALSE(CharViewHitReaction(attacker, 9, 0, 0)) << "no victim view";
+    EXPECT_TRUE(CharViewHitReaction(attacker, 4, 0, 0));
+    EXPECT_TRUE(CharViewHitReaction(attacker, 4, CHAR_HIT_CRITICAL, 0));
+    EXPECT_FALSE(CharViewHitReaction(attacker, 4, CHAR_HIT_FATAL, 0));
+    victim->m_play.animFlags |= CHAR_ANIM_FLAG_KNOCKED_DOWN;
+    EXPECT_FALSE(CharViewHitReaction(attacker, 4, 0, 0));
+    victim->m_play.animFlags &= ~CHAR_ANIM_FLAG_KNOCKED_DOWN;
+    victim->m_viewFlags |= CHAR_VIEW_DEAD;
+    EXPECT_FALSE(CharViewHitReaction(attacker, 4, 0, 0));
+    victim->m_viewFlags &= ~CHAR_VIEW_DEAD;
+}
+
 TEST(AvCharScale, ServerScalesAreClampedIntoTheRange) {
     struct Case {
         float in;
