@@ -4,6 +4,7 @@
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharAction.h"
 #include "Client/AgentView/AvCharAnim.h"
+#include "Client/AgentView/AvCharForm.h"
 #include "Client/AgentView/AvCharPlay.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvProj.h"
@@ -100,17 +101,47 @@ void CharViewEquip(CCharView* view, uint32_t hand, uint32_t item) {
         AvLog(LOG_TYPE_ERROR, "(AgentId=%d) equipped unreported item #%d", (int)view->m_agentId, (int)item);
         return;
     }
-    if (hand == 0)
-        CharViewSetWeapons(view, item, view->m_weaponItem[1]);
-    else if (hand == 1)
-        CharViewSetWeapons(view, view->m_weaponItem[0], item);
+    if (hand < 2) {
+        if (hand == 0)
+            CharViewSetWeapons(view, item, view->m_weaponItem[1]);
+        else
+            CharViewSetWeapons(view, view->m_weaponItem[0], item);
+        if (CharViewHasForm(view)) {
+            CharViewApplyForms(view);
+            return;
+        }
+        if (hand == 0 && (view->m_dataVisible.status & CHAR_STATUS_MAIN_HAND_FORM)) {
+            CharViewApplyMainHandForm(view);
+            return;
+        }
+    }
+    CharViewSetSlot(view, hand, item);
 }
 
 void CharViewHideWeapon(CCharView* view, uint32_t hand) {
-    if (hand == 0 && KindOf(view->m_weaponItem[0]) != CHAR_WEAPON_NONE)
-        CharViewSetWeapons(view, AV_CHAR_NO_ITEM, view->m_weaponItem[1]);
-    else if (hand == 1 && KindOf(view->m_weaponItem[1]) != CHAR_WEAPON_NONE)
-        CharViewSetWeapons(view, view->m_weaponItem[0], AV_CHAR_NO_ITEM);
+    if (hand >= 2) {
+        CharViewSetSlot(view, hand, AV_CHAR_NO_ITEM);
+        return;
+    }
+    if (KindOf(view->m_weaponItem[hand]) != CHAR_WEAPON_NONE) {
+        if (hand == 0)
+            CharViewSetWeapons(view, AV_CHAR_NO_ITEM, view->m_weaponItem[1]);
+        else
+            CharViewSetWeapons(view, view->m_weaponItem[0], AV_CHAR_NO_ITEM);
+    }
+    if (CharViewHasForm(view)) {
+        CharViewApplyForms(view);
+        if (view->m_weaponItem[hand] == AV_CHAR_NO_ITEM)
+            CharViewSetSlot(view, hand, AV_CHAR_NO_ITEM);
+        return;
+    }
+    if (hand == 0 && (view->m_dataVisible.status & CHAR_STATUS_MAIN_HAND_FORM)) {
+        CharViewApplyMainHandForm(view);
+        if (view->m_weaponItem[0] == AV_CHAR_NO_ITEM)
+            CharViewSetSlot(view, 0, AV_CHAR_NO_ITEM);
+        return;
+    }
+    CharViewSetSlot(view, hand, AV_CHAR_NO_ITEM);
 }
 
 bool CharViewWeaponStreak(CCharView* view, uint32_t streakClass, float seconds) {

@@ -5,7 +5,9 @@
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharAnim.h"
 #include "Client/AgentView/AvCharAttack.h"
+#include "Client/AgentView/AvCharForm.h"
 #include "Client/AgentView/AvCharLink.h"
+#include "Client/Composite/CpsApi.h"
 #include "Client/AgentView/AvCharModel.h"
 #include "Client/AgentView/AvCharPlay.h"
 #include "Client/AgentView/AvSeq.h"
@@ -431,6 +433,82 @@ TEST_F(AvCharAttackTest, HitReactionsSkipTheFallenAndTheFatal) {
     victim->m_viewFlags |= CHAR_VIEW_DEAD;
     EXPECT_FALSE(CharViewHitReaction(attacker, 4, 0, 0));
     victim->m_viewFlags &= ~CHAR_VIEW_DEAD;
+}
+
+TEST(AvCharForms, FormsGiveModelsAndStances) {
+    struct Case {
+        uint32_t status, mainKind;
+        int32_t stance;
+        uint32_t mainFile, offFile;
+        int32_t mainType, offType;
+    } cases[] = {
+        {0, 2, -1, 0, 0, 9, 8},
+        {1u << 16, 2, 11, 369360, 0, 9, 8},
+        {2u << 16, 2, 1, 369359, 369356, 9, 10},
+        {3u << 16, 27, 1, 14392, 0, 9, 8},
+        {3u << 16, 5, -1, 0, 0, 9, 8},  // only with kinds 2 and 27
+        {4u << 16, 5, 9, 14392, 158394, 9, 8},
+        {5u << 16, 46, 2, 14392, 0, 9, 8},
+        {1u << 24, 5, -1, 0, 175885, 9, 8},
+        {2u << 24, 2, 9, 0, 230701, 9, 8},
+        {2u << 24, 5, -1, 0, 0, 9, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.status << " kind " << std::dec << c.mainKind);
+        CharForm form = CharViewFormFor(c.status, c.mainKind);
+        EXPECT_EQ(form.stance, c.stance);
+        EXPECT_EQ(form.mainFile, c.mainFile);
+        EXPECT_EQ(form.offFile, c.offFile);
+        if (form.mainFile)
+            EXPECT_EQ(form.mainType, c.mainType);
+        if (form.offFile)
+            EXPECT_EQ(form.offType, c.offType);
+    }
+    const std::pair<uint32_t, std::pair<uint32_t, int32_t>> hands[] = {
+        {2, {153621, 9}},  {5, {153624, 8}},  {15, {153627, 8}}, {22, {153630, 9}}, {26, {153633, 9}},
+        {27, {153636, 9}}, {32, {164529, 7}}, {35, {265607, 8}}, {36, {265608, 9}}, {6, {0, 9}}};
+    for (const auto& h : hands) {
+        CharForm form = CharViewMainHandFormFor(h.first);
+        EXPECT_EQ(form.mainFile, h.second.first) << h.first;
+        if (form.mainFile)
+            EXPECT_EQ(form.mainType, h.second.second) << h.first;
+    }
+}
+
+// A form hides the held weapons behind its own linked models and stance; without it the
+// composite shows the items again. Hiding a slot that is no hand empties only that slot.
+TEST_F(AvCharAttackTest, FormsAndHiddenSlotsReachTheComposite) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    CharViewBuildModel(view);
+    ASSERT_TRUE(view->m_composite);
+    KnowItem(61, 2);
+    KnowItem(62, 24);
+    KnowItem(63, 10);
+    CharViewEquip(view, 0, 61);
+    CharViewEquip(view, 1, 62);
+    CharViewEquip(view, 3, 63);
+    EXPECT_EQ(CompositeGetSlotItem(view->m_composite, 0), 61u);
+    EXPECT_EQ(CompositeGetSlotItem(view->m_composite, 3), 63u);
+    EXPECT_EQ(view->m_play.stance, 1);
+    view->m_dataVisible.status |= 4u << 16;
+    CharViewApplyForms(view);
+    EXPECT_EQ(view->m_play.stance, 9);
+    EXPECT_EQ(CompositeGetSlotItem(view->m_composite, 0), 0u);
+    EXPECT_EQ(CompositeGetSlotItem(view->m_composite, 1), 0u);
+    EXPECT_EQ(CharViewLinkCount(view, 9), 1u);
+    EXPECT_EQ(CharViewLinkCount(view, 8), 1u);
+    view->m_dataVisible.status &= ~CHAR_STATUS_FORM_MASK;
+    CharViewApplyForms(view);
+    EXPECT_EQ(CharViewLinkCount(view, 9), 0u);
+    EXPECT_EQ(CompositeGetSlotItem(view->m_composite, 0), 61u);
+    EXPECT_EQ(view->m_play.stance, 1);
+    CharViewHideWeapon(view, 3);
+    EXPECT_EQ(CompositeGetSlotItem(view->m_composite, 3), 0u);
+    EXPECT_EQ(view->m_weaponItem[0], 61u);
+    CharViewHideWeapon(view, 0);
+    EXPECT_EQ(CompositeGetSlotItem(view->m_composite, 0), 0u);
+    EXPECT_EQ(view->m_weaponItem[0], 0u);
 }
 
 TEST(AvCharScale, ServerScalesAreClampedIntoTheRange) {
