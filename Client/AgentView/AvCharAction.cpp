@@ -171,6 +171,7 @@ static void ClearSkill(CCharView* view) {
 
 // What a stop or an interruption ends: the triggers of the attack shown that hold nothing.
 static void StopAttack(CCharView* view) {
+    CharViewUnlinkObject(view, CHAR_LINK_HAND_PROJECTILE, 0);
     s_pendingWarmup = INFINITY;
     if (view->m_play.animFlags & CHAR_ANIM_FLAG_ATTACK_PENDING)
         CharAnimCancelKind(view, TRIGGER_TYPE_ATTACK_START);

@@ -1,10 +1,12 @@
 #include "Client/AgentView/AvCharAttack.h"
 
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharAction.h"
 #include "Client/AgentView/AvCharAnim.h"
 #include "Client/AgentView/AvCharForm.h"
+#include "Client/AgentView/AvCharLink.h"
 #include "Client/AgentView/AvCharPlay.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvProj.h"
@@ -145,14 +147,22 @@ void CharViewHideWeapon(CCharView* view, uint32_t hand) {
 }
 
 bool CharViewWeaponStreak(CCharView* view, uint32_t streakClass, float seconds) {
-    if (!(view->m_flags & AV_FLAG_DRAWN) || !(seconds > 0) || !streakClass)
-        return false;
-    // The weapons' own models come with the character's composite; an empty hand streaks the
-    // character's model.
-    if (view->m_weaponKind != CHAR_WEAPON_NONE || !view->m_model)
+    if (!(view->m_flags & AV_FLAG_DRAWN) || !(seconds > 0) || !streakClass || !view->m_model)
         return false;
     unsigned before = AvStreakCount();
-    AvStreakCreate(streakClass, view->m_model, seconds, true, true);
+    if (view->m_weaponKind == CHAR_WEAPON_NONE) {
+        AvStreakCreate(streakClass, view->m_model, seconds, true, true);
+    } else if (view->m_composite) {
+        // The weapon's own models as the composite shows them; a double weapon trails both.
+        for (bool second : {false, true}) {
+            if (second && view->m_weaponKind != 32)
+                break;
+            if (HModel weapon = CompositeGetLinkModel(view->m_composite, 0, second)) {
+                AvStreakCreate(streakClass, weapon, seconds, true, true);
+                HandleClose(weapon);
+            }
+        }
+    }
     return AvStreakCount() > before;
 }
 
@@ -324,6 +334,7 @@ AvProjectile* CharViewLaunchProjectile(CCharView* view, const IAgentView::Action
     float ground = MapGetAltitude({{start.x, start.y}, view->m_plane, nullptr}, GROUND_RADIUS);
     if (start.z > ground)
         start.z = ground - 1;
+    CharViewUnlinkObject(view, CHAR_LINK_HAND_PROJECTILE, 0);
     uint32_t file = ConstEffectGetData(effect)->model;
     if (view->m_weaponKind == 36 && effect == EFFECT_OWN_ARROW && ItemCliValidate(view->m_weaponItem[0]))
         file = ItemCliGetData(view->m_weaponItem[0]).fileId;

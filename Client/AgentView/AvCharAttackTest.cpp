@@ -189,6 +189,27 @@ TEST_F(AvCharAttackTest, AStretchedAttackTrailsItsStreakWhileDrawn) {
     view->m_flags &= ~AV_FLAG_DRAWN;
 }
 
+// A bow's attack shows the arrow in the hand at the sequence's event 19 (stretched with the
+// sequence); a stop takes it away.
+TEST_F(AvCharAttackTest, ABowShowsItsArrowInTheHandUntilAStop) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(view, {35, 41}, {{20000, 19}, {48000, 1}}));
+    KnowItem(71, 5);
+    CharViewSetWeapons(view, 71, 0);
+    ASSERT_EQ(view->m_weaponKind, 5);
+    uint32_t id, index;
+    ASSERT_TRUE(AvCharAnimChoose(view->m_play.animSet, view->m_play.stance, 41, &id, &index));
+    CharAttackTiming timing = CharViewTimedAttack(view, 41, id, index, false, 1, 1, 2, 0);
+    EXPECT_EQ(timing.streak, 2) << "a bow trails the fallback";
+    EXPECT_NEAR(Due(view, IAgentView::TRIGGER_TYPE_PROJECTILE_IN_HAND), 0.2 * 0.5 / 0.48, 1e-4);
+    AvTriggerTick(0.25f);
+    EXPECT_EQ(CharViewLinkCount(view, CHAR_LINK_HAND_PROJECTILE), 1u);
+    AvCharStop(3);
+    AvTick(0.01f);
+    EXPECT_EQ(CharViewLinkCount(view, CHAR_LINK_HAND_PROJECTILE), 0u);
+}
+
 TEST_F(AvCharAttackTest, ASkillAttackWithoutAnEndEventEndsOfItself) {
     CCharView* view = Char(3);
     ASSERT_TRUE(view);

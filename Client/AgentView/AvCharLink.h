@@ -34,6 +34,9 @@ enum : int32_t {
     CHAR_LINK_FORM_LAST = 10,
 };
 
+// The projectile shown in the hand before a bow's launch.
+constexpr uint32_t CHAR_HAND_PROJECTILE_FILE = 8502;
+
 // Link flags: no second object of the type and key; do not wait for the file to be loaded.
 enum : uint32_t {
     CHAR_LINK_FLAG_UNIQUE = 0x1,

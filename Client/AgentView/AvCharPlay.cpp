@@ -586,6 +586,11 @@ void CCharView::OnTrigger(CTrigger* trigger) {
     case IAgentView::TRIGGER_TYPE_ATTACK_START:
         CharViewStartDelayedAttack(this, trigger);
         break;
+    case IAgentView::TRIGGER_TYPE_PROJECTILE_IN_HAND:
+        // The arrow shows in the hand until the launch or a stop.
+        CharViewLinkObject(this, CHAR_LINK_HAND_PROJECTILE, 0, CHAR_HAND_PROJECTILE_FILE, 1,
+                           CHAR_LINK_FLAG_UNIQUE | CHAR_LINK_FLAG_UNLOADED);
+        break;
     case IAgentView::TRIGGER_TYPE_SKILL_START:
         CharViewStartDelayedSkill(this, trigger);
         break;
