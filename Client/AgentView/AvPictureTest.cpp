@@ -1,18 +1,24 @@
 // Streaks and projectiles drawn by the OpenGL ES driver on llvmpipe and checked against
-// committed pictures: a streak behind a box swung along an arc, seen from the side.
+// committed pictures: a streak behind a box swung along an arc, and a projectile's arc with
+// its streak over the default map's flat ground, both seen from the side.
 
+#include "Client/AgentView/AvProj.h"
 #include "Client/AgentView/AvStreak.h"
 #include "Client/AgentView/AvUtil.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrTransform.h"
+#include "Engine/Map/MapApi.h"
 #include "Engine/Model/ModelLod.h"
 #include "Engine/Model/ModelPictureFixture.h"
+#include "Engine/Model/ModelPreload.h"
 #include "Engine/Model/ModelTestFixture.h"
 #include "Engine/Model/ModelTime.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <math.h>
+#include <thread>
 
 namespace {
 
@@ -38,6 +44,7 @@ protected:
         GrLightSetDirection(light, {0, 1, 0}, 0);
     }
     void TearDown() override {
+        AvProjShutdown();
         AvStreakShutdown();
         AvUtilShutdown();
         ModelPictureFixture::TearDown();
@@ -68,6 +75,32 @@ TEST_F(AvPictureTest, AStreakTrailsASwingingModel) {
     EXPECT_NE(At(shot, 64 - 28, 64 + 28), MODEL_PICTURE_BACKGROUND);
     EXPECT_EQ(At(shot, 64, 20), MODEL_PICTURE_BACKGROUND);
     HandleClose(streak);
+}
+
+// A projectile flown 100 units in 0.5 s over flat ground rises 45 units at the middle; 0.4 s in,
+// the box flies on its way down with its streak behind it along the arc.
+TEST_F(AvPictureTest, AProjectileArcsOverTheGround) {
+    ASSERT_TRUE(MapCreate(u"Missing.map", 0, nullptr, nullptr));
+    const std::u16string path = ModelTestPath(BOX_FILE);
+    for (int i = 0; i < 2000 && !ModelPreload(path.c_str()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    AvProjectile* proj = AvProjLaunch(path.c_str(), {-50, 0, 0}, {50, 0, 0}, 0.5f, 0);
+    ASSERT_TRUE(proj);
+    ModelSetScale(proj->model, 3);
+    AvProjSetStreak(proj, ORANGE_CLASS);
+    TArray<HGrModel> queue;
+    for (int i = 0; i < 8; ++i) {
+        queue.Clear();
+        AvProjUpdateAll(0.05f, &queue);
+        AvStreakUpdateAll(0.05f, &queue);
+    }
+    ASSERT_EQ(queue.Count(), 2u);
+    std::vector<HGrModel> models(queue.Ptr(), queue.Ptr() + queue.Count());
+    const std::vector<uint32_t> shot = Shot(models, "ProjectileArc");
+    // The top of the arc (x 0, 45 up) carries the streak; below it, at the ground, nothing.
+    EXPECT_NE(At(shot, 64, 64 + 45), MODEL_PICTURE_BACKGROUND);
+    EXPECT_EQ(At(shot, 64, 64 + 10), MODEL_PICTURE_BACKGROUND);
+    MapDestroy();
 }
 
 }  // namespace
