@@ -565,10 +565,14 @@ TEST_F(AvCharAttackTest, BuildTransformAndRevertSwapTheModels) {
     EXPECT_EQ(view->m_classOverride, 0u);
     EXPECT_FALSE(view->m_compositeOverride);
     EXPECT_EQ(view->m_play.animSet, view->m_animSetModel);
-    // A rebuild replaces the composite and its set.
-    CharViewBuildModel(view);
+    // A rebuild replaces the composite and its set and keeps the slots' items.
+    KnowItem(61, 2);
+    CharViewEquip(view, 0, 61);
+    CharViewRebuildModel(view);
     EXPECT_TRUE(view->m_composite);
+    EXPECT_EQ(CompositeGetSlotItem(view->m_composite, 0), 61u);
     EXPECT_EQ(view->m_play.animSet, view->m_animSetModel);
+    EXPECT_EQ(view->m_play.animation, 6u);
 }
 
 }  // namespace

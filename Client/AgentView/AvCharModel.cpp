@@ -22,6 +22,19 @@ constexpr uint32_t CLASS_FLAG_SPECIAL_IDLES = 0x200;
 constexpr uint32_t COMPOSITE_FLAG_OWN = 2;
 // The dye of a component without one.
 constexpr uint32_t NO_DYE = 43;
+// The marker over players on the maps of types 3 and 19.
+constexpr uint32_t MAP_MARKER_FILE = 14930;
+// Equipment slots a rebuild keeps.
+constexpr uint32_t EQUIP_SLOTS = 9;
+constexpr uint32_t ANIM_REBUILT = 6;
+
+static void LinkMapMarker(CCharView* view) {
+    uint32_t type = AvMapGetType();
+    if (view->m_playerId && (type == 3 || type == 19))
+        CharViewLinkObject(view, CHAR_LINK_MAP_MARKER, 0, MAP_MARKER_FILE, 1,
+                           CHAR_LINK_FLAG_UNIQUE | CHAR_LINK_FLAG_UNLOADED);
+}
+
 // The animation a transformed character starts with when its set has it.
 constexpr uint32_t ANIM_TRANSFORM = 15;
 
@@ -93,10 +106,27 @@ void CharViewBuildModel(CCharView* view) {
         ApplyModel(view, model, scale);
         view->m_play.animSet = view->m_animSetModel;
     }
+    LinkMapMarker(view);
     if (IsOwn(view))
         CompositeSetPlayer(view->m_composite);
     if (model)
         HandleClose(model);
+}
+
+void CharViewRebuildModel(CCharView* view) {
+    uint32_t items[EQUIP_SLOTS] = {};
+    if (view->m_composite)
+        for (uint32_t slot = 0; slot < EQUIP_SLOTS; ++slot)
+            items[slot] = CompositeGetSlotItem(view->m_composite, slot);
+    CharViewBuildModel(view);
+    for (uint32_t slot = 0; slot < EQUIP_SLOTS; ++slot) {
+        if (!items[slot])
+            continue;
+        CompositeSetItem(view->m_composite, slot, items[slot], 0);
+        if (slot < 2 && view->m_compositeOverride)
+            CompositeSetItem(view->m_compositeOverride, slot, items[slot], 0);
+    }
+    CharAnimPlay(view, ANIM_REBUILT);
 }
 
 static void DropOverride(CCharView* view) {
@@ -144,6 +174,7 @@ void CharViewRevert(CCharView* view) {
         if (model)
             HandleClose(model);
         view->m_play.animSet = view->m_animSetModel;
+        LinkMapMarker(view);
     }
     CharAnimPlay(view, CharAnimIdle(view));
 }

@@ -17,6 +17,8 @@ float CharViewClampScale(uint32_t agent, float scale);
 
 // Builds the composite and the animation set (every linked object goes at once first).
 void CharViewBuildModel(CCharView* view);
+// Builds again keeping the nine equipment slots' items; the idle plays.
+void CharViewRebuildModel(CCharView* view);
 // Shows the model of another class (and drops it again).
 void CharViewTransform(CCharView* view, uint32_t classId);
 void CharViewRevert(CCharView* view);
