@@ -134,9 +134,11 @@ static bool CanCreate(uint32_t agent, const char* what) {
     return true;
 }
 
-static void AddView(CAgentView* view) {
-    if (!AvManagerAddView(view))
-        delete view;
+static bool AddView(CAgentView* view) {
+    if (AvManagerAddView(view))
+        return true;
+    delete view;
+    return false;
 }
 
 static void CreateChar(uint32_t agent, uint32_t classId, uint32_t playerId) {
@@ -147,7 +149,10 @@ static void CreateChar(uint32_t agent, uint32_t classId, uint32_t playerId) {
         AvManagerRemoveView(old);
     }
     // Targeting filters by allegiance: the view starts with the character client's word on it.
-    AddView(new CCharView(agent, classId, playerId, (uint8_t)CharCliAgentGetAllegiance(agent)));
+    CCharView* view = new CCharView(agent, classId, playerId, (uint8_t)CharCliAgentGetAllegiance(agent));
+    // The view shows its composite from the start.
+    if (AddView(view))
+        CharViewBuildModel(view);
     AvSelectOnAgentRestored(agent);
     FrameBroadcastMessage(UI_MSG_AGENT_ADDED, agent, 0);
 }

@@ -8,6 +8,7 @@
 #include "Client/AgentView/AvUtil.h"
 #include "Client/AgentView/avmap.h"
 #include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Composite/CpsApi.h"
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Char/Cli/CharCliStat.h"
 #include "Client/Const/Programmer/ConstColor.h"
@@ -422,6 +423,9 @@ static void DropModel(CAgentView* view) {
         return;
     CCharView* c = static_cast<CCharView*>(view);
     CharViewUnlinkAllBut(c, false, -1);
+    // The player's default composite goes with the views' module.
+    if ((c->m_viewFlags & CHAR_VIEW_OWN) && c->m_composite)
+        CompositeSetPlayer(nullptr);
     CharViewFreeModel(c);
 }
 
