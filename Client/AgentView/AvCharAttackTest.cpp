@@ -573,6 +573,13 @@ TEST_F(AvCharAttackTest, BuildTransformAndRevertSwapTheModels) {
     EXPECT_EQ(CompositeGetSlotItem(view->m_composite, 0), 61u);
     EXPECT_EQ(view->m_play.animSet, view->m_animSetModel);
     EXPECT_EQ(view->m_play.animation, 6u);
+    // A preview is a copy of its own.
+    HandleRec *model, *composite;
+    ASSERT_TRUE(CharViewCreatePreview(view, &model, &composite));
+    EXPECT_TRUE(model);
+    EXPECT_NE(composite, view->m_composite);
+    HandleClose(model);
+    HandleClose(composite);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "Client/Composite/CpsApi.h"
 #include "Client/Composite/CpsMonster.h"
 #include "Client/Composite/CpsPlayer.h"
+#include "Engine/Model/ModelSeq.h"
 
 #include <math.h>
 
@@ -111,6 +112,31 @@ void CharViewBuildModel(CCharView* view) {
         CompositeSetPlayer(view->m_composite);
     if (model)
         HandleClose(model);
+}
+
+// The sequence a preview model stands in.
+constexpr uint32_t PREVIEW_SEQUENCE = 0x8985fc38;
+
+bool CharViewCreatePreview(CCharView* view, HandleRec** model, HandleRec** composite) {
+    *model = nullptr;
+    *composite = nullptr;
+    if (!view->m_composite)
+        return false;
+    float scale = 1;
+    if (view->m_playerId && !view->m_classOverride) {
+        uint32_t record = CharCliAgentGetCompositeRecord(view->m_agentId);
+        uint32_t appearance = record ? record : CharCliGetCharacter(view->m_classId).words[3];
+        *composite = CompositeCreatePlayer(0, view->m_compositeDetail, appearance, view->m_position, model, &scale);
+        for (uint32_t slot = 0; slot < EQUIP_SLOTS; ++slot)
+            if (uint32_t item = CompositeGetSlotItem(view->m_composite, slot))
+                CompositeSetItem(*composite, slot, item, 0);
+    } else {
+        uint32_t classId = view->m_classOverride ? view->m_classOverride : view->m_classId;
+        *composite = CompositeCreateAgentMonster(view->m_agentId, classId, view->m_position, model, &scale);
+    }
+    if (*model)
+        ModelPlaySequence(*model, PREVIEW_SEQUENCE, 0);
+    return *composite != nullptr;
 }
 
 void CharViewRebuildModel(CCharView* view) {

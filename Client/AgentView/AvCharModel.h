@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 class CCharView;
+struct HandleRec;
 
 // Composite scales a model takes: strictly between these.
 constexpr float CHAR_SCALE_MIN = 0.05f;
@@ -19,6 +20,10 @@ float CharViewClampScale(uint32_t agent, float scale);
 void CharViewBuildModel(CCharView* view);
 // Builds again keeping the nine equipment slots' items; the idle plays.
 void CharViewRebuildModel(CCharView* view);
+// A separate copy of the character's model for the interface: the player's appearance with
+// the nine slots' items, or the monster of the (override) class. New handles for the caller;
+// false when the view has no composite to copy.
+bool CharViewCreatePreview(CCharView* view, HandleRec** model, HandleRec** composite);
 // Shows the model of another class (and drops it again).
 void CharViewTransform(CCharView* view, uint32_t classId);
 void CharViewRevert(CCharView* view);
