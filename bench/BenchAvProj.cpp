@@ -4,6 +4,7 @@
 // steady frame (past the first ones of a flight, while the streaks' slots settle) must not
 // allocate.
 
+#include "Base/Rtl/Handle.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvProj.h"
 #include "Client/AgentView/AvStreak.h"
@@ -61,6 +62,7 @@ void BenchAvProjStreakFrame(benchmark::State& state) {
     TArray<HGrModel> models;
     double seconds = 0;
     uint64_t allocs = 0, steadyFrames = 0;
+    unsigned modelsSeen = 0;
     unsigned frame = FLIGHT_FRAMES;
     for (auto _ : state) {
         if (frame == FLIGHT_FRAMES) {
@@ -71,12 +73,16 @@ void BenchAvProjStreakFrame(benchmark::State& state) {
             frame = 0;
             state.ResumeTiming();
         }
-        models.Trim(0);
         const uint64_t before = BenchAllocCount();
         const auto start = std::chrono::steady_clock::now();
         AvProjUpdateAll(FRAME, &models);
         AvStreakUpdateAll(FRAME, &models);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The drawing lets the frame's handles go.
+        modelsSeen = models.Count();
+        for (unsigned i = 0; i < models.Count(); ++i)
+            HandleClose(models[i]);
+        models.Trim(0);
         if (frame >= SETTLE_FRAMES) {
             allocs += BenchAllocCount() - before;
             ++steadyFrames;
@@ -86,7 +92,7 @@ void BenchAvProjStreakFrame(benchmark::State& state) {
     const double frames = state.iterations() ? (double)state.iterations() : 1;
     state.counters["frame_share_%"] = 100.0 * seconds / frames / FRAME_SECONDS;
     state.counters["allocs/steady_frame"] = steadyFrames ? (double)allocs / (double)steadyFrames : 0;
-    state.counters["models/frame"] = (double)models.Count();
+    state.counters["models/frame"] = (double)modelsSeen;
     state.SetItemsProcessed((int64_t)state.iterations() * PROJECTILES);
     AvShutdown();
     AgentDestroyAll(true);

@@ -291,6 +291,8 @@ TEST_F(AvCharAttackTest, ALaunchFliesAtTheRelease) {
     EXPECT_NEAR(Due(view, IAgentView::TRIGGER_TYPE_PROJECTILE_ARRIVAL), 0.8, 0.02);
     TArray<HGrModel> models;
     AvProjUpdateAll(1.0f, &models);
+    for (unsigned i = 0; i < models.Count(); ++i)
+        HandleClose(models[i]);
     EXPECT_EQ(AvProjGetCounts().active, before) << "landed";
 }
 

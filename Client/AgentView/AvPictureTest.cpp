@@ -26,6 +26,13 @@ constexpr uint32_t BOX_FILE = 0x6661;
 // An orange trail of 0.3 s from half opacity, on the plain texture.
 constexpr uint32_t ORANGE_CLASS = 4;
 
+// The frame's handles go after the drawing, as the game view lets them go.
+void CloseAll(TArray<HGrModel>* models) {
+    for (unsigned i = 0; i < models->Count(); ++i)
+        HandleClose((*models)[i]);
+    models->Clear();
+}
+
 class AvPictureTest : public ModelPictureFixture {
 protected:
     AvPictureTest() : ModelPictureFixture("AvPictureTest") {}
@@ -64,13 +71,16 @@ TEST_F(AvPictureTest, AStreakTrailsASwingingModel) {
     for (int i = 1; i <= STEPS; ++i) {
         float angle = 3.14159265f * (float)i / STEPS;
         ModelSetPositionOnly(box, {40 * cosf(angle), 0, -40 * sinf(angle)});
-        queue.Clear();
+        CloseAll(&queue);
         AvStreakUpdateAll(0.3f / STEPS, &queue);
     }
     ASSERT_EQ(queue.Count(), 1u);
-    ModelAnimate(box, 0, &queue, 0);
     std::vector<HGrModel> models(queue.Ptr(), queue.Ptr() + queue.Count());
+    TArray<HGrModel> own;
+    ModelAnimate(box, 0, &own, 0);
+    models.insert(models.end(), own.Ptr(), own.Ptr() + own.Count());
     const std::vector<uint32_t> shot = Shot(models, "StreakSwing");
+    CloseAll(&queue);
     // The trail's newest part (near the top of the arc's end) is lit; far from the arc is not.
     EXPECT_NE(At(shot, 64 - 28, 64 + 28), MODEL_PICTURE_BACKGROUND);
     EXPECT_EQ(At(shot, 64, 20), MODEL_PICTURE_BACKGROUND);
@@ -90,13 +100,14 @@ TEST_F(AvPictureTest, AProjectileArcsOverTheGround) {
     AvProjSetStreak(proj, ORANGE_CLASS);
     TArray<HGrModel> queue;
     for (int i = 0; i < 8; ++i) {
-        queue.Clear();
+        CloseAll(&queue);
         AvProjUpdateAll(0.05f, &queue);
         AvStreakUpdateAll(0.05f, &queue);
     }
     ASSERT_EQ(queue.Count(), 2u);
     std::vector<HGrModel> models(queue.Ptr(), queue.Ptr() + queue.Count());
     const std::vector<uint32_t> shot = Shot(models, "ProjectileArc");
+    CloseAll(&queue);
     // The top of the arc (x 0, 45 up) carries the streak; below it, at the ground, nothing.
     EXPECT_NE(At(shot, 64, 64 + 45), MODEL_PICTURE_BACKGROUND);
     EXPECT_EQ(At(shot, 64, 64 + 10), MODEL_PICTURE_BACKGROUND);

@@ -191,7 +191,11 @@ void AvProjUpdateAll(float dt, TArray<HGrModel>* models) {
             continue;
         }
         Place(proj, proj->elapsed);
+        // The frame's list holds its own references, as the views' models do.
+        unsigned first = models->Count();
         ModelAnimate(proj->model, dt, models, 0);
+        for (unsigned i = first; i < models->Count(); ++i)
+            (*models)[i] = HandleDuplicate((*models)[i]);
         if (before == 0 && proj->streakClass)
             AvStreakCreate(proj->streakClass, proj->model, fmaxf(proj->time - proj->elapsed, 0), true, true);
     }

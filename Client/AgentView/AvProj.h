@@ -52,7 +52,8 @@ AvProjectile* AvProjLaunch(const char16_t* modelFile, const Vec3& start, const V
 // A streak class the servers' skill rows give: one the table does not hold is logged and gives
 // no streak.
 void AvProjSetStreak(AvProjectile* proj, uint32_t streakClass);
-// Moves, collects and retires every active projectile.
+// Moves, collects and retires every active projectile; the models appended are new handles
+// the caller closes after drawing.
 void AvProjUpdateAll(float dt, TArray<HGrModel>* models);
 void AvProjShutdown();
 

@@ -103,6 +103,13 @@ protected:
                 return true;
         return false;
     }
+    // One frame of the projectiles; the frame's handles closed as the drawing would.
+    static void Frame(float dt) {
+        TArray<HGrModel> models;
+        AvProjUpdateAll(dt, &models);
+        for (unsigned i = 0; i < models.Count(); ++i)
+            HandleClose(models[i]);
+    }
     std::u16string m_file;
 };
 
@@ -133,18 +140,17 @@ TEST_F(AvProjTest, LaunchesNeedTwelveUnitsAndFiniteValues) {
 TEST_F(AvProjTest, ALandingSoundsUnlessTheFrameRanASecondPast) {
     AvProjectile* soon = AvProjLaunch(m_file.c_str(), {100, 100, 0}, {300, 100, 0}, 1, 0);
     ASSERT_TRUE(soon);
-    TArray<HGrModel> models;
-    AvProjUpdateAll(0.5f, &models);
+    Frame(0.5f);
     EXPECT_FLOAT_EQ(soon->elapsed, 0.5f);
     unsigned impacts = AvProjGetCounts().impacts;
-    AvProjUpdateAll(0.6f, &models);
+    Frame(0.6f);
     EXPECT_EQ(AvProjGetCounts().impacts, impacts + 1);
     EXPECT_EQ(AvProjGetCounts().active, 0u);
 
     AvProjectile* late = AvProjLaunch(m_file.c_str(), {100, 100, 0}, {300, 100, 0}, 1, 0);
     ASSERT_TRUE(late);
     EXPECT_EQ(late, soon) << "the retired record is reused";
-    AvProjUpdateAll(2.0f, &models);
+    Frame(2.0f);
     EXPECT_EQ(AvProjGetCounts().impacts, impacts + 1) << "retired without the impact sound";
     EXPECT_EQ(AvProjGetCounts().active, 0u);
     EXPECT_EQ(AvProjGetCounts().spare, 1u);

@@ -266,7 +266,7 @@ bool AvStreakUpdateAll(float dt, TArray<HGrModel>* models) {
             s_streaks.Unlink(streak);
             streak->DecRef();
         } else {
-            models->Add(streak->m_grModel);
+            models->Add(HandleDuplicate(streak->m_grModel));
         }
     }
     unsigned added = models->Count() - first;

@@ -69,7 +69,8 @@ private:
 // until it is closed.
 HStreak AvStreakCreate(uint32_t streakClass, HModel model, float seconds, bool noHandle, bool allowFallback);
 CStreak* AvStreakGet(HStreak handle);
-// Updates every streak; the live ones' models are appended. True when any was.
+// Updates every streak; the live ones' models are appended as new handles the caller closes
+// after drawing. True when any was.
 bool AvStreakUpdateAll(float dt, TArray<HGrModel>* models);
 unsigned AvStreakCount();
 void AvStreakShutdown();

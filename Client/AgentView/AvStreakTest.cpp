@@ -41,7 +41,11 @@ protected:
     }
     bool Update(float dt) {
         TArray<HGrModel> models;
-        return AvStreakUpdateAll(dt, &models);
+        bool added = AvStreakUpdateAll(dt, &models);
+        EXPECT_EQ(added, models.Count() > 0);
+        for (unsigned i = 0; i < models.Count(); ++i)
+            HandleClose(models[i]);
+        return added;
     }
     bool Logged(const std::string& text) {
         for (const std::string& line : m_log.ReadErrors())
