@@ -2,6 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Client/AgentView/AvCharModel.h"
+#include "Client/AgentView/AvCharStatusBar.h"
 #include "Client/AgentView/AvCharSpeed.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvSelect.h"
@@ -64,6 +65,7 @@ CCharView::~CCharView() {
         CharDataReset(m_agentId);
     CharViewUnlinkAllBut(this, false, -1);
     CharViewFreeModel(this);
+    StatusBarFree(this);
     EffectFreeAll(this);
     ActionFreeAll(this);
     // The triggers went with the actions; the stance's count goes too, with no animation
@@ -212,6 +214,8 @@ static void BuildStatusBar(CCharView* view, float fill, bool highlighted) {
     bar.fill = fill;
     bar.highlighted = highlighted;
     ++bar.builds;
+    if (bar.geometry)
+        StatusBarBuild(view);
 }
 
 // The bar follows the shown health; a full bar nobody looks at is left as it is.
@@ -254,7 +258,10 @@ void CCharView::FlushPending() {
 
 bool CCharView::CollectModels(bool culled, float dt, TArray<HGrModel>* models) {
     CharAnimPostStart(this);
-    return CollectOwnModel(culled, dt, models);
+    bool drawn = CollectOwnModel(culled, dt, models);
+    if (drawn && m_agentId && StatusBarShown(this))
+        StatusBarCollect(this, models);
+    return drawn;
 }
 
 // The filter bit of each allegiance code; other codes have none.
@@ -427,6 +434,7 @@ static void DropModel(CAgentView* view) {
     if ((c->m_viewFlags & CHAR_VIEW_OWN) && c->m_composite)
         CompositeSetPlayer(nullptr);
     CharViewFreeModel(c);
+    StatusBarFree(c);
 }
 
 void CharViewShutdown() {
@@ -436,4 +444,5 @@ void CharViewShutdown() {
     ActionShutdown();
     ActionClearMarker();
     CharViewLinkShutdown();
+    StatusBarShutdown();
 }

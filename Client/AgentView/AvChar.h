@@ -60,13 +60,15 @@ enum : uint32_t {
     AV_FILTER_PREFER_ALLEGIANCE_6 = 0x8000000,
 };
 
-// The bar over a character's head: its fill and mode as last built. Its geometry and models
-// come with the character's model collection.
+// The bar over a character's head: its fill and mode as last built, and its geometry and
+// model once drawn (AvCharStatusBar).
 struct CharStatusBar {
     float fill = 1;
     bool highlighted = false;
     uint32_t colour = 0;
     uint32_t builds = 0;  // rebuilds since the view was made
+    HandleRec* geometry = nullptr;  // made when first drawn
+    HandleRec* model = nullptr;
 };
 
 // The name colour record AvCharQuery fills: the ring's, the plate's and the bar's colours.

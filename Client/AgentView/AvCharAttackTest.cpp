@@ -9,6 +9,9 @@
 #include "Client/AgentView/AvCharLink.h"
 #include "Client/Composite/CpsApi.h"
 #include "Client/AgentView/AvCharModel.h"
+#include "Client/AgentView/AvCharStatusBar.h"
+#include "Client/AgentView/avmap.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/AgentView/AvCharPlay.h"
 #include "Client/AgentView/AvSeq.h"
 #include "Client/AgentView/AvTestWorld.h"
@@ -532,6 +535,59 @@ TEST_F(AvCharAttackTest, FormsAndHiddenSlotsReachTheComposite) {
     CharViewHideWeapon(view, 0);
     EXPECT_EQ(CompositeGetSlotItem(view->m_composite, 0), 0u);
     EXPECT_EQ(view->m_weaponItem[0], 0u);
+}
+
+TEST(AvCharStatusBar, TheQuadsFollowTheFill) {
+    StatusBarVertex v[STATUS_BAR_VERTICES];
+    // At 0.01 the caps are 0.005 wide and the middle is empty.
+    StatusBarFill(0.01f, false, v);
+    EXPECT_FLOAT_EQ(v[0].position.y, -13.5f);
+    EXPECT_NEAR(v[1].position.y, 27 * 0.005f - 13.5f, 1e-5);
+    EXPECT_NEAR(v[4].position.y, v[5].position.y, 1e-5) << "no middle";
+    EXPECT_NEAR(v[9].position.y, 27 * 0.01f - 13.5f, 1e-5);
+    EXPECT_NEAR(v[12].position.y, 27 * 0.01f - 13.5f, 1e-5);
+    EXPECT_FLOAT_EQ(v[13].position.y, 13.5f);
+    EXPECT_FLOAT_EQ(v[0].v0, 66 / 128.0f) << "the filled row";
+    EXPECT_FLOAT_EQ(v[12].v0, 98 / 128.0f) << "the empty row";
+    EXPECT_FLOAT_EQ(v[0].v1, 2 / 128.0f);
+    EXPECT_FLOAT_EQ(v[2].position.z, 1.5f);
+    // Full: the caps 1/63 wide, the right cap's texture from its end.
+    StatusBarFill(1, true, v);
+    EXPECT_NEAR(v[1].position.y, 27 / 63.0f - 13.5f, 1e-4);
+    EXPECT_NEAR(v[8].u0, (252 * (1 - 1 / 63.0f) + 2) / 256, 1e-5);
+    EXPECT_FLOAT_EQ(v[0].v1, 34 / 128.0f) << "the highlighted row";
+}
+
+// On a game map a hurt character's bar shows between 100 and 3000 units from the camera; a
+// whole one only while it is looked at, then highlighted.
+TEST_F(AvCharAttackTest, TheBarShowsForTheHurtOrTheLookedAt) {
+    IMissionCliSetMap(AV_MAP_GAME, 0);
+    AvMapInit();
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->m_model);
+    const Vec3 at = view->m_position;
+    AvSetCamera({at.x + 2000, at.y, at.z}, at);
+    EXPECT_FALSE(StatusBarShown(view)) << "whole and not looked at";
+    view->m_statusBar.fill = 0.5f;
+    EXPECT_TRUE(StatusBarShown(view));
+    AvSetCamera({at.x + 3500, at.y, at.z}, at);
+    EXPECT_FALSE(StatusBarShown(view)) << "too far";
+    AvSetCamera({at.x + 2000, at.y, at.z}, at);
+    view->m_statusBar.fill = 1;
+    view->m_flags |= AV_FLAG_HOVER;
+    EXPECT_TRUE(StatusBarShown(view));
+    TArray<HGrModel> models;
+    StatusBarCollect(view, &models);
+    ASSERT_EQ(models.Count(), 1u);
+    EXPECT_TRUE(view->m_statusBar.highlighted);
+    HandleClose(models[0]);
+    view->m_flags &= ~AV_FLAG_HOVER;
+    view->m_viewFlags |= CHAR_VIEW_OWN;
+    view->m_statusBar.fill = 0.5f;
+    EXPECT_FALSE(StatusBarShown(view)) << "the own character";
+    view->m_viewFlags &= ~CHAR_VIEW_OWN;
+    IMissionCliReset();
 }
 
 TEST(AvCharScale, ServerScalesAreClampedIntoTheRange) {
