@@ -4,6 +4,7 @@
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharModel.h"
 #include "Client/AgentView/AvCharData.h"
 #include "Client/AgentView/AvCharScript.h"
 #include "Client/AgentView/AvCharSpeed.h"
@@ -133,9 +134,11 @@ static bool CanCreate(uint32_t agent, const char* what) {
     return true;
 }
 
-static void AddView(CAgentView* view) {
-    if (!AvManagerAddView(view))
-        delete view;
+static bool AddView(CAgentView* view) {
+    if (AvManagerAddView(view))
+        return true;
+    delete view;
+    return false;
 }
 
 static void CreateChar(uint32_t agent, uint32_t classId, uint32_t playerId) {
@@ -146,7 +149,10 @@ static void CreateChar(uint32_t agent, uint32_t classId, uint32_t playerId) {
         AvManagerRemoveView(old);
     }
     // Targeting filters by allegiance: the view starts with the character client's word on it.
-    AddView(new CCharView(agent, classId, playerId, (uint8_t)CharCliAgentGetAllegiance(agent)));
+    CCharView* view = new CCharView(agent, classId, playerId, (uint8_t)CharCliAgentGetAllegiance(agent));
+    // The view shows its composite from the start.
+    if (AddView(view))
+        CharViewBuildModel(view);
     AvSelectOnAgentRestored(agent);
     FrameBroadcastMessage(UI_MSG_AGENT_ADDED, agent, 0);
 }
@@ -891,28 +897,22 @@ void AvCharPlayGroundEffect(const Vec3& point, uint32_t plane, uint32_t agent, u
 
 void AvCharTransform(uint32_t agent, uint32_t classId) {
     if (CCharView* view = RequiredChar(agent, "AvCharTransform"))
-        view->m_classOverride = classId;
+        CharViewTransform(view, classId);
 }
 
 void AvCharRevert(uint32_t agent) {
     if (CCharView* view = RequiredChar(agent, "AvCharRevert"))
-        view->m_classOverride = 0;
+        CharViewRevert(view);
 }
 
-static void SetNpcItem(uint32_t agent, bool on) {
-    CCharView* view = FindChar(agent);
-    if (!view)
-        return;
-    view->m_viewFlags = on ? view->m_viewFlags | CHAR_VIEW_NPC_ITEM : view->m_viewFlags & ~CHAR_VIEW_NPC_ITEM;
-    AvManagerRefreshFilters(view);
-}
-
-void AvCharAttachNpcItem(uint32_t agent, uint32_t) {
-    SetNpcItem(agent, true);
+void AvCharAttachNpcItem(uint32_t agent, uint32_t index) {
+    if (CCharView* view = FindChar(agent))
+        CharViewAttachNpcItem(view, index);
 }
 
 void AvCharDetachNpcItem(uint32_t agent) {
-    SetNpcItem(agent, false);
+    if (CCharView* view = FindChar(agent))
+        CharViewDetachNpcItem(view);
 }
 
 bool AvCharHasNpcItem(uint32_t agent) {

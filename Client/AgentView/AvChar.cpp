@@ -1,12 +1,15 @@
 #include "Client/AgentView/AvChar.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Client/AgentView/AvCharModel.h"
+#include "Client/AgentView/AvCharStatusBar.h"
 #include "Client/AgentView/AvCharSpeed.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvSelect.h"
 #include "Client/AgentView/AvUtil.h"
 #include "Client/AgentView/avmap.h"
 #include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Composite/CpsApi.h"
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Char/Cli/CharCliStat.h"
 #include "Client/Const/Programmer/ConstColor.h"
@@ -60,6 +63,9 @@ CCharView::~CCharView() {
     // again.
     if (m_charData && !(m_viewFlags & CHAR_VIEW_PARTY_SIDE))
         CharDataReset(m_agentId);
+    CharViewUnlinkAllBut(this, false, -1);
+    CharViewFreeModel(this);
+    StatusBarFree(this);
     EffectFreeAll(this);
     ActionFreeAll(this);
     // The triggers went with the actions; the stance's count goes too, with no animation
@@ -208,6 +214,8 @@ static void BuildStatusBar(CCharView* view, float fill, bool highlighted) {
     bar.fill = fill;
     bar.highlighted = highlighted;
     ++bar.builds;
+    if (bar.geometry)
+        StatusBarBuild(view);
 }
 
 // The bar follows the shown health; a full bar nobody looks at is left as it is.
@@ -250,7 +258,10 @@ void CCharView::FlushPending() {
 
 bool CCharView::CollectModels(bool culled, float dt, TArray<HGrModel>* models) {
     CharAnimPostStart(this);
-    return CollectOwnModel(culled, dt, models);
+    bool drawn = CollectOwnModel(culled, dt, models);
+    if (drawn && m_agentId && StatusBarShown(this))
+        StatusBarCollect(this, models);
+    return drawn;
 }
 
 // The filter bit of each allegiance code; other codes have none.
@@ -412,9 +423,26 @@ void CharViewStartup() {
         s_nullView = new CCharView(0, 0, 0, 1);
 }
 
+// Views still shown at shutdown let go of their models and linked objects before the sets'
+// cache and the objects' pool go.
+static void DropModel(CAgentView* view) {
+    if (view->m_kind != AV_KIND_CHAR)
+        return;
+    CCharView* c = static_cast<CCharView*>(view);
+    CharViewUnlinkAllBut(c, false, -1);
+    // The player's default composite goes with the views' module.
+    if ((c->m_viewFlags & CHAR_VIEW_OWN) && c->m_composite)
+        CompositeSetPlayer(nullptr);
+    CharViewFreeModel(c);
+    StatusBarFree(c);
+}
+
 void CharViewShutdown() {
+    AvManagerForEachView(DropModel);
     delete s_nullView;
     s_nullView = nullptr;
     ActionShutdown();
     ActionClearMarker();
+    CharViewLinkShutdown();
+    StatusBarShutdown();
 }

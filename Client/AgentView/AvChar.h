@@ -11,6 +11,7 @@
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvCharAction.h"
 #include "Client/AgentView/AvCharData.h"
+#include "Client/AgentView/AvCharLink.h"
 #include "Client/AgentView/AvTrigger.h"
 #include "Client/AgentView/AvCharPlay.h"
 
@@ -59,13 +60,15 @@ enum : uint32_t {
     AV_FILTER_PREFER_ALLEGIANCE_6 = 0x8000000,
 };
 
-// The bar over a character's head: its fill and mode as last built. Its geometry and models
-// come with the character's model collection.
+// The bar over a character's head: its fill and mode as last built, and its geometry and
+// model once drawn (AvCharStatusBar).
 struct CharStatusBar {
     float fill = 1;
     bool highlighted = false;
     uint32_t colour = 0;
     uint32_t builds = 0;  // rebuilds since the view was made
+    HandleRec* geometry = nullptr;  // made when first drawn
+    HandleRec* model = nullptr;
 };
 
 // The name colour record AvCharQuery fills: the ring's, the plate's and the bar's colours.
@@ -96,7 +99,14 @@ public:
 
     TList<IAgentView::ActionChar> m_actionQueue{&IAgentView::ActionChar::queueLink};
     TList<IAgentView::EffectChar> m_effectQueue{&IAgentView::EffectChar::queueLink};
+    TList<IAgentView::LinkObject> m_linkObjects{&IAgentView::LinkObject::link};
     CharPlayState m_play;
+    // The composite (and the override class's while transformed) with their animation sets.
+    HandleRec* m_composite = nullptr;
+    HandleRec* m_compositeOverride = nullptr;
+    CCharAnimSet* m_animSetModel = nullptr;
+    CCharAnimSet* m_animSetOverride = nullptr;
+    uint8_t m_compositeDetail = 2;  // 2: chosen at the first build
     uint32_t m_classId;
     uint32_t m_classOverride = 0;
     uint32_t m_playerId;
@@ -104,6 +114,8 @@ public:
     float m_attackInterval = 0;
     float m_attackModifier = 1;
     uint32_t m_weaponItem[2] = {AV_CHAR_NO_ITEM, AV_CHAR_NO_ITEM};
+    uint8_t m_weaponKind = 46;  // the main hand's weapon kind; 46 for none
+    uint8_t m_weaponSoundKind = 0;
     uint16_t m_skillId = 0;
     uint8_t m_allegiance;
     bool m_isCamera = false;

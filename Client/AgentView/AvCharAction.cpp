@@ -3,11 +3,13 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharAttack.h"
 #include "Client/AgentView/AvCharPlay.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvSelect.h"
 #include "Client/AgentView/AvTrigger.h"
 #include "Client/AgentView/AvUtil.h"
+#include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
 
@@ -169,6 +171,7 @@ static void ClearSkill(CCharView* view) {
 
 // What a stop or an interruption ends: the triggers of the attack shown that hold nothing.
 static void StopAttack(CCharView* view) {
+    CharViewUnlinkObject(view, CHAR_LINK_HAND_PROJECTILE, 0);
     s_pendingWarmup = INFINITY;
     if (view->m_play.animFlags & CHAR_ANIM_FLAG_ATTACK_PENDING)
         CharAnimCancelKind(view, TRIGGER_TYPE_ATTACK_START);
@@ -183,35 +186,6 @@ static float Float(uintptr_t word) {
     float f;
     memcpy(&f, &bits, sizeof(f));
     return f;
-}
-
-// The attack's timing: its swing, hit and release fall where the server's attack speed puts
-// them; a skill attack also ends of itself.
-static void AttackStart(CCharView* view, ActionChar* action) {
-    float interval = view->m_attackInterval, modifier = view->m_attackModifier;
-    if (interval == 0 || modifier == 0) {
-        // No speed reported yet: the attack shows at the plain second.
-        interval = 1;
-        modifier = 1;
-    }
-    bool mark = action->args[3] != 0;
-    uint32_t animation = mark ? 42 : action->args[2] ? 43 : (view->m_play.animFlags & CHAR_ANIM_FLAG_ALT_ATTACK) ? 44 : 41;
-    float duration = modifier * interval * (mark ? 1.25f : 1.0f);
-    float swing = duration * (mark ? 0.4f : 0.5f) - 0.1f;
-    if (swing < 0)
-        swing = 0;
-    float hit = swing + 0.1f;
-    CharAnimPlayFor(view, animation, duration);
-    CharAnimSchedule(view, swing, TRIGGER_TYPE_SWING, 0, 0);
-    CharAnimSchedule(view, swing + 0.05f, TRIGGER_TYPE_HIT, 0, 0);
-    CharAnimSchedule(view, hit, TRIGGER_TYPE_RELEASE, 0, 0);
-    if (mark) {
-        float end = hit + 0.3f * duration;
-        CharAnimSchedule(view, end > 0.05f ? end - 0.05f : 0, TRIGGER_TYPE_SWING, 0, 0);
-        CharAnimSchedule(view, end, TRIGGER_TYPE_END, 0, 0);
-    }
-    if (CCharView* target = static_cast<CCharView*>(ManagerFindChar((uint32_t)action->args[0])))
-        CharViewEnterAlert(target);
 }
 
 static void Interrupted(CCharView* view) {
@@ -249,9 +223,12 @@ static void Handle(CCharView* view, ActionChar* action) {
         RunDeferredCalls();
         return;
     }
-    case IAgentView::ACTION_ATTACK_START:
-        AttackStart(view, action);
+    case IAgentView::ACTION_ATTACK_START: {
+        uint8_t streak = (uint8_t)a[1];
+        CharViewAttack(view, (uint32_t)a[0], a[2] != 0, a[3] != 0, &streak);
+        action->args[1] = streak;
         break;
+    }
     case IAgentView::ACTION_STOP: {
         StopAttack(view);
         uint32_t shown = view->m_play.animation;
@@ -278,30 +255,33 @@ static void Handle(CCharView* view, ActionChar* action) {
         ClearSkill(view);
         break;
     case IAgentView::ACTION_SKILL_WARMUP:
-        view->m_skillId = (uint16_t)a[2];
-        if (CCharView* target = static_cast<CCharView*>(ManagerFindChar((uint32_t)a[0])))
-            CharViewEnterAlert(target);
+        if (!CharViewSkillKnown(view->m_agentId, (uint32_t)a[2]))
+            break;
+        CharViewSkillWarmup(view, action);
         break;
     case IAgentView::ACTION_SKILL_ACTIVATE: {
-        view->m_skillId = (uint16_t)a[1];
-        // The skill rows' activation times come with the skill presentation; a warm-up time the
-        // server set stands in for them.
-        float seconds = isfinite(s_pendingWarmup) && s_pendingWarmup > 0 ? s_pendingWarmup : 0;
+        uint32_t skill = (uint32_t)a[1];
+        if (!CharViewSkillKnown(view->m_agentId, skill))
+            break;
+        // A warm-up time the server set stands in for the skill row's activation time.
+        float seconds = ConstSkillFindData(skill)->activation;
+        if (isfinite(s_pendingWarmup))
+            seconds = s_pendingWarmup;
         s_pendingWarmup = INFINITY;
-        CharAnimSchedule(view, seconds, TRIGGER_TYPE_RELEASE, 0, 0);
+        if (!isfinite(seconds) || seconds < 0)
+            seconds = 0;
+        CharViewSkillActivate(view, (uint32_t)a[0], skill, seconds);
         break;
     }
     case IAgentView::ACTION_SET_WARMUP_TIME:
         s_pendingWarmup = Float(a[0]);
         break;
     case IAgentView::ACTION_EQUIP:
-    case IAgentView::ACTION_HIDE_WEAPON: {
-        uintptr_t hand = a[0];
-        // Other values name a composite slot, which the character's model empties.
-        if (hand < 2)
-            view->m_weaponItem[hand] = action->code == IAgentView::ACTION_EQUIP ? (uint32_t)a[1] : AV_CHAR_NO_ITEM;
+        CharViewEquip(view, (uint32_t)a[0], (uint32_t)a[1]);
         break;
-    }
+    case IAgentView::ACTION_HIDE_WEAPON:
+        CharViewHideWeapon(view, (uint32_t)a[0]);
+        break;
     case IAgentView::ACTION_EMOTE:
     case IAgentView::ACTION_PROFESSION_EMOTE:
     case IAgentView::ACTION_EMOTE_INTENSITY:
@@ -484,6 +464,7 @@ bool ActionOnTrigger(CCharView* view, IAgentView::CTrigger* trigger) {
                     end->param2 = 0;
                 }
                 damage->args[4] |= IAgentView::EFFECT_FLAG_REACTION_DONE;
+                CharViewHitReaction(view, damage->agent, fatal ? CHAR_HIT_FATAL : 0, 0);
             }
         }
         IAgentView::CTrigger* release = PendingOrNew(view, TRIGGER_TYPE_RELEASE);
@@ -505,9 +486,12 @@ bool ActionOnTrigger(CCharView* view, IAgentView::CTrigger* trigger) {
                 // Only type-7 triggers hold these.
                 ASSERT_MSG(false, "0");
                 break;
+            case IAgentView::ACTION_LAUNCH:
+                CharViewLaunchProjectile(view, action);
+                break;
             default:
-                // The hand projectile's removal, the launch and the skill bar's word that a
-                // skill went off come with the attack presentation.
+                // The hand projectile's removal and the skill bar's word that a skill went off
+                // come with the linked objects and the skill bar.
                 break;
             }
             EffectShowForAction(action);

@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharAttack.h"
 #include "Client/AgentView/AvSound.h"
 #include "Client/AgentView/AvUtil.h"
 #include "Base/Rtl/Log.h"
@@ -272,6 +273,11 @@ void EffectShow(CCharView* view, EffectChar* effect) {
     case IAgentView::EFFECT_SET_STATUS:
     case IAgentView::EFFECT_UPDATE_STATUS:
         ShowStatus(view, (uint32_t)a[0]);
+        break;
+    case IAgentView::EFFECT_PLAY:
+        // Effect ids come from the server: one past the table is logged and dropped. The
+        // effect models themselves come with the character's effect models.
+        CharViewEffectKnown(view->m_agentId, (uint32_t)a[1]);
         break;
     default:
         // Auras, pulses, texts, outcomes, effect models and knock-downs are shown by the

@@ -5,6 +5,7 @@
 #include "Base/Rtl/Random.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharAttack.h"
 #include "Client/AgentView/AvCharAnim.h"
 #include "Client/AgentView/AvCharSpeed.h"
 #include "Client/AgentView/AvManager.h"
@@ -581,6 +582,20 @@ void CCharView::OnTrigger(CTrigger* trigger) {
         break;
     case IAgentView::TRIGGER_TYPE_GET_UP:
         GetUp(this, trigger->param1);
+        break;
+    case IAgentView::TRIGGER_TYPE_ATTACK_START:
+        CharViewStartDelayedAttack(this, trigger);
+        break;
+    case IAgentView::TRIGGER_TYPE_PROJECTILE_IN_HAND:
+        // The arrow shows in the hand until the launch or a stop.
+        CharViewLinkObject(this, CHAR_LINK_HAND_PROJECTILE, 0, CHAR_HAND_PROJECTILE_FILE, 1,
+                           CHAR_LINK_FLAG_UNIQUE | CHAR_LINK_FLAG_UNLOADED);
+        break;
+    case IAgentView::TRIGGER_TYPE_SKILL_START:
+        CharViewStartDelayedSkill(this, trigger);
+        break;
+    case IAgentView::TRIGGER_TYPE_LINK_FADED:
+        CharViewLinkFaded(this, trigger);
         break;
     default:
         // Projectiles in hand, delayed attack starts, pick-ups and faded links come with the

@@ -289,6 +289,9 @@ TEST_F(AvCharPlayTest, FootstepsSoundOnWaterPlanesOrTheGround) {
         IMissionCliSetMap(0, c.mapId);
         view->m_viewFlags = (view->m_viewFlags & ~(CHAR_VIEW_UNDER_WATER | CHAR_VIEW_DEEP_WATER)) | c.viewFlags;
         view->m_plane = c.plane;
+        // A key the map names no ground for (the view's model has not looked the ground up).
+        view->m_groundKey = AGENT_INVALID_POSITION;
+        view->m_groundKey.plane = (uint32_t)-1;
         EXPECT_EQ(CharAnimFootstepGround(view), c.ground);
     }
     view->m_plane = 0;

@@ -183,6 +183,8 @@ TEST_F(AvCharQueueTest, RequiredEntriesLogAndDropWithoutAView) {
 
     CCharView* view = Char(3);
     ASSERT_TRUE(view);
+    KnowItem(41, 2);
+    KnowItem(42, 24);
     AvCharEquip(3, 0, 41);
     AvCharEquip(3, 1, 42);
     AvCharEquip(3, 2, 43);
@@ -414,6 +416,7 @@ TEST_F(AvCharQueueTest, TheClassProfessionStandsInForANoneReported) {
 TEST_F(AvCharQueueTest, TheCutSceneEndEquipsTheHeldItemsAgain) {
     AgentRegisterDef(TN_AGENTDEF_CHAR, CharCliAgentCreate);
     ASSERT_TRUE(Char(3));
+    KnowItem(61, 2);
     ICharCliGetAgentRecord(3)->m_items[0] = 61;
     AvCinematicBegin();
     AvCharRestoreEquipment(3, true);
@@ -511,6 +514,7 @@ TEST_F(AvCharQueueTest, ServerEquipmentAndClassReachTheView) {
     AgentRegisterDef(TN_AGENTDEF_CHAR, CharCliAgentCreate);
     CCharView* view = Char(3);
     ASSERT_TRUE(view);
+    KnowItem(42, 24);
     CharCliOnEquipSlot(3, 1, 42);
     ASSERT_EQ(ActionCount(view), 1u);
     EXPECT_EQ(view->m_actionQueue.Tail()->code, IAgentView::ACTION_EQUIP);
@@ -604,7 +608,8 @@ TEST_F(AvCharQueueTest, AnImpactShowsAtOnceOrAtTheAttacksHit) {
     AvTick(0.01f);
     AvCharAttackStart(3, 4, 0);
     AvTick(0.01f);
-    EXPECT_EQ(attacker->m_play.animation, 41u);
+    // No sequence to hit with: the character waits in the preparation until the hit.
+    EXPECT_EQ(attacker->m_play.animation, 35u);
     ASSERT_TRUE(CharAnimFindPending(attacker, IAgentView::TRIGGER_TYPE_HIT));
     AvCharAttackImpact(3);
     AvCharChangeHealth(4, 3, -0.25f, 0, 0);

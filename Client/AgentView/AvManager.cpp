@@ -272,6 +272,12 @@ void AvManagerEnumAgents(uint32_t mask, TArray<uint32_t>* agents) {
     }
 }
 
+void AvManagerForEachView(void (*function)(CAgentView* view)) {
+    for (unsigned i = 0; i < s_viewArray.Count(); ++i)
+        if (CAgentView* view = s_viewArray[i])
+            function(view);
+}
+
 void AvManagerFindAgents(const float rect[4], uint32_t mask, TArray<uint32_t>* agents) {
     ASSERT_MSG(!s_reusableAgentArray.Count(), "!s_reusableAgentArray.Count()");
     if (!s_partition.m_created)

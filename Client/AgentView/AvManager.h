@@ -31,6 +31,8 @@ void AvManagerRemoveView(CAgentView* view);
 void AvManagerTick(float dt);
 void AvManagerCollectModels(float dt, TArray<HGrModel>* models);
 void AvManagerEnumAgents(uint32_t mask, TArray<uint32_t>* agents);
+// Calls the function on every view the registry holds.
+void AvManagerForEachView(void (*function)(CAgentView* view));
 // rect {x0, y0, x1, y1} in world units.
 void AvManagerFindAgents(const float rect[4], uint32_t mask, TArray<uint32_t>* agents);
 // Applies both stored name filters to one view.

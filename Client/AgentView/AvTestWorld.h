@@ -8,6 +8,8 @@
 #include "Client/AgentView/AvCharData.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/Char/CharTestModule.h"
+#include "Client/Item/Cli/ItCliContext.h"
+#include "Client/Item/Cli/ItCliItem.h"
 #include "Client/Ui/UiMsg.h"
 #include "Base/Rtl/Time.h"
 #include "Engine/Agent/AgApi.h"
@@ -23,6 +25,8 @@
 
 // The character and mission clients' slots, there before the fixture's context is made.
 inline const bool g_avCharSlots = CharTestRegisterModule();
+// The item client's slot: equipping asks it for the items' kinds.
+inline const bool g_avItemSlot = CharTestRegisterItemSlot();
 
 // 2025-01-01 as a file time.
 constexpr uint64_t FILE_TIME_2025 = 133801632000000000ull;
@@ -70,6 +74,14 @@ protected:
     static void Step(uint32_t ms) {
         AgentContext* context = IAgentGetContext();
         context->world[WORLD_CLIENT].timerQueue.Advance(ms, &context->notifyQueue);
+    }
+    // The item client learns of an item of the weapon kind.
+    static void KnowItem(uint32_t item, uint32_t kind) {
+        ItemCliGeneral general = {};
+        general.itemId = item;
+        general.type = kind;
+        bool existed;
+        IItemCliSetGeneral(IItemCliGetContext(), general, &existed);
     }
     static void Face(uint32_t agent, float angle) {
         const float v[2] = {cosf(angle), sinf(angle)};
