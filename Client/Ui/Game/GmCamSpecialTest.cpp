@@ -112,6 +112,7 @@ TEST_F(GmCamSpecialTest, TheOrbitSpinsUntilTheFirstDragOrZoomAndSinksOnDeath) {
     EXPECT_EQ(s->pitchMode, 1u) << "input takes the pitch off the curve";
     // Dead: the height falls to 0 at 100 a second at most.
     AvCharSetStatus(5, CHAR_STATUS_DEAD);
+    AvTick(0.016f);  // the view shows what its effect queue holds
     float height = s->wantedHeight;
     Update(0.1f);
     EXPECT_NEAR(s->wantedHeight, fminf(height + 10, 0), 1e-3f);
