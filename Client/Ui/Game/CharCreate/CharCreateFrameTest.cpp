@@ -1,0 +1,131 @@
+// The creation screen frame: which children each step shows, the buttons, and its answers to
+// the server's refusal and to a creation answer it cannot hold.
+
+#include "Client/Ui/Game/CharCreate/CharCreate.h"
+
+#include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
+#include "Client/Ui/Game/CharCreate/CrContext.h"
+#include "Client/Ui/UiDialogTestFixture.h"
+#include "Client/Ui/UiMsg.h"
+#include "Engine/Frame/FrMsg.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+using Codes = std::vector<uint32_t>;
+
+Codes Wanted(uint32_t state, bool handheld) {
+    Codes codes;
+    for (uint32_t code = 0; code < CHAR_CREATE_CHILDREN; ++code)
+        if (CharCreateChildWanted(code, state, handheld))
+            codes.push_back(code);
+    return codes;
+}
+
+TEST(CharCreateSteps, ChildrenShownPerStep) {
+    struct Case {
+        uint32_t state;
+        bool handheld;
+        Codes want;
+    };
+    const Case cases[] = {
+        {CREATE_STATE_CHAPTER_SELECTION, false, {3, 10, 11, 13, 15}},
+        {CREATE_STATE_PROFESSION, false, {8, 10, 13, 14, 15}},
+        {CREATE_STATE_SEX, false, {9, 10, 13, 14, 15}},
+        {CREATE_STATE_APPEARANCE, false, {0, 4, 10, 13, 14, 15}},
+        {CREATE_STATE_BODY, false, {1, 4, 5, 10, 13, 14, 15}},
+        {CREATE_STATE_NAME, false, {2, 4, 6, 7, 10, 12, 14, 15}},
+        {CREATE_STATE_NAME, true, {4, 6, 7, 10, 12, 14, 15}},
+        {CREATE_STATES, false, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Wanted(c.state, c.handheld), c.want) << "step " << c.state << (c.handheld ? " handheld" : "");
+    EXPECT_EQ(CharCreateTitleText(CREATE_STATE_NAME), 365u);
+    EXPECT_EQ(std::u16string(CharCreateStateForm(CREATE_STATE_BODY)), u"CharCreate-StateBody");
+}
+
+class CharCreateFrameTest : public UiDialogFixture {
+protected:
+    void SetUp() override {
+        UiDialogFixture::SetUp();
+        // The context keeps its throttles on the clock.
+        if (PropGetSlot(PROP_SLOT_TIME) && !((TimeContext*)PropGetSlot(PROP_SLOT_TIME))->realTime)
+            TimeSetRealTime(1, TimeGetSystemMs());
+        m_param = {0, 0};
+        const CharCreateParam* param = &m_param;
+        m_screen = FrameCreate(m_parent, 0, 3, CharCreateFrameProc, (uintptr_t)&param, u"CharCreate");
+        ASSERT_TRUE(m_screen);
+        s_testFrameCalls.clear();
+    }
+    uint32_t Child(uint32_t code) { return FrameGetChild(m_screen, code); }
+    bool Shown(uint32_t code) { return Child(code) && Seen(Child(code)); }
+    void Click(uint32_t code) { FrameNotify(Child(code), FRAME_NOTIFY_EX, 0, 0); }
+    uint32_t Query(uint32_t msg) {
+        uint32_t out = 7;
+        FrameBroadcastMessage(msg, 0, (uintptr_t)&out);
+        return out;
+    }
+
+    CharCreateParam m_param;
+    uint32_t m_screen = 0;
+};
+
+// Next walks the steps, Previous walks back; hidden buttons are kept, not destroyed; Create
+// stays disabled without a usable name.
+TEST_F(CharCreateFrameTest, NextAndPreviousWalkTheSteps) {
+    EXPECT_TRUE(Shown(CHAR_CREATE_CHILD_NEXT));
+    EXPECT_TRUE(Shown(CHAR_CREATE_CHILD_CANCEL));
+    EXPECT_TRUE(Shown(CHAR_CREATE_CHILD_TITLE));
+    EXPECT_FALSE(Shown(CHAR_CREATE_CHILD_PREV));
+    EXPECT_FALSE(Child(CHAR_CREATE_CHILD_CREATE));
+    for (int i = 0; i < 5; ++i)
+        Click(CHAR_CREATE_CHILD_NEXT);
+    EXPECT_TRUE(Shown(CHAR_CREATE_CHILD_CREATE));
+    EXPECT_FALSE(FrameIsEnabled(Child(CHAR_CREATE_CHILD_CREATE))) << "no name";
+    EXPECT_TRUE(Shown(CHAR_CREATE_CHILD_PREV));
+    EXPECT_FALSE(Shown(CHAR_CREATE_CHILD_NEXT));
+    EXPECT_TRUE(Child(CHAR_CREATE_CHILD_CANCEL)) << "hidden, kept";
+    for (int i = 0; i < 6; ++i)
+        Click(CHAR_CREATE_CHILD_PREV);
+    EXPECT_TRUE(Shown(CHAR_CREATE_CHILD_NEXT));
+    EXPECT_FALSE(Shown(CHAR_CREATE_CHILD_CREATE));
+    EXPECT_TRUE(Child(CHAR_CREATE_CHILD_CREATE)) << "hidden, kept";
+    EXPECT_TRUE(ParentNotifies().empty());
+}
+
+TEST_F(CharCreateFrameTest, CancelTellsTheParentAndAnswersTheQuery) {
+    EXPECT_EQ(Query(UI_MSG_CHAR_CREATE_QUERY), 0u);
+    Click(CHAR_CREATE_CHILD_CANCEL);
+    EXPECT_EQ(ParentNotifies(), (Codes{CHAR_CREATE_NOTIFY_CANCELLED}));
+    EXPECT_EQ(Query(UI_MSG_CHAR_CREATE_QUERY), 1u);
+    EXPECT_EQ(Query(UI_MSG_CHAR_CREATE_QUERY_DOLL), 0u);
+}
+
+// A refusal opens the creation error box; a second refusal replaces it.
+TEST_F(CharCreateFrameTest, RefusalOpensTheCreationErrorBox) {
+    for (uint32_t code : {25u, 104u}) {
+        uint32_t payload[1] = {code};
+        FrameBroadcastMessage(UI_MSG_CHAR_CREATE_RESULT, (uintptr_t)payload, 0);
+        EXPECT_TRUE(Child(CHAR_CREATE_CHILD_CREATE_ERROR)) << code;
+        EXPECT_TRUE(FrameIsEnabled(Child(CHAR_CREATE_CHILD_NEXT))) << code;
+    }
+    EXPECT_FALSE(Child(CHAR_CREATE_CHILD_NET_WAIT));
+}
+
+// An answer whose summary exceeds its 64 bytes is refused: no wait dialog and no play
+// request, the screen enabled again with the error box of a bad reply.
+TEST_F(CharCreateFrameTest, OverlongCreationAnswerIsRefused) {
+    uint8_t summary[NET_CHARACTER_SUMMARY_MAX + 1] = {};
+    CrCreateInfo info = {{1, 2, 3, 4}, u"Newcomer", 0, sizeof(summary), summary};
+    FrameBroadcastMessage(UI_MSG_CHAR_CREATE_INFO, (uintptr_t)&info, 0);
+    EXPECT_FALSE(Child(CHAR_CREATE_CHILD_NET_WAIT));
+    EXPECT_TRUE(Child(CHAR_CREATE_CHILD_CREATE_ERROR));
+    EXPECT_EQ(Query(UI_MSG_CHAR_CREATE_QUERY_DOLL), 0u) << "no play request";
+    EXPECT_TRUE(FrameIsEnabled(Child(CHAR_CREATE_CHILD_NEXT)));
+    EXPECT_TRUE(ParentNotifies().empty());
+}
+
+}  // namespace
