@@ -12,6 +12,8 @@
 #include "Client/Const/Programmer/ConstItemColor.h"
 #include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Item/Cli/ItCliMsg.h"
+#include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Ui/Game/CharCreate/CharCreate.h"
 #include "Engine/Frame/FrMessage.h"
 #include "Engine/Sound/SndMain.h"
 #include "Tests/Support/GameMsgScript.h"
@@ -24,7 +26,8 @@
 
 namespace {
 
-const bool s_registered = (CharTestRegisterModule(), ItemCliRegisterSlot(), ItemCliRegisterMessages(), true);
+const bool s_registered = (CharTestRegisterModule(), ItemCliRegisterSlot(), ItemCliRegisterMessages(),
+                           MissionCliRegisterMessages(), true);
 
 struct Heard {
     uint32_t id;
@@ -64,6 +67,10 @@ struct Tables {
         const MsgRecvDef* r = CharMsgGetRecvTable(&count);
         recv.assign(r, r + count);
         r = ItemCliGetRecvTable(&count);
+        recv.insert(recv.end(), r, r + count);
+        s = MissionCliGetSendTable(&count);
+        send.insert(send.end(), s, s + count);
+        r = MissionCliGetRecvTable(&count);
         recv.insert(recv.end(), r, r + count);
     }
 };
@@ -461,6 +468,26 @@ TEST_F(CrContextTest, LocalChoicesBroadcastOnlyChanges) {
     EXPECT_EQ(s_heard, (std::vector<Heard>{{CREATE_MSG_STATE_CHANGED, 0}}));
     EXPECT_EQ(SndGetMusicMode(), CREATE_MUSIC_MODE_PROFESSION);
     EXPECT_TRUE(m_script->NothingSent());
+}
+
+// The create request: the name in its 20 units, the appearance record {word, 0} and the kind.
+TEST_F(CrContextTest, CreateRequestCarriesNameAppearanceAndKind) {
+    Run([] { CrSendCreate(u"Newcomer", 0x12345678, CrCreationKind(CREATE_FLAG_MODE_CHAPTER1 | CREATE_FLAG_SELF_FOUND)); });
+    MsgStandInRecord record;
+    ASSERT_TRUE(m_script->Expect(MISSION_CS_CREATE_CHARACTER, &record));
+    ASSERT_GE(record.bytes.size(), 56u);
+    std::u16string name;
+    for (unsigned at = 4; at < 44; at += 2) {
+        char16_t c;
+        memcpy(&c, record.bytes.data() + at, 2);
+        if (!c)
+            break;
+        name.push_back(c);
+    }
+    EXPECT_EQ(name, u"Newcomer");
+    EXPECT_EQ(Word(record, 44), 0x12345678u);
+    EXPECT_EQ(Word(record, 48), 0u);
+    EXPECT_EQ(Word(record, 52), 5u);
 }
 
 }  // namespace
