@@ -13,6 +13,7 @@
 #include "Client/Ui/Controls/UiCtlInstance.h"
 #include "Client/Ui/Dialog/DlgNetCancel.h"
 #include "Client/Ui/Game/CharCreate/CrContext.h"
+#include "Client/Ui/Game/CharCreate/CrModes.h"
 #include "Client/Ui/Pregame/UiPregame.h"
 #include "Client/Ui/UiError.h"
 #include "Client/Ui/UiIcon.h"
@@ -257,8 +258,8 @@ public:
     CrCreated m_created = {};
 
 private:
-    // The screen's own children: the buttons and the title. The step frames come from their
-    // own modules; a step whose frame is not there shows without it.
+    // The screen's own children (the buttons and the title) and the step frames built so far;
+    // a step whose frame is not there yet shows without it.
     void CreateChild(uint32_t code) {
         uint32_t frame = ThisFrame();
         uint32_t child = 0;
@@ -280,6 +281,9 @@ private:
         case CHAR_CREATE_CHILD_TITLE:
             child = FrameCreate(frame, STYLE_TITLE, code, CtlTextProc, (uintptr_t)TextBuildCoded(348), CHILD_NAMES[code]);
             break;
+        case CHAR_CREATE_CHILD_MODES:
+            FrameCreate(frame, 0, code, CrModesProc, (uintptr_t)m_context, CHILD_NAMES[code]);
+            return;
         default: return;
         }
         FrameSetLayer(child, code == CHAR_CREATE_CHILD_TITLE ? 1 : 2);

@@ -5,7 +5,10 @@
 
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
+#include "Client/Friend/Cli/FriendFeature.h"
 #include "Client/Ui/Game/CharCreate/CrContext.h"
+#include "Client/Ui/Game/CharCreate/CrModes.h"
+#include "Engine/Controls/CtlBtn.h"
 #include "Client/Ui/UiDialogTestFixture.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
@@ -126,6 +129,78 @@ TEST_F(CharCreateFrameTest, OverlongCreationAnswerIsRefused) {
     EXPECT_EQ(Query(UI_MSG_CHAR_CREATE_QUERY_DOLL), 0u) << "no play request";
     EXPECT_TRUE(FrameIsEnabled(Child(CHAR_CREATE_CHILD_NEXT)));
     EXPECT_TRUE(ParentNotifies().empty());
+}
+
+class CrModesTest : public UiDialogFixture {
+protected:
+    void SetUp() override {
+        UiDialogFixture::SetUp();
+        if (PropGetSlot(PROP_SLOT_TIME) && !((TimeContext*)PropGetSlot(PROP_SLOT_TIME))->realTime)
+            TimeSetRealTime(1, TimeGetSystemMs());
+        m_context.Init(0);
+    }
+    void Open(bool pvp) {
+        if (pvp)
+            m_context.SetPvp();
+        else
+            m_context.SetRoleplay();
+        CrContext* context = &m_context;
+        m_modes = FrameCreate(m_parent, 0, 6, CrModesProc, (uintptr_t)context, u"Modes");
+    }
+    // The toggles there, and which of them are checked.
+    Codes Toggles() {
+        Codes codes;
+        for (uint32_t code = 0; code < CR_MODES_TOGGLES; ++code)
+            if (FrameGetChild(m_modes, code))
+                codes.push_back(code);
+        return codes;
+    }
+    bool Checked(uint32_t code) { return CtlBtnIsChecked(FrameGetChild(m_modes, code)) != 0; }
+    Codes Offered(Codes always) {
+        if (FeatureIsEnabled(CR_FEATURE_SELF_FOUND))
+            always.insert(always.begin() + 1, CR_MODES_CHILD_SELF_FOUND);
+        return always;
+    }
+
+    CrContext m_context;
+    uint32_t m_modes = 0;
+};
+
+TEST_F(CrModesTest, PvpCharacterHasNoToggles) {
+    Open(true);
+    EXPECT_TRUE(Toggles().empty());
+    m_context.SetChapter(1);
+    EXPECT_TRUE(Toggles().empty());
+}
+
+// The chapter-1 toggle only for chapter 1; another chapter also clears its flag.
+TEST_F(CrModesTest, ChapterOneToggleFollowsTheChapter) {
+    Open(false);
+    EXPECT_EQ(Toggles(), Offered({CR_MODES_CHILD_MODE_A}));
+    m_context.SetChapter(1);
+    m_context.OnProfessionConfirmed(1);
+    EXPECT_EQ(Toggles(), Offered({CR_MODES_CHILD_MODE_A, CR_MODES_CHILD_CHAPTER1}));
+    FrameNotify(FrameGetChild(m_modes, CR_MODES_CHILD_CHAPTER1), CTL_BTN_NOTIFY_CHECKED, 0, 0);
+    EXPECT_TRUE(m_context.TestFlags(CREATE_FLAG_MODE_CHAPTER1));
+    m_context.SetChapter(2);
+    EXPECT_EQ(Toggles(), Offered({CR_MODES_CHILD_MODE_A}));
+    EXPECT_FALSE(m_context.TestFlags(CREATE_FLAG_MODE_CHAPTER1));
+}
+
+// Rebuilt toggles show the context's flags, also one set or cleared by another frame.
+TEST_F(CrModesTest, RebuiltTogglesShowTheContextsFlags) {
+    Open(false);
+    m_context.SetChapter(1);
+    m_context.OnProfessionConfirmed(1);
+    EXPECT_FALSE(Checked(CR_MODES_CHILD_MODE_A));
+    m_context.SetFlags(CREATE_FLAG_MODE_A | CREATE_FLAG_MODE_CHAPTER1);
+    EXPECT_TRUE(Checked(CR_MODES_CHILD_MODE_A));
+    EXPECT_TRUE(Checked(CR_MODES_CHILD_CHAPTER1));
+    FrameNotify(FrameGetChild(m_modes, CR_MODES_CHILD_MODE_A), CTL_BTN_NOTIFY_UNCHECKED, 0, 0);
+    EXPECT_FALSE(m_context.TestFlags(CREATE_FLAG_MODE_A));
+    m_context.SetChapter(1);  // a rebuild
+    EXPECT_FALSE(Checked(CR_MODES_CHILD_MODE_A));
+    EXPECT_TRUE(Checked(CR_MODES_CHILD_CHAPTER1));
 }
 
 }  // namespace
