@@ -14,6 +14,8 @@
 #include "Client/Ui/Dialog/DlgNetCancel.h"
 #include "Client/Ui/Game/CharCreate/CrContext.h"
 #include "Client/Ui/Game/CharCreate/CrModes.h"
+#include "Client/Ui/Game/CharCreate/CrName.h"
+#include "Engine/Controls/CtlDef.h"
 #include "Client/Ui/Pregame/UiPregame.h"
 #include "Client/Ui/UiError.h"
 #include "Client/Ui/UiIcon.h"
@@ -281,6 +283,11 @@ private:
         case CHAR_CREATE_CHILD_TITLE:
             child = FrameCreate(frame, STYLE_TITLE, code, CtlTextProc, (uintptr_t)TextBuildCoded(348), CHILD_NAMES[code]);
             break;
+        case CHAR_CREATE_CHILD_NAME:
+            // A dialog: it takes the keyboard focus to its name creator.
+            child = FrameCreate(frame, 0, code, CrNameProc, (uintptr_t)m_context, CHILD_NAMES[code]);
+            FrameSubclass(child, CtlDefDlgProc, 0);
+            return;
         case CHAR_CREATE_CHILD_MODES:
             FrameCreate(frame, 0, code, CrModesProc, (uintptr_t)m_context, CHILD_NAMES[code]);
             return;

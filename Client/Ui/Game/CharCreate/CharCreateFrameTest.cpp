@@ -8,7 +8,11 @@
 #include "Client/Friend/Cli/FriendFeature.h"
 #include "Client/Ui/Game/CharCreate/CrContext.h"
 #include "Client/Ui/Game/CharCreate/CrModes.h"
+#include "Client/Ui/Game/CharCreate/CrName.h"
+#include "Client/Ui/UiNameCreator.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Net/Cli/GcApi.h"
 #include "Client/Ui/UiDialogTestFixture.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
@@ -97,6 +101,34 @@ TEST_F(CharCreateFrameTest, NextAndPreviousWalkTheSteps) {
     EXPECT_FALSE(Shown(CHAR_CREATE_CHILD_CREATE));
     EXPECT_TRUE(Child(CHAR_CREATE_CHILD_CREATE)) << "hidden, kept";
     EXPECT_TRUE(ParentNotifies().empty());
+}
+
+// A valid name in the name step enables Create (no request outstanding); an invalid one
+// disables it again; going back to the first step hides the entry and keeps its text.
+TEST_F(CharCreateFrameTest, NameEnablesCreateAndIsKeptGoingBack) {
+    IGcApiSetHomeRegion(0);
+    for (int i = 0; i < 5; ++i)
+        Click(CHAR_CREATE_CHILD_NEXT);
+    uint32_t name = Child(CHAR_CREATE_CHILD_NAME);
+    ASSERT_TRUE(name);
+    uint32_t creator = FrameGetChild(name, CR_NAME_CHILD_CONTROL);
+    uint32_t edit = FrameGetChild(creator, UI_NAME_CREATOR_CHILD_EDIT);
+    auto type = [&](const char16_t* text) {
+        FrameSendMessage(edit, CTL_EDIT_MSG_SET_TEXT, (uintptr_t)text, 0);
+        FrameNotify(edit, FRAME_NOTIFY_EX, 0, 0);
+    };
+    type(u"Ann Lee");
+    EXPECT_TRUE(FrameIsEnabled(Child(CHAR_CREATE_CHILD_CREATE)));
+    type(u"A");
+    EXPECT_FALSE(FrameIsEnabled(Child(CHAR_CREATE_CHILD_CREATE)));
+    type(u"Ann Lee");
+    for (int i = 0; i < 5; ++i)
+        Click(CHAR_CREATE_CHILD_PREV);
+    EXPECT_EQ(Child(CHAR_CREATE_CHILD_NAME), name) << "hidden, never destroyed";
+    EXPECT_FALSE(Shown(CHAR_CREATE_CHILD_NAME));
+    char16_t text[GC_CHAR_NAME_CHARS + 1] = {};
+    FrameSendMessage(name, CR_NAME_MSG_GET, (uintptr_t)text, GC_CHAR_NAME_CHARS);
+    EXPECT_EQ(std::u16string(text), u"Ann Lee");
 }
 
 TEST_F(CharCreateFrameTest, CancelTellsTheParentAndAnswersTheQuery) {
