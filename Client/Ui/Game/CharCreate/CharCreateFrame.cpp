@@ -15,6 +15,7 @@
 #include "Client/Ui/Game/CharCreate/CrContext.h"
 #include "Client/Ui/Game/CharCreate/CrModes.h"
 #include "Client/Ui/Game/CharCreate/CrName.h"
+#include "Client/Ui/Game/CharCreate/CrSteps.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Client/Ui/Pregame/UiPregame.h"
 #include "Client/Ui/UiError.h"
@@ -287,6 +288,12 @@ private:
             // A dialog: it takes the keyboard focus to its name creator.
             child = FrameCreate(frame, 0, code, CrNameProc, (uintptr_t)m_context, CHILD_NAMES[code]);
             FrameSubclass(child, CtlDefDlgProc, 0);
+            return;
+        case CHAR_CREATE_CHILD_CHAPTER:
+            FrameCreate(frame, 0, code, CrChapterProc, (uintptr_t)m_context, CHILD_NAMES[code]);
+            return;
+        case CHAR_CREATE_CHILD_PROFESSION:
+            FrameCreate(frame, 0, code, CrProfessionProc, (uintptr_t)m_context, CHILD_NAMES[code]);
             return;
         case CHAR_CREATE_CHILD_MODES:
             FrameCreate(frame, 0, code, CrModesProc, (uintptr_t)m_context, CHILD_NAMES[code]);

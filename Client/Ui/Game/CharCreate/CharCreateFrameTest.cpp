@@ -5,10 +5,14 @@
 
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
+#include "Client/Char/CharTestModule.h"
+#include "Client/Char/Cli/ChCliAttrib.h"
 #include "Client/Friend/Cli/FriendFeature.h"
 #include "Client/Ui/Game/CharCreate/CrContext.h"
 #include "Client/Ui/Game/CharCreate/CrModes.h"
 #include "Client/Ui/Game/CharCreate/CrName.h"
+#include "Client/Ui/Game/CharCreate/CrSteps.h"
+#include "Client/Ui/UiCardSelect.h"
 #include "Client/Ui/UiNameCreator.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
@@ -21,6 +25,9 @@
 #include <vector>
 
 namespace {
+
+// The character, mission and item clients' state slots, for the answers the screen reads.
+const bool s_registered = (CharTestRegisterModule(), CharTestRegisterItemSlot(), true);
 
 using Codes = std::vector<uint32_t>;
 
@@ -57,6 +64,7 @@ TEST(CharCreateSteps, ChildrenShownPerStep) {
 class CharCreateFrameTest : public UiDialogFixture {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(s_registered);
         UiDialogFixture::SetUp();
         // The context keeps its throttles on the clock.
         if (PropGetSlot(PROP_SLOT_TIME) && !((TimeContext*)PropGetSlot(PROP_SLOT_TIME))->realTime)
@@ -118,6 +126,10 @@ TEST_F(CharCreateFrameTest, NameEnablesCreateAndIsKeptGoingBack) {
         FrameNotify(edit, FRAME_NOTIFY_EX, 0, 0);
     };
     type(u"Ann Lee");
+    EXPECT_FALSE(FrameIsEnabled(Child(CHAR_CREATE_CHILD_CREATE))) << "the chapter's profession request is outstanding";
+    // The server's answer for the controlled character (none in this world: agent 0).
+    CharCliUiProfessions answer = {0, 1, 0};
+    FrameBroadcastMessage(UI_MSG_PROFESSIONS_CHANGED, (uintptr_t)&answer, 0);
     EXPECT_TRUE(FrameIsEnabled(Child(CHAR_CREATE_CHILD_CREATE)));
     type(u"A");
     EXPECT_FALSE(FrameIsEnabled(Child(CHAR_CREATE_CHILD_CREATE)));
@@ -161,6 +173,50 @@ TEST_F(CharCreateFrameTest, OverlongCreationAnswerIsRefused) {
     EXPECT_EQ(Query(UI_MSG_CHAR_CREATE_QUERY_DOLL), 0u) << "no play request";
     EXPECT_TRUE(FrameIsEnabled(Child(CHAR_CREATE_CHILD_NEXT)));
     EXPECT_TRUE(ParentNotifies().empty());
+}
+
+// The chapter cards start on chapter 3; a single selection only sets the chapter, a double
+// one also moves to the profession step, whose cards follow the chapter with profession 1
+// selected.
+TEST_F(CharCreateFrameTest, ChapterAndProfessionCards) {
+    uint32_t chapter = Child(CHAR_CREATE_CHILD_CHAPTER);
+    ASSERT_TRUE(chapter);
+    uint32_t cards = FrameGetChild(chapter, CR_STEP_CHILD_CARDS);
+    int32_t selected = -1;
+    FrameSendMessage(cards, UI_CARD_SELECT_MSG_GET_SELECTED, (uintptr_t)&selected, 0);
+    EXPECT_EQ(selected, 2);
+    auto choose = [](uint32_t cards, uint32_t index, bool activated) {
+        UiCardSelectNotifyData data = {activated ? 1u : 0u, index};
+        FrameNotify(cards, UI_CARD_SELECT_NOTIFY_SELECT, (uintptr_t)&data, 0);
+    };
+    choose(cards, 0, false);
+    EXPECT_TRUE(Shown(CHAR_CREATE_CHILD_CHAPTER)) << "a single selection stays";
+    choose(cards, 0, true);
+    EXPECT_FALSE(Shown(CHAR_CREATE_CHILD_CHAPTER));
+    uint32_t profession = Child(CHAR_CREATE_CHILD_PROFESSION);
+    ASSERT_TRUE(profession);
+    EXPECT_TRUE(Shown(CHAR_CREATE_CHILD_PROFESSION));
+    auto offered = [&] {
+        uint32_t list[CHAR_PROFESSIONS] = {}, count = 0;
+        FrameSendMessage(profession, CR_PROFESSION_MSG_GET_OFFERED, (uintptr_t)list, (uintptr_t)&count);
+        return Codes(list, list + count);
+    };
+    struct Case {
+        uint32_t chapter;
+        Codes want;
+    };
+    const Case cases[] = {{1, {1, 2, 3, 4, 5, 6}}, {2, {1, 2, 3, 4, 5, 6, 7, 8}}, {3, {1, 2, 3, 4, 5, 6, 9, 10}}};
+    for (const Case& c : cases) {
+        Click(CHAR_CREATE_CHILD_PREV);
+        choose(FrameGetChild(Child(CHAR_CREATE_CHILD_CHAPTER), CR_STEP_CHILD_CARDS), c.chapter - 1, true);
+        EXPECT_EQ(offered(), c.want) << "chapter " << c.chapter;
+        int32_t card = -1;
+        FrameSendMessage(FrameGetChild(profession, CR_STEP_CHILD_CARDS), UI_CARD_SELECT_MSG_GET_SELECTED,
+                         (uintptr_t)&card, 0);
+        EXPECT_EQ(card, 0) << "profession 1 selected";
+    }
+    EXPECT_TRUE(CrProfessionNameShown(1));
+    EXPECT_FALSE(CrProfessionNameShown(2));
 }
 
 class CrModesTest : public UiDialogFixture {
