@@ -16,6 +16,9 @@
 #include "Client/Ui/UiNameCreator.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Client/Pref/PrApi.h"
+#include "Client/Pref/PrConst.h"
+#include "Engine/Frame/FrApi.h"
 #include "Net/Cli/GcApi.h"
 #include "Client/Ui/UiDialogTestFixture.h"
 #include "Client/Ui/UiMsg.h"
@@ -217,6 +220,52 @@ TEST_F(CharCreateFrameTest, ChapterAndProfessionCards) {
     }
     EXPECT_TRUE(CrProfessionNameShown(1));
     EXPECT_FALSE(CrProfessionNameShown(2));
+}
+
+// A creation answer keeps the record, asks to play the character and waits; the play answer
+// then hands the record up (code 0), leaves (code 1) or opens the play error box.
+TEST_F(CharCreateFrameTest, CreationAnswerWaitsForThePlayAnswer) {
+    struct Case {
+        uint32_t code;
+        Codes told;
+        bool errorBox;
+    };
+    const Case cases[] = {{0, {CHAR_CREATE_NOTIFY_CREATED}, false}, {1, {CHAR_CREATE_NOTIFY_LEAVE}, false}, {5, {}, true}};
+    for (const Case& c : cases) {
+        FrameDestroy(m_screen);
+        const CharCreateParam* param = &m_param;
+        m_screen = FrameCreate(m_parent, 0, 3, CharCreateFrameProc, (uintptr_t)&param, u"CharCreate");
+        uint8_t summary[3] = {7, 8, 9};
+        CrCreateInfo info = {{1, 2, 3, 4}, u"Newcomer", 6, sizeof(summary), summary};
+        FrameBroadcastMessage(UI_MSG_CHAR_CREATE_INFO, (uintptr_t)&info, 0);
+        EXPECT_TRUE(Child(CHAR_CREATE_CHILD_NET_WAIT));
+        EXPECT_EQ(Query(UI_MSG_CHAR_CREATE_QUERY_DOLL), 1u);
+        EXPECT_FALSE(FrameIsEnabled(Child(CHAR_CREATE_CHILD_NEXT)));
+        EXPECT_EQ(std::u16string(PrefGetString(PREF_STRING_SECURITY_CHARACTER_NAME)), u"Newcomer");
+        const CrCreated* handed = nullptr;
+        s_testFrameCalls.clear();
+        s_testFrameClasses[0].handler = [&](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t*) {
+            if (hdr.msgId == FRAME_MSG_CHILD_NOTIFY &&
+                ((const FrameNotification*)wparam)->code == CHAR_CREATE_NOTIFY_CREATED)
+                handed = (const CrCreated*)((const FrameNotification*)wparam)->data;
+            return false;
+        };
+        uint32_t result[2] = {c.code, 0};
+        FramePostedMsg posted = {GC_EVENT_CHARACTER_SELECT, 0, sizeof(result), result};
+        IFrameBroadcast(FRAME_MSG_POSTED, (uintptr_t)&posted, 0);  // as the event layer delivers it
+        EXPECT_EQ(ParentNotifies(), c.told) << "code " << c.code;
+        EXPECT_FALSE(Child(CHAR_CREATE_CHILD_NET_WAIT));
+        EXPECT_EQ(Query(UI_MSG_CHAR_CREATE_QUERY_DOLL), 0u);
+        EXPECT_EQ(Child(CHAR_CREATE_CHILD_PLAY_ERROR) != 0, c.errorBox) << "code " << c.code;
+        if (c.code == 0) {
+            ASSERT_TRUE(handed);
+            EXPECT_EQ(std::u16string(handed->name), u"Newcomer");
+            EXPECT_EQ(handed->summaryBytes, 3u);
+            EXPECT_EQ(handed->summary[2], 9u);
+            EXPECT_EQ(handed->words[3], 4u);
+        }
+        s_testFrameClasses[0].handler = nullptr;
+    }
 }
 
 class CrModesTest : public UiDialogFixture {
