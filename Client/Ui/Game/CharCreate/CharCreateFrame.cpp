@@ -318,7 +318,8 @@ private:
         uint32_t kind = CrCreationKind(m_context->TestFlags(0xFFFFFFFF));
         EnableChildren(false);
         uint32_t slot = 0;
-        if (uint32_t pregame = m_context->GetPregameFrame())
+        uint32_t pregame = m_context->GetPregameFrame();
+        if (pregame && FrameIsValid(pregame))
             slot = FrameSendMessage(pregame, UI_PREGAME_CTL_GET_CREATION_SLOT, 0, 0);
         if (PrefIsInitialized())
             CrSlotOrderStore(m_name, slot);

@@ -73,8 +73,7 @@ protected:
         if (PropGetSlot(PROP_SLOT_TIME) && !((TimeContext*)PropGetSlot(PROP_SLOT_TIME))->realTime)
             TimeSetRealTime(1, TimeGetSystemMs());
         m_param = {0, 0};
-        const CharCreateParam* param = &m_param;
-        m_screen = FrameCreate(m_parent, 0, 3, CharCreateFrameProc, (uintptr_t)&param, u"CharCreate");
+        m_screen = FrameCreate(m_parent, 0, 3, CharCreateFrameProc, (uintptr_t)&m_param, u"CharCreate");
         ASSERT_TRUE(m_screen);
         s_testFrameCalls.clear();
     }
@@ -165,6 +164,18 @@ TEST_F(CharCreateFrameTest, RefusalOpensTheCreationErrorBox) {
     EXPECT_FALSE(Child(CHAR_CREATE_CHILD_NET_WAIT));
 }
 
+// Code 104's box re-sends the request on its first choice: the screen disabled again and the
+// slot order, with no characters on the account, just the new character's byte.
+TEST_F(CharCreateFrameTest, RefusalBoxSendsAgainOnItsFirstChoice) {
+    uint32_t payload[1] = {104};
+    FrameBroadcastMessage(UI_MSG_CHAR_CREATE_RESULT, (uintptr_t)payload, 0);
+    uint32_t box = Child(CHAR_CREATE_CHILD_CREATE_ERROR);
+    ASSERT_TRUE(box);
+    FrameNotify(box, 8, 0, 0);
+    EXPECT_FALSE(FrameIsEnabled(Child(CHAR_CREATE_CHILD_NEXT)));
+    EXPECT_EQ(std::u16string(PrefGetString(PREF_STRING_SLOT_ORDER)), std::u16string(u"\x0001"));
+}
+
 // An answer whose summary exceeds its 64 bytes is refused: no wait dialog and no play
 // request, the screen enabled again with the error box of a bad reply.
 TEST_F(CharCreateFrameTest, OverlongCreationAnswerIsRefused) {
@@ -233,8 +244,7 @@ TEST_F(CharCreateFrameTest, CreationAnswerWaitsForThePlayAnswer) {
     const Case cases[] = {{0, {CHAR_CREATE_NOTIFY_CREATED}, false}, {1, {CHAR_CREATE_NOTIFY_LEAVE}, false}, {5, {}, true}};
     for (const Case& c : cases) {
         FrameDestroy(m_screen);
-        const CharCreateParam* param = &m_param;
-        m_screen = FrameCreate(m_parent, 0, 3, CharCreateFrameProc, (uintptr_t)&param, u"CharCreate");
+        m_screen = FrameCreate(m_parent, 0, 3, CharCreateFrameProc, (uintptr_t)&m_param, u"CharCreate");
         uint8_t summary[3] = {7, 8, 9};
         CrCreateInfo info = {{1, 2, 3, 4}, u"Newcomer", 6, sizeof(summary), summary};
         FrameBroadcastMessage(UI_MSG_CHAR_CREATE_INFO, (uintptr_t)&info, 0);
