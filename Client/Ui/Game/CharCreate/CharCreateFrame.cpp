@@ -13,6 +13,7 @@
 #include "Client/Ui/Controls/UiCtlInstance.h"
 #include "Client/Ui/Dialog/DlgNetCancel.h"
 #include "Client/Ui/Game/CharCreate/CrContext.h"
+#include "Client/Ui/Game/CharCreate/CrBodyScale.h"
 #include "Client/Ui/Game/CharCreate/CrModes.h"
 #include "Client/Ui/Game/CharCreate/CrName.h"
 #include "Client/Ui/Game/CharCreate/CrSteps.h"
@@ -294,6 +295,9 @@ private:
             return;
         case CHAR_CREATE_CHILD_PROFESSION:
             FrameCreate(frame, 0, code, CrProfessionProc, (uintptr_t)m_context, CHILD_NAMES[code]);
+            return;
+        case CHAR_CREATE_CHILD_BODY_SCALE:
+            FrameCreate(frame, 0, code, CrBodyScaleProc, (uintptr_t)m_context, CHILD_NAMES[code]);
             return;
         case CHAR_CREATE_CHILD_MODES:
             FrameCreate(frame, 0, code, CrModesProc, (uintptr_t)m_context, CHILD_NAMES[code]);

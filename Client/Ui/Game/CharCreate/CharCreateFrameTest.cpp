@@ -6,10 +6,13 @@
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
 #include "Client/Char/CharTestModule.h"
+#include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/ChCliAttrib.h"
 #include "Client/Friend/Cli/FriendFeature.h"
 #include "Client/Ui/Game/CharCreate/CrContext.h"
+#include "Client/Ui/Game/CharCreate/CrBodyScale.h"
 #include "Client/Ui/Game/CharCreate/CrModes.h"
+#include "Engine/Controls/CtlSlider.h"
 #include "Client/Ui/Game/CharCreate/CrName.h"
 #include "Client/Ui/Game/CharCreate/CrSteps.h"
 #include "Client/Ui/UiCardSelect.h"
@@ -278,7 +281,7 @@ TEST_F(CharCreateFrameTest, CreationAnswerWaitsForThePlayAnswer) {
     }
 }
 
-class CrModesTest : public UiDialogFixture {
+class CrStepFrameTest : public UiDialogFixture {
 protected:
     void SetUp() override {
         UiDialogFixture::SetUp();
@@ -313,7 +316,7 @@ protected:
     uint32_t m_modes = 0;
 };
 
-TEST_F(CrModesTest, PvpCharacterHasNoToggles) {
+TEST_F(CrStepFrameTest, PvpCharacterHasNoToggles) {
     Open(true);
     EXPECT_TRUE(Toggles().empty());
     m_context.SetChapter(1);
@@ -321,7 +324,7 @@ TEST_F(CrModesTest, PvpCharacterHasNoToggles) {
 }
 
 // The chapter-1 toggle only for chapter 1; another chapter also clears its flag.
-TEST_F(CrModesTest, ChapterOneToggleFollowsTheChapter) {
+TEST_F(CrStepFrameTest, ChapterOneToggleFollowsTheChapter) {
     Open(false);
     EXPECT_EQ(Toggles(), Offered({CR_MODES_CHILD_MODE_A}));
     m_context.SetChapter(1);
@@ -335,7 +338,7 @@ TEST_F(CrModesTest, ChapterOneToggleFollowsTheChapter) {
 }
 
 // Rebuilt toggles show the context's flags, also one set or cleared by another frame.
-TEST_F(CrModesTest, RebuiltTogglesShowTheContextsFlags) {
+TEST_F(CrStepFrameTest, RebuiltTogglesShowTheContextsFlags) {
     Open(false);
     m_context.SetChapter(1);
     m_context.OnProfessionConfirmed(1);
@@ -348,6 +351,29 @@ TEST_F(CrModesTest, RebuiltTogglesShowTheContextsFlags) {
     m_context.SetChapter(1);  // a rebuild
     EXPECT_FALSE(Checked(CR_MODES_CHILD_MODE_A));
     EXPECT_TRUE(Checked(CR_MODES_CHILD_CHAPTER1));
+}
+
+// The body-scale slider starts at the appearance's scale, sets it when moved and follows a
+// change made elsewhere; changing it re-fills nothing else of the word.
+TEST_F(CrStepFrameTest, BodyScaleSliderFollowsTheAppearance) {
+    m_context.SetRoleplay();
+    CrContext* context = &m_context;
+    uint32_t body = FrameCreate(m_parent, 0, 1, CrBodyScaleProc, (uintptr_t)context, u"BodyScale");
+    uint32_t slider = FrameGetChild(body, CR_BODY_SCALE_CHILD_SLIDER);
+    auto value = [&] {
+        int32_t v = 99;
+        FrameSendMessage(slider, CTL_SLIDER_MSG_GET_VALUE, 0, (uintptr_t)&v);
+        return v;
+    };
+    EXPECT_EQ(value(), m_context.GetBodyScale());
+    int32_t moved = m_context.GetBodyScale() == -5 ? 6 : -5;
+    uint32_t before = m_context.GetAppearance();
+    FrameNotify(slider, CTL_SLIDER_NOTIFY_CHANGED, (uintptr_t)moved, 0);
+    EXPECT_EQ(m_context.GetBodyScale(), moved);
+    uint32_t scaleMask = CharCliAppearanceMake(CHAR_APPEARANCE_BODY_SCALE, -1);
+    EXPECT_EQ(m_context.GetAppearance() & ~scaleMask, before & ~scaleMask) << "only the scale changed";
+    m_context.SetProperty(CHAR_APPEARANCE_BODY_SCALE, -8);
+    EXPECT_EQ(value(), -8);
 }
 
 }  // namespace
