@@ -16,6 +16,7 @@
 #include "Client/Ui/Game/CharCreate/CrBodyScale.h"
 #include "Client/Ui/Game/CharCreate/CrModes.h"
 #include "Client/Ui/Game/CharCreate/CrName.h"
+#include "Client/Ui/Game/CharCreate/CrState.h"
 #include "Client/Ui/Game/CharCreate/CrSteps.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Client/Ui/Pregame/UiPregame.h"
@@ -94,8 +95,10 @@ public:
         else
             m_context->SetRoleplay();
         UpdateChildren();
+        SendFraming();
         uint32_t frame = ThisFrame();
-        for (uint32_t msg : {(uint32_t)CREATE_MSG_STATE_CHANGED, (uint32_t)CREATE_MSG_CAN_CREATE_CHANGED, (uint32_t)FRAME_MSG_UPDATE,
+        for (uint32_t msg : {(uint32_t)CREATE_MSG_STATE_CHANGED, (uint32_t)CREATE_MSG_CAN_CREATE_CHANGED,
+                             (uint32_t)CREATE_MSG_PROFESSION_CHANGED, (uint32_t)FRAME_MSG_UPDATE,
                              (uint32_t)UI_MSG_PROFESSIONS_CHANGED, (uint32_t)UI_MSG_CHAR_CREATE_RESULT,
                              (uint32_t)UI_MSG_CHAR_CREATE_INFO, (uint32_t)UI_MSG_ITEM_EQUIPPED,
                              (uint32_t)UI_MSG_ITEM_UNEQUIPPED, (uint32_t)UI_MSG_ITEM_CHANGED, UI_MSG_CHAR_CREATE_QUERY,
@@ -251,6 +254,15 @@ public:
             FrameEnable(create, enable && m_context->CanCreate());
     }
 
+    // The preview's framing for the step, to the pre-game frame.
+    void SendFraming() {
+        uint32_t state = m_context->GetState();
+        uint32_t pregame = m_context->GetPregameFrame();
+        if (state >= CREATE_STATES || !pregame || !FrameIsValid(pregame))
+            return;
+        FrameSendMessage(pregame, UI_PREGAME_CTL_SET_CAMERA_MODE, CrStateFraming(state, &m_framingReached), 0);
+    }
+
     void OnCanCreateChanged() {
         if (uint32_t create = FrameGetChild(ThisFrame(), CHAR_CREATE_CHILD_CREATE))
             FrameEnable(create, m_context->CanCreate());
@@ -260,6 +272,7 @@ public:
     uint32_t m_flags = 0;
     char16_t m_name[GC_CHAR_NAME_CHARS + 1] = {};
     CrCreated m_created = {};
+    bool m_framingReached = false;
 
 private:
     // The screen's own children (the buttons and the title) and the step frames built so far;
@@ -372,7 +385,11 @@ bool CCharCreate::OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uin
             *(uint32_t*)lparam = (self->m_flags & FLAG_WAITING) ? 1 : 0;
         return true;
     case CREATE_MSG_CAN_CREATE_CHANGED: self->OnCanCreateChanged(); return true;
-    case CREATE_MSG_STATE_CHANGED: self->UpdateChildren(); return true;
+    case CREATE_MSG_STATE_CHANGED:
+        self->UpdateChildren();
+        self->SendFraming();
+        return true;
+    case CREATE_MSG_PROFESSION_CHANGED: self->SendFraming(); return true;
     default: return false;
     }
 }

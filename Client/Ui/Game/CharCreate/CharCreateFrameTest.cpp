@@ -14,7 +14,9 @@
 #include "Client/Ui/Game/CharCreate/CrModes.h"
 #include "Engine/Controls/CtlSlider.h"
 #include "Client/Ui/Game/CharCreate/CrName.h"
+#include "Client/Ui/Game/CharCreate/CrState.h"
 #include "Client/Ui/Game/CharCreate/CrSteps.h"
+#include "Client/Ui/Pregame/UiPregame.h"
 #include "Client/Ui/UiCardSelect.h"
 #include "Client/Ui/UiNameCreator.h"
 #include "Engine/Controls/CtlBtn.h"
@@ -279,6 +281,30 @@ TEST_F(CharCreateFrameTest, CreationAnswerWaitsForThePlayAnswer) {
         }
         s_testFrameClasses[0].handler = nullptr;
     }
+}
+
+// The pre-game frame frames the preview per step: closer in the appearance steps, and the first
+// steps keep the full framing once those were reached.
+TEST_F(CharCreateFrameTest, StepsSetThePreviewFraming) {
+    bool reached = false;
+    const uint32_t walk[] = {0, 1, 2, 3, 4, 5, 2, 0};
+    const uint32_t want[] = {0, 0, 0, 2, 1, 3, 3, 3};
+    for (unsigned i = 0; i < 8; ++i)
+        EXPECT_EQ(CrStateFraming(walk[i], &reached), want[i]) << "step " << walk[i] << " at " << i;
+
+    FrameDestroy(m_screen);
+    uint32_t pregame = FrameCreate(m_parent, 0, 5, TestFrameProc<1>, 0, u"Pregame");
+    m_param = {0, pregame};
+    m_screen = FrameCreate(m_parent, 0, 3, CharCreateFrameProc, (uintptr_t)&m_param, u"CharCreate");
+    s_testFrameCalls.clear();
+    for (int i = 0; i < 3; ++i)
+        Click(CHAR_CREATE_CHILD_NEXT);
+    Click(CHAR_CREATE_CHILD_PREV);
+    Codes sent;
+    for (const TestFrameCall& call : s_testFrameCalls)
+        if (call.proc == 1 && call.msgId == UI_PREGAME_CTL_SET_CAMERA_MODE)
+            sent.push_back((uint32_t)call.wparam);
+    EXPECT_EQ(sent, (Codes{0, 0, 2, 3})) << "back from the appearance step keeps the full framing";
 }
 
 class CrStepFrameTest : public UiDialogFixture {
