@@ -29,6 +29,7 @@
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrGamepad.h"
+#include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Text/Text.h"
@@ -308,6 +309,12 @@ private:
             return;
         case CHAR_CREATE_CHILD_PROFESSION:
             FrameCreate(frame, 0, code, CrProfessionProc, (uintptr_t)m_context, CHILD_NAMES[code]);
+            return;
+        case CHAR_CREATE_CHILD_SEX:
+            // A dialog: it takes the keyboard focus.
+            child = FrameCreate(frame, 0, code, CrSexProc, (uintptr_t)m_context, CHILD_NAMES[code]);
+            FrameSubclass(child, CtlDefDlgProc, 0);
+            FrameSetFocus(child);
             return;
         case CHAR_CREATE_CHILD_BODY_SCALE:
             FrameCreate(frame, 0, code, CrBodyScaleProc, (uintptr_t)m_context, CHILD_NAMES[code]);

@@ -234,6 +234,17 @@ TEST_F(CharCreateFrameTest, ChapterAndProfessionCards) {
                          (uintptr_t)&card, 0);
         EXPECT_EQ(card, 0) << "profession 1 selected";
     }
+    // The sex cards: a double selection on the other sex sets it and moves on.
+    Click(CHAR_CREATE_CHILD_NEXT);
+    uint32_t sex = Child(CHAR_CREATE_CHILD_SEX);
+    ASSERT_TRUE(sex);
+    uint32_t sexCards = FrameGetChild(sex, CR_STEP_CHILD_CARDS);
+    int32_t current = -1;
+    FrameSendMessage(sexCards, UI_CARD_SELECT_MSG_GET_SELECTED, (uintptr_t)&current, 0);
+    ASSERT_TRUE(current == 0 || current == 1);
+    choose(sexCards, 1 - current, true);
+    EXPECT_FALSE(Shown(CHAR_CREATE_CHILD_SEX));
+    EXPECT_TRUE(Shown(CHAR_CREATE_CHILD_PREV));
     EXPECT_TRUE(CrProfessionNameShown(1));
     EXPECT_FALSE(CrProfessionNameShown(2));
 }

@@ -176,7 +176,44 @@ private:
     uint32_t m_count = 0;
 };
 
+// The sex cards: one per sex, the current one selected. Their live previews need render
+// targets and the preview model; until those come each card shows a plain face.
+class CCrSex : public UiCtlInstance {
+public:
+    static bool OnControlMessage(const FrameMsgHdr&, uintptr_t, uintptr_t, uint32_t*) { return false; }
+
+    void OnFrameCreate(uintptr_t wparam) override {
+        m_context = NeedContext(wparam);
+        uint32_t cards = MakeCards(ThisFrame(), SEX_CARDS);
+        for (uint32_t sex = 0; sex < CREATE_SEXES; ++sex)
+            AddCard(cards, sex, TextBuildCoded(SEX_CAPTIONS[sex]), 1.0f, 1.0f);
+        FrameSendMessage(cards, UI_CARD_SELECT_MSG_SELECT, m_context->GetSex(), 0);
+    }
+    void OnFrameChildNotify(uintptr_t wparam) override {
+        UiCardSelectNotifyData chosen;
+        if (!CardChosen(*(const FrameNotification*)wparam, &chosen))
+            return;
+        ASSERT_MSG(chosen.index < CREATE_SEXES, "sex");
+        m_context->SetSex(chosen.index);
+        if (chosen.flag)
+            FrameNotify(ThisFrame(), CR_STEP_NOTIFY_NEXT, 0, 0);
+    }
+    void OnFrameShow(uintptr_t wparam) override {
+        if (wparam)
+            FrameSendMessage(FrameGetChild(ThisFrame(), CR_STEP_CHILD_CARDS), UI_CARD_SELECT_MSG_RESTART, 0, 0);
+    }
+
+private:
+    static constexpr uint32_t SEX_CAPTIONS[CREATE_SEXES] = {421, 420};
+    static inline const UiCardSelectParams SEX_CARDS = {0.4f, 0.8f, -0.2f, 0.0f, 1.0f, 4};
+    CrContext* m_context = nullptr;
+};
+
 }  // namespace
+
+uint32_t CrSexProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    return UiCtlInstanceProc<CCrSex>(hdr, wparam, lparam);
+}
 
 uint32_t CrProfessionDescriptionText(uint32_t profession) {
     ASSERT(profession && profession < CHAR_PROFESSIONS);

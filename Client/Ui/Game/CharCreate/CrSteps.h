@@ -1,6 +1,6 @@
 #pragma once
-// The card steps of creation: the chapter cards (CrChapter) and the profession cards
-// (CrProfession). Each writes the chosen card into the context and tells the screen 7 on a
+// The card steps of creation: the chapter cards (CrChapter), the profession cards
+// (CrProfession) and the sex cards (CrSex). Each writes the chosen card into the context and tells the screen 7 on a
 // confirming (double) selection. Create param: the CrContext. The card select is child 0.
 
 #include "Engine/Frame/FrMsg.h"
@@ -23,3 +23,4 @@ bool CrProfessionNameShown(int32_t language);
 
 uint32_t CrChapterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t CrProfessionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+uint32_t CrSexProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
