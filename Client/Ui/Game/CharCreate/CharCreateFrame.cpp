@@ -112,6 +112,12 @@ public:
         ASSERT_MSG(m_context, "m_context");
         if (m_flags & FLAG_WAITING)
             FrameUnregisterMessage(ThisFrame(), FRAME_MSG_POSTED);
+        // The step frames read the context: they go before it does.
+        for (uint32_t code = 0; code < CHAR_CREATE_CHILDREN; ++code) {
+            uint32_t child = FrameGetChild(ThisFrame(), code);
+            if (child && !FrameIsDestroying(child))
+                FrameDestroy(child);
+        }
         CompositeShutdown();
         UiIconShutdown();
         delete m_context;
