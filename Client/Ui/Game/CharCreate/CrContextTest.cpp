@@ -14,6 +14,7 @@
 #include "Client/Item/Cli/ItCliMsg.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Ui/Game/CharCreate/CharCreate.h"
+#include "Client/Ui/Game/CharCreate/CrDownload.h"
 #include "Engine/Frame/FrMessage.h"
 #include "Engine/Sound/SndMain.h"
 #include "Tests/Support/GameMsgScript.h"
@@ -468,6 +469,22 @@ TEST_F(CrContextTest, LocalChoicesBroadcastOnlyChanges) {
     EXPECT_EQ(s_heard, (std::vector<Heard>{{CREATE_MSG_STATE_CHANGED, 0}}));
     EXPECT_EQ(SndGetMusicMode(), CREATE_MUSIC_MODE_PROFESSION);
     EXPECT_TRUE(m_script->NothingSent());
+}
+
+// An item's model file id 0 names no file: nothing to wait for; an unknown item lists none.
+TEST_F(CrContextTest, ItemFileListSkipsFileIdZero) {
+    m_script->Send({ITEM_SC_GENERAL, 20, 0x1234, 2, 0, 0, 0, 0, 0, 0});
+    m_script->Send({ITEM_SC_GENERAL, 21, 0, 2, 0, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(m_script->NothingSent());
+    struct Case {
+        uint32_t item;
+        std::vector<uint32_t> want;
+    };
+    for (const Case& c : {Case{20, {0x1234}}, Case{21, {}}, Case{99, {}}}) {
+        std::vector<uint32_t> files = {7};
+        Run([&] { CrItemFileList(c.item, &files); });
+        EXPECT_EQ(files, c.want) << "item " << c.item;
+    }
 }
 
 // The create request: the name in its 20 units, the appearance record {word, 0} and the kind.
