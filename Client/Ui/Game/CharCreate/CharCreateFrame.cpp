@@ -13,6 +13,7 @@
 #include "Client/Ui/Controls/UiCtlInstance.h"
 #include "Client/Ui/Dialog/DlgNetCancel.h"
 #include "Client/Ui/Game/CharCreate/CrContext.h"
+#include "Client/Ui/Game/CharCreate/CrAppearanceDoll.h"
 #include "Client/Ui/Game/CharCreate/CrBodyScale.h"
 #include "Client/Ui/Game/CharCreate/CrModes.h"
 #include "Client/Ui/Game/CharCreate/CrName.h"
@@ -321,6 +322,9 @@ private:
             child = FrameCreate(frame, 0, code, CrSexProc, (uintptr_t)m_context, CHILD_NAMES[code]);
             FrameSubclass(child, CtlDefDlgProc, 0);
             FrameSetFocus(child);
+            return;
+        case CHAR_CREATE_CHILD_DOLL:
+            FrameCreate(frame, 0, code, CrAppearanceDollProc, (uintptr_t)m_context, CHILD_NAMES[code]);
             return;
         case CHAR_CREATE_CHILD_BODY_SCALE:
             FrameCreate(frame, 0, code, CrBodyScaleProc, (uintptr_t)m_context, CHILD_NAMES[code]);

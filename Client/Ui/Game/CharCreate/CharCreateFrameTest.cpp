@@ -10,6 +10,7 @@
 #include "Client/Char/Cli/ChCliAttrib.h"
 #include "Client/Friend/Cli/FriendFeature.h"
 #include "Client/Ui/Game/CharCreate/CrContext.h"
+#include "Client/Ui/Game/CharCreate/CrAppearanceDoll.h"
 #include "Client/Ui/Game/CharCreate/CrBodyScale.h"
 #include "Client/Ui/Game/CharCreate/CrModes.h"
 #include "Engine/Controls/CtlSlider.h"
@@ -411,6 +412,53 @@ TEST_F(CrStepFrameTest, BodyScaleSliderFollowsTheAppearance) {
     EXPECT_EQ(m_context.GetAppearance() & ~scaleMask, before & ~scaleMask) << "only the scale changed";
     m_context.SetProperty(CHAR_APPEARANCE_BODY_SCALE, -8);
     EXPECT_EQ(value(), -8);
+}
+
+// Weapons show only in the body step, the head piece only there and while shown.
+TEST(CharCreateDoll, WeaponsAndHeadWithheldOutsideTheBodyStep) {
+    struct Case {
+        uint32_t equipSlot, state;
+        bool showHead;
+        uint32_t want;
+    };
+    const Case cases[] = {
+        {0, CREATE_STATE_APPEARANCE, true, 0}, {1, CREATE_STATE_NAME, true, 0},  {0, CREATE_STATE_BODY, false, 9},
+        {4, CREATE_STATE_BODY, false, 0},      {4, CREATE_STATE_BODY, true, 9},  {4, CREATE_STATE_NAME, true, 0},
+        {2, CREATE_STATE_APPEARANCE, false, 9}, {6, CREATE_STATE_NAME, false, 9},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CrDollShownItem(c.equipSlot, 9, c.state, c.showHead), c.want)
+            << "equipment slot " << c.equipSlot << " step " << c.state;
+}
+
+// The doll shows the appearance on the pre-game frame's creation model and dresses its seven
+// equipment slots; a property change sends the appearance again.
+TEST_F(CrStepFrameTest, DollSendsTheAppearanceToThePregame) {
+    uint32_t pregame = FrameCreate(m_parent, 0, 5, TestFrameProc<1>, 0, u"Pregame");
+    m_context.Init(pregame);
+    m_context.SetRoleplay();
+    s_testFrameCalls.clear();
+    CrContext* context = &m_context;
+    FrameCreate(m_parent, 0, 4, CrAppearanceDollProc, (uintptr_t)context, u"Doll");
+    auto sent = [](uint32_t msg) {
+        std::vector<uintptr_t> words;
+        for (const TestFrameCall& call : s_testFrameCalls)
+            if (call.proc == 1 && call.msgId == msg)
+                words.push_back(call.wparam);
+        return words;
+    };
+    EXPECT_EQ(sent(UI_PREGAME_CTL_SET_COMPOSITE), (std::vector<uintptr_t>{m_context.GetAppearance()}));
+    EXPECT_EQ(sent(UI_PREGAME_CTL_EQUIP).size(), 7u) << "one per equipment slot";
+    s_testFrameCalls.clear();
+    unsigned count = m_context.GetValueCount(CHAR_APPEARANCE_SKIN_COLOR);
+    ASSERT_GT(count, 1u);
+    m_context.SetProperty(CHAR_APPEARANCE_SKIN_COLOR, (int32_t)((m_context.GetPropertyIndex(CHAR_APPEARANCE_SKIN_COLOR) + 1) % count));
+    EXPECT_EQ(sent(UI_PREGAME_CTL_SET_COMPOSITE).size(), 1u);
+    EXPECT_EQ(sent(UI_PREGAME_CTL_SET_COMPOSITE).back(), m_context.GetAppearance());
+    // A sex change dresses from nothing: all nine slots emptied, then the seven refreshed.
+    s_testFrameCalls.clear();
+    m_context.SetSex(1 - m_context.GetSex());
+    EXPECT_EQ(sent(UI_PREGAME_CTL_EQUIP).size(), 16u);
 }
 
 }  // namespace
