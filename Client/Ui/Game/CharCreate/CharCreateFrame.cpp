@@ -96,6 +96,8 @@ public:
             m_context->SetPvp();
         else
             m_context->SetRoleplay();
+        // The doll comes with the screen, so the preview is dressed before its steps show.
+        CreateChild(CHAR_CREATE_CHILD_DOLL);
         UpdateChildren();
         SendFraming();
         uint32_t frame = ThisFrame();

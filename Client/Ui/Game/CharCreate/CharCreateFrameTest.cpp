@@ -104,6 +104,8 @@ TEST_F(CharCreateFrameTest, NextAndPreviousWalkTheSteps) {
     EXPECT_TRUE(Shown(CHAR_CREATE_CHILD_TITLE));
     EXPECT_FALSE(Shown(CHAR_CREATE_CHILD_PREV));
     EXPECT_FALSE(Child(CHAR_CREATE_CHILD_CREATE));
+    EXPECT_TRUE(Child(CHAR_CREATE_CHILD_DOLL)) << "made with the screen";
+    EXPECT_FALSE(Shown(CHAR_CREATE_CHILD_DOLL));
     for (int i = 0; i < 5; ++i)
         Click(CHAR_CREATE_CHILD_NEXT);
     EXPECT_TRUE(Shown(CHAR_CREATE_CHILD_CREATE));
