@@ -48,6 +48,7 @@ constexpr uint32_t STYLE_WAIT = 0;
 constexpr uint32_t TEXT_BACK = 27;
 constexpr uint32_t TEXT_NEXT = 28;
 constexpr uint32_t TEXT_CREATE = 447;
+constexpr uint32_t TEXT_TITLE_FIRST = 348;
 constexpr uint32_t SOUND_CLICK = 175328;
 
 constexpr uint32_t FLAG_CANCELLED = 1;
@@ -306,7 +307,8 @@ private:
             break;
         }
         case CHAR_CREATE_CHILD_TITLE:
-            child = FrameCreate(frame, STYLE_TITLE, code, CtlTextProc, (uintptr_t)TextBuildCoded(348), CHILD_NAMES[code]);
+            child = FrameCreate(frame, STYLE_TITLE, code, CtlTextProc, (uintptr_t)TextBuildCoded(TEXT_TITLE_FIRST),
+                                CHILD_NAMES[code]);
             break;
         case CHAR_CREATE_CHILD_NAME:
             // A dialog: it takes the keyboard focus to its name creator.

@@ -260,7 +260,8 @@ TEST_F(CharCreateFrameTest, CreationAnswerWaitsForThePlayAnswer) {
         Codes told;
         bool errorBox;
     };
-    const Case cases[] = {{0, {CHAR_CREATE_NOTIFY_CREATED}, false}, {1, {CHAR_CREATE_NOTIFY_LEAVE}, false}, {5, {}, true}};
+    const Case cases[] = {
+        {0, {CHAR_CREATE_NOTIFY_CREATED}, false}, {1, {CHAR_CREATE_NOTIFY_LEAVE}, false}, {5, {}, true}};
     for (const Case& c : cases) {
         FrameDestroy(m_screen);
         m_screen = FrameCreate(m_parent, 0, 3, CharCreateFrameProc, (uintptr_t)&m_param, u"CharCreate");
@@ -454,7 +455,8 @@ TEST_F(CrStepFrameTest, DollSendsTheAppearanceToThePregame) {
     s_testFrameCalls.clear();
     unsigned count = m_context.GetValueCount(CHAR_APPEARANCE_SKIN_COLOR);
     ASSERT_GT(count, 1u);
-    m_context.SetProperty(CHAR_APPEARANCE_SKIN_COLOR, (int32_t)((m_context.GetPropertyIndex(CHAR_APPEARANCE_SKIN_COLOR) + 1) % count));
+    unsigned next = (m_context.GetPropertyIndex(CHAR_APPEARANCE_SKIN_COLOR) + 1) % count;
+    m_context.SetProperty(CHAR_APPEARANCE_SKIN_COLOR, (int32_t)next);
     EXPECT_EQ(sent(UI_PREGAME_CTL_SET_COMPOSITE).size(), 1u);
     EXPECT_EQ(sent(UI_PREGAME_CTL_SET_COMPOSITE).back(), m_context.GetAppearance());
     // A sex change dresses from nothing: all nine slots emptied, then the seven refreshed.

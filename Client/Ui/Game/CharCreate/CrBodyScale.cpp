@@ -41,8 +41,8 @@ public:
         FrameSetTextStyle(label, 8);
         uint32_t color = LABEL_COLOR;
         FrameSendMessage(label, CTL_TEXT_MSG_SET_COLOR, (uintptr_t)&color, 0);
-        uint32_t slider =
-            FrameCreate(frame, CTL_SLIDER_STYLE_VERTICAL, CR_BODY_SCALE_CHILD_SLIDER, UiCtlSliderProc, 0, u"ScaleSlider");
+        uint32_t slider = FrameCreate(frame, CTL_SLIDER_STYLE_VERTICAL, CR_BODY_SCALE_CHILD_SLIDER, UiCtlSliderProc, 0,
+                                      u"ScaleSlider");
         CtlSliderRange range = {CR_BODY_SCALE_MIN, CR_BODY_SCALE_MAX};
         FrameSendMessage(slider, CTL_SLIDER_MSG_SET_RANGE, (uintptr_t)&range, 0);
         ShowValue();

@@ -489,7 +489,8 @@ TEST_F(CrContextTest, ItemFileListSkipsFileIdZero) {
 
 // The create request: the name in its 20 units, the appearance record {word, 0} and the kind.
 TEST_F(CrContextTest, CreateRequestCarriesNameAppearanceAndKind) {
-    Run([] { CrSendCreate(u"Newcomer", 0x12345678, CrCreationKind(CREATE_FLAG_MODE_CHAPTER1 | CREATE_FLAG_SELF_FOUND)); });
+    uint32_t kind = CrCreationKind(CREATE_FLAG_MODE_CHAPTER1 | CREATE_FLAG_SELF_FOUND);
+    Run([&] { CrSendCreate(u"Newcomer", 0x12345678, kind); });
     MsgStandInRecord record;
     ASSERT_TRUE(m_script->Expect(MISSION_CS_CREATE_CHARACTER, &record));
     ASSERT_GE(record.bytes.size(), 56u);

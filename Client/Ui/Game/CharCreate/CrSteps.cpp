@@ -35,7 +35,8 @@ CrContext* NeedContext(uintptr_t wparam) {
 uint32_t MakeCards(uint32_t frame, const UiCardSelectParams& params) {
     if (uint32_t old = FrameGetChild(frame, CR_STEP_CHILD_CARDS))
         FrameDestroy(old);
-    uint32_t cards = FrameCreate(frame, CARDS_STYLE, CR_STEP_CHILD_CARDS, UiCardSelectProc, (uintptr_t)&params, nullptr);
+    uint32_t cards =
+        FrameCreate(frame, CARDS_STYLE, CR_STEP_CHILD_CARDS, UiCardSelectProc, (uintptr_t)&params, nullptr);
     FrameSetTextStyle(cards, CARDS_TEXT_STYLE);
     return cards;
 }
