@@ -46,3 +46,7 @@ uint32_t UiErrorShow(uint32_t parentId, uint32_t childCode, const char16_t* text
 uint32_t UiErrorCreateForCode(uint32_t parentId, uint32_t childCode, uint32_t code);
 uint32_t UiErrorCreateFromResult(uint32_t parentId, uint32_t childCode, uint32_t kind, UiErrorResult result);
 uint32_t UiErrorQuestionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The creation screen's refusal box for a code and the refused name: codes 25, 29 and 31 name
+// the character; 104 asks (8 re-sends, 7 dismisses); every other box tells 7 when dismissed.
+uint32_t UiErrorCreateForCharCreate(uint32_t parentId, uint32_t childCode, uint32_t code, const char16_t* name);
