@@ -9,11 +9,13 @@
 #include "Client/Ui/Account/ActDlgAccount.h"
 #include "Client/Ui/Account/ActDlgEula.h"
 #include "Client/Ui/Account/ActDlgLogin.h"
+#include "Client/Ui/Account/ActDlgMatrixCard.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Client/Ui/Controls/UiCtlEditBox.h"
 #include "Client/Ui/Controls/UiCtlTestArt.h"
 #include "Client/Ui/UiTestHome.h"
+#include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
@@ -47,6 +49,7 @@ const std::map<uint32_t, const char16_t*> LABELS = {
     {173, u"Log in"}, {174, u"Create account"}, {175, u"Remember account"}, {177, u"Forgot password"},
     {82770, u"Network check"}, {24, u"Log out"}, {334, u"The address %str1% was refused."},
     {335, u"Change the address"}, {336, u"Send the validation mail again"}, {337, u"Continue anyway"},
+    {31, u"OK"}, {58760, u"Security card"}, {58761, u"Enter the marked digits in order."}, {61655, u"Clear"},
 };
 constexpr uint32_t STRINGS_PER_FILE = 131072;
 
@@ -193,6 +196,30 @@ TEST_SCREEN(ActScreenTest, TheValidationProblemStacksItsChoices) {
     Open(archive, ActDlgValidateProc, (uintptr_t)&done, u"ValidationError");
     Settle(screen);
     screen.ExpectPicture(Reference("account-validation-dialog"), 3, 64);
+    PrefShutdown();
+    screen.Quit();
+}
+
+// The keypad is hidden for the picture: its keys are placed at random by design.
+TEST_SCREEN(ActScreenTest, TheMatrixCardMarksItsChallengeInOrder) {
+    AccountArchive archive;
+    TestScreenParams params;
+    params.width = 640;
+    params.height = 480;
+    TestScreen screen(params);
+    ASSERT_TRUE(screen.IsOpen());
+    CTestTextFileLoader loader;
+    LoadLabels(&loader);
+    WarmUpTexts(screen);
+    ActMatrixChallenge challenge = {{0, 40, 80}};
+    uint32_t dialog = Open(archive, ActDlgMatrixCardProc, (uintptr_t)&challenge, u"MatrixCard");
+    uint32_t keypad = FrameGetChild(dialog, ACT_DLG_MATRIX_CHILD_KEYPAD);
+    FrameNotify(FrameGetChild(keypad, 4), CTL_BTN_NOTIFY_CLICKED, 0, 0);
+    FrameNotify(FrameGetChild(keypad, 2), CTL_BTN_NOTIFY_CLICKED, 0, 0);
+    Settle(screen);
+    FrameShow(keypad, false);
+    Settle(screen);
+    screen.ExpectPicture(Reference("account-matrix-card"), 3, 64);
     PrefShutdown();
     screen.Quit();
 }
