@@ -9,11 +9,14 @@
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
+#include "Base/Rtl/Handle.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
+#include "Engine/Gr/GrBuild.h"
 #include "Engine/Text/Text.h"
 
 #include <string.h>
@@ -36,6 +39,11 @@ constexpr float COLUMN_WIDTH = 120;
 // The keypad appends while the edit holds at most this many: 31 digits at the most.
 constexpr uint32_t APPEND_LIMIT = 30;
 
+constexpr uint32_t CELL_COLORS[ACT_MATRIX_CELL_TYPES] = {0, 0x7F0000FF, 0x7F00FF00};
+constexpr uint32_t COLOR_MATERIAL_FLAGS = 0x20003e0;
+// One fill per marked kind, shared by every cell while the class is registered.
+HGrMaterial s_cellFills[ACT_MATRIX_CELL_TYPES];
+
 class CMatrixCell : public UiCtlInstance {
 public:
     static void OnClassCreate(const FrameClassCreate&) {}
@@ -54,6 +62,11 @@ public:
         const FrameLayoutMsg& msg = *(const FrameLayoutMsg*)wparam;
         FrameSetRect(m_text, {0, 0}, {msg.clientWidth, msg.clientHeight});
     }
+    void OnFrameDraw(uintptr_t wparam) override {
+        const FrameRenderContentMsg& msg = *(const FrameRenderContentMsg*)wparam;
+        if (msg.element == 0 && s_cellFills[m_type])
+            FrameSetContentTexture(ThisFrame(), msg.rect, s_cellFills[m_type], {1, 1}, {0, 0}, msg.layer, msg.model);
+    }
 
 private:
     void Set(uint32_t type, char16_t character) {
@@ -61,12 +74,25 @@ private:
         m_type = type;
         char16_t text[2] = {character, 0};
         CtlTextSetText(m_text, text);
+        FrameInvalidate(ThisFrame());
     }
     uint32_t m_type = ACT_MATRIX_CELL_PLAIN;
     uint32_t m_text = 0;
 };
 
 uint32_t CellProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    if (hdr.msgId == FRAME_MSG_CLASS_REGISTER) {
+        for (uint32_t type = ACT_MATRIX_CELL_LABEL; type < ACT_MATRIX_CELL_TYPES; ++type)
+            s_cellFills[type] = GrBuildColorMaterialEx(CELL_COLORS[type], COLOR_MATERIAL_FLAGS, 0);
+        return 0;
+    }
+    if (hdr.msgId == FRAME_MSG_CLASS_UNREGISTER) {
+        for (HGrMaterial& fill : s_cellFills) {
+            HandleCloseOptional(fill);
+            fill = nullptr;
+        }
+        return 0;
+    }
     return UiCtlInstanceProc<CMatrixCell>(hdr, wparam, lparam);
 }
 
