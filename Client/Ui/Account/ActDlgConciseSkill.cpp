@@ -18,6 +18,7 @@
 #include "Engine/Text/Text.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -47,10 +48,12 @@ public:
         for (uint32_t concise : {1u, 0u}) {
             uint32_t id = concise ? TEXT_FIRST_SAMPLE : TEXT_SECOND_SAMPLE;
             uint32_t code = concise ? ACT_DLG_CONCISE_CHILD_FIRST_TEXT : ACT_DLG_CONCISE_CHILD_SECOND_TEXT;
-            const char16_t* description = skill ? GmApiSkillDescription(ACT_DLG_CONCISE_SAMPLE_SKILL, concise) : nullptr;
-            if (skill && description)
+            const char16_t* built = skill ? GmApiSkillDescription(ACT_DLG_CONCISE_SAMPLE_SKILL, concise) : nullptr;
+            // The description's buffer lasts only until the next text is built: kept first.
+            std::u16string description = built ? built : u"";
+            if (skill && built)
                 Text(code, TextBuildCodedArgs(id, {{TEXT_PARAM_CODED1, TextBuildCoded(skill->name)},
-                                                   {TEXT_PARAM_CODED2, description}}));
+                                                   {TEXT_PARAM_CODED2, description.c_str()}}));
             else
                 Text(code, TextBuildCoded(id));
         }
