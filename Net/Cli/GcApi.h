@@ -55,6 +55,7 @@ enum : unsigned {
     GC_EVENT_CHARACTER_PAID_RENAME = 203,
     GC_EVENT_PLATFORM_TOKEN_LOGIN = 209,
     GC_EVENT_PLATFORM_TICKET = 213,
+    GC_EVENT_ACCOUNT_CREATE = 214,  // u32 result
 };
 
 // Error codes of the result events besides the servers' own.
@@ -173,6 +174,12 @@ constexpr unsigned GC_AUTH_DATA_MAX_BYTES = 2048;
 void NetGameClientChangeAccountName(const char16_t* newName, const char16_t* password);
 void NetGameClientChangePassword(const char16_t* oldPassword, const char16_t* newPassword);
 void NetGameClientResetPassword(const char16_t* accountName);
+// No server here takes new accounts: answered at once, GC_EVENT_ACCOUNT_CREATE with
+// GC_ERROR_NOT_STARTED. The password is never kept.
+void NetGameClientCreateAccount(const char16_t* email, const char16_t* password);
+// The platform's account link: without the platform, answered at once,
+// GC_EVENT_PLATFORM_TOKEN_LOGIN with GC_ERROR_PLATFORM_TOKEN_LOGIN.
+void NetGameClientPlatformTokenLogin();
 // The account-bound blob the server keeps: false while the log-in has not delivered it or no
 // link is logged in; true without a request when it holds these bytes already.
 bool NetGameClientSetAuthData(unsigned bytes, const void* data);

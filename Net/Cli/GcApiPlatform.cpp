@@ -14,6 +14,16 @@ static void OnPlatformEvent(void*, uint32_t, const char* ticket) {
     IGcApiPost(GC_EVENT_PLATFORM_TICKET, &result, sizeof(result));
 }
 
+void NetGameClientCreateAccount(const char16_t*, const char16_t*) {
+    uint32_t result = GC_ERROR_NOT_STARTED;
+    IGcApiPost(GC_EVENT_ACCOUNT_CREATE, &result, sizeof(result));
+}
+
+void NetGameClientPlatformTokenLogin() {
+    uint32_t result = GC_ERROR_PLATFORM_TOKEN_LOGIN;
+    IGcApiPost(GC_EVENT_PLATFORM_TOKEN_LOGIN, &result, sizeof(result));
+}
+
 bool IGcApiPlatformInit(const NetGameClientOptions& options) {
     GcWriteLicenseNotes(nullptr);
     bool fatal = false;

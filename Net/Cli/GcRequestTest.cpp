@@ -3,6 +3,7 @@
 // a log-in; and the reports at the first game link.
 
 #include "Net/Cli/GcApi.h"
+#include "Net/Cli/Linux/GcPlatform.h"
 
 #include "Base/Os/Linux/Exe/OsSysInfo.h"
 #include "Base/Os/Linux/OsUtil.h"
@@ -604,6 +605,29 @@ TEST(GcRequestDeathTest, MissingOutputsStop) {
     const uint8_t key[16] = {};
     EXPECT_ASSERT(NetGameClientGetMachineId(nullptr), "guid");
     EXPECT_ASSERT(NetGameClientGetMessageRecord(key, nullptr), "info");
+}
+
+// Requests that no server of this system answers are answered at once by the client itself.
+TEST_F(GcRequestTest, PlatformAndAccountCreationRequestsAreAnsweredAtOnce) {
+    GcAuthStandIn auth;
+    Start(auth);
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        unsigned eventId;
+        uint32_t result;
+    } cases[] = {
+        {"ticket", [] { NetGameClientRequestPlatformTicket(); }, GC_EVENT_PLATFORM_TICKET, GC_ERROR_NO_PLATFORM_TICKET},
+        {"link", [] { NetGameClientPlatformTokenLogin(); }, GC_EVENT_PLATFORM_TOKEN_LOGIN, GC_ERROR_PLATFORM_TOKEN_LOGIN},
+        {"create", [] { NetGameClientCreateAccount(u"ann@example.com", u"secret1"); }, GC_EVENT_ACCOUNT_CREATE,
+         GC_ERROR_NOT_STARTED},
+    };
+    for (const Case& c : cases) {
+        m_app->Run(c.call);
+        GcTestEvent answer;
+        ASSERT_TRUE(m_app->WaitEvent(c.eventId, &answer)) << c.name;
+        EXPECT_EQ(answer.U32(0), c.result) << c.name;
+    }
 }
 
 }  // namespace

@@ -3,17 +3,21 @@
 // the game's, forms of the test place the controls as the game's form file does, and a
 // string file of the test gives the labels. The agreement's text is a file of the archive.
 
+#include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Pref/PrConst.h"
 #include "Client/Ui/Account/ActCtlLogin.h"
 #include "Client/Ui/Account/ActDlgAccount.h"
+#include "Client/Ui/Account/ActDlgConciseSkill.h"
 #include "Client/Ui/Account/ActDlgEula.h"
 #include "Client/Ui/Account/ActDlgLogin.h"
+#include "Client/Ui/Account/ActDlgMatrixCard.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Client/Ui/Controls/UiCtlEditBox.h"
 #include "Client/Ui/Controls/UiCtlTestArt.h"
 #include "Client/Ui/UiTestHome.h"
+#include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Text/Text.h"
@@ -47,6 +51,9 @@ const std::map<uint32_t, const char16_t*> LABELS = {
     {173, u"Log in"}, {174, u"Create account"}, {175, u"Remember account"}, {177, u"Forgot password"},
     {82770, u"Network check"}, {24, u"Log out"}, {334, u"The address %str1% was refused."},
     {335, u"Change the address"}, {336, u"Send the validation mail again"}, {337, u"Continue anyway"},
+    {31, u"OK"}, {58760, u"Security card"}, {58761, u"Enter the marked digits in order."}, {61655, u"Clear"},
+    {81865, u"Use concise text"}, {81866, u"Use full text"}, {81867, u"How should skill descriptions read?"},
+    {81868, u"Concise: the short form."}, {81869, u"Full: the long form, every detail spelled out."},
 };
 constexpr uint32_t STRINGS_PER_FILE = 131072;
 
@@ -86,8 +93,15 @@ std::u16string s_path;
 
 void LoadLabels(CTestTextFileLoader* loader) {
     s_path = TestArchivePath(1000);
-    s_strings.assign(LABELS.rbegin()->first + 1, u"");
-    for (const auto& [id, text] : LABELS)
+    std::map<uint32_t, const char16_t*> labels = LABELS;
+    // The concise offer's sample skill: its name and both descriptions.
+    if (const ConstSkillData* skill = ConstSkillFindData(ACT_DLG_CONCISE_SAMPLE_SKILL)) {
+        labels[skill->name] = u"Healing Touch";
+        labels[skill->conciseDescription] = u"Heals a little.";
+        labels[skill->description] = u"Heals the target ally for a small amount of health.";
+    }
+    s_strings.assign(labels.rbegin()->first + 1, u"");
+    for (const auto& [id, text] : labels)
         s_strings[id] = text;
     std::vector<const char16_t*> texts;
     for (const std::u16string& s : s_strings)
@@ -193,6 +207,51 @@ TEST_SCREEN(ActScreenTest, TheValidationProblemStacksItsChoices) {
     Open(archive, ActDlgValidateProc, (uintptr_t)&done, u"ValidationError");
     Settle(screen);
     screen.ExpectPicture(Reference("account-validation-dialog"), 3, 64);
+    PrefShutdown();
+    screen.Quit();
+}
+
+// The keypad is hidden for the picture: its keys are placed at random by design.
+TEST_SCREEN(ActScreenTest, TheMatrixCardMarksItsChallengeInOrder) {
+    AccountArchive archive;
+    TestScreenParams params;
+    params.width = 640;
+    params.height = 480;
+    TestScreen screen(params);
+    ASSERT_TRUE(screen.IsOpen());
+    CTestTextFileLoader loader;
+    LoadLabels(&loader);
+    WarmUpTexts(screen);
+    ActMatrixChallenge challenge = {{0, 40, 80}};
+    uint32_t dialog = Open(archive, ActDlgMatrixCardProc, (uintptr_t)&challenge, u"MatrixCard");
+    uint32_t keypad = FrameGetChild(dialog, ACT_DLG_MATRIX_CHILD_KEYPAD);
+    FrameNotify(FrameGetChild(keypad, 4), CTL_BTN_NOTIFY_CLICKED, 0, 0);
+    FrameNotify(FrameGetChild(keypad, 2), CTL_BTN_NOTIFY_CLICKED, 0, 0);
+    Settle(screen);
+    FrameShow(keypad, false);
+    Settle(screen);
+    screen.ExpectPicture(Reference("account-matrix-card"), 3, 64);
+    PrefShutdown();
+    screen.Quit();
+}
+
+TEST_SCREEN(ActScreenTest, TheConciseTextOfferStacksBothForms) {
+    AccountArchive archive;
+    TestScreenParams params;
+    params.width = 640;
+    params.height = 480;
+    TestScreen screen(params);
+    ASSERT_TRUE(screen.IsOpen());
+    CTestTextFileLoader loader;
+    LoadLabels(&loader);
+    WarmUpTexts(screen);
+    PrefInit();
+    FrameTestRegisterFontLevel(0, "Latin16x14", {16, 14});
+    FrameTestRegisterTextStyle();
+    uint32_t dialog = ActDlgConciseSkillCreate(IFrameGetId(IFrameGetRoot()), 7);
+    FrameSetRectEx(dialog, {60, 60}, {520, 360}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
+    Settle(screen);
+    screen.ExpectPicture(Reference("account-concise-offer"), 3, 64);
     PrefShutdown();
     screen.Quit();
 }

@@ -14,18 +14,29 @@ constexpr unsigned GC_PLATFORM_AGENT_CHARS = 128;
 
 // The platform link object; it would exist only with the platform's client library.
 static void* s_steamManager;
+// Where a ticket answer goes, as start-up gave it.
+static GcPlatformEventProc s_eventProc;
+static void* s_eventContext;
 
 static const uint32_t s_textIds[GC_PLATFORM_TEXTS - 1] = {79626, 79624, 79627, 79628, 79629,
                                                           79630, 79631, 79632, 79625};
 
-bool GcPlatformInit(bool* fatal, GcPlatformEventProc, void*) {
+bool GcPlatformInit(bool* fatal, GcPlatformEventProc proc, void* context) {
     *fatal = false;
+    s_eventProc = proc;
+    s_eventContext = context;
     LogWrite(LOG_TYPE_DEBUG, "Platform client library absent: no platform account link");
     return false;
 }
 
 void GcPlatformShutdown() {
     s_steamManager = nullptr;
+    s_eventProc = nullptr;
+    s_eventContext = nullptr;
+}
+
+bool GcPlatformWantsAccountLink() {
+    return false;
 }
 
 bool GcPlatformIsNativeLoginAvailable() {
@@ -75,10 +86,15 @@ const char* GcPlatformGetTicket() {
 
 void GcPlatformStub() {}
 
+// Without the link there is never a ticket: the request is answered at once with none, so
+// that a native log-in asked for on the command line ends in its error box.
 void NetGameClientRequestPlatformTicket() {
-    ASSERT(s_steamManager);
+    if (!s_steamManager) {
+        LogWrite(LOG_TYPE_DEBUG, "Platform ticket requested without a platform link");
+        if (s_eventProc)
+            s_eventProc(s_eventContext, 0, nullptr);
+    }
 }
 
-void NetGameClientCancelPlatformTicket() {
-    ASSERT(s_steamManager);
-}
+// Nothing is pending or held without the link.
+void NetGameClientCancelPlatformTicket() {}

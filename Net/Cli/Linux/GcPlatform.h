@@ -2,7 +2,7 @@
 // The platform account link: the platform client's account id, web log-in ticket, handheld
 // detection and on-screen keyboard. The platform's client library is not part of this
 // system, so the link never comes up: every answer is the one for "no platform" and the
-// start-up log says so. The ticket calls need the link and stop the program without it.
+// start-up log says so; a ticket request is answered at once with none.
 
 #include <stdint.h>
 
@@ -17,6 +17,8 @@ bool GcPlatformInit(bool* fatal, GcPlatformEventProc proc, void* context);
 void GcPlatformShutdown();
 bool GcPlatformIsNativeLoginAvailable();
 bool GcPlatformIsSteamDeck();
+// Whether the platform asks to link an account logged in the ordinary way.
+bool GcPlatformWantsAccountLink();
 // Zero-filled, then memory in MB, processor count, the platform's name (16 characters) and
 // the agent text (128), UTF-16.
 void GcPlatformGetInfo(uint8_t out[GC_PLATFORM_INFO_BYTES]);
@@ -28,5 +30,6 @@ const char* GcPlatformGetAccountIdText();
 const char* GcPlatformGetTicket();
 void GcPlatformStub();
 
+// The answer goes to the event procedure start-up gave: {0, null} without a link.
 void NetGameClientRequestPlatformTicket();
 void NetGameClientCancelPlatformTicket();

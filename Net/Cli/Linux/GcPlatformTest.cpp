@@ -90,10 +90,34 @@ TEST(GcPlatform, InfoRecord) {
     EXPECT_EQ(info[GC_PLATFORM_INFO_BYTES - 1], 0);
 }
 
+struct TicketAnswer {
+    int calls = 0;
+    const char* ticket = "unset";
+};
+void OnTicket(void* context, uint32_t, const char* ticket) {
+    TicketAnswer* answer = (TicketAnswer*)context;
+    ++answer->calls;
+    answer->ticket = ticket;
+}
+
+// Without the link a ticket request is answered at once with none, and a cancel is harmless.
+TEST(GcPlatform, ATicketRequestWithoutTheLinkIsAnsweredWithNone) {
+    TicketAnswer answer;
+    bool fatal = true;
+    EXPECT_FALSE(GcPlatformInit(&fatal, OnTicket, &answer));
+    EXPECT_FALSE(GcPlatformWantsAccountLink());
+    NetGameClientRequestPlatformTicket();
+    EXPECT_EQ(answer.calls, 1);
+    EXPECT_EQ(answer.ticket, nullptr);
+    NetGameClientCancelPlatformTicket();
+    EXPECT_EQ(answer.calls, 1);
+    GcPlatformShutdown();
+    NetGameClientRequestPlatformTicket();  // after shut-down nobody is told
+    EXPECT_EQ(answer.calls, 1);
+}
+
 TEST(GcPlatformDeathTest, CallsThatNeedTheLinkStop) {
     TestSupportUseSafeDeathTests();
-    EXPECT_ASSERT(NetGameClientRequestPlatformTicket(), "s_steamManager");
-    EXPECT_ASSERT(NetGameClientCancelPlatformTicket(), "s_steamManager");
     EXPECT_ASSERT(GcPlatformGetTicket(), "s_steamManager");
     EXPECT_ASSERT(GcPlatformGetText(GC_PLATFORM_TEXTS), "No valid case for switch variable 'string'");
 }
