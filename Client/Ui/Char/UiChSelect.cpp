@@ -71,6 +71,25 @@ constexpr uint32_t STATUSES[][2] = {{71971, 1}, {71968, 3}, {71969, 2}, {71970, 
 constexpr uint32_t SORT_TEXTS[] = {33901, 33903, 34767};
 constexpr uint32_t SORT_LABEL_TEXT = 36213, SORT_LABEL_STYLE = 0x8300;
 
+constexpr uint32_t PANEL_ART = 296984, PANEL_ART_TEX_OP = 7, PANEL_ART_MATERIAL = 18;
+constexpr uint32_t PANEL_ART_LAYER = 1;
+constexpr float PANEL_ART_RISE = 36;
+
+// The information panel's backdrop: the panel art behind it, reaching above the panel.
+uint32_t PanelBackdropProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    if (hdr.msgId == FRAME_MSG_BUILD_CONTENT) {
+        const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
+        if ((msg.layers & 1) && (msg.layers & (1u << PANEL_ART_LAYER))) {
+            float rect[4] = {msg.frameRect[0], msg.frameRect[1], msg.frameRect[2], msg.frameRect[3] + PANEL_ART_RISE};
+            char16_t path[FILE_ID_MAX_PATH];
+            MakeArchiveFilePath(path, PANEL_ART);
+            FrameSetContentArt(hdr.frameId, rect, path, {128, 128}, {0, 0}, {128, 128}, PANEL_ART_TEX_OP,
+                               PANEL_ART_MATERIAL, PANEL_ART_LAYER, nullptr);
+        }
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
 void PlayClick() {
     char16_t path[FILE_ID_MAX_PATH];
     MakeArchiveFilePath(path, SOUND_CLICK);
@@ -192,12 +211,12 @@ public:
                 Create();
             break;
         case UI_CH_SELECT_CHILD_DELETE:
-            if (n.code == CLICK)
+            if (n.code == CLICK && FrameIsEnabled(Child(UI_CH_SELECT_CHILD_DELETE)))
                 OpenDialog(UI_CH_SELECT_CHILD_DELETE_DIALOG, UiChDeleteProc);
             break;
         case UI_CH_SELECT_CHILD_RENAME:
             // A transparent Rename button takes no click, whatever its enable state says.
-            if (n.code == CLICK && m_renameShown)
+            if (n.code == CLICK && m_renameShown && FrameIsEnabled(Child(UI_CH_SELECT_CHILD_RENAME)))
                 OpenDialog(UI_CH_SELECT_CHILD_PAID_RENAME_DIALOG, UiChPaidRenameProc);
             break;
         case UI_CH_SELECT_CHILD_DELETE_DIALOG:
@@ -351,6 +370,7 @@ private:
         }
         uint32_t info = FrameCreate(frame, 0, UI_CH_SELECT_CHILD_INFO, UiChInfoProc, (uintptr_t)name, u"Info");
         FrameSetForm(frame, FORM_NAME);
+        FrameSubclass(info, PanelBackdropProc, 0);
         FrameSetLayer(info, 1);
         FrameFade(info, FADE_SECONDS, 0, 1, FADE_FLAG_SHOW);
     }

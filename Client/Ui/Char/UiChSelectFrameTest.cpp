@@ -32,7 +32,7 @@ protected:
         // The slot order's preference is stamped with the context's clock.
         UseRealClock();
         GcCharListClear();
-        SetFeatures(0, 0);
+        SetFeatures(0, (uint16_t)NetGameClientGetRenamesUsed());
         s_testFrameClasses[0].handler = [this](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t*) {
             if (hdr.msgId != FRAME_MSG_CHILD_NOTIFY)
                 return false;
@@ -185,7 +185,7 @@ TEST_F(UiChSelectFrameTest, ATransparentRenameButtonWaitsForCredits) {
     Click(UI_CH_SELECT_CHILD_RENAME);
     EXPECT_EQ(Child(UI_CH_SELECT_CHILD_PAID_RENAME_DIALOG), 0u) << "an invisible button takes no click";
 
-    SetFeatures(0, 1);
+    SetFeatures(0, (uint16_t)(NetGameClientGetRenamesUsed() + 1));
     FrameSendMessage(m_select, UI_MSG_ACCOUNT_CHAPTERS_UPDATE, 0, 0);
     EXPECT_TRUE(FrameIsEnabled(rename));
     EXPECT_EQ(FrameGetOpacity(rename), 1.0f);
