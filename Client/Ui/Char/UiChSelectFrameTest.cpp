@@ -6,7 +6,13 @@
 #include "Client/Ui/Char/UiChSelect.h"
 
 #include "Client/Char/CharData.h"
+#include "Client/Pref/PrApi.h"
+#include "Client/Pref/PrConst.h"
 #include "Client/Ui/Char/UiChSelectPlay.h"
+#include "Client/Ui/Char/UiChSelector.h"
+#include "Engine/Controls/CtlDropList.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Text/TextCoded.h"
 #include "Client/Ui/UiDialogTestFixture.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
@@ -44,6 +50,10 @@ protected:
                 m_createSlots.push_back((int32_t)n->data);
             if (n->code == UI_CH_SELECT_NOTIFY_ENTER)
                 m_entered.push_back(((const UiChPlayRecord*)n->data)->name);
+            if (n->code == UI_CH_SELECT_NOTIFY_ADD_SLOT) {
+                const UiChSelectAddSlot* add = (const UiChSelectAddSlot*)n->data;
+                m_slots.push_back(add->name ? add->name : u"");
+            }
             if (n->code == UI_CH_SELECT_NOTIFY_REMOVE)
                 m_removed.push_back((const char16_t*)n->data);
             return false;
@@ -59,11 +69,11 @@ protected:
         uint16_t features[] = {1, extraSlots, 89, renames};
         IGcApiRecvRights(0, 0, sizeof(features), (const uint8_t*)features);
     }
-    static void Add(const char16_t* name, uint32_t playStatus = 0) {
+    static void Add(const char16_t* name, uint32_t playStatus = 0, bool pvp = false) {
         TestCharEntry e;
         e.name = name;
         e.playStatus = playStatus;
-        e.summary = TestCharSummary(CharDataAppearanceMake(3, 2), 1);
+        e.summary = TestCharSummary(CharDataAppearanceMake(3, 2), pvp ? 0 : 1, pvp);
         ASSERT_TRUE(TestCharEntryAdd(e));
     }
     static void MarkDeleted(const char16_t* name) {
@@ -95,7 +105,7 @@ protected:
     uint32_t m_select = 0;
     std::vector<uint32_t> m_told;
     std::vector<int32_t> m_createSlots;
-    std::vector<std::u16string> m_entered, m_removed;
+    std::vector<std::u16string> m_entered, m_removed, m_slots;
 };
 
 TEST_F(UiChSelectFrameTest, AnAccountWithoutCharactersOpensCreation) {
@@ -191,6 +201,75 @@ TEST_F(UiChSelectFrameTest, ATransparentRenameButtonWaitsForCredits) {
     EXPECT_EQ(FrameGetOpacity(rename), 1.0f);
     Click(UI_CH_SELECT_CHILD_RENAME);
     EXPECT_NE(Child(UI_CH_SELECT_CHILD_PAID_RENAME_DIALOG), 0u);
+}
+
+TEST_F(UiChSelectFrameTest, TheSortListRebuildsInItsOrderAndKeepsIt) {
+    SetFeatures(1, 0);
+    Add(u"Abel");
+    Add(u"Bryn", 0, true);
+    Open();
+    TArray<char16_t> text;
+    CtlTextGetCodedText(Child(UI_CH_SELECT_CHILD_SLOT_COUNT), &text);
+    EXPECT_EQ(std::u16string(text.Ptr()),
+              std::u16string(TextBuildCodedArgs(41843, {{TEXT_PARAM_NUM1, 3u}, {TEXT_PARAM_NUM2, 2u}})));
+    m_slots.clear();
+    // Picked in the sort frame's own list: the sort frame raises it as its own.
+    uint32_t list = FrameGetChild(Child(UI_CH_SELECT_CHILD_SORT), UI_CH_SORT_CHILD_LIST);
+    FrameNotify(list, CTL_DROP_LIST_NOTIFY_SELECT, UI_CH_SORT_PVP_FIRST, 0);
+    EXPECT_EQ(m_slots, (std::vector<std::u16string>{u"Bryn", u"Abel", u""}));
+    EXPECT_EQ(PrefGetEnum(PREF_ENUM_CHAR_SORT_ORDER), UI_CH_SORT_PVP_FIRST);
+    m_slots.clear();
+    FrameNotify(list, CTL_DROP_LIST_NOTIFY_SELECT, UI_CH_SORT_NAME, 0);
+    EXPECT_EQ(m_slots, (std::vector<std::u16string>{u"Abel", u"Bryn", u""}));
+}
+
+TEST_F(UiChSelectFrameTest, ADoubleClickedCardCreatesInItsSlotOrPlays) {
+    SetFeatures(1, 0);
+    Add(u"Abel");
+    Open();
+    UiChSelectorNotify empty = {nullptr, 1, 2};
+    FrameNotify(Child(UI_CH_SELECT_CHILD_SELECTOR), UI_CH_SELECTOR_NOTIFY_SELECT, (uintptr_t)&empty, 0);
+    EXPECT_EQ(m_createSlots, (std::vector<int32_t>{2}));
+    int32_t slot = -1;
+    FrameSendMessage(m_select, UI_CH_SELECT_MSG_GET_SELECTED, 0, (uintptr_t)&slot);
+    EXPECT_EQ(slot, 2);
+
+    UiChSelectorNotify abel = {u"Abel", 1, 0};
+    FrameNotify(Child(UI_CH_SELECT_CHILD_SELECTOR), UI_CH_SELECTOR_NOTIFY_SELECT, (uintptr_t)&abel, 0);
+    EXPECT_NE(Child(UI_CH_SELECT_CHILD_PLAY_WAIT), 0u) << "played through the server";
+}
+
+TEST_F(UiChSelectFrameTest, ResultsTheServerGarbledOrRefusedChangeNoCharacter) {
+    Add(u"Abel");
+    Open();
+    Focus(u"Abel");
+    TestLogLines log;
+    log.Read();
+    uint16_t half = 0;
+    Post(GC_EVENT_CHARACTER_DELETE, &half, sizeof(half));
+    Post(GC_EVENT_CHARACTER_SELECT, nullptr, 0);
+    uint32_t unnamed = 0;
+    Post(GC_EVENT_CHARACTER_DELETE, &unnamed, 4);
+    EXPECT_EQ(log.ReadErrors(), (std::vector<std::string>{"Delete result of 2 bytes: ignored",
+                                                         "Play result of 0 bytes: ignored",
+                                                         "Delete result without a name: ignored"}));
+    EXPECT_TRUE(m_removed.empty());
+    PostDeleted(u"Abel", 5);
+    EXPECT_NE(Child(UI_CH_SELECT_ERROR), 0u) << "a refusal shows its error";
+    EXPECT_TRUE(m_removed.empty());
+}
+
+TEST_F(UiChSelectFrameTest, ThePromotionBitsAreAnsweredOnceTheShopSentThem) {
+    Add(u"Abel");
+    Open();
+    uint32_t bits[2] = {0, 0x15};
+    Post(GC_EVENT_SHOP_PROMOTION_BITS, bits, 4);  // too short: not taken
+    uint32_t answer[3] = {9, 9, 9};
+    FrameSendMessage(m_select, UI_MSG_SHOP_PROMOTION_BITS_QUERY, 0, (uintptr_t)answer);
+    EXPECT_EQ(answer[1], 0u);
+    Post(GC_EVENT_SHOP_PROMOTION_BITS, bits, sizeof(bits));
+    FrameSendMessage(m_select, UI_MSG_SHOP_PROMOTION_BITS_QUERY, 0, (uintptr_t)answer);
+    EXPECT_EQ((std::vector<uint32_t>{answer[0], answer[1], answer[2]}), (std::vector<uint32_t>{0, 0x15, 0}));
 }
 
 }  // namespace
