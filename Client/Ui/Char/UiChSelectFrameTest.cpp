@@ -8,6 +8,7 @@
 #include "Client/Char/CharData.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Pref/PrConst.h"
+#include "Client/Ui/Char/UiChDialogs.h"
 #include "Client/Ui/Char/UiChSelectPlay.h"
 #include "Client/Ui/Char/UiChSelector.h"
 #include "Engine/Controls/CtlDropList.h"
@@ -54,6 +55,8 @@ protected:
                 const UiChSelectAddSlot* add = (const UiChSelectAddSlot*)n->data;
                 m_slots.push_back(add->name ? add->name : u"");
             }
+            if (n->code == UI_CH_SELECT_NOTIFY_RENAME)
+                m_renamed.push_back(((const UiChSelectRename*)n->data)->newName);
             if (n->code == UI_CH_SELECT_NOTIFY_REMOVE)
                 m_removed.push_back((const char16_t*)n->data);
             return false;
@@ -105,7 +108,7 @@ protected:
     uint32_t m_select = 0;
     std::vector<uint32_t> m_told;
     std::vector<int32_t> m_createSlots;
-    std::vector<std::u16string> m_entered, m_removed, m_slots;
+    std::vector<std::u16string> m_entered, m_removed, m_slots, m_renamed;
 };
 
 TEST_F(UiChSelectFrameTest, AnAccountWithoutCharactersOpensCreation) {
@@ -270,6 +273,47 @@ TEST_F(UiChSelectFrameTest, ThePromotionBitsAreAnsweredOnceTheShopSentThem) {
     Post(GC_EVENT_SHOP_PROMOTION_BITS, bits, sizeof(bits));
     FrameSendMessage(m_select, UI_MSG_SHOP_PROMOTION_BITS_QUERY, 0, (uintptr_t)answer);
     EXPECT_EQ((std::vector<uint32_t>{answer[0], answer[1], answer[2]}), (std::vector<uint32_t>{0, 0x15, 0}));
+}
+
+TEST_F(UiChSelectFrameTest, DeleteAndRenameDialogsRunUnderTheScreen) {
+    Add(u"Abel");
+    Add(u"Rena", UI_CH_PLAY_STATUS_RENAME);
+    Open();
+    Focus(u"Abel");
+    Click(UI_CH_SELECT_CHILD_DELETE);
+    uint32_t dialog = Child(UI_CH_SELECT_CHILD_DELETE_DIALOG);
+    ASSERT_NE(dialog, 0u);
+    FrameNotify(dialog, UI_CH_DIALOG_NOTIFY_DONE, (uintptr_t)u"Abel", 0);
+    EXPECT_FALSE(FrameIsEnabled(m_select));
+    ASSERT_NE(Child(UI_CH_SELECT_CHILD_DELETE_WAIT), 0u);
+    FrameNotify(Child(UI_CH_SELECT_CHILD_DELETE_WAIT), 8, 0, 0);  // cancelled by the player
+    PostDeleted(u"Abel", 1);
+    EXPECT_EQ(Child(UI_CH_SELECT_CHILD_DELETE_WAIT), 0u);
+    EXPECT_TRUE(FrameIsEnabled(m_select));
+    EXPECT_TRUE(m_removed.empty()) << "a cancelled delete changes nothing";
+
+    Focus(u"Rena");
+    Click(UI_CH_SELECT_CHILD_PLAY);
+    uint32_t rename = Child(UI_CH_SELECT_CHILD_RENAME_DIALOG);
+    ASSERT_NE(rename, 0u);
+    UiChSelectRename done = {u"Rena", u"Nova"};
+    FrameNotify(rename, UI_CH_DIALOG_NOTIFY_DONE, (uintptr_t)&done, 0);
+    EXPECT_EQ(m_renamed, (std::vector<std::u16string>{u"Nova"}));
+    int32_t card = -2;
+    FrameSendMessage(Child(UI_CH_SELECT_CHILD_SELECTOR), UI_CH_SELECTOR_MSG_SELECT, (uintptr_t)u"Nova", 0);
+    FrameSendMessage(Child(UI_CH_SELECT_CHILD_SELECTOR), UI_CH_SELECTOR_MSG_GET_SELECTED, 0, (uintptr_t)&card);
+    EXPECT_EQ(card, 1) << "the card is found by its new name";
+}
+
+TEST_F(UiChSelectFrameTest, AnAccountRefreshAddsTheNewSlots) {
+    Add(u"Abel");
+    Open();
+    m_slots.clear();
+    SetFeatures(2, 0);
+    Post(GC_EVENT_ACCOUNT_RIGHTS, nullptr, 0);
+    EXPECT_EQ(m_slots, (std::vector<std::u16string>{u"", u""}));
+    Post(GC_EVENT_ACCOUNT_RIGHTS, nullptr, 0);
+    EXPECT_EQ(m_slots.size(), 2u) << "slots already there are not added again";
 }
 
 }  // namespace
