@@ -16,6 +16,7 @@
 #include "Client/Ui/Controls/UiCtlInstance.h"
 #include "Client/Ui/Dialog/DlgNetCancel.h"
 #include "Client/Ui/UiError.h"
+#include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiMsg.h"
 #include "Client/Ui/UiServices.h"
 #include "Engine/Controls/CtlBtn.h"
@@ -34,8 +35,15 @@
 #include "Engine/Text/TextCoded.h"
 #include "Net/Cli/GcApi.h"
 
+#include <stddef.h>
 #include <string.h>
 #include <vector>
+
+// The play record travels through the pre-game frame to the "Game" frame, which reads it as its own.
+static_assert(sizeof(UiChPlayRecord) == sizeof(UiGamePlayRecord));
+static_assert(offsetof(UiChPlayRecord, name) == offsetof(UiGamePlayRecord, name));
+static_assert(offsetof(UiChPlayRecord, summary) == offsetof(UiGamePlayRecord, summary));
+static_assert(offsetof(UiChPlayRecord, friendStatus) == offsetof(UiGamePlayRecord, status));
 
 namespace {
 

@@ -16,7 +16,7 @@ enum : uint32_t {
     UI_CH_SELECT_MSG_STORE_CLOSED = 88,
 };
 enum : uint32_t {
-    UI_CH_SELECT_NOTIFY_PLAY = 7,
+    UI_CH_SELECT_NOTIFY_EDIT_ACCOUNT = 7,
     UI_CH_SELECT_NOTIFY_ADD_SLOT = 8,      // data: UiChSelectAddSlot
     UI_CH_SELECT_NOTIFY_CREATE = 9,        // data: slot index
     UI_CH_SELECT_NOTIFY_CLEAR = 10,
@@ -24,13 +24,10 @@ enum : uint32_t {
     UI_CH_SELECT_NOTIFY_LOG_OUT = 12,
     UI_CH_SELECT_NOTIFY_DELETE = 13,
     UI_CH_SELECT_NOTIFY_RENAME = 14,       // data: UiChSelectRename
-    UI_CH_SELECT_NOTIFY_STORE = 15,        // data: UiChPlayRecord, enter the world
+    UI_CH_SELECT_NOTIFY_ENTER = 15,        // data: UiChPlayRecord, enter the world with it
     UI_CH_SELECT_NOTIFY_SELECT = 16,       // data: the name
     UI_CH_SELECT_NOTIFY_OPTIONS = 17,
 };
-// The notify with the play record; the edit-account notify shares 7 with Play's old name.
-constexpr uint32_t UI_CH_SELECT_NOTIFY_ENTER = UI_CH_SELECT_NOTIFY_STORE;
-constexpr uint32_t UI_CH_SELECT_NOTIFY_EDIT_ACCOUNT = UI_CH_SELECT_NOTIFY_PLAY;
 
 // The selection frame's children by child code.
 enum : uint32_t {
