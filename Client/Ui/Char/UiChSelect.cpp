@@ -309,10 +309,8 @@ public:
             Rebuild(m_sortMode);
             break;
         case GC_EVENT_SHOP_PROMOTION_BITS:
-            if (posted.data && posted.bytes >= 8) {
+            if (posted.data && posted.bytes >= 8)
                 memcpy(&m_promotionBits, (const uint8_t*)posted.data + 4, 4);
-                m_promotionKnown = true;
-            }
             break;
         default:
             break;
@@ -641,7 +639,6 @@ private:
     unsigned m_charCount = 0, m_slotCount = 0;
     int32_t m_createSlot = 0, m_sortMode = 0, m_hoverCount = -1;
     uint32_t m_promotionBits = 0;
-    bool m_promotionKnown = false;
     bool m_renameShown = true;
     bool m_built = false;
 };
