@@ -11,9 +11,12 @@
 #include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrMessage.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Net/Cli/GcApi.h"
+#include "Net/Cli/GcCharList.h"
+#include "Tests/Support/TestCharEntry.h"
 #include "Tests/Support/TestLogLines.h"
 
 #include <string.h>
@@ -37,11 +40,17 @@ protected:
         if (PropGetSlot(PROP_SLOT_TIME) && !((TimeContext*)PropGetSlot(PROP_SLOT_TIME))->realTime)
             TimeSetRealTime(1, TimeGetSystemMs());
         IMissionCliReset();
+        // An account with a character: its selection screen stays up instead of opening creation.
+        GcCharListClear();
+        TestCharEntry zed;
+        zed.name = u"Zed";
+        TestCharEntryAdd(zed);
         FrameDestroy(m_parent);
         m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
     }
     void TearDown() override {
         IMissionCliReset();
+        GcCharListClear();
         UiDialogFixture::TearDown();
     }
     uint32_t Pregame() { return FrameGetChild(m_game, CONTROL_PREGAME); }
@@ -152,6 +161,7 @@ TEST_F(UiGameHostTest, TheStoreOpensOverThePregameAndGivesItBackWhenItCloses) {
     FrameBroadcastMessage(UI_MSG_GAME_DISCONNECTED, (uintptr_t)payload, 0);
     uint32_t select = PregameChild(UI_PREGAME_CHILD_CHAR_SELECT);
     ASSERT_NE(select, 0u);
+    FrameContentTick(1);  // the selection fades in
     ASSERT_TRUE(FrameIsVisible(select));
 
     const StoreCreateParam request = {0, 5, 1};

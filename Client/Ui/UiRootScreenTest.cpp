@@ -14,6 +14,7 @@
 #include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Net/Cli/GcApi.h"
+#include "Net/Cli/GcCharList.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Os/Linux/Install/InInstall.h"
 #include "Client/Ui/UiGame.h"
@@ -33,6 +34,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Model/ModelEffect.h"
 #include "Engine/Text/Text.h"
+#include "Tests/Support/TestCharEntry.h"
 #include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestMmetFile.h"
 #include "Tests/Support/TestModelFile.h"
@@ -460,6 +462,10 @@ TEST_SCREEN(UiRootScreenTest, TheFirstPregameLogsInByItselfAndOnlyOnce) {
     uint8_t record[GC_LOGIN_RECORD_BYTES] = {};
     const char16_t account[] = u"bryn@example.com";
     memcpy(record + GC_LOGIN_OFFSET_ACCOUNT, account, sizeof(account));
+    // An account with a character: its selection stays up instead of opening creation.
+    TestCharEntry zed;
+    zed.name = u"Zed";
+    TestCharEntryAdd(zed);
     FrameNotify(FrameGetChild(game, CONTROL_PREGAME), UI_PREGAME_NOTIFY_LOGGED_IN, (uintptr_t)record, 0);
     EXPECT_EQ(UiGetState(), (uint32_t)UI_STATE_PREGAME_CHAR_SELECT);
     EXPECT_EQ(std::u16string(MissionCliGetText()), u"bryn@example.com");
@@ -473,6 +479,7 @@ TEST_SCREEN(UiRootScreenTest, TheFirstPregameLogsInByItselfAndOnlyOnce) {
     FrameBroadcastMessage(UI_MSG_GAME_DISCONNECTED, (uintptr_t)reason, 0);
     EXPECT_EQ(UiGetState(), (uint32_t)UI_STATE_PREGAME_LOGIN);
     EXPECT_FALSE(UiLoginTakePassword(password, MAIN_CLI_PASSWORD_CHARS));
+    GcCharListClear();
     EndScreen(screen);
 }
 

@@ -18,6 +18,8 @@
 #include "Engine/Frame/FrMsg.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Frame/FrTimer.h"
+#include "Net/Cli/GcCharList.h"
+#include "Tests/Support/TestCharEntry.h"
 #include "Tests/Support/TestCompositeData.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +35,17 @@ protected:
         // The preference setters stamp their changes with the context's clock.
         if (PropGetSlot(PROP_SLOT_TIME) && !((TimeContext*)PropGetSlot(PROP_SLOT_TIME))->realTime)
             TimeSetRealTime(1, TimeGetSystemMs());
+        // One character, so that the selection frame stays up instead of opening creation; the
+        // slots it added are forgotten, and each test adds its own.
+        GcCharListClear();
+        TestCharEntry zed;
+        zed.name = u"Zed";
+        TestCharEntryAdd(zed);
         m_frame = FrameCreate(m_parent, 0x80, 5, UiPregameFrameProc, 0, u"UiPregame");
+        SelectNotify(UI_CH_SELECT_NOTIFY_CLEAR, 0);
     }
     void TearDown() override {
+        GcCharListClear();
         FrameDestroy(m_frame);
         UiDialogFixture::TearDown();
     }
