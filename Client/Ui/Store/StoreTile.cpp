@@ -11,6 +11,7 @@
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrMouse.h"
 #include "Engine/Frame/FrProp.h"

@@ -117,9 +117,7 @@ TEST_F(StoreTileTest, AClickOpensTheRowsDetailsInItsCategory) {
     mouse.button = 0;
     IFrameSendMessage(IFrameGet(tile), FRAME_MSG_MOUSE_DOWN, (uintptr_t)&mouse, 0);
     EXPECT_EQ(IStoreFrameGetDetailRow(m_store), 7u);
-    uint32_t category = 2;
-    FrameBroadcastMessage(STORE_MSG_GET_CATEGORY, 0, (uintptr_t)&category);
-    EXPECT_EQ(category, (uint32_t)ConstStoreGetItem(7)->category);
+    EXPECT_EQ(State(), STORE_STATE_STORE_START + ConstStoreGetItem(7)->category);
 }
 
 TEST_F(StoreTileTest, AReadyBroadcastForTheSecondFileLeavesThePictureUnset) {
