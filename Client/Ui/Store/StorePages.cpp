@@ -30,5 +30,4 @@ uint32_t StoreCategoryViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
     }
 STORE_PLAIN_PAGE(StoreCategoryTabsProc)
 STORE_PLAIN_PAGE(StorePromoPageProc)
-STORE_PLAIN_PAGE(StoreStartPageProc)
 STORE_PLAIN_PAGE(StoreReservedPageProc)

@@ -1,7 +1,8 @@
 #pragma once
 // The store's pages by the procedures the store frame's page table names: the checkout and
 // confirmation pages (StoreCheckout.h), the navigation bar, logo and top bar (StoreNavBar.h),
-// and the category view, which resets. The rest show nothing of their own yet.
+// the start page (StoreStartPage.h), and the category view, which resets. The rest show
+// nothing of their own yet.
 
 #include "Client/Ui/Store/StoreCheckout.h"
 #include "Client/Ui/Store/StoreNavBar.h"
