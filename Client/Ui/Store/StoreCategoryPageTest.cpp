@@ -5,6 +5,7 @@
 
 #include "Client/Const/Tool/ConstStore.h"
 #include "Client/Ui/Store/StoreFixture.h"
+#include "Client/Ui/Store/StorePages.h"
 #include "Client/Ui/Store/StoreTile.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlView.h"
@@ -140,6 +141,39 @@ TEST_F(StoreCategoryPageTest, CartChangesRefillInPlace) {
     EXPECT_EQ(IStoreCategoryPageGetRefills(m_page), 2u);
     EXPECT_EQ(Target(), 1.0f);
     EXPECT_EQ(Rows(), Expected(0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StorePromoTexts, TextsTwoAndEightFollowTheCurrency) {
+    EXPECT_EQ(StorePromoTextId(2, 0), 75240u);
+    EXPECT_EQ(StorePromoTextId(2, 1), 75240u);
+    EXPECT_EQ(StorePromoTextId(2, 2), 75241u);
+    EXPECT_EQ(StorePromoTextId(2, 3), 75242u);
+    EXPECT_EQ(StorePromoTextId(8, 2), 63732u);
+    EXPECT_EQ(StorePromoTextId(8, 3), 63733u);
+    EXPECT_EQ(StorePromoTextId(0, 3), 63737u);
+    EXPECT_EQ(StorePromoTextId(11, 0), 63735u);
+    EXPECT_EQ(StorePromoTextId(12, 0), 0u);
+    EXPECT_EQ(StorePromoTextId(2, 4), 0u);
+}
+
+class StoreCategoryViewTest : public StoreFixture {};
+
+TEST_F(StoreCategoryViewTest, TheTabsSwitchCategoriesAndTheViewListsTheCategoryInItsPanel) {
+    OpenPriced();
+    FrameBroadcastMessage(STORE_MSG_SET_CATEGORY, 0, 0);
+    uint32_t tabs = Child(STORE_CHILD_CATEGORIES);
+    ASSERT_NE(tabs, 0u);
+    FrameNotify(FrameGetChild(tabs, 0), FRAME_NOTIFY_EX, 0, 0);
+    EXPECT_EQ(State(), STORE_STATE_STORE_UPGRADE);
+    FrameNotify(FrameGetChild(tabs, 1), FRAME_NOTIFY_EX, 0, 0);
+    EXPECT_EQ(State(), STORE_STATE_STORE_CAMPAIGN);
+    uint32_t panel = FrameGetChild(Child(STORE_CHILD_STORE), STORE_VIEW_CHILD_PANEL);
+    ASSERT_NE(panel, 0u);
+    EXPECT_EQ(IStoreCategoryPageGetCategory(panel), 0u);
 }
 
 }  // namespace

@@ -10,8 +10,14 @@
 
 #include <stdint.h>
 
+// The category view's item panel (StoreCategoryPage.h).
+constexpr uint32_t STORE_VIEW_CHILD_PANEL = 0;
+constexpr unsigned STORE_PROMO_TEXTS = 12;
+
 uint32_t StoreCategoryViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreCategoryTabsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The promotion page's text i (0 to 11) for the cart's currency; 0 outside the table.
+uint32_t StorePromoTextId(unsigned line, uint32_t currency);
 uint32_t StorePromoPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreStartPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 // The reserved account pages: never created by the store.
