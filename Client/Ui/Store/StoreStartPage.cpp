@@ -5,6 +5,7 @@
 #include "Client/Ui/Store/StoreArt.h"
 #include "Client/Ui/Store/StoreMsg.h"
 #include "Client/Ui/Store/StorePages.h"
+#include "Client/Ui/Store/StorePromoBanner.h"
 #include "Client/Ui/Store/StoreShopCart.h"
 #include "Client/Ui/Store/StoreTile.h"
 #include "Engine/Controls/CtlFrameList.h"
@@ -65,29 +66,6 @@ uint32_t CreateText(uint32_t parent, uint32_t code, uint32_t styles, uint32_t te
     FrameSetTextStyle(text, textStyle);
     return text;
 }
-
-// ---- Banner, at its least.
-
-class CBanner;
-std::vector<CBanner*> s_banners;
-
-class CBanner : public CCtlInstance {
-public:
-    CBanner() { s_banners.push_back(this); }
-    ~CBanner() { s_banners.erase(std::find(s_banners.begin(), s_banners.end(), this)); }
-    void OnCreate(uintptr_t createParam) {
-        m_type = (uint32_t)createParam;
-        FrameSetMouseFlags(ThisFrame(), 1, 0);
-    }
-    bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t* result) {
-        if (hdr.msgId != FRAME_MSG_MOUSE_DOWN || !wparam || ((const FrameMouseMsg*)wparam)->button != 0)
-            return false;
-        FrameNotify(ThisFrame(), STORE_BANNER_NOTIFY_CLICK, 0, 0);
-        *result = 0;
-        return true;
-    }
-    uint32_t m_type = STORE_BANNER_DEFAULT;
-};
 
 // ---- Section header and section.
 
@@ -222,7 +200,7 @@ public:
     }
 
     void OnChildNotify(const FrameNotification& note) {
-        if (note.childCode != STORE_START_CHILD_BANNER || note.code != STORE_BANNER_NOTIFY_CLICK)
+        if (note.childCode != STORE_START_CHILD_BANNER || note.code != FRAME_NOTIFY_EX)
             return;
         const ConstStoreItem* item = ConstStoreFindItem(StoreStartOfferRow(m_flags));
         if (!item)
@@ -272,19 +250,8 @@ uint32_t StoreStartSectionHeader(const FrameMsgHdr& hdr, uintptr_t wparam, uintp
     return CtlInstanceProc<CSectionHeader>(hdr, wparam, lparam);
 }
 
-uint32_t StorePromoBanner(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
-    return CtlInstanceProc<CBanner>(hdr, wparam, lparam);
-}
-
 uint32_t StoreStartPageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     return CtlInstanceProc<CStartPage>(hdr, wparam, lparam);
-}
-
-uint32_t IStorePromoBannerGetType(uint32_t frameId) {
-    for (CBanner* banner : s_banners)
-        if (banner->ThisFrame() == frameId)
-            return banner->m_type;
-    return 0;
 }
 
 uint32_t IStoreStartPageGetSection(uint32_t frameId) {

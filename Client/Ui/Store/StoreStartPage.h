@@ -18,7 +18,6 @@ enum : uint32_t {
     STORE_SECTION_CHILD_HEADER = 0,
     STORE_SECTION_CHILD_LIST = 1,
 };
-constexpr uint32_t STORE_BANNER_NOTIFY_CLICK = 7;
 constexpr uint32_t STORE_BANNER_DEFAULT = 12;
 
 // The banner of the promotion flags (the first match) and the row its click opens
@@ -29,10 +28,6 @@ uint32_t StoreStartOfferRow(uint32_t promotionFlags);
 // Create parameter: the section number.
 uint32_t StoreStartSection(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreStartSectionHeader(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
-// Create parameter: the banner type. At its least: it holds its type and tells its parent
-// STORE_BANNER_NOTIFY_CLICK when clicked.
-uint32_t StorePromoBanner(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
-// For tests: the banner's type; the start page's section frame.
-uint32_t IStorePromoBannerGetType(uint32_t frameId);
+// For tests: the start page's section frame.
 uint32_t IStoreStartPageGetSection(uint32_t frameId);

@@ -6,6 +6,7 @@
 #include "Client/Const/Tool/ConstStore.h"
 #include "Client/Ui/Store/StoreFixture.h"
 #include "Client/Ui/Store/StorePages.h"
+#include "Client/Ui/Store/StorePromoBanner.h"
 #include "Client/Ui/Store/StoreTile.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Frame/FrMouse.h"
@@ -63,6 +64,52 @@ TEST_F(StoreStartPageTest, TheSectionHeaderOpensTheUpgrades) {
     EXPECT_NE(FrameGetChild(section, STORE_SECTION_CHILD_LIST), 0u);
     Click(FrameGetChild(section, STORE_SECTION_CHILD_HEADER));
     EXPECT_EQ(State(), STORE_STATE_STORE_START + 1);
+}
+
+TEST(StorePromoBannerTables, TypesTheirTextsArtAndButton) {
+    StoreBannerSpec none = StorePromoBannerSpec(0);
+    EXPECT_EQ(none.title, 0u);
+    EXPECT_EQ(none.subtitle, 0u);
+    EXPECT_NE(none.art, 0u);
+    EXPECT_FALSE(StorePromoBannerHasButton(0));
+    StoreBannerSpec three = StorePromoBannerSpec(3);
+    EXPECT_NE(three.title, 0u);
+    EXPECT_NE(three.subtitle, 0u);
+    EXPECT_EQ(three.art, 0u);
+    EXPECT_TRUE(StorePromoBannerHasButton(3));
+    for (uint32_t type = 13; type <= 15; ++type) {
+        StoreBannerSpec spec = StorePromoBannerSpec(type);
+        EXPECT_TRUE(spec.gold) << type;
+        EXPECT_EQ(spec.title, 0u) << type;
+        EXPECT_EQ(spec.subtitle, 94706u) << type;
+    }
+    EXPECT_TRUE(StorePromoBannerSpec(4).alt);
+    EXPECT_TRUE(StorePromoBannerHasButton(22));
+    EXPECT_EQ(StorePromoBannerSpec(22).subtitle, 0u);
+    EXPECT_FALSE(StorePromoBannerHasButton(12));
+    EXPECT_EQ(StorePromoBannerStripWidth(1024, STORE_BANNER_WIDTH), 0.0f);
+    EXPECT_EQ(StorePromoBannerStripWidth(1280, STORE_BANNER_WIDTH), 128.0f);
+    EXPECT_EQ(StorePromoBannerStripWidth(800, STORE_BANNER_WIDTH), 0.0f);
+}
+
+TEST_F(StoreStartPageTest, BannerChildrenByType) {
+    OpenPriced();
+    struct Case {
+        uint32_t type;
+        bool texts, button;
+        uint32_t color;
+    } cases[] = {{0, false, false, 0xffffffff}, {3, true, true, 0xffffffff}, {13, true, false, STORE_BANNER_GOLD},
+                 {12, true, false, 0xffffffff}};
+    uint32_t code = 80;
+    for (const Case& c : cases) {
+        uint32_t banner = FrameCreate(m_parent, 0, code++, StorePromoBanner, c.type, nullptr);
+        EXPECT_NE(FrameGetChild(banner, STORE_BANNER_CHILD_PICTURE), 0u);
+        EXPECT_NE(FrameGetChild(banner, STORE_BANNER_CHILD_STRIP_LEFT), 0u);
+        EXPECT_EQ(FrameGetChild(banner, STORE_BANNER_CHILD_TITLE) != 0, c.texts) << c.type;
+        EXPECT_EQ(FrameGetChild(banner, STORE_BANNER_CHILD_SUBTITLE) != 0, c.texts) << c.type;
+        EXPECT_EQ(FrameGetChild(banner, STORE_BANNER_CHILD_BUTTON) != 0, c.button) << c.type;
+        EXPECT_EQ(IStorePromoBannerGetSubtitleColor(banner), c.color) << c.type;
+    }
 }
 
 }  // namespace
