@@ -1,12 +1,13 @@
 // The details page's rules: the links' built-in URLs, the twin row of a locale change and the
 // add button's and refusal line's state for a row at its limit and for a full cart, and the
-// prices on sale.
+// prices on sale; the skill packs' table and decode keys.
 
 #include "Client/Ui/Store/StoreDetails.h"
 
 #include "Base/Rtl/Prop.h"
 #include "Client/Const/Tool/ConstStore.h"
 #include "Client/Ui/Store/StoreShopReply.h"
+#include "Client/Ui/Store/StoreSkillPack.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,46 @@ TEST_F(StoreDetailsCartTest, OnSaleRowSixtyThreeIsHalvedAndSeventeenShowsOnlyKno
     StoreShopCartSetPrices(&m_cart, PricesOf(0, {{17, 4.99f}}));
     EXPECT_EQ(StoreDetailsPriceRecord(&m_cart, 17).regularPrice, 9.99f);
     EXPECT_EQ(StoreDetailsPriceRecord(&m_cart, 17).price[0], 4.99f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StoreSkillPacks, RowsCampaignsProfessionsAndForms) {
+    struct Case {
+        uint32_t row;
+        bool pack;
+        uint32_t campaign, professions;
+        bool withCore;
+    } cases[] = {{27, true, 1, 7, true},  {28, true, 2, 9, true},   {29, true, 3, 11, true},
+                 {49, true, 0, 7, false}, {53, true, 4, 11, false}, {26, false, 0, 0, false},
+                 {54, false, 0, 0, false}};
+    for (const Case& c : cases) {
+        StoreSkillPack pack = {};
+        ASSERT_EQ(StoreSkillPackForRow(c.row, &pack), c.pack) << c.row;
+        if (!c.pack)
+            continue;
+        EXPECT_EQ(pack.campaign, c.campaign) << c.row;
+        EXPECT_EQ(pack.professions, c.professions) << c.row;
+        EXPECT_EQ(pack.withCore, c.withCore) << c.row;
+    }
+    EXPECT_TRUE(StoreSkillIsExcluded(0x80000));
+    EXPECT_TRUE(StoreSkillIsExcluded(0x2000000 | 1));
+    EXPECT_FALSE(StoreSkillIsExcluded(0x40000));
+}
+
+TEST(StoreSkillPacks, DecodeKeysRoundTripAndRefuseWhatDoesNotFit) {
+    uint32_t key = 0, c = 0, p = 0, id = 0;
+    ASSERT_TRUE(StoreSkillMakeKey(3, 10, 3435, &key));
+    EXPECT_EQ(key, (3u << 24) | (10u << 16) | 3435u);
+    StoreSkillSplitKey(key, &c, &p, &id);
+    EXPECT_EQ(c, 3u);
+    EXPECT_EQ(p, 10u);
+    EXPECT_EQ(id, 3435u);
+    EXPECT_FALSE(StoreSkillMakeKey(0xff, 0, 1, &key));
+    EXPECT_FALSE(StoreSkillMakeKey(0, 0xff, 1, &key));
+    EXPECT_FALSE(StoreSkillMakeKey(0, 0, 0xffff, &key));
 }
 
 }  // namespace
