@@ -177,3 +177,72 @@ TEST_F(StoreCategoryViewTest, TheTabsSwitchCategoriesAndTheViewListsTheCategoryI
 }
 
 }  // namespace
+
+namespace {
+
+class StoreCategoryViewRowsTest : public StoreFixture {
+protected:
+    void OpenWithRows(const std::vector<uint32_t>& rows) {
+        OpenStore();
+        AnswerInit(0);
+        std::vector<std::pair<uint32_t, float>> items;
+        for (uint32_t row : rows)
+            items.push_back({StoreItemGetProductCode(row), 4.99f});
+        AnswerCatalog(items);
+    }
+    uint32_t View() const { return Child(STORE_CHILD_STORE); }
+    void Get(uint32_t* front, uint32_t* row, float* panel) const {
+        ASSERT_TRUE(IStoreCategoryViewGet(View(), front, row, panel));
+    }
+};
+
+TEST_F(StoreCategoryViewRowsTest, WithoutAPricedUpgradeThePanelStaysOut) {
+    OpenWithRows({17});
+    FrameBroadcastMessage(STORE_MSG_SET_CATEGORY, 0, 0);
+    uint32_t front = 0, row = 0;
+    float panel = 0;
+    Get(&front, &row, &panel);
+    EXPECT_EQ(panel, 1.0f);
+    EXPECT_EQ(row, 17u);
+    FrameBroadcastMessage(STORE_MSG_SET_CATEGORY, 1, 0);
+    Get(&front, &row, &panel);
+    EXPECT_EQ(panel, 0.0f);
+}
+
+TEST_F(StoreCategoryViewRowsTest, TheSameRowDoesNothingAndOthersSwapTheDetailsViews) {
+    OpenWithRows({17});
+    FrameBroadcastMessage(STORE_MSG_SET_CATEGORY, 0, 0);
+    uint32_t front = 0, row = 0;
+    float panel = 0;
+    Get(&front, &row, &panel);
+    uint32_t first = front;
+    FrameBroadcastMessage(STORE_MSG_ITEM_SHOW_DETAILS, 17, 0);
+    Get(&front, &row, &panel);
+    EXPECT_EQ(front, first);
+    FrameBroadcastMessage(STORE_MSG_ITEM_SHOW_DETAILS, 7, 0);
+    Get(&front, &row, &panel);
+    EXPECT_NE(front, first);
+    EXPECT_EQ(row, 7u);
+    FrameBroadcastMessage(STORE_MSG_ITEM_SHOW_DETAILS, 8, 0);
+    Get(&front, &row, &panel);
+    EXPECT_EQ(front, first);
+    EXPECT_EQ(row, 8u);
+}
+
+TEST_F(StoreCategoryViewRowsTest, AResetThenTheSameCategorySelectsTheFirstAvailableRowAgain) {
+    OpenWithRows({17});
+    FrameBroadcastMessage(STORE_MSG_SET_CATEGORY, 0, 0);
+    FrameBroadcastMessage(STORE_MSG_ITEM_SHOW_DETAILS, 7, 0);
+    uint32_t view = View();
+    FrameSendMessage(view, STORE_VIEW_MSG_RESET, 0, 0);
+    uint32_t front = 0, row = 0;
+    float panel = 0;
+    ASSERT_TRUE(IStoreCategoryViewGet(view, &front, &row, &panel));
+    EXPECT_EQ(panel, 0.0f);
+    FrameBroadcastMessage(STORE_MSG_CATEGORY_CHANGED, 0, 0);
+    ASSERT_TRUE(IStoreCategoryViewGet(view, &front, &row, &panel));
+    EXPECT_EQ(row, 17u);
+    EXPECT_EQ(panel, 1.0f);
+}
+
+}  // namespace
