@@ -66,6 +66,8 @@ CCharView::~CCharView() {
     CharViewUnlinkAllBut(this, false, -1);
     CharViewFreeModel(this);
     StatusBarFree(this);
+    PendingGhostRemoveView(this);
+    CharViewFreeVoice(this);
     EffectFreeAll(this);
     ActionFreeAll(this);
     // The triggers went with the actions; the stance's count goes too, with no animation
@@ -245,6 +247,7 @@ void CCharView::Update(float dt) {
         CharAnimRefresh(this);
     if (m_isCamera)
         AvManagerSetViewPoint(m_position);
+    CharViewUpdateVoice(this);
     StepFade(this, dt);
     // A death shown by the effects above leaves the bar as it was.
     if (!IsDead())
@@ -315,8 +318,6 @@ bool CCharView::IntersectRay(const Vec3& origin, const Vec3& direction, float* d
 CCharView* CharViewGetNull() {
     return s_nullView;
 }
-
-void CharViewPlayEffectName(CCharView*, const char16_t*, uint32_t) {}
 
 void CharViewSetCameraAgent(CCharView* view, bool on) {
     view->m_isCamera = on;

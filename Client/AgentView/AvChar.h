@@ -14,6 +14,7 @@
 #include "Client/AgentView/AvCharLink.h"
 #include "Client/AgentView/AvTrigger.h"
 #include "Client/AgentView/AvCharPlay.h"
+#include "Client/AgentView/AvCharGhost.h"
 
 // The allegiance of a character the character client has told nothing about.
 constexpr uint8_t AV_ALLEGIANCE_UNKNOWN = 7;
@@ -124,6 +125,9 @@ public:
     float m_opacityRate = 0;
     float m_opacityTarget = 1;
     CharStatusBar m_statusBar;
+    // The voice line playing, and the sound the mouth follows (AvCharGhost).
+    HandleRec* m_voiceSound = nullptr;
+    HandleRec* m_lipSyncSound = nullptr;
     // The agent's record (the server's latest word) and the state as shown. The null view has
     // no record.
     IAgentView::CCharData* m_charData;
@@ -135,9 +139,6 @@ public:
 // The view that holds effects and actions that belong to no agent; null outside a map.
 CCharView* CharViewGetNull();
 
-// Plays the effect model file on the character; the effect models come with the character
-// view's effects, and until then nothing is shown.
-void CharViewPlayEffectName(CCharView* view, const char16_t* path, uint32_t mode);
 // The camera follows the character (or no longer): the camera character carries the view
 // point with it.
 void CharViewSetCameraAgent(CCharView* view, bool on);
