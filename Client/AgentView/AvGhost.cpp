@@ -330,7 +330,11 @@ static void UpdateOne(AvGhost* ghost, float dt, TArray<HGrModel>* models) {
         ghost->facing = {1, 0};
     if (ghost->flags & GHOST_FLAG_DIRTY)
         ModelSetPosition(ghost->model, ghost->position, Vec3{ghost->facing.x, ghost->facing.y, 0});
+    unsigned before = models ? models->Count() : 0;
     ModelAnimate(ghost->model, dt, models, ghost->flags & GHOST_FLAG_ENDING);
+    // The queue holds its own references, as the drawing closes them.
+    for (unsigned i = before; models && i < models->Count(); ++i)
+        (*models)[i] = HandleDuplicate((*models)[i]);
     ghost->flags &= ~GHOST_FLAG_DIRTY;
 }
 
@@ -383,4 +387,11 @@ unsigned AvGhostGetActiveCount() {
     for (AvGhost* ghost = s_active.Head(); ghost; ghost = s_active.Next(ghost))
         ++count;
     return count;
+}
+
+AvGhost* AvGhostGetActive(unsigned index) {
+    AvGhost* ghost = s_active.Head();
+    for (; ghost && index; --index)
+        ghost = s_active.Next(ghost);
+    return ghost;
 }

@@ -65,3 +65,5 @@ Vec3 AvGhostGetPosition(const AvGhost* ghost);
 Vec2 AvGhostGetFacing(const AvGhost* ghost);
 uint32_t AvGhostGetFollowed(const AvGhost* ghost);
 unsigned AvGhostGetActiveCount();
+// The active ghost at the index in creation order, or null.
+AvGhost* AvGhostGetActive(unsigned index);
