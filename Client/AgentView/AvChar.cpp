@@ -1,6 +1,7 @@
 #include "Client/AgentView/AvChar.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvCharModel.h"
 #include "Client/AgentView/AvCharStatusBar.h"
 #include "Client/AgentView/AvCharSpeed.h"
@@ -259,9 +260,21 @@ void CCharView::FlushPending() {
     ActionQueueFlush(this);
 }
 
+// The model's step this frame: the elapsed time at the animation's scale. A step out of range
+// (a long stall times a large scale) is logged and taken as 0 rather than played.
+float CharViewAnimationStep(const CCharView* view, float dt) {
+    float scale = view->m_play.animScale != 0 ? view->m_play.animScale : 1;
+    float step = scale * dt;
+    if (!(step >= 0 && step < CHAR_MAX_ANIMATION_STEP)) {
+        LogWrite(LOG_TYPE_ERROR, "scale=%g elapsed=%g", (double)scale, (double)dt);
+        return 0;
+    }
+    return step;
+}
+
 bool CCharView::CollectModels(bool culled, float dt, TArray<HGrModel>* models) {
     CharAnimPostStart(this);
-    bool drawn = CollectOwnModel(culled, dt, models);
+    bool drawn = CollectOwnModel(culled, CharViewAnimationStep(this, dt), models);
     if (drawn && m_agentId && StatusBarShown(this))
         StatusBarCollect(this, models);
     return drawn;

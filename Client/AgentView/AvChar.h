@@ -136,6 +136,11 @@ public:
     TArray<char16_t> m_plateText;
 };
 
+// Animation steps from this many seconds on are refused.
+constexpr float CHAR_MAX_ANIMATION_STEP = 10000;
+// The elapsed time at the view's animation scale; 0 for a negative or too long step (logged).
+float CharViewAnimationStep(const CCharView* view, float dt);
+
 // The view that holds effects and actions that belong to no agent; null outside a map.
 CCharView* CharViewGetNull();
 
