@@ -2,6 +2,10 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Handle.h"
+#include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvShadow.h"
+#include "Engine/Model/ModelQuery.h"
 #include "Client/AgentView/AvCharModel.h"
 #include "Client/AgentView/AvCharStatusBar.h"
 #include "Client/AgentView/AvCharSpeed.h"
@@ -69,6 +73,7 @@ CCharView::~CCharView() {
     StatusBarFree(this);
     PendingGhostRemoveView(this);
     CharViewFreeVoice(this);
+    HandleCloseOptional(m_shadow);
     EffectFreeAll(this);
     ActionFreeAll(this);
     // The triggers went with the actions; the stance's count goes too, with no animation
@@ -272,9 +277,31 @@ float CharViewAnimationStep(const CCharView* view, float dt) {
     return step;
 }
 
+// Geometry flag of models that cast no shadow; status bit of characters shown without one.
+constexpr uint32_t GEOMETRY_FLAG_NO_SHADOW = 0x20;
+constexpr uint32_t STATUS_NO_SHADOW = 0x1000;
+
+void CharViewUpdateShadow(CCharView* view, bool culled, float step) {
+    float distance = AvCameraDistance(view->m_position);
+    bool keep = !culled && view->m_model && !(ModelGetGeometryFlags(view->m_model) & GEOMETRY_FLAG_NO_SHADOW) &&
+                view->m_modelRange[0] != 0 && distance < AvShadowDistanceMax() &&
+                !view->m_dataVisible.TestStatus(STATUS_NO_SHADOW);
+    if (!keep) {
+        HandleCloseOptional(view->m_shadow);
+        view->m_shadow = nullptr;
+        return;
+    }
+    if (!view->m_shadow)
+        view->m_shadow = AvShadowCreate(view->m_model, view->m_position,
+                                        view->m_agentId && view->m_agentId == AvGetCameraAgent());
+    AvShadowStep(view->m_shadow, view->m_position, step, distance);
+}
+
 bool CCharView::CollectModels(bool culled, float dt, TArray<HGrModel>* models) {
     CharAnimPostStart(this);
-    bool drawn = CollectOwnModel(culled, CharViewAnimationStep(this, dt), models);
+    float step = CharViewAnimationStep(this, dt);
+    CharViewUpdateShadow(this, culled, step);
+    bool drawn = CollectOwnModel(culled, step, models);
     if (drawn && m_agentId && StatusBarShown(this))
         StatusBarCollect(this, models);
     return drawn;

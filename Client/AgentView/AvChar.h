@@ -128,6 +128,8 @@ public:
     // The voice line playing, and the sound the mouth follows (AvCharGhost).
     HandleRec* m_voiceSound = nullptr;
     HandleRec* m_lipSyncSound = nullptr;
+    // The shadow while the character is near and drawn (AvShadow).
+    HandleRec* m_shadow = nullptr;
     // The agent's record (the server's latest word) and the state as shown. The null view has
     // no record.
     IAgentView::CCharData* m_charData;
@@ -140,6 +142,9 @@ public:
 constexpr float CHAR_MAX_ANIMATION_STEP = 10000;
 // The elapsed time at the view's animation scale; 0 for a negative or too long step (logged).
 float CharViewAnimationStep(const CCharView* view, float dt);
+// The shadow is dropped while culled, shadowless, undrawn last frame or beyond the shadow
+// distance; otherwise made when missing and stepped.
+void CharViewUpdateShadow(CCharView* view, bool culled, float step);
 
 // The view that holds effects and actions that belong to no agent; null outside a map.
 CCharView* CharViewGetNull();

@@ -2,6 +2,7 @@
 // scale, with out-of-range steps logged and taken as 0.
 
 #include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvShadow.h"
 #include "Client/AgentView/AvTestWorld.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,45 @@ TEST_F(AvCharCollectTest, AnimationStepsOutOfRangeAreLoggedAndTakenAsZero) {
         EXPECT_EQ(logged, c.logged);
     }
     view->m_play.animScale = 1;
+}
+
+}  // namespace
+
+namespace {
+
+// A character 2000 units from the camera keeps its shadow at quality 4 only; a view not drawn
+// last frame has none.
+TEST_F(AvCharCollectTest, TheShadowFollowsTheQualitysDistance) {
+    const TestModelGeometry boxes = ModelTestBoxes(1);
+    TestModelSkeleton skeleton;
+    ASSERT_TRUE(TestModelWriteArchive(0x6750, 2, TestModelExpanded(&boxes, &skeleton)));
+    CreateAgent(1, 100, 100);
+    AvCreateCharView(1, 0x20000001);
+    CCharView* view = static_cast<CCharView*>(AvGetCharView(1));
+    ASSERT_TRUE(view);
+    HModel model = ModelCreate(PathOf(0x6750).c_str(), {0, 0, 0}, 0, nullptr);
+    ASSERT_TRUE(model);
+    view->SetModel(model);
+    HandleClose(model);
+    Vec3 at = view->m_position;
+    AvManagerSetCamera({at.x + 2000, at.y, at.z}, at);
+    ASSERT_NEAR(AvCameraDistance(at), 2000, 1);
+    uint32_t quality = AvShadowGetQuality();
+    for (uint32_t q : {4u, 3u}) {
+        SCOPED_TRACE(q);
+        AvShadowSetQuality(q);
+        view->m_modelRange[0] = 1;
+        CharViewUpdateShadow(view, false, 0.01f);
+        EXPECT_EQ(view->m_shadow != nullptr, q == 4);
+    }
+    AvShadowSetQuality(4);
+    view->m_modelRange[0] = 0;
+    CharViewUpdateShadow(view, false, 0.01f);
+    EXPECT_EQ(view->m_shadow, nullptr) << "nothing drawn last frame";
+    view->m_modelRange[0] = 1;
+    CharViewUpdateShadow(view, true, 0.01f);
+    EXPECT_EQ(view->m_shadow, nullptr) << "culled";
+    AvShadowSetQuality(quality);
 }
 
 }  // namespace
