@@ -2,6 +2,7 @@
 // scale, with out-of-range steps logged and taken as 0.
 
 #include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharStatusBar.h"
 #include "Client/AgentView/AvShadow.h"
 #include "Client/AgentView/AvTestWorld.h"
 
@@ -80,6 +81,44 @@ TEST_F(AvCharCollectTest, TheShadowFollowsTheQualitysDistance) {
     CharViewUpdateShadow(view, true, 0.01f);
     EXPECT_EQ(view->m_shadow, nullptr) << "culled";
     AvShadowSetQuality(quality);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AvCharStatusBarPointer, ShownWhenSelectedOutsideGamepadModeAndBobbing) {
+    EXPECT_TRUE(StatusBarPointerShown(AV_FLAG_SELECTED, false));
+    EXPECT_FALSE(StatusBarPointerShown(AV_FLAG_SELECTED, true));
+    EXPECT_FALSE(StatusBarPointerShown(AV_FLAG_HOVER | AV_FLAG_SECONDARY, false));
+    float start = CharViewGetBobbingPhase();
+    CharViewAdvanceBobbing(0.1f);
+    EXPECT_NEAR(CharViewGetBobbingPhase(), fmodf(start + 0.8f, 6.2831853f), 1e-4);
+    for (int i = 0; i < 100; ++i)
+        CharViewAdvanceBobbing(0.37f);
+    EXPECT_GE(CharViewGetBobbingPhase(), 0);
+    EXPECT_LT(CharViewGetBobbingPhase(), 6.2831853f) << "kept within a turn";
+    float z = StatusBarPointerZ(-100);
+    EXPECT_NEAR(z, -129 + 2.5f * sinf(CharViewGetBobbingPhase()), 1e-4);
+    EXPECT_LE(fabsf(z + 129), 2.5f);
+}
+
+// At fill 0.01 the caps are 0.005 wide each and the middle is empty.
+TEST(AvCharStatusBarPointer, ASmallFillGivesHalfCapsAndNoMiddle) {
+    StatusBarVertex v[STATUS_BAR_VERTICES];
+    StatusBarFill(0.01f, false, v);
+    auto width = [&](unsigned quad) {
+        float lo = v[quad * 4].position.y, hi = lo;
+        for (unsigned i = 0; i < 4; ++i) {
+            lo = fminf(lo, v[quad * 4 + i].position.y);
+            hi = fmaxf(hi, v[quad * 4 + i].position.y);
+        }
+        return (hi - lo) / STATUS_BAR_LENGTH;
+    };
+    EXPECT_NEAR(width(0), 0.005f, 1e-5);
+    EXPECT_NEAR(width(1), 0, 1e-5);
+    EXPECT_NEAR(width(2), 0.005f, 1e-5);
+    EXPECT_NEAR(width(3), 0.99f, 1e-5);
 }
 
 }  // namespace
