@@ -112,7 +112,8 @@ void AvShadowStartup() {
 }
 
 void AvShadowShutdown() {
-    CancelTransitions();
+    // Shadows still held become blobs, so none points into the pool that goes.
+    AllToBlobs();
     for (unsigned g = 0; g < MAX_GROUPS; ++g)
         s_free[g].Clear();
     s_groupCount = 0;

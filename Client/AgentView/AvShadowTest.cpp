@@ -138,3 +138,21 @@ TEST_F(AvShadowTest, DistanceFadeAndLight) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shadow still held when the module ends is a blob, and its release touches no pool.
+TEST(AvShadowLife, AShadowOutlivingTheModuleIsABlob) {
+    AvShadowSetRenderTargets(true);
+    AvShadowSetQuality(4);
+    AvShadowStartup();
+    HShadow s = AvShadowCreateSized(20, 60, {0, 0, 0}, true);
+    EXPECT_EQ(AvShadowGetGroup(s), 0);
+    AvShadowShutdown();
+    EXPECT_EQ(AvShadowGetGroup(s), -1);
+    HandleClose(s);
+    AvShadowSetRenderTargets(false);
+    AvShadowSetQuality(1);
+}
+
+}  // namespace
