@@ -246,3 +246,26 @@ TEST_F(AvGhostTest, KeyedEffectsLinkUnlessBeams) {
 }
 
 }  // namespace
+
+namespace {
+
+// From a file: refused while it is still being read unless told not to wait; an unknown colour
+// from a data row leaves the ghost as drawn, logged.
+TEST_F(AvGhostTest, FilesAndColours) {
+    ASSERT_NO_FATAL_FAILURE(Write(0x6760, false, 0, 0));
+    std::u16string path = PathOf(0x6760);
+    EXPECT_EQ(AvGhostCreateFromFile(path.c_str(), SEQUENCE, 0, {0, 0, 0}, 0), nullptr) << "still being read";
+    AvGhost* ghost = AvGhostCreateFromFile(path.c_str(), SEQUENCE, 0, {0, 0, 0}, GHOST_FLAG_NO_PRELOAD);
+    ASSERT_TRUE(ghost);
+    m_log.Read();
+    AvGhostSetColor(ghost, 99);
+    bool logged = false;
+    for (const std::string& line : m_log.ReadErrors())
+        logged |= line.find("colour 99") != std::string::npos;
+    EXPECT_TRUE(logged);
+    AvGhostSetColor(ghost, 3);  // a model without blit textures takes none
+    Frame(0.1f);
+    EXPECT_EQ(AvGhostGetActiveCount(), 1u);
+}
+
+}  // namespace
