@@ -176,7 +176,7 @@ static SndVector SoundPosition(const CCharView* view) {
 }
 
 void CharViewSpeak(CCharView* view, const char16_t* soundFile, uint32_t flags) {
-    if (view->m_voiceSound && SndIsPlaying(view->m_voiceSound))
+    if (!soundFile || (view->m_voiceSound && SndIsPlaying(view->m_voiceSound)))
         return;
     HandleCloseOptional(view->m_voiceSound);
     view->m_voiceSound = nullptr;
