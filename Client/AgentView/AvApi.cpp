@@ -13,6 +13,7 @@
 #include "Client/AgentView/AvFlag.h"
 #include "Client/AgentView/AvFootprint.h"
 #include "Client/AgentView/AvGadget.h"
+#include "Client/AgentView/AvCharGhost.h"
 #include "Client/AgentView/AvGhost.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvMannequin.h"
@@ -85,6 +86,8 @@ void AvShutdown() {
     AvDecalShutdown();
     AvMapShutdown();
     AvManagerShutdown();
+    // The views took their waiting effects; what is left belonged to none.
+    PendingGhostShutdown();
     // After the registry, whose views may still hold queued records.
     AvRecordPoolsShutdown();
     // After the views, which point at their records.
@@ -276,9 +279,9 @@ uint8_t AvCharGetAllegiance(uint32_t agent) {
     return view ? static_cast<CCharView*>(view)->m_allegiance : AV_ALLEGIANCE_UNKNOWN;
 }
 
-void AvCharPlayEffectFile(uint32_t agent, const char16_t* path, uint32_t mode) {
+void AvCharPlayEffectFile(uint32_t agent, const char16_t* path, uint32_t) {
     if (CAgentView* view = ManagerFindChar(agent))
-        CharViewPlayEffectName(static_cast<CCharView*>(view), path, mode);
+        CharViewPlayEffectName(static_cast<CCharView*>(view), path, 0);
 }
 
 CAgentView* AvGetCharView(uint32_t agent) {

@@ -62,7 +62,8 @@ bool AvIsPlayer(uint32_t agent);
 uint8_t AvCharGetAllegiance(uint32_t agent);
 
 // An effect model file played on a character (the state modules' and the mission scripts'
-// entry); nothing without a character view.
+// entry); nothing without a character view. The callers' mode word (4) names no agent, so the
+// effect aims at none.
 void AvCharPlayEffectFile(uint32_t agent, const char16_t* path, uint32_t mode);
 // The agent's character view, null without one.
 class CAgentView* AvGetCharView(uint32_t agent);

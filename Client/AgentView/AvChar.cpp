@@ -1,6 +1,11 @@
 #include "Client/AgentView/AvChar.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Handle.h"
+#include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvShadow.h"
+#include "Engine/Model/ModelQuery.h"
 #include "Client/AgentView/AvCharModel.h"
 #include "Client/AgentView/AvCharStatusBar.h"
 #include "Client/AgentView/AvCharSpeed.h"
@@ -66,6 +71,9 @@ CCharView::~CCharView() {
     CharViewUnlinkAllBut(this, false, -1);
     CharViewFreeModel(this);
     StatusBarFree(this);
+    PendingGhostRemoveView(this);
+    CharViewFreeVoice(this);
+    HandleCloseOptional(m_shadow);
     EffectFreeAll(this);
     ActionFreeAll(this);
     // The triggers went with the actions; the stance's count goes too, with no animation
@@ -245,6 +253,7 @@ void CCharView::Update(float dt) {
         CharAnimRefresh(this);
     if (m_isCamera)
         AvManagerSetViewPoint(m_position);
+    CharViewUpdateVoice(this);
     StepFade(this, dt);
     // A death shown by the effects above leaves the bar as it was.
     if (!IsDead())
@@ -256,9 +265,43 @@ void CCharView::FlushPending() {
     ActionQueueFlush(this);
 }
 
+// The model's step this frame: the elapsed time at the animation's scale. A step out of range
+// (a long stall times a large scale) is logged and taken as 0 rather than played.
+float CharViewAnimationStep(const CCharView* view, float dt) {
+    float scale = view->m_play.animScale != 0 ? view->m_play.animScale : 1;
+    float step = scale * dt;
+    if (!(step >= 0 && step < CHAR_MAX_ANIMATION_STEP)) {
+        LogWrite(LOG_TYPE_ERROR, "scale=%g elapsed=%g", (double)scale, (double)dt);
+        return 0;
+    }
+    return step;
+}
+
+// Geometry flag of models that cast no shadow; status bit of characters shown without one.
+constexpr uint32_t GEOMETRY_FLAG_NO_SHADOW = 0x20;
+constexpr uint32_t STATUS_NO_SHADOW = 0x1000;
+
+void CharViewUpdateShadow(CCharView* view, bool culled, float step) {
+    float distance = AvCameraDistance(view->m_position);
+    bool keep = !culled && view->m_model && !(ModelGetGeometryFlags(view->m_model) & GEOMETRY_FLAG_NO_SHADOW) &&
+                view->m_modelRange[0] != 0 && distance < AvShadowDistanceMax() &&
+                !view->m_dataVisible.TestStatus(STATUS_NO_SHADOW);
+    if (!keep) {
+        HandleCloseOptional(view->m_shadow);
+        view->m_shadow = nullptr;
+        return;
+    }
+    if (!view->m_shadow)
+        view->m_shadow = AvShadowCreate(view->m_model, view->m_position,
+                                        view->m_agentId && view->m_agentId == AvGetCameraAgent());
+    AvShadowStep(view->m_shadow, view->m_position, step, distance);
+}
+
 bool CCharView::CollectModels(bool culled, float dt, TArray<HGrModel>* models) {
     CharAnimPostStart(this);
-    bool drawn = CollectOwnModel(culled, dt, models);
+    float step = CharViewAnimationStep(this, dt);
+    CharViewUpdateShadow(this, culled, step);
+    bool drawn = CollectOwnModel(culled, step, models);
     if (drawn && m_agentId && StatusBarShown(this))
         StatusBarCollect(this, models);
     return drawn;
@@ -315,8 +358,6 @@ bool CCharView::IntersectRay(const Vec3& origin, const Vec3& direction, float* d
 CCharView* CharViewGetNull() {
     return s_nullView;
 }
-
-void CharViewPlayEffectName(CCharView*, const char16_t*, uint32_t) {}
 
 void CharViewSetCameraAgent(CCharView* view, bool on) {
     view->m_isCamera = on;

@@ -14,6 +14,7 @@
 #include "Client/AgentView/AvCharLink.h"
 #include "Client/AgentView/AvTrigger.h"
 #include "Client/AgentView/AvCharPlay.h"
+#include "Client/AgentView/AvCharGhost.h"
 
 // The allegiance of a character the character client has told nothing about.
 constexpr uint8_t AV_ALLEGIANCE_UNKNOWN = 7;
@@ -124,6 +125,11 @@ public:
     float m_opacityRate = 0;
     float m_opacityTarget = 1;
     CharStatusBar m_statusBar;
+    // The voice line playing, and the sound the mouth follows (AvCharGhost).
+    HandleRec* m_voiceSound = nullptr;
+    HandleRec* m_lipSyncSound = nullptr;
+    // The shadow while the character is near and drawn (AvShadow).
+    HandleRec* m_shadow = nullptr;
     // The agent's record (the server's latest word) and the state as shown. The null view has
     // no record.
     IAgentView::CCharData* m_charData;
@@ -132,12 +138,17 @@ public:
     TArray<char16_t> m_plateText;
 };
 
+// Animation steps from this many seconds on are refused.
+constexpr float CHAR_MAX_ANIMATION_STEP = 10000;
+// The elapsed time at the view's animation scale; 0 for a negative or too long step (logged).
+float CharViewAnimationStep(const CCharView* view, float dt);
+// The shadow is dropped while culled, shadowless, undrawn last frame or beyond the shadow
+// distance; otherwise made when missing and stepped.
+void CharViewUpdateShadow(CCharView* view, bool culled, float step);
+
 // The view that holds effects and actions that belong to no agent; null outside a map.
 CCharView* CharViewGetNull();
 
-// Plays the effect model file on the character; the effect models come with the character
-// view's effects, and until then nothing is shown.
-void CharViewPlayEffectName(CCharView* view, const char16_t* path, uint32_t mode);
 // The camera follows the character (or no longer): the camera character carries the view
 // point with it.
 void CharViewSetCameraAgent(CCharView* view, bool on);

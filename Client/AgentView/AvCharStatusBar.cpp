@@ -12,6 +12,7 @@
 #include "Engine/Gr/GrTextureFile.h"
 #include "Engine/Gr/GrTransform.h"
 
+#include <math.h>
 #include <string.h>
 
 // Position and two texture coordinate pairs.
@@ -22,6 +23,11 @@ constexpr float HEAD_CLEARANCE = 16;
 constexpr uint32_t LOOKED_AT = AV_FLAG_HOVER | AV_FLAG_SELECTED | AV_FLAG_SECONDARY;
 
 static HandleRec* s_material;
+static float s_bobbingPhase;
+constexpr float BOBBING_RATE = 8;
+constexpr float TWO_PI = 6.2831853f;
+constexpr float POINTER_CLEARANCE = 29;
+constexpr float POINTER_BOB = 2.5f;
 
 static void Quad(StatusBarVertex* v, float x0, float u0, float w, unsigned row, unsigned highlightRow) {
     const float half = STATUS_BAR_LENGTH / 2, top = -STATUS_BAR_HEIGHT / 2, bottom = STATUS_BAR_HEIGHT / 2;
@@ -125,4 +131,22 @@ void StatusBarFree(CCharView* view) {
 void StatusBarShutdown() {
     HandleCloseOptional(s_material);
     s_material = nullptr;
+}
+
+void CharViewAdvanceBobbing(float elapsed) {
+    if (!(elapsed >= 0) || !isfinite(elapsed))
+        return;
+    s_bobbingPhase = fmodf(s_bobbingPhase + BOBBING_RATE * elapsed, TWO_PI);
+}
+
+float CharViewGetBobbingPhase() {
+    return s_bobbingPhase;
+}
+
+bool StatusBarPointerShown(uint32_t viewFlags, bool gamepadMode) {
+    return (viewFlags & AV_FLAG_SELECTED) && !gamepadMode;
+}
+
+float StatusBarPointerZ(float headZ) {
+    return headZ - POINTER_CLEARANCE + POINTER_BOB * sinf(s_bobbingPhase);
 }

@@ -38,5 +38,14 @@ void StatusBarBuild(CCharView* view);
 // Places the bar over the head and appends its model (a new handle).
 void StatusBarCollect(CCharView* view, TArray<HGrModel>* models);
 void StatusBarFree(CCharView* view);
+
+// The pointer over a selected character bobs on a phase the model collection moves once a
+// frame: 8 radians a second, within 0 to 2 pi.
+void CharViewAdvanceBobbing(float elapsed);
+float CharViewGetBobbingPhase();
+// Shown for the selected only, and never in gamepad mode.
+bool StatusBarPointerShown(uint32_t viewFlags, bool gamepadMode);
+// The pointer's height: 29 units over the head, bobbing 2.5 units.
+float StatusBarPointerZ(float headZ);
 // The shared material goes (the views' module ends).
 void StatusBarShutdown();

@@ -7,6 +7,7 @@
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharData.h"
+#include "Client/AgentView/AvCharStatusBar.h"
 #include "Client/AgentView/AvGadget.h"
 #include "Client/AgentView/AvMannequin.h"
 #include "Client/AgentView/AvSelect.h"
@@ -244,6 +245,7 @@ void AvManagerCollectModels(float dt, TArray<HGrModel>* models) {
     for (unsigned i = 0; i < s_frameModels.Count(); ++i)
         HandleClose(s_frameModels[i]);
     s_frameModels.SetCount(0);
+    CharViewAdvanceBobbing(dt);
     VisibilityPass();
     if (s_charList.Head()) {
         // A character's collection may render into a texture of its own (its composite): the

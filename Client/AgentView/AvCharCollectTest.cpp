@@ -1,0 +1,124 @@
+// A character's model step in the model collection: the elapsed time at the animation's
+// scale, with out-of-range steps logged and taken as 0.
+
+#include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharStatusBar.h"
+#include "Client/AgentView/AvShadow.h"
+#include "Client/AgentView/AvTestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+namespace {
+
+class AvCharCollectTest : public AvTestWorld {};
+
+TEST_F(AvCharCollectTest, AnimationStepsOutOfRangeAreLoggedAndTakenAsZero) {
+    CreateAgent(1, 100, 100);
+    AvCreateCharView(1, 0x20000001);
+    CCharView* view = static_cast<CCharView*>(AvGetCharView(1));
+    ASSERT_TRUE(view);
+    m_log.Read();
+    struct Case {
+        float scale, dt, step;
+        bool logged;
+    } const cases[] = {
+        {1, 0.1f, 0.1f, false},
+        {0, 0.1f, 0.1f, false},       // no scale set: 1
+        {2, 0.5f, 1.0f, false},
+        {50, 199.0f, 9950, false},    // just below the limit
+        {50, 200.0f, 0, true},        // a long stall at a large scale reaches it
+        {1, -0.1f, 0, true},
+        {1, NAN, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scale << " x " << c.dt);
+        view->m_play.animScale = c.scale;
+        EXPECT_FLOAT_EQ(CharViewAnimationStep(view, c.dt), c.step);
+        bool logged = false;
+        for (const std::string& line : m_log.ReadErrors())
+            logged |= line.find("scale=") != std::string::npos;
+        EXPECT_EQ(logged, c.logged);
+    }
+    view->m_play.animScale = 1;
+}
+
+}  // namespace
+
+namespace {
+
+// A character 2000 units from the camera keeps its shadow at quality 4 only; a view not drawn
+// last frame has none.
+TEST_F(AvCharCollectTest, TheShadowFollowsTheQualitysDistance) {
+    const TestModelGeometry boxes = ModelTestBoxes(1);
+    TestModelSkeleton skeleton;
+    ASSERT_TRUE(TestModelWriteArchive(0x6750, 2, TestModelExpanded(&boxes, &skeleton)));
+    CreateAgent(1, 100, 100);
+    AvCreateCharView(1, 0x20000001);
+    CCharView* view = static_cast<CCharView*>(AvGetCharView(1));
+    ASSERT_TRUE(view);
+    HModel model = ModelCreate(PathOf(0x6750).c_str(), {0, 0, 0}, 0, nullptr);
+    ASSERT_TRUE(model);
+    view->SetModel(model);
+    HandleClose(model);
+    Vec3 at = view->m_position;
+    AvManagerSetCamera({at.x + 2000, at.y, at.z}, at);
+    ASSERT_NEAR(AvCameraDistance(at), 2000, 1);
+    uint32_t quality = AvShadowGetQuality();
+    for (uint32_t q : {4u, 3u}) {
+        SCOPED_TRACE(q);
+        AvShadowSetQuality(q);
+        view->m_modelRange[0] = 1;
+        CharViewUpdateShadow(view, false, 0.01f);
+        EXPECT_EQ(view->m_shadow != nullptr, q == 4);
+    }
+    AvShadowSetQuality(4);
+    view->m_modelRange[0] = 0;
+    CharViewUpdateShadow(view, false, 0.01f);
+    EXPECT_EQ(view->m_shadow, nullptr) << "nothing drawn last frame";
+    view->m_modelRange[0] = 1;
+    CharViewUpdateShadow(view, true, 0.01f);
+    EXPECT_EQ(view->m_shadow, nullptr) << "culled";
+    AvShadowSetQuality(quality);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AvCharStatusBarPointer, ShownWhenSelectedOutsideGamepadModeAndBobbing) {
+    EXPECT_TRUE(StatusBarPointerShown(AV_FLAG_SELECTED, false));
+    EXPECT_FALSE(StatusBarPointerShown(AV_FLAG_SELECTED, true));
+    EXPECT_FALSE(StatusBarPointerShown(AV_FLAG_HOVER | AV_FLAG_SECONDARY, false));
+    float start = CharViewGetBobbingPhase();
+    CharViewAdvanceBobbing(0.1f);
+    EXPECT_NEAR(CharViewGetBobbingPhase(), fmodf(start + 0.8f, 6.2831853f), 1e-4);
+    for (int i = 0; i < 100; ++i)
+        CharViewAdvanceBobbing(0.37f);
+    EXPECT_GE(CharViewGetBobbingPhase(), 0);
+    EXPECT_LT(CharViewGetBobbingPhase(), 6.2831853f) << "kept within a turn";
+    float z = StatusBarPointerZ(-100);
+    EXPECT_NEAR(z, -129 + 2.5f * sinf(CharViewGetBobbingPhase()), 1e-4);
+    EXPECT_LE(fabsf(z + 129), 2.5f);
+}
+
+// At fill 0.01 the caps are 0.005 wide each and the middle is empty.
+TEST(AvCharStatusBarPointer, ASmallFillGivesHalfCapsAndNoMiddle) {
+    StatusBarVertex v[STATUS_BAR_VERTICES];
+    StatusBarFill(0.01f, false, v);
+    auto width = [&](unsigned quad) {
+        float lo = v[quad * 4].position.y, hi = lo;
+        for (unsigned i = 0; i < 4; ++i) {
+            lo = fminf(lo, v[quad * 4 + i].position.y);
+            hi = fmaxf(hi, v[quad * 4 + i].position.y);
+        }
+        return (hi - lo) / STATUS_BAR_LENGTH;
+    };
+    EXPECT_NEAR(width(0), 0.005f, 1e-5);
+    EXPECT_NEAR(width(1), 0, 1e-5);
+    EXPECT_NEAR(width(2), 0.005f, 1e-5);
+    EXPECT_NEAR(width(3), 0.99f, 1e-5);
+}
+
+}  // namespace
