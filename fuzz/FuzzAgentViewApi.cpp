@@ -11,7 +11,9 @@
 #include "Client/AgentView/AvTrigger.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
+#include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Party/Cli/PyCliParty.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Map/MapApi.h"
 #include "Engine/Map/MapQuery.h"
@@ -148,8 +150,10 @@ void Step(Reader& in) {
 PropContext* s_context;
 
 void Start() {
+    // Every client slot the views ask, as start-up registers them: equipping asks the item
+    // client, the party side the party client.
     static bool s_registered = (CharCliRegisterSlot(), CharCliRegisterMessages(), MissionCliRegisterSlot(),
-                                CinematicCliRegisterSlot(), true);
+                                CinematicCliRegisterSlot(), ItemCliRegisterSlot(), PartyCliRegisterSlot(), true);
     (void)s_registered;
     s_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
     PropContextSet(s_context);
