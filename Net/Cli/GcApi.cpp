@@ -121,7 +121,14 @@ bool GcTrans::OnConnect() {
     return true;
 }
 
-static std::vector<GcTrans*> s_pending;
+// The pending transactions, owned: what is still pending when the process ends goes with it.
+struct PendingList : std::vector<GcTrans*> {
+    ~PendingList() {
+        for (GcTrans* t : *this)
+            delete t;
+    }
+};
+static PendingList s_pending;
 
 static GcTrans* FindTrans(uint32_t seq) {
     for (GcTrans* t : s_pending)

@@ -54,6 +54,8 @@ protected:
         FrameUnregisterMessage(UI_MSG_CHAT_MESSAGE, OnChat, this);
         GmCamReset();
         GmCamFreeResetKeys();
+        // The markers are the character client's, which its context's reset clears.
+        CharCliMarkersClear();
         AvTestWorld::TearDown();
     }
     static void OnChat(void* self, uint32_t, uintptr_t, uintptr_t) { ++((GmCamSpecialTest*)self)->m_chatLines; }

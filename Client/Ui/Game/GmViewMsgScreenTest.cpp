@@ -77,7 +77,9 @@ TEST_SCREEN(GmViewMsgScreenTest, TheRedErrorLineAndACentredNotice) {
     for (const std::u16string& s : strings)
         texts.push_back(s.c_str());
     CTestTextFileLoader loader;
-    CtlTestLoadStrings(&loader, TestArchivePath(1000), texts.data(), (uint32_t)texts.size(), 2048);
+    // The text module keeps the path: it lives as long as the test.
+    const std::u16string textPath = TestArchivePath(1000);
+    CtlTestLoadStrings(&loader, textPath, texts.data(), (uint32_t)texts.size(), 2048);
 
     // The view's host: a plain frame over the screen, in the view's place.
     uint32_t host = FrameCreate(0, FRAME_STYLE_FILL, CONTROL_GAME_VIEW, nullptr, 0, nullptr);
