@@ -202,8 +202,8 @@ TEST_F(AvGhostTest, EffectsWaitForTheirFiles) {
 
     ASSERT_NO_FATAL_FAILURE(Write(LATE_FILE, false, 0, 0));
     CharViewPlayEffectFile(a, LATE_FILE, 0);
-    EXPECT_EQ(PendingGhostCount(), 1u);
-    EXPECT_EQ(AvGhostGetActiveCount(), 1u);
+    // Still being read, it waits; the I/O threads may already have read it, and then it shows.
+    EXPECT_EQ(PendingGhostCount() + AvGhostGetActiveCount(), 2u);
     for (int i = 0; i < 2000 && PendingGhostCount(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         PendingGhostPoll();
