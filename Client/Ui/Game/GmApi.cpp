@@ -14,6 +14,7 @@
 #include "Client/Ui/Game/GmCam.h"
 #include "Client/Ui/Game/Skill/GmSkDescription.h"
 #include "Client/Ui/Game/Skill/SkillIconCache.h"
+#include "Client/Ui/Game/Skill/SkillList.h"
 #include "Base/Rtl/Log.h"
 
 // The icons the trim keeps.
@@ -163,6 +164,8 @@ void GmApiCameraLookAtPoint(const Vec2& point, float yaw, Vec3* outPosition, Vec
 void GmApiGetPrefValueTable(unsigned pref, const PrefMapping** table, unsigned* count) {
     UiPrefGetAllowedValues(pref, table, count);
 }
+
+void GmApiSkillListMessage(uint32_t value, const void* data) { SkillListOnUiMessage(value, data); }
 
 const char16_t* GmApiSkillDescription(uint32_t skillId, uint32_t concise) {
     return GmSkDescriptionText(skillId, 0, concise ? GM_SK_FORM_CONCISE : GM_SK_FORM_LONG, 0);

@@ -46,5 +46,8 @@ void GmApiCameraLookAtPoint(const Vec2& point, float yaw, Vec3* outPosition, Vec
 // concise-text offer shows both).
 const char16_t* GmApiSkillDescription(uint32_t skillId, uint32_t concise);
 
+// Hands a UI message of the interface root on to the skill lists.
+void GmApiSkillListMessage(uint32_t value, const void* data);
+
 // The value table of a mapped value preference; null and 0 for a preference without one.
 void GmApiGetPrefValueTable(unsigned pref, const PrefMapping** table, unsigned* count);

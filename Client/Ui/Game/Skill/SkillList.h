@@ -11,3 +11,7 @@ struct SkillListContext {
 
 void SkillListResetContext();
 SkillListContext* SkillListGetContext();
+
+// The UI root hands the skill lists the interface messages they follow. The lists themselves
+// belong to the skill windows; with none built there is nothing to update yet.
+void SkillListOnUiMessage(uint32_t value, const void* data);
