@@ -273,6 +273,9 @@ void CCharView::Update(float dt) {
     // After the shown stats ran: an emptied queue leaves them where the record is.
     EffectShowUntied(this);
     ActionQueueService(this);
+    // A character made dead lies in its dead idle from its first frame, with no death played.
+    if (IsDead() && m_play.animation == CHAR_ANIM_NONE && m_play.animSet)
+        CharAnimPlay(this, CharAnimIdle(this));
     if (m_agentId && ManagerFindChar(m_agentId) == this) {
         uint32_t shown = m_play.animation;
         CharAnimRefresh(this);
