@@ -8,6 +8,7 @@
 #include "Engine/Model/ModelQuery.h"
 #include "Client/AgentView/AvCharModel.h"
 #include "Client/AgentView/AvCharStatusBar.h"
+#include "Client/AgentView/AvCharViewDancer.h"
 #include "Client/AgentView/AvCharViewTint.h"
 #include "Client/AgentView/AvCharViewWater.h"
 #include "Client/AgentView/AvCharSpeed.h"
@@ -72,6 +73,7 @@ CCharView::~CCharView() {
     // again.
     if (m_charData && !(m_viewFlags & CHAR_VIEW_PARTY_SIDE))
         CharDataReset(m_agentId);
+    CharViewUnregisterDancer(this);
     CharViewUnlinkAllBut(this, false, -1);
     CharViewFreeModel(this);
     StatusBarFree(this);
@@ -286,6 +288,7 @@ void CCharView::Update(float dt) {
         AvManagerSetViewPoint(m_position);
     CharViewUpdateVoice(this);
     StepFade(this, dt);
+    CharViewEndEmoteProps(this);
     // A death shown by the effects above leaves the bar as it was.
     if (!IsDead())
         RefreshStatusBar(this);
@@ -525,4 +528,5 @@ void CharViewShutdown() {
     ActionClearMarker();
     CharViewLinkShutdown();
     StatusBarShutdown();
+    CharViewDancerShutdown();
 }
