@@ -839,3 +839,56 @@ TEST_F(AvCharViewColourTest, EmotePropsAndThePartnerLastAsLongAsTheEmote) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player's composite takes the team colour through its tabard: the guild's cape carrying
+// the colour on team maps, or the colour alone without a cape; never the tint effect. The
+// composites here have no emblem data, so each tabard change is seen as its logged refusal.
+TEST_F(AvCharViewColourTest, APlayersTintGoesThroughItsTabard) {
+    CCharView* player = Player(3, 9);
+    ASSERT_TRUE(player && player->m_composite);
+    ASSERT_TRUE(player->m_compositeIsPlayer);
+    player->m_flags |= AV_FLAG_DRAWN;
+    GuildCliContext* guilds = IGuildCliGetContext();
+    guilds->guilds.resize(5, nullptr);
+    GuildCliGuild* guild = new (PoolAlloc(&guilds->guildPool, sizeof(GuildCliGuild), "GuildClient::Guild")) GuildCliGuild;
+    guild->index = 4;
+    guild->status = GUILD_STATUS_CAPE;
+    guilds->guilds[4] = guild;
+    Map(AV_MAP_GAME);
+    const struct {
+        uint32_t mapFlags;
+        uint8_t team;
+        bool suppressed;
+        uint16_t guild;
+        bool tabard;
+    } cases[] = {
+        {AV_MAP_FLAG_TEAMS, 2, false, 0, true},  // the colour alone
+        {AV_MAP_FLAG_TEAMS, 2, true, 0, true},   // a team colour is wanted even suppressed
+        {AV_MAP_FLAG_TEAMS, 0, false, 0, false}, // nothing to show
+        {0, 2, false, 4, true},                  // the guild's cape, without the colour
+        {0, 2, true, 4, false},                  // suppressed off team maps
+        {0, 0, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.mapFlags << " team " << (int)c.team << " suppressed "
+                                        << c.suppressed << " guild " << c.guild);
+        IAvMapSetFlags(c.mapFlags);
+        player->m_charData->teamColour = c.team;
+        player->m_charData->guild = c.guild;
+        player->m_viewFlags = c.suppressed ? player->m_viewFlags | CHAR_VIEW_TINT_SUPPRESSED
+                                           : player->m_viewFlags & ~CHAR_VIEW_TINT_SUPPRESSED;
+        m_log.Read();
+        CharViewApplyTint(player);
+        bool tabard = false;
+        for (const std::string& line : m_log.ReadErrors())
+            tabard |= line.find("no emblems found") != std::string::npos;
+        EXPECT_EQ(tabard, c.tabard);
+        EXPECT_EQ(player->m_viewFlags & CHAR_VIEW_TINTED, 0u);
+    }
+    player->m_charData->guild = 0;
+    IGuildCliFreeGuilds(guilds);
+}
+
+}  // namespace
