@@ -1,5 +1,7 @@
 #include "Client/AgentView/AvCharEffect.h"
 
+#include "Client/AgentView/AvCharViewTint.h"
+
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvChar.h"
@@ -106,6 +108,8 @@ static void ShowStatus(CCharView* view, uint32_t status) {
     // The poses change with bits the interface is not told about: they test every bit.
     uint32_t flipped = status ^ shown.status;
     uint32_t changed = flipped & CHAR_STATUS_REPORTED;
+    if (flipped & CHAR_STATUS_MATERIAL_EFFECT)
+        CharViewShowStatusEffect(view, (status & CHAR_STATUS_MATERIAL_EFFECT) != 0);
     if (changed & CHAR_STATUS_DEAD) {
         if (status & CHAR_STATUS_DEAD)
             ShowDeath(view);

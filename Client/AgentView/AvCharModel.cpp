@@ -118,6 +118,7 @@ void CharViewBuildModel(CCharView* view) {
     if (!view->m_compositeOverride) {
         ApplyModel(view, model, scale);
         view->m_play.animSet = view->m_animSetModel;
+        CharViewReapplyColours(view);
     }
     LinkMapMarker(view);
     if (IsOwn(view))
@@ -164,7 +165,6 @@ void CharViewRebuildModel(CCharView* view) {
         if (slot < 2 && view->m_compositeOverride)
             CompositeSetItem(view->m_compositeOverride, slot, items[slot], 0);
     }
-    CharViewReapplyColours(view);
     CharAnimPlay(view, ANIM_REBUILT);
 }
 

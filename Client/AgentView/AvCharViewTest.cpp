@@ -892,3 +892,25 @@ TEST_F(AvCharViewColourTest, APlayersTintGoesThroughItsTabard) {
 }
 
 }  // namespace
+
+namespace {
+
+// Status bit 0x4 shows as material effect 3, put on and taken off as the status is shown and
+// put back on a new model.
+TEST_F(AvCharViewColourTest, StatusBitFourShowsItsMaterialEffect) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(view));
+    AvCharSetStatus(3, CHAR_STATUS_MATERIAL_EFFECT);
+    view->Update(0.01f);
+    EXPECT_TRUE(HasEffect(view, CHAR_STATUS_EFFECT));
+    ASSERT_NO_FATAL_FAILURE(GiveModel(view));
+    EXPECT_FALSE(HasEffect(view, CHAR_STATUS_EFFECT));
+    CharViewReapplyColours(view);
+    EXPECT_TRUE(HasEffect(view, CHAR_STATUS_EFFECT));
+    AvCharSetStatus(3, 0);
+    view->Update(0.01f);
+    EXPECT_FALSE(HasEffect(view, CHAR_STATUS_EFFECT));
+}
+
+}  // namespace

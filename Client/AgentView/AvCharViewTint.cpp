@@ -61,7 +61,18 @@ void CharViewApplyTint(CCharView* view) {
         view->RefreshNamePlate(view->m_flags, view->m_flags, true);
 }
 
+void CharViewShowStatusEffect(CCharView* view, bool on) {
+    if (!view->m_model)
+        return;
+    if (on)
+        ModelAddEffect(view->m_model, CHAR_STATUS_EFFECT);
+    else
+        ModelRemoveEffect(view->m_model, CHAR_STATUS_EFFECT);
+}
+
 void CharViewReapplyColours(CCharView* view) {
+    if (view->m_dataVisible.TestStatus(CHAR_STATUS_MATERIAL_EFFECT))
+        CharViewShowStatusEffect(view, true);
     view->m_viewFlags &= ~(CHAR_VIEW_TINTED | CHAR_VIEW_GLOWING);
     if (view->m_glow != CHAR_GLOW_NONE)
         CharViewSetGlowColour(view, view->m_glow);

@@ -1,6 +1,7 @@
 #pragma once
 // A character's colours on its model: the team colour (a player's tabard, or a tint material
-// effect on any other model) on team maps, and the glow colour the server gives a character.
+// effect on any other model) on team maps, the glow colour the server gives a character, and
+// the material effect of status bit 0x4.
 
 #include <stdint.h>
 
@@ -20,8 +21,13 @@ constexpr uint32_t CHAR_TINT_EFFECT = 10;
 // Applies (or takes off) the team colour. Only a drawn view is tinted: a view becoming drawn
 // and a model built again apply it then.
 void CharViewApplyTint(CCharView* view);
-// A new model carries none of the old one's effects: the glow (when one was given) and the
-// tint go on it again.
+// The status bit shown by a material effect on the model, and that effect.
+constexpr uint32_t CHAR_STATUS_MATERIAL_EFFECT = 0x4;
+constexpr uint32_t CHAR_STATUS_EFFECT = 3;
+// The status bit's material effect on (or off) the model.
+void CharViewShowStatusEffect(CCharView* view, bool on);
+// A new model carries none of the old one's effects: the status bit's effect, the glow (when
+// one was given) and the tint go on it again.
 void CharViewReapplyColours(CCharView* view);
 // Allows the team tint (on) or suppresses it; re-applied when that changed.
 void CharViewSetTintAllowed(CCharView* view, bool on);
