@@ -65,6 +65,8 @@ CCharView::CCharView(uint32_t agentId, uint32_t classId, uint32_t playerId, uint
         m_viewFlags |= CHAR_VIEW_DEAD;
         SetGroundAligned(true);
     }
+    // The first idle fidget; each one schedules the next.
+    CharAnimScheduleFidget(this);
     CharViewRefreshPartySide(this);
 }
 

@@ -77,6 +77,13 @@ protected:
         AvCreatePlayerView(agent, 0x30000000 + playerId, playerId);
         return static_cast<CCharView*>(ManagerFindChar(agent));
     }
+    // The view's pending triggers of the type.
+    static unsigned Pending(CCharView* view, int32_t type) {
+        unsigned count = 0;
+        for (IAgentView::CTrigger* t = view->m_play.triggers.Head(); t; t = view->m_play.triggers.Next(t))
+            count += t->type == type;
+        return count;
+    }
 };
 
 TEST_F(AvCharViewTest, TheNullViewHasOnlyItsBar) {
@@ -123,7 +130,7 @@ TEST_F(AvCharViewTest, TheAlertStanceLastsFourSecondsPastTheLastEventAndCountsOn
     EXPECT_TRUE(AvRefCountAlertIsSet());
     AvTriggerTick(3);
     CharViewEnterAlert(player);  // renewed: one pending end, no second count
-    EXPECT_EQ(AvTriggerGetCount(), 2u);
+    EXPECT_EQ(Pending(player, IAgentView::TRIGGER_TYPE_ALERT_END) + Pending(foe, IAgentView::TRIGGER_TYPE_ALERT_END), 2u);
     AvTriggerTick(1.5f);  // 4.5 s: the foe's stance is over, the player's goes on
     EXPECT_EQ(foe->m_viewFlags & CHAR_VIEW_ALERT, 0u);
     EXPECT_NE(player->m_viewFlags & CHAR_VIEW_ALERT, 0u);
@@ -133,14 +140,15 @@ TEST_F(AvCharViewTest, TheAlertStanceLastsFourSecondsPastTheLastEventAndCountsOn
     AvTriggerTick(0.2f);  // 7.1 s
     EXPECT_EQ(player->m_viewFlags & CHAR_VIEW_ALERT, 0u);
     EXPECT_FALSE(AvRefCountAlertIsSet());
-    EXPECT_EQ(AvTriggerGetCount(), 0u);
+    EXPECT_EQ(Pending(player, IAgentView::TRIGGER_TYPE_ALERT_END) + Pending(foe, IAgentView::TRIGGER_TYPE_ALERT_END), 0u);
 
-    // A view removed while alert gives the count back and leaves no trigger to reach it.
+    // A view removed while alert gives the count back and leaves no trigger to reach it: the
+    // foe's own (its next fidget) are all that wait.
     CharViewEnterAlert(player);
     EXPECT_TRUE(AvRefCountAlertIsSet());
     AvRemoveCharView(3);
     EXPECT_FALSE(AvRefCountAlertIsSet());
-    EXPECT_EQ(AvTriggerGetCount(), 0u);
+    EXPECT_EQ(AvTriggerGetCount(), Pending(foe, IAgentView::TRIGGER_TYPE_FIDGET));
 }
 
 TEST_F(AvCharViewTest, APendingDeathIsPlayedOnTheNextUpdate) {
@@ -911,6 +919,25 @@ TEST_F(AvCharViewColourTest, StatusBitFourShowsItsMaterialEffect) {
     AvCharSetStatus(3, 0);
     view->Update(0.01f);
     EXPECT_FALSE(HasEffect(view, CHAR_STATUS_EFFECT));
+}
+
+}  // namespace
+
+namespace {
+
+// Every character view starts with its first idle fidget pending; the null view has none.
+TEST_F(AvCharViewTest, AViewStartsWithItsFirstFidgetPending) {
+    CCharView* npc = Char(3);
+    CCharView* player = Player(4, 9);
+    ASSERT_TRUE(npc && player);
+    EXPECT_EQ(Pending(npc, IAgentView::TRIGGER_TYPE_FIDGET), 1u);
+    EXPECT_EQ(Pending(player, IAgentView::TRIGGER_TYPE_FIDGET), 1u);
+    EXPECT_EQ(Pending(CharViewGetNull(), IAgentView::TRIGGER_TYPE_FIDGET), 0u);
+    // It fires within 20 s and the next one follows.
+    for (int i = 0; i < 21; ++i)
+        AvTriggerTick(1);
+    EXPECT_EQ(Pending(npc, IAgentView::TRIGGER_TYPE_FIDGET), 1u);
+    EXPECT_EQ(Pending(player, IAgentView::TRIGGER_TYPE_FIDGET), 1u);
 }
 
 }  // namespace
