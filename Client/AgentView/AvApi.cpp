@@ -645,6 +645,7 @@ void AvCharSetGuildWord(uint32_t agent, uint16_t guild) {
     if (CCharView* view = FindChar(agent)) {
         view->m_charData->guild = guild;
         view->m_dataVisible.guild = guild;
+        CharViewApplyTint(view);
     }
 }
 
