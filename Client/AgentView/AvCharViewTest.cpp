@@ -489,7 +489,7 @@ TEST_F(AvCharViewTest, TheRayMeetsTheBodyCylinderAliveAndDead) {
         {-90, false, 255, false}, {-90, true, 255, false}, {-50, false, 0, false},   {-10, true, 0, false},
     };
     for (const auto& c : cases) {
-        view->m_viewFlags = c.dead ? CHAR_VIEW_DEAD : 0;
+        view->m_viewFlags = c.dead ? (uint32_t)CHAR_VIEW_DEAD : 0u;
         view->m_alpha = c.alpha;
         float distance = 1000;
         EXPECT_EQ(view->IntersectRay({0, 100, c.z}, {1, 0, 0}, &distance), c.hit)
