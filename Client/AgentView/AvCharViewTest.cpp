@@ -19,6 +19,7 @@
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapWater.h"
 #include "Engine/Model/ModelInstance.h"
+#include "Engine/Model/ModelLoad.h"
 #include "Client/AgentView/AvTestWorld.h"
 #include "Client/AgentView/AvTrigger.h"
 #include "Client/AgentView/avmap.h"
@@ -34,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <math.h>
 #include <string.h>
@@ -691,9 +693,14 @@ TEST_F(AvCharViewColourTest, WaterBitsFromTheSurfaceAndNoneWithoutWater) {
         CharViewUpdateWater(view);
         EXPECT_EQ(view->m_viewFlags & (CHAR_VIEW_UNDER_WATER | CHAR_VIEW_DEEP_WATER), c.bits) << c.z;
     }
-    // A ripple following the agent ends when it walks out.
+    // A ripple following the agent moves with its walking and standing, and ends when it walks
+    // out.
     const TestModelGeometry boxes = ModelTestBoxes(1);
     TestModelSkeleton skeleton;
+    skeleton.sequences = {ModelFileSequence{0, CHAR_RIPPLE_MOVING, 0, 100000, 0, 0, 0, 0},
+                          ModelFileSequence{0, CHAR_RIPPLE_STANDING, 100000, 200000, 0, 0, 0, 0}};
+    std::sort(skeleton.sequences.begin(), skeleton.sequences.end(),
+              [](const ModelFileSequence& a, const ModelFileSequence& b) { return a.sequenceId < b.sequenceId; });
     ASSERT_TRUE(TestModelWriteArchive(TINT_MODEL_FILE, 2, TestModelExpanded(&boxes, &skeleton)));
     HModel model = ModelCreate(PathOf(TINT_MODEL_FILE).c_str(), {0, 0, 0}, 0, nullptr);
     view->m_position.z = 0;
@@ -703,6 +710,19 @@ TEST_F(AvCharViewColourTest, WaterBitsFromTheSurfaceAndNoneWithoutWater) {
     ASSERT_TRUE(ripple);
     AvGhostFollowAgent(ripple, 3);
     ASSERT_EQ(AvGhostFindByAgent(3), ripple);
+    auto playing = [&] {
+        const ModelSequence* sequence = IModelGet(AvGhostGetModel(ripple))->m_seqState.sequence;
+        return sequence ? sequence->sequenceId : 0u;
+    };
+    const struct {
+        uint32_t animation;
+        uint32_t sequence;
+    } moves[] = {{24, CHAR_RIPPLE_MOVING}, {2, CHAR_RIPPLE_STANDING}, {18, CHAR_RIPPLE_MOVING}, {61, CHAR_RIPPLE_STANDING}};
+    for (const auto& m : moves) {
+        view->m_play.animation = m.animation;
+        CharViewRippleFollow(view);
+        EXPECT_EQ(playing(), m.sequence) << "animation " << m.animation;
+    }
     view->m_position.z = -20;
     CharViewUpdateWater(view);
     EXPECT_EQ(AvGhostFindByAgent(3), nullptr);
