@@ -1,11 +1,10 @@
 #include "Client/AgentView/AvCharEffect.h"
 
-#include "Client/AgentView/AvCharViewTint.h"
-
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharAttack.h"
+#include "Client/AgentView/AvCharViewTint.h"
 #include "Client/AgentView/AvSound.h"
 #include "Client/AgentView/AvUtil.h"
 #include "Base/Rtl/Log.h"

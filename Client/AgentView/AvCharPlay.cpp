@@ -1,9 +1,8 @@
 #include "Client/AgentView/AvCharPlay.h"
 
-#include "Base/Rtl/Prop.h"
-
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Random.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvChar.h"
