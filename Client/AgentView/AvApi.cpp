@@ -1,5 +1,7 @@
 #include "Client/AgentView/AvApi.h"
 
+#include "Client/AgentView/AvCharViewTint.h"
+
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvAgent.h"
@@ -619,9 +621,10 @@ void AvCharSetProfessions(uint32_t agent, uint8_t primary, uint8_t secondary) {
 void AvCharSetTeamColour(uint32_t agent, uint8_t colour) {
     if (!NonZero(agent, "AvCharSetTeamColour"))
         return;
-    CharDataSetTeamColour(agent, colour);
+    // The view re-tints on a change it sees before the record takes the colour.
     if (CCharView* view = FindChar(agent))
-        view->m_dataVisible.teamColour = colour;
+        CharViewSetTeamColour(view, colour);
+    CharDataSetTeamColour(agent, colour);
 }
 
 void AvCharSetSpecialIdle(uint32_t agent, uint8_t index) {
@@ -633,15 +636,16 @@ void AvCharSetSpecialIdle(uint32_t agent, uint8_t index) {
 }
 
 void AvCharSetGuild(uint32_t agent, uint16_t guild) {
-    CharDataSetGuild(agent, guild);
     if (CCharView* view = FindChar(agent))
-        view->m_dataVisible.guild = guild;
+        CharViewSetGuild(view, guild);
+    CharDataSetGuild(agent, guild);
 }
 
 void AvCharSetGuildWord(uint32_t agent, uint16_t guild) {
     if (CCharView* view = FindChar(agent)) {
         view->m_charData->guild = guild;
         view->m_dataVisible.guild = guild;
+        CharViewApplyTint(view);
     }
 }
 

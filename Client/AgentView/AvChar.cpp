@@ -8,6 +8,9 @@
 #include "Engine/Model/ModelQuery.h"
 #include "Client/AgentView/AvCharModel.h"
 #include "Client/AgentView/AvCharStatusBar.h"
+#include "Client/AgentView/AvCharViewDancer.h"
+#include "Client/AgentView/AvCharViewTint.h"
+#include "Client/AgentView/AvCharViewWater.h"
 #include "Client/AgentView/AvCharSpeed.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvSelect.h"
@@ -17,6 +20,7 @@
 #include "Client/Composite/CpsApi.h"
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Char/Cli/CharCliStat.h"
+#include "Client/Char/Cli/CharCliOwnTag.h"
 #include "Client/Const/Programmer/ConstColor.h"
 #include "Client/Guild/Cli/GuCliApi.h"
 #include "Client/Guild/Cli/GuCliContext.h"
@@ -26,6 +30,7 @@
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Engine/Text/TextCoded.h"
+#include "Base/Rtl/Time.h"
 
 using IAgentView::CCharData;
 using IAgentView::EffectChar;
@@ -60,6 +65,8 @@ CCharView::CCharView(uint32_t agentId, uint32_t classId, uint32_t playerId, uint
         m_viewFlags |= CHAR_VIEW_DEAD;
         SetGroundAligned(true);
     }
+    // The first idle fidget; each one schedules the next.
+    CharAnimScheduleFidget(this);
     CharViewRefreshPartySide(this);
 }
 
@@ -68,6 +75,7 @@ CCharView::~CCharView() {
     // again.
     if (m_charData && !(m_viewFlags & CHAR_VIEW_PARTY_SIDE))
         CharDataReset(m_agentId);
+    CharViewUnregisterDancer(this);
     CharViewUnlinkAllBut(this, false, -1);
     CharViewFreeModel(this);
     StatusBarFree(this);
@@ -158,7 +166,8 @@ void CCharView::GetNamePlate(AvNamePlate* plate, AvNamePlateExtra* extra) {
     // The plate keeps pointing at the text until the next plate message asks again.
     if (name && m_playerId && guild) {
         const char16_t* tag = GuildCliGetTag(guild);
-        if (tag && *tag) {
+        bool hidden = (m_viewFlags & CHAR_VIEW_OWN) && CharCliIsOwnTagHidden();
+        if (tag && *tag && !hidden) {
             m_plateText.SetCount(0);
             TextEncodeString(&m_plateText, GuildTagText(guild), {{TEXT_PARAM_CODED1, name}, {TEXT_PARAM_STR1, tag}});
             name = m_plateText.Ptr();
@@ -190,10 +199,27 @@ static void TakeSpeed(CCharView* view) {
     if (AvCharGetAttackSpeed(view->m_agentId, &base, &modifier) &&
         (base != view->m_attackInterval || modifier != view->m_attackModifier))
         CharViewSetAttackSpeed(view, base, modifier);
-    if (AvCharIsTintAllowed(view->m_agentId))
-        view->m_viewFlags &= ~CHAR_VIEW_TINT_SUPPRESSED;
-    else
-        view->m_viewFlags |= CHAR_VIEW_TINT_SUPPRESSED;
+    CharViewSetTintAllowed(view, AvCharIsTintAllowed(view->m_agentId));
+}
+
+// The millisecond clock of the last detail rebuild by any view: one rebuild per clock value,
+// the others wait for a later frame.
+static uint32_t s_lastDetailRebuild;
+static bool s_detailRebuilt;
+
+static void RefreshDetail(CCharView* view) {
+    if (!view->m_compositeIsPlayer || !view->m_composite)
+        return;
+    uint8_t wanted = CharViewWantedDetail(view);
+    if (wanted == view->m_compositeDetail)
+        return;
+    uint32_t now = TimeGetMs();
+    if (s_detailRebuilt && now == s_lastDetailRebuild)
+        return;
+    s_detailRebuilt = true;
+    s_lastDetailRebuild = now;
+    view->m_compositeDetail = wanted;
+    CharViewRebuildModel(view);
 }
 
 // The opacity moves toward its target without passing it; the base's ceiling follows.
@@ -239,7 +265,9 @@ static void RefreshStatusBar(CCharView* view) {
 }
 
 void CCharView::Update(float dt) {
+    RefreshDetail(this);
     CAgentView::Update(dt);
+    CharViewUpdateWater(this);
     TakeSpeed(this);
     if (m_viewFlags & CHAR_VIEW_DEATH_PENDING)
         CharViewPlayDeath(this);
@@ -249,12 +277,20 @@ void CCharView::Update(float dt) {
     // After the shown stats ran: an emptied queue leaves them where the record is.
     EffectShowUntied(this);
     ActionQueueService(this);
-    if (m_agentId && ManagerFindChar(m_agentId) == this)
+    // A character made dead lies in its dead idle from its first frame, with no death played.
+    if (IsDead() && m_play.animation == CHAR_ANIM_NONE && m_play.animSet)
+        CharAnimPlay(this, CharAnimIdle(this));
+    if (m_agentId && ManagerFindChar(m_agentId) == this) {
+        uint32_t shown = m_play.animation;
         CharAnimRefresh(this);
+        if (m_play.animation != shown)
+            CharViewRippleFollow(this);
+    }
     if (m_isCamera)
         AvManagerSetViewPoint(m_position);
     CharViewUpdateVoice(this);
     StepFade(this, dt);
+    CharViewEndEmoteProps(this);
     // A death shown by the effects above leaves the bar as it was.
     if (!IsDead())
         RefreshStatusBar(this);
@@ -301,7 +337,11 @@ bool CCharView::CollectModels(bool culled, float dt, TArray<HGrModel>* models) {
     CharAnimPostStart(this);
     float step = CharViewAnimationStep(this, dt);
     CharViewUpdateShadow(this, culled, step);
+    bool wasDrawn = (m_flags & AV_FLAG_DRAWN) != 0;
     bool drawn = CollectOwnModel(culled, step, models);
+    // Tinted when it comes into sight: a view never drawn has a model nobody sees.
+    if (drawn && !wasDrawn)
+        CharViewApplyTint(this);
     if (drawn && m_agentId && StatusBarShown(this))
         StatusBarCollect(this, models);
     return drawn;
@@ -407,12 +447,15 @@ void CharViewRefreshPartySide(CCharView* view) {
 void CharViewEndScripted(CCharView*) {}
 
 void CharViewPlayDeath(CCharView* view) {
+    view->m_play.animFlags &= ~CHAR_ANIM_FLAG_BLOCKED;
     view->m_viewFlags &= ~CHAR_VIEW_DEATH_PENDING;
     CharViewLeaveAlert(view);
     view->m_viewFlags |= CHAR_VIEW_DEAD;
     AvManagerRefreshFilters(view);
     ActionQueueFlush(view);
     view->SetGroundAligned(true);
+    CharViewStopRipple(view);
+    CharAnimPlay(view, CHAR_ANIM_DEATH);
     view->RefreshNamePlate(view->m_flags, view->m_flags, true);
     AvSelectRefreshAgent(view->m_agentId);
 }
@@ -459,6 +502,7 @@ void CharViewGetProfessions(const CCharView* view, uint8_t* primary, uint8_t* se
 
 void CharViewStartup() {
     ActionClearMarker();
+    s_detailRebuilt = false;
     // A map started again without its end keeps the null view it has.
     if (!s_nullView)
         s_nullView = new CCharView(0, 0, 0, 1);
@@ -486,4 +530,5 @@ void CharViewShutdown() {
     ActionClearMarker();
     CharViewLinkShutdown();
     StatusBarShutdown();
+    CharViewDancerShutdown();
 }

@@ -108,6 +108,8 @@ public:
     CCharAnimSet* m_animSetModel = nullptr;
     CCharAnimSet* m_animSetOverride = nullptr;
     uint8_t m_compositeDetail = 2;  // 2: chosen at the first build
+    bool m_compositeIsPlayer = false;  // a player's composite: tinted through its tabard
+    uint8_t m_glow = 0xFF;  // the glow given (CHAR_GLOW_NONE for none)
     uint32_t m_classId;
     uint32_t m_classOverride = 0;
     uint32_t m_playerId;
@@ -163,8 +165,10 @@ void CharViewEndScripted(CCharView* view);
 void CharViewEnterAlert(CCharView* view);
 // The alert stance ends now, its pending end dropped.
 void CharViewLeaveAlert(CCharView* view);
-// The death pending is played: the stance ends, the view lies dead and its queued actions
-// are shown; filters, plate and selection see it dead.
+// The animation a death plays.
+constexpr uint32_t CHAR_ANIM_DEATH = 62;
+// The death pending is played: the stance ends, the view lies dead, its queued actions are
+// shown and the death animation plays; filters, plate and selection see it dead.
 void CharViewPlayDeath(CCharView* view);
 // Opacity 0 to 1 over ms (0: at once); the update moves it on.
 void CharViewFadeTo(CCharView* view, float opacity, uint32_t ms);

@@ -188,7 +188,8 @@ static float Float(uintptr_t word) {
     return f;
 }
 
-static void Interrupted(CCharView* view) {
+static void Interrupted(CCharView* view, bool sound) {
+    CharViewPlayInterrupt(view, sound);
     FrameBroadcastMessage(UI_MSG_SKILL_INTERRUPTED, view->m_agentId, view->m_skillId);
 }
 
@@ -241,7 +242,7 @@ static void Handle(CCharView* view, ActionChar* action) {
         StopAttack(view);
         if (view->m_play.animation == 45)
             CharAnimPlay(view, CharAnimCurrent(view));
-        Interrupted(view);
+        Interrupted(view, false);
         ClearSkill(view);
         break;
     case IAgentView::ACTION_SKILL_CANCELLED:
@@ -251,7 +252,7 @@ static void Handle(CCharView* view, ActionChar* action) {
         CharAnimCancelKind(view, TRIGGER_TYPE_RELEASE);
         if (view->m_play.animFlags & CHAR_ANIM_FLAG_ACTIVATION)
             CharAnimPlay(view, CharAnimCurrent(view));
-        Interrupted(view);
+        Interrupted(view, true);
         ClearSkill(view);
         break;
     case IAgentView::ACTION_SKILL_WARMUP:
@@ -332,16 +333,7 @@ constexpr double CATCH_UP_MIN_AGE = 0.05;
 
 // The death shown: the view lies down dead once what it was showing is done.
 static void ShowDeath(CCharView* view) {
-    ClearBlock(view);
-    view->m_viewFlags &= ~CHAR_VIEW_DEATH_PENDING;
-    CharViewLeaveAlert(view);
-    view->m_viewFlags |= CHAR_VIEW_DEAD;
-    AvManagerRefreshFilters(view);
-    ActionQueueFlush(view);
-    view->SetGroundAligned(true);
-    CharAnimPlay(view, 62);
-    view->RefreshNamePlate(view->m_flags, view->m_flags, true);
-    AvSelectRefreshAgent(view->m_agentId);
+    CharViewPlayDeath(view);
 }
 
 void ActionQueueService(CCharView* view) {

@@ -12,6 +12,7 @@
 #include "Client/AgentView/AvProj.h"
 #include "Client/AgentView/AvSeq.h"
 #include "Client/AgentView/AvSound.h"
+#include "Client/AgentView/AvSoundCalls.h"
 #include "Client/AgentView/AvStreak.h"
 #include "Client/AgentView/AvUtil.h"
 #include "Base/Rtl/Random.h"
@@ -514,4 +515,18 @@ bool CharViewHitReaction(CCharView* attacker, uint32_t victimAgent, uint32_t fla
     else
         ModelBlendSequence(victim->m_model, index, 0, 0.25f, 0.05f, 0.2f, 0.5f);
     return true;
+}
+
+// The effect model of an interruption on the character, and its sound (the one fixed effect).
+constexpr uint32_t SOUND_EFFECT_INTERRUPT = 0;
+constexpr uint32_t INTERRUPT_EFFECT_FILE = 22223;
+
+void CharViewPlayInterrupt(CCharView* view, bool sound) {
+    if (!view->m_agentId)
+        return;
+    CharViewPlayEffectFile(view, INTERRUPT_EFFECT_FILE, 0);
+    if (!sound)
+        return;
+    SndVector at = {view->m_position.x, view->m_position.y, view->m_position.z};
+    AvSoundPlayEffect(SOUND_EFFECT_INTERRUPT, &at, (view->m_viewFlags & CHAR_VIEW_CAMERA) != 0);
 }

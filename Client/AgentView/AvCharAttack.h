@@ -90,3 +90,6 @@ enum : uint32_t {
 bool CharViewHitReaction(CCharView* attacker, uint32_t victim, uint32_t flags, uint32_t value);
 // The attack action: its animation and duration from the view's attack speed.
 void CharViewAttack(CCharView* view, uint32_t target, bool alternate, bool skillAttack, uint8_t* streakWord);
+// A skill interrupted (or, with the sound, cancelled): the interrupt effect model on the
+// character, and the interrupt sound at its position.
+void CharViewPlayInterrupt(CCharView* view, bool sound);

@@ -4,6 +4,7 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharAttack.h"
+#include "Client/AgentView/AvCharViewTint.h"
 #include "Client/AgentView/AvSound.h"
 #include "Client/AgentView/AvUtil.h"
 #include "Base/Rtl/Log.h"
@@ -106,6 +107,8 @@ static void ShowStatus(CCharView* view, uint32_t status) {
     // The poses change with bits the interface is not told about: they test every bit.
     uint32_t flipped = status ^ shown.status;
     uint32_t changed = flipped & CHAR_STATUS_REPORTED;
+    if (flipped & CHAR_STATUS_MATERIAL_EFFECT)
+        CharViewShowStatusEffect(view, (status & CHAR_STATUS_MATERIAL_EFFECT) != 0);
     if (changed & CHAR_STATUS_DEAD) {
         if (status & CHAR_STATUS_DEAD)
             ShowDeath(view);

@@ -7,6 +7,7 @@
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharAnim.h"
 #include "Client/AgentView/AvCharPlay.h"
+#include "Client/AgentView/AvCharViewTint.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvUtil.h"
 #include "Client/Const/Programmer/ConstGlow.h"
@@ -153,9 +154,6 @@ void CharViewLinkFaded(CCharView* view, IAgentView::CTrigger* trigger) {
 // Class flags that pick the marker's other models.
 constexpr uint32_t CLASS_FLAG_MARKER_40 = 0x40;
 constexpr uint32_t CLASS_FLAG_MARKER_80 = 0x80;
-// The material effect a glow shows with.
-constexpr uint32_t GLOW_EFFECT = 10;
-constexpr uint32_t CHAR_VIEW_GLOW = 0x400 | 0x800;
 
 void CharViewAttachNpcItem(CCharView* view, uint32_t index) {
     const ConstNpcBangData* row = ConstNpcBangFind(index);
@@ -189,15 +187,17 @@ void CharViewDetachNpcItem(CCharView* view) {
 }
 
 void CharViewSetGlowColour(CCharView* view, uint32_t index) {
-    if (!ConstGlowFind(index)) {
+    const ConstGlowData* glow = ConstGlowFind(index);
+    if (!glow) {
         AvLog(LOG_TYPE_ERROR, "Glow %u unknown: dropped (AgentId=%u)", index, view->m_agentId);
         return;
     }
-    view->m_viewFlags |= CHAR_VIEW_GLOW;
-    // The glow's colour as the effect's material vector comes with the model's effect
-    // constants; the effect itself shows now.
+    view->m_viewFlags |= CHAR_VIEW_TINTED | CHAR_VIEW_GLOWING;
+    // Kept for a model built again, which starts without its effects.
+    view->m_glow = (uint8_t)index;
     if (view->m_model)
-        ModelAddEffect(view->m_model, GLOW_EFFECT);
+        ModelAddEffect(view->m_model, CHAR_TINT_EFFECT);
+    CharViewSetTintParam(view, glow->c0, glow->c1, glow->c2, 255);
 }
 
 unsigned CharViewLinkCount(const CCharView* view, int32_t type) {

@@ -7,12 +7,14 @@
 #include "Client/AgentView/AvCharAttack.h"
 #include "Client/AgentView/AvCharLink.h"
 #include "Client/AgentView/AvCharPlay.h"
+#include "Client/AgentView/AvCharViewTint.h"
 #include "Client/AgentView/AvUtil.h"
 #include "Client/AgentView/avmap.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Composite/CpsApi.h"
 #include "Client/Composite/CpsMonster.h"
 #include "Client/Composite/CpsPlayer.h"
+#include "Client/Pref/PrApi.h"
 #include "Engine/Model/ModelSeq.h"
 
 #include <math.h>
@@ -65,6 +67,15 @@ static bool IsOwn(const CCharView* view) {
     return (view->m_viewFlags & CHAR_VIEW_OWN) != 0;
 }
 
+// The preference flag that gives every player the full detail.
+constexpr unsigned PREF_FLAG_PLAYER_RESOLUTION = 82;
+
+uint8_t CharViewWantedDetail(const CCharView* view) {
+    bool full = IsOwn(view) || AvMapGetKind() == AV_MAP_GAME ||
+                (PrefIsInitialized() && PrefGetFlag(PREF_FLAG_PLAYER_RESOLUTION));
+    return full ? 0 : 1;
+}
+
 static void ApplyModel(CCharView* view, HModel model, float scale) {
     view->SetModel(model);
     view->SetScale(CharViewClampScale(view->m_agentId, scale), true);
@@ -73,7 +84,7 @@ static void ApplyModel(CCharView* view, HModel model, float scale) {
 void CharViewBuildModel(CCharView* view) {
     CharViewUnlinkAllBut(view, false, -1);
     if (view->m_compositeDetail == 2)
-        view->m_compositeDetail = IsOwn(view) || AvMapGetKind() == AV_MAP_GAME ? 0 : 1;
+        view->m_compositeDetail = CharViewWantedDetail(view);
     if (view->m_play.animSet == view->m_animSetModel)
         view->m_play.animSet = nullptr;
     ReleaseSet(&view->m_animSetModel);
@@ -83,6 +94,7 @@ void CharViewBuildModel(CCharView* view) {
     float scale = 1;
     uint32_t agent = view->m_agentId;
     uint32_t record = agent ? CharCliAgentGetCompositeRecord(agent) : 0;
+    view->m_compositeIsPlayer = record || view->m_playerId;
     if (record) {
         view->m_composite = CompositeCreatePlayer(IsOwn(view) ? COMPOSITE_FLAG_OWN : 0, view->m_compositeDetail,
                                                   record, view->m_position, &model, &scale);
@@ -106,6 +118,7 @@ void CharViewBuildModel(CCharView* view) {
     if (!view->m_compositeOverride) {
         ApplyModel(view, model, scale);
         view->m_play.animSet = view->m_animSetModel;
+        CharViewReapplyColours(view);
     }
     LinkMapMarker(view);
     if (IsOwn(view))
@@ -181,6 +194,7 @@ void CharViewTransform(CCharView* view, uint32_t classId) {
     for (uint32_t hand = 0; hand < 2; ++hand)
         if (view->m_weaponItem[hand])
             CompositeSetItem(view->m_compositeOverride, hand, view->m_weaponItem[hand], 0);
+    CharViewReapplyColours(view);
     uint32_t id, index;
     if (view->m_play.animSet && AvCharAnimChoose(view->m_play.animSet, view->m_play.stance, ANIM_TRANSFORM, &id, &index))
         CharAnimPlay(view, ANIM_TRANSFORM);
@@ -202,6 +216,7 @@ void CharViewRevert(CCharView* view) {
         view->m_play.animSet = view->m_animSetModel;
         LinkMapMarker(view);
     }
+    CharViewReapplyColours(view);
     CharAnimPlay(view, CharAnimIdle(view));
 }
 

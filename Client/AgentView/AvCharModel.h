@@ -16,6 +16,9 @@ constexpr float CHAR_SCALE_MAX = 20.0f;
 // logged and clamped into it.
 float CharViewClampScale(uint32_t agent, float scale);
 
+// The composite detail a player's model wants: 0 (full) for the own character, on game maps
+// and with the player-resolution preference; 1 (reduced) otherwise.
+uint8_t CharViewWantedDetail(const CCharView* view);
 // Builds the composite and the animation set (every linked object goes at once first).
 void CharViewBuildModel(CCharView* view);
 // Builds again keeping the nine equipment slots' items; the idle plays.

@@ -2,6 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
+#include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Random.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvChar.h"
@@ -385,16 +386,21 @@ float CharAnimFidgetDelay(CCharView* view, float random) {
     return 5 + 10 * random;
 }
 
+// A context without the cinematic client (a tool's, a test's) plays no cut-scene.
+static bool CutSceneRunning() {
+    return PropGetSlot(PROP_SLOT_CINEMATIC) && CinematicCliIsRunning();
+}
+
 void CharAnimScheduleFidget(CCharView* view) {
     CharAnimCancelFirstOfKind(view, IAgentView::TRIGGER_TYPE_FIDGET);
-    if (CinematicCliIsRunning())
+    if (CutSceneRunning())
         return;
     CharAnimSchedule(view, CharAnimFidgetDelay(view, RandomFloat()), IAgentView::TRIGGER_TYPE_FIDGET, 0, 0);
 }
 
 static void Fidget(CCharView* view) {
     CharPlayState& play = view->m_play;
-    if (!CinematicCliIsRunning()) {
+    if (!CutSceneRunning()) {
         if (play.animation == 1) {
             CharAnimPlay(view, 5);
         } else if (play.animation == 0) {

@@ -5,6 +5,21 @@
 #include "Client/AgentView/AvChar.h"
 
 #include "Client/AgentView/AvCharScript.h"
+#include "Client/AgentView/AvCharModel.h"
+#include "Client/AgentView/AvCharSpeed.h"
+#include "Client/AgentView/AvCharViewDancer.h"
+#include "Client/AgentView/AvCharViewTint.h"
+#include "Client/AgentView/AvCharViewWater.h"
+#include "Client/AgentView/AvCharAttack.h"
+#include "Client/AgentView/AvGhost.h"
+#include "Client/Char/Cli/CharCliAction.h"
+#include "Client/Char/Cli/CharCliOwnTag.h"
+#include "Client/Const/Programmer/ConstGlow.h"
+#include "Engine/Map/Environment/Env.h"
+#include "Engine/Map/MapObject.h"
+#include "Engine/Map/MapWater.h"
+#include "Engine/Model/ModelInstance.h"
+#include "Engine/Model/ModelLoad.h"
 #include "Client/AgentView/AvTestWorld.h"
 #include "Client/AgentView/AvTrigger.h"
 #include "Client/AgentView/avmap.h"
@@ -19,6 +34,11 @@
 #include "Client/Party/Cli/PyCliParty.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <math.h>
+#include <string.h>
 
 namespace {
 
@@ -58,6 +78,13 @@ protected:
         CreateAgent(agent, 100 + 50.0f * agent, 100);
         AvCreatePlayerView(agent, 0x30000000 + playerId, playerId);
         return static_cast<CCharView*>(ManagerFindChar(agent));
+    }
+    // The view's pending triggers of the type.
+    static unsigned Pending(CCharView* view, int32_t type) {
+        unsigned count = 0;
+        for (IAgentView::CTrigger* t = view->m_play.triggers.Head(); t; t = view->m_play.triggers.Next(t))
+            count += t->type == type;
+        return count;
     }
 };
 
@@ -105,7 +132,7 @@ TEST_F(AvCharViewTest, TheAlertStanceLastsFourSecondsPastTheLastEventAndCountsOn
     EXPECT_TRUE(AvRefCountAlertIsSet());
     AvTriggerTick(3);
     CharViewEnterAlert(player);  // renewed: one pending end, no second count
-    EXPECT_EQ(AvTriggerGetCount(), 2u);
+    EXPECT_EQ(Pending(player, IAgentView::TRIGGER_TYPE_ALERT_END) + Pending(foe, IAgentView::TRIGGER_TYPE_ALERT_END), 2u);
     AvTriggerTick(1.5f);  // 4.5 s: the foe's stance is over, the player's goes on
     EXPECT_EQ(foe->m_viewFlags & CHAR_VIEW_ALERT, 0u);
     EXPECT_NE(player->m_viewFlags & CHAR_VIEW_ALERT, 0u);
@@ -115,14 +142,15 @@ TEST_F(AvCharViewTest, TheAlertStanceLastsFourSecondsPastTheLastEventAndCountsOn
     AvTriggerTick(0.2f);  // 7.1 s
     EXPECT_EQ(player->m_viewFlags & CHAR_VIEW_ALERT, 0u);
     EXPECT_FALSE(AvRefCountAlertIsSet());
-    EXPECT_EQ(AvTriggerGetCount(), 0u);
+    EXPECT_EQ(Pending(player, IAgentView::TRIGGER_TYPE_ALERT_END) + Pending(foe, IAgentView::TRIGGER_TYPE_ALERT_END), 0u);
 
-    // A view removed while alert gives the count back and leaves no trigger to reach it.
+    // A view removed while alert gives the count back and leaves no trigger to reach it: the
+    // foe's own (its next fidget) are all that wait.
     CharViewEnterAlert(player);
     EXPECT_TRUE(AvRefCountAlertIsSet());
     AvRemoveCharView(3);
     EXPECT_FALSE(AvRefCountAlertIsSet());
-    EXPECT_EQ(AvTriggerGetCount(), 0u);
+    EXPECT_EQ(AvTriggerGetCount(), Pending(foe, IAgentView::TRIGGER_TYPE_FIDGET));
 }
 
 TEST_F(AvCharViewTest, APendingDeathIsPlayedOnTheNextUpdate) {
@@ -463,7 +491,7 @@ TEST_F(AvCharViewTest, TheRayMeetsTheBodyCylinderAliveAndDead) {
         {-90, false, 255, false}, {-90, true, 255, false}, {-50, false, 0, false},   {-10, true, 0, false},
     };
     for (const auto& c : cases) {
-        view->m_viewFlags = c.dead ? CHAR_VIEW_DEAD : 0;
+        view->m_viewFlags = c.dead ? (uint32_t)CHAR_VIEW_DEAD : 0u;
         view->m_alpha = c.alpha;
         float distance = 1000;
         EXPECT_EQ(view->IntersectRay({0, 100, c.z}, {1, 0, 0}, &distance), c.hit)
@@ -472,6 +500,464 @@ TEST_F(AvCharViewTest, TheRayMeetsTheBodyCylinderAliveAndDead) {
             EXPECT_NEAR(distance, 90, 0.01f);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr uint32_t TINT_MODEL_FILE = 0x6672;
+
+class AvCharViewColourTest : public AvCharViewTest {
+protected:
+    void TearDown() override {
+        AvMapShutdown();
+        AvCharViewTest::TearDown();
+    }
+    // The view wears a plain box model and counts as drawn last frame.
+    void GiveModel(CCharView* view) {
+        const TestModelGeometry boxes = ModelTestBoxes(1);
+        TestModelSkeleton skeleton;
+        ASSERT_TRUE(TestModelWriteArchive(TINT_MODEL_FILE, 2, TestModelExpanded(&boxes, &skeleton)));
+        HModel model = ModelCreate(PathOf(TINT_MODEL_FILE).c_str(), {0, 0, 0}, 0, nullptr);
+        ASSERT_TRUE(model);
+        view->SetModel(model);
+        HandleClose(model);
+        view->m_flags |= AV_FLAG_DRAWN;
+    }
+    static bool HasEffect(const CCharView* view, uint32_t id) {
+        const CModel* model = IModelGet(view->m_model);
+        for (uint8_t e : model->m_effectIds)
+            if (e == id)
+                return true;
+        return false;
+    }
+    // Material parameter 0 as the 0-255 channels red, green, blue, alpha.
+    static std::array<int, 4> Param(const CCharView* view) {
+        float f[4];
+        memcpy(f, IModelGet(view->m_model)->m_materialParams[0], sizeof f);
+        return {(int)lroundf(f[0] * 255), (int)lroundf(f[1] * 255), (int)lroundf(f[2] * 255),
+                (int)lroundf(f[3] * 255)};
+    }
+};
+
+// Only a team colour on a team map tints a monster's model (through the material effect); the
+// suppression bit takes nothing off while that holds, and anything else takes the tint off.
+TEST_F(AvCharViewColourTest, TeamTintOnOtherModelsAsATable) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(view));
+    Map(AV_MAP_GAME);
+    uint32_t argb;
+    ConstColorGetArgb(&argb, 2);
+    const struct {
+        uint32_t mapFlags;
+        uint8_t team;
+        bool suppressed;
+        bool tinted;
+    } cases[] = {
+        {AV_MAP_FLAG_TEAMS, 2, false, true}, {AV_MAP_FLAG_TEAMS, 2, true, true}, {AV_MAP_FLAG_TEAMS, 0, false, false},
+        {0, 2, false, false},                {AV_MAP_FLAG_TEAMS, 9, false, false},  // a colour no table names
+        {AV_MAP_FLAG_TEAMS, 2, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.mapFlags << " team " << (int)c.team << " suppressed "
+                                        << c.suppressed);
+        IAvMapSetFlags(c.mapFlags);
+        view->m_charData->teamColour = c.team;
+        view->m_viewFlags = c.suppressed ? view->m_viewFlags | CHAR_VIEW_TINT_SUPPRESSED
+                                         : view->m_viewFlags & ~CHAR_VIEW_TINT_SUPPRESSED;
+        CharViewApplyTint(view);
+        EXPECT_EQ((view->m_viewFlags & CHAR_VIEW_TINTED) != 0, c.tinted);
+        EXPECT_EQ(HasEffect(view, CHAR_TINT_EFFECT), c.tinted);
+        if (c.tinted) {
+            std::array<int, 4> want = {(int)(argb >> 16 & 0xFF), (int)(argb >> 8 & 0xFF), (int)(argb & 0xFF),
+                                       (int)(argb >> 24)};
+            EXPECT_EQ(Param(view), want);
+        }
+    }
+}
+
+// The tint waits for the view to be drawn; a team colour or a guild that changes re-applies
+// it, the same value does not.
+TEST_F(AvCharViewColourTest, TheTintWaitsForTheDrawnViewAndFollowsChanges) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(view));
+    view->m_flags &= ~AV_FLAG_DRAWN;
+    Map(AV_MAP_GAME);
+    IAvMapSetFlags(AV_MAP_FLAG_TEAMS);
+    AvCharSetTeamColour(3, 2);
+    EXPECT_EQ(view->m_charData->teamColour, 2);
+    EXPECT_EQ(view->m_dataVisible.teamColour, 2);
+    EXPECT_FALSE(HasEffect(view, CHAR_TINT_EFFECT)) << "not drawn yet";
+    TArray<HGrModel> models;
+    view->CollectModels(false, 0.01f, &models);
+    for (unsigned i = 0; i < models.Count(); ++i)
+        HandleClose(models[i]);
+    ASSERT_NE(view->m_flags & AV_FLAG_DRAWN, 0u);
+    EXPECT_TRUE(HasEffect(view, CHAR_TINT_EFFECT)) << "tinted as it came into sight";
+    AvCharSetTeamColour(3, 0);
+    EXPECT_FALSE(HasEffect(view, CHAR_TINT_EFFECT));
+    EXPECT_EQ(view->m_viewFlags & CHAR_VIEW_TINTED, 0u);
+    // The same colour again changes nothing, even with the bits set by hand.
+    view->m_viewFlags |= CHAR_VIEW_TINTED;
+    AvCharSetTeamColour(3, 0);
+    EXPECT_NE(view->m_viewFlags & CHAR_VIEW_TINTED, 0u);
+    view->m_viewFlags &= ~CHAR_VIEW_TINTED;
+    AvCharSetGuild(3, 4);
+    EXPECT_EQ(view->m_charData->guild, 4);
+    EXPECT_EQ(view->m_dataVisible.guild, 4);
+    // The tint allowed or suppressed by the character client takes effect on the next update.
+    view->m_charData->teamColour = 2;
+    IAvMapSetFlags(0);
+    AvCharSetTintAllowed(3, false);
+    view->Update(0.01f);
+    EXPECT_NE(view->m_viewFlags & CHAR_VIEW_TINT_SUPPRESSED, 0u);
+    AvCharSetTintAllowed(3, true);
+    view->Update(0.01f);
+    EXPECT_EQ(view->m_viewFlags & CHAR_VIEW_TINT_SUPPRESSED, 0u);
+}
+
+// A glow puts its colour on the model with the tint's effect, holds the effect while the team
+// tint goes, survives a model built again, and an unknown glow is logged and dropped.
+TEST_F(AvCharViewColourTest, AGlowColoursTheModelAndOutlivesTheTintAndARebuild) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(view));
+    const ConstGlowData* glow = ConstGlowFind(4);
+    ASSERT_TRUE(glow);
+    AvCharSetGlow(3, 4);
+    EXPECT_EQ(view->m_viewFlags & (CHAR_VIEW_TINTED | CHAR_VIEW_GLOWING), CHAR_VIEW_TINTED | CHAR_VIEW_GLOWING);
+    EXPECT_TRUE(HasEffect(view, CHAR_TINT_EFFECT));
+    EXPECT_EQ(Param(view), (std::array<int, 4>{glow->c0, glow->c1, glow->c2, 255}));
+    // No team colour: the tint's removal leaves the glow's effect.
+    CharViewApplyTint(view);
+    EXPECT_TRUE(HasEffect(view, CHAR_TINT_EFFECT));
+    // A new model starts bare: the glow goes on it again.
+    ASSERT_NO_FATAL_FAILURE(GiveModel(view));
+    EXPECT_FALSE(HasEffect(view, CHAR_TINT_EFFECT));
+    CharViewReapplyColours(view);
+    EXPECT_TRUE(HasEffect(view, CHAR_TINT_EFFECT));
+    EXPECT_EQ(Param(view), (std::array<int, 4>{glow->c0, glow->c1, glow->c2, 255}));
+    m_log.Read();
+    AvCharSetGlow(3, 11);
+    EXPECT_EQ(view->m_glow, 4);
+    bool logged = false;
+    for (const std::string& line : m_log.ReadErrors())
+        logged |= line.find("Glow 11 unknown") != std::string::npos;
+    EXPECT_TRUE(logged);
+    AvCharSetGlow(99, 4);  // no view: ignored
+}
+
+// The character client's glow action reaches the view.
+TEST_F(AvCharViewColourTest, TheCharacterClientsGlowActionReachesTheView) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(view));
+    CharCliViewCall call = {};
+    call.op = CharCliViewOp::SetGlow;
+    call.agent = 3;
+    call.args[0] = 2;
+    ICharCliPassToView(call);
+    EXPECT_EQ(view->m_glow, 2);
+    EXPECT_NE(view->m_viewFlags & CHAR_VIEW_GLOWING, 0u);
+}
+
+// On the default map (no water its environment drives) nobody is in water however low; with
+// water, below the surface and more than 24 below are the two bits, and leaving the water ends
+// the agent's ripple.
+TEST_F(AvCharViewColourTest, WaterBitsFromTheSurfaceAndNoneWithoutWater) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(std::isinf(CharViewWaterHeight()));
+    for (float z : {0.0f, 50.0f, 1e6f}) {
+        view->m_position.z = z;
+        CharViewUpdateWater(view);
+        EXPECT_EQ(view->m_viewFlags & (CHAR_VIEW_UNDER_WATER | CHAR_VIEW_DEEP_WATER), 0u) << z;
+    }
+    MapObject* map = MapGetCurrent();
+    ASSERT_TRUE(map && map->environment && map->water);
+    map->environment->water = map->water;
+    map->water->height = -10;
+    EXPECT_FLOAT_EQ(CharViewWaterHeight(), -10);
+    const struct {
+        float z;
+        uint32_t bits;
+    } cases[] = {
+        {-20, 0}, {-10, 0}, {-9.5f, CHAR_VIEW_UNDER_WATER}, {14, CHAR_VIEW_UNDER_WATER},
+        {14.5f, CHAR_VIEW_UNDER_WATER | CHAR_VIEW_DEEP_WATER}, {-11, 0},
+    };
+    for (const auto& c : cases) {
+        view->m_position.z = c.z;
+        CharViewUpdateWater(view);
+        EXPECT_EQ(view->m_viewFlags & (CHAR_VIEW_UNDER_WATER | CHAR_VIEW_DEEP_WATER), c.bits) << c.z;
+    }
+    // A ripple following the agent moves with its walking and standing, and ends when it walks
+    // out.
+    const TestModelGeometry boxes = ModelTestBoxes(1);
+    TestModelSkeleton skeleton;
+    skeleton.sequences = {ModelFileSequence{0, CHAR_RIPPLE_MOVING, 0, 100000, 0, 0, 0, 0},
+                          ModelFileSequence{0, CHAR_RIPPLE_STANDING, 100000, 200000, 0, 0, 0, 0}};
+    std::sort(skeleton.sequences.begin(), skeleton.sequences.end(),
+              [](const ModelFileSequence& a, const ModelFileSequence& b) { return a.sequenceId < b.sequenceId; });
+    ASSERT_TRUE(TestModelWriteArchive(TINT_MODEL_FILE, 2, TestModelExpanded(&boxes, &skeleton)));
+    HModel model = ModelCreate(PathOf(TINT_MODEL_FILE).c_str(), {0, 0, 0}, 0, nullptr);
+    view->m_position.z = 0;
+    CharViewUpdateWater(view);
+    AvGhost* ripple = AvGhostCreateAtAgent(model, CHAR_RIPPLE_STANDING, INFINITY, 3, GHOST_FLAG_WATER_EFFECT);
+    HandleClose(model);
+    ASSERT_TRUE(ripple);
+    AvGhostFollowAgent(ripple, 3);
+    ASSERT_EQ(AvGhostFindByAgent(3), ripple);
+    auto playing = [&] {
+        const ModelSequence* sequence = IModelGet(AvGhostGetModel(ripple))->m_seqState.sequence;
+        return sequence ? sequence->sequenceId : 0u;
+    };
+    const struct {
+        uint32_t animation;
+        uint32_t sequence;
+    } moves[] = {{24, CHAR_RIPPLE_MOVING}, {2, CHAR_RIPPLE_STANDING}, {18, CHAR_RIPPLE_MOVING}, {61, CHAR_RIPPLE_STANDING}};
+    for (const auto& m : moves) {
+        view->m_play.animation = m.animation;
+        CharViewRippleFollow(view);
+        EXPECT_EQ(playing(), m.sequence) << "animation " << m.animation;
+    }
+    view->m_position.z = -20;
+    CharViewUpdateWater(view);
+    EXPECT_EQ(AvGhostFindByAgent(3), nullptr);
+    map->environment->water = nullptr;
+}
+
+// An interruption puts the interrupt effect on the character (as a ghost, or waiting for its
+// file); the null view, which stands for no character, gets none.
+TEST_F(AvCharViewColourTest, AnInterruptionPlaysTheInterruptEffect) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    auto effects = [] { return PendingGhostCount() + AvGhostGetActiveCount(); };
+    unsigned before = effects();
+    CharViewPlayInterrupt(view, true);
+    EXPECT_EQ(effects(), before + 1);
+    CharViewPlayInterrupt(CharViewGetNull(), true);
+    EXPECT_EQ(effects(), before + 1);
+}
+
+// While the context's own-tag flag is set the own character's plate shows no guild tag;
+// other players keep theirs.
+TEST_F(AvCharViewColourTest, TheOwnTagFlagHidesOnlyTheOwnGuildTag) {
+    CCharView* own = Player(3, 9);
+    CCharView* other = Player(4, 10);
+    ASSERT_TRUE(own && other);
+    own->m_viewFlags |= CHAR_VIEW_OWN;
+    CharCliContext* chars = ICharCliGetContext();
+    chars->agentInfoTable.resize(5);
+    for (uint32_t agent : {3u, 4u}) {
+        chars->agentInfoTable[agent].name = u"Ann";
+        chars->agentInfoTable[agent].named = true;
+    }
+    GuildCliContext* guilds = IGuildCliGetContext();
+    guilds->guilds.resize(5, nullptr);
+    GuildCliGuild* guild = new (PoolAlloc(&guilds->guildPool, sizeof(GuildCliGuild), "GuildClient::Guild")) GuildCliGuild;
+    guild->index = 4;
+    guild->tag[0] = u'B';
+    guilds->guilds[4] = guild;
+    Map(AV_MAP_GAME);
+    own->m_charData->guild = other->m_charData->guild = 4;
+    TArray<char16_t> tagged;
+    TextEncodeString(&tagged, 2067, {{TEXT_PARAM_CODED1, u"Ann"}, {TEXT_PARAM_STR1, u"B"}});
+    const struct {
+        bool hidden;
+        bool ownTagged, otherTagged;
+    } cases[] = {{false, true, true}, {true, false, true}, {false, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hidden);
+        CharCliSetOwnTagHidden(c.hidden);
+        EXPECT_EQ(CharCliIsOwnTagHidden(), c.hidden);
+        for (auto [view, taggedWanted] : {std::pair{own, c.ownTagged}, std::pair{other, c.otherTagged}}) {
+            AvNamePlate plate;
+            view->GetNamePlate(&plate, nullptr);
+            ASSERT_TRUE(plate.text);
+            EXPECT_EQ(std::u16string((const char16_t*)plate.text),
+                      taggedWanted ? std::u16string(tagged.Ptr()) : std::u16string(u"Ann"));
+        }
+    }
+    CharCliSetOwnTagHidden(false);
+    IGuildCliFreeGuilds(guilds);
+}
+
+}  // namespace
+
+namespace {
+
+// Players' composites follow the detail they want (full on game maps), but only one view
+// rebuilds per millisecond clock value; the other waits for a later one.
+TEST_F(AvCharViewTest, OneViewRebuildsItsDetailPerClockValue) {
+    Map(AV_MAP_OUTPOST);
+    CCharView* first = Player(3, 9);
+    CCharView* second = Player(4, 10);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(first->m_composite && second->m_composite);
+    EXPECT_EQ(first->m_compositeDetail, 1);
+    EXPECT_EQ(second->m_compositeDetail, 1);
+    EXPECT_EQ(CharViewWantedDetail(first), 1);
+    Map(AV_MAP_GAME);
+    EXPECT_EQ(CharViewWantedDetail(first), 0);
+    TimeAdvance(1);
+    first->Update(0.01f);
+    second->Update(0.01f);
+    EXPECT_EQ(first->m_compositeDetail, 0);
+    EXPECT_EQ(second->m_compositeDetail, 1) << "the same clock value";
+    EXPECT_EQ(first->m_play.animation, 6u) << "a rebuilt model plays its rebuild animation";
+    second->Update(0.01f);
+    EXPECT_EQ(second->m_compositeDetail, 1);
+    TimeAdvance(1);
+    second->Update(0.01f);
+    EXPECT_EQ(second->m_compositeDetail, 0);
+    // A monster's composite has no detail to follow.
+    CCharView* monster = Char(5);
+    ASSERT_TRUE(monster);
+    EXPECT_FALSE(monster->m_compositeIsPlayer);
+    AvMapShutdown();
+}
+
+}  // namespace
+
+namespace {
+
+// Emote props and a dance partner stay while the emote animations play and go with the first
+// update after them; auras keep their own keys; a view that goes takes its partner with it.
+TEST_F(AvCharViewColourTest, EmotePropsAndThePartnerLastAsLongAsTheEmote) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(view));
+    HModel model = ModelCreate(PathOf(TINT_MODEL_FILE).c_str(), {0, 0, 0}, 0, nullptr);
+    ASSERT_TRUE(model);
+    AvGhost* partner = AvGhostCreateAtPoint(model, 0, INFINITY, view->m_position, 0);
+    ASSERT_TRUE(partner);
+    CharViewRegisterDancer(view, partner);
+    EXPECT_EQ(CharViewFindDancer(3), partner);
+    ASSERT_TRUE(CharViewLinkObject(view, CHAR_LINK_DANCE_PROP, 0, TINT_MODEL_FILE, 1, CHAR_LINK_FLAG_UNLOADED));
+    ASSERT_TRUE(CharViewLinkObject(view, CHAR_LINK_AURA, 0, TINT_MODEL_FILE, 1, CHAR_LINK_FLAG_UNLOADED));
+    ASSERT_TRUE(CharViewLinkObject(view, CHAR_LINK_AURA, 7, TINT_MODEL_FILE, 1, CHAR_LINK_FLAG_UNLOADED));
+    view->m_viewFlags |= CHAR_VIEW_EMOTE_PROP;
+    unsigned ghosts = AvGhostGetActiveCount();
+    for (uint32_t emote : {12u, 13u}) {
+        view->m_play.animation = emote;
+        CharViewEndEmoteProps(view);
+        EXPECT_EQ(view->m_viewFlags & (CHAR_VIEW_EMOTE_PROP | CHAR_VIEW_DANCER), CHAR_VIEW_EMOTE_PROP | CHAR_VIEW_DANCER);
+    }
+    view->m_play.animation = 2;
+    view->Update(0.01f);
+    EXPECT_EQ(view->m_viewFlags & (CHAR_VIEW_EMOTE_PROP | CHAR_VIEW_DANCER), 0u);
+    EXPECT_EQ(CharViewFindDancer(3), nullptr);
+    EXPECT_EQ(AvGhostGetActiveCount(), ghosts - 1);
+    EXPECT_EQ(CharViewLinkCount(view, CHAR_LINK_DANCE_PROP), 0u);
+    EXPECT_EQ(CharViewLinkCount(view, CHAR_LINK_AURA), 1u) << "the aura of its own key stays";
+    // A partner registered again replaces the old one; the view's removal ends it.
+    AvGhost* second = AvGhostCreateAtPoint(model, 0, INFINITY, view->m_position, 0);
+    AvGhost* third = AvGhostCreateAtPoint(model, 0, INFINITY, view->m_position, 0);
+    HandleClose(model);
+    CharViewRegisterDancer(view, second);
+    CharViewRegisterDancer(view, third);
+    EXPECT_EQ(CharViewDancerCount(), 1u);
+    EXPECT_EQ(CharViewFindDancer(3), third);
+    AvRemoveCharView(3);
+    EXPECT_EQ(CharViewDancerCount(), 0u);
+    EXPECT_EQ(AvGhostGetActiveCount(), ghosts - 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A player's composite takes the team colour through its tabard: the guild's cape carrying
+// the colour on team maps, or the colour alone without a cape; never the tint effect. The
+// composites here have no emblem data, so each tabard change is seen as its logged refusal.
+TEST_F(AvCharViewColourTest, APlayersTintGoesThroughItsTabard) {
+    CCharView* player = Player(3, 9);
+    ASSERT_TRUE(player && player->m_composite);
+    ASSERT_TRUE(player->m_compositeIsPlayer);
+    player->m_flags |= AV_FLAG_DRAWN;
+    GuildCliContext* guilds = IGuildCliGetContext();
+    guilds->guilds.resize(5, nullptr);
+    GuildCliGuild* guild = new (PoolAlloc(&guilds->guildPool, sizeof(GuildCliGuild), "GuildClient::Guild")) GuildCliGuild;
+    guild->index = 4;
+    guild->status = GUILD_STATUS_CAPE;
+    guilds->guilds[4] = guild;
+    Map(AV_MAP_GAME);
+    const struct {
+        uint32_t mapFlags;
+        uint8_t team;
+        bool suppressed;
+        uint16_t guild;
+        bool tabard;
+    } cases[] = {
+        {AV_MAP_FLAG_TEAMS, 2, false, 0, true},  // the colour alone
+        {AV_MAP_FLAG_TEAMS, 2, true, 0, true},   // a team colour is wanted even suppressed
+        {AV_MAP_FLAG_TEAMS, 0, false, 0, false}, // nothing to show
+        {0, 2, false, 4, true},                  // the guild's cape, without the colour
+        {0, 2, true, 4, false},                  // suppressed off team maps
+        {0, 0, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.mapFlags << " team " << (int)c.team << " suppressed "
+                                        << c.suppressed << " guild " << c.guild);
+        IAvMapSetFlags(c.mapFlags);
+        player->m_charData->teamColour = c.team;
+        player->m_charData->guild = c.guild;
+        player->m_viewFlags = c.suppressed ? player->m_viewFlags | CHAR_VIEW_TINT_SUPPRESSED
+                                           : player->m_viewFlags & ~CHAR_VIEW_TINT_SUPPRESSED;
+        m_log.Read();
+        CharViewApplyTint(player);
+        bool tabard = false;
+        for (const std::string& line : m_log.ReadErrors())
+            tabard |= line.find("no emblems found") != std::string::npos;
+        EXPECT_EQ(tabard, c.tabard);
+        EXPECT_EQ(player->m_viewFlags & CHAR_VIEW_TINTED, 0u);
+    }
+    player->m_charData->guild = 0;
+    IGuildCliFreeGuilds(guilds);
+}
+
+}  // namespace
+
+namespace {
+
+// Status bit 0x4 shows as material effect 3, put on and taken off as the status is shown and
+// put back on a new model.
+TEST_F(AvCharViewColourTest, StatusBitFourShowsItsMaterialEffect) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    ASSERT_NO_FATAL_FAILURE(GiveModel(view));
+    AvCharSetStatus(3, CHAR_STATUS_MATERIAL_EFFECT);
+    view->Update(0.01f);
+    EXPECT_TRUE(HasEffect(view, CHAR_STATUS_EFFECT));
+    ASSERT_NO_FATAL_FAILURE(GiveModel(view));
+    EXPECT_FALSE(HasEffect(view, CHAR_STATUS_EFFECT));
+    CharViewReapplyColours(view);
+    EXPECT_TRUE(HasEffect(view, CHAR_STATUS_EFFECT));
+    AvCharSetStatus(3, 0);
+    view->Update(0.01f);
+    EXPECT_FALSE(HasEffect(view, CHAR_STATUS_EFFECT));
+}
+
+}  // namespace
+
+namespace {
+
+// Every character view starts with its first idle fidget pending; the null view has none.
+TEST_F(AvCharViewTest, AViewStartsWithItsFirstFidgetPending) {
+    CCharView* npc = Char(3);
+    CCharView* player = Player(4, 9);
+    ASSERT_TRUE(npc && player);
+    EXPECT_EQ(Pending(npc, IAgentView::TRIGGER_TYPE_FIDGET), 1u);
+    EXPECT_EQ(Pending(player, IAgentView::TRIGGER_TYPE_FIDGET), 1u);
+    EXPECT_EQ(Pending(CharViewGetNull(), IAgentView::TRIGGER_TYPE_FIDGET), 0u);
+    // It fires within 20 s and the next one follows.
+    for (int i = 0; i < 21; ++i)
+        AvTriggerTick(1);
+    EXPECT_EQ(Pending(npc, IAgentView::TRIGGER_TYPE_FIDGET), 1u);
+    EXPECT_EQ(Pending(player, IAgentView::TRIGGER_TYPE_FIDGET), 1u);
 }
 
 }  // namespace

@@ -144,6 +144,8 @@ struct CharCliContext {
     CharCliMoraleTable morale;
     CharCliObserver observer;
     uint32_t clientFlags = 0;
+    // The own character's name plate shows no guild tag (CharCliOwnTag).
+    bool ownTagHidden = false;
     // Which statistics the character window shows (low 8 bits) and which costume parts show.
     uint32_t equipDisplayFlags = 0;
     // Parameters of the next combined action (filled by action types 23 to 27), the source of

@@ -3,6 +3,7 @@
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvCharViewTint.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Char/Cli/CharCliAgent.h"
@@ -206,8 +207,11 @@ static void CallView(const CharCliViewCall& call) {
     case Op::Revert:
         AvCharRevert(agent);
         break;
+    case Op::SetGlow:
+        AvCharSetGlow(agent, call.args[0]);
+        break;
     default:
-        // Glows, gadget launches and calls and model rebuilds have no view entry yet: they reach
+        // Gadget launches and calls and model rebuilds have no view entry yet: they reach
         // the views through their listeners.
         break;
     }

@@ -67,7 +67,7 @@ struct CharCliViewCall {
 };
 
 // Every call the bodies pass to the views also reaches the listeners, after the agent views'
-// own entry (glows, gadget launches and calls and model rebuilds have none yet and reach the
+// own entry (gadget launches and calls and model rebuilds have none yet and reach the
 // views there only; tests watch the order).
 using CharCliViewListener = void (*)(const CharCliViewCall& call, void* param);
 void CharCliAddViewListener(CharCliViewListener listener, void* param);
