@@ -33,7 +33,8 @@ static std::string FormatRate(double bytesPerSecond) {
     return text;
 }
 
-// The console table, plus the mean bytes per second of every run name.
+// The console table, plus the throughput of every run name: the median when repetitions give
+// one (with only the aggregates reported there are no single runs), else the mean of the runs.
 class CRatioReporter : public benchmark::ConsoleReporter {
 public:
     CRatioReporter() : ConsoleReporter(OO_Tabular) {}
@@ -41,21 +42,25 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            if (run.error_occurred)
                 continue;
             auto counter = run.counters.find("bytes_per_second");
             if (counter == run.counters.end())
                 continue;
             Throughput& throughput = m_throughput[run.run_name.str()];
-            throughput.sum += counter->second.value;
-            ++throughput.count;
+            if (run.run_type == Run::RT_Iteration) {
+                throughput.sum += counter->second.value;
+                ++throughput.count;
+            } else if (run.aggregate_name == "median") {
+                throughput.median = counter->second.value;
+            }
         }
     }
 
     void PrintRatios() {
         for (const BenchRatio& ratio : Ratios()) {
-            double ours = Mean(ratio.ours);
-            double reference = Mean(ratio.reference);
+            double ours = Figure(ratio.ours);
+            double reference = Figure(ratio.reference);
             if (ours <= 0 || reference <= 0)
                 continue;  // filtered out or failed
             printf("Ratio %s / %s: %.3f (%s vs %s)\n", ratio.ours.c_str(), ratio.reference.c_str(),
@@ -67,11 +72,17 @@ private:
     struct Throughput {
         double sum = 0;
         int count = 0;
+        double median = 0;
     };
 
-    double Mean(const std::string& name) const {
+    double Figure(const std::string& name) const {
         auto found = m_throughput.find(name);
-        return found == m_throughput.end() || !found->second.count ? 0 : found->second.sum / found->second.count;
+        if (found == m_throughput.end())
+            return 0;
+        const Throughput& throughput = found->second;
+        if (throughput.median > 0)
+            return throughput.median;
+        return throughput.count ? throughput.sum / throughput.count : 0;
     }
 
     std::map<std::string, Throughput> m_throughput;

@@ -456,7 +456,7 @@ bool ActionOnTrigger(CCharView* view, IAgentView::CTrigger* trigger) {
                     end->param2 = 0;
                 }
                 damage->args[4] |= IAgentView::EFFECT_FLAG_REACTION_DONE;
-                CharViewHitReaction(view, damage->agent, fatal ? CHAR_HIT_FATAL : 0, 0);
+                CharViewHitReaction(view, damage->agent, fatal ? (uint32_t)CHAR_HIT_FATAL : 0u, 0);
             }
         }
         IAgentView::CTrigger* release = PendingOrNew(view, TRIGGER_TYPE_RELEASE);

@@ -87,7 +87,7 @@ void AvSoundShutdown() {
 }
 
 static uint32_t Flags(uint32_t flags, bool priority) {
-    return flags | (priority ? SND_FLAG_PRIORITY : 0);
+    return flags | (priority ? (uint32_t)SND_FLAG_PRIORITY : 0u);
 }
 
 static HSound PlayPath(const char16_t* path, uint32_t flags, const SndVector* position, float value) {

@@ -9,7 +9,7 @@ static const uint32_t s_effectFiles[SOUND_EFFECTS] = {230194};
 constexpr uint32_t AV_SOUND_FLAGS = SND_FLAG_NO_HANDLE | 1;
 
 HSound AvSoundPlayFile(const char16_t* file, const SndVector* position, bool priority) {
-    uint32_t flags = AV_SOUND_FLAGS | (priority ? SND_FLAG_PRIORITY : 0);
+    uint32_t flags = AV_SOUND_FLAGS | (priority ? (uint32_t)SND_FLAG_PRIORITY : 0u);
     if (position)
         return SndPlay3d(file, flags, position, 0);
     return SndPlay(file, flags);

@@ -787,7 +787,7 @@ void CompositeSetComponent(HCompositePlayer handle, uint32_t compositeId, uint32
         LogWrite(LOG_TYPE_ERROR, "CompositeSetComponent: composite %u is not an item: dropped", compositeId);
         return;
     }
-    player->SetItemComponent(compositeId, colour, dye ? COMPOSITE_ITEM_FLAG_DYE_FORM : 0, dye);
+    player->SetItemComponent(compositeId, colour, dye ? (uint32_t)COMPOSITE_ITEM_FLAG_DYE_FORM : 0u, dye);
 }
 
 void CompositeResetItems(HCompositePlayer handle) {

@@ -509,7 +509,7 @@ bool CItemName::TableWord(const Row& row, uint32_t word, unsigned index) {
 
 bool CItemName::CodeWord(const Row& row, uint32_t word, unsigned index) {
     uint32_t a1 = ItemCodeGetArg1(word), a2 = ItemCodeGetArg2(word), v = ItemCodeGetValue(word);
-    uint32_t text;
+    uint32_t text = 0;
     switch (row.op) {
         case OP_AFFIX:
             AffixWord(word);

@@ -32,6 +32,7 @@
 #include "Client/Const/Tool/ConstText.h"
 #include "Client/Download/DnApi.h"
 #include "Client/Download/DnBloat.h"
+#include "Client/Download/DnCtl.h"
 #include "Client/Gadget/Cli/GdCliApi.h"
 #include "Client/Main/MainCli.h"
 #include "Client/Main/MainInst.h"
@@ -376,9 +377,11 @@ void MainPollSelfUpdate(const EventHeader*, const void*) {
                                    progress.filesRemaining);
                 if (state == DOWNLOAD_HEADLESS_PROGRAM)
                     LogWrite(LOG_TYPE_DEBUG, "Download executable progress: %u%%", progress.percent);
+                else if (progress.filesRemaining == UINT32_MAX)  // not counted yet
+                    LogWrite(LOG_TYPE_DEBUG, "Download manifest progress: %u%%", progress.percent);
                 else
-                    LogWrite(LOG_TYPE_DEBUG, "Download manifest progress: %u files remaining (%u%%)",
-                             progress.filesRemaining, progress.percent);
+                    LogWrite(LOG_TYPE_DEBUG, "Download manifest progress: %s (%u%%)",
+                             DnCtlFormatFiles(progress.filesRemaining).c_str(), progress.percent);
             }
             break;
         }

@@ -42,7 +42,7 @@ constexpr float SCROLL_EDGE = 0.75f;  // the pointer scrolls the row beyond this
 
 UiCardState NewCard(bool available) {
     UiCardState card = {};
-    card.flags = available ? UI_CARD_FLAG_AVAILABLE : 0;
+    card.flags = available ? (uint32_t)UI_CARD_FLAG_AVAILABLE : 0u;
     card.fade = {0.2f, 0, 1, 0};
     card.scale = {0.1f, 1, 1, 0};
     return card;

@@ -75,6 +75,9 @@ typedef TPriQ<EventContext, PriQTimeSeq> ContextQueue;
 static std::mutex s_lock;
 static unsigned s_count;
 static std::atomic<bool> s_quit;
+// The pool was told to quit because the last context ended (s_lock): a context made after
+// that, with no quit asked for, must not find its run over before it starts.
+static bool s_poolEndedByContexts;
 static unsigned s_frameRate;
 static uint32_t s_framePeriodUs;
 static void (*s_freeHook)();
@@ -154,6 +157,9 @@ static void* EventSlotCreate() {
     {
         std::lock_guard<std::mutex> guard(s_lock);
         if (s_count++ == 0) {
+            if (s_poolEndedByContexts && !s_quit.load())
+                IoCancelQuit();
+            s_poolEndedByContexts = false;
             TimeSetClockMode(TIME_CLOCK_MODE_CONTEXTS);
             IoIdleProcAdd(EventRunContexts);
             EdErrorSetContextProc("Game Context", EventWriteCrashContext);
@@ -215,6 +221,7 @@ static void EventSlotFree(void* value) {
         IoIdleProcRemove(EventRunContexts);
         TimeSetClockMode(TIME_CLOCK_MODE_ENDED);
         IoQuit();
+        s_poolEndedByContexts = true;
     }
 }
 

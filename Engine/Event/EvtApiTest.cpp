@@ -287,6 +287,36 @@ TEST(EvtApiTest, EndOfTheApplicationContextEndsEveryContext) {
     EXPECT_SCENARIO(ScenarioAppEndsOthers);
 }
 
+// Contexts that came and went before the application's (a tool's, a benchmark's) ended the
+// pool's run then; the application's own run must still last until it quits.
+int s_laterFrames;
+
+void OnLaterTimeSet(const EventHeader*, const void*) {
+    EventSetHandler(
+        EVENT_FRAME,
+        [](const EventHeader*, const void*) {
+            if (++s_laterFrames == 3)
+                EventContextQuit();
+        },
+        0);
+    EventSetFrameRate(60);
+}
+
+void ScenarioRunAfterEarlierContextsEnded() {
+    PropContext* early = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
+    PropContextSet(early);
+    PropContextSet(nullptr);
+    PropContextDestroy(early);
+    EventCreateAppContext(OnLaterTimeSet, 0, nullptr, nullptr);
+    IoRun();
+    EXPECT_EQ(s_laterFrames, 3);
+    EXPECT_EQ(TimeGetClockMode(), TIME_CLOCK_MODE_ENDED);
+}
+
+TEST(EvtApiTest, ARunAfterEarlierContextsEndedLastsUntilItsQuit) {
+    EXPECT_SCENARIO(ScenarioRunAfterEarlierContextsEnded);
+}
+
 // The whole run on the worker pool: a paced application context, posts from several
 // threads to it and to a second context, handlers by priority, timers, and a quit that
 // ends both contexts and releases the main thread.

@@ -281,9 +281,9 @@ bool UpdateChildren(CModel* m, int32_t dt, TArray<HGrModel>* queue, uint32_t ani
                 ++c;
                 continue;
             }
-            const uint32_t extra =
-                (animFlags & MODEL_ANIM_HIDE_EXTRAS) && (attach & MODEL_ATTACH_NO_QUEUE_WITH_EXTRAS) ? MODEL_ANIM_NO_QUEUE
-                                                                                                       : 0;
+            const bool hideExtras =
+                (animFlags & MODEL_ANIM_HIDE_EXTRAS) && (attach & MODEL_ATTACH_NO_QUEUE_WITH_EXTRAS);
+            const uint32_t extra = hideExtras ? (uint32_t)MODEL_ANIM_NO_QUEUE : 0u;
             GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
             GrModelApplyCombinedTransform(child->m_grModel, 0);
             const float one = 1.0f;

@@ -140,8 +140,8 @@ void GetClusterInfo(uint32_t fileNameCount, const char16_t* const* fileNames, HG
         textureIndices[i] = index;
         ModelFileGeoset h;
         memcpy(&h, g->m_geoHdrs.records[0], sizeof(h));
-        clusterFlags[i] = ((g->m_geometryFlags & MODEL_GEOMETRY_FLAG_CLASS_1000) ? MODEL_CLUSTER_FLAG_CLASS_1000 : 0) |
-                          ((h.vertexFormat & CLUSTER_TEX_COORD_SETS) ? MODEL_CLUSTER_FLAG_TEX_COORDS : 0);
+        clusterFlags[i] = ((g->m_geometryFlags & MODEL_GEOMETRY_FLAG_CLASS_1000) ? (uint32_t)MODEL_CLUSTER_FLAG_CLASS_1000 : 0u) |
+                          ((h.vertexFormat & CLUSTER_TEX_COORD_SETS) ? (uint32_t)MODEL_CLUSTER_FLAG_TEX_COORDS : 0u);
     }
     *textureCount = (uint32_t)entries.size();
     for (uint32_t k = (uint32_t)entries.size(); k < fileNameCount; ++k)

@@ -106,7 +106,7 @@ void ModelTexturesAcquire(ModelGeometry* g, bool blitMaterials, HGrTexture* blit
     const ModelLayeredMtls& layered = g->m_layeredMtls;
     uint32_t layer = 0;
     for (uint32_t m = 0; m < layered.mtlCount && layered.shaders[0]; ++m) {
-        const uint32_t texFlags = (layered.mtls[m].flags2 & MODEL_MTL_FLAG2_SINGLE_LEVEL) ? GR_TEXTURE_ONE_LEVEL : 0;
+        const uint32_t texFlags = (layered.mtls[m].flags2 & MODEL_MTL_FLAG2_SINGLE_LEVEL) ? (uint32_t)GR_TEXTURE_ONE_LEVEL : 0u;
         for (uint32_t l = 0; l < layered.mtls[m].shaderCount && layer < layered.shaderCount; ++l, ++layer)
             AcquireOne(g, &t, layered.shaders[0][layer], layered.shaders[6][layer], texFlags, combineMark, blitMaterials,
                        blitTexs);

@@ -501,7 +501,9 @@ std::string SwizzleText(uint32_t swizzle) {
     int n = 4;
     while (n > 1 && c[n - 1] == c[n - 2])
         --n;
-    return "." + std::string(c, n);
+    std::string text = ".";
+    text.append(c, n);
+    return text;
 }
 
 struct Reader {

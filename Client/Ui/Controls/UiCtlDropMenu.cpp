@@ -164,7 +164,7 @@ uint32_t AddEntry(uint32_t menu, const UiCtlDropMenuAdd& add, bool disabled) {
     uint32_t code = FIRST_ENTRY_CODE;
     while (CtlFrameListGetItemFrameId(list, code))
         ++code;
-    uint32_t entry = CtlFrameListAddItem(list, disabled ? FRAME_STYLE_DISABLED : 0, code,
+    uint32_t entry = CtlFrameListAddItem(list, disabled ? (uint32_t)FRAME_STYLE_DISABLED : 0u, code,
                                          add.entryProc ? add.entryProc : UiCtlDropMenuEntryProc, add.entryParam);
     FrameSetUserData(entry, add.userValue);
     PlaceList(menu);

@@ -344,7 +344,7 @@ uint32_t GmAgentDollDragAccept(uint32_t agent, uint32_t kind, uint32_t value) {
     if (!agent)
         return 0;
     if (kind == AGENT_DOLL_DRAG_GOLD)
-        return agent == CharCliAgentGetControlled() && GmGoldGetMaxWithdraw() ? AGENT_DOLL_ACCEPT_GOLD : 0;
+        return agent == CharCliAgentGetControlled() && GmGoldGetMaxWithdraw() ? (uint32_t)AGENT_DOLL_ACCEPT_GOLD : 0u;
     if (kind != AGENT_DOLL_DRAG_ITEM)
         return 0;
     // An agent without an inventory takes nothing, whatever the item.
@@ -352,8 +352,8 @@ uint32_t GmAgentDollDragAccept(uint32_t agent, uint32_t kind, uint32_t value) {
         return 0;
     return GmAgentDollTakesItem(true, ItemCliIsUsable(value),
                                 ItemCliGetEquipSlotMask(value), CharCliHeroGetByAgent(agent) != nullptr)
-               ? AGENT_DOLL_ACCEPT_ITEM
-               : 0;
+               ? (uint32_t)AGENT_DOLL_ACCEPT_ITEM
+               : 0u;
 }
 
 bool GmAgentDollTakesItem(bool hasInventory, bool usable, uint32_t equipMask, bool hero) {

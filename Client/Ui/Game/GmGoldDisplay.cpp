@@ -174,9 +174,9 @@ uint32_t GmGoldProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) 
             CtlTextSetCodedText(MakeText(hdr.frameId, GOLD_CHILD_LABEL), TextBuildCoded(STRING_LABEL));
         uint32_t iconStyle = 0;
         if (!(hdr.style & GOLD_STYLE_NO_DRAG))
-            iconStyle = hdr.style & GOLD_STYLE_CHARACTER ? GOLD_ICON_STYLE_CHARACTER
-                        : hdr.style & GOLD_STYLE_STORAGE ? GOLD_ICON_STYLE_STORAGE
-                                                         : 0;
+            iconStyle = hdr.style & GOLD_STYLE_CHARACTER ? (uint32_t)GOLD_ICON_STYLE_CHARACTER
+                        : hdr.style & GOLD_STYLE_STORAGE ? (uint32_t)GOLD_ICON_STYLE_STORAGE
+                                                         : 0u;
         MakeCoin(hdr.frameId, GOLD_CHILD_COIN_PLATINUM, COIN_PLATINUM, iconStyle, STRING_PLATINUM);
         MakeCoin(hdr.frameId, GOLD_CHILD_COIN_GOLD, COIN_GOLD, iconStyle, STRING_GOLD);
         uint32_t amount = 0;

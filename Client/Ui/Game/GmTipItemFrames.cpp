@@ -72,7 +72,7 @@ uint32_t OwnerLevel(const ItemTip& tip) {
 
 // A tip set up for an item that has since left the client (its window's record outlives it)
 // shows nothing rather than asking about an id the item client no longer has.
-bool ItemKnown(const ItemTip& tip, uint32_t itemId) {
+bool ItemKnown(uint32_t itemId) {
     if (ItemCliValidate(itemId))
         return true;
     LogWrite(LOG_TYPE_ERROR, "GmTipItem: item %u is no longer known", itemId);
@@ -83,7 +83,7 @@ void Fill(const ItemTip& tip) {
     const char16_t* title = nullptr;
     const char16_t* body = nullptr;
     const bool itemMode = tip.kind != Kind::Element && !(tip.kind == Kind::Item && tip.mode != MODE_ITEM);
-    if (itemMode && tip.items[0] && !ItemKnown(tip, tip.items[0])) {
+    if (itemMode && tip.items[0] && !ItemKnown(tip.items[0])) {
         SetPair(tip.frame, GM_TIP_CHILD_TITLE, GM_TIP_CHILD_BODY, nullptr, nullptr);
         if (tip.kind == Kind::Compare)
             SetPair(tip.frame, GM_TIP_CHILD_TITLE2, GM_TIP_CHILD_BODY2, nullptr, nullptr);
@@ -121,7 +121,7 @@ void Fill(const ItemTip& tip) {
         ItemCliGetDescription(tip.items[0], tip.flags, 0, 0, &title, &body);
         SetPair(tip.frame, GM_TIP_CHILD_TITLE, GM_TIP_CHILD_BODY, title, body);
         title = body = nullptr;
-        if (ItemKnown(tip, tip.items[1]))
+        if (ItemKnown(tip.items[1]))
             ItemCliGetDescription(tip.items[1], tip.flags, 0, 0, &title, &body);
         SetPair(tip.frame, GM_TIP_CHILD_TITLE2, GM_TIP_CHILD_BODY2, title, body);
         return;

@@ -50,7 +50,7 @@ struct Dx9PerfHudQuadVertex {
 static_assert(sizeof(Dx9PerfHudVertex) == 20, "line vertex");
 static_assert(sizeof(Dx9PerfHudQuadVertex) == 28, "label vertex");
 
-struct IDirect3DTexture9;
+class IDirect3DTexture9;
 enum Dx9PerfHudLabelSet : uint32_t {
     DX9_PERF_HUD_TITLES,
     DX9_PERF_HUD_VALUES,

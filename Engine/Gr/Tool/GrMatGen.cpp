@@ -128,7 +128,9 @@ void GrMatGenBytes(std::string* out, const std::string& comment, const std::stri
     for (size_t b = 0; b < bytes.size(); ++b) {
         if (b % 16 == 0)
             *out += "\n   ";
-        *out += " " + std::to_string((uint8_t)bytes[b]) + ",";
+        *out += ' ';
+        *out += std::to_string((uint8_t)bytes[b]);
+        *out += ',';
     }
     *out += "\n};\n\n";
 }

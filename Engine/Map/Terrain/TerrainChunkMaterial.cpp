@@ -48,7 +48,7 @@ HGrMaterial Layered(uint32_t count, const HGrTexture* textures, const uint32_t* 
 // by the lighting constants less the light map's shadow.
 HGrMaterial PlainBlock(TerrainTexMgr* tex, HGrTexture low, HGrTexture light, bool grey) {
     uint32_t index = (low ? TERRAIN_BLOCK_LOW : TERRAIN_BLOCK_HIGH) + (tex->m_materialVariant ? 1 : 0) +
-                     (grey ? TERRAIN_BLOCK_HIGH_GREY : 0);
+                     (grey ? (uint32_t)TERRAIN_BLOCK_HIGH_GREY : 0u);
     uint32_t bytes = 0;
     const uint8_t* block = TerrainMaterialGetBlock(index, &bytes);
     HGrTexture atlas = tex->m_atlas.texture;
@@ -81,7 +81,7 @@ HGrMaterialProgram Program(TerrainTexMgr* tex, uint32_t which) {
         uint32_t bytes = 0;
         const uint8_t* tokens = TerrainProgramGet(which, &bytes);
         bool vertex = which == TERRAIN_PROGRAM_REFLECT_VERTEX || which == TERRAIN_PROGRAM_BUMP_VERTEX;
-        tex->m_programs[which] = GrMaterialProgramCreate(vertex ? 1 : GR_MATERIAL_PROGRAM_PIXEL, bytes, tokens,
+        tex->m_programs[which] = GrMaterialProgramCreate(vertex ? 1u : (uint32_t)GR_MATERIAL_PROGRAM_PIXEL, bytes, tokens,
                                                          PROGRAM_CONSTANTS, s_programConstants);
     }
     return tex->m_programs[which];

@@ -334,7 +334,7 @@ unsigned ZoneTerrainTest(const ZoneComponent* zones, Terrain* terrain, float x, 
         if (n.z * n.z > STEEP_RATIO * (n.x * n.x + n.y * n.y))
             return ZONE_SITE_REJECTED;
     }
-    return s <= LIT_SPACING_MAX && TerrainQueryFullLight(terrain, x, y) ? ZONE_SITE_LIT : 0;
+    return s <= LIT_SPACING_MAX && TerrainQueryFullLight(terrain, x, y) ? (uint32_t)ZONE_SITE_LIT : 0u;
 }
 
 static bool OrientToNormal(const Vec3& n, float angle, Vec3* forward, Vec3* up) {

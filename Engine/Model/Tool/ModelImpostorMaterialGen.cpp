@@ -166,7 +166,9 @@ int main(int argc, char** argv) {
     for (size_t b = 0; b < block.size(); ++b) {
         if (b % 16 == 0)
             out += "\n   ";
-        out += " " + std::to_string((uint8_t)block[b]) + ",";
+        out += ' ';
+        out += std::to_string((uint8_t)block[b]);
+        out += ',';
     }
     out += "\n};\n\n"
            "const uint8_t* ModelImpostorMaterialGetBlock(uint32_t* bytes) {\n"

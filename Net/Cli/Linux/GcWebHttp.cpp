@@ -223,8 +223,10 @@ void WebRequest(const char* host, bool secure, unsigned method, unsigned port, c
     rec->loopback = IsLoopbackHost(host);
     bool ipv6 = strchr(host, ':') && host[0] != '[';
     rec->url = std::string(secure ? "https://" : "http://") + (ipv6 ? "[" : "") + host + (ipv6 ? "]" : "");
-    if (port)
-        rec->url += ":" + std::to_string(port);
+    if (port) {
+        rec->url += ':';
+        rec->url += std::to_string(port);
+    }
     rec->url += path;
     for (unsigned i = 0; i < headerCount; ++i)
         if (headers[i].value && headers[i].value[0])

@@ -84,6 +84,10 @@ void IoQuit() {
     s_api.IoQuit();
 }
 
+void IoCancelQuit() {
+    NtPoolCancelQuit();
+}
+
 void IoDestroy(unsigned waitMs) {
     s_api.IoDestroy(waitMs);
 }

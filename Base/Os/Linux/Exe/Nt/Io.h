@@ -112,6 +112,9 @@ void IoInit();
 // The main thread's run step: returns at once when the pool never started, else after IoQuit.
 void IoRun();
 void IoQuit();
+// Withdraws a quit that no run has taken yet, for a layer that raised it when its last user
+// ended and now has a new one.
+void IoCancelQuit();
 void IoDestroy(unsigned waitMs);
 // Waiting: a worker may wait only inside idle procedures.
 void IoSleep(unsigned ms);

@@ -257,6 +257,12 @@ void NtPoolQuit() {
     pthread_mutex_unlock(&s_exitMutex);
 }
 
+void NtPoolCancelQuit() {
+    pthread_mutex_lock(&s_exitMutex);
+    s_exitSet = false;
+    pthread_mutex_unlock(&s_exitMutex);
+}
+
 void NtPoolRun() {
     if (!s_started.load())
         return;

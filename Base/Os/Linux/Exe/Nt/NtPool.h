@@ -15,6 +15,7 @@ constexpr unsigned NT_POOL_MAX_WORKERS = 32;
 
 // The pool's slots of the interface table.
 void NtPoolQuit();
+void NtPoolCancelQuit();
 void NtPoolRun();
 void NtPoolInitialize();
 void NtPoolDestroy(unsigned waitMs);
