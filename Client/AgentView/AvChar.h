@@ -143,8 +143,9 @@ constexpr float CHAR_MAX_ANIMATION_STEP = 10000;
 // The elapsed time at the view's animation scale; 0 for a negative or too long step (logged).
 float CharViewAnimationStep(const CCharView* view, float dt);
 // The shadow is dropped while culled, shadowless, undrawn last frame or beyond the shadow
-// distance; otherwise made when missing and stepped.
-void CharViewUpdateShadow(CCharView* view, bool culled, float step);
+// distance; otherwise made when missing and updated for dt seconds, the model at step. True
+// when the shadow animated the model by step (a projected shadow draws it).
+bool CharViewUpdateShadow(CCharView* view, bool culled, float dt, float step);
 
 // The view that holds effects and actions that belong to no agent; null outside a map.
 CCharView* CharViewGetNull();

@@ -70,15 +70,15 @@ TEST_F(AvCharCollectTest, TheShadowFollowsTheQualitysDistance) {
         SCOPED_TRACE(q);
         AvShadowSetQuality(q);
         view->m_modelRange[0] = 1;
-        CharViewUpdateShadow(view, false, 0.01f);
+        CharViewUpdateShadow(view, false, 0.01f, 0.01f);
         EXPECT_EQ(view->m_shadow != nullptr, q == 4);
     }
     AvShadowSetQuality(4);
     view->m_modelRange[0] = 0;
-    CharViewUpdateShadow(view, false, 0.01f);
+    CharViewUpdateShadow(view, false, 0.01f, 0.01f);
     EXPECT_EQ(view->m_shadow, nullptr) << "nothing drawn last frame";
     view->m_modelRange[0] = 1;
-    CharViewUpdateShadow(view, true, 0.01f);
+    CharViewUpdateShadow(view, true, 0.01f, 0.01f);
     EXPECT_EQ(view->m_shadow, nullptr) << "culled";
     AvShadowSetQuality(quality);
 }
