@@ -70,6 +70,7 @@ struct CharStatusBar {
     uint32_t builds = 0;  // rebuilds since the view was made
     HandleRec* geometry = nullptr;  // made when first drawn
     HandleRec* model = nullptr;
+    HandleRec* pointer = nullptr;   // the bobbing marker's model, made when first drawn
 };
 
 // The name colour record AvCharQuery fills: the ring's, the plate's and the bar's colours.

@@ -5,6 +5,8 @@
 
 #include "Client/AgentView/AvShadow.h"
 #include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrTextureFile.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Img/ImgTga.h"
 #include "Engine/Map/MapApi.h"
@@ -150,6 +152,15 @@ static bool Darker(uint32_t a, uint32_t b) {
 TEST_F(AvShadowPictureTest, AProjectedAndABlobShadowOnTheGround) {
     AvShadowSetQuality(2);
     AvShadowStartup();
+    {
+        // The blob texture read before it is drawn.
+        char16_t path[FILE_ID_MAX_PATH];
+        MakeArchiveFilePath(path, SHADOW_BLOB_TEXTURE);
+        HGrTexture blobTexture = GrTextureCreateFromFile(path, 0x20);
+        IGrTexturePrepare(IGrTextureGet(blobTexture));
+        EXPECT_TRUE(IGrTextureIsReady(IGrTextureGet(blobTexture)));
+        HandleClose(blobTexture);
+    }
     const AvShadowGroup* groups;
     ASSERT_EQ(AvShadowGetGroups(&groups), 1u) << "llvmpipe draws into textures";
     EXPECT_NEAR(AvShadowGetElevation(), 0.7853982f, 1e-4) << "the default environment's 45 degrees";
