@@ -65,6 +65,7 @@ struct CShadow : CRefObject {
     bool inTransition = false;
     bool controlled = false;
     bool ranked = false;
+    uint32_t serial = 0;  // creation order, for the ranking's ties
     float blobRadius = 0;
     uint32_t color = 0;
 };
@@ -90,6 +91,7 @@ static float s_elevation = SHADOW_ELEVATION_MIN, s_sin = 0.64278764f, s_cos = 0.
 static uint32_t s_shadowColor;
 static float s_darkness;
 static uint32_t s_renders;
+static uint32_t s_serial;
 
 static CShadow* Get(HShadow shadow) {
     return static_cast<CShadow*>(HandleGetObject(shadow, 0));
@@ -328,7 +330,10 @@ static void Sort(const Vec3& point) {
         s->key = s->controlled ? 0 : dx * dx + dy * dy + dz * dz + 0.0001f;
         s_sorted.Add(s);
     }
-    std::stable_sort(s_sorted.Ptr(), s_sorted.Ptr() + s_sorted.Count(), [](CShadow* a, CShadow* b) { return a->key < b->key; });
+    // Ties keep the creation order; std::sort, unlike a stable sort, needs no buffer each frame.
+    std::sort(s_sorted.Ptr(), s_sorted.Ptr() + s_sorted.Count(), [](const CShadow* a, const CShadow* b) {
+        return a->key < b->key || (a->key == b->key && a->serial < b->serial);
+    });
 }
 
 // The group each sorted shadow belongs to: the next count shadows to each group in order.
@@ -481,6 +486,7 @@ static void CollectSilhouette(HModel model, float seconds) {
 
 HShadow AvShadowCreateSized(float radius, float height, const Vec3& position, bool controlled) {
     CShadow* s = new CShadow;
+    s->serial = ++s_serial;
     s->position = position;
     s->controlled = controlled;
     s->blobRadius = radius * BLOB_SCALE;
