@@ -1,7 +1,8 @@
 // Shadows drawn by the OpenGL ES driver on llvmpipe and checked against committed pictures:
 // on the default map's flat ground (a light clear colour under the ground overlays), an L-shaped
-// model with a projected shadow stretched away from the light and a box with a blob under it, seen
-// from straight above.
+// model with a projected shadow stretched away from the light and a box with a blob under it,
+// seen from straight above; and the same on a fixture map's textured hills, seen at an angle
+// through the map's own main pass.
 
 #include "Client/AgentView/AvShadow.h"
 #include "Engine/Gr/GrImage.h"
@@ -10,14 +11,19 @@
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Gr/Img/ImgTga.h"
 #include "Engine/Map/MapApi.h"
+#include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapQuery.h"
 #include "Engine/Map/Overlay/MapOverlay.h"
+#include "Engine/Map/Terrain/Terrain.h"
 #include "Engine/Map/Terrain/TerrainUpdate.h"
+#include "Engine/Model/ModelLod.h"
 #include "Engine/Model/ModelPictureFixture.h"
 #include "Engine/Model/ModelPreload.h"
 #include "Engine/Model/ModelTestFixture.h"
 #include "Engine/Model/ModelTime.h"
+#include "Tests/Support/TestMapFile.h"
+#include "Tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +39,53 @@ constexpr uint32_t BOX_FILE = 0x6663;
 constexpr uint32_t GROUND = 0xFFB0C890;
 constexpr float HALF_VIEW = 160;
 constexpr float DEPTH = 2000;
+
+uint16_t Rgb565(unsigned r, unsigned g, unsigned b) {
+    return (uint16_t)((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+}
+
+// A 256 x 256 DXT3 tile: a checker of two shades of its colour, opaque.
+std::string TileFile(unsigned r, unsigned g, unsigned b) {
+    void** image = GrImageCreate(GR_FORMAT_DXT3, {256, 256}, 1, nullptr);
+    uint8_t* blocks = (uint8_t*)image[0];
+    for (unsigned by = 0; by < 64; ++by)
+        for (unsigned bx = 0; bx < 64; ++bx) {
+            uint8_t* block = blocks + 16 * (by * 64 + bx);
+            memset(block, 0xFF, 8);
+            bool dark = ((bx / 16) + (by / 16)) % 2;
+            uint16_t c = dark ? Rgb565(r * 7 / 8, g * 7 / 8, b * 7 / 8) : Rgb565(r, g, b);
+            memcpy(block + 8, &c, 2);
+            memcpy(block + 10, &c, 2);
+            memset(block + 12, 0, 4);
+        }
+    TArray<uint8_t> file;
+    EXPECT_TRUE(GrImageSaveToMemory(&file, u"tile.dds", image, nullptr, GR_FORMAT_DXT3, {256, 256}, 1));
+    GrImageFree(image);
+    return std::string((const char*)file.Ptr(), file.Count());
+}
+
+// A map of gentle terrain under two tiles, grass and earth in bands, its tile files beside it.
+std::u16string WriteTerrainMap(const std::filesystem::path& folder) {
+    std::u16string names;
+    const unsigned colors[2][3] = {{150, 190, 110}, {190, 160, 120}};
+    for (unsigned i = 0; i < 2; ++i) {
+        std::filesystem::path path = folder / ("tile" + std::to_string(i) + ".dds");
+        TestWriteFile(path, TileFile(colors[i][0], colors[i][1], colors[i][2]));
+        names += path.u16string() + u'\0';
+    }
+    TestTerrain t = TestTerrainRandom(5, 64, 64, 2, true);
+    for (uint32_t i = 0; i < t.tileIds.size(); ++i) {
+        uint32_t chunk = i / 1024, x = (chunk % 2) * 32 + i % 32, y = (chunk / 2) * 32 + i % 1024 / 32;
+        t.tileIds[i] = (uint8_t)((x / 8 + y / 12) % 2);
+    }
+    std::vector<uint8_t> intensity(64 * 64, 220);
+    std::vector<TestMapChunk> chunks = TestMapSmallest(TEST_MAP_BLOATED);
+    chunks.push_back({MAP_COMPONENT_TERRAIN, TEST_MAP_DATA, TEST_MAP_BLOATED, TestTerrainBloated(t, intensity)});
+    chunks.push_back({MAP_COMPONENT_TERRAIN, TEST_MAP_DEPENDENCIES, TEST_MAP_BLOATED, TestMapDependencies(names)});
+    std::filesystem::path map = folder / "ShadowTerrain.map";
+    TestWriteFile(map, TestMapFileMake(3, chunks));
+    return map.u16string();
+}
 
 // The blob: white in the middle, fading to black at the rim, as the silhouettes are.
 void WriteBlobTexture(HArchive archive) {
@@ -206,6 +259,84 @@ TEST_F(AvShadowPictureTest, AProjectedAndABlobShadowOnTheGround) {
     EXPECT_TRUE(Darker(Over(shot, 60 + 20, -70), GROUND));
     EXPECT_FALSE(Darker(Over(shot, 60, -70 + 45), GROUND));
     EXPECT_EQ(Over(shot, 150, 150), GROUND);
+}
+
+// The same two shadows on a fixture map's terrain of gentle hills, seen at an angle through a
+// perspective as the game's camera sees the ground: the overlays follow the ground's shape
+// under the terrain's own colours.
+TEST_F(AvShadowPictureTest, ShadowsOnFixtureTerrain) {
+    MapDestroy();
+    const std::filesystem::path folder = TestMakeTempFolder("AvShadowTerrain");
+    const std::u16string path = WriteTerrainMap(folder);
+    ASSERT_TRUE(MapCreate(path.c_str(), 0, nullptr, nullptr));
+    m_map = MapGetCurrent();
+    ASSERT_TRUE(m_map && m_map->terrain);
+    float rect[4];
+    MapGetRect(rect);
+    const Vec2 middle = {(rect[0] + rect[2]) / 2, (rect[1] + rect[3]) / 2};
+    float groundHere = 0;
+    MapQueryAltitude(PathPosition{middle, 0, nullptr}, 5, &groundHere, nullptr);
+    const Vec3 target = {middle.x, middle.y, groundHere};
+    const Vec3 eye = {middle.x - 120, middle.y - 160, groundHere - 260};
+    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformPerspective(GR_TRANSFORM_PROJECTION, 1.0471976f, 20000, 1, GR_PERSPECTIVE_VERTICAL);
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, target, {0, 0, -1});
+    GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+    TArray<HGrModel> models, extra;
+    int clear = 0;
+    uint32_t clearColor = 0;
+    auto frame = [&](float elapsed) {
+        models.Trim(0);
+        Vec3 direction;
+        MapUpdate(elapsed, eye, target, {0, 0, -1}, &direction);
+        ModelViewSet(eye, direction);
+        MapRender(elapsed, &models, &extra, &clear, &clearColor);
+    };
+    // The terrain builds its chunks over frames, each step loop within its time budget: on a
+    // loaded machine it takes more of them.
+    auto busy = [&] {
+        for (uint32_t type = 0; type < TASKS; ++type)
+            if (TaskHead(&m_map->terrain->taskMgr, type))
+                return true;
+        return false;
+    };
+    int frames = 0;
+    for (; frames < 60 || (busy() && frames < 3000); ++frames)
+        frame(1.0f / 60);
+    ASSERT_FALSE(busy()) << "the terrain is built";
+
+    AvShadowSetQuality(2);
+    AvShadowStartup();
+    Vec3 tallAt, lowAt;
+    HModel tall = Place(L_FILE, middle.x - 40, middle.y + 10, 10, &tallAt);
+    HModel low = Place(BOX_FILE, middle.x + 45, middle.y - 35, 12, &lowAt);
+    HShadow projected = AvShadowCreate(tall, tallAt, true);
+    HShadow blob = AvShadowCreate(low, lowAt, false);
+    m_shadows = {projected, blob};
+    ASSERT_EQ(AvShadowGetGroup(projected), 0);
+    ASSERT_EQ(AvShadowGetGroup(blob), -1);
+    bool animated = false;
+    AvShadowUpdate(projected, tall, tallAt, 0, 0.016f, 1, 300, &animated);
+    EXPECT_TRUE(animated);
+    AvShadowUpdate(blob, low, lowAt, 0, 0.016f, 1, 300, &animated);
+
+    extra.Trim(0);
+    ModelAnimate(tall, 0, &extra, 0);
+    ModelAnimate(low, 0, &extra, 0);
+    frame(0);
+    bool shadowsDrawn = false;
+    for (unsigned i = 0; i < models.Count(); ++i)
+        shadowsDrawn |= models[i] == MapOverlayGet(AvShadowGetOverlay(projected))->model;
+    EXPECT_TRUE(shadowsDrawn) << "the projected shadow's overlay is in the main pass";
+    std::vector<HGrModel> all(models.Ptr(), models.Ptr() + models.Count());
+    all.insert(all.end(), extra.Ptr(), extra.Ptr() + extra.Count());
+    GrDeviceClear(m_device, 3, clear ? clearColor : GROUND);
+    GrDeviceRenderModels(m_device, (uint32_t)all.size(), all.data(), 0);
+    TestExpectDevicePicture(Reference("ShadowTerrain"), m_device, MODEL_PICTURE_WIDTH, MODEL_PICTURE_HEIGHT,
+                            MODEL_PICTURE_CHANNEL_TOLERANCE, MODEL_PICTURE_MAX_DIFFERING);
+    GrDeviceEndFrame(m_device);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
