@@ -339,4 +339,50 @@ TEST_F(AvShadowPictureTest, ShadowsOnFixtureTerrain) {
     std::filesystem::remove_all(folder);
 }
 
+// With the device's pool: when the nearest changes, the old projected shadow fades out, comes
+// back as a round blob showing the blob texture, and the new one as a rectangle showing its
+// pool texture.
+TEST_F(AvShadowPictureTest, ATransitionSwapsTheOverlays) {
+    AvShadowSetQuality(2);
+    AvShadowStartup();
+    Vec3 aAt, bAt;
+    HModel a = Place(BOX_FILE, -100, 0, 10, &aAt);
+    HModel b = Place(BOX_FILE, 100, 0, 10, &bAt);
+    HShadow first = AvShadowCreate(a, aAt, false);
+    HShadow second = AvShadowCreate(b, bAt, false);
+    m_shadows = {first, second};
+    ASSERT_EQ(AvShadowGetGroup(first), 0) << "the free slot";
+    ASSERT_EQ(AvShadowGetGroup(second), -1);
+    auto frame = [&] {
+        bool animated;
+        AvShadowFinishTransitions();
+        AvShadowUpdate(first, a, aAt, 0, 0.05f, 1, 300, &animated);
+        AvShadowUpdate(second, b, bAt, 0, 0.05f, 1, 300, &animated);
+    };
+    frame();
+    HandleRec* pool = MapOverlayGetLayerTexture(AvShadowGetOverlay(first), 0);
+    EXPECT_FALSE(MapOverlayGet(AvShadowGetOverlay(first))->flags & MAP_OVERLAY_ROUND);
+    EXPECT_TRUE(MapOverlayGet(AvShadowGetOverlay(second))->flags & MAP_OVERLAY_ROUND);
+    HandleRec* blobTexture = MapOverlayGetLayerTexture(AvShadowGetOverlay(second), 0);
+
+    AvShadowRankAround({100, 0, 0});
+    for (int i = 0; i < 20; ++i)
+        frame();
+    EXPECT_EQ(AvShadowGetGroup(first), -1);
+    EXPECT_EQ(AvShadowGetGroup(second), 0);
+    for (int i = 0; i < 10; ++i)
+        frame();
+    MapOverlay* nowBlob = MapOverlayGet(AvShadowGetOverlay(first));
+    MapOverlay* nowProjected = MapOverlayGet(AvShadowGetOverlay(second));
+    EXPECT_TRUE(nowBlob->flags & MAP_OVERLAY_ROUND);
+    EXPECT_FALSE(nowProjected->flags & MAP_OVERLAY_ROUND);
+    HandleRec* shownBlob = MapOverlayGetLayerTexture(AvShadowGetOverlay(first), 0);
+    HandleRec* shownPool = MapOverlayGetLayerTexture(AvShadowGetOverlay(second), 0);
+    EXPECT_EQ(IGrTextureGet(shownBlob), IGrTextureGet(blobTexture));
+    EXPECT_EQ(IGrTextureGet(shownPool), IGrTextureGet(pool)) << "the one texture of quality 2";
+    EXPECT_FLOAT_EQ(AvShadowGetAlpha(second), 1) << "faded back in";
+    for (HandleRec* t : {pool, blobTexture, shownBlob, shownPool})
+        HandleClose(t);
+}
+
 }  // namespace
