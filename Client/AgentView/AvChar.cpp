@@ -317,7 +317,7 @@ float CharViewAnimationStep(const CCharView* view, float dt) {
 constexpr uint32_t GEOMETRY_FLAG_NO_SHADOW = 0x20;
 constexpr uint32_t STATUS_NO_SHADOW = 0x1000;
 
-void CharViewUpdateShadow(CCharView* view, bool culled, float step) {
+bool CharViewUpdateShadow(CCharView* view, bool culled, float dt, float step) {
     float distance = AvCameraDistance(view->m_position);
     bool keep = !culled && view->m_model && !(ModelGetGeometryFlags(view->m_model) & GEOMETRY_FLAG_NO_SHADOW) &&
                 view->m_modelRange[0] != 0 && distance < AvShadowDistanceMax() &&
@@ -325,18 +325,23 @@ void CharViewUpdateShadow(CCharView* view, bool culled, float step) {
     if (!keep) {
         HandleCloseOptional(view->m_shadow);
         view->m_shadow = nullptr;
-        return;
+        return false;
     }
     if (!view->m_shadow)
         view->m_shadow = AvShadowCreate(view->m_model, view->m_position,
                                         view->m_agentId && view->m_agentId == AvGetCameraAgent());
-    AvShadowStep(view->m_shadow, view->m_position, step, distance);
+    bool animated = false;
+    AvShadowUpdate(view->m_shadow, view->m_model, view->m_position, view->m_plane, dt, dt > 0 ? step / dt : 0,
+                   distance, &animated);
+    return animated;
 }
 
 bool CCharView::CollectModels(bool culled, float dt, TArray<HGrModel>* models) {
     CharAnimPostStart(this);
     float step = CharViewAnimationStep(this, dt);
-    CharViewUpdateShadow(this, culled, step);
+    // A projected shadow animated the model already this frame.
+    if (CharViewUpdateShadow(this, culled, dt, step))
+        step = 0;
     bool wasDrawn = (m_flags & AV_FLAG_DRAWN) != 0;
     bool drawn = CollectOwnModel(culled, step, models);
     // Tinted when it comes into sight: a view never drawn has a model nobody sees.

@@ -70,6 +70,7 @@ struct CharStatusBar {
     uint32_t builds = 0;  // rebuilds since the view was made
     HandleRec* geometry = nullptr;  // made when first drawn
     HandleRec* model = nullptr;
+    HandleRec* pointer = nullptr;   // the bobbing marker's model, made when first drawn
 };
 
 // The name colour record AvCharQuery fills: the ring's, the plate's and the bar's colours.
@@ -145,8 +146,9 @@ constexpr float CHAR_MAX_ANIMATION_STEP = 10000;
 // The elapsed time at the view's animation scale; 0 for a negative or too long step (logged).
 float CharViewAnimationStep(const CCharView* view, float dt);
 // The shadow is dropped while culled, shadowless, undrawn last frame or beyond the shadow
-// distance; otherwise made when missing and stepped.
-void CharViewUpdateShadow(CCharView* view, bool culled, float step);
+// distance; otherwise made when missing and updated for dt seconds, the model at step. True
+// when the shadow animated the model by step (a projected shadow draws it).
+bool CharViewUpdateShadow(CCharView* view, bool culled, float dt, float step);
 
 // The view that holds effects and actions that belong to no agent; null outside a map.
 CCharView* CharViewGetNull();

@@ -70,17 +70,52 @@ TEST_F(AvCharCollectTest, TheShadowFollowsTheQualitysDistance) {
         SCOPED_TRACE(q);
         AvShadowSetQuality(q);
         view->m_modelRange[0] = 1;
-        CharViewUpdateShadow(view, false, 0.01f);
+        CharViewUpdateShadow(view, false, 0.01f, 0.01f);
         EXPECT_EQ(view->m_shadow != nullptr, q == 4);
     }
     AvShadowSetQuality(4);
     view->m_modelRange[0] = 0;
-    CharViewUpdateShadow(view, false, 0.01f);
+    CharViewUpdateShadow(view, false, 0.01f, 0.01f);
     EXPECT_EQ(view->m_shadow, nullptr) << "nothing drawn last frame";
     view->m_modelRange[0] = 1;
-    CharViewUpdateShadow(view, true, 0.01f);
+    CharViewUpdateShadow(view, true, 0.01f, 0.01f);
     EXPECT_EQ(view->m_shadow, nullptr) << "culled";
     AvShadowSetQuality(quality);
+}
+
+// The camera agent's shadow takes the pool's texture and draws the model as its silhouette:
+// the update says so, and the view does not animate the model a second time; a blob leaves
+// the model to the view.
+TEST_F(AvCharCollectTest, AProjectedShadowAnimatesTheModelForTheView) {
+    const TestModelGeometry boxes = ModelTestBoxes(1);
+    TestModelSkeleton skeleton;
+    ASSERT_TRUE(TestModelWriteArchive(0x6751, 2, TestModelExpanded(&boxes, &skeleton)));
+    uint32_t quality = AvShadowGetQuality();
+    AvShadowSetRenderTargets(true);
+    AvShadowSetQuality(2);
+    for (uint32_t agent : {1u, 2u}) {
+        CreateAgent(agent, 100.0f * agent, 100);
+        AvCreateCharView(agent, 0x20000001);
+        CCharView* view = static_cast<CCharView*>(AvGetCharView(agent));
+        ASSERT_TRUE(view);
+        HModel model = ModelCreate(PathOf(0x6751).c_str(), {0, 0, 0}, 0, nullptr);
+        view->SetModel(model);
+        HandleClose(model);
+        view->m_modelRange[0] = 1;
+    }
+    AvSetCameraAgent(1);
+    CCharView* camera = static_cast<CCharView*>(AvGetCharView(1));
+    CCharView* other = static_cast<CCharView*>(AvGetCharView(2));
+    AvManagerSetCamera({camera->m_position.x + 300, camera->m_position.y, camera->m_position.z}, camera->m_position);
+    EXPECT_TRUE(CharViewUpdateShadow(camera, false, 0.016f, 0.016f)) << "projected: animated by the shadow";
+    ASSERT_TRUE(camera->m_shadow);
+    EXPECT_EQ(AvShadowGetGroup(camera->m_shadow), 0);
+    EXPECT_FALSE(CharViewUpdateShadow(other, false, 0.016f, 0.016f)) << "a blob";
+    ASSERT_TRUE(other->m_shadow);
+    EXPECT_EQ(AvShadowGetGroup(other->m_shadow), -1);
+    AvSetCameraAgent(0);
+    AvShadowSetQuality(quality);
+    AvShadowUseDeviceRenderTargets();
 }
 
 }  // namespace

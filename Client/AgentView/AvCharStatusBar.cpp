@@ -6,7 +6,9 @@
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/avmap.h"
+#include "Engine/Frame/FrGamepad.h"
 #include "Engine/Gr/GrDynaset.h"
+#include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTextureFile.h"
@@ -18,11 +20,13 @@
 // Position and two texture coordinate pairs.
 constexpr uint32_t STATUS_BAR_FVF = 0x301;
 constexpr float ROW_HEIGHT = 0.21875f;
-constexpr float HIGHLIGHT_SCALE = 2.25f;
 constexpr float HEAD_CLEARANCE = 16;
 constexpr uint32_t LOOKED_AT = AV_FLAG_HOVER | AV_FLAG_SELECTED | AV_FLAG_SECONDARY;
 
+// The bar's material, and the pointer's material and square, shared by every view.
 static HandleRec* s_material;
+static HandleRec* s_pointerMaterial;
+static HandleRec* s_pointerGeometry;
 static float s_bobbingPhase;
 constexpr float BOBBING_RATE = 8;
 constexpr float TWO_PI = 6.2831853f;
@@ -62,75 +66,119 @@ bool StatusBarShown(CCharView* view) {
     return (view->m_flags & LOOKED_AT) || view->m_statusBar.fill < 1;
 }
 
-static HandleRec* Material() {
-    if (!s_material) {
-        char16_t path[FILE_ID_MAX_PATH];
-        HGrTexture textures[2];
-        MakeArchiveFilePath(path, STATUS_BAR_TEXTURE);
-        textures[0] = GrTextureCreateFromFile(path, 0);
-        MakeArchiveFilePath(path, STATUS_BAR_HIGHLIGHT_TEXTURE);
-        textures[1] = GrTextureCreateFromFile(path, 0);
-        // The bar's texture, the highlight's laid over it; both tinted by the model colour.
-        const uint32_t ops[2] = {GR_TEXOP_LOAD, GR_TEXOP_BLEND};
-        s_material = GrMaterialCreate(2, textures, ops, nullptr, nullptr, nullptr, 0, 0);
-        HandleClose(textures[0]);
-        HandleClose(textures[1]);
-    }
-    return s_material;
+// The layers of one texture: the fill's row (uv set 0) tinted by the model colour (the
+// constant argument), and for the bar the frame's row (uv set 1) laid over it; drawn over the
+// scene by the texture's alpha.
+static HandleRec* BarMaterial(uint32_t fileId, uint32_t layers) {
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, fileId);
+    HGrTexture texture = GrTextureCreateFromFile(path, 0);
+    const HGrTexture textures[2] = {texture, texture};
+    const uint32_t ops[2] = {GR_TEXOP_BLEND, GR_TEXOP_BLEND};
+    const uint32_t flags[2] = {GR_TEXFLAG_MODULATE_ARG | GR_TEXFLAG_ARG_COLOR_CONSTANT | GR_TEXFLAG_CLAMP_U |
+                                   GR_TEXFLAG_CLAMP_V,
+                               GR_TEXFLAG_CLAMP_U | GR_TEXFLAG_CLAMP_V};
+    const int32_t uvSets[2] = {0, 1};
+    // A billboard: never culled, whichever way the rows turn it.
+    HandleRec* material = GrMaterialCreate(layers, textures, ops, flags, uvSets, nullptr, GR_MATERIAL_DISABLE_CULLING, 0);
+    HandleClose(texture);
+    return material;
 }
 
-void StatusBarBuild(CCharView* view) {
-    CharStatusBar& bar = view->m_statusBar;
-    if (!bar.geometry) {
-        bar.geometry = GrDynasetCreate(STATUS_BAR_FVF);
+static void MakeShared() {
+    if (s_material)
+        return;
+    s_material = BarMaterial(STATUS_BAR_TEXTURE, 2);
+    // The pointer in the name colour alone.
+    s_pointerMaterial = BarMaterial(STATUS_BAR_POINTER_TEXTURE, 1);
+    // The pointer's square in the bar's plane, its texture upright in both uv sets (the
+    // billboard turns model z upside down).
+    const float h = STATUS_BAR_POINTER_SIZE / 2;
+    const StatusBarVertex square[4] = {
+        {{0, -h, -h}, 0, 1, 0, 1}, {{0, h, -h}, 1, 1, 1, 1}, {{0, h, h}, 1, 0, 1, 0}, {{0, -h, h}, 0, 0, 0, 0}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    s_pointerGeometry = GrGeosetCreate(4, STATUS_BAR_FVF, square, 6, indices, 0);
+}
+
+void StatusBarBuild(CharStatusBar* bar) {
+    if (!bar->geometry) {
+        MakeShared();
+        bar->geometry = GrDynasetCreate(STATUS_BAR_FVF);
         uint16_t indices[STATUS_BAR_INDICES];
         for (uint16_t q = 0; q < 4; ++q) {
             const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
             for (unsigned i = 0; i < 6; ++i)
                 indices[q * 6 + i] = (uint16_t)(q * 4 + quad[i]);
         }
-        GrDynasetSetIndices(bar.geometry, indices, STATUS_BAR_INDICES);
-        HandleRec* material = Material();
-        HGrGeoset geometry = bar.geometry;
-        bar.model = GrModelCreate(1, &geometry, &material, nullptr, nullptr);
+        GrDynasetSetIndices(bar->geometry, indices, STATUS_BAR_INDICES);
+        HGrGeoset geometry = bar->geometry;
+        bar->model = GrModelCreate(1, &geometry, &s_material, nullptr, nullptr);
+        bar->pointer = GrModelCreate(1, &s_pointerGeometry, &s_pointerMaterial, nullptr, nullptr);
     }
     StatusBarVertex vertices[STATUS_BAR_VERTICES];
-    StatusBarFill(bar.fill, bar.highlighted, vertices);
-    void* out = GrDynasetLockVertices(bar.geometry, STATUS_BAR_VERTICES);
+    StatusBarFill(bar->fill, bar->highlighted, vertices);
+    void* out = GrDynasetLockVertices(bar->geometry, STATUS_BAR_VERTICES);
     memcpy(out, vertices, sizeof(vertices));
     const float half = STATUS_BAR_LENGTH / 2, h = STATUS_BAR_HEIGHT / 2;
-    GrDynasetUnlockVertices(bar.geometry, {0, -half, -h}, {0, half, h});
+    GrDynasetUnlockVertices(bar->geometry, {0, -half, -h}, {0, half, h});
+}
+
+void StatusBarBuild(CCharView* view) {
+    StatusBarBuild(&view->m_statusBar);
+}
+
+// The billboard's rows at the point, turned to the look and scaled.
+static void Billboard(const Vec2& look, const Vec3& at, float scale) {
+    GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+    GrTransformMultiplyRows(GR_TRANSFORM_WORLD, {-look.x, look.y, 0, at.x}, {-look.y, -look.x, 0, at.y},
+                            {0, 0, -1, at.z});
+    GrTransformScaleUniform(GR_TRANSFORM_WORLD, scale);
+}
+
+void StatusBarPlace(CharStatusBar* bar, const Vec3& head, uint32_t flags, const Vec2& look, bool gamepadMode,
+                    TArray<HGrModel>* models) {
+    bool highlighted = (flags & LOOKED_AT) != 0;
+    if (!bar->geometry || highlighted != bar->highlighted) {
+        bar->highlighted = highlighted;
+        StatusBarBuild(bar);
+    }
+    GrTransformPush(GR_TRANSFORM_WORLD);
+    Billboard(look, {head.x, head.y, head.z - HEAD_CLEARANCE}, highlighted ? STATUS_BAR_HIGHLIGHT_SCALE : 1);
+    GrModelSetTransform(bar->model, 0);
+    GrModelSetColor(bar->model, bar->colour);
+    models->Add(HandleDuplicate(bar->model));
+    if (StatusBarPointerShown(flags, gamepadMode)) {
+        Billboard(look, {head.x, head.y, StatusBarPointerZ(head.z)}, STATUS_BAR_POINTER_SCALE);
+        GrModelSetTransform(bar->pointer, 0);
+        GrModelSetColor(bar->pointer, bar->colour);
+        models->Add(HandleDuplicate(bar->pointer));
+    }
+    GrTransformPop(GR_TRANSFORM_WORLD, 1);
 }
 
 void StatusBarCollect(CCharView* view, TArray<HGrModel>* models) {
-    CharStatusBar& bar = view->m_statusBar;
-    bool highlighted = (view->m_flags & LOOKED_AT) != 0;
-    if (!bar.geometry || highlighted != bar.highlighted) {
-        bar.highlighted = highlighted;
-        StatusBarBuild(view);
-    }
-    Vec2 look = AvManagerGetCameraLook();
     Vec3 head = {view->m_position.x, view->m_position.y, view->m_position.z - view->Height()};
-    float k = highlighted ? HIGHLIGHT_SCALE : 1;
-    GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
-    GrTransformMultiplyRows(GR_TRANSFORM_WORLD, {-look.x * k, look.y * k, 0, head.x}, {-look.y * k, -look.x * k, 0, head.y},
-                            {0, 0, -k, head.z - HEAD_CLEARANCE});
-    GrModelSetTransform(bar.model, 0);
-    GrModelSetColor(bar.model, view->m_statusBar.colour);
-    models->Add(HandleDuplicate(bar.model));
+    StatusBarPlace(&view->m_statusBar, head, view->m_flags, AvManagerGetCameraLook(), FrameIsGamepadMode(), models);
+}
+
+void StatusBarFree(CharStatusBar* bar) {
+    HandleCloseOptional(bar->pointer);
+    HandleCloseOptional(bar->model);
+    HandleCloseOptional(bar->geometry);
+    bar->pointer = nullptr;
+    bar->model = nullptr;
+    bar->geometry = nullptr;
 }
 
 void StatusBarFree(CCharView* view) {
-    CharStatusBar& bar = view->m_statusBar;
-    HandleCloseOptional(bar.model);
-    HandleCloseOptional(bar.geometry);
-    bar.model = nullptr;
-    bar.geometry = nullptr;
+    StatusBarFree(&view->m_statusBar);
 }
 
 void StatusBarShutdown() {
     HandleCloseOptional(s_material);
-    s_material = nullptr;
+    HandleCloseOptional(s_pointerMaterial);
+    HandleCloseOptional(s_pointerGeometry);
+    s_material = s_pointerMaterial = s_pointerGeometry = nullptr;
 }
 
 void CharViewAdvanceBobbing(float elapsed) {
