@@ -1,5 +1,8 @@
 #include "Client/AgentView/AvChar.h"
 
+#include "Client/AgentView/AvCharEmote.h"
+#include "Client/AgentView/AvFootprint.h"
+
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Handle.h"
@@ -72,6 +75,7 @@ CCharView::~CCharView() {
     CharViewFreeModel(this);
     StatusBarFree(this);
     PendingGhostRemoveView(this);
+    CharViewRemoveDancer(this);
     CharViewFreeVoice(this);
     HandleCloseOptional(m_shadow);
     EffectFreeAll(this);
@@ -249,8 +253,13 @@ void CCharView::Update(float dt) {
     // After the shown stats ran: an emptied queue leaves them where the record is.
     EffectShowUntied(this);
     ActionQueueService(this);
-    if (m_agentId && ManagerFindChar(m_agentId) == this)
+    if (m_agentId && ManagerFindChar(m_agentId) == this) {
         CharAnimRefresh(this);
+        // The own character's walk marks its trail for the world map.
+        if ((m_viewFlags & CHAR_VIEW_OWN) && CharAnimMovement(this) != CHAR_ANIM_NONE && !AvManagerIsSpectating())
+            AvFootprintMarkTrail({m_position.x, m_position.y});
+    }
+    CharViewEmoteRefresh(this);
     if (m_isCamera)
         AvManagerSetViewPoint(m_position);
     CharViewUpdateVoice(this);
@@ -404,8 +413,6 @@ void CharViewRefreshPartySide(CCharView* view) {
     }
 }
 
-void CharViewEndScripted(CCharView*) {}
-
 void CharViewPlayDeath(CCharView* view) {
     view->m_viewFlags &= ~CHAR_VIEW_DEATH_PENDING;
     CharViewLeaveAlert(view);
@@ -484,6 +491,7 @@ void CharViewShutdown() {
     s_nullView = nullptr;
     ActionShutdown();
     ActionClearMarker();
+    CharViewEmoteShutdown();
     CharViewLinkShutdown();
     StatusBarShutdown();
 }
