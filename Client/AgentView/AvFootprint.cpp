@@ -146,6 +146,16 @@ Chunk* GetChunk(int32_t x, int32_t y) {
     chunk->cellX = x;
     chunk->cellY = y;
     chunk->dynaset = GrDynasetCreate(s_detailed ? FOOTPRINT_FVF_DETAILED : FOOTPRINT_FVF_PLAIN);
+    // Room for a full ring at once (a fan has fewer triangles than vertices, times three
+    // indices), so that prints going round it allocate nothing.
+    GrDynasetLockVertices(chunk->dynaset, FOOTPRINT_CHUNK_VERTICES);
+    GrDynasetUnlockVertices(chunk->dynaset, Vec3{0, 0, 0}, Vec3{0, 0, 0});
+    GrDynasetLockVertices(chunk->dynaset, 0);
+    GrDynasetUnlockVertices(chunk->dynaset, Vec3{0, 0, 0}, Vec3{0, 0, 0});
+    GrDynasetLockIndices(chunk->dynaset, 3 * FOOTPRINT_CHUNK_VERTICES);
+    GrDynasetUnlockIndices(chunk->dynaset);
+    GrDynasetLockIndices(chunk->dynaset, 0);
+    GrDynasetUnlockIndices(chunk->dynaset);
     HGrGeoset geometry = chunk->dynaset;
     chunk->model = GrModelCreate(1, &geometry, &s_material, nullptr, nullptr);
     GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
@@ -336,6 +346,14 @@ void Fill(AvFootprintChunkInfo* info, const Chunk* chunk) {
     info->model = chunk->model;
 }
 
+constexpr unsigned SCRATCH_VERTICES = 64;
+
+template <class T>
+void Reserve(TArray<T>* array, unsigned capacity) {
+    if (array->Capacity() < capacity)
+        array->SetCapacity(capacity);
+}
+
 bool Finite(const Vec3& v) {
     return isfinite(v.x) && isfinite(v.y) && isfinite(v.z);
 }
@@ -358,10 +376,15 @@ void AvFootprintInit() {
                                       PLAIN_MATERIAL_FLAGS, PLAIN_SORT);
     }
     HandleCloseOptional(texture);
-    if (s_bufferVertex.Capacity() < s_bufferVertex.Count() + 16)
-        s_bufferVertex.SetCapacity(s_bufferVertex.Count() + 16);
-    if (s_polygons.Capacity() < s_polygons.Count() + 16)
-        s_polygons.SetCapacity(s_polygons.Count() + 16);
+    // Room for the cuts of a large print, so that a walk's frames allocate nothing.
+    Reserve(&s_bufferVertex, SCRATCH_VERTICES);
+    Reserve(&s_polygons, SCRATCH_VERTICES);
+    Reserve(&s_polyIndices, 8 * SCRATCH_VERTICES);
+    Reserve(&s_planes, SCRATCH_VERTICES);
+    Reserve(&s_bufferIndex, 3 * SCRATCH_VERTICES);
+    Reserve(&s_distances, SCRATCH_VERTICES);
+    Reserve(&s_slots, SCRATCH_VERTICES);
+    Reserve(&s_vertexBytes, SCRATCH_VERTICES * (unsigned)sizeof(AvFootprintDetailedVertex));
     s_lastFootprint = {INFINITY, INFINITY, INFINITY};
     s_trail.Clear();
     s_trailColumns = s_trailRows = 0;
