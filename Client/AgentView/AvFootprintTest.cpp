@@ -4,6 +4,10 @@
 // ago dropped, the models collected around the eye, and the player's trail grid.
 
 #include "Client/AgentView/AvFootprint.h"
+
+#include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharPlay.h"
+#include "Client/AgentView/AvTrigger.h"
 #include "Client/AgentView/AvTestWorld.h"
 #include "Engine/Gr/GrDeviceCaps.h"
 #include "Engine/Gr/GrDynaset.h"
@@ -459,6 +463,28 @@ TEST_P(AvFootprintTest, TheTrailMarksPointsAtLeastACellApart) {
     AvFootprintMarkTrail({m_map->params.right, 0});
     AvFootprintMarkTrail({NAN, 0});
     EXPECT_EQ(Marked().size(), count);
+}
+
+
+// A character's footstep leaves a print of its family of feet where it stands.
+TEST_P(AvFootprintTest, AFootstepLeavesAPrintOfTheFoot) {
+    CreateAgent(3, 400, 300);
+    AvCreateCharView(3, 0x20000001);
+    CCharView* view = static_cast<CCharView*>(ManagerFindChar(3));
+    ASSERT_TRUE(view);
+    view->Update(0.01f);
+    ASSERT_EQ(view->m_groundKey.plane, 0u);
+    for (uintptr_t foot : {0u, 1u}) {
+        IAvFootprintForgetLast();
+        CharAnimSchedule(view, 0, IAgentView::TRIGGER_TYPE_FOOTSTEP, foot, 0);
+        AvTriggerTick(0.001f);
+    }
+    ASSERT_TRUE(HasChunk(view->m_position.x, view->m_position.y));
+    AvFootprintChunkInfo info = Chunk(view->m_position.x, view->m_position.y);
+    EXPECT_EQ(info.footprints, 2u);
+    // Without the second variant the feet are kinds 2 and 3: the left half of the texture.
+    for (const Vertex& v : Vertices(info))
+        EXPECT_LE(v.u, 0.5f);
 }
 
 }  // namespace
