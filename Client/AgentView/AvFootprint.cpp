@@ -361,6 +361,12 @@ bool Finite(const Vec3& v) {
 }  // namespace
 
 void AvFootprintInit() {
+    // A map started again without its end starts afresh.
+    while (Chunk* chunk = s_chunkList.Head())
+        DestroyChunk(chunk);
+    s_chunkCount = 0;
+    HandleCloseOptional(s_material);
+    s_material = nullptr;
     // Without a device, or before its mode is set, nothing speaks for the detailed prints.
     uint32_t caps = 0;
     if (GrDeviceGetDefaultId() != DDI_INVALID_ID && GrDeviceGetMode(nullptr) < GR_MODES)
