@@ -466,6 +466,58 @@ TEST_P(AvFootprintTest, TheTrailMarksPointsAtLeastACellApart) {
 }
 
 
+// Thousands of prints of any size, facing and foot over a rough ground, in few cells: every
+// chunk keeps its ring within 512 vertices, whole triangles, and indices inside its set.
+TEST_P(AvFootprintTest, ManyPrintsKeepEveryChunkWhole) {
+    Terrain* t = m_map->terrain;
+    uint32_t seed = 12345;
+    auto Next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return (float)(seed >> 8) / 16777216.0f;
+    };
+    for (uint32_t y = 0; y <= t->dims[1]; ++y)
+        for (uint32_t x = 0; x <= t->dims[0]; ++x)
+            SampleGridAt(t->mapMgr.heights, x, y) = -100.0f - 60.0f * Next();
+    for (int n = 0; n < 6000; ++n) {
+        float x = -2900 + 5800 * Next(), y = -2900 + 5800 * Next();
+        float angle = 6.2831853f * Next();
+        float size = n % 50 == 0 ? 5 + 5 * Next() : 0.2f + 2.5f * Next();
+        Vec2 direction = {cosf(angle), sinf(angle)};
+        if (n % 97 == 0)
+            direction = {1e-4f, 0};
+        Add(x, y, direction, size, (uint32_t)(Next() * 4) & 3);
+    }
+    ASSERT_EQ(IAvFootprintGetChunkCount(), 4u);
+    for (unsigned c = 0; c < 4; ++c) {
+        AvFootprintChunkInfo info;
+        ASSERT_TRUE(IAvFootprintGetChunkAt(c, &info));
+        SCOPED_TRACE(c);
+        EXPECT_LE(info.vertexCount, FOOTPRINT_CHUNK_VERTICES);
+        EXPECT_GT(info.vertexCount, 400u) << "the ring filled";
+        EXPECT_LT(info.ringPosition, info.vertexCount);
+        std::vector<uint16_t> indices = Indices(info);
+        ASSERT_EQ(indices.size(), info.indexCount);
+        EXPECT_EQ(indices.size() % 3, 0u);
+        for (uint16_t i : indices)
+            ASSERT_LT(i, info.vertexCount);
+        // A triangle's corners come from one print: none lies farther from another than the
+        // largest print's diagonal.
+        std::vector<Vertex> vertices = Vertices(info);
+        unsigned stray = 0;
+        for (size_t k = 0; k < indices.size(); k += 3)
+            for (int e = 0; e < 3; ++e) {
+                const Vec3 &a = vertices[indices[k + e]].p, &b = vertices[indices[k + (e + 1) % 3]].p;
+                stray += (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) > 170.0f * 170.0f;
+            }
+        EXPECT_EQ(stray, 0u);
+        for (const Vertex& v : vertices) {
+            EXPECT_TRUE(isfinite(v.p.x) && isfinite(v.p.y) && isfinite(v.p.z));
+            EXPECT_GE(v.u, 0);
+            EXPECT_LE(v.u, 1);
+        }
+    }
+}
+
 // A character's footstep leaves a print of its family of feet where it stands.
 TEST_P(AvFootprintTest, AFootstepLeavesAPrintOfTheFoot) {
     CreateAgent(3, 400, 300);
