@@ -8,6 +8,7 @@
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharPlay.h"
 #include "Client/AgentView/AvTrigger.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/AgentView/AvTestWorld.h"
 #include "Engine/Gr/GrDeviceCaps.h"
 #include "Engine/Gr/GrDynaset.h"
@@ -516,6 +517,43 @@ TEST_P(AvFootprintTest, ManyPrintsKeepEveryChunkWhole) {
             EXPECT_LE(v.u, 1);
         }
     }
+}
+
+// The own character's walk marks the trail; a stranger's does not.
+TEST_P(AvFootprintTest, TheOwnWalkMarksTheTrail) {
+    IMissionCliSetPlayerId(1);
+    CreateAgent(3, -2000, -2000);
+    AvCreatePlayerView(3, 0x30000001, 1);
+    CreateAgent(4, -800, 2000);
+    AvCreatePlayerView(4, 0x30000002, 2);
+    CCharView* own = static_cast<CCharView*>(ManagerFindChar(3));
+    CCharView* stranger = static_cast<CCharView*>(ManagerFindChar(4));
+    ASSERT_TRUE(own && stranger);
+    ASSERT_TRUE(own->m_viewFlags & CHAR_VIEW_OWN);
+    for (uint32_t agent : {3u, 4u}) {
+        float from[2];
+        AgentGetCurrentPoint(from, agent);
+        PathPosition target = {{from[0] + 2000, from[1]}, 0, nullptr};
+        AgentMove(agent, &target, 1, 1, 0);
+    }
+    for (int i = 0; i < 40; ++i) {
+        Step(100);
+        own->Update(0.1f);
+        stranger->Update(0.1f);
+    }
+    uint32_t columns, rows;
+    const uint16_t* grid = AvGetFootprintGrid(&columns, &rows);
+    ASSERT_TRUE(grid);
+    unsigned marked = 0, farSide = 0;
+    for (uint32_t r = 0; r < rows; ++r)
+        for (uint32_t c = 0; c < columns; ++c)
+            if (grid[r * columns + c]) {
+                ++marked;
+                farSide += r > rows / 2;
+            }
+    EXPECT_GE(marked, 1u);
+    EXPECT_EQ(farSide, 0u) << "the stranger's walk marks nothing";
+    IMissionCliReset();
 }
 
 // A character's footstep leaves a print of its family of feet where it stands.
