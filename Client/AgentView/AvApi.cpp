@@ -7,6 +7,7 @@
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharModel.h"
+#include "Client/AgentView/AvCharEmote.h"
 #include "Client/AgentView/AvCharData.h"
 #include "Client/AgentView/AvCharScript.h"
 #include "Client/AgentView/AvCharSpeed.h"
@@ -156,8 +157,12 @@ static void CreateChar(uint32_t agent, uint32_t classId, uint32_t playerId) {
     // Targeting filters by allegiance: the view starts with the character client's word on it.
     CCharView* view = new CCharView(agent, classId, playerId, (uint8_t)CharCliAgentGetAllegiance(agent));
     // The view shows its composite from the start.
-    if (AddView(view))
+    if (AddView(view)) {
         CharViewBuildModel(view);
+        // A character made in its pose stands in its special idle.
+        if (view->m_dataVisible.TestStatus(CHAR_STATUS_SPECIAL_POSE))
+            CharViewStartSpecialIdle(view);
+    }
     AvSelectOnAgentRestored(agent);
     FrameBroadcastMessage(UI_MSG_AGENT_ADDED, agent, 0);
 }

@@ -1,5 +1,8 @@
 #include "Client/AgentView/AvChar.h"
 
+#include "Client/AgentView/AvCharEmote.h"
+#include "Client/AgentView/AvFootprint.h"
+
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Handle.h"
@@ -8,7 +11,6 @@
 #include "Engine/Model/ModelQuery.h"
 #include "Client/AgentView/AvCharModel.h"
 #include "Client/AgentView/AvCharStatusBar.h"
-#include "Client/AgentView/AvCharViewDancer.h"
 #include "Client/AgentView/AvCharViewTint.h"
 #include "Client/AgentView/AvCharViewWater.h"
 #include "Client/AgentView/AvCharSpeed.h"
@@ -75,11 +77,11 @@ CCharView::~CCharView() {
     // again.
     if (m_charData && !(m_viewFlags & CHAR_VIEW_PARTY_SIDE))
         CharDataReset(m_agentId);
-    CharViewUnregisterDancer(this);
     CharViewUnlinkAllBut(this, false, -1);
     CharViewFreeModel(this);
     StatusBarFree(this);
     PendingGhostRemoveView(this);
+    CharViewRemoveDancer(this);
     CharViewFreeVoice(this);
     HandleCloseOptional(m_shadow);
     EffectFreeAll(this);
@@ -285,12 +287,15 @@ void CCharView::Update(float dt) {
         CharAnimRefresh(this);
         if (m_play.animation != shown)
             CharViewRippleFollow(this);
+        // The own character's walk marks its trail for the world map.
+        if ((m_viewFlags & CHAR_VIEW_OWN) && CharAnimMovement(this) != CHAR_ANIM_NONE && !AvManagerIsSpectating())
+            AvFootprintMarkTrail({m_position.x, m_position.y});
     }
+    CharViewEmoteRefresh(this);
     if (m_isCamera)
         AvManagerSetViewPoint(m_position);
     CharViewUpdateVoice(this);
     StepFade(this, dt);
-    CharViewEndEmoteProps(this);
     // A death shown by the effects above leaves the bar as it was.
     if (!IsDead())
         RefreshStatusBar(this);
@@ -449,8 +454,6 @@ void CharViewRefreshPartySide(CCharView* view) {
     }
 }
 
-void CharViewEndScripted(CCharView*) {}
-
 void CharViewPlayDeath(CCharView* view) {
     view->m_play.animFlags &= ~CHAR_ANIM_FLAG_BLOCKED;
     view->m_viewFlags &= ~CHAR_VIEW_DEATH_PENDING;
@@ -533,7 +536,7 @@ void CharViewShutdown() {
     s_nullView = nullptr;
     ActionShutdown();
     ActionClearMarker();
+    CharViewEmoteShutdown();
     CharViewLinkShutdown();
     StatusBarShutdown();
-    CharViewDancerShutdown();
 }

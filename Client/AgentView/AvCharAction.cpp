@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharEmote.h"
 #include "Client/AgentView/AvCharAttack.h"
 #include "Client/AgentView/AvCharPlay.h"
 #include "Client/AgentView/AvManager.h"
@@ -288,8 +289,10 @@ static void Handle(CCharView* view, ActionChar* action) {
     case IAgentView::ACTION_EMOTE_INTENSITY:
     case IAgentView::ACTION_EMOTE_EFFECT:
     case IAgentView::ACTION_PICK_UP:
+        CharViewShowEmote(view, action);
+        break;
     case IAgentView::ACTION_REFRESH_COMPOSITE:
-        // Emotes, pick-ups and composite refreshes are shown by their own modules.
+        // Composite refreshes are shown by their own module.
         break;
     default:
         ASSERT_MSG(false, "No valid case for switch variable 'action->code'");

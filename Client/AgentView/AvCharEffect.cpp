@@ -12,6 +12,7 @@
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/AgentView/AvManager.h"
+#include "Client/AgentView/AvMusic.h"
 #include "Client/AgentView/AvSelect.h"
 #include "Client/AgentView/AvTrigger.h"
 #include "Client/AgentView/avmap.h"
@@ -189,11 +190,14 @@ static void ShowDamage(CCharView* view, EffectChar* effect) {
         uint32_t event = delta > -0.25f ? 2 : delta > -0.5f ? 3 : 4;
         AvSoundPlayModelEvent(view->m_model, event, &at, (view->m_viewFlags & CHAR_VIEW_CAMERA) != 0);
     }
-    // The attacker's hit reaction and the music's combat timer come with the attack
-    // presentation and the agent music.
+    // The attacker's hit reaction comes with the attack presentation.
     if (effect->action)
-        if (CCharView* attacker = static_cast<CCharView*>(ManagerFindChar(effect->action->agent)))
+        if (CCharView* attacker = static_cast<CCharView*>(ManagerFindChar(effect->action->agent))) {
             CharViewEnterAlert(attacker);
+            // A blow across the sides keeps the fight music going.
+            if ((attacker->m_viewFlags ^ view->m_viewFlags) & CHAR_VIEW_PARTY_SIDE)
+                AvMusicResetCombatTimer();
+        }
 }
 
 // The slots' armour comes with the character's equipment: until then every slot sounds as

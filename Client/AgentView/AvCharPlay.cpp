@@ -6,6 +6,8 @@
 #include "Base/Rtl/Random.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvFootprint.h"
+#include "Client/AgentView/AvUtil.h"
 #include "Client/AgentView/AvCharAttack.h"
 #include "Client/AgentView/AvCharAnim.h"
 #include "Client/AgentView/AvCharSpeed.h"
@@ -186,6 +188,13 @@ void CharAnimStart(CCharView* view, uint32_t animation, uint32_t sequenceName, u
     if (sequenceIndex != play.seqIndex || !(play.animFlags & CHAR_ANIM_FLAG_LOOPING))
         view->m_viewFlags |= CHAR_VIEW_SEQ_RESTART;
     TakeSequence(view, sequenceName, sequenceIndex, seconds);
+}
+
+void CharAnimStartSequence(CCharView* view, uint32_t animation, uint32_t sequenceName, uint32_t sequenceIndex) {
+    ASSERT_MSG(animation < CHAR_ANIMATIONS, "animation < CHAR_ANIMATIONS");
+    view->m_play.animation = animation;
+    view->m_viewFlags |= CHAR_VIEW_SEQ_CHANGED | CHAR_VIEW_SEQ_RESTART;
+    TakeSequence(view, sequenceName, sequenceIndex, INFINITY);
 }
 
 static bool StepsSounded(CCharView* view) {
@@ -439,6 +448,20 @@ uint32_t CharAnimFootstepGround(CCharView* view) {
     return ground;
 }
 
+// Attachment points of the feet.
+constexpr uint32_t FOOT_POINT[2] = {0x0932a411, 0x5f19f6f2};
+
+static void LeaveFootprint(CCharView* view, unsigned foot) {
+    Vec3 at = view->m_position;
+    if (view->m_model && view->m_modelRange[0]) {
+        Vec3 point;
+        if (AvFindActionPoints(view->m_model, FOOT_POINT[foot], 1, &point))
+            at = point;
+    }
+    uint32_t kind = (view->m_viewFlags & CHAR_VIEW_SECOND_VARIANT ? 0 : 2) + foot;
+    AvFootprintAdd(view->m_groundKey, at, view->m_facing, view->m_scale, kind);
+}
+
 static void Footstep(CCharView* view, uintptr_t foot) {
     uint32_t ground = CharAnimFootstepGround(view);
     uint8_t primary, secondary;
@@ -449,6 +472,7 @@ static void Footstep(CCharView* view, uintptr_t foot) {
         AvSoundPlayFootstep(view->m_model, (unsigned)foot & 1, primary, ground / 4, &at, camera);
     // The armour of the body slots comes with the character's equipment; until then none rattles.
     AvSoundPlayArmour(0, 0, &at, camera);
+    LeaveFootprint(view, (unsigned)foot & 1);
 }
 
 static void GetUp(CCharView* view, uintptr_t secondsBits) {

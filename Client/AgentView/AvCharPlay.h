@@ -89,6 +89,8 @@ uint32_t CharAnimCurrent(CCharView* view);
 void CharAnimPlay(CCharView* view, uint32_t animation);
 void CharAnimPlayFor(CCharView* view, uint32_t animation, float seconds);
 void CharAnimStart(CCharView* view, uint32_t animation, uint32_t sequenceName, uint32_t sequenceIndex, float seconds);
+// The sequence at its natural speed as the animation, set directly: no flag transition.
+void CharAnimStartSequence(CCharView* view, uint32_t animation, uint32_t sequenceName, uint32_t sequenceIndex);
 // What a start leaves for the model once it is drawn: the sequence, the footsteps and the end.
 void CharAnimPostStart(CCharView* view);
 // Every frame: the movement animation replaces a lower one, the idle follows a stop.

@@ -2,6 +2,7 @@
 
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharEmote.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/ChCliContext.h"
@@ -33,6 +34,7 @@ void AvCharPlayScripted(uint32_t agent, uint32_t animation, bool loop, uint32_t 
         state->animation = animation;
         state->loop = loop;
         state->offset = offset;
+        CharViewPlayScripted(static_cast<CCharView*>(ManagerFindChar(agent)), animation, loop, offset);
     }
 }
 

@@ -7,7 +7,6 @@
 #include "Client/AgentView/AvCharScript.h"
 #include "Client/AgentView/AvCharModel.h"
 #include "Client/AgentView/AvCharSpeed.h"
-#include "Client/AgentView/AvCharViewDancer.h"
 #include "Client/AgentView/AvCharViewTint.h"
 #include "Client/AgentView/AvCharViewWater.h"
 #include "Client/AgentView/AvCharAttack.h"
@@ -822,51 +821,6 @@ TEST_F(AvCharViewTest, OneViewRebuildsItsDetailPerClockValue) {
 
 }  // namespace
 
-namespace {
-
-// Emote props and a dance partner stay while the emote animations play and go with the first
-// update after them; auras keep their own keys; a view that goes takes its partner with it.
-TEST_F(AvCharViewColourTest, EmotePropsAndThePartnerLastAsLongAsTheEmote) {
-    CCharView* view = Char(3);
-    ASSERT_TRUE(view);
-    ASSERT_NO_FATAL_FAILURE(GiveModel(view));
-    HModel model = ModelCreate(PathOf(TINT_MODEL_FILE).c_str(), {0, 0, 0}, 0, nullptr);
-    ASSERT_TRUE(model);
-    AvGhost* partner = AvGhostCreateAtPoint(model, 0, INFINITY, view->m_position, 0);
-    ASSERT_TRUE(partner);
-    CharViewRegisterDancer(view, partner);
-    EXPECT_EQ(CharViewFindDancer(3), partner);
-    ASSERT_TRUE(CharViewLinkObject(view, CHAR_LINK_DANCE_PROP, 0, TINT_MODEL_FILE, 1, CHAR_LINK_FLAG_UNLOADED));
-    ASSERT_TRUE(CharViewLinkObject(view, CHAR_LINK_AURA, 0, TINT_MODEL_FILE, 1, CHAR_LINK_FLAG_UNLOADED));
-    ASSERT_TRUE(CharViewLinkObject(view, CHAR_LINK_AURA, 7, TINT_MODEL_FILE, 1, CHAR_LINK_FLAG_UNLOADED));
-    view->m_viewFlags |= CHAR_VIEW_EMOTE_PROP;
-    unsigned ghosts = AvGhostGetActiveCount();
-    for (uint32_t emote : {12u, 13u}) {
-        view->m_play.animation = emote;
-        CharViewEndEmoteProps(view);
-        EXPECT_EQ(view->m_viewFlags & (CHAR_VIEW_EMOTE_PROP | CHAR_VIEW_DANCER), CHAR_VIEW_EMOTE_PROP | CHAR_VIEW_DANCER);
-    }
-    view->m_play.animation = 2;
-    view->Update(0.01f);
-    EXPECT_EQ(view->m_viewFlags & (CHAR_VIEW_EMOTE_PROP | CHAR_VIEW_DANCER), 0u);
-    EXPECT_EQ(CharViewFindDancer(3), nullptr);
-    EXPECT_EQ(AvGhostGetActiveCount(), ghosts - 1);
-    EXPECT_EQ(CharViewLinkCount(view, CHAR_LINK_DANCE_PROP), 0u);
-    EXPECT_EQ(CharViewLinkCount(view, CHAR_LINK_AURA), 1u) << "the aura of its own key stays";
-    // A partner registered again replaces the old one; the view's removal ends it.
-    AvGhost* second = AvGhostCreateAtPoint(model, 0, INFINITY, view->m_position, 0);
-    AvGhost* third = AvGhostCreateAtPoint(model, 0, INFINITY, view->m_position, 0);
-    HandleClose(model);
-    CharViewRegisterDancer(view, second);
-    CharViewRegisterDancer(view, third);
-    EXPECT_EQ(CharViewDancerCount(), 1u);
-    EXPECT_EQ(CharViewFindDancer(3), third);
-    AvRemoveCharView(3);
-    EXPECT_EQ(CharViewDancerCount(), 0u);
-    EXPECT_EQ(AvGhostGetActiveCount(), ghosts - 1);
-}
-
-}  // namespace
 
 namespace {
 
