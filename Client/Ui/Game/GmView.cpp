@@ -8,6 +8,7 @@
 #include "Base/Rtl/Random.h"
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvSelectTarget.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/ChCliHero.h"
 #include "Client/Chat/ChatLog.h"
@@ -629,7 +630,19 @@ void GmViewResetClickRate() { s_view.clickRate = 0; }
 
 uint32_t GmViewGetFrame() { return s_frame; }
 
-void GmViewSetTarget(uint32_t agent) { s_view.target = agent; }
+void GmViewSetTarget(uint32_t agent) {
+    s_view.target = agent;
+    AvSelectAgent(agent);
+}
+
+bool GmViewSetCursor(float x, float y) {
+    if (s_view.cursor[0] == x && s_view.cursor[1] == y)
+        return false;
+    s_view.cursor[0] = x;
+    s_view.cursor[1] = y;
+    s_view.flags |= GM_VIEW_FLAG_HOVER_REFRESH;
+    return true;
+}
 
 void GmViewSetLastItemPrompt(uint32_t ms) { s_view.lastItemPromptMs = ms; }
 

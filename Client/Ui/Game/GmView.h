@@ -133,6 +133,8 @@ const GmViewState* GmViewGetState();
 void GmViewSetShowType(uint32_t code, unsigned showType, bool hidden);
 // The selection's current target.
 void GmViewSetTarget(uint32_t agent);
+// The pointer over the view (client coordinates); a move sets hover refresh. Whether it moved.
+bool GmViewSetCursor(float x, float y);
 void GmViewSetLastItemPrompt(uint32_t ms);
 void GmViewSetLastInteractionAgent(uint32_t agent);
 // Sets or clears bits of the agent views' marker mask.

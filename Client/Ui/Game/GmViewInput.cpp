@@ -20,13 +20,19 @@
 #include "Client/Ui/Game/GmViewIntro.h"
 #include "Client/Ui/Game/GmTradeWindows.h"
 #include "Client/Ui/Game/GmViewKeys.h"
+#include "Client/Ui/Game/GmViewTargeting.h"
+#include "Client/Ui/Game/GmWalk.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Ui/Game/UiDlgMsg.h"
 #include "Client/Ui/Game/Hud/GmCoreAction.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrForm.h"
+#include "Engine/Frame/FrGamepad.h"
+#include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrMouse.h"
 #include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Text/Text.h"
 #include "Engine/Text/TextCoded.h"
@@ -42,8 +48,9 @@ constexpr uint32_t MAP_TYPE_TOWN_B = 11;
 constexpr uint32_t MAP_FLAG_NO_TOWN_HINT = 0x40000;
 constexpr uint32_t CLICK_HINT_MS = 15000;
 constexpr uint32_t CLICK_HINT_STYLE = 18;
-// The camera request of mouse look.
-constexpr unsigned CAM_REQUEST_MOUSE_LOOK = 5;
+// A map whose ground clicks walk nowhere.
+constexpr uint32_t MAP_NO_GROUND_CLICK = 467;
+constexpr uint32_t ALL_BUTTONS = 7;
 constexpr float WHEEL_NOTCH = 120;
 enum : uint32_t {
     BUTTON_LEFT = 0,
@@ -121,23 +128,82 @@ bool Guarded() {
     return intro && FrameGetUserData(intro) == GM_VIEW_INTRO_SHOWN;
 }
 
+// The key action whose keys, held, call a target out.
+constexpr uint32_t KEY_CALL_TARGET = 148;
+constexpr uint32_t CALL_DEAD = 0;
+constexpr uint32_t CALL_TARGET = 10;
+
+bool CallKeyHeld() {
+    uint32_t index = 0, osKey = 0;
+    while (FrameKeyEnumFromOsKey(KEY_CALL_TARGET, &index, &osKey))
+        if (FrameIsKeyDown(osKey))
+            return true;
+    return false;
+}
+
+bool Observing() { return GmViewGetState()->map.observer; }
+
+// A pointer message's point in view coordinates; without a view frame it is taken as given.
+Vec2 ViewPoint(uint32_t view, float x, float y) {
+    return view ? FramePointToNormalized(view, Vec2{x, y}) : Vec2{x, y};
+}
+
+GmViewClick ClickOf(uint32_t view, const FrameMouseMsg& mouse) {
+    const Vec2 point = ViewPoint(view, mouse.x, mouse.y);
+    return {point.x, point.y, mouse.flags, mouse.buttonState};
+}
+
 void MouseDown(uint32_t view, const FrameMouseMsg& mouse) {
     if (Guarded())
         return;
     const uint32_t others = mouse.buttonState & ~(1u << mouse.button);
-    if (mouse.button == BUTTON_LEFT && !others) {
-        GmViewCloseInteractionDialogs(view);
-        return;
+    if (mouse.button == BUTTON_LEFT) {
+        if (!others) {
+            GmViewOnWorldClick(view, ClickOf(view, mouse));
+        } else if (!Observing()) {
+            // Both buttons walk where the camera looks.
+            GmViewCloseInteractionDialogs(view);
+            GmWalkMouseBegin();
+        }
     }
     const bool right = mouse.buttonState & (1u << BUTTON_RIGHT), middle = mouse.buttonState & (1u << BUTTON_MIDDLE);
     // Either look button alone turns the camera; both together do not.
     if ((mouse.button == BUTTON_RIGHT || mouse.button == BUTTON_MIDDLE) && right != middle)
         GmCamSetModeRequest(CAM_REQUEST_MOUSE_LOOK, 1);
+    if (!Observing())
+        GmWalkMouseButtons(mouse.buttonState, true);
 }
 
 void MouseUp(const FrameMouseMsg& mouse) {
+    if (mouse.button == BUTTON_LEFT && !Observing())
+        GmWalkMouseEnd();
     if (mouse.button == BUTTON_RIGHT || mouse.button == BUTTON_MIDDLE)
         GmCamSetModeRequest(CAM_REQUEST_MOUSE_LOOK, 0);
+    if (!Observing())
+        GmWalkMouseButtons(mouse.buttonState, false);
+}
+
+void MouseMove(uint32_t view, const FrameMouseMsg& mouse) {
+    GmViewSetCursor(mouse.x, mouse.y);
+    GmViewSetFlag(GM_VIEW_FLAG_MOUSE_INSIDE, mouse.over != 0);
+    GmViewSetFlag(GM_VIEW_FLAG_GADGETS_ONLY, false);
+    if (!Observing())
+        GmWalkMouseMove(ViewPoint(view, mouse.x, mouse.y));
+}
+
+// The left stick walks, the right stick turns the camera.
+constexpr uint32_t STICK_WALK = 1;
+constexpr uint32_t STICK_CAMERA = 2;
+
+void Stick(uint32_t view, const FrameGamepadAxisMsg& stick) {
+    if (CinematicCliIsRunning())
+        return;
+    if (stick.key == STICK_CAMERA) {
+        GmCamSetRotationVelocity(stick.x, stick.y);
+    } else if (stick.key == STICK_WALK && !Observing()) {
+        GmViewCloseInteractionDialogs(view);
+        GmWalkSetStick(stick.x, stick.y);
+    }
 }
 
 uint32_t NowMs() { return (uint32_t)OsTimeCounterToMs(OsTimeGetCounter()); }
@@ -283,13 +349,55 @@ uint32_t GmViewGetSelectAction(uint32_t agent, bool strong, uint32_t flags) {
 void GmViewSelectAgent(uint32_t view, uint32_t agent, bool strong, uint32_t flags) {
     (void)view;
     uint32_t action = GmViewGetSelectAction(agent, strong, flags);
-    if (action == GM_CORE_ACTION_NONE)
+    if (action == GM_CORE_ACTION_NONE) {
+        // With the call key held, what cannot be acted on is called out to the party instead.
+        if (!SingleClick(flags) && CallKeyHeld())
+            CharCliSendAgentCall(AvIsKnown(agent) && (AvCharGetStatusFlags(agent) & CHAR_STATUS_DEAD) ? CALL_DEAD
+                                                                                                       : CALL_TARGET,
+                                 agent);
         return;
+    }
     if (action == GM_CORE_ACTION_APPROACH)
         CountTownClick();
     if (flags & GM_VIEW_SELECT_DUE_TO_CLICK)
         GmCamNoteSelection();
+    // An approach gives way to the automatic target when that is one to approach as well.
+    if (action == GM_CORE_ACTION_APPROACH) {
+        const uint32_t automatic = GmViewAutoTarget();
+        if (automatic && automatic != agent && GmCoreActionGet(automatic) == GM_CORE_ACTION_APPROACH)
+            agent = automatic;
+    }
     GmCoreActionPerform(action, agent, SingleClick(flags));
+}
+
+void GmViewOnWorldClick(uint32_t view, const GmViewClick& click) {
+    if (!isfinite(click.x) || !isfinite(click.y))
+        return;
+    if (view) {
+        GmViewCloseInteractionDialogs(view);
+        FrameSetFocus(0);
+    }
+    const GmViewState& state = *GmViewGetState();
+    const uint32_t filter = state.map.observer ? GM_VIEW_PICK_FILTER_OBSERVER : GM_VIEW_PICK_FILTER;
+    if ((click.buttons & ALL_BUTTONS) == ALL_BUTTONS && MissionCliIsFlag2())
+        if (uint32_t agent = GmViewPickAgent(filter, click.x, click.y))
+            GmCamSetAgent(agent);
+    if (click.flags & GM_VIEW_CLICK_NO_SELECT)
+        return;
+    if (uint32_t agent = GmViewPickAgent(filter, click.x, click.y)) {
+        if (AvValidate(agent)) {
+            GmViewGameTarget target = {GM_VIEW_SELECT_DUE_TO_CLICK |
+                                           ((click.flags & GM_VIEW_CLICK_DOUBLE) ? GM_VIEW_SELECT_DBL_CLICK : 0u),
+                                       agent};
+            FrameBroadcastMessage(UI_MSG_GAME_TARGET, (uintptr_t)&target, 0);
+            return;
+        }
+    }
+    if (state.map.observer || (state.flags & (GM_VIEW_FLAG_SKILL_CAST_LOCK | GM_VIEW_FLAG_NO_MOVE_CLICK)) ||
+        MissionCliGetMapId() == MAP_NO_GROUND_CLICK)
+        return;
+    GmCamNoteSelection();
+    GmWalkClickGround(Vec2{click.x, click.y});
 }
 
 void GmViewTargetAgent(uint32_t agent, uint32_t player) {
@@ -361,6 +469,20 @@ bool GmViewOnInput(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t lp
     case FRAME_MSG_MOUSE_UP:
         if (wparam)
             MouseUp(*(const FrameMouseMsg*)wparam);
+        return true;
+    case FRAME_MSG_MOUSE_MOVE:
+        if (wparam)
+            MouseMove(view, *(const FrameMouseMsg*)wparam);
+        return true;
+    case FRAME_MSG_MOUSE_DELTA:
+        if (wparam) {
+            const FrameMouseMsg& drag = *(const FrameMouseMsg*)wparam;
+            GmCamInput(CAM_INPUT_ROTATE, Vec2{drag.x, drag.y});
+        }
+        return true;
+    case FRAME_MSG_GAMEPAD_AXIS:
+        if (wparam)
+            Stick(view, *(const FrameGamepadAxisMsg*)wparam);
         return true;
     case FRAME_MSG_MOUSE_WHEEL:
         if (wparam && !Guarded()) {

@@ -21,11 +21,26 @@ void GmViewSelectAgent(uint32_t view, uint32_t agent, bool strong, uint32_t flag
 // A valid agent becomes the target, and unless the cast lock holds, the player or agent is
 // watched when the player may.
 void GmViewTargetAgent(uint32_t agent, uint32_t player);
+// A click or tap on the world: the pointer in view coordinates (-1..1), its click flags and the
+// buttons held. It targets the agent under the pointer, or else walks to the ground there.
+struct GmViewClick {
+    float x, y;
+    uint32_t flags;    // GM_VIEW_CLICK_*
+    uint32_t buttons;  // bit n: button n held
+};
+enum : uint32_t {
+    GM_VIEW_CLICK_DOUBLE = 1,
+    // The gamepad's emulated pointer: it targets by its own search, never by a click.
+    GM_VIEW_CLICK_NO_SELECT = 2,
+};
+void GmViewOnWorldClick(uint32_t view, const GmViewClick& click);
 // Clicks on nothing in a town that raise the hint to look around, and the hint's text.
 constexpr float GM_VIEW_CLICKS_FOR_HINT = 5.0f;
 constexpr uint32_t GM_VIEW_CLICK_HINT_TEXT = 2243;
 
-// The mouse's messages, the wheel and the targeting messages; false for any other id.
+// The mouse's messages (buttons, moves, drags, the wheel), the sticks and the targeting
+// messages; false for any other id. Outside an observer's view the pointer and the left stick
+// also steer walking.
 bool GmViewOnInput(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t lparam);
 
 // A single item dropped on the ground: a split dialog for a stack, a question while a trade

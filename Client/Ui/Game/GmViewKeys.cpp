@@ -15,7 +15,12 @@
 #include "Client/Ui/Game/GmViewHud.h"
 #include "Client/Ui/Game/GmViewIntro.h"
 #include "Client/Ui/Game/GmViewMsg.h"
+#include "Client/Ui/Game/GmViewInput.h"
+#include "Client/Ui/Game/GmViewTargeting.h"
+#include "Client/Ui/Game/GmCamSpecial.h"
+#include "Client/Ui/Game/GmWalk.h"
 #include "Client/Ui/Game/GmWalkKeys.h"
+#include "Client/Chat/ChatEdit.h"
 #include "Client/Ui/Game/Social/GmHeroCommander.h"
 #include "Client/Ui/Game/Hud/GmStartMenu.h"
 #include "Client/Ui/UiMsg.h"
@@ -28,6 +33,10 @@ namespace {
 
 enum : uint32_t {
     KEY_SELECT_TARGET = 128,
+    KEY_SELECT_AUTO_TARGET = 204,
+    KEY_LOOK_AT_TARGET = 301,
+    KEY_START_MENU = 303,
+    KEY_PARTY_WINDOW = 309,
     KEY_CLOSE_DIALOGS = 133,
     KEY_WEAPON_SET_CYCLE = 134,
     KEY_SHOW_NAMES = 137,
@@ -110,7 +119,55 @@ void Broadcast(uint32_t msgId, uint32_t kind, uint32_t id) {
 
 void CancelAction(uint32_t view) {
     GmCamSetLookAtAgent(0);
+    GmWalkHalt();
     SendTo(view, GM_VIEW_CHILD_COMPASS, COMPASS_COMMAND, COMPASS_CANCEL);
+}
+
+// The chat window's control messages: start typing, the typing state, whisper to a name.
+constexpr uint32_t CHAT_FOCUS = 89;
+constexpr uint32_t CHAT_START_TYPING = 86;
+constexpr uint32_t CHAT_IS_TYPING = 87;
+constexpr uint32_t CHAT_OPEN = 85;
+constexpr uint32_t CHAT_CLOSE = 88;
+constexpr uint32_t CHAT_WHISPER = 90;
+// The party window's and the mobile start menu's key messages.
+constexpr uint32_t PARTY_WINDOW_KEY = 85;
+constexpr uint32_t MOBILE_START_MENU_KEY = 97;
+
+uintptr_t SendToChild(uint32_t view, uint32_t code, uint32_t msg, uintptr_t wparam) {
+    uint32_t frame = FrameGetChild(view, code);
+    return frame ? FrameSendMessage(frame, msg, wparam, 0) : 0;
+}
+
+void ChatKey(uint32_t view, uint32_t action, uint32_t keyFlags) {
+    switch (action) {
+    case 136:
+        if (!(keyFlags & GM_VIEW_KEY_FLAG_1)) {
+            SendToChild(view, GM_VIEW_CHILD_CHAT, CHAT_FOCUS, 0);
+            SendToChild(view, GM_VIEW_CHILD_CHAT, CHAT_START_TYPING, 0);
+            return;
+        }
+        // A whisper to the target's account, when the target is another player's character.
+        if (uint32_t target = GmViewGetState()->target; target && AvValidate(target) && AvIsPlayer(target))
+            if (const char16_t* name = CharCliPlayerGetAccountName(AvCharGetPlayerId(target)))
+                SendToChild(view, GM_VIEW_CHILD_CHAT, CHAT_WHISPER, (uintptr_t)name);
+        return;
+    case 161:
+        SendToChild(view, GM_VIEW_CHILD_CHAT,
+                    SendToChild(view, GM_VIEW_CHILD_CHAT, CHAT_IS_TYPING, 0) ? CHAT_CLOSE : CHAT_OPEN, 0);
+        return;
+    case 190:
+        SendToChild(view, GM_VIEW_CHILD_CHAT, CHAT_FOCUS, 0);
+        SendToChild(view, GM_VIEW_CHILD_CHAT, CHAT_WHISPER, (uintptr_t)ChatEditGetReplyName());
+        return;
+    default: return;
+    }
+}
+
+// The result of a search becomes the view's target.
+void Search(const GmViewSearchKey& key) {
+    if (uint32_t agent = GmViewTargetSearch(key.search, key.filter))
+        GmViewSetTarget(agent);
 }
 
 // Escape: the map intro first, then the target, then the dialogs, else a cancel.
@@ -195,7 +252,37 @@ bool Table(uint32_t view, uint32_t action, uint32_t keyFlags) {
         TemplatesKey(action);
         return true;
     }
+    const GmViewState& state = *GmViewGetState();
+    const GmViewSearchKey search =
+        GmViewSearchForKey(action, keyFlags, state.map.kind == GM_VIEW_MAP_GAME, state.map.observer);
+    if (search.search != GM_VIEW_SEARCH_NONE) {
+        Search(search);
+        return true;
+    }
     switch (action) {
+    case KEY_SELECT_TARGET: GmViewSelectAgent(view, state.target, false, 0); return true;
+    case KEY_SELECT_AUTO_TARGET: GmViewSelectAgent(view, GmViewAutoTarget(), false, 0); return true;
+    case KEY_LOOK_AT_TARGET: {
+        uint32_t agent = state.target ? state.target : GmViewAutoTarget();
+        if (agent && !state.target)
+            GmViewSetTarget(agent);
+        GmCamSetLookAtAgent(agent);
+        return true;
+    }
+    case 136:
+    case 161:
+    case 190: ChatKey(view, action, keyFlags); return true;
+    case KEY_START_MENU:
+        if (uint32_t bar = FrameGetChild(view, GM_VIEW_CHILD_START_MENU_BAR)) {
+            FrameKeyDownMsg key = {action, 0, keyFlags};
+            FrameSendMessage(bar, FRAME_MSG_KEY_DOWN, (uintptr_t)&key, 0);
+        }
+        SendToChild(view, GM_VIEW_CHILD_MOBILE_START_MENU, MOBILE_START_MENU_KEY, 0);
+        return true;
+    case KEY_PARTY_WINDOW:
+        if (!((state.visibility[GM_VIEW_CHILD_PARTY_WINDOW] >> GM_VIEW_SHOW_CUSTOMIZE) & 1))
+            SendToChild(view, GM_VIEW_CHILD_PARTY_WINDOW, PARTY_WINDOW_KEY, 0);
+        return true;
     case KEY_CLOSE_DIALOGS: GmViewCloseDialogs(view, false); return true;
     case KEY_WEAPON_SET_CYCLE:
         if (!(keyFlags & GM_VIEW_KEY_FLAG_2))
@@ -383,6 +470,13 @@ void GmViewOnKeyAction(uint32_t view, const FrameKeyDownMsg& key) {
     const uint32_t action = key.key;
     if (MissionCliIsGameMaster() && GmViewOnDebugKey(view, action, key.modifiers))
         return;
+    const bool freeCamera = GmCamGetModeRequest(CAM_REQUEST_FREE) != 0;
+    if (freeCamera) {
+        bool handled = false;
+        GmCamFreeKeyDown(action, &handled);
+        if (handled)
+            return;
+    }
     if (CinematicCliIsRunning())
         return;
     if (!StartMenuAllows(action))
@@ -398,6 +492,14 @@ void GmViewOnKeyAction(uint32_t view, const FrameKeyDownMsg& key) {
             GmViewToggleMapIntro(view);
         return;
     }
+    if (!GmViewGetState()->map.observer && !freeCamera) {
+        bool handled = false;
+        GmWalkKeyDown(action, &handled);
+        if (handled) {
+            GmViewCloseInteractionDialogs(view);
+            return;
+        }
+    }
     Table(view, action, key.modifiers);
 }
 
@@ -411,6 +513,10 @@ void GmViewOnKeyUp(uint32_t view, const FrameKeyUpMsg& key) {
     case KEY_CAST_LOCK: GmViewSetFlag(GM_VIEW_FLAG_SKILL_CAST_LOCK, false); break;
     default: break;
     }
+    bool handled = false;
+    GmCamFreeKeyUp(key.key, &handled);
+    if (!GmViewGetState()->map.observer)
+        GmWalkKeyUp(key.key, &handled);
 }
 
 
