@@ -52,10 +52,11 @@ constexpr uint32_t CLICK_HINT_STYLE = 18;
 constexpr uint32_t MAP_NO_GROUND_CLICK = 467;
 constexpr uint32_t ALL_BUTTONS = 7;
 constexpr float WHEEL_NOTCH = 120;
+// The frame framework's button indices.
 enum : uint32_t {
     BUTTON_LEFT = 0,
-    BUTTON_RIGHT = 1,
-    BUTTON_MIDDLE = 2,
+    BUTTON_MIDDLE = 1,
+    BUTTON_RIGHT = 2,
 };
 // Cursors the query answers.
 enum : uint32_t {
