@@ -273,10 +273,7 @@ bool Table(uint32_t view, uint32_t action, uint32_t keyFlags) {
     case 161:
     case 190: ChatKey(view, action, keyFlags); return true;
     case KEY_START_MENU:
-        if (uint32_t bar = FrameGetChild(view, GM_VIEW_CHILD_START_MENU_BAR)) {
-            FrameKeyDownMsg key = {action, 0, keyFlags};
-            FrameSendMessage(bar, FRAME_MSG_KEY_DOWN, (uintptr_t)&key, 0);
-        }
+        // The start-menu bar's own answer to the key comes with the start-menu module.
         SendToChild(view, GM_VIEW_CHILD_MOBILE_START_MENU, MOBILE_START_MENU_KEY, 0);
         return true;
     case KEY_PARTY_WINDOW:
