@@ -635,6 +635,8 @@ void GmViewSetTarget(uint32_t agent) {
     AvSelectAgent(agent);
 }
 
+void GmViewSetHoverTarget(uint32_t agent) { s_view.hoverTarget = agent; }
+
 bool GmViewSetCursor(float x, float y) {
     if (s_view.cursor[0] == x && s_view.cursor[1] == y)
         return false;

@@ -135,6 +135,7 @@ void GmViewSetShowType(uint32_t code, unsigned showType, bool hidden);
 void GmViewSetTarget(uint32_t agent);
 // The pointer over the view (client coordinates); a move sets hover refresh. Whether it moved.
 bool GmViewSetCursor(float x, float y);
+void GmViewSetHoverTarget(uint32_t agent);
 void GmViewSetLastItemPrompt(uint32_t ms);
 void GmViewSetLastInteractionAgent(uint32_t agent);
 // Sets or clears bits of the agent views' marker mask.
