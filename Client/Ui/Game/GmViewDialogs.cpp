@@ -724,6 +724,7 @@ void GmViewOnChildNotify(uint32_t view, const FrameNotification& n) {
             GmViewShowMapIntro(view, false);
         break;
     default:
+        GmViewOnTouchNotify(view, n);
         break;
     }
 }

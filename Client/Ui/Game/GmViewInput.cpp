@@ -192,6 +192,10 @@ void MouseMove(uint32_t view, const FrameMouseMsg& mouse) {
         GmWalkMouseMove(ViewPoint(view, mouse.x, mouse.y));
 }
 
+// The touch controls' notifications: 7 a touch or a press, 8 its end (the cluster: a key).
+constexpr uint32_t TOUCH_BEGIN = 7;
+constexpr uint32_t TOUCH_END = 8;
+
 // The left stick walks, the right stick turns the camera.
 constexpr uint32_t STICK_WALK = 1;
 constexpr uint32_t STICK_CAMERA = 2;
@@ -449,6 +453,31 @@ uint32_t GmViewSalvageDecision(uint32_t itemModel, uint32_t itemFlags, uint32_t 
     if (plain && !rare && !bit23)
         return ask ? GM_VIEW_SALVAGE_DIALOG : GM_VIEW_SALVAGE_ACCEPT;
     return bit23 ? GM_VIEW_SALVAGE_PROMPT_RARE : GM_VIEW_SALVAGE_DIALOG;
+}
+
+bool GmViewOnTouchNotify(uint32_t view, const FrameNotification& n) {
+    switch (n.childCode) {
+    case GM_VIEW_CHILD_JOYSTICK:
+        if (n.code == TOUCH_BEGIN && n.data) {
+            const float* stick = (const float*)n.data;
+            if (!Observing()) {
+                GmViewCloseInteractionDialogs(view);
+                GmWalkSetStick(stick[0], stick[1]);
+            }
+        } else if (n.code == TOUCH_END && !Observing()) {
+            GmWalkSetStick(0, 0);
+        }
+        return true;
+    case GM_VIEW_CHILD_ACTION_CLUSTER:
+        if (n.code == TOUCH_BEGIN) {
+            GmViewSelectAgent(view, GmViewGetState()->target, false, 0);
+        } else if (n.code == TOUCH_END) {
+            FrameKeyDownMsg key = {(uint32_t)n.data, 0, 0};
+            GmViewOnKeyAction(view, key);
+        }
+        return true;
+    default: return false;
+    }
 }
 
 bool GmViewOnInput(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t lparam) {

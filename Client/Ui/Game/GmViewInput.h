@@ -43,6 +43,11 @@ constexpr uint32_t GM_VIEW_CLICK_HINT_TEXT = 2243;
 // also steer walking.
 bool GmViewOnInput(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t lparam);
 
+// The touch controls' notifications: the virtual joystick (child 84) steers walking with the
+// vector its data points to and stops at its release; the action cluster (93) selects the
+// current target and runs the key action its data names. False for other children.
+bool GmViewOnTouchNotify(uint32_t view, const FrameNotification& notification);
+
 // A single item dropped on the ground: a split dialog for a stack, a question while a trade
 // runs or within a minute of the last item prompt, else the drop at once.
 void GmViewConfirmDrop(uint32_t view, uint32_t item);

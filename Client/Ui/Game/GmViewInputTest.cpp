@@ -17,6 +17,7 @@
 #include "Engine/Map/MapApi.h"
 #include "Client/Ui/Game/GmCamState.h"
 #include "Client/Ui/Game/GmViewIntro.h"
+#include "Client/Ui/Game/GmWalk.h"
 #include "Client/Ui/Game/GmViewTestFixture.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrMouse.h"
@@ -328,6 +329,28 @@ TEST_F(GmViewInputTest, TheMapIntroFadesAndItsTimer) {
     EXPECT_EQ(IFrameTimerCount(m_view), 0u);
     EXPECT_EQ(FrameGetUserData(intro), GM_VIEW_INTRO_FADING_OUT);
     EXPECT_TRUE(FrameIsShown(chat));
+}
+
+// The virtual joystick steers walking by the vector of its notification and its release stops
+// it; the action cluster's key notification runs that key action.
+TEST_F(GmViewInputTest, TouchControlsSteerWalkingAndRunKeyActions) {
+    Rebuild(GameMap());
+    GmWalkReset();
+    const float vector[2] = {0.25f, 0.75f};
+    GmViewOpenDialog(m_view, DLG_NPC_INTERACT, true, 0);
+    GmViewOnChildNotify(m_view, FrameNotification{0, GM_VIEW_CHILD_JOYSTICK, 7, (uintptr_t)vector, 0});
+    float stick[2];
+    GmWalkGetStick(stick);
+    EXPECT_EQ(stick[0], 0.25f);
+    EXPECT_EQ(stick[1], 0.75f);
+    EXPECT_EQ(DialogFrame(DLG_NPC_INTERACT), 0u);
+    GmViewOnChildNotify(m_view, FrameNotification{0, GM_VIEW_CHILD_JOYSTICK, 8, 0, 0});
+    GmWalkGetStick(stick);
+    EXPECT_EQ(stick[0], 0);
+    EXPECT_EQ(stick[1], 0);
+    GmViewOnChildNotify(m_view, FrameNotification{0, GM_VIEW_CHILD_ACTION_CLUSTER, 8, 185, 0});
+    EXPECT_NE(DialogFrame(DLG_FRIENDS), 0u) << "key action 185 opens the friends";
+    GmWalkReset();
 }
 
 }  // namespace

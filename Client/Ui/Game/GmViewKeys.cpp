@@ -20,6 +20,7 @@
 #include "Client/Ui/Game/GmCamSpecial.h"
 #include "Client/Ui/Game/GmWalk.h"
 #include "Client/Ui/Game/GmWalkKeys.h"
+#include "Client/Ui/Game/Skill/GmSkUse.h"
 #include "Client/Chat/ChatEdit.h"
 #include "Client/Ui/Game/Social/GmHeroCommander.h"
 #include "Client/Ui/Game/Hud/GmStartMenu.h"
@@ -65,6 +66,9 @@ constexpr uint32_t WEAPON_CYCLE = 86;
 // The compass's command: the index of the heroes to command, 8 to cancel.
 constexpr uint32_t COMPASS_COMMAND = 89;
 constexpr uint32_t COMPASS_CANCEL = 8;
+constexpr uint32_t COMPASS_CANCEL_COMMANDS = 90;
+constexpr uint32_t KEY_COMMAND_HENCHMEN = 214;
+constexpr uint32_t KEY_COMMAND_PARTY_CANCEL = 219;
 // The template kinds of the keys 209..213, and the keys only a PvP character has.
 constexpr uint32_t KEY_TEMPLATES_FIRST = 209;
 constexpr uint32_t KEY_TEMPLATES_LAST = 213;
@@ -120,7 +124,7 @@ void Broadcast(uint32_t msgId, uint32_t kind, uint32_t id) {
 void CancelAction(uint32_t view) {
     GmCamSetLookAtAgent(0);
     GmWalkHalt();
-    SendTo(view, GM_VIEW_CHILD_COMPASS, COMPASS_COMMAND, COMPASS_CANCEL);
+    GmViewCommandHeroes(view, KEY_CANCEL);
 }
 
 // The chat window's control messages: start typing, the typing state, whisper to a name.
@@ -227,8 +231,18 @@ bool Table(uint32_t view, uint32_t action, uint32_t keyFlags) {
             return true;
         }
     unsigned hero, slot;
-    if (GmViewHeroSkillKey(action, &hero, &slot))
-        return true;  // the hero commanders' skills come with their module
+    if (GmViewHeroSkillKey(action, &hero, &slot)) {
+        GmViewUseHeroSkill(hero, slot);
+        return true;
+    }
+    if (action >= 164 && action <= 171) {
+        GmSkUseSlot(action - 164);
+        return true;
+    }
+    if ((action >= 214 && action <= 217) || action == 219 || (action >= 258 && action <= 261)) {
+        GmViewCommandHeroes(view, action);
+        return true;
+    }
     // The hero commanders of slots 0..2 and 3..6.
     if ((action >= 220 && action <= 222) || (action >= 294 && action <= 297)) {
         const unsigned slot = action >= 294 ? 3 + action - 294 : action - 220;
@@ -389,6 +403,45 @@ void Register(uint32_t frameId, const KeyRange (&ranges)[N], bool skipViewerKeys
 }
 
 }  // namespace
+
+bool GmViewCommandHeroes(uint32_t view, uint32_t action) {
+    uint32_t index;
+    switch (action) {
+    case KEY_COMMAND_PARTY_CANCEL:
+        SendTo(view, GM_VIEW_CHILD_COMPASS, COMPASS_CANCEL_COMMANDS, 0);
+        return true;
+    case KEY_COMMAND_HENCHMEN: index = 0; break;
+    case 215:
+    case 216:
+    case 217: index = 1 + action - 215; break;
+    case 258:
+    case 259:
+    case 260:
+    case 261: index = 4 + action - 258; break;
+    case KEY_CANCEL: index = COMPASS_CANCEL; break;
+    default:
+        LogWrite(LOG_TYPE_ERROR, "Game view: key action %u commands no heroes", action);
+        return false;
+    }
+    SendTo(view, GM_VIEW_CHILD_COMPASS, COMPASS_COMMAND, index);
+    return true;
+}
+
+void GmViewUseHeroSkill(unsigned hero, unsigned slot) {
+    const uint32_t agent = GmHeroCommanderAgent(hero);
+    if (!agent || !AvValidate(agent) || slot >= GM_SK_BAR_SLOTS)
+        return;
+    uint32_t skill = 0, copy = 0;
+    CharCliSkillBarGetSkill(agent, slot, &skill, &copy);
+    if (!skill)
+        return;
+    // Queuing for the hero under the cast lock and stopping a skill the hero is using need
+    // requests the character client does not have yet; a skill in use is left running.
+    if ((GmViewGetState()->flags & GM_VIEW_FLAG_SKILL_CAST_LOCK) || GmViewGetState()->map.kind != GM_VIEW_MAP_GAME ||
+        CharCliSkillBarIsActiveSlot(agent, slot))
+        return;
+    CharCliSkillBarUseOnTarget(agent, slot, GmViewGetState()->target);
+}
 
 bool GmViewHeroSkillKey(uint32_t action, unsigned* hero, unsigned* slot) {
     // Heroes 0..2 from 229, heroes 3..6 from 262; eight skills each.

@@ -277,4 +277,30 @@ TEST_F(GmViewKeysTest, WalkingKeysWalkAndCloseTheInteractionDialogs) {
     GmWalkReset();
 }
 
+// Hero commands go to the compass: the index of the heroes commanded, or the cancel of all
+// commands; an action that commands no one is refused.
+TEST_F(GmViewKeysTest, HeroCommandKeysTellTheCompassWhomToCommand) {
+    Rebuild(GameMap());
+    while (uint32_t old = FrameGetChild(m_view, GM_VIEW_CHILD_COMPASS))
+        FrameDestroy(old);
+    FrameCreate(m_view, 0, GM_VIEW_CHILD_COMPASS, TestFrameProc<1>, 0, nullptr);
+    struct Case {
+        uint32_t action, msgId, index;
+    } cases[] = {
+        {214, 89, 0}, {215, 89, 1}, {217, 89, 3}, {258, 89, 4}, {261, 89, 7}, {175, 89, 8}, {219, 90, 0},
+    };
+    for (const Case& c : cases) {
+        s_testFrameCalls.clear();
+        KeyDown(c.action);
+        std::vector<std::pair<uint32_t, uintptr_t>> heard;
+        for (const TestFrameCall& call : s_testFrameCalls)
+            if (call.proc == 1 && (call.msgId == 89 || call.msgId == 90))
+                heard.push_back({call.msgId, call.wparam});
+        EXPECT_EQ(heard, (std::vector<std::pair<uint32_t, uintptr_t>>{{c.msgId, c.index}})) << c.action;
+    }
+    ErrorsLogged();
+    EXPECT_FALSE(GmViewCommandHeroes(m_view, 218));
+    EXPECT_EQ(ErrorsLogged(), 1u);
+}
+
 }  // namespace
