@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvSelectTarget.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
 #include "Client/Char/Cli/CharCliRequest.h"
@@ -28,6 +29,9 @@
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Engine/Frame/FrRelation.h"
+#include "Engine/Frame/FrRect.h"
+#include "Engine/Map/MapMission.h"
+#include "Client/Comm/CommCli.h"
 #include "Net/Cli/Linux/GcPlatform.h"
 
 namespace {
@@ -35,6 +39,7 @@ namespace {
 enum : uint32_t {
     KEY_SELECT_TARGET = 128,
     KEY_SELECT_AUTO_TARGET = 204,
+    KEY_TARGET_SMART = 300,
     KEY_LOOK_AT_TARGET = 301,
     KEY_START_MENU = 303,
     KEY_PARTY_WINDOW = 309,
@@ -74,6 +79,15 @@ constexpr uint32_t KEY_TEMPLATES_FIRST = 209;
 constexpr uint32_t KEY_TEMPLATES_LAST = 213;
 // The debug key that steps the screen effects: the row shown next, 9 for off.
 uint32_t s_debugEffectRow;
+// The start point the debug jumps went to last.
+unsigned s_debugStart;
+constexpr unsigned MAP_START_TYPE = 1;
+// A game master's raw debug keys, and the claim key 68 holds while its toggle is engaged.
+constexpr uint32_t DEBUG_KEYS[] = {26, 27, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 65, 68,
+                                   69, 70, 75, 76, 79, 80, 82, 83, 84, 86, 90};
+constexpr uint32_t DEBUG_KEY_FLAGS = 0x29;
+constexpr uint32_t CONCISE_HELD_KEY_FLAGS = 5;
+constexpr uint32_t KEY_CONCISE = 68;
 
 // A dialog toggled from a key: with the mobile HUD its page of the mobile menu.
 struct DialogKey {
@@ -275,6 +289,18 @@ bool Table(uint32_t view, uint32_t action, uint32_t keyFlags) {
     }
     switch (action) {
     case KEY_SELECT_TARGET: GmViewSelectAgent(view, state.target, false, 0); return true;
+    case KEY_TARGET_SMART: {
+        // The manual target steps on, else the automatic one becomes the target, else the nearest.
+        const uint32_t filter = GmViewTargetFilter(state.map.kind == GM_VIEW_MAP_GAME);
+        const uint32_t automatic = GmViewAutomaticTarget();
+        if (GmViewAgentMatches(AvSelectGetManualTarget(), filter))
+            Search({GM_VIEW_SEARCH_NEXT, filter});
+        else if (GmViewAgentMatches(automatic, filter))
+            GmViewSetTarget(automatic);
+        else
+            Search({GM_VIEW_SEARCH_NEAREST, filter});
+        return true;
+    }
     case KEY_SELECT_AUTO_TARGET: GmViewSelectAgent(view, GmViewAutoTarget(), false, 0); return true;
     case KEY_LOOK_AT_TARGET: {
         uint32_t agent = state.target ? state.target : GmViewAutoTarget();
@@ -501,7 +527,34 @@ bool GmViewOnDebugKey(uint32_t view, uint32_t key, uint32_t keyFlags) {
             s_debugEffectRow = 0;
         }
         return true;
-    case 69: return true;
+    case 69:
+    case 82: return true;
+    case 26:
+    case 27: {
+        const unsigned count = MapGetMissionStartCount(MAP_START_TYPE);
+        if (!count)
+            return true;
+        s_debugStart = key == 27 ? (s_debugStart + 1) % count : (s_debugStart + count - 1) % count;
+        GmWalkJumpToStart(s_debugStart);
+        return true;
+    }
+    case 41: CommCliSendCommand(u"/.write", 0); return true;
+    case 90: CommCliSendCommand(u"/.hotkey 1 4", 0); return true;
+    case 84: {
+        const GmViewState& state = *GmViewGetState();
+        const Vec2 point = FramePointToNormalized(view, Vec2{state.cursor[0], state.cursor[1]});
+        GmWalkJumpToCursor(point);
+        return true;
+    }
+    case 68:
+        if (!(GmViewGetState()->flags & GM_VIEW_FLAG_CONCISE_TOGGLE)) {
+            LogWrite(LOG_TYPE_DEBUG, "Engaging quick-toggle of concise skill descriptions.");
+            PrefSetFlag(PREF_CONCISE, !PrefGetFlag(PREF_CONCISE));
+            GmViewSetFlag(GM_VIEW_FLAG_CONCISE_TOGGLE, true);
+            FrameUnregisterKey(view, key, DEBUG_KEY_FLAGS);
+            FrameRegisterKey(view, key, CONCISE_HELD_KEY_FLAGS);
+        }
+        return true;
     case 76: {
         const bool on = !(GmViewGetState()->flags & GM_VIEW_FLAG_SKILL_CHAT);
         GmViewSetFlag(GM_VIEW_FLAG_SKILL_CHAT, on);
@@ -554,7 +607,14 @@ void GmViewOnKeyAction(uint32_t view, const FrameKeyDownMsg& key) {
 }
 
 void GmViewOnKeyUp(uint32_t view, const FrameKeyUpMsg& key) {
-    (void)view;
+    if (MissionCliIsGameMaster() && key.key == KEY_CONCISE && (GmViewGetState()->flags & GM_VIEW_FLAG_CONCISE_TOGGLE)) {
+        LogWrite(LOG_TYPE_DEBUG, "Disengaging quick-toggle of concise skill descriptions.");
+        PrefSetFlag(PREF_CONCISE, !PrefGetFlag(PREF_CONCISE));
+        GmViewSetFlag(GM_VIEW_FLAG_CONCISE_TOGGLE, false);
+        FrameUnregisterKey(view, key.key, CONCISE_HELD_KEY_FLAGS);
+        FrameRegisterKey(view, key.key, DEBUG_KEY_FLAGS);
+        return;
+    }
     switch (key.key) {
     case KEY_SHOW_NAMES: NamesHeld(GM_VIEW_FLAG_SHOW_NAMES_HELD, PrefGetFlag(PREF_SHOW_NAMES)); break;
     case KEY_SHOW_FOE_NAMES: NamesHeld(GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD, PrefGetFlag(PREF_SHOW_FOE_NAMES)); break;
@@ -577,4 +637,9 @@ void GmViewRegisterKeys(uint32_t frameId, bool observer) {
         GmWalkRegisterKeys(frameId);
     }
     Register(frameId, VIEWER_KEYS, false);
+    if (MissionCliIsGameMaster())
+        for (uint32_t key : DEBUG_KEYS)
+            FrameRegisterKey(frameId, key, DEBUG_KEY_FLAGS);
+    if (GmCamGetModeRequest(CAM_REQUEST_FREE))
+        GmCamFreeRegisterKeys(frameId);
 }

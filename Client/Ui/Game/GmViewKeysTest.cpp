@@ -303,4 +303,28 @@ TEST_F(GmViewKeysTest, HeroCommandKeysTellTheCompassWhomToCommand) {
     EXPECT_EQ(ErrorsLogged(), 1u);
 }
 
+// A game master's key 68 flips the concise skill descriptions while it is held and flips them
+// back when it comes up; for anyone else it does nothing.
+TEST_F(GmViewKeysTest, TheConciseQuickToggleHoldsOnlyWhileItsKeyIsDown) {
+    Rebuild(GameMap());
+    constexpr unsigned CONCISE = 50;
+    MissionCliContext* mission = IMissionCliGetContext();
+    const uint32_t saved = mission->playerFlags;
+    InPrefs([] { PrefSetFlag(CONCISE, false); });
+    mission->playerFlags = saved & ~PLAYER_FLAG_GAME_MASTER;
+    KeyDown(68, 6);
+    EXPECT_FALSE(PrefGetFlag(CONCISE));
+    mission->playerFlags = saved | PLAYER_FLAG_GAME_MASTER;
+    KeyDown(68, 6);
+    EXPECT_TRUE(PrefGetFlag(CONCISE));
+    EXPECT_NE(GmViewGetState()->flags & GM_VIEW_FLAG_CONCISE_TOGGLE, 0u);
+    // A repeat while held changes nothing.
+    KeyDown(68, 6);
+    EXPECT_TRUE(PrefGetFlag(CONCISE));
+    KeyUp(68);
+    EXPECT_FALSE(PrefGetFlag(CONCISE));
+    EXPECT_EQ(GmViewGetState()->flags & GM_VIEW_FLAG_CONCISE_TOGGLE, 0u);
+    mission->playerFlags = saved;
+}
+
 }  // namespace

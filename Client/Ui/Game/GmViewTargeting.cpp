@@ -13,10 +13,10 @@ uint32_t AvTargetRight(uint32_t mask) __attribute__((weak));
 uint32_t AvTargetLeft(uint32_t mask) __attribute__((weak));
 uint32_t AvSelectGetAutoTarget() __attribute__((weak));
 bool AvSelectIsAutoTargetActive() __attribute__((weak));
+bool AvAgentMatches(uint32_t agent, uint32_t mask) __attribute__((weak));
 
 namespace {
 
-// The targeting keys' filter: foes on a game map, everyone of interest elsewhere.
 constexpr uint32_t FILTER_GAME_MAP = 0x2008;
 constexpr uint32_t FILTER_ELSEWHERE = 0x2000001;
 // Key 188's filter: allies.
@@ -52,8 +52,20 @@ uint32_t GmViewAutoTarget() {
     return AvSelectGetAutoTarget();
 }
 
+uint32_t GmViewAutomaticTarget() {
+    return AvSelectGetAutoTarget ? AvSelectGetAutoTarget() : 0;
+}
+
+bool GmViewAgentMatches(uint32_t agent, uint32_t filter) {
+    return agent && AvAgentMatches && AvAgentMatches(agent, filter);
+}
+
+uint32_t GmViewTargetFilter(bool gameMap) {
+    return gameMap ? FILTER_GAME_MAP : FILTER_ELSEWHERE;
+}
+
 GmViewSearchKey GmViewSearchForKey(uint32_t action, uint32_t keyFlags, bool gameMap, bool observer) {
-    const uint32_t f = gameMap ? FILTER_GAME_MAP : FILTER_ELSEWHERE;
+    const uint32_t f = GmViewTargetFilter(gameMap);
     const bool flag2 = keyFlags & KEY_FLAG_2;
     switch (action) {
     case 147: return {GM_VIEW_SEARCH_NEAREST, f};

@@ -26,6 +26,12 @@ uint32_t GmViewPickAgent(uint32_t filter, float x, float y);
 uint32_t GmViewTargetSearch(unsigned search, uint32_t filter);
 // The automatic target while auto-targeting is active, else 0.
 uint32_t GmViewAutoTarget();
+// The automatic target whether or not auto-targeting is active.
+uint32_t GmViewAutomaticTarget();
+// Whether the agent passes the agent views' filter.
+bool GmViewAgentMatches(uint32_t agent, uint32_t filter);
+// The targeting keys' filter: foes on a game map, everyone of interest elsewhere.
+uint32_t GmViewTargetFilter(bool gameMap);
 
 // Which search a key action runs with which filter (key flag bit 2 turns the direction round on
 // the cycling keys); GM_VIEW_SEARCH_NONE for a key that runs none.
