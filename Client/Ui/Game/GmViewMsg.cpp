@@ -35,6 +35,8 @@
 #include "Client/Ui/Game/Social/GmHeroCommander.h"
 #include "Client/Ui/Controls/UiCtlFrame.h"
 #include "Client/Ui/UiFrameQueue.h"
+#include "Client/Ui/UiIcon.h"
+#include "Client/AgentView/AvCharData.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrApi.h"
@@ -559,6 +561,9 @@ void AgentSelected(uint32_t view, const uint32_t* selected) {
         SendExamine(GmViewGetState()->target);
 }
 
+constexpr uint32_t STATE_FOR_NAME_PLATE = 0x80000000;
+constexpr unsigned PREF_OBSERVED_PARTY_SHOWN = 36;
+
 // The statistic whose change to 2 opens the deck builder, away from the maps that hold it back.
 constexpr uint32_t STAT_DECK = 9;
 constexpr int32_t STAT_DECK_READY = 2;
@@ -898,6 +903,33 @@ bool GmViewOnMessage(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t 
     case UI_MSG_TEMPLATES_SAVE_OPEN:
     case UI_MSG_TEMPLATES_CODE_OPEN:
         TemplatesMessage(view, msgId, wparam, lparam);
+        return true;
+    case UI_MSG_AGENT_STATE_CHANGED:
+        // The states a name plate shows go on to the agent's plate.
+        if (const AvCharStateMsg* state = (const AvCharStateMsg*)wparam)
+            if ((state->status & STATE_FOR_NAME_PLATE) && state->agent < GM_VIEW_RANGE_SIZE)
+                SendTo(view, GM_VIEW_RANGE_NAME_PLATE + (uint32_t)state->agent, UI_MSG_AGENT_STATE_CHANGED, wparam);
+        return true;
+    case UI_MSG_ITEM_CHANGED:
+        // The icon is drawn again from the item as it is now.
+        if (const uint32_t* changed = (const uint32_t*)wparam)
+            UiIconReleaseNotify(changed[0]);
+        return true;
+    case UI_MSG_ITEM_REMOVED:
+        // {inventory, item, bag slot, slot}
+        if (const uint32_t* removed = (const uint32_t*)wparam)
+            UiIconRelease(removed[1]);
+        return true;
+    case UI_MSG_ITEM_IMAGE_ADDED:
+        if (const uint32_t* gone = (const uint32_t*)wparam)
+            UiIconRelease(gone[0]);
+        return true;
+    case UI_MSG_PARTY_OBSERVED:
+        // The watched party's window again, shown as the observer's preference says.
+        GmViewShowPartyWindow(view, false);
+        GmViewHudSetPartyHidden(!PrefGetFlag(PREF_OBSERVED_PARTY_SHOWN));
+        GmViewShowPartyWindow(view, true);
+        GmViewOpenDialog(view, DLG_MAP_WINDOW, true, 0);
         return true;
     case UI_MSG_AGENT_SELECTED:
         if (const uint32_t* selected = (const uint32_t*)wparam)

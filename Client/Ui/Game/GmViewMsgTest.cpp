@@ -17,6 +17,7 @@
 #include "Client/Item/Cli/ItCliItem.h"
 #include "Tests/Support/TestItemTexts.h"
 #include "Client/Pref/PrApi.h"
+#include "Client/AgentView/AvCharData.h"
 #include "Client/Ui/Game/GmLabel.h"
 #include "Client/Ui/Game/GmViewTestFixture.h"
 #include "Client/Ui/UiFrameQueue.h"
@@ -606,6 +607,48 @@ TEST_F(GmViewMsgTest, ASelectionHidesTheTradeButtonAndShowsTheAutomaticChoice) {
     Send(UI_MSG_AGENT_SELECTED, (uintptr_t)automatic);
     EXPECT_EQ(GmViewGetState()->hoverTarget, 55u);
     EXPECT_EQ(GmViewGetState()->flags & GM_VIEW_FLAG_HOVER_REFRESH, 0u);
+}
+
+// A state change the name plates show (bit 31) reaches the agent's plate; others do not.
+TEST_F(GmViewMsgTest, NamePlateStatesReachTheAgentsPlate) {
+    Rebuild(Outpost());
+    FrameCreate(m_view, 0, GM_VIEW_RANGE_NAME_PLATE + 12, TestFrameProc<1>, 0, nullptr);
+    auto plateHeard = [] {
+        unsigned n = 0;
+        for (const TestFrameCall& call : s_testFrameCalls)
+            n += call.proc == 1 && call.msgId == UI_MSG_AGENT_STATE_CHANGED;
+        return n;
+    };
+    s_testFrameCalls.clear();
+    AvCharStateMsg quiet = {12, 0x10, 0x10};
+    Send(UI_MSG_AGENT_STATE_CHANGED, (uintptr_t)&quiet);
+    EXPECT_EQ(plateHeard(), 0u);
+    AvCharStateMsg shown = {12, 0x80000000u, 0x80000000u};
+    Send(UI_MSG_AGENT_STATE_CHANGED, (uintptr_t)&shown);
+    EXPECT_EQ(plateHeard(), 1u);
+    AvCharStateMsg other = {13, 0x80000000u, 0x80000000u};
+    Send(UI_MSG_AGENT_STATE_CHANGED, (uintptr_t)&other);
+    EXPECT_EQ(plateHeard(), 1u);
+}
+
+// The watched party's news makes its window again, hidden unless the observer shows parties,
+// and opens the map.
+TEST_F(GmViewMsgTest, TheWatchedPartysWindowFollowsTheObserversPreference) {
+    GmViewMapInfo observed = GameMap();
+    observed.observer = true;
+    IPartyCliGetContext()->client.flags |= PARTY_FLAG_OBSERVED;
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        Rebuild(observed);
+        InPrefs([&] { PrefSetFlag(36, shown); });
+        Send(UI_MSG_PARTY_OBSERVED, 0);
+        const uint32_t party = FrameGetChild(m_view, GM_VIEW_CHILD_PARTY_WINDOW);
+        ASSERT_NE(party, 0u);
+        EXPECT_EQ(FrameIsVisible(party), shown);
+        EXPECT_NE(DialogFrame(DLG_MAP_WINDOW), 0u);
+        GmViewOpenDialog(m_view, DLG_MAP_WINDOW, false, 0);
+    }
+    IPartyCliGetContext()->client.flags &= ~PARTY_FLAG_OBSERVED;
 }
 
 }  // namespace
