@@ -36,6 +36,7 @@
 #include "Client/Ui/Controls/UiCtlFrame.h"
 #include "Client/Ui/UiFrameQueue.h"
 #include "Client/Ui/UiIcon.h"
+#include "Client/Ui/Game/Hud/HudWindows.h"
 #include "Client/AgentView/AvCharData.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Controls/CtlText.h"
@@ -561,6 +562,25 @@ void AgentSelected(uint32_t view, const uint32_t* selected) {
         SendExamine(GmViewGetState()->target);
 }
 
+// The unlock queue: a pop-up for each unlock of an account, PvP or skill unlock and for the
+// unlock blurbs, one at a time.
+constexpr uint32_t CHILD_UNLOCK_QUEUE = 108;
+constexpr UiFrameQueueCreate UNLOCK_QUEUE = {1, 0};
+
+void QueueUnlock(uint32_t view, uint32_t kind, uintptr_t payload) {
+    uint32_t queue = FrameGetChild(view, CHILD_UNLOCK_QUEUE);
+    if (!queue) {
+        queue = FrameCreate(view, UI_FRAME_QUEUE_STYLE_AUTO_DESTROY, CHILD_UNLOCK_QUEUE, UiFrameQueueProc,
+                            (uintptr_t)&UNLOCK_QUEUE, u"UnlockBlurb");
+        if (!queue)
+            return;
+        FrameSetForm(view, u"GmView-Popup");
+    }
+    const GmViewUnlockItem record = {kind, payload};
+    UiFrameQueueItem item = {GmUnlockBlurbProc, (uintptr_t)&record, 0, 0};
+    FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ENQUEUE, (uintptr_t)&item, 0);
+}
+
 constexpr uint32_t STATE_FOR_NAME_PLATE = 0x80000000;
 constexpr unsigned PREF_OBSERVED_PARTY_SHOWN = 36;
 
@@ -903,6 +923,13 @@ bool GmViewOnMessage(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t 
     case UI_MSG_TEMPLATES_SAVE_OPEN:
     case UI_MSG_TEMPLATES_CODE_OPEN:
         TemplatesMessage(view, msgId, wparam, lparam);
+        return true;
+    case UI_MSG_ACCOUNT_UNLOCK_ADDED: QueueUnlock(view, UNLOCK_ACCOUNT, wparam); return true;
+    case UI_MSG_PVP_UNLOCK_ADDED: QueueUnlock(view, UNLOCK_PVP, wparam); return true;
+    case UI_MSG_SKILL_UNLOCK_ADDED: QueueUnlock(view, UNLOCK_SKILL, wparam); return true;
+    case UI_MSG_UNLOCK_BLURB:
+        if (const uint32_t* blurb = (const uint32_t*)wparam; blurb && blurb[1])
+            QueueUnlock(view, UNLOCK_BLURB, wparam);
         return true;
     case UI_MSG_AGENT_STATE_CHANGED:
         // The states a name plate shows go on to the agent's plate.

@@ -651,4 +651,32 @@ TEST_F(GmViewMsgTest, TheWatchedPartysWindowFollowsTheObserversPreference) {
     IPartyCliGetContext()->client.flags &= ~PARTY_FLAG_OBSERVED;
 }
 
+// Unlocks queue their pop-ups in one queue made on the first; a blurb without its second word
+// queues nothing.
+TEST_F(GmViewMsgTest, UnlocksQueueTheirPopUpsInOneQueue) {
+    Rebuild(Outpost());
+    constexpr uint32_t QUEUE = 108;
+    auto popUps = [&] {
+        unsigned n = 0;
+        uint32_t queue = FrameGetChild(m_view, QUEUE);
+        for (uint32_t child = queue ? FrameGetRelative(queue, FRAME_RELATION_FIRST_CHILD, 0) : 0; child;
+             child = FrameGetRelative(queue, FRAME_RELATION_NEXT_SIBLING, child))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(FrameGetChild(m_view, QUEUE), 0u);
+    Send(UI_MSG_ACCOUNT_UNLOCK_ADDED, 5);
+    const uint32_t queue = FrameGetChild(m_view, QUEUE);
+    ASSERT_NE(queue, 0u);
+    EXPECT_EQ(popUps(), 1u);
+    Send(UI_MSG_SKILL_UNLOCK_ADDED, 6);
+    EXPECT_EQ(FrameGetChild(m_view, QUEUE), queue);
+    EXPECT_EQ(popUps(), 2u);
+    const uint32_t quiet[2] = {7, 0}, shown[2] = {7, 1};
+    Send(UI_MSG_UNLOCK_BLURB, (uintptr_t)quiet);
+    EXPECT_EQ(popUps(), 2u);
+    Send(UI_MSG_UNLOCK_BLURB, (uintptr_t)shown);
+    EXPECT_EQ(popUps(), 3u);
+}
+
 }  // namespace
