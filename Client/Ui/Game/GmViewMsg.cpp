@@ -37,6 +37,7 @@
 #include "Client/Ui/UiFrameQueue.h"
 #include "Client/Ui/UiIcon.h"
 #include "Client/Ui/Game/Hud/HudWindows.h"
+#include "Client/Ui/Game/Social/SocialWindows.h"
 #include "Client/AgentView/AvCharData.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Controls/CtlText.h"
@@ -565,6 +566,8 @@ void AgentSelected(uint32_t view, const uint32_t* selected) {
 // The unlock queue: a pop-up for each unlock of an account, PvP or skill unlock and for the
 // unlock blurbs, one at a time.
 constexpr uint32_t CHILD_UNLOCK_QUEUE = 108;
+constexpr uint32_t CHILD_PARTY_REDIRECT = 100;
+constexpr int32_t REDIRECT_LAYER = 2;
 constexpr UiFrameQueueCreate UNLOCK_QUEUE = {1, 0};
 
 void QueueUnlock(uint32_t view, uint32_t kind, uintptr_t payload) {
@@ -923,6 +926,15 @@ bool GmViewOnMessage(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t 
     case UI_MSG_TEMPLATES_SAVE_OPEN:
     case UI_MSG_TEMPLATES_CODE_OPEN:
         TemplatesMessage(view, msgId, wparam, lparam);
+        return true;
+    case UI_MSG_PARTY_REDIRECT:
+        // The party's redirect replaces one still showing.
+        while (uint32_t old = FrameGetChild(view, CHILD_PARTY_REDIRECT))
+            FrameDestroy(old);
+        if (uint32_t redirect = FrameCreate(view, 0, CHILD_PARTY_REDIRECT, PtRedirectProc, 0, u"DlgRedirect")) {
+            FrameSetLayer(redirect, REDIRECT_LAYER);
+            FrameSetForm(view, u"GmView-Popup");
+        }
         return true;
     case UI_MSG_ACCOUNT_UNLOCK_ADDED: QueueUnlock(view, UNLOCK_ACCOUNT, wparam); return true;
     case UI_MSG_PVP_UNLOCK_ADDED: QueueUnlock(view, UNLOCK_PVP, wparam); return true;

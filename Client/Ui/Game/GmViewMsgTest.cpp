@@ -679,4 +679,16 @@ TEST_F(GmViewMsgTest, UnlocksQueueTheirPopUpsInOneQueue) {
     EXPECT_EQ(popUps(), 3u);
 }
 
+// The party's redirect replaces one still showing, above the dialogs.
+TEST_F(GmViewMsgTest, APartyRedirectReplacesTheOneShowing) {
+    Rebuild(Outpost());
+    Send(UI_MSG_PARTY_REDIRECT, 0);
+    const uint32_t first = FrameGetChild(m_view, 100);
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(Layer(first), 2);
+    Send(UI_MSG_PARTY_REDIRECT, 0);
+    EXPECT_EQ(CountCode(100), 1u);
+    EXPECT_NE(FrameGetChild(m_view, 100), first);
+}
+
 }  // namespace
