@@ -21,6 +21,8 @@
 #include "Client/Ui/Game/GmTradeWindows.h"
 #include "Client/Ui/Game/GmViewKeys.h"
 #include "Client/Ui/Game/GmViewTargeting.h"
+#include "Client/Ui/Game/GmViewAgentFrames.h"
+#include "Client/Ui/UiServices.h"
 #include "Client/Ui/Game/GmWalk.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Ui/Game/UiDlgMsg.h"
@@ -191,6 +193,9 @@ void MouseMove(uint32_t view, const FrameMouseMsg& mouse) {
     if (!Observing())
         GmWalkMouseMove(ViewPoint(view, mouse.x, mouse.y));
 }
+
+constexpr float KEY_IMAGE_SIZE = 16;
+constexpr int32_t KEY_IMAGE_LAYER = 6;
 
 // The touch controls' notifications: 7 a touch or a press, 8 its end (the cluster: a key).
 constexpr uint32_t TOUCH_BEGIN = 7;
@@ -453,6 +458,27 @@ uint32_t GmViewSalvageDecision(uint32_t itemModel, uint32_t itemFlags, uint32_t 
     if (plain && !rare && !bit23)
         return ask ? GM_VIEW_SALVAGE_DIALOG : GM_VIEW_SALVAGE_ACCEPT;
     return bit23 ? GM_VIEW_SALVAGE_PROMPT_RARE : GM_VIEW_SALVAGE_DIALOG;
+}
+
+void GmViewShowActionKey(uint32_t view, uint32_t agent, uint32_t code, uint32_t action) {
+    if (!view)
+        return;
+    while (uint32_t old = FrameGetChild(view, code))
+        FrameDestroy(old);
+    if (!GmViewGetState()->gamepadMode || !agent)
+        return;
+    const uint32_t selectAction = GmViewGetSelectAction(agent, false, 0);
+    if (selectAction == GM_CORE_ACTION_NONE || (code == GM_VIEW_CHILD_TARGET_KEY && GmCoreActionIsSilent(selectAction)))
+        return;
+    HFrameImageList list = nullptr;
+    uint32_t index = 0;
+    if (!UiInputGetActionKeyImage(action, &list, &index, nullptr, nullptr, nullptr))
+        return;
+    const GmViewKeyImage image = {agent, (uintptr_t)list, index};
+    if (uint32_t frame = FrameCreate(view, 0, code, AtImageProc, (uintptr_t)&image, nullptr)) {
+        FrameSetSize(frame, Vec2{KEY_IMAGE_SIZE, KEY_IMAGE_SIZE});
+        FrameSetLayer(frame, KEY_IMAGE_LAYER);
+    }
 }
 
 bool GmViewOnTouchNotify(uint32_t view, const FrameNotification& n) {

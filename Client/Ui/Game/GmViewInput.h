@@ -43,6 +43,13 @@ constexpr uint32_t GM_VIEW_CLICK_HINT_TEXT = 2243;
 // also steer walking.
 bool GmViewOnInput(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t lparam);
 
+// In gamepad mode, the image of the first key bound to action over an agent the select action
+// can act on, at child code; the code's old image goes in any case. The target's is code 80
+// with action 128, a proximity entry's 81 with 311.
+constexpr uint32_t GM_VIEW_CHILD_TARGET_KEY = 80;
+constexpr uint32_t GM_VIEW_CHILD_PROXIMITY_KEY = 81;
+void GmViewShowActionKey(uint32_t view, uint32_t agent, uint32_t code, uint32_t action);
+
 // The touch controls' notifications: the virtual joystick (child 84) steers walking with the
 // vector its data points to and stops at its release; the action cluster (93) selects the
 // current target and runs the key action its data names. False for other children.

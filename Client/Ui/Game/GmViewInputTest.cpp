@@ -353,4 +353,16 @@ TEST_F(GmViewInputTest, TouchControlsSteerWalkingAndRunKeyActions) {
     GmWalkReset();
 }
 
+// The key image over an agent goes whenever it is asked again, and comes only in gamepad mode
+// for an agent the select action can act on.
+TEST_F(GmViewInputTest, TheKeyImageOverAnAgentNeedsGamepadModeAndAnAction) {
+    Rebuild(GameMap());
+    FrameCreate(m_view, 0, GM_VIEW_CHILD_TARGET_KEY, TestFrameProc<1>, 0, nullptr);
+    GmViewShowActionKey(m_view, 0, GM_VIEW_CHILD_TARGET_KEY, 128);
+    EXPECT_EQ(CountCode(GM_VIEW_CHILD_TARGET_KEY), 0u);
+    FrameCreate(m_view, 0, GM_VIEW_CHILD_PROXIMITY_KEY, TestFrameProc<1>, 0, nullptr);
+    GmViewShowActionKey(m_view, 77, GM_VIEW_CHILD_PROXIMITY_KEY, 311);
+    EXPECT_EQ(CountCode(GM_VIEW_CHILD_PROXIMITY_KEY), 0u) << "not in gamepad mode, and no such agent";
+}
+
 }  // namespace

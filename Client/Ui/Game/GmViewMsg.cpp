@@ -31,6 +31,7 @@
 #include "Client/Ui/Game/GmViewDialogs.h"
 #include "Client/Ui/Game/GmViewHud.h"
 #include "Client/Ui/Game/GmViewKeys.h"
+#include "Client/Ui/Game/GmViewInput.h"
 #include "Client/Ui/Game/GmWalk.h"
 #include "Client/Ui/Game/Social/GmHeroCommander.h"
 #include "Client/Ui/Controls/UiCtlFrame.h"
@@ -533,6 +534,7 @@ enum : unsigned {
 };
 constexpr uint32_t ALLEGIANCE_FOE = 3;
 constexpr uint32_t TRADE_IS_RUNNING = 86;
+constexpr uint32_t KEY_SELECT_TARGET = 128;
 
 // The trade button offers a trade with another player's character that is no foe, while no
 // trade runs.
@@ -561,6 +563,7 @@ void AgentSelected(uint32_t view, const uint32_t* selected) {
         GmCamSetLookAtAgent(0);
     if ((GmViewGetState()->flags & GM_VIEW_FLAG_EXAMINE) && MissionCliIsGameMaster() && GmViewGetState()->target)
         SendExamine(GmViewGetState()->target);
+    GmViewShowActionKey(view, GmViewGetState()->target, GM_VIEW_CHILD_TARGET_KEY, KEY_SELECT_TARGET);
 }
 
 // The unlock queue: a pop-up for each unlock of an account, PvP or skill unlock and for the
