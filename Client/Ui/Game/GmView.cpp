@@ -637,6 +637,11 @@ void GmViewSetTarget(uint32_t agent) {
 
 void GmViewSetHoverTarget(uint32_t agent) { s_view.hoverTarget = agent; }
 
+void GmViewSetDraggedPair(uint32_t target, uint32_t dragged) {
+    s_view.draggedPair[0] = target;
+    s_view.draggedPair[1] = dragged;
+}
+
 bool GmViewSetCursor(float x, float y) {
     if (s_view.cursor[0] == x && s_view.cursor[1] == y)
         return false;

@@ -28,6 +28,8 @@
 #include "Client/Ui/Game/UiDlgMsg.h"
 #include "Client/Ui/Game/Hud/GmCoreAction.h"
 #include "Client/Ui/UiMsg.h"
+#include "Client/Comm/CommCli.h"
+#include "Client/Ui/Game/GmViewMsg.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrGamepad.h"
@@ -246,6 +248,28 @@ void AskDrop(uint32_t view, uint32_t item, uint32_t question) {
                                (uintptr_t)text.Ptr(), nullptr);
     if (box)
         FrameSetUserData(box, item);
+}
+
+// Salvage: the record's item, the refusal line and the two prompts.
+constexpr unsigned SALVAGE_RECORD_ITEM = 1;
+constexpr uint32_t SALVAGE_REFUSED_TEXT = 2516;
+constexpr uint32_t SALVAGE_PROMPT_TEXT = 31618;
+constexpr uint32_t SALVAGE_PROMPT_RARE_TEXT = 44178;
+constexpr uint32_t SALVAGE_PROMPT_STYLE = 0x254030;
+constexpr uint32_t SALVAGE_PROMPT_YES = 12;
+constexpr uint32_t SALVAGE_PROMPT_NO = 10;
+
+void AskSalvage(uint32_t view, uint32_t item, uint32_t code, uint32_t question) {
+    if (!view)
+        return;
+    while (uint32_t old = FrameGetChild(view, code))
+        FrameDestroy(old);
+    TArray<char16_t> text;
+    if (const char16_t* name = ItemCliGetName(item, 0, 0))
+        TextEncodeString(&text, question, {{TEXT_PARAM_CODED1, name}});
+    else
+        TextEncodeString(&text, question);
+    FrameCreate(view, SALVAGE_PROMPT_STYLE, code, UiDlgMsgProc, (uintptr_t)text.Ptr(), nullptr);
 }
 
 uint32_t Dialog(uint32_t view, unsigned dialog) { return FrameGetChild(view, GM_VIEW_DIALOG_FIRST_CODE + dialog); }
@@ -504,6 +528,43 @@ bool GmViewOnTouchNotify(uint32_t view, const FrameNotification& n) {
         return true;
     default: return false;
     }
+}
+
+void GmViewConfirmSalvage(uint32_t view, const uint32_t* record) {
+    const uint32_t item = record[SALVAGE_RECORD_ITEM];
+    // The server names the item; one the client does not know in full is not salvaged.
+    if (!ItemCliValidate(item) || !ItemCliHasDetails(item)) {
+        LogWrite(LOG_TYPE_ERROR, "Game view: salvage of item %u, which the client does not know", item);
+        ItemCliSendMsg120();
+        return;
+    }
+    const uint32_t kit = GmViewGetState()->draggedPair[1];
+    const uint32_t category = kit && ItemCliValidate(kit) && ItemCliHasDetails(kit) ? ItemCliGetCategory(kit) : 0;
+    switch (GmViewSalvageDecision(ItemCliGetFormula(item), ItemCliGetData(item).flags, category)) {
+    case GM_VIEW_SALVAGE_CANCEL: {
+        TArray<char16_t> text;
+        TextEncodeString(&text, SALVAGE_REFUSED_TEXT);
+        CommCliShowText(GM_VIEW_ERROR_CHANNEL, text.Ptr());
+        ItemCliSendMsg120();
+        return;
+    }
+    case GM_VIEW_SALVAGE_ACCEPT: ItemCliSendMsg122(); return;
+    case GM_VIEW_SALVAGE_PROMPT: AskSalvage(view, item, GM_VIEW_CHILD_SALVAGE_PROMPT, SALVAGE_PROMPT_TEXT); return;
+    case GM_VIEW_SALVAGE_PROMPT_RARE:
+        AskSalvage(view, item, GM_VIEW_CHILD_SALVAGE_PROMPT_RARE, SALVAGE_PROMPT_RARE_TEXT);
+        return;
+    default:
+        if (view)
+            GmViewOpenDialog(view, DLG_SALVAGE, true, (uintptr_t)record);
+        return;
+    }
+}
+
+void GmViewOnSalvagePrompt(uint32_t prompt, uint32_t notifyCode) {
+    if (notifyCode == SALVAGE_PROMPT_YES)
+        prompt == GM_VIEW_CHILD_SALVAGE_PROMPT ? ItemCliSendMsg122() : ItemCliSendMsg121();
+    else if (notifyCode == SALVAGE_PROMPT_NO)
+        ItemCliSendMsg120();
 }
 
 bool GmViewOnInput(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t lparam) {

@@ -103,3 +103,11 @@ enum : uint32_t {
     GM_VIEW_SALVAGE_PROMPT_RARE = 4,  // prompt 44178 (child 110)
 };
 uint32_t GmViewSalvageDecision(uint32_t itemModel, uint32_t itemFlags, uint32_t kitCategory);
+// The salvage record {value, item, three values} (UI_MSG_SALVAGE_OPEN) against the kit of the
+// dragged pair: refused, accepted at once, prompted (children 109 and 110) or the salvage
+// dialog. An item the client does not know in full is cancelled (logged).
+constexpr uint32_t GM_VIEW_CHILD_SALVAGE_PROMPT = 109;
+constexpr uint32_t GM_VIEW_CHILD_SALVAGE_PROMPT_RARE = 110;
+void GmViewConfirmSalvage(uint32_t view, const uint32_t* record);
+// A prompt's answer: 12 accepts (109 the accept, 110 the second), 10 cancels.
+void GmViewOnSalvagePrompt(uint32_t promptCode, uint32_t notifyCode);

@@ -930,6 +930,10 @@ bool GmViewOnMessage(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t 
     case UI_MSG_TEMPLATES_CODE_OPEN:
         TemplatesMessage(view, msgId, wparam, lparam);
         return true;
+    case UI_MSG_SALVAGE_OPEN:
+        if (wparam)
+            GmViewConfirmSalvage(view, (const uint32_t*)wparam);
+        return true;
     case UI_MSG_PARTY_REDIRECT:
         // The party's redirect replaces one still showing.
         while (uint32_t old = FrameGetChild(view, CHILD_PARTY_REDIRECT))

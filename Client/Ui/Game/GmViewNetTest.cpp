@@ -1,6 +1,7 @@
 // The game view's split dialogs end to end: their notifications reach the game server stand-in
 // over loopback as the gold drop and the item drop, the item drop only on a game map and only
-// for an item the client knows.
+// for an item the client knows; targeting, the select action and party entries; and the
+// salvage answers on the item client's own stand-in.
 
 #include "Client/Ui/Game/GmViewDialogs.h"
 
@@ -24,6 +25,7 @@
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Item/Cli/ItCliContext.h"
 #include "Client/Item/Cli/ItCliItem.h"
+#include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Tests/Support/GameMsgScript.h"
 #include "Tests/Support/TestGrDevice.h"
@@ -249,6 +251,71 @@ TEST_F(GmViewNetTest, PartyEntriesAreSelectedAndCycledPastInvalidAgents) {
         GmViewSetTarget(0);
     });
     EndWorld();
+}
+
+// The item client's requests on a stand-in of their own.
+const bool s_itemMessages = (ItemCliRegisterMessages(), true);
+
+class GmViewSalvageNetTest : public TestGrDeviceFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(s_registered && s_itemMessages);
+        TestGrDeviceFixture::SetUp();
+        unsigned sendCount, recvCount;
+        const MsgSendDef* send = ItemCliGetSendTable(&sendCount);
+        const MsgRecvDef* recv = ItemCliGetRecvTable(&recvCount);
+        m_script = std::make_unique<GameMsgScript>(send, sendCount, recv, recvCount);
+        ASSERT_TRUE(m_script->Connect());
+        m_script->Run([] { ItemCliReset(); });
+    }
+    void TearDown() override {
+        m_script->Run([] { ItemCliReset(); });
+        m_script.reset();
+        TestGrDeviceFixture::TearDown();
+    }
+    std::unique_ptr<GameMsgScript> m_script;
+};
+
+// Salvage against the stand-in: a plain item under an ordinary kit is accepted at once
+// (message 122), a special item that is not rare is refused (120), an item the client does not
+// know is cancelled; the prompts' answers accept (122, or 121 for the second prompt) or cancel.
+TEST_F(GmViewSalvageNetTest, SalvageIsAcceptedRefusedOrAnsweredByItsPrompts) {
+    constexpr uint32_t PLAIN = 20, SPECIAL = 21;
+    m_script->Run([] {
+        for (uint32_t id : {PLAIN, SPECIAL}) {
+            ItemCliGeneral general = {id, 0x1234, 0, 0, 0, id == SPECIAL ? 1498u + 1 : 5u + 1, 0, 0, 0};
+            bool existed;
+            ItemClient::CItem* item = IItemCliSetGeneral(IItemCliGetContext(), general, &existed);
+            IItemCliSetDetails(IItemCliGetContext(), item, 0, 1, nullptr, 0, nullptr);
+        }
+    });
+    struct Case {
+        const char* what;
+        uint32_t item;
+        unsigned sent;
+    } cases[] = {{"a plain item", PLAIN, 122}, {"a special item", SPECIAL, 120}, {"an unknown item", 99, 120}};
+    for (const Case& c : cases) {
+        m_script->Run([&] {
+            const uint32_t record[5] = {1, c.item, 0, 0, 0};
+            GmViewConfirmSalvage(0, record);
+        });
+        MsgStandInRecord record;
+        EXPECT_TRUE(m_script->Expect(c.sent, &record)) << c.what;
+    }
+    struct Answer {
+        uint32_t prompt, notify;
+        unsigned sent;
+    } answers[] = {{GM_VIEW_CHILD_SALVAGE_PROMPT, 12, 122},
+                   {GM_VIEW_CHILD_SALVAGE_PROMPT_RARE, 12, 121},
+                   {GM_VIEW_CHILD_SALVAGE_PROMPT, 10, 120},
+                   {GM_VIEW_CHILD_SALVAGE_PROMPT_RARE, 10, 120}};
+    for (const Answer& a : answers) {
+        m_script->Run([&] { GmViewOnSalvagePrompt(a.prompt, a.notify); });
+        MsgStandInRecord record;
+        EXPECT_TRUE(m_script->Expect(a.sent, &record)) << a.prompt << " " << a.notify;
+    }
+    m_script->Run([] { GmViewOnSalvagePrompt(GM_VIEW_CHILD_SALVAGE_PROMPT, 9); });
+    EXPECT_TRUE(m_script->NothingSent());
 }
 
 }  // namespace
