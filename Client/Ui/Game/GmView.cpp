@@ -34,6 +34,7 @@
 #include "Client/Ui/Game/GmViewMsg.h"
 #include "Client/Ui/Game/GmViewPlace.h"
 #include "Client/Ui/Game/GmWalk.h"
+#include "Client/Ui/Game/GmViewTargeting.h"
 #include "Client/Ui/Game/Hud/AgentText.h"
 #include "Client/Ui/Game/Hud/CinematicBars.h"
 #include "Client/Ui/Game/Hud/HelpGuide.h"
@@ -279,8 +280,11 @@ void HoverPick(uint32_t frameId) {
     uint32_t picked = 0;
     bool over = FrameGetUnderMouse() == frameId;
     if ((s_view.flags & GM_VIEW_FLAG_MOUSE_INSIDE) && over) {
-        // The agent views' own pick is built with the selection; until then nothing is picked.
-        (void)GmViewHoverFilter(s_view.map.observer, s_view.flags & GM_VIEW_FLAG_GADGETS_ONLY);
+        const Vec2 at = FramePointToNormalized(frameId, Vec2{s_view.cursor[0], s_view.cursor[1]});
+        // A view not laid out yet has no point under the pointer.
+        if (isfinite(at.x) && isfinite(at.y))
+            picked = GmViewPickAgent(GmViewHoverFilter(s_view.map.observer, s_view.flags & GM_VIEW_FLAG_GADGETS_ONLY),
+                                     at.x, at.y);
     }
     if ((s_view.flags & GM_VIEW_FLAG_HOVER_REFRESH) && !(s_view.flags & GM_VIEW_FLAG_TEXT_CLICKED))
         s_view.hoverTarget = picked;

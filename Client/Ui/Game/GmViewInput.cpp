@@ -192,8 +192,9 @@ void MouseMove(uint32_t view, const FrameMouseMsg& mouse) {
     GmViewSetCursor(mouse.x, mouse.y);
     GmViewSetFlag(GM_VIEW_FLAG_MOUSE_INSIDE, mouse.over != 0);
     GmViewSetFlag(GM_VIEW_FLAG_GADGETS_ONLY, false);
-    if (!Observing())
-        GmWalkMouseMove(ViewPoint(view, mouse.x, mouse.y));
+    const Vec2 point = ViewPoint(view, mouse.x, mouse.y);
+    if (!Observing() && isfinite(point.x) && isfinite(point.y))
+        GmWalkMouseMove(point);
 }
 
 constexpr float KEY_IMAGE_SIZE = 16;
