@@ -176,7 +176,9 @@ void ChatKey(uint32_t view, uint32_t action, uint32_t keyFlags) {
         return;
     case 190:
         SendToChild(view, GM_VIEW_CHILD_CHAT, CHAT_FOCUS, 0);
-        SendToChild(view, GM_VIEW_CHILD_CHAT, CHAT_WHISPER, (uintptr_t)ChatEditGetReplyName());
+        // Before the first whisper there is no one to reply to.
+        if (const char16_t* name = ChatEditGetReplyName())
+            SendToChild(view, GM_VIEW_CHILD_CHAT, CHAT_WHISPER, (uintptr_t)name);
         return;
     default: return;
     }

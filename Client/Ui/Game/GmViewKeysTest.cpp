@@ -9,6 +9,7 @@
 #include "Client/Ui/Game/GmViewIntro.h"
 #include "Client/Ui/Game/GmViewTargeting.h"
 #include "Client/Ui/Game/GmWalk.h"
+#include "Client/Chat/ChatEdit.h"
 #include "Client/Ui/Game/GmViewTestFixture.h"
 
 namespace {
@@ -225,7 +226,12 @@ TEST_F(GmViewKeysTest, ChatKeysTalkToTheChatWindow) {
     EXPECT_EQ(heard(161, 0), (Ids{87, 85}));
     typing = true;
     EXPECT_EQ(heard(161, 0), (Ids{87, 88}));
+    EXPECT_EQ(heard(190, 0), (Ids{89})) << "no whisper to reply to yet";
+    ChatEditActivate();
+    ChatEditAddReplyName(u"Someone");
     EXPECT_EQ(heard(190, 0), (Ids{89, 90}));
+    ChatEditDeactivate();
+    ChatEditReset();
     s_testFrameClasses[1].handler = nullptr;
 }
 
