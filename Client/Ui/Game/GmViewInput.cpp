@@ -70,6 +70,8 @@ enum : uint32_t {
     CURSOR_GADGET = 15,
 };
 constexpr uint32_t ITEM_FLAG_NO_CURSOR = 0x100;
+constexpr uint32_t AV_KIND_GADGET_VIEW = 512;
+constexpr uint32_t GADGET_FLAG_TAKES_GIFTS = 4;
 // Salvage: what the item's model and flags make of it.
 constexpr uint32_t SALVAGE_MODEL_SPECIAL = 1498;
 constexpr uint32_t SALVAGE_FLAGS_SPECIAL = 0x1100;
@@ -83,6 +85,7 @@ constexpr uint32_t DROP_QUESTION = 1112;
 constexpr uint32_t DROP_QUESTION_STYLE = 0x94000;
 constexpr uint32_t DROP_CONFIRMED = 12;
 constexpr uint32_t DROP_SOURCE_INVENTORY = 5;
+constexpr uint32_t DROP_GIFT = 15;
 // Merchant kinds: the NPC's own talk and the two big windows; text 3 names an unknown agent.
 constexpr uint32_t MERCHANT_NPC = 6;
 constexpr uint32_t MERCHANT_BIG_A = 8;
@@ -471,6 +474,48 @@ bool GmViewCursorFor(uint32_t kind, const GmViewCursorFacts& facts, uint32_t* cu
     }
 }
 
+void GmViewGetCursor(uint32_t view, const FrameDragMsg& hit) {
+    uint32_t* out = (uint32_t*)hit.result;
+    if (!out)
+        return;
+    const GmViewState& state = *GmViewGetState();
+    GmViewCursorFacts facts = {};
+    facts.gameMap = state.map.kind == GM_VIEW_MAP_GAME;
+    facts.outpost = state.map.kind == GM_VIEW_MAP_OUTPOST;
+    facts.cinematic = CinematicCliIsRunning();
+    const uintptr_t data = (uintptr_t)hit.data;
+    switch (hit.dragCode) {
+    case 5:
+        // An item the client does not know cannot be dropped here.
+        if (!ItemCliValidate((uint32_t)data)) {
+            *out = CURSOR_NONE;
+            return;
+        }
+        facts.itemFlags = ItemCliGetData((uint32_t)data).flags;
+        break;
+    case 6:
+        if (ItemCliValidate((uint32_t)data)) {
+            uint32_t location[2] = {0, 0};
+            ItemCliGetBagLocation((uint32_t)data, &location[0], &location[1]);
+            facts.itemInBag = location[0] && !location[1];
+        }
+        break;
+    case 8: facts.dataKind = data ? *(const uint32_t*)data : 0; break;
+    case 15: {
+        GmViewSetCursor(hit.x, hit.y);  // a new point asks for a fresh hover pick
+        GmViewSetFlag(GM_VIEW_FLAG_MOUSE_INSIDE | GM_VIEW_FLAG_GADGETS_ONLY, true);
+        const uint32_t hover = state.hoverTarget;
+        facts.hoverValid = hover && AvValidate(hover);
+        facts.hoverGadgetFlag = facts.hoverValid && AvGetKind(hover) == AV_KIND_GADGET_VIEW &&
+                                GmViewGadgetHasFlag(hover, GADGET_FLAG_TAKES_GIFTS);
+        break;
+    }
+    default: break;
+    }
+    (void)view;
+    GmViewCursorFor(hit.dragCode, facts, out);
+}
+
 uint32_t GmViewSalvageDecision(uint32_t itemModel, uint32_t itemFlags, uint32_t kitCategory) {
     const bool plain = itemModel != SALVAGE_MODEL_SPECIAL && !(itemFlags & SALVAGE_FLAGS_SPECIAL);
     const bool rare = itemFlags & SALVAGE_FLAGS_RARE;
@@ -596,6 +641,18 @@ bool GmViewOnInput(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t lp
         if (wparam) {
             const FrameMouseMsg& drag = *(const FrameMouseMsg*)wparam;
             GmCamInput(CAM_INPUT_ROTATE, Vec2{drag.x, drag.y});
+        }
+        return true;
+    case FRAME_MSG_DRAG_OVER:
+        if (wparam)
+            GmViewGetCursor(view, *(const FrameDragMsg*)wparam);
+        return true;
+    case FRAME_MSG_DROP:
+        if (wparam) {
+            // Gifts come from the gift drags, the rest from the inventory's.
+            const FrameDragMsg& drop = *(const FrameDragMsg*)wparam;
+            GmViewOnDrop(view, drop.dragCode, drop.dragCode == DROP_GIFT ? DROP_GIFT : DROP_SOURCE_INVENTORY,
+                         (uintptr_t)drop.data);
         }
         return true;
     case FRAME_MSG_GAMEPAD_AXIS:

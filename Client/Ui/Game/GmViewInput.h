@@ -3,6 +3,7 @@
 // (the select action), targeting and watching, pointer buttons and the wheel, and the cursor
 // the view answers for a hit. Walking's own steering comes with the walking control.
 
+#include "Engine/Frame/FrMouse.h"
 #include "Engine/Frame/FrMsg.h"
 
 #include <stdint.h>
@@ -93,6 +94,9 @@ struct GmViewCursorFacts {
 };
 // False when the output stays as it was.
 bool GmViewCursorFor(uint32_t kind, const GmViewCursorFacts& facts, uint32_t* cursor);
+// A drag over the view (FRAME_MSG_DRAG_OVER): the cursor for its kind (the drag code) and data
+// written through the result, 0 refusing the drop.
+void GmViewGetCursor(uint32_t view, const FrameDragMsg& hit);
 
 // The salvage kit's decision for an item.
 enum : uint32_t {

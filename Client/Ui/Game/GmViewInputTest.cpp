@@ -365,4 +365,58 @@ TEST_F(GmViewInputTest, TheKeyImageOverAnAgentNeedsGamepadModeAndAnAction) {
     EXPECT_EQ(CountCode(GM_VIEW_CHILD_PROXIMITY_KEY), 0u) << "not in gamepad mode, and no such agent";
 }
 
+// The view answers a drag over it with the cursor of the drag's kind: an item it does not know
+// is refused, gold and items go on a game map only, a gift only to a hover target.
+TEST_F(GmViewInputTest, ADragOverTheViewIsAnsweredByItsKind) {
+    constexpr uint32_t ITEM = 90, UNKNOWN = 91, KEEP = 77;
+    bool existed;
+    IItemCliSetGeneral(IItemCliGetContext(), ItemCliGeneral{ITEM, 0x1234, 0, 0, 0, 0, 0, 0, 0}, &existed);
+    struct Case {
+        const char* what;
+        GmViewMapInfo map;
+        uint32_t kind;
+        uintptr_t data;
+        uint32_t cursor;
+    } cases[] = {
+        {"kind 0", Outpost(), 0, 0, 1},
+        {"gold on a game map", GameMap(), 3, 0, 5},
+        {"gold on an outpost", Outpost(), 3, 0, 0},
+        {"a known item on a game map", GameMap(), 5, ITEM, 5},
+        {"an unknown item", GameMap(), 5, UNKNOWN, 0},
+        {"kind 7", Outpost(), 7, 0, 5},
+        {"kind 9", Outpost(), 9, 0, 9},
+        {"a gift without a hover target", GameMap(), 15, 0, KEEP},
+        {"kind 12", GameMap(), 12, 0, KEEP},
+    };
+    for (const Case& c : cases) {
+        Rebuild(c.map);
+        uint32_t cursor = KEEP;
+        FrameDragMsg drag = {};
+        drag.dragCode = c.kind;
+        drag.data = (const void*)c.data;
+        drag.result = (uintptr_t)&cursor;
+        Send(FRAME_MSG_DRAG_OVER, (uintptr_t)&drag);
+        EXPECT_EQ(cursor, c.cursor) << c.what;
+    }
+}
+
+// A drop on the view goes by its kind: the compass takes kind 0.
+TEST_F(GmViewInputTest, ADropReachesTheViewByItsKind) {
+    Rebuild(GameMap());
+    while (uint32_t old = FrameGetChild(m_view, GM_VIEW_CHILD_COMPASS))
+        FrameDestroy(old);
+    FrameCreate(m_view, 0, GM_VIEW_CHILD_COMPASS, TestFrameProc<1>, 0, nullptr);
+    s_testFrameCalls.clear();
+    uint32_t result = 0;
+    FrameDragMsg drop = {};
+    drop.dragCode = 0;
+    drop.data = (const void*)42;
+    drop.result = (uintptr_t)&result;
+    Send(FRAME_MSG_DROP, (uintptr_t)&drop);
+    unsigned heard = 0;
+    for (const TestFrameCall& call : s_testFrameCalls)
+        heard += call.proc == 1 && call.msgId == 85 && call.wparam == 42;
+    EXPECT_EQ(heard, 1u);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@ uint32_t AvTargetLeft(uint32_t mask) __attribute__((weak));
 uint32_t AvSelectGetAutoTarget() __attribute__((weak));
 bool AvSelectIsAutoTargetActive() __attribute__((weak));
 bool AvAgentMatches(uint32_t agent, uint32_t mask) __attribute__((weak));
+uint32_t AvGadgetGetFlags(uint32_t agent) __attribute__((weak));
 
 namespace {
 
@@ -58,6 +59,10 @@ uint32_t GmViewAutomaticTarget() {
 
 bool GmViewAgentMatches(uint32_t agent, uint32_t filter) {
     return agent && AvAgentMatches && AvAgentMatches(agent, filter);
+}
+
+bool GmViewGadgetHasFlag(uint32_t agent, uint32_t flag) {
+    return agent && AvGadgetGetFlags && (AvGadgetGetFlags(agent) & flag);
 }
 
 uint32_t GmViewTargetFilter(bool gameMap) {

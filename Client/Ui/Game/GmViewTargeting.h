@@ -28,6 +28,8 @@ uint32_t GmViewTargetSearch(unsigned search, uint32_t filter);
 uint32_t GmViewAutoTarget();
 // The automatic target whether or not auto-targeting is active.
 uint32_t GmViewAutomaticTarget();
+// Whether the agent is a gadget whose flags hold the flag.
+bool GmViewGadgetHasFlag(uint32_t agent, uint32_t flag);
 // Whether the agent passes the agent views' filter.
 bool GmViewAgentMatches(uint32_t agent, uint32_t filter);
 // The targeting keys' filter: foes on a game map, everyone of interest elsewhere.
