@@ -572,6 +572,15 @@ bool GmViewOnTouchNotify(uint32_t view, const FrameNotification& n) {
             GmViewOnKeyAction(view, key);
         }
         return true;
+    case GM_VIEW_CHILD_GAMEPAD_TARGETING:
+        // An entry of the proximity list: its agent's own core action.
+        if (n.code == TOUCH_BEGIN) {
+            const uint32_t agent = (uint32_t)n.data;
+            const uint32_t action = GmCoreActionGet(agent);
+            if (action != GM_CORE_ACTION_NONE)
+                GmCoreActionPerform(action, agent, false);
+        }
+        return true;
     default: return false;
     }
 }

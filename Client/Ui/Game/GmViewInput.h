@@ -53,7 +53,8 @@ void GmViewShowActionKey(uint32_t view, uint32_t agent, uint32_t code, uint32_t 
 
 // The touch controls' notifications: the virtual joystick (child 84) steers walking with the
 // vector its data points to and stops at its release; the action cluster (93) selects the
-// current target and runs the key action its data names. False for other children.
+// current target and runs the key action its data names; the proximity list (102) performs
+// the core action of the agent its data names. False for other children.
 bool GmViewOnTouchNotify(uint32_t view, const FrameNotification& notification);
 
 // A single item dropped on the ground: a split dialog for a stack, a question while a trade
