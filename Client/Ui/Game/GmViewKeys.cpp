@@ -465,9 +465,9 @@ void GmViewUseHeroSkill(unsigned hero, unsigned slot) {
         return;
     // Queuing for the hero under the cast lock and stopping a skill the hero is using need
     // requests the character client does not have yet; a skill in use is left running.
-    if ((GmViewGetState()->flags & GM_VIEW_FLAG_SKILL_CAST_LOCK) || GmViewGetState()->map.kind != GM_VIEW_MAP_GAME ||
-        CharCliSkillBarIsActiveSlot(agent, slot))
+    if ((GmViewGetState()->flags & GM_VIEW_FLAG_SKILL_CAST_LOCK) || CharCliSkillBarIsActiveSlot(agent, slot))
         return;
+    // The character client sends it on a game map only.
     CharCliSkillBarUseOnTarget(agent, slot, GmViewGetState()->target);
 }
 

@@ -13,6 +13,8 @@
 #include "Client/Ui/Game/GmView.h"
 #include "Client/Ui/Game/GmViewInput.h"
 #include "Client/Ui/Game/GmViewKeys.h"
+#include "Client/Ui/Game/Social/GmHeroCommander.h"
+#include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Party/Cli/PyCliContext.h"
 #include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Ui/UiMsg.h"
@@ -248,6 +250,39 @@ TEST_F(GmViewNetTest, PartyEntriesAreSelectedAndCycledPastInvalidAgents) {
         FrameUnregisterMessage(UI_MSG_GAME_TARGET, heard, nullptr);
         FrameUnregisterMessage(UI_MSG_GAME_SELECT, heard, nullptr);
         IPartyCliGetContext()->client.m_partyClient = nullptr;
+        GmViewSetTarget(0);
+    });
+    EndWorld();
+}
+
+// A hero-skill key (231: hero 0, slot 2) uses the skill of that slot of the hero in the commander slot on the current
+// target (message 28); an empty slot, a free commander slot and the cast lock send nothing.
+TEST_F(GmViewNetTest, HeroSkillKeysUseTheHerosSkillOnTheTarget) {
+    constexpr uint32_t OWN = 30, HERO = 31, FOE = 32;
+    ASSERT_TRUE(MakeWorld(2, {{OWN, 2}, {HERO, 3}, {FOE, 4}}));
+    m_script->Run([] {
+        GmHeroCommanderReset();
+        GmHeroCommanderAssign(HERO);
+        const uint32_t skills[8] = {0, 0, 57, 0, 0, 0, 0, 0};
+        const uint32_t copies[8] = {};
+        CharCliSkillBarLoad(HERO, 8, skills, 8, copies, 1);
+        GmViewSetTarget(FOE);
+        unsigned hero = 9, slot = 9;
+        ASSERT_TRUE(GmViewHeroSkillKey(231, &hero, &slot));
+        GmViewUseHeroSkill(hero, slot);
+    });
+    EXPECT_EQ(Sent(28), (std::vector<uint32_t>{HERO, 57, 0, FOE}));
+    m_script->Run([] {
+        GmViewUseHeroSkill(0, 3);  // an empty slot
+        GmViewUseHeroSkill(1, 2);  // no hero in commander slot 1
+        GmViewSetFlag(GM_VIEW_FLAG_SKILL_CAST_LOCK, true);
+        GmViewUseHeroSkill(0, 2);
+        GmViewSetFlag(GM_VIEW_FLAG_SKILL_CAST_LOCK, false);
+    });
+    EXPECT_TRUE(m_script->NothingSent());
+    m_script->Run([] {
+        CharCliSkillBarRemove(HERO);
+        GmHeroCommanderReset();
         GmViewSetTarget(0);
     });
     EndWorld();
