@@ -14,6 +14,7 @@
 #include "Client/Ui/Game/GmViewInput.h"
 #include "Client/Ui/Game/GmViewKeys.h"
 #include "Client/Ui/Game/Social/GmHeroCommander.h"
+#include "Client/Ui/Game/Skill/GmSkUse.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Party/Cli/PyCliContext.h"
 #include "Client/Party/Cli/PyCliParty.h"
@@ -283,6 +284,33 @@ TEST_F(GmViewNetTest, HeroSkillKeysUseTheHerosSkillOnTheTarget) {
     m_script->Run([] {
         CharCliSkillBarRemove(HERO);
         GmHeroCommanderReset();
+        GmViewSetTarget(0);
+    });
+    EndWorld();
+}
+
+// A skill-bar key uses the controlled character's skill on the selected target (message 28),
+// or without one (29); a slot past the bar sends nothing.
+TEST_F(GmViewNetTest, SkillBarKeysUseTheControlledCharactersSkill) {
+    constexpr uint32_t OWN = 30, FOE = 32;
+    ASSERT_TRUE(MakeWorld(2, {{OWN, 2}, {FOE, 4}}));
+    m_script->Run([] {
+        const uint32_t skills[8] = {0, 0, 0, 0, 0, 0, 61, 0};
+        const uint32_t copies[8] = {};
+        CharCliSkillBarLoad(OWN, 8, skills, 8, copies, 1);
+        GmViewSetTarget(0);
+        EXPECT_TRUE(GmSkUseSlot(6));
+    });
+    EXPECT_EQ(Sent(29), (std::vector<uint32_t>{OWN, 61, 0}));
+    m_script->Run([] {
+        GmViewSetTarget(FOE);
+        EXPECT_TRUE(GmSkUseSlot(6));
+    });
+    EXPECT_EQ(Sent(28), (std::vector<uint32_t>{OWN, 61, 0, FOE}));
+    m_script->Run([] { EXPECT_FALSE(GmSkUseSlot(GM_SK_BAR_SLOTS)); });
+    EXPECT_TRUE(m_script->NothingSent());
+    m_script->Run([] {
+        CharCliSkillBarRemove(OWN);
         GmViewSetTarget(0);
     });
     EndWorld();
