@@ -8,6 +8,7 @@
 #include "Base/Rtl/Random.h"
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvSelectTarget.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/ChCliHero.h"
 #include "Client/Chat/ChatLog.h"
@@ -33,6 +34,7 @@
 #include "Client/Ui/Game/GmViewMsg.h"
 #include "Client/Ui/Game/GmViewPlace.h"
 #include "Client/Ui/Game/GmWalk.h"
+#include "Client/Ui/Game/GmViewTargeting.h"
 #include "Client/Ui/Game/Hud/AgentText.h"
 #include "Client/Ui/Game/Hud/CinematicBars.h"
 #include "Client/Ui/Game/Hud/HelpGuide.h"
@@ -278,8 +280,11 @@ void HoverPick(uint32_t frameId) {
     uint32_t picked = 0;
     bool over = FrameGetUnderMouse() == frameId;
     if ((s_view.flags & GM_VIEW_FLAG_MOUSE_INSIDE) && over) {
-        // The agent views' own pick is built with the selection; until then nothing is picked.
-        (void)GmViewHoverFilter(s_view.map.observer, s_view.flags & GM_VIEW_FLAG_GADGETS_ONLY);
+        const Vec2 at = FramePointToNormalized(frameId, Vec2{s_view.cursor[0], s_view.cursor[1]});
+        // A view not laid out yet has no point under the pointer.
+        if (isfinite(at.x) && isfinite(at.y))
+            picked = GmViewPickAgent(GmViewHoverFilter(s_view.map.observer, s_view.flags & GM_VIEW_FLAG_GADGETS_ONLY),
+                                     at.x, at.y);
     }
     if ((s_view.flags & GM_VIEW_FLAG_HOVER_REFRESH) && !(s_view.flags & GM_VIEW_FLAG_TEXT_CLICKED))
         s_view.hoverTarget = picked;
@@ -629,7 +634,26 @@ void GmViewResetClickRate() { s_view.clickRate = 0; }
 
 uint32_t GmViewGetFrame() { return s_frame; }
 
-void GmViewSetTarget(uint32_t agent) { s_view.target = agent; }
+void GmViewSetTarget(uint32_t agent) {
+    s_view.target = agent;
+    AvSelectAgent(agent);
+}
+
+void GmViewSetHoverTarget(uint32_t agent) { s_view.hoverTarget = agent; }
+
+void GmViewSetDraggedPair(uint32_t target, uint32_t dragged) {
+    s_view.draggedPair[0] = target;
+    s_view.draggedPair[1] = dragged;
+}
+
+bool GmViewSetCursor(float x, float y) {
+    if (s_view.cursor[0] == x && s_view.cursor[1] == y)
+        return false;
+    s_view.cursor[0] = x;
+    s_view.cursor[1] = y;
+    s_view.flags |= GM_VIEW_FLAG_HOVER_REFRESH;
+    return true;
+}
 
 void GmViewSetLastItemPrompt(uint32_t ms) { s_view.lastItemPromptMs = ms; }
 

@@ -111,6 +111,7 @@ struct GmViewState {
     uint32_t nameMask;           // the name mask last pushed to the agent views
     GmViewAgentOptions agentOptions;
     GmViewMapInfo map;
+    uint32_t draggedPair[2];  // the item dragged onto another and what was dragged (a kit)
 };
 
 uint32_t GmViewFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
@@ -133,6 +134,10 @@ const GmViewState* GmViewGetState();
 void GmViewSetShowType(uint32_t code, unsigned showType, bool hidden);
 // The selection's current target.
 void GmViewSetTarget(uint32_t agent);
+// The pointer over the view (client coordinates); a move sets hover refresh. Whether it moved.
+bool GmViewSetCursor(float x, float y);
+void GmViewSetHoverTarget(uint32_t agent);
+void GmViewSetDraggedPair(uint32_t target, uint32_t dragged);
 void GmViewSetLastItemPrompt(uint32_t ms);
 void GmViewSetLastInteractionAgent(uint32_t agent);
 // Sets or clears bits of the agent views' marker mask.

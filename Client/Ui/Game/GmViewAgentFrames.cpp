@@ -15,3 +15,7 @@ uint32_t GmViewNamePlateProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
 uint32_t GmViewNoticeProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     return FrameDefProc(hdr, wparam, lparam);
 }
+
+uint32_t AtImageProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    return FrameDefProc(hdr, wparam, lparam);
+}

@@ -683,6 +683,10 @@ void GmViewOnChildNotify(uint32_t view, const FrameNotification& n) {
     case CHILD_DROP_CONFIRM:
         GmViewOnDropQuestion(n.frameId, n.code);
         break;
+    case GM_VIEW_CHILD_SALVAGE_PROMPT:
+    case GM_VIEW_CHILD_SALVAGE_PROMPT_RARE:
+        GmViewOnSalvagePrompt(code, n.code);
+        break;
     case CHILD_NOTIFY_TEXT:
         // The notice that ends the session: the ordinary quit, so the preferences are saved.
         if (n.code == 12)
@@ -724,6 +728,7 @@ void GmViewOnChildNotify(uint32_t view, const FrameNotification& n) {
             GmViewShowMapIntro(view, false);
         break;
     default:
+        GmViewOnTouchNotify(view, n);
         break;
     }
 }

@@ -403,6 +403,8 @@ void GmViewHudSpawnPartyFrame(uint32_t view, uint32_t source, uintptr_t data) {
 
 unsigned GmViewHudObservedPartyFrames() { return s_observedPartyFrames; }
 bool GmViewHudIsPartyHidden() { return s_partyHidden; }
+
+void GmViewHudSetPartyHidden(bool hidden) { s_partyHidden = hidden; }
 bool GmViewHudIsTradeButtonHidden() { return s_tradeButtonHidden; }
 void GmViewHudSetTradeButtonHidden(bool hidden) { s_tradeButtonHidden = hidden; }
 

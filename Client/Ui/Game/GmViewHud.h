@@ -94,6 +94,8 @@ void GmViewHudOnPartyFrameClosed(uint32_t view, uint32_t frame, uint32_t code);
 void GmViewHudSpawnPartyFrame(uint32_t view, uint32_t source, uintptr_t data);
 unsigned GmViewHudObservedPartyFrames();
 bool GmViewHudIsPartyHidden();
+// Applies to the party window the next time it is made.
+void GmViewHudSetPartyHidden(bool hidden);
 
 bool GmViewHudIsTradeButtonHidden();
 void GmViewHudSetTradeButtonHidden(bool hidden);

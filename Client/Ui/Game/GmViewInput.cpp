@@ -20,13 +20,23 @@
 #include "Client/Ui/Game/GmViewIntro.h"
 #include "Client/Ui/Game/GmTradeWindows.h"
 #include "Client/Ui/Game/GmViewKeys.h"
+#include "Client/Ui/Game/GmViewTargeting.h"
+#include "Client/Ui/Game/GmViewAgentFrames.h"
+#include "Client/Ui/UiServices.h"
+#include "Client/Ui/Game/GmWalk.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Ui/Game/UiDlgMsg.h"
 #include "Client/Ui/Game/Hud/GmCoreAction.h"
 #include "Client/Ui/UiMsg.h"
+#include "Client/Comm/CommCli.h"
+#include "Client/Ui/Game/GmViewMsg.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrForm.h"
+#include "Engine/Frame/FrGamepad.h"
+#include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrMouse.h"
 #include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Text/Text.h"
 #include "Engine/Text/TextCoded.h"
@@ -42,13 +52,15 @@ constexpr uint32_t MAP_TYPE_TOWN_B = 11;
 constexpr uint32_t MAP_FLAG_NO_TOWN_HINT = 0x40000;
 constexpr uint32_t CLICK_HINT_MS = 15000;
 constexpr uint32_t CLICK_HINT_STYLE = 18;
-// The camera request of mouse look.
-constexpr unsigned CAM_REQUEST_MOUSE_LOOK = 5;
+// A map whose ground clicks walk nowhere.
+constexpr uint32_t MAP_NO_GROUND_CLICK = 467;
+constexpr uint32_t ALL_BUTTONS = 7;
 constexpr float WHEEL_NOTCH = 120;
+// The frame framework's button indices.
 enum : uint32_t {
     BUTTON_LEFT = 0,
-    BUTTON_RIGHT = 1,
-    BUTTON_MIDDLE = 2,
+    BUTTON_MIDDLE = 1,
+    BUTTON_RIGHT = 2,
 };
 // Cursors the query answers.
 enum : uint32_t {
@@ -58,6 +70,8 @@ enum : uint32_t {
     CURSOR_GADGET = 15,
 };
 constexpr uint32_t ITEM_FLAG_NO_CURSOR = 0x100;
+constexpr uint32_t AV_KIND_GADGET_VIEW = 512;
+constexpr uint32_t GADGET_FLAG_TAKES_GIFTS = 4;
 // Salvage: what the item's model and flags make of it.
 constexpr uint32_t SALVAGE_MODEL_SPECIAL = 1498;
 constexpr uint32_t SALVAGE_FLAGS_SPECIAL = 0x1100;
@@ -71,6 +85,7 @@ constexpr uint32_t DROP_QUESTION = 1112;
 constexpr uint32_t DROP_QUESTION_STYLE = 0x94000;
 constexpr uint32_t DROP_CONFIRMED = 12;
 constexpr uint32_t DROP_SOURCE_INVENTORY = 5;
+constexpr uint32_t DROP_GIFT = 15;
 // Merchant kinds: the NPC's own talk and the two big windows; text 3 names an unknown agent.
 constexpr uint32_t MERCHANT_NPC = 6;
 constexpr uint32_t MERCHANT_BIG_A = 8;
@@ -121,23 +136,90 @@ bool Guarded() {
     return intro && FrameGetUserData(intro) == GM_VIEW_INTRO_SHOWN;
 }
 
+// The key action whose keys, held, call a target out.
+constexpr uint32_t KEY_CALL_TARGET = 148;
+constexpr uint32_t CALL_DEAD = 0;
+constexpr uint32_t CALL_TARGET = 10;
+
+bool CallKeyHeld() {
+    uint32_t index = 0, osKey = 0;
+    while (FrameKeyEnumFromOsKey(KEY_CALL_TARGET, &index, &osKey))
+        if (FrameIsKeyDown(osKey))
+            return true;
+    return false;
+}
+
+bool Observing() { return GmViewGetState()->map.observer; }
+
+// A pointer message's point in view coordinates; without a view frame it is taken as given.
+Vec2 ViewPoint(uint32_t view, float x, float y) {
+    return view ? FramePointToNormalized(view, Vec2{x, y}) : Vec2{x, y};
+}
+
+GmViewClick ClickOf(uint32_t view, const FrameMouseMsg& mouse) {
+    const Vec2 point = ViewPoint(view, mouse.x, mouse.y);
+    return {point.x, point.y, mouse.flags, mouse.buttonState};
+}
+
 void MouseDown(uint32_t view, const FrameMouseMsg& mouse) {
     if (Guarded())
         return;
     const uint32_t others = mouse.buttonState & ~(1u << mouse.button);
-    if (mouse.button == BUTTON_LEFT && !others) {
-        GmViewCloseInteractionDialogs(view);
-        return;
+    if (mouse.button == BUTTON_LEFT) {
+        if (!others) {
+            GmViewOnWorldClick(view, ClickOf(view, mouse));
+        } else if (!Observing()) {
+            // Both buttons walk where the camera looks.
+            GmViewCloseInteractionDialogs(view);
+            GmWalkMouseBegin();
+        }
     }
     const bool right = mouse.buttonState & (1u << BUTTON_RIGHT), middle = mouse.buttonState & (1u << BUTTON_MIDDLE);
     // Either look button alone turns the camera; both together do not.
     if ((mouse.button == BUTTON_RIGHT || mouse.button == BUTTON_MIDDLE) && right != middle)
         GmCamSetModeRequest(CAM_REQUEST_MOUSE_LOOK, 1);
+    if (!Observing())
+        GmWalkMouseButtons(mouse.buttonState, true);
 }
 
 void MouseUp(const FrameMouseMsg& mouse) {
+    if (mouse.button == BUTTON_LEFT && !Observing())
+        GmWalkMouseEnd();
     if (mouse.button == BUTTON_RIGHT || mouse.button == BUTTON_MIDDLE)
         GmCamSetModeRequest(CAM_REQUEST_MOUSE_LOOK, 0);
+    if (!Observing())
+        GmWalkMouseButtons(mouse.buttonState, false);
+}
+
+void MouseMove(uint32_t view, const FrameMouseMsg& mouse) {
+    GmViewSetCursor(mouse.x, mouse.y);
+    GmViewSetFlag(GM_VIEW_FLAG_MOUSE_INSIDE, mouse.over != 0);
+    GmViewSetFlag(GM_VIEW_FLAG_GADGETS_ONLY, false);
+    const Vec2 point = ViewPoint(view, mouse.x, mouse.y);
+    if (!Observing() && isfinite(point.x) && isfinite(point.y))
+        GmWalkMouseMove(point);
+}
+
+constexpr float KEY_IMAGE_SIZE = 16;
+constexpr int32_t KEY_IMAGE_LAYER = 6;
+
+// The touch controls' notifications: 7 a touch or a press, 8 its end (the cluster: a key).
+constexpr uint32_t TOUCH_BEGIN = 7;
+constexpr uint32_t TOUCH_END = 8;
+
+// The left stick walks, the right stick turns the camera.
+constexpr uint32_t STICK_WALK = 1;
+constexpr uint32_t STICK_CAMERA = 2;
+
+void Stick(uint32_t view, const FrameGamepadAxisMsg& stick) {
+    if (CinematicCliIsRunning())
+        return;
+    if (stick.key == STICK_CAMERA) {
+        GmCamSetRotationVelocity(stick.x, stick.y);
+    } else if (stick.key == STICK_WALK && !Observing()) {
+        GmViewCloseInteractionDialogs(view);
+        GmWalkSetStick(stick.x, stick.y);
+    }
 }
 
 uint32_t NowMs() { return (uint32_t)OsTimeCounterToMs(OsTimeGetCounter()); }
@@ -170,6 +252,28 @@ void AskDrop(uint32_t view, uint32_t item, uint32_t question) {
                                (uintptr_t)text.Ptr(), nullptr);
     if (box)
         FrameSetUserData(box, item);
+}
+
+// Salvage: the record's item, the refusal line and the two prompts.
+constexpr unsigned SALVAGE_RECORD_ITEM = 1;
+constexpr uint32_t SALVAGE_REFUSED_TEXT = 2516;
+constexpr uint32_t SALVAGE_PROMPT_TEXT = 31618;
+constexpr uint32_t SALVAGE_PROMPT_RARE_TEXT = 44178;
+constexpr uint32_t SALVAGE_PROMPT_STYLE = 0x254030;
+constexpr uint32_t SALVAGE_PROMPT_YES = 12;
+constexpr uint32_t SALVAGE_PROMPT_NO = 10;
+
+void AskSalvage(uint32_t view, uint32_t item, uint32_t code, uint32_t question) {
+    if (!view)
+        return;
+    while (uint32_t old = FrameGetChild(view, code))
+        FrameDestroy(old);
+    TArray<char16_t> text;
+    if (const char16_t* name = ItemCliGetName(item, 0, 0))
+        TextEncodeString(&text, question, {{TEXT_PARAM_CODED1, name}});
+    else
+        TextEncodeString(&text, question);
+    FrameCreate(view, SALVAGE_PROMPT_STYLE, code, UiDlgMsgProc, (uintptr_t)text.Ptr(), nullptr);
 }
 
 uint32_t Dialog(uint32_t view, unsigned dialog) { return FrameGetChild(view, GM_VIEW_DIALOG_FIRST_CODE + dialog); }
@@ -283,13 +387,55 @@ uint32_t GmViewGetSelectAction(uint32_t agent, bool strong, uint32_t flags) {
 void GmViewSelectAgent(uint32_t view, uint32_t agent, bool strong, uint32_t flags) {
     (void)view;
     uint32_t action = GmViewGetSelectAction(agent, strong, flags);
-    if (action == GM_CORE_ACTION_NONE)
+    if (action == GM_CORE_ACTION_NONE) {
+        // With the call key held, what cannot be acted on is called out to the party instead.
+        if (!SingleClick(flags) && CallKeyHeld())
+            CharCliSendAgentCall(AvIsKnown(agent) && (AvCharGetStatusFlags(agent) & CHAR_STATUS_DEAD) ? CALL_DEAD
+                                                                                                       : CALL_TARGET,
+                                 agent);
         return;
+    }
     if (action == GM_CORE_ACTION_APPROACH)
         CountTownClick();
     if (flags & GM_VIEW_SELECT_DUE_TO_CLICK)
         GmCamNoteSelection();
+    // An approach gives way to the automatic target when that is one to approach as well.
+    if (action == GM_CORE_ACTION_APPROACH) {
+        const uint32_t automatic = GmViewAutoTarget();
+        if (automatic && automatic != agent && GmCoreActionGet(automatic) == GM_CORE_ACTION_APPROACH)
+            agent = automatic;
+    }
     GmCoreActionPerform(action, agent, SingleClick(flags));
+}
+
+void GmViewOnWorldClick(uint32_t view, const GmViewClick& click) {
+    if (!isfinite(click.x) || !isfinite(click.y))
+        return;
+    if (view) {
+        GmViewCloseInteractionDialogs(view);
+        FrameSetFocus(0);
+    }
+    const GmViewState& state = *GmViewGetState();
+    const uint32_t filter = state.map.observer ? GM_VIEW_PICK_FILTER_OBSERVER : GM_VIEW_PICK_FILTER;
+    if ((click.buttons & ALL_BUTTONS) == ALL_BUTTONS && MissionCliIsFlag2())
+        if (uint32_t agent = GmViewPickAgent(filter, click.x, click.y))
+            GmCamSetAgent(agent);
+    if (click.flags & GM_VIEW_CLICK_NO_SELECT)
+        return;
+    if (uint32_t agent = GmViewPickAgent(filter, click.x, click.y)) {
+        if (AvValidate(agent)) {
+            GmViewGameTarget target = {GM_VIEW_SELECT_DUE_TO_CLICK |
+                                           ((click.flags & GM_VIEW_CLICK_DOUBLE) ? GM_VIEW_SELECT_DBL_CLICK : 0u),
+                                       agent};
+            FrameBroadcastMessage(UI_MSG_GAME_TARGET, (uintptr_t)&target, 0);
+            return;
+        }
+    }
+    if (state.map.observer || (state.flags & (GM_VIEW_FLAG_SKILL_CAST_LOCK | GM_VIEW_FLAG_NO_MOVE_CLICK)) ||
+        MissionCliGetMapId() == MAP_NO_GROUND_CLICK)
+        return;
+    GmCamNoteSelection();
+    GmWalkClickGround(Vec2{click.x, click.y});
 }
 
 void GmViewTargetAgent(uint32_t agent, uint32_t player) {
@@ -328,6 +474,48 @@ bool GmViewCursorFor(uint32_t kind, const GmViewCursorFacts& facts, uint32_t* cu
     }
 }
 
+void GmViewGetCursor(uint32_t view, const FrameDragMsg& hit) {
+    uint32_t* out = (uint32_t*)hit.result;
+    if (!out)
+        return;
+    const GmViewState& state = *GmViewGetState();
+    GmViewCursorFacts facts = {};
+    facts.gameMap = state.map.kind == GM_VIEW_MAP_GAME;
+    facts.outpost = state.map.kind == GM_VIEW_MAP_OUTPOST;
+    facts.cinematic = CinematicCliIsRunning();
+    const uintptr_t data = (uintptr_t)hit.data;
+    switch (hit.dragCode) {
+    case 5:
+        // An item the client does not know cannot be dropped here.
+        if (!ItemCliValidate((uint32_t)data)) {
+            *out = CURSOR_NONE;
+            return;
+        }
+        facts.itemFlags = ItemCliGetData((uint32_t)data).flags;
+        break;
+    case 6:
+        if (ItemCliValidate((uint32_t)data)) {
+            uint32_t location[2] = {0, 0};
+            ItemCliGetBagLocation((uint32_t)data, &location[0], &location[1]);
+            facts.itemInBag = location[0] && !location[1];
+        }
+        break;
+    case 8: facts.dataKind = data ? *(const uint32_t*)data : 0; break;
+    case 15: {
+        GmViewSetCursor(hit.x, hit.y);  // a new point asks for a fresh hover pick
+        GmViewSetFlag(GM_VIEW_FLAG_MOUSE_INSIDE | GM_VIEW_FLAG_GADGETS_ONLY, true);
+        const uint32_t hover = state.hoverTarget;
+        facts.hoverValid = hover && AvValidate(hover);
+        facts.hoverGadgetFlag = facts.hoverValid && AvGetKind(hover) == AV_KIND_GADGET_VIEW &&
+                                GmViewGadgetHasFlag(hover, GADGET_FLAG_TAKES_GIFTS);
+        break;
+    }
+    default: break;
+    }
+    (void)view;
+    GmViewCursorFor(hit.dragCode, facts, out);
+}
+
 uint32_t GmViewSalvageDecision(uint32_t itemModel, uint32_t itemFlags, uint32_t kitCategory) {
     const bool plain = itemModel != SALVAGE_MODEL_SPECIAL && !(itemFlags & SALVAGE_FLAGS_SPECIAL);
     const bool rare = itemFlags & SALVAGE_FLAGS_RARE;
@@ -340,6 +528,98 @@ uint32_t GmViewSalvageDecision(uint32_t itemModel, uint32_t itemFlags, uint32_t 
     if (plain && !rare && !bit23)
         return ask ? GM_VIEW_SALVAGE_DIALOG : GM_VIEW_SALVAGE_ACCEPT;
     return bit23 ? GM_VIEW_SALVAGE_PROMPT_RARE : GM_VIEW_SALVAGE_DIALOG;
+}
+
+void GmViewShowActionKey(uint32_t view, uint32_t agent, uint32_t code, uint32_t action) {
+    if (!view)
+        return;
+    while (uint32_t old = FrameGetChild(view, code))
+        FrameDestroy(old);
+    if (!GmViewGetState()->gamepadMode || !agent)
+        return;
+    const uint32_t selectAction = GmViewGetSelectAction(agent, false, 0);
+    if (selectAction == GM_CORE_ACTION_NONE || (code == GM_VIEW_CHILD_TARGET_KEY && GmCoreActionIsSilent(selectAction)))
+        return;
+    HFrameImageList list = nullptr;
+    uint32_t index = 0;
+    if (!UiInputGetActionKeyImage(action, &list, &index, nullptr, nullptr, nullptr))
+        return;
+    const GmViewKeyImage image = {agent, (uintptr_t)list, index};
+    if (uint32_t frame = FrameCreate(view, 0, code, AtImageProc, (uintptr_t)&image, nullptr)) {
+        FrameSetSize(frame, Vec2{KEY_IMAGE_SIZE, KEY_IMAGE_SIZE});
+        FrameSetLayer(frame, KEY_IMAGE_LAYER);
+    }
+}
+
+bool GmViewOnTouchNotify(uint32_t view, const FrameNotification& n) {
+    switch (n.childCode) {
+    case GM_VIEW_CHILD_JOYSTICK:
+        if (n.code == TOUCH_BEGIN && n.data) {
+            const float* stick = (const float*)n.data;
+            if (!Observing()) {
+                GmViewCloseInteractionDialogs(view);
+                GmWalkSetStick(stick[0], stick[1]);
+            }
+        } else if (n.code == TOUCH_END && !Observing()) {
+            GmWalkSetStick(0, 0);
+        }
+        return true;
+    case GM_VIEW_CHILD_ACTION_CLUSTER:
+        if (n.code == TOUCH_BEGIN) {
+            GmViewSelectAgent(view, GmViewGetState()->target, false, 0);
+        } else if (n.code == TOUCH_END) {
+            FrameKeyDownMsg key = {(uint32_t)n.data, 0, 0};
+            GmViewOnKeyAction(view, key);
+        }
+        return true;
+    case GM_VIEW_CHILD_GAMEPAD_TARGETING:
+        // An entry of the proximity list: its agent's own core action.
+        if (n.code == TOUCH_BEGIN) {
+            const uint32_t agent = (uint32_t)n.data;
+            const uint32_t action = GmCoreActionGet(agent);
+            if (action != GM_CORE_ACTION_NONE)
+                GmCoreActionPerform(action, agent, false);
+        }
+        return true;
+    default: return false;
+    }
+}
+
+void GmViewConfirmSalvage(uint32_t view, const uint32_t* record) {
+    const uint32_t item = record[SALVAGE_RECORD_ITEM];
+    // The server names the item; one the client does not know in full is not salvaged.
+    if (!ItemCliValidate(item) || !ItemCliHasDetails(item)) {
+        LogWrite(LOG_TYPE_ERROR, "Game view: salvage of item %u, which the client does not know", item);
+        ItemCliSendMsg120();
+        return;
+    }
+    const uint32_t kit = GmViewGetState()->draggedPair[1];
+    const uint32_t category = kit && ItemCliValidate(kit) && ItemCliHasDetails(kit) ? ItemCliGetCategory(kit) : 0;
+    switch (GmViewSalvageDecision(ItemCliGetFormula(item), ItemCliGetData(item).flags, category)) {
+    case GM_VIEW_SALVAGE_CANCEL: {
+        TArray<char16_t> text;
+        TextEncodeString(&text, SALVAGE_REFUSED_TEXT);
+        CommCliShowText(GM_VIEW_ERROR_CHANNEL, text.Ptr());
+        ItemCliSendMsg120();
+        return;
+    }
+    case GM_VIEW_SALVAGE_ACCEPT: ItemCliSendMsg122(); return;
+    case GM_VIEW_SALVAGE_PROMPT: AskSalvage(view, item, GM_VIEW_CHILD_SALVAGE_PROMPT, SALVAGE_PROMPT_TEXT); return;
+    case GM_VIEW_SALVAGE_PROMPT_RARE:
+        AskSalvage(view, item, GM_VIEW_CHILD_SALVAGE_PROMPT_RARE, SALVAGE_PROMPT_RARE_TEXT);
+        return;
+    default:
+        if (view)
+            GmViewOpenDialog(view, DLG_SALVAGE, true, (uintptr_t)record);
+        return;
+    }
+}
+
+void GmViewOnSalvagePrompt(uint32_t prompt, uint32_t notifyCode) {
+    if (notifyCode == SALVAGE_PROMPT_YES)
+        prompt == GM_VIEW_CHILD_SALVAGE_PROMPT ? ItemCliSendMsg122() : ItemCliSendMsg121();
+    else if (notifyCode == SALVAGE_PROMPT_NO)
+        ItemCliSendMsg120();
 }
 
 bool GmViewOnInput(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t lparam) {
@@ -361,6 +641,32 @@ bool GmViewOnInput(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t lp
     case FRAME_MSG_MOUSE_UP:
         if (wparam)
             MouseUp(*(const FrameMouseMsg*)wparam);
+        return true;
+    case FRAME_MSG_MOUSE_MOVE:
+        if (wparam)
+            MouseMove(view, *(const FrameMouseMsg*)wparam);
+        return true;
+    case FRAME_MSG_MOUSE_DELTA:
+        if (wparam) {
+            const FrameMouseMsg& drag = *(const FrameMouseMsg*)wparam;
+            GmCamInput(CAM_INPUT_ROTATE, Vec2{drag.x, drag.y});
+        }
+        return true;
+    case FRAME_MSG_DRAG_OVER:
+        if (wparam)
+            GmViewGetCursor(view, *(const FrameDragMsg*)wparam);
+        return true;
+    case FRAME_MSG_DROP:
+        if (wparam) {
+            // Gifts come from the gift drags, the rest from the inventory's.
+            const FrameDragMsg& drop = *(const FrameDragMsg*)wparam;
+            GmViewOnDrop(view, drop.dragCode, drop.dragCode == DROP_GIFT ? DROP_GIFT : DROP_SOURCE_INVENTORY,
+                         (uintptr_t)drop.data);
+        }
+        return true;
+    case FRAME_MSG_GAMEPAD_AXIS:
+        if (wparam)
+            Stick(view, *(const FrameGamepadAxisMsg*)wparam);
         return true;
     case FRAME_MSG_MOUSE_WHEEL:
         if (wparam && !Guarded()) {

@@ -17,6 +17,7 @@
 #include "Engine/Map/MapApi.h"
 #include "Client/Ui/Game/GmCamState.h"
 #include "Client/Ui/Game/GmViewIntro.h"
+#include "Client/Ui/Game/GmWalk.h"
 #include "Client/Ui/Game/GmViewTestFixture.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrMouse.h"
@@ -328,6 +329,94 @@ TEST_F(GmViewInputTest, TheMapIntroFadesAndItsTimer) {
     EXPECT_EQ(IFrameTimerCount(m_view), 0u);
     EXPECT_EQ(FrameGetUserData(intro), GM_VIEW_INTRO_FADING_OUT);
     EXPECT_TRUE(FrameIsShown(chat));
+}
+
+// The virtual joystick steers walking by the vector of its notification and its release stops
+// it; the action cluster's key notification runs that key action.
+TEST_F(GmViewInputTest, TouchControlsSteerWalkingAndRunKeyActions) {
+    Rebuild(GameMap());
+    GmWalkReset();
+    const float vector[2] = {0.25f, 0.75f};
+    GmViewOpenDialog(m_view, DLG_NPC_INTERACT, true, 0);
+    GmViewOnChildNotify(m_view, FrameNotification{0, GM_VIEW_CHILD_JOYSTICK, 7, (uintptr_t)vector, 0});
+    float stick[2];
+    GmWalkGetStick(stick);
+    EXPECT_EQ(stick[0], 0.25f);
+    EXPECT_EQ(stick[1], 0.75f);
+    EXPECT_EQ(DialogFrame(DLG_NPC_INTERACT), 0u);
+    GmViewOnChildNotify(m_view, FrameNotification{0, GM_VIEW_CHILD_JOYSTICK, 8, 0, 0});
+    GmWalkGetStick(stick);
+    EXPECT_EQ(stick[0], 0);
+    EXPECT_EQ(stick[1], 0);
+    GmViewOnChildNotify(m_view, FrameNotification{0, GM_VIEW_CHILD_ACTION_CLUSTER, 8, 185, 0});
+    EXPECT_NE(DialogFrame(DLG_FRIENDS), 0u) << "key action 185 opens the friends";
+    GmWalkReset();
+}
+
+// The key image over an agent goes whenever it is asked again, and comes only in gamepad mode
+// for an agent the select action can act on.
+TEST_F(GmViewInputTest, TheKeyImageOverAnAgentNeedsGamepadModeAndAnAction) {
+    Rebuild(GameMap());
+    FrameCreate(m_view, 0, GM_VIEW_CHILD_TARGET_KEY, TestFrameProc<1>, 0, nullptr);
+    GmViewShowActionKey(m_view, 0, GM_VIEW_CHILD_TARGET_KEY, 128);
+    EXPECT_EQ(CountCode(GM_VIEW_CHILD_TARGET_KEY), 0u);
+    FrameCreate(m_view, 0, GM_VIEW_CHILD_PROXIMITY_KEY, TestFrameProc<1>, 0, nullptr);
+    GmViewShowActionKey(m_view, 77, GM_VIEW_CHILD_PROXIMITY_KEY, 311);
+    EXPECT_EQ(CountCode(GM_VIEW_CHILD_PROXIMITY_KEY), 0u) << "not in gamepad mode, and no such agent";
+}
+
+// The view answers a drag over it with the cursor of the drag's kind: an item it does not know
+// is refused, gold and items go on a game map only, a gift only to a hover target.
+TEST_F(GmViewInputTest, ADragOverTheViewIsAnsweredByItsKind) {
+    constexpr uint32_t ITEM = 90, UNKNOWN = 91, KEEP = 77;
+    bool existed;
+    IItemCliSetGeneral(IItemCliGetContext(), ItemCliGeneral{ITEM, 0x1234, 0, 0, 0, 0, 0, 0, 0}, &existed);
+    struct Case {
+        const char* what;
+        GmViewMapInfo map;
+        uint32_t kind;
+        uintptr_t data;
+        uint32_t cursor;
+    } cases[] = {
+        {"kind 0", Outpost(), 0, 0, 1},
+        {"gold on a game map", GameMap(), 3, 0, 5},
+        {"gold on an outpost", Outpost(), 3, 0, 0},
+        {"a known item on a game map", GameMap(), 5, ITEM, 5},
+        {"an unknown item", GameMap(), 5, UNKNOWN, 0},
+        {"kind 7", Outpost(), 7, 0, 5},
+        {"kind 9", Outpost(), 9, 0, 9},
+        {"a gift without a hover target", GameMap(), 15, 0, KEEP},
+        {"kind 12", GameMap(), 12, 0, KEEP},
+    };
+    for (const Case& c : cases) {
+        Rebuild(c.map);
+        uint32_t cursor = KEEP;
+        FrameDragMsg drag = {};
+        drag.dragCode = c.kind;
+        drag.data = (const void*)c.data;
+        drag.result = (uintptr_t)&cursor;
+        Send(FRAME_MSG_DRAG_OVER, (uintptr_t)&drag);
+        EXPECT_EQ(cursor, c.cursor) << c.what;
+    }
+}
+
+// A drop on the view goes by its kind: the compass takes kind 0.
+TEST_F(GmViewInputTest, ADropReachesTheViewByItsKind) {
+    Rebuild(GameMap());
+    while (uint32_t old = FrameGetChild(m_view, GM_VIEW_CHILD_COMPASS))
+        FrameDestroy(old);
+    FrameCreate(m_view, 0, GM_VIEW_CHILD_COMPASS, TestFrameProc<1>, 0, nullptr);
+    s_testFrameCalls.clear();
+    uint32_t result = 0;
+    FrameDragMsg drop = {};
+    drop.dragCode = 0;
+    drop.data = (const void*)42;
+    drop.result = (uintptr_t)&result;
+    Send(FRAME_MSG_DROP, (uintptr_t)&drop);
+    unsigned heard = 0;
+    for (const TestFrameCall& call : s_testFrameCalls)
+        heard += call.proc == 1 && call.msgId == 85 && call.wparam == 42;
+    EXPECT_EQ(heard, 1u);
 }
 
 }  // namespace

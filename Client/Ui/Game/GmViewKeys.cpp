@@ -2,6 +2,7 @@
 
 #include "Base/Rtl/Log.h"
 #include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvSelectTarget.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
 #include "Client/Char/Cli/CharCliRequest.h"
@@ -15,19 +16,33 @@
 #include "Client/Ui/Game/GmViewHud.h"
 #include "Client/Ui/Game/GmViewIntro.h"
 #include "Client/Ui/Game/GmViewMsg.h"
+#include "Client/Ui/Game/GmViewInput.h"
+#include "Client/Ui/Game/GmViewTargeting.h"
+#include "Client/Ui/Game/GmCamSpecial.h"
+#include "Client/Ui/Game/GmWalk.h"
 #include "Client/Ui/Game/GmWalkKeys.h"
+#include "Client/Ui/Game/Skill/GmSkUse.h"
+#include "Client/Chat/ChatEdit.h"
 #include "Client/Ui/Game/Social/GmHeroCommander.h"
 #include "Client/Ui/Game/Hud/GmStartMenu.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Engine/Frame/FrRelation.h"
+#include "Engine/Frame/FrRect.h"
+#include "Engine/Map/MapMission.h"
+#include "Client/Comm/CommCli.h"
 #include "Net/Cli/Linux/GcPlatform.h"
 
 namespace {
 
 enum : uint32_t {
     KEY_SELECT_TARGET = 128,
+    KEY_SELECT_AUTO_TARGET = 204,
+    KEY_TARGET_SMART = 300,
+    KEY_LOOK_AT_TARGET = 301,
+    KEY_START_MENU = 303,
+    KEY_PARTY_WINDOW = 309,
     KEY_CLOSE_DIALOGS = 133,
     KEY_WEAPON_SET_CYCLE = 134,
     KEY_SHOW_NAMES = 137,
@@ -56,11 +71,23 @@ constexpr uint32_t WEAPON_CYCLE = 86;
 // The compass's command: the index of the heroes to command, 8 to cancel.
 constexpr uint32_t COMPASS_COMMAND = 89;
 constexpr uint32_t COMPASS_CANCEL = 8;
+constexpr uint32_t COMPASS_CANCEL_COMMANDS = 90;
+constexpr uint32_t KEY_COMMAND_HENCHMEN = 214;
+constexpr uint32_t KEY_COMMAND_PARTY_CANCEL = 219;
 // The template kinds of the keys 209..213, and the keys only a PvP character has.
 constexpr uint32_t KEY_TEMPLATES_FIRST = 209;
 constexpr uint32_t KEY_TEMPLATES_LAST = 213;
 // The debug key that steps the screen effects: the row shown next, 9 for off.
 uint32_t s_debugEffectRow;
+// The start point the debug jumps went to last.
+unsigned s_debugStart;
+constexpr unsigned MAP_START_TYPE = 1;
+// A game master's raw debug keys, and the claim key 68 holds while its toggle is engaged.
+constexpr uint32_t DEBUG_KEYS[] = {26, 27, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 65, 68,
+                                   69, 70, 75, 76, 79, 80, 82, 83, 84, 86, 90};
+constexpr uint32_t DEBUG_KEY_FLAGS = 0x29;
+constexpr uint32_t CONCISE_HELD_KEY_FLAGS = 5;
+constexpr uint32_t KEY_CONCISE = 68;
 
 // A dialog toggled from a key: with the mobile HUD its page of the mobile menu.
 struct DialogKey {
@@ -110,7 +137,57 @@ void Broadcast(uint32_t msgId, uint32_t kind, uint32_t id) {
 
 void CancelAction(uint32_t view) {
     GmCamSetLookAtAgent(0);
-    SendTo(view, GM_VIEW_CHILD_COMPASS, COMPASS_COMMAND, COMPASS_CANCEL);
+    GmWalkHalt();
+    GmViewCommandHeroes(view, KEY_CANCEL);
+}
+
+// The chat window's control messages: start typing, the typing state, whisper to a name.
+constexpr uint32_t CHAT_FOCUS = 89;
+constexpr uint32_t CHAT_START_TYPING = 86;
+constexpr uint32_t CHAT_IS_TYPING = 87;
+constexpr uint32_t CHAT_OPEN = 85;
+constexpr uint32_t CHAT_CLOSE = 88;
+constexpr uint32_t CHAT_WHISPER = 90;
+// The party window's and the mobile start menu's key messages.
+constexpr uint32_t PARTY_WINDOW_KEY = 85;
+constexpr uint32_t MOBILE_START_MENU_KEY = 97;
+
+uintptr_t SendToChild(uint32_t view, uint32_t code, uint32_t msg, uintptr_t wparam) {
+    uint32_t frame = FrameGetChild(view, code);
+    return frame ? FrameSendMessage(frame, msg, wparam, 0) : 0;
+}
+
+void ChatKey(uint32_t view, uint32_t action, uint32_t keyFlags) {
+    switch (action) {
+    case 136:
+        if (!(keyFlags & GM_VIEW_KEY_FLAG_1)) {
+            SendToChild(view, GM_VIEW_CHILD_CHAT, CHAT_FOCUS, 0);
+            SendToChild(view, GM_VIEW_CHILD_CHAT, CHAT_START_TYPING, 0);
+            return;
+        }
+        // A whisper to the target's account, when the target is another player's character.
+        if (uint32_t target = GmViewGetState()->target; target && AvValidate(target) && AvIsPlayer(target))
+            if (const char16_t* name = CharCliPlayerGetAccountName(AvCharGetPlayerId(target)))
+                SendToChild(view, GM_VIEW_CHILD_CHAT, CHAT_WHISPER, (uintptr_t)name);
+        return;
+    case 161:
+        SendToChild(view, GM_VIEW_CHILD_CHAT,
+                    SendToChild(view, GM_VIEW_CHILD_CHAT, CHAT_IS_TYPING, 0) ? CHAT_CLOSE : CHAT_OPEN, 0);
+        return;
+    case 190:
+        SendToChild(view, GM_VIEW_CHILD_CHAT, CHAT_FOCUS, 0);
+        // Before the first whisper there is no one to reply to.
+        if (const char16_t* name = ChatEditGetReplyName())
+            SendToChild(view, GM_VIEW_CHILD_CHAT, CHAT_WHISPER, (uintptr_t)name);
+        return;
+    default: return;
+    }
+}
+
+// The result of a search becomes the view's target.
+void Search(const GmViewSearchKey& key) {
+    if (uint32_t agent = GmViewTargetSearch(key.search, key.filter))
+        GmViewSetTarget(agent);
 }
 
 // Escape: the map intro first, then the target, then the dialogs, else a cancel.
@@ -170,8 +247,18 @@ bool Table(uint32_t view, uint32_t action, uint32_t keyFlags) {
             return true;
         }
     unsigned hero, slot;
-    if (GmViewHeroSkillKey(action, &hero, &slot))
-        return true;  // the hero commanders' skills come with their module
+    if (GmViewHeroSkillKey(action, &hero, &slot)) {
+        GmViewUseHeroSkill(hero, slot);
+        return true;
+    }
+    if (action >= 164 && action <= 171) {
+        GmSkUseSlot(action - 164);
+        return true;
+    }
+    if ((action >= 214 && action <= 217) || action == 219 || (action >= 258 && action <= 261)) {
+        GmViewCommandHeroes(view, action);
+        return true;
+    }
     // The hero commanders of slots 0..2 and 3..6.
     if ((action >= 220 && action <= 222) || (action >= 294 && action <= 297)) {
         const unsigned slot = action >= 294 ? 3 + action - 294 : action - 220;
@@ -195,7 +282,46 @@ bool Table(uint32_t view, uint32_t action, uint32_t keyFlags) {
         TemplatesKey(action);
         return true;
     }
+    const GmViewState& state = *GmViewGetState();
+    const GmViewSearchKey search =
+        GmViewSearchForKey(action, keyFlags, state.map.kind == GM_VIEW_MAP_GAME, state.map.observer);
+    if (search.search != GM_VIEW_SEARCH_NONE) {
+        Search(search);
+        return true;
+    }
     switch (action) {
+    case KEY_SELECT_TARGET: GmViewSelectAgent(view, state.target, false, 0); return true;
+    case KEY_TARGET_SMART: {
+        // The manual target steps on, else the automatic one becomes the target, else the nearest.
+        const uint32_t filter = GmViewTargetFilter(state.map.kind == GM_VIEW_MAP_GAME);
+        const uint32_t automatic = GmViewAutomaticTarget();
+        if (GmViewAgentMatches(AvSelectGetManualTarget(), filter))
+            Search({GM_VIEW_SEARCH_NEXT, filter});
+        else if (GmViewAgentMatches(automatic, filter))
+            GmViewSetTarget(automatic);
+        else
+            Search({GM_VIEW_SEARCH_NEAREST, filter});
+        return true;
+    }
+    case KEY_SELECT_AUTO_TARGET: GmViewSelectAgent(view, GmViewAutoTarget(), false, 0); return true;
+    case KEY_LOOK_AT_TARGET: {
+        uint32_t agent = state.target ? state.target : GmViewAutoTarget();
+        if (agent && !state.target)
+            GmViewSetTarget(agent);
+        GmCamSetLookAtAgent(agent);
+        return true;
+    }
+    case 136:
+    case 161:
+    case 190: ChatKey(view, action, keyFlags); return true;
+    case KEY_START_MENU:
+        // The start-menu bar's own answer to the key comes with the start-menu module.
+        SendToChild(view, GM_VIEW_CHILD_MOBILE_START_MENU, MOBILE_START_MENU_KEY, 0);
+        return true;
+    case KEY_PARTY_WINDOW:
+        if (!((state.visibility[GM_VIEW_CHILD_PARTY_WINDOW] >> GM_VIEW_SHOW_CUSTOMIZE) & 1))
+            SendToChild(view, GM_VIEW_CHILD_PARTY_WINDOW, PARTY_WINDOW_KEY, 0);
+        return true;
     case KEY_CLOSE_DIALOGS: GmViewCloseDialogs(view, false); return true;
     case KEY_WEAPON_SET_CYCLE:
         if (!(keyFlags & GM_VIEW_KEY_FLAG_2))
@@ -306,6 +432,45 @@ void Register(uint32_t frameId, const KeyRange (&ranges)[N], bool skipViewerKeys
 
 }  // namespace
 
+bool GmViewCommandHeroes(uint32_t view, uint32_t action) {
+    uint32_t index;
+    switch (action) {
+    case KEY_COMMAND_PARTY_CANCEL:
+        SendTo(view, GM_VIEW_CHILD_COMPASS, COMPASS_CANCEL_COMMANDS, 0);
+        return true;
+    case KEY_COMMAND_HENCHMEN: index = 0; break;
+    case 215:
+    case 216:
+    case 217: index = 1 + action - 215; break;
+    case 258:
+    case 259:
+    case 260:
+    case 261: index = 4 + action - 258; break;
+    case KEY_CANCEL: index = COMPASS_CANCEL; break;
+    default:
+        LogWrite(LOG_TYPE_ERROR, "Game view: key action %u commands no heroes", action);
+        return false;
+    }
+    SendTo(view, GM_VIEW_CHILD_COMPASS, COMPASS_COMMAND, index);
+    return true;
+}
+
+void GmViewUseHeroSkill(unsigned hero, unsigned slot) {
+    const uint32_t agent = GmHeroCommanderAgent(hero);
+    if (!agent || !AvValidate(agent) || slot >= GM_SK_BAR_SLOTS)
+        return;
+    uint32_t skill = 0, copy = 0;
+    CharCliSkillBarGetSkill(agent, slot, &skill, &copy);
+    if (!skill)
+        return;
+    // Queuing for the hero under the cast lock and stopping a skill the hero is using need
+    // requests the character client does not have yet; a skill in use is left running.
+    if ((GmViewGetState()->flags & GM_VIEW_FLAG_SKILL_CAST_LOCK) || CharCliSkillBarIsActiveSlot(agent, slot))
+        return;
+    // The character client sends it on a game map only.
+    CharCliSkillBarUseOnTarget(agent, slot, GmViewGetState()->target);
+}
+
 bool GmViewHeroSkillKey(uint32_t action, unsigned* hero, unsigned* slot) {
     // Heroes 0..2 from 229, heroes 3..6 from 262; eight skills each.
     unsigned first;
@@ -364,7 +529,34 @@ bool GmViewOnDebugKey(uint32_t view, uint32_t key, uint32_t keyFlags) {
             s_debugEffectRow = 0;
         }
         return true;
-    case 69: return true;
+    case 69:
+    case 82: return true;
+    case 26:
+    case 27: {
+        const unsigned count = MapGetMissionStartCount(MAP_START_TYPE);
+        if (!count)
+            return true;
+        s_debugStart = key == 27 ? (s_debugStart + 1) % count : (s_debugStart + count - 1) % count;
+        GmWalkJumpToStart(s_debugStart);
+        return true;
+    }
+    case 41: CommCliSendCommand(u"/.write", 0); return true;
+    case 90: CommCliSendCommand(u"/.hotkey 1 4", 0); return true;
+    case 84: {
+        const GmViewState& state = *GmViewGetState();
+        const Vec2 point = FramePointToNormalized(view, Vec2{state.cursor[0], state.cursor[1]});
+        GmWalkJumpToCursor(point);
+        return true;
+    }
+    case 68:
+        if (!(GmViewGetState()->flags & GM_VIEW_FLAG_CONCISE_TOGGLE)) {
+            LogWrite(LOG_TYPE_DEBUG, "Engaging quick-toggle of concise skill descriptions.");
+            PrefSetFlag(PREF_CONCISE, !PrefGetFlag(PREF_CONCISE));
+            GmViewSetFlag(GM_VIEW_FLAG_CONCISE_TOGGLE, true);
+            FrameUnregisterKey(view, key, DEBUG_KEY_FLAGS);
+            FrameRegisterKey(view, key, CONCISE_HELD_KEY_FLAGS);
+        }
+        return true;
     case 76: {
         const bool on = !(GmViewGetState()->flags & GM_VIEW_FLAG_SKILL_CHAT);
         GmViewSetFlag(GM_VIEW_FLAG_SKILL_CHAT, on);
@@ -383,6 +575,13 @@ void GmViewOnKeyAction(uint32_t view, const FrameKeyDownMsg& key) {
     const uint32_t action = key.key;
     if (MissionCliIsGameMaster() && GmViewOnDebugKey(view, action, key.modifiers))
         return;
+    const bool freeCamera = GmCamGetModeRequest(CAM_REQUEST_FREE) != 0;
+    if (freeCamera) {
+        bool handled = false;
+        GmCamFreeKeyDown(action, &handled);
+        if (handled)
+            return;
+    }
     if (CinematicCliIsRunning())
         return;
     if (!StartMenuAllows(action))
@@ -398,11 +597,26 @@ void GmViewOnKeyAction(uint32_t view, const FrameKeyDownMsg& key) {
             GmViewToggleMapIntro(view);
         return;
     }
+    if (!GmViewGetState()->map.observer && !freeCamera) {
+        bool handled = false;
+        GmWalkKeyDown(action, &handled);
+        if (handled) {
+            GmViewCloseInteractionDialogs(view);
+            return;
+        }
+    }
     Table(view, action, key.modifiers);
 }
 
 void GmViewOnKeyUp(uint32_t view, const FrameKeyUpMsg& key) {
-    (void)view;
+    if (MissionCliIsGameMaster() && key.key == KEY_CONCISE && (GmViewGetState()->flags & GM_VIEW_FLAG_CONCISE_TOGGLE)) {
+        LogWrite(LOG_TYPE_DEBUG, "Disengaging quick-toggle of concise skill descriptions.");
+        PrefSetFlag(PREF_CONCISE, !PrefGetFlag(PREF_CONCISE));
+        GmViewSetFlag(GM_VIEW_FLAG_CONCISE_TOGGLE, false);
+        FrameUnregisterKey(view, key.key, CONCISE_HELD_KEY_FLAGS);
+        FrameRegisterKey(view, key.key, DEBUG_KEY_FLAGS);
+        return;
+    }
     switch (key.key) {
     case KEY_SHOW_NAMES: NamesHeld(GM_VIEW_FLAG_SHOW_NAMES_HELD, PrefGetFlag(PREF_SHOW_NAMES)); break;
     case KEY_SHOW_FOE_NAMES: NamesHeld(GM_VIEW_FLAG_SHOW_FOE_NAMES_HELD, PrefGetFlag(PREF_SHOW_FOE_NAMES)); break;
@@ -411,6 +625,10 @@ void GmViewOnKeyUp(uint32_t view, const FrameKeyUpMsg& key) {
     case KEY_CAST_LOCK: GmViewSetFlag(GM_VIEW_FLAG_SKILL_CAST_LOCK, false); break;
     default: break;
     }
+    bool handled = false;
+    GmCamFreeKeyUp(key.key, &handled);
+    if (!GmViewGetState()->map.observer)
+        GmWalkKeyUp(key.key, &handled);
 }
 
 
@@ -421,4 +639,9 @@ void GmViewRegisterKeys(uint32_t frameId, bool observer) {
         GmWalkRegisterKeys(frameId);
     }
     Register(frameId, VIEWER_KEYS, false);
+    if (MissionCliIsGameMaster())
+        for (uint32_t key : DEBUG_KEYS)
+            FrameRegisterKey(frameId, key, DEBUG_KEY_FLAGS);
+    if (GmCamGetModeRequest(CAM_REQUEST_FREE))
+        GmCamFreeRegisterKeys(frameId);
 }

@@ -24,6 +24,14 @@ constexpr uint32_t GM_VIEW_DEBUG_KEY_FLAGS = 6;
 // The hero-skill actions 229..252 and 262..293: hero index 0..6 and skill slot 0..7.
 bool GmViewHeroSkillKey(uint32_t action, unsigned* hero, unsigned* slot);
 
+// Hero commands through the compass: 219 cancels the party's commands; 214 commands the
+// henchmen (index 0), 215..217 heroes 1..3, 258..261 heroes 4..7, 175 cancels (index 8). Any
+// other action commands nothing (logged, false).
+bool GmViewCommandHeroes(uint32_t view, uint32_t action);
+// The hero in commander slot hero uses the skill of its bar slot on the current target, on a
+// game map only; nothing without the hero's agent or a skill there.
+void GmViewUseHeroSkill(unsigned hero, unsigned slot);
+
 // The own party's entry n: a player is selected, a hero targeted.
 void GmViewSelectPartyEntry(unsigned n);
 // From the current target's entry to the next (or previous) entry whose agent is valid.

@@ -20,6 +20,8 @@
 #include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Party/Cli/PyCliSearch.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
+#include "Client/Char/Cli/CharCliStat.h"
+#include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Game/GmCam.h"
 #include "Client/Ui/Game/GmLabel.h"
@@ -29,10 +31,15 @@
 #include "Client/Ui/Game/GmViewDialogs.h"
 #include "Client/Ui/Game/GmViewHud.h"
 #include "Client/Ui/Game/GmViewKeys.h"
+#include "Client/Ui/Game/GmViewInput.h"
 #include "Client/Ui/Game/GmWalk.h"
 #include "Client/Ui/Game/Social/GmHeroCommander.h"
 #include "Client/Ui/Controls/UiCtlFrame.h"
 #include "Client/Ui/UiFrameQueue.h"
+#include "Client/Ui/UiIcon.h"
+#include "Client/Ui/Game/Hud/HudWindows.h"
+#include "Client/Ui/Game/Social/SocialWindows.h"
+#include "Client/AgentView/AvCharData.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrApi.h"
@@ -89,7 +96,7 @@ constexpr uint32_t UI_BROADCASTS[] = {
     UI_MSG_PLAYER_STATUS_CHANGED, UI_MSG_CHAT_TOGGLE_EXAMINE, UI_MSG_CHAT_EXAMINE, UI_MSG_TEMPLATES_DIALOG_CLOSE,
     UI_MSG_TEMPLATES_MENU_QUERY, UI_MSG_TEMPLATES_LOAD, UI_MSG_TEMPLATES_SAVE_OPEN, UI_MSG_TEMPLATES_CODE_OPEN,
     UI_MSG_GAME_TARGET, UI_MSG_GAME_SELECT, UI_MSG_HERO_COMMANDER_OPEN, UI_MSG_HERO_COMMANDER_CLOSE,
-    UI_MSG_HERO_COMMANDER_TOGGLE,
+    UI_MSG_HERO_COMMANDER_TOGGLE, UI_MSG_SOUND_ZONE_CHANGED, UI_MSG_AGENT_SELECTED,
 };
 
 // Per-agent frames and their layers.
@@ -516,6 +523,131 @@ float GmViewShakeStrength(float strength, float distance) {
     return s > 0 ? s : 0;
 }
 
+namespace {
+
+// The selection's record: the agent shown selected, whether it changed, the automatic target,
+// whether that changed, the manual target, whether that changed.
+enum : unsigned {
+    SELECTED_AGENT = 0,
+    SELECTED_AUTO_CHANGED = 3,
+    SELECTED_MANUAL_CHANGED = 5,
+};
+constexpr uint32_t ALLEGIANCE_FOE = 3;
+constexpr uint32_t TRADE_IS_RUNNING = 86;
+constexpr uint32_t KEY_SELECT_TARGET = 128;
+
+// The trade button offers a trade with another player's character that is no foe, while no
+// trade runs.
+bool TradeOffered(uint32_t view, uint32_t agent) {
+    if (!agent || !AvValidate(agent) || !AvIsPlayer(agent) || AvCharGetAllegiance(agent) == ALLEGIANCE_FOE)
+        return false;
+    const uint32_t player = AvCharGetPlayerId(agent);
+    if (!player || player == MissionCliGetPlayerId())
+        return false;
+    uint32_t trade = FrameGetChild(view, GM_VIEW_DIALOG_FIRST_CODE + DLG_TRADE);
+    return !(trade && FrameSendMessage(trade, TRADE_IS_RUNNING, 0, 0));
+}
+
+void AgentSelected(uint32_t view, const uint32_t* selected) {
+    const uint32_t agent = selected[SELECTED_AGENT];
+    if (uint32_t button = FrameGetChild(view, GM_VIEW_CHILD_TRADE_BUTTON)) {
+        GmViewSetShowType(GM_VIEW_CHILD_TRADE_BUTTON, GM_VIEW_SHOW_FLAG, !TradeOffered(view, agent));
+        FrameShow(button, GmViewGetState()->visibility[GM_VIEW_CHILD_TRADE_BUTTON] == 0);
+    }
+    // An automatic choice shows as the hover target.
+    if (selected[SELECTED_AUTO_CHANGED]) {
+        GmViewSetFlag(GM_VIEW_FLAG_HOVER_REFRESH, false);
+        GmViewSetHoverTarget(agent);
+    }
+    if (selected[SELECTED_MANUAL_CHANGED])
+        GmCamSetLookAtAgent(0);
+    if ((GmViewGetState()->flags & GM_VIEW_FLAG_EXAMINE) && MissionCliIsGameMaster() && GmViewGetState()->target)
+        SendExamine(GmViewGetState()->target);
+    GmViewShowActionKey(view, GmViewGetState()->target, GM_VIEW_CHILD_TARGET_KEY, KEY_SELECT_TARGET);
+}
+
+// The unlock queue: a pop-up for each unlock of an account, PvP or skill unlock and for the
+// unlock blurbs, one at a time.
+constexpr uint32_t CHILD_UNLOCK_QUEUE = 108;
+constexpr uint32_t CHILD_PARTY_REDIRECT = 100;
+constexpr int32_t REDIRECT_LAYER = 2;
+constexpr UiFrameQueueCreate UNLOCK_QUEUE = {1, 0};
+
+void QueueUnlock(uint32_t view, uint32_t kind, uintptr_t payload) {
+    uint32_t queue = FrameGetChild(view, CHILD_UNLOCK_QUEUE);
+    if (!queue) {
+        queue = FrameCreate(view, UI_FRAME_QUEUE_STYLE_AUTO_DESTROY, CHILD_UNLOCK_QUEUE, UiFrameQueueProc,
+                            (uintptr_t)&UNLOCK_QUEUE, u"UnlockBlurb");
+        if (!queue)
+            return;
+        FrameSetForm(view, u"GmView-Popup");
+    }
+    const GmViewUnlockItem record = {kind, payload};
+    UiFrameQueueItem item = {GmUnlockBlurbProc, (uintptr_t)&record, 0, 0};
+    FrameSendMessage(queue, UI_FRAME_QUEUE_MSG_ENQUEUE, (uintptr_t)&item, 0);
+}
+
+constexpr uint32_t STATE_FOR_NAME_PLATE = 0x80000000;
+constexpr unsigned PREF_OBSERVED_PARTY_SHOWN = 36;
+
+// The statistic whose change to 2 opens the deck builder, away from the maps that hold it back.
+constexpr uint32_t STAT_DECK = 9;
+constexpr int32_t STAT_DECK_READY = 2;
+constexpr uint32_t MAP_FLAG_NO_DECK = 0x40000;
+constexpr uint32_t MAP_NO_DECK = 212;
+
+void StatChanged(uint32_t view, uint32_t stat) {
+    const GmViewMapInfo& map = GmViewGetState()->map;
+    if (stat != STAT_DECK || (map.flags & MAP_FLAG_NO_DECK) || map.id == MAP_NO_DECK ||
+        CharCliGetStat(STAT_DECK) != STAT_DECK_READY)
+        return;
+    GmViewOpenDialog(view, DLG_DECK_BUILDER, true, 0);
+}
+
+// The first pick-up of a new character shows the inventory once, on a map of type 1, unless the
+// item is of kind 6 or 20; elsewhere the chance is given up.
+constexpr unsigned PREF_FIRST_PICKUP = 48;
+constexpr uint32_t MAP_TYPE_FIRST_PICKUP = 1;
+constexpr uint32_t ITEM_KIND_QUIET_A = 6;
+constexpr uint32_t ITEM_KIND_QUIET_B = 20;
+constexpr uint32_t INVENTORY_SHOW_BAG = 87;
+
+void ItemPickedUp(uint32_t view, uint32_t item) {
+    if (!item || !PrefGetFlag(PREF_FIRST_PICKUP))
+        return;
+    if (GmViewGetState()->map.type != MAP_TYPE_FIRST_PICKUP) {
+        PrefSetFlag(PREF_FIRST_PICKUP, false);
+        return;
+    }
+    // An item whose details have not come has no kind yet: the next pick-up decides.
+    if (!ItemCliHasDetails(item))
+        return;
+    const uint32_t kind = ItemCliGetKind(item);
+    if (kind == ITEM_KIND_QUIET_A || kind == ITEM_KIND_QUIET_B)
+        return;
+    if (uint32_t inventory = GmViewOpenDialog(view, DLG_INVENTORY, true, 0))
+        FrameSendMessage(inventory, INVENTORY_SHOW_BAG, 0, 0);
+    PrefSetFlag(PREF_FIRST_PICKUP, false);
+}
+
+// A party battle on an outpost that shows one: the party window hides while it runs; when it
+// ends a leader who may start the next gets the battle dialog.
+constexpr uint32_t MAP_FLAG_PARTY_BATTLE = 0x80000;
+constexpr uint32_t CHILD_BATTLE_GATE = 6;
+
+void BattleStart(uint32_t view, uint32_t started) {
+    const GmViewMapInfo& map = GmViewGetState()->map;
+    if (map.kind != GM_VIEW_MAP_OUTPOST || !(map.flags & MAP_FLAG_PARTY_BATTLE))
+        return;
+    GmViewSetShowType(GM_VIEW_CHILD_PARTY_WINDOW, GM_VIEW_SHOW_FLAG, started != 0);
+    if (uint32_t party = FrameGetChild(view, GM_VIEW_CHILD_PARTY_WINDOW))
+        FrameShow(party, GmViewGetState()->visibility[GM_VIEW_CHILD_PARTY_WINDOW] == 0);
+    if (!started && PartyCliIsFlag6() && !FrameGetChild(view, CHILD_BATTLE_GATE))
+        GmViewOpenPartyBattle(view, true);
+}
+
+}  // namespace
+
 bool GmViewOnMessage(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t lparam) {
     switch (msgId) {
     case UI_MSG_AGENT_FLOAT_TEXT:
@@ -797,6 +929,81 @@ bool GmViewOnMessage(uint32_t view, uint32_t msgId, uintptr_t wparam, uintptr_t 
     case UI_MSG_TEMPLATES_SAVE_OPEN:
     case UI_MSG_TEMPLATES_CODE_OPEN:
         TemplatesMessage(view, msgId, wparam, lparam);
+        return true;
+    case UI_MSG_SALVAGE_OPEN:
+        if (wparam)
+            GmViewConfirmSalvage(view, (const uint32_t*)wparam);
+        return true;
+    case UI_MSG_PARTY_REDIRECT:
+        // The party's redirect replaces one still showing.
+        while (uint32_t old = FrameGetChild(view, CHILD_PARTY_REDIRECT))
+            FrameDestroy(old);
+        if (uint32_t redirect = FrameCreate(view, 0, CHILD_PARTY_REDIRECT, PtRedirectProc, 0, u"DlgRedirect")) {
+            FrameSetLayer(redirect, REDIRECT_LAYER);
+            FrameSetForm(view, u"GmView-Popup");
+        }
+        return true;
+    case UI_MSG_ACCOUNT_UNLOCK_ADDED: QueueUnlock(view, UNLOCK_ACCOUNT, wparam); return true;
+    case UI_MSG_PVP_UNLOCK_ADDED: QueueUnlock(view, UNLOCK_PVP, wparam); return true;
+    case UI_MSG_SKILL_UNLOCK_ADDED: QueueUnlock(view, UNLOCK_SKILL, wparam); return true;
+    case UI_MSG_UNLOCK_BLURB:
+        if (const uint32_t* blurb = (const uint32_t*)wparam; blurb && blurb[1])
+            QueueUnlock(view, UNLOCK_BLURB, wparam);
+        return true;
+    case UI_MSG_AGENT_STATE_CHANGED:
+        // The states a name plate shows go on to the agent's plate.
+        if (const AvCharStateMsg* state = (const AvCharStateMsg*)wparam)
+            if ((state->status & STATE_FOR_NAME_PLATE) && state->agent < GM_VIEW_RANGE_SIZE)
+                SendTo(view, GM_VIEW_RANGE_NAME_PLATE + (uint32_t)state->agent, UI_MSG_AGENT_STATE_CHANGED, wparam);
+        return true;
+    case UI_MSG_ITEM_CHANGED:
+        // The icon is drawn again from the item as it is now.
+        if (const uint32_t* changed = (const uint32_t*)wparam)
+            UiIconReleaseNotify(changed[0]);
+        return true;
+    case UI_MSG_ITEM_REMOVED:
+        // {inventory, item, bag slot, slot}
+        if (const uint32_t* removed = (const uint32_t*)wparam)
+            UiIconRelease(removed[1]);
+        return true;
+    case UI_MSG_ITEM_IMAGE_ADDED:
+        if (const uint32_t* gone = (const uint32_t*)wparam)
+            UiIconRelease(gone[0]);
+        return true;
+    case UI_MSG_PARTY_OBSERVED:
+        // The watched party's window again, shown as the observer's preference says.
+        GmViewShowPartyWindow(view, false);
+        GmViewHudSetPartyHidden(!PrefGetFlag(PREF_OBSERVED_PARTY_SHOWN));
+        GmViewShowPartyWindow(view, true);
+        GmViewOpenDialog(view, DLG_MAP_WINDOW, true, 0);
+        return true;
+    case UI_MSG_AGENT_SELECTED:
+        if (const uint32_t* selected = (const uint32_t*)wparam)
+            AgentSelected(view, selected);
+        return true;
+    case UI_MSG_AGENT_ADDED:
+        // A player's character that appears gets its party marker.
+        if (uint32_t agent = (uint32_t)wparam; agent && AvValidate(agent))
+            if (uint32_t player = AvCharGetPlayerId(agent))
+                GmViewCreatePartyMarker(view, player);
+        return true;
+    case UI_MSG_FACTION_CHANGED:
+        StatChanged(view, (uint32_t)wparam);
+        return true;
+    case UI_MSG_SOUND_ZONE_CHANGED:
+        ItemPickedUp(view, (uint32_t)wparam);
+        return true;
+    case UI_MSG_SKILL_PLACE_OPEN:
+        // {skill bit, agent, unlocked}: the agent the skill is placed with.
+        if (const uint32_t* place = (const uint32_t*)wparam) {
+            GmViewCloseInteractionDialogs(view);
+            GmViewOpenDialog(view, DLG_SKILL_PLACE, true, wparam);
+            GmViewSetLastInteractionAgent(place[1]);
+        }
+        return true;
+    case UI_MSG_PARTY_BATTLE_START:
+        if (const PartyCliUiBattleStart* start = (const PartyCliUiBattleStart*)wparam)
+            BattleStart(view, start->started);
         return true;
     default:
         return false;

@@ -53,3 +53,15 @@ struct GmViewTemplateCode {
 // UI_MSG_CHAT_MESSAGE's channel that shows as the red error line over the view.
 constexpr uint32_t GM_VIEW_ERROR_CHANNEL = 7;
 constexpr uint32_t GM_VIEW_ERROR_COLOUR = 0xFFFC423B;
+
+// The create record of an unlock pop-up: what was unlocked and the sender's payload.
+enum : uint32_t {
+    UNLOCK_ACCOUNT = 0,
+    UNLOCK_PVP = 1,
+    UNLOCK_BLURB = 2,
+    UNLOCK_SKILL = 3,
+};
+struct GmViewUnlockItem {
+    uint32_t kind;
+    uintptr_t payload;
+};

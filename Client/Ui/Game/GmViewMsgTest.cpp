@@ -11,6 +11,13 @@
 
 #include <string.h>
 #include "Client/Party/Cli/PyCliContext.h"
+#include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Char/Cli/CharCliStat.h"
+#include "Client/Item/Cli/ItCliContext.h"
+#include "Client/Item/Cli/ItCliItem.h"
+#include "Tests/Support/TestItemTexts.h"
+#include "Client/Pref/PrApi.h"
+#include "Client/AgentView/AvCharData.h"
 #include "Client/Ui/Game/GmLabel.h"
 #include "Client/Ui/Game/GmViewTestFixture.h"
 #include "Client/Ui/UiFrameQueue.h"
@@ -476,6 +483,212 @@ TEST_F(GmViewMsgTest, MendedPayloadsAreLoggedAndDropped) {
         EXPECT_GE(ErrorsLogged(), 1u);
         EXPECT_TRUE(s_chatChannels.empty());
     }
+}
+
+// Statistic 9 turning 2 opens the deck builder, except on the maps that hold it back.
+TEST_F(GmViewMsgTest, TheDeckBuilderOpensWhenItsStatisticBecomesTwo) {
+    struct Case {
+        const char* what;
+        GmViewMapInfo map;
+        uint32_t value;
+        bool opens;
+    } cases[] = {
+        {"an outpost", Outpost(), 2, true},
+        {"another value", Outpost(), 3, false},
+        {"a map holding it back", GameMap(0x40000), 2, false},
+        {"map 212", GmViewMapInfo{GM_VIEW_MAP_OUTPOST, 212, 2, 1, 0, 0, 1, false, false}, 2, false},
+    };
+    for (const Case& c : cases) {
+        Rebuild(c.map);
+        CharCliOnStatsSet(0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0);
+        EXPECT_EQ(DialogFrame(DLG_DECK_BUILDER), 0u) << c.what;
+        // The change from a shown value is what the statistics announce.
+        CharCliOnStatsSet(0, 0, 0, 0, 0, 0, 0, 0, 0, c.value, 0, 0, 0, 0, 0);
+        EXPECT_EQ(DialogFrame(DLG_DECK_BUILDER) != 0, c.opens) << c.what;
+        CharCliOnStatsSet(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        if (DialogFrame(DLG_DECK_BUILDER))
+            GmViewOpenDialog(m_view, DLG_DECK_BUILDER, false, 0);
+    }
+}
+
+// A new character's first pick-up shows the inventory once on a map of type 1; elsewhere the
+// chance is given up; a pick-up of kind 6 or 20 waits for the next.
+TEST_F(GmViewMsgTest, TheFirstPickUpShowsTheInventoryOnce) {
+    constexpr unsigned PREF = 48;
+    constexpr uint32_t ITEM = 70, QUIET_ITEM = 71, UNDETAILED_ITEM = 72;
+    for (uint32_t id : {ITEM, QUIET_ITEM, UNDETAILED_ITEM}) {
+        bool existed;
+        ItemClient::CItem* item =
+            IItemCliSetGeneral(IItemCliGetContext(), ItemCliGeneral{id, 0x1234, 0, 0, 0, 0, 0, 0, 0}, &existed);
+        if (id == UNDETAILED_ITEM)
+            continue;
+        IItemCliSetDetails(IItemCliGetContext(), item, 0, 1, ItemTestCodedName(u"Thing").c_str(), 0, nullptr);
+        item->kind = id == QUIET_ITEM ? 6 : 2;
+    }
+    ASSERT_EQ(ItemCliGetKind(QUIET_ITEM), 6u);
+    struct Case {
+        const char* what;
+        uint32_t mapType, item;
+        bool opens, prefAfter;
+    } cases[] = {
+        {"map type 1", 1, ITEM, true, false},
+        {"another map type", 2, ITEM, false, false},
+        {"a quiet kind", 1, QUIET_ITEM, false, true},
+        {"no item", 1, 0, false, true},
+        {"an item without its details", 1, UNDETAILED_ITEM, false, true},
+    };
+    for (const Case& c : cases) {
+        GmViewMapInfo map = Outpost();
+        map.type = c.mapType;
+        Rebuild(map);
+        InPrefs([] { PrefSetFlag(PREF, true); });
+        Send(UI_MSG_SOUND_ZONE_CHANGED, c.item);
+        EXPECT_EQ(DialogFrame(DLG_INVENTORY) != 0, c.opens) << c.what;
+        EXPECT_EQ(PrefGetFlag(PREF), c.prefAfter) << c.what;
+        // Closed as the player would, so that the next build does not bring it back.
+        if (DialogFrame(DLG_INVENTORY))
+            GmViewOpenDialog(m_view, DLG_INVENTORY, false, 0);
+    }
+    // Once given up, a pick-up shows nothing.
+    Rebuild(Outpost());
+    InPrefs([] { PrefSetFlag(PREF, false); });
+    Send(UI_MSG_SOUND_ZONE_CHANGED, ITEM);
+    EXPECT_EQ(DialogFrame(DLG_INVENTORY), 0u);
+}
+
+// The skill-place window opens over the interaction dialogs with its agent as the last one
+// interacted with.
+TEST_F(GmViewMsgTest, TheSkillPlaceOpensForItsAgent) {
+    Rebuild(Outpost());
+    GmViewOpenDialog(m_view, DLG_NPC_INTERACT, true, 0);
+    const uint32_t place[3] = {17, 44, 1};
+    Send(UI_MSG_SKILL_PLACE_OPEN, (uintptr_t)place);
+    EXPECT_NE(DialogFrame(DLG_SKILL_PLACE), 0u);
+    EXPECT_EQ(DialogFrame(DLG_NPC_INTERACT), 0u);
+    EXPECT_EQ(GmViewGetState()->lastInteractionAgent, 44u);
+}
+
+// A party battle on an outpost that shows one hides the party window while it runs; at its end
+// a queued leader gets the battle dialog again. Other outposts are left alone.
+TEST_F(GmViewMsgTest, APartyBattleHidesThePartyWindowWhileItRuns) {
+    GmViewMapInfo battle = Outpost();
+    battle.flags = 0x80000;
+    for (bool showsBattles : {true, false}) {
+        SCOPED_TRACE(showsBattles);
+        Rebuild(showsBattles ? battle : Outpost());
+        FrameCreate(m_view, 0, GM_VIEW_CHILD_PARTY_WINDOW, TestFrameProc<1>, 0, nullptr);
+        const uint32_t party = FrameGetChild(m_view, GM_VIEW_CHILD_PARTY_WINDOW);
+        IPartyCliGetContext()->client.flags |= PARTY_FLAG_LEADER | PARTY_FLAG_QUEUED;
+        PartyCliUiBattleStart start = {1, 0, u""};
+        Send(UI_MSG_PARTY_BATTLE_START, (uintptr_t)&start);
+        EXPECT_EQ(FrameIsVisible(party), !showsBattles);
+        start.started = 0;
+        Send(UI_MSG_PARTY_BATTLE_START, (uintptr_t)&start);
+        EXPECT_TRUE(FrameIsVisible(party));
+        EXPECT_EQ(DialogFrame(DLG_PARTY_BATTLE) != 0, showsBattles);
+        IPartyCliGetContext()->client.flags &= ~(PARTY_FLAG_LEADER | PARTY_FLAG_QUEUED);
+    }
+}
+
+// A selection that is no other player's character hides the trade button; an automatic choice
+// becomes the hover target; in examine mode a game master's target is examined.
+TEST_F(GmViewMsgTest, ASelectionHidesTheTradeButtonAndShowsTheAutomaticChoice) {
+    Rebuild(Outpost());
+    uint32_t button = FrameGetChild(m_view, GM_VIEW_CHILD_TRADE_BUTTON);
+    if (!button)
+        button = FrameCreate(m_view, 0, GM_VIEW_CHILD_TRADE_BUTTON, TestFrameProc<1>, 0, nullptr);
+    FrameShow(button, true);
+    GmViewSetShowType(GM_VIEW_CHILD_TRADE_BUTTON, GM_VIEW_SHOW_FLAG, false);
+    const uint32_t manual[6] = {0, 1, 0, 0, 0, 1};
+    Send(UI_MSG_AGENT_SELECTED, (uintptr_t)manual);
+    EXPECT_FALSE(FrameIsVisible(button)) << "nothing to trade with";
+    EXPECT_EQ(GmViewGetState()->hoverTarget, 0u);
+    const uint32_t automatic[6] = {55, 1, 55, 1, 0, 0};
+    Send(UI_MSG_AGENT_SELECTED, (uintptr_t)automatic);
+    EXPECT_EQ(GmViewGetState()->hoverTarget, 55u);
+    EXPECT_EQ(GmViewGetState()->flags & GM_VIEW_FLAG_HOVER_REFRESH, 0u);
+}
+
+// A state change the name plates show (bit 31) reaches the agent's plate; others do not.
+TEST_F(GmViewMsgTest, NamePlateStatesReachTheAgentsPlate) {
+    Rebuild(Outpost());
+    FrameCreate(m_view, 0, GM_VIEW_RANGE_NAME_PLATE + 12, TestFrameProc<1>, 0, nullptr);
+    auto plateHeard = [] {
+        unsigned n = 0;
+        for (const TestFrameCall& call : s_testFrameCalls)
+            n += call.proc == 1 && call.msgId == UI_MSG_AGENT_STATE_CHANGED;
+        return n;
+    };
+    s_testFrameCalls.clear();
+    AvCharStateMsg quiet = {12, 0x10, 0x10};
+    Send(UI_MSG_AGENT_STATE_CHANGED, (uintptr_t)&quiet);
+    EXPECT_EQ(plateHeard(), 0u);
+    AvCharStateMsg shown = {12, 0x80000000u, 0x80000000u};
+    Send(UI_MSG_AGENT_STATE_CHANGED, (uintptr_t)&shown);
+    EXPECT_EQ(plateHeard(), 1u);
+    AvCharStateMsg other = {13, 0x80000000u, 0x80000000u};
+    Send(UI_MSG_AGENT_STATE_CHANGED, (uintptr_t)&other);
+    EXPECT_EQ(plateHeard(), 1u);
+}
+
+// The watched party's news makes its window again, hidden unless the observer shows parties,
+// and opens the map.
+TEST_F(GmViewMsgTest, TheWatchedPartysWindowFollowsTheObserversPreference) {
+    GmViewMapInfo observed = GameMap();
+    observed.observer = true;
+    IPartyCliGetContext()->client.flags |= PARTY_FLAG_OBSERVED;
+    for (bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        Rebuild(observed);
+        InPrefs([&] { PrefSetFlag(36, shown); });
+        Send(UI_MSG_PARTY_OBSERVED, 0);
+        const uint32_t party = FrameGetChild(m_view, GM_VIEW_CHILD_PARTY_WINDOW);
+        ASSERT_NE(party, 0u);
+        EXPECT_EQ(FrameIsVisible(party), shown);
+        EXPECT_NE(DialogFrame(DLG_MAP_WINDOW), 0u);
+        GmViewOpenDialog(m_view, DLG_MAP_WINDOW, false, 0);
+    }
+    IPartyCliGetContext()->client.flags &= ~PARTY_FLAG_OBSERVED;
+}
+
+// Unlocks queue their pop-ups in one queue made on the first; a blurb without its second word
+// queues nothing.
+TEST_F(GmViewMsgTest, UnlocksQueueTheirPopUpsInOneQueue) {
+    Rebuild(Outpost());
+    constexpr uint32_t QUEUE = 108;
+    auto popUps = [&] {
+        unsigned n = 0;
+        uint32_t queue = FrameGetChild(m_view, QUEUE);
+        for (uint32_t child = queue ? FrameGetRelative(queue, FRAME_RELATION_FIRST_CHILD, 0) : 0; child;
+             child = FrameGetRelative(queue, FRAME_RELATION_NEXT_SIBLING, child))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(FrameGetChild(m_view, QUEUE), 0u);
+    Send(UI_MSG_ACCOUNT_UNLOCK_ADDED, 5);
+    const uint32_t queue = FrameGetChild(m_view, QUEUE);
+    ASSERT_NE(queue, 0u);
+    EXPECT_EQ(popUps(), 1u);
+    Send(UI_MSG_SKILL_UNLOCK_ADDED, 6);
+    EXPECT_EQ(FrameGetChild(m_view, QUEUE), queue);
+    EXPECT_EQ(popUps(), 2u);
+    const uint32_t quiet[2] = {7, 0}, shown[2] = {7, 1};
+    Send(UI_MSG_UNLOCK_BLURB, (uintptr_t)quiet);
+    EXPECT_EQ(popUps(), 2u);
+    Send(UI_MSG_UNLOCK_BLURB, (uintptr_t)shown);
+    EXPECT_EQ(popUps(), 3u);
+}
+
+// The party's redirect replaces one still showing, above the dialogs.
+TEST_F(GmViewMsgTest, APartyRedirectReplacesTheOneShowing) {
+    Rebuild(Outpost());
+    Send(UI_MSG_PARTY_REDIRECT, 0);
+    const uint32_t first = FrameGetChild(m_view, 100);
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(Layer(first), 2);
+    Send(UI_MSG_PARTY_REDIRECT, 0);
+    EXPECT_EQ(CountCode(100), 1u);
+    EXPECT_NE(FrameGetChild(m_view, 100), first);
 }
 
 }  // namespace

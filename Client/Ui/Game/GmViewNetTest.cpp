@@ -1,6 +1,7 @@
 // The game view's split dialogs end to end: their notifications reach the game server stand-in
 // over loopback as the gold drop and the item drop, the item drop only on a game map and only
-// for an item the client knows.
+// for an item the client knows; targeting, the select action and party entries; and the
+// salvage answers on the item client's own stand-in.
 
 #include "Client/Ui/Game/GmViewDialogs.h"
 
@@ -12,6 +13,9 @@
 #include "Client/Ui/Game/GmView.h"
 #include "Client/Ui/Game/GmViewInput.h"
 #include "Client/Ui/Game/GmViewKeys.h"
+#include "Client/Ui/Game/Social/GmHeroCommander.h"
+#include "Client/Ui/Game/Skill/GmSkUse.h"
+#include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Party/Cli/PyCliContext.h"
 #include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Ui/UiMsg.h"
@@ -24,6 +28,7 @@
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Item/Cli/ItCliContext.h"
 #include "Client/Item/Cli/ItCliItem.h"
+#include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Tests/Support/GameMsgScript.h"
 #include "Tests/Support/TestGrDevice.h"
@@ -249,6 +254,131 @@ TEST_F(GmViewNetTest, PartyEntriesAreSelectedAndCycledPastInvalidAgents) {
         GmViewSetTarget(0);
     });
     EndWorld();
+}
+
+// A hero-skill key (231: hero 0, slot 2) uses the skill of that slot of the hero in the commander slot on the current
+// target (message 28); an empty slot, a free commander slot and the cast lock send nothing.
+TEST_F(GmViewNetTest, HeroSkillKeysUseTheHerosSkillOnTheTarget) {
+    constexpr uint32_t OWN = 30, HERO = 31, FOE = 32;
+    ASSERT_TRUE(MakeWorld(2, {{OWN, 2}, {HERO, 3}, {FOE, 4}}));
+    m_script->Run([] {
+        GmHeroCommanderReset();
+        GmHeroCommanderAssign(HERO);
+        const uint32_t skills[8] = {0, 0, 57, 0, 0, 0, 0, 0};
+        const uint32_t copies[8] = {};
+        CharCliSkillBarLoad(HERO, 8, skills, 8, copies, 1);
+        GmViewSetTarget(FOE);
+        unsigned hero = 9, slot = 9;
+        ASSERT_TRUE(GmViewHeroSkillKey(231, &hero, &slot));
+        GmViewUseHeroSkill(hero, slot);
+    });
+    EXPECT_EQ(Sent(28), (std::vector<uint32_t>{HERO, 57, 0, FOE}));
+    m_script->Run([] {
+        GmViewUseHeroSkill(0, 3);  // an empty slot
+        GmViewUseHeroSkill(1, 2);  // no hero in commander slot 1
+        GmViewSetFlag(GM_VIEW_FLAG_SKILL_CAST_LOCK, true);
+        GmViewUseHeroSkill(0, 2);
+        GmViewSetFlag(GM_VIEW_FLAG_SKILL_CAST_LOCK, false);
+    });
+    EXPECT_TRUE(m_script->NothingSent());
+    m_script->Run([] {
+        CharCliSkillBarRemove(HERO);
+        GmHeroCommanderReset();
+        GmViewSetTarget(0);
+    });
+    EndWorld();
+}
+
+// A skill-bar key uses the controlled character's skill on the selected target (message 28),
+// or without one (29); a slot past the bar sends nothing.
+TEST_F(GmViewNetTest, SkillBarKeysUseTheControlledCharactersSkill) {
+    constexpr uint32_t OWN = 30, FOE = 32;
+    ASSERT_TRUE(MakeWorld(2, {{OWN, 2}, {FOE, 4}}));
+    m_script->Run([] {
+        const uint32_t skills[8] = {0, 0, 0, 0, 0, 0, 61, 0};
+        const uint32_t copies[8] = {};
+        CharCliSkillBarLoad(OWN, 8, skills, 8, copies, 1);
+        GmViewSetTarget(0);
+        EXPECT_TRUE(GmSkUseSlot(6));
+    });
+    EXPECT_EQ(Sent(29), (std::vector<uint32_t>{OWN, 61, 0}));
+    m_script->Run([] {
+        GmViewSetTarget(FOE);
+        EXPECT_TRUE(GmSkUseSlot(6));
+    });
+    EXPECT_EQ(Sent(28), (std::vector<uint32_t>{OWN, 61, 0, FOE}));
+    m_script->Run([] { EXPECT_FALSE(GmSkUseSlot(GM_SK_BAR_SLOTS)); });
+    EXPECT_TRUE(m_script->NothingSent());
+    m_script->Run([] {
+        CharCliSkillBarRemove(OWN);
+        GmViewSetTarget(0);
+    });
+    EndWorld();
+}
+
+// The item client's requests on a stand-in of their own.
+const bool s_itemMessages = (ItemCliRegisterMessages(), true);
+
+class GmViewSalvageNetTest : public TestGrDeviceFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(s_registered && s_itemMessages);
+        TestGrDeviceFixture::SetUp();
+        unsigned sendCount, recvCount;
+        const MsgSendDef* send = ItemCliGetSendTable(&sendCount);
+        const MsgRecvDef* recv = ItemCliGetRecvTable(&recvCount);
+        m_script = std::make_unique<GameMsgScript>(send, sendCount, recv, recvCount);
+        ASSERT_TRUE(m_script->Connect());
+        m_script->Run([] { ItemCliReset(); });
+    }
+    void TearDown() override {
+        m_script->Run([] { ItemCliReset(); });
+        m_script.reset();
+        TestGrDeviceFixture::TearDown();
+    }
+    std::unique_ptr<GameMsgScript> m_script;
+};
+
+// Salvage against the stand-in: a plain item under an ordinary kit is accepted at once
+// (message 122), a special item that is not rare is refused (120), an item the client does not
+// know is cancelled; the prompts' answers accept (122, or 121 for the second prompt) or cancel.
+TEST_F(GmViewSalvageNetTest, SalvageIsAcceptedRefusedOrAnsweredByItsPrompts) {
+    constexpr uint32_t PLAIN = 20, SPECIAL = 21;
+    m_script->Run([] {
+        for (uint32_t id : {PLAIN, SPECIAL}) {
+            ItemCliGeneral general = {id, 0x1234, 0, 0, 0, id == SPECIAL ? 1498u + 1 : 5u + 1, 0, 0, 0};
+            bool existed;
+            ItemClient::CItem* item = IItemCliSetGeneral(IItemCliGetContext(), general, &existed);
+            IItemCliSetDetails(IItemCliGetContext(), item, 0, 1, nullptr, 0, nullptr);
+        }
+    });
+    struct Case {
+        const char* what;
+        uint32_t item;
+        unsigned sent;
+    } cases[] = {{"a plain item", PLAIN, 122}, {"a special item", SPECIAL, 120}, {"an unknown item", 99, 120}};
+    for (const Case& c : cases) {
+        m_script->Run([&] {
+            const uint32_t record[5] = {1, c.item, 0, 0, 0};
+            GmViewConfirmSalvage(0, record);
+        });
+        MsgStandInRecord record;
+        EXPECT_TRUE(m_script->Expect(c.sent, &record)) << c.what;
+    }
+    struct Answer {
+        uint32_t prompt, notify;
+        unsigned sent;
+    } answers[] = {{GM_VIEW_CHILD_SALVAGE_PROMPT, 12, 122},
+                   {GM_VIEW_CHILD_SALVAGE_PROMPT_RARE, 12, 121},
+                   {GM_VIEW_CHILD_SALVAGE_PROMPT, 10, 120},
+                   {GM_VIEW_CHILD_SALVAGE_PROMPT_RARE, 10, 120}};
+    for (const Answer& a : answers) {
+        m_script->Run([&] { GmViewOnSalvagePrompt(a.prompt, a.notify); });
+        MsgStandInRecord record;
+        EXPECT_TRUE(m_script->Expect(a.sent, &record)) << a.prompt << " " << a.notify;
+    }
+    m_script->Run([] { GmViewOnSalvagePrompt(GM_VIEW_CHILD_SALVAGE_PROMPT, 9); });
+    EXPECT_TRUE(m_script->NothingSent());
 }
 
 }  // namespace

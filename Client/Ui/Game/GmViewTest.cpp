@@ -640,6 +640,8 @@ TEST_F(GmViewTest, TheViewClaimsTheKeyActionsOfItsViewer) {
 // The view hears the frame system's per-frame broadcasts and the state modules' messages:
 // the party's by the kind of viewer, the agents' speech only outside a cinematic.
 TEST_F(GmViewTest, TheViewListensToItsViewersBroadcasts) {
+    // The watched party's news opens the map window, whose preference keeps the time.
+    TimeSetRealTime(1, TimeGetSystemMs());
     FrameSubclass(m_view, TestFrameProc<4>, 0);
     auto heard = [](uint32_t msgId) {
         s_testFrameCalls.clear();

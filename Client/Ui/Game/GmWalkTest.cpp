@@ -11,11 +11,19 @@
 #include "Client/Char/CharMsg.h"
 #include "Client/Char/CharTestModule.h"
 #include "Client/Char/Cli/ChCliContext.h"
+#include "Client/Cinematic/Cli/CiCliApi.h"
 #include "Client/Char/Cli/CharCliAgent.h"
 #include "Client/Char/Cli/CharCliControlled.h"
 #include "Client/Char/Cli/CharCliPlayer.h"
 #include "Client/Mission/Cli/MsCliContext.h"
 #include "Client/Ui/Game/GmCam.h"
+#include "Client/Ui/Game/GmView.h"
+#include "Client/Ui/Game/GmViewInput.h"
+#include "Client/Ui/Game/GmViewKeys.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrGamepad.h"
+#include "Engine/Frame/FrMouse.h"
+#include "Engine/Frame/FrMsg.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Gr/GrMatrix.h"
 #include "Engine/Gr/GrProjection.h"
@@ -35,7 +43,8 @@
 
 namespace {
 
-const bool s_registered = CharTestRegisterModule();
+// The view's input asks whether a cinematic runs and which dialogs are open.
+const bool s_registered = CharTestRegisterModule() && CharTestRegisterItemSlot() && (CinematicCliRegisterSlot(), true);
 
 constexpr uint32_t PLAYER = 2;
 constexpr uint32_t AGENT = 30;
@@ -100,6 +109,8 @@ protected:
             LookAlong(0);
             GmWalkClearPlayer();
             GmWalkSetPlayer(PLAYER);
+            // The view's input looks for its children under the root.
+            IFrameCreateRoot();
             ready = map->path && ICharCliGetContext()->playerControlledChar && AvValidate(AGENT) &&
                     CharCliPlayerGetAgent(PLAYER) == AGENT;
         });
@@ -109,6 +120,8 @@ protected:
     }
     void TearDown() override {
         Run([] {
+            IFrameDestroyRoot();
+            IFrameReleaseIds();
             GmWalkClearPlayer();
             GmCamReset();
             AvShutdown();
@@ -560,6 +573,142 @@ TEST_F(GmWalkTest, WithoutAPlayerNothingHappens) {
         EXPECT_FALSE(handled);
     });
     EXPECT_TRUE(Requests().empty());
+}
+
+// The game view's own input reaching walking (no view frame: pointer points are taken as view
+// coordinates). A left click on the ground walks there (message 62) unless the skill cast lock
+// is held or move clicks are off; its release stops the walk.
+TEST_F(GmWalkTest, TheViewsGroundClickWalksToThePointUnlessHeldBack) {
+    struct Case {
+        const char* what;
+        uint32_t viewFlag;
+        std::vector<unsigned> sent;
+    } cases[] = {
+        {"a plain click", 0, {62}},
+        {"the skill cast lock held", GM_VIEW_FLAG_SKILL_CAST_LOCK, {}},
+        {"move clicks off", GM_VIEW_FLAG_NO_MOVE_CLICK, {}},
+    };
+    float x = 100;
+    for (const Case& c : cases) {
+        x += 100;
+        std::vector<Request> sent;
+        Run([&] {
+            GmWalkReset();
+            GmViewSetFlag(c.viewFlag, true);
+            EyeOver(x, 0);
+            FrameMouseMsg down = {};
+            down.button = 0;
+            down.buttonState = 1;
+            GmViewOnInput(0, FRAME_MSG_MOUSE_DOWN, (uintptr_t)&down, 0);
+            GmViewSetFlag(c.viewFlag, false);
+        });
+        sent = Requests();
+        ASSERT_EQ(Ids(sent), c.sent) << c.what;
+        if (!sent.empty())
+            EXPECT_NEAR(FloatOf(sent[0].words[0]), x, 1) << c.what << ": the ground under the pointer";
+    }
+    // A click at infinity is no click.
+    Run([] {
+        GmViewOnWorldClick(0, GmViewClick{INFINITY, 0, 0, 1});
+    });
+    EXPECT_TRUE(Requests().empty());
+}
+
+// Both buttons walk forward from the view's button messages, and letting the left go stops;
+// walking's keys reach it through the view's key actions, the left stick through the view's
+// axis messages.
+TEST_F(GmWalkTest, TheViewPassesButtonsKeysAndTheStickToWalking) {
+    Run([] {
+        GmWalkReset();
+        CharCliSetControlledFacing(Vec2{0, 1});
+        // Mouse look first, then the left button with it.
+        FrameMouseMsg right = {};
+        right.button = 2;
+        right.buttonState = 4;
+        GmViewOnInput(0, FRAME_MSG_MOUSE_DOWN, (uintptr_t)&right, 0);
+        EXPECT_EQ(GmCamGetModeRequest(CAM_REQUEST_MOUSE_LOOK), 1u);
+        FrameMouseMsg left = {};
+        left.button = 0;
+        left.buttonState = 5;
+        GmViewOnInput(0, FRAME_MSG_MOUSE_DOWN, (uintptr_t)&left, 0);
+        Ticks(1, 16);
+    });
+    std::vector<Request> sent = Requests();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().id, 61u) << "both buttons walk";
+    EXPECT_NEAR(sent.back().Offset().x, WALK_REQUEST_DISTANCE, 0.01f * WALK_REQUEST_DISTANCE);
+    Run([] {
+        FrameMouseMsg up = {};
+        up.button = 0;
+        up.buttonState = 4;
+        GmViewOnInput(0, FRAME_MSG_MOUSE_UP, (uintptr_t)&up, 0);
+        up.button = 2;
+        up.buttonState = 0;
+        GmViewOnInput(0, FRAME_MSG_MOUSE_UP, (uintptr_t)&up, 0);
+        Ticks(1, 16);
+        EXPECT_EQ(GmCamGetModeRequest(CAM_REQUEST_MOUSE_LOOK), 0u);
+    });
+    EXPECT_EQ(Ids(Requests()), (std::vector<unsigned>{71}));
+
+    Run([] {
+        FrameKeyDownMsg down = {WALK_KEY_STRAFE_LEFT, 0, 0};
+        GmViewOnKeyAction(0, down);
+        Ticks(1, 16);
+        EXPECT_EQ(GmWalkGetInputs().strafeLeft, 1u);
+    });
+    sent = Requests();
+    ASSERT_EQ(Ids(sent), (std::vector<unsigned>{61}));
+    EXPECT_NEAR(sent[0].Offset().y, WALK_REQUEST_DISTANCE, 0.01f * WALK_REQUEST_DISTANCE) << "to the left";
+    Run([] {
+        FrameKeyUpMsg up = {WALK_KEY_STRAFE_LEFT, 1, 0};
+        GmViewOnKeyUp(0, up);
+        Ticks(1, 16);
+        EXPECT_EQ(GmWalkGetInputs().strafeLeft, 0u);
+    });
+    EXPECT_EQ(Ids(Requests()), (std::vector<unsigned>{71}));
+
+    Run([] {
+        FrameGamepadAxisMsg stick = {0, 1, 0, 1};
+        GmViewOnInput(0, FRAME_MSG_GAMEPAD_AXIS, (uintptr_t)&stick, 0);
+        float at[2];
+        GmWalkGetStick(at);
+        EXPECT_EQ(at[1], 1);
+        // The right stick turns the camera and leaves walking alone.
+        FrameGamepadAxisMsg camera = {0, 2, 0.5f, 0};
+        GmViewOnInput(0, FRAME_MSG_GAMEPAD_AXIS, (uintptr_t)&camera, 0);
+        GmWalkGetStick(at);
+        EXPECT_EQ(at[1], 1);
+        float turn[2];
+        GmCamGetRotationVelocity(turn);
+        EXPECT_EQ(turn[0], 0.5f);
+        GmCamSetRotationVelocity(0, 0);
+        stick.y = 0;
+        GmViewOnInput(0, FRAME_MSG_GAMEPAD_AXIS, (uintptr_t)&stick, 0);
+    });
+    Drain();
+}
+
+// Escape's last resort, the cancel, halts walking: the key held sends nothing more.
+TEST_F(GmWalkTest, TheViewsCancelHaltsWalking) {
+    Run([] {
+        GmWalkReset();
+        FrameKeyDownMsg down = {WALK_KEY_FORWARD, 0, 0};
+        GmViewOnKeyAction(0, down);
+        Ticks(1, 16);
+    });
+    EXPECT_EQ(Ids(Requests()), (std::vector<unsigned>{61}));
+    Run([] {
+        FrameKeyDownMsg cancel = {175, 0, 0};
+        GmViewOnKeyAction(0, cancel);
+        EXPECT_TRUE(GmWalkIsQuiet());
+        Ticks(10, 16);
+    });
+    EXPECT_TRUE(Requests().empty());
+    Run([] {
+        FrameKeyUpMsg up = {WALK_KEY_FORWARD, 1, 0};
+        GmViewOnKeyUp(0, up);
+    });
+    Drain();
 }
 
 }  // namespace

@@ -21,3 +21,8 @@ bool GmCoreActionPerform(uint32_t action, uint32_t agent, bool singleClick) {
     }
     return true;
 }
+
+bool GmCoreActionIsSilent(uint32_t action) {
+    (void)action;
+    return false;
+}

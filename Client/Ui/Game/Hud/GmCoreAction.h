@@ -15,3 +15,6 @@ enum : uint32_t {
 uint32_t GmCoreActionGet(uint32_t agent);
 // An action below WORLD_ACTIONS on a valid agent; false (logged) otherwise.
 bool GmCoreActionPerform(uint32_t action, uint32_t agent, bool singleClick);
+// Actions that go without a key image over their agent; none until the interaction module
+// names them.
+bool GmCoreActionIsSilent(uint32_t action);

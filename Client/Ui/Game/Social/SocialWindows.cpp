@@ -55,3 +55,7 @@ uint32_t GuildProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
 uint32_t GmVoteProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     return FrameDefProc(hdr, wparam, lparam);
 }
+
+uint32_t PtRedirectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    return FrameDefProc(hdr, wparam, lparam);
+}

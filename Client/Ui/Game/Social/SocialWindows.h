@@ -22,3 +22,5 @@ uint32_t GmMercenaryRosterProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
 uint32_t GmFriendsListProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t GuildProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmVoteProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The party's redirect to another district or map ("DlgRedirect").
+uint32_t PtRedirectProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
