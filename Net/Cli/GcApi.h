@@ -291,6 +291,8 @@ uint32_t IGcApiGetAccountState();
 void IGcApiSetAccountName(const char16_t* name);
 // The account's home region as a log-in sets it.
 void IGcApiSetHomeRegion(uint32_t region);
+// The account type and log-in kind as a log-in sets them (the screens' tests).
+void IGcApiSetAccountKind(uint32_t accountType, unsigned loginKind);
 void IGcApiCharacterCreated(const char16_t* name, const uint8_t id[16], unsigned bytes, const uint8_t* summary);
 void IGcApiCharacterRenamed(const char16_t* oldName, const char16_t* newName);
 int IGcApiGetAuthDataState();
