@@ -55,6 +55,7 @@ constexpr uint32_t CANCEL_LOGIN = 1;
 constexpr uint32_t EMAIL_STATUS_OFFSET = 0;
 constexpr Vec2 NAME_REFUSED_BOX_SIZE = {500, 500};
 constexpr unsigned NAME_MIN_CHARS = 3, NAME_MAX_CHARS = 27;
+constexpr float LOGIN_CONTROL_HEIGHT = 150;
 enum : int32_t {
     LOGIN_METHOD_NONE = 0,
     LOGIN_METHOD_PASSWORD = 1,
@@ -225,13 +226,16 @@ public:
         default: break;
         }
     }
+    // The log-in control keeps the height its own form gives it; the buttons stack below.
     void OnFrameLayout(uintptr_t wparam) override {
-        static const ActStackItem items[] = {{ACT_PLATFORM_EXISTING_CHILD_LOGIN, false},
-                                             {ACT_PLATFORM_EXISTING_CHILD_LOGIN_BTN, true},
+        const FrameLayoutMsg& msg = *(const FrameLayoutMsg*)wparam;
+        static const ActStackItem items[] = {{ACT_PLATFORM_EXISTING_CHILD_LOGIN_BTN, true},
                                              {ACT_PLATFORM_EXISTING_CHILD_CANCEL, true},
                                              {ACT_PLATFORM_EXISTING_CHILD_FORGOT, true},
                                              {ACT_PLATFORM_EXISTING_CHILD_SUPPORT, true}};
-        StackPage(ThisFrame(), *(const FrameLayoutMsg*)wparam, items, 5);
+        float control = LOGIN_CONTROL_HEIGHT < msg.clientHeight ? LOGIN_CONTROL_HEIGHT : msg.clientHeight;
+        FrameSetRect(Ctl(), {0, msg.clientHeight - control}, {msg.clientWidth, control});
+        ActStackLayout(ThisFrame(), msg.clientWidth, msg.clientHeight - control, items, 4);
     }
     uint32_t Ctl() const { return FrameGetChild(ThisFrame(), ACT_PLATFORM_EXISTING_CHILD_LOGIN); }
 

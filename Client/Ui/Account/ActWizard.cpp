@@ -95,8 +95,11 @@ uint32_t ActBackdropProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
         const uint32_t param = hdr.flags & ~CLASS_FLAG_DISPATCHABLE;
         if (msg.layers & (1u << BACKDROP_LAYER)) {
-            float top = msg.clientRect[3];
-            float rect[4] = {msg.clientRect[0] + ACT_BACKDROP_INSET, top - ACT_BACKDROP_HEIGHT, msg.clientRect[2], top};
+            // Never below the frame's own bottom: a short page gets a short band.
+            float top = msg.clientRect[3], bottom = top - ACT_BACKDROP_HEIGHT;
+            if (bottom < msg.clientRect[1])
+                bottom = msg.clientRect[1];
+            float rect[4] = {msg.clientRect[0] + ACT_BACKDROP_INSET, bottom, msg.clientRect[2], top};
             char16_t path[FILE_ID_MAX_PATH];
             UiCtlArtPath(param & 1 ? ACT_BACKDROP_ART_ALT : ACT_BACKDROP_ART, path);
             uint32_t tint = param & 4 ? BACKDROP_TINT_1 : param & 8 ? BACKDROP_TINT_2 : 0;
