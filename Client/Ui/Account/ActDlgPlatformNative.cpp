@@ -9,6 +9,8 @@
 #include "Client/Ui/Account/ActCtlLogin.h"
 #include "Client/Ui/Account/ActDlgLogin.h"
 #include "Client/Ui/Account/ActWizard.h"
+#include "Base/Rtl/Handle.h"
+#include "Client/Ui/Controls/UiCtlArt.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlEditBox.h"
 #include "Client/Ui/Controls/UiCtlInstance.h"
@@ -20,6 +22,7 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
@@ -56,6 +59,7 @@ constexpr uint32_t EMAIL_STATUS_OFFSET = 0;
 constexpr Vec2 NAME_REFUSED_BOX_SIZE = {500, 500};
 constexpr unsigned NAME_MIN_CHARS = 3, NAME_MAX_CHARS = 27;
 constexpr float LOGIN_CONTROL_HEIGHT = 150;
+constexpr Vec2 ICON_SIZE = {128, 32};
 enum : int32_t {
     LOGIN_METHOD_NONE = 0,
     LOGIN_METHOD_PASSWORD = 1,
@@ -649,16 +653,34 @@ private:
 
 // ---- The link dialog
 
+// The platform's icon: made with the first link dialog, freed with the last.
+HFrameImageList s_linkIcon;
+unsigned s_linkDialogs;
+
 class CAccountLink : public UiCtlInstance {
 public:
     static void OnClassCreate(const FrameClassCreate& create) { *create.baseProc = CtlDefDlgProc; }
     static bool OnControlMessage(const FrameMsgHdr&, uintptr_t, uintptr_t, uint32_t*) { return false; }
+
+    CAccountLink() {
+        if (!s_linkDialogs++)
+            s_linkIcon = UiCtlArtImageList(GC_PLATFORM_ICON_ART, {128, 32}, {128, 32}, 1);
+    }
+    ~CAccountLink() {
+        if (!--s_linkDialogs) {
+            HandleCloseOptional(s_linkIcon);
+            s_linkIcon = nullptr;
+        }
+    }
 
     void OnFrameCreate(uintptr_t) override {
         uint32_t frame = ThisFrame();
         uint32_t header = FrameCreate(frame, STYLE_HEADER, ACT_DLG_LINK_CHILD_HEADER, CtlTextProc,
                                       (uintptr_t)GcPlatformGetText(PLATFORM_TEXT_LINK), u"Header");
         FrameSetTextStyle(header, TEXT_STYLE_HEADER);
+        CtlImageListImage icon = {s_linkIcon, 0};
+        FrameCreate(frame, 0, ACT_DLG_LINK_CHILD_ICON, CtlImageListProc, s_linkIcon ? (uintptr_t)&icon : 0,
+                    u"PlatformIcon");
         FrameCreate(frame, STYLE_DESCRIPTION, ACT_DLG_LINK_CHILD_DESCRIPTION, CtlTextProc,
                     (uintptr_t)GcPlatformGetText(PLATFORM_TEXT_LINK_DESCRIPTION), u"Description");
         ActButton(frame, STYLE_CANCEL, ACT_DLG_LINK_CHILD_DO_NOT_LINK, TEXT_DO_NOT_LINK, u"ButtonDoNotLink");
@@ -707,11 +729,21 @@ public:
         }
     }
     void OnFrameLayout(uintptr_t wparam) override {
-        static const ActStackItem items[] = {{ACT_DLG_LINK_CHILD_HEADER, false},
-                                             {ACT_DLG_LINK_CHILD_DESCRIPTION, false},
+        // The header, the icon at its own size under it, then the rest.
+        const FrameLayoutMsg& msg = *(const FrameLayoutMsg*)wparam;
+        uint32_t frame = ThisFrame();
+        float gap = FrameGetFontHeight(frame) / 2, top = msg.clientHeight;
+        uint32_t header = FrameGetChild(frame, ACT_DLG_LINK_CHILD_HEADER);
+        Vec2 size = FrameMeasure(header, {msg.clientWidth, 0});
+        FrameSetRect(header, {0, top - size.y}, {msg.clientWidth, size.y});
+        top -= size.y + gap;
+        FrameSetRect(FrameGetChild(frame, ACT_DLG_LINK_CHILD_ICON), {(msg.clientWidth - ICON_SIZE.x) / 2, top - ICON_SIZE.y},
+                     ICON_SIZE);
+        top -= ICON_SIZE.y + gap;
+        static const ActStackItem items[] = {{ACT_DLG_LINK_CHILD_DESCRIPTION, false},
                                              {ACT_DLG_LINK_CHILD_LINK, true},
                                              {ACT_DLG_LINK_CHILD_DO_NOT_LINK, true}};
-        StackPage(ThisFrame(), *(const FrameLayoutMsg*)wparam, items, 4);
+        ActStackLayout(frame, msg.clientWidth, top, items, 3);
     }
 };
 

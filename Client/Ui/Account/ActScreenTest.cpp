@@ -108,6 +108,7 @@ struct AccountArchive {
         WriteArt(a, ACT_BACKDROP_ART, Art({128, 128}, 0xFF405060, 0xFF202830), {128, 128});
         WriteArt(a, ACT_BACKDROP_ART_ALT, Art({128, 128}, 0xFF506040, 0xFF283020), {128, 128});
         WriteArt(a, 157942, CheckImages(), {64, 64});
+        WriteArt(a, GC_PLATFORM_ICON_ART, Art({128, 32}, 0xFF1B2838, 0xFF66C0F4), {128, 32});
         std::vector<uint8_t> eula = TestEulaFileBytes(u"1. Play fair.\n2. Be kind to other players.\n3. Have fun.");
         // Territory 0's agreement in language 0, at the archive id its path names.
         const char16_t* path = ActDlgEulaFile(0, 0);

@@ -11,6 +11,8 @@ using GcPlatformEventProc = void (*)(void* context, uint32_t code, const char* t
 
 constexpr unsigned GC_PLATFORM_INFO_BYTES = 296;
 constexpr unsigned GC_PLATFORM_TEXTS = 10;
+// The platform's icon (128 by 32), the art its text 0 stands for.
+constexpr uint32_t GC_PLATFORM_ICON_ART = 382144;
 
 // False: no link (fatal is set only when a library step refuses start-up, never here).
 bool GcPlatformInit(bool* fatal, GcPlatformEventProc proc, void* context);
