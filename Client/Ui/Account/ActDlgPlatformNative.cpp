@@ -106,6 +106,49 @@ void StackPage(uint32_t frame, const FrameLayoutMsg& msg, const ActStackItem* it
     ActStackLayout(frame, msg.clientWidth, msg.clientHeight, items, count);
 }
 
+// The platform's icon: made with the first frame that shows it, freed with the last.
+HFrameImageList s_linkIcon;
+unsigned s_linkDialogs;
+
+void AcquireIcon() {
+    if (!s_linkDialogs++)
+        s_linkIcon = UiCtlArtImageList(GC_PLATFORM_ICON_ART, {128, 32}, {128, 32}, 1);
+}
+void ReleaseIcon() {
+    if (!--s_linkDialogs) {
+        HandleCloseOptional(s_linkIcon);
+        s_linkIcon = nullptr;
+    }
+}
+
+// The large buttons of the choose page, pushed on the game's button: once told, a button
+// shows the platform's icon at half its size at its left edge.
+constexpr uint32_t PLATFORM_BUTTON_ICON = 0x1;
+constexpr uint32_t PLATFORM_BUTTON_LAYER = 4;
+uint32_t PlatformButtonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    switch (hdr.msgId) {
+    case FRAME_MSG_CLASS_CREATE: return 0;
+    case FRAME_MSG_CREATE: AcquireIcon(); break;
+    case FRAME_MSG_DESTROY: ReleaseIcon(); break;
+    case FRAME_MSG_BUILD_CONTENT: {
+        const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
+        if ((hdr.flags & PLATFORM_BUTTON_ICON) && s_linkIcon && (msg.layers & (1u << PLATFORM_BUTTON_LAYER))) {
+            float h = ICON_SIZE.y / 2, w = ICON_SIZE.x / 2, y = (msg.clientRect[1] + msg.clientRect[3] - h) / 2;
+            float rect[4] = {msg.clientRect[0], y, msg.clientRect[0] + w, y + h};
+            FrameSetContentImage(hdr.frameId, rect, s_linkIcon, 0, PLATFORM_BUTTON_LAYER, nullptr);
+        }
+        break;
+    }
+    default: break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+void PlatformButtonShowIcon(uint32_t button) {
+    FrameSetClassFlags(button, PlatformButtonProc, PLATFORM_BUTTON_ICON, 0);
+    FrameInvalidate(button);
+}
+
 // ---- The choose page: create parameter non-zero while a platform log-in is held back
 
 class CChoosePage : public UiCtlInstance {
@@ -116,10 +159,14 @@ public:
     void OnFrameCreate(uintptr_t wparam) override {
         uint32_t frame = ThisFrame();
         bool held = *(const uintptr_t*)wparam != 0;
-        PlatformButton(frame, STYLE_LARGE_BUTTON, ACT_PLATFORM_CHOOSE_CHILD_EXISTING, TextBuildCoded(TEXT_LOGIN_EXISTING),
-                       u"BtnLoginExisting");
-        PlatformButton(frame, STYLE_LARGE_BUTTON, ACT_PLATFORM_CHOOSE_CHILD_CREATE,
-                       GcPlatformGetText(held ? PLATFORM_TEXT_CONTINUE : PLATFORM_TEXT_CREATE), u"BtnCreatePlatform");
+        uint32_t existing = PlatformButton(frame, STYLE_LARGE_BUTTON, ACT_PLATFORM_CHOOSE_CHILD_EXISTING,
+                                           TextBuildCoded(TEXT_LOGIN_EXISTING), u"BtnLoginExisting");
+        uint32_t create = PlatformButton(frame, STYLE_LARGE_BUTTON, ACT_PLATFORM_CHOOSE_CHILD_CREATE,
+                                         GcPlatformGetText(held ? PLATFORM_TEXT_CONTINUE : PLATFORM_TEXT_CREATE),
+                                         u"BtnCreatePlatform");
+        FrameSubclass(existing, PlatformButtonProc, 0);
+        FrameSubclass(create, PlatformButtonProc, 0);
+        PlatformButtonShowIcon(create);
         FrameSetForm(frame, u"ActDlgLoginPlatformNative-ChooseLoginType");
     }
     void OnFrameChildNotify(uintptr_t wparam) override {
@@ -653,25 +700,13 @@ private:
 
 // ---- The link dialog
 
-// The platform's icon: made with the first link dialog, freed with the last.
-HFrameImageList s_linkIcon;
-unsigned s_linkDialogs;
-
 class CAccountLink : public UiCtlInstance {
 public:
     static void OnClassCreate(const FrameClassCreate& create) { *create.baseProc = CtlDefDlgProc; }
     static bool OnControlMessage(const FrameMsgHdr&, uintptr_t, uintptr_t, uint32_t*) { return false; }
 
-    CAccountLink() {
-        if (!s_linkDialogs++)
-            s_linkIcon = UiCtlArtImageList(GC_PLATFORM_ICON_ART, {128, 32}, {128, 32}, 1);
-    }
-    ~CAccountLink() {
-        if (!--s_linkDialogs) {
-            HandleCloseOptional(s_linkIcon);
-            s_linkIcon = nullptr;
-        }
-    }
+    CAccountLink() { AcquireIcon(); }
+    ~CAccountLink() { ReleaseIcon(); }
 
     void OnFrameCreate(uintptr_t) override {
         uint32_t frame = ThisFrame();
