@@ -21,6 +21,7 @@
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrLayout.h"
+#include "Engine/Frame/FrMouse.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
@@ -193,7 +194,10 @@ public:
             const char16_t* coded = check.error == 19
                                         ? TextBuildCodedArgs(check.errorText, {{TEXT_PARAM_NUM1, GM_PASSWORD_MIN_CHARS}})
                                         : TextBuildCoded(check.errorText);
-            FrameCreate(frame, STYLE_ERROR_TEXT, check.error, CtlTextProc, (uintptr_t)coded, check.errorName);
+            uint32_t error = FrameCreate(frame, STYLE_ERROR_TEXT, check.error, CtlTextProc, (uintptr_t)coded,
+                                         check.errorName);
+            // A click on the complaint leads to the field.
+            FrameSetMouseFlags(error, FRAME_MOUSE_FLAG_LEFT, 0);
             CtlImageListImage image = {s_checkImages, ACT_CREATE_IMAGE_INVALID};
             FrameCreate(frame, STYLE_IMAGE, check.image, CtlImageListProc, s_checkImages ? (uintptr_t)&image : 0,
                         check.imageName);

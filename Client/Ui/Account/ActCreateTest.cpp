@@ -12,6 +12,8 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Net/Cli/GcApi.h"
@@ -135,6 +137,21 @@ TEST_F(ActCreateTest, TheCreateButtonFollowsAllFourChecksAndTheirImages) {
     Type(ACT_CR_EMAIL_CHILD_EMAIL_VERIFY, u"ANN@example.com");
     EXPECT_FALSE(CreateEnabled()) << "differs in case";
     EXPECT_EQ(CtlImageListGetIndex(Field(ACT_CR_EMAIL_CHILD_FIRST_IMAGE + 1)), ACT_CREATE_IMAGE_INVALID);
+}
+
+TEST_F(ActCreateTest, AClickOnAComplaintLeadsToItsField) {
+    ToEmailPage();
+    const std::pair<uint32_t, uint32_t> pairs[] = {
+        {ACT_CR_EMAIL_CHILD_FIRST_ERROR, ACT_CR_EMAIL_CHILD_EMAIL},
+        {ACT_CR_EMAIL_CHILD_FIRST_ERROR + 1, ACT_CR_EMAIL_CHILD_EMAIL_VERIFY},
+        {ACT_CR_EMAIL_CHILD_FIRST_ERROR + 2, ACT_CR_EMAIL_CHILD_PASSWORD},
+        {ACT_CR_EMAIL_CHILD_FIRST_ERROR + 3, ACT_CR_EMAIL_CHILD_PASSWORD_VERIFY},
+    };
+    for (auto [error, edit] : pairs) {
+        // What the framework tells the page of a press on the text.
+        IFrameNotify(IFrameGet(Field(error)), FRAME_NOTIFY_MOUSE_DOWN, 0, 0);
+        EXPECT_TRUE(FrameGetFocus() == Field(edit) || FrameIsAncestor(Field(edit), FrameGetFocus())) << error;
+    }
 }
 
 TEST_F(ActCreateTest, BackAndForthKeepsTheTypedFields) {
