@@ -170,7 +170,6 @@ public:
     }
     ~CEmailPage() {
         if (!--s_checkPages) {
-            ASSERT_MSG(s_checkImages, "sm_imageList");
             HandleCloseOptional(s_checkImages);
             s_checkImages = nullptr;
         }
