@@ -158,9 +158,14 @@ TEST_F(ActCreateTest, BackAndForthKeepsTheTypedFields) {
     ToEmailPage();
     FillValid();
     uint32_t page = Child(ACT_CREATE_CHILD_EMAIL);
+    FrameSetFocus(Field(ACT_CR_EMAIL_CHILD_PASSWORD));
+    ASSERT_EQ(FrameGetFocus(), Field(ACT_CR_EMAIL_CHILD_PASSWORD));
     Press(Child(ACT_CREATE_CHILD_PREV));
     EXPECT_TRUE(Seen(Child(ACT_CREATE_CHILD_LOGIN)));
     EXPECT_FALSE(Seen(page));
+    EXPECT_FALSE(FrameGetFocus() == Field(ACT_CR_EMAIL_CHILD_PASSWORD) ||
+                 FrameIsAncestor(page, FrameGetFocus()))
+        << "keys must not reach the hidden page";
     EXPECT_TRUE(FrameIsEnabled(Child(ACT_CREATE_CHILD_NEXT)));
     Press(Child(ACT_CREATE_CHILD_NEXT));
     EXPECT_EQ(Child(ACT_CREATE_CHILD_EMAIL), page);
