@@ -421,9 +421,7 @@ public:
 
     void OnFrameCreate(uintptr_t) override {
         uint32_t frame = ThisFrame();
-        uint32_t header = ActText(frame, STYLE_HEADER, ACT_DLG_PLATFORM_CHILD_HEADER, TEXT_HEADER, u"Header",
-                                  TEXT_STYLE_HEADER);
-        (void)header;
+        ActText(frame, STYLE_HEADER, ACT_DLG_PLATFORM_CHILD_HEADER, TEXT_HEADER, u"Header", TEXT_STYLE_HEADER);
         FrameCreate(frame, 0, ACT_DLG_PLATFORM_CHILD_PAGE, FrameDefProc, 0, u"StateContainer");
         FrameSetForm(frame, u"ActDlgLoginPlatformNative");
         bool platform = GcPlatformIsNativeLoginAvailable() &&
@@ -577,9 +575,8 @@ private:
         }
     }
     void TextPage(uint32_t platformText) {
-        uint32_t page = FrameCreate(ThisFrame(), STYLE_TEXT_PAGE, ACT_DLG_PLATFORM_CHILD_PAGE, CtlTextProc,
-                                    (uintptr_t)GcPlatformGetText(platformText), u"StateContainer");
-        (void)page;
+        FrameCreate(ThisFrame(), STYLE_TEXT_PAGE, ACT_DLG_PLATFORM_CHILD_PAGE, CtlTextProc,
+                    (uintptr_t)GcPlatformGetText(platformText), u"StateContainer");
     }
     void EnablePage(bool enable) { FrameSendMessage(Page(), ACT_PLATFORM_PAGE_MSG_ENABLE, enable ? 1 : 0, 0); }
 
