@@ -113,7 +113,7 @@ TEST_F(ActFrLoginTest, TheNativeLogInTakesTheLogInSlotWhenAskedFor) {
     PrefSetValue(PREF_VALUE_LAST_LOGIN_METHOD, 0);
     GcPlatformSetNativeLogin(true);
     uint32_t screen = FrameCreate(m_host, 0, 1, ActFrLoginProc, 0, u"ActFrLogin");
-    uint32_t slot = FrameGetChild(screen, ACT_FR_LOGIN_CHILD_DIALOG_FIRST + DLG_LOGIN);
+    uint32_t slot = FrameGetChild(screen, (uint32_t)ACT_FR_LOGIN_CHILD_DIALOG_FIRST + DLG_LOGIN);
     ASSERT_TRUE(slot);
     EXPECT_EQ(ActDlgPlatformNativeGetState(slot), (uint32_t)PLATFORM_STATE_TICKET);
     // The platform's log-in goes down the same road.
