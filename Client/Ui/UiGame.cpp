@@ -29,6 +29,7 @@
 #include "Client/Ui/Loading/LdFrame.h"
 #include "Client/Ui/UiError.h"
 #include "Client/Ui/Account/ActCreate.h"
+#include "Client/Ui/Account/ActDlgConciseSkill.h"
 #include "Client/Ui/Account/ActEdit.h"
 #include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiMsg.h"
@@ -655,6 +656,9 @@ static void OnLoggedIn(uint32_t frameId, const uint8_t* record) {
     if (!UiLanguageCheck(UiLanguageGet(LANGUAGE_USE_TEXT), LANGUAGE_USE_TEXT, nullptr))
         UiLanguageResolve();
     UiGameOfferReconnect(frameId, record + GC_LOGIN_OFFSET_CHARACTER_ID);
+    // The one-time question of how skill descriptions read, until it is answered.
+    if (PrefGetFlag(PREF_FLAG_OFFER_CONCISE_SKILL_TEXT) && !ChildExists(frameId, CONTROL_CONCISE_SKILL_OFFER))
+        ActDlgConciseSkillCreate(frameId, CONTROL_CONCISE_SKILL_OFFER);
 }
 
 // The store over the pregame, created with the pregame's three words (none: all zero).
