@@ -415,6 +415,7 @@ static NetGameClientOptions NetOptions() {
     NetGameClientOptions options;
     options.port = FileCliGetPort();
     options.fqdn = ParamGetFlag(PARAM_FQDN) != 0;
+    options.nativeLogin = ParamGetFlag(PARAM_NATIVELOGIN) != 0;
     // "host[:port]": the web gate takes the two apart.
     static char16_t s_portal[PARAM_STRING_CHARS];
     StrCopy(s_portal, ParamGetString(PARAM_PORTAL), PARAM_STRING_CHARS);

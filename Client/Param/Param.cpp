@@ -31,6 +31,7 @@ static const CmdArgDef s_switches[] = {
     {CMD_TYPE_FLAG, u"mce", PARAM_MCE},
     {CMD_TYPE_STRING, u"mock", PARAM_MOCK},
     {CMD_TYPE_FLAG, u"mute", PARAM_MUTE},
+    {CMD_TYPE_FLAG, u"nativelogin", PARAM_NATIVELOGIN},
     {CMD_TYPE_FLAG, u"nofqdn", PARAM_NOFQDN},
     {CMD_TYPE_FLAG, u"nopatchui", PARAM_NOPATCHUI},
     {CMD_TYPE_FLAG, u"noshaders", PARAM_NOSHADERS},
@@ -56,7 +57,7 @@ static const CmdArgDef s_switches[] = {
     {CMD_TYPE_FLAG, u"update", PARAM_UPDATE},
     {CMD_TYPE_FLAG, u"windowed", PARAM_WINDOWED},
 };
-static_assert(arrsize(s_switches) == 41);
+static_assert(arrsize(s_switches) == 42);
 
 static void ParamOnError(const char16_t* message, unsigned, const char16_t*, const char16_t*, void*) {
     LogWriteW(LOG_TYPE_ERROR, u"%s", message);

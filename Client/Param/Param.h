@@ -11,6 +11,7 @@ enum : uint32_t {
     PARAM_DIAG = 4,
     PARAM_DSOUND = 5,
     PARAM_IMAGE = 6,
+    PARAM_NATIVELOGIN = 8,  // the native platform log-in, with or without a platform link
     PARAM_NOFQDN = 9,
     PARAM_FQDN = 10,
     PARAM_LODFULL = 14,

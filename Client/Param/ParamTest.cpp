@@ -45,11 +45,12 @@ private:
 TEST_F(ParamTest, ARealCommandLineFillsTheTables) {
     Parse({"-windowed", "-nosound", "-email", "someone@example.com", "-character", "Oak Leaf", "-fps=60", "/log",
            "-dsound+", "-mute-", "-authsrv", "127.0.0.1:6112", "-stress", "0x20", "-portal=https://gate/", "-noui",
-           "-port", "80", "-portaldll", "gate.so", "-sai", "3", "-map", "7", "-mock", "login", "-perf", "-nofqdn"});
+           "-port", "80", "-portaldll", "gate.so", "-sai", "3", "-map", "7", "-mock", "login", "-perf", "-nofqdn",
+           "-nativelogin"});
     const std::pair<uint32_t, uint32_t> flags[] = {
         {PARAM_WINDOWED, 1}, {PARAM_NOSOUND, 1}, {PARAM_LOG, 1}, {PARAM_DSOUND, 1}, {PARAM_MUTE, 0},
         {PARAM_NOUI, 1},     {PARAM_PERF, 1},    {PARAM_NOFQDN, 1}, {PARAM_FQDN, 0}, {PARAM_EXIT, 0},
-        {7, 0},              {PARAM_FLAG_FIRST, 0},
+        {7, 0},              {PARAM_FLAG_FIRST, 0}, {PARAM_NATIVELOGIN, 1},
     };
     for (auto [id, value] : flags)
         EXPECT_EQ(ParamGetFlag(id), value) << id;

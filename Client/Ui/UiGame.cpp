@@ -28,6 +28,9 @@
 #include "Client/Ui/Game/UiDlgMsg.h"
 #include "Client/Ui/Loading/LdFrame.h"
 #include "Client/Ui/UiError.h"
+#include "Client/Ui/Account/ActCreate.h"
+#include "Client/Ui/Account/ActDlgConciseSkill.h"
+#include "Client/Ui/Account/ActEdit.h"
 #include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiMsg.h"
 #include "Client/Ui/UiReconnect.h"
@@ -92,6 +95,16 @@ constexpr uint32_t JOIN_RESULT_LOGGED_OUT = 1;
 constexpr uint32_t JOIN_RESULT_ACCOUNT_A = 106;
 constexpr uint32_t JOIN_RESULT_ACCOUNT_B = 116;
 constexpr uint32_t TEXT_JOIN_ACCOUNT = 1260;
+// The account screens: their styles, what they tell this frame, and the links they lead to.
+constexpr uint32_t ACCOUNT_STYLE_NEW = 0x8000;
+constexpr uint32_t ACCOUNT_STYLE_JOIN_REFUSED = 0x4000;
+constexpr uint32_t ACCOUNT_NOTIFY_CLOSED = 7;
+constexpr uint32_t ACCOUNT_NOTIFY_STORE_SITE = 8;
+constexpr unsigned URL_ACCOUNT_CREATE_WEB = 26;
+constexpr unsigned URL_STORE_SITE = 48;
+constexpr int32_t ACCOUNT_WEB_LANGUAGE = 7;
+
+static void ShowAccountEdit(uint32_t frameId, uint32_t style);
 // The message boxes' button texts.
 constexpr uint32_t TEXT_MISSION_INFO_OK = 23;
 constexpr uint32_t TEXT_PARTY_STATUS_BTN6 = 25;
@@ -417,6 +430,7 @@ static void OnJoinResult(uint32_t frameId, const MissionUiJoinInfo* info) {
         break;
     case JOIN_RESULT_ACCOUNT_A:
     case JOIN_RESULT_ACCOUNT_B:
+        ShowAccountEdit(frameId, ACCOUNT_STYLE_JOIN_REFUSED);
         UiErrorShow(frameId, CONTROL_ERROR, TextBuildCoded(TEXT_JOIN_ACCOUNT), 0);
         break;
     default:
@@ -642,6 +656,9 @@ static void OnLoggedIn(uint32_t frameId, const uint8_t* record) {
     if (!UiLanguageCheck(UiLanguageGet(LANGUAGE_USE_TEXT), LANGUAGE_USE_TEXT, nullptr))
         UiLanguageResolve();
     UiGameOfferReconnect(frameId, record + GC_LOGIN_OFFSET_CHARACTER_ID);
+    // The one-time question of how skill descriptions read, until it is answered.
+    if (PrefGetFlag(PREF_FLAG_OFFER_CONCISE_SKILL_TEXT) && !ChildExists(frameId, CONTROL_CONCISE_SKILL_OFFER))
+        ActDlgConciseSkillCreate(frameId, CONTROL_CONCISE_SKILL_OFFER);
 }
 
 // The store over the pregame, created with the pregame's three words (none: all zero).
@@ -702,6 +719,33 @@ static void OnAccountText(const char16_t* text) {
     EdErrorSetFromAddress(MissionCliGetText());
 }
 
+// Account creation over the hidden pregame; in the installations of the second Chinese
+// network with Simplified Chinese text it lives on a web site instead.
+static void ShowAccountCreate(uint32_t frameId, uint32_t style, const void* record) {
+    uint32_t territory = InGetTerritory();
+    if (UiLanguageGet(LANGUAGE_USE_TEXT) == ACCOUNT_WEB_LANGUAGE && (territory == 5 || territory == 6)) {
+        UiOpenUrlById(URL_ACCOUNT_CREATE_WEB);
+        return;
+    }
+    if (ChildExists(frameId, CONTROL_ACCOUNT_LOGIN)) {
+        LogWrite(LOG_TYPE_ERROR, "Account creation requested while it is open");
+        return;
+    }
+    DestroyChild(frameId, CONTROL_ACCOUNT_LOGIN);
+    ShowPregameScreen(frameId, false);
+    FrameCreate(frameId, style, CONTROL_ACCOUNT_LOGIN, AccountLoginFrameProc, (uintptr_t)record, nullptr);
+}
+
+static void ShowAccountEdit(uint32_t frameId, uint32_t style) {
+    if (ChildExists(frameId, CONTROL_ACCOUNT_CREATE)) {
+        LogWrite(LOG_TYPE_ERROR, "Account edit requested while it is open");
+        return;
+    }
+    DestroyChild(frameId, CONTROL_ACCOUNT_CREATE);
+    ShowPregameScreen(frameId, false);
+    FrameCreate(frameId, style, CONTROL_ACCOUNT_CREATE, AccountEditFrameProc, 0, nullptr);
+}
+
 static void OnPregameNotify(uint32_t frameId, const FrameNotification& n) {
     switch (n.code) {
     case UI_PREGAME_NOTIFY_STORE:
@@ -719,8 +763,19 @@ static void OnPregameNotify(uint32_t frameId, const FrameNotification& n) {
     case UI_PREGAME_NOTIFY_CREATE:
         OnCreateCharacter(frameId, (const void*)n.data);
         break;
+    case UI_PREGAME_NOTIFY_LOGIN:
+        ShowAccountCreate(frameId, 0, (const void*)n.data);
+        break;
+    case UI_PREGAME_NOTIFY_LOGIN_NEW:
+        ShowAccountCreate(frameId, ACCOUNT_STYLE_NEW, nullptr);
+        break;
+    case UI_PREGAME_NOTIFY_ACCOUNT_EDIT:
+        ShowAccountEdit(frameId, 0);
+        break;
+    case UI_PREGAME_NOTIFY_ACCOUNT_RESET:
+        ShowAccountEdit(frameId, ACT_EDIT_STYLE_RESET);
+        break;
     default:
-        // The log-in and account screens (7 to 10) are not hosted yet.
         break;
     }
 }
@@ -733,6 +788,13 @@ static void OnChildNotify(uint32_t frameId, const FrameNotification& n) {
     case CONTROL_STORE:
         if (n.code == FRAME_NOTIFY_EX)
             OnStoreClosed(frameId);
+        break;
+    case CONTROL_ACCOUNT_LOGIN:
+    case CONTROL_ACCOUNT_CREATE:
+        if (n.code == ACCOUNT_NOTIFY_CLOSED)
+            ShowPregameScreen(frameId, true);
+        else if (n.code == ACCOUNT_NOTIFY_STORE_SITE && n.childCode == CONTROL_ACCOUNT_CREATE)
+            UiOpenUrlById(URL_STORE_SITE);
         break;
     case CONTROL_NOTICE:
         OnReconnectAnswer(frameId, n.code);

@@ -78,8 +78,9 @@ TEST_F(UiGameBoxTest, AJoinResultEndsTheTravelDialogAndShowsItsBox) {
         {1, 0, {CONTROL_PREGAME}},
         // A creation connection keeps its screens on a refused join.
         {1, UI_GAME_FLAG_CREATE_CONNECT, {CONTROL_PREGAME}},
-        {106, 0, {CONTROL_PREGAME, CONTROL_ERROR}},
-        {116, 0, {CONTROL_PREGAME, CONTROL_ERROR}},
+        // The account is refused: its edit screen comes up under the box.
+        {106, 0, {CONTROL_ACCOUNT_CREATE, CONTROL_PREGAME, CONTROL_ERROR}},
+        {116, 0, {CONTROL_ACCOUNT_CREATE, CONTROL_PREGAME, CONTROL_ERROR}},
         {7, 0, {CONTROL_PREGAME, CONTROL_ERROR_JOIN}},
     };
     for (const Case& c : cases) {

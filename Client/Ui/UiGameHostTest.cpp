@@ -4,6 +4,8 @@
 
 #include "Base/Rtl/Prop.h"
 #include "Base/Rtl/Time.h"
+#include "Client/Ui/Account/ActCreate.h"
+#include "Client/Ui/Account/ActEdit.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Ui/Pregame/UiPregame.h"
 #include "Client/Ui/Store/StoreFrame.h"
@@ -13,6 +15,7 @@
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrMessage.h"
+#include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Net/Cli/GcApi.h"
 #include "Net/Cli/GcCharList.h"
@@ -184,6 +187,47 @@ TEST_F(UiGameHostTest, TheStoreOpensOverThePregameAndGivesItBackWhenItCloses) {
     EXPECT_EQ(IUiGameGetPendingDownloadMode(), 1u);
     FrameDestroy(store);
     EXPECT_EQ(UiGetState(), (uint32_t)UI_STATE_PREGAME_CHAR_SELECT);
+}
+
+TEST_F(UiGameHostTest, TheAccountScreensOpenOverTheHiddenPregameAndGiveItBack) {
+    FrameCreate(m_game, 0, CONTROL_GAME_VIEW, nullptr, 0, nullptr);
+    IUiGameSetFlags(UI_GAME_FLAG_LEAVING);
+    const uint32_t payload[1] = {0};
+    FrameBroadcastMessage(UI_MSG_GAME_DISCONNECTED, (uintptr_t)payload, 0);
+    uint32_t select = PregameChild(UI_PREGAME_CHILD_CHAR_SELECT);
+    ASSERT_NE(select, 0u);
+    FrameContentTick(1);
+    ASSERT_TRUE(FrameIsVisible(select));
+
+    struct Case {
+        const char* name;
+        uint32_t notify, child, style, page;
+    } cases[] = {
+        {"creation", UI_PREGAME_NOTIFY_LOGIN, CONTROL_ACCOUNT_LOGIN, 0, ACT_CREATE_CHILD_LOGIN},
+        {"creation, new", UI_PREGAME_NOTIFY_LOGIN_NEW, CONTROL_ACCOUNT_LOGIN, 0x8000, ACT_CREATE_CHILD_LOGIN},
+        {"edit", UI_PREGAME_NOTIFY_ACCOUNT_EDIT, CONTROL_ACCOUNT_CREATE, 0, ACT_EDIT_CHILD_TYPE_EXPLAIN},
+        {"password reset", UI_PREGAME_NOTIFY_ACCOUNT_RESET, CONTROL_ACCOUNT_CREATE, ACT_EDIT_STYLE_RESET,
+         ACT_EDIT_CHILD_PASSWORD_RESET},
+    };
+    for (const Case& c : cases) {
+        FromPregame(c.notify, nullptr);
+        uint32_t screen = FrameGetChild(m_game, c.child);
+        ASSERT_NE(screen, 0u) << c.name;
+        EXPECT_EQ(FrameTestStyles(screen, 0xffffffff), c.style) << c.name;
+        EXPECT_NE(FrameGetChild(screen, c.page), 0u) << c.name;
+        EXPECT_FALSE(FrameIsVisible(select)) << c.name;
+        if (c.child == CONTROL_ACCOUNT_CREATE)
+            EXPECT_EQ(UiGetState(), (uint32_t)UI_STATE_ACCOUNT) << c.name;
+        // A second request while it is open keeps the one screen.
+        TestLogLines log;
+        FromPregame(c.notify, nullptr);
+        EXPECT_EQ(FrameGetChild(m_game, c.child), screen) << c.name;
+        EXPECT_TRUE(Logged(log, "requested while it is open")) << c.name;
+        FrameNotify(screen, 7, 0, 0);
+        EXPECT_TRUE(FrameIsVisible(select)) << c.name;
+        FrameDestroy(screen);
+        EXPECT_EQ(UiGetState(), (uint32_t)UI_STATE_PREGAME_CHAR_SELECT) << c.name;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 #include "Client/AgentView/AvApi.h"
 #include "Client/Pref/PrApi.h"
+#include "Client/Pref/PrConst.h"
+#include "Client/Ui/Account/ActDlgConciseSkill.h"
+#include "Engine/Controls/CtlBtn.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlTestArt.h"
 #include "Client/Ui/UiFrameQueue.h"
@@ -29,6 +32,7 @@
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrMessage.h"
+#include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Gr/GrDevice.h"
@@ -494,6 +498,42 @@ TEST_SCREEN(UiRootScreenTest, TheShutdownEmptiesTheIconCaches) {
     EXPECT_EQ(UiIconCacheCount(UI_ICON_CACHE_ITEM), 2u);
     EndScreen(screen);
     EXPECT_EQ(UiIconCacheCount(UI_ICON_CACHE_ITEM), 0u);
+}
+
+// The one-time question of how skill descriptions read comes with a log-in while it is
+// pending, once at a time, and no more once answered.
+TEST_SCREEN(UiRootScreenTest, TheConciseTextOfferComesAfterALogInUntilItIsAnswered) {
+    UiArchive archive;
+    TestScreen screen;
+    StartUi(screen);
+    uint32_t game = FrameGetChild(UiRootGetFrame(), UI_ROOT_CHILD_GAME);
+    uint8_t record[GC_LOGIN_RECORD_BYTES] = {};
+    const char16_t account[] = u"bryn@example.com";
+    memcpy(record + GC_LOGIN_OFFSET_ACCOUNT, account, sizeof(account));
+    auto logIn = [&] {
+        FrameNotify(FrameGetChild(game, CONTROL_PREGAME), UI_PREGAME_NOTIFY_LOGGED_IN, (uintptr_t)record, 0);
+    };
+    auto offer = [&] {
+        uint32_t child = FrameGetChild(game, CONTROL_CONCISE_SKILL_OFFER);
+        return child && !FrameIsDestroying(child) ? child : 0u;
+    };
+    PrefSetFlag(PREF_FLAG_OFFER_CONCISE_SKILL_TEXT, false);
+    logIn();
+    EXPECT_EQ(offer(), 0u);
+    PrefSetFlag(PREF_FLAG_OFFER_CONCISE_SKILL_TEXT, true);
+    logIn();
+    uint32_t dialog = offer();
+    ASSERT_NE(dialog, 0u);
+    logIn();
+    EXPECT_EQ(offer(), dialog) << "one offer at a time";
+    FrameNotify(FrameGetChild(dialog, ACT_DLG_CONCISE_CHILD_SECOND), CTL_BTN_NOTIFY_CLICKED, 0, 0);
+    EXPECT_EQ(offer(), 0u);
+    EXPECT_FALSE(PrefGetFlag(PREF_FLAG_OFFER_CONCISE_SKILL_TEXT));
+    screen.Tick();
+    logIn();
+    EXPECT_EQ(offer(), 0u) << "answered";
+    GcCharListClear();
+    EndScreen(screen);
 }
 
 }  // namespace

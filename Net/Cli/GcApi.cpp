@@ -1066,6 +1066,11 @@ void IGcApiSetHomeRegion(uint32_t region) {
     s_homeRegion = region;
 }
 
+void IGcApiSetAccountKind(uint32_t accountType, unsigned loginKind) {
+    s_accountType = accountType;
+    s_loginKind = loginKind;
+}
+
 void IGcApiSetAccountName(const char16_t* name) {
     StrCopy(s_accountName, name, GC_ACCOUNT_CHARS);
 }

@@ -128,6 +128,7 @@ struct NetGameClientOptions {
     unsigned portalPort = 0;           // its port; 0: 6601
     bool gles = false;                 // the OpenGL ES driver is chosen: load its libraries
     bool fmod = false;                 // the fmod switch: no OpenAL
+    bool nativeLogin = false;          // offer the native platform log-in without a platform link
 };
 
 bool NetGameClientInit(const NetGameClientOptions& options);
@@ -180,6 +181,11 @@ void NetGameClientCreateAccount(const char16_t* email, const char16_t* password)
 // The platform's account link: without the platform, answered at once,
 // GC_EVENT_PLATFORM_TOKEN_LOGIN with GC_ERROR_PLATFORM_TOKEN_LOGIN.
 void NetGameClientPlatformTokenLogin();
+// Log-in through the web gate with the platform's ticket, under the platform's provider
+// name; the answer is GC_EVENT_LOGIN. The flag goes to the gate as it stands: false asks it
+// to create no account. loginName (null: the platform account id) names a new account.
+// Without a ticket the answer is at once GC_ERROR_NO_PLATFORM_TICKET.
+void NetGameClientPlatformLogin(bool noCreateFlag, const char16_t* loginName);
 // The account-bound blob the server keeps: false while the log-in has not delivered it or no
 // link is logged in; true without a request when it holds these bytes already.
 bool NetGameClientSetAuthData(unsigned bytes, const void* data);
@@ -291,6 +297,8 @@ uint32_t IGcApiGetAccountState();
 void IGcApiSetAccountName(const char16_t* name);
 // The account's home region as a log-in sets it.
 void IGcApiSetHomeRegion(uint32_t region);
+// The account type and log-in kind as a log-in sets them (the screens' tests).
+void IGcApiSetAccountKind(uint32_t accountType, unsigned loginKind);
 void IGcApiCharacterCreated(const char16_t* name, const uint8_t id[16], unsigned bytes, const uint8_t* summary);
 void IGcApiCharacterRenamed(const char16_t* oldName, const char16_t* newName);
 int IGcApiGetAuthDataState();

@@ -9,9 +9,11 @@
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Str.h"
+#include "Base/Rtl/StrConv.h"
 #include "Engine/Event/EvtApi.h"
 #include "Net/Cli/GcAuthCmd.h"
 #include "Net/Cli/GcWebGate.h"
+#include "Net/Cli/Linux/GcPlatform.h"
 
 #include <atomic>
 #include <string.h>
@@ -159,6 +161,34 @@ void NetGameClientLogin(const char16_t* accountName, const char16_t* password, c
     StrCopy(s_provider, u"Portal", GC_PROVIDER_CHARS);
     StrCopy(s_loginName, accountName, GC_ACCOUNT_CHARS);
     GcWebLoginPassword(accountName, password);
+}
+
+void NetGameClientPlatformLogin(bool noCreateFlag, const char16_t* loginName) {
+    IGcApiCancelByMask(GC_CANCEL_ALL_BUT_GAME);
+    const char* ticket = GcPlatformGetTicket();
+    if (!ticket || !ticket[0]) {
+        LogWrite(LOG_TYPE_ERROR, "Platform log-in without a platform ticket");
+        PostLoginFailure(GC_ERROR_NO_PLATFORM_TICKET, nullptr);
+        return;
+    }
+    if (!GcWebIsInitialized()) {
+        PostLoginFailure(GC_ERROR_NOT_STARTED, nullptr);
+        return;
+    }
+    s_noCharacter = true;
+    NetGameClientGetCurrentCharacter(s_requested, GC_NAME_CHARS);
+    GcWebSetResultHandler(OnWebResult, nullptr);
+    StrCopy(s_provider, GcPlatformGetProviderName(), GC_PROVIDER_CHARS);
+    char16_t accountId[GC_ACCOUNT_CHARS] = {};
+    StrUtf8ToUtf16(accountId, GC_ACCOUNT_CHARS, GcPlatformGetAccountIdText());
+    StrCopy(s_loginName, loginName ? loginName : accountId, GC_ACCOUNT_CHARS);
+    // A UTF-8 ticket never needs more units than bytes.
+    unsigned chars = (unsigned)strlen(ticket) + 1;
+    char16_t* wide = new char16_t[chars];
+    StrUtf8ToUtf16(wide, chars, ticket);
+    GcWebLoginPlatform(s_provider, accountId, wide, noCreateFlag, loginName);
+    explicit_bzero(wide, chars * sizeof(char16_t));
+    delete[] wide;
 }
 
 void NetGameClientChooseAccount(const char16_t* alias) {

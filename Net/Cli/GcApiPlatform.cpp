@@ -30,6 +30,7 @@ bool IGcApiPlatformInit(const NetGameClientOptions& options) {
     GcPlatformInit(&fatal, OnPlatformEvent, nullptr);
     if (fatal)
         return false;
+    GcPlatformSetNativeLogin(options.nativeLogin);
     if (options.gles && !GcLoadGlesLibraries(&fatal) && fatal)
         return false;
     if (!options.fmod && !GcLoadOpenAl(&fatal) && fatal)

@@ -621,6 +621,11 @@ TEST_F(GcRequestTest, PlatformAndAccountCreationRequestsAreAnsweredAtOnce) {
         {"link", [] { NetGameClientPlatformTokenLogin(); }, GC_EVENT_PLATFORM_TOKEN_LOGIN, GC_ERROR_PLATFORM_TOKEN_LOGIN},
         {"create", [] { NetGameClientCreateAccount(u"ann@example.com", u"secret1"); }, GC_EVENT_ACCOUNT_CREATE,
          GC_ERROR_NOT_STARTED},
+        // Without a ticket there is nothing to show the web gate.
+        {"platform log-in", [] { NetGameClientPlatformLogin(false, nullptr); }, GC_EVENT_LOGIN,
+         GC_ERROR_NO_PLATFORM_TICKET},
+        {"platform log-in creating", [] { NetGameClientPlatformLogin(true, u"Ann of Tarn"); }, GC_EVENT_LOGIN,
+         GC_ERROR_NO_PLATFORM_TICKET},
     };
     for (const Case& c : cases) {
         m_app->Run(c.call);

@@ -8,6 +8,8 @@
 #include "Client/Ui/Account/ActDlgAccount.h"
 #include "Client/Ui/Account/ActDlgEula.h"
 #include "Client/Ui/Account/ActDlgLogin.h"
+#include "Client/Ui/Account/ActDlgPlatformNative.h"
+#include "Client/Friend/Cli/FriendFeature.h"
 #include "Client/Ui/Account/ActMotd.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
@@ -24,6 +26,7 @@
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Text/Text.h"
 #include "Net/Cli/GcApi.h"
+#include "Net/Cli/Linux/GcPlatform.h"
 
 #include <string.h>
 
@@ -43,8 +46,8 @@ struct DialogRow {
     uint32_t titleText;
 };
 
-// The matrix card and the platform link belong to screens this client does not offer: their
-// slots stay empty.
+// The matrix card is asked by a server this client does not meet: its slot stays empty. The
+// log-in slot takes the native platform log-in instead when the platform offers it.
 const DialogRow DIALOG_ROWS[DIALOGS] = {
     {ActDlgEulaProc, u"Eula", 0, 292},
     {ActDlgLoginProc, u"Login", 0, 173},
@@ -53,7 +56,7 @@ const DialogRow DIALOG_ROWS[DIALOGS] = {
     {ActDlgValidateProc, u"ValidationError", 0, 333},
     {ActDlgChooserProc, u"ChooseAccount", 0, 1},
     {ActDlgSecondStepProc, nullptr, 0, 1},
-    {nullptr, u"PlatformAccountLink", 0, 292},
+    {ActDlgPlatformAccountLinkProc, u"PlatformAccountLink", 0, 292},
 };
 
 uint32_t BottomBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
@@ -207,6 +210,14 @@ public:
             DestroyDialog(DLG_CHOOSE_ACCOUNT);
             ShowLogin();
             break;
+        case 10 + DLG_PLATFORM_ACCOUNT_LINK:
+            if (n.code != ACT_DLG_LINK_NOTIFY_DONE)
+                break;
+            DestroyDialog(DLG_PLATFORM_ACCOUNT_LINK);
+            m_platformLink = (uint32_t)n.data;
+            if (!StoreCredentials())
+                CheckEula();
+            break;
         case 10 + DLG_SECOND_STEP:
             DestroyDialog(DLG_SECOND_STEP);
             NetGameClientCancel(GC_ERROR_CANCELLED);
@@ -230,7 +241,9 @@ private:
         ASSERT_MSG(slot < DIALOGS, "dialog < DIALOGS");
         uint32_t code = ACT_FR_LOGIN_CHILD_DIALOG_FIRST + slot;
         ASSERT_MSG(!Child(code), "!FrameGetChild(frame, code)");
-        const DialogRow& row = DIALOG_ROWS[slot];
+        DialogRow row = DIALOG_ROWS[slot];
+        if (slot == DLG_LOGIN && NativeLogin())
+            row.proc = ActDlgPlatformNativeProc;
         if (!row.proc)
             return 0;
         uint32_t dialog = FrameCreate(ThisFrame(), style, code, row.proc, createParam, row.form);
@@ -239,6 +252,20 @@ private:
             FrameSetTitle(dialog, TextBuildCoded(row.titleText));
         FrameSetForm(ThisFrame(), u"ActFrLogin");
         return dialog;
+    }
+
+    static bool NativeLogin() {
+        return GcPlatformIsNativeLoginAvailable() && FeatureIsEnabled(FEATURE_PLATFORM_NATIVE_LOGIN);
+    }
+
+    // After the validation problem and before the credential store: a log-in of the ordinary
+    // kind may be linked to the platform identity, when the platform asks.
+    bool OfferLink() {
+        if (m_platformLink || !GcPlatformWantsAccountLink() || Dialog(DLG_PLATFORM_ACCOUNT_LINK))
+            return false;
+        HideLogin();
+        OpenDialog(DLG_PLATFORM_ACCOUNT_LINK, 0, 0);
+        return true;
     }
 
     void ShowLogin() {
@@ -280,7 +307,7 @@ private:
                 OpenDialog(DLG_VALIDATION_ERROR, 0, (uintptr_t)&m_done);
                 return;
             }
-            if (StoreCredentials())
+            if (OfferLink() || StoreCredentials())
                 return;
             CheckEula();
             return;

@@ -6,6 +6,8 @@
 #include "Client/Ui/Account/ActDlgEula.h"
 #include "Client/Ui/Account/ActDlgLogin.h"
 #include "Client/Ui/Account/ActFrLoginFrame.h"
+#include "Client/Ui/Account/ActDlgPlatformNative.h"
+#include "Net/Cli/Linux/GcPlatform.h"
 
 #include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Time.h"
@@ -105,6 +107,28 @@ TEST_F(ActFrLoginTest, CreateShowsTheLogInDialogInItsSlotAndTheFixedChildren) {
         EXPECT_TRUE(FrameGetChild(m_screen, code)) << code;
     for (uint32_t slot : {DLG_EULA, DLG_RENAME, DLG_VALIDATION_ERROR, DLG_CHOOSE_ACCOUNT, DLG_SECOND_STEP})
         EXPECT_FALSE(Slot(slot)) << slot;
+}
+
+TEST_F(ActFrLoginTest, TheNativeLogInTakesTheLogInSlotWhenAskedFor) {
+    PrefSetValue(PREF_VALUE_LAST_LOGIN_METHOD, 0);
+    GcPlatformSetNativeLogin(true);
+    uint32_t screen = FrameCreate(m_host, 0, 1, ActFrLoginProc, 0, u"ActFrLogin");
+    uint32_t slot = FrameGetChild(screen, (uint32_t)ACT_FR_LOGIN_CHILD_DIALOG_FIRST + DLG_LOGIN);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(ActDlgPlatformNativeGetState(slot), (uint32_t)PLATFORM_STATE_TICKET);
+    // The platform's log-in goes down the same road.
+    IGcApiSetHomeRegion(0xFFFFFFFF);
+    memcpy(m_record + GC_LOGIN_OFFSET_ACCOUNT, u"steam-ann", 2 * 10);
+    ActLoginDone done = {m_record, 0, 1};
+    FrameNotify(slot, ACT_DLG_LOGIN_NOTIFY_DONE, (uintptr_t)&done, 0);
+    EXPECT_EQ(Codes(), std::vector<uint32_t>{ACT_FR_LOGIN_NOTIFY_DONE});
+    GcPlatformSetNativeLogin(false);
+    FrameDestroy(screen);
+    // Without the request the ordinary dialog is there.
+    EXPECT_EQ(ActDlgPlatformNativeGetState(Slot(DLG_LOGIN)), (uint32_t)PLATFORM_STATE_EXISTING);
+    uint32_t plain = 0;
+    FrameSendMessage(Slot(DLG_LOGIN), ACT_DLG_PLATFORM_MSG_GET_STATE, 0, (uintptr_t)&plain);
+    EXPECT_EQ(plain, 0u) << "the log-in dialog does not answer the native dialog's question";
 }
 
 TEST_F(ActFrLoginTest, ANoHomeRegionOrAnAcceptedVersionFinishesAtOnce) {

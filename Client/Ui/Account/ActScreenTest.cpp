@@ -6,15 +6,20 @@
 #include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Pref/PrConst.h"
+#include "Client/Ui/Account/ActCreate.h"
 #include "Client/Ui/Account/ActCtlLogin.h"
 #include "Client/Ui/Account/ActDlgAccount.h"
 #include "Client/Ui/Account/ActDlgConciseSkill.h"
 #include "Client/Ui/Account/ActDlgEula.h"
 #include "Client/Ui/Account/ActDlgLogin.h"
 #include "Client/Ui/Account/ActDlgMatrixCard.h"
+#include "Client/Ui/Account/ActDlgPlatformNative.h"
+#include "Client/Ui/Account/ActEdit.h"
+#include "Client/Ui/Account/ActWizard.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Client/Ui/Controls/UiCtlEditBox.h"
+#include "Client/Ui/Controls/UiCtlFrame.h"
 #include "Client/Ui/Controls/UiCtlTestArt.h"
 #include "Client/Ui/UiTestHome.h"
 #include "Engine/Controls/CtlBtn.h"
@@ -30,6 +35,7 @@
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Frame/FrTestFonts.h"
 #include "Net/Cli/GcApi.h"
+#include "Net/Cli/Linux/GcPlatform.h"
 #include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestMotdFile.h"
 #include "Tests/Support/TestScreen.h"
@@ -54,8 +60,34 @@ const std::map<uint32_t, const char16_t*> LABELS = {
     {31, u"OK"}, {58760, u"Security card"}, {58761, u"Enter the marked digits in order."}, {61655, u"Clear"},
     {81865, u"Use concise text"}, {81866, u"Use full text"}, {81867, u"How should skill descriptions read?"},
     {81868, u"Concise: the short form."}, {81869, u"Full: the long form, every detail spelled out."},
+    // The native platform log-in and the link dialog.
+    {79559, u"Log in with your platform account"}, {79560, u"I have a game account"},
+    {79561, u"Do not link"}, {79562, u"Choose a display name"}, {79563, u"3 to 27 characters."},
+    {79626, u"Talking to the platform..."}, {79624, u"Create a new account"}, {79625, u"Continue as this player"},
+    {79629, u"Link the accounts"}, {79630, u"Your game account can be linked to your platform account."},
+    {79631, u"Play without a link?"},
+    {345, u"Back"},
+    // Account creation's e-mail page.
+    {54, u"We never share your address."}, {79267, u"You must be 13 or older."}, {31429, u"Your address logs you in."},
+    {55, u"E-mail"}, {56, u"E-mail again"}, {57, u"Password again"}, {52, u"Not an address"},
+    {129, u"Not the same"}, {297, u"At least %num1% characters"}, {53, u"Not the same"},
+    // Account edit's type page.
+    {149, u"Your account"}, {136, u"This is a standard game account."}, {137, u"Change the account name"},
+    {140, u"Change the password"}, {138, u"Change the postal address"}, {28, u"Next"}, {348, u"Account"},
 };
 constexpr uint32_t STRINGS_PER_FILE = 131072;
+
+// The checks' images, two to a row: 1 (valid) green, 3 (invalid) red, the others grey.
+std::vector<uint32_t> CheckImages() {
+    std::vector<uint32_t> texels(64 * 64);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            unsigned image = (y / 32) * 2 + x / 32;
+            bool rim = x % 32 < 4 || x % 32 >= 28 || y % 32 < 4 || y % 32 >= 28;
+            texels[y * 64 + x] = rim ? 0 : image == 1 ? 0xFF30C040 : image == 3 ? 0xFFD03020 : 0xFF808080;
+        }
+    return texels;
+}
 
 struct AccountArchive {
     AccountArchive() : home("ActScreen"), forms(TestMakeTempFolder("ActScreenForms")) {
@@ -72,6 +104,11 @@ struct AccountArchive {
         WriteArt(a, UI_CTL_BTN_ART_DISABLED, Art({32, 32}, 0xFF808080, 0xFF303030), {32, 32});
         WriteArt(a, UI_CTL_EDIT_ART_FIELD, Art({32, 32}, 0xFF909090, 0xFF101820), {32, 32});
         WriteArt(a, UI_CTL_EDIT_ART_FIELD_FOCUS, Art({32, 32}, 0xFFE0C080, 0xFF101820), {32, 32});
+        WriteArt(a, UI_CTL_PANEL_ART_FRAMED, Art({32, 32}, 0xFFB09060, 0), {32, 32});
+        WriteArt(a, ACT_BACKDROP_ART, Art({128, 128}, 0xFF405060, 0xFF202830), {128, 128});
+        WriteArt(a, ACT_BACKDROP_ART_ALT, Art({128, 128}, 0xFF506040, 0xFF283020), {128, 128});
+        WriteArt(a, 157942, CheckImages(), {64, 64});
+        WriteArt(a, GC_PLATFORM_ICON_ART, Art({128, 32}, 0xFF1B2838, 0xFF66C0F4), {128, 32});
         std::vector<uint8_t> eula = TestEulaFileBytes(u"1. Play fair.\n2. Be kind to other players.\n3. Have fun.");
         // Territory 0's agreement in language 0, at the archive id its path names.
         const char16_t* path = ActDlgEulaFile(0, 0);
@@ -130,7 +167,11 @@ const char16_t FORMS[] =
     u"[ActCtlLogin]\r\nDefSize=400,150\r\nTxtAccount=0,0,400,20,LT,0,0\r\nEditAccount=0,22,400,28,LT,0,0\r\n"
     u"BtnRemember=0,54,400,20,LT,0,0\r\nTxtPassword=0,80,400,20,LT,0,0\r\nEditPassword=0,102,400,28,LT,0,0\r\n"
     u"[ActDlgEula]\r\nDefSize=420,240\r\nTxtTitle=10,10,400,24,LT,0,0\r\nTxtEula=10,40,400,150,LT,0,0\r\n"
-    u"BtnAccept=160,200,120,30,LT,0,0\r\nBtnDecline=290,200,120,30,LT,0,0\r\n";
+    u"BtnAccept=160,200,120,30,LT,0,0\r\nBtnDecline=290,200,120,30,LT,0,0\r\n"
+    u"[ActEdit-TypeDefault]\r\nDefSize=500,320\r\nTopBarText=10,10,480,24,LT,0,0\r\n"
+    u"TypeExplainText=10,40,480,60,LT,0,0\r\nTypeAccountNameBtn=10,110,300,30,LT,0,0\r\n"
+    u"TypePasswordBtn=10,150,300,30,LT,0,0\r\nTypeAddressBtn=10,190,300,30,LT,0,0\r\n"
+    u"BtnNext=370,270,120,30,LT,0,0\r\n";
 
 void RegisterForms(const AccountArchive& archive) {
     std::filesystem::path file = archive.forms / "Forms.ini";
@@ -255,6 +296,120 @@ TEST_SCREEN(ActScreenTest, TheConciseTextOfferStacksBothForms) {
     screen.ExpectPicture(Reference("account-concise-offer"), 3, 192);
     PrefShutdown();
     screen.Quit();
+}
+
+// The pictures of the account screens and the platform dialogs share their setting up.
+class ActScreenPictures {
+public:
+    ActScreenPictures() : m_screen(Params()) {}
+    static TestScreenParams Params() {
+        TestScreenParams params;
+        params.width = 640;
+        params.height = 480;
+        return params;
+    }
+    bool Start() {
+        if (!m_screen.IsOpen())
+            return false;
+        LoadLabels(&m_loader);
+        WarmUpTexts(m_screen);
+        return true;
+    }
+    void Expect(const char* name) {
+        Settle(m_screen);
+        m_screen.ExpectPicture(Reference(name), 3, 64);
+    }
+    ~ActScreenPictures() {
+        PrefShutdown();
+        m_screen.Quit();
+    }
+    AccountArchive archive;
+
+private:
+    TestScreen m_screen;
+    CTestTextFileLoader m_loader;
+};
+
+void PostWord(uint32_t id, uint32_t word) {
+    FramePostedMsg msg = {id, 0, sizeof(word), &word};
+    IFrameBroadcast(FRAME_MSG_POSTED, (uintptr_t)&msg, 0);
+}
+void PostLogin(uint32_t error) {
+    uint8_t record[GC_LOGIN_RECORD_BYTES] = {};
+    memcpy(record, &error, 4);
+    FramePostedMsg msg = {GC_EVENT_LOGIN, 0, sizeof(record), record};
+    IFrameBroadcast(FRAME_MSG_POSTED, (uintptr_t)&msg, 0);
+}
+
+TEST_SCREEN(ActScreenTest, TheNativeLogInsChoiceAfterThePlatformFoundNoAccount) {
+    ActScreenPictures pictures;
+    ASSERT_TRUE(pictures.Start());
+    GcPlatformSetNativeLogin(true);
+    uint32_t dialog = Open(pictures.archive, ActDlgPlatformNativeProc, 0, u"Login");
+    PostWord(GC_EVENT_PLATFORM_TICKET, 0);
+    PostLogin(ACT_PLATFORM_ERROR_NO_ACCOUNT);
+    ASSERT_EQ(ActDlgPlatformNativeGetState(dialog), (uint32_t)PLATFORM_STATE_CHOOSE);
+    pictures.Expect("account-native-choose");
+    GcPlatformSetNativeLogin(false);
+}
+
+TEST_SCREEN(ActScreenTest, TheNativeLogInsDisplayNamePage) {
+    ActScreenPictures pictures;
+    ASSERT_TRUE(pictures.Start());
+    GcPlatformSetNativeLogin(true);
+    uint32_t dialog = Open(pictures.archive, ActDlgPlatformNativeProc, 0, u"Login");
+    PostWord(GC_EVENT_PLATFORM_TICKET, 0);
+    PostLogin(ACT_PLATFORM_ERROR_NO_ACCOUNT);
+    uint32_t page = FrameGetChild(dialog, ACT_DLG_PLATFORM_CHILD_PAGE);
+    FrameNotify(FrameGetChild(page, ACT_PLATFORM_CHOOSE_CHILD_CREATE), CTL_BTN_NOTIFY_CLICKED, 0, 0);
+    ASSERT_EQ(ActDlgPlatformNativeGetState(dialog), (uint32_t)PLATFORM_STATE_DISPLAY_NAME);
+    uint32_t edit = FrameGetChild(FrameGetChild(dialog, ACT_DLG_PLATFORM_CHILD_PAGE), ACT_PLATFORM_NAME_CHILD_EDIT);
+    CtlEditSetText(edit, u"Ann of Tarn");
+    FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+    pictures.Expect("account-native-display-name");
+    GcPlatformSetNativeLogin(false);
+}
+
+TEST_SCREEN(ActScreenTest, TheNativeLogInsAccountPage) {
+    ActScreenPictures pictures;
+    ASSERT_TRUE(pictures.Start());
+    uint32_t dialog = Open(pictures.archive, ActDlgPlatformNativeProc, 0, u"Login");
+    ASSERT_EQ(ActDlgPlatformNativeGetState(dialog), (uint32_t)PLATFORM_STATE_EXISTING);
+    pictures.Expect("account-native-existing");
+}
+
+TEST_SCREEN(ActScreenTest, ThePlatformAccountLinkDialog) {
+    ActScreenPictures pictures;
+    ASSERT_TRUE(pictures.Start());
+    Open(pictures.archive, ActDlgPlatformAccountLinkProc, 0, u"PlatformAccountLink");
+    pictures.Expect("account-platform-link");
+}
+
+TEST_SCREEN(ActScreenTest, TheCreationsEmailPageMarksEachCheck) {
+    ActScreenPictures pictures;
+    ASSERT_TRUE(pictures.Start());
+    uint32_t page = Open(pictures.archive, ActCrEmailProc, 0, u"Email");
+    const std::pair<uint32_t, const char16_t*> typed[] = {
+        {ACT_CR_EMAIL_CHILD_EMAIL, u"ann@example.com"},
+        {ACT_CR_EMAIL_CHILD_EMAIL_VERIFY, u"ann@example.com"},
+        {ACT_CR_EMAIL_CHILD_PASSWORD, u"secret"},
+    };
+    for (auto [code, text] : typed) {
+        uint32_t edit = FrameGetChild(page, code);
+        CtlEditSetText(edit, text);
+        FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+    }
+    pictures.Expect("account-create-email");
+}
+
+TEST_SCREEN(ActScreenTest, TheEditScreensDefaultTypePage) {
+    ActScreenPictures pictures;
+    ASSERT_TRUE(pictures.Start());
+    IGcApiSetAccountKind(0, 1);
+    uint32_t screen = Open(pictures.archive, AccountEditFrameProc, 0, u"AccountEdit");
+    FrameNotify(FrameGetChild(screen, ACT_EDIT_CHILD_PASSWORD_BTN), CTL_BTN_NOTIFY_CLICKED, 0, 0);
+    pictures.Expect("account-edit-type");
+    IGcApiSetAccountKind(0, 0);
 }
 
 }  // namespace

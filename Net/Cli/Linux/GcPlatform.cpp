@@ -17,6 +17,7 @@ static void* s_steamManager;
 // Where a ticket answer goes, as start-up gave it.
 static GcPlatformEventProc s_eventProc;
 static void* s_eventContext;
+static bool s_nativeLoginAsked;
 
 static const uint32_t s_textIds[GC_PLATFORM_TEXTS - 1] = {79626, 79624, 79627, 79628, 79629,
                                                           79630, 79631, 79632, 79625};
@@ -33,6 +34,7 @@ void GcPlatformShutdown() {
     s_steamManager = nullptr;
     s_eventProc = nullptr;
     s_eventContext = nullptr;
+    s_nativeLoginAsked = false;
 }
 
 bool GcPlatformWantsAccountLink() {
@@ -40,7 +42,11 @@ bool GcPlatformWantsAccountLink() {
 }
 
 bool GcPlatformIsNativeLoginAvailable() {
-    return s_steamManager != nullptr;
+    return s_steamManager != nullptr || s_nativeLoginAsked;
+}
+
+void GcPlatformSetNativeLogin(bool asked) {
+    s_nativeLoginAsked = asked;
 }
 
 bool GcPlatformIsSteamDeck() {
@@ -80,7 +86,6 @@ const char* GcPlatformGetAccountIdText() {
 }
 
 const char* GcPlatformGetTicket() {
-    ASSERT(s_steamManager);
     return nullptr;
 }
 

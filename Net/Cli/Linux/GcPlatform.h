@@ -11,11 +11,16 @@ using GcPlatformEventProc = void (*)(void* context, uint32_t code, const char* t
 
 constexpr unsigned GC_PLATFORM_INFO_BYTES = 296;
 constexpr unsigned GC_PLATFORM_TEXTS = 10;
+// The platform's icon (128 by 32), the art its text 0 stands for.
+constexpr uint32_t GC_PLATFORM_ICON_ART = 382144;
 
 // False: no link (fatal is set only when a library step refuses start-up, never here).
 bool GcPlatformInit(bool* fatal, GcPlatformEventProc proc, void* context);
 void GcPlatformShutdown();
+// True with a platform link that offers it, or when start-up asked for it (the nativelogin
+// switch); without a link such a log-in gets no ticket and falls back to the account page.
 bool GcPlatformIsNativeLoginAvailable();
+void GcPlatformSetNativeLogin(bool asked);
 bool GcPlatformIsSteamDeck();
 // Whether the platform asks to link an account logged in the ordinary way.
 bool GcPlatformWantsAccountLink();
@@ -27,6 +32,7 @@ const char16_t* GcPlatformGetText(unsigned index);
 const char16_t* GcPlatformGetProviderName();
 // The decimal account id; empty without a link.
 const char* GcPlatformGetAccountIdText();
+// The held web log-in ticket; null without one (always without a link).
 const char* GcPlatformGetTicket();
 void GcPlatformStub();
 

@@ -116,9 +116,21 @@ TEST(GcPlatform, ATicketRequestWithoutTheLinkIsAnsweredWithNone) {
     EXPECT_EQ(answer.calls, 1);
 }
 
-TEST(GcPlatformDeathTest, CallsThatNeedTheLinkStop) {
+// The native log-in is offered without a link only when start-up asks; there is still no
+// ticket, so such a log-in ends on the account page.
+TEST(GcPlatform, TheNativeLogInOnlyWhenAskedAndNeverATicket) {
+    bool fatal = true;
+    GcPlatformInit(&fatal, nullptr, nullptr);
+    EXPECT_FALSE(GcPlatformIsNativeLoginAvailable());
+    GcPlatformSetNativeLogin(true);
+    EXPECT_TRUE(GcPlatformIsNativeLoginAvailable());
+    EXPECT_EQ(GcPlatformGetTicket(), nullptr);
+    GcPlatformShutdown();
+    EXPECT_FALSE(GcPlatformIsNativeLoginAvailable()) << "shut-down forgets the request";
+}
+
+TEST(GcPlatformDeathTest, AnUnknownTextStops) {
     TestSupportUseSafeDeathTests();
-    EXPECT_ASSERT(GcPlatformGetTicket(), "s_steamManager");
     EXPECT_ASSERT(GcPlatformGetText(GC_PLATFORM_TEXTS), "No valid case for switch variable 'string'");
 }
 
