@@ -101,4 +101,23 @@ TEST_F(UiChSelectorFrameTest, CardsHoldTheirPreviewsUntilTheyGo) {
     model->Release();
 }
 
+// Without a device that draws into render targets the cards keep the empty picture: the
+// selector makes no targets and draws no portrait, whatever the frames ask.
+TEST_F(UiChSelectorFrameTest, WithoutRenderTargetsNoPortraitIsDrawn) {
+    UiChModel* model = UiChModel::Create();
+    model->AddRef();
+    Add(u"Abel", model);
+    Add(nullptr);
+    const float seconds = 0.016f;
+    for (int i = 0; i < 3; ++i)
+        IFrameBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&seconds, 0);
+    UiChSelectorStats stats = {true, 99, 0};
+    ASSERT_TRUE(UiChSelectorGetStats(m_selector, &stats));
+    EXPECT_FALSE(stats.portraitsUsable);
+    EXPECT_EQ(stats.portraitsDrawn, 0u);
+    EXPECT_EQ(stats.lastTarget, UI_CH_PORTRAIT_NONE);
+    EXPECT_FALSE(UiChSelectorGetStats(0xFFFFFF, &stats)) << "no such frame";
+    model->Release();
+}
+
 }  // namespace
