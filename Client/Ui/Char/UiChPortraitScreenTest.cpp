@@ -16,6 +16,7 @@
 #include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Ui/Char/UiChModel.h"
 #include "Client/Ui/Char/UiChSelect.h"
+#include "Client/Ui/Char/UiChTestCharacter.h"
 #include "Client/Ui/UiCardSelect.h"
 #include "Client/Ui/UiCharModel.h"
 #include "Engine/Frame/FrApi.h"
@@ -43,83 +44,19 @@
 
 namespace {
 
+using namespace uichtest;
+
 // The clients' slots, registered before the first property context.
 const bool s_slots = (CharTestRegisterModule(), ItemCliRegisterSlot(), true);
-
-constexpr uint32_t BODY_FILE = 0x7110;
-constexpr uint32_t HEAD_FILE = 0x7111;
-constexpr uint32_t TORSO_FILE = 0x7112;
-constexpr uint32_t LEGS_FILE = 0x7113;
-constexpr uint32_t HAIR_FILE = 0x7114;
-constexpr uint32_t IDLE_ID = 0x8985FC38;
 
 std::string Reference(const char* name) {
     return std::string(MG_UI_CHAR_TEST_DATA) + "/" + name + ".png";
 }
 
-// A one-level DDS file shading from one colour at the top to another at the foot, so a picture
-// turned over shows.
-std::string Shaded(Coord2u dims, uint32_t top, uint32_t foot) {
-    void** slots = GrImageCreate(GR_FORMAT_ARGB_8888, dims, 1, nullptr);
-    for (uint32_t y = 0; y < dims.y; ++y)
-        for (uint32_t x = 0; x < dims.x; ++x) {
-            uint32_t c = 0xFF000000;
-            for (unsigned shift = 0; shift < 24; shift += 8) {
-                uint32_t a = (top >> shift) & 0xFF, b = (foot >> shift) & 0xFF;
-                c |= ((a * (dims.y - 1 - y) + b * y) / (dims.y - 1)) << shift;
-            }
-            ((uint32_t*)slots[0])[y * dims.x + x] = c;
-        }
-    TArray<uint8_t> file;
-    EXPECT_TRUE(GrImageSaveToMemory(&file, u"image.dds", slots, nullptr, GR_FORMAT_ARGB_8888, dims, 1));
-    GrImageFree(slots);
-    return std::string((const char*)file.Ptr(), file.Count());
-}
-
-// The character: a skeleton with a head point and boxes for legs, torso, head and hair, each
-// above the last (z runs down).
-bool WriteCharacter() {
-    TestModelSkeleton skeleton;
-    skeleton.cylinders = {{0, 20, 72, 0}};
-    skeleton.actionPoints = {{UI_CH_PORTRAIT_HEAD_KEY, {0, 0, -62}, 0, 0}};
-    skeleton.sectionFlags = MODEL_SKEL_SECTION_COMPOSITED;
-    skeleton.sequences = {ModelFileSequence{0, IDLE_ID, 0, 200000, 0, 0, 0, 0}};
-    auto part = [](const float low[3], const float high[3]) {
-        TestModelGeometry g;
-        g.layered = {TestModelPlainMaterial()};
-        g.geosets = {TestModelBoxOnBone(low, high, 0, 0)};
-        return g;
-    };
-    const float legsLow[3] = {-7, -4, -28}, legsHigh[3] = {7, 4, 0};
-    const float torsoLow[3] = {-10, -5, -54}, torsoHigh[3] = {10, 5, -28};
-    const float headLow[3] = {-3, -3, -66}, headHigh[3] = {3, 3, -57};
-    const float hairLow[3] = {-3.5f, -4, -68}, hairHigh[3] = {3.5f, 1, -64};
-    const TestModelGeometry legs = part(legsLow, legsHigh), torso = part(torsoLow, torsoHigh),
-                            head = part(headLow, headHigh), hair = part(hairLow, hairHigh);
-    return TestModelWriteArchive(BODY_FILE, 2, TestModelExpanded(nullptr, &skeleton)) &&
-           TestModelWriteArchive(LEGS_FILE, 2, TestModelExpanded(&legs, nullptr)) &&
-           TestModelWriteArchive(TORSO_FILE, 2, TestModelExpanded(&torso, nullptr)) &&
-           TestModelWriteArchive(HEAD_FILE, 2, TestModelExpanded(&head, nullptr)) &&
-           TestModelWriteArchive(HAIR_FILE, 2, TestModelExpanded(&hair, nullptr));
-}
-
-bool ParseComposites() {
-    TestCompositeData data;
-    const uint16_t body = data.Add({1, 0, 0, {{0, BODY_FILE}, {5, BODY_FILE}}});
-    data.lists[{0, 1, 1}] = {body};
-    // The four body parts (types 3 to 6), the face (11) and the hair (13).
-    const std::pair<unsigned, uint32_t> parts[] = {{3, TORSO_FILE}, {4, LEGS_FILE}, {5, LEGS_FILE},
-                                                   {6, TORSO_FILE}, {11, HEAD_FILE}, {13, HAIR_FILE}};
-    for (const auto& p : parts)
-        data.lists[{0, 1, p.first}] = {data.Add({p.first, 1, 0, {{0, p.second}, {5, p.second}}})};
-    const std::string bytes = data.Bytes();
-    return CompositeDataParse((uint32_t)bytes.size(), bytes.data());
-}
-
 UiChEntry Entry(const char16_t* name, uint32_t mapId) {
     UiChEntry entry;
     UiChNameCopy(entry.name, name);
-    const std::string s = TestCharSummary(CharDataAppearanceMake(3, 1), 1, false, 20, mapId);
+    const std::string s = TestCharSummary(Look(), 1, false, 20, mapId);
     entry.summaryBytes = (uint32_t)s.size();
     memcpy(entry.summary, s.data(), s.size());
     return entry;
@@ -151,7 +88,7 @@ TEST_SCREEN(UiChPortraitScreenTest, ThreeCardsWithLivePortraits) {
     for (unsigned i = 0; i < 3; ++i) {
         models[i] = UiChModel::Create();
         models[i]->AddRef();
-        models[i]->SetComposite(CharDataAppearanceMake(3, 1));
+        models[i]->SetComposite(Look());
         models[i]->SetPosition({0, 0, 0}, 0.4f * (float)i - 0.4f);
     }
 
@@ -195,8 +132,7 @@ TEST_SCREEN(UiChPortraitScreenTest, ThreeCardsWithLivePortraits) {
     }
     for (UiChModel* model : models)
         EXPECT_TRUE(ModelIsBuilt(model->Model()));
-    for (const std::string& line : log.Read())
-        ADD_FAILURE() << line;
+    EXPECT_EQ(log.ReadErrors(), std::vector<std::string>{});
     ASSERT_TRUE(UiChSelectorGetStats(selector, &stats));
     EXPECT_GE(stats.portraitsDrawn, 3u * 60);
     screen.ExpectPicture(Reference("char-portraits"), 3, 400);
