@@ -1,0 +1,276 @@
+// The selection frame end to end on loopback: the network client logs in to the
+// authentication stand-in, whose characters become the screen's slots, and the screen's
+// requests (play another character, delete one) go to the stand-in and come back as the
+// client's posted events, which the test hands to the frames as the frame system does.
+
+#include "Client/Ui/Char/UiChSelect.h"
+
+#include "Client/Char/CharData.h"
+#include "Client/Param/Param.h"
+#include "Client/Pref/PrApi.h"
+#include "Client/Ui/Char/UiChDialogs.h"
+#include "Client/Ui/Char/UiChSelectPlay.h"
+#include "Client/Ui/Game/Social/NameConfirm.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrMsg.h"
+#include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrRelation.h"
+#include "Engine/Frame/FrTestTexts.h"
+#include "Net/Cli/GcAuthCmd.h"
+#include "Net/Cli/GcCharList.h"
+#include "Net/Cli/GcClientFixture.h"
+#include "Tests/Support/TestCharEntry.h"
+#include "Tests/Support/TestDataArchive.h"
+#include "Tests/Support/TestFrame.h"
+
+#include <string.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const uint8_t USER_ID[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+const uint8_t TOKEN[16] = {0xa0, 0xa1, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xab, 0xac, 0xad, 0xae, 0xaf};
+const uint8_t SESSION_KEY[16] = {0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58,
+                                 0x59, 0x5a, 0x5b, 0x5c, 0x5d, 0x5e, 0x5f, 0x50};
+constexpr uint32_t LINK_ID = 0x1234;
+constexpr uint32_t REGION = 4;
+
+// The frame texts of the application context, which lives as long as the program: loaded
+// once, their loader kept to the end.
+struct RoadTexts : TestFrameTexts {
+    void Load() {
+        static bool s_loaded = (LoadTexts(), true);
+        (void)s_loaded;
+    }
+};
+RoadTexts& Texts() {
+    static RoadTexts* s_texts = new RoadTexts;
+    return *s_texts;
+}
+
+struct ServerCharacter {
+    const char16_t* name;
+    uint32_t playStatus;
+};
+
+class UiChSelectRoadTest : public GcClientFixture {
+protected:
+    void SetUp() override {
+        GcClientFixture::SetUp();
+        ASSERT_TRUE(m_data.Create("UiChSelectRoad"));
+        m_app->Run([] { GcCharListClear(); });
+    }
+    void TearDown() override {
+        if (m_select)
+            m_app->Run([this] {
+                FrameDestroy(m_parent);
+                PrefShutdown();
+                ParamReset();
+                IFrameDestroyRoot();
+                IFrameReleaseIds();
+                for (TestFrameClassSpec& spec : s_testFrameClasses)
+                    spec = TestFrameClassSpec();
+                s_testFrameCalls.clear();
+            });
+        m_app->Run([] { GcCharListClear(); });
+        GcClientFixture::TearDown();
+        m_data.Close();
+    }
+
+    // The client logged in with the characters the stand-in lists, the first of them current.
+    void LogIn(GcAuthStandIn& auth, std::initializer_list<ServerCharacter> characters) {
+        ASSERT_TRUE(StartClient(auth, NetGameClientOptions()));
+        ASSERT_TRUE(auth.Greet(0, LINK_ID, 5));
+        GcTestEvent ready;
+        ASSERT_TRUE(m_app->WaitEvent(GC_EVENT_AUTH_READY, &ready));
+        m_app->Run([&] { NetGameClientLoginWithToken(USER_ID, TOKEN, u"tester", u"Portal", nullptr); });
+        MsgStandInRecord request;
+        ASSERT_TRUE(auth.Expect(0, GC_AUTH_CS_LOGIN, &request));
+        const uint32_t trans = GcTestRecordU32(request, 4);
+        uint64_t maskA = 1, maskB = 0;
+        uint8_t characterId[16] = {0xc1};
+        uint8_t features[4] = {2, 0, 1, 0};  // feature 2 once: no extra slots
+        auth.SendFields(0, {GC_AUTH_SC_ACCOUNT_DATA, trans, REGION, 0, (MsgWord)&maskA, (MsgWord)&maskB,
+                            (MsgWord)SESSION_KEY, (MsgWord)characterId, 6, sizeof(features), (MsgWord)features, 1,
+                            2});
+        uint8_t id = 0xd0;
+        for (const ServerCharacter& c : characters) {
+            const std::string summary = TestCharSummary(CharDataAppearanceMake(3, 2), 1);
+            uint8_t key[16] = {id++};
+            auth.SendFields(0, {GC_AUTH_SC_CHARACTER, trans, (MsgWord)key, c.playStatus, (MsgWord)c.name,
+                                (MsgWord)summary.size(), (MsgWord)summary.data()});
+        }
+        auth.SendFields(0, {GC_AUTH_SC_ACCOUNT_STATE, trans, 1});
+        auth.SendFields(0, {GC_AUTH_SC_RESULT_WORDS, trans, 0, 0, 0});
+        GcTestEvent login;
+        ASSERT_TRUE(m_app->WaitEvent(GC_EVENT_LOGIN, &login));
+        ASSERT_EQ(login.U32(0), 0u);
+        MsgStandInRecord status;
+        ASSERT_TRUE(auth.Expect(0, GC_AUTH_CS_PLAYER_STATUS, &status));
+    }
+    // The next request of the id, the screen's other requests between answered as done.
+    static bool Request(GcAuthStandIn& auth, unsigned id, MsgStandInRecord* record) {
+        for (int i = 0; i < 8; ++i) {
+            if (auth.Expect(0, id, record))
+                return true;
+            if (record->bytes.empty())
+                return false;
+            ADD_FAILURE() << "request " << record->id << " came first";
+        }
+        return false;
+    }
+
+    // The selection screen under a recorded "Game", in the application context.
+    void Open() {
+        m_app->Run([this] {
+            IFrameCreateRoot();
+            Texts().Load();
+            ParamSetFlag(PARAM_PREFRESETLOCAL, 1);
+            PrefInit();
+            for (TestFrameClassSpec& spec : s_testFrameClasses)
+                spec = TestFrameClassSpec();
+            s_testFrameClasses[0].handler = [this](const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t*) {
+                if (hdr.msgId != FRAME_MSG_CHILD_NOTIFY)
+                    return false;
+                const FrameNotification* n = (const FrameNotification*)wparam;
+                if (n->childCode != 1)
+                    return false;
+                if (n->code == UI_CH_SELECT_NOTIFY_CREATE)
+                    m_createSlots.push_back((int32_t)n->data);
+                if (n->code == UI_CH_SELECT_NOTIFY_ENTER)
+                    m_entered.push_back(((const UiChPlayRecord*)n->data)->name);
+                if (n->code == UI_CH_SELECT_NOTIFY_ADD_SLOT) {
+                    const UiChSelectAddSlot* add = (const UiChSelectAddSlot*)n->data;
+                    m_slots.push_back(add->name ? add->name : u"");
+                }
+                if (n->code == UI_CH_SELECT_NOTIFY_REMOVE)
+                    m_removed.push_back((const char16_t*)n->data);
+                return false;
+            };
+            m_parent = FrameCreate(0, 0, 2, TestFrameProc<0>, 0, u"Game");
+            m_select = FrameCreate(m_parent, 0, 1, UiChSelectProc, 0, nullptr);
+        });
+    }
+    void Run(const std::function<void()>& fn) { m_app->Run(fn); }
+    uint32_t Child(uint32_t code) {
+        uint32_t child = 0;
+        Run([&] { child = FrameGetChild(m_select, code); });
+        return child;
+    }
+    void Focus(const char16_t* name) {
+        Run([&] { FrameSendMessage(m_select, UI_CH_SELECT_MSG_SET_FOCUS, (uintptr_t)name, 0); });
+    }
+    void Click(uint32_t code) {
+        Run([&] { FrameNotify(FrameGetChild(m_select, code), 7, 0, 0); });
+    }
+    // The client's next posted event of the id, handed to the frames.
+    void Deliver(unsigned id) {
+        GcTestEvent event;
+        ASSERT_TRUE(m_app->WaitEvent(id, &event)) << "event " << id;
+        Run([&] {
+            FramePostedMsg posted = {event.id, 0, (uint32_t)event.bytes.size(), event.bytes.data()};
+            IFrameBroadcast(FRAME_MSG_POSTED, (uintptr_t)&posted, 0);
+        });
+    }
+    // Types into the open delete dialog; whether its Delete button is then enabled.
+    bool TypeInDelete(const char16_t* typed) {
+        bool enabled = false;
+        Run([&] {
+            uint32_t dialog = FrameGetChild(m_select, UI_CH_SELECT_CHILD_DELETE_DIALOG);
+            ASSERT_NE(dialog, 0u);
+            uint32_t edit = FrameGetChild(dialog, NAME_CONFIRM_CHILD_EDIT);
+            CtlEditSetText(edit, typed);
+            FrameNotify(edit, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+            enabled = FrameIsEnabled(FrameGetChild(dialog, NAME_CONFIRM_CHILD_OK));
+        });
+        return enabled;
+    }
+    void ConfirmDelete() {
+        Run([&] {
+            uint32_t dialog = FrameGetChild(m_select, UI_CH_SELECT_CHILD_DELETE_DIALOG);
+            FrameNotify(FrameGetChild(dialog, NAME_CONFIRM_CHILD_OK), 7, 0, 0);
+        });
+    }
+
+    TestDataArchive m_data;
+    uint32_t m_parent = 0, m_select = 0;
+    std::vector<int32_t> m_createSlots;
+    std::vector<std::u16string> m_entered, m_removed, m_slots;
+};
+
+TEST_F(UiChSelectRoadTest, AnAccountWithoutCharactersOpensCreation) {
+    GcAuthStandIn auth;
+    LogIn(auth, {});
+    Open();
+    EXPECT_EQ(m_createSlots, (std::vector<int32_t>{0}));
+    EXPECT_EQ(m_slots, (std::vector<std::u16string>{u"", u""})) << "the two base slots, both empty";
+}
+
+TEST_F(UiChSelectRoadTest, PlayingAnotherCharacterWaitsForTheServer) {
+    GcAuthStandIn auth;
+    LogIn(auth, {{u"First One", 0}, {u"Second", 0}});
+    Open();
+    EXPECT_EQ(m_slots.size(), 2u);
+    EXPECT_TRUE(m_createSlots.empty());
+
+    Focus(u"Second");
+    Click(UI_CH_SELECT_CHILD_PLAY);
+    MsgStandInRecord select;
+    ASSERT_TRUE(Request(auth, GC_AUTH_CS_CHARACTER_SELECT, &select));
+    EXPECT_EQ(GcTestRecordString(select.bytes.data() + 8, GC_NAME_CHARS), u"Second");
+    EXPECT_NE(Child(UI_CH_SELECT_CHILD_PLAY_WAIT), 0u);
+    EXPECT_TRUE(m_entered.empty()) << "nothing entered before the server's answer";
+    NetAddr addr = auth.Address();
+    auth.SendFields(0, {GC_AUTH_SC_ADDRESS, GcTestRecordU32(select, 4), REGION, (MsgWord)&addr, 0});
+    Deliver(GC_EVENT_CHARACTER_SELECT);
+    EXPECT_EQ(m_entered, (std::vector<std::u16string>{u"Second"}));
+    Run([] {
+        char16_t current[GC_NAME_CHARS];
+        NetGameClientGetCurrentCharacter(current, GC_NAME_CHARS);
+        EXPECT_EQ(std::u16string(current), u"Second");
+    });
+}
+
+TEST_F(UiChSelectRoadTest, DeletesGoThroughTheServerAndTheLastLeadsToCreation) {
+    GcAuthStandIn auth;
+    LogIn(auth, {{u"First One", 0}, {u"Second", 0}});
+    Open();
+    struct Step {
+        const char16_t* name;
+        const char16_t* typed;  // extra blanks are accepted
+        std::vector<std::u16string> removed;
+        std::vector<int32_t> createSlots;
+    } steps[] = {
+        {u"Second", u"  Second ", {u"Second"}, {}},
+        {u"First One", u"First  One", {u"Second", u"First One"}, {0}},
+    };
+    for (const Step& s : steps) {
+        Focus(s.name);
+        Click(UI_CH_SELECT_CHILD_DELETE);
+        std::u16string shouted(s.name);
+        for (char16_t& c : shouted)
+            c = c >= u'a' && c <= u'z' ? (char16_t)(c - 32) : c;
+        EXPECT_FALSE(TypeInDelete(shouted.c_str())) << "the name's case must match";
+        ASSERT_TRUE(TypeInDelete(s.typed));
+        ConfirmDelete();
+        MsgStandInRecord request;
+        ASSERT_TRUE(Request(auth, GC_AUTH_CS_CHARACTER_DELETE, &request));
+        EXPECT_EQ(GcTestRecordString(request.bytes.data() + 8, GC_NAME_CHARS), std::u16string(s.name));
+        auth.SendFields(0, {GC_AUTH_SC_RESULT, GcTestRecordU32(request, 4), 0});
+        Deliver(GC_EVENT_CHARACTER_DELETE);
+        EXPECT_EQ(m_removed, s.removed);
+        EXPECT_EQ(m_createSlots, s.createSlots);
+        Run([&] {
+            const GcCharacter* c = GcCharListFind(s.name);
+            ASSERT_NE(c, nullptr);
+            uint32_t state = 0;
+            memcpy(&state, c->bytes, 4);
+            EXPECT_NE(state, 0u) << "the client marks the character deleted";
+        });
+    }
+}
+
+}  // namespace
