@@ -1,7 +1,8 @@
 // The selection frame end to end on loopback: the network client logs in to the
 // authentication stand-in, whose characters become the screen's slots, and the screen's
-// requests (play another character, delete one) go to the stand-in and come back as the
-// client's posted events, which the test hands to the frames as the frame system does.
+// requests (play another character, delete one, rename one the server asks to be renamed) go
+// to the stand-in and come back as the client's posted events, which the test hands to the
+// frames as the frame system does.
 
 #include "Client/Ui/Char/UiChSelect.h"
 
@@ -11,6 +12,7 @@
 #include "Client/Ui/Char/UiChDialogs.h"
 #include "Client/Ui/Char/UiChSelectPlay.h"
 #include "Client/Ui/Game/Social/NameConfirm.h"
+#include "Client/Ui/UiNameCreator.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
@@ -36,7 +38,8 @@ const uint8_t TOKEN[16] = {0xa0, 0xa1, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7, 0xa8,
 const uint8_t SESSION_KEY[16] = {0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58,
                                  0x59, 0x5a, 0x5b, 0x5c, 0x5d, 0x5e, 0x5f, 0x50};
 constexpr uint32_t LINK_ID = 0x1234;
-constexpr uint32_t REGION = 4;
+// The home region: its name rules take names of two Latin words.
+constexpr uint32_t REGION = 0;
 
 // The frame texts of the application context, which lives as long as the program: loaded
 // once, their loader kept to the end.
@@ -114,6 +117,7 @@ protected:
     // The next request of the id, the screen's other requests between answered as done.
     static bool Request(GcAuthStandIn& auth, unsigned id, MsgStandInRecord* record) {
         for (int i = 0; i < 8; ++i) {
+            *record = MsgStandInRecord();
             if (auth.Expect(0, id, record))
                 return true;
             if (record->bytes.empty())
@@ -148,6 +152,8 @@ protected:
                 }
                 if (n->code == UI_CH_SELECT_NOTIFY_REMOVE)
                     m_removed.push_back((const char16_t*)n->data);
+                if (n->code == UI_CH_SELECT_NOTIFY_RENAME)
+                    m_renamed.push_back(((const UiChSelectRename*)n->data)->newName);
                 return false;
             };
             m_parent = FrameCreate(0, 0, 2, TestFrameProc<0>, 0, u"Game");
@@ -198,7 +204,7 @@ protected:
     TestDataArchive m_data;
     uint32_t m_parent = 0, m_select = 0;
     std::vector<int32_t> m_createSlots;
-    std::vector<std::u16string> m_entered, m_removed, m_slots;
+    std::vector<std::u16string> m_entered, m_removed, m_slots, m_renamed;
 };
 
 TEST_F(UiChSelectRoadTest, AnAccountWithoutCharactersOpensCreation) {
@@ -271,6 +277,38 @@ TEST_F(UiChSelectRoadTest, DeletesGoThroughTheServerAndTheLastLeadsToCreation) {
             EXPECT_NE(state, 0u) << "the client marks the character deleted";
         });
     }
+}
+
+// A character the server wants renamed opens the rename dialog on Play; the new name goes to
+// the server, and its answer renames the character in the client's list and on the screen.
+TEST_F(UiChSelectRoadTest, ACharacterToBeRenamedIsRenamedThroughTheServer) {
+    GcAuthStandIn auth;
+    LogIn(auth, {{u"First One", 0}, {u"Rena Vale", UI_CH_PLAY_STATUS_RENAME}});
+    Open();
+    Focus(u"Rena Vale");
+    Click(UI_CH_SELECT_CHILD_PLAY);
+    uint32_t dialog = Child(UI_CH_SELECT_CHILD_RENAME_DIALOG);
+    ASSERT_NE(dialog, 0u);
+    Run([&] {
+        uint32_t edit = FrameGetChild(FrameGetChild(dialog, UI_CH_RENAME_CHILD_NAME), UI_NAME_CREATOR_CHILD_EDIT);
+        FrameSendMessage(edit, CTL_EDIT_MSG_SET_TEXT, (uintptr_t)u"Nova Vale", 0);
+        FrameNotify(edit, FRAME_NOTIFY_EX, 0, 0);
+        ASSERT_TRUE(FrameIsEnabled(FrameGetChild(dialog, UI_CH_RENAME_CHILD_OK)));
+        FrameNotify(FrameGetChild(dialog, UI_CH_RENAME_CHILD_OK), 7, 0, 0);
+    });
+    MsgStandInRecord request;
+    ASSERT_TRUE(Request(auth, GC_AUTH_CS_CHARACTER_RENAME, &request));
+    EXPECT_EQ(GcTestRecordString(request.bytes.data() + 8, GC_NAME_CHARS), u"Rena Vale");
+    EXPECT_EQ(GcTestRecordString(request.bytes.data() + 48, GC_NAME_CHARS), u"Nova Vale");
+    EXPECT_TRUE(m_renamed.empty()) << "nothing renamed before the server's answer";
+    auth.SendFields(0, {GC_AUTH_SC_RESULT, GcTestRecordU32(request, 4), 0});
+    Deliver(GC_EVENT_CHARACTER_RENAME);
+    EXPECT_EQ(m_renamed, (std::vector<std::u16string>{u"Nova Vale"}));
+    EXPECT_EQ(Child(UI_CH_SELECT_CHILD_RENAME_DIALOG), 0u) << "the dialog went with the answer";
+    Run([] {
+        EXPECT_NE(GcCharListFind(u"Nova Vale"), nullptr);
+        EXPECT_EQ(GcCharListFind(u"Rena Vale"), nullptr);
+    });
 }
 
 }  // namespace
