@@ -7,10 +7,8 @@
 #include "Client/Ui/UiCharModel.h"
 
 #include "Base/Rtl/File.h"
-#include "Client/Char/CharTestModule.h"
 #include "Client/Composite/CpsApi.h"
 #include "Client/Composite/CpsData.h"
-#include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Ui/Char/UiChModel.h"
 #include "Client/Ui/Char/UiChTestCharacter.h"
 #include "Engine/Controls/CtlInstance.h"
@@ -32,9 +30,6 @@
 namespace {
 
 using namespace uichtest;
-
-// The clients' slots, registered before the first property context.
-const bool s_slots = (CharTestRegisterModule(), ItemCliRegisterSlot(), true);
 
 // A frame drawing the two previews, from in front and a little above.
 class CPreview : public CCtlInstance {

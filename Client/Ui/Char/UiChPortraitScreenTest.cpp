@@ -9,11 +9,9 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
 #include "Client/Char/CharData.h"
-#include "Client/Char/CharTestModule.h"
 #include "Client/Composite/CpsApi.h"
 #include "Client/Composite/CpsData.h"
 #include "Client/Const/Tool/ConstMission.h"
-#include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Ui/Char/UiChModel.h"
 #include "Client/Ui/Char/UiChSelect.h"
 #include "Client/Ui/Char/UiChTestCharacter.h"
@@ -45,9 +43,6 @@
 namespace {
 
 using namespace uichtest;
-
-// The clients' slots, registered before the first property context.
-const bool s_slots = (CharTestRegisterModule(), ItemCliRegisterSlot(), true);
 
 std::string Reference(const char* name) {
     return std::string(MG_UI_CHAR_TEST_DATA) + "/" + name + ".png";

@@ -1,11 +1,13 @@
 #pragma once
-// For the screen tests of the preview models: a character of profession 1 that the composite
-// system can build, made of plain boxes (legs, torso, head and hair, each above the last, z
+// For the screen tests of the preview models: the clients' slots, a character of profession 1
+// that the composite system can build, made of plain boxes (legs, torso, head and hair, each above the last, z
 // running down) on a skeleton with a head point, its model files written into the current
 // archive and its composite data parsed; and small shaded pictures for the backgrounds.
 
 #include "Client/Char/CharData.h"
+#include "Client/Char/CharTestModule.h"
 #include "Client/Composite/CpsData.h"
+#include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Ui/Char/UiChSelector.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Model/ModelFile.h"
@@ -16,6 +18,9 @@
 
 #include <string>
 #include <utility>
+
+// The clients' slots the composites ask, registered once before the first property context.
+inline const bool g_uiChTestSlots = (CharTestRegisterModule(), ItemCliRegisterSlot(), true);
 
 namespace uichtest {
 
