@@ -1,8 +1,8 @@
 // The selection frame end to end on loopback: the network client logs in to the
 // authentication stand-in, whose characters become the screen's slots, and the screen's
-// requests (play another character, delete one, rename one the server asks to be renamed) go
-// to the stand-in and come back as the client's posted events, which the test hands to the
-// frames as the frame system does.
+// requests (play another character, delete one, rename one the server asks to be renamed, a
+// bought rename, and cancels of the waits) go to the stand-in and come back as the client's
+// posted events, which the test hands to the frames as the frame system does.
 
 #include "Client/Ui/Char/UiChSelect.h"
 
@@ -14,7 +14,9 @@
 #include "Client/Ui/Game/Social/NameConfirm.h"
 #include "Client/Ui/UiNameCreator.h"
 #include "Engine/Controls/CtlEdit.h"
+#include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Engine/Frame/FrProp.h"
@@ -84,7 +86,7 @@ protected:
     }
 
     // The client logged in with the characters the stand-in lists, the first of them current.
-    void LogIn(GcAuthStandIn& auth, std::initializer_list<ServerCharacter> characters) {
+    void LogIn(GcAuthStandIn& auth, std::initializer_list<ServerCharacter> characters, uint8_t paidRenames = 0) {
         ASSERT_TRUE(StartClient(auth, NetGameClientOptions()));
         ASSERT_TRUE(auth.Greet(0, LINK_ID, 5));
         GcTestEvent ready;
@@ -95,10 +97,11 @@ protected:
         const uint32_t trans = GcTestRecordU32(request, 4);
         uint64_t maskA = 1, maskB = 0;
         uint8_t characterId[16] = {0xc1};
-        uint8_t features[4] = {2, 0, 1, 0};  // feature 2 once: no extra slots
+        // Feature 2 once (no extra slots), feature 89 (bought renames); none used yet.
+        uint8_t features[8] = {2, 0, 1, 0, 89, 0, paidRenames, 0};
         auth.SendFields(0, {GC_AUTH_SC_ACCOUNT_DATA, trans, REGION, 0, (MsgWord)&maskA, (MsgWord)&maskB,
                             (MsgWord)SESSION_KEY, (MsgWord)characterId, 6, sizeof(features), (MsgWord)features, 1,
-                            2});
+                            0});
         uint8_t id = 0xd0;
         for (const ServerCharacter& c : characters) {
             const std::string summary = TestCharSummary(CharDataAppearanceMake(3, 2), 1);
@@ -308,6 +311,103 @@ TEST_F(UiChSelectRoadTest, ACharacterToBeRenamedIsRenamedThroughTheServer) {
     Run([] {
         EXPECT_NE(GcCharListFind(u"Nova Vale"), nullptr);
         EXPECT_EQ(GcCharListFind(u"Rena Vale"), nullptr);
+    });
+}
+
+// Cancelling the wait dialog of a play or a delete cancels the client's transaction (17 and
+// 12): its result comes back as cancelled, the screen is enabled again and nothing changes,
+// even when the server's late answer arrives.
+TEST_F(UiChSelectRoadTest, CancelledPlaysAndDeletesChangeNothing) {
+    GcAuthStandIn auth;
+    LogIn(auth, {{u"First One", 0}, {u"Second", 0}});
+    Open();
+    struct Case {
+        const char* name;
+        uint32_t button, wait, request, event;
+    } cases[] = {
+        {"play", UI_CH_SELECT_CHILD_PLAY, UI_CH_SELECT_CHILD_PLAY_WAIT, GC_AUTH_CS_CHARACTER_SELECT,
+         GC_EVENT_CHARACTER_SELECT},
+        {"delete", UI_CH_SELECT_CHILD_DELETE, UI_CH_SELECT_CHILD_DELETE_WAIT, GC_AUTH_CS_CHARACTER_DELETE,
+         GC_EVENT_CHARACTER_DELETE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Focus(u"Second");
+        Click(c.button);
+        if (c.button == UI_CH_SELECT_CHILD_DELETE) {
+            ASSERT_TRUE(TypeInDelete(u"Second"));
+            ConfirmDelete();
+        }
+        MsgStandInRecord request;
+        ASSERT_TRUE(Request(auth, c.request, &request));
+        ASSERT_NE(Child(c.wait), 0u);
+        Run([&] { FrameNotify(FrameGetChild(m_select, c.wait), 8, 0, 0); });
+        GcTestEvent event;
+        ASSERT_TRUE(m_app->WaitEvent(c.event, &event));
+        EXPECT_EQ(event.U32(0), 1u) << "cancelled";
+        Run([&] {
+            FramePostedMsg posted = {event.id, 0, (uint32_t)event.bytes.size(), event.bytes.data()};
+            IFrameBroadcast(FRAME_MSG_POSTED, (uintptr_t)&posted, 0);
+            EXPECT_TRUE(FrameIsEnabled(m_select));
+        });
+        EXPECT_EQ(Child(c.wait), 0u);
+        // The server's answer after the cancel is no one's.
+        auth.SendFields(0, {GC_AUTH_SC_RESULT, GcTestRecordU32(request, 4), 0});
+        m_app->PumpFor(50);
+        GcTestEvent late;
+        EXPECT_FALSE(m_app->WaitEvent(c.event, &late, 50));
+    }
+    EXPECT_TRUE(m_entered.empty());
+    EXPECT_TRUE(m_removed.empty());
+    Run([] {
+        const GcCharacter* c = GcCharListFind(u"Second");
+        ASSERT_NE(c, nullptr);
+        uint32_t state = 1;
+        memcpy(&state, c->bytes, 4);
+        EXPECT_EQ(state, 0u) << "still listed";
+    });
+}
+
+// A bought rename: the Rename button shows while a credit is left, the dialog asks once more,
+// and the server's answer renames the character and uses the credit.
+TEST_F(UiChSelectRoadTest, APaidRenameUsesACreditThroughTheServer) {
+    GcAuthStandIn auth;
+    LogIn(auth, {{u"First One", 0}, {u"Ann Lee", 0}}, 1);
+    Open();
+    Run([] { EXPECT_EQ(NetGameClientGetRenamesUsed(), 0u); });
+    Focus(u"Ann Lee");
+    Run([&] {
+        uint32_t rename = FrameGetChild(m_select, UI_CH_SELECT_CHILD_RENAME);
+        EXPECT_TRUE(FrameIsEnabled(rename));
+        EXPECT_EQ(FrameGetOpacity(rename), 1.0f) << "a credit left: the button shows";
+    });
+    Click(UI_CH_SELECT_CHILD_RENAME);
+    const uint32_t dialog = Child(UI_CH_SELECT_CHILD_PAID_RENAME_DIALOG);
+    ASSERT_NE(dialog, 0u);
+    Run([&] {
+        uint32_t confirm = FrameGetChild(dialog, UI_CH_PAID_CHILD_CONFIRM);
+        CtlEditSetText(confirm, u"Ann Lee");
+        FrameNotify(confirm, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+        uint32_t edit = FrameGetChild(FrameGetChild(dialog, UI_CH_PAID_CHILD_NAME), UI_NAME_CREATOR_CHILD_EDIT);
+        FrameSendMessage(edit, CTL_EDIT_MSG_SET_TEXT, (uintptr_t)u"Bea Lee", 0);
+        FrameNotify(edit, FRAME_NOTIFY_EX, 0, 0);
+        ASSERT_TRUE(FrameIsEnabled(FrameGetChild(dialog, UI_CH_RENAME_CHILD_OK)));
+        FrameNotify(FrameGetChild(dialog, UI_CH_RENAME_CHILD_OK), 7, 0, 0);
+        uint32_t question = FrameGetChild(dialog, UI_CH_PAID_CHILD_QUESTION);
+        ASSERT_NE(question, 0u) << "asked once more";
+        FrameNotify(question, DLG_MSG_NOTIFY_BTN6, 0, 0);
+    });
+    MsgStandInRecord request;
+    ASSERT_TRUE(Request(auth, GC_AUTH_CS_CHARACTER_PAID_RENAME, &request));
+    EXPECT_EQ(GcTestRecordString(request.bytes.data() + 8, GC_NAME_CHARS), u"Ann Lee");
+    EXPECT_EQ(GcTestRecordString(request.bytes.data() + 48, GC_NAME_CHARS), u"Bea Lee");
+    auth.SendFields(0, {GC_AUTH_SC_RESULT, GcTestRecordU32(request, 4), 0});
+    Deliver(GC_EVENT_CHARACTER_PAID_RENAME);
+    EXPECT_EQ(m_renamed, (std::vector<std::u16string>{u"Bea Lee"}));
+    Run([&] {
+        EXPECT_EQ(NetGameClientGetRenamesUsed(), 1u);
+        EXPECT_NE(GcCharListFind(u"Bea Lee"), nullptr);
+        EXPECT_EQ(FrameGetChild(m_select, UI_CH_SELECT_CHILD_PAID_RENAME_DIALOG), 0u);
     });
 }
 
