@@ -1,5 +1,6 @@
 // The selection frame end to end on loopback: the network client logs in to the
-// authentication stand-in, whose characters become the screen's slots, and the screen's
+// authentication stand-in, whose characters become the screen's slots in each sort mode, and
+// the screen's
 // requests (play another character, delete one, rename one the server asks to be renamed, a
 // bought rename, and cancels of the waits) go to the stand-in and come back as the client's
 // posted events, which the test hands to the frames as the frame system does.
@@ -9,10 +10,13 @@
 #include "Client/Char/CharData.h"
 #include "Client/Param/Param.h"
 #include "Client/Pref/PrApi.h"
+#include "Client/Pref/PrConst.h"
+#include "Client/Ui/Char/UiChSelectList.h"
 #include "Client/Ui/Char/UiChDialogs.h"
 #include "Client/Ui/Char/UiChSelectPlay.h"
 #include "Client/Ui/Game/Social/NameConfirm.h"
 #include "Client/Ui/UiNameCreator.h"
+#include "Engine/Controls/CtlDropList.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
@@ -59,6 +63,7 @@ RoadTexts& Texts() {
 struct ServerCharacter {
     const char16_t* name;
     uint32_t playStatus;
+    bool pvp = false;
 };
 
 class UiChSelectRoadTest : public GcClientFixture {
@@ -86,7 +91,8 @@ protected:
     }
 
     // The client logged in with the characters the stand-in lists, the first of them current.
-    void LogIn(GcAuthStandIn& auth, std::initializer_list<ServerCharacter> characters, uint8_t paidRenames = 0) {
+    void LogIn(GcAuthStandIn& auth, std::initializer_list<ServerCharacter> characters, uint8_t paidRenames = 0,
+               uint8_t extraSlots = 0) {
         ASSERT_TRUE(StartClient(auth, NetGameClientOptions()));
         ASSERT_TRUE(auth.Greet(0, LINK_ID, 5));
         GcTestEvent ready;
@@ -97,14 +103,14 @@ protected:
         const uint32_t trans = GcTestRecordU32(request, 4);
         uint64_t maskA = 1, maskB = 0;
         uint8_t characterId[16] = {0xc1};
-        // Feature 2 once (no extra slots), feature 89 (bought renames); none used yet.
-        uint8_t features[8] = {2, 0, 1, 0, 89, 0, paidRenames, 0};
+        // Feature 2 once, feature 89 (bought renames; none used yet) and feature 1 (extra slots).
+        uint8_t features[12] = {2, 0, 1, 0, 89, 0, paidRenames, 0, 1, 0, extraSlots, 0};
         auth.SendFields(0, {GC_AUTH_SC_ACCOUNT_DATA, trans, REGION, 0, (MsgWord)&maskA, (MsgWord)&maskB,
                             (MsgWord)SESSION_KEY, (MsgWord)characterId, 6, sizeof(features), (MsgWord)features, 1,
                             0});
         uint8_t id = 0xd0;
         for (const ServerCharacter& c : characters) {
-            const std::string summary = TestCharSummary(CharDataAppearanceMake(3, 2), 1);
+            const std::string summary = TestCharSummary(CharDataAppearanceMake(3, 2), c.pvp ? 0 : 1, c.pvp);
             uint8_t key[16] = {id++};
             auth.SendFields(0, {GC_AUTH_SC_CHARACTER, trans, (MsgWord)key, c.playStatus, (MsgWord)c.name,
                                 (MsgWord)summary.size(), (MsgWord)summary.data()});
@@ -131,8 +137,9 @@ protected:
     }
 
     // The selection screen under a recorded "Game", in the application context.
-    void Open() {
-        m_app->Run([this] {
+    // beforeSelect runs once the preferences are up, before the screen is made.
+    void Open(const std::function<void()>& beforeSelect = {}) {
+        m_app->Run([&] {
             IFrameCreateRoot();
             Texts().Load();
             ParamSetFlag(PARAM_PREFRESETLOCAL, 1);
@@ -160,6 +167,8 @@ protected:
                 return false;
             };
             m_parent = FrameCreate(0, 0, 2, TestFrameProc<0>, 0, u"Game");
+            if (beforeSelect)
+                beforeSelect();
             m_select = FrameCreate(m_parent, 0, 1, UiChSelectProc, 0, nullptr);
         });
     }
@@ -409,6 +418,44 @@ TEST_F(UiChSelectRoadTest, APaidRenameUsesACreditThroughTheServer) {
         EXPECT_NE(GcCharListFind(u"Bea Lee"), nullptr);
         EXPECT_EQ(FrameGetChild(m_select, UI_CH_SELECT_CHILD_PAID_RENAME_DIALOG), 0u);
     });
+}
+
+// The server's characters in the three sort modes: the stored slot order, with a slot named
+// twice and one beyond the list repaired and saved again; names; PvP characters first.
+TEST_F(UiChSelectRoadTest, TheServersCharactersFollowTheSortModes) {
+    GcAuthStandIn auth;
+    // Three slots (one extra) for three characters.
+    LogIn(auth, {{u"Cora", 0}, {u"Abel", 0}, {u"Bryn", 0, true}}, 0, 1);
+    Open([] {
+        PrefSetEnum(PREF_ENUM_CHAR_SORT_ORDER, UI_CH_SORT_SLOT_ORDER);
+        // Abel slot 1, Bryn slot 1 again, Cora slot 8: Bryn and Cora take the lowest free.
+        const char16_t stored[] = {(char16_t)(2 | 2 << 8), (char16_t)9, 0};
+        PrefSetString(PREF_STRING_SLOT_ORDER, stored);
+    });
+    EXPECT_EQ(m_slots, (std::vector<std::u16string>{u"Bryn", u"Abel", u"Cora"}));
+    Run([] {
+        const char16_t* saved = PrefGetString(PREF_STRING_SLOT_ORDER);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved[0], (char16_t)(2 | 1 << 8)) << "the repaired order is saved";
+        EXPECT_EQ(saved[1] & 0xff, 3);
+    });
+    struct Case {
+        int32_t mode;
+        std::vector<std::u16string> order;
+    } cases[] = {
+        {UI_CH_SORT_NAME, {u"Abel", u"Bryn", u"Cora"}},
+        {UI_CH_SORT_PVP_FIRST, {u"Bryn", u"Abel", u"Cora"}},
+        {UI_CH_SORT_SLOT_ORDER, {u"Bryn", u"Abel", u"Cora"}},
+    };
+    for (const Case& c : cases) {
+        m_slots.clear();
+        Run([&] {
+            uint32_t list = FrameGetChild(FrameGetChild(m_select, UI_CH_SELECT_CHILD_SORT), UI_CH_SORT_CHILD_LIST);
+            FrameNotify(list, CTL_DROP_LIST_NOTIFY_SELECT, (uint32_t)c.mode, 0);
+            EXPECT_EQ(PrefGetEnum(PREF_ENUM_CHAR_SORT_ORDER), c.mode);
+        });
+        EXPECT_EQ(m_slots, c.order) << "mode " << c.mode;
+    }
 }
 
 }  // namespace
