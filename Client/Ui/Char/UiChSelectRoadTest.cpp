@@ -1,9 +1,8 @@
 // The selection frame end to end on loopback: the network client logs in to the
 // authentication stand-in, whose characters become the screen's slots in each sort mode, and
-// the screen's
-// requests (play another character, delete one, rename one the server asks to be renamed, a
-// bought rename, and cancels of the waits) go to the stand-in and come back as the client's
-// posted events, which the test hands to the frames as the frame system does.
+// the screen's requests (play another character, delete one, rename one the server asks to be
+// renamed, a bought rename, and cancels of the waits) go to the stand-in and come back as the
+// client's posted events, which the test hands to the frames as the frame system does.
 
 #include "Client/Ui/Char/UiChSelect.h"
 
