@@ -226,6 +226,17 @@ TEST_F(UiChSelectRoadTest, AnAccountWithoutCharactersOpensCreation) {
     EXPECT_EQ(m_slots, (std::vector<std::u16string>{u"", u""})) << "the two base slots, both empty";
 }
 
+TEST_F(UiChSelectRoadTest, PlayingTheCurrentCharacterEntersAtOnce) {
+    GcAuthStandIn auth;
+    LogIn(auth, {{u"First One", 0}, {u"Second", 0}});
+    Open();
+    Focus(u"First One");
+    Click(UI_CH_SELECT_CHILD_PLAY);
+    EXPECT_EQ(m_entered, (std::vector<std::u16string>{u"First One"}));
+    m_app->PumpFor(50);
+    EXPECT_EQ(auth.Server().Pending(0), 0u) << "the server is not asked for the current character";
+}
+
 TEST_F(UiChSelectRoadTest, PlayingAnotherCharacterWaitsForTheServer) {
     GcAuthStandIn auth;
     LogIn(auth, {{u"First One", 0}, {u"Second", 0}});
