@@ -88,7 +88,8 @@ const UiCardSelectParams CARD_PARAMS = {0.4f, 0.4f, 0, 1, 1, 8};
 constexpr uint32_t MSG_STATS = 91;  // lp: UiChSelectorStats* out
 constexpr uint32_t PICTURE_OP = 0, PICTURE_FLAGS = 0x180;
 constexpr uint32_t BACKGROUND_MATERIAL_FLAGS = 0x1C0, BACKGROUND_SORT = 1;
-constexpr uint32_t SHELF_TEXTURE_FLAGS = 0x30, SHELF_OP = 7, SHELF_LAYER_FLAGS = 402, SHELF_MATERIAL_FLAGS = 0x20003E0;
+// The shelf's layer is clamped in u and v and modulated by the constant's alpha (402).
+constexpr uint32_t SHELF_TEXTURE_FLAGS = 0x30, SHELF_OP = 7, SHELF_LAYER_FLAGS = 0x192, SHELF_MATERIAL_FLAGS = 0x20003E0;
 constexpr uint32_t SHELF_LAYER = 1;
 constexpr uint32_t RENDER_TARGET_CAPS = 0x100000;
 constexpr uint32_t CLEAR_MODE = 2;
