@@ -68,4 +68,42 @@ TEST(UiChSelectorTest, EachFrameUsesEveryTargetAtMostOnce) {
     EXPECT_EQ(UiChPortraitNextTarget(&turn), (first + 1) % UI_CH_PORTRAIT_TARGETS);
 }
 
+TEST(UiChSelectorTest, ThePortraitLooksAtTheHeadFromInFrontAndBelow) {
+    Vec3 eye;
+    UiChPortraitEye({10, -20, -60}, &eye);
+    EXPECT_FLOAT_EQ(eye.x, 10);
+    EXPECT_FLOAT_EQ(eye.y, 57.077f);
+    EXPECT_FLOAT_EQ(eye.z, -32.272f) << "z runs down: the eye is below the head";
+}
+
+TEST(UiChSelectorTest, TheShelfSpansTheFootWithCapsThatMeetWhenNarrow) {
+    struct Case {
+        float w;
+        float xs[4];
+        float capU;
+    } cases[] = {
+        {1280, {0, 502, 778, 1280}, 0.98046875f},
+        {1004, {0, 502, 502, 1004}, 0.98046875f},
+        {800, {0, 400, 400, 800}, 400.0f / 502},
+    };
+    for (const Case& c : cases) {
+        float v[UI_CH_SHELF_VERTICES * 5];
+        uint16_t indices[UI_CH_SHELF_INDICES];
+        UiChShelfGeometry(c.w, v, indices);
+        for (unsigned i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(v[5 * i], c.xs[i]) << c.w << " vertex " << i;
+            EXPECT_FLOAT_EQ(v[5 * (4 + i)], c.xs[i]) << c.w << " vertex " << 4 + i;
+            EXPECT_FLOAT_EQ(v[5 * i + 1], 256) << c.w;
+            EXPECT_FLOAT_EQ(v[5 * (4 + i) + 1], 0) << c.w << ": along the foot";
+            EXPECT_FLOAT_EQ(v[5 * i + 4], 0.998046875f);
+            EXPECT_FLOAT_EQ(v[5 * (4 + i) + 4], 0.001953125f);
+        }
+        const float us[4] = {0.0009765625f, c.capU, c.capU, 0};
+        for (unsigned i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(v[5 * i + 3], us[i]) << c.w << " u " << i;
+        for (uint16_t index : indices)
+            EXPECT_LT(index, UI_CH_SHELF_VERTICES);
+    }
+}
+
 }  // namespace

@@ -1,15 +1,20 @@
 // Character summaries read from their stored forms: the short forms that carry an appearance
 // alone, the account state's packed form mapped member by member, and stored data that is no
-// summary at all, which must leave the defaults rather than a previous character's values.
-// Then the way back (written and read again), the updates from a live character and the
+// summary at all, which must leave the defaults rather than a previous character's values;
+// the older stored versions, each in its own layout. Then the way back (written and read again), the updates from a live character and the
 // component and profession questions of the preview screens.
 
 #include "Client/Char/CharData.h"
 #include "Client/Mission/Cli/MsCliSummary.h"
+#include "Client/Ui/Char/UiChSelectList.h"
+#include "Client/Ui/Char/UiChSelector.h"
 #include "Client/Ui/Char/UiChSummary.h"
+#include "Tests/Support/TestCharEntry.h"
 
 #include <gtest/gtest.h>
 #include <string.h>
+
+#include <string>
 
 namespace {
 
@@ -115,6 +120,72 @@ TEST(UiChSummaryTest, ThePackedFormMapsMemberByMember) {
     EXPECT_EQ(s.modeBit3, 1u);
     EXPECT_EQ(s.modeBit0, 0u);
     EXPECT_EQ(s.modeBit1, 1u);
+}
+
+// Every stored version the account state reads, written field by field in its own layout:
+// what each carries reaches the screens, what it lacks reads as the upgrade sets it, and only
+// the oldest is stale (its chapter is a guess from the appearance).
+TEST(UiChSummaryTest, OlderVersionsReadWithWhatTheyCarry) {
+    CharSummary all = Sample();
+    all.compositeWord = 0x12745678;  // bits 20-23: 7
+    all.partValues[0] = 3;
+    all.partValues[1] = 4;
+    all.displayFlag3 = all.playerFlag0 = all.playerFlag2 = all.playerFlag1 = 1;
+    struct Case {
+        uint16_t version;
+        bool read, stale;
+        int32_t chapter;
+        uint32_t level, pvp, flagA, modeBit0, modeBit3, modeBit1, partFlags;
+    } cases[] = {
+        {2, false, false, 1, 0, 0, 0, 0, 0, 0, 0},
+        {3, true, true, 2, 0, 0, 1, 0, 0, 0, 0},
+        {4, true, false, 3, 20, 1, 1, 0, 0, 0, 0},
+        {5, true, false, 3, 20, 1, 1, 0, 0, 0, 0},
+        {6, true, false, 3, 20, 1, 1, 0, 0, 0, 3},
+        {7, true, false, 3, 20, 1, 1, 1, 1, 0, 3},
+        {8, true, false, 3, 20, 1, 1, 1, 1, 1, 3},
+        {9, false, false, 1, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string stored = TestCharSummaryOfVersion(c.version, all);
+        UiChSummary s = Dirty();
+        bool stale = !c.stale;
+        EXPECT_EQ(UiChSummaryRead(&s, (unsigned)stored.size(), stored.data(), &stale), c.read) << c.version;
+        EXPECT_EQ(stale, c.stale) << c.version;
+        if (!c.read) {
+            ExpectDefaultsBut(s, 0);
+            continue;
+        }
+        EXPECT_EQ(s.appearance, all.compositeWord) << c.version;
+        EXPECT_EQ(s.mapId, 248u) << c.version;
+        EXPECT_EQ(s.locationCode, 0x61626364u) << c.version;
+        EXPECT_EQ(s.locationKey[0], 0xaabbccddu) << c.version;
+        EXPECT_EQ(s.chapter, c.chapter) << c.version;
+        EXPECT_EQ(s.level, c.level) << c.version;
+        EXPECT_EQ(s.pvp, c.pvp) << c.version;
+        EXPECT_EQ(s.secondProfession, c.version == 3 ? 0u : 9u) << c.version;
+        EXPECT_EQ(s.flagA, c.flagA) << c.version;
+        EXPECT_EQ(s.modeBit0, c.modeBit0) << c.version;
+        EXPECT_EQ(s.modeBit3, c.modeBit3) << c.version;
+        EXPECT_EQ(s.modeBit1, c.modeBit1) << c.version;
+        ASSERT_EQ(s.components.size(), 2u) << c.version;
+        EXPECT_EQ(s.components[1].compositeId, 102u) << c.version;
+        EXPECT_EQ(s.components[1].colour, 6u) << c.version;
+        EXPECT_EQ(s.components[0].flags, c.partFlags) << c.version;
+    }
+    // The version-8 layout is the writer's own.
+    TArray<uint8_t> current;
+    CharSummaryWrite(all, &current);
+    EXPECT_EQ(TestCharSummaryOfVersion(8, all), std::string((const char*)current.Ptr(), current.Count()));
+
+    // The selection screens do not trust a stale summary: its card has the unknown background.
+    const std::string oldest = TestCharSummaryOfVersion(3, all);
+    UiChEntry entry;
+    entry.summaryBytes = (uint32_t)oldest.size();
+    memcpy(entry.summary, oldest.data(), oldest.size());
+    UiChSummary read;
+    EXPECT_FALSE(UiChEntryReadSummary(entry, &read));
+    EXPECT_EQ(UiChSelectorBackgroundFile(entry), UI_CH_CARD_BACKGROUND_UNKNOWN);
 }
 
 TEST(UiChSummaryTest, WrittenSummariesReadBackAsTheyWere) {

@@ -22,7 +22,22 @@
 #include "Tests/Support/TestCharEntry.h"
 #include "Tests/Support/TestCompositeData.h"
 
+#include "Base/Rtl/File.h"
+#include "Base/Rtl/Handle.h"
+#include "Client/Const/Tool/ConstManifest.h"
+#include "Client/Download/DnApi.h"
+#include "Client/Download/DnArchive.h"
+#include "Client/Download/DnBloat.h"
+#include "Net/FileCli/FcArchive.h"
+#include "Tests/Support/FileSrvStandIn.h"
+#include "Tests/Support/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -345,6 +360,116 @@ TEST_F(UiPregamePartsTest, ArmourPartsShowOnlyWithTheSlotsFlag) {
             expected.push_back(m_armour);
         EXPECT_EQ(parts, expected);
     }
+}
+
+// The download module's own archive, fed by the file-server stand-in on loopback: the slot's
+// part file is not local, the frame asks for it, and once the stand-in has delivered it the
+// one-second poll puts the part on.
+class UiPregameDownloadTest : public UiPregameTest {
+protected:
+    static constexpr uint32_t DEP_TABLE_FILE_ID = 0x7F000001;
+    // The stand-in serves versions under their base id moved up.
+    static constexpr uint32_t VERSION_OFFSET = 0x01000000;
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(UiPregameTest::SetUp());
+        // The archives belong to no context.
+        PropContext* context = PropContextGet();
+        PropContextSet(nullptr);
+        CloseArchive();
+        m_folder = TestMakeTempFolder("UiPregameDownloadTest");
+        const std::string name = m_folder.string();
+        const std::u16string folder(name.begin(), name.end());
+        IDnArchiveSetFolder(folder.c_str());
+        const bool opened = DnArchiveOpen(true);
+        PropContextSet(context);
+        ASSERT_TRUE(opened);
+        m_open = true;
+        DnBloatInstall();
+        DownloadSetMode(true);
+        TestCompositeData data;
+        TestCompositeRecord part;
+        part.type = COMPOSITE_TYPE_ITEM_FIRST;
+        part.files = {{0, PART_FILE}};
+        m_part = data.Add(part);
+        ASSERT_TRUE(TestCompositeWriteArchive(COMPOSITE_DATA_FILE_ID, data.Bytes()));
+        ASSERT_TRUE(CompositeDataLoad(COMPOSITE_DATA_FILE_ID));
+    }
+    void TearDown() override {
+        // The frame and its slots go before the download module (the base's destroy then
+        // finds nothing).
+        FrameDestroy(m_frame);
+        CompositeDataFree();
+        PropContext* context = PropContextGet();
+        PropContextSet(nullptr);
+        if (m_open)
+            DownloadShutdown();
+        PropContextSet(context);
+        FcArchiveSetBloatProcs(nullptr);
+        IDnArchiveSetFolder(nullptr);
+        UiPregameTest::TearDown();
+        std::filesystem::remove_all(m_folder);
+    }
+    static void AddWord(std::string* bytes, uint32_t w) {
+        for (int i = 0; i < 4; ++i)
+            bytes->push_back((char)(w >> (8 * i)));
+    }
+
+    std::filesystem::path m_folder;
+    bool m_open = false;
+    uint16_t m_part = 0;
+};
+
+TEST_F(UiPregameDownloadTest, APartFetchedFromTheFileServerGoesOnAtThePoll) {
+    FileSrvStandIn srv({2});
+    srv.SetIds(ConstManifestGetProgramFileId(), DEP_TABLE_FILE_ID);
+    std::string table;
+    AddWord(&table, 0);
+    AddWord(&table, PART_FILE + VERSION_OFFSET);
+    AddWord(&table, PART_FILE);
+    AddWord(&table, 0);
+    srv.SetFile(PART_FILE + VERSION_OFFSET, "part");
+    srv.SetFile(DEP_TABLE_FILE_ID, table);
+    HFile settings = FileOpenId(1, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(settings);
+    const std::string text = FileSrvStandIn::Settings(srv.Port(), srv.Port(), {{1, 2}});
+    FileWrite(settings, text.data(), (uint32_t)text.size());
+    HandleClose(settings);
+    DownloadStartSelfUpdate(false, 0);
+
+    UiChSummary summary;
+    summary.chapter = 2;
+    summary.components.push_back({m_part, 0x123, 1});
+    UiChModel* model = UiChModel::Create();
+    model->AddRef();
+    UiChSelectAddSlot add{&summary, model, u"Ada", false};
+    FrameNotify(Select(), UI_CH_SELECT_NOTIFY_ADD_SLOT, (uintptr_t)&add, 0);
+    model->Release();
+    UiChModel* slot = UiPregameGetSlotModel(0);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(View().deferredCount, 1u);
+    EXPECT_EQ(slot->PlaceholderChapter(), 2u) << "the chapter's stand-in look meanwhile";
+    EXPECT_TRUE(slot->Parts().empty());
+
+    char16_t path[FILE_ID_MAX_PATH];
+    ArchivePathFromId(path, PART_FILE, 0);
+    DownloadProgress progress;
+    for (int i = 0; i < 3000 && !FileArchiveHasPath(path); ++i) {
+        DownloadGetProgress(&progress);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(FileArchiveHasPath(path)) << "the stand-in never delivered the part";
+    std::set<uint32_t> asked;
+    for (const FileSrvStandInRequest& r : srv.Requests())
+        asked.insert(r.fileId);
+    EXPECT_TRUE(asked.count(PART_FILE + VERSION_OFFSET)) << "the frame asked for the part's file";
+
+    IFrameTimerRun(0);
+    IFrameTimerRun(1.01f);
+    EXPECT_EQ(View().deferredCount, 0u);
+    ASSERT_EQ(slot->Parts().size(), 1u);
+    EXPECT_EQ(slot->Parts()[0].compositeId, m_part);
+    EXPECT_EQ(slot->PlaceholderChapter(), 0u);
 }
 
 }  // namespace
