@@ -10,6 +10,7 @@
 #include "Engine/Sound/SndMain.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <math.h>
 #include <string.h>
@@ -182,9 +183,12 @@ TEST_F(SndReverbFrameTest, BlockedVoicesFallByDistanceAndEaseBack) {
     EXPECT_NEAR(far.Level(), 0.2f, 0.002f);
     EXPECT_EQ(near.params.room, -300);
     EXPECT_EQ(near.params.roomHf, -300);
+    // The sound clock is a float of seconds since the machine started: after some hours of
+    // uptime its step is a few milliseconds.
     float now = SndGetCurrentTimeSeconds();
-    EXPECT_GE(near.next, now + 1.5f - 0.002f);
-    EXPECT_LE(near.next, now + 2.0f + 0.002f);
+    const float tick = std::max(0.002f, 2 * (nextafterf(now, INFINITY) - now));
+    EXPECT_GE(near.next, now + 1.5f - tick);
+    EXPECT_LE(near.next, now + 2.0f + tick);
 
     // The map clears; until the next check the voice keeps its level.
     s_hit = 0.9f;
