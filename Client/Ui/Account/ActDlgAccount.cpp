@@ -287,7 +287,7 @@ public:
 
 private:
     void CreateEdits(const char16_t* first, const char16_t* second) {
-        uint32_t style = PrefGetFlag(PREF_FLAG_HIDE_ACCOUNT_NAME) ? CTL_EDIT_STYLE_PASSWORD : 0;
+        uint32_t style = PrefGetFlag(PREF_FLAG_HIDE_ACCOUNT_NAME) ? (uint32_t)CTL_EDIT_STYLE_PASSWORD : 0u;
         const char16_t* texts[] = {first, second};
         const char16_t* names[] = {u"EditEmail1", u"EditEmail2"};
         for (uint32_t i = 0; i < 2; ++i) {

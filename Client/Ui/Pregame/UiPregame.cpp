@@ -102,11 +102,6 @@ uint32_t Child(uint32_t code) {
     return FrameGetChild(s_scene->frameId, code);
 }
 
-bool ChildLive(uint32_t code) {
-    uint32_t child = Child(code);
-    return child && !FrameIsDestroying(child);
-}
-
 void DestroyChild(uint32_t code) {
     if (uint32_t child = Child(code))
         FrameDestroy(child);
