@@ -7,6 +7,7 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvCharData.h"
 #include "Client/AgentView/AvManager.h"
+#include "Client/AgentView/AvSelect.h"
 #include "Client/Char/CharTestModule.h"
 #include "Client/Item/Cli/ItCliContext.h"
 #include "Client/Item/Cli/ItCliItem.h"
@@ -118,7 +119,7 @@ private:
         UI_MSG_AGENT_NAMEPLATE_SHOW,  UI_MSG_AGENT_NAMEPLATE_HIDE,  UI_MSG_AGENT_NAMEPLATE_UPDATE,
         UI_MSG_AGENT_FLOAT_TEXT,      UI_MSG_AGENT_FLOAT_NUMBER,    UI_MSG_AGENT_FLOAT_MODEL_TEXT,
         UI_MSG_AGENT_STATE_CHANGED,   UI_MSG_AGENT_LEVEL,           UI_MSG_AGENT_PROFESSION,
-        UI_MSG_AGENT_INIT_REPORTING,  UI_MSG_AGENT_COMBO_STATE,
+        UI_MSG_AGENT_INIT_REPORTING,  UI_MSG_AGENT_COMBO_STATE,     UI_MSG_AGENT_SELECTED,
     };
     static size_t RecordSize(uint32_t id) {
         switch (id) {
@@ -137,6 +138,8 @@ private:
             return sizeof(AvCharProfessionMsg);
         case UI_MSG_AGENT_INIT_REPORTING:
             return sizeof(AvCameraMarkerMsg);
+        case UI_MSG_AGENT_SELECTED:
+            return sizeof(AvSelectedMsg);
         }
         return 0;  // the agent id is the parameter itself
     }
