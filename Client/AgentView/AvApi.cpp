@@ -81,6 +81,7 @@ void AvShutdown() {
     CharViewShutdown();
     AvMannequinShutdown();
     AvCharAnimShutdown();
+    AvGadgetShutdown();
     AvShadowShutdown();
     AvFootprintShutdown();
     AvDecalShutdown();
@@ -205,7 +206,8 @@ void AvCreateItemView(uint32_t agent, uint32_t itemId) {
 }
 
 void AvRemoveItemView(uint32_t agent) {
-    if (CAgentView* view = ManagerFindItem(agent))
+    // A pick-up under way removes the view at its end.
+    if (CAgentView* view = ManagerFindItem(agent); view && !(view->m_flags & AV_FLAG_ITEM_PICKUP))
         AvManagerRemoveView(view);
 }
 

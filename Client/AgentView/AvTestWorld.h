@@ -9,6 +9,7 @@
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvSelect.h"
 #include "Client/Char/CharTestModule.h"
+#include "Client/Gadget/Cli/GdCliApi.h"
 #include "Client/Item/Cli/ItCliContext.h"
 #include "Client/Item/Cli/ItCliItem.h"
 #include "Client/Ui/UiMsg.h"
@@ -28,6 +29,8 @@
 inline const bool g_avCharSlots = CharTestRegisterModule();
 // The item client's slot: equipping asks it for the items' kinds.
 inline const bool g_avItemSlot = CharTestRegisterItemSlot();
+// The gadget client's slot: gadget views read their kind's record.
+inline const bool g_avGadgetSlot = (GadgetCliRegisterSlot(), true);
 
 // 2025-01-01 as a file time.
 constexpr uint64_t FILE_TIME_2025 = 133801632000000000ull;
@@ -44,6 +47,7 @@ protected:
         MapGetRect(rect);
         AgentSetWorldDims(rect);
         AvInit();
+        DefineGadgetKind(1, 0, 0x2, 100);  // a selectable kind without a model
         for (uint32_t id : MESSAGES)
             FrameRegisterMessage(id, Record, this);
     }
@@ -70,6 +74,13 @@ protected:
         info.teamRadius = 5;
         info.targetPoint = info.segmentPoint = AGENT_INVALID_POSITION;
         IAgentCreate(info);
+    }
+    // What message 263 would define: the kind's model, flags and scale byte.
+    static void DefineGadgetKind(uint32_t kind, uint32_t modelFile, uint32_t flags, uint32_t scale) {
+        GadgetKindRec* record = IGadgetCliKindAt(kind, 263);
+        record->modelFileId = modelFile;
+        record->flags = flags;
+        record->value = scale;
     }
     // The client world's clock forward by ms.
     static void Step(uint32_t ms) {
