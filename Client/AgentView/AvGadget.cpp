@@ -217,13 +217,15 @@ CTrigger* CGadgetView::PendingTrigger(int32_t type) {
 
 void CGadgetView::Activate(uint32_t flags) {
     m_flags |= AV_FLAG_GADGET_ACTIVE;
-    if (!m_model)
-        return;
-    int index = AvSeqPickIndex(m_model, AV_SEQ_GADGET_ACTIVATE, 0);
-    if (index < 0)
-        return;
-    ModelPlaySequenceIndex(m_model, (uint32_t)index, PlayFlags(flags, 0x2));
-    CTrigger* trigger = NewTrigger(AV_GADGET_TRIGGER_ACTIVATED, EventOneTime(m_model, index));
+    int index = m_model ? AvSeqPickIndex(m_model, AV_SEQ_GADGET_ACTIVATE, 0) : -1;
+    float moment = 0;
+    if (index >= 0) {
+        ModelPlaySequenceIndex(m_model, (uint32_t)index, PlayFlags(flags, 0x2));
+        moment = EventOneTime(m_model, index);
+    }
+    // Without the animation (or its model) the items the gadget drops still appear, at once:
+    // nothing else would ever reveal them.
+    CTrigger* trigger = NewTrigger(AV_GADGET_TRIGGER_ACTIVATED, moment);
     trigger->param1 = AV_SEQ_GADGET_ACTIVATE;
 }
 
