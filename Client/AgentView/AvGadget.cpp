@@ -623,7 +623,8 @@ void CItemView::GetNamePlate(AvNamePlate* plate, AvNamePlateExtra* extra) {
         *plate = {};
     if (extra)
         *extra = {};
-    if (!PropGetSlot(PROP_SLOT_ITEM) || !ItemCliValidate(m_itemId))
+    // Names are composed from the item's details; without them there is no name to show yet.
+    if (!PropGetSlot(PROP_SLOT_ITEM) || !ItemCliValidate(m_itemId) || !ItemCliHasDetails(m_itemId))
         return;
     bool mine = IsMine();
     if (plate) {
