@@ -3,8 +3,17 @@
 // its streak over the default map's flat ground, both seen from the side.
 
 #include "Client/AgentView/AvProj.h"
+#include "Client/AgentView/AvSelect.h"
 #include "Client/AgentView/AvStreak.h"
 #include "Client/AgentView/AvUtil.h"
+#include "Engine/Gr/GrImage.h"
+#include "Engine/Gr/GrProjection.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrTextureFile.h"
+#include "Engine/Gr/Img/ImgTga.h"
+#include "Engine/Map/MapObject.h"
+#include "Engine/Map/Overlay/MapOverlay.h"
+#include "Engine/Map/Terrain/TerrainUpdate.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Map/MapApi.h"
@@ -111,6 +120,84 @@ TEST_F(AvPictureTest, AProjectileArcsOverTheGround) {
     // The top of the arc (x 0, 45 up) carries the streak; below it, at the ground, nothing.
     EXPECT_NE(At(shot, 64, 64 + 45), MODEL_PICTURE_BACKGROUND);
     EXPECT_EQ(At(shot, 64, 64 + 10), MODEL_PICTURE_BACKGROUND);
+    MapDestroy();
+}
+
+// A ring texture of side texels written as a TGA file into the archive: white on clear, in
+// eight dashes when dashed.
+void WriteRing(HArchive archive, uint32_t fileId, bool dashed) {
+    constexpr uint32_t SIDE = 64;
+    void** bits = GrImageCreate(GR_FORMAT_ARGB_8888, Coord2u{SIDE, SIDE}, 1, nullptr);
+    uint32_t* texels = (uint32_t*)bits[0];
+    for (uint32_t y = 0; y < SIDE; ++y)
+        for (uint32_t x = 0; x < SIDE; ++x) {
+            float u = ((float)x + 0.5f) / SIDE - 0.5f, v = ((float)y + 0.5f) / SIDE - 0.5f;
+            float d = sqrtf(u * u + v * v) * 2;
+            bool ring = d > 0.75f && d < 0.95f;
+            if (dashed && fmodf(atan2f(v, u) + 6.2831853f, 0.7853982f) > 0.39f)
+                ring = false;
+            texels[y * SIDE + x] = ring ? 0xFFFFFFFFu : 0x00FFFFFFu;
+        }
+    TArray<uint8_t> bytes;
+    ASSERT_TRUE(ImgTgaSave(bits, nullptr, GR_FORMAT_ARGB_8888, Coord2u{SIDE, SIDE}, 1, &bytes));
+    GrImageFree(bits);
+    HFile file = FileOpenArchiveId(archive, fileId, 0, FILE_OPEN_WRITE, nullptr);
+    ASSERT_TRUE(file);
+    FileWrite(file, bytes.Ptr(), bytes.Count());
+    HandleClose(file);
+}
+
+void TextureReady(uint32_t fileId) {
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, fileId);
+    HGrTexture texture = GrTextureCreateFromFile(path, GR_TEXTURE_ONE_LEVEL);
+    IGrTexturePrepare(IGrTextureGet(texture));
+    EXPECT_TRUE(IGrTextureIsReady(IGrTextureGet(texture))) << fileId;
+    HandleClose(texture);
+}
+
+// The three selection rings on the default map's ground seen from straight above through an
+// orthographic view of 400 x 400 units: the plain one, the pulsing one the selected views
+// wear, and the dashed turning one.
+TEST_F(AvPictureTest, TheSelectionRingsLieOnTheGround) {
+    WriteRing(m_archive.Get(), SELECT_TEXTURE_FILE, false);
+    WriteRing(m_archive.Get(), SELECT_TEXTURE_DASHED_FILE, true);
+    FileArchiveWaitCommitted(m_archive.Get());
+    ASSERT_TRUE(MapCreate(u"Missing.map", 0, nullptr, nullptr));
+    MapObject* map = MapGetCurrent();
+    const float eye[3] = {0, 0, -1000}, target[3] = {0, 100, 0};
+    TerrainUpdate(map->terrain, eye, target, true);
+    AvSelectInit();
+    TextureReady(SELECT_TEXTURE_FILE);
+    TextureReady(SELECT_TEXTURE_DASHED_FILE);
+    GrTransformLoadIdentity(GR_TRANSFORM_PROJECTION);
+    GrTransformOrtho(GR_TRANSFORM_PROJECTION, {-200, -200, 200, 200}, 2000);
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    GrTransformTranslate(GR_TRANSFORM_VIEW, Vec3{0, 0, 1000});
+    GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+    HAvMark plain = AvSelectCreateMark(50, SELECT_ART_PLAIN, {-110, 100}, 0, {1, 0});
+    HAvMark pulse = AvSelectCreateMark(50, SELECT_ART_PULSE, {110, 100}, 0, {1, 0});
+    HAvMark dashed = AvSelectCreateMark(70, SELECT_ART_DASHED, {0, -90}, 0, {1, 0});
+    ASSERT_TRUE(plain && pulse && dashed);
+    AvSelectMarkSetColor(plain, 0xFFF0F0F0);
+    AvSelectMarkSetColor(pulse, 0xFF00FF00);
+    AvSelectMarkSetColor(dashed, 0xFFFF4040);
+    TArray<HGrModel> models;
+    MapOverlaysRender(&map->overlays, map, 0.5f, &models);
+    ASSERT_EQ(models.Count(), 3u);
+    std::vector<HGrModel> drawn(models.Ptr(), models.Ptr() + models.Count());
+    // The overlays' own models: they stay theirs.
+    const std::vector<uint32_t> shot = Shot(drawn, "SelectionRings");
+    // 128 pixels over 400 units: a ring's edge lit, its middle and the space between clear.
+    auto at = [&](float x, float y) { return At(shot, (x + 200) * 128 / 400, (y + 200) * 128 / 400); };
+    EXPECT_NE(at(-110 + 42, 100), MODEL_PICTURE_BACKGROUND);
+    EXPECT_EQ(at(-110, 100), MODEL_PICTURE_BACKGROUND);
+    EXPECT_NE(at(110 - 42, 100), MODEL_PICTURE_BACKGROUND);
+    EXPECT_EQ(at(0, 100), MODEL_PICTURE_BACKGROUND);
+    EXPECT_EQ(at(0, -90), MODEL_PICTURE_BACKGROUND);
+    for (HAvMark mark : {plain, pulse, dashed})
+        AvSelectMarkClose(mark);
+    AvSelectShutdown();
     MapDestroy();
 }
 
