@@ -2,8 +2,15 @@
 // committed pictures: a streak behind a box swung along an arc, and a projectile's arc with
 // its streak over the default map's flat ground, both seen from the side.
 
+#include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvGadget.h"
+#include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvProj.h"
 #include "Client/AgentView/AvSelect.h"
+#include "Client/Char/CharTestModule.h"
+#include "Client/Item/Cli/ItCliContext.h"
+#include "Client/Item/Cli/ItCliItem.h"
+#include "Engine/Agent/AgApi.h"
 #include "Client/AgentView/AvStreak.h"
 #include "Client/AgentView/AvUtil.h"
 #include "Engine/Gr/GrImage.h"
@@ -12,6 +19,7 @@
 #include "Engine/Gr/GrTextureFile.h"
 #include "Engine/Gr/Img/ImgTga.h"
 #include "Engine/Map/MapObject.h"
+#include "Engine/Map/MapQuery.h"
 #include "Engine/Map/Overlay/MapOverlay.h"
 #include "Engine/Map/Terrain/TerrainUpdate.h"
 #include "Engine/Gr/GrLight.h"
@@ -198,6 +206,96 @@ TEST_F(AvPictureTest, TheSelectionRingsLieOnTheGround) {
     for (HAvMark mark : {plain, pulse, dashed})
         AvSelectMarkClose(mark);
     AvSelectShutdown();
+    MapDestroy();
+}
+
+const bool s_slots = CharTestRegisterModule() && CharTestRegisterItemSlot();
+constexpr uint32_t ITEM_FILE = 0x6662;
+
+void WriteBox(uint32_t fileId, const float low[3], const float high[3]) {
+    TestModelGeometry g;
+    g.layered = {TestModelPlainMaterial()};
+    g.geosets.push_back(TestModelBox(low, high, 0));
+    TestModelSkeleton skeleton;
+    ASSERT_TRUE(TestModelWriteArchive(fileId, 2, TestModelExpanded(&g, &skeleton)));
+}
+
+void Preload(uint32_t fileId) {
+    const std::u16string path = ModelTestPath(fileId);
+    for (int i = 0; i < 2000 && !ModelPreload(path.c_str()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void IgnoreNotice(const AgentNotice&) {}
+void ItemAgent(uint32_t, uint32_t, uint32_t, AgentNotifyFunc* func, void** userObject, float*, uint32_t*) {
+    *func = IgnoreNotice;
+    *userObject = nullptr;
+}
+
+// Two items on the ground, a flat box each: the left one with its sparkle (a thin post over
+// it), the right one of an item whose data flags want none.
+TEST_F(AvPictureTest, AnItemOnTheGroundWithItsSparkle) {
+    ASSERT_TRUE(s_slots);
+    const float flatLow[3] = {-12, -12, -6}, flatHigh[3] = {12, 12, 0};
+    const float postLow[3] = {-2, -2, -40}, postHigh[3] = {2, 2, -10};
+    WriteBox(ITEM_FILE, flatLow, flatHigh);
+    WriteBox(AV_ITEM_SPARKLE_FILE, postLow, postHigh);
+    Preload(ITEM_FILE);
+    Preload(AV_ITEM_SPARKLE_FILE);
+    ASSERT_TRUE(MapCreate(u"Missing.map", 0, nullptr, nullptr));
+    AgentRegisterDef(1, ItemAgent);
+    float rect[4];
+    MapGetRect(rect);
+    AgentSetWorldDims(rect);
+    AvInit();
+    const struct {
+        uint32_t agent, item, flags;
+        float x;
+    } items[] = {{3, 30, 0, -30}, {4, 40, AV_ITEM_DATA_NO_SPARKLE, 30}};
+    for (const auto& it : items) {
+        ItemCliGeneral general = {};
+        general.itemId = it.item;
+        general.fileWord = ITEM_FILE;
+        general.flags = it.flags;
+        bool existed;
+        IItemCliSetGeneral(IItemCliGetContext(), general, &existed);
+        AgentCreateInfo info = {};
+        info.agent = it.agent;
+        info.agentDef = 1;
+        info.position = {{it.x, 0}, 0, nullptr};
+        info.direction = {1, 0};
+        info.facing = 1;
+        info.maxSpeed = 100;
+        info.moveSpeed = 0.5f;
+        info.boundingRadius = 10;
+        info.targetPoint = info.segmentPoint = AGENT_INVALID_POSITION;
+        IAgentCreate(info);
+        AvCreateItemView(it.agent, it.item);
+    }
+    CAgentView* left = ManagerFindItem(3);
+    ASSERT_TRUE(left && ManagerFindItem(4));
+    EXPECT_TRUE(static_cast<CItemView*>(left)->m_sparkleModel);
+    EXPECT_FALSE(static_cast<CItemView*>(ManagerFindItem(4))->m_sparkleModel);
+    // Seen from the side at the ground's height: (x, height) shows at (64 + x, 64 + height).
+    const float ground = left->m_position.z;
+    const Vec3 eye = {-64, -100, ground + 64};
+    GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
+    GrTransformLookAt(GR_TRANSFORM_VIEW, eye, {eye.x, eye.y + 1, eye.z}, {0, 0, -1});
+    ModelViewSet(eye, {0, 1, 0});
+    AvSetCamera({0, -100, ground - 50}, {0, 0, ground});
+    TArray<HGrModel> queue;
+    for (CAgentView* view : {left, ManagerFindItem(4)})
+        ASSERT_TRUE(view->CollectModels(false, 0.01f, &queue));
+    ASSERT_EQ(queue.Count(), 3u) << "two items and one sparkle";
+    std::vector<HGrModel> models(queue.Ptr(), queue.Ptr() + queue.Count());
+    const std::vector<uint32_t> shot = Shot(models, "ItemSparkle");
+    CloseAll(&queue);
+    EXPECT_NE(At(shot, 64 - 30, 64 + 3), MODEL_PICTURE_BACKGROUND) << "the left item";
+    EXPECT_NE(At(shot, 64 + 30, 64 + 3), MODEL_PICTURE_BACKGROUND) << "the right item";
+    EXPECT_NE(At(shot, 64 - 30, 64 + 25), MODEL_PICTURE_BACKGROUND) << "the sparkle over the left";
+    EXPECT_EQ(At(shot, 64 + 30, 64 + 25), MODEL_PICTURE_BACKGROUND) << "none over the right";
+    AvShutdown();
+    AgentDestroyAll(true);
     MapDestroy();
 }
 
