@@ -84,6 +84,7 @@ void AvShutdown() {
     CharViewShutdown();
     AvMannequinShutdown();
     AvCharAnimShutdown();
+    AvGadgetShutdown();
     AvShadowShutdown();
     AvFootprintShutdown();
     AvDecalShutdown();
@@ -212,7 +213,8 @@ void AvCreateItemView(uint32_t agent, uint32_t itemId) {
 }
 
 void AvRemoveItemView(uint32_t agent) {
-    if (CAgentView* view = ManagerFindItem(agent))
+    // A pick-up under way removes the view at its end.
+    if (CAgentView* view = ManagerFindItem(agent); view && !(view->m_flags & AV_FLAG_ITEM_PICKUP))
         AvManagerRemoveView(view);
 }
 
@@ -959,4 +961,45 @@ void AvRefreshAgents() {
     AvManagerEnumAgents(AV_KIND_CHAR, &agents);
     for (unsigned i = 0; i < agents.Count(); ++i)
         AvCharRefresh(agents[i]);
+}
+
+uint32_t AvPick(uint32_t mask, const Vec2& point) {
+    CAgentView* view = AvManagerPick(mask, point);
+    return view ? view->m_agentId : 0;
+}
+
+void AvClearCursorList() {
+    AvManagerClearCursorList();
+}
+
+static uint32_t SelectTargeted(CAgentView* view) {
+    uint32_t agent = view ? view->m_agentId : 0;
+    AvSelectAgent(agent);
+    return agent;
+}
+
+uint32_t AvTargetNearest(uint32_t mask) {
+    return SelectTargeted(AvManagerTargetNearest(mask));
+}
+
+uint32_t AvTargetNext(uint32_t mask) {
+    return SelectTargeted(AvManagerTargetNext(mask));
+}
+
+uint32_t AvTargetPrevious(uint32_t mask) {
+    return SelectTargeted(AvManagerTargetPrevious(mask));
+}
+
+uint32_t AvTargetRight(uint32_t mask) {
+    return SelectTargeted(AvManagerTargetOnScreen(mask, 1));
+}
+
+uint32_t AvTargetLeft(uint32_t mask) {
+    return SelectTargeted(AvManagerTargetOnScreen(mask, -1));
+}
+
+void AvTargetClear() {
+    AvManagerTargetClear();
+    AvSelectAgent(0);
+    AvSelectSetHoverAgent(0);
 }

@@ -91,6 +91,18 @@ void AvCinematicBegin();
 void AvCinematicEnd();
 
 void AvEnumAgents(uint32_t mask, TArray<uint32_t>* agents);
+
+// The agent under the screen point (0 none); see AvManagerPick.
+uint32_t AvPick(uint32_t mask, const Vec2& point);
+void AvClearCursorList();
+// Keyboard targeting: each selects the agent it answers (0 selects nobody).
+uint32_t AvTargetNearest(uint32_t mask);
+uint32_t AvTargetNext(uint32_t mask);
+uint32_t AvTargetPrevious(uint32_t mask);
+uint32_t AvTargetRight(uint32_t mask);
+uint32_t AvTargetLeft(uint32_t mask);
+// The cycle starts again; nothing is selected or hovered.
+void AvTargetClear();
 // rect {x0, y0, x1, y1} in world units.
 void AvFindAgents(const float rect[4], uint32_t mask, TArray<uint32_t>* agents);
 

@@ -15,6 +15,7 @@
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrProjection.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Map/MapQuery.h"
 #include "Engine/Map/MapVis.h"
@@ -35,6 +36,10 @@ static TArray<HGrModel> s_frameModels;
 static TArray<CAgentView*> s_reusableAgentArray;
 static Partition s_partition;
 static int32_t s_pass;
+// The pass number of the latest visibility pass (0 before the first).
+static int32_t s_visPass;
+// The first stamps of the views an area query found, given back after it.
+static TArray<int32_t> s_reusableStamps;
 static Vec3 s_viewPoint;
 static uint32_t s_cameraAgent;
 static uint32_t s_cameraMarker;
@@ -92,7 +97,10 @@ void AvManagerShutdown() {
     s_releaseArray.Clear();
     s_frameModels.Clear();
     s_reusableAgentArray.Clear();
+    s_reusableStamps.Clear();
     PartitionClear(&s_partition);
+    AvManagerTargetClear();
+    s_visPass = 0;
 }
 
 bool AvManagerAddView(CAgentView* view) {
@@ -125,9 +133,8 @@ bool AvManagerAddView(CAgentView* view) {
 }
 
 void AvManagerRemoveView(CAgentView* view) {
-    // The target cycle (cursor picking and keyboard targeting) forgets the view here once it
-    // exists; until then nothing links it.
-    view->m_selectLink.Unlink();
+    if (view->m_selectLink.IsLinked())
+        AvManagerForgetTarget(view);
     if (view->m_flags & AV_FLAG_UNDER_CURSOR) {
         for (unsigned i = 0; i < s_cursorArray.Count(); ++i)
             if (s_cursorArray[i] == view) {
@@ -195,7 +202,7 @@ static bool VisBit(const uint32_t* level, unsigned words, int x, int y) {
 // Each view in a cell near the eye that a visibility grid lets the eye see gets the pass
 // number in that grid's stamp: 0 the ground seen, 1 water seen.
 static void VisibilityPass() {
-    ++s_pass;
+    s_visPass = ++s_pass;
     if (!s_partition.m_created)
         return;
     int blockX, blockY, originX, originY;
@@ -293,6 +300,7 @@ void AvManagerFindAgents(const float rect[4], uint32_t mask, TArray<uint32_t>* a
             CAgentView* view = (CAgentView*)tag->m_object;
             if (view->m_partitionEntry.m_queryWords[0] == s_pass)
                 continue;
+            s_reusableStamps.Add(view->m_partitionEntry.m_queryWords[0]);
             view->m_partitionEntry.m_queryWords[0] = s_pass;
             s_reusableAgentArray.Add(view);
         }
@@ -302,7 +310,11 @@ void AvManagerFindAgents(const float rect[4], uint32_t mask, TArray<uint32_t>* a
         if (s_reusableAgentArray[i]->Matches(mask, &priority))
             agents->Add(s_reusableAgentArray[i]->m_agentId);
     }
+    // The visibility stamps of the latest collection stay what picking reads.
+    for (unsigned i = 0; i < s_reusableAgentArray.Count(); ++i)
+        s_reusableAgentArray[i]->m_partitionEntry.m_queryWords[0] = s_reusableStamps[i];
     s_reusableAgentArray.SetCount(0);
+    s_reusableStamps.SetCount(0);
 }
 
 void AvManagerRefreshFilters(CAgentView* view) {
@@ -490,4 +502,332 @@ void AvRefCountAlertRelease() {
 
 bool AvRefCountAlertIsSet() {
     return s_refCountAlert != 0;
+}
+
+// Cursor picking and keyboard targeting.
+
+constexpr float AV_PICK_RANGE = 5000;
+constexpr float AV_PICK_NEAR_DEFAULT = 500;
+constexpr float AV_PICK_NEAR_FRACTION = 0.9f;
+constexpr float AV_PICK_PRIORITY_PUSH = 200;
+constexpr float AV_PICK_MODEL_MIN = 20;
+constexpr float AV_PICK_KEEP_TOLERANCE = 0.125f;
+constexpr float AV_PICK_ENTER_TOLERANCE = 0.025f;
+constexpr float AV_TARGET_BEARING_WEIGHT = 3.1830988f;
+constexpr float AV_TARGET_PRIORITY_PUSH = 750;
+constexpr float AV_TARGET_MAX_SCORE = 4500;
+constexpr float AV_TWO_PI = 6.2831853f;
+constexpr float AV_PI = 3.14159265f;
+
+namespace {
+struct TargetCycle {
+    CAgentView* current = nullptr;
+    uint32_t mask = 0;
+    float originX = 0, originY = 0;
+    float heading = 0;
+    TList<CAgentView> visited{&CAgentView::m_selectLink};
+};
+TargetCycle s_targetCycle;
+}  // namespace
+
+// Found visible by the latest visibility pass of the model collection.
+static bool SeenLastPass(const CAgentView* view) {
+    const int32_t* stamps = view->m_partitionEntry.m_queryWords;
+    return s_visPass && (stamps[0] == s_visPass || stamps[1] == s_visPass);
+}
+
+// A ray straight down has no horizontal part for the nearness test: nothing is near it then.
+static bool NearRaySafe(const CAgentView* view, const Vec3& origin, const Vec3& direction, float bound,
+                        float tolerance) {
+    if (direction.x == 0 && direction.y == 0)
+        return false;
+    return view->NearRay(origin, direction, bound, tolerance);
+}
+
+CAgentView* AvManagerPick(uint32_t mask, const Vec2& point) {
+    Vec3 origin, end;
+    GrTransformUnprojectPoint(&origin, point.x, point.y, 0);
+    GrTransformUnprojectPoint(&end, point.x, point.y, 1);
+    Vec3 direction = Normalised({end.x - origin.x, end.y - origin.y, end.z - origin.z});
+    float bound = AV_PICK_RANGE;
+    MapQueryTerrainIntersect(origin, direction, &bound);
+    float nearLimit = AV_PICK_NEAR_DEFAULT;
+    if (CAgentView* camera = ManagerFindAgent(s_cameraAgent)) {
+        Vec3 p = camera->m_position;
+        float dx = p.x - origin.x, dy = p.y - origin.y, dz = p.z - origin.z;
+        nearLimit = AV_PICK_NEAR_FRACTION * sqrtf(dx * dx + dy * dy + dz * dz);
+    }
+    bool enabled = AvManagerIsDrawEnabled();
+    // Those under the cursor last time need only the wider test to stay.
+    for (unsigned i = 0; i < s_cursorArray.Count(); ++i) {
+        CAgentView* view = s_cursorArray[i];
+        float priority;
+        bool keep = SeenLastPass(view) && view->Matches(mask, &priority) && enabled &&
+                    NearRaySafe(view, origin, direction, bound, AV_PICK_KEEP_TOLERANCE);
+        if (!keep)
+            view->SetFlag(AV_FLAG_UNDER_CURSOR, false);
+    }
+    s_cursorArray.SetCount(0);
+    CAgentView* best = nullptr;
+    float bestDistance = bound;
+    CAgentView* candidate = nullptr;
+    float candidateDistance = bound;
+    for (unsigned i = 0; i < s_viewArray.Count(); ++i) {
+        CAgentView* view = s_viewArray[i];
+        float priority;
+        if (!view || !SeenLastPass(view) || !view->Matches(mask, &priority))
+            continue;
+        if (enabled) {
+            if (view->m_flags & AV_FLAG_UNDER_CURSOR) {
+                s_cursorArray.Add(view);
+            } else if (NearRaySafe(view, origin, direction, bound, AV_PICK_ENTER_TOLERANCE)) {
+                s_cursorArray.Add(view);
+                view->SetFlag(AV_FLAG_UNDER_CURSOR, true);
+            }
+        }
+        bool madeBest = false;
+        float t = bestDistance;
+        if (view->IntersectRay(origin, direction, &t)) {
+            float d = fminf(priority * AV_PICK_PRIORITY_PUSH + t, bound);
+            // What stands between the camera and its own agent is never the hit; a later view
+            // wins a tie.
+            if (d > nearLimit && d <= bestDistance) {
+                best = view;
+                bestDistance = d;
+                madeBest = true;
+            }
+        }
+        if (best || madeBest)
+            continue;
+        float hit = candidateDistance;
+        bool any = false;
+        for (unsigned m = 0; m < view->m_modelRange[0]; ++m) {
+            unsigned index = view->m_modelRange[1] + m;
+            ASSERT_MSG(index < s_frameModels.Count(), "index < m_count");
+            if (view->IntersectModels(s_frameModels[index], origin, direction, &hit))
+                any = true;
+        }
+        if (any) {
+            float d = fminf(priority * AV_PICK_PRIORITY_PUSH + hit, bound);
+            if (d > AV_PICK_MODEL_MIN && d <= candidateDistance) {
+                candidate = view;
+                candidateDistance = d;
+            }
+        }
+    }
+    return best ? best : candidate;
+}
+
+void AvManagerClearCursorList() {
+    for (unsigned i = 0; i < s_cursorArray.Count(); ++i)
+        s_cursorArray[i]->SetFlag(AV_FLAG_UNDER_CURSOR, false);
+    s_cursorArray.SetCount(0);
+}
+
+unsigned AvManagerGetCursorCount() {
+    return s_cursorArray.Count();
+}
+
+static void ResetCycle(uint32_t mask) {
+    s_targetCycle.current = nullptr;
+    s_targetCycle.mask = mask;
+    s_targetCycle.visited.UnlinkAll();
+}
+
+void AvManagerTargetClear() {
+    ResetCycle(0);
+}
+
+// False (nothing changed beyond a mask restart) while the camera's agent has no view.
+static bool PrepareCycle(uint32_t mask) {
+    if (mask != s_targetCycle.mask)
+        ResetCycle(mask);
+    CAgentView* camera = ManagerFindAgent(s_cameraAgent);
+    if (!camera)
+        return false;
+    s_targetCycle.originX = camera->m_position.x;
+    s_targetCycle.originY = camera->m_position.y;
+    float heading = atan2f(camera->m_facing.y, camera->m_facing.x);
+    s_targetCycle.heading = heading < 0 ? heading + AV_TWO_PI : heading;
+    return true;
+}
+
+// Lower is better; false without a score (no match, or past the reach).
+static bool TargetScore(CAgentView* view, float* score) {
+    float priority;
+    if (!view || !view->Matches(s_targetCycle.mask, &priority))
+        return false;
+    float dx = view->m_position.x - s_targetCycle.originX, dy = view->m_position.y - s_targetCycle.originY;
+    float bearing = atan2f(dy, dx);
+    if (bearing < 0)
+        bearing += AV_TWO_PI;
+    float a = s_targetCycle.heading - bearing;
+    if (a < 0)
+        a += AV_TWO_PI;
+    if (a > AV_PI)
+        a = AV_TWO_PI - a;
+    *score = a * AV_TARGET_BEARING_WEIGHT + sqrtf(dx * dx + dy * dy) + priority * AV_TARGET_PRIORITY_PUSH;
+    return *score <= AV_TARGET_MAX_SCORE;
+}
+
+static bool Scores(CAgentView* view) {
+    float score;
+    return TargetScore(view, &score);
+}
+
+// Walks the visited list from `from` (exclusive, or from the end given by `forward` when null)
+// and answers the first view that scores; those passed that do not leave the list.
+static CAgentView* WalkVisited(CAgentView* from, bool forward) {
+    TList<CAgentView>& list = s_targetCycle.visited;
+    CAgentView* view = from ? (forward ? list.Next(from) : list.Prev(from)) : (forward ? list.Head() : list.Tail());
+    while (view) {
+        CAgentView* next = forward ? list.Next(view) : list.Prev(view);
+        if (Scores(view))
+            return view;
+        list.Unlink(view);
+        view = next;
+    }
+    return nullptr;
+}
+
+CAgentView* AvManagerTargetNearest(uint32_t mask) {
+    ResetCycle(mask);
+    if (!PrepareCycle(mask))
+        return nullptr;
+    CAgentView* best = nullptr;
+    float bestScore = 0;
+    for (unsigned i = 0; i < s_viewArray.Count(); ++i) {
+        float score;
+        if (TargetScore(s_viewArray[i], &score) && (!best || score < bestScore)) {
+            best = s_viewArray[i];
+            bestScore = score;
+        }
+    }
+    if (best)
+        s_targetCycle.visited.Link(best);
+    s_targetCycle.current = best;
+    return best;
+}
+
+static CAgentView* TargetStep(uint32_t mask, bool forward) {
+    if (!PrepareCycle(mask))
+        return nullptr;
+    TargetCycle& cycle = s_targetCycle;
+    if (cycle.current && cycle.current->m_selectLink.IsLinked()) {
+        if (CAgentView* found = WalkVisited(cycle.current, forward)) {
+            cycle.current = found;
+            return found;
+        }
+    }
+    CAgentView* chosen = nullptr;
+    float chosenScore = 0;
+    for (unsigned i = 0; i < s_viewArray.Count(); ++i) {
+        CAgentView* view = s_viewArray[i];
+        float score;
+        if (!view || view->m_selectLink.IsLinked() || !TargetScore(view, &score))
+            continue;
+        // Next takes the lowest score, previous the highest; a later view wins a tie.
+        if (!chosen || (forward ? score <= chosenScore : score >= chosenScore)) {
+            chosen = view;
+            chosenScore = score;
+        }
+    }
+    if (!chosen && cycle.current && cycle.visited.Head())
+        chosen = WalkVisited(nullptr, forward);
+    if (chosen)
+        cycle.visited.Link(chosen, forward ? LIST_LINK_BEFORE : LIST_LINK_AFTER, nullptr);
+    cycle.current = chosen;
+    return chosen;
+}
+
+CAgentView* AvManagerTargetNext(uint32_t mask) {
+    return TargetStep(mask, true);
+}
+
+CAgentView* AvManagerTargetPrevious(uint32_t mask) {
+    return TargetStep(mask, false);
+}
+
+// The view's place across the screen: false behind the camera.
+static bool ProjectX(const CAgentView* view, float* x, float* y) {
+    Vec3 p = view->m_position;
+    GrTransformApplyToPoints(GR_TRANSFORM_VIEW, 0, 1, &p);
+    GrTransformApplyToPoints(GR_TRANSFORM_PROJECTION, 0, 1, &p);
+    if (p.z <= 0)
+        return false;
+    *x = p.x / p.z;
+    if (y)
+        *y = p.y / p.z;
+    return true;
+}
+
+CAgentView* AvManagerTargetOnScreen(uint32_t mask, int direction) {
+    if (!PrepareCycle(mask))
+        return nullptr;
+    TargetCycle& cycle = s_targetCycle;
+    float reference = 0;
+    if (cycle.current) {
+        Vec3 p = cycle.current->m_position;
+        GrTransformApplyToPoints(GR_TRANSFORM_VIEW, 0, 1, &p);
+        GrTransformApplyToPoints(GR_TRANSFORM_PROJECTION, 0, 1, &p);
+        // At the eye's plane (depth 0) the place across is unknown: the middle stands in.
+        if (p.z > 0)
+            reference = p.x / p.z;
+    }
+    float s = direction < 0 ? -1.0f : 1.0f;
+    CAgentView* side = nullptr;
+    float sideValue = 1;
+    CAgentView* wrap = nullptr;
+    float wrapValue = 1;
+    for (unsigned i = 0; i < s_viewArray.Count(); ++i) {
+        CAgentView* view = s_viewArray[i];
+        if (!view || view == cycle.current || !Scores(view))
+            continue;
+        float x, y;
+        if (!ProjectX(view, &x, &y) || x < -1 || x > 1 || y < -1 || y > 1)
+            continue;
+        float value = s * x;
+        // Strictly below: an earlier view wins a tie, and one exactly at the edge is never chosen.
+        if (s * (x - reference) > 0) {
+            if (value < sideValue) {
+                side = view;
+                sideValue = value;
+            }
+        } else if (value < wrapValue) {
+            wrap = view;
+            wrapValue = value;
+        }
+    }
+    CAgentView* chosen = side ? side : wrap;
+    if (!chosen)
+        return cycle.current;
+    cycle.visited.Link(chosen);
+    cycle.current = chosen;
+    return chosen;
+}
+
+CAgentView* AvManagerGetTargetCycleCurrent() {
+    return s_targetCycle.current;
+}
+
+unsigned AvManagerGetTargetCycleVisited(CAgentView** out, unsigned max) {
+    unsigned count = 0;
+    for (CAgentView* view = s_targetCycle.visited.Head(); view; view = s_targetCycle.visited.Next(view)) {
+        if (count < max)
+            out[count] = view;
+        ++count;
+    }
+    return count;
+}
+
+void AvManagerForgetTarget(CAgentView* view) {
+    ASSERT_MSG(view->m_selectLink.IsLinked(), "agent->m_selectLink.IsLinked()");
+    TargetCycle& cycle = s_targetCycle;
+    if (view == cycle.current) {
+        CAgentView* found = WalkVisited(view, true);
+        if (!found)
+            found = WalkVisited(view, false);
+        cycle.current = found;
+    }
+    cycle.visited.Unlink(view);
 }

@@ -72,3 +72,24 @@ void AvManagerSetFlags(uint32_t mask, bool on);
 void AvRefCountAlertAdd();
 void AvRefCountAlertRelease();
 bool AvRefCountAlertIsSet();
+
+// Cursor picking: the nearest view of the mask whose body the ray from the screen point hits
+// (else whose models it hits), null when none. The views the ray passes close to carry
+// AV_FLAG_UNDER_CURSOR (none while the agent interface is off).
+CAgentView* AvManagerPick(uint32_t mask, const Vec2& point);
+void AvManagerClearCursorList();
+unsigned AvManagerGetCursorCount();
+// Keyboard targeting around the camera's agent: each step answers the chosen view (null when
+// none, or when the camera's agent has no view). Repeated steps visit every candidate once
+// before coming back; a step with another mask starts again.
+CAgentView* AvManagerTargetNearest(uint32_t mask);
+CAgentView* AvManagerTargetNext(uint32_t mask);
+CAgentView* AvManagerTargetPrevious(uint32_t mask);
+// direction +1 right, -1 left across the screen, wrapping to the far side.
+CAgentView* AvManagerTargetOnScreen(uint32_t mask, int direction);
+void AvManagerTargetClear();
+// A view leaving the registry leaves the cycle; the current view moves on without a selection.
+void AvManagerForgetTarget(CAgentView* view);
+CAgentView* AvManagerGetTargetCycleCurrent();
+// The visited list in order (at most max written); answers its length.
+unsigned AvManagerGetTargetCycleVisited(CAgentView** out, unsigned max);

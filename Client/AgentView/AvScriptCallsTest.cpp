@@ -1,7 +1,8 @@
-// The cut-scene's character calls and the gadget client's gadget calls at their start: they
-// reach only agents with a view of their kind, and keep what was asked for the view.
+// The cut-scene's character calls and the gadget client's gadget calls: they reach only agents
+// with a view of their kind.
 
 #include "Client/AgentView/AvCharScript.h"
+#include "Client/AgentView/AvGadget.h"
 #include "Client/AgentView/AvGadgetCalls.h"
 #include "Client/AgentView/AvTestWorld.h"
 
@@ -58,27 +59,23 @@ TEST_F(AvScriptCallsTest, GadgetCallsNeedAGadgetView) {
     CreateAgent(6, 300, 100);
     AvCreateCharView(6, 0x20000001);
     AvGadgetActivate(5, 3);
-    AvGadgetLaunch(5);
-    AvGadgetLaunch(5);
-    AvGadgetSetColor(5, 4);
-    AvGadgetSetTeam(5, 0x1234);
     AvGadgetSetDisabled(5, true);
     m_log.Read();
     AvGadgetActivate(6, 1);  // a character, not a gadget
     EXPECT_EQ(m_log.ReadErrors(), std::vector<std::string>{"AvGadgetActivate (agent 6): no gadget view"});
-    const AvGadgetState* state = AvGadgetGetState(5);
-    ASSERT_TRUE(state);
-    EXPECT_TRUE(state->open);
-    EXPECT_EQ(state->state, 3u);
-    EXPECT_EQ(state->launches, 2u);
-    EXPECT_EQ(state->colour, 4u);
-    EXPECT_EQ(state->teamToken, 0x1234u);
-    EXPECT_TRUE(state->marked);
+    CAgentView* view = ManagerFindGadget(5);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->m_flags & AV_FLAG_GADGET_ACTIVE);
+    EXPECT_TRUE(view->m_flags & AV_FLAG_GADGET_DISABLED);
     AvGadgetDeactivate(5, 0);
-    EXPECT_FALSE(AvGadgetGetState(5)->open);
+    AvGadgetSetDisabled(5, false);
+    EXPECT_FALSE(view->m_flags & (AV_FLAG_GADGET_ACTIVE | AV_FLAG_GADGET_DISABLED));
+    // The launch entries ignore an agent without a gadget view.
+    AvGadgetLaunch(6);
+    AvGadgetQueueCall(6, 1, 2);
+    EXPECT_TRUE(m_log.ReadErrors().empty());
     AvRemoveGadgetView(5);
-    EXPECT_FALSE(AvGadgetGetState(5));
-    EXPECT_FALSE(AvGadgetGetState(6));
+    EXPECT_FALSE(ManagerFindGadget(5));
 }
 
 }  // namespace

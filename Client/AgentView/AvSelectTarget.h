@@ -1,10 +1,4 @@
 #pragma once
-// The agent the player has selected as the target. At its start here: the selection itself,
-// set by the state modules and the game view, read by whoever ranks or acts on it.
+// The agent the player has selected as the target: the selection module's manual target.
 
-#include <stdint.h>
-
-// 0 selects nothing.
-void AvSelectAgent(uint32_t agent);
-// 0 when nothing is selected.
-uint32_t AvSelectGetManualTarget();
+#include "Client/AgentView/AvSelect.h"

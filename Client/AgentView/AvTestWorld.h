@@ -7,7 +7,9 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvCharData.h"
 #include "Client/AgentView/AvManager.h"
+#include "Client/AgentView/AvSelect.h"
 #include "Client/Char/CharTestModule.h"
+#include "Client/Gadget/Cli/GdCliApi.h"
 #include "Client/Item/Cli/ItCliContext.h"
 #include "Client/Item/Cli/ItCliItem.h"
 #include "Client/Ui/UiMsg.h"
@@ -27,6 +29,8 @@
 inline const bool g_avCharSlots = CharTestRegisterModule();
 // The item client's slot: equipping asks it for the items' kinds.
 inline const bool g_avItemSlot = CharTestRegisterItemSlot();
+// The gadget client's slot: gadget views read their kind's record.
+inline const bool g_avGadgetSlot = (GadgetCliRegisterSlot(), true);
 
 // 2025-01-01 as a file time.
 constexpr uint64_t FILE_TIME_2025 = 133801632000000000ull;
@@ -43,6 +47,7 @@ protected:
         MapGetRect(rect);
         AgentSetWorldDims(rect);
         AvInit();
+        DefineGadgetKind(1, 0, 0x2, 100);  // a selectable kind without a model
         for (uint32_t id : MESSAGES)
             FrameRegisterMessage(id, Record, this);
     }
@@ -69,6 +74,13 @@ protected:
         info.teamRadius = 5;
         info.targetPoint = info.segmentPoint = AGENT_INVALID_POSITION;
         IAgentCreate(info);
+    }
+    // What message 263 would define: the kind's model, flags and scale byte.
+    static void DefineGadgetKind(uint32_t kind, uint32_t modelFile, uint32_t flags, uint32_t scale) {
+        GadgetKindRec* record = IGadgetCliKindAt(kind, 263);
+        record->modelFileId = modelFile;
+        record->flags = flags;
+        record->value = scale;
     }
     // The client world's clock forward by ms.
     static void Step(uint32_t ms) {
@@ -118,7 +130,8 @@ private:
         UI_MSG_AGENT_NAMEPLATE_SHOW,  UI_MSG_AGENT_NAMEPLATE_HIDE,  UI_MSG_AGENT_NAMEPLATE_UPDATE,
         UI_MSG_AGENT_FLOAT_TEXT,      UI_MSG_AGENT_FLOAT_NUMBER,    UI_MSG_AGENT_FLOAT_MODEL_TEXT,
         UI_MSG_AGENT_STATE_CHANGED,   UI_MSG_AGENT_LEVEL,           UI_MSG_AGENT_PROFESSION,
-        UI_MSG_AGENT_INIT_REPORTING,  UI_MSG_AGENT_COMBO_STATE,
+        UI_MSG_AGENT_INIT_REPORTING,  UI_MSG_AGENT_COMBO_STATE,     UI_MSG_AGENT_SELECTED,
+        UI_MSG_SOUND_ZONE_CHANGED,
     };
     static size_t RecordSize(uint32_t id) {
         switch (id) {
@@ -137,6 +150,8 @@ private:
             return sizeof(AvCharProfessionMsg);
         case UI_MSG_AGENT_INIT_REPORTING:
             return sizeof(AvCameraMarkerMsg);
+        case UI_MSG_AGENT_SELECTED:
+            return sizeof(AvSelectedMsg);
         }
         return 0;  // the agent id is the parameter itself
     }

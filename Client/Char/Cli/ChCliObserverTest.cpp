@@ -4,9 +4,11 @@
 
 #include "Client/Char/Cli/ChCliObserver.h"
 
+#include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvSelectTarget.h"
 #include "Client/Char/Cli/CharCliMarker.h"
 #include "Client/Char/Cli/CharCliTestWorld.h"
+#include "Engine/Map/MapApi.h"
 #include "Tests/Support/TestLogLines.h"
 
 #include <algorithm>
@@ -21,9 +23,25 @@ protected:
     ChCliObserverTest()
         : CharCliTestWorld({UI_MSG_OBSERVED_PARTIES, UI_MSG_PLAYER_GROUP_CHANGED, UI_MSG_AGENT_MORALE,
                             UI_MSG_AGENT_CAMERA_TARGET}) {}
+    // The selection names agents with views: the default map and the agent views are there.
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(CharCliTestWorld::SetUp());
+        // The map's environment is made for an interactive context.
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+        m_context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
+        PropContextSet(m_context);
+        TimeSetRealTime(TimeSecondsToFileTime(1000000), 5000);
+        const float rect[4] = {0, 0, 10000, 10000};
+        AgentSetWorldDims(rect);
+        ASSERT_TRUE(MapCreate(u"Missing.map", 0, nullptr, nullptr));
+        AvInit();
+    }
     void TearDown() override {
         AvSelectAgent(0);
         CharCliMarkersClear();
+        AvShutdown();
+        MapDestroy();
         CharCliTestWorld::TearDown();
     }
     // Player p's character is agent 10 + p; players 1 and 2 are team A, 3 and 4 team B.

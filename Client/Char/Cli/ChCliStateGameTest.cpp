@@ -5,6 +5,7 @@
 #include "Client/Char/Cli/ChCliHero.h"
 #include "Client/Char/Cli/ChCliObserver.h"
 
+#include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvSelectTarget.h"
 #include "Client/Char/CharData.h"
 #include "Client/Char/CharMsg.h"
@@ -17,6 +18,7 @@
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Frame/FrMessage.h"
+#include "Engine/Map/MapApi.h"
 #include "Tests/Support/GameMsgScript.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +176,9 @@ TEST_F(ChCliStateGameTest, AHeroIsActivatedAndCommanded) {
 
 TEST_F(ChCliStateGameTest, AnObservedAgentIsRankedEveryFiveSeconds) {
     m_script->Run([] {
+        // The selection names agents with views: the default map and the agent views are there.
+        ASSERT_TRUE(MapCreate(u"Missing.map", 0, nullptr, nullptr));
+        AvInit();
         const struct {
             uint32_t player, agent;
             float x;
@@ -207,6 +212,11 @@ TEST_F(ChCliStateGameTest, AnObservedAgentIsRankedEveryFiveSeconds) {
     m_script->Run([] { IAgentTimeAdvance(10); });
     ASSERT_EQ(s_rankings.size(), 2u);
     EXPECT_EQ(s_rankings.back(), (std::vector<uint32_t>{0x42, 0x41}));
+    m_script->Run([] {
+        AvSelectAgent(0);
+        AvShutdown();
+        MapDestroy();
+    });
 }
 
 TEST_F(ChCliStateGameTest, AHeroTakesThePlayersLookFromTheInventory) {

@@ -154,6 +154,10 @@ bool CharCliSendMsg82(uint32_t agent, uint32_t value) {
     return AliveStop() && CharMsgSend82(agent, value);
 }
 
+bool CharCliReportTarget(uint32_t shown, uint32_t secondary) {
+    return CharCliSendMsg193(shown, secondary);
+}
+
 bool CharCliSendMsg83(uint32_t value) {
     return Alive() && CharMsgSend83(value);
 }

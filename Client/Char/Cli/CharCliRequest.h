@@ -37,6 +37,8 @@ bool CharCliSendMsg78(uint32_t kind, const char16_t* text);
 bool CharCliSendMsg81(uint32_t agent, uint32_t value);  // alive, stop
 bool CharCliSendMsg82(uint32_t agent, uint32_t value);  // alive, stop
 bool CharCliSendMsg83(uint32_t value);
+// Request 193: the target the world view shows and the automatic target marked beside it.
+bool CharCliReportTarget(uint32_t shown, uint32_t secondary);
 // char; at most 256 bytes.
 bool CharCliSendPrefs(uint32_t bytes, const uint8_t* data);
 bool CharCliSendTransactionQuote(uint32_t flag, uint32_t kind, uint32_t value, uint32_t giveItemCount,

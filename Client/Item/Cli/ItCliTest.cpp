@@ -77,6 +77,8 @@ class ItemStateTest : public ::testing::Test {
 protected:
     ItemStateTest() : m_context(PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE)) {
         PropContextSet(m_context);
+        // The context's clock: the item views' models and the market entries' ages read it.
+        TimeSetRealTime(ExeTimeGetSystemTime(), 0);
         // The default map, so that the agent views have a world to place item views in.
         EXPECT_TRUE(MapCreate(u"Missing.map", 0, nullptr, nullptr));
         float rect[4];
@@ -437,7 +439,6 @@ TEST_F(ItemStateTest, ResetEmptiesEverything) {
 // so once.
 TEST_F(ItemStateTest, MarketAndFileCaps) {
     TestLogLines log;
-    TimeSetRealTime(ExeTimeGetSystemTime(), 0);  // the entries' ages are read on this context's clock
     for (uint32_t i = 0; i < ITEM_MARKET_MAX_PENDING + 10; ++i)
         IItemCliMarketAddPending(Ctx(), i + 1, 0, 0, 0);
     EXPECT_EQ(Ctx()->marketPending.size(), ITEM_MARKET_MAX_PENDING);
