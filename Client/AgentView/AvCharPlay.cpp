@@ -7,6 +7,7 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvFootprint.h"
+#include "Client/AgentView/AvGadget.h"
 #include "Client/AgentView/AvUtil.h"
 #include "Client/AgentView/AvCharAttack.h"
 #include "Client/AgentView/AvCharAnim.h"
@@ -597,6 +598,10 @@ void CCharView::OnTrigger(CTrigger* trigger) {
         break;
     case IAgentView::TRIGGER_TYPE_FIDGET:
         Fidget(this);
+        break;
+    case IAgentView::TRIGGER_TYPE_PICK_UP:
+        // The hand reaches the ground: the items picked up may go.
+        AvItemFinishPickups(this);
         break;
     case IAgentView::TRIGGER_TYPE_FOOTSTEP:
         Footstep(this, trigger->param1);

@@ -172,6 +172,8 @@ TEST_F(GmViewNetTest, TargetingAWatchablePlayerOrAgentWatchesIt) {
     constexpr uint32_t PLAYER = 2, AGENT = 30;
     ASSERT_TRUE(MakeWorld(PLAYER, {{AGENT, PLAYER}}));
     m_script->Run([&] { GmViewTargetAgent(AGENT, PLAYER); });
+    // The selection tells the server first: {shown target, automatic target}.
+    EXPECT_EQ(Sent(193), (std::vector<uint32_t>{AGENT, 0}));
     EXPECT_EQ(Sent(68), (std::vector<uint32_t>{PLAYER}));
     EXPECT_EQ(GmViewGetState()->target, AGENT);
     m_script->Run([&] { GmViewTargetAgent(AGENT, 0); });
@@ -272,6 +274,7 @@ TEST_F(GmViewNetTest, HeroSkillKeysUseTheHerosSkillOnTheTarget) {
         ASSERT_TRUE(GmViewHeroSkillKey(231, &hero, &slot));
         GmViewUseHeroSkill(hero, slot);
     });
+    EXPECT_EQ(Sent(193), (std::vector<uint32_t>{FOE, 0}));
     EXPECT_EQ(Sent(28), (std::vector<uint32_t>{HERO, 57, 0, FOE}));
     m_script->Run([] {
         GmViewUseHeroSkill(0, 3);  // an empty slot
@@ -306,6 +309,7 @@ TEST_F(GmViewNetTest, SkillBarKeysUseTheControlledCharactersSkill) {
         GmViewSetTarget(FOE);
         EXPECT_TRUE(GmSkUseSlot(6));
     });
+    EXPECT_EQ(Sent(193), (std::vector<uint32_t>{FOE, 0}));
     EXPECT_EQ(Sent(28), (std::vector<uint32_t>{OWN, 61, 0, FOE}));
     m_script->Run([] { EXPECT_FALSE(GmSkUseSlot(GM_SK_BAR_SLOTS)); });
     EXPECT_TRUE(m_script->NothingSent());

@@ -1,20 +1,9 @@
 #include "Client/Ui/Game/GmViewTargeting.h"
 
 #include "Base/Rtl/MathTypes.h"
-
-// The agent views' picking and targeting entries come with their selection module. They are
-// named here weakly so that the view links and runs before that module is in: until then every
-// search and pick finds nothing.
-uint32_t AvPick(uint32_t mask, const Vec2& point) __attribute__((weak));
-uint32_t AvTargetNearest(uint32_t mask) __attribute__((weak));
-uint32_t AvTargetNext(uint32_t mask) __attribute__((weak));
-uint32_t AvTargetPrevious(uint32_t mask) __attribute__((weak));
-uint32_t AvTargetRight(uint32_t mask) __attribute__((weak));
-uint32_t AvTargetLeft(uint32_t mask) __attribute__((weak));
-uint32_t AvSelectGetAutoTarget() __attribute__((weak));
-bool AvSelectIsAutoTargetActive() __attribute__((weak));
-bool AvAgentMatches(uint32_t agent, uint32_t mask) __attribute__((weak));
-uint32_t AvGadgetGetFlags(uint32_t agent) __attribute__((weak));
+#include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvGadgetCalls.h"
+#include "Client/AgentView/AvSelect.h"
 
 namespace {
 
@@ -31,7 +20,7 @@ constexpr uint32_t KEY_FLAG_2 = 0x4;
 }  // namespace
 
 uint32_t GmViewPickAgent(uint32_t filter, float x, float y) {
-    return AvPick ? AvPick(filter, Vec2{x, y}) : 0;
+    return AvPick(filter, Vec2{x, y});
 }
 
 uint32_t GmViewTargetSearch(unsigned search, uint32_t filter) {
@@ -44,25 +33,23 @@ uint32_t GmViewTargetSearch(unsigned search, uint32_t filter) {
     case GM_VIEW_SEARCH_LEFT: run = AvTargetLeft; break;
     default: return 0;
     }
-    return run ? run(filter) : 0;
+    return run(filter);
 }
 
 uint32_t GmViewAutoTarget() {
-    if (!AvSelectIsAutoTargetActive || !AvSelectGetAutoTarget || !AvSelectIsAutoTargetActive())
-        return 0;
-    return AvSelectGetAutoTarget();
+    return AvSelectIsAutoTargetActive() ? AvSelectGetAutoTarget() : 0;
 }
 
 uint32_t GmViewAutomaticTarget() {
-    return AvSelectGetAutoTarget ? AvSelectGetAutoTarget() : 0;
+    return AvSelectGetAutoTarget();
 }
 
 bool GmViewAgentMatches(uint32_t agent, uint32_t filter) {
-    return agent && AvAgentMatches && AvAgentMatches(agent, filter);
+    return agent && AvAgentMatches(agent, filter);
 }
 
 bool GmViewGadgetHasFlag(uint32_t agent, uint32_t flag) {
-    return agent && AvGadgetGetFlags && (AvGadgetGetFlags(agent) & flag);
+    return agent && (AvGadgetGetFlags(agent) & flag);
 }
 
 uint32_t GmViewTargetFilter(bool gameMap) {
