@@ -77,6 +77,8 @@ CCharView::~CCharView() {
     // again.
     if (m_charData && !(m_viewFlags & CHAR_VIEW_PARTY_SIDE))
         CharDataReset(m_agentId);
+    if (m_viewFlags & CHAR_VIEW_DEAD)
+        CharViewReleaseLinkedItems(this);
     CharViewUnlinkAllBut(this, false, -1);
     CharViewFreeModel(this);
     StatusBarFree(this);
@@ -466,6 +468,7 @@ void CharViewPlayDeath(CCharView* view) {
     CharAnimPlay(view, CHAR_ANIM_DEATH);
     view->RefreshNamePlate(view->m_flags, view->m_flags, true);
     AvSelectRefreshAgent(view->m_agentId);
+    CharViewReleaseLinkedItems(view);
 }
 
 void CharViewFadeTo(CCharView* view, float opacity, uint32_t ms) {

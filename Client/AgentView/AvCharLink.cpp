@@ -8,6 +8,7 @@
 #include "Client/AgentView/AvCharAnim.h"
 #include "Client/AgentView/AvCharPlay.h"
 #include "Client/AgentView/AvCharViewTint.h"
+#include "Client/AgentView/AvGadget.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvUtil.h"
 #include "Client/Const/Programmer/ConstGlow.h"
@@ -208,6 +209,43 @@ unsigned CharViewLinkCount(const CCharView* view, int32_t type) {
     return count;
 }
 
+namespace {
+
+struct ItemLink {
+    uint32_t agent;
+    uint32_t item;
+};
+TArray<ItemLink> s_itemLinks;
+
+}  // namespace
+
+void CharViewLinkItemAgent(uint32_t agent, uint32_t itemAgent) {
+    s_itemLinks.Add(ItemLink{agent, itemAgent});
+}
+
+void CharViewReleaseLinkedItems(CCharView* view) {
+    bool any = false;
+    for (unsigned i = 0; i < s_itemLinks.Count();) {
+        if (s_itemLinks[i].agent != view->m_agentId) {
+            ++i;
+            continue;
+        }
+        CAgentView* item = ManagerFindItem(s_itemLinks[i].item);
+        s_itemLinks.DeleteUnordered(i);
+        if (item) {
+            static_cast<CItemView*>(item)->StartPickup(view->m_agentId);
+            any = true;
+        }
+    }
+    if (any)
+        AvItemFinishPickups(view);
+}
+
+unsigned CharViewLinkedItemCount() {
+    return s_itemLinks.Count();
+}
+
 void CharViewLinkShutdown() {
     PoolFreeAll(&s_pool);
+    s_itemLinks.Clear();
 }

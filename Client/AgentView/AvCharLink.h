@@ -67,4 +67,9 @@ void CharViewDetachNpcItem(CCharView* view);
 // The glow colour of the index (up to 10; others logged and dropped).
 void CharViewSetGlowColour(CCharView* view, uint32_t index);
 unsigned CharViewLinkCount(const CCharView* view, int32_t type);
+// Item agents linked to a character: when it dies (or its view goes while dead) each of its
+// items vanishes with the pick-up effect.
+void CharViewLinkItemAgent(uint32_t agent, uint32_t itemAgent);
+void CharViewReleaseLinkedItems(CCharView* view);
+unsigned CharViewLinkedItemCount();
 void CharViewLinkShutdown();

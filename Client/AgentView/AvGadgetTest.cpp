@@ -2,6 +2,7 @@
 
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharAction.h"
+#include "Client/AgentView/AvCharLink.h"
 #include "Client/AgentView/AvGadgetCalls.h"
 #include "Client/AgentView/AvItemCalls.h"
 #include "Client/AgentView/AvTestWorld.h"
@@ -261,6 +262,29 @@ TEST_F(AvGadgetTest, APickUpFreezesTheItemUntilThePickersTurnAndIgnoresRemoval) 
     AvItemPickedUp(8, 55);
     EXPECT_FALSE(ManagerFindItem(8));
     EXPECT_TRUE(Take(UI_MSG_SOUND_ZONE_CHANGED).empty());
+}
+
+// Items linked to a character vanish with the pick-up effect when it dies, and with its view
+// when it goes dead; a living character's view going keeps them.
+TEST_F(AvGadgetTest, ItemsLinkedToACharacterVanishWhenItDies) {
+    CCharView* owner = Char(9);
+    CCharView* other = Char(10);
+    ASSERT_TRUE(owner && other);
+    ASSERT_TRUE(Item(7, 70) && Item(8, 80) && Item(6, 60));
+    CharViewLinkItemAgent(9, 7);
+    CharViewLinkItemAgent(10, 8);
+    CharViewLinkItemAgent(9, 6);
+    CharViewLinkItemAgent(9, 99);  // an item agent without a view: the link just goes
+    CharViewPlayDeath(owner);
+    EXPECT_FALSE(ManagerFindItem(7));
+    EXPECT_FALSE(ManagerFindItem(6));
+    EXPECT_TRUE(ManagerFindItem(8));
+    EXPECT_EQ(CharViewLinkedItemCount(), 1u);
+    EXPECT_EQ(AvItemGetPickupCount(), 0u);
+    other->m_viewFlags |= CHAR_VIEW_DEAD;
+    AvRemoveCharView(10);
+    EXPECT_FALSE(ManagerFindItem(8));
+    EXPECT_EQ(CharViewLinkedItemCount(), 0u);
 }
 
 // Outside values from the gadget client are logged and dropped, never a stop.
