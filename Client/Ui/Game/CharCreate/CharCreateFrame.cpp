@@ -13,6 +13,7 @@
 #include "Client/Ui/Controls/UiCtlInstance.h"
 #include "Client/Ui/Dialog/DlgNetCancel.h"
 #include "Client/Ui/Game/CharCreate/CrContext.h"
+#include "Client/Ui/Game/CharCreate/CrAppearance.h"
 #include "Client/Ui/Game/CharCreate/CrAppearanceDoll.h"
 #include "Client/Ui/Game/CharCreate/CrBodyScale.h"
 #include "Client/Ui/Game/CharCreate/CrModes.h"
@@ -329,6 +330,9 @@ private:
             return;
         case CHAR_CREATE_CHILD_DOLL:
             FrameCreate(frame, 0, code, CrAppearanceDollProc, (uintptr_t)m_context, CHILD_NAMES[code]);
+            return;
+        case CHAR_CREATE_CHILD_APPEARANCE:
+            FrameCreate(frame, 0, code, CrAppearanceProc, (uintptr_t)m_context, CHILD_NAMES[code]);
             return;
         case CHAR_CREATE_CHILD_BODY_SCALE:
             FrameCreate(frame, 0, code, CrBodyScaleProc, (uintptr_t)m_context, CHILD_NAMES[code]);
