@@ -56,7 +56,10 @@ public:
     bool OnMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t* result) {
         switch (hdr.msgId) {
         case FRAME_MSG_PREPARE: Prepare(wparam ? *(const float*)wparam : 0); return false;
-        case FRAME_MSG_LAYOUT: Relayout(); return true;
+        case FRAME_MSG_LAYOUT:
+            if (wparam)
+                Layout(*(const FrameLayoutMsg*)wparam);
+            return true;
         case CR_DOWNLOAD_MSG_ADD: Add((uint32_t)wparam); return true;
         case CR_DOWNLOAD_MSG_REMOVE: Remove((uint32_t)wparam); return true;
         case CR_DOWNLOAD_MSG_GET_SLOTS: {
@@ -104,9 +107,18 @@ private:
             FrameFade(Text(), FADE, 1, 0, 0);
     }
 
+    // The text at the left at its own size; the icons after it.
+    void Layout(const FrameLayoutMsg& msg) {
+        Vec2 size = FrameMeasure(Text(), Vec2{msg.clientWidth, msg.clientHeight});
+        FrameSetRect(Text(), Vec2{0, 0}, Vec2{size.x, msg.clientHeight > size.y ? msg.clientHeight : size.y});
+        if (size.x != m_textWidth) {
+            m_textWidth = size.x;
+            Relayout();
+        }
+    }
+
     void Relayout() {
-        FrameBox text = FrameGetFrameRect(Text());
-        float x = (text.x1 - text.x0) + TEXT_GAP;
+        float x = m_textWidth + TEXT_GAP;
         for (Icon& icon : m_icons) {
             icon.from = icon.from + (icon.to - icon.from) * icon.t;
             icon.to = x;
@@ -128,6 +140,7 @@ private:
     }
 
     std::vector<Icon> m_icons;
+    float m_textWidth = 0;
 };
 
 }  // namespace
