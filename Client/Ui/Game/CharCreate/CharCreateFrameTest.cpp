@@ -27,7 +27,11 @@
 #include "Engine/Frame/FrApi.h"
 #include "Net/Cli/GcApi.h"
 #include "Client/Ui/UiDialogTestFixture.h"
+#include "Client/Ui/UiError.h"
 #include "Client/Ui/UiMsg.h"
+#include "Engine/Dialog/DlgMsg.h"
+#include "Engine/Frame/FrProp.h"
+#include "Tests/Support/TestLogLines.h"
 #include "Engine/Frame/FrMsg.h"
 
 #include <gtest/gtest.h>
@@ -182,6 +186,53 @@ TEST_F(CharCreateFrameTest, RefusalBoxSendsAgainOnItsFirstChoice) {
     FrameNotify(box, 8, 0, 0);
     EXPECT_FALSE(FrameIsEnabled(Child(CHAR_CREATE_CHILD_NEXT)));
     EXPECT_EQ(std::u16string(PrefGetString(PREF_STRING_SLOT_ORDER)), std::u16string(u"\x0001"));
+}
+
+bool s_updateStarts = false;
+unsigned s_updateAsked = 0, s_quits = 0;
+bool StartUpdate() {
+    ++s_updateAsked;
+    return s_updateStarts;
+}
+void Quit() {
+    ++s_quits;
+}
+
+// Code 58's box offers the program's update: dismissed it gives the screen back; the update
+// chosen ends the program once it starts, and gives the screen back when it cannot start.
+TEST_F(CharCreateFrameTest, RefusalFiftyEightOffersTheUpdate) {
+    IUiErrorSetUpdateHooks(StartUpdate, Quit);
+    struct Case {
+        uint32_t button;
+        bool starts;
+        unsigned asked, quits;
+        bool boxGone;
+    };
+    const Case cases[] = {
+        {DLG_MSG_NOTIFY_BTN2, true, 0, 0, true},
+        {DLG_MSG_NOTIFY_BTN5, false, 1, 0, true},
+        {DLG_MSG_NOTIFY_BTN5, true, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        s_updateStarts = c.starts;
+        s_updateAsked = s_quits = 0;
+        if (uint32_t old = Child(CHAR_CREATE_CHILD_CREATE_ERROR))
+            FrameDestroy(old);
+        uint32_t payload[1] = {58};
+        FrameBroadcastMessage(UI_MSG_CHAR_CREATE_RESULT, (uintptr_t)payload, 0);
+        uint32_t dialog = Child(CHAR_CREATE_CHILD_CREATE_ERROR);
+        ASSERT_TRUE(dialog);
+        TestLogLines log;
+        FrameNotify(FrameGetChild(dialog, 0), c.button, 0, 0);
+        EXPECT_EQ(s_updateAsked, c.asked) << c.button;
+        EXPECT_EQ(s_quits, c.quits) << c.button;
+        EXPECT_EQ(Child(CHAR_CREATE_CHILD_CREATE_ERROR) == 0 || FrameIsDestroying(Child(CHAR_CREATE_CHILD_CREATE_ERROR)),
+                  c.boxGone)
+            << c.button;
+        EXPECT_EQ(log.ReadErrors().size(), c.asked && !c.starts ? 1u : 0u) << "an update that fails is logged";
+        EXPECT_TRUE(FrameIsEnabled(Child(CHAR_CREATE_CHILD_NEXT)));
+    }
+    IUiErrorSetUpdateHooks(nullptr, nullptr);
 }
 
 // An answer whose summary exceeds its 64 bytes is refused: no wait dialog and no play
