@@ -16,6 +16,7 @@
 #include "Client/Ui/Game/CharCreate/CrAppearance.h"
 #include "Client/Ui/Game/CharCreate/CrAppearanceDoll.h"
 #include "Client/Ui/Game/CharCreate/CrBodyScale.h"
+#include "Client/Ui/Game/CharCreate/CrCameraHelp.h"
 #include "Client/Ui/Game/CharCreate/CrItemColor.h"
 #include "Client/Ui/Game/CharCreate/CrModes.h"
 #include "Client/Ui/Game/CharCreate/CrName.h"
@@ -334,6 +335,12 @@ private:
             return;
         case CHAR_CREATE_CHILD_APPEARANCE:
             FrameCreate(frame, 0, code, CrAppearanceProc, (uintptr_t)m_context, CHILD_NAMES[code]);
+            return;
+        case CHAR_CREATE_CHILD_STATE:
+            FrameCreate(frame, 0, code, CrStateProc, (uintptr_t)m_context, CHILD_NAMES[code]);
+            return;
+        case CHAR_CREATE_CHILD_CAMERA_HELP:
+            FrameCreate(frame, 0, code, CrCameraHelpProc, 0, CHILD_NAMES[code]);
             return;
         case CHAR_CREATE_CHILD_ITEM_COLOR:
             FrameCreate(frame, 0, code, CrItemColorProc, (uintptr_t)m_context, CHILD_NAMES[code]);

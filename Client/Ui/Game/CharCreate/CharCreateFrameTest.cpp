@@ -12,6 +12,9 @@
 #include "Client/Ui/Game/CharCreate/CrContext.h"
 #include "Client/Ui/Game/CharCreate/CrAppearanceDoll.h"
 #include "Client/Ui/Game/CharCreate/CrBodyScale.h"
+#include "Client/Ui/Game/CharCreate/CrCameraHelp.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrMouse.h"
 #include "Client/Ui/Game/CharCreate/CrModes.h"
 #include "Engine/Controls/CtlSlider.h"
 #include "Client/Ui/Game/CharCreate/CrName.h"
@@ -186,6 +189,44 @@ TEST_F(CharCreateFrameTest, RefusalBoxSendsAgainOnItsFirstChoice) {
     FrameNotify(box, 8, 0, 0);
     EXPECT_FALSE(FrameIsEnabled(Child(CHAR_CREATE_CHILD_NEXT)));
     EXPECT_EQ(std::u16string(PrefGetString(PREF_STRING_SLOT_ORDER)), std::u16string(u"\x0001"));
+}
+
+// The indicator marks the current step and the completed ones; a click on any step, also a
+// later one, goes there.
+TEST_F(CharCreateFrameTest, IndicatorShowsTheStepsAndTakesClicks) {
+    uint32_t indicator = Child(CHAR_CREATE_CHILD_STATE);
+    ASSERT_TRUE(indicator);
+    auto looks = [&] {
+        Codes out;
+        for (uint32_t step = 0; step < CREATE_STATES; ++step)
+            out.push_back(FrameSendMessage(FrameGetChild(indicator, step), CR_STATE_STEP_MSG_GET_LOOK, 0, 0));
+        return out;
+    };
+    auto labels = [&] {
+        Codes out;
+        for (uint32_t step = 0; step < CREATE_STATES; ++step)
+            if (FrameIsShown(FrameGetChild(FrameGetChild(indicator, step), CR_STATE_STEP_CHILD_LABEL)))
+                out.push_back(step);
+        return out;
+    };
+    EXPECT_EQ(looks(), (Codes{1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(labels(), (Codes{0}));
+    Click(CHAR_CREATE_CHILD_NEXT);
+    Click(CHAR_CREATE_CHILD_NEXT);
+    EXPECT_EQ(looks(), (Codes{2, 2, 1, 0, 0, 0}));
+    EXPECT_EQ(labels(), (Codes{2}));
+    FrameMouseMsg mouse = {};
+    IFrameNotify(IFrameGet(FrameGetChild(indicator, 4)), FRAME_NOTIFY_MOUSE_DOWN, (uintptr_t)&mouse, 0);
+    EXPECT_TRUE(Shown(CHAR_CREATE_CHILD_BODY_SCALE)) << "a later step by a click";
+    EXPECT_EQ(looks(), (Codes{2, 2, 2, 2, 1, 0}));
+    mouse.button = 1;  // another button does nothing
+    IFrameNotify(IFrameGet(FrameGetChild(indicator, 0)), FRAME_NOTIFY_MOUSE_DOWN, (uintptr_t)&mouse, 0);
+    EXPECT_EQ(looks(), (Codes{2, 2, 2, 2, 1, 0}));
+    EXPECT_EQ(CrStateLabelText(CREATE_STATE_SEX), 351u);
+    // The name step brings the camera help.
+    Click(CHAR_CREATE_CHILD_NEXT);
+    EXPECT_TRUE(Shown(CHAR_CREATE_CHILD_CAMERA_HELP));
+    EXPECT_TRUE(FrameGetChild(Child(CHAR_CREATE_CHILD_CAMERA_HELP), CR_CAMERA_HELP_CHILD_TEXT));
 }
 
 bool s_updateStarts = false;
