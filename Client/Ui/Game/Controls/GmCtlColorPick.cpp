@@ -16,7 +16,7 @@ namespace {
 
 constexpr float GAP = 2;
 constexpr uint32_t RING_COLOR = 0xffffffff;
-constexpr uint32_t LAYER_SWATCH = 0, LAYER_RING = 1;
+constexpr float RING = 2;
 
 uint32_t Columns(uint32_t count, uint32_t rows) {
     return rows ? (count + rows - 1) / rows : count;
@@ -89,16 +89,22 @@ private:
         FrameInvalidate(ThisFrame());
     }
 
+    // The picked swatch stands in a light frame of its own, drawn first so the swatch covers
+    // its middle.
     void Build(const FrameBuildContentMsg& msg) {
+        if (!(msg.layers & 1))
+            return;
         for (uint32_t i = 0; i < m_count; ++i) {
             float rect[4];
             GmCtlColorPickSwatchRect(i, m_count, m_rows, msg.width, msg.height, rect);
-            if (msg.layers & (1u << LAYER_SWATCH))
-                CtlSetContentColor(ThisFrame(), rect, GmCtlColorPickSwatchColor(m_colors[i]), LAYER_SWATCH, nullptr);
-            if ((int32_t)i == m_selected && (msg.layers & (1u << LAYER_RING))) {
-                float ring[4] = {rect[0] - 1, rect[1] - 1, rect[2] + 1, rect[3] + 1};
-                FrameSetContentOutline(ThisFrame(), ring, RING_COLOR, 0, LAYER_RING, nullptr);
+            if ((int32_t)i == m_selected) {
+                float ring[4] = {rect[0] - RING, rect[1] - RING, rect[2] + RING, rect[3] + RING};
+                CtlSetContentColor(ThisFrame(), ring, RING_COLOR, 0, nullptr);
+                float inset[4] = {rect[0] + RING, rect[1] + RING, rect[2] - RING, rect[3] - RING};
+                CtlSetContentColor(ThisFrame(), inset, GmCtlColorPickSwatchColor(m_colors[i]), 0, nullptr);
+                continue;
             }
+            CtlSetContentColor(ThisFrame(), rect, GmCtlColorPickSwatchColor(m_colors[i]), 0, nullptr);
         }
     }
 
