@@ -15,6 +15,11 @@
 #include "Client/Ui/Game/CharCreate/CrCameraHelp.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrMouse.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrLayout.h"
+#include "Engine/Frame/FrRect.h"
+#include "Engine/Frame/FrTimer.h"
+#include <string.h>
 #include "Client/Ui/Game/CharCreate/CrModes.h"
 #include "Engine/Controls/CtlSlider.h"
 #include "Client/Ui/Game/CharCreate/CrName.h"
@@ -510,6 +515,70 @@ TEST_F(CrStepFrameTest, BodyScaleSliderFollowsTheAppearance) {
 }
 
 // Weapons show only in the body step, the head piece only there and while shown.
+TEST(CrBodyScaleExtent, OnlyAnExtentOnTheScreenPlacesTheSlider) {
+    struct Case {
+        float low, high;
+        bool valid;
+    } cases[] = {{0, 0, false}, {-0.5f, 0.5f, true}, {-1, 1, true}, {-0.5f, 1.01f, false}, {-1.01f, 0.5f, false},
+                 {0, 0.3f, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CrBodyScaleExtentValid(c.low, c.high), c.valid) << c.low << " " << c.high;
+    float rect[4];
+    CrBodyScaleSliderRect(-0.5f, 0.5f, 800, rect);
+    EXPECT_FLOAT_EQ(rect[1], 200);
+    EXPECT_FLOAT_EQ(rect[3], 600);
+    EXPECT_FLOAT_EQ(rect[2] - rect[0], CR_BODY_SCALE_SLIDER_WIDTH);
+}
+
+float s_extent[2];
+uint32_t ExtentPregameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    if (hdr.msgId == UI_PREGAME_CTL_EXTENT && lparam) {
+        memcpy((float*)lparam, s_extent, sizeof(s_extent));
+        return 0;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// The slider spans the creation model's reported extent; with none it fades out.
+TEST_F(CrStepFrameTest, BodyScaleSliderStandsBesideTheModel) {
+    uint32_t pregame = FrameCreate(m_parent, 0, 5, ExtentPregameProc, 0, u"Pregame");
+    m_context.Init(pregame);
+    CrContext* context = &m_context;
+    uint32_t body = FrameCreate(m_parent, 0, 1, CrBodyScaleProc, (uintptr_t)context, u"BodyScale");
+    uint32_t slider = FrameGetChild(body, CR_BODY_SCALE_CHILD_SLIDER);
+    auto prepare = [&] {
+        float seconds = 0.02f;
+        IFrameSendMessage(IFrameGet(body), FRAME_MSG_PREPARE, (uintptr_t)&seconds, 0);
+        FrameLayoutPass();
+    };
+    FrameSetRect(m_parent, Vec2{0, 0}, Vec2{1000, 800});
+    FrameLayoutPass();
+    FrameBox parent = FrameGetClientRect(m_parent);
+    float height = parent.y1 - parent.y0;
+    ASSERT_GT(height, 0);
+    s_extent[0] = -0.5f;
+    s_extent[1] = 0.5f;
+    prepare();
+    FrameBox box = FrameGetFrameRect(slider);
+    EXPECT_NEAR(box.y0, height * 0.25f, 0.5f);
+    EXPECT_NEAR(box.y1, height * 0.75f, 0.5f);
+    // A small change keeps the place; a large one moves the slider.
+    s_extent[1] = 0.52f;
+    prepare();
+    EXPECT_NEAR(FrameGetFrameRect(slider).y1, height * 0.75f, 0.5f);
+    s_extent[1] = 0.8f;
+    prepare();
+    EXPECT_NEAR(FrameGetFrameRect(slider).y1, height * 0.9f, 0.5f);
+    // No model: the slider fades out; the next usable report places it again, even one
+    // close to the last.
+    s_extent[0] = s_extent[1] = 0;
+    prepare();
+    s_extent[0] = -0.5f;
+    s_extent[1] = 0.82f;
+    prepare();
+    EXPECT_NEAR(FrameGetFrameRect(slider).y1, height * 0.91f, 0.5f);
+}
+
 TEST(CharCreateDoll, WeaponsAndHeadWithheldOutsideTheBodyStep) {
     struct Case {
         uint32_t equipSlot, state;
