@@ -297,6 +297,22 @@ TEST_F(CharCreateFrameTest, OverlongCreationAnswerIsRefused) {
 // The chapter cards start on chapter 3; a single selection only sets the chapter, a double
 // one also moves to the profession step, whose cards follow the chapter with profession 1
 // selected.
+// New chapter data for the account makes the chapter cards again, back on the last chapter.
+TEST_F(CharCreateFrameTest, AccountChaptersRebuildTheChapterCards) {
+    uint32_t chapter = Child(CHAR_CREATE_CHILD_CHAPTER);
+    ASSERT_TRUE(chapter);
+    uint32_t cards = FrameGetChild(chapter, CR_STEP_CHILD_CARDS);
+    UiCardSelectNotifyData first = {0, 0};
+    FrameNotify(cards, UI_CARD_SELECT_NOTIFY_SELECT, (uintptr_t)&first, 0);
+    FrameBroadcastMessage(UI_MSG_ACCOUNT_CHAPTERS_UPDATE, 0, 0);
+    uint32_t rebuilt = FrameGetChild(chapter, CR_STEP_CHILD_CARDS);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_NE(rebuilt, cards) << "a new card select";
+    int32_t selected = -1;
+    FrameSendMessage(rebuilt, UI_CARD_SELECT_MSG_GET_SELECTED, (uintptr_t)&selected, 0);
+    EXPECT_EQ(selected, 2);
+}
+
 TEST_F(CharCreateFrameTest, ChapterAndProfessionCards) {
     uint32_t chapter = Child(CHAR_CREATE_CHILD_CHAPTER);
     ASSERT_TRUE(chapter);
