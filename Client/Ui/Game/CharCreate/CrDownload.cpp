@@ -84,6 +84,9 @@ private:
                 return;
         if (m_icons.empty())
             FrameFade(Text(), FADE, 0, 1, 0);
+        // An icon of the slot still fading out goes at once: one child per code.
+        if (uint32_t fading = FrameGetChild(ThisFrame(), CR_DOWNLOAD_CHILD_ICON0 + slot))
+            FrameDestroy(fading);
         uint32_t frame = FrameCreate(ThisFrame(), 0, CR_DOWNLOAD_CHILD_ICON0 + slot, CtlImageListProc, 0, nullptr);
         FrameFade(frame, FADE, 0, 1, 0);
         m_icons.push_back({0, 0, 0, slot});

@@ -145,6 +145,16 @@ TEST_F(CrDownloadStripTest, IconsComeAndGoPerSlot) {
     FrameSendMessage(m_strip, CR_DOWNLOAD_MSG_REMOVE, 5, 0);
     FrameSendMessage(m_strip, CR_DOWNLOAD_MSG_REMOVE, 5, 0);  // gone already
     EXPECT_TRUE(Slots().empty());
+    // Waiting again while its old icon still fades out: one icon, the new one.
+    FrameSendMessage(m_strip, CR_DOWNLOAD_MSG_ADD, 5, 0);
+    EXPECT_EQ(Slots(), (std::vector<uint32_t>{5}));
+    ASSERT_TRUE(Icon(5));
+    EXPECT_FALSE(FrameIsDestroying(Icon(5)));
+    unsigned icons = 0;
+    for (uint32_t child = FrameGetRelative(m_strip, FRAME_RELATION_FIRST_CHILD, 0); child;
+         child = FrameGetRelative(m_strip, FRAME_RELATION_NEXT_SIBLING, child))
+        icons += FrameGetChildCode(child) == CR_DOWNLOAD_CHILD_ICON0 + 5;
+    EXPECT_EQ(icons, 1u);
 }
 
 }  // namespace

@@ -225,10 +225,11 @@ private:
                 continue;
             if (slot == m_lit)
                 return;
+            // A frame already dim joins the fade at its end: only the lit one moves.
             for (uint32_t other = 0; other < CR_ITEM_COLOR_SLOTS; ++other)
                 if (other == slot)
                     FrameFade(Slot(other), HOVER_FADE, DIM, 1.0f, 0);
-                else if (other == m_lit)
+                else
                     FrameFade(Slot(other), HOVER_FADE, 1.0f, DIM, 0);
             m_lit = slot;
             return;
