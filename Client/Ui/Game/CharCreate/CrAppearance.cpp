@@ -288,8 +288,9 @@ private:
     }
     uint32_t Current() const { return m_context->GetPropertyIndex(m_property); }
 
+    // Every group registers the arrows: only the one the player works in answers them.
     void OnKey(uint32_t action) {
-        if (action < CR_PICK_KEY_DOWN || action > CR_PICK_KEY_UP)
+        if (action < CR_PICK_KEY_DOWN || action > CR_PICK_KEY_UP || !m_active)
             return;
         int32_t n = (int32_t)Count();
         if (n <= 0)

@@ -175,6 +175,10 @@ TEST_F(CrAppearanceFrameTest, KeysSetTheActiveGroupsProperty) {
     EXPECT_EQ(m_context.GetPropertyIndex(CHAR_APPEARANCE_HAIR_STYLE), style.count - 1) << "wraps to the last";
     Press(0, 200);  // not an arrow
     EXPECT_EQ(m_context.GetPropertyIndex(CHAR_APPEARANCE_HAIR_STYLE), style.count - 1);
+    // The face group is not the active one: its arrows change nothing.
+    uint32_t face = m_context.GetPropertyIndex(CHAR_APPEARANCE_FACE);
+    Press(2, CR_PICK_KEY_RIGHT);
+    EXPECT_EQ(m_context.GetPropertyIndex(CHAR_APPEARANCE_FACE), face);
 }
 
 TEST_F(CrAppearanceFrameTest, BodyScaleKeepsCellsHairColourMarksTheOthersStale) {
