@@ -48,5 +48,8 @@ uint32_t UiErrorCreateFromResult(uint32_t parentId, uint32_t childCode, uint32_t
 uint32_t UiErrorQuestionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
 
 // The creation screen's refusal box for a code and the refused name: codes 25, 29 and 31 name
-// the character; 104 asks (8 re-sends, 7 dismisses); every other box tells 7 when dismissed.
+// the character; 104 asks (8 re-sends, 7 dismisses); 58 offers the program's update (which
+// ends the program once started) or 7; every other box tells 7 when dismissed.
 uint32_t UiErrorCreateForCharCreate(uint32_t parentId, uint32_t childCode, uint32_t code, const char16_t* name);
+// Tests: what starting the update and ending the program do (null: the real ones).
+void IUiErrorSetUpdateHooks(bool (*startUpdate)(), void (*quit)());

@@ -50,6 +50,7 @@
 #include "Engine/Model/ModelTex.h"
 #include "Engine/Sound/SndMain.h"
 #include "Engine/Text/Text.h"
+#include "Client/Ui/Game/CharCreate/CharCreate.h"
 #include "Net/Cli/GcApi.h"
 #include "Net/Cli/GcAuthCmd.h"
 #include "Net/Cli/GcCharList.h"
@@ -311,6 +312,7 @@ static void OnMapFile(uint32_t frameId, const MissionUiMapFile* file) {
 }
 
 static FrameProc s_pregameProc = UiPregameFrameProc;
+static FrameProc s_charCreateProc = CharCreateFrameProc;
 
 static uint32_t Pregame(uint32_t frameId) {
     return FrameGetChild(frameId, CONTROL_PREGAME);
@@ -458,7 +460,7 @@ static void CreateMessageBox(uint32_t frameId, uint32_t code, uint32_t style, co
 }
 
 // The mission's unload ends the connect dialog; for a creation connection the pregame makes
-// its creation model, and the creation screen follows, which this frame does not host yet.
+// its creation model, and the creation screen follows.
 // An unload the creation does not expect (its screen up, or the pregame not preparing it) is
 // logged and ignored.
 static void OnMissionUnload(uint32_t frameId) {
@@ -473,6 +475,29 @@ static void OnMissionUnload(uint32_t frameId) {
     DownloadDiscardRequests();
     DeferDownloadMode(frameId, DOWNLOAD_MODE_CREATION);
     FrameSendMessage(FrameGetChild(frameId, CONTROL_PREGAME), UI_PREGAME_MSG_CREATE_MODEL, 0, 0);
+    CharCreateParam param = {(s_flags & UI_GAME_FLAG_CREATE_RECORD) ? 1u : 0u, FrameGetChild(frameId, CONTROL_PREGAME)};
+    uint32_t screen = FrameCreate(frameId, FRAME_STYLE_FILL, CONTROL_CHAR_CREATE, s_charCreateProc, (uintptr_t)&param,
+                                  u"CharCreate");
+    FrameSetLayer(screen, 1);
+}
+
+// The creation screen: 7 back to the pregame, 8 cancelled (the game link goes), 9 the new
+// character enters the world.
+static void OnCharCreateNotify(uint32_t frameId, const FrameNotification& n) {
+    if (n.code == CHAR_CREATE_NOTIFY_LEAVE) {
+        ReturnToPregame(frameId);
+    } else if (n.code == CHAR_CREATE_NOTIFY_CANCELLED) {
+        s_flags &= ~UI_GAME_FLAG_CREATE_CONNECT;
+        static const uint32_t s_leave[2] = {0, 0};
+        FrameBroadcastMessage(UI_MSG_GAME_LEAVE, (uintptr_t)s_leave, 0);
+    } else if (n.code == CHAR_CREATE_NOTIFY_CREATED && n.data) {
+        const CrCreated& created = *(const CrCreated*)n.data;
+        s_flags &= ~UI_GAME_FLAG_CREATE_CONNECT;
+        MissionCliSetGameKey((const uint8_t*)created.words);
+        MissionCliSetCharacterName(created.name);
+        unsigned bytes = created.summaryBytes > NET_CHARACTER_SUMMARY_MAX ? NET_CHARACTER_SUMMARY_MAX : created.summaryBytes;
+        UiGameEnterWorld(frameId, created.value, nullptr, UI_ENTER_STATUS_PLAY, bytes, created.summary);
+    }
 }
 
 UiTravelRecord UiTravelRecordForDistrict(uint32_t mapId, int32_t region, uint32_t district, int32_t language) {
@@ -796,6 +821,9 @@ static void OnChildNotify(uint32_t frameId, const FrameNotification& n) {
         else if (n.code == ACCOUNT_NOTIFY_STORE_SITE && n.childCode == CONTROL_ACCOUNT_CREATE)
             UiOpenUrlById(URL_STORE_SITE);
         break;
+    case CONTROL_CHAR_CREATE:
+        OnCharCreateNotify(frameId, n);
+        break;
     case CONTROL_NOTICE:
         OnReconnectAnswer(frameId, n.code);
         break;
@@ -953,6 +981,10 @@ uint32_t UiGameGetFlags() {
 
 void IUiGameSetFlags(uint32_t flags) {
     s_flags = flags;
+}
+
+void IUiGameSetCharCreateProc(FrameProc proc) {
+    s_charCreateProc = proc ? proc : CharCreateFrameProc;
 }
 
 void IUiGameSetPregameProc(FrameProc proc) {

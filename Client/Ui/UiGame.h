@@ -135,5 +135,7 @@ unsigned IUiGameGetPendingDownloadMode();
 // Only for the tests whose world cannot hold the pregame's scene: the procedure child 5 is
 // made with (null: the pregame frame's).
 void IUiGameSetPregameProc(FrameProc proc);
+// Tests: the creation screen's procedure (null: the real one).
+void IUiGameSetCharCreateProc(FrameProc proc);
 // Only for the tests: the flags word of the last map file, which the view is created with.
 void IUiGameSetMissionConnectFlags(uint32_t flags);

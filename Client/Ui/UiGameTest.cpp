@@ -6,6 +6,7 @@
 #include "Client/Pref/PrTestContext.h"
 #include "Client/Ui/Loading/LdFrame.h"
 #include "Client/Ui/Loading/LdTestTexts.h"
+#include "Client/Ui/Game/CharCreate/CharCreate.h"
 #include "Client/Ui/UiGame.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrApi.h"
@@ -43,6 +44,7 @@ protected:
             IFrameCreateRoot();
             // The pregame's scene needs an interactive context, which this world has not.
             IUiGameSetPregameProc(PregameStandInProc);
+            IUiGameSetCharCreateProc(FrameDefProc);
             m_game = FrameCreate(0, 0, 2, UiGameFrameProc, 0, u"Game");
         });
     }
@@ -51,6 +53,7 @@ protected:
             IFrameDestroyRoot();
             IFrameReleaseIds();
             IUiGameSetPregameProc(nullptr);
+            IUiGameSetCharCreateProc(nullptr);
         });
         PrefFixture::TearDown();
     }
@@ -228,6 +231,10 @@ TEST_F(UiGameTest, TheMissionUnloadEndsTheConnectDialogAndStartsOnlyAnExpectedCr
         std::vector<uint32_t> children = Children();
         EXPECT_EQ(std::count(children.begin(), children.end(), CONTROL_MISSION_CONNECT), 0) << c.name;
         EXPECT_EQ(s_pregameCreateModel, c.createModel) << c.name;
+        // An expected creation brings its screen up after the creation model.
+        EXPECT_EQ(std::count(children.begin(), children.end(), CONTROL_CHAR_CREATE),
+                  c.createModel || c.flags && std::count(c.children.begin(), c.children.end(), CONTROL_CHAR_CREATE))
+            << c.name;
         EXPECT_EQ(log.ReadErrors().size(), c.errors) << c.name;
     }
     s_pregameState = UI_STATE_PREGAME_CHAR_SELECT;
@@ -253,6 +260,17 @@ TEST_F(UiGameTest, TheDownloadModeFollowsTheScreenOneFrameLaterAndAMapFileEndsTh
     EXPECT_EQ(pending[1], 3u);
     EXPECT_EQ(pending[2], 0u);
     EXPECT_EQ(pending[3], 0u);
+}
+
+// The creation screen cancelled ends the creation connection.
+TEST_F(UiGameTest, TheCreationScreenCancelledEndsTheCreationConnection) {
+    SetChildren({CONTROL_PREGAME, CONTROL_CHAR_CREATE}, UI_GAME_FLAG_CREATE_CONNECT | UI_GAME_FLAG_CREATE_RECORD);
+    uint32_t flags = 0;
+    Run([&] {
+        FrameNotify(FrameGetChild(m_game, CONTROL_CHAR_CREATE), 8, 0, 0);
+        flags = UiGameGetFlags();
+    });
+    EXPECT_EQ(flags & UI_GAME_FLAG_CREATE_CONNECT, 0u);
 }
 
 }  // namespace

@@ -13,8 +13,11 @@
 #include "Client/Ui/Controls/UiCtlInstance.h"
 #include "Client/Ui/Dialog/DlgNetCancel.h"
 #include "Client/Ui/Game/CharCreate/CrContext.h"
+#include "Client/Ui/Game/CharCreate/CrAppearance.h"
 #include "Client/Ui/Game/CharCreate/CrAppearanceDoll.h"
 #include "Client/Ui/Game/CharCreate/CrBodyScale.h"
+#include "Client/Ui/Game/CharCreate/CrCameraHelp.h"
+#include "Client/Ui/Game/CharCreate/CrItemColor.h"
 #include "Client/Ui/Game/CharCreate/CrModes.h"
 #include "Client/Ui/Game/CharCreate/CrName.h"
 #include "Client/Ui/Game/CharCreate/CrState.h"
@@ -329,6 +332,18 @@ private:
             return;
         case CHAR_CREATE_CHILD_DOLL:
             FrameCreate(frame, 0, code, CrAppearanceDollProc, (uintptr_t)m_context, CHILD_NAMES[code]);
+            return;
+        case CHAR_CREATE_CHILD_APPEARANCE:
+            FrameCreate(frame, 0, code, CrAppearanceProc, (uintptr_t)m_context, CHILD_NAMES[code]);
+            return;
+        case CHAR_CREATE_CHILD_STATE:
+            FrameCreate(frame, 0, code, CrStateProc, (uintptr_t)m_context, CHILD_NAMES[code]);
+            return;
+        case CHAR_CREATE_CHILD_CAMERA_HELP:
+            FrameCreate(frame, 0, code, CrCameraHelpProc, 0, CHILD_NAMES[code]);
+            return;
+        case CHAR_CREATE_CHILD_ITEM_COLOR:
+            FrameCreate(frame, 0, code, CrItemColorProc, (uintptr_t)m_context, CHILD_NAMES[code]);
             return;
         case CHAR_CREATE_CHILD_BODY_SCALE:
             FrameCreate(frame, 0, code, CrBodyScaleProc, (uintptr_t)m_context, CHILD_NAMES[code]);

@@ -12,6 +12,14 @@
 #include "Client/Ui/Game/CharCreate/CrContext.h"
 #include "Client/Ui/Game/CharCreate/CrAppearanceDoll.h"
 #include "Client/Ui/Game/CharCreate/CrBodyScale.h"
+#include "Client/Ui/Game/CharCreate/CrCameraHelp.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrMouse.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrLayout.h"
+#include "Engine/Frame/FrRect.h"
+#include "Engine/Frame/FrTimer.h"
+#include <string.h>
 #include "Client/Ui/Game/CharCreate/CrModes.h"
 #include "Engine/Controls/CtlSlider.h"
 #include "Client/Ui/Game/CharCreate/CrName.h"
@@ -27,7 +35,11 @@
 #include "Engine/Frame/FrApi.h"
 #include "Net/Cli/GcApi.h"
 #include "Client/Ui/UiDialogTestFixture.h"
+#include "Client/Ui/UiError.h"
 #include "Client/Ui/UiMsg.h"
+#include "Engine/Dialog/DlgMsg.h"
+#include "Engine/Frame/FrProp.h"
+#include "Tests/Support/TestLogLines.h"
 #include "Engine/Frame/FrMsg.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +196,91 @@ TEST_F(CharCreateFrameTest, RefusalBoxSendsAgainOnItsFirstChoice) {
     EXPECT_EQ(std::u16string(PrefGetString(PREF_STRING_SLOT_ORDER)), std::u16string(u"\x0001"));
 }
 
+// The indicator marks the current step and the completed ones; a click on any step, also a
+// later one, goes there.
+TEST_F(CharCreateFrameTest, IndicatorShowsTheStepsAndTakesClicks) {
+    uint32_t indicator = Child(CHAR_CREATE_CHILD_STATE);
+    ASSERT_TRUE(indicator);
+    auto looks = [&] {
+        Codes out;
+        for (uint32_t step = 0; step < CREATE_STATES; ++step)
+            out.push_back(FrameSendMessage(FrameGetChild(indicator, step), CR_STATE_STEP_MSG_GET_LOOK, 0, 0));
+        return out;
+    };
+    auto labels = [&] {
+        Codes out;
+        for (uint32_t step = 0; step < CREATE_STATES; ++step)
+            if (FrameIsShown(FrameGetChild(FrameGetChild(indicator, step), CR_STATE_STEP_CHILD_LABEL)))
+                out.push_back(step);
+        return out;
+    };
+    EXPECT_EQ(looks(), (Codes{1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(labels(), (Codes{0}));
+    Click(CHAR_CREATE_CHILD_NEXT);
+    Click(CHAR_CREATE_CHILD_NEXT);
+    EXPECT_EQ(looks(), (Codes{2, 2, 1, 0, 0, 0}));
+    EXPECT_EQ(labels(), (Codes{2}));
+    FrameMouseMsg mouse = {};
+    IFrameNotify(IFrameGet(FrameGetChild(indicator, 4)), FRAME_NOTIFY_MOUSE_DOWN, (uintptr_t)&mouse, 0);
+    EXPECT_TRUE(Shown(CHAR_CREATE_CHILD_BODY_SCALE)) << "a later step by a click";
+    EXPECT_EQ(looks(), (Codes{2, 2, 2, 2, 1, 0}));
+    mouse.button = 1;  // another button does nothing
+    IFrameNotify(IFrameGet(FrameGetChild(indicator, 0)), FRAME_NOTIFY_MOUSE_DOWN, (uintptr_t)&mouse, 0);
+    EXPECT_EQ(looks(), (Codes{2, 2, 2, 2, 1, 0}));
+    EXPECT_EQ(CrStateLabelText(CREATE_STATE_SEX), 351u);
+    // The name step brings the camera help.
+    Click(CHAR_CREATE_CHILD_NEXT);
+    EXPECT_TRUE(Shown(CHAR_CREATE_CHILD_CAMERA_HELP));
+    EXPECT_TRUE(FrameGetChild(Child(CHAR_CREATE_CHILD_CAMERA_HELP), CR_CAMERA_HELP_CHILD_TEXT));
+}
+
+bool s_updateStarts = false;
+unsigned s_updateAsked = 0, s_quits = 0;
+bool StartUpdate() {
+    ++s_updateAsked;
+    return s_updateStarts;
+}
+void Quit() {
+    ++s_quits;
+}
+
+// Code 58's box offers the program's update: dismissed it gives the screen back; the update
+// chosen ends the program once it starts, and gives the screen back when it cannot start.
+TEST_F(CharCreateFrameTest, RefusalFiftyEightOffersTheUpdate) {
+    IUiErrorSetUpdateHooks(StartUpdate, Quit);
+    struct Case {
+        uint32_t button;
+        bool starts;
+        unsigned asked, quits;
+        bool boxGone;
+    };
+    const Case cases[] = {
+        {DLG_MSG_NOTIFY_BTN2, true, 0, 0, true},
+        {DLG_MSG_NOTIFY_BTN5, false, 1, 0, true},
+        {DLG_MSG_NOTIFY_BTN5, true, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        s_updateStarts = c.starts;
+        s_updateAsked = s_quits = 0;
+        if (uint32_t old = Child(CHAR_CREATE_CHILD_CREATE_ERROR))
+            FrameDestroy(old);
+        uint32_t payload[1] = {58};
+        FrameBroadcastMessage(UI_MSG_CHAR_CREATE_RESULT, (uintptr_t)payload, 0);
+        uint32_t dialog = Child(CHAR_CREATE_CHILD_CREATE_ERROR);
+        ASSERT_TRUE(dialog);
+        TestLogLines log;
+        FrameNotify(FrameGetChild(dialog, 0), c.button, 0, 0);
+        EXPECT_EQ(s_updateAsked, c.asked) << c.button;
+        EXPECT_EQ(s_quits, c.quits) << c.button;
+        EXPECT_EQ(Child(CHAR_CREATE_CHILD_CREATE_ERROR) == 0 || FrameIsDestroying(Child(CHAR_CREATE_CHILD_CREATE_ERROR)),
+                  c.boxGone)
+            << c.button;
+        EXPECT_EQ(log.ReadErrors().size(), c.asked && !c.starts ? 1u : 0u) << "an update that fails is logged";
+        EXPECT_TRUE(FrameIsEnabled(Child(CHAR_CREATE_CHILD_NEXT)));
+    }
+    IUiErrorSetUpdateHooks(nullptr, nullptr);
+}
+
 // An answer whose summary exceeds its 64 bytes is refused: no wait dialog and no play
 // request, the screen enabled again with the error box of a bad reply.
 TEST_F(CharCreateFrameTest, OverlongCreationAnswerIsRefused) {
@@ -200,6 +297,22 @@ TEST_F(CharCreateFrameTest, OverlongCreationAnswerIsRefused) {
 // The chapter cards start on chapter 3; a single selection only sets the chapter, a double
 // one also moves to the profession step, whose cards follow the chapter with profession 1
 // selected.
+// New chapter data for the account makes the chapter cards again, back on the last chapter.
+TEST_F(CharCreateFrameTest, AccountChaptersRebuildTheChapterCards) {
+    uint32_t chapter = Child(CHAR_CREATE_CHILD_CHAPTER);
+    ASSERT_TRUE(chapter);
+    uint32_t cards = FrameGetChild(chapter, CR_STEP_CHILD_CARDS);
+    UiCardSelectNotifyData first = {0, 0};
+    FrameNotify(cards, UI_CARD_SELECT_NOTIFY_SELECT, (uintptr_t)&first, 0);
+    FrameBroadcastMessage(UI_MSG_ACCOUNT_CHAPTERS_UPDATE, 0, 0);
+    uint32_t rebuilt = FrameGetChild(chapter, CR_STEP_CHILD_CARDS);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_NE(rebuilt, cards) << "a new card select";
+    int32_t selected = -1;
+    FrameSendMessage(rebuilt, UI_CARD_SELECT_MSG_GET_SELECTED, (uintptr_t)&selected, 0);
+    EXPECT_EQ(selected, 2);
+}
+
 TEST_F(CharCreateFrameTest, ChapterAndProfessionCards) {
     uint32_t chapter = Child(CHAR_CREATE_CHILD_CHAPTER);
     ASSERT_TRUE(chapter);
@@ -418,6 +531,70 @@ TEST_F(CrStepFrameTest, BodyScaleSliderFollowsTheAppearance) {
 }
 
 // Weapons show only in the body step, the head piece only there and while shown.
+TEST(CrBodyScaleExtent, OnlyAnExtentOnTheScreenPlacesTheSlider) {
+    struct Case {
+        float low, high;
+        bool valid;
+    } cases[] = {{0, 0, false}, {-0.5f, 0.5f, true}, {-1, 1, true}, {-0.5f, 1.01f, false}, {-1.01f, 0.5f, false},
+                 {0, 0.3f, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CrBodyScaleExtentValid(c.low, c.high), c.valid) << c.low << " " << c.high;
+    float rect[4];
+    CrBodyScaleSliderRect(-0.5f, 0.5f, 800, rect);
+    EXPECT_FLOAT_EQ(rect[1], 200);
+    EXPECT_FLOAT_EQ(rect[3], 600);
+    EXPECT_FLOAT_EQ(rect[2] - rect[0], CR_BODY_SCALE_SLIDER_WIDTH);
+}
+
+float s_extent[2];
+uint32_t ExtentPregameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    if (hdr.msgId == UI_PREGAME_CTL_EXTENT && lparam) {
+        memcpy((float*)lparam, s_extent, sizeof(s_extent));
+        return 0;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+// The slider spans the creation model's reported extent; with none it fades out.
+TEST_F(CrStepFrameTest, BodyScaleSliderStandsBesideTheModel) {
+    uint32_t pregame = FrameCreate(m_parent, 0, 5, ExtentPregameProc, 0, u"Pregame");
+    m_context.Init(pregame);
+    CrContext* context = &m_context;
+    uint32_t body = FrameCreate(m_parent, 0, 1, CrBodyScaleProc, (uintptr_t)context, u"BodyScale");
+    uint32_t slider = FrameGetChild(body, CR_BODY_SCALE_CHILD_SLIDER);
+    auto prepare = [&] {
+        float seconds = 0.02f;
+        IFrameSendMessage(IFrameGet(body), FRAME_MSG_PREPARE, (uintptr_t)&seconds, 0);
+        FrameLayoutPass();
+    };
+    FrameSetRect(m_parent, Vec2{0, 0}, Vec2{1000, 800});
+    FrameLayoutPass();
+    FrameBox parent = FrameGetClientRect(m_parent);
+    float height = parent.y1 - parent.y0;
+    ASSERT_GT(height, 0);
+    s_extent[0] = -0.5f;
+    s_extent[1] = 0.5f;
+    prepare();
+    FrameBox box = FrameGetFrameRect(slider);
+    EXPECT_NEAR(box.y0, height * 0.25f, 0.5f);
+    EXPECT_NEAR(box.y1, height * 0.75f, 0.5f);
+    // A small change keeps the place; a large one moves the slider.
+    s_extent[1] = 0.52f;
+    prepare();
+    EXPECT_NEAR(FrameGetFrameRect(slider).y1, height * 0.75f, 0.5f);
+    s_extent[1] = 0.8f;
+    prepare();
+    EXPECT_NEAR(FrameGetFrameRect(slider).y1, height * 0.9f, 0.5f);
+    // No model: the slider fades out; the next usable report places it again, even one
+    // close to the last.
+    s_extent[0] = s_extent[1] = 0;
+    prepare();
+    s_extent[0] = -0.5f;
+    s_extent[1] = 0.82f;
+    prepare();
+    EXPECT_NEAR(FrameGetFrameRect(slider).y1, height * 0.91f, 0.5f);
+}
+
 TEST(CharCreateDoll, WeaponsAndHeadWithheldOutsideTheBodyStep) {
     struct Case {
         uint32_t equipSlot, state;

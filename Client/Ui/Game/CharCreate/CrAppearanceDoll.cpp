@@ -4,11 +4,18 @@
 #include "Base/Rtl/Log.h"
 #include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Ui/Controls/UiCtlInstance.h"
+#include "Client/Composite/CpsApi.h"
 #include "Client/Ui/Game/CharCreate/CrContext.h"
+#include "Client/Ui/Game/CharCreate/CrDownload.h"
+#include "Client/Ui/Game/CharCreate/CharCreate.h"
+#include "Engine/Model/ModelTime.h"
+#include "Engine/Frame/FrRelation.h"
 #include "Client/Ui/Pregame/UiPregame.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrProp.h"
+
+#include <vector>
 
 namespace {
 
@@ -16,7 +23,7 @@ constexpr uint32_t EQUIP_HEAD = 4;
 
 class CCrAppearanceDoll : public UiCtlInstance {
 public:
-    static bool OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t*) {
+    static bool OnControlMessage(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t, uint32_t* result) {
         if (!hdr.param || !*hdr.param)
             return false;
         CCrAppearanceDoll* self = static_cast<CCrAppearanceDoll*>(UiCtlInstanceGet(hdr));
@@ -32,6 +39,7 @@ public:
                 self->RefreshSlot(0);
             return true;
         case CREATE_MSG_STATE_CHANGED: self->RefreshAll(); return true;
+        case CR_DOLL_MSG_GET_WAITING: *result = self->m_waiting; return true;
         default: return false;
         }
     }
@@ -40,6 +48,9 @@ public:
         m_context = wparam ? *(CrContext* const*)wparam : nullptr;
         ASSERT_MSG(m_context, "msg.createParam");
         uint32_t frame = ThisFrame();
+        FrameCreate(frame, 0, CR_DOLL_CHILD_DOWNLOAD, CrDownloadProc, 0, u"Download");
+        m_files.reserve(16);
+        FrameRegisterMessage(frame, FRAME_MSG_PREPARE);
         for (uint32_t msg : {(uint32_t)CREATE_MSG_APPEARANCE_CHANGED, (uint32_t)CREATE_MSG_SEX_CHANGED,
                              (uint32_t)CREATE_MSG_SLOT_ITEM_CHANGED, (uint32_t)CREATE_MSG_FLAGS_CHANGED,
                              (uint32_t)CREATE_MSG_STATE_CHANGED})
@@ -55,7 +66,33 @@ public:
             FrameSendMessage(pregame, UI_PREGAME_CTL_FOCUS_CREATION, wparam ? 1 : 0, 0);
     }
 
+    void OnFramePrepare(uintptr_t wparam) override {
+        // While the new character is entered the preview stays as it is.
+        if (Entering())
+            return;
+        for (unsigned slot = 0; slot < EQUIPMENT_SLOTS; ++slot) {
+            uint32_t equipSlot = m_context->GetSlotEquipSlot(slot);
+            if (equipSlot == CREATE_NO_EQUIP_SLOT || !(m_waiting & (1u << equipSlot)))
+                continue;
+            uint32_t item = m_context->GetSlotItem(slot);
+            if (!item || CrItemFilesReady(item, &m_files))
+                SetDollItem(equipSlot, item);
+        }
+        CompositeUpdate();
+        ModelUpdateTime(wparam ? *(const float*)wparam : 0);
+    }
+
 private:
+    bool Entering() const {
+        uint32_t screen = FrameGetParent(ThisFrame());
+        uint32_t entering = 0;
+        if (screen)
+            FrameSendMessage(screen, UI_MSG_CHAR_CREATE_QUERY_DOLL, 0, (uintptr_t)&entering);
+        return entering != 0;
+    }
+
+    uint32_t Strip() const { return FrameGetChild(ThisFrame(), CR_DOLL_CHILD_DOWNLOAD); }
+
     uint32_t Pregame() const {
         uint32_t pregame = m_context->GetPregameFrame();
         return pregame && FrameIsValid(pregame) ? pregame : 0;
@@ -95,11 +132,29 @@ private:
             RefreshSlot(slot);
     }
 
+    // An item whose files are not here yet waits off the model, with its icon on the strip.
     void RefreshSlot(unsigned slot) {
         uint32_t equipSlot = m_context->GetSlotEquipSlot(slot);
         if (equipSlot == CREATE_NO_EQUIP_SLOT || m_context->IsSlotBusy(slot))
             return;
-        uint32_t item = CrDollShownItem(equipSlot, m_context->GetSlotItem(slot), m_context->GetState(), m_showHead);
+        uint32_t item = m_context->GetSlotItem(slot);
+        if (item && !FilesReady(item)) {
+            SetDollItem(equipSlot, 0);
+            m_waiting |= 1u << equipSlot;
+            FrameSendMessage(Strip(), CR_DOWNLOAD_MSG_ADD, equipSlot, 0);
+            return;
+        }
+        SetDollItem(equipSlot, item);
+    }
+
+    bool FilesReady(uint32_t item) { return !Entering() && CrItemFilesReady(item, &m_files); }
+
+    void SetDollItem(uint32_t equipSlot, uint32_t item) {
+        if (item) {
+            m_waiting &= ~(1u << equipSlot);
+            FrameSendMessage(Strip(), CR_DOWNLOAD_MSG_REMOVE, equipSlot, 0);
+        }
+        item = CrDollShownItem(equipSlot, item, m_context->GetState(), m_showHead);
         if (item && !ItemCliValidate(item)) {
             LogWrite(LOG_TYPE_ERROR, "Invalid item id %u set on slot %u", item, equipSlot);
             item = 0;
@@ -120,6 +175,8 @@ private:
     uint32_t m_race = 3;
     uint32_t m_sex = 2;
     bool m_showHead = false;
+    uint32_t m_waiting = 0;
+    std::vector<uint32_t> m_files;
 };
 
 }  // namespace
@@ -133,5 +190,8 @@ uint32_t CrDollShownItem(uint32_t equipSlot, uint32_t item, uint32_t state, bool
 }
 
 uint32_t CrAppearanceDollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    // The readiness cache outlives the dolls; it goes with their class.
+    if (hdr.msgId == FRAME_MSG_CLASS_UNREGISTER)
+        CrFileCacheClear();
     return UiCtlInstanceProc<CCrAppearanceDoll>(hdr, wparam, lparam);
 }

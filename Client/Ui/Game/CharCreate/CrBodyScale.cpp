@@ -10,7 +10,12 @@
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRelation.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrRect.h"
+#include "Client/Ui/Pregame/UiPregame.h"
 #include "Engine/Text/Text.h"
+
+#include <math.h>
 
 namespace {
 
@@ -48,8 +53,36 @@ public:
         ShowValue();
         FrameSetForm(frame, u"CharCreate-AppearanceBodyScale");
         for (uint32_t msg : {(uint32_t)CREATE_MSG_APPEARANCE_CHANGED, (uint32_t)CREATE_MSG_SEX_CHANGED,
-                             (uint32_t)CREATE_MSG_PROFESSION_CHANGED})
+                             (uint32_t)CREATE_MSG_PROFESSION_CHANGED, (uint32_t)FRAME_MSG_PREPARE})
             FrameRegisterMessage(frame, msg);
+    }
+
+    void OnFrameShow(uintptr_t wparam) override {
+        if (wparam)
+            FrameFade(ThisFrame(), 1.0f, 0.0f, 1.0f, 0);
+    }
+
+    // The right half of the screen, which the creation screen fills.
+    void OnFrameLayout(uintptr_t) override {
+        Vec2 screen = ScreenSize();
+        FrameSetRect(ThisFrame(), Vec2{screen.x / 2, 0}, Vec2{screen.x / 2, screen.y});
+    }
+
+    // The slider follows the creation model's extent on the screen: where its smallest and
+    // largest builds end, as the pre-game frame reports them.
+    void OnFramePrepare(uintptr_t) override {
+        uint32_t pregame = m_context->GetPregameFrame();
+        float extent[2] = {0, 0};
+        if (pregame && FrameIsValid(pregame))
+            FrameSendMessage(pregame, UI_PREGAME_CTL_EXTENT, 0, (uintptr_t)extent);
+        uint32_t slider = FrameGetChild(ThisFrame(), CR_BODY_SCALE_CHILD_SLIDER);
+        if (!slider)
+            return;
+        bool valid = CrBodyScaleExtentValid(extent[0], extent[1]);
+        bool moved = !valid || m_lastTop == 0 || fabsf(extent[1] - m_lastTop) > 0.1f * fabsf(m_lastTop) ||
+                     FrameGetOpacity(slider) < 0.2f;
+        if (moved)
+            PlaceSlider(valid, extent[0], extent[1]);
     }
 
     void OnFrameChildNotify(uintptr_t wparam) override {
@@ -64,15 +97,65 @@ public:
     }
 
 private:
+    Vec2 ScreenSize() const {
+        uint32_t parent = FrameGetParent(ThisFrame());
+        if (!parent)
+            return FrameGetRootSize();
+        FrameBox box = FrameGetClientRect(parent);
+        return Vec2{box.x1 - box.x0, box.y1 - box.y0};
+    }
+
+    void PlaceSlider(bool valid, float low, float high) {
+        uint32_t frame = ThisFrame();
+        uint32_t slider = FrameGetChild(frame, CR_BODY_SCALE_CHILD_SLIDER);
+        if (!valid) {
+            if (m_sliderShown)
+                FrameFade(slider, 1.0f, 1.0f, 0.0f, 0);
+            m_sliderShown = false;
+            m_lastTop = 0;
+            return;
+        }
+        if (!m_sliderShown || FrameGetOpacity(slider) < 1.0f)
+            FrameFade(slider, 1.0f, FrameGetOpacity(slider), 1.0f, 0);
+        m_sliderShown = true;
+        m_lastTop = high;
+        float rect[4];
+        CrBodyScaleSliderRect(low, high, ScreenSize().y, rect);
+        FrameSetRect(slider, Vec2{rect[0], rect[1]}, Vec2{rect[2] - rect[0], rect[3] - rect[1]});
+        if (uint32_t label = FrameGetChild(frame, CR_BODY_SCALE_CHILD_LABEL))
+            FrameSetRect(label, Vec2{rect[0] - 40, rect[3] + 4}, Vec2{120, 20});
+    }
+
     void ShowValue() {
         if (uint32_t slider = FrameGetChild(ThisFrame(), CR_BODY_SCALE_CHILD_SLIDER))
             FrameSendMessage(slider, CTL_SLIDER_MSG_SET_VALUE, (uintptr_t)m_context->GetBodyScale(), 0);
     }
 
     CrContext* m_context = nullptr;
+    float m_lastTop = 0;
+    bool m_sliderShown = false;
 };
 
 }  // namespace
+
+bool CrBodyScaleExtentValid(float low, float high) {
+    if (low == 0 && high == 0)
+        return false;
+    return high <= 1 && low >= -1;
+}
+
+void CrBodyScaleSliderRect(float low, float high, float screenHeight, float rect[4]) {
+    float y0 = (low + 1) * 0.5f * screenHeight, y1 = (high + 1) * 0.5f * screenHeight;
+    if (y1 < y0) {
+        float t = y0;
+        y0 = y1;
+        y1 = t;
+    }
+    rect[0] = CR_BODY_SCALE_SLIDER_X;
+    rect[1] = y0;
+    rect[2] = CR_BODY_SCALE_SLIDER_X + CR_BODY_SCALE_SLIDER_WIDTH;
+    rect[3] = y1;
+}
 
 uint32_t CrBodyScaleProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     return UiCtlInstanceProc<CCrBodyScale>(hdr, wparam, lparam);

@@ -7,6 +7,7 @@
 #include "Client/Ui/Game/CharCreate/CrContext.h"
 #include "Client/Ui/UiCardSelect.h"
 #include "Client/Ui/UiLanguage.h"
+#include "Client/Ui/UiMsg.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrForm.h"
@@ -59,12 +60,19 @@ bool CardChosen(const FrameNotification& n, UiCardSelectNotifyData* data) {
 
 class CCrChapter : public UiCtlInstance {
 public:
-    static bool OnControlMessage(const FrameMsgHdr&, uintptr_t, uintptr_t, uint32_t*) { return false; }
+    // The account's chapters changed: the cards are made again.
+    static bool OnControlMessage(const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uint32_t*) {
+        if (hdr.msgId != UI_MSG_ACCOUNT_CHAPTERS_UPDATE || !hdr.param || !*hdr.param)
+            return false;
+        static_cast<CCrChapter*>(UiCtlInstanceGet(hdr))->RebuildChapters();
+        return true;
+    }
 
     void OnFrameCreate(uintptr_t wparam) override {
         m_context = NeedContext(wparam);
         RebuildChapters();
         FrameSetForm(ThisFrame(), u"CharCreate-Chapter");
+        FrameRegisterMessage(ThisFrame(), UI_MSG_ACCOUNT_CHAPTERS_UPDATE);
     }
     void OnFrameChildNotify(uintptr_t wparam) override {
         UiCardSelectNotifyData chosen;

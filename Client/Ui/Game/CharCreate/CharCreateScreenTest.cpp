@@ -1,0 +1,97 @@
+// Character creation's self-drawn controls on a whole screen (TestScreen, llvmpipe) against
+// committed pictures (MG_UPDATE_PICTURES=1 writes them): the dye pickers of the item colours
+// (eight dyes in two rows, one picked), and the step indicator in the appearance step (two
+// steps completed, the current one with its label on its bar).
+
+#include "Client/Ui/Game/CharCreate/CrContext.h"
+#include "Client/Ui/Game/CharCreate/CrItemColor.h"
+#include "Client/Ui/Game/CharCreate/CrState.h"
+#include "Client/Ui/Game/Controls/GmCtlColorPick.h"
+
+#include "Engine/Controls/CtlTestTexts.h"
+#include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrFont.h"
+#include "Engine/Frame/FrFrame.h"
+#include "Engine/Frame/FrRect.h"
+#include "Tests/Support/TestScreen.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t STRINGS = 131072;
+
+std::string Reference(const char* name) { return std::string(MG_UI_GAME_TEST_DATA) + "/" + name + ".png"; }
+
+struct CreationTexts {
+    CTestTextFileLoader loader;
+    std::u16string path = TestArchivePath(1000);
+    std::vector<std::u16string> strings = std::vector<std::u16string>(STRINGS);
+
+    void Load() {
+        const char16_t* labels[] = {u"Chapter", u"Profession", u"Sex", u"Appearance", u"Body", u"Name"};
+        const uint32_t ids[] = {348, 349, 351, 346, 347, 350};
+        for (unsigned i = 0; i < 6; ++i)
+            strings[ids[i]] = labels[i];
+        std::vector<const char16_t*> pointers;
+        for (const std::u16string& s : strings)
+            pointers.push_back(s.c_str());
+        CtlTestLoadStrings(&loader, path, pointers.data(), STRINGS, STRINGS);
+    }
+};
+
+void RegisterFonts() {
+    const std::string name = std::string(MG_FONT_FIXTURES) + "/Latin16x14_0021.fnt";
+    const std::u16string wide(name.begin(), name.end());
+    const char16_t* names[] = {wide.c_str()};
+    const FrameFontRange ranges[] = {{0x21, 0xA1}};
+    FrameFontRegister(0, 0, 0, 0, {16, 14}, 1, names, ranges, 0);
+    FrameRegisterTextStyle(7, 0, 0, 0xFFF0E0A0, nullptr);
+    FrameRegisterTextStyle(8, 0, 0, 0xFFD0D0D0, nullptr);
+}
+
+TEST_SCREEN(CharCreateScreenTest, DyePickers) {
+    TestScreen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    uint32_t root = IFrameGetId(IFrameGetRoot());
+    uint32_t dyes[CR_ITEM_COLOR_DYES_MAX];
+    uint32_t count = CrDyeList(dyes);
+    ASSERT_EQ(count, 8u);
+    // Two rows of four, as the item colours show them, then one row of eight; each with a pick.
+    const struct {
+        uint32_t rows;
+        int32_t picked;
+        Vec2 at, size;
+    } pickers[] = {{2, 0, {40, 300}, {200, 100}}, {2, 5, {300, 300}, {200, 100}}, {1, 7, {40, 150}, {460, 50}}};
+    uint32_t code = 1;
+    for (const auto& p : pickers) {
+        GmCtlColorPickParam param = {dyes, 0, 0, count, p.rows, p.picked};
+        uint32_t pick = FrameCreate(root, 0, code++, GmCtlColorPickProc, (uintptr_t)&param, nullptr);
+        FrameSetRect(pick, p.at, p.size);
+    }
+    screen.Advance(0.5f);
+    screen.ExpectPicture(Reference("creation-dye-pickers"), 3, 64);
+    screen.Quit();
+}
+
+TEST_SCREEN(CharCreateScreenTest, StepIndicatorInTheAppearanceStep) {
+    TestScreen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    CreationTexts texts;
+    texts.Load();
+    RegisterFonts();
+    CrContext context;
+    context.Init(0);
+    context.SetState(CREATE_STATE_APPEARANCE);
+    uint32_t root = IFrameGetId(IFrameGetRoot());
+    CrContext* param = &context;
+    uint32_t indicator = FrameCreate(root, 0, 10, CrStateProc, (uintptr_t)param, u"State");
+    Vec2 size = FrameGetRootSize();
+    FrameSetRect(indicator, {0, size.y - 80}, {size.x, 60});
+    screen.Advance(1.0f);
+    screen.ExpectPicture(Reference("creation-step-indicator"), 3, 64);
+    screen.Quit();
+}
+
+}  // namespace
