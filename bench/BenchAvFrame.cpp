@@ -177,7 +177,9 @@ void BenchAvFrameTickCollect(benchmark::State& state) {
         state.SkipWithError("the views were not made");
         return;
     }
-    for (int i = 0; i < 60; ++i)
+    // Two seconds in: the work done once a second sizes its lists at its first run (15 blocks
+    // at the 61st frame), so a steady frame starts after it.
+    for (int i = 0; i < 120; ++i)
         scene.Frame();
     uint64_t allocs = 0;
     double seconds = 0;
