@@ -2,9 +2,11 @@
 // scale, with out-of-range steps logged and taken as 0.
 
 #include "Client/AgentView/AvChar.h"
+#include "Client/AgentView/AvCharPlay.h"
 #include "Client/AgentView/AvCharStatusBar.h"
 #include "Client/AgentView/AvShadow.h"
 #include "Client/AgentView/AvTestWorld.h"
+#include "Client/AgentView/AvTrigger.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,31 @@ TEST_F(AvCharCollectTest, TheShadowFollowsTheQualitysDistance) {
     CharViewUpdateShadow(view, true, 0.01f, 0.01f);
     EXPECT_EQ(view->m_shadow, nullptr) << "culled";
     AvShadowSetQuality(quality);
+}
+
+// When the death's last animation (62) ends, the body's shadow fades out over five seconds.
+TEST_F(AvCharCollectTest, TheShadowFadesOutOnceTheDeathIsOver) {
+    const TestModelGeometry boxes = ModelTestBoxes(1);
+    TestModelSkeleton skeleton;
+    ASSERT_TRUE(TestModelWriteArchive(0x6750, 2, TestModelExpanded(&boxes, &skeleton)));
+    CreateAgent(1, 100, 100);
+    AvCreateCharView(1, 0x20000001);
+    CCharView* view = static_cast<CCharView*>(AvGetCharView(1));
+    ASSERT_TRUE(view);
+    HModel model = ModelCreate(PathOf(0x6750).c_str(), {0, 0, 0}, 0, nullptr);
+    ASSERT_TRUE(model);
+    view->SetModel(model);
+    HandleClose(model);
+    Vec3 at = view->m_position;
+    AvManagerSetCamera({at.x + 500, at.y, at.z}, at);
+    view->m_modelRange[0] = 1;
+    CharViewUpdateShadow(view, false, 0.01f, 0.01f);
+    ASSERT_TRUE(view->m_shadow);
+    EXPECT_EQ(AvShadowGetRate(view->m_shadow), 0.0f);
+    CharAnimSchedule(view, 0, IAgentView::TRIGGER_TYPE_ANIM_END, 62, 0);
+    AvTriggerTick(0.01f);
+    EXPECT_FLOAT_EQ(AvShadowGetAlpha(view->m_shadow), 1.0f);
+    EXPECT_FLOAT_EQ(AvShadowGetRate(view->m_shadow), 1.0f / 5);
 }
 
 // The camera agent's shadow takes the pool's texture and draws the model as its silhouette:

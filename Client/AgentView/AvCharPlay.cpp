@@ -14,6 +14,7 @@
 #include "Client/AgentView/AvCharSpeed.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvSeq.h"
+#include "Client/AgentView/AvShadow.h"
 #include "Client/AgentView/AvSound.h"
 #include "Client/AgentView/AvUtil.h"
 #include "Client/AgentView/avmap.h"
@@ -576,7 +577,9 @@ static void AnimEnded(CCharView* view, uint32_t ended) {
         ActionDropAll(view);
         if (view->m_viewFlags & CHAR_VIEW_CAMERA)
             FrameBroadcastMessage(UI_MSG_PLAYER_AGENT_UPDATE, 0, 0);
-        // The shadow's fade-out comes with the agent shadows' transitions.
+        // The body lies on; its shadow goes.
+        if (view->m_shadow)
+            AvShadowFadeOut(view->m_shadow, 5.0f);
         break;
     default:
         break;
