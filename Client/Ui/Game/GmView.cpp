@@ -324,10 +324,11 @@ void Prepare(uint32_t frameId, float elapsed) {
     }
     s_clear = 0;
     s_clearColor = 0;
-    MapRender(elapsed, &s_models, &s_secondModels, &s_clear, &s_clearColor);
-    // The agents' models go in after the map's, in the frustum it captured.
+    // The agents' models go in first: the map's render captures the world's frustum for every
+    // model in the array, then draws its sky and water in a view of their own.
     unsigned before = 0, viewModels = 0;
     AvCollectModels(elapsed, &s_models, &before, &viewModels);
+    MapRender(elapsed, &s_models, &s_secondModels, &s_clear, &s_clearColor);
     SetFlag(GM_VIEW_FLAG_SCENE_DRAWN, s_models.Count() || s_secondModels.Count());
 }
 
