@@ -374,8 +374,7 @@ TEST_F(StoreFrameTest, ALanguageTheStoreRefusesGivesWayToTheDefaultWithANotice) 
     // Languages 11 to 16 are refused too, but the preferences keep none of them as a choice.
     const Case cases[] = {{6, true}, {17, true}, {3, false}, {0, false}};
     const uint32_t root = IFrameGetId(IFrameGetRoot());
-    // Every language reads the fixture's one text file (set once for the process); a choice
-    // is kept in the preferences.
+    // Every language reads the fixture's one text file (set once for the process).
     static const std::u16string s_path = TestArchivePath(1000);
     static bool s_filesSet;
     const char16_t* paths[] = {s_path.c_str()};
@@ -383,8 +382,6 @@ TEST_F(StoreFrameTest, ALanguageTheStoreRefusesGivesWayToTheDefaultWithANotice) 
         if (!s_filesSet && c.language != 0)
             TextSetLanguageFiles((uint32_t)c.language, 1, paths);
     s_filesSet = true;
-    m_app->Run([] { PrefInit(); });
-    Home();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         UiLanguageSet(c.language, LANGUAGE_USE_TEXT);
@@ -411,8 +408,6 @@ TEST_F(StoreFrameTest, ALanguageTheStoreRefusesGivesWayToTheDefaultWithANotice) 
     // Unchosen again, as the other tests find it; the text system back on language 0.
     UiLanguageSet(0, LANGUAGE_USE_TEXT);
     IUiLanguageReset();
-    m_app->Run([] { PrefShutdown(); });
-    Home();
 }
 
 }  // namespace
