@@ -209,7 +209,6 @@ uint32_t StoreCategoryViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
     uint32_t name(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) { \
         return CtlInstanceProc<CPlainPage>(hdr, wparam, lparam); \
     }
-STORE_PLAIN_PAGE(StorePromoPageProc)
 STORE_PLAIN_PAGE(StoreReservedPageProc)
 
 uint32_t StoreCategoryTabsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
