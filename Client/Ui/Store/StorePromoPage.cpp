@@ -112,14 +112,12 @@ public:
         FrameBox box = FrameGetClientRect(ThisFrame());
         const float w = box.x1 - box.x0, height = box.y1 - box.y0, s = w / STORE_PROMO_DESIGN_WIDTH, h = Half();
         const float bannerBottom = height - 256 * s;
-        Place(STORE_PROMO_CHILD_PICTURE, 28 * s, bannerBottom + 28 * s, {200 * s, 200 * s});
+        Place(STORE_PROMO_CHILD_PICTURE, 420 * s, bannerBottom + 28 * s, {200 * s, 200 * s});
         Vec2 t0 = Measure(STORE_PROMO_CHILD_TEXT + 1, 364 * s);
         Place(STORE_PROMO_CHILD_TEXT + 1, 28 * s, bannerBottom + 10 * s, {364 * s, t0.y});
         Vec2 t2 = Measure(STORE_PROMO_CHILD_TEXT + 2, 319 * s);
         Place(STORE_PROMO_CHILD_TEXT + 2, 675 * s, bannerBottom + 60 * s, {319 * s, t2.y});
         Place(STORE_PROMO_CHILD_OFFER, 720 * s, bannerBottom + 16 * s, {220 * s, 34 * s});
-        Vec2 title = Measure(STORE_PROMO_CHILD_TEXT, w - 2 * h);
-        Place(STORE_PROMO_CHILD_TEXT, h, std::max(0.0f, height - h - title.y), {std::max(0.0f, w - 2 * h), title.y});
         float y = bannerBottom - h;
         auto stack = [&](uint32_t code, float x, float width) {
             Vec2 size = Measure(code, width);

@@ -49,6 +49,12 @@ const ConstSkillData* Row(uint32_t skillId) {
     return skillId < SKILLS ? ICharCliSkillRow(skillId) : nullptr;
 }
 
+// The icon file of a skill of those rows; 0 for none.
+uint32_t IconFile(uint32_t skillId) {
+    const ConstSkillData* row = Row(skillId);
+    return row ? IUiSkillRowIconFileId(*row, true) : 0;
+}
+
 bool IsElite(uint32_t skillId) {
     const ConstSkillData* row = Row(skillId);
     return row && (row->flags & SKILLFLAG_ELITE);
@@ -331,7 +337,8 @@ public:
     CLine() {
         if (!s_lineUsers++) {
             ASSERT_MSG(!s_overlaysSkills, "!s_overlaysSkills");
-            s_overlaysSkills = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {ICON_IMAGE_SIDE, ICON_IMAGE_SIDE},
+            // Blended: the overlays frame the icon under them.
+            s_overlaysSkills = FrameImageListLoad(GR_FORMAT_ARGB_8888, GR_TEXOP_BLEND, 0, {ICON_IMAGE_SIDE, ICON_IMAGE_SIDE},
                                                   {256, 128}, ArtPath(STORE_ART_SKILL_OVERLAYS).c_str(),
                                                   OVERLAY_IMAGES);
         }
@@ -355,9 +362,9 @@ public:
         bool came = false;
         bool waiting = false;
         for (uint32_t i = 0; i < 2; ++i) {
-            if (!m_skill[i] || m_iconReady[i])
+            if (!m_skill[i] || m_iconReady[i] || !IconFile(m_skill[i]))
                 continue;
-            m_iconReady[i] = StoreFileIsReady(UiGetSkillIconFileId(m_skill[i], true));
+            m_iconReady[i] = StoreFileIsReady(IconFile(m_skill[i]));
             came = came || m_iconReady[i];
             waiting = waiting || !m_iconReady[i];
         }
@@ -414,7 +421,7 @@ public:
                 IconRect(i, msg.width, msg.height, h, rect);
                 // The icon's picture area, then the frame overlay over it (the elite one too).
                 if (msg.layers & (1u << ICON_LAYER))
-                    FrameSetContentArt(ThisFrame(), rect, ArtPath(UiGetSkillIconFileId(m_skill[i], true)).c_str(),
+                    FrameSetContentArt(ThisFrame(), rect, ArtPath(IconFile(m_skill[i])).c_str(),
                                        {ICON_ART_SIDE, ICON_ART_SIDE}, {ICON_IMAGE_AT, ICON_IMAGE_AT},
                                        {ICON_IMAGE_SIDE, ICON_IMAGE_SIDE}, GR_TEXOP_BLEND, 0, ICON_LAYER, nullptr);
                 if ((msg.layers & (1u << OVERLAY_LAYER)) && s_overlaysSkills) {
@@ -499,4 +506,8 @@ bool IStoreSkillLineGet(uint32_t lineFrame, uint32_t skillIds[2]) {
             return true;
         }
     return false;
+}
+
+HandleRec* IStoreSkillLineGetOverlays() {
+    return s_overlaysSkills;
 }

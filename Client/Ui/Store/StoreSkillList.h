@@ -5,6 +5,7 @@
 // to fill for a row and prints the two counts it reports.
 
 #include "Client/Ui/Store/StoreSkillPack.h"
+#include "Base/Rtl/Handle.h"
 #include "Engine/Frame/FrMsg.h"
 
 #include <stdint.h>
@@ -71,3 +72,5 @@ uint32_t StoreSkillLine(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
 uint32_t IStoreSkillListGetList(uint32_t listFrame);
 const StoreSkillListModel* IStoreSkillListGetModel(uint32_t listFrame);
 bool IStoreSkillLineGet(uint32_t lineFrame, uint32_t skillIds[2]);
+// The icon overlays' image list while a line exists.
+HandleRec* IStoreSkillLineGetOverlays();
