@@ -1,6 +1,7 @@
 // The store's browsing pages on a whole screen (TestScreen, llvmpipe) against committed
-// pictures (MG_UPDATE_PICTURES=1 writes them): the promotion page, and a skill pack's details
-// with its skill list open, from fixture arts and texts of the test's own.
+// pictures (MG_UPDATE_PICTURES=1 writes them): the promotion page, a skill pack's details
+// with its skill list open, and the start page with its banner and featured tiles, from
+// fixture arts and texts of the test's own.
 
 #include "Client/Ui/Store/StoreDetails.h"
 #include "Client/Ui/Store/StorePromoPage.h"
@@ -13,6 +14,7 @@
 #include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Client/Ui/Controls/UiCtlTestArt.h"
 #include "Client/Ui/Store/StoreArt.h"
+#include "Client/Ui/Store/StoreFile.h"
 #include "Client/Ui/Store/StoreMsg.h"
 #include "Client/Ui/Store/StorePages.h"
 #include "Client/Ui/Store/StoreShopCart.h"
@@ -24,6 +26,8 @@
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrImgList.h"
 #include "Engine/Frame/FrMessage.h"
+
+#include <algorithm>
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrText.h"
@@ -109,9 +113,15 @@ void LoadTexts() {
         {32948, u"Add to cart"},
         {54219, u"%str1%: %num3% skills, %num4% of them core skills and %num5% of the campaign."},
         {51663, u"Skill pack"},
+        {73491, u"Welcome to the store"}, {73493, u"Featured items"}, {73492, u"See more"},
+        {94066, u"This week's offer"}, {80950, u"Buy now"}, {33142, u"$%str1%"},
     };
     for (const auto& text : texts)
         s_strings[text.first] = text.second;
+    // Every row's name: "Item" and its row.
+    for (uint32_t row = 0; row < STORE_ITEMS; ++row)
+        if (const ConstStoreItem* item = ConstStoreGetItem(row); item->name < strings && s_strings[item->name].empty())
+            s_strings[item->name] = u"Item " + std::u16string(1, (char16_t)(u'A' + row % 26));
     std::vector<const char16_t*> pointers;
     for (const std::u16string& text : s_strings)
         pointers.push_back(text.c_str());
@@ -208,6 +218,77 @@ TEST_SCREEN(StoreBrowseScreenTest, ASkillPacksDetailsWithItsListOpen) {
     screen.ExpectPicture(StoreReference("store-skill-pack-details"), 3, 64);
     CharCliSkillSetTable(nullptr, 0);
     PrefShutdown();
+    screen.Quit();
+}
+
+// Every row priced in currency 1, the cart the pages find through the store's broadcast.
+StoreShopCart s_cart;
+void AnswerCart(void*, uint32_t, uintptr_t, uintptr_t lparam) {
+    if (lparam)
+        *(StoreShopCart**)lparam = &s_cart;
+}
+
+// Every picture a row names, each its own shade.
+void WriteRowPictures(HArchive a, std::vector<uint32_t>* files) {
+    for (uint32_t row = 0; row < STORE_ITEMS; ++row) {
+        const ConstStoreItem* item = ConstStoreGetItem(row);
+        for (uint32_t id : {item->picture, item->previewFiles[0], item->previewFiles[1], item->previewFiles[2]}) {
+            if (!id || std::find(files->begin(), files->end(), id) != files->end())
+                continue;
+            files->push_back(id);
+            const uint32_t shade = 0xFF000000 | (0x40 + row * 37 % 0xA0) << 16 | (0x60 + row * 53 % 0x90) << 8 | 0xA0;
+            WriteArt(a, id, Art({256, 256}, 0xFFF0F0F0, shade), {256, 256});
+        }
+    }
+}
+
+TEST_SCREEN(StoreBrowseScreenTest, TheStartPageWithItsBannerAndFeaturedTiles) {
+    BrowseArchive archive;
+    std::vector<uint32_t> files;
+    WriteRowPictures(archive.data.Get(), &files);
+    WriteArt(archive.data.Get(), 369093, Art({512, 128}, 0xFFFFFFFF, 0xFF803060), {512, 128});
+    WriteArt(archive.data.Get(), 296965, Art({64, 64}, 0xFF000000, 0xFFC0C040), {64, 64});
+    FileArchiveWaitCommitted(archive.data.Get());
+    TestScreen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    LoadTexts();
+    StoreShopCartInit(&s_cart);
+    StoreCatalogReply reply = {};
+    reply.currency = 1;
+    for (uint32_t row = 0; row < STORE_ITEMS && reply.itemCount < NET_SHOP_CATALOG_SLOTS; ++row) {
+        const uint32_t code = StoreItemGetProductCode(row);
+        bool listed = false;
+        for (uint32_t i = 0; i < reply.itemCount; ++i)
+            listed = listed || reply.productCode[i] == code;
+        if (listed)
+            continue;
+        reply.productCode[reply.itemCount] = code;
+        reply.price[1][reply.itemCount] = 9.99f;
+        ++reply.itemCount;
+    }
+    StoreShopCartSetPrices(&s_cart, reply);
+    FrameRegisterMessage(STORE_MSG_GET_CART, AnswerCart, nullptr);
+    Make(StoreStartPageProc, 20, 20, 700, 540);
+    screen.Tick(2);
+    // The tiles show their pictures once the files are read, as the store's prefetch finds.
+    for (int pass = 0; pass < 2000; ++pass) {
+        bool all = true;
+        for (uint32_t id : files)
+            all = StoreFileRequest(id, false) && all;
+        if (all)
+            break;
+        screen.Tick();
+    }
+    screen.Advance(0.5f);
+    for (uint32_t id : files)
+        if (IStoreFileIsCached(id))
+            ASSERT_NO_FATAL_FAILURE(PictureReady(id)) << id;
+    ASSERT_NO_FATAL_FAILURE(PictureReady(369093));
+    screen.Advance(0.5f);
+    screen.ExpectPicture(StoreReference("store-start-page"), 3, 64);
+    FrameUnregisterMessage(STORE_MSG_GET_CART, AnswerCart, nullptr);
+    StoreFileFreeAll();
+    IStoreShopResetPrices();
     screen.Quit();
 }
 
