@@ -242,53 +242,70 @@ void WriteRowPictures(HArchive a, std::vector<uint32_t>* files) {
     }
 }
 
+// Every row priced, answered as the store's cart; every row's picture in the archive.
+class PricedWorld {
+public:
+    explicit PricedWorld(BrowseArchive* archive) {
+        WriteRowPictures(archive->data.Get(), &m_files);
+        WriteArt(archive->data.Get(), 369093, Art({512, 128}, 0xFFFFFFFF, 0xFF803060), {512, 128});
+        WriteArt(archive->data.Get(), 296965, Art({64, 64}, 0xFF000000, 0xFFC0C040), {64, 64});
+        FileArchiveWaitCommitted(archive->data.Get());
+    }
+    void Price() {
+        StoreShopCartInit(&s_cart);
+        StoreCatalogReply reply = {};
+        reply.currency = 1;
+        for (uint32_t row = 0; row < STORE_ITEMS && reply.itemCount < NET_SHOP_CATALOG_SLOTS; ++row) {
+            const uint32_t code = StoreItemGetProductCode(row);
+            bool listed = false;
+            for (uint32_t i = 0; i < reply.itemCount; ++i)
+                listed = listed || reply.productCode[i] == code;
+            if (listed)
+                continue;
+            reply.productCode[reply.itemCount] = code;
+            reply.price[1][reply.itemCount] = 9.99f;
+            ++reply.itemCount;
+        }
+        StoreShopCartSetPrices(&s_cart, reply);
+        FrameRegisterMessage(STORE_MSG_GET_CART, AnswerCart, nullptr);
+    }
+    // The tiles show their pictures once the files are read, as the store's prefetch finds.
+    void ReadPictures(TestScreen& screen) {
+        for (int pass = 0; pass < 2000; ++pass) {
+            bool all = true;
+            for (uint32_t id : m_files)
+                all = StoreFileRequest(id, false) && all;
+            if (all)
+                break;
+            screen.Tick();
+        }
+        screen.Advance(0.5f);
+        for (uint32_t id : m_files)
+            if (IStoreFileIsCached(id))
+                ASSERT_NO_FATAL_FAILURE(PictureReady(id)) << id;
+    }
+    void End() {
+        FrameUnregisterMessage(STORE_MSG_GET_CART, AnswerCart, nullptr);
+        StoreFileFreeAll();
+        IStoreShopResetPrices();
+    }
+    std::vector<uint32_t> m_files;
+};
+
 TEST_SCREEN(StoreBrowseScreenTest, TheStartPageWithItsBannerAndFeaturedTiles) {
     BrowseArchive archive;
-    std::vector<uint32_t> files;
-    WriteRowPictures(archive.data.Get(), &files);
-    WriteArt(archive.data.Get(), 369093, Art({512, 128}, 0xFFFFFFFF, 0xFF803060), {512, 128});
-    WriteArt(archive.data.Get(), 296965, Art({64, 64}, 0xFF000000, 0xFFC0C040), {64, 64});
-    FileArchiveWaitCommitted(archive.data.Get());
+    PricedWorld world(&archive);
     TestScreen screen;
     ASSERT_TRUE(screen.IsOpen());
     LoadTexts();
-    StoreShopCartInit(&s_cart);
-    StoreCatalogReply reply = {};
-    reply.currency = 1;
-    for (uint32_t row = 0; row < STORE_ITEMS && reply.itemCount < NET_SHOP_CATALOG_SLOTS; ++row) {
-        const uint32_t code = StoreItemGetProductCode(row);
-        bool listed = false;
-        for (uint32_t i = 0; i < reply.itemCount; ++i)
-            listed = listed || reply.productCode[i] == code;
-        if (listed)
-            continue;
-        reply.productCode[reply.itemCount] = code;
-        reply.price[1][reply.itemCount] = 9.99f;
-        ++reply.itemCount;
-    }
-    StoreShopCartSetPrices(&s_cart, reply);
-    FrameRegisterMessage(STORE_MSG_GET_CART, AnswerCart, nullptr);
+    world.Price();
     Make(StoreStartPageProc, 20, 20, 700, 540);
     screen.Tick(2);
-    // The tiles show their pictures once the files are read, as the store's prefetch finds.
-    for (int pass = 0; pass < 2000; ++pass) {
-        bool all = true;
-        for (uint32_t id : files)
-            all = StoreFileRequest(id, false) && all;
-        if (all)
-            break;
-        screen.Tick();
-    }
-    screen.Advance(0.5f);
-    for (uint32_t id : files)
-        if (IStoreFileIsCached(id))
-            ASSERT_NO_FATAL_FAILURE(PictureReady(id)) << id;
+    ASSERT_NO_FATAL_FAILURE(world.ReadPictures(screen));
     ASSERT_NO_FATAL_FAILURE(PictureReady(369093));
     screen.Advance(0.5f);
     screen.ExpectPicture(StoreReference("store-start-page"), 3, 64);
-    FrameUnregisterMessage(STORE_MSG_GET_CART, AnswerCart, nullptr);
-    StoreFileFreeAll();
-    IStoreShopResetPrices();
+    world.End();
     screen.Quit();
 }
 
