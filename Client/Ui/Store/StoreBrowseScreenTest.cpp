@@ -10,6 +10,7 @@
 #include "Client/Char/Cli/ChCliSkill.h"
 #include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Const/Tool/ConstStore.h"
+#include "Client/Download/DnApi.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Client/Ui/Controls/UiCtlTestArt.h"
@@ -67,6 +68,8 @@ std::vector<uint32_t> Overlays() {
 
 struct BrowseArchive {
     BrowseArchive() {
+        // The pictures are in the archive already: nothing is downloaded.
+        DownloadSetMode(false);
         data.MakeFolder("StoreBrowseScreen");
         EXPECT_TRUE(data.Open());
         HArchive a = data.Get();
@@ -100,7 +103,7 @@ std::u16string s_path;
 std::vector<std::u16string> s_strings;
 
 void LoadTexts() {
-    constexpr uint32_t strings = 90000;
+    constexpr uint32_t strings = 100000;
     s_path = TestArchivePath(1000);
     s_strings.assign(strings, u"");
     const std::pair<uint32_t, const char16_t*> texts[] = {
@@ -116,8 +119,10 @@ void LoadTexts() {
         {73491, u"Welcome to the store"}, {73493, u"Featured items"}, {73492, u"See more"},
         {94066, u"This week's offer"}, {80950, u"Buy now"}, {33142, u"$%str1%"},
     };
-    for (const auto& text : texts)
+    for (const auto& text : texts) {
+        ASSERT_LT(text.first, strings);
         s_strings[text.first] = text.second;
+    }
     // Every row's name: "Item" and its row.
     for (uint32_t row = 0; row < STORE_ITEMS; ++row)
         if (const ConstStoreItem* item = ConstStoreGetItem(row); item->name < strings && s_strings[item->name].empty())
