@@ -1,7 +1,9 @@
 // The store's picture prefetch of both categories once every file is read, against
 // std::unordered_map lookups of the same file ids (the ratio is the cost of the cache's own
 // bookkeeping), with the heap allocations of a steady pass (none are wanted); and a steady
-// store frame (backdrop springs, prefetch and the mini cart's slide) with its allocations.
+// store frame (backdrop springs, prefetch and the mini cart's slide) with its allocations;
+// the skill list of the largest pack built and every name delivered, against std::stable_sort
+// of the same records.
 
 #include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/File.h"
@@ -16,7 +18,10 @@
 #include "Engine/Text/TextFileLoader.h"
 #include "Client/Const/Tool/ConstStore.h"
 #include "Client/Download/DnApi.h"
+#include "Client/Char/Cli/ChCliSkill.h"
+#include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Ui/Store/StoreFile.h"
+#include "Client/Ui/Store/StoreSkillList.h"
 #include "Client/Ui/Store/StoreMsg.h"
 #include "Client/Ui/Store/StoreNavBar.h"
 #include "Client/Ui/Store/StoreScene.h"
@@ -32,6 +37,7 @@
 #include <unistd.h>
 #include <string>
 #include <thread>
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -216,5 +222,75 @@ void BenchStoreSteadyFrame(benchmark::State& state) {
     IFrameReleaseIds();
 }
 BENCHMARK(BenchStoreSteadyFrame);
+
+// A skill table of the bench's own: 30 skills for each profession of campaign 3 and 10 core
+// skills each, named in an order the sort must turn round.
+struct SkillWorld {
+    SkillWorld() : rows(SKILLS, ConstSkillData{}) {
+        uint32_t id = 1;
+        for (uint32_t p = 0; p < STORE_SKILL_PROFESSIONS; ++p)
+            for (uint32_t campaign : {0u, 3u})
+                for (uint32_t k = 0; k < (campaign ? 30u : 10u); ++k, ++id) {
+                    rows[id].id = id;
+                    rows[id].chapter = campaign;
+                    rows[id].profession = (uint8_t)p;
+                    rows[id].group = 1;
+                    std::u16string name = u"Skill ";
+                    name += (char16_t)(u'z' - id % 26);
+                    name += (char16_t)(u'a' + id % 7);
+                    names[id] = name;
+                }
+    }
+    std::vector<ConstSkillData> rows;
+    std::unordered_map<uint32_t, std::u16string> names;
+};
+
+void BenchStoreSkillList(benchmark::State& state) {
+    static SkillWorld world;
+    CharCliSkillSetTable(world.rows.data(), SKILLS);
+    StoreSkillListModel model;
+    auto deliver = [&] {
+        for (unsigned g = 0; g < STORE_SKILL_GROUPS; ++g) {
+            const uint32_t c = g / STORE_SKILL_PROFESSIONS, p = g % STORE_SKILL_PROFESSIONS;
+            // The records move as groups complete: deliver by id from a copy of the ids.
+            std::vector<uint32_t> ids;
+            for (const StoreSkillRecord& record : model.records[g])
+                ids.push_back(record.skillId);
+            for (uint32_t id : ids)
+                StoreSkillListNameArrived(&model, c << 24 | p << 16 | id, world.names[id].c_str());
+        }
+    };
+    uint64_t groups = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        StoreSkillCounts counts = StoreSkillListBuild(&model, 29);
+        deliver();
+        groups += counts.a + counts.b;
+    }
+    double list = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The baseline: the same records, named, sorted by name with std::stable_sort.
+    std::vector<std::vector<StoreSkillRecord>> named;
+    for (const std::vector<StoreSkillRecord>& records : model.records)
+        if (!records.empty())
+            named.push_back(records);
+    auto sortStart = std::chrono::steady_clock::now();
+    for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
+        for (const std::vector<StoreSkillRecord>& records : named) {
+            std::vector<StoreSkillRecord> copy = records;
+            std::reverse(copy.begin(), copy.end());
+            std::stable_sort(copy.begin(), copy.end(), [](const StoreSkillRecord& a, const StoreSkillRecord& b) {
+                return std::u16string_view(a.name) < std::u16string_view(b.name);
+            });
+            benchmark::DoNotOptimize(copy.data());
+        }
+        benchmark::ClobberMemory();
+    }
+    double sort = std::chrono::duration<double>(std::chrono::steady_clock::now() - sortStart).count();
+    benchmark::DoNotOptimize(groups);
+    state.counters["vsStableSort"] = sort > 0 ? list / sort : 0;
+    state.counters["skills"] = state.iterations() ? (double)groups / (double)state.iterations() : 0;
+    CharCliSkillSetTable(nullptr, 0);
+}
+BENCHMARK(BenchStoreSkillList);
 
 }  // namespace

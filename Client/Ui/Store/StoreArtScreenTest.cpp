@@ -1,18 +1,22 @@
 // The store's art on a whole screen (TestScreen, llvmpipe) against committed pictures
 // (MG_UPDATE_PICTURES=1 writes them): the art buttons in each state and set, the two panel
-// frames, the badge and the error line, from fixture arts in a data archive of the test's own.
+// frames, the badge and the error line, the hover glow on a picture under the pointer, from
+// fixture arts in a data archive of the test's own.
 
 #include "Client/Ui/Store/StoreArt.h"
 
 #include "Client/Ui/Controls/UiCtlTestArt.h"
 #include "Client/Ui/Store/StorePages.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlTestTexts.h"
 #include "Engine/Text/Text.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrImgList.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
+#include "Engine/Gr/GrTextureFile.h"
 #include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestScreen.h"
 
@@ -42,6 +46,19 @@ std::vector<uint32_t> Cells(uint32_t side, uint32_t hue) {
     return texels;
 }
 
+constexpr uint32_t PICTURE_ART = 400001;
+
+// The glow art: a white band 8 texels wide round neutral grey. The glow doubles what lies
+// below its band, which falls half outside the picture, half over its edge; the grey
+// leaves the picture's middle as it is.
+std::vector<uint32_t> Glow() {
+    std::vector<uint32_t> texels(32 * 32);
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x)
+            texels[y * 32 + x] = x < 8 || y < 8 || x >= 24 || y >= 24 ? 0xFFFFFFFF : 0xFF808080;
+    return texels;
+}
+
 struct StoreArchive {
     StoreArchive() {
         data.MakeFolder("StoreArtScreen");
@@ -56,7 +73,8 @@ struct StoreArchive {
         WriteArt(a, STORE_ART_PANEL1, Art({128, 128}, 0xFF60A0C0, 0xFF182830), {128, 128});
         WriteArt(a, STORE_ART_BADGE, Art({128, 128}, 0xFFFFD020, 0xFFA02020), {128, 128});
         WriteArt(a, STORE_ART_ERROR_ICONS, Cells(64, 0xFFF0F0F0), {64, 64});
-        WriteArt(a, STORE_ART_HOVER_GLOW, Art({32, 32}, 0xFFFFFFFF, 0xFF808080), {32, 32});
+        WriteArt(a, STORE_ART_HOVER_GLOW, Glow(), {32, 32});
+        WriteArt(a, PICTURE_ART, Art({256, 256}, 0xFF2050A0, 0xFF406080), {256, 256});
         FileArchiveWaitCommitted(a);
     }
     TestDataArchive data;
@@ -125,6 +143,69 @@ TEST_SCREEN(StoreArtScreenTest, ArtButtonsInEachStateAndSet) {
         ASSERT_NO_FATAL_FAILURE(ListReady(IStoreArtGetImageList(set)));
     screen.Advance(0.5f);
     screen.ExpectPicture(StoreReference("store-art-buttons"), 3, 64);
+    screen.Quit();
+}
+
+// An item picture as the pages make one: an image control showing the picture's material,
+// the hover glow pushed on it.
+uint32_t MakePicture(uint32_t parent, float x, float y, float side) {
+    uint32_t picture = FrameCreate(parent, 0, 0, CtlImgProc, 0, nullptr);
+    FrameSetRect(picture, {x, y}, {side, side});
+    FrameSubclass(picture, StoreHoverGlow, 0);
+    FrameSetMouseFlags(picture, 16, 0);
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, PICTURE_ART);
+    HGrMaterial material = StoreCreateArtMaterial(path, false);
+    EXPECT_NE(material, nullptr);
+    if (material) {
+        CtlImgSetTexture(picture, material, {side, side}, {1, 1}, {0, 0});
+        HandleClose(material);
+    }
+    return picture;
+}
+
+// Waits for the picture's file read: its texture is shared by file name.
+void PictureReady() {
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, PICTURE_ART);
+    HGrTexture texture = GrTextureCreateFromFile(path, 48);
+    ASSERT_NE(texture, nullptr);
+    IGrTexturePrepare(IGrTextureGet(texture));
+    EXPECT_TRUE(IGrTextureIsReady(IGrTextureGet(texture)));
+    HandleClose(texture);
+}
+
+// Two pictures on a panel: the one under the pointer glows (the glow doubles what lies below
+// under its rim, round the picture and over its edge), the other does not; moving the
+// pointer away takes the glow off again.
+TEST_SCREEN(StoreArtScreenTest, TheHoverGlowLightsThePictureUnderThePointer) {
+    StoreArchive archive;
+    TestScreen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    LoadTexts();
+    uint32_t panel = Make(StoreTopBarProc, 0, 40, 100, 480, 300);
+    FrameSubclass(panel, StorePanelFrame, 0);
+    uint32_t hot = MakePicture(panel, 60, 80, 128);
+    MakePicture(panel, 280, 80, 128);
+    screen.Tick();
+    ASSERT_NO_FATAL_FAILURE(ArtReady(STORE_ART_PANEL0));
+    ASSERT_NO_FATAL_FAILURE(PictureReady());
+    const FrameBox box = FrameGetFrameRect(hot);
+    const Vec2 at = FramePointToScreenFraction({(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2});
+    screen.MouseMove((int)(at.x * screen.Width()), (int)((1 - at.y) * screen.Height()));
+    screen.Tick();
+    ASSERT_TRUE(FrameIsMouseOver(hot));
+    ASSERT_NO_FATAL_FAILURE(ArtReady(STORE_ART_HOVER_GLOW));
+    screen.Tick(3);
+    screen.ExpectPicture(StoreReference("store-hover-glow"), 3, 64);
+    // The picture and the glow share the image layer; away from the pointer only the
+    // picture is left.
+    constexpr unsigned IMAGE_LAYER = 5;
+    EXPECT_EQ(IFrameContentGetLayer(IFrameGet(hot), IMAGE_LAYER).Count(), 2u);
+    screen.MouseMove(screen.Width() - 5, 5);
+    screen.Tick(2);
+    EXPECT_FALSE(FrameIsMouseOver(hot));
+    EXPECT_EQ(IFrameContentGetLayer(IFrameGet(hot), IMAGE_LAYER).Count(), 1u);
     screen.Quit();
 }
 

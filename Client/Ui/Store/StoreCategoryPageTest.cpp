@@ -5,6 +5,8 @@
 
 #include "Client/Const/Tool/ConstStore.h"
 #include "Client/Ui/Store/StoreFixture.h"
+#include "Client/Ui/Store/StoreArt.h"
+#include "Client/Ui/Store/StoreDetails.h"
 #include "Client/Ui/Store/StorePages.h"
 #include "Client/Ui/Store/StoreTile.h"
 #include "Engine/Controls/CtlFrameList.h"
@@ -243,6 +245,26 @@ TEST_F(StoreCategoryViewRowsTest, AResetThenTheSameCategorySelectsTheFirstAvaila
     ASSERT_TRUE(IStoreCategoryViewGet(view, &front, &row, &panel));
     EXPECT_EQ(row, 17u);
     EXPECT_EQ(panel, 1.0f);
+}
+
+// The front details view's page shows the row; its add button puts a unit into the cart and
+// a picture of the row flies from the view towards the cart button.
+TEST_F(StoreCategoryViewRowsTest, TheFrontDetailsPageShowsTheRowAndAnAddedUnitFliesToTheCart) {
+    OpenWithRows({17});
+    FrameBroadcastMessage(STORE_MSG_SET_CATEGORY, 0, 0);
+    uint32_t front = 0, row = 0;
+    float panel = 0;
+    Get(&front, &row, &panel);
+    ASSERT_EQ(row, 17u);
+    uint32_t page = CtlViewGetPageId(FrameGetChild(View(), front));
+    ASSERT_NE(page, 0u);
+    EXPECT_EQ(IStoreDetailsGetRow(page), 17u);
+    EXPECT_EQ(FrameGetChild(View(), 3), 0u) << "nothing flies yet";
+    FrameNotify(FrameGetChild(page, STORE_DETAILS_CHILD_ADD), FRAME_NOTIFY_EX, 0, 0);
+    EXPECT_GE(StoreShopCartGetQuantity(Cart(), 17), 1u);
+    uint32_t fly = FrameGetChild(View(), 3);
+    ASSERT_NE(fly, 0u);
+    EXPECT_TRUE(IStoreFlyToCartIsMoving(fly));
 }
 
 }  // namespace

@@ -47,8 +47,14 @@ bool StoreFileRequest(uint32_t fileId, bool closeWhenReady) {
         node->fileId = fileId;
         s_files.Add(node);
     }
-    if (node->ready)
+    if (node->ready) {
+        // Read for a prefetch that kept it open: a page's request closes it now.
+        if (closeWhenReady && node->file) {
+            HandleClose(node->file);
+            node->file = nullptr;
+        }
         return true;
+    }
     if (!node->file) {
         node->file = FileOpenId(fileId, FILE_OPEN_READ, nullptr);
         if (!node->file)

@@ -104,6 +104,7 @@ TEST_F(StoreFileTest, APageAskingAfterThePrefetchClosesTheFileWithOneBroadcast) 
     // Ready is final: later requests say so at once and broadcast nothing more.
     EXPECT_TRUE(StoreFileIsReady(id));
     EXPECT_EQ(s_ready.size(), 1u);
+    EXPECT_FALSE(IStoreFileIsOpen(id)) << "a page's request closes what the prefetch kept open";
 
     const uint32_t other = 0x7003;
     Put(other);

@@ -9,6 +9,7 @@
 #include "Client/Ui/Store/StoreMsg.h"
 #include "Client/Ui/Store/StoreShopCart.h"
 #include "Client/Param/Param.h"
+#include "Client/Pref/PrApi.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrProp.h"
@@ -46,7 +47,8 @@ protected:
         ASSERT_TRUE(NetGameClientSetAuthServer(text));
         NetGameClientOptions options;
         bool initialised = false;
-        m_app->Run([&] { initialised = NetGameClientInit(options); });
+        // The preferences as the game has them (dialog chrome reads its keys there).
+        m_app->Run([&] { PrefInit(); initialised = NetGameClientInit(options); });
         Home();
         m_started = true;
         ASSERT_TRUE(initialised);
@@ -61,6 +63,10 @@ protected:
             FrameDestroy(m_store);
         if (m_started)
             m_app->Run([] { NetGameClientShutdown(); });
+        m_app->Run([] {
+            if (PrefIsInitialized())
+                PrefShutdown();
+        });
         m_app->Events().clear();
         Home();
         IFrameDestroyRoot();

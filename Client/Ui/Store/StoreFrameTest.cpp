@@ -5,9 +5,14 @@
 #include "Client/Ui/Store/StoreFixture.h"
 
 #include "Client/Ui/Dialog/DlgNetCancel.h"
+#include "Client/Pref/PrApi.h"
 #include "Client/Ui/Store/StorePages.h"
+#include "Client/Ui/UiGame.h"
+#include "Client/Ui/UiLanguage.h"
+#include "Client/Ui/UiMsg.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrMessage.h"
 #include "Engine/Frame/FrProp.h"
 
 namespace {
@@ -349,6 +354,60 @@ TEST_F(StoreFrameTest, ASuccessWithoutAmountTwoLeavesThePurchaseMarkUnset) {
         EXPECT_EQ(Cart()->entries.Count(), 0u);
         CloseStore();
     }
+}
+
+// The interface's state as the "Game" frame answers it: the store while it is open, the
+// world once it goes.
+uint32_t s_uiState;
+void AnswerState(void*, uint32_t, uintptr_t wparam, uintptr_t) {
+    *(uint32_t*)wparam = s_uiState;
+}
+
+// A text language the store does not show gives way to the default while it is open, and
+// the refusal of the store's own (reason 3) says so in an error box; an allowed language is
+// kept without a box. Closing the store gives the chosen language back.
+TEST_F(StoreFrameTest, ALanguageTheStoreRefusesGivesWayToTheDefaultWithANotice) {
+    struct Case {
+        int32_t language;
+        bool refused;
+    };
+    // Languages 11 to 16 are refused too, but the preferences keep none of them as a choice.
+    const Case cases[] = {{6, true}, {17, true}, {3, false}, {0, false}};
+    const uint32_t root = IFrameGetId(IFrameGetRoot());
+    // Every language reads the fixture's one text file (set once for the process).
+    static const std::u16string s_path = TestArchivePath(1000);
+    static bool s_filesSet;
+    const char16_t* paths[] = {s_path.c_str()};
+    for (const Case& c : cases)
+        if (!s_filesSet && c.language != 0)
+            TextSetLanguageFiles((uint32_t)c.language, 1, paths);
+    s_filesSet = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        UiLanguageSet(c.language, LANGUAGE_USE_TEXT);
+        s_uiState = UI_STATE_STORE;
+        FrameRegisterMessage(UI_MSG_GET_STATE, AnswerState, nullptr);
+        uint32_t reason = 0;
+        EXPECT_EQ(UiLanguageCheck(c.language, LANGUAGE_USE_TEXT, &reason), !c.refused);
+        EXPECT_EQ(reason, c.refused ? UI_LANGUAGE_REFUSED_STORE : 0u);
+        OpenStore();
+        uint32_t notice = FrameGetChild(root, 0);
+        EXPECT_EQ(notice != 0, c.refused);
+        EXPECT_EQ(UiLanguageGetEffective(LANGUAGE_USE_TEXT), c.refused ? 0 : c.language);
+        EXPECT_EQ(UiLanguageGet(LANGUAGE_USE_TEXT), c.language) << "the choice itself is kept";
+        if (notice)
+            FrameDestroy(notice);
+        // The session answered, so that closing is not held behind it.
+        AnswerInit(0);
+        AnswerCatalog({{3, 4.99f}});
+        s_uiState = UI_STATE_GAME;
+        CloseStore();
+        FrameUnregisterMessage(UI_MSG_GET_STATE, AnswerState, nullptr);
+        EXPECT_EQ(UiLanguageGetEffective(LANGUAGE_USE_TEXT), c.language);
+    }
+    // Unchosen again, as the other tests find it; the text system back on language 0.
+    UiLanguageSet(0, LANGUAGE_USE_TEXT);
+    IUiLanguageReset();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Client/Ui/Store/StoreArt.h"
 #include "Client/Ui/Store/StoreCategoryPage.h"
+#include "Client/Ui/Store/StoreDetails.h"
 #include "Client/Ui/Store/StoreMsg.h"
 #include "Base/Rtl/Math.h"
 #include "Client/Ui/Controls/UiCtlList.h"
@@ -37,6 +38,7 @@ constexpr uint8_t FEATURED_ORDER_1[] = {90, 91, 92, 87, 88, 89, 83, 86, 84, 80, 
                                        60, 62, 56, 49, 54, 55, 37, 38, 39, 40, 41, 42, 19};
 constexpr float DETAILS_SLIDE_SECONDS = 0.25f, PANEL_SLIDE_SECONDS = 0.125f;
 constexpr float PANEL_WIDTH = 290, PANEL_TOP = 66;
+constexpr uint32_t STORE_VIEW_CHILD_FLY = 3, FLY_STYLE = 0x20, FLY_LAYER = 3;
 
 StoreShopCart* GetCart() {
     StoreShopCart* cart = nullptr;
@@ -59,6 +61,7 @@ public:
         FrameSubclass(panel, StorePanelFrame, 0);
         for (uint32_t code : {STORE_VIEW_CHILD_DETAILS1, STORE_VIEW_CHILD_DETAILS2}) {
             uint32_t view = FrameCreate(frame, STORE_CATEGORY_VIEW_STYLES, code, UiCtlViewProc, 0, nullptr);
+            CtlViewSetPage(view, {0, StoreDetailsPage, 0});
             FrameSubclass(view, StorePanelFrame, 0);
             FrameFade(view, 0, 0, 0, FRAME_FADE_FROM_SOURCE);
         }
@@ -104,8 +107,37 @@ public:
         FrameFade(arriving, DETAILS_SLIDE_SECONDS, 0, 1, 0);
         if (row == STORE_VIEW_ROW_NONE)
             return;
-        FrameSendMessage(arriving, FRAME_MSG_EX, row, 0);
+        if (uint32_t page = arriving ? CtlViewGetPageId(arriving) : 0)
+            FrameSendMessage(page, STORE_DETAILS_MSG_SHOW, row, 0);
         FrameBroadcastMessage(STORE_MSG_ITEM_SHOW_DETAILS, row, 0);
+    }
+
+    // A unit added in a details view flies from its description into the cart button.
+    void OnChildNotify(const FrameNotification& note) {
+        if ((note.childCode != STORE_VIEW_CHILD_DETAILS1 && note.childCode != STORE_VIEW_CHILD_DETAILS2) ||
+            note.code != FRAME_NOTIFY_EX || !note.data)
+            return;
+        const StoreDetailsAdded& added = *(const StoreDetailsAdded*)note.data;
+        const uint32_t frame = ThisFrame();
+        const FrameBox client = FrameGetClientRect(frame);
+        StoreFlyToCartParam param = {};
+        param.fileId = added.fileId;
+        param.startX = added.x - client.x0;
+        param.startY = added.y - client.y0;
+        param.startW = added.width;
+        param.startH = added.height;
+        float cart[4] = {};
+        FrameNotify(frame, FRAME_NOTIFY_EX, (uintptr_t)cart, 0);
+        if (!FrameIsValid(frame))
+            return;
+        param.endX = (cart[0] + cart[2]) / 2;
+        param.endY = cart[3];
+        param.endW = cart[2] - cart[0];
+        param.endSide = cart[3] - cart[1];
+        if (uint32_t old = Child(STORE_VIEW_CHILD_FLY))
+            FrameDestroy(old);
+        uint32_t fly = FrameCreate(frame, FLY_STYLE, STORE_VIEW_CHILD_FLY, StoreFlyToCart, (uintptr_t)&param, nullptr);
+        FrameSetLayer(fly, FLY_LAYER);
     }
 
     void Animate(float dt) {
@@ -177,7 +209,6 @@ uint32_t StoreCategoryViewProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr
     uint32_t name(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) { \
         return CtlInstanceProc<CPlainPage>(hdr, wparam, lparam); \
     }
-STORE_PLAIN_PAGE(StorePromoPageProc)
 STORE_PLAIN_PAGE(StoreReservedPageProc)
 
 uint32_t StoreCategoryTabsProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {

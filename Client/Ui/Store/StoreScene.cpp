@@ -16,6 +16,7 @@
 #include "Engine/Gr/GrStage.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Model/ModelApi.h"
+#include "Engine/Model/ModelQuery.h"
 #include "Engine/Sound/SndMain.h"
 
 #include <algorithm>
@@ -27,7 +28,9 @@ const uint32_t SCENE_FILES[STORE_SCENES] = {STORE_SCENE_FILE_0, STORE_SCENE_FILE
                                             STORE_SCENE_FILE_3, STORE_SCENE_FILE_4};
 constexpr float FIELD_OF_VIEW = 1.3089970f, FAR_PLANE = 1000;
 constexpr uint32_t CLEAR_COLOR_AND_DEPTH = 3;
-constexpr uint32_t LAYER_BACKGROUND = 0, LAYER_BIT_BACKGROUND = 1;
+// The first layer drawn after the frame's 3-D render: one of the frame's own group would be
+// drawn before it and cleared away with the background.
+constexpr uint32_t LAYER_OVERLAY = 4, LAYER_BIT_OVERLAY = 1u << LAYER_OVERLAY;
 
 struct StateScene {
     uint32_t scene;
@@ -120,6 +123,8 @@ uint32_t StoreSceneDrawAlpha(const StoreScene& scene, unsigned index) {
 }
 
 void StoreSceneRender(StoreScene* scene, uint32_t frameId, float seconds) {
+    GrTransformPush(GR_TRANSFORM_PROJECTION);
+    GrTransformPush(GR_TRANSFORM_VIEW);
     FrameSetProjection(frameId, FIELD_OF_VIEW, FAR_PLANE, 0);
     GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
     GrTransformLookAt(GR_TRANSFORM_VIEW, {-60, 0, 0}, {0, 0, 0}, {0, 0, -1});
@@ -130,29 +135,35 @@ void StoreSceneRender(StoreScene* scene, uint32_t frameId, float seconds) {
     for (unsigned i = 0; i < STORE_SCENES; ++i) {
         if (!scene->models[i])
             continue;
+        uint32_t alpha = StoreSceneDrawAlpha(*scene, i);
+        // The instance's alpha too, so it draws its see-through materials: the graphics
+        // models' alpha alone leaves an opaque material opaque, and a hidden scene would
+        // cover the one shown.
+        ModelSetAlpha(scene->models[i], alpha);
         s_models.Clear();
         ModelAnimate(scene->models[i], seconds, &s_models, 0);
         if (!s_models.Count())
             continue;
-        uint32_t alpha = StoreSceneDrawAlpha(*scene, i);
         for (unsigned m = 0; m < s_models.Count(); ++m)
             GrModelSetAlpha(s_models[m], alpha);
         GrModelSetFrustums(s_models.Count(), s_models.Ptr());
         GrDeviceRenderModels(nullptr, s_models.Count(), s_models.Ptr(), 0);
     }
     s_models.Clear();
+    GrTransformPop(GR_TRANSFORM_VIEW, 1);
+    GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
 }
 
 void StoreSceneBuildOverlay(uint32_t frameId, uint32_t state, const void* buildContentMsg) {
     const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)buildContentMsg;
     float cut = StoreSceneOverlayCut(state);
-    if (!(msg.layers & LAYER_BIT_BACKGROUND) || cut < 0)
+    if (!(msg.layers & LAYER_BIT_OVERLAY) || cut < 0)
         return;
     // Stretched over the frame with the cut band left open at the top (y grows upwards).
     float rect[4] = {0, 0, msg.width, std::max(0.0f, msg.height - cut)};
     char16_t path[FILE_ID_MAX_PATH];
     MakeArchiveFilePath(path, STORE_ART_OVERLAY);
-    FrameSetContentArt(frameId, rect, path, {256, 256}, {0, 0}, {256, 256}, GR_TEXOP_BLEND, 0, LAYER_BACKGROUND, nullptr);
+    FrameSetContentArt(frameId, rect, path, {256, 256}, {0, 0}, {256, 256}, GR_TEXOP_BLEND, 0, LAYER_OVERLAY, nullptr);
 }
 
 void StoreScenePrefetch(uint32_t state) {

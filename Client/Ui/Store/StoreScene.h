@@ -57,7 +57,7 @@ uint32_t StoreSceneClearColor(const StoreScene& scene);
 uint32_t StoreSceneDrawAlpha(const StoreScene& scene, unsigned index);
 // FRAME_MSG_RENDER_3D of the store frame.
 void StoreSceneRender(StoreScene* scene, uint32_t frameId, float seconds);
-// The overlay in the background layer of the store frame's content, when the state has one.
+// The overlay in the store frame's content, over the 3-D render, when the state has one.
 void StoreSceneBuildOverlay(uint32_t frameId, uint32_t state, const void* buildContentMsg);
 // The pictures of the categories the state shows.
 void StoreScenePrefetch(uint32_t state);

@@ -1,6 +1,8 @@
 // The store's backdrop on a whole screen (TestScreen, llvmpipe) against a committed picture
-// (MG_UPDATE_PICTURES=1 writes it): the checkout's scene 0, a box model under its file id,
-// drawn at its share of opacity over the background colour, with the overlay art in front.
+// (MG_UPDATE_PICTURES=1 writes it): the checkout's scene 0, a cube under its file id seen
+// face on as a square in the frame's middle, drawn at its share of opacity over the
+// background colour; the hidden scenes, larger cubes, not showing; the overlay art in
+// front, its light rim round the frame and its see-through middle over the cube.
 
 #include "Client/Ui/Store/StoreScene.h"
 
@@ -43,13 +45,14 @@ public:
     StoreScene m_scene;
 };
 
-bool WriteSceneBox() {
-    const float minPoint[3] = {-15, -15, -15}, maxPoint[3] = {15, 15, 15};
+// A cube about the origin; a scene file left missing would draw the opaque placeholder.
+bool WriteSceneBox(uint32_t fileId, float half) {
+    const float minPoint[3] = {-half, -half, -half}, maxPoint[3] = {half, half, half};
     TestModelGeometry geometry;
     geometry.layered = {TestModelPlainMaterial()};
     geometry.geosets = {TestModelBox(minPoint, maxPoint, 0)};
     const TestModelSkeleton skeleton;
-    return TestModelWriteArchive(STORE_SCENE_FILE_0, 2, TestModelExpanded(&geometry, &skeleton));
+    return TestModelWriteArchive(fileId, 2, TestModelExpanded(&geometry, &skeleton));
 }
 
 TEST_SCREEN(StoreSceneScreenTest, TheCheckoutsSceneZero) {
@@ -60,7 +63,11 @@ TEST_SCREEN(StoreSceneScreenTest, TheCheckoutsSceneZero) {
     PropContextSet(nullptr);
     ASSERT_TRUE(archive.Create("StoreSceneScreenTest"));
     PropContextSet(context);
-    ASSERT_TRUE(WriteSceneBox());
+    // Scene 0 a cube seen face on, a square in the middle; the hidden scenes larger cubes
+    // that would fill the view if drawn at more than their alpha of 0.
+    ASSERT_TRUE(WriteSceneBox(STORE_SCENE_FILE_0, 15));
+    for (uint32_t file : {STORE_SCENE_FILE_1, STORE_SCENE_FILE_2, STORE_SCENE_FILE_3, STORE_SCENE_FILE_4})
+        ASSERT_TRUE(WriteSceneBox(file, 25));
     // A soft overlay: light rim, see-through middle.
     WriteArt(archive.Get(), STORE_ART_OVERLAY, Art({256, 256}, 0xFFE0E0E0, 0x30FFFFFF), {256, 256});
     FileArchiveWaitCommitted(archive.Get());
