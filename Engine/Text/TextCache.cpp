@@ -200,8 +200,11 @@ static void PollFile(TextCache* cache, TextFileEntry* file, uint32_t elapsedMs) 
     if (!read)
         return;
 
+    // A handler may ask for an empty record of this file that was not kept: its entry has no
+    // record yet and waits for the file's next read, which the request queued.
     for (uint32_t id = file->firstId; id < file->endId; ++id) {
-        if (TextCacheEntry* entry = FindEntry(cache, file->language, id))
+        TextCacheEntry* entry = FindEntry(cache, file->language, id);
+        if (entry && entry->record)
             DeliverEntry(cache, entry);
     }
 }

@@ -163,6 +163,20 @@ TEST_F(TextCacheTest, EmptyRecordsAreKeptOnlyWhenAskedFor) {
     EXPECT_EQ(EntryCount(), 1024u - 102u + 1u);
 }
 
+// A decode that, on its record, asks for an empty record of the same file (a coded text whose
+// argument is an empty string) gets it from the file's next read; the first delivery stopped.
+TEST_F(TextCacheTest, AnEmptyRecordAskedForWhileItsFileDeliversComesWithTheNextRead) {
+    SetFiles(0, 1, {0});
+    Waiter outer, nested;
+    outer.then = [&](Waiter*) { TextCacheRequest(0, 19, &nested); };
+    TextCacheRequest(0, 3, &outer);
+    TextCachePump(0);
+    EXPECT_EQ(outer.Only(), TextOf(0, 3));
+    for (int i = 0; i < 4 && nested.received.empty(); ++i)
+        TextCachePump(0);
+    EXPECT_EQ(nested.Only(), u"");
+}
+
 TEST_F(TextCacheTest, WaitersOfOneRecordAreAnsweredLastFirst) {
     SetFiles(0, 1, {0});
     std::vector<int> order;
