@@ -361,19 +361,22 @@ constexpr uint32_t QUESTION_BOX_STYLE = 0x49000;
 constexpr uint32_t CODE_QUESTION = 104;
 constexpr uint32_t CODE_MODAL = 227;
 
+uint32_t UiErrorCreateChoiceBox(uint32_t parentId, uint32_t childCode, const char16_t* codedText, uint32_t yesTextId,
+                                uint32_t noTextId) {
+    if (codedText && !TextValidateCoded(codedText))
+        codedText = nullptr;
+    uint32_t box = FrameCreate(parentId, QUESTION_BOX_STYLE, childCode, UiDlgMsgProc, (uintptr_t)codedText, nullptr);
+    FrameSubclass(box, UiCtlDlgProc, 0);
+    FrameSendMessage(box, DLG_MSG_MSG_SET_BTN5_TEXT, (uintptr_t)TextBuildCoded(yesTextId), 0);
+    FrameSendMessage(box, DLG_MSG_MSG_SET_BTN2_TEXT, (uintptr_t)TextBuildCoded(noTextId), 0);
+    return box;
+}
+
 uint32_t UiErrorQuestionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     switch (hdr.msgId) {
-    case FRAME_MSG_CREATE: {
-        const char16_t* text = *(const char16_t* const*)wparam;
-        if (text && !TextValidateCoded(text))
-            text = nullptr;
-        uint32_t box = FrameCreate(hdr.frameId, QUESTION_BOX_STYLE, ERROR_CHILD_BOX, UiDlgMsgProc, (uintptr_t)text,
-                                   nullptr);
-        FrameSubclass(box, UiCtlDlgProc, 0);
-        FrameSendMessage(box, DLG_MSG_MSG_SET_BTN5_TEXT, (uintptr_t)TextBuildCoded(TEXT_OK), 0);
-        FrameSendMessage(box, DLG_MSG_MSG_SET_BTN2_TEXT, (uintptr_t)TextBuildCoded(TEXT_NO), 0);
+    case FRAME_MSG_CREATE:
+        UiErrorCreateChoiceBox(hdr.frameId, ERROR_CHILD_BOX, *(const char16_t* const*)wparam, TEXT_OK, TEXT_NO);
         break;
-    }
     case FRAME_MSG_CHILD_NOTIFY: {
         const FrameNotification& n = *(const FrameNotification*)wparam;
         if (n.childCode != ERROR_CHILD_BOX || (n.code != DLG_MSG_NOTIFY_BTN5 && n.code != DLG_MSG_NOTIFY_BTN2))

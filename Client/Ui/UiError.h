@@ -50,6 +50,10 @@ uint32_t UiErrorQuestionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
 // The creation screen's refusal box for a code and the refused name: codes 25, 29 and 31 name
 // the character; 104 asks (8 re-sends, 7 dismisses); 58 offers the program's update (which
 // ends the program once started) or 7; every other box tells 7 when dismissed.
+// A message box of two choices (button 5 yes, button 2 no) in the error frame's look; text not
+// valid coded text shows none.
+uint32_t UiErrorCreateChoiceBox(uint32_t parentId, uint32_t childCode, const char16_t* codedText, uint32_t yesTextId,
+                                uint32_t noTextId);
 uint32_t UiErrorCreateForCharCreate(uint32_t parentId, uint32_t childCode, uint32_t code, const char16_t* name);
 // Tests: what starting the update and ending the program do (null: the real ones).
 void IUiErrorSetUpdateHooks(bool (*startUpdate)(), void (*quit)());

@@ -2,14 +2,11 @@
 
 #include "Base/Os/Linux/OsPatch.h"
 #include "Base/Rtl/Log.h"
-#include "Client/Ui/Controls/UiCtlChrome.h"
-#include "Client/Ui/Game/UiDlgMsg.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Event/EvtApi.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrProp.h"
 #include "Engine/Text/Text.h"
-#include "Engine/Text/TextCoded.h"
 
 namespace {
 
@@ -22,7 +19,6 @@ constexpr NamedCode NAMED_CODES[] = {{25, 1273}, {29, 1274}, {31, 1275}};
 constexpr uint32_t CODE_UPDATE = 58;
 constexpr uint32_t TEXT_UPDATE = 79557;
 constexpr uint32_t TEXT_YES = 23, TEXT_NO = 24;
-constexpr uint32_t UPDATE_BOX_STYLE = 0x49000;
 constexpr uint32_t UPDATE_CHILD_BOX = 0;
 constexpr uint32_t UPDATE_FRAME_STYLE = 160;
 
@@ -38,16 +34,9 @@ void (*s_quit)() = QuitProgram;
 // start dismisses it too, so the screen is never left under a box that does nothing.
 uint32_t UpdateBoxProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     switch (hdr.msgId) {
-    case FRAME_MSG_CREATE: {
-        const char16_t* text = *(const char16_t* const*)wparam;
-        if (text && !TextValidateCoded(text))
-            text = nullptr;
-        uint32_t box = FrameCreate(hdr.frameId, UPDATE_BOX_STYLE, UPDATE_CHILD_BOX, UiDlgMsgProc, (uintptr_t)text, nullptr);
-        FrameSubclass(box, UiCtlDlgProc, 0);
-        FrameSendMessage(box, DLG_MSG_MSG_SET_BTN5_TEXT, (uintptr_t)TextBuildCoded(TEXT_YES), 0);
-        FrameSendMessage(box, DLG_MSG_MSG_SET_BTN2_TEXT, (uintptr_t)TextBuildCoded(TEXT_NO), 0);
+    case FRAME_MSG_CREATE:
+        UiErrorCreateChoiceBox(hdr.frameId, UPDATE_CHILD_BOX, *(const char16_t* const*)wparam, TEXT_YES, TEXT_NO);
         break;
-    }
     case FRAME_MSG_CHILD_NOTIFY: {
         const FrameNotification& n = *(const FrameNotification*)wparam;
         if (n.childCode != UPDATE_CHILD_BOX || (n.code != DLG_MSG_NOTIFY_BTN5 && n.code != DLG_MSG_NOTIFY_BTN2))
