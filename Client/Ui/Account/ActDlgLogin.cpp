@@ -1,4 +1,5 @@
 #include "Client/Ui/Account/ActDlgLogin.h"
+#include "Client/Ui/Account/ActWizard.h"
 
 #include "Base/Os/Linux/Install/InInstall.h"
 #include "Base/Rtl/Log.h"
@@ -281,19 +282,13 @@ private:
         FrameEnable(Child(ACT_DLG_LOGIN_CHILD_CTL), false);
         if (CheckTyped(frame, typed))
             return;
-        DlgNetCancelCreate(frame, 0, ACT_DLG_LOGIN_CHILD_WAIT);
-        FrameRegisterMessage(frame, FRAME_MSG_POSTED);
-        const char16_t* character = ParamGetString(PARAM_CHARACTER);
-        NetGameClientLogin(typed.account, typed.password, character[0] ? character : nullptr);
+        ActLoginStart(frame, ACT_DLG_LOGIN_CHILD_WAIT, typed.account, typed.password);
     }
 
     void OnResult(const void* data, uint32_t bytes) {
         uint32_t frame = ThisFrame();
-        DestroyChild(frame, ACT_DLG_LOGIN_CHILD_WAIT);
-        FrameUnregisterMessage(frame, FRAME_MSG_POSTED);
-        uint8_t record[GC_LOGIN_RECORD_BYTES] = {};
-        if (data)
-            memcpy(record, data, bytes < sizeof(record) ? bytes : sizeof(record));
+        uint8_t record[GC_LOGIN_RECORD_BYTES];
+        ActLoginTakeRecord(frame, ACT_DLG_LOGIN_CHILD_WAIT, data, bytes, record, sizeof(record));
         uint32_t error = ResultError(data, bytes);
         if (data && bytes < sizeof(record))
             LogWrite(LOG_TYPE_ERROR, "Log-in: result of %u bytes read as far as it goes", bytes);

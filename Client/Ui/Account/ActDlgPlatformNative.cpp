@@ -606,20 +606,14 @@ private:
             return;
         }
         DestroyChild(frame, ACT_DLG_PLATFORM_CHILD_WAIT);
-        DlgNetCancelCreate(frame, 0, ACT_DLG_PLATFORM_CHILD_WAIT);
-        FrameRegisterMessage(frame, FRAME_MSG_POSTED);
-        const char16_t* character = ParamGetString(PARAM_CHARACTER);
-        NetGameClientLogin(typed.account, typed.password, character[0] ? character : nullptr);
+        ActLoginStart(frame, ACT_DLG_PLATFORM_CHILD_WAIT, typed.account, typed.password);
     }
 
     void OnLogin(const void* data, uint32_t bytes) {
         uint32_t frame = ThisFrame();
-        DestroyChild(frame, ACT_DLG_PLATFORM_CHILD_WAIT);
-        FrameUnregisterMessage(frame, FRAME_MSG_POSTED);
+        uint8_t record[GC_LOGIN_RECORD_BYTES];
+        ActLoginTakeRecord(frame, ACT_DLG_PLATFORM_CHILD_WAIT, data, bytes, record, sizeof(record));
         ForgetHeld();
-        uint8_t record[GC_LOGIN_RECORD_BYTES] = {};
-        if (data)
-            memcpy(record, data, bytes < sizeof(record) ? bytes : sizeof(record));
         uint32_t error = ActResultWord(data, bytes);
         if (error) {
             m_platformRoad = 0;

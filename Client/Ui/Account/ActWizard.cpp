@@ -1,10 +1,12 @@
 #include "Client/Ui/Account/ActWizard.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Client/Param/Param.h"
 #include "Client/Ui/Controls/UiCtlArt.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Client/Ui/Controls/UiCtlFrame.h"
+#include "Client/Ui/Dialog/DlgNetCancel.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrApi.h"
@@ -17,6 +19,7 @@
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Text/Text.h"
+#include "Net/Cli/GcApi.h"
 
 #include <string.h>
 
@@ -86,6 +89,23 @@ uint32_t ActResultWord(const void* data, uint32_t bytes) {
     if (data && bytes >= sizeof(word))
         memcpy(&word, data, sizeof(word));
     return word;
+}
+
+void ActLoginStart(uint32_t frameId, uint32_t waitChild, const char16_t* account, const char16_t* password) {
+    DlgNetCancelCreate(frameId, 0, waitChild);
+    FrameRegisterMessage(frameId, FRAME_MSG_POSTED);
+    const char16_t* character = ParamGetString(PARAM_CHARACTER);
+    NetGameClientLogin(account, password, character[0] ? character : nullptr);
+}
+
+void ActLoginTakeRecord(uint32_t frameId, uint32_t waitChild, const void* data, uint32_t bytes, uint8_t* record,
+                        uint32_t recordBytes) {
+    if (uint32_t wait = FrameGetChild(frameId, waitChild); wait && !FrameIsDestroying(wait))
+        FrameDestroy(wait);
+    FrameUnregisterMessage(frameId, FRAME_MSG_POSTED);
+    memset(record, 0, recordBytes);
+    if (data)
+        memcpy(record, data, bytes < recordBytes ? bytes : recordBytes);
 }
 
 uint32_t ActBackdropProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {

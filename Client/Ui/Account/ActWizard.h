@@ -40,6 +40,14 @@ constexpr uint32_t ACT_WIZARD_NOTIFY_CLOSED = 7;
 // reply.
 uint32_t ActResultWord(const void* data, uint32_t bytes);
 
+// A log-in of what was typed, under the wait dialog (child waitChild) that can cancel it; the
+// frame takes the posted answer. The command line's character goes with it.
+void ActLoginStart(uint32_t frameId, uint32_t waitChild, const char16_t* account, const char16_t* password);
+// The answer's end of it: the wait dialog goes, the frame stops taking posts, and the record is
+// copied as far as it goes (the rest zero).
+void ActLoginTakeRecord(uint32_t frameId, uint32_t waitChild, const void* data, uint32_t bytes, uint8_t* record,
+                        uint32_t recordBytes);
+
 // The account pages' backdrop, pushed with FrameSubclass and its parameter as class flags:
 // a band of art from 8 inside the left edge to the right edge, the 380 units below the top.
 // Bit 0 picks the art, bits 2 and 3 a tint.
