@@ -73,6 +73,6 @@ static void Finish() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const FuzzModule module = {Register, Between, Check, Finish};
+    static const FuzzModule module = {Register, Between, Check, Finish, true};
     return FuzzModuleRun(module, data, size);
 }
