@@ -4,6 +4,7 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharAttack.h"
+#include "Client/AgentView/AvCharGhost.h"
 #include "Client/AgentView/AvCharViewTint.h"
 #include "Client/AgentView/AvSound.h"
 #include "Client/AgentView/AvUtil.h"
@@ -213,6 +214,8 @@ static void ShowOutcome(CCharView* view, EffectChar* effect) {
     SndVector at = SoundAt(view);
     bool camera = ((view->m_viewFlags | attacker->m_viewFlags) & CHAR_VIEW_CAMERA) != 0;
     AvSoundPlayImpact(0, ARMOUR_NONE, (uint32_t)effect->args[1], &at, camera);
+    if (effect->args[1] == 0)
+        CharViewHitSpark(view, (uint32_t)effect->args[0], 1);
 }
 
 void EffectShow(CCharView* view, EffectChar* effect) {
@@ -282,9 +285,9 @@ void EffectShow(CCharView* view, EffectChar* effect) {
         ShowStatus(view, (uint32_t)a[0]);
         break;
     case IAgentView::EFFECT_PLAY:
-        // Effect ids come from the server: one past the table is logged and dropped. The
-        // effect models themselves come with the character's effect models.
-        CharViewEffectKnown(view->m_agentId, (uint32_t)a[1]);
+        // Effect ids come from the server: one past the table is logged and dropped.
+        if (CharViewEffectKnown(view->m_agentId, (uint32_t)a[1]))
+            CharViewPlayEffectRow(view, (uint32_t)a[1], (uint32_t)a[0]);
         break;
     default:
         // Auras, pulses, texts, outcomes, effect models and knock-downs are shown by the
