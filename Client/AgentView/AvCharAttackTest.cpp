@@ -2,6 +2,7 @@
 // weapons give, equipping known and unknown items, an attack's timing against its sequence's
 // hit event, launches and streaks, and the objects linked to a character's model.
 
+#include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharAnim.h"
 #include "Client/AgentView/AvCharAttack.h"
@@ -23,6 +24,7 @@
 #include "Client/AgentView/AvStreak.h"
 #include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Const/Tool/ConstEffect.h"
+#include "Engine/Map/MapQuery.h"
 #include "Engine/Model/ModelApi.h"
 #include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelPreload.h"
@@ -887,6 +889,44 @@ TEST_F(AvCharEffectModelTest, EffectsShownWhileClosingMakeNoModels) {
     PendingGhostShutdown();
     EXPECT_TRUE(CharViewHitSpark(self, 4, 0));
     EXPECT_EQ(AvGhostGetActiveCount() + PendingGhostCount(), before + 1);
+}
+
+// A level-up centres its effect on the body, marked for the camera's agent; a ground effect
+// stands at its point on the ground, on no character.
+TEST_F(AvCharEffectModelTest, LevelUpsAndGroundEffectsShowTheirFiles) {
+    constexpr uint32_t LEVEL_UP = 9190, GROUND = 84214;
+    ASSERT_NO_FATAL_FAILURE(WriteEffect(LEVEL_UP));
+    ASSERT_NO_FATAL_FAILURE(WriteEffect(GROUND));
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    for (bool camera : {false, true}) {
+        if (camera)
+            view->m_viewFlags |= CHAR_VIEW_CAMERA;
+        std::vector<AvGhost*> before = Ghosts();
+        IAgentView::EffectChar* effect = EffectCreate(view, IAgentView::EFFECT_LEVEL_UP);
+        effect->args[0] = 7;
+        EffectShow(view, effect);
+        EXPECT_EQ(view->m_dataVisible.level, 7u);
+        AvGhost* ghost = NewGhost(before);
+        ASSERT_TRUE(ghost) << camera;
+        EXPECT_EQ(FileOf(ghost), LEVEL_UP);
+        EXPECT_EQ(AvGhostGetFlags(ghost) & (GHOST_FLAG_CENTER_ON_BODY | GHOST_FLAG_MODEL_OPTION),
+                  camera ? 5u : 1u);
+    }
+    std::vector<AvGhost*> before = Ghosts();
+    AvCharPlayGroundEffect({40, 60, 0}, 0, 3, 620, 3.0f, 7);
+    AvGhost* ghost = NewGhost(before);
+    ASSERT_TRUE(ghost);
+    EXPECT_EQ(FileOf(ghost), GROUND);
+    Vec3 at = AvGhostGetPosition(ghost);
+    EXPECT_FLOAT_EQ(at.x, 40);
+    EXPECT_FLOAT_EQ(at.y, 60);
+    EXPECT_FLOAT_EQ(at.z, MapGetAltitude({{40, 60}, 0, nullptr}, 5));
+    EXPECT_EQ(AvGhostGetFollowed(ghost), 0u);
+    before = Ghosts();
+    AvCharPlayGroundEffect({40, 60, 0}, 0, 3, 2036, 3.0f, 7);
+    EXPECT_EQ(Ghosts().size(), before.size());
+    EXPECT_TRUE(Logged("Unknown effect #2036"));
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharAttack.h"
 #include "Client/AgentView/AvCharGhost.h"
+#include "Base/Rtl/File.h"
+#include "Engine/Map/MapQuery.h"
+#include "Client/AgentView/AvGhost.h"
 #include "Client/AgentView/AvCharViewTint.h"
 #include "Client/AgentView/AvSound.h"
 #include "Client/AgentView/AvUtil.h"
@@ -218,6 +221,45 @@ static void ShowOutcome(CCharView* view, EffectChar* effect) {
         CharViewHitSpark(view, (uint32_t)effect->args[0], 1);
 }
 
+// The level-up's effect model, centred on the body; the camera agent's own is marked so.
+constexpr uint32_t LEVEL_UP_FILE = 9190;
+
+static void PlayLevelUp(CCharView* view) {
+    if (!view->m_agentId)
+        return;
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, LEVEL_UP_FILE);
+    IAgentView::PendingGhost* record = PendingGhostCreate(view, path, 0, 0, 0);
+    record->ghostFlags = GHOST_FLAG_CENTER_ON_BODY;
+    if (view->m_viewFlags & CHAR_VIEW_CAMERA)
+        record->ghostFlags |= GHOST_FLAG_MODEL_OPTION;
+    PendingGhostSubmit(record);
+}
+
+// An effect row's file standing on the ground at a point, for the seconds given (0: one play)
+// and in the colour given.
+constexpr float GROUND_EFFECT_REACH = 5;
+
+static void ShowGround(CCharView* view, EffectChar* effect) {
+    const uintptr_t* a = effect->args;
+    uint32_t effectId = (uint32_t)a[1];
+    if (!CharViewEffectKnown(view->m_agentId, effectId))
+        return;
+    uint32_t file = CharViewEffectFile(effectId);
+    float x = Float(a[2]), y = Float(a[3]);
+    if (!file || !isfinite(x) || !isfinite(y))
+        return;
+    uint32_t plane = (uint32_t)a[4];
+    Vec3 point = {x, y, MapGetAltitude({{x, y}, plane, nullptr}, GROUND_EFFECT_REACH)};
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, file);
+    float seconds = (float)(a[5] >> 8 & 0xFF);
+    IAgentView::PendingGhost* record = PendingGhostCreate(view, path, 0, seconds, PENDING_GHOST_AT_POINT);
+    record->point = point;
+    record->colour = (int32_t)(a[5] & 0xFF);
+    PendingGhostSubmit(record);
+}
+
 void EffectShow(CCharView* view, EffectChar* effect) {
     const uintptr_t* a = effect->args;
     CCharData& shown = view->m_dataVisible;
@@ -242,6 +284,7 @@ void EffectShow(CCharView* view, EffectChar* effect) {
         break;
     case IAgentView::EFFECT_LEVEL_UP:
         shown.level = (uint8_t)a[0];
+        PlayLevelUp(view);
         FrameBroadcastMessage(UI_MSG_AGENT_LEVEL, view->m_agentId, a[0]);
         break;
     case IAgentView::EFFECT_ALLEGIANCE:
@@ -283,6 +326,9 @@ void EffectShow(CCharView* view, EffectChar* effect) {
     case IAgentView::EFFECT_SET_STATUS:
     case IAgentView::EFFECT_UPDATE_STATUS:
         ShowStatus(view, (uint32_t)a[0]);
+        break;
+    case IAgentView::EFFECT_GROUND:
+        ShowGround(view, effect);
         break;
     case IAgentView::EFFECT_PLAY:
         // Effect ids come from the server: one past the table is logged and dropped.
