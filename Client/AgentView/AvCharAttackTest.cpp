@@ -929,4 +929,59 @@ TEST_F(AvCharEffectModelTest, LevelUpsAndGroundEffectsShowTheirFiles) {
     EXPECT_TRUE(Logged("Unknown effect #2036"));
 }
 
+// Stat changes: a heal or an energy change shows the heal model, a wound the hurt model (and
+// the damage flash), each following the character; marked when it or, for health, the
+// source is the camera's agent. Energy changes told as already shown show none.
+TEST_F(AvCharEffectModelTest, StatChangesShowHealAndHurtModels) {
+    constexpr uint32_t HEAL = 9185, HURT = 9182;
+    ASSERT_NO_FATAL_FAILURE(WriteEffect(HEAL));
+    ASSERT_NO_FATAL_FAILURE(WriteEffect(HURT));
+    CCharView* view = Char(3);
+    CCharView* source = Char(4);
+    ASSERT_TRUE(view && source);
+    auto bits = [](float f) {
+        uint32_t u;
+        memcpy(&u, &f, sizeof u);
+        return (uintptr_t)u;
+    };
+    const struct {
+        uint32_t stat;
+        float delta;
+        uintptr_t flags;
+        uint32_t camera;  // 1: this character, 2: the source
+        uint32_t file;    // 0: no model
+        bool marked;
+    } cases[] = {
+        {AV_CHAR_STAT_HEALTH, 0.2f, 0, 0, HEAL, false},  {AV_CHAR_STAT_HEALTH, -0.2f, 0, 2, HURT, true},
+        {AV_CHAR_STAT_HEALTH, -0.2f, 1, 1, HURT, true},  {AV_CHAR_STAT_HEALTH, 0, 0, 0, 0, false},
+        {AV_CHAR_STAT_ENERGY, 0.1f, 0, 2, HEAL, false},  {AV_CHAR_STAT_ENERGY, -0.1f, 0, 1, HEAL, true},
+        {AV_CHAR_STAT_ENERGY, 0.1f, 1, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        view->m_viewFlags &= ~(CHAR_VIEW_CAMERA | CHAR_VIEW_DAMAGE_FLASH);
+        source->m_viewFlags &= ~CHAR_VIEW_CAMERA;
+        if (c.camera == 1)
+            view->m_viewFlags |= CHAR_VIEW_CAMERA;
+        if (c.camera == 2)
+            source->m_viewFlags |= CHAR_VIEW_CAMERA;
+        std::vector<AvGhost*> before = Ghosts();
+        IAgentView::EffectChar* effect = EffectCreate(view, IAgentView::EFFECT_STAT_CHANGE);
+        effect->args[0] = 4;
+        effect->args[1] = c.stat;
+        effect->args[2] = bits(c.delta);
+        effect->args[5] = c.flags;
+        EffectShow(view, effect);
+        SCOPED_TRACE(testing::Message() << c.stat << " " << c.delta << " flags " << c.flags);
+        AvGhost* ghost = NewGhost(before);
+        if (!c.file) {
+            EXPECT_EQ(Ghosts().size(), before.size());
+            continue;
+        }
+        ASSERT_TRUE(ghost);
+        EXPECT_EQ(FileOf(ghost), c.file);
+        EXPECT_EQ(AvGhostGetFollowed(ghost), 3u);
+        EXPECT_EQ((AvGhostGetFlags(ghost) & GHOST_FLAG_MODEL_OPTION) != 0, c.marked);
+    }
+}
+
 }  // namespace

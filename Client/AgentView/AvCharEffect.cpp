@@ -236,6 +236,42 @@ static void PlayLevelUp(CCharView* view) {
     PendingGhostSubmit(record);
 }
 
+// Heals (and energy gained or spent) and wounds other than hits: their effect models, scaled
+// to the character and following it, marked when it or (for health) the source is the
+// camera's agent. A wound also alerts the character and flashes it.
+constexpr uint32_t HEAL_FILE = 9185, HURT_FILE = 9182;
+
+static void ShowStatEffect(CCharView* view, EffectChar* effect) {
+    const uintptr_t* a = effect->args;
+    uint32_t stat = (uint32_t)a[1];
+    float delta = Float(a[2]);
+    uint32_t file = 0;
+    bool camera = (view->m_viewFlags & CHAR_VIEW_CAMERA) != 0;
+    if (stat == AV_CHAR_STAT_HEALTH) {
+        if (delta < 0) {
+            CharViewEnterAlert(view);
+            StartDamageFlash(view);
+            file = HURT_FILE;
+        } else if (delta > 0) {
+            file = HEAL_FILE;
+        }
+        uint32_t source = (uint32_t)a[0];
+        if (CCharView* from = source ? static_cast<CCharView*>(ManagerFindChar(source)) : nullptr)
+            camera = camera || (from->m_viewFlags & CHAR_VIEW_CAMERA);
+    } else if (stat == AV_CHAR_STAT_ENERGY && !(a[5] & 1)) {
+        file = HEAL_FILE;
+    }
+    if (!file || !view->m_agentId)
+        return;
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, file);
+    IAgentView::PendingGhost* record =
+        PendingGhostCreate(view, path, 0, 0, PENDING_GHOST_SCALE | PENDING_GHOST_FOLLOW);
+    if (camera)
+        record->ghostFlags = GHOST_FLAG_MODEL_OPTION;
+    PendingGhostSubmit(record);
+}
+
 // An effect row's file standing on the ground at a point, for the seconds given (0: one play)
 // and in the colour given.
 constexpr float GROUND_EFFECT_REACH = 5;
@@ -292,6 +328,7 @@ void EffectShow(CCharView* view, EffectChar* effect) {
         AvSelectRefreshAgent(view->m_agentId);
         break;
     case IAgentView::EFFECT_STAT_CHANGE:
+        ShowStatEffect(view, effect);
         if (!(a[5] & 1) && !shown.TestStatus(CHAR_STATUS_DEAD))
             if (AvCharStat* stat = VisibleStat(view, a[1]))
                 stat->value = StatAdd(StatShown(*stat), Float(a[3]), nullptr);
