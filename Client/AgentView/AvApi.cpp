@@ -73,6 +73,7 @@ void AvShutdown() {
     // The agent model's queued updates run first, so none reaches a view being torn down.
     AgentDestroyAll(true);
     AvUtilShutdown();
+    PendingGhostClose();
     AvGhostShutdown();
     AvStreakShutdown();
     AvProjShutdown();

@@ -25,6 +25,9 @@
 #include "Engine/Frame/FrMsg.h"
 #include "Base/Rtl/File.h"
 #include "Engine/Map/MapQuery.h"
+#include "Engine/Agent/AgApi.h"
+#include "Client/AgentView/AvCharGhost.h"
+#include "Client/AgentView/AvGhost.h"
 
 #include <math.h>
 #include <string.h>
@@ -336,7 +339,7 @@ AvProjectile* CharViewLaunchProjectile(CCharView* view, const IAgentView::Action
     if (start.z > ground)
         start.z = ground - 1;
     CharViewUnlinkObject(view, CHAR_LINK_HAND_PROJECTILE, 0);
-    uint32_t file = ConstEffectGetData(effect)->model;
+    uint32_t file = CharViewEffectFile(effect);
     if (view->m_weaponKind == 36 && effect == EFFECT_OWN_ARROW && ItemCliValidate(view->m_weaponItem[0]))
         file = ItemCliGetData(view->m_weaponItem[0]).fileId;
     if (!file)
@@ -366,6 +369,36 @@ constexpr uint32_t ANIM_WARMUP = 45;
 // Below this an activation shows no animation at all.
 constexpr float QUICK_ACTIVATION = 0.1f;
 
+// The skill type whose stances glow for the player-like, the warm-up and the short and long
+// activations' rows; the row every warm-up attack shows as well.
+constexpr uint32_t SKILL_TYPE_STANCE_GLOW = 27;
+constexpr uint32_t EFFECT_GLOW_SHORT = 1587;
+constexpr uint32_t EFFECT_GLOW_LONG = 1588;
+constexpr uint32_t EFFECT_WARMUP_ATTACK = 620;
+constexpr float GLOW_SHORT_BELOW = 1.5f;
+
+unsigned CharViewSkillEffectRows(const ConstSkillData& row, bool playerLike, uint32_t out[CHAR_SKILL_EFFECT_ROWS]) {
+    unsigned count = 0;
+    if (row.type == SKILL_TYPE_STANCE_GLOW && playerLike)
+        out[count++] = row.activation < GLOW_SHORT_BELOW ? EFFECT_GLOW_SHORT : EFFECT_GLOW_LONG;
+    // The first of the skill's stage effects is its warm-up's.
+    if (row.effects[0] < CONST_EFFECTS)
+        out[count++] = row.effects[0];
+    if (row.type == SKILL_TYPE_WARMUP_ATTACK)
+        out[count++] = EFFECT_WARMUP_ATTACK;
+    return count;
+}
+
+// Preloads the skill's effects and plays its warm-up rows on the character.
+static void PlaySkillEffects(CCharView* view, uint32_t skill, const ConstSkillData& row) {
+    CharViewPreloadSkill(skill);
+    bool playerLike = view->m_playerId || (view->ClassFlags() & (CHAR_CLASS_FLAG_COMPANION | CHAR_CLASS_FLAG_HERO));
+    uint32_t rows[CHAR_SKILL_EFFECT_ROWS];
+    unsigned count = CharViewSkillEffectRows(row, playerLike, rows);
+    for (unsigned i = 0; i < count; ++i)
+        CharViewPlayEffectRow(view, rows[i], 0);
+}
+
 static void BroadcastWarmup(CCharView* view, uint32_t skill, float toHit, float activation) {
     AvSkillWarmupMsg msg = {view->m_agentId, skill, toHit, activation};
     FrameBroadcastMessage(UI_MSG_SKILL_WARMUP, (uintptr_t)&msg, 0);
@@ -385,6 +418,7 @@ void CharViewSkillWarmup(CCharView* view, IAgentView::ActionChar* action) {
     uint32_t skill = (uint32_t)action->args[2];
     const ConstSkillData* row = ConstSkillFindData(skill);
     view->m_skillId = (uint16_t)skill;
+    PlaySkillEffects(view, skill, *row);
     float toHit = row->activation;
     if (row->type == SKILL_TYPE_WARMUP_ATTACK) {
         bool mark = action->args[3] != 0;
@@ -412,6 +446,7 @@ static uintptr_t PackSkill(uint32_t animation, bool overridden, uint32_t index) 
 void CharViewSkillActivate(CCharView* view, uint32_t target, uint32_t skill, float seconds) {
     const ConstSkillData* row = ConstSkillFindData(skill);
     view->m_skillId = (uint16_t)skill;
+    PlaySkillEffects(view, skill, *row);
     float c = seconds;
     if (c >= QUICK_ACTIVATION) {
         bool other = target && target != view->m_agentId;
@@ -501,7 +536,7 @@ bool CharViewHitReaction(CCharView* attacker, uint32_t victimAgent, uint32_t fla
         bool camera = attackerCamera || (victim->m_viewFlags & CHAR_VIEW_CAMERA);
         AvSoundPlayHit(victim->m_model, kind, armour, &at, delay, critical, atZero, camera);
     }
-    // The hit spark comes with the character's effect models.
+    CharViewHitSpark(victim, attacker->m_agentId, critical ? 2 : 0);
     if ((flags & CHAR_HIT_FATAL) || (victim->m_play.animFlags & CHAR_ANIM_FLAG_KNOCKED_DOWN) || victim->IsDead())
         return false;
     if (!victim->m_model || !victim->m_play.animSet)
@@ -514,6 +549,46 @@ bool CharViewHitReaction(CCharView* attacker, uint32_t victimAgent, uint32_t fla
         ModelBlendSequence(victim->m_model, index, 0, 0.4f, 0.1f, 0.3f, 0.8f);
     else
         ModelBlendSequence(victim->m_model, index, 0, 0.25f, 0.05f, 0.2f, 0.5f);
+    return true;
+}
+
+// The spark files by kind.
+static const uint32_t HIT_SPARK_FILES[CHAR_HIT_SPARKS] = {9172, 284021, 80843};
+constexpr float SPARK_REACH = 0.5f;    // of this character's radius
+constexpr float SPARK_HEIGHT = 0.45f;  // of its height
+
+static bool IsCamera(uint32_t agent) {
+    CCharView* view = static_cast<CCharView*>(ManagerFindChar(agent));
+    return view ? (view->m_viewFlags & CHAR_VIEW_CAMERA) != 0 : agent && agent == AvManagerGetCameraAgent();
+}
+
+bool CharViewHitSpark(CCharView* view, uint32_t other, uint32_t kind) {
+    if (kind >= CHAR_HIT_SPARKS || !view->m_agentId)
+        return false;
+    Vec2 toward = {1, 0};
+    Vec2 there = {view->m_position.x, view->m_position.y};
+    if (CAgentView* otherView = ManagerFindChar(other)) {
+        there = {otherView->m_position.x, otherView->m_position.y};
+    } else if (AgentIsValid(other)) {
+        PathPosition at;
+        AgentGetCurrentPosition(&at, other);
+        there = at.position;
+    }
+    float dx = there.x - view->m_position.x, dy = there.y - view->m_position.y;
+    float length = sqrtf(dx * dx + dy * dy);
+    if (length > 0 && isfinite(length))
+        toward = {dx / length, dy / length};
+    float reach = view->Radius() * SPARK_REACH;
+    // Heights grow downwards: the spark stands above the feet.
+    Vec3 point = {view->m_position.x + toward.x * reach, view->m_position.y + toward.y * reach,
+                  view->m_position.z - SPARK_HEIGHT * view->Height()};
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, HIT_SPARK_FILES[kind]);
+    IAgentView::PendingGhost* record = PendingGhostCreate(view, path, 0, 0, PENDING_GHOST_AT_POINT);
+    record->point = point;
+    if ((view->m_viewFlags & CHAR_VIEW_CAMERA) || IsCamera(other))
+        record->ghostFlags = GHOST_FLAG_MODEL_OPTION;
+    PendingGhostSubmit(record);
     return true;
 }
 

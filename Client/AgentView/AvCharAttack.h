@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 class CCharView;
+struct ConstSkillData;
 namespace IAgentView {
 struct CTrigger;
 }
@@ -88,6 +89,15 @@ enum : uint32_t {
 // The victim's sound and hit reaction, run on the attacker's view. True when the victim's
 // reaction animation was blended in (not for a fatal hit, a knocked-down or dead victim).
 bool CharViewHitReaction(CCharView* attacker, uint32_t victim, uint32_t flags, uint32_t value);
+// The spark of a hit between this character and the other, by kind (0 a hit, 1 a blocked or
+// missed blow, 2 a critical hit): on the line toward the other at half this character's
+// radius, at 0.45 of its height. False for a kind outside the three.
+bool CharViewHitSpark(CCharView* view, uint32_t other, uint32_t kind);
+constexpr uint32_t CHAR_HIT_SPARKS = 3;
+// The effect rows a skill's warm-up and activation play on the character (player-like: a
+// player, or a class whose record marks companions or heroes). Returns how many were written.
+constexpr unsigned CHAR_SKILL_EFFECT_ROWS = 3;
+unsigned CharViewSkillEffectRows(const ConstSkillData& row, bool playerLike, uint32_t out[CHAR_SKILL_EFFECT_ROWS]);
 // The attack action: its animation and duration from the view's attack speed.
 void CharViewAttack(CCharView* view, uint32_t target, bool alternate, bool skillAttack, uint8_t* streakWord);
 // A skill interrupted (or, with the sound, cancelled): the interrupt effect model on the

@@ -2,10 +2,15 @@
 // weapons give, equipping known and unknown items, an attack's timing against its sequence's
 // hit event, launches and streaks, and the objects linked to a character's model.
 
+#include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharAnim.h"
 #include "Client/AgentView/AvCharAttack.h"
 #include "Client/AgentView/AvCharForm.h"
+#include "Client/AgentView/AvCharEffect.h"
+#include "Client/AgentView/AvCharGhost.h"
+#include "Client/AgentView/AvGhost.h"
+#include "Net/Cli/GcApi.h"
 #include "Client/AgentView/AvCharLink.h"
 #include "Client/Composite/CpsApi.h"
 #include "Client/AgentView/AvCharModel.h"
@@ -19,7 +24,9 @@
 #include "Client/AgentView/AvStreak.h"
 #include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Const/Tool/ConstEffect.h"
+#include "Engine/Map/MapQuery.h"
 #include "Engine/Model/ModelApi.h"
+#include "Engine/Model/ModelInstance.h"
 #include "Engine/Model/ModelPreload.h"
 
 #include <gtest/gtest.h>
@@ -638,6 +645,343 @@ TEST_F(AvCharAttackTest, BuildTransformAndRevertSwapTheModels) {
     EXPECT_NE(composite, view->m_composite);
     HandleClose(model);
     HandleClose(composite);
+}
+
+}  // namespace
+
+namespace {
+
+// Effect models the tests put in the archive: the three sparks, the warm-up attack row's file
+// and both files of a row with a restricted-region form.
+constexpr uint32_t SPARK_FILES[3] = {9172, 284021, 80843};
+constexpr uint32_t EFFECT_WITH_RESTRICTED = 885, EFFECT_FILE = 156214, EFFECT_RESTRICTED_FILE = 47711;
+
+class AvCharEffectModelTest : public AvCharAttackTest {
+protected:
+    void SetUp() override {
+        AvCharAttackTest::SetUp();
+        IGcApiSetHomeRegion(0);
+    }
+    void TearDown() override {
+        IGcApiSetHomeRegion(0);
+        for (HModel model : m_loaded)
+            HandleClose(model);
+        AvCharAttackTest::TearDown();
+    }
+    // The effect's file in the archive; loaded (kept by a model of it) unless it is to be read
+    // in the background first.
+    // Its one sequence is named by the file id, so a ghost shows which file it came from.
+    void WriteEffect(uint32_t file, bool loaded = true) {
+        const TestModelGeometry boxes = ModelTestBoxes(1);
+        TestModelSkeleton skeleton;
+        skeleton.sequences = {ModelFileSequence{0, file, 0, 100000, 0, 0, 0, 0}};
+        ASSERT_TRUE(TestModelWriteArchive(file, 2, TestModelExpanded(&boxes, &skeleton)));
+        if (!loaded)
+            return;
+        HModel model = ModelCreate(PathOf(file).c_str(), {0, 0, 0}, 0, nullptr);
+        ASSERT_TRUE(model);
+        m_loaded.push_back(model);
+    }
+    std::vector<HModel> m_loaded;
+    static std::vector<AvGhost*> Ghosts() {
+        std::vector<AvGhost*> out;
+        for (unsigned i = 0; i < AvGhostGetActiveCount(); ++i)
+            out.push_back(AvGhostGetActive(i));
+        return out;
+    }
+    static uint32_t FileOf(const AvGhost* ghost) {
+        const ModelSequence* sequence = IModelGet(AvGhostGetModel(ghost))->m_seqState.sequence;
+        return sequence ? sequence->sequenceId : 0u;
+    }
+    // The one ghost made since the list was taken, or null (none, or more than one).
+    static AvGhost* NewGhost(const std::vector<AvGhost*>& before) {
+        AvGhost* found = nullptr;
+        for (AvGhost* ghost : Ghosts())
+            if (std::find(before.begin(), before.end(), ghost) == before.end()) {
+                if (found)
+                    return nullptr;
+                found = ghost;
+            }
+        return found;
+    }
+};
+
+// A spark stands on the line toward the other character at half this one's radius, 0.45 of its
+// height up; straight along x when both stand on one point. It carries the camera mark when
+// either is the camera's agent; a kind past the three shows nothing.
+TEST_F(AvCharEffectModelTest, TheSparkStandsTowardTheOtherAtHalfTheRadius) {
+    for (uint32_t file : SPARK_FILES)
+        ASSERT_NO_FATAL_FAILURE(WriteEffect(file));
+    CCharView* self = Char(3);
+    CCharView* other = Char(4);
+    ASSERT_TRUE(self && other);
+    self->m_bounds[1].radius = 20;
+    self->m_bounds[1].height = 60;
+    self->m_position = {100, 100, -5};
+    struct Case {
+        uint32_t kind;
+        Vec2 other;
+        uint32_t camera;  // 1: this view is the camera's, 2: the other is
+        Vec3 at;
+        bool marked;
+    } cases[] = {
+        {0, {130, 140}, 0, {106, 108, -32}, false},
+        {1, {100, 50}, 1, {100, 90, -32}, true},
+        {2, {70, 100}, 2, {90, 100, -32}, true},
+        {0, {100, 100}, 0, {110, 100, -32}, false},
+    };
+    for (const Case& c : cases) {
+        other->m_position = {c.other.x, c.other.y, 0};
+        self->m_viewFlags &= ~CHAR_VIEW_CAMERA;
+        other->m_viewFlags &= ~CHAR_VIEW_CAMERA;
+        if (c.camera == 1)
+            self->m_viewFlags |= CHAR_VIEW_CAMERA;
+        if (c.camera == 2)
+            other->m_viewFlags |= CHAR_VIEW_CAMERA;
+        std::vector<AvGhost*> before = Ghosts();
+        ASSERT_TRUE(CharViewHitSpark(self, 4, c.kind)) << c.kind;
+        AvGhost* spark = NewGhost(before);
+        ASSERT_TRUE(spark) << "kind " << c.kind;
+        EXPECT_EQ(FileOf(spark), SPARK_FILES[c.kind]);
+        Vec3 at = AvGhostGetPosition(spark);
+        EXPECT_NEAR(at.x, c.at.x, 1e-3) << c.kind;
+        EXPECT_NEAR(at.y, c.at.y, 1e-3) << c.kind;
+        EXPECT_NEAR(at.z, c.at.z, 1e-3) << c.kind;
+        EXPECT_EQ((AvGhostGetFlags(spark) & GHOST_FLAG_MODEL_OPTION) != 0, c.marked) << c.kind;
+        EXPECT_EQ(AvGhostGetFollowed(spark), 0u) << "a spark stays where it was struck";
+    }
+    unsigned count = AvGhostGetActiveCount() + PendingGhostCount();
+    EXPECT_FALSE(CharViewHitSpark(self, 4, 3));
+    EXPECT_FALSE(CharViewHitSpark(CharViewGetNull(), 4, 0)) << "the null view is no character";
+    EXPECT_EQ(AvGhostGetActiveCount() + PendingGhostCount(), count);
+}
+
+// The hit reaction sparks at the victim toward the attacker, the critical spark for a critical
+// hit, and sparks on fatal hits and fallen victims too.
+TEST_F(AvCharEffectModelTest, HitReactionsSparkAtTheVictimEvenWhenFallen) {
+    for (uint32_t file : SPARK_FILES)
+        ASSERT_NO_FATAL_FAILURE(WriteEffect(file));
+    CCharView* attacker = Char(3);
+    CCharView* victim = Char(4);
+    ASSERT_TRUE(attacker && victim);
+    attacker->m_position = {100, 200, 0};
+    victim->m_position = {100, 100, 0};
+    victim->m_bounds[1].radius = 10;
+    const struct {
+        uint32_t flags;
+        bool knocked;
+        bool critical;
+    } cases[] = {{0, false, false}, {CHAR_HIT_FATAL, false, false}, {0, true, false}, {CHAR_HIT_CRITICAL, false, true},
+                 {CHAR_HIT_SILENT, false, false}};
+    for (const auto& c : cases) {
+        if (c.knocked)
+            victim->m_play.animFlags |= CHAR_ANIM_FLAG_KNOCKED_DOWN;
+        else
+            victim->m_play.animFlags &= ~CHAR_ANIM_FLAG_KNOCKED_DOWN;
+        std::vector<AvGhost*> before = Ghosts();
+        CharViewHitReaction(attacker, 4, c.flags, 0);
+        AvGhost* spark = NewGhost(before);
+        ASSERT_TRUE(spark) << std::hex << c.flags << " knocked " << c.knocked;
+        EXPECT_EQ(FileOf(spark), SPARK_FILES[c.critical ? 2 : 0]) << std::hex << c.flags;
+        EXPECT_NEAR(AvGhostGetPosition(spark).y, 105, 1e-3) << "toward the attacker";
+    }
+}
+
+// The rows a warm-up or activation plays: the stance glow of type 27 for the player-like, short
+// below 1.5 s; the skill's own warm-up effect when it has one; row 620 for warm-up attacks.
+TEST(AvCharSkillEffects, RowsFollowTypeTimeAndCaster) {
+    struct Case {
+        uint32_t type;
+        float activation;
+        uint32_t warmup;
+        bool playerLike;
+        std::vector<uint32_t> rows;
+    } cases[] = {
+        {27, 1.0f, 2077, true, {1587}},
+        {27, 1.5f, 2077, true, {1588}},
+        {27, 1.0f, 2077, false, {}},
+        {27, 0.5f, 40, true, {1587, 40}},
+        {14, 1.0f, 2077, true, {620}},
+        {14, 1.0f, 12, false, {12, 620}},
+        {0, 2.0f, 0, false, {0}},
+        {0, 2.0f, 5000, true, {}},
+    };
+    for (const Case& c : cases) {
+        ConstSkillData row = *ConstSkillGetData(1);
+        row.type = c.type;
+        row.activation = c.activation;
+        row.effects[0] = c.warmup;
+        uint32_t out[CHAR_SKILL_EFFECT_ROWS];
+        unsigned n = CharViewSkillEffectRows(row, c.playerLike, out);
+        EXPECT_EQ(std::vector<uint32_t>(out, out + n), c.rows) << c.type << " " << c.activation << " " << c.warmup;
+    }
+}
+
+// An effect row shows its restricted-region file there when it has one; ids outside the table
+// (past it, the hole) name no file.
+TEST_F(AvCharEffectModelTest, EffectRowFilesFollowTheRegion) {
+    const struct {
+        uint32_t region, effect, file;
+    } cases[] = {{0, EFFECT_WITH_RESTRICTED, EFFECT_FILE}, {5, EFFECT_WITH_RESTRICTED, EFFECT_RESTRICTED_FILE},
+                 {6, EFFECT_WITH_RESTRICTED, EFFECT_RESTRICTED_FILE}, {5, 620, 84214}, {0, 2036, 0},
+                 {0, 2077, 0}, {0, 0xFFFFFFFF, 0}};
+    for (const auto& c : cases) {
+        IGcApiSetHomeRegion(c.region);
+        EXPECT_EQ(CharViewEffectFile(c.effect), c.file) << c.region << " " << c.effect;
+    }
+}
+
+// A skill's preload asks for its effect rows' files (the region's form), none for rows of no
+// effect.
+TEST_F(AvCharEffectModelTest, APreloadAsksForTheSkillsEffectFiles) {
+    for (uint32_t file : {EFFECT_FILE, EFFECT_RESTRICTED_FILE, 84214u})
+        ASSERT_NO_FATAL_FAILURE(WriteEffect(file, false));
+    ConstSkillData row = *ConstSkillGetData(1);
+    for (uint32_t& e : row.effects)
+        e = CONST_EFFECTS;
+    row.effects[1] = EFFECT_WITH_RESTRICTED;
+    row.effects[4] = 620;
+    IGcApiSetHomeRegion(5);
+    unsigned before = IModelPreloadGetCount();
+    CharViewPreloadSkillRow(row);
+    EXPECT_TRUE(IModelPreloadHas(EFFECT_RESTRICTED_FILE));
+    EXPECT_FALSE(IModelPreloadHas(EFFECT_FILE));
+    EXPECT_TRUE(IModelPreloadHas(84214));
+    EXPECT_EQ(IModelPreloadGetCount(), before + 2);
+    CharViewPreloadSkill(SKILLS);  // no skill: nothing to ask for
+    EXPECT_EQ(IModelPreloadGetCount(), before + 2);
+}
+
+// The queue's effect play puts the row's file (the region's form) on the character; an effect
+// outside the table is logged and shows nothing.
+TEST_F(AvCharEffectModelTest, TheQueuedEffectPlayShowsTheRowsFile) {
+    ASSERT_NO_FATAL_FAILURE(WriteEffect(EFFECT_RESTRICTED_FILE));
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    m_log.ReadErrors();  // the view's own
+    IGcApiSetHomeRegion(5);
+    auto shown = [] { return AvGhostGetActiveCount() + PendingGhostCount(); };
+    unsigned before = shown();
+    IAgentView::EffectChar* effect = EffectCreate(view, IAgentView::EFFECT_PLAY);
+    effect->args[0] = 4;
+    effect->args[1] = EFFECT_WITH_RESTRICTED;
+    EffectShow(view, effect);
+    EXPECT_EQ(shown(), before + 1);
+    for (const std::string& line : m_log.ReadErrors())
+        ADD_FAILURE() << line << " (the restricted file is the one shown)";
+    effect = EffectCreate(view, IAgentView::EFFECT_PLAY);
+    effect->args[1] = 2036;
+    EffectShow(view, effect);
+    EXPECT_EQ(shown(), before + 1);
+    EXPECT_TRUE(Logged("Unknown effect #2036"));
+}
+
+// While the views are torn down (their queued effects flushed) no effect model is made: it
+// would outlive the ghosts' shutdown. The final shutdown opens them again.
+TEST_F(AvCharEffectModelTest, EffectsShownWhileClosingMakeNoModels) {
+    ASSERT_NO_FATAL_FAILURE(WriteEffect(SPARK_FILES[0]));
+    CCharView* self = Char(3);
+    ASSERT_TRUE(self);
+    unsigned before = AvGhostGetActiveCount() + PendingGhostCount();
+    PendingGhostClose();
+    EXPECT_TRUE(CharViewHitSpark(self, 4, 0));
+    EXPECT_EQ(AvGhostGetActiveCount() + PendingGhostCount(), before);
+    PendingGhostShutdown();
+    EXPECT_TRUE(CharViewHitSpark(self, 4, 0));
+    EXPECT_EQ(AvGhostGetActiveCount() + PendingGhostCount(), before + 1);
+}
+
+// A level-up centres its effect on the body, marked for the camera's agent; a ground effect
+// stands at its point on the ground, on no character.
+TEST_F(AvCharEffectModelTest, LevelUpsAndGroundEffectsShowTheirFiles) {
+    constexpr uint32_t LEVEL_UP = 9190, GROUND = 84214;
+    ASSERT_NO_FATAL_FAILURE(WriteEffect(LEVEL_UP));
+    ASSERT_NO_FATAL_FAILURE(WriteEffect(GROUND));
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    for (bool camera : {false, true}) {
+        if (camera)
+            view->m_viewFlags |= CHAR_VIEW_CAMERA;
+        std::vector<AvGhost*> before = Ghosts();
+        IAgentView::EffectChar* effect = EffectCreate(view, IAgentView::EFFECT_LEVEL_UP);
+        effect->args[0] = 7;
+        EffectShow(view, effect);
+        EXPECT_EQ(view->m_dataVisible.level, 7u);
+        AvGhost* ghost = NewGhost(before);
+        ASSERT_TRUE(ghost) << camera;
+        EXPECT_EQ(FileOf(ghost), LEVEL_UP);
+        EXPECT_EQ(AvGhostGetFlags(ghost) & (GHOST_FLAG_CENTER_ON_BODY | GHOST_FLAG_MODEL_OPTION),
+                  camera ? 5u : 1u);
+    }
+    std::vector<AvGhost*> before = Ghosts();
+    AvCharPlayGroundEffect({40, 60, 0}, 0, 3, 620, 3.0f, 7);
+    AvGhost* ghost = NewGhost(before);
+    ASSERT_TRUE(ghost);
+    EXPECT_EQ(FileOf(ghost), GROUND);
+    Vec3 at = AvGhostGetPosition(ghost);
+    EXPECT_FLOAT_EQ(at.x, 40);
+    EXPECT_FLOAT_EQ(at.y, 60);
+    EXPECT_FLOAT_EQ(at.z, MapGetAltitude({{40, 60}, 0, nullptr}, 5));
+    EXPECT_EQ(AvGhostGetFollowed(ghost), 0u);
+    before = Ghosts();
+    AvCharPlayGroundEffect({40, 60, 0}, 0, 3, 2036, 3.0f, 7);
+    EXPECT_EQ(Ghosts().size(), before.size());
+    EXPECT_TRUE(Logged("Unknown effect #2036"));
+}
+
+// Stat changes: a heal or an energy change shows the heal model, a wound the hurt model (and
+// the damage flash), each following the character; marked when it or, for health, the
+// source is the camera's agent. Energy changes told as already shown show none.
+TEST_F(AvCharEffectModelTest, StatChangesShowHealAndHurtModels) {
+    constexpr uint32_t HEAL = 9185, HURT = 9182;
+    ASSERT_NO_FATAL_FAILURE(WriteEffect(HEAL));
+    ASSERT_NO_FATAL_FAILURE(WriteEffect(HURT));
+    CCharView* view = Char(3);
+    CCharView* source = Char(4);
+    ASSERT_TRUE(view && source);
+    auto bits = [](float f) {
+        uint32_t u;
+        memcpy(&u, &f, sizeof u);
+        return (uintptr_t)u;
+    };
+    const struct {
+        uint32_t stat;
+        float delta;
+        uintptr_t flags;
+        uint32_t camera;  // 1: this character, 2: the source
+        uint32_t file;    // 0: no model
+        bool marked;
+    } cases[] = {
+        {AV_CHAR_STAT_HEALTH, 0.2f, 0, 0, HEAL, false},  {AV_CHAR_STAT_HEALTH, -0.2f, 0, 2, HURT, true},
+        {AV_CHAR_STAT_HEALTH, -0.2f, 1, 1, HURT, true},  {AV_CHAR_STAT_HEALTH, 0, 0, 0, 0, false},
+        {AV_CHAR_STAT_ENERGY, 0.1f, 0, 2, HEAL, false},  {AV_CHAR_STAT_ENERGY, -0.1f, 0, 1, HEAL, true},
+        {AV_CHAR_STAT_ENERGY, 0.1f, 1, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        view->m_viewFlags &= ~(CHAR_VIEW_CAMERA | CHAR_VIEW_DAMAGE_FLASH);
+        source->m_viewFlags &= ~CHAR_VIEW_CAMERA;
+        if (c.camera == 1)
+            view->m_viewFlags |= CHAR_VIEW_CAMERA;
+        if (c.camera == 2)
+            source->m_viewFlags |= CHAR_VIEW_CAMERA;
+        std::vector<AvGhost*> before = Ghosts();
+        IAgentView::EffectChar* effect = EffectCreate(view, IAgentView::EFFECT_STAT_CHANGE);
+        effect->args[0] = 4;
+        effect->args[1] = c.stat;
+        effect->args[2] = bits(c.delta);
+        effect->args[5] = c.flags;
+        EffectShow(view, effect);
+        SCOPED_TRACE(testing::Message() << c.stat << " " << c.delta << " flags " << c.flags);
+        AvGhost* ghost = NewGhost(before);
+        if (!c.file) {
+            EXPECT_EQ(Ghosts().size(), before.size());
+            continue;
+        }
+        ASSERT_TRUE(ghost);
+        EXPECT_EQ(FileOf(ghost), c.file);
+        EXPECT_EQ(AvGhostGetFollowed(ghost), 3u);
+        EXPECT_EQ((AvGhostGetFlags(ghost) & GHOST_FLAG_MODEL_OPTION) != 0, c.marked);
+    }
 }
 
 }  // namespace

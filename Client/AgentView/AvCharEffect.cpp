@@ -4,6 +4,10 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharAttack.h"
+#include "Client/AgentView/AvCharGhost.h"
+#include "Base/Rtl/File.h"
+#include "Engine/Map/MapQuery.h"
+#include "Client/AgentView/AvGhost.h"
 #include "Client/AgentView/AvCharViewTint.h"
 #include "Client/AgentView/AvSound.h"
 #include "Client/AgentView/AvUtil.h"
@@ -213,6 +217,83 @@ static void ShowOutcome(CCharView* view, EffectChar* effect) {
     SndVector at = SoundAt(view);
     bool camera = ((view->m_viewFlags | attacker->m_viewFlags) & CHAR_VIEW_CAMERA) != 0;
     AvSoundPlayImpact(0, ARMOUR_NONE, (uint32_t)effect->args[1], &at, camera);
+    if (effect->args[1] == 0)
+        CharViewHitSpark(view, (uint32_t)effect->args[0], 1);
+}
+
+// The level-up's effect model, centred on the body; the camera agent's own is marked so.
+constexpr uint32_t LEVEL_UP_FILE = 9190;
+
+static void PlayLevelUp(CCharView* view) {
+    if (!view->m_agentId)
+        return;
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, LEVEL_UP_FILE);
+    IAgentView::PendingGhost* record = PendingGhostCreate(view, path, 0, 0, 0);
+    record->ghostFlags = GHOST_FLAG_CENTER_ON_BODY;
+    if (view->m_viewFlags & CHAR_VIEW_CAMERA)
+        record->ghostFlags |= GHOST_FLAG_MODEL_OPTION;
+    PendingGhostSubmit(record);
+}
+
+// Heals (and energy gained or spent) and wounds other than hits: their effect models, scaled
+// to the character and following it, marked when it or (for health) the source is the
+// camera's agent. A wound also alerts the character and flashes it.
+constexpr uint32_t HEAL_FILE = 9185, HURT_FILE = 9182;
+
+static void ShowStatEffect(CCharView* view, EffectChar* effect) {
+    const uintptr_t* a = effect->args;
+    uint32_t stat = (uint32_t)a[1];
+    float delta = Float(a[2]);
+    uint32_t file = 0;
+    bool camera = (view->m_viewFlags & CHAR_VIEW_CAMERA) != 0;
+    if (stat == AV_CHAR_STAT_HEALTH) {
+        if (delta < 0) {
+            CharViewEnterAlert(view);
+            StartDamageFlash(view);
+            file = HURT_FILE;
+        } else if (delta > 0) {
+            file = HEAL_FILE;
+        }
+        uint32_t source = (uint32_t)a[0];
+        if (CCharView* from = source ? static_cast<CCharView*>(ManagerFindChar(source)) : nullptr)
+            camera = camera || (from->m_viewFlags & CHAR_VIEW_CAMERA);
+    } else if (stat == AV_CHAR_STAT_ENERGY && !(a[5] & 1)) {
+        file = HEAL_FILE;
+    }
+    if (!file || !view->m_agentId)
+        return;
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, file);
+    IAgentView::PendingGhost* record =
+        PendingGhostCreate(view, path, 0, 0, PENDING_GHOST_SCALE | PENDING_GHOST_FOLLOW);
+    if (camera)
+        record->ghostFlags = GHOST_FLAG_MODEL_OPTION;
+    PendingGhostSubmit(record);
+}
+
+// An effect row's file standing on the ground at a point, for the seconds given (0: one play)
+// and in the colour given.
+constexpr float GROUND_EFFECT_REACH = 5;
+
+static void ShowGround(CCharView* view, EffectChar* effect) {
+    const uintptr_t* a = effect->args;
+    uint32_t effectId = (uint32_t)a[1];
+    if (!CharViewEffectKnown(view->m_agentId, effectId))
+        return;
+    uint32_t file = CharViewEffectFile(effectId);
+    float x = Float(a[2]), y = Float(a[3]);
+    if (!file || !isfinite(x) || !isfinite(y))
+        return;
+    uint32_t plane = (uint32_t)a[4];
+    Vec3 point = {x, y, MapGetAltitude({{x, y}, plane, nullptr}, GROUND_EFFECT_REACH)};
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, file);
+    float seconds = (float)(a[5] >> 8 & 0xFF);
+    IAgentView::PendingGhost* record = PendingGhostCreate(view, path, 0, seconds, PENDING_GHOST_AT_POINT);
+    record->point = point;
+    record->colour = (int32_t)(a[5] & 0xFF);
+    PendingGhostSubmit(record);
 }
 
 void EffectShow(CCharView* view, EffectChar* effect) {
@@ -239,6 +320,7 @@ void EffectShow(CCharView* view, EffectChar* effect) {
         break;
     case IAgentView::EFFECT_LEVEL_UP:
         shown.level = (uint8_t)a[0];
+        PlayLevelUp(view);
         FrameBroadcastMessage(UI_MSG_AGENT_LEVEL, view->m_agentId, a[0]);
         break;
     case IAgentView::EFFECT_ALLEGIANCE:
@@ -246,6 +328,7 @@ void EffectShow(CCharView* view, EffectChar* effect) {
         AvSelectRefreshAgent(view->m_agentId);
         break;
     case IAgentView::EFFECT_STAT_CHANGE:
+        ShowStatEffect(view, effect);
         if (!(a[5] & 1) && !shown.TestStatus(CHAR_STATUS_DEAD))
             if (AvCharStat* stat = VisibleStat(view, a[1]))
                 stat->value = StatAdd(StatShown(*stat), Float(a[3]), nullptr);
@@ -281,10 +364,13 @@ void EffectShow(CCharView* view, EffectChar* effect) {
     case IAgentView::EFFECT_UPDATE_STATUS:
         ShowStatus(view, (uint32_t)a[0]);
         break;
+    case IAgentView::EFFECT_GROUND:
+        ShowGround(view, effect);
+        break;
     case IAgentView::EFFECT_PLAY:
-        // Effect ids come from the server: one past the table is logged and dropped. The
-        // effect models themselves come with the character's effect models.
-        CharViewEffectKnown(view->m_agentId, (uint32_t)a[1]);
+        // Effect ids come from the server: one past the table is logged and dropped.
+        if (CharViewEffectKnown(view->m_agentId, (uint32_t)a[1]))
+            CharViewPlayEffectRow(view, (uint32_t)a[1], (uint32_t)a[0]);
         break;
     default:
         // Auras, pulses, texts, outcomes, effect models and knock-downs are shown by the

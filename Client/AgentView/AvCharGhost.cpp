@@ -10,6 +10,9 @@
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvGhost.h"
 #include "Client/AgentView/AvManager.h"
+#include "Client/Const/Tool/ConstEffect.h"
+#include "Client/Const/Tool/ConstSkill.h"
+#include "Client/Mission/Cli/MsCliApi.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Model/ModelApi.h"
 #include "Engine/Model/ModelLink.h"
@@ -33,6 +36,7 @@ constexpr uint32_t SKELETON_FLAG_FACE = 0x20;
 constexpr int32_t MODEL_FLAG_OWN = 8;
 
 static TList<PendingGhost> s_pending{&PendingGhost::link};
+static bool s_closed = false;
 
 PendingGhost* PendingGhostCreate(CCharView* view, const char16_t* fileName, uint32_t sequence, float lifetime,
                                  int32_t placement) {
@@ -106,6 +110,10 @@ static void Realise(PendingGhost* record) {
 }
 
 void PendingGhostSubmit(PendingGhost* record) {
+    if (s_closed) {
+        PendingGhostFree(record);
+        return;
+    }
     record->fileId = ExtractArchiveFileId(record->fileName, nullptr);
     if (record->fileId && !ModelPreload(record->fileName)) {
         MemFree(record->fileName);
@@ -148,9 +156,14 @@ unsigned PendingGhostCount() {
     return count;
 }
 
+void PendingGhostClose() {
+    s_closed = true;
+}
+
 void PendingGhostShutdown() {
     while (PendingGhost* record = s_pending.Head())
         PendingGhostFree(record);
+    s_closed = false;
 }
 
 void CharViewPlayEffectName(CCharView* view, const char16_t* fileName, uint32_t target) {
@@ -169,6 +182,40 @@ void CharViewPlayEffectFile(CCharView* view, uint32_t fileId, uint32_t target) {
     char16_t path[FILE_ID_MAX_PATH];
     MakeArchiveFilePath(path, fileId);
     CharViewPlayEffectName(view, path, target);
+}
+
+uint32_t CharViewEffectRowFile(const ConstEffectData& row, bool restricted) {
+    return restricted && row.restricted ? row.restricted : row.model;
+}
+
+uint32_t CharViewEffectFile(uint32_t effect) {
+    const ConstEffectData* row = ConstEffectFindData(effect);
+    return row ? CharViewEffectRowFile(*row, MissionCliIsRestrictedRegion()) : 0;
+}
+
+bool CharViewPlayEffectRow(CCharView* view, uint32_t effect, uint32_t target) {
+    // The null view stands for no character: nothing to put an effect on.
+    if (!view || !view->m_agentId)
+        return false;
+    uint32_t file = CharViewEffectFile(effect);
+    if (!file)
+        return false;
+    CharViewPlayEffectFile(view, file, target);
+    return true;
+}
+
+void CharViewPreloadSkill(uint32_t skill) {
+    if (const ConstSkillData* row = ConstSkillFindData(skill))
+        CharViewPreloadSkillRow(*row);
+}
+
+void CharViewPreloadSkillRow(const ConstSkillData& row) {
+    for (uint32_t effect : row.effects)
+        if (uint32_t file = CharViewEffectFile(effect)) {
+            char16_t path[FILE_ID_MAX_PATH];
+            MakeArchiveFilePath(path, file);
+            ModelPreload(path);
+        }
 }
 
 static SndVector SoundPosition(const CCharView* view) {

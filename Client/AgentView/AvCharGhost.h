@@ -55,10 +55,26 @@ void PendingGhostFree(IAgentView::PendingGhost* record);
 // The view is going: its waiting records and those aimed at its agent go with it.
 void PendingGhostRemoveView(CCharView* view);
 unsigned PendingGhostCount();
+// The ghosts are going: effects shown while the views are torn down make no models. The
+// shutdown that follows, once the views are gone, frees what waits and opens them again.
+void PendingGhostClose();
 void PendingGhostShutdown();
 
 void CharViewPlayEffectFile(CCharView* view, uint32_t fileId, uint32_t target);
 void CharViewPlayEffectName(CCharView* view, const char16_t* fileName, uint32_t target);
+
+struct ConstEffectData;
+// The file an effect row shows: in the restricted regions its own file for them when it has one.
+uint32_t CharViewEffectRowFile(const ConstEffectData& row, bool restricted);
+// The same for an effect id of the region logged in: 0 for none, or an id outside the table.
+uint32_t CharViewEffectFile(uint32_t effect);
+// The effect row's file on the character (linked when it can be), aimed at the target agent.
+// False when there is nothing to show (the null view, an effect with no file).
+bool CharViewPlayEffectRow(CCharView* view, uint32_t effect, uint32_t target);
+// Starts reading the files of the skill's effect rows, so that its effects show without waiting.
+void CharViewPreloadSkill(uint32_t skill);
+struct ConstSkillData;
+void CharViewPreloadSkillRow(const ConstSkillData& row);
 
 // Nothing new starts while the previous line still plays.
 void CharViewSpeak(CCharView* view, const char16_t* soundFile, uint32_t flags);
