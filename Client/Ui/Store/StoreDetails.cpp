@@ -271,7 +271,7 @@ public:
     }
 
     void OpenLink(uint32_t link) {
-        uint32_t urls[STORE_LINK_URLS_MAX];
+        uint32_t urls[STORE_LINK_URLS_MAX] = {};
         unsigned count = StoreDetailsLinkUrls(m_row, link, NetGameClientGetRegion(), urls);
         for (unsigned i = 0; i < count; ++i)
             UiOpenUrlById(urls[i]);
