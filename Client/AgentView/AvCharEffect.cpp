@@ -22,6 +22,8 @@
 #include "Client/AgentView/avmap.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Frame/FrMsg.h"
+#include "Engine/Text/Text.h"
+#include "Engine/Text/TextCoded.h"
 
 #include <math.h>
 #include <string.h>
@@ -208,6 +210,34 @@ static void ShowDamage(CCharView* view, EffectChar* effect) {
 // cloth, and the attacker's weapon as its default kind.
 constexpr uint32_t ARMOUR_NONE = 0x8;
 
+// Floating texts over the character: string 1149 in green; string 1150 in the colour its index
+// names.
+constexpr uint32_t FLOAT_TEXT_STRING = 1149, FLOAT_COLOURED_STRING = 1150;
+constexpr uint32_t FLOAT_TEXT_COLOUR = 0xff00ff00;
+constexpr int FLOAT_TEXT_STYLE = 8;
+constexpr uint32_t FLOAT_TEXT_COLOURS[] = {0xff0000ff, 0xffff0000, 0xfffadc46, 0xff7d6e96};
+// The outcome's text for the camera's agent, in yellow.
+constexpr uint32_t OUTCOME_TEXTS[] = {471, 473, 475, 476, 478};
+constexpr uint32_t OUTCOME_TEXT_OTHER = 480;
+constexpr uint32_t OUTCOME_TEXT_COLOUR = 0xffffff00;
+
+static void FloatString(CCharView* view, uint32_t stringId, uint32_t argument, uint32_t colour, int style, int b) {
+    const char16_t* text = TextBuildCodedArgs(stringId, {{TEXT_PARAM_NUM1, argument}});
+    if (text)
+        view->FloatText(style, text, &colour, b, 0);
+}
+
+static void ShowFloatText(CCharView* view, const EffectChar* effect) {
+    if (effect->code == IAgentView::EFFECT_FLOAT_TEXT) {
+        FloatString(view, FLOAT_TEXT_STRING, (uint32_t)effect->args[0], FLOAT_TEXT_COLOUR, FLOAT_TEXT_STYLE, 0);
+        return;
+    }
+    uintptr_t index = effect->args[0];
+    uint32_t colour = index < sizeof(FLOAT_TEXT_COLOURS) / sizeof(FLOAT_TEXT_COLOURS[0]) ? FLOAT_TEXT_COLOURS[index]
+                                                                                        : 0xffffffff;
+    FloatString(view, FLOAT_COLOURED_STRING, (uint32_t)effect->args[1], colour, FLOAT_TEXT_STYLE, 0);
+}
+
 static void ShowOutcome(CCharView* view, EffectChar* effect) {
     CharViewEnterAlert(view);
     CCharView* attacker = effect->action ? static_cast<CCharView*>(ManagerFindChar(effect->action->agent)) : nullptr;
@@ -216,9 +246,18 @@ static void ShowOutcome(CCharView* view, EffectChar* effect) {
     CharViewEnterAlert(attacker);
     SndVector at = SoundAt(view);
     bool camera = ((view->m_viewFlags | attacker->m_viewFlags) & CHAR_VIEW_CAMERA) != 0;
-    AvSoundPlayImpact(0, ARMOUR_NONE, (uint32_t)effect->args[1], &at, camera);
-    if (effect->args[1] == 0)
+    const uint32_t outcome = (uint32_t)effect->args[1];
+    AvSoundPlayImpact(0, ARMOUR_NONE, outcome, &at, camera);
+    if (outcome == 0)
         CharViewHitSpark(view, (uint32_t)effect->args[0], 1);
+    if ((uint32_t)effect->args[0] == AvManagerGetCameraAgent() && effect->args[0]) {
+        uint32_t text = outcome < sizeof(OUTCOME_TEXTS) / sizeof(OUTCOME_TEXTS[0]) ? OUTCOME_TEXTS[outcome]
+                                                                                   : OUTCOME_TEXT_OTHER;
+        const char16_t* coded = TextBuildCoded(text);
+        uint32_t colour = OUTCOME_TEXT_COLOUR;
+        if (coded)
+            view->FloatText(9, coded, &colour, 2, 0);
+    }
 }
 
 // The level-up's effect model, centred on the body; the camera agent's own is marked so.
@@ -310,6 +349,10 @@ void EffectShow(CCharView* view, EffectChar* effect) {
         break;
     case IAgentView::EFFECT_OUTCOME:
         ShowOutcome(view, effect);
+        break;
+    case IAgentView::EFFECT_FLOAT_TEXT:
+    case IAgentView::EFFECT_FLOAT_COLOURED_TEXT:
+        ShowFloatText(view, effect);
         break;
     case IAgentView::EFFECT_KNOCK_DOWN:
         CharViewKnockDown(view, Float(a[0]));

@@ -157,6 +157,38 @@ TEST_F(AvCharQueueTest, AnUntiedEffectWaitsBehindATiedOne) {
     EXPECT_EQ(level[0].param, 4u);
 }
 
+// Floating texts show with their effects: string 1149 in green, string 1150 in the colour its
+// index names (white past the four), both in style 8.
+TEST_F(AvCharQueueTest, FloatingTextsShowInTheirColoursAndStyle) {
+    CCharView* view = Char(4, 0x20000001, 300);
+    ASSERT_TRUE(view);
+    AvSetCamera({view->m_position.x, view->m_position.y + 100, view->m_position.z}, view->m_position);
+    const struct {
+        int32_t code;
+        uintptr_t a, b;
+        uint32_t colour;
+    } cases[] = {
+        {IAgentView::EFFECT_FLOAT_TEXT, 7, 0, 0xff00ff00},
+        {IAgentView::EFFECT_FLOAT_COLOURED_TEXT, 2, 9, 0xfffadc46},
+        {IAgentView::EFFECT_FLOAT_COLOURED_TEXT, 9, 9, 0xffffffff},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a);
+        if (c.code == IAgentView::EFFECT_FLOAT_TEXT)
+            AvCharFloatText(4, (uint32_t)c.a);
+        else
+            AvCharFloatColouredText(4, (uint32_t)c.a, (uint32_t)c.b);
+        AvTick(0.1f);
+        std::vector<Sent> sent = Take(UI_MSG_AGENT_FLOAT_TEXT);
+        ASSERT_EQ(sent.size(), 1u);
+        AvFloatTextMsg msg = As<AvFloatTextMsg>(sent[0]);
+        EXPECT_EQ(msg.agent, 4u);
+        EXPECT_EQ(msg.a, 8u);
+        EXPECT_TRUE(msg.text);
+        EXPECT_EQ(sent[0].colour, c.colour);
+    }
+}
+
 // Equip and hide-weapon reach the held items when shown; these, transform, revert and the
 // name colour query need a view and drop a message about an agent without one.
 TEST_F(AvCharQueueTest, RequiredEntriesLogAndDropWithoutAView) {

@@ -105,6 +105,7 @@ protected:
         uint32_t id;
         uintptr_t param;
         std::vector<uint8_t> record;
+        uint32_t colour = 0;  // a floating text's colour, read while it was broadcast
     };
     std::vector<Sent> Take(uint32_t id) {
         std::vector<Sent> taken, kept;
@@ -159,6 +160,8 @@ private:
         Sent sent = {id, param, {}};
         if (size_t size = RecordSize(id))
             sent.record.assign((const uint8_t*)param, (const uint8_t*)param + size);
+        if (id == UI_MSG_AGENT_FLOAT_TEXT && ((const AvFloatTextMsg*)param)->colour)
+            sent.colour = *(const uint32_t*)((const AvFloatTextMsg*)param)->colour;
         static_cast<AvTestWorld*>(user)->m_sent.push_back(sent);
     }
     static void Notify(const AgentNotice&) {}
