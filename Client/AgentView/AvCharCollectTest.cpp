@@ -3,14 +3,18 @@
 
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharPlay.h"
+#include "Client/AgentView/AvCharEffect.h"
 #include "Client/AgentView/AvCharStatusBar.h"
 #include "Client/AgentView/AvShadow.h"
 #include "Client/AgentView/AvTestWorld.h"
 #include "Client/AgentView/AvTrigger.h"
+#include "Engine/Model/ModelApi.h"
+#include "Engine/Model/ModelInstance.h"
 
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <string.h>
 
 namespace {
 
@@ -108,6 +112,46 @@ TEST_F(AvCharCollectTest, TheShadowFadesOutOnceTheDeathIsOver) {
     AvTriggerTick(0.01f);
     EXPECT_FLOAT_EQ(AvShadowGetAlpha(view->m_shadow), 1.0f);
     EXPECT_FLOAT_EQ(AvShadowGetRate(view->m_shadow), 1.0f / 5);
+    // Risen, the shadow is whole again.
+    AvShadowStep(view->m_shadow, view->m_position, 2.0f, 500);
+    EXPECT_LT(AvShadowGetAlpha(view->m_shadow), 1.0f);
+    for (uint32_t status : {CHAR_STATUS_DEAD, 0u}) {
+        IAgentView::EffectChar* effect = EffectCreate(view, IAgentView::EFFECT_SET_STATUS);
+        effect->args[0] = status;
+        EffectShow(view, effect);
+    }
+    EXPECT_FLOAT_EQ(AvShadowGetAlpha(view->m_shadow), 1.0f);
+    EXPECT_EQ(AvShadowGetRate(view->m_shadow), 0.0f);
+}
+
+// A wound flashes the model with material effect 8 for 0.15 s.
+TEST_F(AvCharCollectTest, AWoundFlashesTheModelForItsMoment) {
+    const TestModelGeometry boxes = ModelTestBoxes(1);
+    TestModelSkeleton skeleton;
+    ASSERT_TRUE(TestModelWriteArchive(0x6750, 2, TestModelExpanded(&boxes, &skeleton)));
+    CreateAgent(1, 100, 100);
+    AvCreateCharView(1, 0x20000001);
+    CCharView* view = static_cast<CCharView*>(AvGetCharView(1));
+    ASSERT_TRUE(view);
+    HModel model = ModelCreate(PathOf(0x6750).c_str(), {0, 0, 0}, 0, nullptr);
+    ASSERT_TRUE(model);
+    view->SetModel(model);
+    HandleClose(model);
+    const float delta = -0.2f;
+    uint32_t bits;
+    memcpy(&bits, &delta, sizeof(bits));
+    IAgentView::EffectChar* effect = EffectCreate(view, IAgentView::EFFECT_STAT_CHANGE);
+    effect->args[0] = 1;
+    effect->args[1] = AV_CHAR_STAT_HEALTH;
+    effect->args[2] = bits;
+    EffectShow(view, effect);
+    EXPECT_NE(view->m_viewFlags & CHAR_VIEW_DAMAGE_FLASH, 0u);
+    EXPECT_EQ(IModelGet(view->m_model)->m_effectIds[0], 8);
+    AvTriggerTick(0.1f);
+    EXPECT_EQ(IModelGet(view->m_model)->m_effectIds[0], 8) << "still within its moment";
+    AvTriggerTick(0.1f);
+    EXPECT_EQ(view->m_viewFlags & CHAR_VIEW_DAMAGE_FLASH, 0u);
+    EXPECT_EQ(IModelGet(view->m_model)->m_effectIds[0], 0);
 }
 
 // The camera agent's shadow takes the pool's texture and draws the model as its silhouette:

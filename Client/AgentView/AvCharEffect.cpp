@@ -7,6 +7,7 @@
 #include "Client/AgentView/AvCharGhost.h"
 #include "Base/Rtl/File.h"
 #include "Engine/Map/MapQuery.h"
+#include "Engine/Model/ModelEffect.h"
 #include "Client/AgentView/AvGhost.h"
 #include "Client/AgentView/AvCharViewTint.h"
 #include "Client/AgentView/AvSound.h"
@@ -18,6 +19,7 @@
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvMusic.h"
 #include "Client/AgentView/AvSelect.h"
+#include "Client/AgentView/AvShadow.h"
 #include "Client/AgentView/AvTrigger.h"
 #include "Client/AgentView/avmap.h"
 #include "Client/Ui/UiMsg.h"
@@ -85,7 +87,7 @@ static void ShowDeath(CCharView* view) {
         shown.stats[stat].value = shown.stats[stat].valueRate = 0;
     if (view->m_allegiance != 1)
         AvSelectOnAgentRemoved(view->m_agentId, false);
-    view->m_viewFlags &= ~CHAR_VIEW_DAMAGE_FLASH;
+    CharViewEndDamageFlash(view);
     view->m_play.animFlags &= ~CHAR_ANIM_FLAG_BLOCKED;
     view->m_viewFlags |= CHAR_VIEW_DEATH_PENDING;
 }
@@ -98,6 +100,9 @@ static void ShowResurrection(CCharView* view) {
     view->m_viewFlags &= ~(uint32_t)CHAR_VIEW_DEAD & ~(uint32_t)CHAR_VIEW_DEATH_PENDING;
     view->SetGroundAligned(false);
     AvManagerRefreshFilters(view);
+    // The shadow that faded with the body is whole again.
+    if (view->m_shadow)
+        AvShadowFadeOut(view->m_shadow, 0);
     CharAnimPlay(view, 34);
     view->RefreshNamePlate(view->m_flags, view->m_flags, true);
     AvSelectRefreshAgent(view->m_agentId);
@@ -140,12 +145,23 @@ static void ShowStatus(CCharView* view, uint32_t status) {
 }
 
 constexpr float DAMAGE_FLASH_SECONDS = 0.15f;
+constexpr uint32_t DAMAGE_FLASH_EFFECT = 8;
 
 static void StartDamageFlash(CCharView* view) {
     if (!AvIsDrawEnabled() || (view->m_viewFlags & CHAR_VIEW_DAMAGE_FLASH))
         return;
     view->m_viewFlags |= CHAR_VIEW_DAMAGE_FLASH;
+    if (view->m_model)
+        ModelAddEffect(view->m_model, DAMAGE_FLASH_EFFECT);
     CharAnimSchedule(view, DAMAGE_FLASH_SECONDS, IAgentView::TRIGGER_TYPE_DAMAGE_FLASH_END, 0, 0);
+}
+
+void CharViewEndDamageFlash(CCharView* view) {
+    if (!(view->m_viewFlags & CHAR_VIEW_DAMAGE_FLASH))
+        return;
+    view->m_viewFlags &= ~CHAR_VIEW_DAMAGE_FLASH;
+    if (view->m_model)
+        ModelRemoveEffect(view->m_model, DAMAGE_FLASH_EFFECT);
 }
 
 static SndVector SoundAt(const CCharView* view) {

@@ -70,6 +70,8 @@ struct AvViewEffectMsg {
 // created when there is one.
 IAgentView::EffectChar* EffectCreate(CCharView* view, int32_t code);
 void EffectFree(CCharView* view, IAgentView::EffectChar* effect);
+// The damage flash ends: its flag clears and its material effect leaves the model.
+void CharViewEndDamageFlash(CCharView* view);
 // Shows the effect, then frees it.
 void EffectShow(CCharView* view, IAgentView::EffectChar* effect);
 // From the head of the queue while the head waits for no action.

@@ -10,6 +10,7 @@
 #include "Client/AgentView/AvGadget.h"
 #include "Client/AgentView/AvUtil.h"
 #include "Client/AgentView/AvCharAttack.h"
+#include "Client/AgentView/AvCharEffect.h"
 #include "Client/AgentView/AvCharAnim.h"
 #include "Client/AgentView/AvCharSpeed.h"
 #include "Client/AgentView/AvManager.h"
@@ -610,7 +611,7 @@ void CCharView::OnTrigger(CTrigger* trigger) {
         Footstep(this, trigger->param1);
         break;
     case IAgentView::TRIGGER_TYPE_DAMAGE_FLASH_END:
-        m_viewFlags &= ~CHAR_VIEW_DAMAGE_FLASH;
+        CharViewEndDamageFlash(this);
         break;
     case IAgentView::TRIGGER_TYPE_SWING:
         if ((m_flags & AV_FLAG_DRAWN) && m_model) {
