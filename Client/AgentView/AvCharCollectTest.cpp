@@ -18,7 +18,26 @@
 
 namespace {
 
-class AvCharCollectTest : public AvTestWorld {};
+class AvCharCollectTest : public AvTestWorld {
+protected:
+    // A character view at (100 * agent, 100) wearing the box model of the file id, written
+    // into the test's archive.
+    static CCharView* BoxCharacter(uint32_t agent, uint32_t fileId) {
+        const TestModelGeometry boxes = ModelTestBoxes(1);
+        TestModelSkeleton skeleton;
+        EXPECT_TRUE(TestModelWriteArchive(fileId, 2, TestModelExpanded(&boxes, &skeleton)));
+        CreateAgent(agent, 100.0f * agent, 100);
+        AvCreateCharView(agent, 0x20000001);
+        CCharView* view = static_cast<CCharView*>(AvGetCharView(agent));
+        if (!view)
+            return nullptr;
+        HModel model = ModelCreate(PathOf(fileId).c_str(), {0, 0, 0}, 0, nullptr);
+        EXPECT_TRUE(model);
+        view->SetModel(model);
+        HandleCloseOptional(model);
+        return view;
+    }
+};
 
 TEST_F(AvCharCollectTest, AnimationStepsOutOfRangeAreLoggedAndTakenAsZero) {
     CreateAgent(1, 100, 100);
@@ -57,17 +76,8 @@ namespace {
 // A character 2000 units from the camera keeps its shadow at quality 4 only; a view not drawn
 // last frame has none.
 TEST_F(AvCharCollectTest, TheShadowFollowsTheQualitysDistance) {
-    const TestModelGeometry boxes = ModelTestBoxes(1);
-    TestModelSkeleton skeleton;
-    ASSERT_TRUE(TestModelWriteArchive(0x6750, 2, TestModelExpanded(&boxes, &skeleton)));
-    CreateAgent(1, 100, 100);
-    AvCreateCharView(1, 0x20000001);
-    CCharView* view = static_cast<CCharView*>(AvGetCharView(1));
-    ASSERT_TRUE(view);
-    HModel model = ModelCreate(PathOf(0x6750).c_str(), {0, 0, 0}, 0, nullptr);
-    ASSERT_TRUE(model);
-    view->SetModel(model);
-    HandleClose(model);
+    CCharView* view = BoxCharacter(1, 0x6750);
+    ASSERT_TRUE(view && view->m_model);
     Vec3 at = view->m_position;
     AvManagerSetCamera({at.x + 2000, at.y, at.z}, at);
     ASSERT_NEAR(AvCameraDistance(at), 2000, 1);
@@ -91,17 +101,8 @@ TEST_F(AvCharCollectTest, TheShadowFollowsTheQualitysDistance) {
 
 // When the death's last animation (62) ends, the body's shadow fades out over five seconds.
 TEST_F(AvCharCollectTest, TheShadowFadesOutOnceTheDeathIsOver) {
-    const TestModelGeometry boxes = ModelTestBoxes(1);
-    TestModelSkeleton skeleton;
-    ASSERT_TRUE(TestModelWriteArchive(0x6750, 2, TestModelExpanded(&boxes, &skeleton)));
-    CreateAgent(1, 100, 100);
-    AvCreateCharView(1, 0x20000001);
-    CCharView* view = static_cast<CCharView*>(AvGetCharView(1));
-    ASSERT_TRUE(view);
-    HModel model = ModelCreate(PathOf(0x6750).c_str(), {0, 0, 0}, 0, nullptr);
-    ASSERT_TRUE(model);
-    view->SetModel(model);
-    HandleClose(model);
+    CCharView* view = BoxCharacter(1, 0x6750);
+    ASSERT_TRUE(view && view->m_model);
     Vec3 at = view->m_position;
     AvManagerSetCamera({at.x + 500, at.y, at.z}, at);
     view->m_modelRange[0] = 1;
@@ -126,17 +127,8 @@ TEST_F(AvCharCollectTest, TheShadowFadesOutOnceTheDeathIsOver) {
 
 // A wound flashes the model with material effect 8 for 0.15 s.
 TEST_F(AvCharCollectTest, AWoundFlashesTheModelForItsMoment) {
-    const TestModelGeometry boxes = ModelTestBoxes(1);
-    TestModelSkeleton skeleton;
-    ASSERT_TRUE(TestModelWriteArchive(0x6750, 2, TestModelExpanded(&boxes, &skeleton)));
-    CreateAgent(1, 100, 100);
-    AvCreateCharView(1, 0x20000001);
-    CCharView* view = static_cast<CCharView*>(AvGetCharView(1));
-    ASSERT_TRUE(view);
-    HModel model = ModelCreate(PathOf(0x6750).c_str(), {0, 0, 0}, 0, nullptr);
-    ASSERT_TRUE(model);
-    view->SetModel(model);
-    HandleClose(model);
+    CCharView* view = BoxCharacter(1, 0x6750);
+    ASSERT_TRUE(view && view->m_model);
     const float delta = -0.2f;
     uint32_t bits;
     memcpy(&bits, &delta, sizeof(bits));
@@ -158,20 +150,12 @@ TEST_F(AvCharCollectTest, AWoundFlashesTheModelForItsMoment) {
 // the update says so, and the view does not animate the model a second time; a blob leaves
 // the model to the view.
 TEST_F(AvCharCollectTest, AProjectedShadowAnimatesTheModelForTheView) {
-    const TestModelGeometry boxes = ModelTestBoxes(1);
-    TestModelSkeleton skeleton;
-    ASSERT_TRUE(TestModelWriteArchive(0x6751, 2, TestModelExpanded(&boxes, &skeleton)));
     uint32_t quality = AvShadowGetQuality();
     AvShadowSetRenderTargets(true);
     AvShadowSetQuality(2);
     for (uint32_t agent : {1u, 2u}) {
-        CreateAgent(agent, 100.0f * agent, 100);
-        AvCreateCharView(agent, 0x20000001);
-        CCharView* view = static_cast<CCharView*>(AvGetCharView(agent));
+        CCharView* view = BoxCharacter(agent, 0x6751);
         ASSERT_TRUE(view);
-        HModel model = ModelCreate(PathOf(0x6751).c_str(), {0, 0, 0}, 0, nullptr);
-        view->SetModel(model);
-        HandleClose(model);
         view->m_modelRange[0] = 1;
     }
     AvSetCameraAgent(1);
