@@ -23,6 +23,7 @@
 #include "Engine/Model/ModelTestFixture.h"
 #include "Engine/Model/ModelTime.h"
 #include "Tests/Support/TestMapFile.h"
+#include "Tests/Support/TestTerrainMap.h"
 #include "Tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,52 +41,8 @@ constexpr uint32_t GROUND = 0xFFB0C890;
 constexpr float HALF_VIEW = 160;
 constexpr float DEPTH = 2000;
 
-uint16_t Rgb565(unsigned r, unsigned g, unsigned b) {
-    return (uint16_t)((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
-}
-
-// A 256 x 256 DXT3 tile: a checker of two shades of its colour, opaque.
-std::string TileFile(unsigned r, unsigned g, unsigned b) {
-    void** image = GrImageCreate(GR_FORMAT_DXT3, {256, 256}, 1, nullptr);
-    uint8_t* blocks = (uint8_t*)image[0];
-    for (unsigned by = 0; by < 64; ++by)
-        for (unsigned bx = 0; bx < 64; ++bx) {
-            uint8_t* block = blocks + 16 * (by * 64 + bx);
-            memset(block, 0xFF, 8);
-            bool dark = ((bx / 16) + (by / 16)) % 2;
-            uint16_t c = dark ? Rgb565(r * 7 / 8, g * 7 / 8, b * 7 / 8) : Rgb565(r, g, b);
-            memcpy(block + 8, &c, 2);
-            memcpy(block + 10, &c, 2);
-            memset(block + 12, 0, 4);
-        }
-    TArray<uint8_t> file;
-    EXPECT_TRUE(GrImageSaveToMemory(&file, u"tile.dds", image, nullptr, GR_FORMAT_DXT3, {256, 256}, 1));
-    GrImageFree(image);
-    return std::string((const char*)file.Ptr(), file.Count());
-}
-
-// A map of gentle terrain under two tiles, grass and earth in bands, its tile files beside it.
-std::u16string WriteTerrainMap(const std::filesystem::path& folder) {
-    std::u16string names;
-    const unsigned colors[2][3] = {{150, 190, 110}, {190, 160, 120}};
-    for (unsigned i = 0; i < 2; ++i) {
-        std::filesystem::path path = folder / ("tile" + std::to_string(i) + ".dds");
-        TestWriteFile(path, TileFile(colors[i][0], colors[i][1], colors[i][2]));
-        names += path.u16string() + u'\0';
-    }
-    TestTerrain t = TestTerrainRandom(5, 64, 64, 2, true);
-    for (uint32_t i = 0; i < t.tileIds.size(); ++i) {
-        uint32_t chunk = i / 1024, x = (chunk % 2) * 32 + i % 32, y = (chunk / 2) * 32 + i % 1024 / 32;
-        t.tileIds[i] = (uint8_t)((x / 8 + y / 12) % 2);
-    }
-    std::vector<uint8_t> intensity(64 * 64, 220);
-    std::vector<TestMapChunk> chunks = TestMapSmallest(TEST_MAP_BLOATED);
-    chunks.push_back({MAP_COMPONENT_TERRAIN, TEST_MAP_DATA, TEST_MAP_BLOATED, TestTerrainBloated(t, intensity)});
-    chunks.push_back({MAP_COMPONENT_TERRAIN, TEST_MAP_DEPENDENCIES, TEST_MAP_BLOATED, TestMapDependencies(names)});
-    std::filesystem::path map = folder / "ShadowTerrain.map";
-    TestWriteFile(map, TestMapFileMake(3, chunks));
-    return map.u16string();
-}
+// Grass and earth in bands of big checkers.
+constexpr TestBandedTerrain SHADOW_TERRAIN = {{{150, 190, 110}, {190, 160, 120}}, 16, 7, 8, 220, "ShadowTerrain.map"};
 
 // The blob: white in the middle, fading to black at the rim, as the silhouettes are.
 void WriteBlobTexture(HArchive archive) {
@@ -267,7 +224,7 @@ TEST_F(AvShadowPictureTest, AProjectedAndABlobShadowOnTheGround) {
 TEST_F(AvShadowPictureTest, ShadowsOnFixtureTerrain) {
     MapDestroy();
     const std::filesystem::path folder = TestMakeTempFolder("AvShadowTerrain");
-    const std::u16string path = WriteTerrainMap(folder);
+    const std::u16string path = TestWriteBandedTerrainMap(folder, SHADOW_TERRAIN);
     ASSERT_TRUE(MapCreate(path.c_str(), 0, nullptr, nullptr));
     m_map = MapGetCurrent();
     ASSERT_TRUE(m_map && m_map->terrain);
