@@ -4,6 +4,8 @@
 // writes it).
 
 #include "Client/Ui/Game/GmView.h"
+#include "Client/AgentView/AvGhost.h"
+#include "Engine/Model/ModelTestFixture.h"
 
 #include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Client/Char/Cli/ChCliContext.h"
@@ -83,6 +85,27 @@ TEST_SCREEN(GmViewScreenTest, TheViewDrawsTheMapsTerrainFromAFixedCamera) {
     std::set<uint32_t> colours(picture.begin(), picture.end());
     EXPECT_GT(colours.size(), 16u);
     screen.ExpectPicture(std::string(MG_UI_GAME_TEST_DATA) + "/game-view-terrain.png", 3, 64);
+
+    // What the agent views hold is drawn with the world: an effect model standing in the
+    // middle of the map changes the middle of the picture.
+    const TestModelGeometry boxes = ModelTestBoxes(1);
+    TestModelSkeleton skeleton;
+    ASSERT_TRUE(TestModelWriteArchive(0x6760, 2, TestModelExpanded(&boxes, &skeleton)));
+    HModel model = ModelCreate(ModelTestPath(0x6760).c_str(), {0, 0, 0}, 0, nullptr);
+    ASSERT_TRUE(model);
+    AvGhost* ghost = AvGhostCreateAtPoint(model, 0, INFINITY, Vec3{0, 0, -100}, 0);
+    HandleClose(model);
+    ASSERT_TRUE(ghost);
+    AvGhostSetScale(ghost, 200);
+    screen.Advance(0.1f);
+    std::vector<uint32_t> withGhost = screen.Picture();
+    ASSERT_EQ(withGhost.size(), picture.size());
+    unsigned changed = 0;
+    for (uint32_t y = HEIGHT / 4; y < HEIGHT * 3 / 4; ++y)
+        for (uint32_t x = WIDTH / 4; x < WIDTH * 3 / 4; ++x)
+            changed += withGhost[y * WIDTH + x] != picture[y * WIDTH + x];
+    EXPECT_GT(changed, 100u) << "the effect model reaches the game view's frame";
+    AvGhostShutdown();
     FrameDestroy(view);
     MapDestroy();
     PrefShutdown();
