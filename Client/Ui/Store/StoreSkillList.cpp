@@ -116,7 +116,8 @@ StoreSkillCounts StoreSkillListBuild(StoreSkillListModel* model, uint32_t rowId,
         for (const StoreSkillRecord& record : records) {
             model->waiting[g].push_back(record.skillId);
             uint32_t key;
-            ASSERT_MSG(StoreSkillMakeKey(c, p, record.skillId, &key), "skillId < 0xFFFF");
+            const bool made = StoreSkillMakeKey(c, p, record.skillId, &key);
+            ASSERT_MSG(made, "skillId < 0xFFFF");
             if (decode)
                 decode(user, key, Row(record.skillId)->name);
         }
