@@ -42,6 +42,7 @@ protected:
         ISndThreadStartManual();
     }
     ~SndDecodeTest() override {
+        ExeTimeTestSetMs(ExeTimeGetMs());  // a held clock runs again for the next test
         SndThreadShutdown();
         ISndSetDevice(nullptr);
     }
@@ -329,13 +330,14 @@ TEST_F(SndDecodeTest, FadesRunToSilenceAndLetTheSoundGo) {
     WaveFormat format = {WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
     uint8_t pcm[64] = {};
     SndSound* sound = m_device.CreateSound(0, &format, sizeof(pcm), pcm);
-    ExeTimeTestSetMs(m_clock);
+    // Held, not set: a running clock moves the fade's reading between the steps on a loaded machine.
+    ExeTimeTestHoldMs(m_clock);
     SndDecodeFadeOut(sound, 1000, -100);
     m_device.ReleaseSound(sound);
     TestSndSound* s = TestSndDevice::Of(sound);
     EXPECT_EQ(s->refCount, 1);
     for (uint32_t at : {0u, 500u, 750u, 1000u, 1500u}) {
-        ExeTimeTestSetMs(m_clock + at);
+        ExeTimeTestHoldMs(m_clock + at);
         EXPECT_EQ(ISndThreadPump(), at < 1000 ? 50u : IO_INFINITE) << at;
     }
     std::vector<int32_t> want = {-100, SndVolumeToDb(0.5f) - 100, SndVolumeToDb(0.25f) - 100, -10100};
@@ -420,7 +422,7 @@ TEST(SndMuteDeviceTest, SoundsMoveWithTheSoundClock) {
     // test left (which would move them once more) and whatever time passed since that test's
     // last update, and the sounds start after it.
     uint32_t clock = ExeTimeGetMs();
-    ExeTimeTestSetMs(clock);
+    ExeTimeTestHoldMs(clock);
     SndSetListenerDirty();
     SndUpdate();
     SoundParams params = {};
@@ -430,7 +432,7 @@ TEST(SndMuteDeviceTest, SoundsMoveWithTheSoundClock) {
     uint32_t position = 0;
     for (int i = 1; i <= 1334; ++i) {
         clock += 15;
-        ExeTimeTestSetMs(clock);
+        ExeTimeTestHoldMs(clock);
         SndUpdate();
         mute->SetListener(&v, &v);
         if (i == 666) {
@@ -457,7 +459,7 @@ TEST(SndMuteDeviceTest, SoundsMoveWithTheSoundClock) {
     mute->EndLoop(looping);
     for (int i = 0; i < 1000 && mute->IsPlaying(looping); ++i) {
         clock += 15;
-        ExeTimeTestSetMs(clock);
+        ExeTimeTestHoldMs(clock);
         SndUpdate();
         mute->SetListener(&v, &v);
     }
@@ -475,6 +477,7 @@ TEST(SndMuteDeviceTest, SoundsMoveWithTheSoundClock) {
     mute->ReleaseSound(once);
     mute->Shutdown();
     ISndSetDevice(nullptr);
+    ExeTimeTestSetMs(ExeTimeGetMs());  // the clock runs again for the next test
 }
 
 // The level filter, fed blocks of 44 values (44,100 samples per second).

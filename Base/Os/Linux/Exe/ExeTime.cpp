@@ -33,8 +33,18 @@ static std::atomic<uint32_t>& Offset() {
 
 static const bool s_offsetAtLoad = (Offset(), true);
 
+// The held reading of ExeTimeTestHoldMs, or -1 while the clock runs.
+static std::atomic<int64_t> s_heldMs{-1};
+
+static uint32_t NowAt(uint64_t ns) {
+    int64_t held = s_heldMs.load(std::memory_order_relaxed);
+    if (held >= 0)
+        return (uint32_t)held;
+    return TickCount(ns) + Offset().load(std::memory_order_relaxed);
+}
+
 uint32_t ExeTimeGetMs() {
-    return TickCount(MonotonicNs()) + Offset().load(std::memory_order_relaxed);
+    return NowAt(MonotonicNs());
 }
 
 uint64_t ExeTimeGetSystemTime() {
@@ -45,13 +55,19 @@ uint64_t ExeTimeGetSystemTime() {
 
 uint64_t ExeTimeMsToMonotonicNs(uint32_t ms) {
     uint64_t ns = MonotonicNs();
-    uint32_t now = TickCount(ns) + Offset().load(std::memory_order_relaxed);
+    uint32_t now = NowAt(ns);
     int64_t tick = (int64_t)(ns / 1000000) + (int32_t)(ms - now);
     return tick > 0 ? (uint64_t)tick * 1000000 : 0;
 }
 
 void ExeTimeTestSetMs(uint32_t ms) {
     Offset().store(ms - TickCount(MonotonicNs()));
+    s_heldMs.store(-1);
+}
+
+void ExeTimeTestHoldMs(uint32_t ms) {
+    ExeTimeTestSetMs(ms);
+    s_heldMs.store(ms);
 }
 
 void ExeClockInit(ExeClock* clock) {

@@ -32,5 +32,8 @@ uint32_t ExeClockGetMs(ExeClock* clock);
 // The same step over readings the caller made: counter c and millisecond clock m.
 uint32_t ExeClockGetMsAt(ExeClock* clock, uint64_t c, uint32_t m);
 
-// Tests only: moves the millisecond clock so that it reads ms now.
+// Tests only: moves the millisecond clock so that it reads ms now (it runs on from there).
 void ExeTimeTestSetMs(uint32_t ms);
+// Tests only: stops the millisecond clock at ms, so a loaded machine cannot move it between
+// a test's steps; the next ExeTimeTestSetMs starts it again from its own value.
+void ExeTimeTestHoldMs(uint32_t ms);

@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 // In a fresh process (the child of a death test) the clock starts at most 65,536 ms
 // below 0x80000000 or below 2^32.
@@ -39,6 +40,23 @@ TEST(ExeTime, TestClockCanBeMovedAcrossTheWrap) {
     ExeTimeTestSetMs(0xFFFFFFF0u);
     uint32_t now = ExeTimeGetMs();
     EXPECT_LT(now - 0xFFFFFFF0u, 1000u);
+}
+
+TEST(ExeTime, AHeldTestClockStandsUntilItIsSetAgain) {
+    ExeTimeTestHoldMs(0xFFFFFFFEu);
+    uint32_t held = ExeTimeGetMs();
+    usleep(3000);
+    EXPECT_EQ(held, 0xFFFFFFFEu);
+    EXPECT_EQ(ExeTimeGetMs(), 0xFFFFFFFEu);
+    // The monotonic time of the held reading is now, give or take the tick.
+    uint64_t ns = ExeTimeMsToMonotonicNs(0xFFFFFFFEu + 10);
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    uint64_t nowNs = (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
+    EXPECT_NEAR((double)ns, (double)nowNs + 10e6, 2e6);
+    ExeTimeTestSetMs(5);
+    usleep(3000);
+    EXPECT_GE(ExeTimeGetMs(), 7u);
 }
 
 static ExeClock MakeClock(uint64_t counter, uint32_t ms) {
