@@ -298,14 +298,17 @@ bool CMeshReduce::CollapseAllowed(unsigned from, unsigned to) {
             p[k] = m_position[m_cornerVertex[t * 3 + k]];
         Vec3 before = Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
         normalSum += FastLength(before);
-        areaBefore += TexArea(t, from, from);
+        if (m_hasTexture)
+            areaBefore += TexArea(t, from, from);
         if (OnKeptPosition(t, to))
             continue;
         p[c % 3] = m_position[to];
         Vec3 after = Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
-        if ((FastLength(after) < 0.001f && normalSum >= 0.001f) || !(Dot(before, after) >= 0.001f))
+        // The turn first: the new normal's length matters only once the sum reaches 0.001.
+        if (!(Dot(before, after) >= 0.001f) || (normalSum >= 0.001f && FastLength(after) < 0.001f))
             return false;
-        areaAfter += TexArea(t, from, to);
+        if (m_hasTexture)
+            areaAfter += TexArea(t, from, to);
     }
     return !(0.6f * areaBefore > areaAfter);
 }
