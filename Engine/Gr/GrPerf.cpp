@@ -66,6 +66,12 @@ void IGrPerfCount(uint32_t counter, uint32_t amount) {
     s_counter[counter] += amount;
 }
 
+void IGrPerfCountRun(uint32_t first, uint32_t count, const uint32_t* amounts) {
+    GRPERF_CHECK(first <= GR_COUNTERS && count <= GR_COUNTERS - first, "counter < GR_COUNTERS");
+    for (uint32_t i = 0; i < count; ++i)
+        s_counter[first + i] += amounts[i];
+}
+
 uint32_t GrPerfGetCounter(uint32_t counter, uint32_t period) {
     GRPERF_CHECK(counter < GR_COUNTERS, "counter < GR_COUNTERS");
     GRPERF_CHECK(period < GR_PERIODS, "period < GR_PERIODS");
