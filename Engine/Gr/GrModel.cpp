@@ -1149,12 +1149,7 @@ void IGrModelQueueForRender(uint32_t deviceIndex, CGrModel* model, float categor
         triangleTotal += triangles;
         vertexTotal += vertices;
     }
-    IGrPerfCount(GR_COUNTER_MODELS_GATHERED, 1);
-    static_assert(GR_COUNTER_SUBMODELS_GATHERED == GR_COUNTER_SUBMODELS_EXAMINED + 1 &&
-                  GR_COUNTER_TRIANGLES == GR_COUNTER_SUBMODELS_EXAMINED + 2 &&
-                  GR_COUNTER_VERTICES == GR_COUNTER_SUBMODELS_EXAMINED + 3);
-    const uint32_t amounts[4] = {count, queued, triangleTotal, vertexTotal};
-    IGrPerfCountRun(GR_COUNTER_SUBMODELS_EXAMINED, 4, amounts);
+    IGrPerfCountQueued(count, queued, triangleTotal, vertexTotal);
 }
 
 void IGrModelReleaseRenderRefs(uint32_t deviceIndex) {

@@ -66,10 +66,12 @@ void IGrPerfCount(uint32_t counter, uint32_t amount) {
     s_counter[counter] += amount;
 }
 
-void IGrPerfCountRun(uint32_t first, uint32_t count, const uint32_t* amounts) {
-    GRPERF_CHECK(first <= GR_COUNTERS && count <= GR_COUNTERS - first, "counter < GR_COUNTERS");
-    for (uint32_t i = 0; i < count; ++i)
-        s_counter[first + i] += amounts[i];
+void IGrPerfCountQueued(uint32_t examined, uint32_t gathered, uint32_t triangles, uint32_t vertices) {
+    s_counter[GR_COUNTER_MODELS_GATHERED] += 1;
+    s_counter[GR_COUNTER_SUBMODELS_EXAMINED] += examined;
+    s_counter[GR_COUNTER_SUBMODELS_GATHERED] += gathered;
+    s_counter[GR_COUNTER_TRIANGLES] += triangles;
+    s_counter[GR_COUNTER_VERTICES] += vertices;
 }
 
 uint32_t GrPerfGetCounter(uint32_t counter, uint32_t period) {

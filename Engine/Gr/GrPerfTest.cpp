@@ -269,25 +269,30 @@ TEST_F(GrPerfTest, GraphMisuseStops) {
     EXPECT_ASSERT(IGrPerfGraphSetToggleMask(id, 1), "!index || m_refArray[index]");
 }
 
-// A run of counters added in one call moves exactly the counters the single adds move, and only
-// those; a run past the last counter stops.
-TEST_F(GrPerfTest, ARunAddsLikeSingleAdds) {
-    const uint32_t amounts[4] = {5, 0, 0xFFFFFFFF, 77};
-    std::vector<uint32_t> before(GR_COUNTERS), single(GR_COUNTERS), run(GR_COUNTERS);
-    for (uint32_t c = 0; c < GR_COUNTERS; ++c)
-        before[c] = GrPerfGetCounter(c, GR_PERIOD_CURRENT);
-    for (uint32_t i = 0; i < 4; ++i)
-        IGrPerfCount(GR_COUNTER_SUBMODELS_EXAMINED + i, amounts[i]);
-    for (uint32_t c = 0; c < GR_COUNTERS; ++c)
-        single[c] = GrPerfGetCounter(c, GR_PERIOD_CURRENT) - before[c];
-    for (uint32_t c = 0; c < GR_COUNTERS; ++c)
-        before[c] = GrPerfGetCounter(c, GR_PERIOD_CURRENT);
-    IGrPerfCountRun(GR_COUNTER_SUBMODELS_EXAMINED, 4, amounts);
-    for (uint32_t c = 0; c < GR_COUNTERS; ++c)
-        run[c] = GrPerfGetCounter(c, GR_PERIOD_CURRENT) - before[c];
-    EXPECT_EQ(run, single);
-    EXPECT_EQ(run[GR_COUNTER_VERTICES], 77u);
-    IGrPerfCountRun(GR_COUNTERS, 0, amounts);
-    TestSupportUseSafeDeathTests();
-    EXPECT_ASSERT(IGrPerfCountRun(GR_COUNTERS - 1, 2, amounts), "counter < GR_COUNTERS");
+// The queueing's counts in one call move exactly the counters the single adds move, and only
+// those.
+TEST_F(GrPerfTest, QueuedCountsAddLikeSingleAdds) {
+    auto current = [] {
+        std::vector<uint32_t> counters(GR_COUNTERS);
+        for (uint32_t c = 0; c < GR_COUNTERS; ++c)
+            counters[c] = GrPerfGetCounter(c, GR_PERIOD_CURRENT);
+        return counters;
+    };
+    auto since = [&](const std::vector<uint32_t>& before) {
+        std::vector<uint32_t> now = current();
+        for (uint32_t c = 0; c < GR_COUNTERS; ++c)
+            now[c] -= before[c];
+        return now;
+    };
+    std::vector<uint32_t> before = current();
+    IGrPerfCount(GR_COUNTER_MODELS_GATHERED, 1);
+    IGrPerfCount(GR_COUNTER_SUBMODELS_EXAMINED, 5);
+    IGrPerfCount(GR_COUNTER_SUBMODELS_GATHERED, 0);
+    IGrPerfCount(GR_COUNTER_TRIANGLES, 0xFFFFFFFF);
+    IGrPerfCount(GR_COUNTER_VERTICES, 77);
+    std::vector<uint32_t> single = since(before);
+    before = current();
+    IGrPerfCountQueued(5, 0, 0xFFFFFFFF, 77);
+    EXPECT_EQ(since(before), single);
+    EXPECT_EQ(single[GR_COUNTER_VERTICES], 77u);
 }
