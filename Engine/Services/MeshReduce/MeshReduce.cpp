@@ -131,7 +131,7 @@ private:
     void Members(unsigned vertex, std::vector<unsigned>* out) const;
     float TexArea(unsigned t, unsigned from, unsigned to) const;
     bool CollapseAllowed(unsigned from, unsigned to);
-    bool OnKeptPosition(unsigned t, unsigned to) const;
+    bool OnKeptPosition(unsigned t, unsigned to, int group) const;
     float KeepCost(const Quadric& q, const float* moments, unsigned keep, unsigned remove) const;
     void UpdateCost(int edge);
     void Merge(unsigned from, unsigned to);
@@ -192,13 +192,15 @@ int CMeshReduce::AddEdgeUse(unsigned a, unsigned b) {
 }
 
 void CMeshReduce::DropEdgeUse(unsigned a, unsigned b) {
-    int edge = FindEdge(a, b);
-    ASSERT(edge >= 0);
+    // One walk of the table finds the edge and, when its last use goes, removes it.
+    int slot = m_edgeTable.FindSlot(EdgeKey(a, b));
+    ASSERT(slot >= 0);
+    int edge = m_edgeTable.ValueAt(slot);
     if (--m_edges[edge].uses)
         return;
     if (m_edges[edge].heapIndex >= 0)
         HeapRemove(edge);
-    m_edgeTable.Erase(EdgeKey(a, b));
+    m_edgeTable.EraseSlot((unsigned)slot);
     m_edges[edge].nextFree = m_freeEdge;
     m_freeEdge = edge;
 }
@@ -276,8 +278,8 @@ float CMeshReduce::TexArea(unsigned t, unsigned from, unsigned to) const {
 }
 
 // Whether triangle t has a corner at the kept vertex's position: it goes with the collapse.
-bool CMeshReduce::OnKeptPosition(unsigned t, unsigned to) const {
-    int group = m_vertices[to].groupStart;
+// group: the kept vertex's.
+bool CMeshReduce::OnKeptPosition(unsigned t, unsigned to, int group) const {
     for (unsigned k = 0; k < 3; ++k) {
         unsigned v = m_cornerVertex[t * 3 + k];
         if (v == to || (group >= 0 && m_vertices[v].groupStart == group))
@@ -291,6 +293,7 @@ bool CMeshReduce::OnKeptPosition(unsigned t, unsigned to) const {
 // triangles on the collapsing edge count as collapsing too.
 bool CMeshReduce::CollapseAllowed(unsigned from, unsigned to) {
     float normalSum = 0, areaBefore = 0, areaAfter = 0;
+    int group = m_vertices[to].groupStart;
     for (int c = m_vertices[from].firstCorner; c >= 0; c = m_corners[c].next) {
         unsigned t = (unsigned)c / 3;
         Vec3 p[3];
@@ -300,7 +303,7 @@ bool CMeshReduce::CollapseAllowed(unsigned from, unsigned to) {
         normalSum += FastLength(before);
         if (m_hasTexture)
             areaBefore += TexArea(t, from, from);
-        if (OnKeptPosition(t, to))
+        if (OnKeptPosition(t, to, group))
             continue;
         p[c % 3] = m_position[to];
         Vec3 after = Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));

@@ -37,13 +37,22 @@ public:
         m_slots[slot].key = key;
         return &m_slots[slot].value;
     }
-    void Erase(Key key) {
-        unsigned slot = Home(key);
-        while (m_slots[slot].key != key) {
+    // The slot holding key, or -1; the value there stays valid until the next change.
+    int FindSlot(Key key) const {
+        for (unsigned slot = Home(key);; slot = (slot + 1) & Mask()) {
+            if (m_slots[slot].key == key)
+                return (int)slot;
             if (m_slots[slot].key == EMPTY)
-                return;
-            slot = (slot + 1) & Mask();
+                return -1;
         }
+    }
+    int ValueAt(int slot) const { return m_slots[slot].value; }
+    void Erase(Key key) {
+        int slot = FindSlot(key);
+        if (slot >= 0)
+            EraseSlot((unsigned)slot);
+    }
+    void EraseSlot(unsigned slot) {
         // Later keys of the same run move back so that every key stays reachable from home.
         for (unsigned next = (slot + 1) & Mask(); m_slots[next].key != EMPTY; next = (next + 1) & Mask()) {
             unsigned home = Home(m_slots[next].key);
