@@ -559,6 +559,8 @@ bool CMeshReduce::Build(uint32_t fvf, unsigned vertexCount, const void* vertices
     m_edgeTable.Reset(indexCount);
     m_heap.reserve(indexCount);
     std::vector<Vec3> normals(triangleCount);
+    // The edge of each live corner: nothing leaves the table while it is built.
+    std::vector<int> cornerEdge(indexCount, -1);
     std::vector<float> areas(triangleCount);
     for (unsigned t = 0; t < triangleCount; ++t) {
         const uint16_t* tri = indices + t * 3;
@@ -568,6 +570,7 @@ bool CMeshReduce::Build(uint32_t fvf, unsigned vertexCount, const void* vertices
         m_alive[t] = 1;
         for (unsigned k = 0; k < 3; ++k) {
             int edge = AddEdgeUse(tri[k], tri[(k + 1) % 3]);
+            cornerEdge[t * 3 + k] = edge;
             int32_t byPosition = adjacency.positionAdjacency[t * 3 + k];
             if (byPosition == -1)
                 m_edges[edge].flags |= EDGE_BORDER;
@@ -608,7 +611,7 @@ bool CMeshReduce::Build(uint32_t fvf, unsigned vertexCount, const void* vertices
         const uint16_t* tri = indices + t * 3;
         for (unsigned k = 0; k < 3; ++k) {
             unsigned p = tri[k], q = tri[(k + 1) % 3];
-            uint8_t flags = m_edges[FindEdge(p, q)].flags;
+            uint8_t flags = m_edges[cornerEdge[t * 3 + k]].flags;
             if (!(flags & (EDGE_BORDER | EDGE_SEAM)))
                 continue;
             const Vec3& start = m_position[p];
