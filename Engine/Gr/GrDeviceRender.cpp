@@ -121,10 +121,10 @@ bool IGrDeviceRenderPrecedes(uint32_t sortType, const GrSubmodel* a, const GrSub
 }
 
 // Middle element as pivot; the larger part waits on the stack while the smaller is sorted,
-// so the stack never holds more than log2(count) ranges.
-void IGrDeviceRenderSort(GrSubmodel** items, uint32_t count, uint32_t sortType) {
-    if (sortType < GR_SORT_TYPE_BY_KEY || sortType > GR_SORT_TYPE_BY_STATE)
-        ASSERT_SWITCH(s_sortType[sortGroup]);
+// so the stack never holds more than log2(count) ranges. The order of equal items depends on
+// these exact steps, and the batches show it: both paths below run this one routine.
+template <class T, class Precedes>
+static void QuickSort(T* items, uint32_t count, Precedes precedes) {
     struct Range {
         int32_t low, high;
     };
@@ -133,15 +133,15 @@ void IGrDeviceRenderSort(GrSubmodel** items, uint32_t count, uint32_t sortType) 
     int32_t low = 0, high = (int32_t)count - 1;
     for (;;) {
         while (low < high) {
-            GrSubmodel* pivot = items[low + (high - low) / 2];
+            T pivot = items[low + (high - low) / 2];
             int32_t i = low, j = high;
             while (i <= j) {
-                while (IGrDeviceRenderPrecedes(sortType, items[i], pivot))
+                while (precedes(items[i], pivot))
                     ++i;
-                while (IGrDeviceRenderPrecedes(sortType, pivot, items[j]))
+                while (precedes(pivot, items[j]))
                     --j;
                 if (i <= j) {
-                    GrSubmodel* swap = items[i];
+                    T swap = items[i];
                     items[i++] = items[j];
                     items[j--] = swap;
                 }
@@ -167,6 +167,97 @@ void IGrDeviceRenderSort(GrSubmodel** items, uint32_t count, uint32_t sortType) 
         low = stack[depth].low;
         high = stack[depth].high;
     }
+}
+
+namespace {
+
+// An item with its sort fields packed so that comparing (k0, k1, k2) as unsigned numbers
+// gives the comparison's result, without reaching back into the submodel or the distances.
+struct SortKey {
+    uint64_t k0, k1;
+    uint32_t k2;
+    GrSubmodel* item;
+};
+
+bool KeyPrecedes(const SortKey& a, const SortKey& b) {
+    if (a.k0 != b.k0)
+        return a.k0 < b.k0;
+    if (a.k1 != b.k1)
+        return a.k1 < b.k1;
+    return a.k2 < b.k2;
+}
+
+}  // namespace
+
+static TArray<SortKey> s_sortKeys;
+
+// Floats in the order of their values, as unsigned numbers; both zeros alike. Not a number has
+// no place in such an order: false then.
+static bool OrderedBits(float value, uint32_t* out) {
+    if (value != value)
+        return false;
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof(bits));
+    if (value == 0)
+        bits = 0;
+    *out = (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+    return true;
+}
+
+// The keys of the items; false when a value has no key (not a number), and the items must be
+// compared one by one.
+static bool BuildKeys(GrSubmodel* const* items, uint32_t count, uint32_t sortType, SortKey* keys) {
+    for (uint32_t n = 0; n < count; ++n) {
+        GrSubmodel* s = items[n];
+        SortKey& key = keys[n];
+        key.item = s;
+        uint32_t first, second;
+        switch (sortType) {
+        case GR_SORT_TYPE_BY_KEY:
+            // Equal ids have equal distances, so (distance, id) orders the ids as the pairwise
+            // comparison does.
+            if (!OrderedBits(Lookup(s_shaderDistance, s->m_shaderId), &first) ||
+                !OrderedBits(Lookup(s_materialDistance, s->m_materialId), &second))
+                return false;
+            key.k0 = (uint64_t)first << 32 | s->m_shaderId;
+            key.k1 = (uint64_t)second << 32 | s->m_materialId;
+            key.k2 = s->m_frustumId;
+            break;
+        case GR_SORT_TYPE_BACK_TO_FRONT:
+            if (!OrderedBits(s->m_depth, &first))
+                return false;
+            // Farther first.
+            key.k0 = (uint64_t)~first << 32 | s->m_shaderId;
+            key.k1 = (uint64_t)s->m_materialId << 32 | s->m_frustumId;
+            key.k2 = 0;
+            break;
+        default:
+            key.k0 = (uint64_t)s->m_shaderId << 32 | s->m_materialId;
+            key.k1 = s->m_frustumId;
+            key.k2 = 0;
+            break;
+        }
+    }
+    return true;
+}
+
+void IGrDeviceRenderSort(GrSubmodel** items, uint32_t count, uint32_t sortType) {
+    if (sortType < GR_SORT_TYPE_BY_KEY || sortType > GR_SORT_TYPE_BY_STATE)
+        ASSERT_SWITCH(s_sortType[sortGroup]);
+    if (count < 2)
+        return;
+    if (s_sortKeys.Count() < count)
+        s_sortKeys.SetCount(count);
+    SortKey* keys = s_sortKeys.Ptr();
+    if (!BuildKeys(items, count, sortType, keys)) {
+        QuickSort(items, count, [sortType](const GrSubmodel* a, const GrSubmodel* b) {
+            return IGrDeviceRenderPrecedes(sortType, a, b);
+        });
+        return;
+    }
+    QuickSort(keys, count, KeyPrecedes);
+    for (uint32_t n = 0; n < count; ++n)
+        items[n] = keys[n].item;
 }
 
 static bool HasNormals(const GrSubmodel* submodel) {

@@ -13,6 +13,8 @@
 #include "Tests/Support/TestSupport.h"
 
 #include <deque>
+#include <math.h>
+#include <random>
 #include <vector>
 
 namespace {
@@ -349,6 +351,96 @@ TEST_F(GrDeviceRenderLightTest, ABatchEndsWhenTheLightSlotsRunOut) {
     EXPECT_EQ(batches[3].Submodels()[1].lightMask, 0u);
     EXPECT_EQ(batches[3].Submodels()[2].lightMask, 0u);
     HandleClose(dynaset);
+}
+
+// The group sort as first written: the pairwise comparison inside the quicksort. The keyed
+// sort must leave every item, equal ones included, where this one does.
+void ReferenceSort(GrSubmodel** items, uint32_t count, uint32_t sortType) {
+    struct Range {
+        int32_t low, high;
+    };
+    Range stack[32];
+    unsigned depth = 0;
+    int32_t low = 0, high = (int32_t)count - 1;
+    for (;;) {
+        while (low < high) {
+            GrSubmodel* pivot = items[low + (high - low) / 2];
+            int32_t i = low, j = high;
+            while (i <= j) {
+                while (IGrDeviceRenderPrecedes(sortType, items[i], pivot))
+                    ++i;
+                while (IGrDeviceRenderPrecedes(sortType, pivot, items[j]))
+                    --j;
+                if (i <= j) {
+                    GrSubmodel* swap = items[i];
+                    items[i++] = items[j];
+                    items[j--] = swap;
+                }
+            }
+            if (j - low < high - i) {
+                if (i < high)
+                    stack[depth++] = {i, high};
+                high = j;
+            } else {
+                if (low < j)
+                    stack[depth++] = {low, j};
+                low = i;
+            }
+        }
+        if (!depth)
+            return;
+        --depth;
+        low = stack[depth].low;
+        high = stack[depth].high;
+    }
+}
+
+TEST_F(GrDeviceRenderTest, KeyedSortLeavesItemsWhereThePairwiseSortDoes) {
+    std::mt19937 random(159);
+    // Distances for shaders and materials 1 to 30; higher ids stay beyond the tables.
+    for (uint32_t i = 1; i <= 30; ++i)
+        Add(1 + i % 3, i, 31 - i, (float)(random() % 7));
+    Submit();
+    const float special[] = {0.0f, -0.0f, INFINITY, -INFINITY, NAN, 1e30f, -1.0f, 1e-40f};
+    struct Shape {
+        const char* name;
+        uint32_t count, ids, depths;
+        bool specials;
+    };
+    const Shape shapes[] = {
+        {"empty", 0, 4, 4, false},
+        {"one", 1, 4, 4, false},
+        {"two", 2, 2, 2, false},
+        {"all equal", 50, 1, 1, false},
+        {"many ties", 300, 3, 3, false},
+        {"few ties", 2000, 40, 1000, false},
+        {"beyond the tables", 400, 60, 20, false},
+        {"odd values", 400, 5, 5, true},
+    };
+    for (const Shape& shape : shapes) {
+        for (uint32_t sortType = GR_SORT_TYPE_BY_KEY; sortType <= GR_SORT_TYPE_BY_STATE; ++sortType) {
+            for (int round = 0; round < 4; ++round) {
+                SCOPED_TRACE(::testing::Message() << shape.name << " type " << sortType << " round " << round);
+                std::deque<GrSubmodel> pool;
+                std::vector<GrSubmodel*> ours, reference;
+                for (uint32_t n = 0; n < shape.count; ++n) {
+                    GrSubmodel& s = pool.emplace_back();
+                    s.m_index = n;
+                    s.m_shaderId = 1 + random() % shape.ids;
+                    s.m_materialId = 1 + random() % shape.ids;
+                    s.m_frustumId = random() % 3;
+                    s.m_depth = (float)(random() % shape.depths) * 0.5f;
+                    if (shape.specials && random() % 3 == 0)
+                        s.m_depth = special[random() % 8];
+                    ours.push_back(&s);
+                }
+                reference = ours;
+                IGrDeviceRenderSort(ours.data(), (uint32_t)ours.size(), sortType);
+                ReferenceSort(reference.data(), (uint32_t)reference.size(), sortType);
+                ASSERT_EQ(ours, reference);
+            }
+        }
+    }
 }
 
 using GrDeviceRenderDeathTest = GrDeviceRenderTest;

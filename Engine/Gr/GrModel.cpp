@@ -36,8 +36,8 @@ static uint32_t s_badTransforms;
 // Object and handle
 
 CGrModel::CGrModel()
-    : m_cachedCount(0), m_combinedDirty(0), m_debugId(0), m_frustum(nullptr), m_lightZone(nullptr),
-      m_privateLightZone(nullptr), m_category(0), m_renderRefCount(0) {
+    : m_cachedCount(0), m_renderRefCount(0), m_category(0), m_combinedDirty(0), m_frustum(nullptr),
+      m_lightZone(nullptr), m_privateLightZone(nullptr), m_debugId(0) {
     IGrIdObjectAssignId(this, DDI_ID_MODEL);
 }
 
@@ -1149,18 +1149,18 @@ void IGrModelQueueForRender(uint32_t deviceIndex, CGrModel* model, float categor
         triangleTotal += triangles;
         vertexTotal += vertices;
     }
-    IGrPerfCount(GR_COUNTER_MODELS_GATHERED, 1);
-    IGrPerfCount(GR_COUNTER_SUBMODELS_EXAMINED, count);
-    IGrPerfCount(GR_COUNTER_SUBMODELS_GATHERED, queued);
-    IGrPerfCount(GR_COUNTER_TRIANGLES, triangleTotal);
-    IGrPerfCount(GR_COUNTER_VERTICES, vertexTotal);
+    IGrPerfCountQueued(count, queued, triangleTotal, vertexTotal);
 }
 
 void IGrModelReleaseRenderRefs(uint32_t deviceIndex) {
     if (deviceIndex >= s_renderLists.Count())
         return;
     TArray<CGrModel*>& list = s_renderLists[deviceIndex];
+    // The models lie all over the heap: asking for them a few ahead hides the wait.
+    constexpr unsigned AHEAD = 8;
     for (unsigned i = 0; i < list.Count(); ++i) {
+        if (i + AHEAD < list.Count())
+            __builtin_prefetch(&list[i + AHEAD]->m_renderRefCount, 1);
         if (!list[i]->m_renderRefCount)
             AssertFail("m_renderRefCount", ASSERT_FILE, __LINE__);
         --list[i]->m_renderRefCount;

@@ -72,12 +72,13 @@ struct GrSubmodel {
     GrLightZone* m_privateLightZone;
     GrBound m_bound;  // world space, kept by the combiner
     uint32_t m_lightMask;  // driver light slots lighting it, written when drawn
-    TArray<DdiSubmodelConstant> m_constants{12};  // sorted by id, ids unique
+    // What the per-frame queueing reads lies in the first 128 bytes, with the above.
+    uint32_t m_shown = 1;  // 0 hides it from drawing and ray tests
+    GrMaterial* m_material = nullptr;
     CIGrGeometry* m_provider;
     CIGrGeoset* m_geoset;
+    TArray<DdiSubmodelConstant> m_constants{12};  // sorted by id, ids unique
     CIGrGeoset* m_rayGeoset = nullptr;  // the geoset again, for ray tests (its own reference)
-    GrMaterial* m_material = nullptr;
-    uint32_t m_shown = 1;  // 0 hides it from drawing and ray tests
 };
 
 // A dynamic provider and the first bound slot of its groups, refreshed every update.
@@ -94,13 +95,20 @@ public:
     ~CGrModel() override;
 
     uint32_t m_cachedCount;  // references of the frame render cache
+    // What the per-frame queueing and release read, together at the front.
+    uint32_t m_renderRefCount;  // device lists holding the model this frame
+    uint32_t m_category;     // a bit number below GR_MODEL_CATEGORIES
+    uint32_t m_combinedDirty;
+    CGrFrustum* m_frustum;  // reference held; null until captured
+    GrLightZone* m_lightZone;         // reference held, or null
+    GrLightZone* m_privateLightZone;  // the model's own, reference held, or null
+    TArray<GrSubmodel> m_submodel;
 
     // The combiner. Slots 0 .. range - 1 are the vertex groups of all submodels in submodel
     // order (entry i of the offsets is submodel i's first, the last entry the range); slots
     // past the range hold part matrices that have no group slot of their own.
     TArray<GrCombinedProvider> m_dynasetToBound;
     TArray<GrBound> m_combinedBound;  // model space, one per group
-    uint32_t m_combinedDirty;
     TArray<uint32_t> m_combinedOffset;
     TArray<GrMatrix> m_combinedTransform;
     // World spheres {x, y, z, radius} of the groups.
@@ -111,13 +119,7 @@ public:
     TArray<uint32_t> m_worldToCombined;  // per part: the slot that receives its matrix
 
     uint32_t m_debugId;  // printed as "0x%x" and handed to the driver
-    CGrFrustum* m_frustum;  // reference held; null until captured
-    GrLightZone* m_lightZone;         // reference held, or null
-    GrLightZone* m_privateLightZone;  // the model's own, reference held, or null
-    uint32_t m_category;     // a bit number below GR_MODEL_CATEGORIES
     TArray<GrMatrix> m_auxTextureTransform{4};  // from the bump-environment stack
-    uint32_t m_renderRefCount;  // device lists holding the model this frame
-    TArray<GrSubmodel> m_submodel;
     TArray<GrMatrix> m_textureTransform{4};  // from the texture stack
 };
 

@@ -66,6 +66,14 @@ void IGrPerfCount(uint32_t counter, uint32_t amount) {
     s_counter[counter] += amount;
 }
 
+void IGrPerfCountQueued(uint32_t examined, uint32_t gathered, uint32_t triangles, uint32_t vertices) {
+    s_counter[GR_COUNTER_MODELS_GATHERED] += 1;
+    s_counter[GR_COUNTER_SUBMODELS_EXAMINED] += examined;
+    s_counter[GR_COUNTER_SUBMODELS_GATHERED] += gathered;
+    s_counter[GR_COUNTER_TRIANGLES] += triangles;
+    s_counter[GR_COUNTER_VERTICES] += vertices;
+}
+
 uint32_t GrPerfGetCounter(uint32_t counter, uint32_t period) {
     GRPERF_CHECK(counter < GR_COUNTERS, "counter < GR_COUNTERS");
     GRPERF_CHECK(period < GR_PERIODS, "period < GR_PERIODS");

@@ -51,6 +51,9 @@ constexpr uint32_t GR_PERF_TOGGLES = 32;
 uint32_t IGrPerfAddCounter(uint32_t counter, uint32_t amount);
 // Adds to any counter; for the engine's own modules.
 void IGrPerfCount(uint32_t counter, uint32_t amount);
+// The counts of one model's queueing in one call: one model gathered, its submodels examined
+// and gathered, and the triangles and vertices gathered.
+void IGrPerfCountQueued(uint32_t examined, uint32_t gathered, uint32_t triangles, uint32_t vertices);
 // Period 0 reads 0 while the window holds no frame yet.
 uint32_t GrPerfGetCounter(uint32_t counter, uint32_t period);
 // Called by the device at the end of every frame, after the present.

@@ -268,3 +268,31 @@ TEST_F(GrPerfTest, GraphMisuseStops) {
     GrPerfGraphClose(graph);
     EXPECT_ASSERT(IGrPerfGraphSetToggleMask(id, 1), "!index || m_refArray[index]");
 }
+
+// The queueing's counts in one call move exactly the counters the single adds move, and only
+// those.
+TEST_F(GrPerfTest, QueuedCountsAddLikeSingleAdds) {
+    auto current = [] {
+        std::vector<uint32_t> counters(GR_COUNTERS);
+        for (uint32_t c = 0; c < GR_COUNTERS; ++c)
+            counters[c] = GrPerfGetCounter(c, GR_PERIOD_CURRENT);
+        return counters;
+    };
+    auto since = [&](const std::vector<uint32_t>& before) {
+        std::vector<uint32_t> now = current();
+        for (uint32_t c = 0; c < GR_COUNTERS; ++c)
+            now[c] -= before[c];
+        return now;
+    };
+    std::vector<uint32_t> before = current();
+    IGrPerfCount(GR_COUNTER_MODELS_GATHERED, 1);
+    IGrPerfCount(GR_COUNTER_SUBMODELS_EXAMINED, 5);
+    IGrPerfCount(GR_COUNTER_SUBMODELS_GATHERED, 0);
+    IGrPerfCount(GR_COUNTER_TRIANGLES, 0xFFFFFFFF);
+    IGrPerfCount(GR_COUNTER_VERTICES, 77);
+    std::vector<uint32_t> single = since(before);
+    before = current();
+    IGrPerfCountQueued(5, 0, 0xFFFFFFFF, 77);
+    EXPECT_EQ(since(before), single);
+    EXPECT_EQ(single[GR_COUNTER_VERTICES], 77u);
+}

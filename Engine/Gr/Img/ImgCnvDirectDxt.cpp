@@ -136,6 +136,61 @@ static uint32_t PackBgr888(uint32_t argb) {
     return PackAbgr8888(argb) & 0x00FFFFFF;
 }
 
+// The DXT1 palette packed into RGB 565 channel by channel: each channel of a palette entry
+// depends only on that channel of the two end points, so tables of all end point pairs give
+// what the lanes and PackRgb565 give, without the widening and the divisions.
+namespace {
+
+struct Rgb565PaletteTables {
+    uint8_t same5[32], same6[64];
+    uint8_t third5[32][32], half5[32][32];  // [near][far]: (2 near + far) / 3, (near + far) / 2
+    uint8_t third6[64][64], half6[64][64];
+
+    Rgb565PaletteTables() {
+        const uint32_t* up5 = s_prec + IMG_PREC_5_TO_8;
+        const uint32_t* up6 = s_prec + IMG_PREC_6_TO_8;
+        const uint32_t* down5 = s_prec + IMG_PREC_8_TO_5;
+        const uint32_t* down6 = s_prec + IMG_PREC_8_TO_6;
+        for (unsigned a = 0; a < 64; ++a) {
+            if (a < 32)
+                same5[a] = (uint8_t)down5[up5[a]];
+            same6[a] = (uint8_t)down6[up6[a]];
+            for (unsigned b = 0; b < 64; ++b) {
+                if (a < 32 && b < 32) {
+                    third5[a][b] = (uint8_t)down5[(2 * up5[a] + up5[b] + 1) / 3];
+                    half5[a][b] = (uint8_t)down5[(up5[a] + up5[b] + 1) / 2];
+                }
+                third6[a][b] = (uint8_t)down6[(2 * up6[a] + up6[b] + 1) / 3];
+                half6[a][b] = (uint8_t)down6[(up6[a] + up6[b] + 1) / 2];
+            }
+        }
+    }
+};
+
+}  // namespace
+
+static const Rgb565PaletteTables& PaletteTables() {
+    static const Rgb565PaletteTables s_tables;
+    return s_tables;
+}
+
+// PackRgb565 of each DirectDxt1Palette entry.
+static void DirectDxt1PaletteRgb565(const Rgb565PaletteTables& t, uint32_t palette[4], const uint8_t* block) {
+    uint32_t e0 = MemLoad16(block), e1 = MemLoad16(block + 2);
+    unsigned r0 = e0 >> 11, g0 = (e0 >> 5) & 63, b0 = e0 & 31;
+    unsigned r1 = e1 >> 11, g1 = (e1 >> 5) & 63, b1 = e1 & 31;
+    palette[0] = (uint32_t)t.same5[r0] << 11 | (uint32_t)t.same6[g0] << 5 | t.same5[b0];
+    palette[1] = (uint32_t)t.same5[r1] << 11 | (uint32_t)t.same6[g1] << 5 | t.same5[b1];
+    if (e0 > e1) {
+        palette[2] = (uint32_t)t.third5[r0][r1] << 11 | (uint32_t)t.third6[g0][g1] << 5 | t.third5[b0][b1];
+        palette[3] = (uint32_t)t.third5[r1][r0] << 11 | (uint32_t)t.third6[g1][g0] << 5 | t.third5[b1][b0];
+    } else {
+        // The transparent index 3 has index 2's colour, and the packing drops the alpha.
+        palette[2] = (uint32_t)t.half5[r0][r1] << 11 | (uint32_t)t.half6[g0][g1] << 5 | t.half5[b0][b1];
+        palette[3] = palette[2];
+    }
+}
+
 // A switch of fixed-size stores: a copy of pixelBytes bytes per pixel would be a call each.
 static void DirectStoreRow(uint8_t* dest, const uint32_t* packed, unsigned columns, size_t pixelBytes) {
     switch (pixelBytes) {
@@ -175,6 +230,8 @@ public:
         unsigned blockBytes = DirectBlockBytes(m_sourceFormat);
         unsigned alphaEnc, variant;
         ImgCnvDxtGetCoding(m_sourceFormat, &alphaEnc, &variant);
+        bool rgb565 = m_pack == PackRgb565;
+        const Rgb565PaletteTables* tables = rgb565 ? &PaletteTables() : nullptr;
         for (unsigned y = 0; y < dims->y; y += DXT_BLOCK_CY) {
             const uint8_t* block = (const uint8_t*)sourceBits + (size_t)(y / DXT_BLOCK_CY) * sourcePitch;
             unsigned rows = dims->y - y < DXT_BLOCK_CY ? dims->y - y : DXT_BLOCK_CY;
@@ -183,9 +240,13 @@ public:
                 if (m_sourceFormat == GR_FORMAT_DXT1) {
                     // Four colours to pack, then only indices.
                     uint32_t palette[4];
-                    DirectDxt1Palette(palette, block);
-                    for (uint32_t& entry : palette)
-                        entry = m_pack(entry);
+                    if (rgb565) {
+                        DirectDxt1PaletteRgb565(*tables, palette, block);
+                    } else {
+                        DirectDxt1Palette(palette, block);
+                        for (uint32_t& entry : palette)
+                            entry = m_pack(entry);
+                    }
                     uint32_t indices = MemLoad32(block + 4);
                     if (pixelBytes == 2 && rows == DXT_BLOCK_CY && dims->x - x >= DXT_BLOCK_CX) {
                         // The bulk of 16-bit destinations: each row of four pixels one store.

@@ -206,6 +206,44 @@ TEST(ImgCnvDirectDxt, Dxt1Palettes) {
     }
 }
 
+// Every pair of end point values of each channel, in both colour orders, with every index in
+// every row: the palette tables give what the hub's decoding and packing give.
+TEST(ImgCnvDirectDxt, Dxt1IntoRgb565ForEveryChannelPair) {
+    std::vector<std::pair<uint16_t, uint16_t>> ends;
+    for (unsigned a = 0; a < 64; ++a) {
+        for (unsigned b = 0; b < 64; ++b) {
+            // Green and blue: red 1 against 0 sets the order, either way.
+            for (unsigned order = 0; order < 2; ++order) {
+                uint16_t red0 = (uint16_t)((order ? 1 : 0) << 11), red1 = (uint16_t)((order ? 0 : 1) << 11);
+                ends.push_back({(uint16_t)(red0 | a << 5), (uint16_t)(red1 | b << 5)});
+                if (a < 32 && b < 32)
+                    ends.push_back({(uint16_t)(red0 | a), (uint16_t)(red1 | b)});
+            }
+            // Red, the order its own; equal reds ordered by green.
+            if (a < 32 && b < 32) {
+                ends.push_back({(uint16_t)(a << 11), (uint16_t)(b << 11)});
+                if (a == b)
+                    ends.push_back({(uint16_t)(a << 11 | 1 << 5), (uint16_t)(b << 11)});
+            }
+        }
+    }
+    Surface source(GR_FORMAT_DXT1, {(unsigned)ends.size() * 4, 4}, 0);
+    source.pitch = (unsigned)ends.size() * 8;
+    source.bytes.assign(source.pitch, 0);
+    for (size_t i = 0; i < ends.size(); ++i) {
+        uint8_t* block = source.Block((unsigned)i);
+        memcpy(block, &ends[i].first, 2);
+        memcpy(block + 2, &ends[i].second, 2);
+        memset(block + 4, 0xE4, 4);
+    }
+    Surface direct(GR_FORMAT_RGB_565, source.dims, 0xCD), twoPass(GR_FORMAT_RGB_565, source.dims, 0xCD);
+    RunDirect(0, direct, source);
+    RunTwoPass(0, twoPass, source);
+    ASSERT_EQ(direct.bytes.size(), twoPass.bytes.size());
+    for (size_t i = 0; i < direct.bytes.size(); ++i)
+        ASSERT_EQ(direct.bytes[i], twoPass.bytes[i]) << "byte " << i << " of block " << (i % direct.pitch) / 8;
+}
+
 TEST(ImgCnvDirectDxt, Dxt1OfATransparentBlock) {
     // Three-colour order, every index 3: the midpoint, transparent.
     Surface source(GR_FORMAT_DXT1, {4, 4}, 0xFF);

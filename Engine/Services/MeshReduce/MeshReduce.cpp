@@ -78,7 +78,6 @@ float FastLength(const Vec3& v) {
 struct Vertex {
     float moments[4];  // {w, w·u, w·v, w·(u² + v²)}
     Quadric quadric;
-    Vec3 position;
     float u, v;
     int groupStart;  // first member in the group list, -1 when alone at its position
     unsigned groupCount;
@@ -98,8 +97,15 @@ struct Edge {
     unsigned visit;  // the merge that last re-costed it
 };
 
+// The ring links of a corner; its vertex is in m_cornerVertex.
+// A queued edge with a copy of its priority, which the heap's comparisons read without
+// reaching the edge.
+struct HeapEntry {
+    float priority;
+    int edge;
+};
+
 struct Corner {
-    uint16_t vertex;
     int prev, next;
 };
 
@@ -125,14 +131,14 @@ private:
     void Members(unsigned vertex, std::vector<unsigned>* out) const;
     float TexArea(unsigned t, unsigned from, unsigned to) const;
     bool CollapseAllowed(unsigned from, unsigned to);
-    bool OnKeptPosition(unsigned t, unsigned to) const;
+    bool OnKeptPosition(unsigned t, unsigned to, int group) const;
     float KeepCost(const Quadric& q, const float* moments, unsigned keep, unsigned remove) const;
     void UpdateCost(int edge);
     void Merge(unsigned from, unsigned to);
 
-    void HeapPlace(int edge, unsigned index) {
-        m_heap[index] = edge;
-        m_edges[edge].heapIndex = (int)index;
+    void HeapPlace(const HeapEntry& entry, unsigned index) {
+        m_heap[index] = entry;
+        m_edges[entry.edge].heapIndex = (int)index;
     }
     void HeapUp(unsigned index);
     void HeapDown(unsigned index);
@@ -142,13 +148,17 @@ private:
 
     bool m_hasTexture = false;
     std::vector<Vertex> m_vertices;
+    // Positions and corner vertices apart from the records: the fold test reads little else,
+    // and these stay in the caches.
+    std::vector<Vec3> m_position;
+    std::vector<uint16_t> m_cornerVertex;
     std::vector<uint16_t> m_groups;  // members, grouped
     std::vector<Corner> m_corners;   // three per triangle
     std::vector<uint8_t> m_alive;
     std::vector<Edge> m_edges;
     TMeshReduceHash<uint32_t> m_edgeTable;
     int m_freeEdge = -1;
-    std::vector<int> m_heap;
+    std::vector<HeapEntry> m_heap;
     std::vector<unsigned> m_around;
     unsigned m_visit = 0;
 };
@@ -182,13 +192,15 @@ int CMeshReduce::AddEdgeUse(unsigned a, unsigned b) {
 }
 
 void CMeshReduce::DropEdgeUse(unsigned a, unsigned b) {
-    int edge = FindEdge(a, b);
-    ASSERT(edge >= 0);
+    // One walk of the table finds the edge and, when its last use goes, removes it.
+    int slot = m_edgeTable.FindSlot(EdgeKey(a, b));
+    ASSERT(slot >= 0);
+    int edge = m_edgeTable.ValueAt(slot);
     if (--m_edges[edge].uses)
         return;
     if (m_edges[edge].heapIndex >= 0)
         HeapRemove(edge);
-    m_edgeTable.Erase(EdgeKey(a, b));
+    m_edgeTable.EraseSlot((unsigned)slot);
     m_edges[edge].nextFree = m_freeEdge;
     m_freeEdge = edge;
 }
@@ -196,7 +208,7 @@ void CMeshReduce::DropEdgeUse(unsigned a, unsigned b) {
 void CMeshReduce::LinkCorner(int corner, unsigned vertex) {
     Corner& c = m_corners[corner];
     Vertex& v = m_vertices[vertex];
-    c.vertex = (uint16_t)vertex;
+    m_cornerVertex[corner] = (uint16_t)vertex;
     c.prev = -1;
     c.next = v.firstCorner;
     if (v.firstCorner >= 0)
@@ -209,24 +221,24 @@ void CMeshReduce::UnlinkCorner(int corner) {
     if (c.prev >= 0)
         m_corners[c.prev].next = c.next;
     else
-        m_vertices[c.vertex].firstCorner = c.next;
+        m_vertices[m_cornerVertex[corner]].firstCorner = c.next;
     if (c.next >= 0)
         m_corners[c.next].prev = c.prev;
     c.prev = c.next = -1;
 }
 
 void CMeshReduce::RemoveTriangle(unsigned t) {
-    const Corner* c = &m_corners[t * 3];
+    const uint16_t* c = &m_cornerVertex[t * 3];
     for (unsigned k = 0; k < 3; ++k)
-        DropEdgeUse(c[k].vertex, c[(k + 1) % 3].vertex);
+        DropEdgeUse(c[k], c[(k + 1) % 3]);
     for (unsigned k = 0; k < 3; ++k)
         UnlinkCorner((int)(t * 3 + k));
     m_alive[t] = 0;
 }
 
 bool CMeshReduce::Contains(unsigned t, unsigned vertex) const {
-    const Corner* c = &m_corners[t * 3];
-    return c[0].vertex == vertex || c[1].vertex == vertex || c[2].vertex == vertex;
+    const uint16_t* c = &m_cornerVertex[t * 3];
+    return c[0] == vertex || c[1] == vertex || c[2] == vertex;
 }
 
 void CMeshReduce::TrianglesAround(unsigned vertex, std::vector<unsigned>* out) const {
@@ -255,7 +267,7 @@ float CMeshReduce::TexArea(unsigned t, unsigned from, unsigned to) const {
         return 0;
     float uv[3][2];
     for (unsigned k = 0; k < 3; ++k) {
-        unsigned v = m_corners[t * 3 + k].vertex;
+        unsigned v = m_cornerVertex[t * 3 + k];
         if (v == from)
             v = to;
         uv[k][0] = m_vertices[v].u;
@@ -266,10 +278,10 @@ float CMeshReduce::TexArea(unsigned t, unsigned from, unsigned to) const {
 }
 
 // Whether triangle t has a corner at the kept vertex's position: it goes with the collapse.
-bool CMeshReduce::OnKeptPosition(unsigned t, unsigned to) const {
-    int group = m_vertices[to].groupStart;
+// group: the kept vertex's.
+bool CMeshReduce::OnKeptPosition(unsigned t, unsigned to, int group) const {
     for (unsigned k = 0; k < 3; ++k) {
-        unsigned v = m_corners[t * 3 + k].vertex;
+        unsigned v = m_cornerVertex[t * 3 + k];
         if (v == to || (group >= 0 && m_vertices[v].groupStart == group))
             return true;
     }
@@ -281,21 +293,25 @@ bool CMeshReduce::OnKeptPosition(unsigned t, unsigned to) const {
 // triangles on the collapsing edge count as collapsing too.
 bool CMeshReduce::CollapseAllowed(unsigned from, unsigned to) {
     float normalSum = 0, areaBefore = 0, areaAfter = 0;
+    int group = m_vertices[to].groupStart;
     for (int c = m_vertices[from].firstCorner; c >= 0; c = m_corners[c].next) {
         unsigned t = (unsigned)c / 3;
         Vec3 p[3];
         for (unsigned k = 0; k < 3; ++k)
-            p[k] = m_vertices[m_corners[t * 3 + k].vertex].position;
+            p[k] = m_position[m_cornerVertex[t * 3 + k]];
         Vec3 before = Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
         normalSum += FastLength(before);
-        areaBefore += TexArea(t, from, from);
-        if (OnKeptPosition(t, to))
+        if (m_hasTexture)
+            areaBefore += TexArea(t, from, from);
+        if (OnKeptPosition(t, to, group))
             continue;
-        p[c % 3] = m_vertices[to].position;
+        p[c % 3] = m_position[to];
         Vec3 after = Cross(Sub(p[1], p[0]), Sub(p[2], p[0]));
-        if ((FastLength(after) < 0.001f && normalSum >= 0.001f) || !(Dot(before, after) >= 0.001f))
+        // The turn first: the new normal's length matters only once the sum reaches 0.001.
+        if (!(Dot(before, after) >= 0.001f) || (normalSum >= 0.001f && FastLength(after) < 0.001f))
             return false;
-        areaAfter += TexArea(t, from, to);
+        if (m_hasTexture)
+            areaAfter += TexArea(t, from, to);
     }
     return !(0.6f * areaBefore > areaAfter);
 }
@@ -306,7 +322,7 @@ float CMeshReduce::KeepCost(const Quadric& q, const float* moments, unsigned kee
         return INFINITY;
     const Vertex& k = m_vertices[keep];
     float weight = q.m[10];
-    float geometric = weight > 0 ? sqrtf(weight * fabsf(QuadricEvaluate(q, k.position))) : 0;
+    float geometric = weight > 0 ? sqrtf(weight * fabsf(QuadricEvaluate(q, m_position[keep]))) : 0;
     float texture = 0;
     float m0 = moments[0];
     if (m_hasTexture && m0 > 0) {
@@ -371,7 +387,7 @@ void CMeshReduce::Merge(unsigned from, unsigned to) {
     while (m_vertices[from].firstCorner >= 0) {
         int c = m_vertices[from].firstCorner;
         unsigned t = (unsigned)c / 3, k = (unsigned)c % 3;
-        unsigned other1 = m_corners[t * 3 + (k + 1) % 3].vertex, other2 = m_corners[t * 3 + (k + 2) % 3].vertex;
+        unsigned other1 = m_cornerVertex[t * 3 + (k + 1) % 3], other2 = m_cornerVertex[t * 3 + (k + 2) % 3];
         DropEdgeUse(from, other1);
         DropEdgeUse(from, other2);
         AddEdgeUse(to, other1);
@@ -391,7 +407,7 @@ void CMeshReduce::Merge(unsigned from, unsigned to) {
     TrianglesAround(to, &around);
     for (unsigned t : around) {
         for (unsigned k = 0; k < 3; ++k) {
-            unsigned v = m_corners[t * 3 + k].vertex;
+            unsigned v = m_cornerVertex[t * 3 + k];
             if (v == to)
                 continue;
             int edge = FindEdge(to, v);
@@ -406,52 +422,50 @@ void CMeshReduce::Merge(unsigned from, unsigned to) {
 }
 
 void CMeshReduce::HeapUp(unsigned index) {
-    int edge = m_heap[index];
-    float priority = m_edges[edge].priority;
+    HeapEntry entry = m_heap[index];
     while (index) {
         unsigned parent = (index - 1) / 2;
-        if (!(priority < m_edges[m_heap[parent]].priority))
+        if (!(entry.priority < m_heap[parent].priority))
             break;
         HeapPlace(m_heap[parent], index);
         index = parent;
     }
-    HeapPlace(edge, index);
+    HeapPlace(entry, index);
 }
 
 void CMeshReduce::HeapDown(unsigned index) {
-    int edge = m_heap[index];
-    float priority = m_edges[edge].priority;
+    HeapEntry entry = m_heap[index];
     unsigned count = (unsigned)m_heap.size();
     for (;;) {
         unsigned child = index * 2 + 1;
         if (child >= count)
             break;
-        if (child + 1 < count && m_edges[m_heap[child + 1]].priority < m_edges[m_heap[child]].priority)
+        if (child + 1 < count && m_heap[child + 1].priority < m_heap[child].priority)
             ++child;
-        if (!(m_edges[m_heap[child]].priority < priority))
+        if (!(m_heap[child].priority < entry.priority))
             break;
         HeapPlace(m_heap[child], index);
         index = child;
     }
-    HeapPlace(edge, index);
+    HeapPlace(entry, index);
 }
 
 void CMeshReduce::HeapPush(int edge) {
     ASSERT(m_edges[edge].heapIndex < 0);
-    m_heap.push_back(edge);
+    m_heap.push_back({m_edges[edge].priority, edge});
     HeapUp((unsigned)m_heap.size() - 1);
 }
 
 void CMeshReduce::HeapRemove(int edge) {
     unsigned index = (unsigned)m_edges[edge].heapIndex;
     m_edges[edge].heapIndex = -1;
-    int last = m_heap.back();
+    HeapEntry last = m_heap.back();
     m_heap.pop_back();
     if (index == m_heap.size())
         return;
     HeapPlace(last, index);
     HeapUp(index);
-    HeapDown((unsigned)m_edges[last].heapIndex);
+    HeapDown((unsigned)m_edges[last.edge].heapIndex);
 }
 
 void CMeshReduce::SetPriority(int edge, float priority) {
@@ -462,6 +476,7 @@ void CMeshReduce::SetPriority(int edge, float priority) {
     e.priority = priority;
     if (e.heapIndex < 0)
         return;
+    m_heap[e.heapIndex].priority = priority;
     if (priority < old)
         HeapUp((unsigned)e.heapIndex);
     else
@@ -499,10 +514,11 @@ bool CMeshReduce::Build(uint32_t fvf, unsigned vertexCount, const void* vertices
     m_hasTexture = (fvf & GR_FVF_TEXCOORD0) != 0;
     unsigned uvOffset = m_hasTexture ? GrFvfGetVertexSize(fvf & 0xFF) : 0;
     m_vertices.assign(vertexCount, Vertex{});
+    m_position.assign(vertexCount, Vec3{});
     const uint8_t* bytes = (const uint8_t*)vertices;
     for (unsigned i = 0; i < vertexCount; ++i) {
         Vertex& v = m_vertices[i];
-        memcpy(&v.position, bytes + (size_t)i * vertexSize, sizeof(Vec3));
+        memcpy(&m_position[i], bytes + (size_t)i * vertexSize, sizeof(Vec3));
         if (m_hasTexture) {
             float uv[2];
             memcpy(uv, bytes + (size_t)i * vertexSize + uvOffset, sizeof(uv));
@@ -536,12 +552,15 @@ bool CMeshReduce::Build(uint32_t fvf, unsigned vertexCount, const void* vertices
 
     unsigned triangleCount = indexCount / 3;
     m_corners.assign(indexCount, Corner{});
+    m_cornerVertex.assign(indexCount, 0);
     m_alive.assign(triangleCount, 0);
     m_edges.reserve(indexCount);
     // Merges replace edges one for one, so the table never holds more than the first edges.
     m_edgeTable.Reset(indexCount);
     m_heap.reserve(indexCount);
     std::vector<Vec3> normals(triangleCount);
+    // The edge of each live corner: nothing leaves the table while it is built.
+    std::vector<int> cornerEdge(indexCount, -1);
     std::vector<float> areas(triangleCount);
     for (unsigned t = 0; t < triangleCount; ++t) {
         const uint16_t* tri = indices + t * 3;
@@ -551,6 +570,7 @@ bool CMeshReduce::Build(uint32_t fvf, unsigned vertexCount, const void* vertices
         m_alive[t] = 1;
         for (unsigned k = 0; k < 3; ++k) {
             int edge = AddEdgeUse(tri[k], tri[(k + 1) % 3]);
+            cornerEdge[t * 3 + k] = edge;
             int32_t byPosition = adjacency.positionAdjacency[t * 3 + k];
             if (byPosition == -1)
                 m_edges[edge].flags |= EDGE_BORDER;
@@ -558,8 +578,8 @@ bool CMeshReduce::Build(uint32_t fvf, unsigned vertexCount, const void* vertices
                 m_edges[edge].flags |= EDGE_SEAM;
             LinkCorner((int)(t * 3 + k), tri[k]);
         }
-        const Vec3& a = m_vertices[tri[0]].position;
-        Vec3 n = Cross(Sub(m_vertices[tri[1]].position, a), Sub(m_vertices[tri[2]].position, a));
+        const Vec3& a = m_position[tri[0]];
+        Vec3 n = Cross(Sub(m_position[tri[1]], a), Sub(m_position[tri[2]], a));
         float length = sqrtf(Dot(n, n));
         float area = 0.5f * length;
         if (length > 0)
@@ -591,11 +611,11 @@ bool CMeshReduce::Build(uint32_t fvf, unsigned vertexCount, const void* vertices
         const uint16_t* tri = indices + t * 3;
         for (unsigned k = 0; k < 3; ++k) {
             unsigned p = tri[k], q = tri[(k + 1) % 3];
-            uint8_t flags = m_edges[FindEdge(p, q)].flags;
+            uint8_t flags = m_edges[cornerEdge[t * 3 + k]].flags;
             if (!(flags & (EDGE_BORDER | EDGE_SEAM)))
                 continue;
-            const Vec3& start = m_vertices[p].position;
-            Vec3 n = Cross(normals[t], Sub(m_vertices[q].position, start));
+            const Vec3& start = m_position[p];
+            Vec3 n = Cross(normals[t], Sub(m_position[q], start));
             float length = sqrtf(Dot(n, n));
             if (!(length > 0))
                 continue;
@@ -646,8 +666,8 @@ void CMeshReduce::Run(unsigned collapseLimit, float maxError) {
     std::vector<unsigned> around;
     unsigned collapses = 0;
     while (!m_heap.empty() && collapses < collapseLimit) {
-        int edge = m_heap[0];
-        float priority = m_edges[edge].priority;
+        int edge = m_heap[0].edge;
+        float priority = m_heap[0].priority;
         if (!(priority < maxError) || priority == INFINITY)
             break;
         HeapRemove(edge);
@@ -720,7 +740,7 @@ void CMeshReduce::Output(TArray<uint16_t>* out) const {
         if (!m_alive[t])
             continue;
         for (unsigned k = 0; k < 3; ++k)
-            out->Add(m_corners[t * 3 + k].vertex);
+            out->Add(m_cornerVertex[t * 3 + k]);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Engine/Services/MeshReduce/MeshReduce.h"
 
 #include "Engine/Gr/GrFvf.h"
+#include "Engine/Services/MeshReduce/MeshReduceReference.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -539,6 +541,120 @@ TEST(MeshReduceTest, TrianglesNamingAVertexTwiceAreDropped) {
     Mesh withDegenerate = mesh;
     withDegenerate.Add(3, 3, 7);
     EXPECT_EQ(ToError(withDegenerate, 0), mesh.indices);
+}
+
+// The faster steps against the reduction as first written: the same adjacency and the same
+// reduced lists, index for index, on meshes of every kind the callers bring.
+std::vector<uint16_t> Copy(const TArray<uint16_t>& a) {
+    return std::vector<uint16_t>(a.Ptr(), a.Ptr() + a.Count());
+}
+
+template <class T>
+std::vector<T> Copy(const TArray<T>& a) {
+    return std::vector<T>(a.Ptr(), a.Ptr() + a.Count());
+}
+
+void ExpectSameAsReference(const char* name, const Mesh& mesh, float tolerance,
+                           const std::vector<uint16_t>& locked) {
+    SCOPED_TRACE(name);
+    MeshReduceAdjacency ours, reference;
+    unsigned vertexCount = (unsigned)mesh.vertices.size(), indexCount = (unsigned)mesh.indices.size();
+    int oursResult = MeshReduceBuildAdjacency(sizeof(V), vertexCount, mesh.vertices.data(), indexCount,
+                                              mesh.indices.data(), tolerance, &ours);
+    int referenceResult = MeshReduceReference::MeshReduceReferenceBuildAdjacency(
+        sizeof(V), vertexCount, mesh.vertices.data(), indexCount, mesh.indices.data(), tolerance, &reference);
+    ASSERT_EQ(oursResult, referenceResult);
+    ASSERT_EQ(Copy(ours.indexAdjacency), Copy(reference.indexAdjacency));
+    ASSERT_EQ(Copy(ours.positionAdjacency), Copy(reference.positionAdjacency));
+    ASSERT_EQ(Copy(ours.groups), Copy(reference.groups));
+    if (oursResult == MESH_REDUCE_BAD_MESH)
+        return;
+    std::vector<float> positions;
+    for (const V& v : mesh.vertices)
+        positions.insert(positions.end(), {v.x, v.y, v.z});
+    for (uint32_t fvf : {FVF_UV, (uint32_t)GR_FVF_POSITION}) {
+        const void* vertices = fvf == GR_FVF_POSITION ? (const void*)positions.data() : mesh.vertices.data();
+        for (unsigned target : {mesh.Triangles() - 1, mesh.Triangles() / 2, mesh.Triangles() / 5, 0u}) {
+            SCOPED_TRACE(::testing::Message() << "fvf " << fvf << " target " << target);
+            TArray<uint16_t> a, b;
+            ASSERT_TRUE(MeshReduceToCount(fvf, vertexCount, vertices, indexCount, mesh.indices.data(),
+                                          (unsigned)locked.size(), locked.data(), ours, target, WEIGHT, WEIGHT, &a));
+            ASSERT_TRUE(MeshReduceReference::MeshReduceReferenceToCount(
+                fvf, vertexCount, vertices, indexCount, mesh.indices.data(), (unsigned)locked.size(), locked.data(),
+                reference, target, WEIGHT, WEIGHT, &b));
+            ASSERT_EQ(Copy(a), Copy(b));
+        }
+        for (float maxError : {0.0f, 0.01f, 0.2f, INFINITY}) {
+            SCOPED_TRACE(::testing::Message() << "fvf " << fvf << " error " << maxError);
+            TArray<uint16_t> a, b;
+            ASSERT_TRUE(MeshReduceToError(fvf, vertexCount, vertices, indexCount, mesh.indices.data(),
+                                          (unsigned)locked.size(), locked.data(), ours, maxError, WEIGHT, 3, &a));
+            ASSERT_TRUE(MeshReduceReference::MeshReduceReferenceToError(
+                fvf, vertexCount, vertices, indexCount, mesh.indices.data(), (unsigned)locked.size(), locked.data(),
+                reference, maxError, WEIGHT, 3, &b));
+            ASSERT_EQ(Copy(a), Copy(b));
+        }
+    }
+}
+
+TEST(MeshReduceTest, FasterStepsGiveTheFirstResults) {
+    std::mt19937 random(159);
+    auto jitter = [&](float scale) { return ((float)(random() % 2001) / 1000.0f - 1) * scale; };
+
+    Mesh field = Grid(40, 30, 2);
+    for (V& v : field.vertices)
+        v.z += jitter(0.3f);
+    ExpectSameAsReference("height field", field, TOLERANCE, {});
+    std::vector<uint16_t> locked;
+    for (int i = 0; i < 60; ++i)
+        locked.push_back((uint16_t)(random() % field.vertices.size()));
+    ExpectSameAsReference("height field, locked vertices", field, TOLERANCE, locked);
+    ExpectSameAsReference("seams", SeamGrid(16), TOLERANCE, {});
+    ExpectSameAsReference("closed sphere", Sphere(3, 10), TOLERANCE, {});
+
+    // Every vertex again near its twin, some within the tolerance and some beyond; the copies'
+    // triangles are the same, reversed in part.
+    Mesh twins = Grid(12, 3, 0.5f);
+    unsigned count = (unsigned)twins.vertices.size();
+    for (unsigned i = 0; i < count; ++i) {
+        V v = twins.vertices[i];
+        v.x += jitter(0.09f);
+        v.y += jitter(0.09f);
+        v.z += jitter(0.09f);
+        v.u += 0.5f;
+        twins.vertices.push_back(v);
+    }
+    for (unsigned t = 0, triangles = twins.Triangles(); t < triangles; ++t) {
+        const uint16_t* tri = &twins.indices[t * 3];
+        unsigned a = tri[0] + count, b = tri[1] + count, c = tri[2] + count;
+        if (random() % 3 == 0)
+            twins.Add(a, c, b);
+        else
+            twins.Add(a, b, c);
+    }
+    ExpectSameAsReference("near twins", twins, TOLERANCE, {});
+    ExpectSameAsReference("near twins, wide weld", twins, 0.3f, {});
+
+    // A soup of triangles over few vertices: edges in many triangles, faces named twice,
+    // vertices named twice in one triangle.
+    Mesh soup;
+    for (unsigned i = 0; i < 40; ++i)
+        soup.vertices.push_back({jitter(2), jitter(2), jitter(2), jitter(1), jitter(1)});
+    for (unsigned t = 0; t < 300; ++t)
+        soup.Add(random() % 40, random() % 40, random() % 40);
+    ExpectSameAsReference("soup", soup, 0.5f, {});
+
+    // Positions without a cell: not numbers, infinite, far away, and both zeros.
+    Mesh odd = Grid(6, 6, 1);
+    const float values[] = {NAN, INFINITY, -INFINITY, 3e9f, -3e9f, 1e30f, -0.0f, 0.0f};
+    for (unsigned i = 0; i < odd.vertices.size(); i += 3)
+        (&odd.vertices[i].x)[random() % 3] = values[random() % 8];
+    ExpectSameAsReference("odd positions", odd, TOLERANCE, {});
+    ExpectSameAsReference("bad index", [&] {
+        Mesh bad = Grid(2, 2, 0);
+        bad.Add(0, 1, 99);
+        return bad;
+    }(), TOLERANCE, {});
 }
 
 }  // namespace
