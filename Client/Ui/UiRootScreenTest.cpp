@@ -8,6 +8,8 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Pref/PrConst.h"
+#include "Client/Pref/PrData.h"
+#include "Tests/Support/TestLogLines.h"
 #include "Client/Ui/Account/ActDlgConciseSkill.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
@@ -532,6 +534,50 @@ TEST_SCREEN(UiRootScreenTest, TheConciseTextOfferComesAfterALogInUntilItIsAnswer
     screen.Tick();
     logIn();
     EXPECT_EQ(offer(), 0u) << "answered";
+    GcCharListClear();
+    EndScreen(screen);
+}
+
+// A log-in starts the account's preferences over and applies the ones the server keeps for it;
+// a log-in without them leaves the defaults and says so.
+TEST_SCREEN(UiRootScreenTest, ALogInAppliesTheAccountsPreferences) {
+    UiArchive archive;
+    TestScreen screen;
+    StartUi(screen);
+    uint32_t game = FrameGetChild(UiRootGetFrame(), UI_ROOT_CHILD_GAME);
+    uint8_t record[GC_LOGIN_RECORD_BYTES] = {};
+    auto logIn = [&] {
+        FrameNotify(FrameGetChild(game, CONTROL_PREGAME), UI_PREGAME_NOTIFY_LOGGED_IN, (uintptr_t)record, 0);
+    };
+    // An account value with a fixed default, neither clamped nor mapped.
+    unsigned ACCOUNT_VALUE = 0;
+    for (; ACCOUNT_VALUE < PREF_VALUES; ++ACCOUNT_VALUE) {
+        const PrefValueRow& row = s_prefValueRows[ACCOUNT_VALUE];
+        if (row.location == PREF_LOCATION_ACCT && row.defaultKind == PREF_DEFAULT_CONST && !row.clamp && !row.mapped)
+            break;
+    }
+    ASSERT_LT(ACCOUNT_VALUE, (unsigned)PREF_VALUES);
+    PrefResetServerLocations();
+    uint32_t byDefault = PrefGetValue(ACCOUNT_VALUE);
+    PrefSetValue(ACCOUNT_VALUE, byDefault + 5);
+    TArray<uint8_t> block;
+    PrefBuildBlock(PREF_LOCATION_ACCT, &block);
+    IGcApiStoreAuthData(block.Count(), block.Ptr());
+    IGcApiSetAuthDataState(0);
+    PrefSetValue(ACCOUNT_VALUE, byDefault);
+    logIn();
+    EXPECT_EQ(PrefGetValue(ACCOUNT_VALUE), byDefault + 5) << "the server's block applied";
+
+    IGcApiSetAuthDataState(-1);
+    {
+        TestLogLines log;
+        logIn();
+        auto errors = log.ReadErrors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("preferences"), std::string::npos) << errors[0];
+    }
+    EXPECT_EQ(PrefGetValue(ACCOUNT_VALUE), byDefault) << "the defaults again";
+    IGcApiStoreAuthData(0, nullptr);
     GcCharListClear();
     EndScreen(screen);
 }
