@@ -152,6 +152,10 @@ static void OnFrameTime(uint32_t frameId) {
         return;
     StopDeferredDownloadMode(frameId);
     DownloadSetUiMode(s_deferredDownloadMode);
+    // Back at the pregame the files of the start-up manifests come in the background, ahead
+    // of the next play.
+    if (s_deferredDownloadMode == DOWNLOAD_MODE_PREGAME)
+        DownloadRequestManifests();
 }
 
 // Present and not on its way out.
