@@ -110,6 +110,8 @@ struct AccountArchive {
         WriteArt(a, ACT_BACKDROP_ART_ALT, Art({128, 128}, 0xFF506040, 0xFF283020), {128, 128});
         WriteArt(a, 157942, CheckImages(), {64, 64});
         WriteArt(a, GC_PLATFORM_ICON_ART, Art({128, 32}, 0xFF1B2838, 0xFF66C0F4), {128, 32});
+        // The log-in screen's logo for the Latin scripts.
+        WriteArt(a, 382140, Art({512, 256}, 0xFFD0B060, 0xFF604010), {512, 256});
         std::vector<uint8_t> eula = TestEulaFileBytes(u"1. Play fair.\n2. Be kind to other players.\n3. Have fun.");
         // Territory 0's agreement in language 0, at the archive id its path names.
         const char16_t* path = ActDlgEulaFile(0, 0);
@@ -415,8 +417,8 @@ TEST_SCREEN(ActScreenTest, TheEditScreensDefaultTypePage) {
     IGcApiSetAccountKind(0, 0);
 }
 
-// The whole log-in screen as the pre-game hosts it: the log-in dialog in its slot, the options
-// and hide buttons over it, the bottom bar under it.
+// The whole log-in screen as the pre-game hosts it: the logo at the top, the log-in dialog in
+// its slot, the options and hide buttons over it, the bottom bar under it.
 TEST_SCREEN(ActScreenTest, TheWholeLogInScreen) {
     ActScreenPictures pictures;
     ASSERT_TRUE(pictures.Start());
