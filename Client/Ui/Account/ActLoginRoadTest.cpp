@@ -4,6 +4,7 @@
 // the dialog free to try again. The network client's results reach the frames as the root
 // hands them on.
 
+#include "Client/Friend/FriendTable.h"
 #include "Client/Ui/Account/ActDlgLogin.h"
 #include "Client/Ui/Account/ActRoadFixture.h"
 #include "Client/Ui/Dialog/DlgNetCancel.h"
@@ -77,9 +78,15 @@ protected:
 };
 
 TEST_F(ActLoginRoadTest, TheTypedAccountLogsInAndTheScreenIsTold) {
+    // A friend of an earlier account.
+    m_app->Run([] {
+        const uint8_t none[16] = {};
+        ASSERT_TRUE(FriendTableAdd(3, 0, none, u"Old Friend", u"Old Friend"));
+    });
     Type(u"tester@example.com", u"secret1");
     Press(FrameGetChild(m_dlg, ACT_DLG_LOGIN_CHILD_BTN_LOGIN));
     EXPECT_TRUE(Waiting());
+    m_app->Run([] { EXPECT_EQ(FriendGetCategoryCount(3), 0u) << "the list starts over"; });
     ServeLogin();
     Deliver(GC_EVENT_LOGIN);
     EXPECT_FALSE(Waiting());
