@@ -8,6 +8,7 @@
 #include "Client/Char/CharTestModule.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
 #include "Client/Guild/Cli/GuCliApi.h"
+#include "Client/Mission/Cli/MsCliContext.h"
 #include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Game/GmCam.h"
@@ -61,6 +62,8 @@ protected:
         ASSERT_TRUE(m_script->Connect());
         GrDeviceSetMode(m_device, GR_MODE_WINDOWED);
         m_script->Run([&] {
+            // Whatever an earlier test of the binary left of the mission.
+            MissionCliContextReset();
             PrefInit();
             IFrameCreateRoot();
             Texts().Load();
