@@ -917,7 +917,7 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
                              (uint32_t)UI_MSG_CINEMATIC_RUNNING, (uint32_t)UI_MSG_MISSION_MAP_FILE,
                              (uint32_t)UI_MSG_MISSION_UNLOAD, (uint32_t)UI_MSG_GAME_DISCONNECTED,
                              (uint32_t)UI_MSG_GAME_JOIN_INFO, (uint32_t)UI_MSG_MISSION_INFO,
-                             (uint32_t)UI_MSG_PARTY_STATUS_TEXT, (uint32_t)UI_MSG_TRAVEL_REQUEST,
+                             (uint32_t)UI_MSG_PARTY_STATUS_TEXT, (uint32_t)UI_MSG_TRAVEL_REQUEST, (uint32_t)UI_MSG_TRAVEL_GUILD_HALL, (uint32_t)UI_MSG_TRAVEL_OWN_GUILD_HALL,
                              (uint32_t)UI_MSG_TRAVEL_RETURN, (uint32_t)UI_MSG_GAME_MAP_LIST})
             FrameRegisterMessage(hdr.frameId, msg);
         // The log-in record's e-mail names the account until a log-in names it.
@@ -964,6 +964,17 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     case UI_MSG_TRAVEL_REQUEST:
         OnTravelRequest(hdr.frameId, (const UiDistrict*)wparam);
         return 0;
+    case UI_MSG_TRAVEL_GUILD_HALL:
+        // The guild's 16-byte identifier; none is no travel.
+        if (wparam)
+            UiGameTravel(hdr.frameId, UiTravelRecordForGuildHall((const uint8_t*)wparam));
+        return 0;
+    case UI_MSG_TRAVEL_OWN_GUILD_HALL: {
+        UiTravelRecord own = UiTravelRecordNone();
+        own.kind = UI_TRAVEL_OWN_GUILD_HALL;
+        UiGameTravel(hdr.frameId, own);
+        return 0;
+    }
     case UI_MSG_TRAVEL_RETURN:
         // Back to the map last played; none yet (right after log-in) goes nowhere.
         if (MissionCliGetLastPlayedMapId() != UI_TRAVEL_NO_MAP)
