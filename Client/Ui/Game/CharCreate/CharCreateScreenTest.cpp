@@ -3,8 +3,12 @@
 // (eight dyes in two rows, one picked), and the step indicator in the appearance step (two
 // steps completed, the current one with its label on its bar).
 
+#include "Client/Ui/Controls/UiCtlBtn.h"
+#include "Client/Ui/Controls/UiCtlTestArt.h"
 #include "Client/Ui/Game/CharCreate/CrContext.h"
 #include "Client/Ui/Game/CharCreate/CrItemColor.h"
+#include "Client/Ui/Game/CharCreate/CrModes.h"
+#include "Client/Ui/UiTestHome.h"
 #include "Client/Ui/Game/CharCreate/CrState.h"
 #include "Client/Ui/Game/Controls/GmCtlColorPick.h"
 
@@ -13,6 +17,8 @@
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrRect.h"
+#include "Engine/Frame/FrRelation.h"
+#include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestScreen.h"
 
 #include <string>
@@ -30,9 +36,10 @@ struct CreationTexts {
     std::vector<std::u16string> strings = std::vector<std::u16string>(STRINGS);
 
     void Load() {
-        const char16_t* labels[] = {u"Chapter", u"Profession", u"Sex", u"Appearance", u"Body", u"Name"};
-        const uint32_t ids[] = {348, 349, 351, 346, 347, 350};
-        for (unsigned i = 0; i < 6; ++i)
+        const char16_t* labels[] = {u"Chapter", u"Profession", u"Sex", u"Appearance", u"Body", u"Name",
+                                    u"Hard mode", u"Self found", u"First chapter only"};
+        const uint32_t ids[] = {348, 349, 351, 346, 347, 350, 79790, 79878, 79792};
+        for (unsigned i = 0; i < 9; ++i)
             strings[ids[i]] = labels[i];
         std::vector<const char16_t*> pointers;
         for (const std::u16string& s : strings)
@@ -91,6 +98,51 @@ TEST_SCREEN(CharCreateScreenTest, StepIndicatorInTheAppearanceStep) {
     FrameSetRect(indicator, {0, size.y - 80}, {size.x, 60});
     screen.Advance(1.0f);
     screen.ExpectPicture(Reference("creation-step-indicator"), 3, 64);
+    screen.Quit();
+}
+
+// The creation modes of the name step in the first chapter: three check toggles with their mode
+// icons, the first one on. The check box arts are framed fixtures; the game's forms place the
+// toggles, here one under another.
+TEST_SCREEN(CharCreateScreenTest, TheModeTogglesOfTheFirstChapter) {
+    UiTestHome home("CharCreateScreen");
+    TestDataArchive archive;
+    archive.MakeFolder("CharCreateScreen");
+    ASSERT_TRUE(archive.Open());
+    HArchive a = archive.Get();
+    uictltest::WriteArt(a, UI_CTL_BTN_ART_CHECK_IMAGES, uictltest::Art({128, 32}, 0xFFE0E0E0, 0xFF203040, 6),
+                        {128, 32});
+    FileArchiveWaitCommitted(a);
+    TestScreen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    CreationTexts texts;
+    texts.Load();
+    RegisterFonts();
+    CrContext context;
+    context.Init(0);
+    context.SetChapter(1);
+    context.SetFlags(CREATE_FLAG_MODE_A);
+    uint32_t root = IFrameGetId(IFrameGetRoot());
+    CrContext* param = &context;
+    uint32_t modes = FrameCreate(root, 0, 12, CrModesProc, (uintptr_t)param, u"Modes");
+    FrameSetRect(modes, {100, 100}, {400, 200});
+    float y = 240;
+    for (uint32_t code = 0; code < CR_MODES_TOGGLES; ++code) {
+        uint32_t toggle = FrameGetChild(modes, code);
+        if (!toggle)
+            continue;
+        FrameSetRect(toggle, {20, y - 100}, {300, 32});
+        // The mode icon at the toggle's left (its first child); its art is the game's, so it
+        // shows as a plain square.
+        if (uint32_t icon = FrameGetChild(toggle, 1))
+            FrameSetRect(icon, {-28, 4}, {24, 24});
+        y -= 48;
+    }
+    ASSERT_NE(FrameGetChild(modes, CR_MODES_CHILD_MODE_A), 0u);
+    ASSERT_NE(FrameGetChild(modes, CR_MODES_CHILD_CHAPTER1), 0u);
+    for (int i = 0; i < 20; ++i)
+        screen.Advance(0.05f);
+    screen.ExpectPicture(Reference("creation-mode-toggles"), 3, 64);
     screen.Quit();
 }
 
