@@ -8,6 +8,10 @@
 #include "Client/Ui/Game/CharCreate/CrContext.h"
 #include "Client/Ui/Game/CharCreate/CrItemColor.h"
 #include "Client/Ui/Game/CharCreate/CrModes.h"
+#include "Client/Ui/Game/CharCreate/CrSteps.h"
+#include "Client/Ui/Char/UiChTestCharacter.h"
+#include "Client/Composite/CpsApi.h"
+#include "Engine/Model/ModelApi.h"
 #include "Client/Ui/UiTestHome.h"
 #include "Client/Ui/Game/CharCreate/CrState.h"
 #include "Client/Ui/Game/Controls/GmCtlColorPick.h"
@@ -143,6 +147,47 @@ TEST_SCREEN(CharCreateScreenTest, TheModeTogglesOfTheFirstChapter) {
     for (int i = 0; i < 20; ++i)
         screen.Advance(0.05f);
     screen.ExpectPicture(Reference("creation-mode-toggles"), 3, 64);
+    screen.Quit();
+}
+
+// The sex step's cards show live previews: each sex of the character drawn every frame into a
+// render target of its own (llvmpipe has them), here the box character of the preview tests.
+TEST_SCREEN(CharCreateScreenTest, TheSexCardsShowLivePreviews) {
+    TestDataArchive archive;
+    archive.MakeFolder("CharCreateSexCards");
+    ASSERT_TRUE(archive.Open());
+    TestScreen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    ASSERT_TRUE(uichtest::WriteCharacter());
+    // The previews look at the character's anchor point (key 36543), at its feet.
+    TestModelSkeleton skeleton;
+    skeleton.cylinders = {{0, 20, 72, 0}};
+    skeleton.actionPoints = {{36543, {0, 0, 0}, 0, 0}, {UI_CH_PORTRAIT_HEAD_KEY, {0, 0, uichtest::HEAD_POINT_Z}, 0, 0}};
+    skeleton.sectionFlags = MODEL_SKEL_SECTION_COMPOSITED;
+    skeleton.sequences = {ModelFileSequence{0, uichtest::IDLE_ID, 0, 200000, 0, 0, 0, 0}};
+    ASSERT_TRUE(TestModelWriteArchive(uichtest::BODY_FILE, 2, TestModelExpanded(nullptr, &skeleton)));
+    ASSERT_TRUE(uichtest::ParseComposites());
+    FileArchiveWaitCommitted(archive.Get());
+    CreationTexts texts;
+    texts.Load();
+    RegisterFonts();
+    CrContext context;
+    context.Init(0);
+    context.SetRoleplay();
+    uint32_t root = IFrameGetId(IFrameGetRoot());
+    CrContext* param = &context;
+    uint32_t sex = FrameCreate(root, 0, 13, CrSexProc, (uintptr_t)param, u"Sex");
+    Vec2 size = FrameGetRootSize();
+    FrameSetRect(sex, {0, 0}, size);
+    for (int i = 0; i < 60; ++i) {
+        CompositeUpdate();
+        screen.Tick();
+    }
+    screen.ExpectPicture(Reference("creation-sex-cards"), 3, 200);
+    FrameDestroy(sex);
+    CompositeShutdown();
+    CompositeDataFree();
+    ModelShutdown();
     screen.Quit();
 }
 
