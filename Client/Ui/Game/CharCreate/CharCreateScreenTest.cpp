@@ -5,6 +5,7 @@
 
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlTestArt.h"
+#include "Client/Const/Programmer/ConstChar.h"
 #include "Client/Ui/Game/CharCreate/CrContext.h"
 #include "Client/Ui/Game/CharCreate/CrItemColor.h"
 #include "Client/Ui/Game/CharCreate/CrModes.h"
@@ -188,6 +189,42 @@ TEST_SCREEN(CharCreateScreenTest, TheSexCardsShowLivePreviews) {
     CompositeShutdown();
     CompositeDataFree();
     ModelShutdown();
+    screen.Quit();
+}
+
+// The profession step of the first chapter: a card for each profession offered there, captioned
+// with its name, the first one selected. The card pictures are the game's art, so each card
+// shows a plain face.
+TEST_SCREEN(CharCreateScreenTest, TheProfessionCardsOfTheFirstChapter) {
+    TestScreen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    CreationTexts texts;
+    for (unsigned profession = 1; profession < CHAR_PROFESSIONS; ++profession) {
+        static const char16_t* const names[] = {u"Warrior", u"Ranger", u"Monk", u"Necromancer", u"Mesmer",
+                                                u"Elementalist", u"Assassin", u"Ritualist", u"Paragon", u"Dervish"};
+        texts.strings[ConstCharGetProfessionTextId(profession)] = names[profession - 1];
+    }
+    texts.Load();
+    RegisterFonts();
+    FrameRegisterTextStyle(9, 0, 0, 0xFFFFFFFF, nullptr);
+    CrContext context;
+    context.Init(0);
+    context.SetRoleplay();
+    context.SetChapter(1);
+    uint32_t root = IFrameGetId(IFrameGetRoot());
+    CrContext* param = &context;
+    uint32_t step = FrameCreate(root, 0, 14, CrProfessionProc, (uintptr_t)param, u"Profession");
+    Vec2 size = FrameGetRootSize();
+    FrameSetRect(step, {0, 0}, size);
+    uint32_t offered[CHAR_PROFESSIONS] = {};
+    uint32_t count = 0;
+    FrameSendMessage(step, CR_PROFESSION_MSG_GET_OFFERED, (uintptr_t)offered, (uintptr_t)&count);
+    EXPECT_EQ(count, 6u) << "the first chapter's six professions";
+    EXPECT_EQ(offered[0], 1u);
+    for (int i = 0; i < 30; ++i)
+        screen.Advance(0.05f);
+    screen.ExpectPicture(Reference("creation-profession-cards"), 3, 64);
+    FrameDestroy(step);
     screen.Quit();
 }
 
