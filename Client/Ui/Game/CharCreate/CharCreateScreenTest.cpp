@@ -6,6 +6,7 @@
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlTestArt.h"
 #include "Client/Const/Programmer/ConstChar.h"
+#include "Client/Const/Tool/ConstChapter.h"
 #include "Client/Ui/Game/CharCreate/CrContext.h"
 #include "Client/Ui/Game/CharCreate/CrItemColor.h"
 #include "Client/Ui/Game/CharCreate/CrModes.h"
@@ -200,8 +201,8 @@ TEST_SCREEN(CharCreateScreenTest, TheProfessionCardsOfTheFirstChapter) {
     ASSERT_TRUE(screen.IsOpen());
     CreationTexts texts;
     for (unsigned profession = 1; profession < CHAR_PROFESSIONS; ++profession) {
-        static const char16_t* const names[] = {u"Warrior", u"Ranger", u"Monk", u"Necromancer", u"Mesmer",
-                                                u"Elementalist", u"Assassin", u"Ritualist", u"Paragon", u"Dervish"};
+        static const char16_t* const names[] = {u"Fighter", u"Archer", u"Healer", u"Summoner", u"Trickster",
+                                                u"Caster", u"Blade", u"Spirit", u"Herald", u"Reaper"};
         texts.strings[ConstCharGetProfessionTextId(profession)] = names[profession - 1];
     }
     texts.Load();
@@ -224,6 +225,33 @@ TEST_SCREEN(CharCreateScreenTest, TheProfessionCardsOfTheFirstChapter) {
     for (int i = 0; i < 30; ++i)
         screen.Advance(0.05f);
     screen.ExpectPicture(Reference("creation-profession-cards"), 3, 64);
+    FrameDestroy(step);
+    screen.Quit();
+}
+
+// The chapter step: the three chapters' cards captioned with their names, the last one selected
+// (and so the context's chapter). Plain faces stand for the chapters' art.
+TEST_SCREEN(CharCreateScreenTest, TheChapterCards) {
+    TestScreen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    CreationTexts texts;
+    static const char16_t* const names[] = {u"First", u"Second", u"Third"};
+    for (unsigned chapter = 1; chapter <= 3; ++chapter)
+        texts.strings[ConstChapterGetValue1(chapter)] = names[chapter - 1];
+    texts.Load();
+    RegisterFonts();
+    FrameRegisterTextStyle(9, 0, 0, 0xFFFFFFFF, nullptr);
+    CrContext context;
+    context.Init(0);
+    context.SetRoleplay();
+    uint32_t root = IFrameGetId(IFrameGetRoot());
+    CrContext* param = &context;
+    uint32_t step = FrameCreate(root, 0, 15, CrChapterProc, (uintptr_t)param, u"Chapter");
+    FrameSetRect(step, {0, 0}, FrameGetRootSize());
+    EXPECT_EQ(context.GetChapter(), 3u);
+    for (int i = 0; i < 30; ++i)
+        screen.Advance(0.05f);
+    screen.ExpectPicture(Reference("creation-chapter-cards"), 3, 64);
     FrameDestroy(step);
     screen.Quit();
 }
