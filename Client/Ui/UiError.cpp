@@ -1,15 +1,22 @@
 #include "Client/Ui/UiError.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Os/Linux/Exe/Nt/Addr.h"
+#include "Base/Os/Linux/OsPatch.h"
+#include "Base/Rtl/Log.h"
+#include "Client/Mission/Cli/MsCliGame.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Pref/PrConst.h"
+#include "Client/Ui/Account/ActDlgLogin.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Client/Ui/Game/UiDlgMsg.h"
 #include "Client/Ui/UiServices.h"
 #include "Engine/Dialog/DlgMsg.h"
+#include "Engine/Event/EvtApi.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Text/Text.h"
+#include "Net/Cli/GcApi.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -124,10 +131,38 @@ void AppendLiteral(TArray<char16_t>* text, const char* literal) {
 }
 
 constexpr unsigned NAME_CHARS = 64;
+constexpr unsigned ADDRESS_CHARS = 32;
+constexpr uint32_t CODE_GAME_SERVER = 7;
+constexpr uint32_t CODE_DISTRICT = 8;
 
-const char16_t* AccountText(TArray<char16_t>* text, uint32_t code, UiErrorResult result) {
+// A result's address block: copied only when it lies wholly inside the record, and present
+// only when some byte of it is set.
+bool Address(UiErrorResult result, unsigned offset, NetAddr* address) {
+    memset(address, 0, sizeof(*address));
+    if (!result.data || offset + sizeof(*address) > result.bytes)
+        return false;
+    memcpy(address, (const uint8_t*)result.data + offset, sizeof(*address));
+    return UiErrorAddressIsPresent(address);
+}
+
+// The text and, unless the text already names it, the address for the final step.
+struct ResultText {
+    NetAddr address;
+    bool hasAddress = false;
+    bool addressUsed = false;
+};
+
+void WithAddress(ResultText* out, UiErrorResult result, unsigned offset) {
+    out->hasAddress = Address(result, offset, &out->address);
+}
+
+const char16_t* AccountText(TArray<char16_t>* text, uint32_t code, UiErrorResult result, ResultText* out) {
     char16_t name[NAME_CHARS];
     switch (code) {
+    case CODE_DISTRICT:
+        WithAddress(out, result, 236);
+        return UiErrorDistrictText(text, (int32_t)Word(result, 260), out->hasAddress ? &out->address : nullptr,
+                                   &out->addressUsed);
     case 18:
         return TextBufferSet(text, 1280);
     case 21:
@@ -157,11 +192,67 @@ const char16_t* AccountText(TArray<char16_t>* text, uint32_t code, UiErrorResult
     case 252:
         return TextBufferSet(text, 79603);
     default:
+        WithAddress(out, result, 236);
         return UiErrorTextForCode(text, code);
     }
 }
 
 }  // namespace
+
+bool UiErrorAddressIsPresent(const NetAddr* address) {
+    if (!address)
+        return false;
+    const uint8_t* bytes = (const uint8_t*)address;
+    for (unsigned i = 0; i < sizeof(*address); ++i)
+        if (bytes[i])
+            return true;
+    return false;
+}
+
+const char16_t* UiErrorAddAddress(TArray<char16_t>* text, uint32_t code, const NetAddr* address) {
+    char16_t first[ADDRESS_CHARS] = {}, second[ADDRESS_CHARS] = {};
+    bool hasFirst = UiErrorAddressIsPresent(address);
+    if (hasFirst)
+        AddrToString(address, first, ADDRESS_CHARS, ADDR_FORMAT_HOST_PORT);
+    // A lost game server: its own address too, when it is another one.
+    bool hasSecond = false;
+    if (code == CODE_GAME_SERVER) {
+        NetAddr server;
+        MissionCliGetGameInfo(&server);
+        if (UiErrorAddressIsPresent(&server) && (!hasFirst || memcmp(&server, address, sizeof(server)))) {
+            AddrToString(&server, hasFirst ? second : first, ADDRESS_CHARS, ADDR_FORMAT_HOST_PORT);
+            hasSecond = hasFirst;
+            hasFirst = true;
+        }
+    }
+    if (!hasFirst)
+        return text->Ptr();
+    // The addresses are the server's, never in the string files: literal arguments of the
+    // same places.
+    TArray<char16_t> inner;
+    inner.SetCount(0);
+    TextBufferConcatCoded(&inner, text->Ptr());
+    if (hasSecond)
+        return TextBufferSetArgs(text, 38864,
+                                 {{TEXT_PARAM_CODED1, inner.Ptr()}, {TEXT_PARAM_STR2, first}, {TEXT_PARAM_STR3, second}});
+    return TextBufferSetArgs(text, 1241, {{TEXT_PARAM_CODED1, inner.Ptr()}, {TEXT_PARAM_STR2, first}});
+}
+
+const char16_t* UiErrorDistrictText(TArray<char16_t>* text, int32_t region, const NetAddr* address, bool* addressUsed) {
+    const char16_t* regionName = TextBuildCoded(UiDistrictRegionTextId(region));
+    TArray<char16_t> name;
+    TextBufferConcatCoded(&name, regionName);
+    *addressUsed = UiErrorAddressIsPresent(address);
+    if (*addressUsed) {
+        char16_t formatted[ADDRESS_CHARS];
+        AddrToString(address, formatted, ADDRESS_CHARS, ADDR_FORMAT_HOST_PORT);
+        return TextBufferSetArgs(text, 1296,
+                                 {{TEXT_PARAM_CODED1, name.Ptr()},
+                                  {TEXT_PARAM_STR2, formatted},
+                                  {TEXT_PARAM_CODED3, TextBuildCoded(17)}});
+    }
+    return TextBufferSetArgs(text, 1295, {{TEXT_PARAM_CODED1, name.Ptr()}, {TEXT_PARAM_CODED2, TextBuildCoded(17)}});
+}
 
 const char16_t* UiErrorTextForCode(TArray<char16_t>* text, uint32_t code) {
     switch (code) {
@@ -213,19 +304,21 @@ const char16_t* UiErrorStoreText(TArray<char16_t>* text, uint32_t code, uint32_t
     }
 }
 
-const char16_t* UiErrorTextForResult(TArray<char16_t>* text, uint32_t kind, UiErrorResult result, uint32_t* code) {
-    ASSERT(code);
-    *code = Word(result, 0);
+namespace {
+
+const char16_t* ResultTextByKind(TArray<char16_t>* text, uint32_t kind, UiErrorResult result, uint32_t code,
+                                 ResultText* out, uint32_t* shownCode) {
     char16_t name[NAME_CHARS];
     switch (kind) {
     case 13:
-        if (*code == 22) {
+        if (code == 22) {
             Name(result, 24, name, NAME_CHARS);
             return TextBufferSetArgs(text, 1270, {{TEXT_PARAM_STR1, name}});
         }
-        return UiErrorTextForCode(text, *code);
+        WithAddress(out, result, 152);
+        return UiErrorTextForCode(text, code);
     case 14: {
-        AccountText(text, *code, result);
+        AccountText(text, code, result, out);
         // Where the server failed, for support to find it.
         int16_t a = Half(result, 264);
         if (a) {
@@ -237,33 +330,47 @@ const char16_t* UiErrorTextForResult(TArray<char16_t>* text, uint32_t kind, UiEr
         return text->Ptr();
     }
     case 16:
-        if (*code == 22) {
+        if (code == 22) {
             Name(result, 132, name, NAME_CHARS);
             return TextBufferSetArgs(text, 1270, {{TEXT_PARAM_STR1, name}});
         }
-        if (*code == 70)
+        if (code == 70)
             return TextBufferSet(text, 1252);
-        return UiErrorTextForCode(text, *code);
+        return UiErrorTextForCode(text, code);
     case 18:
         Name(result, 4, name, NAME_CHARS);
-        if (*code == 21)
+        if (code == 21)
             return TextBufferSetArgs(text, 1277, {{TEXT_PARAM_STR1, name}});
-        if (*code == 67)
+        if (code == 67)
             return TextBufferSetArgs(text, 1278, {{TEXT_PARAM_STR1, name}});
-        if (*code == 68)
+        if (code == 68)
             return TextBufferSet(text, 1269);
-        return UiErrorTextForCode(text, *code);
+        return UiErrorTextForCode(text, code);
+    case 22:
+    case 209:
+        WithAddress(out, result, 4);
+        return UiErrorTextForCode(text, code);
     case 29:
-        if (*code == 19)
+        WithAddress(out, result, 56);
+        if (code == 19)
             return TextBufferSet(text, Word(result, 12) ? 1290 : 1289);
-        if (*code == 33)
+        if (code == 33)
             return TextBufferSet(text, 1291);
-        return UiErrorTextForCode(text, *code);
+        return UiErrorTextForCode(text, code);
+    case 30:
+        WithAddress(out, result, 12);
+        return UiErrorTextForCode(text, code);
+    case 35:
+        WithAddress(out, result, 60);
+        if (code == CODE_DISTRICT)
+            return UiErrorDistrictText(text, NetGameClientGetHomeRegion(), out->hasAddress ? &out->address : nullptr,
+                                       &out->addressUsed);
+        return UiErrorTextForCode(text, code);
     case 37:
     case 203: {
         Name(result, 4, name, NAME_CHARS);
         uint32_t id = 0;
-        switch (*code) {
+        switch (code) {
         case 25: id = 1273; break;
         case 29: id = 1274; break;
         case 31: id = 1275; break;
@@ -273,14 +380,25 @@ const char16_t* UiErrorTextForResult(TArray<char16_t>* text, uint32_t kind, UiEr
         }
         if (id)
             return TextBufferSetArgs(text, id, {{TEXT_PARAM_STR1, name}});
-        return UiErrorTextForCode(text, *code);
+        return UiErrorTextForCode(text, code);
     }
     case 55:
     case 59:
-        return UiErrorStoreText(text, *code, Word(result, 4), code);
+        return UiErrorStoreText(text, code, Word(result, 4), shownCode);
     default:
-        return UiErrorTextForCode(text, *code);
+        return UiErrorTextForCode(text, code);
     }
+}
+
+}  // namespace
+
+const char16_t* UiErrorTextForResult(TArray<char16_t>* text, uint32_t kind, UiErrorResult result, uint32_t* code) {
+    ASSERT(code);
+    *code = Word(result, 0);
+    ResultText out;
+    uint32_t resultCode = *code;
+    ResultTextByKind(text, kind, result, resultCode, &out, code);
+    return UiErrorAddAddress(text, resultCode, out.hasAddress && !out.addressUsed ? &out.address : nullptr);
 }
 
 const char16_t* UiErrorShownText(TArray<char16_t>* shown, const char16_t* text, uint32_t code) {
@@ -393,11 +511,97 @@ uint32_t UiErrorQuestionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
     return FrameDefProc(hdr, wparam, lparam);
 }
 
+namespace {
+
+constexpr uint32_t CODE_UPDATE = 58;
+constexpr uint32_t TEXT_UPDATE = 79557;
+constexpr uint32_t CODE_REAUTH = 14;
+constexpr uint32_t REAUTH_FRAME_STYLE = 128;
+constexpr uint32_t REAUTH_PANEL_STYLE = 48;
+
+void QuitProgram() {
+    EventQuit();
+}
+
+bool (*s_startUpdate)() = OsPatchRestart;
+void (*s_quit)() = QuitProgram;
+
+// Hosts the account's re-authentication panel and passes on its outcome with the numbers
+// swapped (its 7 is the parent's 8 and its 8 the parent's 7), then goes.
+uint32_t ReauthFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    switch (hdr.msgId) {
+    case FRAME_MSG_CREATE: {
+        uint32_t panel = FrameCreate(hdr.frameId, REAUTH_PANEL_STYLE, ERROR_CHILD_BOX, AccountReauthFrameProc, 0, nullptr);
+        FrameSubclass(panel, UiCtlDlgProc, 0);
+        break;
+    }
+    case FRAME_MSG_CHILD_NOTIFY: {
+        const FrameNotification& n = *(const FrameNotification*)wparam;
+        if (n.childCode != ERROR_CHILD_BOX || (n.code != 7 && n.code != 8))
+            break;
+        uint32_t frame = hdr.frameId;
+        FrameNotify(frame, n.code == 7 ? 8 : 7, 0, 0);
+        if (FrameIsValid(frame))
+            FrameDestroy(frame);
+        break;
+    }
+    default:
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+}  // namespace
+
+void IUiErrorSetUpdateHooks(bool (*startUpdate)(), void (*quit)()) {
+    s_startUpdate = startUpdate ? startUpdate : OsPatchRestart;
+    s_quit = quit ? quit : QuitProgram;
+}
+
+// The program is out of date: one choice starts the update (and the program ends once it has
+// started), the other dismisses the box. An update that does not start dismisses it too, so
+// the screen is never left under a box that does nothing.
+uint32_t UiErrorUpdateProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    switch (hdr.msgId) {
+    case FRAME_MSG_CREATE:
+        UiErrorCreateChoiceBox(hdr.frameId, ERROR_CHILD_BOX, *(const char16_t* const*)wparam, TEXT_UPDATE, TEXT_NO);
+        break;
+    case FRAME_MSG_CHILD_NOTIFY: {
+        const FrameNotification& n = *(const FrameNotification*)wparam;
+        if (n.childCode != ERROR_CHILD_BOX || (n.code != DLG_MSG_NOTIFY_BTN5 && n.code != DLG_MSG_NOTIFY_BTN2))
+            break;
+        uint32_t frame = hdr.frameId;
+        if (n.code == DLG_MSG_NOTIFY_BTN5) {
+            if (s_startUpdate()) {
+                s_quit();
+                break;
+            }
+            LogWrite(LOG_TYPE_ERROR, "The program's update could not be started");
+        }
+        FrameNotify(frame, UI_ERROR_NOTIFY_OK, 0, 0);
+        if (FrameIsValid(frame))
+            FrameDestroy(frame);
+        break;
+    }
+    default:
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+uint32_t UiErrorCreateReauth(uint32_t parentId, uint32_t childCode) {
+    return FrameCreate(parentId, REAUTH_FRAME_STYLE, childCode, ReauthFrameProc, 0, nullptr);
+}
+
 uint32_t UiErrorShow(uint32_t parentId, uint32_t childCode, const char16_t* text, uint32_t code) {
+    if (code == CODE_REAUTH)
+        return UiErrorCreateReauth(parentId, childCode);
     if (code == CODE_QUESTION)
         return FrameCreate(parentId, ERROR_FRAME_STYLE, childCode, UiErrorQuestionProc, (uintptr_t)text, nullptr);
     TArray<char16_t> shown;
     UiErrorShownText(&shown, text, code);
+    if (code == CODE_UPDATE)
+        return FrameCreate(parentId, ERROR_FRAME_STYLE, childCode, UiErrorUpdateProc, (uintptr_t)shown.Ptr(), nullptr);
     return UiErrorCreate(parentId, childCode, shown.Ptr(), false, code == CODE_MODAL);
 }
 

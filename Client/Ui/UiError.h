@@ -3,6 +3,7 @@
 // whole result record, with the code number appended, and the boxes that show it. Texts are
 // coded texts built into the caller's buffer; the wording lives in the game's text files.
 
+#include "Base/Os/Linux/Exe/Nt/Addr.h"
 #include "Base/Rtl/Array.h"
 #include "Engine/Frame/FrMsg.h"
 
@@ -29,6 +30,15 @@ uint32_t UiErrorStoreSubCodeText(uint32_t subCode);
 // digits, or, for the question box of code 104, the text alone.
 const char16_t* UiErrorShownText(TArray<char16_t>* shown, const char16_t* text, uint32_t code);
 
+// A result's network address, shown after the text when present (any byte set). For code 7
+// the lost game server's own address is added when it is another one: two addresses, two
+// places in the text.
+bool UiErrorAddressIsPresent(const NetAddr* address);
+const char16_t* UiErrorAddAddress(TArray<char16_t>* text, uint32_t code, const NetAddr* address);
+// The district refused: the region's name, and the address when there is one (*addressUsed
+// then set, so it is not added twice).
+const char16_t* UiErrorDistrictText(TArray<char16_t>* text, int32_t region, const NetAddr* address, bool* addressUsed);
+
 // The error box: a frame under the caller's frame, with the caller's child code, hosting the
 // game's message box with one button. It tells its parent 7 when the button is pressed and
 // then goes.
@@ -40,16 +50,23 @@ uint32_t UiErrorCreate(uint32_t parentId, uint32_t childCode, const char16_t* co
 // The message box's style for the error frame's style.
 uint32_t UiErrorMsgBoxStyle(uint32_t frameStyle);
 
-// The box for a text and its code: the question box for 104 (first button 8, second 7), a
-// modal box for 227, else the error box with the code written after the text.
+// The box for a text and its code: the account's re-authentication for 14 (no text), the
+// question box for 104 (first button 8, second 7), the update offer for 58, a modal box for
+// 227, else the error box with the code written after the text.
 uint32_t UiErrorShow(uint32_t parentId, uint32_t childCode, const char16_t* text, uint32_t code);
 uint32_t UiErrorCreateForCode(uint32_t parentId, uint32_t childCode, uint32_t code);
 uint32_t UiErrorCreateFromResult(uint32_t parentId, uint32_t childCode, uint32_t kind, UiErrorResult result);
 uint32_t UiErrorQuestionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The update offer: button 5 starts the program's update (the program ends once it starts;
+// one that cannot start is logged and the box tells 7), button 2 tells 7.
+uint32_t UiErrorUpdateProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+// The re-authentication frame: the account's re-authentication panel, whose 7 it tells as 8
+// and whose 8 as 7; then it goes.
+uint32_t UiErrorCreateReauth(uint32_t parentId, uint32_t childCode);
 
 // The creation screen's refusal box for a code and the refused name: codes 25, 29 and 31 name
 // the character; 104 asks (8 re-sends, 7 dismisses); 58 offers the program's update (which
-// ends the program once started) or 7; every other box tells 7 when dismissed.
+// ends the program once started) or 7, as every code-58 box; every other box tells 7 when dismissed.
 // A message box of two choices (button 5 yes, button 2 no) in the error frame's look; text not
 // valid coded text shows none.
 uint32_t UiErrorCreateChoiceBox(uint32_t parentId, uint32_t childCode, const char16_t* codedText, uint32_t yesTextId,

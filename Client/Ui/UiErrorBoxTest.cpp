@@ -89,4 +89,47 @@ TEST_F(UiErrorBoxTest, TheQuestionsButtonsAnswerEightAndSeven) {
     }
 }
 
+bool s_updateStarts = false;
+unsigned s_updateAsked = 0, s_quits = 0;
+bool StartUpdate() {
+    ++s_updateAsked;
+    return s_updateStarts;
+}
+void Quit() {
+    ++s_quits;
+}
+
+// Code 58 offers the program's update: its text framed with the code, the update and "no"
+// on the buttons; the update that starts ends the program, one that cannot is logged and the
+// box answers 7 as the other button does.
+TEST_F(UiErrorBoxTest, CodeFiftyEightOffersTheUpdate) {
+    IUiErrorSetUpdateHooks(StartUpdate, Quit);
+    struct Case {
+        uint32_t button;
+        bool starts;
+        unsigned asked, quits;
+        std::vector<uint32_t> notifies;
+    } cases[] = {
+        {DLG_MSG_CTL_BTN2, true, 0, 0, {UI_ERROR_NOTIFY_OK}},
+        {DLG_MSG_CTL_BTN5, false, 1, 0, {UI_ERROR_NOTIFY_OK}},
+        {DLG_MSG_CTL_BTN5, true, 1, 1, {}},
+    };
+    for (const Case& c : cases) {
+        s_updateStarts = c.starts;
+        s_updateAsked = s_quits = 0;
+        uint32_t frame = UiErrorCreateForCode(m_parent, 16, 58);
+        uint32_t box = FrameGetChild(frame, 0);
+        ASSERT_NE(box, 0u);
+        EXPECT_EQ(IFrameGet(frame)->style & 0xFFFF, 160u);
+        s_testFrameCalls.clear();
+        FrameNotify(FrameGetChild(box, c.button), FRAME_NOTIFY_EX, 0, 0);
+        EXPECT_EQ(s_updateAsked, c.asked) << c.button;
+        EXPECT_EQ(s_quits, c.quits) << c.button;
+        EXPECT_EQ(ParentNotifies(), c.notifies) << c.button;
+        if (FrameIsValid(frame))
+            FrameDestroy(frame);
+    }
+    IUiErrorSetUpdateHooks(nullptr, nullptr);
+}
+
 }  // namespace

@@ -4,7 +4,10 @@
 #include "Client/Pref/PrApi.h"
 #include "Client/Pref/PrConst.h"
 #include "Client/Pref/PrTestContext.h"
+#include "Client/Mission/Cli/MsCliContext.h"
 #include "Client/Ui/UiError.h"
+#include "Client/Ui/UiServices.h"
+#include "Net/Cli/GcApi.h"
 #include "Engine/Text/Text.h"
 
 #include <string.h>
@@ -34,6 +37,20 @@ struct Record {
     Record& Name(unsigned offset, const char16_t* name) {
         memcpy(&bytes[offset], name, 2 * std::char_traits<char16_t>::length(name));
         return *this;
+    }
+    // A 24-byte address block: 10.0.0.n, port 6112.
+    Record& Address(unsigned offset, uint8_t last) {
+        NetAddr addr = Addr(last);
+        memcpy(&bytes[offset], &addr, sizeof(addr));
+        return *this;
+    }
+    static NetAddr Addr(uint8_t last) {
+        NetAddr addr = {};
+        addr.family = NET_ADDR_FAMILY_IPV4;
+        AddrSetPort(&addr, 6112);
+        const uint8_t host[4] = {10, 0, 0, last};
+        memcpy(&addr.addr, host, 4);
+        return addr;
     }
     UiErrorResult Result() const { return {bytes.data(), (unsigned)bytes.size()}; }
 };
@@ -164,6 +181,80 @@ TEST_F(PrefFixture, UiErrorRecordTexts) {
     });
     TArray<char16_t> text;
     EXPECT_DEATH(UiErrorTextForResult(&text, 14, {nullptr, 0}, nullptr), "code");
+}
+
+// Where a result carries a network address, the text names it; a lost game server adds its own
+// when that is another one; a refused district names its region and the address once.
+TEST_F(PrefFixture, UiErrorAddressesFollowTheText) {
+    Run([] {
+        TArray<char16_t> text;
+        uint32_t code = 0;
+        auto oneAddress = [](const char16_t* inner, const char16_t* address) {
+            std::u16string copy = inner;
+            return std::u16string(
+                TextBuildCodedArgs(1241, {{TEXT_PARAM_CODED1, copy.c_str()}, {TEXT_PARAM_STR2, address}}));
+        };
+        std::u16string lost = TextBuildCoded(1257);
+        NetAddr& server = IMissionCliGetContext()->join.address;
+        server = {};
+        struct Case {
+            uint32_t kind, offset;
+        } kinds[] = {{13, 152}, {14, 236}, {22, 4}, {209, 4}, {29, 56}, {30, 12}, {35, 60}};
+        for (const Case& c : kinds) {
+            Record record;
+            record.Word(0, 5).Address(c.offset, 9);
+            EXPECT_EQ(Coded(UiErrorTextForResult(&text, c.kind, record.Result(), &code)),
+                      oneAddress(TextBuildCoded(1258), u"10.0.0.9:6112"))
+                << c.kind;
+        }
+        // No address block, or one cut off by the record's end: the text alone.
+        Record none;
+        none.Word(0, 5);
+        EXPECT_EQ(Coded(UiErrorTextForResult(&text, 30, none.Result(), &code)), Coded(TextBuildCoded(1258)));
+        Record cut;
+        cut.Word(0, 5).Address(12, 9);
+        EXPECT_EQ(Coded(UiErrorTextForResult(&text, 30, {cut.bytes.data(), 30}, &code)), Coded(TextBuildCoded(1258)));
+        // A named code of the account kind carries no address.
+        Record named;
+        named.Word(0, 32).Address(236, 9);
+        EXPECT_EQ(Coded(UiErrorTextForResult(&text, 14, named.Result(), &code)), Coded(TextBuildCoded(1261)));
+
+        // Code 7: the game server's own address too, when it differs.
+        Record gone;
+        gone.Word(0, 7).Address(12, 9);
+        server = Record::Addr(9);
+        EXPECT_EQ(Coded(UiErrorTextForResult(&text, 30, gone.Result(), &code)), oneAddress(lost.c_str(), u"10.0.0.9:6112"));
+        server = Record::Addr(4);
+        EXPECT_EQ(Coded(UiErrorTextForResult(&text, 30, gone.Result(), &code)),
+                  Coded(TextBuildCodedArgs(38864, {{TEXT_PARAM_CODED1, lost.c_str()},
+                                                   {TEXT_PARAM_STR2, u"10.0.0.9:6112"},
+                                                   {TEXT_PARAM_STR3, u"10.0.0.4:6112"}})));
+        EXPECT_EQ(Coded(UiErrorTextForResult(&text, 30, none.Word(0, 7).Result(), &code)),
+                  oneAddress(lost.c_str(), u"10.0.0.4:6112"));
+        server = {};
+
+        // The refused district names the region; the address goes into that text, once.
+        std::u16string region = TextBuildCoded(UiDistrictRegionTextId(2));
+        std::u16string seventeen = TextBuildCoded(17);
+        Record district;
+        district.Word(0, 8).Word(260, 2);
+        EXPECT_EQ(Coded(UiErrorTextForResult(&text, 14, district.Result(), &code)),
+                  Coded(TextBuildCodedArgs(1295, {{TEXT_PARAM_CODED1, region.c_str()},
+                                                  {TEXT_PARAM_CODED2, seventeen.c_str()}})));
+        district.Address(236, 9);
+        EXPECT_EQ(Coded(UiErrorTextForResult(&text, 14, district.Result(), &code)),
+                  Coded(TextBuildCodedArgs(1296, {{TEXT_PARAM_CODED1, region.c_str()},
+                                                  {TEXT_PARAM_STR2, u"10.0.0.9:6112"},
+                                                  {TEXT_PARAM_CODED3, seventeen.c_str()}})));
+        // Kind 35 names the account's home region.
+        IGcApiSetHomeRegion(2);
+        Record home;
+        home.Word(0, 8);
+        EXPECT_EQ(Coded(UiErrorTextForResult(&text, 35, home.Result(), &code)),
+                  Coded(TextBuildCodedArgs(1295, {{TEXT_PARAM_CODED1, region.c_str()},
+                                                  {TEXT_PARAM_CODED2, seventeen.c_str()}})));
+        IGcApiSetHomeRegion(0);
+    });
 }
 
 }  // namespace

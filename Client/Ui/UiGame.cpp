@@ -11,6 +11,8 @@
 #include "Client/Const/Tool/ConstMission.h"
 #include "Client/Download/DnApi.h"
 #include "Client/Friend/FriendApi.h"
+#include "Client/Guild/Cli/GuCliApi.h"
+#include "Client/Lang/Lang.h"
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliGame.h"
 #include "Client/Mission/Cli/MsCliGameReconnect.h"
@@ -96,6 +98,8 @@ constexpr uint32_t JOIN_RESULT_LOGGED_OUT = 1;
 constexpr uint32_t JOIN_RESULT_ACCOUNT_A = 106;
 constexpr uint32_t JOIN_RESULT_ACCOUNT_B = 116;
 constexpr uint32_t TEXT_JOIN_ACCOUNT = 1260;
+// A text language the account may not use, by name.
+constexpr uint32_t TEXT_LANGUAGE_REFUSED = 1382;
 // The account screens: their styles, what they tell this frame, and the links they lead to.
 constexpr uint32_t ACCOUNT_STYLE_NEW = 0x8000;
 constexpr uint32_t ACCOUNT_STYLE_JOIN_REFUSED = 0x4000;
@@ -148,6 +152,10 @@ static void OnFrameTime(uint32_t frameId) {
         return;
     StopDeferredDownloadMode(frameId);
     DownloadSetUiMode(s_deferredDownloadMode);
+    // Back at the pregame the files of the start-up manifests come in the background, ahead
+    // of the next play.
+    if (s_deferredDownloadMode == DOWNLOAD_MODE_PREGAME)
+        DownloadRequestManifests();
 }
 
 // Present and not on its way out.
@@ -662,6 +670,20 @@ void UiGameOfferReconnect(uint32_t frameId, const uint8_t gameKey[16]) {
         ShowReconnect(frameId, CONTROL_NOTICE_2, false, TEXT_RECONNECT_LOGIN);
 }
 
+// The preferences the server keeps for the account, as the log-in delivered them. A server
+// that completed the log-in without them leaves the defaults.
+static void ApplyAccountPreferences() {
+    if (!PrefIsInitialized())
+        return;
+    if (IGcApiGetAuthDataState() == -1) {
+        LogWrite(LOG_TYPE_ERROR, "Log-in without the account's preferences");
+        return;
+    }
+    static uint8_t s_data[GC_AUTH_DATA_MAX_BYTES];
+    unsigned bytes = NetGameClientGetAuthData(s_data);
+    PrefReceive(PREF_LOCATION_ACCT, bytes, bytes ? s_data : nullptr);
+}
+
 // The log-in record (the network client's, GC_LOGIN_RECORD_BYTES) from the pregame.
 static void OnLoggedIn(uint32_t frameId, const uint8_t* record) {
     if (!record)
@@ -669,17 +691,31 @@ static void OnLoggedIn(uint32_t frameId, const uint8_t* record) {
     uint32_t session[4];
     memcpy(session, record + GC_LOGIN_OFFSET_SESSION_KEY, sizeof(session));
     UiContextSetSession(session);
+    // A new account's preferences: the server locations start over, the guild state of any
+    // earlier account goes.
+    if (PrefIsInitialized())
+        PrefResetServerLocations();
+    GuildCliResetAll();
     char16_t account[GC_ACCOUNT_CHARS + 1] = {};
     memcpy(account, record + GC_LOGIN_OFFSET_ACCOUNT, GC_ACCOUNT_CHARS * sizeof(char16_t));
     MissionCliSetText(account);
     EdErrorSetFromAddress(account);
+    ApplyAccountPreferences();
     if (uint32_t pregame = Pregame(frameId))
         FrameSendMessage(pregame, UI_PREGAME_CTL_LOGIN_DONE, (uintptr_t)record, 0);
     // The account's home region is the installation's territory from now on, and the
     // languages are chosen again for it: a text language it does not allow gives way.
     InSetTerritory(NetGameClientGetHomeRegion());
-    if (!UiLanguageCheck(UiLanguageGet(LANGUAGE_USE_TEXT), LANGUAGE_USE_TEXT, nullptr))
+    int32_t language = UiLanguageGet(LANGUAGE_USE_TEXT);
+    uint32_t reason = 0;
+    if (!UiLanguageCheck(language, LANGUAGE_USE_TEXT, &reason)) {
         UiLanguageResolve();
+        if (reason == UI_LANGUAGE_REFUSED_AUDIO_ONLY)
+            UiErrorCreate(0, 0,
+                          TextBuildCodedArgs(TEXT_LANGUAGE_REFUSED,
+                                             {{TEXT_PARAM_CODED1, TextBuildCoded(LangGetNameId((uint32_t)language))}}),
+                          false, false);
+    }
     UiGameOfferReconnect(frameId, record + GC_LOGIN_OFFSET_CHARACTER_ID);
     // The one-time question of how skill descriptions read, until it is answered.
     if (PrefGetFlag(PREF_FLAG_OFFER_CONCISE_SKILL_TEXT) && !ChildExists(frameId, CONTROL_CONCISE_SKILL_OFFER))
@@ -881,7 +917,7 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
                              (uint32_t)UI_MSG_CINEMATIC_RUNNING, (uint32_t)UI_MSG_MISSION_MAP_FILE,
                              (uint32_t)UI_MSG_MISSION_UNLOAD, (uint32_t)UI_MSG_GAME_DISCONNECTED,
                              (uint32_t)UI_MSG_GAME_JOIN_INFO, (uint32_t)UI_MSG_MISSION_INFO,
-                             (uint32_t)UI_MSG_PARTY_STATUS_TEXT, (uint32_t)UI_MSG_TRAVEL_REQUEST,
+                             (uint32_t)UI_MSG_PARTY_STATUS_TEXT, (uint32_t)UI_MSG_TRAVEL_REQUEST, (uint32_t)UI_MSG_TRAVEL_GUILD_HALL, (uint32_t)UI_MSG_TRAVEL_OWN_GUILD_HALL,
                              (uint32_t)UI_MSG_TRAVEL_RETURN, (uint32_t)UI_MSG_GAME_MAP_LIST})
             FrameRegisterMessage(hdr.frameId, msg);
         // The log-in record's e-mail names the account until a log-in names it.
@@ -928,6 +964,17 @@ uint32_t UiGameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     case UI_MSG_TRAVEL_REQUEST:
         OnTravelRequest(hdr.frameId, (const UiDistrict*)wparam);
         return 0;
+    case UI_MSG_TRAVEL_GUILD_HALL:
+        // The guild's 16-byte identifier; none is no travel.
+        if (wparam)
+            UiGameTravel(hdr.frameId, UiTravelRecordForGuildHall((const uint8_t*)wparam));
+        return 0;
+    case UI_MSG_TRAVEL_OWN_GUILD_HALL: {
+        UiTravelRecord own = UiTravelRecordNone();
+        own.kind = UI_TRAVEL_OWN_GUILD_HALL;
+        UiGameTravel(hdr.frameId, own);
+        return 0;
+    }
     case UI_MSG_TRAVEL_RETURN:
         // Back to the map last played; none yet (right after log-in) goes nowhere.
         if (MissionCliGetLastPlayedMapId() != UI_TRAVEL_NO_MAP)

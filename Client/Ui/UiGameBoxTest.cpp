@@ -14,6 +14,8 @@
 #include "Tests/Support/TestLogLines.h"
 
 #include <string>
+#include <string.h>
+
 #include <vector>
 
 namespace {
@@ -169,6 +171,18 @@ TEST_F(UiGameBoxTest, ATravelToNoMapOfTheGameGoesToMapZeroUnderTheTravelDialog) 
     EXPECT_EQ(last.region, -2);
     EXPECT_EQ(last.language, 3);
     EXPECT_EQ(last.district, 1u);
+
+    // A guild's hall by its identifier, and the player's own, each under the travel dialog.
+    const uint8_t guild[16] = {1, 2, 3};
+    SetChildren({}, 0);
+    FrameBroadcastMessage(UI_MSG_TRAVEL_GUILD_HALL, (uintptr_t)guild, 0);
+    EXPECT_EQ(UiGameGetLastTravel().kind, (uint32_t)UI_TRAVEL_GUILD_HALL);
+    EXPECT_EQ(memcmp(UiGameGetLastTravel().guildId, guild, sizeof(guild)), 0);
+    EXPECT_NE(FrameGetChild(m_game, CONTROL_TRAVEL), 0u);
+    SetChildren({}, 0);
+    FrameBroadcastMessage(UI_MSG_TRAVEL_OWN_GUILD_HALL, 0, 0);
+    EXPECT_EQ(UiGameGetLastTravel().kind, (uint32_t)UI_TRAVEL_OWN_GUILD_HALL);
+    EXPECT_NE(FrameGetChild(m_game, CONTROL_TRAVEL), 0u);
 }
 
 TEST_F(UiGameBoxTest, AFailedJoinsBoxRetriesUnderTheTravelDialogOrReturns) {

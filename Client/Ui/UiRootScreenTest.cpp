@@ -8,6 +8,8 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Pref/PrConst.h"
+#include "Client/Pref/PrData.h"
+#include "Tests/Support/TestLogLines.h"
 #include "Client/Ui/Account/ActDlgConciseSkill.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
@@ -21,6 +23,8 @@
 #include "Base/Rtl/Handle.h"
 #include "Base/Os/Linux/Install/InInstall.h"
 #include "Client/Ui/UiGame.h"
+#include "Client/Ui/UiReconnect.h"
+#include "Client/Ui/UiError.h"
 #include "Client/Ui/UiLanguage.h"
 #include "Client/Ui/UiMsg.h"
 #include "Client/Ui/UiServices.h"
@@ -102,6 +106,28 @@ struct UiArchive {
     UiTestHome home;
     TestDataArchive archive;
 };
+
+// The boxes' buttons draw the game's button arts; framed fixtures, one hue a family, stand in.
+void WriteButtonArts(UiArchive& archive) {
+    HArchive a = archive.archive.Get();
+    const uint32_t arts[][3] = {
+        {UI_CTL_BTN_ART_CHECK_DISABLED, 0xFF606060, 0xFF303030},
+        {UI_CTL_BTN_ART_CHECK_DOWN, 0xFFE0E0E0, 0xFF6070A0},
+        {UI_CTL_BTN_ART_CHECK_UP, 0xFFE0E0E0, 0xFF303850},
+        {UI_CTL_BTN_ART_DEFAULT_DOWN, 0xFFC0C0C0, 0xFF808080},
+        {UI_CTL_BTN_ART_DEFAULT_UP, 0xFFC0C0C0, 0xFF404040},
+        {UI_CTL_BTN_ART_FIRST_DOWN, 0xFFE0C080, 0xFFA08040},
+        {UI_CTL_BTN_ART_FIRST_UP, 0xFFE0C080, 0xFF504020},
+        {UI_CTL_BTN_ART_SECOND_DOWN, 0xFF80C0E0, 0xFF4080A0},
+        {UI_CTL_BTN_ART_SECOND_UP, 0xFF80C0E0, 0xFF204050},
+        {UI_CTL_BTN_ART_DISABLED, 0xFF505050, 0xFF282828},
+        {UI_CTL_BTN_ART_HIGHLIGHT, 0xFF808080, 0xFF808080},
+    };
+    for (const auto& art : arts)
+        uictltest::WriteArt(a, art[0], uictltest::Art({32, 32}, art[1], art[2]), {32, 32});
+    uictltest::WriteArt(a, UI_CTL_BTN_ART_CHECK_IMAGES, uictltest::Art({128, 32}, 0xFF101010, 0, 6), {128, 32});
+    FileArchiveWaitCommitted(a);
+}
 
 void EndScreen(TestScreen& screen) {
     UiShutdown();
@@ -342,25 +368,7 @@ TEST_SCREEN(UiRootScreenTest, TheAlternateLanguageKeyShowsLanguageZeroWhileHeld)
 // A link with the warning on asks first; declined, it is reported as not opened.
 TEST_SCREEN(UiRootScreenTest, AWarnedLinkAsksAndADeclinedOneIsReported) {
     UiArchive archive;
-    // The box's buttons draw the game's button arts; framed fixtures, one hue a family, stand in.
-    HArchive a = archive.archive.Get();
-    const uint32_t arts[][3] = {
-        {UI_CTL_BTN_ART_CHECK_DISABLED, 0xFF606060, 0xFF303030},
-        {UI_CTL_BTN_ART_CHECK_DOWN, 0xFFE0E0E0, 0xFF6070A0},
-        {UI_CTL_BTN_ART_CHECK_UP, 0xFFE0E0E0, 0xFF303850},
-        {UI_CTL_BTN_ART_DEFAULT_DOWN, 0xFFC0C0C0, 0xFF808080},
-        {UI_CTL_BTN_ART_DEFAULT_UP, 0xFFC0C0C0, 0xFF404040},
-        {UI_CTL_BTN_ART_FIRST_DOWN, 0xFFE0C080, 0xFFA08040},
-        {UI_CTL_BTN_ART_FIRST_UP, 0xFFE0C080, 0xFF504020},
-        {UI_CTL_BTN_ART_SECOND_DOWN, 0xFF80C0E0, 0xFF4080A0},
-        {UI_CTL_BTN_ART_SECOND_UP, 0xFF80C0E0, 0xFF204050},
-        {UI_CTL_BTN_ART_DISABLED, 0xFF505050, 0xFF282828},
-        {UI_CTL_BTN_ART_HIGHLIGHT, 0xFF808080, 0xFF808080},
-    };
-    for (const auto& art : arts)
-        uictltest::WriteArt(a, art[0], uictltest::Art({32, 32}, art[1], art[2]), {32, 32});
-    uictltest::WriteArt(a, UI_CTL_BTN_ART_CHECK_IMAGES, uictltest::Art({128, 32}, 0xFF101010, 0, 6), {128, 32});
-    FileArchiveWaitCommitted(a);
+    WriteButtonArts(archive);
     TestScreen screen;
     StartUi(screen, false);
     static std::vector<std::string> s_declined;
@@ -533,6 +541,90 @@ TEST_SCREEN(UiRootScreenTest, TheConciseTextOfferComesAfterALogInUntilItIsAnswer
     logIn();
     EXPECT_EQ(offer(), 0u) << "answered";
     GcCharListClear();
+    EndScreen(screen);
+}
+
+// A log-in starts the account's preferences over and applies the ones the server keeps for it;
+// a log-in without them leaves the defaults and says so.
+TEST_SCREEN(UiRootScreenTest, ALogInAppliesTheAccountsPreferences) {
+    UiArchive archive;
+    TestScreen screen;
+    StartUi(screen);
+    uint32_t game = FrameGetChild(UiRootGetFrame(), UI_ROOT_CHILD_GAME);
+    uint8_t record[GC_LOGIN_RECORD_BYTES] = {};
+    auto logIn = [&] {
+        FrameNotify(FrameGetChild(game, CONTROL_PREGAME), UI_PREGAME_NOTIFY_LOGGED_IN, (uintptr_t)record, 0);
+    };
+    // An account value with a fixed default, neither clamped nor mapped.
+    unsigned ACCOUNT_VALUE = 0;
+    for (; ACCOUNT_VALUE < PREF_VALUES; ++ACCOUNT_VALUE) {
+        const PrefValueRow& row = s_prefValueRows[ACCOUNT_VALUE];
+        if (row.location == PREF_LOCATION_ACCT && row.defaultKind == PREF_DEFAULT_CONST && !row.clamp && !row.mapped)
+            break;
+    }
+    ASSERT_LT(ACCOUNT_VALUE, (unsigned)PREF_VALUES);
+    PrefResetServerLocations();
+    uint32_t byDefault = PrefGetValue(ACCOUNT_VALUE);
+    PrefSetValue(ACCOUNT_VALUE, byDefault + 5);
+    TArray<uint8_t> block;
+    PrefBuildBlock(PREF_LOCATION_ACCT, &block);
+    IGcApiStoreAuthData(block.Count(), block.Ptr());
+    IGcApiSetAuthDataState(0);
+    PrefSetValue(ACCOUNT_VALUE, byDefault);
+    logIn();
+    EXPECT_EQ(PrefGetValue(ACCOUNT_VALUE), byDefault + 5) << "the server's block applied";
+
+    IGcApiSetAuthDataState(-1);
+    {
+        TestLogLines log;
+        logIn();
+        auto errors = log.ReadErrors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("preferences"), std::string::npos) << errors[0];
+    }
+    EXPECT_EQ(PrefGetValue(ACCOUNT_VALUE), byDefault) << "the defaults again";
+    IGcApiStoreAuthData(0, nullptr);
+    GcCharListClear();
+    EndScreen(screen);
+}
+
+// An error box over the game: the message box in the game's chrome with its one button.
+TEST_SCREEN(UiRootScreenTest, AnErrorBoxIsDrawnOverTheGame) {
+    UiArchive archive;
+    WriteButtonArts(archive);
+    TestScreen screen;
+    StartUi(screen, false);
+    uint32_t game = FrameGetChild(UiRootGetFrame(), UI_ROOT_CHILD_GAME);
+    uint32_t box = UiErrorCreateForCode(game, 30, 5);
+    ASSERT_NE(box, 0u);
+    screen.Tick(3);
+    ASSERT_NO_FATAL_FAILURE(uictltest::ArtReady(UI_CTL_BTN_ART_FIRST_UP));
+    screen.Tick();
+    ASSERT_NE(FrameGetChild(FrameGetChild(box, 0), DLG_MSG_CTL_BTN5), 0u);
+    screen.ExpectPicture(Reference("error-box"), 3, 64);
+    EndScreen(screen);
+}
+
+// The reconnect dialog while it counts: Yes held, No free, the clock under the question.
+TEST_SCREEN(UiRootScreenTest, TheReconnectDialogIsDrawnCounting) {
+    UiArchive archive;
+    WriteButtonArts(archive);
+    TestScreen screen;
+    StartUi(screen, false);
+    uint32_t game = FrameGetChild(UiRootGetFrame(), UI_ROOT_CHILD_GAME);
+    UiReconnectParam param = {1, TextBuildCoded(47344)};
+    // As the game shows it.
+    uint32_t dialog = UiReconnectCreate(game, 32, 31, param);
+    ASSERT_NE(dialog, 0u);
+    // The test forms do not place it: centred here, at its own size.
+    Vec2 size = FrameGetDesiredSize(dialog);
+    FrameSetRect(dialog, {(640 - size.x) / 2, (480 - size.y) / 2}, size);
+    screen.Tick(3);
+    ASSERT_NO_FATAL_FAILURE(uictltest::ArtReady(UI_CTL_BTN_ART_DEFAULT_UP));
+    screen.Tick();
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(dialog, UI_RECONNECT_CHILD_YES)));
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(dialog, UI_RECONNECT_CHILD_NO)));
+    screen.ExpectPicture(Reference("reconnect-counting"), 3, 64);
     EndScreen(screen);
 }
 

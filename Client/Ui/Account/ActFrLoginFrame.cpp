@@ -1,5 +1,6 @@
 #include "Client/Ui/Account/ActFrLoginFrame.h"
 
+#include "Base/Os/Linux/Exe/OsLocale.h"
 #include "Base/Rtl/Log.h"
 #include "Client/Const/Programmer/ConstEula.h"
 #include "Client/Pref/PrApi.h"
@@ -11,6 +12,7 @@
 #include "Client/Ui/Account/ActDlgPlatformNative.h"
 #include "Client/Friend/Cli/FriendFeature.h"
 #include "Client/Ui/Account/ActMotd.h"
+#include "Client/Ui/Controls/UiCtlArt.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
 #include "Client/Ui/Controls/UiCtlHideUi.h"
@@ -19,6 +21,10 @@
 #include "Client/Ui/UiError.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlImg.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Gr/GrMaterial.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrGamepad.h"
@@ -59,6 +65,53 @@ const DialogRow DIALOG_ROWS[DIALOGS] = {
     {ActDlgPlatformAccountLinkProc, u"PlatformAccountLink", 0, 292},
 };
 
+// The game's logo over the scene, in the art of the script the player reads.
+// Layer 7 is the caret's here (drawn only with a caret): the logo takes 6.
+constexpr uint32_t LOGO_LAYER = 6;
+// The logo's sort and flag words have no counterpart in our materials: a plain blend.
+constexpr uint32_t LOGO_MATERIAL_FLAGS = 0;
+constexpr Coord2u LOGO_ART_SIZE = {512, 256};
+struct LogoArt {
+    uint32_t fileId;
+    float offset;
+};
+
+LogoArt LogoFor(int32_t textLanguage, int32_t userLanguage) {
+    if (textLanguage == 6 || userLanguage == 6)
+        return {164309, 0};
+    if (textLanguage == 7 || userLanguage == 7)
+        return {199311, 26};
+    return {382140, 33};
+}
+
+// The content-rating marks shown in the Korean region.
+constexpr uint32_t RATING_ART = 106033;
+constexpr int32_t RATING_REGION = 1;
+constexpr uint32_t RATING_TEXT = 73187;
+constexpr uint32_t RATING_TEXT_STYLE = 7;
+constexpr uint32_t RATING_TEXT_CTL_STYLE = 0x4000;
+constexpr uint32_t RATING_TEXT_MSG = 90;
+constexpr uint32_t RATING_TEXT_MSG_VALUE = 8;
+constexpr Coord2u RATING_ART_SIZE = {256, 128};
+constexpr Coord2u RATING_REASON_SIZE = {167, 128};
+constexpr uint32_t RATING_REASON_TEXOP = 7;
+constexpr uint32_t RATING_REASON_FLAGS = 146;
+constexpr uint32_t RATING_REASON_LAYER = 5;
+
+// The reason part of the rating art: its left 167 x 128.
+uint32_t RatingReasonProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    if (hdr.msgId == FRAME_MSG_BUILD_CONTENT) {
+        const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
+        if (msg.layers & (1u << RATING_REASON_LAYER)) {
+            char16_t path[FILE_ID_MAX_PATH];
+            UiCtlArtPath(RATING_ART, path);
+            FrameSetContentArt(hdr.frameId, msg.clientRect, path, RATING_ART_SIZE, {0, 0}, RATING_REASON_SIZE,
+                               RATING_REASON_TEXOP, RATING_REASON_FLAGS, RATING_REASON_LAYER, nullptr);
+        }
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
 uint32_t BottomBarProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     if (hdr.msgId == FRAME_MSG_BUILD_CONTENT)
         UiArtAddImage(hdr.frameId, 0, 1);
@@ -84,6 +137,7 @@ public:
         int32_t region = -1;
         if (NetGameClientGetLastError(&region) != -1)
             m_authRegion = region;
+        UpdateRating();
         m_emailStatus = 0;
         ShowLogin();
         CreateMotd();
@@ -107,8 +161,10 @@ public:
             memcpy(&word, posted.data, sizeof(word));
         switch (posted.messageId) {
         case GC_EVENT_AUTH_READY:
-            if (hasWord)
+            if (hasWord) {
                 m_authRegion = (int32_t)word;
+                UpdateRating();
+            }
             break;
         case GC_EVENT_SERVER_FILE: CreateMotd(); break;
         case GC_EVENT_SAVED_LOGIN_WRITE:
@@ -370,6 +426,50 @@ private:
     void Finish() {
         FrameEnable(ThisFrame(), false);
         FrameNotify(ThisFrame(), ACT_FR_LOGIN_NOTIFY_DONE, (uintptr_t)m_result, 0);
+    }
+
+public:
+    void OnFrameInitData(uintptr_t wparam) override {
+        const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
+        if (!(msg.layers & (1u << LOGO_LAYER)))
+            return;
+        LogoArt logo = LogoFor((int32_t)TextGetLanguage(), OsGetUserLanguage());
+        float w = msg.clientRect[2] - msg.clientRect[0], h = msg.clientRect[3] - msg.clientRect[1];
+        float x0 = msg.clientRect[0], y0 = msg.clientRect[1];
+        float rect[4] = {x0 + w / 2 - 256, y0 + h - 256 + logo.offset, x0 + w / 2 + 256, y0 + h + logo.offset};
+        char16_t path[FILE_ID_MAX_PATH];
+        UiCtlArtPath(logo.fileId, path);
+        FrameSetContentArt(ThisFrame(), rect, path, LOGO_ART_SIZE, {0, 0}, LOGO_ART_SIZE, GR_TEXOP_BLEND,
+                           LOGO_MATERIAL_FLAGS, LOGO_LAYER, nullptr);
+    }
+
+    void OnFrameMsg76(uintptr_t) override { FrameInvalidateLayers(ThisFrame(), 1u << LOGO_LAYER); }
+
+private:
+    // The rating marks follow the account's region, else the system's.
+    void UpdateRating() {
+        uint32_t frame = ThisFrame();
+        int32_t region = m_authRegion != -1 ? m_authRegion : m_osRegion;
+        uint32_t shown = FrameGetChild(frame, ACT_FR_LOGIN_CHILD_RATING);
+        if (shown && !FrameIsDestroying(shown) && (int32_t)FrameGetUserData(shown) == region)
+            return;
+        for (uint32_t code : {ACT_FR_LOGIN_CHILD_RATING, ACT_FR_LOGIN_CHILD_RATING_REASON, ACT_FR_LOGIN_CHILD_RATING_TEXT})
+            if (uint32_t child = FrameGetChild(frame, code); child && !FrameIsDestroying(child))
+                FrameDestroy(child);
+        if (region == RATING_REGION) {
+            HFrameImageList list = UiCtlArtImageList(RATING_ART, {85, 128}, RATING_ART_SIZE, 3);
+            CtlImageListImage image = {list, 2};
+            uint32_t mark = FrameCreate(frame, 0, ACT_FR_LOGIN_CHILD_RATING, CtlImageListProc, list ? (uintptr_t)&image : 0,
+                                        u"RatingKorea");
+            HandleCloseOptional(list);
+            FrameSetUserData(mark, (uintptr_t)RATING_REGION);
+            FrameCreate(frame, 0, ACT_FR_LOGIN_CHILD_RATING_REASON, RatingReasonProc, 0, u"RatingKoreaReason");
+            uint32_t text = FrameCreate(frame, RATING_TEXT_CTL_STYLE, ACT_FR_LOGIN_CHILD_RATING_TEXT, CtlTextProc,
+                                        (uintptr_t)TextBuildCoded(RATING_TEXT), u"RatingKoreaTxt");
+            FrameSendMessage(text, RATING_TEXT_MSG, RATING_TEXT_MSG_VALUE, 0);
+            FrameSetTextStyle(text, RATING_TEXT_STYLE);
+        }
+        FrameSetForm(frame, u"ActFrLogin");
     }
 
     int32_t m_authRegion = -1;

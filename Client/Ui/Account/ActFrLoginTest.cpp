@@ -109,6 +109,31 @@ TEST_F(ActFrLoginTest, CreateShowsTheLogInDialogInItsSlotAndTheFixedChildren) {
         EXPECT_FALSE(Slot(slot)) << slot;
 }
 
+// The content-rating marks come with the Korean region and go with another one; the same
+// region again keeps the marks it has.
+TEST_F(ActFrLoginTest, TheRatingMarksFollowTheAuthenticationRegion) {
+    auto region = [&](uint32_t word) {
+        FramePostedMsg msg = {GC_EVENT_AUTH_READY, 0, sizeof(word), &word};
+        IFrameBroadcast(FRAME_MSG_POSTED, (uintptr_t)&msg, 0);
+    };
+    auto child = [&](uint32_t code) {
+        uint32_t c = FrameGetChild(m_screen, code);
+        return c && !FrameIsDestroying(c) ? c : 0u;
+    };
+    const uint32_t marks[] = {ACT_FR_LOGIN_CHILD_RATING, ACT_FR_LOGIN_CHILD_RATING_REASON, ACT_FR_LOGIN_CHILD_RATING_TEXT};
+    for (uint32_t code : marks)
+        EXPECT_FALSE(child(code)) << "none outside Korea: " << code;
+    region(1);
+    for (uint32_t code : marks)
+        EXPECT_TRUE(child(code)) << code;
+    uint32_t mark = child(ACT_FR_LOGIN_CHILD_RATING);
+    region(1);
+    EXPECT_EQ(child(ACT_FR_LOGIN_CHILD_RATING), mark) << "kept";
+    region(2);
+    for (uint32_t code : marks)
+        EXPECT_FALSE(child(code)) << code;
+}
+
 TEST_F(ActFrLoginTest, TheNativeLogInTakesTheLogInSlotWhenAskedFor) {
     PrefSetValue(PREF_VALUE_LAST_LOGIN_METHOD, 0);
     GcPlatformSetNativeLogin(true);

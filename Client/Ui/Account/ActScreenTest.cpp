@@ -15,6 +15,7 @@
 #include "Client/Ui/Account/ActDlgMatrixCard.h"
 #include "Client/Ui/Account/ActDlgPlatformNative.h"
 #include "Client/Ui/Account/ActEdit.h"
+#include "Client/Ui/Account/ActFrLoginFrame.h"
 #include "Client/Ui/Account/ActWizard.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Controls/UiCtlChrome.h"
@@ -109,6 +110,8 @@ struct AccountArchive {
         WriteArt(a, ACT_BACKDROP_ART_ALT, Art({128, 128}, 0xFF506040, 0xFF283020), {128, 128});
         WriteArt(a, 157942, CheckImages(), {64, 64});
         WriteArt(a, GC_PLATFORM_ICON_ART, Art({128, 32}, 0xFF1B2838, 0xFF66C0F4), {128, 32});
+        // The log-in screen's logo for the Latin scripts.
+        WriteArt(a, 382140, Art({512, 256}, 0xFFD0B060, 0xFF604010), {512, 256});
         std::vector<uint8_t> eula = TestEulaFileBytes(u"1. Play fair.\n2. Be kind to other players.\n3. Have fun.");
         // Territory 0's agreement in language 0, at the archive id its path names.
         const char16_t* path = ActDlgEulaFile(0, 0);
@@ -171,7 +174,9 @@ const char16_t FORMS[] =
     u"[ActEdit-TypeDefault]\r\nDefSize=500,320\r\nTopBarText=10,10,480,24,LT,0,0\r\n"
     u"TypeExplainText=10,40,480,60,LT,0,0\r\nTypeAccountNameBtn=10,110,300,30,LT,0,0\r\n"
     u"TypePasswordBtn=10,150,300,30,LT,0,0\r\nTypeAddressBtn=10,190,300,30,LT,0,0\r\n"
-    u"BtnNext=370,270,120,30,LT,0,0\r\n";
+    u"BtnNext=370,270,120,30,LT,0,0\r\n"
+    u"[ActFrLogin]\r\nDefSize=640,480\r\nLogin=110,80,420,250,LT,0,0\r\nHideUi=600,8,32,32,LT,0,0\r\n"
+    u"OptionsBtn=500,400,120,30,LT,0,0\r\nBottomBar=0,440,640,40,LT,0,0\r\nMotd=20,340,300,90,LT,0,0\r\n";
 
 void RegisterForms(const AccountArchive& archive) {
     std::filesystem::path file = archive.forms / "Forms.ini";
@@ -410,6 +415,30 @@ TEST_SCREEN(ActScreenTest, TheEditScreensDefaultTypePage) {
     FrameNotify(FrameGetChild(screen, ACT_EDIT_CHILD_PASSWORD_BTN), CTL_BTN_NOTIFY_CLICKED, 0, 0);
     pictures.Expect("account-edit-type");
     IGcApiSetAccountKind(0, 0);
+}
+
+// The whole log-in screen as the pre-game hosts it: the logo at the top, the log-in dialog in
+// its slot, the options and hide buttons over it, the bottom bar under it.
+TEST_SCREEN(ActScreenTest, TheWholeLogInScreen) {
+    ActScreenPictures pictures;
+    ASSERT_TRUE(pictures.Start());
+    PrefInit();
+    FrameTestRegisterFontLevel(0, "Latin16x14", {16, 14});
+    FrameTestRegisterTextStyle();
+    RegisterForms(pictures.archive);
+    uint32_t root = IFrameGetId(IFrameGetRoot());
+    uint32_t screen = FrameCreate(root, 0, 0, ActFrLoginProc, 0, u"ActFrLogin");
+    FrameSetRectEx(screen, {0, 0}, {640, 480}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
+    uint32_t dialog = FrameGetChild(screen, ACT_FR_LOGIN_CHILD_AUTO);
+    ASSERT_NE(dialog, 0u);
+    uint32_t ctl = FrameGetChild(FrameGetChild(dialog, ACT_DLG_LOGIN_CHILD_CTL), 0);
+    ASSERT_TRUE(ctl);
+    uint32_t account = FrameGetChild(ctl, ACT_CTL_LOGIN_CHILD_EDIT_ACCOUNT);
+    CtlEditSetText(account, u"ann@example.com");
+    FrameNotify(account, CTL_EDIT_NOTIFY_CHANGED, 0, 0);
+    EXPECT_NE(FrameGetChild(screen, ACT_FR_LOGIN_CHILD_OPTIONS), 0u);
+    EXPECT_NE(FrameGetChild(screen, ACT_FR_LOGIN_CHILD_HIDE_UI), 0u);
+    pictures.Expect("account-login-screen");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "Client/Ui/Account/ActWizard.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Client/Friend/FriendTable.h"
 #include "Client/Param/Param.h"
 #include "Client/Ui/Controls/UiCtlArt.h"
 #include "Client/Ui/Controls/UiCtlBtn.h"
@@ -94,6 +95,8 @@ uint32_t ActResultWord(const void* data, uint32_t bytes) {
 void ActLoginStart(uint32_t frameId, uint32_t waitChild, const char16_t* account, const char16_t* password) {
     DlgNetCancelCreate(frameId, 0, waitChild);
     FrameRegisterMessage(frameId, FRAME_MSG_POSTED);
+    // The friends of an earlier account never show for this one: the server sends the list anew.
+    FriendTableClear();
     const char16_t* character = ParamGetString(PARAM_CHARACTER);
     NetGameClientLogin(account, password, character[0] ? character : nullptr);
 }

@@ -44,9 +44,17 @@
 #include "Engine/Text/TextCoded.h"
 #include "Engine/Text/TextContext.h"
 #include "Net/Cli/GcApi.h"
+#include "Base/Rtl/Handle.h"
+#include "Engine/Sound/SndCache.h"
+#include "Engine/Sound/SndDecode.h"
+#include "Engine/Sound/SndMain.h"
+#include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestGrDevice.h"
+#include "Tests/Support/TestSndDevice.h"
 
 #include <math.h>
+#include <fstream>
+#include <iterator>
 #include <string.h>
 #include <string>
 #include <vector>
@@ -437,6 +445,50 @@ TEST_F(GmViewTest, DestroyingTheViewBroadcastsTheLeaveAndDetachesWalking) {
     float size[2];
     GmViewGetSize(size);
     EXPECT_EQ(size[0], 0);
+}
+
+// Leaving the world plays the leave sound (file 265626 of the data archive) for a player; an
+// observer leaves in silence. A tone stands in for the sound.
+TEST_F(GmViewTest, APlayerLeavesWithTheLeaveSoundAndAnObserverInSilence) {
+    // The default archive belongs to the default context.
+    PropContext* view = PropContextGet();
+    PropContextSet(nullptr);
+    TestDataArchive archive;
+    ASSERT_TRUE(archive.Create("GmViewLeave"));
+    PropContextSet(view);
+    {
+        std::ifstream in(std::string(MG_MP3_TEST_DATA) + "/tone44m.mp3", std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty());
+        HFile file = FileOpenArchiveId(archive.Get(), 265626, 0, FILE_OPEN_WRITE, nullptr);
+        ASSERT_TRUE(file);
+        FileWrite(file, bytes.data(), (uint32_t)bytes.size());
+        HandleClose(file);
+        FileArchiveWaitCommitted(archive.Get());
+    }
+    TestSndDevice device;
+    ISndSetDevice(&device);
+    ISndThreadStartManual();
+    ISndCacheSetBudget(0x1000000);
+    for (bool observer : {true, false}) {
+        uint32_t view = FrameCreate(m_parent, GM_VIEW_STYLE, 40, GmViewFrameProc, 0, nullptr);
+        GmViewMapInfo map = GameMap();
+        map.observer = observer;
+        GmViewBuildFor(view, 0, map);
+        size_t before = device.Sounds().size();
+        FrameDestroy(view);
+        for (int i = 0; i < 200 && device.Sounds().size() == before; ++i) {
+            ISndThreadPump();
+            SndUpdate();
+        }
+        EXPECT_EQ(device.Sounds().size() > before, !observer) << observer;
+    }
+    SndThreadShutdown();
+    SndResetState();
+    ISndSetDevice(nullptr);
+    PropContextSet(nullptr);
+    archive.Close();
+    PropContextSet(view);
 }
 
 // The "Game" frame creates the view on the first agent report only, clears the screens above

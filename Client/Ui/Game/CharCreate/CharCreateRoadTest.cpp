@@ -19,6 +19,8 @@
 #include "Client/Mission/Cli/MsCliApi.h"
 #include "Client/Mission/Cli/MsCliTestFixture.h"
 #include "Client/Ui/Game/CharCreate/CharCreate.h"
+#include "Client/Ui/Game/Controls/GmCtlItemImage.h"
+#include "Client/Ui/Game/CharCreate/CrItemColor.h"
 #include "Client/Ui/Game/CharCreate/CrAppearanceDoll.h"
 #include "Client/Ui/Game/CharCreate/CrDownload.h"
 #include "Client/Ui/Game/CharCreate/CrName.h"
@@ -39,6 +41,7 @@
 #include <memory>
 #include <string.h>
 #include <thread>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -340,6 +343,42 @@ TEST_F(CharCreateRoadTest, AnItemWaitsOffThePreviewUntilItsFileArrives) {
     }
     EXPECT_EQ(waiting(), 0u);
     EXPECT_TRUE(stripSlots().empty());
+}
+
+// The colour slots show the creation's items until the game connection ends, which takes the
+// items with it.
+TEST_F(CharCreateRoadTest, TheGameConnectionsEndClearsTheColourSlotsItems) {
+    ASSERT_NO_FATAL_FAILURE(OpenScreen());
+    m_script->Send({ITEM_SC_INVENTORY_CREATE, 1, 0});
+    m_script->Send({ITEM_SC_BAG_CREATE, 1, 2, 0, 11, 9, 0});
+    m_script->Send({ITEM_SC_GENERAL, 20, MODEL_FILE, 2, 0, 0, 0, 0, 0, 0});
+    m_script->Send({ITEM_SC_ITEM_PUT, 1, 20, 11, 2});
+    ASSERT_TRUE(m_script->App().PumpUntil([&] {
+        bool known = false;
+        Run([&] { known = ItemCliValidate(20); });
+        return known;
+    }));
+    for (int i = 0; i < 4; ++i)
+        Click(CHAR_CREATE_CHILD_NEXT);
+    uint32_t colors = Child(CHAR_CREATE_CHILD_ITEM_COLOR);
+    ASSERT_TRUE(colors);
+    auto shown = [&] {
+        std::vector<uint32_t> items;
+        Run([&] {
+            for (uint32_t s = 0; s < CR_ITEM_COLOR_SLOTS; ++s) {
+                uint32_t icon = FrameGetChild(FrameGetChild(colors, CR_ITEM_COLOR_CHILD_SLOT0 + s), CR_COLOR_SLOT_CHILD_ICON);
+                items.push_back(icon ? FrameSendMessage(icon, GM_CTL_ITEM_IMAGE_MSG_GET_ITEM, 0, 0) : 0);
+            }
+        });
+        return items;
+    };
+    std::vector<uint32_t> before = shown();
+    ASSERT_NE(std::count(before.begin(), before.end(), 20u), 0) << "the torso piece is shown";
+    Run([] {
+        const uint32_t reason[1] = {0};
+        FrameBroadcastMessage(UI_MSG_GAME_DISCONNECTED, (uintptr_t)reason, 0);
+    });
+    EXPECT_EQ(shown(), std::vector<uint32_t>(CR_ITEM_COLOR_SLOTS, 0u));
 }
 
 }  // namespace

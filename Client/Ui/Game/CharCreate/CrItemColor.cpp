@@ -1,5 +1,6 @@
 #include "Client/Ui/Game/CharCreate/CrItemColor.h"
 
+
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Client/Const/Programmer/ConstItemColor.h"
 #include "Client/Item/Cli/ItCliApi.h"
@@ -8,6 +9,7 @@
 #include "Client/Ui/Game/CharCreate/CrSound.h"
 #include "Client/Ui/Game/Controls/GmCtlColorPick.h"
 #include "Client/Ui/Game/Controls/GmCtlItemImage.h"
+#include "Client/Ui/UiMsg.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlText.h"
@@ -63,6 +65,8 @@ public:
         } else {
             FrameSetForm(frame, u"CharCreate-ItemColorPick");
         }
+        // The game connection's end takes the items with it.
+        FrameRegisterMessage(frame, UI_MSG_GAME_DISCONNECTED);
     }
 
     void OnChildNotify(const FrameNotification& n) {
@@ -95,6 +99,7 @@ public:
             return true;
         }
         case CR_COLOR_SLOT_MSG_SET_ITEM: SetItem((uint32_t)wparam); return true;
+        case UI_MSG_GAME_DISCONNECTED: SetItem(0); return false;
         case CR_COLOR_SLOT_MSG_REDRAW:
             FrameSendMessage(FrameGetChild(frame, CR_COLOR_SLOT_CHILD_ICON), GM_CTL_ITEM_IMAGE_MSG_REDRAW, 0, 0);
             return true;
