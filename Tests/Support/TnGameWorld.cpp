@@ -1,0 +1,301 @@
+#include "Tests/Support/TnGameWorld.h"
+
+#include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Base/Rtl/Time.h"
+#include "Client/Account/Cli/AcctCliApi.h"
+#include "Client/Char/CharMsg.h"
+#include "Client/Char/Cli/ChCliContext.h"
+#include "Client/Comm/CommCli.h"
+#include "Client/Guild/Cli/GuCliApi.h"
+#include "Client/Item/Cli/ItCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Mission/Cli/MsCliContext.h"
+#include "Client/Party/Cli/PyCliParty.h"
+#include "Engine/Agent/AgMsg.h"
+#include "Engine/Text/TextCoded.h"
+#include "Net/Cli/GcConn.h"
+#include "Net/Cli/GcGameCmd.h"
+
+#include <chrono>
+#include <set>
+#include <string.h>
+
+constexpr int POLL_MS = 5;
+// The connect transaction follows the client's last request; a few more ids cover requests the
+// client made meanwhile (a link result for an id nothing waits on is ignored).
+constexpr uint32_t CONNECT_TRANS_TRIES = 4;
+constexpr uint32_t MAP_DISTRICT = 1;
+constexpr uint32_t MAP_READY_FLAGS = 0;
+constexpr uint32_t WORLD_START_MS = 1000;
+// The walker's time per leg, and the standing player's place beside the second spawn point.
+constexpr uint32_t WALK_LEG_MS = 4000;
+constexpr float STANDING_OFFSET_X = 200.0f;
+constexpr uint32_t CHAT_CHANNEL = 0;
+// The character client's chat messages: a coded text, then who said it.
+constexpr uint32_t CHAR_SC_TEXT_FRAGMENT = 93;
+constexpr uint32_t CHAR_SC_SENDER_MESSAGE = 96;
+constexpr unsigned CHAT_TEXT_CHARS = 122;
+
+static uint32_t F(float value) {
+    uint32_t bits;
+    memcpy(&bits, &value, 4);
+    return bits;
+}
+
+static float AsFloat(uint32_t bits) {
+    float value;
+    memcpy(&value, &bits, 4);
+    return value;
+}
+
+static uint32_t RecordU32(const MsgStandInRecord& record, unsigned offset) {
+    uint32_t value = 0;
+    if (offset + 4 <= record.bytes.size())
+        memcpy(&value, record.bytes.data() + offset, 4);
+    return value;
+}
+
+template <class T>
+static void Append(std::vector<T>* all, const T* (*getTable)(unsigned*)) {
+    unsigned count = 0;
+    const T* table = getTable(&count);
+    all->insert(all->end(), table, table + count);
+}
+
+struct TnGameWorld::ClientState {
+    bool linked = false;  // the connect answered
+    bool ready = false;   // the map file and map ready sent
+    bool closed = false;
+    uint32_t lastTick = 0;
+    uint32_t walkStart = 0;
+    bool walkOut = true;
+};
+
+TnGameWorld::TnGameWorld(const TnGameWorldOptions& options, std::function<uint32_t()> lastTrans)
+    : m_options(options), m_lastTrans(std::move(lastTrans)) {
+    IoInit();
+    // Every table the client has: the core's, the agent model's and the state modules'.
+    Append(&m_send, GcGameGetSendTable);
+    Append(&m_recv, GcGameGetRecvTable);
+    Append(&m_send, AgentMsgGetSendTable);
+    Append(&m_recv, AgentMsgGetRecvTable);
+    Append(&m_send, CharMsgGetSendTable);
+    Append(&m_recv, CharMsgGetRecvTable);
+    Append(&m_send, MissionCliGetSendTable);
+    Append(&m_recv, MissionCliGetRecvTable);
+    Append(&m_send, CommCliGetSendTable);
+    Append(&m_recv, CommCliGetRecvTable);
+    Append(&m_send, ItemCliGetSendTable);
+    Append(&m_recv, ItemCliGetRecvTable);
+    Append(&m_send, PartyCliGetSendTable);
+    Append(&m_recv, PartyCliGetRecvTable);
+    Append(&m_send, GuildCliGetSendTable);
+    Append(&m_recv, GuildCliGetRecvTable);
+    Append(&m_recv, AccountCliGetRecvTable);
+    MsgStandInOptions msgOptions;
+    msgOptions.headerBytes = GC_GAME_CONNECT_HEADER_BYTES;
+    m_server = std::make_unique<MsgStandIn>(GC_PROTOCOL_GAME, m_send.data(), (unsigned)m_send.size(), m_recv.data(),
+                                            (unsigned)m_recv.size(), msgOptions);
+    m_thread = std::thread([this] { Serve(); });
+}
+
+TnGameWorld::~TnGameWorld() {
+    m_quit = true;
+    m_thread.join();
+    m_server.reset();
+}
+
+void TnGameWorld::Send(unsigned client, std::initializer_list<MsgWord> words) {
+    m_server->SendFields(client, words.begin(), (unsigned)words.size());
+}
+
+void TnGameWorld::Serve() {
+    std::vector<ClientState> clients;
+    while (!m_quit) {
+        clients.resize(m_server->Clients());
+        uint32_t now = TimeGetSystemMs();
+        int drop = m_drop.exchange(-1);
+        if (drop >= 0 && (unsigned)drop < clients.size())
+            m_server->Close((unsigned)drop);
+        std::vector<std::pair<std::u16string, std::u16string>> chat;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            chat.swap(m_chatQueue);
+        }
+        for (unsigned c = 0; c < clients.size(); ++c) {
+            ClientState& state = clients[c];
+            if (state.closed)
+                continue;
+            if (m_server->WaitClosed(c, 0)) {
+                state.closed = true;
+                continue;
+            }
+            if (!m_server->WaitClient(c, 0) || m_server->Key(c).empty())
+                continue;
+            Step(c, state, now);
+            if (state.ready)
+                for (const auto& [sender, text] : chat)
+                    SendChat(c, sender, text);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
+    }
+}
+
+void TnGameWorld::Step(unsigned client, ClientState& state, uint32_t now) {
+    if (!state.linked) {
+        state.linked = true;
+        uint32_t last = m_lastTrans ? m_lastTrans() : 0;
+        for (uint32_t i = 1; i <= CONNECT_TRANS_TRIES; ++i)
+            Send(client, {GC_GAME_SC_LINK_RESULT, last + i, 0});
+        Send(client, {MISSION_SC_MAP_ENTRY, PLAYER_ID, m_options.mapId, (MsgWord)MISSION_MAP_OUTPOST, MAP_DISTRICT, 0, 0});
+        state.lastTick = now;
+    }
+    MsgStandInRecord record;
+    while (m_server->WaitRecord(client, &record, 0)) {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_received.push_back(record.id);
+        }
+        if (record.id == MISSION_CS_READY && !state.ready) {
+            Enter(client);
+            state.ready = true;
+            state.lastTick = now;
+            state.walkStart = now;
+            continue;
+        }
+        Take(client, state, record);
+    }
+    if (!state.ready)
+        return;
+    // The clock goes on: a client that hears nothing for a while reports the time stalled.
+    uint32_t elapsed = now - state.lastTick;
+    if (elapsed >= m_options.tickMs) {
+        Send(client, {GAMESRV_MSG_AGENT_TIME_ADVANCE, elapsed});
+        state.lastTick = now;
+    }
+    if (now - state.walkStart >= WALK_LEG_MS) {
+        state.walkStart = now;
+        state.walkOut = !state.walkOut;
+        float x = state.walkOut ? m_options.walkToX : m_options.otherX;
+        float y = state.walkOut ? m_options.walkToY : m_options.otherY;
+        Send(client, {GAMESRV_MSG_AGENT_MOVE_TO_POINT, WALKING_AGENT, F(x), F(y), 0, 0});
+    }
+}
+
+// The map file and map ready, the clock, the three characters and the chat line.
+void TnGameWorld::Enter(unsigned client) {
+    uint64_t serverTime = TimeGet64();
+    Send(client, {MISSION_SC_MAP_FILE, m_options.mapFileId, F(m_options.spawnX), F(m_options.spawnY), 0,
+                  m_options.spawnFacing, 0, (MsgWord)&serverTime});
+    Send(client, {MISSION_SC_MAP_READY, MAP_READY_FLAGS});
+    Send(client, {398});
+    Send(client, {GAMESRV_MSG_AGENT_TIME_SET, WORLD_START_MS});
+    struct Placed {
+        uint32_t agent, player;
+        float x, y;
+    };
+    const Placed placed[] = {
+        {OWN_AGENT, PLAYER_ID, m_options.spawnX, m_options.spawnY},
+        {STANDING_AGENT, PLAYER_ID + 1, m_options.otherX + STANDING_OFFSET_X, m_options.otherY},
+        {WALKING_AGENT, PLAYER_ID + 2, m_options.otherX, m_options.otherY},
+    };
+    for (const Placed& p : placed) {
+        // Standing, facing +x, at the walking speed the movement rules give a character.
+        Send(client, {GAMESRV_MSG_AGENT_CREATE, p.agent, CHAR_CLASS_PLAYER_BASE + p.player, TN_AGENTDEF_CHAR, 1,
+                      F(p.x), F(p.y), 0, F(1), F(0), 1, F(288), F(1), F(10), 0, F(5), 0, 0, 0, 0, F(0), F(0), F(0),
+                      F(0), 0, 0, F(0), F(0), 0});
+    }
+    Send(client, {GAMESRV_MSG_AGENT_MOVE_TO_POINT, WALKING_AGENT, F(m_options.walkToX), F(m_options.walkToY), 0, 0});
+    SendChat(client, m_options.chatSender, m_options.chatText);
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_entered.push_back(client);
+    }
+    m_changed.notify_all();
+}
+
+void TnGameWorld::SendChat(unsigned client, const std::u16string& sender, const std::u16string& text) {
+    // A literal run as coded text, cut to the message's field.
+    std::u16string coded;
+    coded.push_back(CONCAT_LITERAL);
+    for (char16_t ch : text)
+        if (ch >= STRING_CHAR_FIRST && coded.size() + 2 < CHAT_TEXT_CHARS)
+            coded.push_back(ch);
+    coded.push_back(TERM_INTERMEDIATE);
+    Send(client, {CHAR_SC_TEXT_FRAGMENT, (MsgWord)coded.c_str()});
+    Send(client, {CHAR_SC_SENDER_MESSAGE, CHAT_CHANNEL, (MsgWord)sender.c_str(), (MsgWord)u""});
+}
+
+void TnGameWorld::Take(unsigned client, ClientState&, const MsgStandInRecord& record) {
+    if (record.id != TN_MOVE_DIRECTION && record.id != TN_MOVE_TO_POINT && record.id != TN_MOVE_TURN &&
+        record.id != TN_MOVE_STOP)
+        return;
+    TnMoveRequest move;
+    move.client = client;
+    move.id = record.id;
+    if (record.id == TN_MOVE_TURN) {
+        move.dirX = AsFloat(RecordU32(record, 4));
+        move.dirY = AsFloat(RecordU32(record, 8));
+    } else {
+        move.x = AsFloat(RecordU32(record, 4));
+        move.y = AsFloat(RecordU32(record, 8));
+        move.plane = RecordU32(record, 12);
+        if (record.id == TN_MOVE_DIRECTION) {
+            move.dirX = AsFloat(RecordU32(record, 16));
+            move.dirY = AsFloat(RecordU32(record, 20));
+            move.code = RecordU32(record, 24);
+        }
+    }
+    if (record.id == TN_MOVE_STOP) {
+        // The server agrees with where the character stopped: the check of that point at rest.
+        uint32_t check = F(move.x) ^ F(move.y) ^ move.plane ^ F(0) ^ F(0);
+        Send(client, {GAMESRV_MSG_AGENT_POSITION_CHECK, OWN_AGENT, check});
+    }
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_moves.push_back(move);
+    }
+    m_changed.notify_all();
+}
+
+bool TnGameWorld::WaitEntered(unsigned client, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        for (unsigned c : m_entered)
+            if (c >= client)
+                return true;
+        return false;
+    });
+}
+
+bool TnGameWorld::WaitMoveRequest(TnMoveRequest* request, int timeoutMs) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_movesTaken < m_moves.size(); }))
+        return false;
+    *request = m_moves[m_movesTaken++];
+    return true;
+}
+
+std::vector<TnMoveRequest> TnGameWorld::MoveRequests() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_moves;
+}
+
+void TnGameWorld::DropLink() {
+    unsigned clients = m_server->Clients();
+    if (clients)
+        m_drop = (int)(clients - 1);
+}
+
+void TnGameWorld::SayChat(const std::u16string& sender, const std::u16string& text) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_chatQueue.emplace_back(sender, text);
+}
+
+unsigned TnGameWorld::Received(uint32_t id) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    unsigned count = 0;
+    for (uint32_t r : m_received)
+        count += r == id;
+    return count;
+}

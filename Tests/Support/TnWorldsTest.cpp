@@ -1,0 +1,244 @@
+// The run's stand-in worlds on loopback, driven by the client's own API as the program drives
+// it: the password log-in through the web gate (right and wrong), the two characters listed,
+// a character change and a travel reaching the game world, the map entered with the player's
+// character, and movement requests kept and answered.
+
+#include "Client/Account/Cli/AcctCliApi.h"
+#include "Client/Char/CharMsgSend.h"
+#include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Char/Cli/ChCliContext.h"
+#include "Client/Cinematic/Cli/CiCliApi.h"
+#include "Client/Comm/CommCli.h"
+#include "Client/Gadget/Cli/GdCliApi.h"
+#include "Client/Guild/Cli/GuCliApi.h"
+#include "Client/Item/Cli/ItCliApi.h"
+#include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Mission/Cli/MsCliContext.h"
+#include "Client/Mission/Cli/MsCliGame.h"
+#include "Client/Mission/Cli/MsCliGameReconnect.h"
+#include "Client/Party/Cli/PyCliParty.h"
+#include "Client/Trade/Cli/TrdCliApi.h"
+#include "Engine/Agent/AgApi.h"
+#include "Engine/Agent/AgMsg.h"
+#include "Engine/Map/MapPathSync.h"
+#include "Net/Cli/GcAgent.h"
+#include "Net/Cli/GcApi.h"
+#include "Net/Cli/GcAuthCmd.h"
+#include "Net/Cli/GcCharList.h"
+#include "Net/Cli/GcClientFixture.h"
+#include "Tests/Support/TestLogLines.h"
+#include "Tests/Support/TnAuthWorld.h"
+#include "Tests/Support/TnGameWorld.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string.h>
+
+namespace {
+
+// Every state module's slot and tables, as the program registers them at start-up: the game
+// world speaks them all, and a message the client had no table for would end its link.
+bool RegisterModules() {
+    static const bool s_done = [] {
+        TradeCliRegisterSlot();
+        TradeCliRegisterMessages();
+        MissionCliRegisterSlot();
+        MissionCliRegisterMessages();
+        CharCliRegisterSlot();
+        CharCliRegisterMessages();
+        ItemCliRegisterSlot();
+        ItemCliRegisterMessages();
+        CinematicCliRegisterSlot();
+        CinematicCliRegisterMessages();
+        GadgetCliRegisterSlot();
+        GadgetCliRegisterMessages();
+        PartyCliRegisterSlot();
+        PartyCliRegisterMessages();
+        GuildCliRegisterSlot();
+        GuildCliRegisterMessages();
+        AccountCliRegisterSlot();
+        AccountCliRegisterMessages();
+        CommCliRegisterMessages();
+        GcAgentRegister();
+        return true;
+    }();
+    return s_done;
+}
+
+std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
+
+class TnWorldsTest : public GcClientFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(RegisterModules());
+        GcClientFixture::SetUp();
+        m_auth = std::make_unique<TnAuthWorld>();
+        TnAuthWorld* auth = m_auth.get();
+        m_game = std::make_unique<TnGameWorld>(TnGameWorldOptions(), [auth] { return auth->LastTrans(); });
+        m_auth->SetGameServer(m_game->Address());
+    }
+    void TearDown() override {
+        if (m_attached)
+            m_app->Run([] {
+                MissionCliDetach();
+                MissionCliStopReconnectSaving();
+                AgentDestroyAll(true);
+            });
+        GcClientFixture::TearDown();
+        m_game.reset();
+        m_auth.reset();
+    }
+
+    // The client started against the world (the gate as its portal), greeted.
+    void Start() {
+        ASSERT_TRUE(NetGameClientSetAuthServer(Wide(m_auth->Address()).c_str()));
+        NetGameClientOptions options;
+        options.portal = u"127.0.0.1";
+        options.portalPort = m_auth->Gate().Port();
+        bool initialised = false;
+        m_app->Run([&] { initialised = NetGameClientInit(options); });
+        m_started = true;
+        ASSERT_TRUE(initialised);
+        GcTestEvent ready;
+        ASSERT_TRUE(m_app->WaitEvent(GC_EVENT_AUTH_READY, &ready));
+    }
+    // The log-in's result code.
+    uint32_t LogIn(const std::string& account, const std::string& password) {
+        std::u16string name = Wide(account), secret = Wide(password);
+        m_app->Run([&] { NetGameClientLogin(name.c_str(), secret.c_str(), nullptr); });
+        GcTestEvent login;
+        EXPECT_TRUE(m_app->WaitEvent(GC_EVENT_LOGIN, &login));
+        return login.U32(0);
+    }
+    // Logged in, the mission client attached and asked to travel to the world's map: true once
+    // the game world has sent the map and its characters.
+    void Enter() {
+        Start();
+        ASSERT_EQ(LogIn(m_auth->Account(), m_auth->Password()), 0u);
+        m_app->Run([this] {
+            IMissionCliReset();
+            CharCliContextReset();
+            MapSetPathInSync(true);
+            MissionCliAttach();
+            m_attached = true;
+            // The map's square, which loading the map would set.
+            const float rect[4] = {-TN_WORLD_MAP_HALF, -TN_WORLD_MAP_HALF, TN_WORLD_MAP_HALF, TN_WORLD_MAP_HALF};
+            AgentSetWorldDims(rect);
+            MissionCliRedirect(TN_GAME_TYPE, TN_WORLD_MAP_ID, GC_REGION_CURRENT, 1, -1);
+        });
+        ASSERT_TRUE(m_auth->WaitEvent(TnAuthEvent::TRAVEL));
+        EXPECT_EQ(m_auth->Events().back().value, TN_WORLD_MAP_ID);
+        ASSERT_TRUE(m_app->PumpUntil([&] { return m_game->WaitEntered(0, 0); }));
+        // The player's own character is the one the client controls.
+        ASSERT_TRUE(m_app->PumpUntil([&] {
+            bool own = false;
+            m_app->Run([&] {
+                const CharCliAgent* agent = ICharCliGetContext()->playerControlledChar;
+                own = agent && agent->m_agent == TnGameWorld::OWN_AGENT;
+            });
+            return own;
+        }));
+    }
+
+    std::unique_ptr<TnAuthWorld> m_auth;
+    std::unique_ptr<TnGameWorld> m_game;
+    bool m_attached = false;
+};
+
+TEST_F(TnWorldsTest, ThePasswordLogInListsTheTwoCharactersAndAWrongOneIsRefused) {
+    Start();
+    // A wrong password, and the right one for a name the gate does not know: the log-in error,
+    // and the authentication server never asked.
+    EXPECT_EQ(LogIn(m_auth->Account(), m_auth->Password() + "x"), (uint32_t)TN_ERROR_UNKNOWN_ACCOUNT);
+    EXPECT_EQ(LogIn("someone@else.test", m_auth->Password()), (uint32_t)TN_ERROR_UNKNOWN_ACCOUNT);
+    EXPECT_EQ(m_auth->RefusedPasswords(), 2u);
+    EXPECT_EQ(m_auth->Count(TnAuthEvent::LOGGED_IN), 0u);
+
+    EXPECT_EQ(LogIn(m_auth->Account(), m_auth->Password()), 0u);
+    EXPECT_EQ(m_auth->Count(TnAuthEvent::LOGGED_IN), 1u);
+    std::vector<std::u16string> names;
+    m_app->Run([&] {
+        for (unsigned i = 0; i < GcCharListCount(); ++i)
+            names.push_back(GcTestRecordString(GcCharListAt(i)->bytes + GC_CHAR_OFFSET_NAME, GC_CHAR_NAME_CHARS));
+    });
+    EXPECT_EQ(names, (std::vector<std::u16string>{TN_CHARACTER_NAMES[0], TN_CHARACTER_NAMES[1]}));
+    char16_t current[GC_NAME_CHARS] = {};
+    m_app->Run([&] { NetGameClientGetCurrentCharacter(current, GC_NAME_CHARS); });
+    EXPECT_EQ(std::u16string(current), TN_CHARACTER_NAMES[0]);
+}
+
+TEST_F(TnWorldsTest, PlayingTheOtherCharacterNamesTheGameWorld) {
+    Start();
+    ASSERT_EQ(LogIn(m_auth->Account(), m_auth->Password()), 0u);
+    m_app->Run([] { NetGameClientSelectCharacter(TN_CHARACTER_NAMES[1]); });
+    GcTestEvent selected;
+    ASSERT_TRUE(m_app->WaitEvent(GC_EVENT_CHARACTER_SELECT, &selected));
+    EXPECT_EQ(selected.U32(0), 0u);
+    ASSERT_TRUE(m_auth->WaitEvent(TnAuthEvent::SELECTED));
+    EXPECT_EQ(m_auth->Events().back().name, std::u16string(TN_CHARACTER_NAMES[1]));
+    char16_t current[GC_NAME_CHARS] = {};
+    m_app->Run([&] { NetGameClientGetCurrentCharacter(current, GC_NAME_CHARS); });
+    EXPECT_EQ(std::u16string(current), TN_CHARACTER_NAMES[1]);
+}
+
+TEST_F(TnWorldsTest, ATravelEntersTheMapWithThePlayersCharacterAndTheOthers) {
+    TestLogLines log;
+    Enter();
+    m_app->Run([] {
+        EXPECT_EQ(MissionCliGetMapId(), TN_WORLD_MAP_ID);
+        EXPECT_EQ(IMissionCliGetContext()->playerId, TnGameWorld::PLAYER_ID);
+    });
+    ASSERT_TRUE(m_app->PumpUntil([&] {
+        bool all = false;
+        m_app->Run([&] {
+            all = AgentIsValid(TnGameWorld::OWN_AGENT) && AgentIsValid(TnGameWorld::STANDING_AGENT) &&
+                  AgentIsValid(TnGameWorld::WALKING_AGENT);
+        });
+        return all;
+    }));
+    // The clock keeps going: after well over the stall limit the client has not reported it.
+    m_app->PumpFor(2000);
+    EXPECT_EQ(m_game->Received(GAMECLI_MSG_AGENT_TIME_STALLED), 0u);
+    EXPECT_EQ(m_game->Server().Broken(0), false) << "the world read everything the client sent";
+    EXPECT_TRUE(log.ReadErrors().empty()) << ::testing::PrintToString(log.ReadErrors());
+}
+
+TEST_F(TnWorldsTest, MovementRequestsAreKeptAndAStopIsAnsweredWithItsCheck) {
+    Enter();
+    TestLogLines log;
+    // Walking by keys, then stopped where the character stands.
+    bool sent = false;
+    m_app->Run([&] { sent = CharMsgSend61(TN_WORLD_SPAWN_X + 1.5f, TN_WORLD_SPAWN_Y - 2.0f, 0, 0.0f, 1.0f, 3); });
+    ASSERT_TRUE(sent);
+    TnMoveRequest move;
+    ASSERT_TRUE(m_app->PumpUntil([&] { return m_game->WaitMoveRequest(&move, 0); }));
+    EXPECT_EQ(move.id, (uint32_t)TN_MOVE_DIRECTION);
+    EXPECT_EQ(move.x, TN_WORLD_SPAWN_X + 1.5f);
+    EXPECT_EQ(move.y, TN_WORLD_SPAWN_Y - 2.0f);
+    EXPECT_EQ(move.dirX, 0.0f);
+    EXPECT_EQ(move.dirY, 1.0f);
+    EXPECT_EQ(move.code, 3u);
+
+    m_app->Run([&] { sent = CharMsgSend71(TN_WORLD_SPAWN_X, TN_WORLD_SPAWN_Y, 0); });
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(m_app->PumpUntil([&] { return m_game->WaitMoveRequest(&move, 0); }));
+    EXPECT_EQ(move.id, (uint32_t)TN_MOVE_STOP);
+    // The answer agrees with the character at rest on its spawn point: no out-of-sync line.
+    m_app->PumpFor(300);
+    EXPECT_TRUE(log.ReadErrors().empty()) << ::testing::PrintToString(log.ReadErrors());
+}
+
+TEST_F(TnWorldsTest, ADroppedLinkEndsTheClientsGameConnection) {
+    Enter();
+    m_game->DropLink();
+    ASSERT_TRUE(m_app->PumpUntil([&] { return m_game->WaitClosed(0, 0); }));
+    ASSERT_TRUE(m_app->PumpUntil([&] {
+        bool connected = true;
+        m_app->Run([&] { connected = MissionCliIsConnected(); });
+        return !connected;
+    }));
+}
+
+}  // namespace
