@@ -25,8 +25,6 @@ constexpr unsigned PASSWORD_CHARS = 12;
 constexpr unsigned LOGIN_TOKEN_AT = 24;
 constexpr unsigned SELECT_NAME_AT = 8;
 constexpr unsigned TRAVEL_MAP_AT = 12;
-// The characters' keys: the first byte tells them apart.
-constexpr uint8_t CHARACTER_KEY_FIRST = 0xd0;
 
 static std::string MakePassword() {
     static const char s_letters[] = "abcdefghijkmnpqrstuvwxyz23456789";
@@ -287,7 +285,7 @@ void TnAuthWorld::AnswerLogin(unsigned client, uint32_t trans, const MsgStandInR
     }
     uint8_t keys[TN_CHARACTERS][16] = {};
     for (unsigned i = 0; i < TN_CHARACTERS; ++i) {
-        keys[i][0] = (uint8_t)(CHARACTER_KEY_FIRST + i);
+        keys[i][0] = (uint8_t)(TN_CHARACTER_KEY_FIRST + i);
         keys[i][15] = 0x7A;
     }
     uint64_t maskA = 1, maskB = 0;

@@ -24,6 +24,8 @@
 // The two characters of the test account, in the order the server lists them.
 inline const char16_t* const TN_CHARACTER_NAMES[] = {u"Wren Tarn", u"Ash Tarn"};
 constexpr unsigned TN_CHARACTERS = 2;
+// The characters' keys (their ids) differ in the first byte: this, then the next.
+constexpr uint8_t TN_CHARACTER_KEY_FIRST = 0xd0;
 // The game type and reply value of every travel the world answers.
 constexpr uint32_t TN_GAME_TYPE = 6;
 constexpr uint32_t TN_TRAVEL_REPLY_VALUE = 0x7A11;

@@ -1,5 +1,7 @@
 #include "Tests/Support/TnGameWorld.h"
 
+#include "Tests/Support/TnAuthWorld.h"
+
 #include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/Time.h"
 #include "Client/Account/Cli/AcctCliApi.h"
@@ -35,6 +37,12 @@ constexpr uint32_t CHAT_CHANNEL = 0;
 constexpr uint32_t CHAR_SC_TEXT_FRAGMENT = 93;
 constexpr uint32_t CHAR_SC_SENDER_MESSAGE = 96;
 constexpr unsigned CHAT_TEXT_CHARS = 122;
+// A player joining the game: id, agent, appearance, second profession, flags, a word, name.
+constexpr uint32_t CHAR_SC_PLAYER_JOIN = 89;
+// The text that is its one literal argument, as the client codes a player's name.
+constexpr uint32_t TEXT_LITERAL_ONLY = 2729;
+// The connect header's character id.
+constexpr unsigned HEADER_CHARACTER_AT = 40;
 
 static uint32_t F(float value) {
     uint32_t bits;
@@ -94,6 +102,8 @@ TnGameWorld::TnGameWorld(const TnGameWorldOptions& options, std::function<uint32
     Append(&m_recv, AccountCliGetRecvTable);
     MsgStandInOptions msgOptions;
     msgOptions.headerBytes = GC_GAME_CONNECT_HEADER_BYTES;
+    msgOptions.address = options.address;
+    msgOptions.port = options.port;
     m_server = std::make_unique<MsgStandIn>(GC_PROTOCOL_GAME, m_send.data(), (unsigned)m_send.size(), m_recv.data(),
                                             (unsigned)m_recv.size(), msgOptions);
     m_thread = std::thread([this] { Serve(); });
@@ -193,12 +203,15 @@ void TnGameWorld::Enter(unsigned client) {
     struct Placed {
         uint32_t agent, player;
         float x, y;
+        std::u16string name;
     };
     const Placed placed[] = {
-        {OWN_AGENT, PLAYER_ID, m_options.spawnX, m_options.spawnY},
-        {STANDING_AGENT, PLAYER_ID + 1, m_options.otherX + STANDING_OFFSET_X, m_options.otherY},
-        {WALKING_AGENT, PLAYER_ID + 2, m_options.otherX, m_options.otherY},
+        {OWN_AGENT, PLAYER_ID, m_options.spawnX, m_options.spawnY, OwnName(client)},
+        {STANDING_AGENT, PLAYER_ID + 1, m_options.otherX + STANDING_OFFSET_X, m_options.otherY, m_options.standingName},
+        {WALKING_AGENT, PLAYER_ID + 2, m_options.otherX, m_options.otherY, m_options.walkingName},
     };
+    for (const Placed& p : placed)
+        Send(client, {CHAR_SC_PLAYER_JOIN, p.player, p.agent, TN_WORLD_APPEARANCE, 0, 0, 0, (MsgWord)p.name.c_str()});
     for (const Placed& p : placed) {
         // Standing, facing +x, at the walking speed the movement rules give a character.
         Send(client, {GAMESRV_MSG_AGENT_CREATE, p.agent, CHAR_CLASS_PLAYER_BASE + p.player, TN_AGENTDEF_CHAR, 1,
@@ -215,15 +228,27 @@ void TnGameWorld::Enter(unsigned client) {
 }
 
 void TnGameWorld::SendChat(unsigned client, const std::u16string& sender, const std::u16string& text) {
-    // A literal run as coded text, cut to the message's field.
-    std::u16string coded;
-    coded.push_back(CONCAT_LITERAL);
+    // The text as the one literal argument of a coded text, cut to the message's field.
+    std::u16string literal;
     for (char16_t ch : text)
-        if (ch >= STRING_CHAR_FIRST && coded.size() + 2 < CHAT_TEXT_CHARS)
-            coded.push_back(ch);
+        if (ch >= STRING_CHAR_FIRST && literal.size() + 16 < CHAT_TEXT_CHARS)
+            literal.push_back(ch);
+    // Written word by word (the encoder needs a text context): the string id as its one digit
+    // word, the literal slot word, the characters and the argument's end.
+    static_assert(TEXT_LITERAL_ONLY < WORD_VALUE_RADIX, "one digit");
+    std::u16string coded;
+    coded.push_back((char16_t)(WORD_VALUE_BASE + TEXT_LITERAL_ONLY));
+    coded.push_back((char16_t)(WORD_VALUE_BASE + TEXT_PARAM_STR1));
+    coded += literal;
     coded.push_back(TERM_INTERMEDIATE);
     Send(client, {CHAR_SC_TEXT_FRAGMENT, (MsgWord)coded.c_str()});
     Send(client, {CHAR_SC_SENDER_MESSAGE, CHAT_CHANNEL, (MsgWord)sender.c_str(), (MsgWord)u""});
+}
+
+std::u16string TnGameWorld::OwnName(unsigned client) {
+    std::vector<uint8_t> header = m_server->Header(client);
+    unsigned index = header.size() > HEADER_CHARACTER_AT ? header[HEADER_CHARACTER_AT] - TN_CHARACTER_KEY_FIRST : 0;
+    return TN_CHARACTER_NAMES[index < TN_CHARACTERS ? index : 0];
 }
 
 void TnGameWorld::Take(unsigned client, ClientState&, const MsgStandInRecord& record) {

@@ -31,6 +31,10 @@ enum : uint32_t {
 };
 
 struct TnGameWorldOptions {
+    // The client opens every game connection on the file servers' port: the world listens
+    // there (0: a port the system picks), on a loopback address of its own.
+    const char16_t* address = u"127.0.0.2";
+    uint16_t port = 0;
     uint32_t mapId = TN_WORLD_MAP_ID;
     uint32_t mapFileId = TN_WORLD_MAP_FILE_ID;
     float spawnX = TN_WORLD_SPAWN_X, spawnY = TN_WORLD_SPAWN_Y;
@@ -38,7 +42,9 @@ struct TnGameWorldOptions {
     // The other player standing, and the third walking between the two points.
     float otherX = TN_WORLD_OTHER_X, otherY = TN_WORLD_OTHER_Y;
     float walkToX = TN_WORLD_WALK_TO_X, walkToY = TN_WORLD_WALK_TO_Y;
-    // The chat line's sender and text.
+    // The other two players' names; the first says the chat line.
+    std::u16string standingName = u"Mira Tarn";
+    std::u16string walkingName = u"Rook Tarn";
     std::u16string chatSender = u"Mira Tarn";
     std::u16string chatText = u"Welcome to the stand-in world.";
     // Time updates this far apart.
@@ -98,6 +104,8 @@ private:
     void Step(unsigned client, ClientState& state, uint32_t now);
     void Take(unsigned client, ClientState& state, const MsgStandInRecord& record);
     void Enter(unsigned client);
+    // The character the client plays, by the id its connect header carries.
+    std::u16string OwnName(unsigned client);
     void Send(unsigned client, std::initializer_list<MsgWord> words);
     void SendChat(unsigned client, const std::u16string& sender, const std::u16string& text);
 

@@ -73,7 +73,9 @@ TnStandIns::TnStandIns(const fs::path& program, const fs::path& folder) : m_fold
 void TnStandIns::StartServers() {
     m_authWorld = std::make_unique<TnAuthWorld>();
     TnAuthWorld* auth = m_authWorld.get();
-    m_gameWorld = std::make_unique<TnGameWorld>(TnGameWorldOptions(), [auth] { return auth->LastTrans(); });
+    TnGameWorldOptions game;
+    game.port = m_fileSrv->Port();
+    m_gameWorld = std::make_unique<TnGameWorld>(game, [auth] { return auth->LastTrans(); });
     m_authWorld->SetGameServer(m_gameWorld->Address());
 }
 

@@ -7,6 +7,8 @@
 #include "Client/Char/CharMsgSend.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/ChCliContext.h"
+#include "Client/Char/Cli/CharCliPlayer.h"
+#include "Client/Char/Cli/CharCliText.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
 #include "Client/Comm/CommCli.h"
 #include "Client/Gadget/Cli/GdCliApi.h"
@@ -18,8 +20,10 @@
 #include "Client/Mission/Cli/MsCliGameReconnect.h"
 #include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Trade/Cli/TrdCliApi.h"
+#include "Client/Ui/UiMsg.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Agent/AgMsg.h"
+#include "Engine/Frame/FrMessage.h"
 #include "Engine/Map/MapPathSync.h"
 #include "Net/Cli/GcAgent.h"
 #include "Net/Cli/GcApi.h"
@@ -65,6 +69,23 @@ bool RegisterModules() {
     return s_done;
 }
 
+// Error lines but those of a client without windows and map data, which these tests have not.
+std::vector<std::string> Unexpected(TestLogLines& log) {
+    std::vector<std::string> lines;
+    for (const std::string& line : log.ReadErrors())
+        if (line.find("no map is loaded") == std::string::npos && line.find("no window took map file") == std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+// The chat lines the windows were told of: sender and coded text.
+std::vector<std::pair<std::u16string, std::u16string>> s_chat;
+
+void OnChat(void*, uint32_t, uintptr_t param, uintptr_t) {
+    const CharUiServerMessage* m = (const CharUiServerMessage*)param;
+    s_chat.emplace_back(m->sender ? m->sender : u"", m->text ? m->text : u"");
+}
+
 std::u16string Wide(const std::string& text) {
     return std::u16string(text.begin(), text.end());
 }
@@ -96,6 +117,8 @@ protected:
         ASSERT_TRUE(NetGameClientSetAuthServer(Wide(m_auth->Address()).c_str()));
         NetGameClientOptions options;
         options.portal = u"127.0.0.1";
+        // Game connections go to the file servers' port, which the game world has.
+        options.port = m_game->Server().Port();
         options.portalPort = m_auth->Gate().Port();
         bool initialised = false;
         m_app->Run([&] { initialised = NetGameClientInit(options); });
@@ -128,7 +151,7 @@ protected:
             AgentSetWorldDims(rect);
             MissionCliRedirect(TN_GAME_TYPE, TN_WORLD_MAP_ID, GC_REGION_CURRENT, 1, -1);
         });
-        ASSERT_TRUE(m_auth->WaitEvent(TnAuthEvent::TRAVEL));
+        ASSERT_TRUE(m_app->PumpUntil([&] { return m_auth->WaitEvent(TnAuthEvent::TRAVEL, 0, 0); }));
         EXPECT_EQ(m_auth->Events().back().value, TN_WORLD_MAP_ID);
         ASSERT_TRUE(m_app->PumpUntil([&] { return m_game->WaitEntered(0, 0); }));
         // The player's own character is the one the client controls.
@@ -176,7 +199,7 @@ TEST_F(TnWorldsTest, PlayingTheOtherCharacterNamesTheGameWorld) {
     GcTestEvent selected;
     ASSERT_TRUE(m_app->WaitEvent(GC_EVENT_CHARACTER_SELECT, &selected));
     EXPECT_EQ(selected.U32(0), 0u);
-    ASSERT_TRUE(m_auth->WaitEvent(TnAuthEvent::SELECTED));
+    ASSERT_TRUE(m_app->PumpUntil([&] { return m_auth->WaitEvent(TnAuthEvent::SELECTED, 0, 0); }));
     EXPECT_EQ(m_auth->Events().back().name, std::u16string(TN_CHARACTER_NAMES[1]));
     char16_t current[GC_NAME_CHARS] = {};
     m_app->Run([&] { NetGameClientGetCurrentCharacter(current, GC_NAME_CHARS); });
@@ -185,6 +208,8 @@ TEST_F(TnWorldsTest, PlayingTheOtherCharacterNamesTheGameWorld) {
 
 TEST_F(TnWorldsTest, ATravelEntersTheMapWithThePlayersCharacterAndTheOthers) {
     TestLogLines log;
+    s_chat.clear();
+    m_app->Run([] { FrameRegisterMessage(UI_MSG_CHAT_SERVER_MESSAGE, OnChat, nullptr); });
     Enter();
     m_app->Run([] {
         EXPECT_EQ(MissionCliGetMapId(), TN_WORLD_MAP_ID);
@@ -202,7 +227,17 @@ TEST_F(TnWorldsTest, ATravelEntersTheMapWithThePlayersCharacterAndTheOthers) {
     m_app->PumpFor(2000);
     EXPECT_EQ(m_game->Received(GAMECLI_MSG_AGENT_TIME_STALLED), 0u);
     EXPECT_EQ(m_game->Server().Broken(0), false) << "the world read everything the client sent";
-    EXPECT_TRUE(log.ReadErrors().empty()) << ::testing::PrintToString(log.ReadErrors());
+    // The chat line: from the standing player, its text the one literal of the coded text.
+    m_app->Run([] { FrameUnregisterMessage(UI_MSG_CHAT_SERVER_MESSAGE, OnChat, nullptr); });
+    ASSERT_EQ(s_chat.size(), 1u);
+    EXPECT_EQ(s_chat[0].first, m_game->Options().chatSender);
+    EXPECT_NE(s_chat[0].second.find(m_game->Options().chatText), std::u16string::npos);
+    // The players are named: the own one as the character the client plays.
+    m_app->Run([] {
+        EXPECT_EQ(CharCliPlayerGetAgent(TnGameWorld::PLAYER_ID), TnGameWorld::OWN_AGENT);
+        EXPECT_EQ(CharCliPlayerGetAgent(TnGameWorld::PLAYER_ID + 1), TnGameWorld::STANDING_AGENT);
+    });
+    EXPECT_EQ(Unexpected(log), std::vector<std::string>());
 }
 
 TEST_F(TnWorldsTest, MovementRequestsAreKeptAndAStopIsAnsweredWithItsCheck) {
@@ -227,7 +262,7 @@ TEST_F(TnWorldsTest, MovementRequestsAreKeptAndAStopIsAnsweredWithItsCheck) {
     EXPECT_EQ(move.id, (uint32_t)TN_MOVE_STOP);
     // The answer agrees with the character at rest on its spawn point: no out-of-sync line.
     m_app->PumpFor(300);
-    EXPECT_TRUE(log.ReadErrors().empty()) << ::testing::PrintToString(log.ReadErrors());
+    EXPECT_EQ(Unexpected(log), std::vector<std::string>());
 }
 
 TEST_F(TnWorldsTest, ADroppedLinkEndsTheClientsGameConnection) {
