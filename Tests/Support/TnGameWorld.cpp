@@ -39,8 +39,8 @@ constexpr uint32_t CHAR_SC_SENDER_MESSAGE = 96;
 constexpr unsigned CHAT_TEXT_CHARS = 122;
 // A player joining the game: id, agent, appearance, second profession, flags, a word, name.
 constexpr uint32_t CHAR_SC_PLAYER_JOIN = 89;
-// The text that is its one literal argument, as the client codes a player's name.
-constexpr uint32_t TEXT_LITERAL_ONLY = 2729;
+// The text made of its one literal argument, as the client's key names use it.
+constexpr uint32_t TEXT_LITERAL_ONLY = 8;
 // The connect header's character id.
 constexpr unsigned HEADER_CHARACTER_AT = 40;
 
