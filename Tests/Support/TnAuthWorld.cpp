@@ -146,7 +146,13 @@ WebGateReply TnAuthWorld::Portal(const WebGateRequest& request) {
     return {404, "", ""};
 }
 
+uint64_t TnNextSequence() {
+    static std::atomic<uint64_t> s_next{0};
+    return ++s_next;
+}
+
 void TnAuthWorld::Note(TnAuthEvent event) {
+    event.sequence = TnNextSequence();
     {
         std::lock_guard<std::mutex> hold(m_lock);
         m_events.push_back(std::move(event));

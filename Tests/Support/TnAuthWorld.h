@@ -46,7 +46,11 @@ struct TnAuthEvent {
     uint32_t trans = 0;
     uint32_t value = 0;  // TRAVEL: the map asked for
     std::u16string name; // SELECTED: the character
+    uint64_t sequence = 0;  // TnNextSequence when it was noted
 };
+
+// One counter for both worlds, so that what each saw can be put in one order.
+uint64_t TnNextSequence();
 
 class TnAuthWorld {
 public:

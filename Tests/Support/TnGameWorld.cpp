@@ -138,6 +138,11 @@ void TnGameWorld::Serve() {
                 continue;
             if (m_server->WaitClosed(c, 0)) {
                 state.closed = true;
+                {
+                    std::lock_guard<std::mutex> hold(m_lock);
+                    m_closed.emplace_back(c, TnNextSequence());
+                }
+                m_changed.notify_all();
                 continue;
             }
             if (!m_server->WaitClient(c, 0) || m_server->Key(c).empty())
@@ -310,6 +315,11 @@ void TnGameWorld::DropLink() {
     unsigned clients = m_server->Clients();
     if (clients)
         m_drop = (int)(clients - 1);
+}
+
+std::vector<std::pair<unsigned, uint64_t>> TnGameWorld::Closed() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_closed;
 }
 
 void TnGameWorld::SayChat(const std::u16string& sender, const std::u16string& text) {

@@ -93,6 +93,8 @@ public:
     bool WaitClosed(unsigned client, int timeoutMs = MSG_STAND_IN_PATIENCE_MS) {
         return m_server->WaitClosed(client, timeoutMs);
     }
+    // The clients whose links have ended, each with TnNextSequence at the time, in order.
+    std::vector<std::pair<unsigned, uint64_t>> Closed();
     // Another chat line to every entered client.
     void SayChat(const std::u16string& sender, const std::u16string& text);
     // Every record a client sent, by id, for the tests that look further.
@@ -122,6 +124,7 @@ private:
     std::vector<unsigned> m_entered;
     std::vector<std::pair<std::u16string, std::u16string>> m_chatQueue;
     std::vector<uint32_t> m_received;
+    std::vector<std::pair<unsigned, uint64_t>> m_closed;
     std::atomic<int> m_drop{-1};
     std::atomic<bool> m_quit{false};
     std::thread m_thread;

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 
 // Where the stand-in keeps the dependency table, and how it names the files it serves: one
@@ -91,6 +93,20 @@ std::string TnStandIns::AuthServer() const {
 
 std::string TnStandIns::Portal() const {
     return m_authWorld->GateAddress();
+}
+
+std::vector<std::string> TnStandIns::ClosedLinks() {
+    std::vector<std::pair<uint64_t, std::string>> closed;
+    for (const TnAuthEvent& e : m_authWorld->Events())
+        if (e.kind == TnAuthEvent::CLOSED)
+            closed.emplace_back(e.sequence, "auth " + std::to_string(e.client));
+    for (const auto& [client, sequence] : m_gameWorld->Closed())
+        closed.emplace_back(sequence, "game " + std::to_string(client));
+    std::sort(closed.begin(), closed.end());
+    std::vector<std::string> links;
+    for (const auto& c : closed)
+        links.push_back(c.second);
+    return links;
 }
 
 std::vector<std::string> TnStandIns::ProgramSwitches() const {

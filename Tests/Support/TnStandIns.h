@@ -46,6 +46,9 @@ public:
     MsgStandIn& AuthServerStandIn() { return m_authWorld->Server(); }
     TnAuthWorld& AuthWorld() { return *m_authWorld; }
     TnGameWorld& GameWorld() { return *m_gameWorld; }
+    // The links that have ended, in the order the two worlds saw them: "auth <client>" and
+    // "game <client>".
+    std::vector<std::string> ClosedLinks();
     // The test account.
     const std::string& Account() const { return m_authWorld->Account(); }
     const std::string& Password() const { return m_authWorld->Password(); }

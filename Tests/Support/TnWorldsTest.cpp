@@ -265,7 +265,7 @@ TEST_F(TnWorldsTest, MovementRequestsAreKeptAndAStopIsAnsweredWithItsCheck) {
     EXPECT_EQ(Unexpected(log), std::vector<std::string>());
 }
 
-TEST_F(TnWorldsTest, ADroppedLinkEndsTheClientsGameConnection) {
+TEST_F(TnWorldsTest, ADroppedLinkEndsTheClientsGameConnectionBeforeItsAuthenticationLink) {
     Enter();
     m_game->DropLink();
     ASSERT_TRUE(m_app->PumpUntil([&] { return m_game->WaitClosed(0, 0); }));
@@ -274,6 +274,21 @@ TEST_F(TnWorldsTest, ADroppedLinkEndsTheClientsGameConnection) {
         m_app->Run([&] { connected = MissionCliIsConnected(); });
         return !connected;
     }));
+    // The client goes: the authentication world sees its link end after the game's.
+    m_app->Run([] {
+        MissionCliDetach();
+        MissionCliStopReconnectSaving();
+        AgentDestroyAll(true);
+    });
+    m_attached = false;
+    StopClient();
+    ASSERT_TRUE(m_auth->WaitEvent(TnAuthEvent::CLOSED));
+    ASSERT_EQ(m_game->Closed().size(), 1u);
+    uint64_t authClosed = 0;
+    for (const TnAuthEvent& e : m_auth->Events())
+        if (e.kind == TnAuthEvent::CLOSED)
+            authClosed = e.sequence;
+    EXPECT_LT(m_game->Closed()[0].second, authClosed);
 }
 
 }  // namespace
