@@ -72,7 +72,8 @@ static void Append(std::vector<T>* all, const T* (*getTable)(unsigned*)) {
 
 struct TnGameWorld::ClientState {
     bool linked = false;  // the connect answered
-    bool ready = false;   // the map file and map ready sent
+    bool mapSent = false;  // the map file sent
+    bool ready = false;    // map ready and the world sent
     bool closed = false;
     uint32_t lastTick = 0;
     uint32_t walkStart = 0;
@@ -171,7 +172,14 @@ void TnGameWorld::Step(unsigned client, ClientState& state, uint32_t now) {
             std::lock_guard<std::mutex> hold(m_lock);
             m_received.push_back(record.id);
         }
-        if (record.id == MISSION_CS_READY && !state.ready) {
+        if (record.id == MISSION_CS_READY && !state.mapSent) {
+            SendMapFile(client);
+            state.mapSent = true;
+            continue;
+        }
+        // The world follows once the client has its map (loaded, or refused by every window).
+        if ((record.id == MISSION_CS_MAP_FILE_TAKEN || record.id == MISSION_CS_MAP_FILE_UNTAKEN) && state.mapSent &&
+            !state.ready) {
             Enter(client);
             state.ready = true;
             state.lastTick = now;
@@ -197,11 +205,14 @@ void TnGameWorld::Step(unsigned client, ClientState& state, uint32_t now) {
     }
 }
 
-// The map file and map ready, the clock, the three characters and the chat line.
-void TnGameWorld::Enter(unsigned client) {
+void TnGameWorld::SendMapFile(unsigned client) {
     uint64_t serverTime = TimeGet64();
     Send(client, {MISSION_SC_MAP_FILE, m_options.mapFileId, F(m_options.spawnX), F(m_options.spawnY), 0,
                   m_options.spawnFacing, 0, (MsgWord)&serverTime});
+}
+
+// Map ready, the clock, the three characters and the chat line.
+void TnGameWorld::Enter(unsigned client) {
     Send(client, {MISSION_SC_MAP_READY, MAP_READY_FLAGS});
     Send(client, {398});
     Send(client, {GAMESRV_MSG_AGENT_TIME_SET, WORLD_START_MS});

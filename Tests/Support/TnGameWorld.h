@@ -2,8 +2,8 @@
 // The run's game world on loopback: a game server that speaks the game protocol's core
 // messages and every state module's tables as the client has them, and plays what the game
 // view needs to enter the one map and walk there. For each client whose link comes up it
-// answers the connect, enters the map (map entry, then on the ready request the map file and
-// map ready), sets the time and keeps it going, creates the player's own character, another
+// answers the connect, enters the map (map entry; on the ready request the map file; once the
+// client has taken or refused it, map ready), sets the time and keeps it going, creates the player's own character, another
 // player standing and one walking to and fro, and says one chat line. Movement requests are
 // kept for the tests; a stop is answered with the position check of the point it names.
 // Test fixtures, not features.
@@ -105,6 +105,7 @@ private:
     void Serve();
     void Step(unsigned client, ClientState& state, uint32_t now);
     void Take(unsigned client, ClientState& state, const MsgStandInRecord& record);
+    void SendMapFile(unsigned client);
     void Enter(unsigned client);
     // The character the client plays, by the id its connect header carries.
     std::u16string OwnName(unsigned client);
