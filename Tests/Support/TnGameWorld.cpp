@@ -229,10 +229,10 @@ void TnGameWorld::Enter(unsigned client) {
     for (const Placed& p : placed)
         Send(client, {CHAR_SC_PLAYER_JOIN, p.player, p.agent, TN_WORLD_APPEARANCE, 0, 0, 0, (MsgWord)p.name.c_str()});
     for (const Placed& p : placed) {
-        // Standing, facing +x, at the walking speed the movement rules give a character.
+        // Standing on plane 0, facing +x, at move speed 1 of WALK_SPEED.
         Send(client, {GAMESRV_MSG_AGENT_CREATE, p.agent, CHAR_CLASS_PLAYER_BASE + p.player, TN_AGENTDEF_CHAR, 1,
-                      F(p.x), F(p.y), 0, F(1), F(0), 1, F(288), F(1), F(10), 0, F(5), 0, 0, 0, 0, F(0), F(0), F(0),
-                      F(0), 0, 0, F(0), F(0), 0});
+                      F(p.x), F(p.y), 0, F(1), F(0), 1, F(WALK_SPEED), F(1), F(10), 0, F(5), 0, 0, 0, 0, F(0), F(0),
+                      F(0), F(0), 0, 0, F(0), F(0), 0});
     }
     Send(client, {GAMESRV_MSG_AGENT_MOVE_TO_POINT, WALKING_AGENT, F(m_options.walkToX), F(m_options.walkToY), 0, 0});
     SendChat(client, m_options.chatSender, m_options.chatText);
