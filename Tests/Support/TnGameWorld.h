@@ -33,7 +33,7 @@ enum : uint32_t {
 struct TnGameWorldOptions {
     // The client opens every game connection on the file servers' port: the world listens
     // there (0: a port the system picks), on a loopback address of its own.
-    const char16_t* address = u"127.0.0.2";
+    const char16_t* address = u"127.0.0.8";
     uint16_t port = 0;
     uint32_t mapId = TN_WORLD_MAP_ID;
     uint32_t mapFileId = TN_WORLD_MAP_FILE_ID;

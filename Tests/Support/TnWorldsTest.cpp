@@ -30,6 +30,7 @@
 #include "Net/Cli/GcAuthCmd.h"
 #include "Net/Cli/GcCharList.h"
 #include "Net/Cli/GcClientFixture.h"
+#include "Tests/Support/FileSrvStandIn.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TnAuthWorld.h"
 #include "Tests/Support/TnGameWorld.h"
@@ -97,7 +98,12 @@ protected:
         GcClientFixture::SetUp();
         m_auth = std::make_unique<TnAuthWorld>();
         TnAuthWorld* auth = m_auth.get();
-        m_game = std::make_unique<TnGameWorld>(TnGameWorldOptions(), [auth] { return auth->LastTrans(); });
+        // As in the run: the game world on the file server's port, on an address of its own.
+        m_files = std::make_unique<FileSrvStandIn>(std::vector<unsigned>{1});
+        TnGameWorldOptions game;
+        game.port = m_files->Port();
+        m_game = std::make_unique<TnGameWorld>(game, [auth] { return auth->LastTrans(); });
+        ASSERT_EQ(m_game->Server().Port(), m_files->Port());
         m_auth->SetGameServer(m_game->Address());
     }
     void TearDown() override {
@@ -110,6 +116,7 @@ protected:
         GcClientFixture::TearDown();
         m_game.reset();
         m_auth.reset();
+        m_files.reset();
     }
 
     // The client started against the world (the gate as its portal), greeted.
@@ -117,8 +124,8 @@ protected:
         ASSERT_TRUE(NetGameClientSetAuthServer(Wide(m_auth->Address()).c_str()));
         NetGameClientOptions options;
         options.portal = u"127.0.0.1";
-        // Game connections go to the file servers' port, which the game world has.
-        options.port = m_game->Server().Port();
+        // Game connections go to the file servers' port, which the game world shares.
+        options.port = m_files->Port();
         options.portalPort = m_auth->Gate().Port();
         bool initialised = false;
         m_app->Run([&] { initialised = NetGameClientInit(options); });
@@ -165,6 +172,7 @@ protected:
         }));
     }
 
+    std::unique_ptr<FileSrvStandIn> m_files;
     std::unique_ptr<TnAuthWorld> m_auth;
     std::unique_ptr<TnGameWorld> m_game;
     bool m_attached = false;
