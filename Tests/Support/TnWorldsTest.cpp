@@ -299,4 +299,27 @@ TEST_F(TnWorldsTest, ADroppedLinkEndsTheClientsGameConnectionBeforeItsAuthentica
     EXPECT_LT(m_game->Closed()[0].second, authClosed);
 }
 
+TEST_F(TnWorldsTest, AfterADroppedLinkATravelEntersTheWorldAgain) {
+    Enter();
+    m_game->DropLink();
+    ASSERT_TRUE(m_app->PumpUntil([&] {
+        bool connected = true;
+        m_app->Run([&] { connected = MissionCliIsConnected(); });
+        return !connected;
+    }));
+    m_app->Run([] { MissionCliRedirect(TN_GAME_TYPE, TN_WORLD_MAP_ID, GC_REGION_CURRENT, 1, -1); });
+    ASSERT_TRUE(m_app->PumpUntil([&] { return m_game->WaitEntered(1, 0); }));
+    // The second link's own character is back, and the world still reads all it is sent.
+    ASSERT_TRUE(m_app->PumpUntil([&] {
+        bool own = false;
+        m_app->Run([&] {
+            const CharCliAgent* agent = ICharCliGetContext()->playerControlledChar;
+            own = agent && agent->m_agent == TnGameWorld::OWN_AGENT && AgentIsValid(TnGameWorld::WALKING_AGENT);
+        });
+        return own;
+    }));
+    EXPECT_EQ(m_auth->Count(TnAuthEvent::TRAVEL), 2u);
+    EXPECT_FALSE(m_game->Server().Broken(1));
+}
+
 }  // namespace
