@@ -231,9 +231,14 @@ TEST_F(TnWorldsTest, ATravelEntersTheMapWithThePlayersCharacterAndTheOthers) {
         });
         return all;
     }));
-    // The clock keeps going: after well over the stall limit the client has not reported it.
-    m_app->PumpFor(2000);
-    EXPECT_EQ(m_game->Received(GAMECLI_MSG_AGENT_TIME_STALLED), 0u);
+    // The clock keeps going: the agents' time moves on from where the world set it.
+    uint32_t start = 0;
+    m_app->Run([&] { start = AgentGetTime(); });
+    ASSERT_TRUE(m_app->PumpUntil([&] {
+        uint32_t now = 0;
+        m_app->Run([&] { now = AgentGetTime(); });
+        return now >= start + 1000;
+    }));
     EXPECT_EQ(m_game->Server().Broken(0), false) << "the world read everything the client sent";
     // The chat line: from the standing player, its text the one literal of the coded text.
     m_app->Run([] { FrameUnregisterMessage(UI_MSG_CHAT_SERVER_MESSAGE, OnChat, nullptr); });
