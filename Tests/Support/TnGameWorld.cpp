@@ -133,6 +133,7 @@ void TnGameWorld::Serve() {
             std::lock_guard<std::mutex> hold(m_lock);
             chat.swap(m_chatQueue);
         }
+        bool ask = m_askPerformance.exchange(false);
         for (unsigned c = 0; c < clients.size(); ++c) {
             ClientState& state = clients[c];
             if (state.closed)
@@ -152,6 +153,8 @@ void TnGameWorld::Serve() {
             if (state.ready)
                 for (const auto& [sender, text] : chat)
                     SendChat(c, sender, text);
+            if (state.ready && ask)
+                Send(c, {GC_GAME_SC_PERFORMANCE_ASK});
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(POLL_MS));
     }
@@ -331,6 +334,10 @@ void TnGameWorld::DropLink() {
 std::vector<std::pair<unsigned, uint64_t>> TnGameWorld::Closed() {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_closed;
+}
+
+void TnGameWorld::AskPerformance() {
+    m_askPerformance = true;
 }
 
 void TnGameWorld::SayChat(const std::u16string& sender, const std::u16string& text) {

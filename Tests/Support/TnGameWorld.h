@@ -100,6 +100,9 @@ public:
     std::vector<std::pair<unsigned, uint64_t>> Closed();
     // Another chat line to every entered client.
     void SayChat(const std::u16string& sender, const std::u16string& text);
+    // Asks every entered client for its performance report: once the answer has come (Received
+    // of the core's performance message grows), the client has read all sent before.
+    void AskPerformance();
     // Every record a client sent, by id, for the tests that look further.
     unsigned Received(uint32_t id);
 
@@ -130,6 +133,7 @@ private:
     std::vector<uint32_t> m_received;
     std::vector<std::pair<unsigned, uint64_t>> m_closed;
     std::atomic<int> m_drop{-1};
+    std::atomic<bool> m_askPerformance{false};
     std::atomic<bool> m_quit{false};
     std::thread m_thread;
 };

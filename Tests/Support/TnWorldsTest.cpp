@@ -30,6 +30,7 @@
 #include "Net/Cli/GcAuthCmd.h"
 #include "Net/Cli/GcCharList.h"
 #include "Net/Cli/GcClientFixture.h"
+#include "Net/Cli/GcGameCmd.h"
 #include "Tests/Support/FileSrvStandIn.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TnAuthWorld.h"
@@ -273,8 +274,11 @@ TEST_F(TnWorldsTest, MovementRequestsAreKeptAndAStopIsAnsweredWithItsCheck) {
     ASSERT_TRUE(sent);
     ASSERT_TRUE(m_app->PumpUntil([&] { return m_game->WaitMoveRequest(&move, 0); }));
     EXPECT_EQ(move.id, (uint32_t)TN_MOVE_STOP);
-    // The answer agrees with the character at rest on its spawn point: no out-of-sync line.
-    m_app->PumpFor(300);
+    // The answer agrees with the character at rest on its spawn point: no out-of-sync line
+    // once the client has read everything the world sent.
+    unsigned reports = m_game->Received(GC_GAME_CS_PERFORMANCE);
+    m_game->AskPerformance();
+    ASSERT_TRUE(m_app->PumpUntil([&] { return m_game->Received(GC_GAME_CS_PERFORMANCE) > reports; }));
     EXPECT_EQ(Unexpected(log), std::vector<std::string>());
 }
 
