@@ -17,11 +17,9 @@
 #include "Tests/Support/TnAuthWorld.h"
 #include "Tests/Support/TnGameWorld.h"
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 class TnStandIns {
