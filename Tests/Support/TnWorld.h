@@ -1,0 +1,59 @@
+#pragma once
+// The small generated world the program runs in against the stand-ins: the ids and places
+// the stand-in servers and the end-to-end tests share with the data generator (TnWorldGen).
+// Everything it names is test data made at build time from the fixture writers of this
+// folder; nothing comes from any game.
+//
+// File ids are the archive's base ids, the ones the program opens; the stand-in file server
+// serves version TN_WORLD_SERVED_VERSION of each (its dependency table maps one to the other).
+
+#include <stdint.h>
+
+// --- The map ---------------------------------------------------------------------------------
+// The map id the game server enters (an outpost of world 1), and the map file it names for it
+// (the map-file messages carry this file id).
+constexpr uint32_t TN_WORLD_MAP_ID = 143;
+constexpr uint32_t TN_WORLD_MAP_FILE_ID = 0x00700001;
+// The square the terrain covers, in world units, centred on the origin; the walkable plane is
+// the inner square of half size TN_WORLD_WALK_HALF (its path data cover it, nothing blocks it).
+constexpr float TN_WORLD_MAP_HALF = 4096.0f;
+constexpr float TN_WORLD_WALK_HALF = 3072.0f;
+// The height of the flat walkable plane, and the water's surface below it (a pond in one corner
+// of the map, outside the walkable square).
+constexpr float TN_WORLD_GROUND_Z = 0.0f;
+constexpr float TN_WORLD_WATER_Z = -64.0f;
+// The player's spawn point and facing (as the map-file message carries it: 0 to 255 for a turn).
+constexpr float TN_WORLD_SPAWN_X = 0.0f;
+constexpr float TN_WORLD_SPAWN_Y = 0.0f;
+constexpr uint32_t TN_WORLD_SPAWN_FACING = 0;
+// Where the other agents stand and walk: a second spawn point and the end of a walk from it.
+constexpr float TN_WORLD_OTHER_X = 400.0f;
+constexpr float TN_WORLD_OTHER_Y = 200.0f;
+constexpr float TN_WORLD_WALK_TO_X = 400.0f;
+constexpr float TN_WORLD_WALK_TO_Y = -600.0f;
+
+// --- The character ---------------------------------------------------------------------------
+// The character's appearance word: profession 1, race 0, sex 0, height 0, first face, hair
+// and colours. (Fields: face bits 15-19, hair colour 10-14, hair 24-29, profession 20-23,
+// race 30-31, height 1-4, sex 0, skin colour 5-9.)
+constexpr uint32_t TN_WORLD_PROFESSION = 1;
+constexpr uint32_t TN_WORLD_APPEARANCE = TN_WORLD_PROFESSION << 20;
+// The composite data file (the program's fixed id) and the files of the one player model it
+// lists: a skeleton with its animations, a body part and its texture.
+constexpr uint32_t TN_WORLD_COMPOSITE_FILE_ID = 13290;
+constexpr uint32_t TN_WORLD_SKELETON_FILE_ID = 0x00700010;
+constexpr uint32_t TN_WORLD_BODY_FILE_ID = 0x00700011;
+constexpr uint32_t TN_WORLD_BODY_TEXTURE_FILE_ID = 0x00700012;
+constexpr uint32_t TN_WORLD_ANIMATION_FILE_ID = 0x00700013;
+
+// --- Sound and music -------------------------------------------------------------------------
+// One sound (a short tone in a RIFF wave) and one music track (MPEG audio frames).
+constexpr uint32_t TN_WORLD_SOUND_FILE_ID = 0x00700020;
+constexpr uint32_t TN_WORLD_MUSIC_FILE_ID = 0x00700021;
+
+// --- Serving ---------------------------------------------------------------------------------
+// The stand-in serves base id b as file id b + TN_WORLD_SERVED_VERSION.
+constexpr uint32_t TN_WORLD_SERVED_VERSION = 0x01000000;
+// The generator's output: one file per base id, named "<id in hex>.bin", in this folder under
+// the build's Tests/Support folder (TnStandIns finds it beside itself).
+#define TN_WORLD_DATA_FOLDER "TnWorldData"
