@@ -52,6 +52,7 @@ TnStandIns::TnStandIns(const fs::path& program, const fs::path& folder) : m_fold
     m_fileSrv = std::make_unique<FileSrvStandIn>(std::vector<unsigned>{STAND_IN_HOST});
     std::string table;
     AddWord(&table, 0);
+    m_world = ServeWorld(WorldData(), &table);
     unsigned count = 0;
     const uint32_t* ids = ConstManifestGet(0, &count);
     for (unsigned i = 0; i < count; ++i) {
@@ -60,6 +61,9 @@ TnStandIns::TnStandIns(const fs::path& program, const fs::path& folder) : m_fold
         m_served.push_back(ids[i] + SERVED_VERSION);
         AddWord(&table, m_served.back());
         AddWord(&table, ids[i]);
+        if (m_served.size() == 1)
+            for (uint32_t world : m_world)
+                AddWord(&table, world);
         AddWord(&table, 0);
         m_fileSrv->SetFile(m_served.back(), "stand-in data of base id " + std::to_string(ids[i]));
     }

@@ -16,12 +16,10 @@ constexpr uint32_t TN_WORLD_MAP_ID = 143;
 constexpr uint32_t TN_WORLD_MAP_FILE_ID = 0x00700001;
 // The square the terrain covers, in world units, centred on the origin; the walkable plane is
 // the inner square of half size TN_WORLD_WALK_HALF (its path data cover it, nothing blocks it).
-constexpr float TN_WORLD_MAP_HALF = 4096.0f;
-constexpr float TN_WORLD_WALK_HALF = 3072.0f;
-// The height of the flat walkable plane, and the water's surface below it (a pond in one corner
-// of the map, outside the walkable square).
+constexpr float TN_WORLD_MAP_HALF = 3072.0f;
+constexpr float TN_WORLD_WALK_HALF = 2048.0f;
+// The height of the flat ground.
 constexpr float TN_WORLD_GROUND_Z = 0.0f;
-constexpr float TN_WORLD_WATER_Z = -64.0f;
 // The player's spawn point and facing (as the map-file message carries it: 0 to 255 for a turn).
 constexpr float TN_WORLD_SPAWN_X = 0.0f;
 constexpr float TN_WORLD_SPAWN_Y = 0.0f;
@@ -47,13 +45,17 @@ constexpr uint32_t TN_WORLD_BODY_TEXTURE_FILE_ID = 0x00700012;
 constexpr uint32_t TN_WORLD_ANIMATION_FILE_ID = 0x00700013;
 
 // --- Sound and music -------------------------------------------------------------------------
-// One sound (a short tone in a RIFF wave) and one music track (MPEG audio frames).
+// The program's own ids of the sound system's category and reverb files.
+constexpr uint32_t TN_WORLD_SOUND_CATEGORY_FILE_ID = 175192;
+constexpr uint32_t TN_WORLD_SOUND_REVERB_FILE_ID = 175191;
+// One sound and one music track: generated silent MPEG audio frames.
 constexpr uint32_t TN_WORLD_SOUND_FILE_ID = 0x00700020;
 constexpr uint32_t TN_WORLD_MUSIC_FILE_ID = 0x00700021;
 
 // --- Serving ---------------------------------------------------------------------------------
-// The stand-in serves base id b as file id b + TN_WORLD_SERVED_VERSION.
+// The stand-in serves base id b as file id b + TN_WORLD_SERVED_VERSION. Every generated file
+// comes with the start-up download (its dependency table makes the start-up manifest's first
+// file need them all), so the map is in the archive before the game server names it.
 constexpr uint32_t TN_WORLD_SERVED_VERSION = 0x01000000;
-// The generator's output: one file per base id, named "<id in hex>.bin", in this folder under
-// the build's Tests/Support folder (TnStandIns finds it beside itself).
-#define TN_WORLD_DATA_FOLDER "TnWorldData"
+// The generator writes the files into TnWorldData under the build's Tests/Support folder
+// (Tests/Support/TnWorldFiles.h gives the layout); TnStandIns serves them from there.

@@ -1,0 +1,231 @@
+#include "Tests/Support/TnWorldData.h"
+
+#include "Base/Rtl/File.h"
+#include "Client/Composite/CpsData.h"
+#include "Engine/Map/MapFile.h"
+#include "Engine/Map/Services/MsProgress.h"
+#include "Tests/Support/TestCompositeData.h"
+#include "Tests/Support/TestEnvChunk.h"
+#include "Tests/Support/TestMapFile.h"
+#include "Tests/Support/TestModelFile.h"
+#include "Tests/Support/TestMp3Frame.h"
+#include "Tests/Support/TestPathMap.h"
+#include "Tests/Support/TestPropsChunk.h"
+#include "Tests/Support/TestRiff.h"
+#include "Tests/Support/TestZones.h"
+#include "Tests/Support/TnWorld.h"
+
+#include <math.h>
+
+// Composite types of the player parts (the composite data's type field).
+constexpr unsigned TYPE_SKELETON = 1;
+constexpr unsigned TYPE_FACE_0 = 11;
+constexpr unsigned TYPE_FACE_1 = 10;
+constexpr unsigned TYPE_HAIR_0 = 13;
+constexpr unsigned TYPE_HAIR_1 = 12;
+// Slots of a composite record: geometry of sex 0 and 1.
+constexpr unsigned SLOT_GEOMETRY_0 = 0;
+constexpr unsigned SLOT_GEOMETRY_1 = 5;
+// The model signature every model of the character shares, so the animation file joins.
+constexpr uint32_t CHAR_MODEL_SIGNATURE = 0x7E570001;
+// The packed model chunks: geometry, skeleton, animation file list.
+constexpr uint32_t PACKED_GEOMETRY = 3000;
+constexpr uint32_t PACKED_SKELETON = 3001;
+constexpr uint32_t PACKED_ANIM_FILES = 3005;
+
+static std::u16string ArchivePath(uint32_t fileId) {
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, fileId);
+    return path;
+}
+
+// A flat square ground of 64 x 64 samples under the whole map.
+static TestTerrain FlatTerrain() {
+    TestTerrain t = TestTerrainRandom(158, 64, 64, 3, true);
+    for (int32_t& h : t.heights)
+        h = (int32_t)TN_WORLD_GROUND_Z;
+    return t;
+}
+
+// The map file as the file server ships it (Stripped); expected: the figure of the path data
+// the client's build gives, which the shipped path chunk carries.
+static std::string ShippedMap(uint32_t expected) {
+    std::vector<TestMapChunk> chunks = TestMapSmallest(TEST_MAP_STRIPPED);
+    // One zone definition without models over one corner, as the terrain's conversion wants a
+    // zones chunk.
+    TestZonesChunk zones;
+    zones.defs = {TestZoneDef{}};
+    zones.defs[0].id = 1;
+    std::u16string names = TestZonesNames(zones.defs);
+    chunks.push_back({MAP_COMPONENT_ZONES, TEST_MAP_DATA, TEST_MAP_STRIPPED,
+                      TestZonesStripped(zones, {{1, 3, 32768, {{-3000, -3000}, {-3000, -2500}, {-2500, -2500},
+                                                                {-2500, -3000}}}})});
+    chunks.push_back({MAP_COMPONENT_ZONES, TEST_MAP_DEPENDENCIES, TEST_MAP_STRIPPED,
+                      TestMapDependencies(names.substr(0, names.size() - 1))});
+    chunks.push_back({MAP_COMPONENT_TERRAIN, TEST_MAP_DATA, TEST_MAP_STRIPPED, TestTerrainStripped(FlatTerrain())});
+    chunks.push_back({MAP_COMPONENT_PROPS, TEST_MAP_DATA, TEST_MAP_STRIPPED, TestPropsStripped(TestPropsChunk{})});
+    chunks.push_back({MAP_COMPONENT_PATH, TEST_MAP_DATA, TEST_MAP_STRIPPED,
+                      TestPathStripped(1, {{TN_WORLD_SPAWN_X, TN_WORLD_SPAWN_Y}}, expected)});
+    chunks.push_back(
+        {MAP_COMPONENT_ENVIRONMENT, TEST_MAP_DATA, TEST_MAP_STRIPPED, TestEnvChunkBytes(TestEnvChunkBasic())});
+    chunks.push_back({MAP_COMPONENT_MISSION, TEST_MAP_DATA, TEST_MAP_STRIPPED,
+                      TestMapMission({{(int32_t)TN_WORLD_SPAWN_X, (int32_t)TN_WORLD_SPAWN_Y, 0, 1},
+                                      {(int32_t)TN_WORLD_OTHER_X, (int32_t)TN_WORLD_OTHER_Y, 0, 2}},
+                                     {}, {})});
+    return TestMapFileMake(3, chunks);
+}
+
+static bool Bloat(const std::string& shipped, TArray<uint8_t>* bloated) {
+    MsProgress progress(nullptr, nullptr);
+    return MapDataConvert(u"TnWorld.map", (uint32_t)shipped.size(), shipped.data(), MAP_TYPE_CLIENT,
+                          MAP_STAGE_BLOAT, &progress, bloated) == 1;
+}
+
+// The path figure is the client's build of the map: it is built once with no figure, read
+// back, and shipped with it, so the client's own build agrees.
+static bool MakeMap(std::string* shipped, std::string* error) {
+    TArray<uint8_t> bloated;
+    if (!Bloat(ShippedMap(0), &bloated)) {
+        *error = "the map does not convert";
+        return false;
+    }
+    uint32_t pathId = MapChunkId(MAP_COMPONENT_PATH, MAP_CHUNK_TYPE_DATA, MAP_STAGE_BLOAT);
+    TestRiffChunks chunks = TestRiffRead(bloated.Ptr(), bloated.Count(), {pathId});
+    uint32_t figure = chunks.count(pathId) ? TestPathChecksum(chunks[pathId]) : 0;
+    if (!figure) {
+        *error = "the map's path data do not build";
+        return false;
+    }
+    *shipped = ShippedMap(figure);
+    return true;
+}
+
+// A box of half width w, half depth d and height h standing on the origin, in the packed
+// geoset form, all hanging from bone 0.
+static TestPackedGeoset PackedBox(float w, float d, float h) {
+    TestPackedGeoset box;
+    box.positions.clear();
+    for (unsigned i = 0; i < 8; ++i)
+        box.positions.insert(box.positions.end(), {i & 1 ? w : -w, i & 2 ? d : -d, i & 4 ? h : 0.0f});
+    box.indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                   2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    box.groupVertexCounts = {8};
+    return box;
+}
+
+static TestPackedSkeleton Skeleton(const std::vector<TestPackedSequence>& sequences) {
+    TestPackedSkeleton s;
+    s.modelSignature = CHAR_MODEL_SIGNATURE;
+    s.sequences = sequences;
+    return s;
+}
+
+static void AddCharacter(std::vector<TnWorldFile>* files) {
+    // The animation file: a skeleton of the same bones with the moving sequences.
+    TestPackedSequence walk, run;
+    walk.sequenceId = TN_WORLD_SEQ_WALK;
+    walk.end = 1000;
+    run.sequenceId = TN_WORLD_SEQ_RUN;
+    run.start = 1000;
+    run.end = 1700;
+    files->push_back({TN_WORLD_ANIMATION_FILE_ID,
+                      TestModelFile(2, {{PACKED_SKELETON, Skeleton({walk, run}).Chunk()}}),
+                      {},
+                      "animations"});
+    TestPackedSequence idle;
+    idle.sequenceId = TN_WORLD_SEQ_IDLE;
+    idle.end = 2000;
+    files->push_back({TN_WORLD_SKELETON_FILE_ID,
+                      TestModelFile(2, {{PACKED_SKELETON, Skeleton({idle}).Chunk()},
+                                        {PACKED_ANIM_FILES, TestModelAnimFileList({ArchivePath(
+                                                                TN_WORLD_ANIMATION_FILE_ID)})}}),
+                      {TN_WORLD_ANIMATION_FILE_ID},
+                      "skeleton"});
+    // The body: one box of a person's size (world units).
+    TestPackedGeometry body;
+    body.modelSignature = CHAR_MODEL_SIGNATURE;
+    body.geosets = {PackedBox(20, 12, 80)};
+    // One layered material without layers (flags, sort order, key, pixel shader, shader
+    // count): the model draws it in its own lit colour.
+    const TestModelLayeredMtl plain = TestModelPlainMaterial();
+    body.layeredMtlCount = 1;
+    body.tableBytes = TestModelBytes()
+                          .Put(plain.mtlFlags)
+                          .Put(plain.sortOrder)
+                          .Put(plain.mtlKey)
+                          .Put(plain.pixelShaderId)
+                          .Put((uint8_t)0)
+                          .bytes;
+    files->push_back({TN_WORLD_BODY_FILE_ID, TestModelFile(2, {{PACKED_GEOMETRY, body.Chunk()}}), {}, "body"});
+
+    // The composite data: the skeleton, and the body as the one face and hair of either sex.
+    TestCompositeData data;
+    TestCompositeRecord skeleton;
+    skeleton.type = TYPE_SKELETON;
+    skeleton.profession = TN_WORLD_PROFESSION;
+    skeleton.files = {{SLOT_GEOMETRY_0, TN_WORLD_SKELETON_FILE_ID}, {SLOT_GEOMETRY_1, TN_WORLD_SKELETON_FILE_ID}};
+    uint16_t skeletonId = data.Add(skeleton);
+    auto part = [&](unsigned type) {
+        TestCompositeRecord r;
+        r.type = type;
+        r.profession = TN_WORLD_PROFESSION;
+        r.files = {{SLOT_GEOMETRY_0, TN_WORLD_BODY_FILE_ID}, {SLOT_GEOMETRY_1, TN_WORLD_BODY_FILE_ID}};
+        return data.Add(r);
+    };
+    data.lists[{0, TN_WORLD_PROFESSION, TYPE_SKELETON}] = {skeletonId};
+    for (unsigned type : {TYPE_FACE_0, TYPE_FACE_1, TYPE_HAIR_0, TYPE_HAIR_1})
+        data.lists[{0, TN_WORLD_PROFESSION, type}] = {part(type)};
+    files->push_back({TN_WORLD_COMPOSITE_FILE_ID,
+                      data.Bytes(),
+                      {TN_WORLD_SKELETON_FILE_ID, TN_WORLD_BODY_FILE_ID},
+                      "composites"});
+}
+
+// A profile file as the program reads them: UTF-16 with its mark.
+static std::string Utf16Profile(const std::string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : text) {
+        if (c == '\n')
+            bytes += std::string("\r\0", 2);
+        bytes.push_back(c);
+        bytes.push_back('\0');
+    }
+    return bytes;
+}
+
+// Generated silence: MPEG-1 Layer III frames at 128 kbit/s, 44.1 kHz, mono.
+static std::string SilentMp3(unsigned frames) {
+    TestMp3Spec spec;
+    spec.mode = 3;
+    std::string bytes;
+    for (unsigned i = 0; i < frames; ++i)
+        bytes += TestMp3Frame(spec);
+    return bytes;
+}
+
+static void AddSound(std::vector<TnWorldFile>* files) {
+    files->push_back({TN_WORLD_SOUND_CATEGORY_FILE_ID,
+                      Utf16Profile("[Default]\nVolume=0\nMaxSounds=16\nMinSounds=8\n"
+                                   "[Music]\nVolume=0\nMaxSounds=2\nMinSounds=1\n"
+                                   "[UI]\nVolume=0\nMaxSounds=8\nMinSounds=4\n"),
+                      {},
+                      "sound-categories"});
+    files->push_back({TN_WORLD_SOUND_REVERB_FILE_ID,
+                      Utf16Profile("[Outdoors]\nRoomEffect=-1000\nDecayTime=1.5\n"),
+                      {},
+                      "reverb-presets"});
+    // About a quarter of a second, decoded whole; and about a minute, streamed.
+    files->push_back({TN_WORLD_SOUND_FILE_ID, SilentMp3(10), {}, "sound"});
+    files->push_back({TN_WORLD_MUSIC_FILE_ID, SilentMp3(2300), {}, "music"});
+}
+
+bool TnWorldBuild(std::vector<TnWorldFile>* files, std::string* error) {
+    files->clear();
+    std::string map;
+    if (!MakeMap(&map, error))
+        return false;
+    AddCharacter(files);
+    AddSound(files);
+    files->push_back({TN_WORLD_MAP_FILE_ID, map, {}, "map"});
+    return true;
+}
