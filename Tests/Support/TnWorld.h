@@ -18,8 +18,11 @@ constexpr uint32_t TN_WORLD_MAP_FILE_ID = 0x00700001;
 // the inner square of half size TN_WORLD_WALK_HALF (its path data cover it, nothing blocks it).
 constexpr float TN_WORLD_MAP_HALF = 3072.0f;
 constexpr float TN_WORLD_WALK_HALF = 2048.0f;
-// The height of the flat ground.
+// The height of the flat ground. East of the walkable square the ground steps down into a pond
+// (from the 14th of 16 columns of terrain blocks on) under water at TN_WORLD_WATER_Z.
 constexpr float TN_WORLD_GROUND_Z = 0.0f;
+constexpr unsigned TN_WORLD_POND_FIRST_BLOCK = 14;
+constexpr float TN_WORLD_WATER_Z = -40.0f;
 // The player's spawn point and facing (as the map-file message carries it: 0 to 255 for a turn).
 constexpr float TN_WORLD_SPAWN_X = 0.0f;
 constexpr float TN_WORLD_SPAWN_Y = 0.0f;
@@ -37,12 +40,13 @@ constexpr float TN_WORLD_WALK_TO_Y = -600.0f;
 constexpr uint32_t TN_WORLD_PROFESSION = 1;
 constexpr uint32_t TN_WORLD_APPEARANCE = TN_WORLD_PROFESSION << 20;
 // The composite data file (the program's fixed id) and the files of the one player model it
-// lists: a skeleton with its animations, a body part and its texture.
+// lists: a skeleton with its animations and a body part (drawn in a plain material).
 constexpr uint32_t TN_WORLD_COMPOSITE_FILE_ID = 13290;
 constexpr uint32_t TN_WORLD_SKELETON_FILE_ID = 0x00700010;
 constexpr uint32_t TN_WORLD_BODY_FILE_ID = 0x00700011;
-constexpr uint32_t TN_WORLD_BODY_TEXTURE_FILE_ID = 0x00700012;
 constexpr uint32_t TN_WORLD_ANIMATION_FILE_ID = 0x00700013;
+// The crate model of the map's three props (east of the other agents' walk).
+constexpr uint32_t TN_WORLD_PROP_FILE_ID = 0x00700002;
 
 // --- Sound and music -------------------------------------------------------------------------
 // The program's own ids of the sound system's category and reverb files.

@@ -1,8 +1,11 @@
 #include "Tests/Support/TnWorldData.h"
 
 #include "Base/Rtl/File.h"
+#include "Base/Rtl/Log.h"
 #include "Client/Composite/CpsData.h"
+#include "Base/Rtl/Handle.h"
 #include "Engine/Map/MapFile.h"
+#include "Engine/Model/MdlBloat.h"
 #include "Engine/Map/Services/MsProgress.h"
 #include "Tests/Support/TestCompositeData.h"
 #include "Tests/Support/TestEnvChunk.h"
@@ -15,7 +18,8 @@
 #include "Tests/Support/TestZones.h"
 #include "Tests/Support/TnWorld.h"
 
-#include <math.h>
+#include <filesystem>
+#include <stdlib.h>
 
 // Composite types of the player parts (the composite data's type field).
 constexpr unsigned TYPE_SKELETON = 1;
@@ -39,12 +43,75 @@ static std::u16string ArchivePath(uint32_t fileId) {
     return path;
 }
 
-// A flat square ground of 64 x 64 samples under the whole map.
-static TestTerrain FlatTerrain() {
+// A box of half width w, half depth d and height h standing on the origin, in the packed
+// geoset form, all hanging from bone 0.
+static TestPackedGeoset PackedBox(float w, float d, float h) {
+    TestPackedGeoset box;
+    box.positions.clear();
+    for (unsigned i = 0; i < 8; ++i)
+        box.positions.insert(box.positions.end(), {i & 1 ? w : -w, i & 2 ? d : -d, i & 4 ? h : 0.0f});
+    box.indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                   2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    box.groupVertexCounts = {8};
+    return box;
+}
+
+// One layered material without layers (flags, sort order, key, pixel shader, shader count):
+// the model draws it in its own lit colour.
+static std::string PlainMaterialTable() {
+    const TestModelLayeredMtl plain = TestModelPlainMaterial();
+    return TestModelBytes()
+        .Put(plain.mtlFlags)
+        .Put(plain.sortOrder)
+        .Put(plain.mtlKey)
+        .Put(plain.pixelShaderId)
+        .Put((uint8_t)0)
+        .bytes;
+}
+
+static TestPackedSkeleton Skeleton(const std::vector<TestPackedSequence>& sequences) {
+    TestPackedSkeleton s;
+    s.modelSignature = CHAR_MODEL_SIGNATURE;
+    s.sequences = sequences;
+    return s;
+}
+
+// Ground of 64 x 64 samples under the whole map: flat, but for the last two columns of 4 x 4
+// blocks at the east edge, which step down into the pond (constant blocks, which the height
+// code holds exactly).
+static TestTerrain Ground() {
     TestTerrain t = TestTerrainRandom(158, 64, 64, 3, true);
-    for (int32_t& h : t.heights)
-        h = (int32_t)TN_WORLD_GROUND_Z;
+    const uint32_t chunksX = t.dims[0] / 32;
+    for (size_t i = 0; i < t.heights.size(); ++i) {
+        uint32_t chunk = (uint32_t)(i / 1024), x = (chunk % chunksX) * 32 + (uint32_t)(i % 32);
+        uint32_t blockX = x / 4;
+        t.heights[i] = blockX >= TN_WORLD_POND_FIRST_BLOCK
+                           ? (int32_t)TN_WORLD_GROUND_Z - 64 * (int32_t)(blockX - TN_WORLD_POND_FIRST_BLOCK + 1)
+                           : (int32_t)TN_WORLD_GROUND_Z;
+    }
     return t;
+}
+
+// The basic environment with the pond's water at its height.
+static std::string Environment() {
+    TestEnvChunk env = TestEnvChunkBasic();
+    const float water[10] = {TN_WORLD_WATER_Z, 1, 1, 1, 1, 1, 1, 0.5f, 0, 0.5f};
+    env.tables[6] = {TestEnvWater(1, 7, water, 0xC080B0D0, 0x60808080)};
+    return TestEnvChunkBytes(env);
+}
+
+// A few crates along the walk from the second spawn point, off its line.
+static std::string Props() {
+    TestPropsChunk chunk;
+    for (int i = 0; i < 3; ++i) {
+        TestPropsRecord crate;
+        crate.x = TN_WORLD_OTHER_X + 300.0f;
+        crate.y = TN_WORLD_OTHER_Y - 300.0f * (float)i;
+        crate.z = TN_WORLD_GROUND_Z;
+        crate.angles[2] = (uint8_t)(40 * i);
+        chunk.props.push_back(crate);
+    }
+    return TestPropsStripped(chunk);
 }
 
 // The map file as the file server ships it (Stripped); expected: the figure of the path data
@@ -62,12 +129,14 @@ static std::string ShippedMap(uint32_t expected) {
                                                                 {-2500, -3000}}}})});
     chunks.push_back({MAP_COMPONENT_ZONES, TEST_MAP_DEPENDENCIES, TEST_MAP_STRIPPED,
                       TestMapDependencies(names.substr(0, names.size() - 1))});
-    chunks.push_back({MAP_COMPONENT_TERRAIN, TEST_MAP_DATA, TEST_MAP_STRIPPED, TestTerrainStripped(FlatTerrain())});
-    chunks.push_back({MAP_COMPONENT_PROPS, TEST_MAP_DATA, TEST_MAP_STRIPPED, TestPropsStripped(TestPropsChunk{})});
+    chunks.push_back({MAP_COMPONENT_TERRAIN, TEST_MAP_DATA, TEST_MAP_STRIPPED, TestTerrainStripped(Ground())});
+    chunks.push_back({MAP_COMPONENT_PROPS, TEST_MAP_DATA, TEST_MAP_STRIPPED, Props()});
+    std::u16string props = TestPropsNames({ArchivePath(TN_WORLD_PROP_FILE_ID)});
+    chunks.push_back({MAP_COMPONENT_PROPS, TEST_MAP_DEPENDENCIES, TEST_MAP_STRIPPED,
+                      TestMapDependencies(props.substr(0, props.size() - 1))});
     chunks.push_back({MAP_COMPONENT_PATH, TEST_MAP_DATA, TEST_MAP_STRIPPED,
                       TestPathStripped(1, {{TN_WORLD_SPAWN_X, TN_WORLD_SPAWN_Y}}, expected)});
-    chunks.push_back(
-        {MAP_COMPONENT_ENVIRONMENT, TEST_MAP_DATA, TEST_MAP_STRIPPED, TestEnvChunkBytes(TestEnvChunkBasic())});
+    chunks.push_back({MAP_COMPONENT_ENVIRONMENT, TEST_MAP_DATA, TEST_MAP_STRIPPED, Environment()});
     chunks.push_back({MAP_COMPONENT_MISSION, TEST_MAP_DATA, TEST_MAP_STRIPPED,
                       TestMapMission({{(int32_t)TN_WORLD_SPAWN_X, (int32_t)TN_WORLD_SPAWN_Y, 0, 1},
                                       {(int32_t)TN_WORLD_OTHER_X, (int32_t)TN_WORLD_OTHER_Y, 0, 2}},
@@ -75,20 +144,87 @@ static std::string ShippedMap(uint32_t expected) {
     return TestMapFileMake(3, chunks);
 }
 
-static bool Bloat(const std::string& shipped, TArray<uint8_t>* bloated) {
+// False with the conversion's error lines in *error.
+static bool Bloat(const std::string& shipped, TArray<uint8_t>* bloated, std::string* error) {
+    LogQueue* log = LogQueueCreate(0);
     MsProgress progress(nullptr, nullptr);
-    return MapDataConvert(u"TnWorld.map", (uint32_t)shipped.size(), shipped.data(), MAP_TYPE_CLIENT,
-                          MAP_STAGE_BLOAT, &progress, bloated) == 1;
+    bool ok = MapDataConvert(u"TnWorld.map", (uint32_t)shipped.size(), shipped.data(), MAP_TYPE_CLIENT,
+                             MAP_STAGE_BLOAT, &progress, bloated) == 1;
+    int severity = 0;
+    *error = "the map does not convert";
+    while (const char16_t* text = LogQueueRead(log, &severity)) {
+        if (severity != LOG_TYPE_ERROR)
+            continue;
+        *error += ": ";
+        for (; *text; ++text)
+            error->push_back(*text < 0x80 ? (char)*text : '?');
+    }
+    LogQueueDestroy(log);
+    return ok;
+}
+
+// The crate the map's props show: a box on a skeleton of one bone, in the plain material.
+static std::string Crate() {
+    TestPackedGeometry crate;
+    crate.geosets = {PackedBox(30, 30, 60)};
+    crate.layeredMtlCount = 1;
+    crate.tableBytes = PlainMaterialTable();
+    TestPackedSequence still;
+    still.sequenceId = TN_WORLD_SEQ_IDLE;
+    return TestModelFile(2, {{PACKED_GEOMETRY, crate.Chunk()}, {PACKED_SKELETON, Skeleton({still}).Chunk()}});
+}
+
+// The map's conversion reads its props' models from the default archive, as the client's
+// does once the download has stored and expanded them: the generator's run keeps them in an
+// archive of its own in a temporary folder, gone with the object.
+class ScratchArchive {
+public:
+    ScratchArchive() {
+        char folder[] = "/tmp/TnWorldGen.XXXXXX";
+        if (!mkdtemp(folder))
+            return;
+        m_folder = folder;
+        std::string name = m_folder + "/Tn.dat";
+        std::u16string path(name.begin(), name.end());
+        m_archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+        if (m_archive)
+            FileSetDefaultArchive(m_archive);
+    }
+    ~ScratchArchive() {
+        if (m_archive) {
+            FileSetDefaultArchive(nullptr);
+            HandleClose(m_archive);
+        }
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder);
+    }
+    bool Ok() const { return m_archive != nullptr; }
+
+private:
+    std::string m_folder;
+    HArchive m_archive = nullptr;
+};
+
+// Stored as downloaded (stream 0) and expanded.
+static bool StoreModel(uint32_t fileId, const std::string& bytes) {
+    HFile file = FileOpenId(fileId, FILE_OPEN_WRITE, nullptr);
+    bool ok = file && FileWrite(file, bytes.data(), (uint32_t)bytes.size());
+    if (file)
+        HandleClose(file);
+    return ok && ModelFileBloat(fileId, (uint32_t)bytes.size(), bytes.data(), nullptr) == 1;
 }
 
 // The path figure is the client's build of the map: it is built once with no figure, read
 // back, and shipped with it, so the client's own build agrees.
 static bool MakeMap(std::string* shipped, std::string* error) {
-    TArray<uint8_t> bloated;
-    if (!Bloat(ShippedMap(0), &bloated)) {
-        *error = "the map does not convert";
+    ScratchArchive archive;
+    if (!archive.Ok() || !StoreModel(TN_WORLD_PROP_FILE_ID, Crate())) {
+        *error = "no archive for the props' model";
         return false;
     }
+    TArray<uint8_t> bloated;
+    if (!Bloat(ShippedMap(0), &bloated, error))
+        return false;
     uint32_t pathId = MapChunkId(MAP_COMPONENT_PATH, MAP_CHUNK_TYPE_DATA, MAP_STAGE_BLOAT);
     TestRiffChunks chunks = TestRiffRead(bloated.Ptr(), bloated.Count(), {pathId});
     uint32_t figure = chunks.count(pathId) ? TestPathChecksum(chunks[pathId]) : 0;
@@ -98,26 +234,6 @@ static bool MakeMap(std::string* shipped, std::string* error) {
     }
     *shipped = ShippedMap(figure);
     return true;
-}
-
-// A box of half width w, half depth d and height h standing on the origin, in the packed
-// geoset form, all hanging from bone 0.
-static TestPackedGeoset PackedBox(float w, float d, float h) {
-    TestPackedGeoset box;
-    box.positions.clear();
-    for (unsigned i = 0; i < 8; ++i)
-        box.positions.insert(box.positions.end(), {i & 1 ? w : -w, i & 2 ? d : -d, i & 4 ? h : 0.0f});
-    box.indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                   2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-    box.groupVertexCounts = {8};
-    return box;
-}
-
-static TestPackedSkeleton Skeleton(const std::vector<TestPackedSequence>& sequences) {
-    TestPackedSkeleton s;
-    s.modelSignature = CHAR_MODEL_SIGNATURE;
-    s.sequences = sequences;
-    return s;
 }
 
 static void AddCharacter(std::vector<TnWorldFile>* files) {
@@ -145,17 +261,8 @@ static void AddCharacter(std::vector<TnWorldFile>* files) {
     TestPackedGeometry body;
     body.modelSignature = CHAR_MODEL_SIGNATURE;
     body.geosets = {PackedBox(20, 12, 80)};
-    // One layered material without layers (flags, sort order, key, pixel shader, shader
-    // count): the model draws it in its own lit colour.
-    const TestModelLayeredMtl plain = TestModelPlainMaterial();
     body.layeredMtlCount = 1;
-    body.tableBytes = TestModelBytes()
-                          .Put(plain.mtlFlags)
-                          .Put(plain.sortOrder)
-                          .Put(plain.mtlKey)
-                          .Put(plain.pixelShaderId)
-                          .Put((uint8_t)0)
-                          .bytes;
+    body.tableBytes = PlainMaterialTable();
     files->push_back({TN_WORLD_BODY_FILE_ID, TestModelFile(2, {{PACKED_GEOMETRY, body.Chunk()}}), {}, "body"});
 
     // The composite data: the skeleton, and the body as the one face and hair of either sex.
@@ -226,6 +333,7 @@ bool TnWorldBuild(std::vector<TnWorldFile>* files, std::string* error) {
         return false;
     AddCharacter(files);
     AddSound(files);
-    files->push_back({TN_WORLD_MAP_FILE_ID, map, {}, "map"});
+    files->push_back({TN_WORLD_PROP_FILE_ID, Crate(), {}, "crate"});
+    files->push_back({TN_WORLD_MAP_FILE_ID, map, {TN_WORLD_PROP_FILE_ID}, "map"});
     return true;
 }

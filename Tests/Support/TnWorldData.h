@@ -17,5 +17,6 @@ constexpr uint32_t TN_WORLD_SEQ_WALK = 0x33E48D3C;
 constexpr uint32_t TN_WORLD_SEQ_RUN = 0x33E46F23;
 
 // Every file of the world, each after the files it needs. False, with *error, when a part
-// cannot be made (the map's own conversion checks it before it is shipped).
+// cannot be made (the map's own conversion checks it before it is shipped). It runs with a
+// default archive of its own (in a temporary folder), and leaves none set.
 bool TnWorldBuild(std::vector<TnWorldFile>* files, std::string* error);

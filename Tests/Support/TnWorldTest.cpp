@@ -4,7 +4,13 @@
 
 #include "Base/Rtl/File.h"
 #include "Client/Composite/CpsData.h"
+#include "Base/Rtl/Prop.h"
+#include "Engine/Map/Environment/Env.h"
 #include "Engine/Map/MapFile.h"
+#include "Engine/Map/Props/Props.h"
+#include "Engine/Map/MapMission.h"
+#include "Engine/Map/Terrain/Terrain.h"
+#include "Engine/Map/Terrain/TerrainQuery.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/Services/MsProgress.h"
@@ -39,10 +45,11 @@ std::u16string ArchivePath(uint32_t fileId) {
 class TnWorld : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_data.Create("TnWorldTest"));
+        // The build keeps an archive of its own while it runs: the test's comes after.
         std::vector<TnWorldFile> built;
         std::string error;
         ASSERT_TRUE(TnWorldBuild(&built, &error)) << error;
+        ASSERT_TRUE(m_data.Create("TnWorldTest"));
         ASSERT_TRUE(TnWorldFilesWrite(m_data.Folder() / "world", built, &error)) << error;
         std::vector<TnWorldFile> read;
         ASSERT_TRUE(TnWorldFilesRead(m_data.Folder() / "world", &read, &error)) << error;
@@ -53,6 +60,7 @@ protected:
             EXPECT_EQ(read[i].needs, built[i].needs);
             m_files[read[i].baseId] = read[i];
         }
+        m_list = read;
     }
 
     const std::string& Bytes(uint32_t baseId) {
@@ -64,16 +72,14 @@ protected:
 
     TestDataArchive m_data;
     std::map<uint32_t, TnWorldFile> m_files;
+    std::vector<TnWorldFile> m_list;  // in the index's order
 };
 
 // Every file comes after the files it needs, and every need is a file of the world: the
 // dependency table the stand-in makes of them loads, and the download fetches in order.
 TEST_F(TnWorld, EveryFileFollowsTheFilesItNeeds) {
-    std::vector<TnWorldFile> files;
-    std::string error;
-    ASSERT_TRUE(TnWorldBuild(&files, &error)) << error;
     std::set<uint32_t> seen;
-    for (const TnWorldFile& file : files) {
+    for (const TnWorldFile& file : m_list) {
         for (uint32_t need : file.needs)
             EXPECT_TRUE(seen.count(need)) << std::hex << file.baseId << " needs " << need;
         EXPECT_TRUE(seen.insert(file.baseId).second) << std::hex << file.baseId;
@@ -81,7 +87,8 @@ TEST_F(TnWorld, EveryFileFollowsTheFilesItNeeds) {
     }
     for (uint32_t id : {TN_WORLD_MAP_FILE_ID, TN_WORLD_COMPOSITE_FILE_ID, TN_WORLD_SKELETON_FILE_ID,
                         TN_WORLD_BODY_FILE_ID, TN_WORLD_ANIMATION_FILE_ID, TN_WORLD_SOUND_FILE_ID,
-                        TN_WORLD_MUSIC_FILE_ID, TN_WORLD_SOUND_CATEGORY_FILE_ID, TN_WORLD_SOUND_REVERB_FILE_ID})
+                        TN_WORLD_MUSIC_FILE_ID, TN_WORLD_SOUND_CATEGORY_FILE_ID, TN_WORLD_SOUND_REVERB_FILE_ID,
+                        TN_WORLD_PROP_FILE_ID})
         EXPECT_TRUE(seen.count(id)) << std::hex << id;
 }
 
@@ -95,11 +102,15 @@ TEST_F(TnWorld, AnIndexThatNamesAMissingFileReadsAsNoWorld) {
     EXPECT_FALSE(TnWorldFilesRead(m_data.Folder() / "nothing", &files, &error));
 }
 
-// The shipped map bloats as the download does and loads: the terrain over the whole map, the
-// path data valid (their figure is the client's own build), the environment and both starts.
-TEST_F(TnWorld, TheMapBloatsAndLoadsWithTerrainPathSkyAndStarts) {
+// The shipped map bloats as the download does, its crate model stored and expanded first, and
+// loads: the terrain over the whole map, the path data valid (their figure is the client's own
+// build), the environment with the pond's water, the three props and both starts.
+TEST_F(TnWorld, TheMapBloatsAndLoadsWithTerrainPathSkyWaterAndProps) {
     const std::string& shipped = Bytes(TN_WORLD_MAP_FILE_ID);
     TestLogLines log;
+    Store(TN_WORLD_PROP_FILE_ID);
+    const std::string& crate = Bytes(TN_WORLD_PROP_FILE_ID);
+    ASSERT_EQ(ModelFileBloat(TN_WORLD_PROP_FILE_ID, (uint32_t)crate.size(), crate.data(), nullptr), 1);
     MsProgress progress(nullptr, nullptr);
     TArray<uint8_t> bloated;
     ASSERT_EQ(MapDataConvert(u"TnWorld.map", (uint32_t)shipped.size(), shipped.data(), MAP_TYPE_CLIENT,
@@ -117,6 +128,18 @@ TEST_F(TnWorld, TheMapBloatsAndLoadsWithTerrainPathSkyAndStarts) {
     EXPECT_TRUE(PathIsDataValid(map->path));
     EXPECT_FLOAT_EQ(map->params.left, -TN_WORLD_MAP_HALF);
     EXPECT_FLOAT_EQ(map->params.right, TN_WORLD_MAP_HALF);
+    ASSERT_TRUE(map->props);
+    EXPECT_EQ(PropsGetCount(map->props), 3u);
+    EXPECT_FLOAT_EQ(EnvGetWaterAltitude(map->environment), TN_WORLD_WATER_Z);
+    PropSetSlot(PROP_SLOT_MAP, map.get());
+    EXPECT_EQ(MapGetMissionStartCount(0), 2u);
+    EXPECT_EQ(MapGetMissionStart(0, 0)->x, TN_WORLD_SPAWN_X);
+    PropSetSlot(PROP_SLOT_MAP, nullptr);
+    // The ground is flat over the middle and under the water at the east edge (vertices).
+    for (uint32_t v : {8u, 32u, 50u})
+        EXPECT_FLOAT_EQ(TerrainGetHeight(map->terrain, v, v), TN_WORLD_GROUND_Z) << v;
+    EXPECT_LT(TerrainGetHeight(map->terrain, 62, 32), TN_WORLD_WATER_Z);
+    ModelFileCacheShutdown();
 }
 
 // The download's expansion of the three model files, dependencies first, then the loader:
