@@ -1,6 +1,8 @@
 #include "Client/Main/Main.h"
 
 #include "Base/Os/Linux/Exe/OsReg.h"
+#include "Base/Rtl/File.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/StrConv.h"
 #include "Client/Main/MainCli.h"
 #include "Client/Main/MainSettings.h"
@@ -9,6 +11,7 @@
 #include "Engine/Sound/SndMain.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TnStandIns.h"
+#include "Tests/Support/TnWorld.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -260,6 +263,40 @@ TEST(MainProgramTest, WithTheStandInsTheGameStartsInOrderAndAQuitSignalEndsIt) {
         EXPECT_NE(log.find("Debug: Quit"), std::string::npos) << log;
         EXPECT_EQ(TestReadFile((home.Root() / "events.rtve").string()).substr(0, 4), "rtve");
     }
+}
+
+// The stand-ins' generated world comes with the start-up download: every file of it is asked
+// for, the start logs none of the files the game start reads as missing, and the archive holds
+// the map and the models expanded as the game loads them.
+TEST(MainProgramTest, WithTheStandInsTheGeneratedWorldComesWithTheStartUpDownload) {
+    ProgramHome home("MainWorld");
+    TnStandIns world(MG_TN_PROGRAM, home.Game());
+    ASSERT_FALSE(world.WorldFiles().empty());
+    Program program(world.Program(), {"-nopatchui", "-log", "-authsrv", world.AuthServer()}, home.Environment());
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitForLog(home.Game(), "Game started")) << ReadLog(home.Game());
+    std::string log = ReadLog(home.Game());
+    for (const char* missing : {"Failed to open composite data file", "Failed to load category init file",
+                                "Failed to load eax init file", "Failed to parse composite data file"})
+        EXPECT_EQ(log.find(missing), std::string::npos) << missing << "\n" << log;
+    std::vector<FileSrvStandInRequest> requests = world.FileServer().Requests();
+    for (uint32_t id : world.WorldFiles()) {
+        bool asked = false;
+        for (const FileSrvStandInRequest& r : requests)
+            asked |= r.fileId == id + TN_WORLD_SERVED_VERSION;
+        EXPECT_TRUE(asked) << std::hex << id;
+    }
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), MAIN_EXIT_OK);
+    std::string name = (home.Game() / "Tn.dat").string();
+    std::u16string path(name.begin(), name.end());
+    HArchive archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ, nullptr, nullptr);
+    ASSERT_TRUE(archive);
+    EXPECT_TRUE(FileArchiveHasFile(archive, TN_WORLD_COMPOSITE_FILE_ID, 0));
+    EXPECT_TRUE(FileArchiveHasFile(archive, TN_WORLD_MAP_FILE_ID, 1));
+    for (uint32_t model : {TN_WORLD_SKELETON_FILE_ID, TN_WORLD_BODY_FILE_ID, TN_WORLD_PROP_FILE_ID})
+        EXPECT_TRUE(FileArchiveHasFile(archive, model, 2)) << std::hex << model;
+    HandleClose(archive);
 }
 
 // The switches choose the sound device, the first in their order winning.
