@@ -40,24 +40,20 @@ public:
     // Writes the settings file into the archive beside the program; names the file client
     // asks for resolve to nothing unless they are the stand-in's.
     static bool WriteSettings(const std::filesystem::path& folder, const std::string& settings);
-    // The folder of the world the build generated (Tests/Support/TnWorld.h).
+    // The folder of the world the build generated (Tests/Support/TnWorld.h), and the base ids
+    // of its files, which the stand-in serves: the start-up manifest's first file needs them
+    // all, so they come with the start-up download.
     static std::filesystem::path WorldData();
-    // The base ids of the generated world the stand-in serves; the start-up manifest's first
-    // file needs them all, so they come with the start-up download.
-    const std::vector<uint32_t>& WorldFiles() const { return m_world; }
+    static std::vector<uint32_t> WorldFiles();
 
 private:
     void Greet();
-    // Serves the world's files from the folder and appends their dependency-table entries;
-    // their base ids. Nothing when the folder holds no world.
-    std::vector<uint32_t> ServeWorld(const std::filesystem::path& data, std::string* table);
 
     std::filesystem::path m_folder;
     std::filesystem::path m_program;
     std::unique_ptr<FileSrvStandIn> m_fileSrv;
     std::unique_ptr<MsgStandIn> m_auth;
     std::vector<uint32_t> m_served;
-    std::vector<uint32_t> m_world;
     std::atomic<bool> m_quit{false};
     std::atomic<unsigned> m_greeted{0};
     std::thread m_greeter;

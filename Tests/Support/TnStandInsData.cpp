@@ -1,5 +1,4 @@
-// The file stand-in's share of the generated world (Tests/Support/TnWorld.h): the files the
-// build's generator wrote, served one version each and listed in the dependency table.
+#include "Tests/Support/TnStandInsData.h"
 
 #include "Tests/Support/TnStandIns.h"
 #include "Tests/Support/TnWorld.h"
@@ -12,11 +11,11 @@ static void AddWord(std::string* bytes, uint32_t w) {
         bytes->push_back((char)(w >> (8 * i)));
 }
 
-std::vector<uint32_t> TnStandIns::ServeWorld(const std::filesystem::path& data, std::string* table) {
+std::vector<uint32_t> TnStandInsServeWorld(const std::filesystem::path& data, FileSrvStandIn* server,
+                                           std::string* table) {
     std::vector<TnWorldFile> files;
     std::string error;
     if (!TnWorldFilesRead(data, &files, &error)) {
-        // The program still starts: it logs the files it misses.
         fprintf(stderr, "TnStandIns: no generated world served (%s)\n", error.c_str());
         return {};
     }
@@ -28,18 +27,26 @@ std::vector<uint32_t> TnStandIns::ServeWorld(const std::filesystem::path& data, 
         for (uint32_t need : file.needs)
             AddWord(table, need);
         AddWord(table, 0);
-        m_fileSrv->SetFile(served, file.bytes);
+        server->SetFile(served, file.bytes);
         baseIds.push_back(file.baseId);
     }
     return baseIds;
 }
 
+std::filesystem::path TnStandIns::WorldData() {
 #ifdef MG_TN_WORLD_DATA
-std::filesystem::path TnStandIns::WorldData() {
     return MG_TN_WORLD_DATA;
-}
 #else
-std::filesystem::path TnStandIns::WorldData() {
     return {};
-}
 #endif
+}
+
+std::vector<uint32_t> TnStandIns::WorldFiles() {
+    std::vector<TnWorldFile> files;
+    std::string error;
+    std::vector<uint32_t> baseIds;
+    if (TnWorldFilesRead(WorldData(), &files, &error))
+        for (const TnWorldFile& file : files)
+            baseIds.push_back(file.baseId);
+    return baseIds;
+}
