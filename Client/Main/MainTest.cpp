@@ -8,6 +8,10 @@
 #include "Client/Main/MainSettings.h"
 #include "Client/Param/Param.h"
 #include "Client/Pref/PrTestContext.h"
+#include "Engine/Map/MapFile.h"
+#include "Engine/Map/MapObject.h"
+#include "Engine/Map/Path/Path.h"
+#include "Engine/Map/Services/MsProgress.h"
 #include "Engine/Sound/SndMain.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TnStandIns.h"
@@ -296,6 +300,20 @@ TEST(MainProgramTest, WithTheStandInsTheGeneratedWorldComesWithTheStartUpDownloa
     EXPECT_TRUE(FileArchiveHasFile(archive, TN_WORLD_MAP_FILE_ID, 1));
     for (uint32_t model : {TN_WORLD_SKELETON_FILE_ID, TN_WORLD_BODY_FILE_ID, TN_WORLD_PROP_FILE_ID})
         EXPECT_TRUE(FileArchiveHasFile(archive, model, 2)) << std::hex << model;
+    // The map file the game server names loads by its archive path, as the game's map does,
+    // without being expanded again.
+    FileSetDefaultArchive(archive);
+    char16_t mapPath[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(mapPath, TN_WORLD_MAP_FILE_ID);
+    TestLogLines lines;
+    MsProgress progress(nullptr, nullptr);
+    MapObject* map = MapLoad(mapPath, MAP_TYPE_CLIENT, 0, nullptr, &progress);
+    ASSERT_TRUE(map);
+    EXPECT_TRUE(map->terrain);
+    EXPECT_TRUE(map->path && PathIsDataValid(map->path));
+    MapDataDestroy(map);
+    EXPECT_EQ(lines.Read(), std::vector<std::string>{});
+    FileSetDefaultArchive(nullptr);
     HandleClose(archive);
 }
 
