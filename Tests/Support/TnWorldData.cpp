@@ -27,6 +27,11 @@ constexpr unsigned TYPE_FACE_0 = 11;
 constexpr unsigned TYPE_FACE_1 = 10;
 constexpr unsigned TYPE_HAIR_0 = 13;
 constexpr unsigned TYPE_HAIR_1 = 12;
+constexpr unsigned TYPE_EMBLEM = 9;
+// The four base body parts every player is built of.
+constexpr unsigned BODY_TYPES[4] = {3, 4, 5, 6};
+// The action points a player's skeleton links items to.
+constexpr uint32_t LINK_POINTS[4] = {0x0932b878, 0x5f19ea9b, 0x00009a20, 0x002ae38f};
 // Slots of a composite record: geometry of sex 0 and 1.
 constexpr unsigned SLOT_GEOMETRY_0 = 0;
 constexpr unsigned SLOT_GEOMETRY_1 = 5;
@@ -251,8 +256,15 @@ static void AddCharacter(std::vector<TnWorldFile>* files) {
     TestPackedSequence idle;
     idle.sequenceId = TN_WORLD_SEQ_IDLE;
     idle.end = 2000;
+    // A player's skeleton: it takes the composite's geometry, stands in a cylinder of the
+    // body's height, and has the four points the composite links items to.
+    TestPackedSkeleton player = Skeleton({idle});
+    player.sectionFlags = MODEL_SKEL_SECTION_COMPOSITED;
+    player.cylinders = {{0, 20, 80, 0}};
+    for (uint32_t key : LINK_POINTS)
+        player.actionPoints.push_back({key, {0, 0, 0}, 0, 0});
     files->push_back({TN_WORLD_SKELETON_FILE_ID,
-                      TestModelFile(2, {{PACKED_SKELETON, Skeleton({idle}).Chunk()},
+                      TestModelFile(2, {{PACKED_SKELETON, player.Chunk()},
                                         {PACKED_ANIM_FILES, TestModelAnimFileList({ArchivePath(
                                                                 TN_WORLD_ANIMATION_FILE_ID)})}}),
                       {TN_WORLD_ANIMATION_FILE_ID},
@@ -265,7 +277,8 @@ static void AddCharacter(std::vector<TnWorldFile>* files) {
     body.tableBytes = PlainMaterialTable();
     files->push_back({TN_WORLD_BODY_FILE_ID, TestModelFile(2, {{PACKED_GEOMETRY, body.Chunk()}}), {}, "body"});
 
-    // The composite data: the skeleton, and the body as the one face and hair of either sex.
+    // The composite data: the skeleton, and the body as the one face, hair, emblem and base
+    // part of either sex.
     TestCompositeData data;
     TestCompositeRecord skeleton;
     skeleton.type = TYPE_SKELETON;
@@ -280,7 +293,9 @@ static void AddCharacter(std::vector<TnWorldFile>* files) {
         return data.Add(r);
     };
     data.lists[{0, TN_WORLD_PROFESSION, TYPE_SKELETON}] = {skeletonId};
-    for (unsigned type : {TYPE_FACE_0, TYPE_FACE_1, TYPE_HAIR_0, TYPE_HAIR_1})
+    for (unsigned type : {TYPE_FACE_0, TYPE_FACE_1, TYPE_HAIR_0, TYPE_HAIR_1, TYPE_EMBLEM})
+        data.lists[{0, TN_WORLD_PROFESSION, type}] = {part(type)};
+    for (unsigned type : BODY_TYPES)
         data.lists[{0, TN_WORLD_PROFESSION, type}] = {part(type)};
     files->push_back({TN_WORLD_COMPOSITE_FILE_ID,
                       data.Bytes(),

@@ -162,6 +162,8 @@ TEST_F(TnWorld, TheCharacterModelsExpandAndLoadWithTheirSequences) {
     std::vector<uint32_t> expected = {TN_WORLD_SEQ_IDLE, TN_WORLD_SEQ_WALK, TN_WORLD_SEQ_RUN};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ids, expected);
+    // A player's skeleton: the four link points of the composite's items.
+    EXPECT_EQ(skeleton->actionPointCount, 4u);
     ModelGeometry* body = nullptr;
     ModelFileLoad(ArchivePath(TN_WORLD_BODY_FILE_ID).c_str(), &body, nullptr, nullptr);
     ASSERT_TRUE(body);
@@ -176,8 +178,8 @@ TEST_F(TnWorld, TheCompositeDataNameTheCharactersModels) {
     const std::string& bytes = Bytes(TN_WORLD_COMPOSITE_FILE_ID);
     ASSERT_TRUE(CompositeDataParse((uint32_t)bytes.size(), bytes.data()));
     EXPECT_EQ(CompositeDataGetRaceCount(), 1u);
-    // Skeleton, face and hair of sex 1 and 0.
-    for (unsigned type : {1u, 10u, 11u, 12u, 13u}) {
+    // Skeleton, the four base parts, emblem, face and hair of sex 1 and 0.
+    for (unsigned type : {1u, 3u, 4u, 5u, 6u, 9u, 10u, 11u, 12u, 13u}) {
         unsigned count = 0;
         const uint16_t* ids = CompositeDataGetIds(type, 0, TN_WORLD_PROFESSION, &count);
         ASSERT_EQ(count, 1u) << type;
