@@ -56,6 +56,11 @@ constexpr uint32_t TN_WORLD_SOUND_REVERB_FILE_ID = 175191;
 constexpr uint32_t TN_WORLD_SOUND_FILE_ID = 0x00700020;
 constexpr uint32_t TN_WORLD_MUSIC_FILE_ID = 0x00700021;
 
+// --- Texts -----------------------------------------------------------------------------------
+// Language 0's string files that the program's tables name, each of this many strings, every
+// one a generated label "Text <string id>".
+constexpr uint32_t TN_WORLD_STRINGS_PER_FILE = 1024;
+
 // --- Serving ---------------------------------------------------------------------------------
 // The stand-in serves base id b as file id b + TN_WORLD_SERVED_VERSION. Every generated file
 // comes with the start-up download (its dependency table makes the start-up manifest's first

@@ -3,6 +3,8 @@
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Log.h"
 #include "Client/Composite/CpsData.h"
+#include "Client/Const/Const.h"
+#include "Client/Const/Tool/ConstText.h"
 #include "Base/Rtl/Handle.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Model/MdlBloat.h"
@@ -15,6 +17,7 @@
 #include "Tests/Support/TestPathMap.h"
 #include "Tests/Support/TestPropsChunk.h"
 #include "Tests/Support/TestRiff.h"
+#include "Tests/Support/TestTextFiles.h"
 #include "Tests/Support/TestZones.h"
 #include "Tests/Support/TnWorld.h"
 
@@ -341,6 +344,27 @@ static void AddSound(std::vector<TnWorldFile>* files) {
     files->push_back({TN_WORLD_MUSIC_FILE_ID, SilentMp3(2300), {}, "music"});
 }
 
+// Generated labels in place of the game's texts: every string of language 0's string files
+// that the program's tables name reads "Text <string id>" (the game's own texts are not part
+// of this tree).
+static void AddTexts(std::vector<TnWorldFile>* files) {
+    const char16_t* const* paths = ConstTextGetLanguageFiles(0);
+    for (unsigned k = 0; k < CONST_TEXT_FILES; ++k) {
+        if (!paths[k] || ConstPathIsPlaceholder(paths[k]))
+            continue;
+        uint32_t fileId = ExtractArchiveFileId(paths[k], nullptr);
+        if (!fileId)
+            continue;
+        CTestTextFileWriter writer;
+        for (uint32_t i = 0; i < TN_WORLD_STRINGS_PER_FILE; ++i) {
+            std::string label = "Text " + std::to_string(k * TN_WORLD_STRINGS_PER_FILE + i);
+            writer.AddPacked(std::u16string(label.begin(), label.end()));
+        }
+        const std::vector<uint8_t>& bytes = writer.Bytes();
+        files->push_back({fileId, std::string(bytes.begin(), bytes.end()), {}, "strings"});
+    }
+}
+
 bool TnWorldBuild(std::vector<TnWorldFile>* files, std::string* error) {
     files->clear();
     std::string map;
@@ -348,6 +372,7 @@ bool TnWorldBuild(std::vector<TnWorldFile>* files, std::string* error) {
         return false;
     AddCharacter(files);
     AddSound(files);
+    AddTexts(files);
     files->push_back({TN_WORLD_PROP_FILE_ID, Crate(), {}, "crate"});
     files->push_back({TN_WORLD_MAP_FILE_ID, map, {TN_WORLD_PROP_FILE_ID}, "map"});
     return true;

@@ -4,7 +4,8 @@
 // water colours) and spawn points; the composite data naming one player model (a skeleton
 // with its idle and walking sequences, an animation file with two more, a body part); the
 // sound system's category and reverb files; one sound and one music track (silent MPEG
-// audio frames, generated: no recording ships with the tree). Test data, not game data.
+// audio frames, generated: no recording ships with the tree); language 0's string files of
+// generated labels. Test data, not game data.
 
 #include "Tests/Support/TnWorldFiles.h"
 

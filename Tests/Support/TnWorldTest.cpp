@@ -1,9 +1,12 @@
 // The generated world loads with the program's own loaders: the shipped map bloats and loads
 // with its terrain, path data, environment and spawn points; the models expand and load with
-// their sequences; the composite data name them; the sound files parse; the audio decodes.
+// their sequences; the composite data name them; the sound files parse; the audio decodes;
+// the string files decode.
 
 #include "Base/Rtl/File.h"
 #include "Client/Composite/CpsData.h"
+#include "Client/Const/Const.h"
+#include "Client/Const/Tool/ConstText.h"
 #include "Base/Rtl/Prop.h"
 #include "Engine/Map/Environment/Env.h"
 #include "Engine/Map/MapFile.h"
@@ -19,6 +22,7 @@
 #include "Engine/Sound/Mp3/Mp3.h"
 #include "Engine/Sound/SndCategory.h"
 #include "Engine/Sound/SndReverb.h"
+#include "Engine/Text/TextFile.h"
 #include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestModelFile.h"
@@ -224,6 +228,40 @@ TEST_F(TnWorld, TheSoundAndTheMusicDecode) {
         EXPECT_GT(decoded, seconds) << std::hex << id;
     }
     Mp3Shutdown();
+}
+
+// Every string file of language 0 the tables name is served, each of whole records that
+// decode, record i of file k to "Text <k x 1024 + i>".
+TEST_F(TnWorld, TheStringFilesDecodeToTheirLabels) {
+    // Decoding keeps its buffers in the thread's text context.
+    PropContext* context = PropContextCreate(0);
+    PropContextSet(context);
+    const char16_t* const* paths = ConstTextGetLanguageFiles(0);
+    unsigned files = 0;
+    for (unsigned k = 0; k < CONST_TEXT_FILES; ++k) {
+        if (!paths[k] || ConstPathIsPlaceholder(paths[k]))
+            continue;
+        uint32_t fileId = ExtractArchiveFileId(paths[k], nullptr);
+        ASSERT_TRUE(m_files.count(fileId)) << k;
+        ++files;
+        const std::string& bytes = m_files[fileId].bytes;
+        const uint8_t* data = (const uint8_t*)bytes.data();
+        unsigned offset = 0;
+        for (uint32_t i = 0; i < TN_WORLD_STRINGS_PER_FILE; ++i) {
+            unsigned length = StringRecordCheck(data, (unsigned)bytes.size(), offset);
+            ASSERT_GT(length, 0u) << k << " " << i;
+            if (i == 0 || i == TN_WORLD_STRINGS_PER_FILE - 1) {
+                std::u16string text = TextDecodeRecord(data + offset, 0);
+                std::string expected = "Text " + std::to_string(k * TN_WORLD_STRINGS_PER_FILE + i);
+                EXPECT_EQ(text, std::u16string(expected.begin(), expected.end()));
+            }
+            offset += length;
+        }
+        EXPECT_EQ(offset, bytes.size());
+    }
+    EXPECT_GT(files, 0u);
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
 }
 
 }  // namespace
