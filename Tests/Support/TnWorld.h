@@ -52,9 +52,10 @@ constexpr uint32_t TN_WORLD_PROP_FILE_ID = 0x00700002;
 // The program's own ids of the sound system's category and reverb files.
 constexpr uint32_t TN_WORLD_SOUND_CATEGORY_FILE_ID = 175192;
 constexpr uint32_t TN_WORLD_SOUND_REVERB_FILE_ID = 175191;
-// One sound and one music track: generated silent MPEG audio frames.
-constexpr uint32_t TN_WORLD_SOUND_FILE_ID = 0x00700020;
-constexpr uint32_t TN_WORLD_MUSIC_FILE_ID = 0x00700021;
+// One sound and one music track, generated silent MPEG audio frames: the pre-game screen's
+// own start sound and music (the program's ids), which it plays on the way to the log-in.
+constexpr uint32_t TN_WORLD_SOUND_FILE_ID = 96693;
+constexpr uint32_t TN_WORLD_MUSIC_FILE_ID = 134812;
 
 // --- Texts -----------------------------------------------------------------------------------
 // Language 0's string files that the program's tables name, each of this many strings, every

@@ -9,6 +9,7 @@
 #include "Client/Const/Tool/ConstText.h"
 #include "Base/Rtl/Prop.h"
 #include "Engine/Map/Environment/Env.h"
+#include "Client/Ui/Pregame/UiPregame.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/Props/Props.h"
 #include "Engine/Map/MapMission.h"
@@ -36,6 +37,9 @@
 #include <map>
 #include <memory>
 #include <set>
+
+static_assert(TN_WORLD_SOUND_FILE_ID == UI_PREGAME_START_SOUND_FILE, "the pre-game's start sound");
+static_assert(TN_WORLD_MUSIC_FILE_ID == UI_PREGAME_MUSIC_FILE, "the pre-game's music");
 
 namespace {
 
