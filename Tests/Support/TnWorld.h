@@ -14,8 +14,14 @@
 // (the map-file messages carry this file id).
 constexpr uint32_t TN_WORLD_MAP_ID = 143;
 constexpr uint32_t TN_WORLD_MAP_FILE_ID = 0x00700001;
+// The crate model of the map's three props (east of the other agents' walk).
+constexpr uint32_t TN_WORLD_PROP_FILE_ID = 0x00700002;
+// The map's files, as a map manifest lists them (the map after the model it needs). They are
+// in the archive already: the start-up download brought them.
+constexpr uint32_t TN_WORLD_MAP_FILES[] = {TN_WORLD_PROP_FILE_ID, TN_WORLD_MAP_FILE_ID};
 // The square the terrain covers, in world units, centred on the origin; the walkable plane is
-// the inner square of half size TN_WORLD_WALK_HALF (its path data cover it, nothing blocks it).
+// the inner square of half size TN_WORLD_WALK_HALF (its path data cover it; the crates have no
+// collision, so nothing blocks it).
 constexpr float TN_WORLD_MAP_HALF = 3072.0f;
 constexpr float TN_WORLD_WALK_HALF = 2048.0f;
 // The height of the flat ground. East of the walkable square the ground steps down into a pond
@@ -45,8 +51,7 @@ constexpr uint32_t TN_WORLD_COMPOSITE_FILE_ID = 13290;
 constexpr uint32_t TN_WORLD_SKELETON_FILE_ID = 0x00700010;
 constexpr uint32_t TN_WORLD_BODY_FILE_ID = 0x00700011;
 constexpr uint32_t TN_WORLD_ANIMATION_FILE_ID = 0x00700013;
-// The crate model of the map's three props (east of the other agents' walk).
-constexpr uint32_t TN_WORLD_PROP_FILE_ID = 0x00700002;
+
 
 // --- Sound and music -------------------------------------------------------------------------
 // The program's own ids of the sound system's category and reverb files.
