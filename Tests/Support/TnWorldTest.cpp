@@ -134,6 +134,16 @@ TEST_F(TnWorld, TheMapBloatsAndLoadsWithTerrainPathSkyWaterAndProps) {
     EXPECT_TRUE(map->water);
     ASSERT_TRUE(map->path);
     EXPECT_TRUE(PathIsDataValid(map->path));
+    // The spawn points, the other agents' walk and the corners of the walkable square stand
+    // on the ground's path plane.
+    const float w = TN_WORLD_WALK_HALF;
+    for (Vec2 p : {Vec2{TN_WORLD_SPAWN_X, TN_WORLD_SPAWN_Y}, Vec2{TN_WORLD_OTHER_X, TN_WORLD_OTHER_Y},
+                   Vec2{TN_WORLD_WALK_TO_X, TN_WORLD_WALK_TO_Y}, Vec2{-w, -w}, Vec2{w, -w}, Vec2{w, w},
+                   Vec2{-w, w}}) {
+        PathPosition at = {p, 0, nullptr};
+        EXPECT_TRUE(PathLocate(map->path, &at)) << p.x << "," << p.y;
+        EXPECT_TRUE(PathCheckPosition(map->path, at)) << p.x << "," << p.y;
+    }
     EXPECT_FLOAT_EQ(map->params.left, -TN_WORLD_MAP_HALF);
     EXPECT_FLOAT_EQ(map->params.right, TN_WORLD_MAP_HALF);
     ASSERT_TRUE(map->props);
