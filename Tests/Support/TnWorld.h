@@ -67,6 +67,11 @@ constexpr uint32_t TN_WORLD_MUSIC_FILE_ID = 134812;
 // one a generated label "Text <string id>".
 constexpr uint32_t TN_WORLD_STRINGS_PER_FILE = 1024;
 
+// --- The interface -----------------------------------------------------------------------------
+// The interface's material-effects table (the program's id), generated: one effect of this key.
+constexpr uint32_t TN_WORLD_UI_EFFECTS_FILE_ID = 206255;
+constexpr uint32_t TN_WORLD_UI_EFFECT_KEY = 7;
+
 // --- Serving ---------------------------------------------------------------------------------
 // The stand-in serves base id b as file id b + TN_WORLD_SERVED_VERSION. Every generated file
 // comes with the start-up download (its dependency table makes the start-up manifest's first

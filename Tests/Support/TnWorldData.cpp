@@ -12,6 +12,7 @@
 #include "Tests/Support/TestCompositeData.h"
 #include "Tests/Support/TestEnvChunk.h"
 #include "Tests/Support/TestMapFile.h"
+#include "Tests/Support/TestMmetFile.h"
 #include "Tests/Support/TestModelFile.h"
 #include "Tests/Support/TestMp3Frame.h"
 #include "Tests/Support/TestPathMap.h"
@@ -365,6 +366,17 @@ static void AddTexts(std::vector<TnWorldFile>* files) {
     }
 }
 
+// The interface's material-effects table, which the interface's start loads by its file id:
+// generated, one effect of one colour layer (the game's own table is not part of this tree).
+static void AddInterface(std::vector<TnWorldFile>* files) {
+    TestMmetFile effects;
+    TestMmetLayer layer;
+    layer.op = 1;
+    effects.effects = {{TN_WORLD_UI_EFFECT_KEY, 0, {layer}}};
+    effects.colors = {0xFFFFFFFF};
+    files->push_back({TN_WORLD_UI_EFFECTS_FILE_ID, effects.Write(), {}, "interface-effects"});
+}
+
 bool TnWorldBuild(std::vector<TnWorldFile>* files, std::string* error) {
     files->clear();
     std::string map;
@@ -373,6 +385,7 @@ bool TnWorldBuild(std::vector<TnWorldFile>* files, std::string* error) {
     AddCharacter(files);
     AddSound(files);
     AddTexts(files);
+    AddInterface(files);
     files->push_back({TN_WORLD_PROP_FILE_ID, Crate(), {}, "crate"});
     files->push_back({TN_WORLD_MAP_FILE_ID, map, {TN_WORLD_PROP_FILE_ID}, "map"});
     return true;

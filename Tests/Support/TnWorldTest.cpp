@@ -19,6 +19,7 @@
 #include "Engine/Map/Path/Path.h"
 #include "Engine/Map/Services/MsProgress.h"
 #include "Engine/Model/MdlBloat.h"
+#include "Engine/Model/ModelEffect.h"
 #include "Engine/Model/ModelLoad.h"
 #include "Engine/Sound/Mp3/Mp3.h"
 #include "Engine/Sound/SndCategory.h"
@@ -40,6 +41,7 @@
 
 static_assert(TN_WORLD_SOUND_FILE_ID == UI_PREGAME_START_SOUND_FILE, "the pre-game's start sound");
 static_assert(TN_WORLD_MUSIC_FILE_ID == UI_PREGAME_MUSIC_FILE, "the pre-game's music");
+static_assert(TN_WORLD_UI_EFFECTS_FILE_ID == MODEL_EFFECTS_UI_FILE_ID, "the interface's material effects");
 
 namespace {
 
@@ -188,6 +190,17 @@ TEST_F(TnWorld, TheCharacterModelsExpandAndLoadWithTheirSequences) {
     EXPECT_GT(body->m_geoCount, 0u);
     EXPECT_EQ(log.ReadErrors(), std::vector<std::string>{});
     ModelFileCacheShutdown();
+}
+
+// The interface's material effects load by their file id as the interface's start does.
+TEST_F(TnWorld, TheInterfaceEffectsLoad) {
+    Store(TN_WORLD_UI_EFFECTS_FILE_ID);
+    TestLogLines log;
+    ModelEffectsLoad(TN_WORLD_UI_EFFECTS_FILE_ID, nullptr);
+    EXPECT_TRUE(ModelEffectGetTableById()->loaded);
+    EXPECT_EQ(ModelEffectGetTableById()->colorTextures.size(), 1u);
+    EXPECT_EQ(log.ReadErrors(), std::vector<std::string>{});
+    ModelEffectsClearAll();
 }
 
 // The composite data give the character's profession a skeleton, faces and hair of either
