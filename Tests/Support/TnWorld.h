@@ -16,9 +16,13 @@ constexpr uint32_t TN_WORLD_MAP_ID = 143;
 constexpr uint32_t TN_WORLD_MAP_FILE_ID = 0x00700001;
 // The crate model of the map's three props (east of the other agents' walk).
 constexpr uint32_t TN_WORLD_PROP_FILE_ID = 0x00700002;
-// The map's files, as a map manifest lists them (the map after the model it needs). They are
+// The terrain's tiles (grass, sand, mud: generated plain checkers), from this id on.
+constexpr uint32_t TN_WORLD_TILE_FILE_ID = 0x00700003;
+constexpr unsigned TN_WORLD_TILES = 3;
+// The map's files, as a map manifest lists them (the map after the files it needs). They are
 // in the archive already: the start-up download brought them.
-constexpr uint32_t TN_WORLD_MAP_FILES[] = {TN_WORLD_PROP_FILE_ID, TN_WORLD_MAP_FILE_ID};
+constexpr uint32_t TN_WORLD_MAP_FILES[] = {TN_WORLD_PROP_FILE_ID, TN_WORLD_TILE_FILE_ID, TN_WORLD_TILE_FILE_ID + 1,
+                                           TN_WORLD_TILE_FILE_ID + 2, TN_WORLD_MAP_FILE_ID};
 // The square the terrain covers, in world units, centred on the origin; the walkable plane is
 // the inner square of half size TN_WORLD_WALK_HALF (its path data cover it; the crates have no
 // collision, so nothing blocks it).

@@ -6,6 +6,7 @@
 #include "Client/Const/Const.h"
 #include "Client/Const/Tool/ConstText.h"
 #include "Base/Rtl/Handle.h"
+#include "Engine/Gr/GrImage.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Model/MdlBloat.h"
 #include "Engine/Map/Services/MsProgress.h"
@@ -24,6 +25,7 @@
 
 #include <filesystem>
 #include <stdlib.h>
+#include <string.h>
 
 // Composite types of the player parts (the composite data's type field).
 constexpr unsigned TYPE_SKELETON = 1;
@@ -97,8 +99,37 @@ static TestTerrain Ground() {
         t.heights[i] = blockX >= TN_WORLD_POND_FIRST_BLOCK
                            ? (int32_t)TN_WORLD_GROUND_Z - 64 * (int32_t)(blockX - TN_WORLD_POND_FIRST_BLOCK + 1)
                            : (int32_t)TN_WORLD_GROUND_Z;
+        // Grass, a band of sand before the pond, mud under the water.
+        t.tileIds[i] = blockX >= TN_WORLD_POND_FIRST_BLOCK ? 2 : blockX + 1 == TN_WORLD_POND_FIRST_BLOCK ? 1 : 0;
     }
     return t;
+}
+
+// The terrain's tiles, generated plain pictures (no game art): a 256 x 256 checker of
+// two shades of one colour per tile, in the tile order of the terrain (DXT3, opaque, as the
+// terrain's tiles are).
+static const uint8_t TILE_COLOURS[TN_WORLD_TILES][3] = {{72, 128, 56}, {196, 176, 120}, {96, 72, 48}};
+
+static std::string TileFile(const uint8_t colour[3]) {
+    void** image = GrImageCreate(GR_FORMAT_DXT3, {256, 256}, 1, nullptr);
+    uint8_t* blocks = (uint8_t*)image[0];
+    for (unsigned by = 0; by < 64; ++by)
+        for (unsigned bx = 0; bx < 64; ++bx) {
+            bool dark = (bx / 8 + by / 8) % 2;
+            unsigned r = colour[0] * (dark ? 7 : 8) / 8, g = colour[1] * (dark ? 7 : 8) / 8,
+                     b = colour[2] * (dark ? 7 : 8) / 8;
+            uint16_t c = (uint16_t)((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+            // Opaque alpha, then the colour block.
+            uint8_t* block = blocks + 16 * (by * 64 + bx);
+            memset(block, 0xFF, 8);
+            memcpy(block + 8, &c, 2);
+            memcpy(block + 10, &c, 2);
+            memset(block + 12, 0, 4);
+        }
+    TArray<uint8_t> file;
+    bool saved = GrImageSaveToMemory(&file, u"tile.dds", image, nullptr, GR_FORMAT_DXT3, {256, 256}, 1);
+    GrImageFree(image);
+    return saved ? std::string((const char*)file.Ptr(), file.Count()) : std::string();
 }
 
 // The basic environment with the pond's water at its height.
@@ -139,6 +170,10 @@ static std::string ShippedMap(uint32_t expected) {
     chunks.push_back({MAP_COMPONENT_ZONES, TEST_MAP_DEPENDENCIES, TEST_MAP_STRIPPED,
                       TestMapDependencies(names.substr(0, names.size() - 1))});
     chunks.push_back({MAP_COMPONENT_TERRAIN, TEST_MAP_DATA, TEST_MAP_STRIPPED, TestTerrainStripped(Ground())});
+    std::u16string tiles;
+    for (unsigned i = 0; i < TN_WORLD_TILES; ++i)
+        tiles += ArchivePath(TN_WORLD_TILE_FILE_ID + i) + u'\0';
+    chunks.push_back({MAP_COMPONENT_TERRAIN, TEST_MAP_DEPENDENCIES, TEST_MAP_STRIPPED, TestMapDependencies(tiles)});
     chunks.push_back({MAP_COMPONENT_PROPS, TEST_MAP_DATA, TEST_MAP_STRIPPED, Props()});
     std::u16string props = TestPropsNames({ArchivePath(TN_WORLD_PROP_FILE_ID)});
     chunks.push_back({MAP_COMPONENT_PROPS, TEST_MAP_DEPENDENCIES, TEST_MAP_STRIPPED,
@@ -153,17 +188,19 @@ static std::string ShippedMap(uint32_t expected) {
     return TestMapFileMake(3, chunks);
 }
 
-// False with the conversion's error lines in *error.
+// False, with the conversion's error lines in *error, when it fails or logs an error: the
+// shipped map converts cleanly, as the client's download will convert it.
 static bool Bloat(const std::string& shipped, TArray<uint8_t>* bloated, std::string* error) {
     LogQueue* log = LogQueueCreate(0);
     MsProgress progress(nullptr, nullptr);
     bool ok = MapDataConvert(u"TnWorld.map", (uint32_t)shipped.size(), shipped.data(), MAP_TYPE_CLIENT,
                              MAP_STAGE_BLOAT, &progress, bloated) == 1;
     int severity = 0;
-    *error = "the map does not convert";
+    *error = "the map does not convert cleanly";
     while (const char16_t* text = LogQueueRead(log, &severity)) {
         if (severity != LOG_TYPE_ERROR)
             continue;
+        ok = false;
         *error += ": ";
         for (; *text; ++text)
             error->push_back(*text < 0x80 ? (char)*text : '?');
@@ -214,21 +251,28 @@ private:
     HArchive m_archive = nullptr;
 };
 
-// Stored as downloaded (stream 0) and expanded.
-static bool StoreModel(uint32_t fileId, const std::string& bytes) {
+// Stored as downloaded (stream 0); a model also expanded.
+static bool StoreFile(uint32_t fileId, const std::string& bytes) {
     HFile file = FileOpenId(fileId, FILE_OPEN_WRITE, nullptr);
-    bool ok = file && FileWrite(file, bytes.data(), (uint32_t)bytes.size());
+    bool ok = file && !bytes.empty() && FileWrite(file, bytes.data(), (uint32_t)bytes.size());
     if (file)
         HandleClose(file);
-    return ok && ModelFileBloat(fileId, (uint32_t)bytes.size(), bytes.data(), nullptr) == 1;
+    return ok;
+}
+
+static bool StoreModel(uint32_t fileId, const std::string& bytes) {
+    return StoreFile(fileId, bytes) && ModelFileBloat(fileId, (uint32_t)bytes.size(), bytes.data(), nullptr) == 1;
 }
 
 // The path figure is the client's build of the map: it is built once with no figure, read
 // back, and shipped with it, so the client's own build agrees.
 static bool MakeMap(std::string* shipped, std::string* error) {
     ScratchArchive archive;
-    if (!archive.Ok() || !StoreModel(TN_WORLD_PROP_FILE_ID, Crate())) {
-        *error = "no archive for the props' model";
+    bool stored = archive.Ok() && StoreModel(TN_WORLD_PROP_FILE_ID, Crate());
+    for (unsigned i = 0; i < TN_WORLD_TILES && stored; ++i)
+        stored = StoreFile(TN_WORLD_TILE_FILE_ID + i, TileFile(TILE_COLOURS[i]));
+    if (!stored) {
+        *error = "no archive for the map's models and tiles";
         return false;
     }
     TArray<uint8_t> bloated;
@@ -387,6 +431,15 @@ bool TnWorldBuild(std::vector<TnWorldFile>* files, std::string* error) {
     AddTexts(files);
     AddInterface(files);
     files->push_back({TN_WORLD_PROP_FILE_ID, Crate(), {}, "crate"});
-    files->push_back({TN_WORLD_MAP_FILE_ID, map, {TN_WORLD_PROP_FILE_ID}, "map"});
+    std::vector<uint32_t> mapNeeds = {TN_WORLD_PROP_FILE_ID};
+    for (unsigned i = 0; i < TN_WORLD_TILES; ++i) {
+        files->push_back({TN_WORLD_TILE_FILE_ID + i, TileFile(TILE_COLOURS[i]), {}, "tile"});
+        if (files->back().bytes.empty()) {
+            *error = "a terrain tile does not encode";
+            return false;
+        }
+        mapNeeds.push_back(TN_WORLD_TILE_FILE_ID + i);
+    }
+    files->push_back({TN_WORLD_MAP_FILE_ID, map, mapNeeds, "map"});
     return true;
 }

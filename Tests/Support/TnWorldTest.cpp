@@ -28,6 +28,7 @@
 #include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestModelFile.h"
+#include "Tests/Support/TestRiff.h"
 #include "Tests/Support/TnWorld.h"
 #include "Tests/Support/TnWorldData.h"
 #include "Tests/Support/TnWorldFiles.h"
@@ -98,7 +99,7 @@ TEST_F(TnWorld, EveryFileFollowsTheFilesItNeeds) {
     for (uint32_t id : {TN_WORLD_MAP_FILE_ID, TN_WORLD_COMPOSITE_FILE_ID, TN_WORLD_SKELETON_FILE_ID,
                         TN_WORLD_BODY_FILE_ID, TN_WORLD_ANIMATION_FILE_ID, TN_WORLD_SOUND_FILE_ID,
                         TN_WORLD_MUSIC_FILE_ID, TN_WORLD_SOUND_CATEGORY_FILE_ID, TN_WORLD_SOUND_REVERB_FILE_ID,
-                        TN_WORLD_PROP_FILE_ID})
+                        TN_WORLD_PROP_FILE_ID, TN_WORLD_TILE_FILE_ID, TN_WORLD_UI_EFFECTS_FILE_ID})
         EXPECT_TRUE(seen.count(id)) << std::hex << id;
 }
 
@@ -112,7 +113,7 @@ TEST_F(TnWorld, AnIndexThatNamesAMissingFileReadsAsNoWorld) {
     EXPECT_FALSE(TnWorldFilesRead(m_data.Folder() / "nothing", &files, &error));
 }
 
-// The shipped map bloats as the download does, its crate model stored and expanded first, and
+// The shipped map bloats as the download does, its crate model and tiles stored first, and
 // loads: the terrain over the whole map, the path data valid (their figure is the client's own
 // build), the environment with the pond's water, the three props and both starts.
 TEST_F(TnWorld, TheMapBloatsAndLoadsWithTerrainPathSkyWaterAndProps) {
@@ -121,6 +122,11 @@ TEST_F(TnWorld, TheMapBloatsAndLoadsWithTerrainPathSkyWaterAndProps) {
     Store(TN_WORLD_PROP_FILE_ID);
     const std::string& crate = Bytes(TN_WORLD_PROP_FILE_ID);
     ASSERT_EQ(ModelFileBloat(TN_WORLD_PROP_FILE_ID, (uint32_t)crate.size(), crate.data(), nullptr), 1);
+    // The terrain's tiles, generated pictures the download stores as they come.
+    for (unsigned i = 0; i < TN_WORLD_TILES; ++i) {
+        EXPECT_EQ(Bytes(TN_WORLD_TILE_FILE_ID + i).substr(0, 4), "DDS ") << i;
+        Store(TN_WORLD_TILE_FILE_ID + i);
+    }
     MsProgress progress(nullptr, nullptr);
     TArray<uint8_t> bloated;
     ASSERT_EQ(MapDataConvert(u"TnWorld.map", (uint32_t)shipped.size(), shipped.data(), MAP_TYPE_CLIENT,
