@@ -1,15 +1,15 @@
 #include "Tests/Support/TnWorldData.h"
 
 #include "Base/Rtl/File.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Client/Composite/CpsData.h"
 #include "Client/Const/Const.h"
 #include "Client/Const/Tool/ConstText.h"
-#include "Base/Rtl/Handle.h"
 #include "Engine/Gr/GrImage.h"
 #include "Engine/Map/MapFile.h"
-#include "Engine/Model/MdlBloat.h"
 #include "Engine/Map/Services/MsProgress.h"
+#include "Engine/Model/MdlBloat.h"
 #include "Tests/Support/TestCompositeData.h"
 #include "Tests/Support/TestEnvChunk.h"
 #include "Tests/Support/TestMapFile.h"
@@ -226,8 +226,9 @@ static std::string Crate() {
 class ScratchArchive {
 public:
     ScratchArchive() {
-        char folder[] = "/tmp/TnWorldGen.XXXXXX";
-        if (!mkdtemp(folder))
+        std::error_code ec;
+        std::string folder = (std::filesystem::temp_directory_path(ec) / "TnWorldGen.XXXXXX").string();
+        if (ec || !mkdtemp(folder.data()))
             return;
         m_folder = folder;
         std::string name = m_folder + "/Tn.dat";
