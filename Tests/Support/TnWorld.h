@@ -19,10 +19,12 @@ constexpr uint32_t TN_WORLD_PROP_FILE_ID = 0x00700002;
 // The terrain's tiles (grass, sand, mud: generated plain checkers), from this id on.
 constexpr uint32_t TN_WORLD_TILE_FILE_ID = 0x00700003;
 constexpr unsigned TN_WORLD_TILES = 3;
+// The sky dome's texture (a generated blue gradient).
+constexpr uint32_t TN_WORLD_SKY_FILE_ID = 0x00700006;
 // The map's files, as a map manifest lists them (the map after the files it needs). They are
 // in the archive already: the start-up download brought them.
 constexpr uint32_t TN_WORLD_MAP_FILES[] = {TN_WORLD_PROP_FILE_ID, TN_WORLD_TILE_FILE_ID, TN_WORLD_TILE_FILE_ID + 1,
-                                           TN_WORLD_TILE_FILE_ID + 2, TN_WORLD_MAP_FILE_ID};
+                                           TN_WORLD_TILE_FILE_ID + 2, TN_WORLD_SKY_FILE_ID, TN_WORLD_MAP_FILE_ID};
 // The square the terrain covers, in world units, centred on the origin; the walkable plane is
 // the inner square of half size TN_WORLD_WALK_HALF (its path data cover it; the crates have no
 // collision, so nothing blocks it).

@@ -132,11 +132,31 @@ static std::string TileFile(const uint8_t colour[3]) {
     return saved ? std::string((const char*)file.Ptr(), file.Count()) : std::string();
 }
 
-// The basic environment with the pond's water at its height.
+// The sky dome's texture, a generated plain picture: 64 x 64, blue from pale at the bottom row
+// to deep at the top.
+static std::string SkyFile() {
+    void** image = GrImageCreate(GR_FORMAT_ARGB_8888, {64, 64}, 1, nullptr);
+    uint32_t* pixels = (uint32_t*)image[0];
+    for (unsigned y = 0; y < 64; ++y)
+        for (unsigned x = 0; x < 64; ++x) {
+            unsigned t = 63 - y;  // 0 at the top
+            uint32_t r = 60 + t * 2, g = 110 + t * 2, b = 200 + t / 2;
+            pixels[y * 64 + x] = 0xFF000000u | r << 16 | g << 8 | b;
+        }
+    TArray<uint8_t> file;
+    bool saved = GrImageSaveToMemory(&file, u"sky.dds", image, nullptr, GR_FORMAT_ARGB_8888, {64, 64}, 1);
+    GrImageFree(image);
+    return saved ? std::string((const char*)file.Ptr(), file.Count()) : std::string();
+}
+
+// The basic environment with the pond's water at its height and the sky dome's texture (the
+// first of the environment's names).
 static std::string Environment() {
     TestEnvChunk env = TestEnvChunkBasic();
     const float water[10] = {TN_WORLD_WATER_Z, 1, 1, 1, 1, 1, 1, 0.5f, 0, 0.5f};
     env.tables[6] = {TestEnvWater(1, 7, water, 0xC080B0D0, 0x60808080)};
+    const uint16_t sky[4] = {0, TEST_ENV_NO_NAME, TEST_ENV_NO_NAME, TEST_ENV_NO_NAME};
+    env.tables[5] = {TestEnvSky(255, sky, 0, 32768, 32768, 0, (env.version >> 16) != 0)};
     return TestEnvChunkBytes(env);
 }
 
@@ -181,6 +201,8 @@ static std::string ShippedMap(uint32_t expected) {
     chunks.push_back({MAP_COMPONENT_PATH, TEST_MAP_DATA, TEST_MAP_STRIPPED,
                       TestPathStripped(1, {{TN_WORLD_SPAWN_X, TN_WORLD_SPAWN_Y}}, expected)});
     chunks.push_back({MAP_COMPONENT_ENVIRONMENT, TEST_MAP_DATA, TEST_MAP_STRIPPED, Environment()});
+    chunks.push_back({MAP_COMPONENT_ENVIRONMENT, TEST_MAP_DEPENDENCIES, TEST_MAP_STRIPPED,
+                      TestMapDependencies(ArchivePath(TN_WORLD_SKY_FILE_ID) + u'\0')});
     chunks.push_back({MAP_COMPONENT_MISSION, TEST_MAP_DATA, TEST_MAP_STRIPPED,
                       TestMapMission({{(int32_t)TN_WORLD_SPAWN_X, (int32_t)TN_WORLD_SPAWN_Y, 0, 1},
                                       {(int32_t)TN_WORLD_OTHER_X, (int32_t)TN_WORLD_OTHER_Y, 0, 2}},
@@ -272,6 +294,7 @@ static bool MakeMap(std::string* shipped, std::string* error) {
     bool stored = archive.Ok() && StoreModel(TN_WORLD_PROP_FILE_ID, Crate());
     for (unsigned i = 0; i < TN_WORLD_TILES && stored; ++i)
         stored = StoreFile(TN_WORLD_TILE_FILE_ID + i, TileFile(TILE_COLOURS[i]));
+    stored = stored && StoreFile(TN_WORLD_SKY_FILE_ID, SkyFile());
     if (!stored) {
         *error = "no archive for the map's models and tiles";
         return false;
@@ -441,6 +464,8 @@ bool TnWorldBuild(std::vector<TnWorldFile>* files, std::string* error) {
         }
         mapNeeds.push_back(TN_WORLD_TILE_FILE_ID + i);
     }
+    files->push_back({TN_WORLD_SKY_FILE_ID, SkyFile(), {}, "sky"});
+    mapNeeds.push_back(TN_WORLD_SKY_FILE_ID);
     files->push_back({TN_WORLD_MAP_FILE_ID, map, mapNeeds, "map"});
     return true;
 }

@@ -99,7 +99,8 @@ TEST_F(TnWorld, EveryFileFollowsTheFilesItNeeds) {
     for (uint32_t id : {TN_WORLD_MAP_FILE_ID, TN_WORLD_COMPOSITE_FILE_ID, TN_WORLD_SKELETON_FILE_ID,
                         TN_WORLD_BODY_FILE_ID, TN_WORLD_ANIMATION_FILE_ID, TN_WORLD_SOUND_FILE_ID,
                         TN_WORLD_MUSIC_FILE_ID, TN_WORLD_SOUND_CATEGORY_FILE_ID, TN_WORLD_SOUND_REVERB_FILE_ID,
-                        TN_WORLD_PROP_FILE_ID, TN_WORLD_TILE_FILE_ID, TN_WORLD_UI_EFFECTS_FILE_ID})
+                        TN_WORLD_PROP_FILE_ID, TN_WORLD_TILE_FILE_ID, TN_WORLD_SKY_FILE_ID,
+                        TN_WORLD_UI_EFFECTS_FILE_ID})
         EXPECT_TRUE(seen.count(id)) << std::hex << id;
 }
 
@@ -122,11 +123,12 @@ TEST_F(TnWorld, TheMapBloatsAndLoadsWithTerrainPathSkyWaterAndProps) {
     Store(TN_WORLD_PROP_FILE_ID);
     const std::string& crate = Bytes(TN_WORLD_PROP_FILE_ID);
     ASSERT_EQ(ModelFileBloat(TN_WORLD_PROP_FILE_ID, (uint32_t)crate.size(), crate.data(), nullptr), 1);
-    // The terrain's tiles, generated pictures the download stores as they come.
+    // The terrain's tiles and the sky, generated pictures the download stores as they come.
     for (unsigned i = 0; i < TN_WORLD_TILES; ++i) {
         EXPECT_EQ(Bytes(TN_WORLD_TILE_FILE_ID + i).substr(0, 4), "DDS ") << i;
         Store(TN_WORLD_TILE_FILE_ID + i);
     }
+    Store(TN_WORLD_SKY_FILE_ID);
     MsProgress progress(nullptr, nullptr);
     TArray<uint8_t> bloated;
     ASSERT_EQ(MapDataConvert(u"TnWorld.map", (uint32_t)shipped.size(), shipped.data(), MAP_TYPE_CLIENT,
@@ -157,6 +159,11 @@ TEST_F(TnWorld, TheMapBloatsAndLoadsWithTerrainPathSkyWaterAndProps) {
     ASSERT_TRUE(map->props);
     EXPECT_EQ(PropsGetCount(map->props), 3u);
     EXPECT_FLOAT_EQ(EnvGetWaterAltitude(map->environment), TN_WORLD_WATER_Z);
+    // The sky dome's texture is the world's generated gradient.
+    const char16_t* sky = map->environment->envGlobal.sky.skyTexture;
+    ASSERT_TRUE(sky);
+    EXPECT_EQ(std::u16string(sky), ArchivePath(TN_WORLD_SKY_FILE_ID));
+    EXPECT_EQ(Bytes(TN_WORLD_SKY_FILE_ID).substr(0, 4), "DDS ");
     PropSetSlot(PROP_SLOT_MAP, map.get());
     EXPECT_EQ(MapGetMissionStartCount(0), 2u);
     EXPECT_EQ(MapGetMissionStart(0, 0)->x, TN_WORLD_SPAWN_X);
