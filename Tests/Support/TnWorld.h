@@ -30,11 +30,13 @@ constexpr uint32_t TN_WORLD_MAP_FILES[] = {TN_WORLD_PROP_FILE_ID, TN_WORLD_TILE_
 // collision, so nothing blocks it).
 constexpr float TN_WORLD_MAP_HALF = 3072.0f;
 constexpr float TN_WORLD_WALK_HALF = 2048.0f;
-// The height of the flat ground. East of the walkable square the ground steps down into a pond
-// (from the 14th of 16 columns of terrain blocks on) under water at TN_WORLD_WATER_Z.
+// Heights are world z, and up is -z. The flat ground's z; east of the walkable square the ground
+// steps down (to z 64, then 128) into a pond (from the 14th of 16 columns of terrain blocks on)
+// under water whose surface is at z TN_WORLD_WATER_Z (the environment's water altitude is its
+// negative).
 constexpr float TN_WORLD_GROUND_Z = 0.0f;
 constexpr unsigned TN_WORLD_POND_FIRST_BLOCK = 14;
-constexpr float TN_WORLD_WATER_Z = -40.0f;
+constexpr float TN_WORLD_WATER_Z = 40.0f;
 // The player's spawn point and facing (as the map-file message carries it: 0 to 255 for a turn).
 constexpr float TN_WORLD_SPAWN_X = 0.0f;
 constexpr float TN_WORLD_SPAWN_Y = 0.0f;

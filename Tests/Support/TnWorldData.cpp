@@ -54,13 +54,13 @@ static std::u16string ArchivePath(uint32_t fileId) {
     return path;
 }
 
-// A box of half width w, half depth d and height h standing on the origin, in the packed
-// geoset form, all hanging from bone 0.
+// A box of half width w, half depth d and height h standing on the origin (up is -z), in the
+// packed geoset form, all hanging from bone 0.
 static TestPackedGeoset PackedBox(float w, float d, float h) {
     TestPackedGeoset box;
     box.positions.clear();
     for (unsigned i = 0; i < 8; ++i)
-        box.positions.insert(box.positions.end(), {i & 1 ? w : -w, i & 2 ? d : -d, i & 4 ? h : 0.0f});
+        box.positions.insert(box.positions.end(), {i & 1 ? w : -w, i & 2 ? d : -d, i & 4 ? -h : 0.0f});
     box.indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
                    2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
     box.groupVertexCounts = {8};
@@ -96,8 +96,9 @@ static TestTerrain Ground() {
     for (size_t i = 0; i < t.heights.size(); ++i) {
         uint32_t chunk = (uint32_t)(i / 1024), x = (chunk % chunksX) * 32 + (uint32_t)(i % 32);
         uint32_t blockX = x / 4;
+        // Down is +z.
         t.heights[i] = blockX >= TN_WORLD_POND_FIRST_BLOCK
-                           ? (int32_t)TN_WORLD_GROUND_Z - 64 * (int32_t)(blockX - TN_WORLD_POND_FIRST_BLOCK + 1)
+                           ? (int32_t)TN_WORLD_GROUND_Z + 64 * (int32_t)(blockX - TN_WORLD_POND_FIRST_BLOCK + 1)
                            : (int32_t)TN_WORLD_GROUND_Z;
         // Grass, a band of sand before the pond, mud under the water.
         t.tileIds[i] = blockX >= TN_WORLD_POND_FIRST_BLOCK ? 2 : blockX + 1 == TN_WORLD_POND_FIRST_BLOCK ? 1 : 0;
@@ -153,7 +154,8 @@ static std::string SkyFile() {
 // first of the environment's names).
 static std::string Environment() {
     TestEnvChunk env = TestEnvChunkBasic();
-    const float water[10] = {TN_WORLD_WATER_Z, 1, 1, 1, 1, 1, 1, 0.5f, 0, 0.5f};
+    // The altitude counts up: the surface's z is its negative.
+    const float water[10] = {-TN_WORLD_WATER_Z, 1, 1, 1, 1, 1, 1, 0.5f, 0, 0.5f};
     env.tables[6] = {TestEnvWater(1, 7, water, 0xC080B0D0, 0x60808080)};
     const uint16_t sky[4] = {0, TEST_ENV_NO_NAME, TEST_ENV_NO_NAME, TEST_ENV_NO_NAME};
     env.tables[5] = {TestEnvSky(255, sky, 0, 32768, 32768, 0, (env.version >> 16) != 0)};

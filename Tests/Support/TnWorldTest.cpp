@@ -158,7 +158,7 @@ TEST_F(TnWorld, TheMapBloatsAndLoadsWithTerrainPathSkyWaterAndProps) {
     EXPECT_FLOAT_EQ(map->params.right, TN_WORLD_MAP_HALF);
     ASSERT_TRUE(map->props);
     EXPECT_EQ(PropsGetCount(map->props), 3u);
-    EXPECT_FLOAT_EQ(EnvGetWaterAltitude(map->environment), TN_WORLD_WATER_Z);
+    EXPECT_FLOAT_EQ(EnvGetWaterAltitude(map->environment), -TN_WORLD_WATER_Z);
     // The sky dome's texture is the world's generated gradient.
     const char16_t* sky = map->environment->envGlobal.sky.skyTexture;
     ASSERT_TRUE(sky);
@@ -168,10 +168,12 @@ TEST_F(TnWorld, TheMapBloatsAndLoadsWithTerrainPathSkyWaterAndProps) {
     EXPECT_EQ(MapGetMissionStartCount(0), 2u);
     EXPECT_EQ(MapGetMissionStart(0, 0)->x, TN_WORLD_SPAWN_X);
     PropSetSlot(PROP_SLOT_MAP, nullptr);
-    // The ground is flat over the middle and under the water at the east edge (vertices).
+    // The ground is flat over the middle and under the water at the east edge (vertices; up
+    // is -z), the water's surface below the flat ground.
     for (uint32_t v : {8u, 32u, 50u})
         EXPECT_FLOAT_EQ(TerrainGetHeight(map->terrain, v, v), TN_WORLD_GROUND_Z) << v;
-    EXPECT_LT(TerrainGetHeight(map->terrain, 62, 32), TN_WORLD_WATER_Z);
+    EXPECT_GT(TerrainGetHeight(map->terrain, 62, 32), TN_WORLD_WATER_Z);
+    EXPECT_GT(TN_WORLD_WATER_Z, TN_WORLD_GROUND_Z);
     ModelFileCacheShutdown();
 }
 
