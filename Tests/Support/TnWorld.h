@@ -60,7 +60,6 @@ constexpr uint32_t TN_WORLD_SKELETON_FILE_ID = 0x00700010;
 constexpr uint32_t TN_WORLD_BODY_FILE_ID = 0x00700011;
 constexpr uint32_t TN_WORLD_ANIMATION_FILE_ID = 0x00700013;
 
-
 // --- Sound and music -------------------------------------------------------------------------
 // The program's own ids of the sound system's category and reverb files.
 constexpr uint32_t TN_WORLD_SOUND_CATEGORY_FILE_ID = 175192;
@@ -75,7 +74,7 @@ constexpr uint32_t TN_WORLD_MUSIC_FILE_ID = 134812;
 // one a generated label "Text <string id>".
 constexpr uint32_t TN_WORLD_STRINGS_PER_FILE = 1024;
 
-// --- The interface -----------------------------------------------------------------------------
+// --- The interface ---------------------------------------------------------------------------
 // The interface's material-effects table (the program's id), generated: one effect of this key.
 constexpr uint32_t TN_WORLD_UI_EFFECTS_FILE_ID = 206255;
 constexpr uint32_t TN_WORLD_UI_EFFECT_KEY = 7;
