@@ -30,8 +30,9 @@ protected:
             ASSERT_TRUE(TestModelWriteArchive(file.baseId, 0, file.bytes));
             ASSERT_EQ(ModelFileBloat(file.baseId, (uint32_t)file.bytes.size(), file.bytes.data(), nullptr), 1)
                 << file.what;
-            if (file.baseId == TN_WORLD_COMPOSITE_FILE_ID)
+            if (file.baseId == TN_WORLD_COMPOSITE_FILE_ID) {
                 ASSERT_TRUE(CompositeDataParse((uint32_t)file.bytes.size(), file.bytes.data()));
+            }
         }
         ASSERT_GT(CompositeDataGetRaceCount(), 0u);
     }
