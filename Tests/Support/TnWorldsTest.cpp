@@ -285,7 +285,8 @@ TEST_F(TnWorldsTest, MovementRequestsAreKeptAndAStopIsAnsweredWithItsCheck) {
 TEST_F(TnWorldsTest, ADroppedLinkEndsTheClientsGameConnectionBeforeItsAuthenticationLink) {
     Enter();
     m_game->DropLink();
-    ASSERT_TRUE(m_app->PumpUntil([&] { return m_game->WaitClosed(0, 0); }));
+    // The world's own record of the close, which its serving thread makes on its next round.
+    ASSERT_TRUE(m_app->PumpUntil([&] { return !m_game->Closed().empty(); }));
     ASSERT_TRUE(m_app->PumpUntil([&] {
         bool connected = true;
         m_app->Run([&] { connected = MissionCliIsConnected(); });
