@@ -64,3 +64,6 @@ unsigned FcArchiveWork(unsigned thread, bool flush);
 // The worker for the client thread; 0 at once when a worker runs already.
 unsigned FcArchivePumpClient();
 bool FcArchiveHasClientContext();
+// Whether whole files are expanded, checked and packed on the helper threads as they arrive
+// (on by default); off, the worker does it all itself. For the tests.
+void IFcArchiveSetPrepare(bool on);

@@ -1197,17 +1197,9 @@ void* ExeFileArchiveReadStream(uintptr_t opened, uint32_t* bytes) {
 // buffer; returns the stream's MFT index, 0 when the archive takes no more changes.
 static uint32_t StoreLocked(ArchiveFile* a, uint32_t fileId, unsigned stream, Buffer* b, uintptr_t* opened);
 
-bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream, const void* data, uint32_t bytes,
-                             unsigned storeFlags, uintptr_t* opened) {
-    ASSERT(fileId);
-    ASSERT(data || !bytes);
-    if (bytes > FILE_MAX_UNCOMPRESSED) {
-        LogWrite(LOG_TYPE_ERROR, "File 0x%x stream 0x%x of %u bytes is too large to store", fileId, stream, bytes);
-        return false;
-    }
-    ArchiveFile* a = ArchiveOf(archive);
-    // The stored form is made before the lock is taken: it depends on the caller's bytes
-    // alone, and compressing a large file under the lock would hold up every reader.
+// The stored form of the caller's bytes: compressed with its trailer when that saves room,
+// else the bytes as they are. It depends on the bytes alone, so it may be made on any thread.
+static Buffer* MakeStored(const void* data, uint32_t bytes, unsigned storeFlags) {
     Buffer* b = nullptr;
     if (!(storeFlags & FILE_STORE_AS_IS) && bytes > 8) {
         b = NewBuffer(bytes);
@@ -1230,6 +1222,12 @@ bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream,
         if (bytes)
             MemCopy(DataOf(b), data, bytes);
     }
+    return b;
+}
+
+// Stores b, a stored form, taken over.
+static bool WriteStored(ExeFile* archive, uint32_t fileId, unsigned stream, Buffer* b, uintptr_t* opened) {
+    ArchiveFile* a = ArchiveOf(archive);
     std::unique_lock<LayerLock> guard(s_lock);
     ThrottleWait(guard);
     if (!ExeArchiveIsWritable(a->state)) {
@@ -1237,6 +1235,59 @@ bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream,
         return false;
     }
     return StoreLocked(a, fileId, stream, b, opened) != 0;
+}
+
+static bool FitsStore(uint32_t fileId, unsigned stream, uint32_t bytes) {
+    if (bytes <= FILE_MAX_UNCOMPRESSED)
+        return true;
+    LogWrite(LOG_TYPE_ERROR, "File 0x%x stream 0x%x of %u bytes is too large to store", fileId, stream, bytes);
+    return false;
+}
+
+bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream, const void* data, uint32_t bytes,
+                             unsigned storeFlags, uintptr_t* opened) {
+    ASSERT(fileId);
+    ASSERT(data || !bytes);
+    if (!FitsStore(fileId, stream, bytes))
+        return false;
+    (void)ArchiveOf(archive);
+    // The stored form is made before the lock is taken: compressing a large file under the
+    // lock would hold up every reader.
+    return WriteStored(archive, fileId, stream, MakeStored(data, bytes, storeFlags), opened);
+}
+
+struct ExeFilePacked {
+    Buffer* stored;
+    uint32_t bytes;  // the caller's, for the size check at the store
+};
+
+ExeFilePacked* ExeFilePack(const void* data, uint32_t bytes, unsigned storeFlags) {
+    ASSERT(data || !bytes);
+    ExeFilePacked* packed = new ExeFilePacked{nullptr, bytes};
+    if (bytes <= FILE_MAX_UNCOMPRESSED)
+        packed->stored = MakeStored(data, bytes, storeFlags);
+    return packed;
+}
+
+void ExeFilePackedFree(ExeFilePacked* packed) {
+    if (!packed)
+        return;
+    ReleaseBuffer(packed->stored);
+    delete packed;
+}
+
+bool ExeFileArchiveWritePacked(ExeFile* archive, uint32_t fileId, unsigned stream, ExeFilePacked* packed,
+                               uintptr_t* opened) {
+    ASSERT(fileId);
+    ASSERT(packed);
+    Buffer* b = packed->stored;
+    uint32_t bytes = packed->bytes;
+    delete packed;
+    if (!FitsStore(fileId, stream, bytes)) {
+        ReleaseBuffer(b);
+        return false;
+    }
+    return WriteStored(archive, fileId, stream, b, opened);
 }
 
 static uint32_t StoreLocked(ArchiveFile* a, uint32_t fileId, unsigned stream, Buffer* b, uintptr_t* opened) {

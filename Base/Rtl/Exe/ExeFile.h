@@ -72,6 +72,15 @@ void* ExeFileArchiveReadFile(ExeFile* archive, uint32_t fileId, unsigned stream,
 // when bytes are above FILE_MAX_UNCOMPRESSED.
 bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream, const void* data, uint32_t bytes,
                              unsigned storeFlags, uintptr_t* opened);
+// The stored form ExeFileArchiveWriteFile makes of data, made ahead on any thread, so that
+// the store itself costs only the bookkeeping and the write: ExeFileArchiveWritePacked stores
+// exactly what ExeFileArchiveWriteFile would have stored. A packed form is given back either
+// by the store (which takes it over, whatever its result) or by ExeFilePackedFree.
+struct ExeFilePacked;
+ExeFilePacked* ExeFilePack(const void* data, uint32_t bytes, unsigned storeFlags);
+void ExeFilePackedFree(ExeFilePacked* packed);  // null does nothing
+bool ExeFileArchiveWritePacked(ExeFile* archive, uint32_t fileId, unsigned stream, ExeFilePacked* packed,
+                               uintptr_t* opened);
 bool ExeFileArchiveLink(ExeFile* archive, uint32_t linkId, uint32_t existingId);
 bool ExeFileArchiveDelete(ExeFile* archive, uint32_t fileId);
 bool ExeFileArchiveGetIdRange(ExeFile* archive, uint32_t fileId, uint32_t* lowest, uint32_t* highest);
