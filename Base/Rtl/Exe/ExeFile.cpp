@@ -46,7 +46,8 @@ struct alignas(16) Buffer {
 
 // refs changes atomically; it reaches 0 only under the layer's lock (Release), so that an open
 // of the path (FindOpen, under the lock) never finds an object on its way out. It counts the
-// owners' references and the transfers in flight, and changes only with the lock exclusive;
+// owners' references and the transfers in flight, and changes only with the lock exclusive,
+// save a write's completion that drops a reference other than the last (ReleaseUnlessLast);
 // an archive's open streams keep it as well, counted apart in the stream shards.
 struct ExeFile {
     // Alone on its cache line: transfers change it as they are issued and retire, and the
@@ -115,6 +116,9 @@ struct ArchiveFile : ExeFile {
     bool deferRead;
     Buffer* deferredBuffer;
     uint64_t deferredOffset;
+    // Stream objects in the shards' chains: changed under a shard's lock, read with the
+    // layer's lock exclusive, so that a store finds at once that there is nothing to detach.
+    std::atomic<uint32_t> linked{0};
     StreamShard shards[STREAM_SHARDS];
 };
 
@@ -184,6 +188,7 @@ static void UnlinkStream(Stream* s) {
         if (*at == s) {
             *at = s->next;
             s->next = nullptr;
+            s->archive->linked.fetch_sub(1, std::memory_order_relaxed);
             return;
         }
     }
@@ -196,12 +201,14 @@ static void LinkStream(Stream* s) {
     StreamShard& shard = ShardOf(s->archive, s->index);
     s->next = shard.head;
     shard.head = s;
+    s->archive->linked.fetch_add(1, std::memory_order_relaxed);
 }
 
 static LayerLock& s_lock = *new LayerLock;
 static std::vector<ExeFile*>& s_openFiles = *new std::vector<ExeFile*>;
-// Bytes of every read and write issued and not yet completed.
-static uint64_t s_pendingBytes;
+// Bytes of every read and write issued and not yet completed. Atomic: a write that completes
+// well gives its bytes back without the lock.
+static std::atomic<uint64_t> s_pendingBytes;
 // 0 = no throttling.
 static uint64_t s_throttleLimit;
 
@@ -366,7 +373,35 @@ static bool ReadFailsCheck(const IoFileRwResult* rw) {
     return !rw->error && b->crc && CrcCompute(0, rw->buffer, rw->bytes) != b->crc;
 }
 
+// Drops a reference that is not the last one, without the lock; false, having done nothing,
+// when it would be the last (Release then drops it with the lock exclusive).
+static bool ReleaseUnlessLast(ExeFile* file) {
+    std::atomic_ref<int32_t> refs(file->refs);
+    for (int32_t n = refs.load(std::memory_order_relaxed); n > 1;)
+        if (refs.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+            return true;
+    return false;
+}
+
+// A write that completed well changes nothing the lock guards: its bytes, its buffer and its
+// reference on the file are counted atomically. Taking the lock for each would make a store
+// of many small files wait on the completions of its own writes, and them on it.
+static bool CompleteWriteUnlocked(ExeFile* file, const IoFileRwResult* rw) {
+    if (rw->error)
+        return false;
+    ASSERT(s_pendingBytes.load(std::memory_order_relaxed) >= rw->bytes);
+    s_pendingBytes.fetch_sub(rw->bytes, std::memory_order_relaxed);
+    ReleaseBuffer((Buffer*)rw->param);
+    if (ReleaseUnlessLast(file))
+        return true;
+    std::lock_guard<LayerLock> guard(s_lock);
+    Release(file);
+    return true;
+}
+
 static void NotifyProc(NtFile*, unsigned code, void* result, uintptr_t* userWord) {
+    if (code == IO_FILE_NOTIFY_WRITE && CompleteWriteUnlocked((ExeFile*)*userWord, (IoFileRwResult*)result))
+        return;
     bool crcFailed = code == IO_FILE_NOTIFY_READ && ReadFailsCheck((IoFileRwResult*)result);
     std::lock_guard<LayerLock> guard(s_lock);
     ExeFile* file = (ExeFile*)*userWord;
@@ -376,8 +411,8 @@ static void NotifyProc(NtFile*, unsigned code, void* result, uintptr_t* userWord
         case IO_FILE_NOTIFY_WRITE: {
             IoFileRwResult* rw = (IoFileRwResult*)result;
             Buffer* b = (Buffer*)rw->param;
-            ASSERT(s_pendingBytes >= rw->bytes);
-            s_pendingBytes -= rw->bytes;
+            ASSERT(s_pendingBytes.load(std::memory_order_relaxed) >= rw->bytes);
+            s_pendingBytes.fetch_sub(rw->bytes, std::memory_order_relaxed);
             if (code == IO_FILE_NOTIFY_READ)
                 CompleteRead(b, rw->error, crcFailed);
             else if (rw->error && archive)
@@ -868,6 +903,8 @@ static bool ReleaseStream(Stream* s) {
 // Stream objects whose entry no longer belongs to their file (deleted, or its index reused)
 // leave the table, so that the index never finds them again.
 static void DetachStale(ArchiveFile* a) {
+    if (!a->linked.load(std::memory_order_relaxed))
+        return;
     for (StreamShard& shard : a->shards) {
         for (Stream** at = &shard.head; *at;) {
             Stream* s = *at;
@@ -875,6 +912,7 @@ static void DetachStale(ArchiveFile* a) {
                 s->set = false;
                 *at = s->next;
                 s->next = nullptr;
+                a->linked.fetch_sub(1, std::memory_order_relaxed);
             } else {
                 at = &s->next;
             }

@@ -2,7 +2,8 @@
 // File objects over the asynchronous I/O interface: one shared object per open path, whole
 // files read into reference-counted data buffers, and the local data archives with the
 // streams stored in them. One lock covers the layer's tables and every I/O completion
-// reaching it; nothing waits while holding it. The opens, reads and closes of archive streams
+// reaching it but a write that completed well, which only gives back counts; nothing waits
+// while holding it. The opens, reads and closes of archive streams
 // take it shared, so that readers on several threads do not wait for each other. Reference
 // counts change atomically, so that data are given back without it, and a stream whose bytes
 // the system holds in memory is read on the opening thread, outside the lock
