@@ -116,9 +116,6 @@ struct ArchiveFile : ExeFile {
     bool deferRead;
     Buffer* deferredBuffer;
     uint64_t deferredOffset;
-    // Stream objects in the shards' chains: changed under a shard's lock, read with the
-    // layer's lock exclusive, so that a store finds at once that there is nothing to detach.
-    std::atomic<uint32_t> linked{0};
     StreamShard shards[STREAM_SHARDS];
 };
 
@@ -188,7 +185,6 @@ static void UnlinkStream(Stream* s) {
         if (*at == s) {
             *at = s->next;
             s->next = nullptr;
-            s->archive->linked.fetch_sub(1, std::memory_order_relaxed);
             return;
         }
     }
@@ -201,7 +197,6 @@ static void LinkStream(Stream* s) {
     StreamShard& shard = ShardOf(s->archive, s->index);
     s->next = shard.head;
     shard.head = s;
-    s->archive->linked.fetch_add(1, std::memory_order_relaxed);
 }
 
 static LayerLock& s_lock = *new LayerLock;
@@ -903,8 +898,6 @@ static bool ReleaseStream(Stream* s) {
 // Stream objects whose entry no longer belongs to their file (deleted, or its index reused)
 // leave the table, so that the index never finds them again.
 static void DetachStale(ArchiveFile* a) {
-    if (!a->linked.load(std::memory_order_relaxed))
-        return;
     for (StreamShard& shard : a->shards) {
         for (Stream** at = &shard.head; *at;) {
             Stream* s = *at;
@@ -912,7 +905,6 @@ static void DetachStale(ArchiveFile* a) {
                 s->set = false;
                 *at = s->next;
                 s->next = nullptr;
-                a->linked.fetch_sub(1, std::memory_order_relaxed);
             } else {
                 at = &s->next;
             }
