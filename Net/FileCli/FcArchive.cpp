@@ -41,6 +41,7 @@ struct Prep {
     uint32_t crc;
     uint32_t fileId;
     bool pack;
+    bool (*keepsData)(uint32_t bytes, const void* data);  // null: pack whenever pack is set
     // Set by the job before done.
     bool decompressed;
     bool checked;
@@ -102,7 +103,7 @@ static void PrepRun(Prep* prep) {
         uint8_t id[4];
         MemStore32(id, prep->fileId);
         checked = CrcCompute(CrcCompute(0, out, prep->outputBytes), id, 4) == prep->crc;
-        if (checked && prep->pack)
+        if (checked && prep->pack && (!prep->keepsData || prep->keepsData(prep->outputBytes, out)))
             packed = ExeFilePack(out, prep->outputBytes, 0);
     }
     std::lock_guard<std::mutex> guard(s_prepLock);
@@ -768,8 +769,10 @@ void FcArchiveFileArrived(uint32_t fileId, uint32_t deltaFileId, uint32_t crc, u
         if (rec->priority < s_minPriority) {
             Save(rec);
         } else if (data && !deltaFileId && s_prepEnabled) {
-            Prep* prep = new Prep{data, compressedBytes, outputBytes, crc, fileId, !s_bloat.bloat,
-                                  false, false, nullptr, nullptr, false};
+            // A file the expansion may replace is packed only once it is known to stay.
+            bool pack = !s_bloat.bloat || s_bloat.keepsData;
+            Prep* prep = new Prep{data,  compressedBytes, outputBytes, crc,     fileId, pack, s_bloat.keepsData,
+                                  false, false,           nullptr,     nullptr, false};
             rec->prep = prep;
             std::lock_guard<std::mutex> prepGuard(s_prepLock);
             s_prepQueue.push_back(prep);

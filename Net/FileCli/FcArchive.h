@@ -41,6 +41,10 @@ struct FcBloatProcs {
     // *failed on failure; out stays empty when the data are stored as they are.
     bool (*bloat)(uint32_t fileId, uint32_t bytes, const void* data, bool* failed, TArray<uint8_t>* out,
                   void** state);
+    // May be null. True when the expansion leaves these data to be stored as they are: their
+    // stored form is then made ahead, on a helper thread, as for files without an expansion.
+    // Called on any thread; it must depend on the data alone.
+    bool (*keepsData)(uint32_t bytes, const void* data);
 };
 void FcArchiveSetBloatProcs(const FcBloatProcs* procs);
 
