@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <pthread.h>
 #include <shared_mutex>
@@ -394,6 +395,21 @@ static bool CompleteWriteUnlocked(ExeFile* file, const IoFileRwResult* rw) {
     return true;
 }
 
+// Counts the flushes and markers that reached an archive, for ExeFileArchiveWaitCommitted,
+// which sleeps until the next one instead of looking again and again. Taken after the
+// layer's lock, or alone.
+static std::mutex& s_commitLock = *new std::mutex;
+static std::condition_variable& s_commitChanged = *new std::condition_variable;
+static uint64_t s_commitSteps;
+
+static void CommitStepped() {
+    {
+        std::lock_guard<std::mutex> guard(s_commitLock);
+        ++s_commitSteps;
+    }
+    s_commitChanged.notify_all();
+}
+
 static void NotifyProc(NtFile*, unsigned code, void* result, uintptr_t* userWord) {
     if (code == IO_FILE_NOTIFY_WRITE && CompleteWriteUnlocked((ExeFile*)*userWord, (IoFileRwResult*)result))
         return;
@@ -422,12 +438,15 @@ static void NotifyProc(NtFile*, unsigned code, void* result, uintptr_t* userWord
                     archive->writeFailed = true;
                 if (archive->state)
                     ExeArchiveNotify(archive->state, 0, archive->writeFailed);
+                CommitStepped();
             }
             break;
         }
         case IO_FILE_NOTIFY_BARRIER:
             if (archive && archive->state)
                 ExeArchiveNotify(archive->state, 2, archive->writeFailed);
+            if (archive)
+                CommitStepped();
             break;
         default:
             ASSERT_SWITCH(code);
@@ -1389,6 +1408,12 @@ void ExeFileArchiveListFiles(ExeFile* archive, ExeArchiveListing** records, unsi
 bool ExeFileArchiveWaitCommitted(ExeFile* archive) {
     AssertCanWait();
     for (;;) {
+        // Read before the look, so that a step between the two ends the wait at once.
+        uint64_t seen;
+        {
+            std::lock_guard<std::mutex> guard(s_commitLock);
+            seen = s_commitSteps;
+        }
         {
             std::lock_guard<LayerLock> guard(s_lock);
             ArchiveFile* a = ArchiveOf(archive);
@@ -1398,7 +1423,9 @@ bool ExeFileArchiveWaitCommitted(ExeFile* archive) {
             if (ExeArchiveIsCommitted(a->state))
                 return true;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // Bounded all the same: it looks again now and then whatever it is told.
+        std::unique_lock<std::mutex> guard(s_commitLock);
+        s_commitChanged.wait_for(guard, std::chrono::milliseconds(2), [seen] { return s_commitSteps != seen; });
     }
 }
 
