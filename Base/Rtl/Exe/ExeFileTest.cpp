@@ -875,6 +875,48 @@ TEST_F(ExeFileTest, AFailedReadEndsInTwoZeros) {
     ExeFileClose(file);
 }
 
+// Writes that start failing part way through a commit's many small ones fail that commit:
+// the archive turns read-only and keeps what was committed before, in memory and on disk.
+std::atomic<int> s_writesUntilFull;
+int64_t WriteUntilFull(int fd, const void* buffer, size_t bytes, uint64_t offset) {
+    if (s_writesUntilFull.fetch_sub(1) <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return pwrite(fd, buffer, bytes, (off_t)offset);
+}
+
+TEST_F(ExeFileTest, WritesFailingPartWayFailTheirCommitAndKeepWhatWasCommitted) {
+    ExeFile* archive = Open();
+    std::string kept = Bytes(5000, 30, true);
+    ASSERT_TRUE(ExeFileArchiveWriteFile(archive, 1, 0, kept.data(), (uint32_t)kept.size(), 0, nullptr));
+    ASSERT_TRUE(ExeFileArchiveWaitCommitted(archive));
+    static const NtFileSysCalls full = {
+        [](int fd, void* buffer, size_t bytes, uint64_t offset) -> int64_t {
+            return pread(fd, buffer, bytes, (off_t)offset);
+        },
+        WriteUntilFull,
+        [](int fd) { return fdatasync(fd); },
+        nullptr,
+    };
+    s_writesUntilFull = 300;
+    NtFileSetSysCalls(&full);
+    ExeFileArchiveSetAutoFlush(archive, false);
+    uint8_t small[64] = {7};
+    for (uint32_t id = 2; id < 1000; ++id)
+        ExeFileArchiveWriteFile(archive, id, 0, small, sizeof(small), FILE_STORE_AS_IS, nullptr);
+    ExeFileArchiveSetAutoFlush(archive, true);
+    EXPECT_FALSE(ExeFileArchiveWaitCommitted(archive));
+    NtFileSetSysCalls(nullptr);
+    EXPECT_FALSE(ExeFileArchiveIsWritable(archive));
+    EXPECT_EQ(ReadArchiveFile(archive, 1), kept);
+    Close(archive);
+    archive = Open();
+    EXPECT_EQ(ReadArchiveFile(archive, 1), kept);
+    EXPECT_FALSE(ExeFileArchiveFindFile(archive, 500, 0));
+    Close(archive);
+}
+
 TEST_F(ExeFileTest, FileApiReachesArchiveFilesByPath) {
     uint32_t error;
     HArchive archive = FileOpenArchive(m_path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
