@@ -151,6 +151,17 @@ static void PrepStop() {
     s_prepThreads.clear();
 }
 
+// False, queueing nothing, once the helpers stop (or before they start): the worker then
+// does the job itself.
+static bool PrepQueue(Prep* prep) {
+    std::lock_guard<std::mutex> guard(s_prepLock);
+    if (s_prepQuit || s_prepThreads.empty())
+        return false;
+    s_prepQueue.push_back(prep);
+    s_prepChanged.notify_all();
+    return true;
+}
+
 static bool PrepDone(Prep* prep) {
     std::lock_guard<std::mutex> guard(s_prepLock);
     return prep->done;
@@ -773,10 +784,12 @@ void FcArchiveFileArrived(uint32_t fileId, uint32_t deltaFileId, uint32_t crc, u
             bool pack = !s_bloat.bloat || s_bloat.keepsData;
             Prep* prep = new Prep{data,  compressedBytes, outputBytes, crc,     fileId, pack, s_bloat.keepsData,
                                   false, false,           nullptr,     nullptr, false};
-            rec->prep = prep;
-            std::lock_guard<std::mutex> prepGuard(s_prepLock);
-            s_prepQueue.push_back(prep);
-            s_prepChanged.notify_all();
+            if (PrepQueue(prep)) {
+                rec->prep = prep;
+            } else {
+                delete prep;
+                wake = true;
+            }
         } else {
             wake = true;
         }
