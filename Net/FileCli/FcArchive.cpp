@@ -779,8 +779,10 @@ void FcArchiveFileArrived(uint32_t fileId, uint32_t deltaFileId, uint32_t crc, u
         rec->data = data;
         if (rec->priority < s_minPriority) {
             Save(rec);
-        } else if (data && !deltaFileId && s_prepEnabled) {
-            // A file the expansion may replace is packed only once it is known to stay.
+        } else if (data && !deltaFileId && rec->list == THREAD_BG && s_prepEnabled) {
+            // The background worker is woken by the job; a record moved to the client
+            // context's list is worked there, whenever that context pumps, as before.
+            // With an expansion, only the files it says it keeps as they are are packed.
             bool pack = !s_bloat.bloat || s_bloat.keepsData;
             Prep* prep = new Prep{data,  compressedBytes, outputBytes, crc,     fileId, pack, s_bloat.keepsData,
                                   false, false,           nullptr,     nullptr, false};
