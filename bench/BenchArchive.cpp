@@ -211,6 +211,24 @@ static void BenchArchiveStoreCommit(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations());
 }
 
+// One small store and its commit: what a commit costs beyond its two syncs (the MFT and the
+// data before the header, then the header before the old space is used again).
+static void BenchArchiveCommitOne(benchmark::State& state) {
+    IoInit();
+    std::string path = BenchDir() + "/one.dat";
+    ExeFile* archive = ExeFileArchiveOpen(Wide(path).c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, nullptr, nullptr);
+    uint8_t data[BENCH_SMALL_BYTES] = {1, 2, 3};
+    for (auto _ : state) {
+        ++data[4];
+        ExeFileArchiveWriteFile(archive, 1, 0, data, sizeof(data), FILE_STORE_AS_IS, nullptr);
+        if (!ExeFileArchiveWaitCommitted(archive))
+            state.SkipWithError("commit failed");
+    }
+    ExeFileArchiveRelease(archive);
+    WaitClosed();
+    state.SetBytesProcessed(state.iterations());
+}
+
 static void BenchFdatasync(benchmark::State& state) {
     std::string path = BenchDir() + "/sync.dat";
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
@@ -253,6 +271,7 @@ BENCHMARK(BenchArchiveRead4kParallel)->Threads(8)->UseRealTime();
 BENCHMARK(BenchPread4kParallel)->Threads(8)->UseRealTime();
 BENCHMARK(BenchArchiveRead4kWhileStoring)->Iterations(BENCH_STORE_READS)->UseRealTime();
 BENCHMARK(BenchArchiveStoreCommit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BenchArchiveCommitOne)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BenchFdatasync)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BenchArchiveOpen50k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -261,4 +280,5 @@ static const bool s_ratios = (BenchAddRatio("BenchArchiveRead4k/real_time", "Ben
                                             "BenchPread4kParallel/real_time/threads:8"),
                               BenchAddRatio("BenchArchiveRead4kWhileStoring/iterations:20000/real_time",
                                             "BenchPread4k/real_time"),
-                              BenchAddRatio("BenchArchiveStoreCommit/real_time", "BenchFdatasync/real_time"), true);
+                              BenchAddRatio("BenchArchiveStoreCommit/real_time", "BenchFdatasync/real_time"),
+                              BenchAddRatio("BenchArchiveCommitOne/real_time", "BenchFdatasync/real_time"), true);

@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/Exe/ExeFile.h"
 #include "Base/Rtl/File.h"
+#include "Base/Rtl/Mem.h"
 #include "Base/Rtl/Prop.h"
 #include "Net/FileCli/FcArchive.h"
 #include "Tests/Support/FileSrvStandIn.h"
@@ -10,6 +11,7 @@
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -198,6 +200,101 @@ TEST_F(FcApiTest, ADamagedFileIsFetchedAgainWhole) {
     std::vector<uint32_t> ids = RequestedIds(srv);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x10002u), 2);
     EXPECT_EQ(Read(0x2002), Content(2, 70000));
+}
+
+// Whole files are expanded, checked and packed ahead on helper threads as they arrive; the
+// archive they leave holds the same files, stored in the same forms, as the worker alone
+// leaves, with and without an expansion procedure (one that replaces some files too), and
+// damaged deliveries are still fetched again.
+uint32_t NoExpansionFlags(uint32_t, const void*) {
+    return 0;
+}
+bool StoreAsTheyCame(uint32_t, uint32_t, const void*, bool* failed, TArray<uint8_t>*, void**) {
+    *failed = false;
+    return true;
+}
+// An expansion that doubles the files whose first byte is 0 and second is not (the contents
+// below, not the dependency table) and keeps the others.
+bool StartsWithZero(uint32_t bytes, const void* data) {
+    const uint8_t* p = (const uint8_t*)data;
+    return bytes >= 2 && !p[0] && p[1];
+}
+bool KeepsUnlessZero(uint32_t bytes, const void* data) {
+    return !StartsWithZero(bytes, data);
+}
+bool DoubleThoseStartingWithZero(uint32_t, uint32_t bytes, const void* data, bool* failed, TArray<uint8_t>* out,
+                                 void**) {
+    *failed = false;
+    if (StartsWithZero(bytes, data))
+        for (int twice = 0; twice < 2; ++twice)
+            for (uint32_t i = 0; i < bytes; ++i)
+                out->Add(((const uint8_t*)data)[i]);
+    return true;
+}
+
+TEST_F(FcApiTest, FilesExpandedAheadAreStoredAsTheWorkerAloneStoresThem) {
+    ASSERT_TRUE(StartsWithZero(70000, Content(2, 70000).data()));
+    struct Stored {
+        uint32_t lowestId, highestId;
+        unsigned stream;
+        uint32_t weight;
+        bool operator==(const Stored&) const = default;
+    };
+    // 0: no expansion; 1: one that keeps every file; 2: one that says which files it keeps,
+    // and doubles the others.
+    auto run = [&](bool ahead, unsigned expansion) {
+        IFcArchiveSetPrepare(ahead);
+        static const FcBloatProcs keeping = {NoExpansionFlags, StoreAsTheyCame, nullptr};
+        static const FcBloatProcs doubling = {NoExpansionFlags, DoubleThoseStartingWithZero, KeepsUnlessZero};
+        FcArchiveSetBloatProcs(expansion == 1 ? &keeping : expansion == 2 ? &doubling : nullptr);
+        Close();
+        std::filesystem::remove(m_data.Folder() / "Tn.dat");
+        Open();
+        FileSrvStandIn srv({2});
+        Serve(srv);
+        // One more that does not compress, and one delivered damaged once.
+        srv.SetFile(DEP_TABLE, Words({0, 0x10001, 0x2001, 0, 0x10002, 0x2002, 0x2001, 0, 0x10003, 0x2003, 0x2002, 0,
+                                      0x10005, 0x2005, 0}));
+        std::string noise(50000, '\0');
+        std::mt19937 random(77);
+        for (char& c : noise)
+            c = (char)random();
+        srv.SetFile(0x10005, noise);
+        srv.DamageFile(0x10002);
+        Start(srv);
+        const uint32_t bases[] = {0x2003, 0x2005};
+        EXPECT_TRUE(Finish(FileCliAddTask(bases, 2, 1)));
+        std::vector<uint32_t> ids = RequestedIds(srv);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), 0x10002u), 2) << ahead;
+        auto expanded = [&](const std::string& data) {
+            return expansion == 2 && StartsWithZero((uint32_t)data.size(), data.data()) ? data + data : data;
+        };
+        EXPECT_EQ(Read(0x2001), expanded(Content(1, 3000)));
+        EXPECT_EQ(Read(0x2002), expanded(Content(2, 70000)));
+        EXPECT_EQ(Read(0x2003), expanded(Content(3, 20000)));
+        EXPECT_EQ(Read(0x2005), expanded(noise));
+        Stop();
+        ExeArchiveListing* listing = nullptr;
+        unsigned count = 0;
+        ExeFileArchiveListFiles(FileGetObject(m_data.Get()), &listing, &count);
+        std::vector<Stored> stored;
+        for (unsigned i = 0; i < count; ++i)
+            if (listing[i].lowestId != 1)
+                stored.push_back({listing[i].lowestId, listing[i].highestId, listing[i].stream, listing[i].weight});
+        MemFree(listing);
+        std::sort(stored.begin(), stored.end(), [](const Stored& a, const Stored& b) {
+            return a.lowestId != b.lowestId ? a.lowestId < b.lowestId : a.stream < b.stream;
+        });
+        return stored;
+    };
+    for (unsigned expansion : {0, 1, 2}) {
+        std::vector<Stored> alone = run(false, expansion);
+        std::vector<Stored> ahead = run(true, expansion);
+        EXPECT_EQ(alone.size(), 5u);
+        EXPECT_TRUE(alone == ahead) << expansion;
+    }
+    IFcArchiveSetPrepare(true);
+    FcArchiveSetBloatProcs(nullptr);
 }
 
 // An expansion that always fails for one file and stores every other as it came.

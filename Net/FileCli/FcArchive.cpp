@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -26,6 +28,27 @@ constexpr uint32_t TRAILER_BYTES = 12;
 // Tidying an entry's ids settles in a few rounds; the bound keeps a read-only archive, whose
 // changes never happen, from looping.
 constexpr unsigned TIDY_ROUNDS = 8;
+
+// A whole file that arrives is expanded, checked and packed for the archive on the helper
+// threads while the worker commits the files before it: those steps depend on the file's
+// bytes alone, and they are most of a download's time. The worker still takes the records
+// one at a time in their order and stores exactly what it would have made itself.
+struct Prep {
+    // Set before the job is queued.
+    const void* data;
+    uint32_t compressedBytes;
+    uint32_t outputBytes;
+    uint32_t crc;
+    uint32_t fileId;
+    bool pack;
+    bool (*keepsData)(uint32_t bytes, const void* data);  // null: pack whenever pack is set
+    // Set by the job before done.
+    bool decompressed;
+    bool checked;
+    void* out;
+    ExeFilePacked* packed;
+    bool done;  // under s_prepLock
+};
 
 struct WorkRec {
     uint32_t fileId;  // 0 marks a band's end
@@ -43,6 +66,8 @@ struct WorkRec {
     void* incrementalBloat;
     void* data;
     uint32_t bloatFlags;
+    Prep* prep;  // reads data while it runs
+    ExeFilePacked* packed;  // the stored form of data, once expanded, when made ahead
 };
 
 static std::mutex& s_lock = *new std::mutex;
@@ -57,6 +82,110 @@ static std::atomic<bool> s_busy;
 static EventContext* s_clientContext;
 static ExeTimer* s_bgTimer;
 static FcBloatProcs s_bloat;
+
+constexpr unsigned PREP_THREADS_MAX = 8;
+static std::mutex& s_prepLock = *new std::mutex;
+static std::condition_variable& s_prepChanged = *new std::condition_variable;
+static std::deque<Prep*>& s_prepQueue = *new std::deque<Prep*>;
+static std::vector<std::thread>& s_prepThreads = *new std::vector<std::thread>;
+static bool s_prepQuit;
+static std::atomic<bool> s_prepEnabled{true};
+
+static void Wake();
+
+static void PrepRun(Prep* prep) {
+    void* out = nullptr;
+    bool decompressed = CmpDecompressAlloc(&out, prep->outputBytes, FILE_MAX_UNCOMPRESSED, prep->data,
+                                           prep->compressedBytes, nullptr, 0);
+    bool checked = false;
+    ExeFilePacked* packed = nullptr;
+    if (decompressed) {
+        uint8_t id[4];
+        MemStore32(id, prep->fileId);
+        checked = CrcCompute(CrcCompute(0, out, prep->outputBytes), id, 4) == prep->crc;
+        if (checked && prep->pack && (!prep->keepsData || prep->keepsData(prep->outputBytes, out)))
+            packed = ExeFilePack(out, prep->outputBytes, 0);
+    }
+    std::lock_guard<std::mutex> guard(s_prepLock);
+    prep->out = out;
+    prep->decompressed = decompressed;
+    prep->checked = checked;
+    prep->packed = packed;
+    prep->done = true;
+    s_prepChanged.notify_all();
+}
+
+static void PrepThread() {
+    std::unique_lock<std::mutex> lock(s_prepLock);
+    for (;;) {
+        s_prepChanged.wait(lock, [] { return s_prepQuit || !s_prepQueue.empty(); });
+        if (s_prepQueue.empty())
+            return;
+        Prep* prep = s_prepQueue.front();
+        s_prepQueue.pop_front();
+        lock.unlock();
+        PrepRun(prep);
+        // The worker may be waiting for this file.
+        Wake();
+        lock.lock();
+    }
+}
+
+static void PrepStart() {
+    std::lock_guard<std::mutex> guard(s_prepLock);
+    s_prepQuit = false;
+    unsigned cores = std::thread::hardware_concurrency();
+    unsigned count = std::clamp(cores / 2, 1u, PREP_THREADS_MAX);
+    for (unsigned i = 0; i < count; ++i)
+        s_prepThreads.emplace_back(PrepThread);
+}
+
+static void PrepStop() {
+    {
+        std::lock_guard<std::mutex> guard(s_prepLock);
+        s_prepQuit = true;
+        s_prepChanged.notify_all();
+    }
+    for (std::thread& thread : s_prepThreads)
+        thread.join();
+    s_prepThreads.clear();
+}
+
+// False, queueing nothing, once the helpers stop (or before they start): the worker then
+// does the job itself.
+static bool PrepQueue(Prep* prep) {
+    std::lock_guard<std::mutex> guard(s_prepLock);
+    if (s_prepQuit || s_prepThreads.empty())
+        return false;
+    s_prepQueue.push_back(prep);
+    s_prepChanged.notify_all();
+    return true;
+}
+
+static bool PrepDone(Prep* prep) {
+    std::lock_guard<std::mutex> guard(s_prepLock);
+    return prep->done;
+}
+
+// Waits for the record's job, whose results are then the caller's to take or drop.
+static void PrepWait(WorkRec* rec) {
+    std::unique_lock<std::mutex> lock(s_prepLock);
+    s_prepChanged.wait(lock, [rec] { return rec->prep->done; });
+}
+
+static void PrepDrop(WorkRec* rec) {
+    if (!rec->prep)
+        return;
+    PrepWait(rec);
+    MemFree(rec->prep->out);
+    ExeFilePackedFree(rec->prep->packed);
+    delete rec->prep;
+    rec->prep = nullptr;
+}
+
+void IFcArchiveSetPrepare(bool on) {
+    s_prepEnabled = on;
+}
 
 // Threads without a property context run no event context.
 static EventContext* ActiveContext() {
@@ -117,11 +246,15 @@ static void CloseDelta(WorkRec* rec) {
 }
 
 static void FreeData(WorkRec* rec) {
+    PrepDrop(rec);
+    ExeFilePackedFree(rec->packed);
+    rec->packed = nullptr;
     MemFree(rec->data);
     rec->data = nullptr;
 }
 
 static void Save(WorkRec* rec) {
+    PrepDrop(rec);
     uint32_t bytes = rec->compressedBytes ? rec->compressedBytes : rec->outputBytes;
     ASSERT(bytes);
     uint32_t padded = (bytes + 3) & ~3u;
@@ -188,17 +321,36 @@ static void DropRemovedFiles(uint32_t oldBytes, const void* oldData, uint32_t ne
 enum DecompressResult { DECOMPRESS_DONE, DECOMPRESS_REFETCH, DECOMPRESS_GAVE_UP };
 
 static DecompressResult Decompress(WorkRec* rec) {
+    ExeFilePacked* made = nullptr;
+    ExeFilePacked** packed = &made;
     const void* old = nullptr;
     uint32_t oldBytes = 0;
     if (rec->deltaOpened)
         old = ExeFileArchiveReadStream(rec->deltaOpened, &oldBytes);
     void* out = nullptr;
-    bool ok = CmpDecompressAlloc(&out, rec->outputBytes, FILE_MAX_UNCOMPRESSED, rec->data, rec->compressedBytes, old,
-                                 oldBytes);
+    bool ok, checked;
+    if (Prep* prep = rec->prep) {
+        // Made from these very bytes, with no delta source.
+        PrepWait(rec);
+        ok = prep->decompressed;
+        checked = prep->checked;
+        out = prep->out;
+        *packed = prep->packed;
+        prep->out = nullptr;
+        prep->packed = nullptr;
+        PrepDrop(rec);
+    } else {
+        ok = CmpDecompressAlloc(&out, rec->outputBytes, FILE_MAX_UNCOMPRESSED, rec->data, rec->compressedBytes, old,
+                                oldBytes);
+        checked = false;
+        if (ok) {
+            uint8_t id[4];
+            MemStore32(id, rec->fileId);
+            checked = CrcCompute(CrcCompute(0, out, rec->outputBytes), id, 4) == rec->crc;
+        }
+    }
     if (ok) {
-        uint8_t id[4];
-        MemStore32(id, rec->fileId);
-        ok = CrcCompute(CrcCompute(0, out, rec->outputBytes), id, 4) == rec->crc;
+        ok = checked;
         if (!ok)
             LogWrite(LOG_TYPE_ERROR, "File %#x:%#x failed its check", rec->fileId, rec->baseId);
     } else {
@@ -212,10 +364,13 @@ static DecompressResult Decompress(WorkRec* rec) {
     FreeData(rec);
     if (!ok) {
         MemFree(out);
+        ExeFilePackedFree(*packed);
+        *packed = nullptr;
         rec->savedDataOnDisk = false;
         return Refetch(rec, "it failed its check too often") ? DECOMPRESS_REFETCH : DECOMPRESS_GAVE_UP;
     }
     rec->data = out;
+    rec->packed = made;
     rec->compressedBytes = 0;
     return DECOMPRESS_DONE;
 }
@@ -248,7 +403,16 @@ static CommitResult Commit(WorkRec* rec, bool flush, bool stepwise) {
     const void* data = expanded.Count() ? (const void*)expanded.Ptr() : rec->data;
     uint32_t bytes = expanded.Count() ? expanded.Count() : rec->outputBytes;
     // A full disk turns the archive read-only: the file fails, the program goes on.
-    if (!ExeFileArchiveWriteFile(s_primary, rec->fileId, 0, data, bytes, 0, nullptr)) {
+    ExeFilePacked* packed = rec->packed;
+    rec->packed = nullptr;
+    bool stored;
+    if (packed && data == rec->data) {
+        stored = ExeFileArchiveWritePacked(s_primary, rec->fileId, 0, packed, nullptr);
+    } else {
+        ExeFilePackedFree(packed);
+        stored = ExeFileArchiveWriteFile(s_primary, rec->fileId, 0, data, bytes, 0, nullptr);
+    }
+    if (!stored) {
         FileCliFail(rec->fileId, rec->baseId, "the archive takes no changes");
         return COMMIT_DONE;
     }
@@ -297,6 +461,9 @@ static unsigned Step(WorkRec* rec, unsigned thread, bool flush, bool stepwise) {
         }
     }
     if (rec->data && rec->compressedBytes) {
+        // Its job wakes the worker when it ends; the records behind wait their turn.
+        if (rec->prep && !PrepDone(rec->prep))
+            return 0;
         if (rec->deltaFileId && !rec->deltaOpened) {
             if (!ExeFileArchiveOpenFile(s_primary, rec->deltaFileId | FILE_ID_RESERVED_BIT, 0, FILE_OPEN_READ,
                                         &rec->deltaOpened) ||
@@ -443,9 +610,13 @@ void FcArchiveStart(ExeFile* primary, ExeFile* staticArchive, PropContext* conte
         SetUpLists();
     }
     TimerCreate(&s_bgTimer, BgTick, 0, nullptr, context);
+    // After the timer, which each job wakes as it ends.
+    PrepStart();
 }
 
 void FcArchiveStop() {
+    // The jobs end first: each wakes the worker's timer.
+    PrepStop();
     if (s_bgTimer) {
         TimerDelete(s_bgTimer, true);
         s_bgTimer = nullptr;
@@ -606,10 +777,24 @@ void FcArchiveFileArrived(uint32_t fileId, uint32_t deltaFileId, uint32_t crc, u
         rec->outputBytes = outputBytes;
         rec->compressedBytes = compressedBytes;
         rec->data = data;
-        if (rec->priority < s_minPriority)
+        if (rec->priority < s_minPriority) {
             Save(rec);
-        else
+        } else if (data && !deltaFileId && rec->list == THREAD_BG && s_prepEnabled) {
+            // The background worker is woken by the job; a record moved to the client
+            // context's list is worked there, whenever that context pumps, as before.
+            // With an expansion, only the files it says it keeps as they are are packed.
+            bool pack = !s_bloat.bloat || s_bloat.keepsData;
+            Prep* prep = new Prep{data,  compressedBytes, outputBytes, crc,     fileId, pack, s_bloat.keepsData,
+                                  false, false,           nullptr,     nullptr, false};
+            if (PrepQueue(prep)) {
+                rec->prep = prep;
+            } else {
+                delete prep;
+                wake = true;
+            }
+        } else {
             wake = true;
+        }
     }
     if (wake)
         Wake();

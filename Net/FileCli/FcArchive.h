@@ -41,6 +41,10 @@ struct FcBloatProcs {
     // *failed on failure; out stays empty when the data are stored as they are.
     bool (*bloat)(uint32_t fileId, uint32_t bytes, const void* data, bool* failed, TArray<uint8_t>* out,
                   void** state);
+    // May be null. True when the expansion leaves these data to be stored as they are: their
+    // stored form is then made ahead, on a helper thread, as for files without an expansion.
+    // Called on any thread; it must depend on the data alone.
+    bool (*keepsData)(uint32_t bytes, const void* data);
 };
 void FcArchiveSetBloatProcs(const FcBloatProcs* procs);
 
@@ -64,3 +68,6 @@ unsigned FcArchiveWork(unsigned thread, bool flush);
 // The worker for the client thread; 0 at once when a worker runs already.
 unsigned FcArchivePumpClient();
 bool FcArchiveHasClientContext();
+// Whether whole files are expanded, checked and packed on the helper threads as they arrive
+// (on by default); off, the worker does it all itself. For the tests.
+void IFcArchiveSetPrepare(bool on);

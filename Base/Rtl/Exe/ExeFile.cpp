@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <pthread.h>
 #include <shared_mutex>
@@ -46,7 +47,8 @@ struct alignas(16) Buffer {
 
 // refs changes atomically; it reaches 0 only under the layer's lock (Release), so that an open
 // of the path (FindOpen, under the lock) never finds an object on its way out. It counts the
-// owners' references and the transfers in flight, and changes only with the lock exclusive;
+// owners' references and the transfers in flight, and changes only with the lock exclusive,
+// save a write's completion that drops a reference other than the last (ReleaseUnlessLast);
 // an archive's open streams keep it as well, counted apart in the stream shards.
 struct ExeFile {
     // Alone on its cache line: transfers change it as they are issued and retire, and the
@@ -200,8 +202,9 @@ static void LinkStream(Stream* s) {
 
 static LayerLock& s_lock = *new LayerLock;
 static std::vector<ExeFile*>& s_openFiles = *new std::vector<ExeFile*>;
-// Bytes of every read and write issued and not yet completed.
-static uint64_t s_pendingBytes;
+// Bytes of every read and write issued and not yet completed. Atomic: a write that completes
+// well gives its bytes back without the lock.
+static std::atomic<uint64_t> s_pendingBytes;
 // 0 = no throttling.
 static uint64_t s_throttleLimit;
 
@@ -366,7 +369,50 @@ static bool ReadFailsCheck(const IoFileRwResult* rw) {
     return !rw->error && b->crc && CrcCompute(0, rw->buffer, rw->bytes) != b->crc;
 }
 
+// Drops a reference that is not the last one, without the lock; false, having done nothing,
+// when it would be the last (Release then drops it with the lock exclusive).
+static bool ReleaseUnlessLast(ExeFile* file) {
+    std::atomic_ref<int32_t> refs(file->refs);
+    for (int32_t n = refs.load(std::memory_order_relaxed); n > 1;)
+        if (refs.compare_exchange_weak(n, n - 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+            return true;
+    return false;
+}
+
+// A write that completed well changes nothing the lock guards: its bytes, its buffer and its
+// reference on the file are counted atomically. Taking the lock for each would make a store
+// of many small files wait on the completions of its own writes, and them on it.
+static bool CompleteWriteUnlocked(ExeFile* file, const IoFileRwResult* rw) {
+    if (rw->error)
+        return false;
+    ASSERT(s_pendingBytes.load(std::memory_order_relaxed) >= rw->bytes);
+    s_pendingBytes.fetch_sub(rw->bytes, std::memory_order_relaxed);
+    ReleaseBuffer((Buffer*)rw->param);
+    if (ReleaseUnlessLast(file))
+        return true;
+    std::lock_guard<LayerLock> guard(s_lock);
+    Release(file);
+    return true;
+}
+
+// Counts the flushes and markers that reached an archive, for ExeFileArchiveWaitCommitted,
+// which sleeps until the next one instead of looking again and again. Taken after the
+// layer's lock, or alone.
+static std::mutex& s_commitLock = *new std::mutex;
+static std::condition_variable& s_commitChanged = *new std::condition_variable;
+static uint64_t s_commitSteps;
+
+static void CommitStepped() {
+    {
+        std::lock_guard<std::mutex> guard(s_commitLock);
+        ++s_commitSteps;
+    }
+    s_commitChanged.notify_all();
+}
+
 static void NotifyProc(NtFile*, unsigned code, void* result, uintptr_t* userWord) {
+    if (code == IO_FILE_NOTIFY_WRITE && CompleteWriteUnlocked((ExeFile*)*userWord, (IoFileRwResult*)result))
+        return;
     bool crcFailed = code == IO_FILE_NOTIFY_READ && ReadFailsCheck((IoFileRwResult*)result);
     std::lock_guard<LayerLock> guard(s_lock);
     ExeFile* file = (ExeFile*)*userWord;
@@ -376,8 +422,8 @@ static void NotifyProc(NtFile*, unsigned code, void* result, uintptr_t* userWord
         case IO_FILE_NOTIFY_WRITE: {
             IoFileRwResult* rw = (IoFileRwResult*)result;
             Buffer* b = (Buffer*)rw->param;
-            ASSERT(s_pendingBytes >= rw->bytes);
-            s_pendingBytes -= rw->bytes;
+            ASSERT(s_pendingBytes.load(std::memory_order_relaxed) >= rw->bytes);
+            s_pendingBytes.fetch_sub(rw->bytes, std::memory_order_relaxed);
             if (code == IO_FILE_NOTIFY_READ)
                 CompleteRead(b, rw->error, crcFailed);
             else if (rw->error && archive)
@@ -392,12 +438,15 @@ static void NotifyProc(NtFile*, unsigned code, void* result, uintptr_t* userWord
                     archive->writeFailed = true;
                 if (archive->state)
                     ExeArchiveNotify(archive->state, 0, archive->writeFailed);
+                CommitStepped();
             }
             break;
         }
         case IO_FILE_NOTIFY_BARRIER:
             if (archive && archive->state)
                 ExeArchiveNotify(archive->state, 2, archive->writeFailed);
+            if (archive)
+                CommitStepped();
             break;
         default:
             ASSERT_SWITCH(code);
@@ -1197,17 +1246,9 @@ void* ExeFileArchiveReadStream(uintptr_t opened, uint32_t* bytes) {
 // buffer; returns the stream's MFT index, 0 when the archive takes no more changes.
 static uint32_t StoreLocked(ArchiveFile* a, uint32_t fileId, unsigned stream, Buffer* b, uintptr_t* opened);
 
-bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream, const void* data, uint32_t bytes,
-                             unsigned storeFlags, uintptr_t* opened) {
-    ASSERT(fileId);
-    ASSERT(data || !bytes);
-    if (bytes > FILE_MAX_UNCOMPRESSED) {
-        LogWrite(LOG_TYPE_ERROR, "File 0x%x stream 0x%x of %u bytes is too large to store", fileId, stream, bytes);
-        return false;
-    }
-    ArchiveFile* a = ArchiveOf(archive);
-    // The stored form is made before the lock is taken: it depends on the caller's bytes
-    // alone, and compressing a large file under the lock would hold up every reader.
+// The stored form of the caller's bytes: compressed with its trailer when that saves room,
+// else the bytes as they are. It depends on the bytes alone, so it may be made on any thread.
+static Buffer* MakeStored(const void* data, uint32_t bytes, unsigned storeFlags) {
     Buffer* b = nullptr;
     if (!(storeFlags & FILE_STORE_AS_IS) && bytes > 8) {
         b = NewBuffer(bytes);
@@ -1230,6 +1271,12 @@ bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream,
         if (bytes)
             MemCopy(DataOf(b), data, bytes);
     }
+    return b;
+}
+
+// Stores b, a stored form, taken over.
+static bool WriteStored(ExeFile* archive, uint32_t fileId, unsigned stream, Buffer* b, uintptr_t* opened) {
+    ArchiveFile* a = ArchiveOf(archive);
     std::unique_lock<LayerLock> guard(s_lock);
     ThrottleWait(guard);
     if (!ExeArchiveIsWritable(a->state)) {
@@ -1237,6 +1284,59 @@ bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream,
         return false;
     }
     return StoreLocked(a, fileId, stream, b, opened) != 0;
+}
+
+static bool FitsStore(uint32_t fileId, unsigned stream, uint32_t bytes) {
+    if (bytes <= FILE_MAX_UNCOMPRESSED)
+        return true;
+    LogWrite(LOG_TYPE_ERROR, "File 0x%x stream 0x%x of %u bytes is too large to store", fileId, stream, bytes);
+    return false;
+}
+
+bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream, const void* data, uint32_t bytes,
+                             unsigned storeFlags, uintptr_t* opened) {
+    ASSERT(fileId);
+    ASSERT(data || !bytes);
+    if (!FitsStore(fileId, stream, bytes))
+        return false;
+    (void)ArchiveOf(archive);
+    // The stored form is made before the lock is taken: compressing a large file under the
+    // lock would hold up every reader.
+    return WriteStored(archive, fileId, stream, MakeStored(data, bytes, storeFlags), opened);
+}
+
+struct ExeFilePacked {
+    Buffer* stored;
+    uint32_t bytes;  // the caller's, for the size check at the store
+};
+
+ExeFilePacked* ExeFilePack(const void* data, uint32_t bytes, unsigned storeFlags) {
+    ASSERT(data || !bytes);
+    ExeFilePacked* packed = new ExeFilePacked{nullptr, bytes};
+    if (bytes <= FILE_MAX_UNCOMPRESSED)
+        packed->stored = MakeStored(data, bytes, storeFlags);
+    return packed;
+}
+
+void ExeFilePackedFree(ExeFilePacked* packed) {
+    if (!packed)
+        return;
+    ReleaseBuffer(packed->stored);
+    delete packed;
+}
+
+bool ExeFileArchiveWritePacked(ExeFile* archive, uint32_t fileId, unsigned stream, ExeFilePacked* packed,
+                               uintptr_t* opened) {
+    ASSERT(fileId);
+    ASSERT(packed);
+    Buffer* b = packed->stored;
+    uint32_t bytes = packed->bytes;
+    delete packed;
+    if (!FitsStore(fileId, stream, bytes)) {
+        ReleaseBuffer(b);
+        return false;
+    }
+    return WriteStored(archive, fileId, stream, b, opened);
 }
 
 static uint32_t StoreLocked(ArchiveFile* a, uint32_t fileId, unsigned stream, Buffer* b, uintptr_t* opened) {
@@ -1308,6 +1408,12 @@ void ExeFileArchiveListFiles(ExeFile* archive, ExeArchiveListing** records, unsi
 bool ExeFileArchiveWaitCommitted(ExeFile* archive) {
     AssertCanWait();
     for (;;) {
+        // Read before the look, so that a step between the two ends the wait at once.
+        uint64_t seen;
+        {
+            std::lock_guard<std::mutex> guard(s_commitLock);
+            seen = s_commitSteps;
+        }
         {
             std::lock_guard<LayerLock> guard(s_lock);
             ArchiveFile* a = ArchiveOf(archive);
@@ -1317,7 +1423,9 @@ bool ExeFileArchiveWaitCommitted(ExeFile* archive) {
             if (ExeArchiveIsCommitted(a->state))
                 return true;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        // Bounded all the same: it looks again now and then whatever it is told.
+        std::unique_lock<std::mutex> guard(s_commitLock);
+        s_commitChanged.wait_for(guard, std::chrono::milliseconds(2), [seen] { return s_commitSteps != seen; });
     }
 }
 

@@ -2,7 +2,8 @@
 // File objects over the asynchronous I/O interface: one shared object per open path, whole
 // files read into reference-counted data buffers, and the local data archives with the
 // streams stored in them. One lock covers the layer's tables and every I/O completion
-// reaching it; nothing waits while holding it. The opens, reads and closes of archive streams
+// reaching it but a write that completed well, which only gives back counts; nothing waits
+// while holding it. The opens, reads and closes of archive streams
 // take it shared, so that readers on several threads do not wait for each other. Reference
 // counts change atomically, so that data are given back without it, and a stream whose bytes
 // the system holds in memory is read on the opening thread, outside the lock
@@ -72,6 +73,15 @@ void* ExeFileArchiveReadFile(ExeFile* archive, uint32_t fileId, unsigned stream,
 // when bytes are above FILE_MAX_UNCOMPRESSED.
 bool ExeFileArchiveWriteFile(ExeFile* archive, uint32_t fileId, unsigned stream, const void* data, uint32_t bytes,
                              unsigned storeFlags, uintptr_t* opened);
+// The stored form ExeFileArchiveWriteFile makes of data, made ahead on any thread, so that
+// the store itself costs only the bookkeeping and the write: ExeFileArchiveWritePacked stores
+// exactly what ExeFileArchiveWriteFile would have stored. A packed form is given back either
+// by the store (which takes it over, whatever its result) or by ExeFilePackedFree.
+struct ExeFilePacked;
+ExeFilePacked* ExeFilePack(const void* data, uint32_t bytes, unsigned storeFlags);
+void ExeFilePackedFree(ExeFilePacked* packed);  // null does nothing
+bool ExeFileArchiveWritePacked(ExeFile* archive, uint32_t fileId, unsigned stream, ExeFilePacked* packed,
+                               uintptr_t* opened);
 bool ExeFileArchiveLink(ExeFile* archive, uint32_t linkId, uint32_t existingId);
 bool ExeFileArchiveDelete(ExeFile* archive, uint32_t fileId);
 bool ExeFileArchiveGetIdRange(ExeFile* archive, uint32_t fileId, uint32_t* lowest, uint32_t* highest);

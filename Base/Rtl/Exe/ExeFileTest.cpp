@@ -181,6 +181,82 @@ TEST_F(ExeFileTest, AReadOnlyArchiveRefusesStores) {
     Close(archive);
 }
 
+// A stored form packed ahead, on another thread, is stored exactly as the store of the
+// bytes themselves would store them: the two archives come out the same byte for byte.
+TEST_F(ExeFileTest, AFormPackedAheadIsStoredAsTheBytesWouldBe) {
+    struct Case {
+        std::string data;
+        unsigned flags;
+    };
+    std::vector<Case> cases;
+    for (size_t n : {0, 1, 8, 9, 16, 100})
+        cases.push_back({Bytes(n, (unsigned)n + 10, true), 0});
+    cases.push_back({Bytes(4096, 20, true), 0});
+    cases.push_back({Bytes(4096, 21, false), 0});
+    cases.push_back({Bytes(4096, 22, true), FILE_STORE_AS_IS});
+    cases.push_back({Bytes(70000, 23, true) + Bytes(30000, 24, false), 0});
+    // Just too small to gain eight bytes, and just large enough.
+    cases.push_back({std::string(24, 'a'), 0});
+    std::vector<std::string> images;
+    for (bool ahead : {false, true}) {
+        std::u16string path = Wide(m_dir + (ahead ? "/ahead.dat" : "/plain.dat"));
+        uint32_t error = 99;
+        ExeFile* archive = ExeFileArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+        ASSERT_TRUE(archive);
+        ASSERT_TRUE(ExeFileArchiveWaitCommitted(archive));
+        ExeFileArchiveSetAutoFlush(archive, false);
+        std::vector<ExeFilePacked*> packed(cases.size());
+        if (ahead) {
+            std::thread packer([&] {
+                for (size_t i = 0; i < cases.size(); ++i)
+                    packed[i] = ExeFilePack(cases[i].data.data(), (uint32_t)cases[i].data.size(), cases[i].flags);
+            });
+            packer.join();
+        }
+        for (size_t i = 0; i < cases.size(); ++i) {
+            // Each case twice, the second replacing the first, and once more as a second stream.
+            for (unsigned stream : {0u, 0u, 3u}) {
+                const Case& c = cases[i];
+                bool stored;
+                if (ahead) {
+                    ExeFilePacked* p = packed[i] ? packed[i]
+                                                 : ExeFilePack(c.data.data(), (uint32_t)c.data.size(), c.flags);
+                    packed[i] = nullptr;
+                    stored = ExeFileArchiveWritePacked(archive, (uint32_t)i + 1, stream, p, nullptr);
+                } else {
+                    stored = ExeFileArchiveWriteFile(archive, (uint32_t)i + 1, stream, c.data.data(),
+                                                     (uint32_t)c.data.size(), c.flags, nullptr);
+                }
+                EXPECT_TRUE(stored);
+            }
+        }
+        for (size_t i = 0; i < cases.size(); ++i) {
+            EXPECT_EQ(ReadArchiveFile(archive, (uint32_t)i + 1), cases[i].data) << i;
+            EXPECT_EQ(ReadArchiveFile(archive, (uint32_t)i + 1, 3), cases[i].data) << i;
+        }
+        Close(archive);
+        std::ifstream in(m_dir + (ahead ? "/ahead.dat" : "/plain.dat"), std::ios::binary);
+        images.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(images[0].size(), 100000u);
+    EXPECT_TRUE(images[0] == images[1]);
+}
+
+// A packed form the archive refuses is given back all the same, and one never stored too.
+TEST_F(ExeFileTest, APackedFormIsGivenBackWhetherOrNotItIsStored) {
+    ExeFile* archive = Open();
+    std::string kept = Bytes(3000, 4, true);
+    EXPECT_TRUE(ExeFileArchiveWriteFile(archive, 1, 0, kept.data(), (uint32_t)kept.size(), 0, nullptr));
+    Close(archive);
+    archive = Open(FILE_OPEN_READ | FILE_OPEN_READ_ONLY);
+    std::string packable = Bytes(100000, 5, true);
+    EXPECT_FALSE(ExeFileArchiveWritePacked(archive, 1, 0, ExeFilePack(packable.data(), 100000, 0), nullptr));
+    EXPECT_EQ(ReadArchiveFile(archive, 1), kept);
+    ExeFilePackedFree(ExeFilePack(packable.data(), 100000, 0));
+    ExeFilePackedFree(nullptr);
+    Close(archive);
+}
+
 // Stores are compressed outside the layer's lock: readers running beside a thread that keeps
 // replacing a file see one whole version of it each time, and the other files as stored.
 TEST_F(ExeFileTest, ReadersBesideStoresSeeWholeVersions) {
@@ -797,6 +873,48 @@ TEST_F(ExeFileTest, AFailedReadEndsInTwoZeros) {
     EXPECT_EQ(data[1], 0);
     ExeFileFreeData((void*)data);
     ExeFileClose(file);
+}
+
+// Writes that start failing part way through a commit's many small ones fail that commit:
+// the archive turns read-only and keeps what was committed before, in memory and on disk.
+std::atomic<int> s_writesUntilFull;
+int64_t WriteUntilFull(int fd, const void* buffer, size_t bytes, uint64_t offset) {
+    if (s_writesUntilFull.fetch_sub(1) <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return pwrite(fd, buffer, bytes, (off_t)offset);
+}
+
+TEST_F(ExeFileTest, WritesFailingPartWayFailTheirCommitAndKeepWhatWasCommitted) {
+    ExeFile* archive = Open();
+    std::string kept = Bytes(5000, 30, true);
+    ASSERT_TRUE(ExeFileArchiveWriteFile(archive, 1, 0, kept.data(), (uint32_t)kept.size(), 0, nullptr));
+    ASSERT_TRUE(ExeFileArchiveWaitCommitted(archive));
+    static const NtFileSysCalls full = {
+        [](int fd, void* buffer, size_t bytes, uint64_t offset) -> int64_t {
+            return pread(fd, buffer, bytes, (off_t)offset);
+        },
+        WriteUntilFull,
+        [](int fd) { return fdatasync(fd); },
+        nullptr,
+    };
+    s_writesUntilFull = 300;
+    NtFileSetSysCalls(&full);
+    ExeFileArchiveSetAutoFlush(archive, false);
+    uint8_t small[64] = {7};
+    for (uint32_t id = 2; id < 1000; ++id)
+        ExeFileArchiveWriteFile(archive, id, 0, small, sizeof(small), FILE_STORE_AS_IS, nullptr);
+    ExeFileArchiveSetAutoFlush(archive, true);
+    EXPECT_FALSE(ExeFileArchiveWaitCommitted(archive));
+    NtFileSetSysCalls(nullptr);
+    EXPECT_FALSE(ExeFileArchiveIsWritable(archive));
+    EXPECT_EQ(ReadArchiveFile(archive, 1), kept);
+    Close(archive);
+    archive = Open();
+    EXPECT_EQ(ReadArchiveFile(archive, 1), kept);
+    EXPECT_FALSE(ExeFileArchiveFindFile(archive, 500, 0));
+    Close(archive);
 }
 
 TEST_F(ExeFileTest, FileApiReachesArchiveFilesByPath) {
