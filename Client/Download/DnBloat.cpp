@@ -85,7 +85,20 @@ bool DnBloatFile(uint32_t fileId, uint32_t bytes, const void* data, bool* failed
     return true;
 }
 
+bool DnBloatKeepsData(uint32_t bytes, const void* data) {
+    switch (DnBloatGetType(bytes, data)) {
+        case DNBLOAT_TYPE_NONE:
+        case DNBLOAT_TYPE_PLAIN_CONTAINER:
+        case DNBLOAT_TYPE_MAP:
+        case DNBLOAT_TYPE_MODEL:
+        case DNBLOAT_TYPE_MODEL_ALT:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void DnBloatInstall() {
-    static const FcBloatProcs procs = {DnBloatGetFlags, DnBloatFile};
+    static const FcBloatProcs procs = {DnBloatGetFlags, DnBloatFile, DnBloatKeepsData};
     FcArchiveSetBloatProcs(&procs);
 }

@@ -29,5 +29,9 @@ uint32_t DnBloatGetFlags(uint32_t bytes, const void* data);
 // with the same state. *failed on failure; out stays empty when the file is stored as is.
 bool DnBloatFile(uint32_t fileId, uint32_t bytes, const void* data, bool* failed, TArray<uint8_t>* out,
                  void** state);
+// True when the expansion stores these data as they are (models and maps write their streams
+// beside the file; textures grow into a new stored form; files that fail are not stored): the
+// file client then packs their stored form ahead, off its worker.
+bool DnBloatKeepsData(uint32_t bytes, const void* data);
 // Hands the expansion to the file client; start-up calls it before the file client starts.
 void DnBloatInstall();
