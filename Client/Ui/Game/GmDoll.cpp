@@ -166,6 +166,12 @@ Backdrop* CreateBackdrop(bool clear) {
     if (material) {
         b->model = GrBuildCylinderModel(Vec2{0, 0}, 184.36874f, Vec2{131.26253f, -131.26253f}, 32, material);
         HandleClose(material);
+        // A new model's part matrix is all zeros, which folds the cylinder to a point: it
+        // stands where it was built.
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+        GrModelSetTransform(b->model, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD, 1);
     }
     return b;
 }
