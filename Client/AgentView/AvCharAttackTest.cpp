@@ -645,6 +645,16 @@ TEST_F(AvCharAttackTest, BuildTransformAndRevertSwapTheModels) {
     EXPECT_NE(composite, view->m_composite);
     HandleClose(model);
     HandleClose(composite);
+    // The interface asks by agent: the same copy, and nothing for an agent without a view.
+    AvGetModels(3, &model, &composite);
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(composite);
+    EXPECT_NE(composite, view->m_composite);
+    HandleClose(model);
+    HandleClose(composite);
+    AvGetModels(99, &model, &composite);
+    EXPECT_FALSE(model);
+    EXPECT_FALSE(composite);
 }
 
 }  // namespace

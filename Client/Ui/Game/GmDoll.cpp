@@ -697,8 +697,13 @@ uint32_t GmDollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) 
         break;
     case FRAME_MSG_MOUSE_DOWN: {
         Doll* d = Get(hdr);
-        if (d && wparam)
-            FrameNotify(hdr.frameId, DOLL_NOTIFY_CLICK, wparam, 0);
+        if (!d || !wparam)
+            break;
+        // A drag with a turning button turns the figure by relative motion until it ends.
+        const uint32_t button = ((const FrameMouseMsg*)wparam)->button;
+        if (d->rotate && button <= 2)
+            FrameLockMouse(button);
+        FrameNotify(hdr.frameId, DOLL_NOTIFY_CLICK, wparam, 0);
         break;
     }
     case FRAME_MSG_MOUSE_HOVER:
