@@ -439,6 +439,25 @@ TEST_F(AvCharAttackTest, ActivationsReleaseWhenTheTimeSays) {
     FrameUnregisterMessage(UI_MSG_SKILL_WARMUP, RecordWarmup, nullptr);
 }
 
+// A skill executed rides on the activation's release and is broadcast, with its skill, when
+// the release comes.
+TEST_F(AvCharAttackTest, AnExecutedSkillIsBroadcastAtTheRelease) {
+    uint32_t skill = PlainSkill();
+    ASSERT_TRUE(skill);
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    CharViewSkillActivate(view, 0, skill, 0.5f);
+    AvCharSkillExecuted(3);
+    AvTick(0.01f);
+    EXPECT_TRUE(Take(UI_MSG_SKILL_EXECUTED).empty()) << "not before the release";
+    AvTriggerTick(0.6f);
+    std::vector<Sent> sent = Take(UI_MSG_SKILL_EXECUTED);
+    ASSERT_EQ(sent.size(), 1u);
+    AvSkillEventMsg msg = As<AvSkillEventMsg>(sent[0]);
+    EXPECT_EQ(msg.agent, 3u);
+    EXPECT_EQ(msg.skill, skill);
+}
+
 TEST(AvCharArmour, ItemFlagsRemapToSoundFlags) {
     struct Case {
         uint32_t in, out;
@@ -534,6 +553,15 @@ TEST_F(AvCharAttackTest, FormsAndHiddenSlotsReachTheComposite) {
     view->m_dataVisible.status &= ~CHAR_STATUS_FORM_MASK;
     CharViewApplyForms(view);
     EXPECT_EQ(CharViewLinkCount(view, 9), 0u);
+    // A status change of the form bits shown through the effect queue applies them itself.
+    AvCharUpdateStatus(3, 4u << 16);
+    AvTick(0.01f);
+    EXPECT_EQ(view->m_play.stance, 9);
+    EXPECT_EQ(CharViewLinkCount(view, 9), 1u);
+    AvCharUpdateStatus(3, 0);
+    AvTick(0.01f);
+    EXPECT_EQ(CharViewLinkCount(view, 9), 0u);
+    EXPECT_EQ(view->m_play.stance, 1);
     EXPECT_EQ(CompositeGetSlotItem(view->m_composite, 0), 61u);
     EXPECT_EQ(view->m_play.stance, 1);
     CharViewHideWeapon(view, 3);

@@ -4,6 +4,7 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharAttack.h"
+#include "Client/AgentView/AvCharForm.h"
 #include "Client/AgentView/AvCharGhost.h"
 #include "Base/Rtl/File.h"
 #include "Engine/Map/MapQuery.h"
@@ -100,10 +101,14 @@ static void ShowResurrection(CCharView* view) {
     view->m_viewFlags &= ~(uint32_t)CHAR_VIEW_DEAD & ~(uint32_t)CHAR_VIEW_DEATH_PENDING;
     view->SetGroundAligned(false);
     AvManagerRefreshFilters(view);
+    // The bar of one who started dead was grey.
+    view->m_statusBar.colour = view->NameColour(false);
     // The shadow that faded with the body is whole again.
     if (view->m_shadow)
         AvShadowFadeOut(view->m_shadow, 0);
     CharAnimPlay(view, 34);
+    if (view->m_agentId && view->m_agentId == AvGetCameraAgent())
+        FrameBroadcastMessage(UI_MSG_PLAYER_STATUS_CHANGED, 0, 0);
     view->RefreshNamePlate(view->m_flags, view->m_flags, true);
     AvSelectRefreshAgent(view->m_agentId);
 }
@@ -138,6 +143,11 @@ static void ShowStatus(CCharView* view, uint32_t status) {
     if (flipped & STATUS_SIT)
         CharAnimPlay(view, status & STATUS_SIT ? 8 : 9);
     shown.status = status;
+    // The forms follow the status now shown; a death or a resurrection re-applies them too.
+    if (flipped & (CHAR_STATUS_FORM_MASK | CHAR_STATUS_DEAD))
+        CharViewApplyForms(view);
+    else if (flipped & CHAR_STATUS_MAIN_HAND_FORM)
+        CharViewApplyMainHandForm(view);
     if (changed) {
         AvCharStateMsg msg = {view->m_agentId, status & CHAR_STATUS_REPORTED, changed};
         FrameBroadcastMessage(UI_MSG_AGENT_STATE_CHANGED, (uintptr_t)&msg, 0);
@@ -385,6 +395,7 @@ void EffectShow(CCharView* view, EffectChar* effect) {
     case IAgentView::EFFECT_ALLEGIANCE:
         view->m_allegiance = (uint8_t)a[0];
         AvSelectRefreshAgent(view->m_agentId);
+        view->m_statusBar.colour = view->NameColour(false);
         break;
     case IAgentView::EFFECT_STAT_CHANGE:
         ShowStatEffect(view, effect);
