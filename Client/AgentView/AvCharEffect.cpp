@@ -399,7 +399,13 @@ void EffectShow(CCharView* view, EffectChar* effect) {
         break;
     case IAgentView::EFFECT_STAT_CHANGE:
         ShowStatEffect(view, effect);
-        if (!(a[5] & 1) && !shown.TestStatus(CHAR_STATUS_DEAD))
+        if (a[5] & 1)
+            break;
+        // Health goes through the damage report, which floats the change for those who see
+        // it and applies it; the report's colour only picks broadcasts this tree has no ids for.
+        if (a[1] == AV_CHAR_STAT_HEALTH)
+            DamageReport(view, (uint32_t)a[0], Float(a[2]), Float(a[3]), (uint32_t)a[4]);
+        else if (!shown.TestStatus(CHAR_STATUS_DEAD))
             if (AvCharStat* stat = VisibleStat(view, a[1]))
                 stat->value = StatAdd(StatShown(*stat), Float(a[3]), nullptr);
         break;

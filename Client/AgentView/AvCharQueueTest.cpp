@@ -828,6 +828,37 @@ TEST_F(AvCharQueueTest, ARaisedCharacterIsColouredAgainAndTheCamerasOwnIsReporte
     EXPECT_EQ(other->m_statusBar.colour, 0xffff0000u);
 }
 
+// A health change of the own character floats its number (the fraction of the shown maximum,
+// rounded, with the skill's words when a skill did it) and is applied; one of another character
+// by someone else floats nothing.
+TEST_F(AvCharQueueTest, AHealthChangeOfTheOwnCharacterFloatsItsNumber) {
+    CCharView* own = Char(4);
+    CCharView* other = Char(5, 0x20000001, 300);
+    ASSERT_TRUE(own && other);
+    own->m_viewFlags |= CHAR_VIEW_OWN;
+    AvSetCamera({own->m_position.x, own->m_position.y + 10, own->m_position.z}, own->m_position);
+    AvCharSetStatMaximum(4, AV_CHAR_STAT_HEALTH, 200);
+    AvCharSetStatMaximum(5, AV_CHAR_STAT_HEALTH, 200);
+    AvTick(0.01f);
+    Take(UI_MSG_AGENT_FLOAT_NUMBER);
+    AvCharChangeStat(4, 9, AV_CHAR_STAT_HEALTH, -0.25f, 0, 0);
+    AvCharChangeStat(4, 9, AV_CHAR_STAT_HEALTH, 0.1f, 321, 0);
+    AvCharChangeStat(5, 9, AV_CHAR_STAT_HEALTH, -0.25f, 0, 0);
+    AvTick(0.01f);
+    std::vector<Sent> sent = Take(UI_MSG_AGENT_FLOAT_NUMBER);
+    ASSERT_EQ(sent.size(), 2u);
+    AvFloatNumberMsg loss = As<AvFloatNumberMsg>(sent[0]);
+    EXPECT_EQ(loss.agent, 4u);
+    EXPECT_EQ(loss.amount, -50);
+    EXPECT_EQ(loss.source, 9u);
+    EXPECT_EQ(loss.skillId, 0u);
+    AvFloatNumberMsg gain = As<AvFloatNumberMsg>(sent[1]);
+    EXPECT_EQ(gain.amount, 20);
+    EXPECT_EQ(gain.skillId, 321u);
+    EXPECT_FLOAT_EQ(ShownHealth(own), 0.85f) << "both changes applied once";
+    EXPECT_FLOAT_EQ(ShownHealth(other), 0.75f);
+}
+
 // The skill broadcasts carry their record by address: the agent and its skill.
 TEST_F(AvCharQueueTest, AnInterruptionIsBroadcastAsARecord) {
     CCharView* view = Char(4);
