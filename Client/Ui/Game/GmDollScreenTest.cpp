@@ -1,8 +1,16 @@
 // The model doll on a whole screen (TestScreen, llvmpipe) against committed pictures
 // (MG_UPDATE_PICTURES=1 writes them): a figure of three boxes before the backdrop cylinder,
-// and the same doll without its backdrop.
+// the same doll without its backdrop, and an agent doll showing a pet the character client
+// knows, before its backdrop.
 
 #include "Client/Ui/Game/GmDoll.h"
+
+#include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Char/Cli/ChCliContext.h"
+#include "Client/Char/Cli/ChCliHero.h"
+#include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Party/Cli/PtyCliApi.h"
+#include "Client/Ui/Game/GmAgentDoll.h"
 
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
@@ -27,6 +35,9 @@
 namespace {
 
 using namespace uictltest;
+
+// The clients' slots the agent doll asks, registered before the first property context.
+const bool s_registered = (MissionCliRegisterSlot(), CharCliRegisterSlot(), PartyCliRegisterSlot(), true);
 
 constexpr uint32_t FIGURE_FILE = 0x6601;
 constexpr uint32_t BACKDROP_FILES[2] = {122669, 122670};
@@ -125,6 +136,34 @@ TEST_SCREEN(GmDollScreenTest, AFigureWithoutABackdrop) {
         screen.ExpectPicture(DollReference("doll-plain"), 3, 64);
         EXPECT_EQ(Pixel(screen, 120, 300), 0u);
     }
+    screen.Quit();
+}
+
+TEST_SCREEN(GmDollScreenTest, AnAgentDollShowsAPetBeforeItsBackdrop) {
+    ASSERT_TRUE(s_registered);
+    DollArchive archive;
+    TestScreen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    for (uint32_t file : BACKDROP_FILES)
+        ASSERT_NO_FATAL_FAILURE(TextureReady(file));
+    constexpr uint32_t PET = 50;
+    PetAdd(PET, 0, u"Pet", FIGURE_FILE, 0, 0);
+    const uint32_t root = IFrameGetId(IFrameGetRoot());
+    const uint32_t window = FrameCreate(root, 0, 0, CtlInstanceProc<CCtlInstance>, 0, nullptr);
+    FrameSetRect(window, {200, 100}, {300, 400});
+    const uint32_t agentDoll =
+        FrameCreate(window, FRAME_STYLE_3D | AGENT_DOLL_STYLE_ENABLE_BACKGROUND, 0, GmAgentDollProc, 0, nullptr);
+    FrameSendMessage(agentDoll, AGENT_DOLL_MSG_SET_AGENT, PET, 0);
+    const uint32_t doll = FrameGetChild(agentDoll, AGENT_DOLL_CHILD_DOLL);
+    ASSERT_NE(doll, 0u);
+    screen.Advance(1.0f);
+    GmDollView view{};
+    ASSERT_TRUE(GmDollGetView(doll, &view));
+    EXPECT_TRUE(view.hasModel) << "the pet's monster composite";
+    EXPECT_TRUE(view.ready);
+    screen.ExpectPicture(DollReference("agent-doll-pet"), 3, 64);
+    FrameDestroy(window);
+    PetRemove(PET);
     screen.Quit();
 }
 
