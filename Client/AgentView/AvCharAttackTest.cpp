@@ -468,6 +468,30 @@ TEST(AvCharArmour, ItemFlagsRemapToSoundFlags) {
         EXPECT_EQ(CharViewArmourSoundFlags(c.in), c.out) << std::hex << c.in;
 }
 
+// A non-player character's armour sounds as its model's geometry flags say, on every slot; one
+// without a model as cloth.
+TEST_F(AvCharAttackTest, OtherCharactersArmourIsTheirModelsGeometryFlags) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(CharViewGetArmourFlags(view, 2), 0x8u) << "no model yet";
+    TestModelGeometry boxes = ModelTestBoxes(1);
+    boxes.classFlags = 0x400 | 0x800;
+    TestModelSkeleton skeleton;
+    const uint32_t file = ATTACK_MODEL_FILE + 90;
+    ASSERT_TRUE(TestModelWriteArchive(file, 2, TestModelExpanded(&boxes, &skeleton)));
+    HModel model = ModelCreate(PathOf(file).c_str(), {0, 0, 0}, 0, nullptr);
+    ASSERT_TRUE(model);
+    view->SetModel(model);
+    HandleClose(model);
+    TArray<HGrModel> list{4};
+    for (int frame = 0; frame < 200 && !ModelIsBuilt(view->m_model); ++frame)
+        ModelAnimate(view->m_model, 0.01f, &list, 0);
+    ASSERT_TRUE(ModelIsBuilt(view->m_model));
+    for (uint32_t slot : {2u, 3u, 6u})
+        EXPECT_EQ(CharViewGetArmourFlags(view, slot), 0x4u | 0x2u) << slot;
+    EXPECT_EQ(CharViewRandomArmourFlags(view), 0x6u);
+}
+
 // The victim reacts to a hit unless it is fatal or the victim lies knocked down or dead; the
 // sound plays in every case.
 TEST_F(AvCharAttackTest, HitReactionsSkipTheFallenAndTheFatal) {

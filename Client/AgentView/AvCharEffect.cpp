@@ -232,9 +232,6 @@ static void ShowDamage(CCharView* view, EffectChar* effect) {
         }
 }
 
-// The slots' armour comes with the character's equipment: until then every slot sounds as
-// cloth, and the attacker's weapon as its default kind.
-constexpr uint32_t ARMOUR_NONE = 0x8;
 
 // Floating texts over the character: string 1149 in green; string 1150 in the colour its index
 // names.
@@ -273,7 +270,7 @@ static void ShowOutcome(CCharView* view, EffectChar* effect) {
     SndVector at = SoundAt(view);
     bool camera = ((view->m_viewFlags | attacker->m_viewFlags) & CHAR_VIEW_CAMERA) != 0;
     const uint32_t outcome = (uint32_t)effect->args[1];
-    AvSoundPlayImpact(0, ARMOUR_NONE, outcome, &at, camera);
+    AvSoundPlayImpact(attacker->m_weaponSoundKind, CharViewRandomArmourFlags(view), outcome, &at, camera);
     if (outcome == 0)
         CharViewHitSpark(view, (uint32_t)effect->args[0], 1);
     if ((uint32_t)effect->args[0] == AvManagerGetCameraAgent() && effect->args[0]) {
