@@ -3,12 +3,14 @@
 // bookkeeping), with the heap allocations of a steady pass (none are wanted); and a steady
 // store frame (backdrop springs, prefetch and the mini cart's slide) with its allocations;
 // the skill list of the largest pack built and every name delivered, against std::stable_sort
-// of the same records.
+// of the same records; and the category view built with its tiles and both details pages and
+// torn down, against as many plain frames made and destroyed.
 
 #include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrRect.h"
@@ -20,7 +22,14 @@
 #include "Client/Download/DnApi.h"
 #include "Client/Char/Cli/ChCliSkill.h"
 #include "Client/Const/Tool/ConstSkill.h"
+#include "Client/Pref/PrApi.h"
+#include "Client/Ui/Store/StoreCategoryPage.h"
 #include "Client/Ui/Store/StoreFile.h"
+#include "Client/Ui/Store/StorePages.h"
+#include "Client/Ui/Store/StoreShopReply.h"
+#include "Engine/Controls/CtlInstance.h"
+#include "Engine/Frame/FrLayout.h"
+#include "Engine/Frame/FrMessage.h"
 #include "Client/Ui/Store/StoreSkillList.h"
 #include "Client/Ui/Store/StoreMsg.h"
 #include "Client/Ui/Store/StoreNavBar.h"
@@ -91,6 +100,8 @@ public:
         FileArchiveWaitCommitted(m_archive);
         // The archive is set on the default context; the rest runs on the bench's own.
         PropContextSet(m_context);
+        // Its own clock, for when contexts run on their own time (the preferences read it).
+        TimeSetRealTime(133000000000000000ull, 0);
         TextSetDownloadFunc([](uint32_t) {}, 131072);
         TextSetFileLoader(&s_noFiles);
         const char16_t* paths[] = {u"BenchStrings"};
@@ -292,5 +303,112 @@ void BenchStoreSkillList(benchmark::State& state) {
     CharCliSkillSetTable(nullptr, 0);
 }
 BENCHMARK(BenchStoreSkillList);
+
+// Every row priced in currency 1: the cart the view's pages find through the store's
+// broadcast, and the category they are told.
+StoreShopCart s_cart;
+uint32_t s_category = 1;
+void AnswerCart(void*, uint32_t, uintptr_t, uintptr_t lparam) {
+    if (lparam)
+        *(StoreShopCart**)lparam = &s_cart;
+}
+void AnswerCategory(void*, uint32_t, uintptr_t, uintptr_t lparam) {
+    if (lparam)
+        *(uint32_t*)lparam = s_category;
+}
+void PriceEveryRow() {
+    StoreShopCartInit(&s_cart);
+    StoreCatalogReply reply = {};
+    reply.currency = 1;
+    for (uint32_t row = 0; row < STORE_ITEMS && reply.itemCount < NET_SHOP_CATALOG_SLOTS; ++row) {
+        const uint32_t code = StoreItemGetProductCode(row);
+        bool listed = false;
+        for (uint32_t i = 0; i < reply.itemCount; ++i)
+            listed = listed || reply.productCode[i] == code;
+        if (listed)
+            continue;
+        reply.productCode[reply.itemCount] = code;
+        reply.price[1][reply.itemCount] = 9.99f;
+        ++reply.itemCount;
+    }
+    StoreShopCartSetPrices(&s_cart, reply);
+}
+
+uint32_t CountFrames(uint32_t parent) {
+    uint32_t count = 1;
+    for (uint32_t child = FrameGetRelative(parent, FRAME_RELATION_FIRST_CHILD, 0); child;
+         child = FrameGetRelative(parent, FRAME_RELATION_NEXT_SIBLING, child))
+        count += CountFrames(child);
+    return count;
+}
+
+class CPlainFrame : public CCtlInstance {};
+
+// The category view as the store shows it: made, told its category, ticked until its tiles
+// are listed and its front details page shows a row, then destroyed.
+uint32_t BuildCategoryView(uint32_t root, float dt) {
+    uint32_t view = FrameCreate(root, 0, 0, StoreCategoryViewProc, 0, nullptr);
+    FrameSetRect(view, {0, 0}, {1024, 768});
+    FrameBroadcastMessage(STORE_MSG_CATEGORY_CHANGED, s_category, 0);
+    for (int i = 0; i < 3; ++i) {
+        FrameLayoutPass();
+        IFrameBroadcast(FRAME_MSG_PREPARE, (uintptr_t)&dt, 0);
+    }
+    return view;
+}
+
+void BenchStoreCategoryView(benchmark::State& state) {
+    StoreFiles& files = Files();
+    if (!files.Ok()) {
+        state.SkipWithError("no archive");
+        return;
+    }
+    // The details pages' dialog chrome reads its keys in the preferences.
+    PrefInit();
+    IFrameSetScreenSize(1280, 1024);
+    IFrameSetUnitsPerPixel(1);
+    IFrameCreateRoot();
+    const uint32_t root = IFrameGetId(IFrameGetRoot());
+    PriceEveryRow();
+    FrameRegisterMessage(STORE_MSG_GET_CART, AnswerCart, nullptr);
+    FrameRegisterMessage(STORE_MSG_GET_CATEGORY, AnswerCategory, nullptr);
+    const float dt = 1.0f / 60;
+    uint32_t probe = BuildCategoryView(root, dt);
+    const uint32_t frames = CountFrames(probe);
+    const uint32_t panel = FrameGetChild(probe, STORE_VIEW_CHILD_PANEL);
+    const uint32_t list = IStoreCategoryPageGetList(panel);
+    uint32_t front = 0, row = 0;
+    float target = 0;
+    const bool shown = IStoreCategoryViewGet(probe, &front, &row, &target) && row != STORE_VIEW_ROW_NONE;
+    const bool listed = list && CountFrames(list) > 1;
+    FrameDestroy(probe);
+    if (!shown || !listed) {
+        state.SkipWithError("the view listed nothing");
+    } else {
+        auto start = std::chrono::steady_clock::now();
+        for (auto _ : state)
+            FrameDestroy(BuildCategoryView(root, dt));
+        double view = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // The baseline in the same run: as many plain frames under one, made and destroyed.
+        auto plainStart = std::chrono::steady_clock::now();
+        for (benchmark::IterationCount i = 0; i < state.iterations(); ++i) {
+            uint32_t top = FrameCreate(root, 0, 0, CtlInstanceProc<CPlainFrame>, 0, nullptr);
+            for (uint32_t f = 1; f < frames; ++f)
+                FrameCreate(top, 0, f, CtlInstanceProc<CPlainFrame>, 0, nullptr);
+            FrameLayoutPass();
+            FrameDestroy(top);
+        }
+        double plain = std::chrono::duration<double>(std::chrono::steady_clock::now() - plainStart).count();
+        state.counters["vsPlainFrames"] = plain > 0 ? view / plain : 0;
+        state.counters["frames"] = frames;
+    }
+    FrameUnregisterMessage(STORE_MSG_GET_CATEGORY, AnswerCategory, nullptr);
+    FrameUnregisterMessage(STORE_MSG_GET_CART, AnswerCart, nullptr);
+    IStoreShopResetPrices();
+    IFrameDestroyRoot();
+    IFrameReleaseIds();
+    PrefShutdown();
+}
+BENCHMARK(BenchStoreCategoryView);
 
 }  // namespace

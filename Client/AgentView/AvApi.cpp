@@ -298,6 +298,17 @@ CAgentView* AvGetCharView(uint32_t agent) {
     return ManagerFindChar(agent);
 }
 
+void AvGetModels(uint32_t agent, HandleRec** model, HandleRec** composite) {
+    *model = *composite = nullptr;
+    if (CCharView* view = FindChar(agent))
+        CharViewCreatePreview(view, model, composite);
+}
+
+uint32_t AvItemGetItemId(uint32_t agent) {
+    CAgentView* view = ManagerFindItem(agent);
+    return view ? static_cast<CItemView*>(view)->m_itemId : 0;
+}
+
 void AvSetCamera(const Vec3& eye, const Vec3& target) {
     AvManagerSetCamera(eye, target);
 }

@@ -67,6 +67,11 @@ uint8_t AvCharGetAllegiance(uint32_t agent);
 void AvCharPlayEffectFile(uint32_t agent, const char16_t* path, uint32_t mode);
 // The agent's character view, null without one.
 class CAgentView* AvGetCharView(uint32_t agent);
+// A separate preview model and composite of the agent's character for the interface, new
+// handles for the caller; both null without a character view or a composite to copy.
+void AvGetModels(uint32_t agent, HandleRec** model, HandleRec** composite);
+// The item an item view shows, 0 without an item view.
+uint32_t AvItemGetItemId(uint32_t agent);
 
 void AvSetCamera(const Vec3& eye, const Vec3& target);
 void AvSetCameraAgent(uint32_t agent);

@@ -5,6 +5,7 @@
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharEmote.h"
 #include "Client/AgentView/AvCharAttack.h"
+#include "Client/AgentView/AvCharLink.h"
 #include "Client/AgentView/AvCharPlay.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvSelect.h"
@@ -189,9 +190,15 @@ static float Float(uintptr_t word) {
     return f;
 }
 
+// The receivers read the record through the first word.
+static void BroadcastSkillEvent(const CCharView* view, uint32_t msgId) {
+    AvSkillEventMsg msg = {view->m_agentId, view->m_skillId};
+    FrameBroadcastMessage(msgId, (uintptr_t)&msg, 0);
+}
+
 static void Interrupted(CCharView* view, bool sound) {
     CharViewPlayInterrupt(view, sound);
-    FrameBroadcastMessage(UI_MSG_SKILL_INTERRUPTED, view->m_agentId, view->m_skillId);
+    BroadcastSkillEvent(view, UI_MSG_SKILL_INTERRUPTED);
 }
 
 // Runs the head action's handler; false when it rode on a trigger (and stays).
@@ -481,12 +488,18 @@ bool ActionOnTrigger(CCharView* view, IAgentView::CTrigger* trigger) {
                 // Only type-7 triggers hold these.
                 ASSERT_MSG(false, "0");
                 break;
+            case IAgentView::ACTION_ATTACK_IMPACT:
+                // The projectile held in the hand has gone with the hit.
+                CharViewUnlinkObject(view, CHAR_LINK_HAND_PROJECTILE, 0);
+                break;
             case IAgentView::ACTION_LAUNCH:
                 CharViewLaunchProjectile(view, action);
                 break;
+            case IAgentView::ACTION_SKILL_HIT:
+            case IAgentView::ACTION_SKILL_EXECUTED:
+                BroadcastSkillEvent(view, UI_MSG_SKILL_EXECUTED);
+                break;
             default:
-                // The hand projectile's removal and the skill bar's word that a skill went off
-                // come with the linked objects and the skill bar.
                 break;
             }
             EffectShowForAction(action);

@@ -56,6 +56,13 @@ struct ActionChar {
 };
 }  // namespace IAgentView
 
+// The record of the skill broadcasts (interrupted, executed), sent by address: the agent and
+// the skill it was using.
+struct AvSkillEventMsg {
+    uint32_t agent;
+    uint32_t skill;
+};
+
 // Appends an action to the view's queue and to the list of every action; codes that mark
 // (0, 1, 11, 12, 17, 18, 22) make the effects created next wait for it.
 IAgentView::ActionChar* ActionCreate(CCharView* view, int32_t code);

@@ -8,6 +8,7 @@
 #include "Client/AgentView/AvCharForm.h"
 #include "Client/AgentView/AvCharLink.h"
 #include "Client/AgentView/AvCharPlay.h"
+#include "Engine/Model/ModelQuery.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvProj.h"
 #include "Client/AgentView/AvSeq.h"
@@ -502,10 +503,16 @@ uint32_t CharViewArmourSoundFlags(uint32_t itemFlags) {
 }
 
 uint32_t CharViewGetArmourFlags(CCharView* view, uint32_t slot) {
-    // Players' armour is their composite's; others' models keep no armour table yet.
-    if (view->m_playerId && view->m_composite)
-        return CharViewArmourSoundFlags(CompositeGetItemClassFlags(view->m_composite, slot));
-    return CharViewArmourSoundFlags(0);
+    // Players' armour is their composite's items; other characters sound as their model's
+    // geometry says, whatever the slot.
+    if (view->m_playerId)
+        return CharViewArmourSoundFlags(view->m_composite ? CompositeGetItemClassFlags(view->m_composite, slot) : 0);
+    return CharViewArmourSoundFlags(view->m_model ? ModelGetGeometryFlags(view->m_model) : 0);
+}
+
+uint32_t CharViewRandomArmourFlags(CCharView* view) {
+    static const uint32_t SLOTS[8] = {2, 2, 2, 3, 3, 4, 5, 6};
+    return CharViewGetArmourFlags(view, SLOTS[RandomU32() & 7]);
 }
 
 // Hit reactions and their blends.
@@ -530,8 +537,7 @@ bool CharViewHitReaction(CCharView* attacker, uint32_t victimAgent, uint32_t fla
     unsigned kind = (flags & CHAR_HIT_SKILL_SOUND) ? (value & 0xFF) : attacker->m_weaponSoundKind;
     bool critical = (flags & CHAR_HIT_CRITICAL) != 0;
     if (!(flags & CHAR_HIT_SILENT)) {
-        static const uint32_t SLOTS[8] = {2, 2, 2, 3, 3, 4, 5, 6};
-        uint32_t armour = CharViewGetArmourFlags(victim, SLOTS[RandomU32() & 7]);
+        uint32_t armour = CharViewRandomArmourFlags(victim);
         SndVector at = {victim->m_position.x, victim->m_position.y, victim->m_position.z};
         bool camera = attackerCamera || (victim->m_viewFlags & CHAR_VIEW_CAMERA);
         AvSoundPlayHit(victim->m_model, kind, armour, &at, delay, critical, atZero, camera);

@@ -79,6 +79,9 @@ void CharViewStartDelayedSkill(CCharView* view, IAgentView::CTrigger* trigger);
 // model geometry flags) remapped bit by bit; 0x8 (cloth) when none is set.
 uint32_t CharViewArmourSoundFlags(uint32_t itemFlags);
 uint32_t CharViewGetArmourFlags(CCharView* view, uint32_t slot);
+// The armour flags of a body slot drawn at random (2, 2, 2, 3, 3, 4, 5, 6 by random & 7): where
+// a hit or an attack outcome strikes.
+uint32_t CharViewRandomArmourFlags(CCharView* view);
 // Hit-reaction flags: a critical hit, a fatal one, the sound kind is the skill's, no sound.
 enum : uint32_t {
     CHAR_HIT_CRITICAL = 0x1,

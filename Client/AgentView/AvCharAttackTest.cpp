@@ -439,6 +439,25 @@ TEST_F(AvCharAttackTest, ActivationsReleaseWhenTheTimeSays) {
     FrameUnregisterMessage(UI_MSG_SKILL_WARMUP, RecordWarmup, nullptr);
 }
 
+// A skill executed rides on the activation's release and is broadcast, with its skill, when
+// the release comes.
+TEST_F(AvCharAttackTest, AnExecutedSkillIsBroadcastAtTheRelease) {
+    uint32_t skill = PlainSkill();
+    ASSERT_TRUE(skill);
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    CharViewSkillActivate(view, 0, skill, 0.5f);
+    AvCharSkillExecuted(3);
+    AvTick(0.01f);
+    EXPECT_TRUE(Take(UI_MSG_SKILL_EXECUTED).empty()) << "not before the release";
+    AvTriggerTick(0.6f);
+    std::vector<Sent> sent = Take(UI_MSG_SKILL_EXECUTED);
+    ASSERT_EQ(sent.size(), 1u);
+    AvSkillEventMsg msg = As<AvSkillEventMsg>(sent[0]);
+    EXPECT_EQ(msg.agent, 3u);
+    EXPECT_EQ(msg.skill, skill);
+}
+
 TEST(AvCharArmour, ItemFlagsRemapToSoundFlags) {
     struct Case {
         uint32_t in, out;
@@ -447,6 +466,30 @@ TEST(AvCharArmour, ItemFlagsRemapToSoundFlags) {
                  {0x2, 0x8},      {0x809, 0x43}};
     for (const Case& c : cases)
         EXPECT_EQ(CharViewArmourSoundFlags(c.in), c.out) << std::hex << c.in;
+}
+
+// A non-player character's armour sounds as its model's geometry flags say, on every slot; one
+// without a model as cloth.
+TEST_F(AvCharAttackTest, OtherCharactersArmourIsTheirModelsGeometryFlags) {
+    CCharView* view = Char(3);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(CharViewGetArmourFlags(view, 2), 0x8u) << "no model yet";
+    TestModelGeometry boxes = ModelTestBoxes(1);
+    boxes.classFlags = 0x400 | 0x800;
+    TestModelSkeleton skeleton;
+    const uint32_t file = ATTACK_MODEL_FILE + 90;
+    ASSERT_TRUE(TestModelWriteArchive(file, 2, TestModelExpanded(&boxes, &skeleton)));
+    HModel model = ModelCreate(PathOf(file).c_str(), {0, 0, 0}, 0, nullptr);
+    ASSERT_TRUE(model);
+    view->SetModel(model);
+    HandleClose(model);
+    TArray<HGrModel> list{4};
+    for (int frame = 0; frame < 200 && !ModelIsBuilt(view->m_model); ++frame)
+        ModelAnimate(view->m_model, 0.01f, &list, 0);
+    ASSERT_TRUE(ModelIsBuilt(view->m_model));
+    for (uint32_t slot : {2u, 3u, 6u})
+        EXPECT_EQ(CharViewGetArmourFlags(view, slot), 0x4u | 0x2u) << slot;
+    EXPECT_EQ(CharViewRandomArmourFlags(view), 0x6u);
 }
 
 // The victim reacts to a hit unless it is fatal or the victim lies knocked down or dead; the
@@ -534,6 +577,15 @@ TEST_F(AvCharAttackTest, FormsAndHiddenSlotsReachTheComposite) {
     view->m_dataVisible.status &= ~CHAR_STATUS_FORM_MASK;
     CharViewApplyForms(view);
     EXPECT_EQ(CharViewLinkCount(view, 9), 0u);
+    // A status change of the form bits shown through the effect queue applies them itself.
+    AvCharUpdateStatus(3, 4u << 16);
+    AvTick(0.01f);
+    EXPECT_EQ(view->m_play.stance, 9);
+    EXPECT_EQ(CharViewLinkCount(view, 9), 1u);
+    AvCharUpdateStatus(3, 0);
+    AvTick(0.01f);
+    EXPECT_EQ(CharViewLinkCount(view, 9), 0u);
+    EXPECT_EQ(view->m_play.stance, 1);
     EXPECT_EQ(CompositeGetSlotItem(view->m_composite, 0), 61u);
     EXPECT_EQ(view->m_play.stance, 1);
     CharViewHideWeapon(view, 3);
@@ -645,6 +697,16 @@ TEST_F(AvCharAttackTest, BuildTransformAndRevertSwapTheModels) {
     EXPECT_NE(composite, view->m_composite);
     HandleClose(model);
     HandleClose(composite);
+    // The interface asks by agent: the same copy, and nothing for an agent without a view.
+    AvGetModels(3, &model, &composite);
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(composite);
+    EXPECT_NE(composite, view->m_composite);
+    HandleClose(model);
+    HandleClose(composite);
+    AvGetModels(99, &model, &composite);
+    EXPECT_FALSE(model);
+    EXPECT_FALSE(composite);
 }
 
 }  // namespace

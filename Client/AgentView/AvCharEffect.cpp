@@ -4,6 +4,7 @@
 #include "Client/AgentView/AvApi.h"
 #include "Client/AgentView/AvChar.h"
 #include "Client/AgentView/AvCharAttack.h"
+#include "Client/AgentView/AvCharForm.h"
 #include "Client/AgentView/AvCharGhost.h"
 #include "Base/Rtl/File.h"
 #include "Engine/Map/MapQuery.h"
@@ -100,10 +101,14 @@ static void ShowResurrection(CCharView* view) {
     view->m_viewFlags &= ~(uint32_t)CHAR_VIEW_DEAD & ~(uint32_t)CHAR_VIEW_DEATH_PENDING;
     view->SetGroundAligned(false);
     AvManagerRefreshFilters(view);
+    // The bar of one who started dead was grey.
+    view->m_statusBar.colour = view->NameColour(false);
     // The shadow that faded with the body is whole again.
     if (view->m_shadow)
         AvShadowFadeOut(view->m_shadow, 0);
     CharAnimPlay(view, 34);
+    if (view->m_agentId && view->m_agentId == AvGetCameraAgent())
+        FrameBroadcastMessage(UI_MSG_PLAYER_STATUS_CHANGED, 0, 0);
     view->RefreshNamePlate(view->m_flags, view->m_flags, true);
     AvSelectRefreshAgent(view->m_agentId);
 }
@@ -138,6 +143,11 @@ static void ShowStatus(CCharView* view, uint32_t status) {
     if (flipped & STATUS_SIT)
         CharAnimPlay(view, status & STATUS_SIT ? 8 : 9);
     shown.status = status;
+    // The forms follow the status now shown; a death or a resurrection re-applies them too.
+    if (flipped & (CHAR_STATUS_FORM_MASK | CHAR_STATUS_DEAD))
+        CharViewApplyForms(view);
+    else if (flipped & CHAR_STATUS_MAIN_HAND_FORM)
+        CharViewApplyMainHandForm(view);
     if (changed) {
         AvCharStateMsg msg = {view->m_agentId, status & CHAR_STATUS_REPORTED, changed};
         FrameBroadcastMessage(UI_MSG_AGENT_STATE_CHANGED, (uintptr_t)&msg, 0);
@@ -222,9 +232,6 @@ static void ShowDamage(CCharView* view, EffectChar* effect) {
         }
 }
 
-// The slots' armour comes with the character's equipment: until then every slot sounds as
-// cloth, and the attacker's weapon as its default kind.
-constexpr uint32_t ARMOUR_NONE = 0x8;
 
 // Floating texts over the character: string 1149 in green; string 1150 in the colour its index
 // names.
@@ -263,7 +270,7 @@ static void ShowOutcome(CCharView* view, EffectChar* effect) {
     SndVector at = SoundAt(view);
     bool camera = ((view->m_viewFlags | attacker->m_viewFlags) & CHAR_VIEW_CAMERA) != 0;
     const uint32_t outcome = (uint32_t)effect->args[1];
-    AvSoundPlayImpact(0, ARMOUR_NONE, outcome, &at, camera);
+    AvSoundPlayImpact(attacker->m_weaponSoundKind, CharViewRandomArmourFlags(view), outcome, &at, camera);
     if (outcome == 0)
         CharViewHitSpark(view, (uint32_t)effect->args[0], 1);
     if ((uint32_t)effect->args[0] == AvManagerGetCameraAgent() && effect->args[0]) {
@@ -385,10 +392,17 @@ void EffectShow(CCharView* view, EffectChar* effect) {
     case IAgentView::EFFECT_ALLEGIANCE:
         view->m_allegiance = (uint8_t)a[0];
         AvSelectRefreshAgent(view->m_agentId);
+        view->m_statusBar.colour = view->NameColour(false);
         break;
     case IAgentView::EFFECT_STAT_CHANGE:
         ShowStatEffect(view, effect);
-        if (!(a[5] & 1) && !shown.TestStatus(CHAR_STATUS_DEAD))
+        if (a[5] & 1)
+            break;
+        // Health goes through the damage report, which floats the change for those who see
+        // it and applies it; the report's colour only picks broadcasts this tree has no ids for.
+        if (a[1] == AV_CHAR_STAT_HEALTH)
+            DamageReport(view, (uint32_t)a[0], Float(a[2]), Float(a[3]), (uint32_t)a[4]);
+        else if (!shown.TestStatus(CHAR_STATUS_DEAD))
             if (AvCharStat* stat = VisibleStat(view, a[1]))
                 stat->value = StatAdd(StatShown(*stat), Float(a[3]), nullptr);
         break;

@@ -804,6 +804,75 @@ TEST_F(AvCharQueueTest, DeathsWaitForTheServiceAndResurrectionsWarnOfHealthLeft)
     EXPECT_FALSE(view->m_flags & AV_FLAG_GROUND_ALIGNED);
 }
 
+// One who started dead has a grey bar; raised, the bar takes the living name colour again, and
+// the camera's own character tells the interface its status changed (no one else's does).
+TEST_F(AvCharQueueTest, ARaisedCharacterIsColouredAgainAndTheCamerasOwnIsReported) {
+    AvCharSetStatus(5, CHAR_STATUS_DEAD);
+    AvCharSetStatus(6, CHAR_STATUS_DEAD);
+    CCharView* own = Char(5);
+    CCharView* other = Char(6, 0x20000001, 300);
+    ASSERT_TRUE(own && other);
+    EXPECT_EQ(own->m_statusBar.colour, 0xffa0a0a0u);
+    AvSetCameraAgent(5);
+    Take(UI_MSG_PLAYER_STATUS_CHANGED);
+    AvCharSetStatus(5, 0);
+    AvCharSetStatus(6, 0);
+    AvTick(0.01f);
+    EXPECT_EQ(own->m_statusBar.colour, own->NameColour(false));
+    EXPECT_NE(own->m_statusBar.colour, 0xffa0a0a0u);
+    EXPECT_EQ(other->m_statusBar.colour, other->NameColour(false));
+    EXPECT_EQ(Take(UI_MSG_PLAYER_STATUS_CHANGED).size(), 1u);
+    // A change of side recolours the bar too.
+    AvCharSetAllegiance(6, 3);
+    AvTick(0.01f);
+    EXPECT_EQ(other->m_statusBar.colour, 0xffff0000u);
+}
+
+// A health change of the own character floats its number (the fraction of the shown maximum,
+// rounded, with the skill's words when a skill did it) and is applied; one of another character
+// by someone else floats nothing.
+TEST_F(AvCharQueueTest, AHealthChangeOfTheOwnCharacterFloatsItsNumber) {
+    CCharView* own = Char(4);
+    CCharView* other = Char(5, 0x20000001, 300);
+    ASSERT_TRUE(own && other);
+    own->m_viewFlags |= CHAR_VIEW_OWN;
+    AvSetCamera({own->m_position.x, own->m_position.y + 10, own->m_position.z}, own->m_position);
+    AvCharSetStatMaximum(4, AV_CHAR_STAT_HEALTH, 200);
+    AvCharSetStatMaximum(5, AV_CHAR_STAT_HEALTH, 200);
+    AvTick(0.01f);
+    Take(UI_MSG_AGENT_FLOAT_NUMBER);
+    AvCharChangeStat(4, 9, AV_CHAR_STAT_HEALTH, -0.25f, 0, 0);
+    AvCharChangeStat(4, 9, AV_CHAR_STAT_HEALTH, 0.1f, 321, 0);
+    AvCharChangeStat(5, 9, AV_CHAR_STAT_HEALTH, -0.25f, 0, 0);
+    AvTick(0.01f);
+    std::vector<Sent> sent = Take(UI_MSG_AGENT_FLOAT_NUMBER);
+    ASSERT_EQ(sent.size(), 2u);
+    AvFloatNumberMsg loss = As<AvFloatNumberMsg>(sent[0]);
+    EXPECT_EQ(loss.agent, 4u);
+    EXPECT_EQ(loss.amount, -50);
+    EXPECT_EQ(loss.source, 9u);
+    EXPECT_EQ(loss.skillId, 0u);
+    AvFloatNumberMsg gain = As<AvFloatNumberMsg>(sent[1]);
+    EXPECT_EQ(gain.amount, 20);
+    EXPECT_EQ(gain.skillId, 321u);
+    EXPECT_FLOAT_EQ(ShownHealth(own), 0.85f) << "both changes applied once";
+    EXPECT_FLOAT_EQ(ShownHealth(other), 0.75f);
+}
+
+// The skill broadcasts carry their record by address: the agent and its skill.
+TEST_F(AvCharQueueTest, AnInterruptionIsBroadcastAsARecord) {
+    CCharView* view = Char(4);
+    ASSERT_TRUE(view);
+    view->m_skillId = 77;
+    AvCharInterrupted(4);
+    AvTick(0.01f);
+    std::vector<Sent> sent = Take(UI_MSG_SKILL_INTERRUPTED);
+    ASSERT_EQ(sent.size(), 1u);
+    AvSkillEventMsg msg = As<AvSkillEventMsg>(sent[0]);
+    EXPECT_EQ(msg.agent, 4u);
+    EXPECT_EQ(msg.skill, 77u);
+}
+
 // A damage with a death waiting ahead of the effect being shown is the fatal hit; a death
 // behind it, or none, leaves it a plain one.
 TEST_F(AvCharQueueTest, ADamageAheadOfADeathIsTheFatalHit) {

@@ -211,6 +211,8 @@ TEST_F(AvGadgetTest, AnItemReservedForAnotherIsGreyAndOffTheNearNameRule) {
     }
     // The item client no longer knowing the item shows no plate.
     AvCreateItemView(7, 71);
+    EXPECT_EQ(AvItemGetItemId(7), 71u);
+    EXPECT_EQ(AvItemGetItemId(8), 0u) << "no item view";
     AvNamePlate plate;
     ManagerFindItem(7)->GetNamePlate(&plate, nullptr);
     EXPECT_FALSE(plate.text);

@@ -220,11 +220,20 @@ TEST_F(AvGhostTest, ADestroyedCharacterTakesItsWaitingEffects) {
     CCharView* b = Char(2, 200, 100);
     CCharView* c = Char(3, 300, 100);
     ASSERT_TRUE(a && b && c);
-    for (uint32_t file : {0x6740u, 0x6741u, 0x6742u})
-        ASSERT_NO_FATAL_FAILURE(Write(file, false, 0, 0));
-    CharViewPlayEffectFile(a, 0x6740, 0);  // a's own
-    CharViewPlayEffectFile(b, 0x6741, 1);  // b's, aimed at a
-    CharViewPlayEffectFile(c, 0x6742, 2);  // c's, aimed at b
+    // The I/O threads may read a new file before its effect asks: then it shows at once, and
+    // the test goes again with files of its own until all three wait.
+    for (uint32_t attempt = 0; attempt < 8 && PendingGhostCount() != 3; ++attempt) {
+        for (int i = 0; i < 2000 && PendingGhostCount(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            PendingGhostPoll();
+        }
+        const uint32_t first = 0x6740 + 3 * attempt;
+        for (uint32_t file : {first, first + 1, first + 2})
+            ASSERT_NO_FATAL_FAILURE(Write(file, false, 0, 0));
+        CharViewPlayEffectFile(a, first, 0);      // a's own
+        CharViewPlayEffectFile(b, first + 1, 1);  // b's, aimed at a
+        CharViewPlayEffectFile(c, first + 2, 2);  // c's, aimed at b
+    }
     ASSERT_EQ(PendingGhostCount(), 3u);
     AvRemoveCharView(1);
     ASSERT_EQ(AvGetCharView(1), nullptr);

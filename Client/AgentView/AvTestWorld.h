@@ -5,6 +5,7 @@
 
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvCharAction.h"
 #include "Client/AgentView/AvCharData.h"
 #include "Client/AgentView/AvManager.h"
 #include "Client/AgentView/AvSelect.h"
@@ -132,7 +133,8 @@ private:
         UI_MSG_AGENT_FLOAT_TEXT,      UI_MSG_AGENT_FLOAT_NUMBER,    UI_MSG_AGENT_FLOAT_MODEL_TEXT,
         UI_MSG_AGENT_STATE_CHANGED,   UI_MSG_AGENT_LEVEL,           UI_MSG_AGENT_PROFESSION,
         UI_MSG_AGENT_INIT_REPORTING,  UI_MSG_AGENT_COMBO_STATE,     UI_MSG_AGENT_SELECTED,
-        UI_MSG_SOUND_ZONE_CHANGED,
+        UI_MSG_SOUND_ZONE_CHANGED,    UI_MSG_SKILL_EXECUTED,        UI_MSG_SKILL_INTERRUPTED,
+        UI_MSG_PLAYER_STATUS_CHANGED,
     };
     static size_t RecordSize(uint32_t id) {
         switch (id) {
@@ -153,6 +155,9 @@ private:
             return sizeof(AvCameraMarkerMsg);
         case UI_MSG_AGENT_SELECTED:
             return sizeof(AvSelectedMsg);
+        case UI_MSG_SKILL_EXECUTED:
+        case UI_MSG_SKILL_INTERRUPTED:
+            return sizeof(AvSkillEventMsg);
         }
         return 0;  // the agent id is the parameter itself
     }

@@ -4,6 +4,7 @@
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Str.h"
+#include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvApi.h"
 #include "Client/Char/CharData.h"
 #include "Client/Char/Cli/ChCliApi.h"
@@ -11,6 +12,7 @@
 #include "Client/Char/Cli/CharCliPlayer.h"
 #include "Client/Composite/CpsMonster.h"
 #include "Client/Composite/CpsSummary.h"
+#include "Client/Gadget/Cli/GdCliApi.h"
 #include "Client/Const/Programmer/ConstChar.h"
 #include "Client/Guild/Cli/GuCliApi.h"
 #include "Client/Item/Cli/ItCliApi.h"
@@ -33,6 +35,9 @@
 #include <string.h>
 
 namespace {
+
+// An item on the ground is named with every detail bit below the affix switch.
+constexpr uint32_t LABEL_ITEM_NAME_MASK = 0xFF;
 
 constexpr uint32_t HERO_PORTRAIT = 16;
 constexpr uint32_t HIDE_FOR_HEAD = 0xffffff70;
@@ -107,8 +112,17 @@ void RefreshModel(const AgentDoll& a) {
     if (CharCliPetGet(a.agent, &pet)) {
         HComposite composite = CompositeCreateMonster(pet.value1, pet.value2, Vec3{0, 0, 0}, nullptr, nullptr);
         SendComposite(a, composite, false);
+        return;
     }
-    // Any other agent shows what its view holds; views hand out no composite yet.
+    // Any other agent shows a preview copy of what its view holds; the doll makes its own model.
+    HandleRec* model = nullptr;
+    HandleRec* composite = nullptr;
+    AvGetModels(a.agent, &model, &composite);
+    if (!composite)
+        return;
+    if (model)
+        HandleClose(model);
+    SendComposite(a, composite, false);
 }
 
 const uint32_t* PlayerGuildColors() {
@@ -273,7 +287,23 @@ void RefreshName(const AgentLabel& l) {
         name = CharCliPlayerGetName(l.player);
     else if (l.agent && CountsAsCharacter(l))
         name = CharCliAgentGetName(l.agent);
-    // Gadgets and items name themselves through their own clients, not reached from here yet.
+    TArray<char16_t> itemName;
+    if (!name && l.agent && !CountsAsCharacter(l)) {
+        switch (AvGetKind(l.agent)) {
+        case AV_KIND_GADGET: name = GadgetCliGetName(l.agent); break;
+        case AV_KIND_ITEM:
+            if (const uint32_t item = AvItemGetItemId(l.agent)) {
+                if (const char16_t* text = ItemCliGetName(item, LABEL_ITEM_NAME_MASK, 0)) {
+                    // The item client's buffer is shared: the line gets its own copy.
+                    itemName.SetCount(StrLen(text) + 1);
+                    memcpy(itemName.Ptr(), text, itemName.Count() * sizeof(char16_t));
+                    name = itemName.Ptr();
+                }
+            }
+            break;
+        default: break;
+        }
+    }
     if (name && *name)
         SetLine(line, name);
 }
@@ -576,6 +606,11 @@ uint32_t GmAgentLabelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lp
                     RefreshProfession(*l);
                     RefreshName(*l);
                 }
+                break;
+            case AGENT_LABEL_MSG_SET_MARKUP_FLAGS:
+                for (uint32_t code : {AGENT_LABEL_CHILD_PROFESSION, AGENT_LABEL_CHILD_NAME})
+                    if (uint32_t line = FrameGetChild(l->frame, code))
+                        CtlTextMlSetEffects(line, (uint32_t)wparam);
                 break;
             case AGENT_LABEL_MSG_SET_NAME_TEXT:
                 SetLine(FrameGetChild(l->frame, AGENT_LABEL_CHILD_NAME), (const char16_t*)wparam);

@@ -221,4 +221,24 @@ TEST_F(GmAgentDollTest, ALabelWithoutNameMakesNoNameLine) {
     FrameDestroy(label);
 }
 
+// The effects word each line heard, by line code.
+std::vector<std::pair<uint32_t, uint32_t>> s_effects;
+uint32_t RecordEffects(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    if (hdr.msgId == CTL_TEXT_ML_MSG_SET_EFFECTS)
+        s_effects.push_back({FrameGetChildCode(hdr.frameId), (uint32_t)wparam});
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+TEST_F(GmAgentDollTest, MarkupFlagsReachBothLines) {
+    uint32_t label = FrameCreate(m_parent, 0x80, 4, GmAgentLabelProc, 0, nullptr);
+    for (uint32_t code : {AGENT_LABEL_CHILD_PROFESSION, AGENT_LABEL_CHILD_NAME})
+        FrameSubclass(FrameGetChild(label, code), RecordEffects, 0);
+    s_effects.clear();
+    FrameSendMessage(label, AGENT_LABEL_MSG_SET_MARKUP_FLAGS, 16, 0);
+    const std::vector<std::pair<uint32_t, uint32_t>> heard = {{AGENT_LABEL_CHILD_PROFESSION, 16},
+                                                              {AGENT_LABEL_CHILD_NAME, 16}};
+    EXPECT_EQ(s_effects, heard);
+    FrameDestroy(label);
+}
+
 }  // namespace

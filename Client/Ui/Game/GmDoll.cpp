@@ -166,6 +166,12 @@ Backdrop* CreateBackdrop(bool clear) {
     if (material) {
         b->model = GrBuildCylinderModel(Vec2{0, 0}, 184.36874f, Vec2{131.26253f, -131.26253f}, 32, material);
         HandleClose(material);
+        // A new model's part matrix is all zeros, which folds the cylinder to a point: it
+        // stands where it was built.
+        GrTransformPush(GR_TRANSFORM_WORLD);
+        GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
+        GrModelSetTransform(b->model, 0);
+        GrTransformPop(GR_TRANSFORM_WORLD, 1);
     }
     return b;
 }
@@ -691,8 +697,13 @@ uint32_t GmDollProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) 
         break;
     case FRAME_MSG_MOUSE_DOWN: {
         Doll* d = Get(hdr);
-        if (d && wparam)
-            FrameNotify(hdr.frameId, DOLL_NOTIFY_CLICK, wparam, 0);
+        if (!d || !wparam)
+            break;
+        // A drag with a turning button turns the figure by relative motion until it ends.
+        const uint32_t button = ((const FrameMouseMsg*)wparam)->button;
+        if (d->rotate && button <= 2)
+            FrameLockMouse(button);
+        FrameNotify(hdr.frameId, DOLL_NOTIFY_CLICK, wparam, 0);
         break;
     }
     case FRAME_MSG_MOUSE_HOVER:

@@ -3,6 +3,7 @@
 // landscape models, two glow models and its own light zone for the characters.
 
 #include "Base/Rtl/Handle.h"
+#include "Client/Ui/Char/UiChModel.h"
 #include "Client/Ui/Pregame/PreChapter.h"
 #include "Client/Ui/UiCharModel.h"
 #include "Engine/Model/ModelTime.h"
@@ -118,9 +119,9 @@ protected:
         ApplyMainLight(m_config.colour, m_config.k, m_config.secondary, m_config.ks);
     }
     void OnSelectModel(UiChModel* model) override {
-        // The preview model keeps no scale of its own yet: the aura stands at full size.
-        if (model)
-            ModelSetScale(m_aura, 1);
+        // The aura stands at the preview's size.
+        if (model && m_aura)
+            ModelSetScale(m_aura, model->GetScale());
     }
     void OnRender(float seconds, const Vec3& eye, const Vec3& target) override {
         if (m_config.previewLights)

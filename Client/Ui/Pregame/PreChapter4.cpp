@@ -2,6 +2,7 @@
 // means, a glow model, and an aura and head model shown only with a selected preview.
 
 #include "Base/Rtl/Handle.h"
+#include "Client/Ui/Char/UiChModel.h"
 #include "Client/Ui/Pregame/PreChapter.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrDeviceCaps.h"
@@ -15,6 +16,7 @@ const uint8_t LIGHT_SECONDARY[3] = {0x63, 0x4D, 0x34};
 constexpr float LIGHT_K = 0.8f, LIGHT_KS = 0.35f;
 const uint32_t HAZE = 0xFF111523;  // (0x23, 0x15, 0x11, 0xFF)
 constexpr float POST_LEVEL = 0.5f;
+constexpr uint32_t PRE_HEAD_POINT_KEY = 0x9A20;
 
 class PreChapter4 : public PreEnvironment {
 public:
@@ -66,9 +68,9 @@ protected:
     void OnSelectModel(UiChModel* model) override {
         if (!model)
             return;
-        // The preview model carries no skeleton points yet: the head stands where it stands
-        // without one.
-        ModelSetPosition(m_head, Vec3{0, 0, -60}, Vec3{0, 1, 0});
+        Vec3 position, facing;
+        PreChapter4HeadPlacement(model->Model(), &position, &facing);
+        ModelSetPosition(m_head, position, facing);
     }
     void OnRender(float seconds, const Vec3& eye, const Vec3& target) override {
         bool drawGlow = false;
@@ -96,8 +98,12 @@ protected:
         ModelAnimate(high ? m_detailHigh : m_detailLow, seconds, &m_render, 0);
         for (HModel other : m_other)
             ModelAnimate(other, seconds, &m_render, 0);
-        m_drewHead = GetFocusModel() != nullptr;
+        UiChModel* focus = GetFocusModel();
+        m_drewHead = focus != nullptr;
         if (m_drewHead) {
+            const float scale = focus->GetScale();
+            if (m_aura && ModelGetScale(m_aura) != scale)
+                ModelSetScale(m_aura, scale);
             ModelAnimate(m_aura, seconds, &m_render, 0);
             ModelAnimate(m_head, seconds, &m_render, 0);
             AddPreview();
@@ -128,4 +134,12 @@ bool PreChapter4WantsHighDetail(uint32_t capabilities, uint32_t shaderQuality) {
 
 PreEnvironment* PreChapter4Create() {
     return new PreChapter4;
+}
+
+void PreChapter4HeadPlacement(HModel preview, Vec3* position, Vec3* facing) {
+    TArray<Vec3> points, directions;
+    if (!preview || !PreReadPoint(preview, PRE_HEAD_POINT_KEY, &points, &directions, position, facing)) {
+        *position = Vec3{0, 0, -60};
+        *facing = Vec3{0, 1, 0};
+    }
 }

@@ -177,6 +177,34 @@ TEST_F(PreSceneTest, AFlockPlacesTheBirdsItHasPointsForAndLogsOnce) {
     EXPECT_EQ(IModelGetLiveCount(), 0u);
 }
 
+// Without a head point to stand on (no preview model, or a model that has none) the head model
+// stands at (0, 0, -60) facing +y; the point itself is read as the first chapter's marker is.
+TEST_F(PreSceneTest, TheFourthChaptersHeadWithoutAHeadPointStandsAtItsDefault) {
+    const uint32_t without = 0x7702;
+    ASSERT_NO_FATAL_FAILURE(WriteBox(without));
+    for (uint32_t file : {without, 0u}) {
+        SCOPED_TRACE(file);
+        HModel model = file ? PreModelCreate(file, PRE_MODEL_FLAGS) : nullptr;
+        if (file) {
+            ASSERT_TRUE(model);
+            TArray<HGrModel> list{4};
+            for (int frame = 0; frame < 200 && !ModelIsBuilt(model); ++frame)
+                ModelAnimate(model, 0.01f, &list, 0);
+            ASSERT_TRUE(ModelIsBuilt(model));
+        }
+        Vec3 position{9, 9, 9}, facing{9, 9, 9};
+        PreChapter4HeadPlacement(model, &position, &facing);
+        EXPECT_EQ(position.x, 0);
+        EXPECT_EQ(position.y, 0);
+        EXPECT_EQ(position.z, -60);
+        EXPECT_EQ(facing.x, 0);
+        EXPECT_EQ(facing.y, 1);
+        EXPECT_EQ(facing.z, 0);
+        if (model)
+            HandleClose(model);
+    }
+}
+
 TEST_F(PreSceneTest, FourthChapterDrawsAuraAndHeadOnlyWithASelectedPreview) {
     for (uint32_t id : {301007u, 301072u, 300852u, 300851u, 229360u, 164377u, 301016u, 301026u, 301069u})
         ASSERT_NO_FATAL_FAILURE(WriteBox(id));

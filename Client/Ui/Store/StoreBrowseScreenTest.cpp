@@ -3,6 +3,7 @@
 // with its skill list open, and the start page with its banner and featured tiles, from
 // fixture arts and texts of the test's own.
 
+#include "Client/Ui/Store/StoreCategoryPage.h"
 #include "Client/Ui/Store/StoreDetails.h"
 #include "Client/Ui/Store/StorePromoPage.h"
 #include "Client/Ui/Store/StoreSkillList.h"
@@ -22,6 +23,7 @@
 #include "Client/Ui/Store/StoreShopReply.h"
 #include "Client/Ui/Store/StoreTile.h"
 #include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlTestTexts.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
@@ -47,6 +49,7 @@ std::string StoreReference(const char* name) {
 
 constexpr uint32_t PACK_ROW = 27;
 constexpr uint32_t ICON_FILE = 400100;
+constexpr uint32_t BACKDROP_FILE = 400101;
 
 // The icon overlays, 56 x 56 images along the rows, see-through but for image 0's light
 // rim and image 2's (the elite one's) gold band inside it.
@@ -91,6 +94,7 @@ struct BrowseArchive {
                               UI_CTL_DLG_ART_BODY_WIDTH, UI_CTL_DLG_ART_BODY_TINTED})
             WriteArt(a, body, Art({128, 128}, 0xFF8080A0, 0xF0202830), {128, 128});
         WriteArt(a, ICON_FILE, Art({64, 64}, 0xFF000000, 0xFF6080E0), {64, 64});
+        WriteArt(a, BACKDROP_FILE, Art({32, 32}, 0xFF181410, 0xFF181410), {32, 32});
         if (const ConstStoreItem* pack = ConstStoreFindItem(PACK_ROW); pack && pack->previewFiles[2])
             WriteArt(a, pack->previewFiles[2], Art({256, 256}, 0xFFFFFFFF, 0xFF8040A0), {256, 256});
         FileArchiveWaitCommitted(a);
@@ -118,6 +122,7 @@ void LoadTexts() {
         {51663, u"Skill pack"},
         {73491, u"Welcome to the store"}, {73493, u"Featured items"}, {73492, u"See more"},
         {94066, u"This week's offer"}, {80950, u"Buy now"}, {33142, u"$%str1%"},
+        {32943, u"Upgrades"}, {32944, u"Campaigns"},
     };
     for (const auto& text : texts) {
         ASSERT_LT(text.first, strings);
@@ -310,6 +315,53 @@ TEST_SCREEN(StoreBrowseScreenTest, TheStartPageWithItsBannerAndFeaturedTiles) {
     ASSERT_NO_FATAL_FAILURE(PictureReady(369093));
     screen.Advance(0.5f);
     screen.ExpectPicture(StoreReference("store-start-page"), 3, 64);
+    world.End();
+    screen.Quit();
+}
+
+// An opaque picture over the whole screen, made first so that it draws first: the frames
+// never clear the screen (the store's scene fills it), so a page sliding in would leave each
+// frame's names and arrows behind.
+void MakeBackdrop() {
+    uint32_t backdrop = FrameCreate(Root(), 0, 0, CtlImgProc, 0, nullptr);
+    const Vec2 size = FrameGetRootSize();
+    FrameSetRect(backdrop, {0, 0}, size);
+    char16_t path[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(path, BACKDROP_FILE);
+    HGrMaterial material = StoreCreateArtMaterial(path, false);
+    ASSERT_NE(material, nullptr);
+    CtlImgSetTexture(backdrop, material, size, {1, 1}, {0, 0});
+    HandleClose(material);
+    ASSERT_NO_FATAL_FAILURE(PictureReady(BACKDROP_FILE));
+}
+
+// The campaign category's tiles, each its arrow, picture and name on its own line down the
+// list, under the category's title.
+TEST_SCREEN(StoreBrowseScreenTest, TheCategoryPageListsItsTilesUnderItsTitle) {
+    BrowseArchive archive;
+    PricedWorld world(&archive);
+    TestScreen screen;
+    ASSERT_TRUE(screen.IsOpen());
+    LoadTexts();
+    world.Price();
+    ASSERT_NO_FATAL_FAILURE(MakeBackdrop());
+    uint32_t page = Make(StoreCategoryPage, 20, 20, 400, 560);
+    FrameBroadcastMessage(STORE_MSG_CATEGORY_CHANGED, 1, 0);
+    screen.Tick(2);
+    ASSERT_NO_FATAL_FAILURE(world.ReadPictures(screen));
+    ASSERT_NO_FATAL_FAILURE(PictureReady(STORE_ART_TILE_ARROW));
+    const uint32_t list = IStoreCategoryPageGetList(page);
+    ASSERT_NE(list, 0u);
+    // The tiles stand one under another, none on another's place.
+    std::vector<float> tops;
+    for (uint32_t row = 0; row < STORE_ITEMS; ++row)
+        if (uint32_t tile = CtlFrameListGetItemFrameId(list, row))
+            tops.push_back(FrameGetFrameRect(tile).y1);
+    ASSERT_GE(tops.size(), 3u);
+    std::sort(tops.begin(), tops.end());
+    EXPECT_EQ(std::adjacent_find(tops.begin(), tops.end()), tops.end()) << "two tiles share a line";
+    screen.Advance(0.5f);
+    screen.ExpectPicture(StoreReference("store-category-page"), 3, 64);
     world.End();
     screen.Quit();
 }
