@@ -451,6 +451,18 @@ void AvSelectSetDynamicTargeting(bool on) {
     s_select.dynamic = on;
 }
 
+bool AvSelectIsFacingPickOn() {
+    return s_select.facingPick;
+}
+
+bool AvSelectIsNearestPickOn() {
+    return s_select.nearestPick;
+}
+
+uint32_t AvSelectGetAutoTargetMode() {
+    return s_select.mode;
+}
+
 void AvSelectSuspend(bool suspend) {
     if (suspend) {
         s_select.savedManual = s_select.manual;

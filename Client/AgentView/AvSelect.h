@@ -89,6 +89,10 @@ Vec2 AvSelectGetSteerDirection();
 // A mode of 2 or more is the caller's mistake.
 void AvSelectSetAutoTargetMode(uint32_t mode);
 void AvSelectSetDynamicTargeting(bool on);
+// The switches as the setters left them.
+bool AvSelectIsFacingPickOn();
+bool AvSelectIsNearestPickOn();
+uint32_t AvSelectGetAutoTargetMode();
 // The one-shot cursor model on the ground at the point, replacing the last one.
 void AvSelectPlaceTargetCursor(const Vec2& point, uint32_t plane);
 // The point of the cursor placed last, until it ends; false without one.

@@ -8,6 +8,7 @@
 #include "Base/Rtl/Random.h"
 #include "Client/AgentView/AvAgent.h"
 #include "Client/AgentView/AvApi.h"
+#include "Client/AgentView/AvSelect.h"
 #include "Client/AgentView/AvSelectTarget.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Char/Cli/ChCliHero.h"
@@ -171,6 +172,14 @@ void ShowMatchDisplay() {
     s_view.flags |= GM_VIEW_FLAG_STARTED;
 }
 
+// The two target options are the selection's automatic picks: facing, then nearest.
+static void PushTargetOptions() {
+    const GmViewAgentOptions& options = s_view.agentOptions;
+    AvSelectSetFacingPick(options.target0);
+    AvSelectSetNearestPick(options.target1);
+    AvSelectSetAutoTargetMode(options.autoTarget);
+}
+
 void InitState() {
     const bool observer = s_view.map.observer;
     s_view.flags = 0;
@@ -190,6 +199,7 @@ void InitState() {
     options.gameMapOption = IsGameMap() && PrefGetFlag(PREF_GAME_MAP_OPTION);
     options.option17 = PrefGetFlag(PREF_OPTION_17);
     options.markerMask = GmViewMarkerMask(observer, IsGameMap(), s_view.map.flags, PrefGetFlag(PREF_MARKERS));
+    PushTargetOptions();
     memset(s_view.visibility, 0, sizeof(s_view.visibility));
     AtPartyReset();
     // The reset forgets the agent: the requests of the starting situation first, then the
@@ -391,9 +401,11 @@ void PrefFlagChanged(uint32_t pref, bool value) {
         break;
     case PREF_TARGET_0:
         options.target0 = value;
+        PushTargetOptions();
         break;
     case PREF_TARGET_1:
         options.target1 = value;
+        PushTargetOptions();
         break;
     case PREF_MARKERS:
         options.markerMask = GmViewMarkerMask(s_view.map.observer, IsGameMap(), s_view.map.flags, value);

@@ -1,6 +1,7 @@
 // The game view frame: its build and reset for each kind of map, its ticks, its transform
 // with the guards on the field of view and the frustum, its layout and its destruction.
 
+#include "Client/AgentView/AvSelect.h"
 #include "Client/Ui/Game/GmView.h"
 
 #include "Base/Rtl/Log.h"
@@ -185,7 +186,15 @@ TEST_F(GmViewTest, PreferencesReachCameraWalkingAndClicks) {
         SetPref(66, on);
         SetPref(89, on);
         SetPref(90, !on);
+        SetPref(57, on);
+        SetPref(58, !on);
         Build(0, GameMap());
+        // The two target options are the selection's facing and nearest picks.
+        EXPECT_EQ(AvSelectIsFacingPickOn(), on);
+        EXPECT_EQ(AvSelectIsNearestPickOn(), !on);
+        EXPECT_EQ(AvSelectGetAutoTargetMode(), 0u);
+        SetPref(58, on);
+        EXPECT_EQ(AvSelectIsNearestPickOn(), on);
         EXPECT_EQ(GmCamGetInvertY(), on);
         EXPECT_EQ(GmWalkGetDoubleTap(), on);
         EXPECT_EQ((View().flags & GM_VIEW_FLAG_NO_CLICK_INTERACT) != 0, !on);
