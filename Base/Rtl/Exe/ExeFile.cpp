@@ -233,14 +233,13 @@ static Buffer* BufferOf(const void* data) {
 // per thread.
 constexpr size_t BUFFER_KEEP_MAX = sizeof(Buffer) + IO_FILE_CACHED_READ_MAX + 2;
 
-//
-// A thread's objects with destructors go at its end in the reverse order of their making, so
-// a file or archive closed by one made before this layer's first use on the thread (a static
-// or thread-local owner, destroyed at exit) gives its buffers back after the cache's end. The
-// cache is therefore plain data, which lives as long as the thread, and its end only frees the
-// block and marks it over: blocks given back later go to the heap at once. A cache object
-// with a destructor of its own would leave its block freed but still kept, to be handed out
-// to a new buffer while the heap reuses it, or freed a second time.
+// A thread's objects with destructors go at its end in the reverse order of their making, so a
+// file or archive held by one made before this layer's first use on the thread (a static or
+// thread-local owner) gives its buffers back after the cache has ended. The cache is therefore
+// plain data, which lasts as long as the thread; its end frees the block and marks the cache
+// over, and blocks given back later go to the heap at once. A cache with a destructor of its
+// own kept its freed block, and a late close handed it to a new buffer while the heap reused
+// it, or freed it a second time.
 struct KeptBlock {
     void* block;
     size_t bytes;
@@ -258,7 +257,7 @@ struct KeptBlockEnd {
         kept.bytes = 0;
         kept.over = true;
     }
-    void Arm() {}
+    void Arm() {}  // its first use on the thread has its destructor run at the thread's end
 };
 
 // Made on the thread's first kept block, so that its end frees that block.
