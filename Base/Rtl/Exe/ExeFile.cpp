@@ -233,22 +233,42 @@ static Buffer* BufferOf(const void* data) {
 // per thread.
 constexpr size_t BUFFER_KEEP_MAX = sizeof(Buffer) + IO_FILE_CACHED_READ_MAX + 2;
 
+// A thread's objects with destructors go at its end in the reverse order of their making, so a
+// file or archive held by one made before this layer's first use on the thread (a static or
+// thread-local owner) gives its buffers back after the cache has ended. The cache is therefore
+// plain data, which lasts as long as the thread; its end frees the block and marks the cache
+// over, and blocks given back later go to the heap at once. A cache with a destructor of its
+// own kept its freed block, and a late close handed it to a new buffer while the heap reused
+// it, or freed it a second time.
 struct KeptBlock {
-    void* block = nullptr;
-    size_t bytes = 0;
-    ~KeptBlock() {
-        if (block)
-            MemFree(block);
-    }
+    void* block;
+    size_t bytes;
+    bool over;  // the thread is ending: nothing more is kept
 };
 
 static thread_local KeptBlock t_kept;
+
+struct KeptBlockEnd {
+    ~KeptBlockEnd() {
+        KeptBlock& kept = t_kept;
+        if (kept.block)
+            MemFree(kept.block);
+        kept.block = nullptr;
+        kept.bytes = 0;
+        kept.over = true;
+    }
+    void Arm() {}  // its first use on the thread has its destructor run at the thread's end
+};
+
+// Made on the thread's first kept block, so that its end frees that block.
+static thread_local KeptBlockEnd t_keptEnd;
 
 static void* TakeBlock(size_t bytes) {
     KeptBlock& kept = t_kept;
     if (kept.block && kept.bytes >= bytes && kept.bytes / 2 <= bytes) {
         void* block = kept.block;
         kept.block = nullptr;
+        kept.bytes = 0;
         return block;
     }
     return MEM_ALLOC(bytes, 0);
@@ -257,10 +277,11 @@ static void* TakeBlock(size_t bytes) {
 static void GiveBlock(void* block) {
     KeptBlock& kept = t_kept;
     size_t bytes = MemSize(block);
-    if (bytes > BUFFER_KEEP_MAX || (kept.block && kept.bytes >= bytes)) {
+    if (kept.over || bytes > BUFFER_KEEP_MAX || (kept.block && kept.bytes >= bytes)) {
         MemFree(block);
         return;
     }
+    t_keptEnd.Arm();
     if (kept.block)
         MemFree(kept.block);
     kept.block = block;

@@ -1192,4 +1192,76 @@ TEST(ExeFileDeathTest, BuffersMustBeReleasedBeforeClosing) {
         "!m_lockCount");
 }
 
+
+// What a thread still holds open as it ends: closed by a thread-local owner made before the
+// layer's first use on the thread, so that its destructor runs after the layer's own
+// thread-local objects have gone.
+struct ClosedAtThreadEnd {
+    ExeFile* archive = nullptr;
+    uint32_t fileId = 0;
+    uintptr_t opened = 0;
+    ~ClosedAtThreadEnd() {
+        if (opened)
+            ExeFileArchiveCloseFile(archive, fileId, 0, &opened);
+        if (archive)
+            ExeFileArchiveRelease(archive);
+    }
+};
+
+// A small stream read and closed leaves its buffer's block kept for the thread's next read;
+// the thread then ends with a larger stream and the archive, which it stored to, still open.
+// Their closes after the thread's end must neither reuse nor free again the kept block that
+// the end gave back to the heap (the C library stops the process at such a double free).
+void CloseStreamAndArchiveAsTheThreadEnds(const std::u16string& path) {
+    std::thread([&path] {
+        static thread_local ClosedAtThreadEnd late;
+        uint32_t error = 99;
+        late.archive = ExeFileArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_WRITE, &error, nullptr);
+        if (!late.archive)
+            exit(2);
+        const std::string small = "picture", large = Bytes(3000, 7, false);
+        ExeFileArchiveWriteFile(late.archive, 1, 0, small.data(), (uint32_t)small.size(), 0, nullptr);
+        ExeFileArchiveWriteFile(late.archive, 2, 0, large.data(), (uint32_t)large.size(), 0, nullptr);
+        if (!ExeFileArchiveWaitCommitted(late.archive))
+            exit(3);
+        // Left for the commit at the close.
+        ExeFileArchiveSetAutoFlush(late.archive, false);
+        ExeFileArchiveWriteFile(late.archive, 3, 0, small.data(), (uint32_t)small.size(), 0, nullptr);
+        late.fileId = 2;
+        if (!ExeFileArchiveOpenFile(late.archive, 2, 0, FILE_OPEN_READ, &late.opened))
+            exit(4);
+        uint32_t bytes = 0;
+        void* data = ExeFileArchiveReadStream(late.opened, &bytes);
+        if (std::string((const char*)data, bytes) != large)
+            exit(5);
+        ExeFileFreeData(data);
+        // Its buffer's block is the one kept as the thread ends.
+        if (ReadArchiveFile(late.archive, 1) != small)
+            exit(6);
+    }).join();
+}
+
+TEST(ExeFileDeathTest, StreamsAndArchivesClosedAsTheirThreadEndsLeaveTheHeapWhole) {
+    TestSupportUseSafeDeathTests();
+    std::string dir = MakeDir();
+    std::u16string path = Wide(dir + "/late.dat");
+    EXPECT_EXIT(
+        {
+            IoInit();
+            CloseStreamAndArchiveAsTheThreadEnds(path);
+            WaitFilesClosed();
+            // The archive holds what the thread stored, the last store too.
+            uint32_t error = 99;
+            ExeFile* archive = ExeFileArchiveOpen(path.c_str(), FILE_OPEN_READ | FILE_OPEN_READ_ONLY, &error, nullptr);
+            bool whole = archive && ReadArchiveFile(archive, 3) == "picture" &&
+                         ReadArchiveFile(archive, 2) == Bytes(3000, 7, false);
+            if (archive)
+                ExeFileArchiveRelease(archive);
+            exit(whole ? 0 : 7);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::string command = "rm -rf '" + dir + "'";
+    EXPECT_EQ(system(command.c_str()), 0);
+}
+
 }  // namespace
