@@ -6,6 +6,7 @@
 #include "Tests/Support/TestFrame.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,50 @@ TEST_F(FrameApi, AReleasedIdComesBackOnlyAfterTheTimeStepMostRecentFirst) {
     IFrameReleaseIds();
     EXPECT_EQ(Make(0), c);
     EXPECT_EQ(Make(0), b);
+}
+
+// The frame thread's own id table answers as the id manager does, for live, released,
+// freed, reused and never given ids, through random runs of making, destroying (whole
+// subtrees too) and time steps.
+TEST_F(FrameApi, TheIdTableAnswersAsTheIdManagerThroughRandomRuns) {
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    std::vector<uint32_t> live = {m_rootId};
+    uint32_t highest = m_rootId;
+    auto check = [&highest] {
+        for (uint32_t id = 0; id <= highest + 3; ++id)
+            ASSERT_EQ(IFrameFind(id), IFrameFindThroughIdMgr(id)) << "id " << id;
+    };
+    for (unsigned step = 0; step < 600; ++step) {
+        switch (next(4)) {
+        case 0:
+        case 1: {
+            uint32_t parent = live[next((uint32_t)live.size())];
+            uint32_t id = Make(parent);
+            live.push_back(id);
+            highest = std::max(highest, id);
+            break;
+        }
+        case 2:
+            if (live.size() > 1) {
+                FrameDestroy(live[1 + next((uint32_t)live.size() - 1)]);
+                std::vector<uint32_t> kept;
+                for (uint32_t id : live)
+                    if (FrameIsValid(id))
+                        kept.push_back(id);
+                live = kept;
+            }
+            break;
+        default:
+            IFrameReleaseIds();
+            break;
+        }
+        check();
+    }
+    EXPECT_GT(highest, 20u);
 }
 
 TEST_F(FrameApi, AFrameIsBuiltBaseFirstAndToldOfInOrder) {

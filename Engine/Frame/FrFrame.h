@@ -64,6 +64,9 @@ Frame* IFrameGet(uint32_t frameId);
 Frame* IFrameGetOrRoot(uint32_t frameId);
 // The frame of a valid id, else null.
 Frame* IFrameFind(uint32_t frameId);
+// The same answer read from the id manager itself, as lookups were made before the frame
+// thread kept its own table: the reference the table is tested against.
+Frame* IFrameFindThroughIdMgr(uint32_t frameId);
 inline uint32_t IFrameGetId(const Frame* frame) {
     return frame->msg.m_frameId;
 }
