@@ -105,12 +105,35 @@ void IFrameSetState(Frame* frame, uint32_t set, uint32_t clear, uint32_t toggle)
     uint32_t state = toggle ^ (set | (old & ~clear));
     uint32_t changed = state ^ old;
     frame->state.m_bits = state;
+    // The hooks act only on changes of these bits (the visibility bits for all of them,
+    // focus for the content, disabling for keys and mouse, being laid out for the gamepad
+    // alone); the layout pass changes other bits of every frame it lays out.
+    if (!(changed & (FRAME_STATE_VISIBILITY_MASK | FRAME_STATE_FOCUS | FRAME_STATE_DISABLED))) {
+        if (changed & FRAME_STATE_LAID_OUT)
+            IFrameGamepadOnState(frame, state, changed);
+        return;
+    }
     IFrameCacheOnState(frame, state, changed);
     IFrameContentOnState(frame, state, changed);
     IFrameGamepadOnState(frame, state, changed);
     const uint32_t id = IFrameGetId(frame);
     IFrameKeyOnState(frame, state, changed);
     // Lost focus and withdrawn keys run handlers, which may destroy the frame.
+    if (Lookup(id) != frame)
+        return;
+    IFrameMouseOnState(frame, state, changed);
+}
+
+void IFrameSetStateCallingEveryHook(Frame* frame, uint32_t set, uint32_t clear, uint32_t toggle) {
+    uint32_t old = frame->state.m_bits;
+    uint32_t state = toggle ^ (set | (old & ~clear));
+    uint32_t changed = state ^ old;
+    frame->state.m_bits = state;
+    IFrameCacheOnState(frame, state, changed);
+    IFrameContentOnState(frame, state, changed);
+    IFrameGamepadOnState(frame, state, changed);
+    const uint32_t id = IFrameGetId(frame);
+    IFrameKeyOnState(frame, state, changed);
     if (Lookup(id) != frame)
         return;
     IFrameMouseOnState(frame, state, changed);

@@ -38,22 +38,6 @@ float FrameGetUnitsPerPixel() {
     return s_unitsPerPixel;
 }
 
-bool IFrameRectIsValid(const FrameBox& rect) {
-    return rect.x0 <= rect.x1 && rect.y0 <= rect.y1;
-}
-
-static bool Same(float a, float b) {
-    return fabsf(a - b) < FRAME_RECT_TOLERANCE;
-}
-
-bool IFrameRectSame(const FrameBox& a, const FrameBox& b) {
-    return Same(a.x0, b.x0) && Same(a.y0, b.y0) && Same(a.x1, b.x1) && Same(a.y1, b.y1);
-}
-
-FrameBox IFrameRectIntersect(const FrameBox& a, const FrameBox& b) {
-    return {MaxF(a.x0, b.x0), MaxF(a.y0, b.y0), MinF(a.x1, b.x1), MinF(a.y1, b.y1)};
-}
-
 FrameBox IFrameRectSnap(const FrameBox& rect) {
     float u = s_unitsPerPixel;
     return {floorf(rect.x0 / u + 0.01f) * u, floorf(rect.y0 / u + 0.01f) * u, ceilf(rect.x1 / u - 0.01f) * u,
@@ -65,20 +49,19 @@ static FrameBox Screen() {
 }
 
 FrameBox IFrameGetParentClip(const Frame* frame) {
-    const Frame* parent = IFrameGetParent(frame);
+    const Frame* parent = IFrameGetParent(frame->relation);
     if (!parent || (frame->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY)))
         return Screen();
     return IFrameRectSnap(parent->rect.m_clipRect);
 }
 
 Vec2 IFrameGetClientSize(const Frame* frame) {
-    const FrameBox& client = frame->rect.m_clientRect;
-    return {client.x1 - client.x0, client.y1 - client.y0};
+    return IFrameGetClientSize(frame->rect);
 }
 
 // The parent's client size, the screen for the root.
 static Vec2 ParentClientSize(const Frame* frame) {
-    const Frame* parent = IFrameGetParent(frame);
+    const Frame* parent = IFrameGetParent(frame->relation);
     return parent ? IFrameGetClientSize(parent) : Vec2{s_screenWidth, s_screenHeight};
 }
 
@@ -110,9 +93,10 @@ static FrameBox RelativeRect(const FrameRect& rect, const Vec2& parentSize) {
 }
 
 FrameBox IFrameRectGetRelative(const Frame* frame) {
-    if (!IFrameGetParent(frame))
+    const Frame* parent = IFrameGetParent(frame->relation);
+    if (!parent)
         return Screen();
-    return RelativeRect(frame->rect, ParentClientSize(frame));
+    return RelativeRect(frame->rect, IFrameGetClientSize(parent->rect));
 }
 
 static void Queue(Frame* frame) {
@@ -360,7 +344,7 @@ FrameBox FrameGetClipRect(uint32_t frameId) {
 void FrameGetScreenInfo(uint32_t frameId, Vec2* position, Vec2* frameSize, Vec2* parentClientSize,
                         uint32_t* placeFlags) {
     const Frame* frame = IFrameGetOrRoot(frameId);
-    const Frame* parent = IFrameGetParent(frame);
+    const Frame* parent = IFrameGetParent(frame->relation);
     const FrameBox& rect = frame->rect.m_frameRect;
     if (position) {
         *position = {0, 0};
