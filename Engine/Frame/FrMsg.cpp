@@ -379,7 +379,9 @@ void FrameUnregisterMessage(uint32_t frameId, uint32_t msgId) {
 // whose slots still hold them.
 constexpr unsigned PREFETCH_STEP = 4;
 
-static inline __attribute__((always_inline)) void PrefetchAhead(const BroadcastEntry& entry, unsigned place, unsigned end) {
+// Inlined by force: a call to it would count as one without effects and be dropped.
+static inline __attribute__((always_inline)) void PrefetchAhead(const BroadcastEntry& entry, unsigned place,
+                                                                unsigned end) {
     Frame* const* frames = entry.m_frames.Ptr();
     if (place + 3 * PREFETCH_STEP < end) {
         if (const Frame* frame = frames[place + 3 * PREFETCH_STEP]) {

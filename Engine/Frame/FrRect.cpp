@@ -5,6 +5,7 @@
 #include "Engine/Frame/FrLayout.h"
 
 #include <math.h>
+#include <string.h>
 
 // Plain comparisons: the C library's fminf and fmaxf are calls, and no NaN reaches here.
 static inline float MinF(float a, float b) {
@@ -38,10 +39,27 @@ float FrameGetUnitsPerPixel() {
     return s_unitsPerPixel;
 }
 
-FrameBox IFrameRectSnap(const FrameBox& rect) {
+FrameBox IFrameRectSnapComputed(const FrameBox& rect) {
     float u = s_unitsPerPixel;
     return {floorf(rect.x0 / u + 0.01f) * u, floorf(rect.y0 / u + 0.01f) * u, ceilf(rect.x1 / u - 0.01f) * u,
             ceilf(rect.y1 / u - 0.01f) * u};
+}
+
+// The layout pass snaps one parent's clip rect for each of its children in turn: the last
+// answer is kept with the bits it came from.
+static FrameBox s_snapIn, s_snapOut;
+static float s_snapUnits;
+static bool s_snapKept;
+
+FrameBox IFrameRectSnap(const FrameBox& rect) {
+    if (s_snapKept && !memcmp(&rect, &s_snapIn, sizeof(rect)) &&
+        !memcmp(&s_unitsPerPixel, &s_snapUnits, sizeof(float)))
+        return s_snapOut;
+    s_snapIn = rect;
+    s_snapUnits = s_unitsPerPixel;
+    s_snapOut = IFrameRectSnapComputed(rect);
+    s_snapKept = true;
+    return s_snapOut;
 }
 
 static FrameBox Screen() {

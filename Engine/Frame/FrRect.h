@@ -186,6 +186,8 @@ inline FrameBox IFrameRectIntersect(const FrameBox& a, const FrameBox& b) {
 }
 // Outwards to whole pixels, with a tolerance of 0.01 pixel.
 FrameBox IFrameRectSnap(const FrameBox& rect);
+// The same computed afresh every time: the reference the kept answer is tested against.
+FrameBox IFrameRectSnapComputed(const FrameBox& rect);
 // The area the frame is visible in: its parent's clip rect snapped to pixels, or the
 // screen for a popup, an overlay or the root.
 FrameBox IFrameGetParentClip(const Frame* frame);
