@@ -24,15 +24,23 @@
 
 // The id table: the id manager's entries, where a released id holds the released marker
 // until the next time step, and the ids pending that step in the order they were released.
+// The manager hands out the ids; lookups read a plain mirror of its entries instead, which
+// only the frame thread writes (every change of the manager's entries goes through the
+// three functions below): a live frame's entry is the frame, every other entry is null.
 static void* const FRAME_RELEASED = (void*)~(uintptr_t)0;
 static IdMgr s_frameIds;
 static TArray<uint32_t> s_pendingIds;
 static unsigned s_liveFrames;
+static TArray<Frame*> s_frameTable;
 
 static Frame* Lookup(uint32_t id) {
-    if (!IdMgrExists(&s_frameIds, id))
+    return id < s_frameTable.Count() ? s_frameTable[id] : nullptr;
+}
+
+Frame* IFrameFindThroughIdMgr(uint32_t frameId) {
+    if (!IdMgrExists(&s_frameIds, frameId))
         return nullptr;
-    void* entry = IdMgrGet(&s_frameIds, id);
+    void* entry = IdMgrGet(&s_frameIds, frameId);
     return entry == FRAME_RELEASED ? nullptr : (Frame*)entry;
 }
 
@@ -62,7 +70,11 @@ Frame* IFrameGetOrRoot(uint32_t frameId) {
 
 uint32_t IFrameIdAdd(Frame* frame) {
     ++s_liveFrames;
-    return IdMgrAdd(&s_frameIds, frame);
+    uint32_t id = IdMgrAdd(&s_frameIds, frame);
+    while (s_frameTable.Count() <= id)
+        s_frameTable.Add(nullptr);
+    s_frameTable[id] = frame;
+    return id;
 }
 
 unsigned IFrameIdRelease(uint32_t frameId) {
@@ -71,6 +83,7 @@ unsigned IFrameIdRelease(uint32_t frameId) {
     IdMgrRemove(&s_frameIds, frameId);
     uint32_t marked = IdMgrAdd(&s_frameIds, FRAME_RELEASED);
     ASSERT(marked == frameId);
+    s_frameTable[frameId] = nullptr;
     s_pendingIds.Add(frameId);
     ASSERT(s_liveFrames);
     return --s_liveFrames;
@@ -92,12 +105,35 @@ void IFrameSetState(Frame* frame, uint32_t set, uint32_t clear, uint32_t toggle)
     uint32_t state = toggle ^ (set | (old & ~clear));
     uint32_t changed = state ^ old;
     frame->state.m_bits = state;
+    // The hooks act only on changes of these bits (the visibility bits for all of them,
+    // focus for the content, disabling for keys and mouse, being laid out for the gamepad
+    // alone); the layout pass changes other bits of every frame it lays out.
+    if (!(changed & (FRAME_STATE_VISIBILITY_MASK | FRAME_STATE_FOCUS | FRAME_STATE_DISABLED))) {
+        if (changed & FRAME_STATE_LAID_OUT)
+            IFrameGamepadOnState(frame, state, changed);
+        return;
+    }
     IFrameCacheOnState(frame, state, changed);
     IFrameContentOnState(frame, state, changed);
     IFrameGamepadOnState(frame, state, changed);
     const uint32_t id = IFrameGetId(frame);
     IFrameKeyOnState(frame, state, changed);
     // Lost focus and withdrawn keys run handlers, which may destroy the frame.
+    if (Lookup(id) != frame)
+        return;
+    IFrameMouseOnState(frame, state, changed);
+}
+
+void IFrameSetStateCallingEveryHook(Frame* frame, uint32_t set, uint32_t clear, uint32_t toggle) {
+    uint32_t old = frame->state.m_bits;
+    uint32_t state = toggle ^ (set | (old & ~clear));
+    uint32_t changed = state ^ old;
+    frame->state.m_bits = state;
+    IFrameCacheOnState(frame, state, changed);
+    IFrameContentOnState(frame, state, changed);
+    IFrameGamepadOnState(frame, state, changed);
+    const uint32_t id = IFrameGetId(frame);
+    IFrameKeyOnState(frame, state, changed);
     if (Lookup(id) != frame)
         return;
     IFrameMouseOnState(frame, state, changed);

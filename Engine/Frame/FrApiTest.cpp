@@ -6,6 +6,7 @@
 #include "Tests/Support/TestFrame.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,135 @@ TEST_F(FrameApi, AReleasedIdComesBackOnlyAfterTheTimeStepMostRecentFirst) {
     IFrameReleaseIds();
     EXPECT_EQ(Make(0), c);
     EXPECT_EQ(Make(0), b);
+}
+
+// The frame thread's own id table answers as the id manager does, for live, released,
+// freed, reused and never given ids, through random runs of making, destroying (whole
+// subtrees too) and time steps.
+TEST_F(FrameApi, TheIdTableAnswersAsTheIdManagerThroughRandomRuns) {
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    std::vector<uint32_t> live = {m_rootId};
+    uint32_t highest = m_rootId;
+    auto check = [&highest] {
+        for (uint32_t id = 0; id <= highest + 3; ++id)
+            ASSERT_EQ(IFrameFind(id), IFrameFindThroughIdMgr(id)) << "id " << id;
+    };
+    for (unsigned step = 0; step < 600; ++step) {
+        switch (next(4)) {
+        case 0:
+        case 1: {
+            uint32_t parent = live[next((uint32_t)live.size())];
+            uint32_t id = Make(parent);
+            live.push_back(id);
+            highest = std::max(highest, id);
+            break;
+        }
+        case 2:
+            if (live.size() > 1) {
+                FrameDestroy(live[1 + next((uint32_t)live.size() - 1)]);
+                std::vector<uint32_t> kept;
+                for (uint32_t id : live)
+                    if (FrameIsValid(id))
+                        kept.push_back(id);
+                live = kept;
+            }
+            break;
+        default:
+            IFrameReleaseIds();
+            break;
+        }
+        check();
+    }
+    EXPECT_GT(highest, 20u);
+}
+
+// One run of random state changes over a small tree with a focus, through the setter
+// given: what the frames were told (class, message, frame by its place in the tree), the
+// focus, the draw list and its builds, and every state word, after each step.
+static std::vector<std::string> RunStateChanges(uint32_t rootId,
+                                                void (*setter)(Frame*, uint32_t, uint32_t, uint32_t)) {
+    // Every frame takes the keys it hears.
+    s_testFrameClasses[0].handler = [](const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uint32_t* result) {
+        *result = 1;
+        return hdr.msgId == FRAME_MSG_KEY_DOWN;
+    };
+    std::vector<uint32_t> frames = {rootId};
+    for (unsigned i = 0; i < 14; ++i)
+        frames.push_back(Make(frames[i / 3]));
+    auto place = [&frames](uint32_t id) {
+        return (int)(std::find(frames.begin(), frames.end(), id) - frames.begin());
+    };
+    const uint32_t bits[] = {FRAME_STATE_OFFSET,       FRAME_STATE_CLIPPED,     FRAME_STATE_DISABLED,
+                             FRAME_STATE_FOCUS,        FRAME_STATE_HIDDEN,      FRAME_STATE_LAID_OUT,
+                             FRAME_STATE_LAYOUT_DIRTY, FRAME_STATE_NC_MOVE,     FRAME_STATE_TRANSPARENT,
+                             FRAME_STATE_NO_RENDER_3D, FRAME_STATE_OWN_OPACITY, FRAME_STATE_MOUSE_OVER};
+    uint32_t seed = 777;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    auto mask = [&] {
+        uint32_t m = 0;
+        for (unsigned n = next(3); n--;)
+            m |= bits[next((uint32_t)std::size(bits))];
+        return m;
+    };
+    std::vector<std::string> trace;
+    const unsigned builds = IFrameCacheGetBuildCount(false);
+    s_testFrameCalls.clear();
+    for (unsigned step = 0; step < 400; ++step) {
+        uint32_t id = frames[next((uint32_t)frames.size())];
+        if (next(8) == 0 && id != rootId)
+            FrameSetFocus(id);
+        // A key held in the focus: disabling or hiding its frame releases it.
+        if (next(6) == 0)
+            IFrameKeyPressKey(65 + next(3), 0, 0);
+        if (next(6) == 0)
+            IFrameKeyReleaseKey(65 + next(3), 0);
+        // Half the changes show the frame again, so that focus and keys stay in play.
+        uint32_t set = mask(), clear = mask() | (next(2) ? FRAME_STATE_VISIBILITY_MASK : 0);
+        uint32_t toggle = next(3) ? 0 : mask();
+        setter(IFrameGet(id), set, clear, toggle);
+        std::string line;
+        for (const TestFrameCall& call : s_testFrameCalls)
+            line += std::to_string(call.proc) + ":" + std::to_string(call.msgId) + "@" +
+                    std::to_string(place(call.frameId)) + " ";
+        s_testFrameCalls.clear();
+        line += "focus " + std::to_string(place(FrameGetFocus())) + " drawn";
+        uint32_t count;
+        const uint32_t* ids;
+        FrameGetDrawList(&count, &ids);
+        for (uint32_t i = 0; i < count; ++i)
+            line += " " + std::to_string(place(ids[i]));
+        line += " builds " + std::to_string(IFrameCacheGetBuildCount(false) - builds) + " states";
+        for (uint32_t frame : frames)
+            line += " " + std::to_string(IFrameTestState(IFrameGet(frame), ~0u));
+        trace.push_back(line);
+    }
+    return trace;
+}
+
+// The setter that passes over the changes no hook acts on leaves every frame, the focus
+// and the draw list as the setter that calls every hook does.
+TEST_F(FrameApi, TheStateSetterActsAsCallingEveryHook) {
+    std::vector<std::string> fast = RunStateChanges(m_rootId, IFrameSetState);
+    IFrameDestroyRoot();
+    IFrameReleaseIds();
+    m_root = IFrameCreateRoot();
+    m_rootId = IFrameGetId(m_root);
+    std::vector<std::string> reference = RunStateChanges(m_rootId, IFrameSetStateCallingEveryHook);
+    ASSERT_EQ(fast.size(), reference.size());
+    unsigned keyUps = 0;
+    for (size_t i = 0; i < fast.size(); ++i) {
+        ASSERT_EQ(fast[i], reference[i]) << "step " << i;
+        keyUps += fast[i].find(":34@") != std::string::npos;
+    }
+    // The runs reach the withdrawal of held keys.
+    EXPECT_GT(keyUps, 0u);
 }
 
 TEST_F(FrameApi, AFrameIsBuiltBaseFirstAndToldOfInOrder) {

@@ -64,6 +64,9 @@ Frame* IFrameGet(uint32_t frameId);
 Frame* IFrameGetOrRoot(uint32_t frameId);
 // The frame of a valid id, else null.
 Frame* IFrameFind(uint32_t frameId);
+// The same answer read from the id manager itself, as lookups were made before the frame
+// thread kept its own table: the reference the table is tested against.
+Frame* IFrameFindThroughIdMgr(uint32_t frameId);
 inline uint32_t IFrameGetId(const Frame* frame) {
     return frame->msg.m_frameId;
 }
@@ -71,6 +74,9 @@ inline uint32_t IFrameGetId(const Frame* frame) {
 // new = toggle ^ (set | (old & ~clear)); then the state hooks of the cache, content,
 // gamepad, key and mouse parts, in this order, with the new word and the changed bits.
 void IFrameSetState(Frame* frame, uint32_t set, uint32_t clear, uint32_t toggle);
+// The same calling every hook on every change, as the setter did before it passed over the
+// changes no hook acts on: the reference the setter is tested against.
+void IFrameSetStateCallingEveryHook(Frame* frame, uint32_t set, uint32_t clear, uint32_t toggle);
 inline uint32_t IFrameTestState(const Frame* frame, uint32_t mask) {
     return frame->state.Test(mask);
 }

@@ -96,7 +96,7 @@ static Vec2 Rounded(const Vec2& size) {
 
 // The parent's client size in whole units, against which forms size and place a frame.
 static Vec2 FormReference(const Frame* frame) {
-    const Frame* parent = IFrameGetParent(frame);
+    const Frame* parent = IFrameGetParent(frame->relation);
     return Rounded(parent ? IFrameGetClientSize(parent) : IFrameGetScreenSize());
 }
 
@@ -110,7 +110,7 @@ static bool SizeIsMeasured(const Frame* frame) {
 static void Update(Frame* frame);
 
 static void UpdateParent(Frame* frame, uint32_t style) {
-    Frame* parent = IFrameGetParent(frame);
+    Frame* parent = IFrameGetParent(frame->relation);
     if (!parent)
         return;
     uint32_t parentId = IFrameGetId(parent);
@@ -144,7 +144,7 @@ void FrameUpdateLayout(uint32_t frameId) {
 
 void IFrameLayoutUpdateParent(Frame* frame, uint32_t style) {
     // A parent on its way out is not laid out again for the children it loses.
-    const Frame* parent = IFrameGetParent(frame);
+    const Frame* parent = IFrameGetParent(frame->relation);
     if (parent && !parent->state.Test(FRAME_STATE_DESTROYING))
         UpdateParent(frame, style);
 }
@@ -192,7 +192,7 @@ Vec2 FrameGetDesiredSize(uint32_t frameId) {
 // The frame's new rect; false when the frame did not survive being measured.
 static bool ComputeRect(Frame* frame, FrameBox* out) {
     Vec2 screen = IFrameGetScreenSize();
-    Frame* parent = IFrameGetParent(frame);
+    Frame* parent = IFrameGetParent(frame->relation);
     if (!parent) {
         *out = {0, 0, screen.x, screen.y};
         return true;
@@ -202,12 +202,11 @@ static bool ComputeRect(Frame* frame, FrameBox* out) {
         return true;
     }
     uint32_t id = IFrameGetId(frame);
-    Vec2 parentSize = IFrameGetClientSize(parent);
-    Vec2 reference = Rounded(parentSize);
+    Vec2 parentSize = IFrameGetClientSize(parent->rect);
     FrameBox rel = IFrameRectGetRelative(frame);
     Vec2 size = {rel.x1 - rel.x0, rel.y1 - rel.y0};
     if (!size.x || !size.y) {
-        Vec2 form = IFrameFormGetSize(frame, reference);
+        Vec2 form = IFrameFormGetSize(frame, Rounded(parentSize));
         if (!size.x)
             size.x = form.x;
         if (!size.y)
@@ -235,7 +234,7 @@ static bool ComputeRect(Frame* frame, FrameBox* out) {
             pos.y = rel.y0 - size.y;
     } else if (frame->form.m_ctlSpec >= 0) {
         Vec2 origin = {parentClient.x0, screen.y - parentClient.y1};
-        Vec2 form = IFrameFormGetPosition(frame, reference, Rounded(size), origin);
+        Vec2 form = IFrameFormGetPosition(frame, Rounded(parentSize), Rounded(size), origin);
         // Form coordinates run downwards from the top-left corner.
         pos = {form.x, parentSize.y - form.y - size.y};
     } else {
@@ -275,7 +274,7 @@ static void Normalize(FrameBox* rect) {
 static bool ApplyRect(Frame* frame, FrameBox rect) {
     Vec2 screen = IFrameGetScreenSize();
     FrameRect& r = frame->rect;
-    Frame* parent = IFrameGetParent(frame);
+    Frame* parent = IFrameGetParent(frame->relation);
     if (frame->style & FRAME_STYLE_POPUP)
         KeepOnScreen(&rect, screen);
     bool rectChanged = !IFrameRectSame(rect, r.m_frameRect);
@@ -328,7 +327,7 @@ static bool ApplyRect(Frame* frame, FrameBox rect) {
         FrameLayoutMsg msg = {c.x1 - c.x0, c.y1 - c.y0, {rect.x0 - c.x0, rect.y0 - c.y0, rect.x1 - c.x0, rect.y1 - c.y0}};
         if (!Send(frame, FRAME_MSG_LAYOUT, (uintptr_t)&msg, 0))
             return false;
-        parent = IFrameGetParent(frame);
+        parent = IFrameGetParent(frame->relation);
     }
     if (parent && (rectChanged || !frame->state.Test(FRAME_STATE_LAID_OUT))) {
         const FrameBox& pc = parent->rect.m_clientRect;
@@ -366,7 +365,7 @@ void FrameLayoutPass() {
         Frame* frame = head->m_frame;
         s_dirtyList.Unlink(head);
         // The parent's first layout queues its children again.
-        const Frame* parent = IFrameGetParent(frame);
+        const Frame* parent = IFrameGetParent(frame->relation);
         if (parent && !parent->state.Test(FRAME_STATE_LAID_OUT))
             continue;
         if (!TakeLayoutTurn(frame)) {

@@ -3,7 +3,11 @@
 #include "Tests/Support/TestLayout.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <math.h>
+
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using FrameLayoutPasses = LayoutFixture;
 
@@ -273,4 +277,139 @@ TEST_F(FrameLayoutPasses, AFrameDestroyedWhileMeasuredMeasuresNothing) {
     FrameLayoutPass();
     EXPECT_FALSE(FrameIsValid(frame));
     EXPECT_FALSE(FrameIsValid(child));
+}
+
+// The rect rule spelled out plainly, for frames without classes, forms, borders, minimum
+// sizes, offsets or pop-ups: the relative rect of the placement in the parent's client
+// size, moved to the parent's client corner; the client rect the same; the clip rect the
+// parent's, or for a clipping frame its client rect cut by the parent's clip snapped to
+// pixels.
+namespace {
+
+struct PlainRects {
+    FrameBox frame, client, clip;
+};
+
+void PlainAxis(bool low, bool high, float v1, float v2, float extent, float* a, float* b) {
+    if (low && high) {
+        *a = v1;
+        *b = std::max(extent - v2, v1);
+    } else if (low) {
+        *a = v1;
+        *b = v2;
+    } else if (high) {
+        *a = extent - v1;
+        *b = extent - v2;
+    } else {
+        *a = extent / 2 - v1;
+        *b = extent / 2 + v2;
+    }
+}
+
+PlainRects PlainRectsOf(const FramePlacement& p, bool clips, const PlainRects& parent) {
+    const FrameBox& pc = parent.client;
+    float l, r, b, t;
+    PlainAxis(p.flags & FRAME_PLACE_LEFT, p.flags & FRAME_PLACE_RIGHT, p.x1, p.x2, pc.x1 - pc.x0, &l, &r);
+    PlainAxis(p.flags & FRAME_PLACE_BOTTOM, p.flags & FRAME_PLACE_TOP, p.y1, p.y2, pc.y1 - pc.y0, &b, &t);
+    FrameBox rel = {std::min(l, r), std::min(b, t), r, t};
+    float w = rel.x1 - rel.x0, h = rel.y1 - rel.y0;
+    float x = rel.x0 + pc.x0, y = rel.y0 + pc.y0;
+    PlainRects out;
+    out.frame = {std::min(x, x + w), std::min(y, y + h), x + w, y + h};
+    out.client = out.frame;
+    if (clips) {
+        const FrameBox& c = parent.clip;
+        FrameBox snapped = {floorf(c.x0 + 0.01f), floorf(c.y0 + 0.01f), ceilf(c.x1 - 0.01f), ceilf(c.y1 - 0.01f)};
+        FrameBox cut = {std::max(out.client.x0, snapped.x0), std::max(out.client.y0, snapped.y0),
+                        std::min(out.client.x1, snapped.x1), std::min(out.client.y1, snapped.y1)};
+        cut.x0 = std::min(cut.x0, cut.x1);
+        cut.y0 = std::min(cut.y0, cut.y1);
+        out.clip = cut;
+    } else {
+        out.clip = parent.clip;
+    }
+    return out;
+}
+
+}  // namespace
+
+// Random trees of placed frames, laid out in full and again after random placement
+// changes: every frame, client and clip rect is the plain rule's, bit for bit.
+TEST_F(FrameLayoutPasses, RandomTreesGetThePlainRulesRectsInFullAndIncrementalPasses) {
+    uint32_t seed = 4242;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    auto quarter = [&](uint32_t lo, uint32_t hi) { return (float)(lo * 4 + next((hi - lo) * 4)) / 4.0f; };
+    // Sizes stay well inside the parents, so no size comes out 0 and is measured.
+    auto placement = [&]() -> FramePlacement {
+        const uint32_t axes[] = {0, FRAME_PLACE_LEFT, FRAME_PLACE_RIGHT, FRAME_PLACE_LEFT | FRAME_PLACE_RIGHT};
+        uint32_t h = axes[next(4)], v = axes[next(4)];
+        uint32_t flags =
+            h | (v & FRAME_PLACE_LEFT ? FRAME_PLACE_BOTTOM : 0) | (v & FRAME_PLACE_RIGHT ? FRAME_PLACE_TOP : 0);
+        auto axis = [&](uint32_t bits, float* v1, float* v2) {
+            if (bits == (FRAME_PLACE_LEFT | FRAME_PLACE_RIGHT)) {
+                *v1 = quarter(0, 3);
+                *v2 = quarter(0, 3);
+            } else if (bits == FRAME_PLACE_LEFT) {
+                *v1 = quarter(0, 20);
+                *v2 = *v1 + quarter(5, 30);
+            } else if (bits == FRAME_PLACE_RIGHT) {
+                *v2 = quarter(0, 20);
+                *v1 = *v2 + quarter(5, 30);
+            } else {
+                *v1 = quarter(2, 12);
+                *v2 = quarter(2, 12);
+            }
+        };
+        FramePlacement p = {flags, 0, 0, 0, 0};
+        axis(h, &p.x1, &p.x2);
+        axis(v, &p.y1, &p.y2);
+        return p;
+    };
+
+    for (unsigned tree = 0; tree < 30; ++tree) {
+        std::vector<uint32_t> ids = {m_rootId};
+        std::vector<int> parents = {-1};
+        std::vector<FramePlacement> placements = {{}};
+        std::vector<bool> clips = {false};
+        unsigned count = 5 + next(60);
+        for (unsigned i = 1; i < count; ++i) {
+            int parent = (int)next(i);
+            bool clip = next(3) == 0;
+            FramePlacement p = placement();
+            uint32_t id = FrameCreate(ids[parent], clip ? FRAME_STYLE_CLIP : 0, 0, nullptr, 0, nullptr);
+            FrameSetPlacement(id, p);
+            ids.push_back(id);
+            parents.push_back(parent);
+            placements.push_back(p);
+            clips.push_back(clip);
+        }
+        auto check = [&](const char* pass) {
+            std::vector<PlainRects> plain(ids.size());
+            plain[0] = {{0, 0, 800, 600}, {0, 0, 800, 600}, {0, 0, 800, 600}};
+            for (size_t i = 1; i < ids.size(); ++i) {
+                plain[i] = PlainRectsOf(placements[i], clips[i], plain[(size_t)parents[i]]);
+                ASSERT_EQ(FrameGetFrameRect(ids[i]), plain[i].frame) << pass << " tree " << tree << " frame " << i;
+                ASSERT_EQ(FrameGetClientRect(ids[i]), plain[i].client) << pass << " tree " << tree << " frame " << i;
+                ASSERT_EQ(FrameGetClipRect(ids[i]), plain[i].clip) << pass << " tree " << tree << " frame " << i;
+            }
+        };
+        FrameLayoutPass();
+        check("first");
+        for (unsigned round = 0; round < 6; ++round) {
+            for (unsigned n = 1 + next(6); n--;) {
+                size_t i = 1 + next((uint32_t)ids.size() - 1);
+                placements[i] = placement();
+                FrameSetPlacement(ids[i], placements[i]);
+            }
+            FrameLayoutPass();
+            check("incremental");
+        }
+        FrameLayoutReset();
+        FrameLayoutPass();
+        check("reset");
+        FrameDestroyChildren(m_rootId);
+    }
 }

@@ -7,28 +7,76 @@
 
 #include <utility>
 
-// One frame's registration for one broadcast id: in the id's list and in the frame's. A
-// node of no frame marks a running delivery's place in the id's list: its cursor (which
-// knows the delivery's end marker) or its end.
+namespace {
+
+struct BroadcastEntry;
+
+// A running delivery of one id: the place of its cursor (the next slot it looks at), its
+// end (the slot count when it began), and the delivery of the same id it runs inside.
+struct BroadcastDelivery {
+    unsigned cursor;
+    unsigned end;
+    const BroadcastDelivery* outer;
+};
+
+}  // namespace
+
+// One frame's registration for one broadcast id: in the frame's list, and in its slot of
+// the id's array.
 struct FrameBroadcastNode {
+    FrameBroadcastNode(Frame* frame, uint32_t id, BroadcastEntry* entry, unsigned slot)
+        : frame(frame), id(id), m_entry(entry), m_slot(slot) {}
+    ~FrameBroadcastNode();
+
     Frame* frame;
     uint32_t id;
-    TLink m_entryLink;
     TLink m_frameLink;
-    FrameBroadcastNode* m_end;  // a cursor's end marker; null in every other node
+    BroadcastEntry* m_entry;
+    unsigned m_slot;
 };
 
 namespace {
 
-// The frames registered for one id, in registration order. Made on the id's first
-// registration, kept until exit.
+// The frames registered for one id, in registration order: one slot each, which empties
+// when the registration goes. Slots never move while a delivery of the id runs, so a
+// delivery's places stay good; afterwards the empty slots are squeezed out. Made on the
+// id's first registration, kept until exit.
 struct BroadcastEntry : THashKeyDword {
-    BroadcastEntry() : m_list(&FrameBroadcastNode::m_entryLink) {}
-    ~BroadcastEntry() { FRAME_CHECK(!m_list.Head(), "!m_list.Head()"); }
+    ~BroadcastEntry() { FRAME_CHECK(m_frames.Count() == m_empty, "!m_list.Head()"); }
     uint32_t GetValue() const { return m_value; }
 
+    void Add(FrameBroadcastNode* node) {
+        m_frames.Add(node->frame);
+        m_nodes.Add(node);
+    }
+
+    void Remove(unsigned slot) {
+        m_frames[slot] = nullptr;
+        m_nodes[slot] = nullptr;
+        ++m_empty;
+        if (!m_deliveries && m_empty > m_frames.Count() / 2)
+            Squeeze();
+    }
+
+    void Squeeze() {
+        unsigned kept = 0;
+        for (unsigned i = 0; i < m_frames.Count(); ++i) {
+            if (FrameBroadcastNode* node = m_nodes[i]) {
+                node->m_slot = kept;
+                m_nodes[kept] = node;
+                m_frames[kept++] = node->frame;
+            }
+        }
+        m_frames.Trim(kept);
+        m_nodes.Trim(kept);
+        m_empty = 0;
+    }
+
     THashLink m_hashLink;
-    TList<FrameBroadcastNode> m_list;
+    TArray<Frame*> m_frames;              // null in an empty slot
+    TArray<FrameBroadcastNode*> m_nodes;  // the same slots' registrations
+    unsigned m_empty = 0;
+    const BroadcastDelivery* m_deliveries = nullptr;  // the innermost running one
 };
 
 struct BroadcastTable {
@@ -44,6 +92,10 @@ struct BroadcastTable {
 };
 
 }  // namespace
+
+FrameBroadcastNode::~FrameBroadcastNode() {
+    m_entry->Remove(m_slot);
+}
 
 static BroadcastTable s_broadcasts;
 // Every procedure some frame has used, sorted by address.
@@ -101,15 +153,22 @@ static uint32_t CallClass(Frame* frame, unsigned index, uint32_t msgId, uintptr_
     return slot->proc(hdr, wparam, lparam);
 }
 
-uint32_t IFrameSendMessage(Frame* frame, uint32_t msgId, uintptr_t wparam, uintptr_t lparam) {
+static inline uint32_t SendToTop(Frame* frame, uint32_t msgId, uintptr_t wparam, uintptr_t lparam) {
     ASSERT(msgId != FRAME_MSG_CREATE);
     ASSERT(msgId != FRAME_MSG_DESTROY);
     const TArray<FrameClass*>& classes = frame->msg.m_classes;
     for (unsigned i = classes.Count(); i--;) {
-        if (classes[i]->proc && (classes[i]->flags & CLASS_FLAG_DISPATCHABLE))
-            return CallClass(frame, i, msgId, wparam, lparam);
+        FrameClass* slot = classes[i];
+        if (slot->proc && (slot->flags & CLASS_FLAG_DISPATCHABLE)) {
+            FrameMsgHdr hdr = {IFrameGetId(frame), msgId, &slot->param, frame->style, slot->flags, i};
+            return slot->proc(hdr, wparam, lparam);
+        }
     }
     return 0;
+}
+
+uint32_t IFrameSendMessage(Frame* frame, uint32_t msgId, uintptr_t wparam, uintptr_t lparam) {
+    return SendToTop(frame, msgId, wparam, lparam);
 }
 
 uint32_t FrameSendMessage(uint32_t frameId, uint32_t msgId, uintptr_t wparam, uintptr_t lparam) {
@@ -304,45 +363,79 @@ void FrameRegisterMessage(uint32_t frameId, uint32_t msgId) {
         entry->m_value = msgId;
         s_broadcasts.m_hash.Add(entry, HashComputeDword(msgId));
     }
-    FrameBroadcastNode* node = new FrameBroadcastNode{frame, msgId, {}, {}, nullptr};
-    entry->m_list.Link(node, LIST_LINK_BEFORE, nullptr);
+    FrameBroadcastNode* node = new FrameBroadcastNode(frame, msgId, entry, entry->m_frames.Count());
+    entry->Add(node);
     frame->msg.m_registrations.Link(node, LIST_LINK_BEFORE, nullptr);
 }
 
 void FrameUnregisterMessage(uint32_t frameId, uint32_t msgId) {
-    // The node's links take it out of both lists.
+    // The node empties its slot and its link takes it out of the frame's list.
     delete FindRegistration(IFrameGet(frameId), msgId);
 }
 
-// The next frame's node after node that this delivery may reach: past markers, and past
-// the frames still waiting in an outer delivery of the id.
-static FrameBroadcastNode* NextToDeliver(const TList<FrameBroadcastNode>& list, FrameBroadcastNode* node,
-                                         const FrameBroadcastNode* end) {
-    for (node = list.Next(node); node != end; node = list.Next(node)) {
-        if (node->frame)
-            return node;
-        if (node->m_end)
-            node = node->m_end;
+// Reads ahead of a delivery: each delivery's reads (the frame, its class array, its top
+// class) wait on each other, and in a long registration list the frames are cold. Three
+// stages, each a step further into the frame a few slots later; only reads, of frames
+// whose slots still hold them.
+constexpr unsigned PREFETCH_STEP = 4;
+
+// Inlined by force: a call to it would count as one without effects and be dropped.
+static inline __attribute__((always_inline)) void PrefetchAhead(const BroadcastEntry& entry, unsigned place,
+                                                                unsigned end) {
+    Frame* const* frames = entry.m_frames.Ptr();
+    if (place + 3 * PREFETCH_STEP < end) {
+        if (const Frame* frame = frames[place + 3 * PREFETCH_STEP]) {
+            // The class array's pointer, its count and the id, and the style word: up to
+            // three lines of the record.
+            __builtin_prefetch(&frame->msg.m_classes);
+            __builtin_prefetch(&frame->msg.m_frameId);
+            __builtin_prefetch(&frame->style);
+        }
     }
-    return nullptr;
+    if (place + 2 * PREFETCH_STEP < end) {
+        if (const Frame* frame = frames[place + 2 * PREFETCH_STEP]) {
+            if (unsigned count = frame->msg.m_classes.Count())
+                __builtin_prefetch(&frame->msg.m_classes[count - 1]);
+        }
+    }
+    if (place + PREFETCH_STEP < end) {
+        if (const Frame* frame = frames[place + PREFETCH_STEP]) {
+            if (unsigned count = frame->msg.m_classes.Count())
+                __builtin_prefetch(frame->msg.m_classes[count - 1]);
+        }
+    }
 }
 
 void IFrameBroadcast(uint32_t msgId, uintptr_t wparam, uintptr_t lparam) {
     if (BroadcastEntry* entry = HashFindDword(&s_broadcasts.m_hash, msgId)) {
-        // The list keeps the registration order; the delivery walks it with a cursor up to an
-        // end marker, so frames that register meanwhile (behind the end) wait for the next
+        // The slots keep the registration order; the delivery walks them up to the count it
+        // began with, so frames that register meanwhile (behind the end) wait for the next
         // broadcast and frames that leave are never reached. A nested broadcast of the id
-        // skips the frames still waiting here: they get only this one.
-        TList<FrameBroadcastNode>& list = entry->m_list;
-        FrameBroadcastNode end = {nullptr, msgId, {}, {}, nullptr};
-        FrameBroadcastNode cursor = {nullptr, msgId, {}, {}, &end};
-        list.Link(&end, LIST_LINK_BEFORE, nullptr);
-        list.Link(&cursor, LIST_LINK_AFTER, nullptr);
-        while (FrameBroadcastNode* node = NextToDeliver(list, &cursor, &end)) {
-            list.Link(&cursor, LIST_LINK_AFTER, node);
-            FRAME_CHECK(node->id == entry->GetValue(), "node->id == GetValue()");
-            IFrameSendMessage(node->frame, msgId, wparam, lparam);
+        // skips the frames still waiting in the deliveries it runs inside: they get only
+        // those. Where several of those wait at one place, the innermost one's stretch is
+        // skipped (it moved there last).
+        BroadcastDelivery delivery = {0, entry->m_frames.Count(), entry->m_deliveries};
+        entry->m_deliveries = &delivery;
+        unsigned place = 0;
+        for (;;) {
+            for (const BroadcastDelivery* outer = delivery.outer; outer; outer = outer->outer) {
+                if (outer->cursor == place) {
+                    place = outer->end;
+                    break;
+                }
+            }
+            if (place >= delivery.end)
+                break;
+            PrefetchAhead(*entry, place, delivery.end);
+            Frame* frame = entry->m_frames[place++];
+            if (!frame)
+                continue;
+            delivery.cursor = place;
+            SendToTop(frame, msgId, wparam, lparam);
         }
+        entry->m_deliveries = delivery.outer;
+        if (!delivery.outer && entry->m_empty)
+            entry->Squeeze();
     }
     IFrameMessageSendReceivers(msgId, wparam, lparam);
 }

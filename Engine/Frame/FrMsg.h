@@ -193,8 +193,10 @@ struct FrameMsg {
     FrameMsg(const FrameMsg&) = delete;
     FrameMsg& operator=(const FrameMsg&) = delete;
 
-    TArray<FrameClass*> m_classes;  // index 0 the deepest base, the last the top class
+    // The child code first: in the frame record the class array, its count and the id, which
+    // every delivery reads, then share a cache line.
     uint32_t m_childCode = 0;
+    TArray<FrameClass*> m_classes;  // index 0 the deepest base, the last the top class
     uint32_t m_frameId = 0;
     TList<FrameBroadcastNode> m_registrations;
 };

@@ -7,6 +7,7 @@
 #include "Tests/Support/TestSupport.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -495,4 +496,219 @@ TEST_F(FrameMsgs, EveryClassIsUnregisteredAfterTheLastFrame) {
     EXPECT_EQ(IFrameGetId(m_root), 1u);
     Make(0, TestFrameProc<7>);
     EXPECT_EQ(Log({FRAME_MSG_CLASS_REGISTER}), (TestFrameLog{Ev(7, "register", 0)}));
+}
+
+// The broadcast as it was first built, kept as the reference of the slot walk: one list per
+// id whose nodes are the registrations and the running deliveries' markers (a cursor that
+// knows its end marker, and the end), walked past the markers and past the frames still
+// waiting in an outer delivery. Frames are numbers here.
+namespace {
+
+struct RefBroadcastNode {
+    int frame;  // -1 in a marker
+    TLink m_link;
+    RefBroadcastNode* m_end;
+};
+
+class CRefBroadcasts {
+public:
+    ~CRefBroadcasts() {
+        for (auto& [id, list] : m_lists) {
+            list->DeleteAll();
+            delete list;
+        }
+    }
+
+    void Register(int frame, uint32_t msgId) {
+        TList<RefBroadcastNode>& list = List(msgId);
+        if (!Find(list, frame))
+            list.Link(new RefBroadcastNode{frame, {}, nullptr}, LIST_LINK_BEFORE, nullptr);
+    }
+    void Unregister(int frame, uint32_t msgId) { delete Find(List(msgId), frame); }
+    void Forget(int frame) {
+        for (auto& [id, list] : m_lists)
+            delete Find(*list, frame);
+    }
+
+    template <class Deliver>
+    void Broadcast(uint32_t msgId, Deliver deliver) {
+        TList<RefBroadcastNode>& list = List(msgId);
+        RefBroadcastNode end = {-1, {}, nullptr};
+        RefBroadcastNode cursor = {-1, {}, &end};
+        list.Link(&end, LIST_LINK_BEFORE, nullptr);
+        list.Link(&cursor, LIST_LINK_AFTER, nullptr);
+        while (RefBroadcastNode* node = Next(list, &cursor, &end)) {
+            list.Link(&cursor, LIST_LINK_AFTER, node);
+            deliver(node->frame);
+        }
+    }
+
+private:
+    TList<RefBroadcastNode>& List(uint32_t msgId) {
+        TList<RefBroadcastNode>*& list = m_lists[msgId];
+        if (!list)
+            list = new TList<RefBroadcastNode>(&RefBroadcastNode::m_link);
+        return *list;
+    }
+    static RefBroadcastNode* Find(const TList<RefBroadcastNode>& list, int frame) {
+        for (RefBroadcastNode* node = list.Head(); node; node = list.Next(node)) {
+            if (node->frame == frame)
+                return node;
+        }
+        return nullptr;
+    }
+    static RefBroadcastNode* Next(const TList<RefBroadcastNode>& list, RefBroadcastNode* node,
+                                  const RefBroadcastNode* end) {
+        for (node = list.Next(node); node != end; node = list.Next(node)) {
+            if (node->frame >= 0)
+                return node;
+            if (node->m_end)
+                node = node->m_end;
+        }
+        return nullptr;
+    }
+
+    std::map<uint32_t, TList<RefBroadcastNode>*> m_lists;
+};
+
+constexpr uint32_t UI_MSG_ONE = 0x10000011, UI_MSG_TWO = 0x10000012;
+
+// What a delivery does, drawn from one seeded sequence: register or unregister a frame,
+// destroy another frame, make and register a new one, or broadcast again inside. Both
+// systems run the same script; while their deliveries agree they draw the same choices.
+// Each delivery is logged as depth, id and frame number.
+template <class System>
+class CBroadcastScript {
+public:
+    CBroadcastScript(System* system, uint32_t seed) : m_system(system), m_seed(seed) {}
+
+    void Deliver(int frame, uint32_t msgId) {
+        m_log.push_back(std::to_string(m_depth) + (msgId == UI_MSG_ONE ? "a" : "b") + std::to_string(frame));
+        if (m_log.size() > 3000)
+            return;
+        std::vector<int>& live = m_system->m_live;
+        uint32_t choice = Draw(100);
+        uint32_t other = live[Draw((uint32_t)live.size())];
+        uint32_t msg = Draw(2) ? UI_MSG_ONE : UI_MSG_TWO;
+        if (choice < 14) {
+            m_system->Register((int)other, msg);
+        } else if (choice < 28) {
+            m_system->Unregister((int)other, msg);
+        } else if (choice < 34) {
+            if ((int)other != frame)
+                m_system->Destroy((int)other);
+        } else if (choice < 40) {
+            m_system->Register(m_system->Create(), msg);
+        } else if (choice < 50 && m_depth < 3) {
+            ++m_depth;
+            m_system->Broadcast(msg);
+            --m_depth;
+        }
+    }
+
+    uint32_t Draw(uint32_t bound) {
+        m_seed = m_seed * 1103515245u + 12345u;
+        return (m_seed >> 8) % bound;
+    }
+
+    std::vector<std::string> m_log;
+
+private:
+    System* m_system;
+    uint32_t m_seed;
+    int m_depth = 0;
+};
+
+// The reference list walk over numbered frames.
+struct RefSystem {
+    explicit RefSystem(uint32_t seed) : script(this, seed) {}
+    int Create() {
+        m_live.push_back(m_next);
+        return m_next++;
+    }
+    void Register(int frame, uint32_t msgId) { lists.Register(frame, msgId); }
+    void Unregister(int frame, uint32_t msgId) { lists.Unregister(frame, msgId); }
+    void Destroy(int frame) {
+        lists.Forget(frame);
+        m_live.erase(std::find(m_live.begin(), m_live.end(), frame));
+    }
+    void Broadcast(uint32_t msgId) {
+        lists.Broadcast(msgId, [this, msgId](int frame) { script.Deliver(frame, msgId); });
+    }
+
+    CRefBroadcasts lists;
+    CBroadcastScript<RefSystem> script;
+    std::vector<int> m_live;
+    int m_next = 0;
+};
+
+// The frame system itself, frames numbered in the order they were made.
+struct RealSystem {
+    explicit RealSystem(uint32_t seed) : script(this, seed) { s_current = this; }
+    ~RealSystem() { s_current = nullptr; }
+
+    static uint32_t Proc(const FrameMsgHdr& hdr, uintptr_t, uintptr_t) {
+        if (s_current && (hdr.msgId == UI_MSG_ONE || hdr.msgId == UI_MSG_TWO))
+            s_current->script.Deliver(s_current->m_numbers.at(hdr.frameId), hdr.msgId);
+        return 0;
+    }
+
+    int Create() {
+        uint32_t id = FrameCreate(0, 0, 0, Proc, 0, nullptr);
+        m_ids.push_back(id);
+        m_numbers[id] = (int)m_ids.size() - 1;
+        m_live.push_back((int)m_ids.size() - 1);
+        return (int)m_ids.size() - 1;
+    }
+    void Register(int frame, uint32_t msgId) { FrameRegisterMessage(m_ids[frame], msgId); }
+    void Unregister(int frame, uint32_t msgId) { FrameUnregisterMessage(m_ids[frame], msgId); }
+    void Destroy(int frame) {
+        FrameDestroy(m_ids[frame]);
+        m_live.erase(std::find(m_live.begin(), m_live.end(), frame));
+    }
+    void Broadcast(uint32_t msgId) { FrameBroadcastMessage(msgId, 0, 0); }
+
+    static RealSystem* s_current;
+    CBroadcastScript<RealSystem> script;
+    std::vector<uint32_t> m_ids;
+    std::map<uint32_t, int> m_numbers;
+    std::vector<int> m_live;
+};
+RealSystem* RealSystem::s_current;
+
+// Sets both systems up alike: frames, then registrations drawn from the seed.
+template <class System>
+std::vector<std::string> RunBroadcastScript(uint32_t seed) {
+    System system(seed);
+    CBroadcastScript<System>& script = system.script;
+    unsigned frames = 1 + script.Draw(40);
+    for (unsigned i = 0; i < frames; ++i)
+        system.Create();
+    for (unsigned i = 0; i < frames * 2; ++i)
+        system.Register((int)script.Draw(frames), script.Draw(2) ? UI_MSG_ONE : UI_MSG_TWO);
+    for (unsigned round = 0; round < 4; ++round) {
+        system.Broadcast(script.Draw(2) ? UI_MSG_ONE : UI_MSG_TWO);
+        script.m_log.push_back("|");
+    }
+    for (int frame : std::vector<int>(system.m_live))
+        system.Destroy(frame);
+    return script.m_log;
+}
+
+}  // namespace
+
+// Registrations, unregistrations, destroyed and new frames and nested broadcasts of both
+// ids, all from inside deliveries: the slot walk delivers to the same frames in the same
+// order as the list walk it replaced.
+TEST_F(FrameMsgs, TheBroadcastDeliversAsTheListWalkOnRandomScripts) {
+    size_t nested = 0;
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        std::vector<std::string> expected = RunBroadcastScript<RefSystem>(seed);
+        std::vector<std::string> got = RunBroadcastScript<RealSystem>(seed);
+        ASSERT_EQ(got, expected) << "seed " << seed;
+        for (const std::string& entry : expected)
+            nested += entry[0] >= '2' && entry[0] <= '3';
+    }
+    // The scripts reach the nested cases that matter: deliveries two and three deep.
+    EXPECT_GT(nested, 100u);
 }

@@ -5,6 +5,7 @@
 #include "Engine/Frame/FrLayout.h"
 
 #include <math.h>
+#include <string.h>
 
 // Plain comparisons: the C library's fminf and fmaxf are calls, and no NaN reaches here.
 static inline float MinF(float a, float b) {
@@ -38,26 +39,27 @@ float FrameGetUnitsPerPixel() {
     return s_unitsPerPixel;
 }
 
-bool IFrameRectIsValid(const FrameBox& rect) {
-    return rect.x0 <= rect.x1 && rect.y0 <= rect.y1;
-}
-
-static bool Same(float a, float b) {
-    return fabsf(a - b) < FRAME_RECT_TOLERANCE;
-}
-
-bool IFrameRectSame(const FrameBox& a, const FrameBox& b) {
-    return Same(a.x0, b.x0) && Same(a.y0, b.y0) && Same(a.x1, b.x1) && Same(a.y1, b.y1);
-}
-
-FrameBox IFrameRectIntersect(const FrameBox& a, const FrameBox& b) {
-    return {MaxF(a.x0, b.x0), MaxF(a.y0, b.y0), MinF(a.x1, b.x1), MinF(a.y1, b.y1)};
-}
-
-FrameBox IFrameRectSnap(const FrameBox& rect) {
+FrameBox IFrameRectSnapComputed(const FrameBox& rect) {
     float u = s_unitsPerPixel;
     return {floorf(rect.x0 / u + 0.01f) * u, floorf(rect.y0 / u + 0.01f) * u, ceilf(rect.x1 / u - 0.01f) * u,
             ceilf(rect.y1 / u - 0.01f) * u};
+}
+
+// The layout pass snaps one parent's clip rect for each of its children in turn: the last
+// answer is kept with the bits it came from.
+static FrameBox s_snapIn, s_snapOut;
+static float s_snapUnits;
+static bool s_snapKept;
+
+FrameBox IFrameRectSnap(const FrameBox& rect) {
+    if (s_snapKept && !memcmp(&rect, &s_snapIn, sizeof(rect)) &&
+        !memcmp(&s_unitsPerPixel, &s_snapUnits, sizeof(float)))
+        return s_snapOut;
+    s_snapIn = rect;
+    s_snapUnits = s_unitsPerPixel;
+    s_snapOut = IFrameRectSnapComputed(rect);
+    s_snapKept = true;
+    return s_snapOut;
 }
 
 static FrameBox Screen() {
@@ -65,20 +67,19 @@ static FrameBox Screen() {
 }
 
 FrameBox IFrameGetParentClip(const Frame* frame) {
-    const Frame* parent = IFrameGetParent(frame);
+    const Frame* parent = IFrameGetParent(frame->relation);
     if (!parent || (frame->style & (FRAME_STYLE_POPUP | FRAME_STYLE_OVERLAY)))
         return Screen();
     return IFrameRectSnap(parent->rect.m_clipRect);
 }
 
 Vec2 IFrameGetClientSize(const Frame* frame) {
-    const FrameBox& client = frame->rect.m_clientRect;
-    return {client.x1 - client.x0, client.y1 - client.y0};
+    return IFrameGetClientSize(frame->rect);
 }
 
 // The parent's client size, the screen for the root.
 static Vec2 ParentClientSize(const Frame* frame) {
-    const Frame* parent = IFrameGetParent(frame);
+    const Frame* parent = IFrameGetParent(frame->relation);
     return parent ? IFrameGetClientSize(parent) : Vec2{s_screenWidth, s_screenHeight};
 }
 
@@ -110,9 +111,10 @@ static FrameBox RelativeRect(const FrameRect& rect, const Vec2& parentSize) {
 }
 
 FrameBox IFrameRectGetRelative(const Frame* frame) {
-    if (!IFrameGetParent(frame))
+    const Frame* parent = IFrameGetParent(frame->relation);
+    if (!parent)
         return Screen();
-    return RelativeRect(frame->rect, ParentClientSize(frame));
+    return RelativeRect(frame->rect, IFrameGetClientSize(parent->rect));
 }
 
 static void Queue(Frame* frame) {
@@ -360,7 +362,7 @@ FrameBox FrameGetClipRect(uint32_t frameId) {
 void FrameGetScreenInfo(uint32_t frameId, Vec2* position, Vec2* frameSize, Vec2* parentClientSize,
                         uint32_t* placeFlags) {
     const Frame* frame = IFrameGetOrRoot(frameId);
-    const Frame* parent = IFrameGetParent(frame);
+    const Frame* parent = IFrameGetParent(frame->relation);
     const FrameBox& rect = frame->rect.m_frameRect;
     if (position) {
         *position = {0, 0};

@@ -8,6 +8,7 @@
 #include "Base/Rtl/List.h"
 #include "Base/Rtl/MathTypes.h"
 
+#include <math.h>
 #include <stdint.h>
 
 // {x0, y0, x1, y1} with x0 <= x1 and y0 <= y1.
@@ -170,17 +171,32 @@ void IFrameSetScreenSize(float width, float height);
 void IFrameSetUnitsPerPixel(float unitsPerPixel);
 Vec2 IFrameGetScreenSize();
 
-bool IFrameRectIsValid(const FrameBox& rect);
-bool IFrameRectSame(const FrameBox& a, const FrameBox& b);
-FrameBox IFrameRectIntersect(const FrameBox& a, const FrameBox& b);
+inline bool IFrameRectIsValid(const FrameBox& rect) {
+    return rect.x0 <= rect.x1 && rect.y0 <= rect.y1;
+}
+inline bool IFrameRectSame(const FrameBox& a, const FrameBox& b) {
+    auto same = [](float u, float v) { return fabsf(u - v) < FRAME_RECT_TOLERANCE; };
+    return same(a.x0, b.x0) && same(a.y0, b.y0) && same(a.x1, b.x1) && same(a.y1, b.y1);
+}
+// Plain comparisons: the C library's fminf and fmaxf are calls, and no NaN reaches here.
+inline FrameBox IFrameRectIntersect(const FrameBox& a, const FrameBox& b) {
+    auto min = [](float u, float v) { return v < u ? v : u; };
+    auto max = [](float u, float v) { return u < v ? v : u; };
+    return {max(a.x0, b.x0), max(a.y0, b.y0), min(a.x1, b.x1), min(a.y1, b.y1)};
+}
 // Outwards to whole pixels, with a tolerance of 0.01 pixel.
 FrameBox IFrameRectSnap(const FrameBox& rect);
+// The same computed afresh every time: the reference the kept answer is tested against.
+FrameBox IFrameRectSnapComputed(const FrameBox& rect);
 // The area the frame is visible in: its parent's clip rect snapped to pixels, or the
 // screen for a popup, an overlay or the root.
 FrameBox IFrameGetParentClip(const Frame* frame);
 // The relative rect of the placement against the parent's client size.
 FrameBox IFrameRectGetRelative(const Frame* frame);
 Vec2 IFrameGetClientSize(const Frame* frame);
+inline Vec2 IFrameGetClientSize(const FrameRect& rect) {
+    return {rect.m_clientRect.x1 - rect.m_clientRect.x0, rect.m_clientRect.y1 - rect.m_clientRect.y0};
+}
 // FrameGetMinSize on the frame itself.
 Vec2 IFrameGetMinSize(const Frame* frame);
 

@@ -5,6 +5,11 @@
 #include "Tests/Support/TestLayout.h"
 #include "Tests/Support/TestSupport.h"
 
+#include <math.h>
+#include <string.h>
+
+#include <iterator>
+
 using FrameRects = LayoutFixture;
 
 constexpr uint32_t LB = FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM;
@@ -296,4 +301,32 @@ TEST_F(FrameRects, MisuseStops) {
     EXPECT_ASSERT(FrameGetPlacement(frame, nullptr), "position");
     EXPECT_ASSERT(FrameSetSize(0, {1, 1}), "frameId");
     EXPECT_ASSERT(FrameGetTextStyleHeight(FRAME_TEXT_STYLE_DEFAULT), "style != FRAME_TEXT_STYLE_DEFAULT");
+}
+
+// The snap that keeps its last answer gives, bit for bit, what computing afresh gives: for
+// repeated and new rects, edge values among them, and across changes of the pixel size.
+TEST_F(FrameRects, TheKeptSnapAnswersAsComputingAfresh) {
+    const float edges[] = {0.0f, -0.0f, 0.005f, -0.005f, 0.995f,    1.0f,      1.5f,
+                           -1.5f, 1e9f,  -1e9f,  INFINITY, -INFINITY, NAN};
+    uint32_t seed = 99;
+    auto next = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    auto value = [&]() -> float {
+        if (next(4) == 0)
+            return edges[next((uint32_t)std::size(edges))];
+        return ((float)next(200000) - 100000.0f) / 64.0f;
+    };
+    const float units[] = {1.0f, 0.5f, 2.0f, 1.25f, 1.0f};
+    FrameBox last = {0, 0, 0, 0};
+    for (unsigned i = 0; i < 20000; ++i) {
+        if (i % 4000 == 0)
+            IFrameSetUnitsPerPixel(units[i / 4000]);
+        FrameBox rect = next(3) == 0 ? last : FrameBox{value(), value(), value(), value()};
+        last = rect;
+        FrameBox kept = IFrameRectSnap(rect), fresh = IFrameRectSnapComputed(rect);
+        ASSERT_EQ(memcmp(&kept, &fresh, sizeof(kept)), 0) << "step " << i;
+    }
+    IFrameSetUnitsPerPixel(1);
 }

@@ -112,6 +112,10 @@ void IFrameRelationDestroy(Frame* frame);
 Frame* IFrameGetRoot();
 // Null for the root.
 Frame* IFrameGetParent(const Frame* frame);
+inline Frame* IFrameGetParent(const FrameRelation& relation) {
+    const FrameRelation* parent = relation.GetParent();
+    return parent ? parent->m_frame : nullptr;
+}
 Frame* IFrameGetLastChild(const Frame* frame);
 // A child of parent by name, as the form binding finds it; null when none.
 Frame* IFrameFindChildByName(const Frame* parent, const char16_t* name);
