@@ -37,6 +37,7 @@
 #include "Client/Main/MainCli.h"
 #include "Client/Main/MainInst.h"
 #include "Client/Main/MainSettings.h"
+#include "Client/Main/MainTick.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Guild/Cli/GuCliApi.h"
 #include "Client/Item/Cli/ItCliApi.h"
@@ -260,6 +261,7 @@ void MainStartup() {
     // does; before, it ends the process the system's way.
     OsQuitSignalInstall(EventQuit);
     RegisterStateModules();
+    MainTickInstall();
     CreateAppContext();
 }
 
@@ -288,7 +290,9 @@ int ProgramMain(int argc, char** argv) {
         return MAIN_EXIT_OK;
     // The timers here are precise without asking for a timer period.
     MainStartup();
+    MainTickStart();
     IoRun();
+    MainTickStop();
     MainShutdown();
     return s_exitCode;
 }
@@ -316,6 +320,7 @@ void MainAppCreate(const EventHeader*, const void*) {
     EventSetHandler(EVENT_FOCUS_LOST, MainOnFocusLost, 0);
     EventSetHandler(EVENT_TICK, MainOnTimeBase, 1);
     EventSetFrameRate(60);
+    MainTickOnTick();
     SeedRandom();
     TextSetSecurityBits(CONST_TEXT_STRINGS, ConstTextGetSecurityBits());
     ModelSetRetainUnused(1);
@@ -545,8 +550,11 @@ void MainOnFocusGained(const EventHeader*, const void*) {
 }
 
 void MainOnTimeBase(const EventHeader* header, const void* data) {
-    if (!s_gameStarted || header->bytes < 4)
+    if (!s_gameStarted || header->bytes < 4) {
+        MainTickOnTick();
         return;
+    }
     UiApplyFrameRateLimit(s_foreground ? 0 : BACKGROUND_FPS);
+    MainTickOnTick();
     AgentUpdate(EventGetU32(data, 0));
 }
