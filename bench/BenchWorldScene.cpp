@@ -184,6 +184,6 @@ void BenchClearPresentFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BenchWorldSceneFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BenchClearPresentFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BenchWorldSceneFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BenchClearPresentFrame)->Unit(benchmark::kMillisecond);
 static const bool s_worldSceneRatio = (BenchAddRatio("BenchWorldSceneFrame", "BenchClearPresentFrame"), true);

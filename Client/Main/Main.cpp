@@ -35,6 +35,7 @@
 #include "Client/Download/DnCtl.h"
 #include "Client/Gadget/Cli/GdCliApi.h"
 #include "Client/Main/MainCli.h"
+#include "Client/Main/MainDrive.h"
 #include "Client/Main/MainInst.h"
 #include "Client/Main/MainSettings.h"
 #include "Client/Main/MainTick.h"
@@ -262,6 +263,7 @@ void MainStartup() {
     OsQuitSignalInstall(EventQuit);
     RegisterStateModules();
     MainTickInstall();
+    MainDriveInstall();
     CreateAppContext();
 }
 
@@ -320,7 +322,7 @@ void MainAppCreate(const EventHeader*, const void*) {
     EventSetHandler(EVENT_FOCUS_LOST, MainOnFocusLost, 0);
     EventSetHandler(EVENT_TICK, MainOnTimeBase, 1);
     EventSetFrameRate(60);
-    MainTickOnTick();
+    MainTickHoldPacing();
     SeedRandom();
     TextSetSecurityBits(CONST_TEXT_STRINGS, ConstTextGetSecurityBits());
     ModelSetRetainUnused(1);
@@ -550,11 +552,11 @@ void MainOnFocusGained(const EventHeader*, const void*) {
 }
 
 void MainOnTimeBase(const EventHeader* header, const void* data) {
-    if (!s_gameStarted || header->bytes < 4) {
-        MainTickOnTick();
-        return;
-    }
-    UiApplyFrameRateLimit(s_foreground ? 0 : BACKGROUND_FPS);
     MainTickOnTick();
+    MainDriveOnTick();
+    if (!s_gameStarted || header->bytes < 4)
+        return;
+    UiApplyFrameRateLimit(s_foreground ? 0 : BACKGROUND_FPS);
+    MainTickHoldPacing();
     AgentUpdate(EventGetU32(data, 0));
 }

@@ -55,6 +55,11 @@ void MainTickOnTick() {
     EventSetFrameRate(0);
 }
 
+void MainTickHoldPacing() {
+    if (s_tickMs)
+        EventSetFrameRate(0);
+}
+
 static void TickThread() {
     uint32_t now = TimeGetSystemMs();
     uint32_t realStart = now, virtualStart = now;

@@ -12,9 +12,10 @@
 // Before the application context is created. The tick length, 0 when off.
 uint32_t MainTickInstall();
 uint32_t MainTickGetMs();
-// Called on each of the context's ticks: the context's own frame pacing stays off, the tick
-// thread paces it.
+// Called on each of the context's ticks (counted), and after anything that sets the
+// context's frame pacing: that stays off, the tick thread paces the context.
 void MainTickOnTick();
+void MainTickHoldPacing();
 // Starts the tick thread (when on), and stops it once the program's run has ended.
 void MainTickStart();
 void MainTickStop();

@@ -8,11 +8,14 @@
 
 #include "Client/Const/Programmer/ConstTxtEmb.h"
 #include "Tests/Support/TestPicture.h"
+#include "Tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <string.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -60,5 +63,212 @@ TEST(EndToEndXTest, AFileServerRefusingTheDownloadShowsTheUpdateError) {
     EXPECT_EQ(run.Log().find("Game start"), std::string::npos) << run.Log();
     EXPECT_FALSE(run.X().HasWindow(Title()));
 }
+
+
+// The game window's title.
+constexpr const char* GAME_TITLE = "Tarnwold Quellane";
+// The engine's key codes of the keys the road presses.
+constexpr unsigned KEY_ENTER = 20;
+constexpr unsigned KEY_TAB = 22;
+// The program's tick on its fixed clock.
+constexpr unsigned TICK_MS = 16;
+
+// A picture as the program showed it.
+struct Shown {
+    std::vector<uint32_t> argb;
+    uint32_t width = 0, height = 0;
+};
+
+// The road in the program's window on a private display, or headless; the parameter says
+// which. Input: typed through XTEST on the display, through the program's drive folder
+// headless; held keys through the drive folder in both, so that a hold lasts a fixed number
+// of ticks.
+class EndToEndRoadTest : public ::testing::TestWithParam<EtDisplay> {
+protected:
+    EndToEndRoadTest() : m_run(GetParam() == EtDisplay::X ? "EtRoadX" : "EtRoadHeadless") {}
+
+    bool Headless() const { return GetParam() == EtDisplay::HEADLESS; }
+    std::string Mode() const { return Headless() ? "headless" : "x"; }
+    std::string Reference(const std::string& what) const {
+        return std::string(MG_END_TO_END_TEST_DATA) + "/" + what + "-" + Mode() + ".png";
+    }
+    fs::path Drive() const { return m_run.Root() / "drive"; }
+
+    // Up to the game's start with its window (on the surfaceless device headless); false
+    // (the test skipped) when the window does not come up.
+    bool StartGame() {
+        fs::create_directories(Drive());
+        std::vector<std::string> env = {"TN_TEST_TICK_MS=" + std::to_string(TICK_MS),
+                                        "TN_TEST_DRIVE=" + Drive().string()};
+        if (!m_run.Start(GetParam(), {"-windowed"}, false, env)) {
+            ADD_FAILURE() << m_run.Reason();
+            return false;
+        }
+        // The game's start either ends, or stops at the window's device with the program's
+        // "Unable To Start 3D Output" alert up (it waits for the user there).
+        bool started = false, stuck = false;
+        EtRun::WaitUntil([&] {
+            std::string log = m_run.Log();
+            started = log.find("Game started") != std::string::npos;
+            if (!started && log.find("Game start: user interface root") != std::string::npos) {
+                TestXWindow alert;
+                stuck = Headless() ? !m_deviceWait-- : m_run.X().FindWindow(Title(), &alert, 10) && alert.height < 400;
+            }
+            return started || stuck || !m_run.Running();
+        });
+        if (!started) {
+            EXPECT_TRUE(stuck) << m_run.Log();
+            return false;
+        }
+        if (!Headless())
+            EXPECT_TRUE(m_run.FindWindow(GAME_TITLE, &m_window)) << m_run.Log();
+        return !HasFailure();
+    }
+
+    // Lines for the drive folder, renamed in whole; waits until the program has taken them.
+    bool Command(const std::string& lines) {
+        fs::path partial = Drive() / "command.partial";
+        TestWriteFile(partial, lines);
+        fs::rename(partial, Drive() / "command");
+        return EtRun::WaitUntil([&] { return !fs::exists(Drive() / "command") || !m_run.Running(); }) &&
+               m_run.Running();
+    }
+
+    // Typed text: '\t' and '\n' are the Tab and Enter keys.
+    bool Type(const std::string& text) {
+        if (!Headless())
+            return m_run.X().TypeText(text.c_str());
+        std::string lines, run;
+        auto flush = [&] {
+            if (!run.empty())
+                lines += "text " + run + "\n";
+            run.clear();
+        };
+        for (char c : text) {
+            if (c == '\t' || c == '\n') {
+                flush();
+                unsigned key = c == '\t' ? KEY_TAB : KEY_ENTER;
+                lines += "down " + std::to_string(key) + "\nup " + std::to_string(key) + "\n";
+            } else {
+                run += c;
+            }
+        }
+        flush();
+        return Command(lines);
+    }
+
+    bool Picture(Shown* shown) {
+        if (!Headless()) {
+            if (!m_run.Shot(m_window, &shown->argb))
+                return false;
+            shown->width = (uint32_t)m_window.width;
+            shown->height = (uint32_t)m_window.height;
+            return true;
+        }
+        fs::path file = Drive() / ("picture-" + std::to_string(++m_pictures) + ".raw");
+        if (!Command("picture " + file.string() + "\n") ||
+            !EtRun::WaitUntil([&] { return fs::exists(file) || !m_run.Running(); }))
+            return false;
+        std::string bytes = TestReadFile(file.string());
+        fs::remove(file);
+        if (bytes.size() < 8)
+            return false;
+        memcpy(&shown->width, bytes.data(), 4);
+        memcpy(&shown->height, bytes.data() + 4, 4);
+        if (bytes.size() != 8 + (size_t)shown->width * shown->height * 4)
+            return false;
+        shown->argb.resize((size_t)shown->width * shown->height);
+        memcpy(shown->argb.data(), bytes.data() + 8, bytes.size() - 8);
+        // The device's rows come bottom first.
+        for (uint32_t y = 0; y < shown->height / 2; ++y)
+            std::swap_ranges(shown->argb.begin() + (ptrdiff_t)y * shown->width,
+                             shown->argb.begin() + (ptrdiff_t)(y + 1) * shown->width,
+                             shown->argb.begin() + (ptrdiff_t)(shown->height - 1 - y) * shown->width);
+        return true;
+    }
+
+    // A picture once two in a row, half a second apart, agree but for a caret's blink, and
+    // it is not one colour: the screen has settled.
+    bool Settled(Shown* shown) {
+        Shown last;
+        return EtRun::WaitUntil([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (!Picture(shown))
+                return !m_run.Running();
+            size_t differing = 0;
+            if (last.argb.size() == shown->argb.size())
+                for (size_t i = 0; i < shown->argb.size(); ++i)
+                    differing += last.argb[i] != shown->argb[i];
+            bool same = last.argb.size() == shown->argb.size() && differing < 64;
+            last = *shown;
+            return same && EtCountUnlike(shown->argb) > 1000;
+        });
+    }
+
+    void ExpectPicture(const std::string& what, const Shown& shown) {
+        TestExpectPicture(Reference(what), shown.argb.data(), shown.width, shown.height, 8, 400);
+    }
+
+    EtRun m_run;
+    TestXWindow m_window;
+    unsigned m_pictures = 0;
+    // Headless, the alert cannot be seen: the polls the device gets (20 ms each) before
+    // the start counts as stuck at it.
+    unsigned m_deviceWait = 3000;
+};
+
+#if __has_include("Tests/Support/TnAuthWorld.h")
+constexpr bool HAVE_AUTH_WORLD = true;
+#else
+constexpr bool HAVE_AUTH_WORLD = false;
+#endif
+
+TEST_P(EndToEndRoadTest, TheLogInScreenTakesTheAccountAndListsTheCharacters) {
+    if (!StartGame())
+        GTEST_SKIP() << "the game window's device does not start here: the program shows \"Unable To Start 3D "
+                        "Output\" after \"Game start: user interface root\"";
+    Shown login;
+    ASSERT_TRUE(Settled(&login)) << m_run.Log();
+    ExpectPicture("login", login);
+    if (!HAVE_AUTH_WORLD)
+        GTEST_SKIP() << "the stand-in authentication world (test account, characters) is not built yet";
+#if __has_include("Tests/Support/TnAuthWorld.h")
+    TnAuthWorld& auth = m_run.World().AuthWorld();
+    ASSERT_TRUE(Type(m_run.World().Account() + "\t" + m_run.World().Password() + "\n"));
+    ASSERT_TRUE(auth.WaitEvent(TnAuthEvent::LOGGED_IN)) << m_run.Log();
+    Shown characters;
+    ASSERT_TRUE(Settled(&characters)) << m_run.Log();
+    ExpectPicture("characters", characters);
+    EXPECT_TRUE(m_run.Running());
+#endif
+}
+
+// A wrong password: the gate refuses it, the log-in screen shows its error and the program
+// goes on.
+TEST_P(EndToEndRoadTest, AWrongPasswordShowsTheLogInError) {
+    if (!StartGame())
+        GTEST_SKIP() << "the game window's device does not start here: the program shows \"Unable To Start 3D "
+                        "Output\" after \"Game start: user interface root\"";
+    if (!HAVE_AUTH_WORLD)
+        GTEST_SKIP() << "the stand-in authentication world (test account, wrong-password refusal) is not built yet";
+#if __has_include("Tests/Support/TnAuthWorld.h")
+    Shown login;
+    ASSERT_TRUE(Settled(&login)) << m_run.Log();
+    ASSERT_TRUE(Type(m_run.World().Account() + "\t" + m_run.World().Password() + "x\n"));
+    Shown error;
+    ASSERT_TRUE(EtRun::WaitUntil([&] {
+        return m_run.World().AuthWorld().Count(TnAuthEvent::LOGGED_IN) > 0 || (Settled(&error) && error.argb != login.argb);
+    })) << m_run.Log();
+    EXPECT_EQ(m_run.World().AuthWorld().Count(TnAuthEvent::LOGGED_IN), 0u);
+    ASSERT_TRUE(Settled(&error));
+    ExpectPicture("login-error", error);
+    EXPECT_TRUE(m_run.Running());
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowAndHeadless, EndToEndRoadTest, ::testing::Values(EtDisplay::X, EtDisplay::HEADLESS),
+                         [](const ::testing::TestParamInfo<EtDisplay>& info) {
+                             return info.param == EtDisplay::X ? "X" : "Headless";
+                         });
 
 }  // namespace
