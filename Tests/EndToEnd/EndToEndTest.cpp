@@ -111,8 +111,11 @@ protected:
             std::string log = m_run.Log();
             started = log.find("Game started") != std::string::npos;
             if (!started && log.find("Game start: user interface root") != std::string::npos) {
+                // The alert shows on the display; headless nothing can be seen, and a minute
+                // without a step past the device is taken as the same stop.
                 TestXWindow alert;
-                stuck = Headless() ? !m_deviceWait-- : m_run.X().FindWindow(Title(), &alert, 10) && alert.height < 400;
+                stuck = Headless() ? !m_deviceWait--
+                                   : m_run.X().FindWindow(Title(), &alert, 10) && alert.height < 400;
             }
             return started || stuck || !m_run.Running();
         });
@@ -212,8 +215,7 @@ protected:
     EtRun m_run;
     TestXWindow m_window;
     unsigned m_pictures = 0;
-    // Headless, the alert cannot be seen: the polls the device gets (20 ms each) before
-    // the start counts as stuck at it.
+    // The polls (20 ms and a log read each) headless before the start counts as stopped.
     unsigned m_deviceWait = 3000;
 };
 
