@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <signal.h>
 #include <string.h>
 
@@ -70,6 +71,7 @@ constexpr const char* GAME_TITLE = "Tarnwold Quellane";
 // The engine's key codes of the keys the road presses.
 constexpr unsigned KEY_ENTER = 20;
 constexpr unsigned KEY_TAB = 22;
+constexpr unsigned KEY_FORWARD = 87;  // W
 // The program's tick on its fixed clock.
 constexpr unsigned TICK_MS = 16;
 
@@ -192,7 +194,7 @@ protected:
 
     // A picture once two in a row, half a second apart, agree but for a caret's blink, and
     // it is not one colour: the screen has settled.
-    bool Settled(Shown* shown) {
+    bool Settled(Shown* shown, size_t moving = 64) {
         Shown last;
         return EtRun::WaitUntil([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -202,7 +204,7 @@ protected:
             if (last.argb.size() == shown->argb.size())
                 for (size_t i = 0; i < shown->argb.size(); ++i)
                     differing += last.argb[i] != shown->argb[i];
-            bool same = last.argb.size() == shown->argb.size() && differing < 64;
+            bool same = last.argb.size() == shown->argb.size() && differing < moving;
             last = *shown;
             return same && EtCountUnlike(shown->argb) > 1000;
         });
@@ -241,6 +243,53 @@ TEST_P(EndToEndRoadTest, TheLogInScreenTakesTheAccountAndListsTheCharacters) {
     Shown characters;
     ASSERT_TRUE(Settled(&characters)) << m_run.Log();
     ExpectPicture("characters", characters);
+    EXPECT_TRUE(m_run.Running());
+#endif
+#if __has_include("Tests/Support/TnGameWorld.h")
+    // Play the first character: the travel, the loading screen, the world.
+    TnGameWorld& game = m_run.World().GameWorld();
+    ASSERT_TRUE(Type("\n"));
+    ASSERT_TRUE(auth.WaitEvent(TnAuthEvent::TRAVEL)) << m_run.Log();
+    ASSERT_TRUE(game.WaitEntered()) << m_run.Log();
+    Shown world;
+    // Another player walks to and fro: the world is settled when little of it changes.
+    ASSERT_TRUE(Settled(&world, world.argb.size() / 50 + 2000)) << m_run.Log();
+    TestExpectPicture(Reference("world"), world.argb.data(), world.width, world.height, 12,
+                      (size_t)world.width * world.height / 30);
+
+    // Forward held for two seconds of ticks: the requests start the walk and stop it where
+    // the walking speed takes the character in that time.
+    const TnGameWorldOptions& where = game.Options();
+    ASSERT_TRUE(Command("hold " + std::to_string(KEY_FORWARD) + " " + std::to_string(2000 / TICK_MS) + "\n"));
+    TnMoveRequest request;
+    std::vector<TnMoveRequest> requests;
+    while (game.WaitMoveRequest(&request)) {
+        requests.push_back(request);
+        if (request.id == TN_MOVE_STOP)
+            break;
+    }
+    ASSERT_FALSE(requests.empty()) << m_run.Log();
+    EXPECT_EQ(requests.front().id, (uint32_t)TN_MOVE_DIRECTION);
+    ASSERT_EQ(requests.back().id, (uint32_t)TN_MOVE_STOP) << m_run.Log();
+    float walked = hypotf(requests.back().x - where.spawnX, requests.back().y - where.spawnY);
+    // A tick's step either way: when the press and the release land in their ticks.
+    EXPECT_NEAR(walked, 2.0f * TnGameWorld::WALK_SPEED, 3 * TnGameWorld::WALK_SPEED * TICK_MS / 1000.0f);
+
+    // A chat line comes: the chat log's corner of the picture changes.
+    Shown before;
+    ASSERT_TRUE(Settled(&before, before.argb.size() / 50 + 2000));
+    game.SayChat(where.chatSender, u"The second line of the stand-in world.");
+    game.AskPerformance();
+    Shown after;
+    ASSERT_TRUE(EtRun::WaitUntil([&] {
+        if (!Settled(&after, after.argb.size() / 50 + 2000))
+            return true;
+        size_t changed = 0;
+        for (uint32_t y = after.height / 2; y < after.height; ++y)
+            for (uint32_t x = 0; x < after.width / 2; ++x)
+                changed += after.argb[(size_t)y * after.width + x] != before.argb[(size_t)y * after.width + x];
+        return changed > 200;
+    }));
     EXPECT_TRUE(m_run.Running());
 #endif
 }
