@@ -1,14 +1,21 @@
 #include "Client/Main/Main.h"
 
 #include "Base/Os/Linux/Exe/OsReg.h"
+#include "Base/Rtl/File.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/StrConv.h"
 #include "Client/Main/MainCli.h"
 #include "Client/Main/MainSettings.h"
 #include "Client/Param/Param.h"
 #include "Client/Pref/PrTestContext.h"
+#include "Engine/Map/MapFile.h"
+#include "Engine/Map/MapObject.h"
+#include "Engine/Map/Path/Path.h"
+#include "Engine/Map/Services/MsProgress.h"
 #include "Engine/Sound/SndMain.h"
 #include "Tests/Support/TestLogLines.h"
 #include "Tests/Support/TnStandIns.h"
+#include "Tests/Support/TnWorld.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -260,6 +267,54 @@ TEST(MainProgramTest, WithTheStandInsTheGameStartsInOrderAndAQuitSignalEndsIt) {
         EXPECT_NE(log.find("Debug: Quit"), std::string::npos) << log;
         EXPECT_EQ(TestReadFile((home.Root() / "events.rtve").string()).substr(0, 4), "rtve");
     }
+}
+
+// The stand-ins' generated world comes with the start-up download: every file of it is asked
+// for, the start logs none of the files the game start reads as missing, and the archive holds
+// the map and the models expanded as the game loads them.
+TEST(MainProgramTest, WithTheStandInsTheGeneratedWorldComesWithTheStartUpDownload) {
+    ProgramHome home("MainWorld");
+    TnStandIns world(MG_TN_PROGRAM, home.Game());
+    ASSERT_FALSE(world.WorldFiles().empty());
+    Program program(world.Program(), {"-nopatchui", "-log", "-authsrv", world.AuthServer()}, home.Environment());
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitForLog(home.Game(), "Game started")) << ReadLog(home.Game());
+    std::string log = ReadLog(home.Game());
+    for (const char* missing : {"Failed to open composite data file", "Failed to load category init file",
+                                "Failed to load eax init file", "Failed to parse composite data file"})
+        EXPECT_EQ(log.find(missing), std::string::npos) << missing << "\n" << log;
+    std::vector<FileSrvStandInRequest> requests = world.FileServer().Requests();
+    for (uint32_t id : world.WorldFiles()) {
+        bool asked = false;
+        for (const FileSrvStandInRequest& r : requests)
+            asked |= r.fileId == id + TN_WORLD_SERVED_VERSION;
+        EXPECT_TRUE(asked) << std::hex << id;
+    }
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), MAIN_EXIT_OK);
+    std::string name = (home.Game() / "Tn.dat").string();
+    std::u16string path(name.begin(), name.end());
+    HArchive archive = FileOpenArchive(path.c_str(), FILE_OPEN_READ, nullptr, nullptr);
+    ASSERT_TRUE(archive);
+    EXPECT_TRUE(FileArchiveHasFile(archive, TN_WORLD_COMPOSITE_FILE_ID, 0));
+    EXPECT_TRUE(FileArchiveHasFile(archive, TN_WORLD_MAP_FILE_ID, 1));
+    for (uint32_t model : {TN_WORLD_SKELETON_FILE_ID, TN_WORLD_BODY_FILE_ID, TN_WORLD_PROP_FILE_ID})
+        EXPECT_TRUE(FileArchiveHasFile(archive, model, 2)) << std::hex << model;
+    // The map file the game server names loads by its archive path, as the game's map does,
+    // without being expanded again.
+    FileSetDefaultArchive(archive);
+    char16_t mapPath[FILE_ID_MAX_PATH];
+    MakeArchiveFilePath(mapPath, TN_WORLD_MAP_FILE_ID);
+    TestLogLines lines;
+    MsProgress progress(nullptr, nullptr);
+    MapObject* map = MapLoad(mapPath, MAP_TYPE_CLIENT, 0, nullptr, &progress);
+    ASSERT_TRUE(map);
+    EXPECT_TRUE(map->terrain);
+    EXPECT_TRUE(map->path && PathIsDataValid(map->path));
+    MapDataDestroy(map);
+    EXPECT_EQ(lines.Read(), std::vector<std::string>{});
+    FileSetDefaultArchive(nullptr);
+    HandleClose(archive);
 }
 
 // The switches choose the sound device, the first in their order winning.

@@ -1,5 +1,7 @@
 #include "Tests/Support/TnStandIns.h"
 
+#include "Tests/Support/TnStandInsData.h"
+
 #include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/StrConv.h"
@@ -52,6 +54,7 @@ TnStandIns::TnStandIns(const fs::path& program, const fs::path& folder) : m_fold
     m_fileSrv = std::make_unique<FileSrvStandIn>(std::vector<unsigned>{STAND_IN_HOST});
     std::string table;
     AddWord(&table, 0);
+    std::vector<uint32_t> world = TnStandInsServeWorld(WorldData(), m_fileSrv.get(), &table);
     unsigned count = 0;
     const uint32_t* ids = ConstManifestGet(0, &count);
     for (unsigned i = 0; i < count; ++i) {
@@ -60,6 +63,9 @@ TnStandIns::TnStandIns(const fs::path& program, const fs::path& folder) : m_fold
         m_served.push_back(ids[i] + SERVED_VERSION);
         AddWord(&table, m_served.back());
         AddWord(&table, ids[i]);
+        if (m_served.size() == 1)
+            for (uint32_t baseId : world)
+                AddWord(&table, baseId);
         AddWord(&table, 0);
         m_fileSrv->SetFile(m_served.back(), "stand-in data of base id " + std::to_string(ids[i]));
     }

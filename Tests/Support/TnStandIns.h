@@ -40,6 +40,11 @@ public:
     // Writes the settings file into the archive beside the program; names the file client
     // asks for resolve to nothing unless they are the stand-in's.
     static bool WriteSettings(const std::filesystem::path& folder, const std::string& settings);
+    // The folder of the world the build generated (Tests/Support/TnWorld.h), and the base ids
+    // of its files, which the stand-in serves: the start-up manifest's first file needs them
+    // all, so they come with the start-up download.
+    static std::filesystem::path WorldData();
+    static std::vector<uint32_t> WorldFiles();
 
 private:
     void Greet();
