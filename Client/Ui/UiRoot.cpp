@@ -506,7 +506,13 @@ bool UiInit(const MainCliRecord& record) {
         LogWrite(LOG_TYPE_DEBUG, "No display for the game window: the interface runs without it");
         return true;
     }
+    // The game window is SDL's: this thread holds it from before the device (whose display
+    // then belongs to the window system) to the end, as the device's last reference goes
+    // only with the application context. A forced device without a display has no window.
+    bool acquired = OsSdlHasDisplay() && !OsSdlIsHeld() && OsSdlAcquire();
     HGrDevice device = UiCreateDevice(record.keysHeld != 0, s_mock);
+    if (!device && acquired)
+        OsSdlRelease();
     if (!device) {
         s_alertShow(AlertText(TXT_EMB_NO_3D, "Click the URL below to open a web page with more information.").c_str(),
                     UI_URL_GRAPHICS_FAILURE);

@@ -3,6 +3,7 @@
 
 #include "Client/Ui/UiRoot.h"
 
+#include "Base/Os/Linux/OsSdl.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Prop.h"
 #include "Client/Const/Programmer/ConstTxtEmb.h"
@@ -308,6 +309,43 @@ TEST_F(UiInitFailureTest, NoUsableModeShowsTheGraphicsAlertAndFails) {
     EXPECT_EQ(s_alerts.shown[0].rfind(ConstTxtEmbGet(59), 0), 0u);
     EXPECT_NE(s_alerts.shown[0].find("Click the URL below"), std::string::npos);
     EXPECT_EQ(s_alerts.urls[0], 1u);
+}
+
+// On a display the game window's thread holds SDL before the device is made, so the device's
+// display is the window system's; a device that could not be made lets SDL go again.
+TEST_F(UiInitFailureTest, OnADisplayTheDeviceIsMadeWithSdlHeldAndAFailedOneLetsItGo) {
+    const char* old = getenv("SDL_VIDEODRIVER");
+    std::string kept = old ? old : "";
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const bool startedBefore = OsSdlIsStarted();
+    std::vector<bool> heldAtCreate;
+    auto record = m_driver->m_onRecord;
+    m_driver->m_onRecord = [&](uint32_t deviceId, const GrDdiRecord& r) {
+        if (r.type == DDI_CMD_CREATE_CONTEXT)
+            heldAtCreate.push_back(OsSdlIsHeld());
+        record(deviceId, r);
+    };
+    SetModes({});
+    FailChecks(7);
+    bool started = true, heldAfter = true;
+    RunInteractive([&] {
+        MainCliRecord login = {};
+        started = UiInit(login);
+        heldAfter = OsSdlIsHeld();
+        UiShutdown();
+        PrefShutdown();
+    });
+    // SDL started on the offscreen driver goes again: later tests read the keyboard without it.
+    if (!startedBefore && OsSdlIsStarted() && OsSdlAcquire())
+        OsSdlShutdown();
+    if (old)
+        setenv("SDL_VIDEODRIVER", kept.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+    EXPECT_FALSE(started);
+    EXPECT_EQ(heldAtCreate, std::vector<bool>{true});
+    EXPECT_FALSE(heldAfter);
+    EXPECT_EQ(s_alerts.shown.size(), 1u);
 }
 
 }  // namespace

@@ -57,10 +57,10 @@ MsgStandIn::MsgStandIn(unsigned protocol, const MsgSendDef* clientSend, unsigned
 
     IoInit();
     NetAddr local;
-    AddrFromString(&local, u"127.0.0.1", 0);
+    AddrFromString(&local, options.address, 0);
     // The registry must know the port before the first accept can look for it.
     std::lock_guard<std::mutex> guard(s_registryLock);
-    m_listen = IoListen(0, Notify, 0, 0, &local);
+    m_listen = IoListen(options.port, Notify, 0, 0, &local);
     if (!m_listen)
         return;
     m_port = m_listen->port;
@@ -99,7 +99,7 @@ MsgStandIn::~MsgStandIn() {
 
 NetAddr MsgStandIn::Address() const {
     NetAddr addr;
-    AddrFromString(&addr, u"127.0.0.1", m_port);
+    AddrFromString(&addr, m_options.address, m_port);
     return addr;
 }
 

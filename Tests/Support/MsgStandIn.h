@@ -46,6 +46,10 @@ struct MsgStandInOptions {
     uint32_t errorCode = 0;
     // The cipher key to hand out (20 bytes); null draws one from the entropy pool.
     const uint8_t* key = nullptr;
+    // Where it listens: a loopback address of 127.0.0.0/8 and a port (0: one the system picks).
+    // A game server shares the file servers' port, on an address of its own.
+    const char16_t* address = u"127.0.0.1";
+    uint16_t port = 0;
 };
 
 // One message as the stand-in or a test client received it: the record (u32 id first)

@@ -7,10 +7,10 @@
 #include "Base/Rtl/StrConv.h"
 #include "Client/Const/Const.h"
 #include "Client/Const/Tool/ConstManifest.h"
-#include "Net/Cli/GcAuthCmd.h"
-#include "Net/Cli/GcConn.h"
 
 #include <sys/stat.h>
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 constexpr uint32_t DEP_TABLE_FILE_ID = 0x7F000001;
 constexpr uint32_t SERVED_VERSION = 0x01000000;
 constexpr unsigned STAND_IN_HOST = 1;  // 127.0.0.1
-constexpr unsigned GREET_POLL_MS = 100;
 
 static void AddWord(std::string* bytes, uint32_t w) {
     for (int i = 0; i < 4; ++i)
@@ -75,43 +74,47 @@ TnStandIns::TnStandIns(const fs::path& program, const fs::path& folder) : m_fold
     uint16_t port = m_fileSrv->Port();
     WriteSettings(folder, FileSrvStandIn::Settings(port, port, {{1, STAND_IN_HOST}}));
 
-    unsigned sendCount = 0, recvCount = 0;
-    const MsgSendDef* send = GcAuthGetSendTable(&sendCount);
-    const MsgRecvDef* recv = GcAuthGetRecvTable(&recvCount);
-    MsgStandInOptions options;
-    options.headerBytes = 16;  // the authentication link's connection header
-    m_auth = std::make_unique<MsgStandIn>(GC_PROTOCOL_AUTH, send, sendCount, recv, recvCount, options);
-    m_greeter = std::thread([this] { Greet(); });
+    StartServers();
+}
+
+// The authentication world, and the game world its travels lead to.
+void TnStandIns::StartServers() {
+    m_authWorld = std::make_unique<TnAuthWorld>();
+    TnAuthWorld* auth = m_authWorld.get();
+    TnGameWorldOptions game;
+    game.port = m_fileSrv->Port();
+    m_gameWorld = std::make_unique<TnGameWorld>(game, [auth] { return auth->LastTrans(); });
+    m_authWorld->SetGameServer(m_gameWorld->Address());
 }
 
 TnStandIns::~TnStandIns() {
-    m_quit = true;
-    m_greeter.join();
-    m_auth.reset();
+    m_gameWorld.reset();
+    m_authWorld.reset();
     m_fileSrv.reset();
 }
 
 std::string TnStandIns::AuthServer() const {
-    return "127.0.0.1:" + std::to_string(m_auth->Port());
+    return m_authWorld->Address();
 }
 
-// Every client that connects gets "link ready" once its two set-up messages have come.
-void TnStandIns::Greet() {
-    for (unsigned client = 0; !m_quit; ++client) {
-        while (!m_quit && !m_auth->WaitClient(client, GREET_POLL_MS)) {
-        }
-        bool user = false, machine = false;
-        while (!m_quit && !(user && machine)) {
-            MsgStandInRecord record;
-            if (!m_auth->WaitRecord(client, &record, GREET_POLL_MS))
-                continue;
-            user |= record.id == GC_AUTH_CS_USER;
-            machine |= record.id == GC_AUTH_CS_MACHINE;
-        }
-        if (m_quit)
-            break;
-        const MsgWord words[] = {GC_AUTH_SC_LINK_READY, client + 1, 0};
-        m_auth->SendFields(client, words, 3);
-        ++m_greeted;
-    }
+std::string TnStandIns::Portal() const {
+    return m_authWorld->GateAddress();
+}
+
+std::vector<std::string> TnStandIns::ClosedLinks() {
+    std::vector<std::pair<uint64_t, std::string>> closed;
+    for (const TnAuthEvent& e : m_authWorld->Events())
+        if (e.kind == TnAuthEvent::CLOSED)
+            closed.emplace_back(e.sequence, "auth " + std::to_string(e.client));
+    for (const auto& [client, sequence] : m_gameWorld->Closed())
+        closed.emplace_back(sequence, "game " + std::to_string(client));
+    std::sort(closed.begin(), closed.end());
+    std::vector<std::string> links;
+    for (const auto& c : closed)
+        links.push_back(c.second);
+    return links;
+}
+
+std::vector<std::string> TnStandIns::ProgramSwitches() const {
+    return {"-log", "-authsrv", AuthServer(), "-portal", Portal()};
 }

@@ -1,19 +1,25 @@
 #pragma once
 // A place for the program to run against stand-in servers on loopback, for the start-up
-// tests and the run command: a folder holding a copy of the program and its data archive,
-// whose settings file (archive file 1) points the file client at a stand-in file server,
-// that server serving the start-up manifest's files under the program's own build, and a
-// stand-in authentication server for the program's "-authsrv" switch. Test fixtures, not
-// features.
+// tests, the end-to-end tests and the run command: a folder holding a copy of the program and
+// its data archive, whose settings file (archive file 1) points the file client at a stand-in
+// file server, that server serving the start-up manifest's files under the program's own
+// build, the authentication world (a web gate with one test account, the authentication
+// server with its two characters) and the game world the characters travel to. Test
+// fixtures, not features.
+//
+// The program reaches the stand-ins through the switches of ProgramSwitches(). The fault
+// cases of the tests have their hooks: the game world drops its link (GameWorld().DropLink()),
+// a wrong password is refused by the gate (any password but Password()), and the file
+// server's own hooks (FileServer()) refuse or damage a file.
 
 #include "Tests/Support/FileSrvStandIn.h"
 #include "Tests/Support/MsgStandIn.h"
+#include "Tests/Support/TnAuthWorld.h"
+#include "Tests/Support/TnGameWorld.h"
 
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 class TnStandIns {
@@ -30,12 +36,24 @@ public:
     std::filesystem::path LogFile() const { return m_folder / "Tn.log"; }
     // "127.0.0.1:<port>" of the authentication stand-in.
     std::string AuthServer() const;
+    // "127.0.0.1:<port>" of the web gate, for the "-portal" switch.
+    std::string Portal() const;
+    // The switches that point the program at the stand-ins and write its log beside it.
+    std::vector<std::string> ProgramSwitches() const;
     FileSrvStandIn& FileServer() { return *m_fileSrv; }
-    MsgStandIn& AuthServerStandIn() { return *m_auth; }
+    MsgStandIn& AuthServerStandIn() { return m_authWorld->Server(); }
+    TnAuthWorld& AuthWorld() { return *m_authWorld; }
+    TnGameWorld& GameWorld() { return *m_gameWorld; }
+    // The links that have ended, in the order the two worlds saw them: "auth <client>" and
+    // "game <client>".
+    std::vector<std::string> ClosedLinks();
+    // The test account.
+    const std::string& Account() const { return m_authWorld->Account(); }
+    const std::string& Password() const { return m_authWorld->Password(); }
     // The manifest's file ids as served (one version of each of its real base ids).
     const std::vector<uint32_t>& ServedFiles() const { return m_served; }
     // Authentication clients the stand-in has greeted with "link ready".
-    unsigned Greeted() const { return m_greeted.load(); }
+    unsigned Greeted() const { return m_authWorld->Count(TnAuthEvent::GREETED); }
 
     // Writes the settings file into the archive beside the program; names the file client
     // asks for resolve to nothing unless they are the stand-in's.
@@ -47,14 +65,12 @@ public:
     static std::vector<uint32_t> WorldFiles();
 
 private:
-    void Greet();
+    void StartServers();
 
     std::filesystem::path m_folder;
     std::filesystem::path m_program;
     std::unique_ptr<FileSrvStandIn> m_fileSrv;
-    std::unique_ptr<MsgStandIn> m_auth;
+    std::unique_ptr<TnAuthWorld> m_authWorld;
+    std::unique_ptr<TnGameWorld> m_gameWorld;
     std::vector<uint32_t> m_served;
-    std::atomic<bool> m_quit{false};
-    std::atomic<unsigned> m_greeted{0};
-    std::thread m_greeter;
 };

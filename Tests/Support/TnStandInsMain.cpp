@@ -1,8 +1,9 @@
-// The run command's launcher: starts the stand-in file and authentication servers on
-// loopback, puts a copy of the program with its data archive in a run folder, starts it
-// there headless ("-nopatchui -log -authsrv ...", then the caller's own switches) and shows
-// its log as it grows, until the program ends; its exit code is the launcher's. Ctrl-C (or
-// a SIGTERM to the program) asks the program to quit.
+// The run command's launcher: starts the stand-in file, authentication and game servers on
+// loopback, puts a copy of the program with its data archive in a run folder, prints the
+// test account's name and password, starts the program there ("-log -authsrv ... -portal
+// ...", then the caller's own switches) and shows its log as it grows, until the program
+// ends; its exit code is the launcher's. Ctrl-C (or a SIGTERM to the program) asks the
+// program to quit.
 //   TnStandIns <program> <run folder> [program switches...]
 
 #include "Tests/Support/TnStandIns.h"
@@ -50,14 +51,17 @@ int main(int argc, char** argv) {
     fs::path folder = fs::absolute(argv[2]);
     fs::remove(folder / "Tn.log");
     TnStandIns world(argv[1], folder);
-    printf("Stand-in file server on 127.0.0.1:%u, authentication server on %s\n", world.FileServer().Port(),
-           world.AuthServer().c_str());
+    printf("Stand-in file server on 127.0.0.1:%u, authentication server on %s, web gate on %s\n",
+           world.FileServer().Port(), world.AuthServer().c_str(), world.Portal().c_str());
+    printf("Log in as \"%s\" with the password \"%s\" (made for this run)\n", world.Account().c_str(),
+           world.Password().c_str());
     printf("Starting %s (quit with Ctrl-C)\n", world.Program().c_str());
     fflush(stdout);
 
     std::string program = world.Program().string();
-    std::string authSrv = world.AuthServer();
-    std::vector<std::string> args = {program, "-nopatchui", "-log", "-authsrv", authSrv};
+    std::vector<std::string> args = {program};
+    for (const std::string& s : world.ProgramSwitches())
+        args.push_back(s);
     for (int i = 3; i < argc; ++i)
         args.push_back(argv[i]);
     std::vector<char*> argvChild;

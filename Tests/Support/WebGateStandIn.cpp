@@ -1,7 +1,5 @@
 #include "Tests/Support/WebGateStandIn.h"
 
-#include "Tests/Support/TestSupport.h"
-
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
@@ -20,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 
 // A request larger than this is not one the client makes.
 constexpr size_t WEB_GATE_REQUEST_MAX_BYTES = 1 << 20;
@@ -101,7 +100,10 @@ static const Authority& TrustedAuthority() {
 
 const std::string& WebGateStandIn::CaFile() {
     static std::string s_file = [] {
-        s_caFolder = TestMakeTempFolder("WebGateCa");
+        // Its own temporary folder: the stand-in also runs outside the test programs.
+        std::random_device random;
+        s_caFolder = std::filesystem::temp_directory_path() / ("WebGateCa." + std::to_string(random()));
+        std::filesystem::create_directories(s_caFolder);
         atexit(RemoveCaFolder);
         std::string path = (s_caFolder / "ca.pem").string();
         FILE* file = fopen(path.c_str(), "wb");
