@@ -42,9 +42,8 @@ bool EtRun::Start(EtDisplay display, const std::vector<std::string>& extra, bool
     std::vector<std::string> args = {m_world->Program().string()};
     if (!update)
         args.push_back("-nopatchui");
-    for (const char* a : {"-log", "-authsrv"})
-        args.push_back(a);
-    args.push_back(m_world->AuthServer());
+    std::vector<std::string> switches = m_world->ProgramSwitches();
+    args.insert(args.end(), switches.begin(), switches.end());
     args.insert(args.end(), extra.begin(), extra.end());
 
     // The caller's environment without what would reach the user's own desktop, settings or

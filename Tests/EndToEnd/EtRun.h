@@ -39,9 +39,8 @@ public:
     const std::filesystem::path& Root() const { return m_root; }
     TestXvfb& X() { return m_x; }
 
-    // Starts the display (X) and then the program, with the run command's switches
-    // ("-nopatchui -log -authsrv <stand-in>") unless update is set, which leaves
-    // "-nopatchui" out so that the update runs in its window, then extra. False with a
+    // Starts the display (X) and then the program, with "-nopatchui" (unless update is
+    // set: the update then runs in its window) and the stand-ins' switches, then extra. False with a
     // reason (Reason) when the display or the program could not start.
     bool Start(EtDisplay display, const std::vector<std::string>& extra = {}, bool update = false,
                const std::vector<std::string>& env = {});
