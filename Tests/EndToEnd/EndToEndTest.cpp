@@ -66,6 +66,39 @@ TEST(EndToEndXTest, AFileServerRefusingTheDownloadShowsTheUpdateError) {
 }
 
 
+// The test hooks on the program's own start headless: fixed ticks and the drive folder are
+// taken (a tick length out of range is refused with a logged line and real ticks), the game
+// starts on them, a quit request ends the program with 0 and the authentication stand-in
+// sees its link closed.
+TEST(EndToEndHooksTest, TheProgramStartsAndQuitsOnFixedTicks) {
+    struct Case {
+        const char* tickMs;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"16", "Fixed ticks of 16 ms"},
+        {"101", "TN_TEST_TICK_MS=\"101\" is no tick length from 1 to 100 ms: ticks stay real"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tickMs);
+        EtRun run("EtHooks");
+        fs::create_directories(run.Root() / "drive");
+        ASSERT_TRUE(run.Start(EtDisplay::HEADLESS, {"-windowed"}, false,
+                              {std::string("TN_TEST_TICK_MS=") + c.tickMs, "TN_TEST_DRIVE=" + (run.Root() / "drive").string()}))
+            << run.Reason();
+        ASSERT_TRUE(run.WaitLog("Game started")) << run.Log();
+        EXPECT_NE(run.Log().find(c.logged), std::string::npos) << run.Log();
+        EXPECT_NE(run.Log().find("Driven from"), std::string::npos) << run.Log();
+        ASSERT_TRUE(EtRun::WaitUntil([&] { return run.World().Greeted() > 0; })) << run.Log();
+        run.Signal(SIGTERM);
+        EXPECT_EQ(run.Wait(), 0) << run.Log();
+        EXPECT_TRUE(EtRun::WaitUntil([&] { return !run.World().ClosedLinks().empty(); }));
+        std::vector<std::string> closed = run.World().ClosedLinks();
+        ASSERT_FALSE(closed.empty());
+        EXPECT_EQ(closed.front().rfind("auth", 0), 0u) << closed.front();
+    }
+}
+
 // The game window's title.
 constexpr const char* GAME_TITLE = "Tarnwold Quellane";
 // The engine's key codes of the keys the road presses.
