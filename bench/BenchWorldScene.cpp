@@ -1,6 +1,7 @@
 // The world scene at 1,024 x 768 on Mesa's llvmpipe (the OpenGL ES device on SDL's off-screen
-// driver, the frame system ticking as the program's does): the game view over a map of
-// banded terrain under the map's sky, with a model standing in its middle, each frame laid
+// driver, the frame system ticking as the program's does): the game view over the stand-ins'
+// generated world (terrain, sky, props, the pond) with the character's body model standing
+// at the spawn point, seen as the player's camera sees it, each frame laid
 // out, drawn and presented; against the same window only clearing and presenting (no view
 // and the frame system left out), the most frames this machine's rasteriser gives. Both wait
 // for the rasteriser at each frame's end. The ratio is the world scene's frame rate against
@@ -20,10 +21,13 @@
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Map/MapApi.h"
+#include "Engine/Model/MdlBloat.h"
 #include "Engine/Model/ModelTestFixture.h"
 #include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestScreen.h"
-#include "Tests/Support/TestTerrainMap.h"
+#include "Tests/Support/TnStandIns.h"
+#include "Tests/Support/TnWorld.h"
+#include "Tests/Support/TnWorldFiles.h"
 #include "Tests/Support/TestSupport.h"
 
 #include "bench/BenchMain.h"
@@ -35,15 +39,14 @@
 #include <chrono>
 #include <math.h>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t WORLD_WIDTH = 1024;
 constexpr uint32_t WORLD_HEIGHT = 768;
-constexpr uint32_t WORLD_MODEL_FILE_ID = 0x6761;
-// The 6,144 x 6,144 map of gentle terrain in two tiles' bands.
-constexpr TestBandedTerrain WORLD_TERRAIN = {{{90, 150, 60}, {150, 110, 70}}, 8, 3, 4, 200, "World.map"};
 
 // One screen for the process (an interactive context can be made only once), made on first
 // use and left to the process's end.
@@ -74,30 +77,41 @@ struct WorldScene {
         const char16_t* const strings[] = {u""};
         textPath = TestArchivePath(1000);
         CtlTestLoadStrings(&loader, textPath, strings, 1, 1u << 17);
-        std::u16string path = TestWriteBandedTerrainMap(folder, WORLD_TERRAIN);
-        if (!MapCreate(path.c_str(), 0, nullptr, nullptr))
+        // The stand-ins' generated world, stored as the download leaves it.
+        std::vector<TnWorldFile> files;
+        std::string error;
+        if (!TnWorldFilesRead(TnStandIns::WorldData(), &files, &error))
+            return;
+        for (const TnWorldFile& file : files)
+            if (!TestModelWriteArchive(file.baseId, 0, file.bytes) ||
+                ModelFileBloat(file.baseId, (uint32_t)file.bytes.size(), file.bytes.data(), nullptr) != 1)
+                return;
+        char16_t path[FILE_ID_MAX_PATH];
+        MakeArchiveFilePath(path, TN_WORLD_MAP_FILE_ID);
+        if (!MapCreate(path, 0, nullptr, nullptr))
             return;
         view = FrameCreate(0, GM_VIEW_STYLE | FRAME_STYLE_FILL, CONTROL_GAME_VIEW, GmViewFrameProc, 0, nullptr);
         if (!view)
             return;
-        // From south-west of the map, above it (up is -z), looking at its middle.
-        GmCamSetView(GmCamView{{-2500, -4500, -3000}, {0, 0, -100}, 1.0471976f});
-        // A character-sized model in the middle of the view.
-        const TestModelGeometry boxes = ModelTestBoxes(3);
-        TestModelSkeleton skeleton;
-        if (!TestModelWriteArchive(WORLD_MODEL_FILE_ID, 2, TestModelExpanded(&boxes, &skeleton)))
-            return;
-        HModel model = ModelCreate(ModelTestPath(WORLD_MODEL_FILE_ID).c_str(), {0, 0, 0}, 0, nullptr);
+        // West of the spawn point and above it (up is -z), looking east past the crates to
+        // the pond, as the player's camera does.
+        GmCamSetView(GmCamView{{TN_WORLD_SPAWN_X - 600, TN_WORLD_SPAWN_Y - 200, -500},
+                               {TN_WORLD_MAP_HALF - 300, TN_WORLD_SPAWN_Y - 200, 0}, 1.0471976f});
+        // The character's body model standing at the spawn point.
+        HModel model = ModelCreate(ModelTestPath(TN_WORLD_BODY_FILE_ID).c_str(), {0, 0, 0}, 0, nullptr);
         if (!model)
             return;
-        AvGhost* ghost = AvGhostCreateAtPoint(model, 0, INFINITY, Vec3{0, 0, -100}, 0);
+        AvGhost* ghost = AvGhostCreateAtPoint(model, 0, INFINITY,
+                                              Vec3{TN_WORLD_SPAWN_X, TN_WORLD_SPAWN_Y, TN_WORLD_GROUND_Z}, 0);
         HandleClose(model);
         if (!ghost)
             return;
-        AvGhostSetScale(ghost, 100);
         // The terrain builds its chunks over the first frames.
         screen->Advance(1.0f);
-        ready = (GmViewGetState()->flags & GM_VIEW_FLAG_SCENE_DRAWN) != 0;
+        // Drawn, and not one colour.
+        std::vector<uint32_t> picture = screen->Picture();
+        std::set<uint32_t> colours(picture.begin(), picture.end());
+        ready = (GmViewGetState()->flags & GM_VIEW_FLAG_SCENE_DRAWN) != 0 && colours.size() > 16;
     }
 };
 
