@@ -384,4 +384,38 @@ INSTANTIATE_TEST_SUITE_P(WindowAndHeadless, EndToEndRoadTest, ::testing::Values(
                              return info.param == EtDisplay::X ? "X" : "Headless";
                          });
 
+// The account name and password given as the program's switches (the log-in screen's
+// saved-credentials road, no typing): the right password logs in at the gate and the
+// authentication server; a wrong one is refused by the gate, the server sees no log-in, and
+// the program keeps running. On both displays.
+TEST(EndToEndLogInTest, TheAccountOnTheCommandLineLogsInOnlyWithItsPassword) {
+    for (EtDisplay display : {EtDisplay::HEADLESS, EtDisplay::X}) {
+        for (bool right : {true, false}) {
+            SCOPED_TRACE(std::string(display == EtDisplay::X ? "window, " : "headless, ") +
+                         (right ? "right password" : "wrong password"));
+            EtRun run("EtLogIn");
+            std::string password = run.World().Password() + (right ? "" : "x");
+            // The switches' road logs in as soon as a character is named too.
+            if (!run.Start(display,
+                           {"-windowed", "-email", run.World().Account(), "-password", password, "-character",
+                            "Wren Tarn"},
+                           false,
+                           {"TN_TEST_TICK_MS=" + std::to_string(16)}))
+                GTEST_SKIP() << run.Reason();
+            ASSERT_TRUE(run.WaitLog("Game started")) << run.Log();
+            TnAuthWorld& auth = run.World().AuthWorld();
+            if (right) {
+                EXPECT_TRUE(auth.WaitEvent(TnAuthEvent::LOGGED_IN)) << run.Log();
+                EXPECT_EQ(auth.RefusedPasswords(), 0u);
+            } else {
+                EXPECT_TRUE(EtRun::WaitUntil([&] { return auth.RefusedPasswords() > 0; })) << run.Log();
+                EXPECT_EQ(auth.Count(TnAuthEvent::LOGGED_IN), 0u);
+            }
+            EXPECT_TRUE(run.Running()) << run.Log();
+            run.Signal(SIGTERM);
+            EXPECT_EQ(run.Wait(), 0) << run.Log();
+        }
+    }
+}
+
 }  // namespace
