@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ enum class EtDisplay {
     X,         // a private Xvfb display, the program's own window on it
     HEADLESS,  // no display: the off-screen video driver, the surfaceless device
 };
+
+// For the test names' parameters.
+inline void PrintTo(EtDisplay display, std::ostream* out) {
+    *out << (display == EtDisplay::X ? "X" : "headless");
+}
 
 class EtRun {
 public:
