@@ -807,7 +807,7 @@ TEST_F(FrameMsgs, ADeliveryReadsOneLineOfTheFrameRecord) {
     ASSERT_EQ(frame->msg.m_top, &frame->msg.m_ownSlot);
     uintptr_t line = (uintptr_t)frame / 64;
     EXPECT_EQ((uintptr_t)frame % 64, 0u);
-    const void* read[] = {&frame->style, &frame->msg.m_top, &frame->msg.m_frameId, &frame->msg.m_topIndex,
+    const void* read[] = {&frame->style, &frame->state, &frame->msg.m_top, &frame->msg.m_frameId, &frame->msg.m_topIndex,
                           &frame->msg.m_ownSlot.proc, &frame->msg.m_ownSlot.param, &frame->msg.m_ownSlot.flags};
     for (const void* field : read)
         EXPECT_EQ((uintptr_t)field / 64, line);
