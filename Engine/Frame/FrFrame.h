@@ -1,7 +1,7 @@
 #pragma once
-// The frame record, for the framework's own modules: one part per module, in this order,
-// and the framework's access to frames by id and to their state word. Callers outside the
-// framework name frames by id only (FrApi.h).
+// The frame record, for the framework's own modules: one part per module, in this order
+// after the words that every delivery reads, and the framework's access to frames by id
+// and to their state word. Callers outside the framework name frames by id only (FrApi.h).
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Engine/Frame/FrApi.h"
@@ -34,7 +34,13 @@ struct FrameState {
     uint32_t m_bits = 0;
 };
 
-struct Frame {
+// Aligned to a cache line: the style word and the head of the msg part, all a delivery to a
+// frame's top class reads of the record, then share its first line, and the state word,
+// which the layout pass and every state change read, fills the gap between them.
+struct alignas(64) Frame {
+    uint32_t style = 0;
+    FrameState state;
+    FrameMsg msg;
     FrameCache cache;
     FrameContent content;
     FrameCursor cursor;
@@ -43,12 +49,9 @@ struct Frame {
     FrameKey key;
     FrameLayout layout;
     FrameMouse mouse;
-    FrameMsg msg;
     FrameNonclient nonclient;
     FrameRect rect;
     FrameRelation relation;
-    FrameState state;
-    uint32_t style = 0;
     FrameText text;
     FrameTimer timer;
     FrameTip tip;

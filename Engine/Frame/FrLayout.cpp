@@ -69,10 +69,11 @@ void FrameInvalidateLayout(uint32_t frameId) {
     IFrameLayoutQueue(frame);
 }
 
-// Sends a message; false when the frame did not survive it. A frame without classes runs
-// no code on a message, so its id need not be looked up again.
+// Sends a message; false when the frame did not survive it. A frame without classes (no
+// top slot, read from the record's first line) runs no code on a message, so its id need
+// not be looked up again.
 static bool Send(Frame* frame, uint32_t msgId, uintptr_t wparam, uintptr_t lparam) {
-    if (!frame->msg.m_classes.Count())
+    if (!frame->msg.m_top)
         return true;
     uint32_t id = IFrameGetId(frame);
     IFrameSendMessage(frame, msgId, wparam, lparam);

@@ -103,9 +103,39 @@ static TArray<FrameProc> s_registry;
 
 FrameMsg::FrameMsg() : m_registrations(&FrameBroadcastNode::m_frameLink) {}
 
+// A slot for the frame's stack: the record's own while it is free, else a block of its own.
+static FrameClass* NewSlot(FrameMsg* msg, FrameProc proc, uint32_t flags) {
+    if (!msg->m_ownSlotUsed) {
+        msg->m_ownSlotUsed = true;
+        msg->m_ownSlot = {proc, 0, flags};
+        return &msg->m_ownSlot;
+    }
+    return new FrameClass{proc, 0, flags};
+}
+
+static void FreeSlot(FrameMsg* msg, FrameClass* slot) {
+    if (slot == &msg->m_ownSlot)
+        msg->m_ownSlotUsed = false;
+    else
+        delete slot;
+}
+
+// After every change of the stack's length or order.
+static void KeepTop(FrameMsg* msg) {
+    unsigned count = msg->m_classes.Count();
+    msg->m_top = count ? msg->m_classes[count - 1] : nullptr;
+    msg->m_topIndex = count ? count - 1 : 0;
+}
+
+static void PopSlot(FrameMsg* msg) {
+    FrameClass* slot = msg->m_classes.Pop();
+    KeepTop(msg);
+    FreeSlot(msg, slot);
+}
+
 FrameMsg::~FrameMsg() {
     while (m_classes.Count())
-        delete m_classes.Pop();
+        PopSlot(this);
 }
 
 static uintptr_t ProcKey(FrameProc proc) {
@@ -153,7 +183,7 @@ static uint32_t CallClass(Frame* frame, unsigned index, uint32_t msgId, uintptr_
     return slot->proc(hdr, wparam, lparam);
 }
 
-static inline uint32_t SendToTop(Frame* frame, uint32_t msgId, uintptr_t wparam, uintptr_t lparam) {
+static uint32_t SendWalkingTheStack(Frame* frame, uint32_t msgId, uintptr_t wparam, uintptr_t lparam) {
     ASSERT(msgId != FRAME_MSG_CREATE);
     ASSERT(msgId != FRAME_MSG_DESTROY);
     const TArray<FrameClass*>& classes = frame->msg.m_classes;
@@ -167,8 +197,24 @@ static inline uint32_t SendToTop(Frame* frame, uint32_t msgId, uintptr_t wparam,
     return 0;
 }
 
+// The top slot usually takes the message; else the walk goes on down the stack.
+static inline uint32_t SendToTop(Frame* frame, uint32_t msgId, uintptr_t wparam, uintptr_t lparam) {
+    FrameClass* top = frame->msg.m_top;
+    if (top && top->proc && (top->flags & CLASS_FLAG_DISPATCHABLE)) {
+        ASSERT(msgId != FRAME_MSG_CREATE);
+        ASSERT(msgId != FRAME_MSG_DESTROY);
+        FrameMsgHdr hdr = {IFrameGetId(frame), msgId, &top->param, frame->style, top->flags, frame->msg.m_topIndex};
+        return top->proc(hdr, wparam, lparam);
+    }
+    return SendWalkingTheStack(frame, msgId, wparam, lparam);
+}
+
 uint32_t IFrameSendMessage(Frame* frame, uint32_t msgId, uintptr_t wparam, uintptr_t lparam) {
     return SendToTop(frame, msgId, wparam, lparam);
+}
+
+uint32_t IFrameSendMessageWalkingTheStack(Frame* frame, uint32_t msgId, uintptr_t wparam, uintptr_t lparam) {
+    return SendWalkingTheStack(frame, msgId, wparam, lparam);
 }
 
 uint32_t FrameSendMessage(uint32_t frameId, uint32_t msgId, uintptr_t wparam, uintptr_t lparam) {
@@ -218,7 +264,8 @@ void IFrameMsgBuildClasses(Frame* frame, uint32_t parentId, FrameProc proc, uint
     uint32_t flags = 0;
     while (proc) {
         RegistryAdd(proc);
-        classes.Add(new FrameClass{proc, 0, flags});
+        classes.Add(NewSlot(&frame->msg, proc, flags));
+        KeepTop(&frame->msg);
         createParams->Add(createParam);
 
         FrameProc baseProc = nullptr;
@@ -238,6 +285,7 @@ void IFrameMsgBuildClasses(Frame* frame, uint32_t parentId, FrameProc proc, uint
         std::swap(classes[lo], classes[hi - 1]);
         std::swap((*createParams)[lo], (*createParams)[hi - 1]);
     }
+    KeepTop(&frame->msg);
 }
 
 void IFrameMsgCreateClasses(Frame* frame, const TArray<uintptr_t>& createParams) {
@@ -261,7 +309,7 @@ void IFrameMsgDestroyClasses(Frame* frame) {
             classes[i]->flags &= ~CLASS_FLAG_DISPATCHABLE;
     }
     while (classes.Count())
-        delete classes.Pop();
+        PopSlot(&frame->msg);
     classes.Clear();
 }
 
@@ -274,7 +322,8 @@ void IFrameMsgDestroy(Frame* frame) {
 
 unsigned FrameSubclass(uint32_t frameId, FrameProc proc, uint32_t flags) {
     Frame* frame = IFrameGet(frameId);
-    unsigned index = frame->msg.m_classes.Add(new FrameClass{nullptr, 0, 0});
+    unsigned index = frame->msg.m_classes.Add(NewSlot(&frame->msg, nullptr, 0));
+    KeepTop(&frame->msg);
     FrameReplaceClass(frameId, index, proc, flags);
     return index;
 }
@@ -298,9 +347,9 @@ void FrameReplaceClass(uint32_t frameId, unsigned index, FrameProc proc, uint32_
 }
 
 void FrameUnsubclass(uint32_t frameId, unsigned index) {
-    TArray<FrameClass*>& classes = IFrameGet(frameId)->msg.m_classes;
-    FRAME_CHECK(index == classes.Count() - 1, "index == m_classes.Count() - 1");
-    delete classes.Pop();
+    FrameMsg& msg = IFrameGet(frameId)->msg;
+    FRAME_CHECK(index == msg.m_classes.Count() - 1, "index == m_classes.Count() - 1");
+    PopSlot(&msg);
 }
 
 void FrameSetClassFlags(uint32_t frameId, FrameProc subclassFrameProc, uint32_t set, uint32_t clear) {
@@ -373,8 +422,8 @@ void FrameUnregisterMessage(uint32_t frameId, uint32_t msgId) {
     delete FindRegistration(IFrameGet(frameId), msgId);
 }
 
-// Reads ahead of a delivery: each delivery's reads (the frame, its class array, its top
-// class) wait on each other, and in a long registration list the frames are cold. Three
+// Reads ahead of a delivery: each delivery's reads (the frame's first line, then its top
+// class) wait on each other, and in a long registration list the frames are cold. Two
 // stages, each a step further into the frame a few slots later; only reads, of frames
 // whose slots still hold them.
 constexpr unsigned PREFETCH_STEP = 4;
@@ -383,26 +432,15 @@ constexpr unsigned PREFETCH_STEP = 4;
 static inline __attribute__((always_inline)) void PrefetchAhead(const BroadcastEntry& entry, unsigned place,
                                                                 unsigned end) {
     Frame* const* frames = entry.m_frames.Ptr();
-    if (place + 3 * PREFETCH_STEP < end) {
-        if (const Frame* frame = frames[place + 3 * PREFETCH_STEP]) {
-            // The class array's pointer, its count and the id, and the style word: up to
-            // three lines of the record.
-            __builtin_prefetch(&frame->msg.m_classes);
-            __builtin_prefetch(&frame->msg.m_frameId);
-            __builtin_prefetch(&frame->style);
-        }
-    }
     if (place + 2 * PREFETCH_STEP < end) {
-        if (const Frame* frame = frames[place + 2 * PREFETCH_STEP]) {
-            if (unsigned count = frame->msg.m_classes.Count())
-                __builtin_prefetch(&frame->msg.m_classes[count - 1]);
-        }
+        // The style word, the top slot, its index and the id: the record's first line.
+        if (const Frame* frame = frames[place + 2 * PREFETCH_STEP])
+            __builtin_prefetch(&frame->msg.m_top);
     }
     if (place + PREFETCH_STEP < end) {
-        if (const Frame* frame = frames[place + PREFETCH_STEP]) {
-            if (unsigned count = frame->msg.m_classes.Count())
-                __builtin_prefetch(frame->msg.m_classes[count - 1]);
-        }
+        // The record's own slot is in the line already; a slot of its own is not.
+        if (const Frame* frame = frames[place + PREFETCH_STEP])
+            __builtin_prefetch(frame->msg.m_top);
     }
 }
 

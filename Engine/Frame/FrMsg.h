@@ -186,18 +186,25 @@ struct FrameClass {
 };
 
 // The msg part of a frame. Each class slot is a block of its own, so the address of its
-// param word in a message header stays good while the stack grows under the handler.
+// param word in a message header stays good while the stack grows under the handler; the
+// first slot a frame takes lives in the record itself.
 struct FrameMsg {
     FrameMsg();
     ~FrameMsg();
     FrameMsg(const FrameMsg&) = delete;
     FrameMsg& operator=(const FrameMsg&) = delete;
 
-    // The child code first: in the frame record the class array, its count and the id, which
-    // every delivery reads, then share a cache line.
-    uint32_t m_childCode = 0;
-    TArray<FrameClass*> m_classes;  // index 0 the deepest base, the last the top class
+    // What a delivery to the top class reads comes first and, with the frame's style word
+    // just before the part, shares the record's first cache line: the top slot, its index,
+    // the id and the record's own slot. A frame with one class is reached in one line.
+    FrameClass* m_top = nullptr;  // the last slot of m_classes; null without classes
     uint32_t m_frameId = 0;
+    uint32_t m_topIndex = 0;
+    FrameClass m_ownSlot = {nullptr, 0, 0};
+    uint32_t m_childCode = 0;
+    bool m_ownSlotUsed = false;
+    // Changed through the msg part only, which keeps m_top and m_topIndex with it.
+    TArray<FrameClass*> m_classes;  // index 0 the deepest base, the last the top class
     TList<FrameBroadcastNode> m_registrations;
 };
 
@@ -217,6 +224,9 @@ void IFrameMsgDestroy(Frame* frame);
 
 // Delivery to the top dispatchable class, for any message but 9 and 11.
 uint32_t IFrameSendMessage(Frame* frame, uint32_t msgId, uintptr_t wparam, uintptr_t lparam);
+// The same found by walking the class stack from its top, as deliveries did before the top
+// slot was kept beside the id: the reference the delivery is tested against.
+uint32_t IFrameSendMessageWalkingTheStack(Frame* frame, uint32_t msgId, uintptr_t wparam, uintptr_t lparam);
 // Notification with any code, framework codes included.
 void IFrameNotify(Frame* frame, uint32_t code, uintptr_t data, uintptr_t param);
 // Broadcast of any id, the framework's 13, 14 and 68-84 included.

@@ -712,3 +712,112 @@ TEST_F(FrameMsgs, TheBroadcastDeliversAsTheListWalkOnRandomScripts) {
     // The scripts reach the nested cases that matter: deliveries two and three deep.
     EXPECT_GT(nested, 100u);
 }
+
+namespace {
+
+struct SentCall {
+    int proc;
+    uint32_t frameId, msgId;
+    uintptr_t* param;
+    uint32_t style, flags, reserved, result;
+    bool operator==(const SentCall&) const = default;
+};
+
+// Sends one message and logs who took it with which header, and the answer.
+std::vector<SentCall> SendAndLog(uint32_t (*send)(Frame*, uint32_t, uintptr_t, uintptr_t), Frame* frame) {
+    s_testFrameCalls.clear();
+    uint32_t result = send(frame, FRAME_MSG_EX + 3, 5, 6);
+    std::vector<SentCall> calls;
+    for (const TestFrameCall& call : s_testFrameCalls)
+        calls.push_back({call.proc, call.frameId, call.msgId, call.param, call.style, call.flags, call.reserved, result});
+    s_testFrameCalls.clear();
+    return calls;
+}
+
+}  // namespace
+
+// Stacks grown, shrunk, replaced and emptied, slots emptied or made undispatchable behind the
+// framework's back, style words changed: the delivery through the kept top slot reaches the
+// class the walk down the stack reaches, with the same header and answer.
+TEST_F(FrameMsgs, TheTopSlotDeliversAsTheStackWalkOnRandomStacks) {
+    FrameProc procs[] = {TestFrameProc<0>, TestFrameProc<1>, TestFrameProc<2>, TestFrameProc<3>};
+    // Classes answer with their number, and pass the message down half the time.
+    for (int n = 0; n < 4; ++n) {
+        s_testFrameClasses[n].handler = [n](const FrameMsgHdr& hdr, uintptr_t, uintptr_t, uint32_t* result) {
+            if (hdr.msgId != FRAME_MSG_EX + 3)
+                return false;
+            *result = (hdr.style & (1u << n)) ? FrameDefProc(hdr, 0, 0) + 10 : 100u + (uint32_t)n;
+            return true;
+        };
+    }
+    s_testFrameClasses[2].base = TestFrameProc<1>;
+    s_testFrameClasses[1].base = TestFrameProc<0>;
+    size_t viaFallback = 0, emptyStacks = 0;
+    uint32_t seed = 7;
+    auto draw = [&seed](uint32_t bound) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % bound;
+    };
+    for (unsigned round = 0; round < 200; ++round) {
+        uint32_t id = Make(0, procs[draw(4)]);
+        Frame* frame = IFrameGet(id);
+        for (unsigned step = 0; step < 30; ++step) {
+            TArray<FrameClass*>& classes = frame->msg.m_classes;
+            unsigned count = classes.Count();
+            uint32_t choice = draw(8);
+            if (choice == 0) {
+                FrameSubclass(id, procs[draw(4)], draw(4));
+            } else if (choice == 1 && count) {
+                FrameUnsubclass(id, count - 1);
+            } else if (choice == 2 && count) {
+                unsigned index = draw(count);
+                FrameReplaceClass(id, index, draw(3) ? procs[draw(4)] : nullptr, draw(4));
+            } else if (choice == 3 && count) {
+                FrameClass* slot = classes[draw(count)];
+                slot->flags ^= CLASS_FLAG_DISPATCHABLE;
+            } else if (choice == 4 && count) {
+                FrameClass* slot = classes[draw(count)];
+                slot->proc = draw(2) ? nullptr : procs[draw(4)];
+            } else if (choice == 5) {
+                frame->style = draw(16);
+            }
+            count = classes.Count();
+            emptyStacks += !count;
+            if (count && !(classes[count - 1]->proc && (classes[count - 1]->flags & CLASS_FLAG_DISPATCHABLE)))
+                ++viaFallback;
+            std::vector<SentCall> expected = SendAndLog(IFrameSendMessageWalkingTheStack, frame);
+            ASSERT_EQ(SendAndLog(IFrameSendMessage, frame), expected) << "round " << round << " step " << step;
+        }
+        for (FrameClass* slot : std::vector<FrameClass*>(frame->msg.m_classes.Ptr(), frame->msg.m_classes.Term())) {
+            slot->flags |= CLASS_FLAG_DISPATCHABLE;
+            slot->param = 0;
+        }
+        FrameDestroy(id);
+    }
+    // The cases besides the plain one are reached: a top passed over, and no classes at all.
+    EXPECT_GT(viaFallback, 200u);
+    EXPECT_GT(emptyStacks, 50u);
+}
+
+// All a delivery to a frame's top class reads of the record sits in its first cache line,
+// and a frame made with one class keeps that class in the record.
+TEST_F(FrameMsgs, ADeliveryReadsOneLineOfTheFrameRecord) {
+    uint32_t id = Make(0, TestFrameProc<1>);
+    Frame* frame = IFrameGet(id);
+    ASSERT_EQ(frame->msg.m_top, &frame->msg.m_ownSlot);
+    uintptr_t line = (uintptr_t)frame / 64;
+    EXPECT_EQ((uintptr_t)frame % 64, 0u);
+    const void* read[] = {&frame->style, &frame->state, &frame->msg.m_top, &frame->msg.m_frameId, &frame->msg.m_topIndex,
+                          &frame->msg.m_ownSlot.proc, &frame->msg.m_ownSlot.param, &frame->msg.m_ownSlot.flags};
+    for (const void* field : read)
+        EXPECT_EQ((uintptr_t)field / 64, line);
+    // The record's slot is taken again once it is free.
+    FrameUnsubclass(id, 0);
+    EXPECT_EQ(frame->msg.m_top, nullptr);
+    FrameSubclass(id, TestFrameProc<2>, 0);
+    EXPECT_EQ(frame->msg.m_top, &frame->msg.m_ownSlot);
+    FrameSubclass(id, TestFrameProc<3>, 0);
+    EXPECT_NE(frame->msg.m_top, &frame->msg.m_ownSlot);
+    EXPECT_EQ(frame->msg.m_topIndex, 1u);
+    EXPECT_EQ(frame->msg.m_classes[0], &frame->msg.m_ownSlot);
+}
