@@ -207,22 +207,25 @@ static void BuildLengths(const uint32_t* frequencies, const uint16_t* order, uns
 
 void CmpHuffBuild(CmpHuffCode* code, const uint32_t* frequencies, unsigned symbols) {
     ASSERT(symbols <= CMP_HUFF_SYMBOLS_MAX);
-    uint16_t order[CMP_HUFF_SYMBOLS_MAX];
+    // By falling frequency, then rising symbol: one key per symbol sorts without reaching
+    // back into the frequencies, and no two keys are equal.
+    uint64_t keys[CMP_HUFF_SYMBOLS_MAX];
     unsigned used = 0;
     code->m_count = 0;
+    memset(code->m_lengths, 0, symbols);
+    memset(code->m_codes, 0, symbols * sizeof(uint32_t));
     for (unsigned s = 0; s < symbols; ++s) {
-        code->m_lengths[s] = 0;
-        code->m_codes[s] = 0;
         if (frequencies[s]) {
-            order[used++] = (uint16_t)s;
+            keys[used++] = (uint64_t)~frequencies[s] << 32 | s;
             code->m_count = s + 1;
         }
     }
-    std::sort(order, order + used, [&](uint16_t a, uint16_t b) {
-        return frequencies[a] != frequencies[b] ? frequencies[a] > frequencies[b] : a < b;
-    });
     if (used < 2)
         return;  // none, or one symbol of zero bits
+    std::sort(keys, keys + used);
+    uint16_t order[CMP_HUFF_SYMBOLS_MAX];
+    for (unsigned i = 0; i < used; ++i)
+        order[i] = (uint16_t)keys[i];
     BuildLengths(frequencies, order, used, code->m_lengths);
     bool fits = CmpHuffAssignCodes(code->m_lengths, code->m_count, code->m_codes);
     ASSERT(fits);
