@@ -83,7 +83,7 @@ unsigned CmpDictWindowFind(const CmpWindowFinder* finder, const uint8_t* data, s
                 break;
             untilCut = quarter;
         }
-        candidate = finder->m_chain[candidate & (CMP_WINDOW_BYTES - 1)];
+        candidate -= finder->m_chain[candidate & (CMP_WINDOW_BYTES - 1)];
     }
     return best >= CMP_WINDOW_HASH_BYTES ? best : 0;
 }

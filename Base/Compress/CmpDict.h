@@ -66,9 +66,15 @@ inline void CmpDictPredictDelta(CmpDeltaPredict* predict, int64_t source, unsign
 // The window finder: hash heads and chains of the last CMP_WINDOW_BYTES positions.
 constexpr unsigned CMP_WINDOW_HASH_SLOTS = 0x8000;
 
+// Each chain entry is the distance back to the position before it on its chain, capped at
+// CMP_WINDOW_CHAIN_FAR, which is beyond the window: half the memory of positions, so more of
+// the walk stays in the nearest cache.
+constexpr uint16_t CMP_WINDOW_CHAIN_FAR = 0xFFFF;
+static_assert(CMP_WINDOW_CHAIN_FAR > CMP_WINDOW_BYTES);
+
 struct CmpWindowFinder {
     int32_t m_head[CMP_WINDOW_HASH_SLOTS];
-    int32_t m_chain[CMP_WINDOW_BYTES];
+    uint16_t m_chain[CMP_WINDOW_BYTES];
 };
 
 void CmpDictWindowReset(CmpWindowFinder* finder);
@@ -88,7 +94,8 @@ inline void CmpDictWindowInsert(CmpWindowFinder* finder, const uint8_t* data, si
     if (pos + CMP_WINDOW_MIN_MATCH >= bytes)
         return;
     unsigned hash = CmpDictWindowHash(data + pos);
-    finder->m_chain[pos & (CMP_WINDOW_BYTES - 1)] = finder->m_head[hash];
+    int64_t back = (int64_t)pos - finder->m_head[hash];
+    finder->m_chain[pos & (CMP_WINDOW_BYTES - 1)] = back < CMP_WINDOW_CHAIN_FAR ? (uint16_t)back : CMP_WINDOW_CHAIN_FAR;
     finder->m_head[hash] = (int32_t)pos;
     // The head a few positions on is fetched while this one is searched: on data with few
     // matches the wait for the heads is most of the work.
