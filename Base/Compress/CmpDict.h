@@ -66,16 +66,26 @@ inline void CmpDictPredictDelta(CmpDeltaPredict* predict, int64_t source, unsign
 // The window finder: hash heads and chains of the last CMP_WINDOW_BYTES positions.
 constexpr unsigned CMP_WINDOW_HASH_SLOTS = 0x8000;
 
-// Each chain entry is the distance back to the position before it on its chain, capped at
-// CMP_WINDOW_CHAIN_FAR, which is beyond the window: half the memory of positions, so more of
-// the walk stays in the nearest cache.
+// Each chain entry holds the distances back to the position before it on its chain and to
+// the fourth one before it, capped at CMP_WINDOW_CHAIN_FAR, which is beyond the window. A
+// walk follows four candidates at once by the second distance, so it waits for one load
+// per four candidates where a single link made it wait for each.
 constexpr uint16_t CMP_WINDOW_CHAIN_FAR = 0xFFFF;
 static_assert(CMP_WINDOW_CHAIN_FAR > CMP_WINDOW_BYTES);
 
+struct CmpWindowLink {
+    uint16_t m_back;
+    uint16_t m_back4;
+};
+
 struct CmpWindowFinder {
     int32_t m_head[CMP_WINDOW_HASH_SLOTS];
-    uint16_t m_chain[CMP_WINDOW_BYTES];
+    CmpWindowLink m_chain[CMP_WINDOW_BYTES];
 };
+
+inline uint16_t CmpDictWindowFar(int64_t back) {
+    return back < CMP_WINDOW_CHAIN_FAR ? (uint16_t)back : CMP_WINDOW_CHAIN_FAR;
+}
 
 void CmpDictWindowReset(CmpWindowFinder* finder);
 
@@ -94,8 +104,15 @@ inline void CmpDictWindowInsert(CmpWindowFinder* finder, const uint8_t* data, si
     if (pos + CMP_WINDOW_MIN_MATCH >= bytes)
         return;
     unsigned hash = CmpDictWindowHash(data + pos);
-    int64_t back = (int64_t)pos - finder->m_head[hash];
-    finder->m_chain[pos & (CMP_WINDOW_BYTES - 1)] = back < CMP_WINDOW_CHAIN_FAR ? (uint16_t)back : CMP_WINDOW_CHAIN_FAR;
+    constexpr int64_t mask = CMP_WINDOW_BYTES - 1;
+    CmpWindowLink* chain = finder->m_chain;
+    // Where a link is out of date or capped the positions after it only fall further back,
+    // so a fourth predecessor that is not exact is beyond the window too.
+    int64_t p1 = finder->m_head[hash];
+    int64_t p2 = p1 - chain[p1 & mask].m_back;
+    int64_t p3 = p2 - chain[p2 & mask].m_back;
+    int64_t p4 = p3 - chain[p3 & mask].m_back;
+    chain[pos & mask] = {CmpDictWindowFar((int64_t)pos - p1), CmpDictWindowFar((int64_t)pos - p4)};
     finder->m_head[hash] = (int32_t)pos;
     // The head a few positions on is fetched while this one is searched: on data with few
     // matches the wait for the heads is most of the work.
