@@ -46,8 +46,9 @@ void CmpDictWindowReset(CmpWindowFinder* finder) {
     // Every slot starts too far back to match.
     for (int32_t& head : finder->m_head)
         head = INT32_MIN;
-    // Links are read ahead of the window check: they start defined, and only lead back.
-    memset(finder->m_chain, 0, sizeof(finder->m_chain));
+    // Walks read only entries of positions in the window, which were written; an insert
+    // after the empty head reads slot 0, possibly before position 0 is written.
+    finder->m_chain[0] = {};
 }
 
 unsigned CmpDictWindowFind(const CmpWindowFinder* finder, const uint8_t* data, size_t bytes, size_t pos,
@@ -64,15 +65,18 @@ unsigned CmpDictWindowFind(const CmpWindowFinder* finder, const uint8_t* data, s
     // A longer match agrees at the two bytes up to the best length's end, and at the first four.
     uint16_t hereEnd = MemLoad16(here + best - 1);
     uint32_t hereStart = MemLoad32(here);
-    // The next four candidates in chain order; each one's follower four places on comes
-    // from its own link, and none is used before the candidate ahead of it passed the
-    // window check, which makes its link current.
+    // The next three candidates after the first come from its entry; each candidate's
+    // follower four places on from its own. Entries are read only for candidates that
+    // passed the window check, whose entries are current.
     constexpr int64_t mask = CMP_WINDOW_BYTES - 1;
     const CmpWindowLink* chain = finder->m_chain;
     int64_t candidate = finder->m_head[CmpDictWindowHash(here)];
-    int64_t next1 = candidate - chain[candidate & mask].m_back;
-    int64_t next2 = next1 - chain[next1 & mask].m_back;
-    int64_t next3 = next2 - chain[next2 & mask].m_back;
+    if ((int64_t)pos - candidate > CMP_WINDOW_BYTES)
+        return 0;
+    const CmpWindowLink& first = chain[candidate & mask];
+    int64_t next1 = candidate - first.m_back[0];
+    int64_t next2 = candidate - first.m_back[1];
+    int64_t next3 = candidate - first.m_back[2];
     for (unsigned step = 1; (int64_t)pos - candidate <= CMP_WINDOW_BYTES; ++step) {
         const uint8_t* there = data + candidate;
         if (MemLoad16(there + best - 1) == hereEnd && MemLoad32(there) == hereStart) {
@@ -93,7 +97,7 @@ unsigned CmpDictWindowFind(const CmpWindowFinder* finder, const uint8_t* data, s
                 break;
             untilCut = quarter;
         }
-        int64_t next4 = candidate - chain[candidate & mask].m_back4;
+        int64_t next4 = candidate - chain[candidate & mask].m_back[3];
         candidate = next1;
         next1 = next2;
         next2 = next3;

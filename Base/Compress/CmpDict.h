@@ -66,16 +66,17 @@ inline void CmpDictPredictDelta(CmpDeltaPredict* predict, int64_t source, unsign
 // The window finder: hash heads and chains of the last CMP_WINDOW_BYTES positions.
 constexpr unsigned CMP_WINDOW_HASH_SLOTS = 0x8000;
 
-// Each chain entry holds the distances back to the position before it on its chain and to
-// the fourth one before it, capped at CMP_WINDOW_CHAIN_FAR, which is beyond the window. A
-// walk follows four candidates at once by the second distance, so it waits for one load
-// per four candidates where a single link made it wait for each.
+// Each chain entry holds the distances back to the first to fourth positions before it on
+// its chain, capped at CMP_WINDOW_CHAIN_FAR. A distance beyond the window may be any value
+// beyond it; within the window it is exact. A position's entry comes from the one of the
+// position before it alone, and a walk follows four candidates at once by the fourth
+// distance, so it waits for one load per four candidates where single links made it wait
+// for each.
 constexpr uint16_t CMP_WINDOW_CHAIN_FAR = 0xFFFF;
 static_assert(CMP_WINDOW_CHAIN_FAR > CMP_WINDOW_BYTES);
 
 struct CmpWindowLink {
-    uint16_t m_back;
-    uint16_t m_back4;
+    uint16_t m_back[4];
 };
 
 struct CmpWindowFinder {
@@ -104,20 +105,24 @@ inline void CmpDictWindowInsert(CmpWindowFinder* finder, const uint8_t* data, si
     if (pos + CMP_WINDOW_MIN_MATCH >= bytes)
         return;
     unsigned hash = CmpDictWindowHash(data + pos);
-    constexpr int64_t mask = CMP_WINDOW_BYTES - 1;
-    CmpWindowLink* chain = finder->m_chain;
-    // Where a link is out of date or capped the positions after it only fall further back,
-    // so a fourth predecessor that is not exact is beyond the window too.
-    int64_t p1 = finder->m_head[hash];
-    int64_t p2 = p1 - chain[p1 & mask].m_back;
-    int64_t p3 = p2 - chain[p2 & mask].m_back;
-    int64_t p4 = p3 - chain[p3 & mask].m_back;
-    chain[pos & mask] = {CmpDictWindowFar((int64_t)pos - p1), CmpDictWindowFar((int64_t)pos - p4)};
+    int64_t before = finder->m_head[hash];
+    // An entry out of date or capped gives distances at least as far, so beyond the window
+    // too; the empty head reads the entry of slot 0, which the reset defines.
+    const CmpWindowLink& link = finder->m_chain[before & (CMP_WINDOW_BYTES - 1)];
+    int64_t back = (int64_t)pos - before;
+    CmpWindowLink& entry = finder->m_chain[pos & (CMP_WINDOW_BYTES - 1)];
+    CmpWindowLink made = {{CmpDictWindowFar(back), CmpDictWindowFar(back + link.m_back[0]),
+                           CmpDictWindowFar(back + link.m_back[1]), CmpDictWindowFar(back + link.m_back[2])}};
+    entry = made;
     finder->m_head[hash] = (int32_t)pos;
     // The head a few positions on is fetched while this one is searched: on data with few
     // matches the wait for the heads is most of the work.
-    if (pos + CMP_WINDOW_PREFETCH + CMP_WINDOW_HASH_BYTES <= bytes)
+    // Halfway there, the head fetched before leads to the entry that position will read.
+    if (pos + CMP_WINDOW_PREFETCH + CMP_WINDOW_HASH_BYTES <= bytes) {
         __builtin_prefetch(&finder->m_head[CmpDictWindowHash(data + pos + CMP_WINDOW_PREFETCH)]);
+        int64_t later = finder->m_head[CmpDictWindowHash(data + pos + CMP_WINDOW_PREFETCH / 2)];
+        __builtin_prefetch(&finder->m_chain[later & (CMP_WINDOW_BYTES - 1)]);
+    }
 }
 
 // How far a search walks its chain: at most CMP_WINDOW_CHAIN_STEPS candidates, cut at each
