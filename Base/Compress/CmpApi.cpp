@@ -222,8 +222,8 @@ static void Parse(CmpEncoder* enc) {
         if (pending.length && pending.length >= match.length) {
             EmitMatch(enc, pending);
             size_t end = pos - 1 + pending.length;
-            for (++pos; pos < end; ++pos)
-                CmpDictWindowInsert(&enc->m_window, data, bytes, pos);
+            CmpDictWindowInsertSpan(&enc->m_window, data, bytes, pos + 1, end);
+            pos = end;
             pending.length = 0;
             continue;
         }
