@@ -67,18 +67,22 @@ inline void CmpDictPredictDelta(CmpDeltaPredict* predict, int64_t source, unsign
 // The window finder: hash heads and chains of the last CMP_WINDOW_BYTES positions.
 constexpr unsigned CMP_WINDOW_HASH_SLOTS = 0x8000;
 
-// Each chain entry holds the distances back to the first to fourth positions before it on
-// its chain, capped at CMP_WINDOW_CHAIN_FAR. A distance beyond the window may be any value
-// beyond it; within the window it is exact. A position's entry comes from the one of the
-// position before it alone, and a walk follows four candidates at once by the fourth
-// distance, so it waits for one load per four candidates where single links made it wait
-// for each.
+// Each chain entry holds the distances back to the first CMP_WINDOW_LANES positions before
+// it on its chain, capped at CMP_WINDOW_CHAIN_FAR. A distance beyond the window may be any
+// value beyond it; within the window it is exact. A position's entry comes from the one of
+// the position before it alone, and a walk follows that many candidates at once by the
+// last distance, so it waits for one load per four candidates where single links made it
+// wait for each (two lanes, in half the memory, were slower on text and no faster on
+// data with few matches).
 constexpr uint16_t CMP_WINDOW_CHAIN_FAR = 0xFFFF;
 static_assert(CMP_WINDOW_CHAIN_FAR > CMP_WINDOW_BYTES);
 
+constexpr unsigned CMP_WINDOW_LANES = 4;
+
 struct CmpWindowLink {
-    uint16_t m_back[4];
+    uint16_t m_back[CMP_WINDOW_LANES];
 };
+static_assert(sizeof(CmpWindowLink) == 4 || sizeof(CmpWindowLink) == 8);
 
 struct CmpWindowFinder {
     int32_t m_head[CMP_WINDOW_HASH_SLOTS];
@@ -103,18 +107,26 @@ inline unsigned CmpDictWindowHash(const uint8_t* p) {
 
 // Positions join as the coder passes them; the last three bytes can start no useful match.
 // A position's entry from the head before it and the entry that head leads to: the first
-// distance, then it added to each of the head's first three, capped alike (the four
+// distance, then it added to each of the head's distances but its last, capped alike (the
 // 16-bit lanes at once, adding with saturation).
 inline __m128i CmpDictWindowLink(CmpWindowFinder* finder, size_t pos, unsigned hash, int64_t before, __m128i link) {
     __m128i back = _mm_set1_epi16((short)CmpDictWindowFar((int64_t)pos - before));
     __m128i made = _mm_adds_epu16(_mm_slli_epi64(link, 16), back);
-    _mm_storel_epi64((__m128i*)&finder->m_chain[pos & (CMP_WINDOW_BYTES - 1)], made);
+    CmpWindowLink* entry = &finder->m_chain[pos & (CMP_WINDOW_BYTES - 1)];
+    if constexpr (sizeof(CmpWindowLink) == 8)
+        _mm_storel_epi64((__m128i*)entry, made);
+    else
+        _mm_storeu_si32(entry, made);
     finder->m_head[hash] = (int32_t)pos;
     return made;
 }
 
 inline __m128i CmpDictWindowLoadLink(const CmpWindowFinder* finder, int64_t pos) {
-    return _mm_loadl_epi64((const __m128i*)&finder->m_chain[pos & (CMP_WINDOW_BYTES - 1)]);
+    const CmpWindowLink* entry = &finder->m_chain[pos & (CMP_WINDOW_BYTES - 1)];
+    if constexpr (sizeof(CmpWindowLink) == 8)
+        return _mm_loadl_epi64((const __m128i*)entry);
+    else
+        return _mm_loadu_si32(entry);
 }
 
 // The head a few positions on is fetched while this one is searched: on data with few
