@@ -1,4 +1,5 @@
 #include "Base/Compress/CmpApi.h"
+#include "Base/Compress/CmpReference.h"
 
 #include "bench/BenchMain.h"
 
@@ -127,6 +128,13 @@ static size_t CmpPack(uint8_t* out, size_t, const Bytes& source) {
     return bytes;
 }
 
+// The coder's first implementation, which the faster one must match byte for byte.
+static size_t CmpRefPack(uint8_t* out, size_t, const Bytes& source) {
+    size_t bytes = 0;
+    CmpReferenceCompress(out, &bytes, source.data(), source.size(), nullptr, 0);
+    return bytes;
+}
+
 static bool CmpUnpack(uint8_t* out, size_t bytes, const uint8_t* block, size_t blockBytes) {
     return CmpDecompress(out, bytes, block, blockBytes, nullptr, 0);
 }
@@ -162,6 +170,7 @@ static bool ZstdUnpack(uint8_t* out, size_t bytes, const uint8_t* block, size_t 
 }
 
 static const BenchCoder s_cmp = {CmpBound, CmpPack, CmpUnpack};
+static const BenchCoder s_cmpRef = {CmpBound, CmpRefPack, CmpUnpack};
 static const BenchCoder s_zlib = {ZlibBound, ZlibPack, ZlibUnpack};
 static const BenchCoder s_zstd = {ZstdBound, ZstdPack, ZstdUnpack};
 
@@ -240,6 +249,7 @@ static void BenchDecompress(benchmark::State& state, const BenchCoder& coder) {
 
 static void BenchCmpCompress(benchmark::State& state) { BenchCompress(state, s_cmp); }
 static void BenchCmpDecompress(benchmark::State& state) { BenchDecompress(state, s_cmp); }
+static void BenchCmpRefCompress(benchmark::State& state) { BenchCompress(state, s_cmpRef); }
 static void BenchZlibCompress(benchmark::State& state) { BenchCompress(state, s_zlib); }
 static void BenchZlibDecompress(benchmark::State& state) { BenchDecompress(state, s_zlib); }
 static void BenchZstdCompress(benchmark::State& state) { BenchCompress(state, s_zstd); }
@@ -248,6 +258,7 @@ static void BenchZstdDecompress(benchmark::State& state) { BenchDecompress(state
 // Arguments: 0 the whole corpus, then text, records, random, zeros.
 #define BENCH_CMP_ARGS ->DenseRange(BENCH_CMP_ALL, BENCH_CMP_KINDS - 1)->Unit(benchmark::kMillisecond)
 BENCHMARK(BenchCmpCompress) BENCH_CMP_ARGS;
+BENCHMARK(BenchCmpRefCompress) BENCH_CMP_ARGS;
 BENCHMARK(BenchZlibCompress) BENCH_CMP_ARGS;
 BENCHMARK(BenchZstdCompress) BENCH_CMP_ARGS;
 BENCHMARK(BenchCmpDecompress) BENCH_CMP_ARGS;
@@ -327,12 +338,48 @@ static void BenchCmpDecompressDelta(benchmark::State& state) {
 }
 
 BENCHMARK(BenchCmpCompressDelta)->Unit(benchmark::kMillisecond);
+
+// The file client benchmark's files: odd bytes random, even bytes in runs of 32. Few
+// matches, so the coder's per-byte cost without matches shows here.
+static void BenchMixed(benchmark::State& state, size_t (*pack)(uint8_t*, size_t, const Bytes&)) {
+    static const std::vector<Bytes> s_files = [] {
+        std::vector<Bytes> files;
+        for (uint32_t seed = 1; seed <= 4; ++seed) {
+            std::mt19937 random(seed);
+            Bytes data(2 * BENCH_CMP_FILE_BYTES);
+            for (size_t i = 0; i < data.size(); ++i)
+                data[i] = i % 2 ? (uint8_t)random() : (uint8_t)(i / 64);
+            files.push_back(std::move(data));
+        }
+        return files;
+    }();
+    Bytes out(2 * BENCH_CMP_FILE_BYTES);
+    size_t original = 0, compressed = 0;
+    for (auto _ : state) {
+        original = compressed = 0;
+        for (const Bytes& file : s_files) {
+            compressed += pack(out.data(), out.size(), file);
+            original += file.size();
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    SetFigures(state, original, compressed);
+}
+
+static void BenchCmpCompressMixed(benchmark::State& state) { BenchMixed(state, CmpPack); }
+static void BenchCmpRefCompressMixed(benchmark::State& state) { BenchMixed(state, CmpRefPack); }
+
+BENCHMARK(BenchCmpCompressMixed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BenchCmpRefCompressMixed)->Unit(benchmark::kMillisecond);
 BENCHMARK(BenchCmpDecompressDelta)->Unit(benchmark::kMillisecond);
 
 static const bool s_cmpRatios = [] {
     BenchAddRatio("BenchCmpDecompress/0", "BenchZlibDecompress/0");
     BenchAddRatio("BenchCmpDecompress/0", "BenchZstdDecompress/0");
     BenchAddRatio("BenchCmpCompress/0", "BenchZstdCompress/0");
+    // The faster paths against the first implementation, on the same bytes out.
+    BenchAddRatio("BenchCmpCompress/0", "BenchCmpRefCompress/0");
+    BenchAddRatio("BenchCmpCompressMixed", "BenchCmpRefCompressMixed");
     for (int kind = BENCH_CMP_ALL; kind < BENCH_CMP_KINDS; ++kind) {
         std::string arg = "/" + std::to_string(kind);
         BenchAddRatio(("BenchCmpCompress" + arg).c_str(), ("BenchZlibCompress" + arg).c_str());

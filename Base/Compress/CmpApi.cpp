@@ -93,9 +93,15 @@ static void WriteBlock(CmpEncoder* enc) {
     ASSERT(totalCode < 0x10);
     CmpIoWrite(writer, totalCode, 4);
 
+    // A local copy whose address never leaves stays in registers through the symbol loop,
+    // which the output's byte stores could not share with a writer in memory.
+    CmpBitWriter local = enc->m_writer;
+    writer = &local;
+
     const CmpMatchRec* match = enc->m_matches;
-    for (unsigned i = 0; i < enc->m_symbolCount; ++i) {
-        unsigned symbol = enc->m_symbols[i];
+    const uint16_t* symbols = enc->m_symbols;
+    for (unsigned i = 0, count = enc->m_symbolCount; i < count; ++i) {
+        unsigned symbol = symbols[i];
         CmpHuffPut(writer, literal, symbol);
         if (symbol < CMP_LITERALS)
             continue;
@@ -117,6 +123,7 @@ static void WriteBlock(CmpEncoder* enc) {
         }
         ++match;
     }
+    enc->m_writer = local;
     ClearBlock(enc);
     if (writer->m_overflow || CmpIoWriterBytes(writer) + CMP_STORE_MARGIN > enc->m_bytes)
         enc->m_failed = true;
@@ -215,8 +222,8 @@ static void Parse(CmpEncoder* enc) {
         if (pending.length && pending.length >= match.length) {
             EmitMatch(enc, pending);
             size_t end = pos - 1 + pending.length;
-            for (++pos; pos < end; ++pos)
-                CmpDictWindowInsert(&enc->m_window, data, bytes, pos);
+            CmpDictWindowInsertSpan(&enc->m_window, data, bytes, pos + 1, end);
+            pos = end;
             pending.length = 0;
             continue;
         }

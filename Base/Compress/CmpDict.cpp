@@ -46,6 +46,9 @@ void CmpDictWindowReset(CmpWindowFinder* finder) {
     // Every slot starts too far back to match.
     for (int32_t& head : finder->m_head)
         head = INT32_MIN;
+    // Walks read only entries of positions in the window, which were written; an insert
+    // after the empty head reads slot 0, possibly before position 0 is written.
+    finder->m_chain[0] = {};
 }
 
 unsigned CmpDictWindowFind(const CmpWindowFinder* finder, const uint8_t* data, size_t bytes, size_t pos,
@@ -62,7 +65,18 @@ unsigned CmpDictWindowFind(const CmpWindowFinder* finder, const uint8_t* data, s
     // A longer match agrees at the two bytes up to the best length's end, and at the first four.
     uint16_t hereEnd = MemLoad16(here + best - 1);
     uint32_t hereStart = MemLoad32(here);
+    // The candidates after the first, one per lane, come from its entry; each candidate's
+    // follower a lane count on from its own. Entries are read only for candidates that
+    // passed the window check, whose entries are current.
+    constexpr int64_t mask = CMP_WINDOW_BYTES - 1;
+    const CmpWindowLink* chain = finder->m_chain;
     int64_t candidate = finder->m_head[CmpDictWindowHash(here)];
+    if ((int64_t)pos - candidate > CMP_WINDOW_BYTES)
+        return 0;
+    const CmpWindowLink& first = chain[candidate & mask];
+    int64_t next[CMP_WINDOW_LANES];
+    for (unsigned i = 1; i < CMP_WINDOW_LANES; ++i)
+        next[i] = candidate - first.m_back[i - 1];
     for (unsigned step = 1; (int64_t)pos - candidate <= CMP_WINDOW_BYTES; ++step) {
         const uint8_t* there = data + candidate;
         if (MemLoad16(there + best - 1) == hereEnd && MemLoad32(there) == hereStart) {
@@ -83,7 +97,11 @@ unsigned CmpDictWindowFind(const CmpWindowFinder* finder, const uint8_t* data, s
                 break;
             untilCut = quarter;
         }
-        candidate = finder->m_chain[candidate & (CMP_WINDOW_BYTES - 1)];
+        int64_t after = candidate - chain[candidate & mask].m_back[CMP_WINDOW_LANES - 1];
+        candidate = next[1];
+        for (unsigned i = 1; i + 1 < CMP_WINDOW_LANES; ++i)
+            next[i] = next[i + 1];
+        next[CMP_WINDOW_LANES - 1] = after;
     }
     return best >= CMP_WINDOW_HASH_BYTES ? best : 0;
 }

@@ -207,22 +207,38 @@ static void BuildLengths(const uint32_t* frequencies, const uint16_t* order, uns
 
 void CmpHuffBuild(CmpHuffCode* code, const uint32_t* frequencies, unsigned symbols) {
     ASSERT(symbols <= CMP_HUFF_SYMBOLS_MAX);
-    uint16_t order[CMP_HUFF_SYMBOLS_MAX];
+    // By falling frequency, then rising symbol: the used symbols in rising order, then a
+    // stable radix sort on the inverted frequency, a byte a pass; passes where every symbol
+    // falls in one bucket (the high bytes of small counts) are skipped.
+    uint16_t order[CMP_HUFF_SYMBOLS_MAX], spare[CMP_HUFF_SYMBOLS_MAX];
     unsigned used = 0;
     code->m_count = 0;
+    memset(code->m_lengths, 0, symbols);
+    memset(code->m_codes, 0, symbols * sizeof(uint32_t));
     for (unsigned s = 0; s < symbols; ++s) {
-        code->m_lengths[s] = 0;
-        code->m_codes[s] = 0;
         if (frequencies[s]) {
             order[used++] = (uint16_t)s;
             code->m_count = s + 1;
         }
     }
-    std::sort(order, order + used, [&](uint16_t a, uint16_t b) {
-        return frequencies[a] != frequencies[b] ? frequencies[a] > frequencies[b] : a < b;
-    });
     if (used < 2)
         return;  // none, or one symbol of zero bits
+    uint16_t* from = order;
+    uint16_t* to = spare;
+    for (unsigned shift = 0; shift < 32; shift += 8) {
+        unsigned start[257] = {};
+        for (unsigned i = 0; i < used; ++i)
+            ++start[((~frequencies[from[i]] >> shift) & 0xFF) + 1];
+        if (start[((~frequencies[from[0]] >> shift) & 0xFF) + 1] == used)
+            continue;
+        for (unsigned b = 1; b < 257; ++b)
+            start[b] += start[b - 1];
+        for (unsigned i = 0; i < used; ++i)
+            to[start[(~frequencies[from[i]] >> shift) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != order)
+        memcpy(order, from, used * sizeof(uint16_t));
     BuildLengths(frequencies, order, used, code->m_lengths);
     bool fits = CmpHuffAssignCodes(code->m_lengths, code->m_count, code->m_codes);
     ASSERT(fits);

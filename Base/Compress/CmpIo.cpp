@@ -14,15 +14,6 @@ void CmpIoWriterInit(CmpBitWriter* writer, void* data, size_t bytes) {
     writer->m_overflow = false;
 }
 
-void CmpIoWriterPutWord(CmpBitWriter* writer, uint32_t word) {
-    if (writer->m_written >= writer->m_words) {
-        writer->m_overflow = true;
-        return;
-    }
-    memcpy(writer->m_data + 4 * writer->m_written, &word, 4);
-    ++writer->m_written;
-}
-
 void CmpIoWriterFlush(CmpBitWriter* writer) {
     if (!writer->m_bits)
         return;

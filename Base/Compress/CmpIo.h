@@ -20,7 +20,15 @@ struct CmpBitWriter {
 void CmpIoWriterInit(CmpBitWriter* writer, void* data, size_t bytes);
 // Pads the last word with zero bits.
 void CmpIoWriterFlush(CmpBitWriter* writer);
-void CmpIoWriterPutWord(CmpBitWriter* writer, uint32_t word);
+// Inline, so that a writer copied into a local can stay in registers.
+inline void CmpIoWriterPutWord(CmpBitWriter* writer, uint32_t word) {
+    if (writer->m_written >= writer->m_words) {
+        writer->m_overflow = true;
+        return;
+    }
+    memcpy(writer->m_data + 4 * writer->m_written, &word, 4);
+    ++writer->m_written;
+}
 
 // bits <= 32; value holds no bits above them.
 inline void CmpIoWrite(CmpBitWriter* writer, uint32_t value, unsigned bits) {
