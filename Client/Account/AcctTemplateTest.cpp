@@ -268,8 +268,9 @@ TEST(AcctTemplateTest, ACutEquipmentCodeFailsOnlyWhenTheLostBitsMakeAFieldInvali
         code.resize(code.size() - row.cut);
         AccountTemplateDataEquip out;
         ASSERT_EQ(AccountCliTemplateDecodeEquipment(code.c_str(), &out, nullptr), row.valid ? 1u : 0u) << row.color;
-        if (row.valid)
+        if (row.valid) {
             EXPECT_EQ(out.item[0].color, row.color & 7) << row.color;
+        }
     }
 }
 

@@ -535,10 +535,12 @@ TEST(AvCharForms, FormsGiveModelsAndStances) {
         EXPECT_EQ(form.stance, c.stance);
         EXPECT_EQ(form.mainFile, c.mainFile);
         EXPECT_EQ(form.offFile, c.offFile);
-        if (form.mainFile)
+        if (form.mainFile) {
             EXPECT_EQ(form.mainType, c.mainType);
-        if (form.offFile)
+        }
+        if (form.offFile) {
             EXPECT_EQ(form.offType, c.offType);
+        }
     }
     const std::pair<uint32_t, std::pair<uint32_t, int32_t>> hands[] = {
         {2, {153621, 9}},  {5, {153624, 8}},  {15, {153627, 8}}, {22, {153630, 9}}, {26, {153633, 9}},
@@ -546,8 +548,9 @@ TEST(AvCharForms, FormsGiveModelsAndStances) {
     for (const auto& h : hands) {
         CharForm form = CharViewMainHandFormFor(h.first);
         EXPECT_EQ(form.mainFile, h.second.first) << h.first;
-        if (form.mainFile)
+        if (form.mainFile) {
             EXPECT_EQ(form.mainType, h.second.second) << h.first;
+        }
     }
 }
 
@@ -658,8 +661,9 @@ TEST(AvCharScale, ServerScalesAreClampedIntoTheRange) {
     for (const Case& c : cases) {
         float out = CharViewClampScale(3, c.in);
         EXPECT_TRUE(out > CHAR_SCALE_MIN && out < CHAR_SCALE_MAX) << c.in;
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(out, c.in);
+        }
     }
 }
 
@@ -1020,7 +1024,7 @@ TEST_F(AvCharEffectModelTest, StatChangesShowHealAndHurtModels) {
         {AV_CHAR_STAT_ENERGY, 0.1f, 1, 0, 0, false},
     };
     for (const auto& c : cases) {
-        view->m_viewFlags &= ~(CHAR_VIEW_CAMERA | CHAR_VIEW_DAMAGE_FLASH);
+        view->m_viewFlags &= ~((uint32_t)CHAR_VIEW_CAMERA | (uint32_t)CHAR_VIEW_DAMAGE_FLASH);
         source->m_viewFlags &= ~CHAR_VIEW_CAMERA;
         if (c.camera == 1)
             view->m_viewFlags |= CHAR_VIEW_CAMERA;

@@ -308,8 +308,9 @@ TEST_F(AvCharDataTest, EverySetterReachesTheRecordAndTheViewInItsTurn) {
             SCOPED_TRACE(testing::Message() << c.name << (withView ? " with a view" : " without a view"));
             ++agent;
             CCharView* view = withView ? Char(agent) : nullptr;
-            if (withView)
+            if (withView) {
                 ASSERT_TRUE(view);
+            }
             Take(c.broadcast);
             c.set(agent);
             ASSERT_TRUE(CharDataFind(agent));
@@ -323,8 +324,9 @@ TEST_F(AvCharDataTest, EverySetterReachesTheRecordAndTheViewInItsTurn) {
             EXPECT_EQ(sentAtOnce, c.broadcast && !c.broadcastWaits ? 1u : 0u);
             AvTick(0.001f);
             EXPECT_NEAR(c.read(view->m_dataVisible), c.expected, 0.001f);
-            if (c.broadcast)
+            if (c.broadcast) {
                 EXPECT_EQ(Take(c.broadcast).size(), c.broadcastWaits ? 1u : 0u);
+            }
         }
     }
 }

@@ -210,15 +210,17 @@ TEST_F(AvCharEmoteTest, PropsAndPartnerGoOnceTheEmoteEnds) {
         EXPECT_EQ(CharEmoteDancerCount(), c.dancer ? 1u : 0u);
         CharViewEmoteRefresh(view);  // still in the emote: kept
         EXPECT_EQ(CharEmoteDancerCount(), c.dancer ? 1u : 0u);
-        if (c.linkType >= 0)
+        if (c.linkType >= 0) {
             EXPECT_EQ(CharViewLinkCount(view, c.linkType), 1u);
+        }
         CharAnimPlay(view, 2);
         view->m_play.animation = 2;
         CharViewEmoteRefresh(view);
         EXPECT_EQ(view->m_viewFlags & (CHAR_VIEW_EMOTE_PROP | CHAR_VIEW_DANCER), 0u);
         EXPECT_EQ(CharEmoteDancerCount(), 0u);
-        if (c.linkType >= 0)
+        if (c.linkType >= 0) {
             EXPECT_EQ(CharViewLinkCount(view, c.linkType), 0u);
+        }
     }
     // A view that goes while dancing takes its partner along.
     CCharView* view = Char(agent, Class(number, 7));

@@ -222,8 +222,9 @@ TEST_F(AvCharPlayTest, TheReturnRuleOfEveryEndedAnimation) {
         End(view, c.ended);
         EXPECT_TRUE(c.next.count(view->m_play.animation)) << view->m_play.animation;
         EXPECT_EQ((view->m_viewFlags & CHAR_VIEW_SEQ_CHANGED) != 0, c.restarts);
-        if (c.ended >= 41 && c.ended <= 52)
+        if (c.ended >= 41 && c.ended <= 52) {
             EXPECT_TRUE(view->m_viewFlags & CHAR_VIEW_ALERT) << "the attack's end renews the stance";
+        }
     }
     // The end of dying drops what was still queued.
     ActionCreate(view, IAgentView::ACTION_EMOTE);
@@ -313,7 +314,7 @@ TEST_F(AvCharPlayTest, GettingUpOnlyWhileKnockedDown) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.knocked);
         view->m_play.animation = c.lying;
-        view->m_play.animFlags = c.knocked ? CHAR_ANIM_FLAG_KNOCKED_DOWN : 0;
+        view->m_play.animFlags = c.knocked ? (uint32_t)CHAR_ANIM_FLAG_KNOCKED_DOWN : 0u;
         CharAnimSchedule(view, 0, IAgentView::TRIGGER_TYPE_GET_UP, bits, 0);
         AvTriggerTick(0);
         EXPECT_EQ(view->m_play.animation, c.expected);

@@ -901,8 +901,9 @@ TEST_F(AvCharQueueTest, ADamageAheadOfADeathIsTheFatalHit) {
         }
         EffectChar* shown = EffectCreate(victim, IAgentView::EFFECT_FLOAT_NUMBER);
         EXPECT_EQ(EffectMarkFatal(victim, shown), c.fatal ? damage : nullptr);
-        if (damage)
+        if (damage) {
             EXPECT_EQ((damage->args[4] & IAgentView::EFFECT_FLAG_FATAL) != 0, c.fatal);
+        }
         EffectFreeAll(victim);
     }
 }

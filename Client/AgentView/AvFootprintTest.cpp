@@ -190,7 +190,7 @@ TEST_P(AvFootprintTest, KindsPickTheirColumnsAndTheMirroredFootSwapsThem) {
         uint32_t kind;
         float low, high;  // the u range the left and right corners may take
         bool mirrored;
-    } cases[] = {{0, 0.5f, 1}, {1, 0.5f, 1, true}, {2, 0, 0.5f}, {3, 0, 0.5f, true}};
+    } cases[] = {{0, 0.5f, 1, false}, {1, 0.5f, 1, true}, {2, 0, 0.5f, false}, {3, 0, 0.5f, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         Restart(GetParam());

@@ -225,7 +225,8 @@ TEST_F(AvGadgetTest, DuringACinematicOnlyItemsOfTypes6And21AreDrawn) {
     } cases[] = {{6, true}, {21, true}, {5, false}, {0, false}};
     uint32_t agent = 10;
     for (const auto& c : cases) {
-        CItemView* item = Item(++agent, 100 + agent, c.type);
+        ++agent;
+        CItemView* item = Item(agent, 100 + agent, c.type);
         ASSERT_TRUE(item);
         TArray<HGrModel> models;
         EXPECT_TRUE(item->CollectModels(false, 0.01f, &models)) << "outside a cinematic every type";

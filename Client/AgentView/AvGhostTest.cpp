@@ -264,8 +264,9 @@ TEST_F(AvGhostTest, FilesAndColours) {
     ASSERT_NO_FATAL_FAILURE(Write(0x6760, false, 0, 0));
     std::u16string path = PathOf(0x6760);
     // A file already read (a repeated run) has nothing to wait for.
-    if (!ModelPreload(path.c_str()))
+    if (!ModelPreload(path.c_str())) {
         EXPECT_EQ(AvGhostCreateFromFile(path.c_str(), SEQUENCE, 0, {0, 0, 0}, 0), nullptr) << "still being read";
+    }
     AvGhost* ghost = AvGhostCreateFromFile(path.c_str(), SEQUENCE, 0, {0, 0, 0}, GHOST_FLAG_NO_PRELOAD);
     ASSERT_TRUE(ghost);
     m_log.Read();

@@ -100,8 +100,9 @@ TEST_F(AvStreakTest, AModelWithoutPointsStreaksItsVerticalAndFades) {
         EXPECT_FLOAT_EQ(s[2].position.z, 45);
         EXPECT_FLOAT_EQ(s[5].position.z, 55);
         EXPECT_NEAR(s[2].u, (float)i * 0.1f + 0.1f, 1e-5);
-        if (i)
+        if (i) {
             EXPECT_FLOAT_EQ(s[0].position.x, v[(i - 1) * AV_STREAK_SEGMENT_VERTICES + 5].position.x) << "chained";
+        }
     }
     Update(0.1f);
     EXPECT_EQ(streak->m_vertices[0].colour >> 24, 96u);

@@ -146,8 +146,9 @@ TEST_F(CpsPictureTest, ADressedPlayerWithATabard) {
         ASSERT_TRUE(TestModelWriteArchive(image.file, 0, GrTestImageFile({512, 512}, image.colour)));
     for (unsigned shape = 0; shape < ConstGuildGetTabardBaseCount(); ++shape)
         for (unsigned k = 0; k < 2; ++k)
-            if (uint32_t file = ConstGuildGetTabardBaseFiles(shape)[k])
+            if (uint32_t file = ConstGuildGetTabardBaseFiles(shape)[k]) {
                 ASSERT_TRUE(TestModelWriteArchive(file, 0, GrTestImageFile({256, 128}, k ? 0x60FFFFFF : 0xFFA06040)));
+            }
     const uint32_t patternFile = *ConstGuildGetTabardPatternFile(2);
     if (patternFile) {
         // Stripes: the pattern's alpha shapes where its colour goes.
@@ -161,8 +162,9 @@ TEST_F(CpsPictureTest, ADressedPlayerWithATabard) {
         GrImageFree(slots);
         ASSERT_TRUE(TestModelWriteArchive(patternFile, 0, std::string((const char*)file.Ptr(), file.Count())));
     }
-    if (uint32_t emblemFile = *ConstGuildGetEmblemFile(5))
+    if (uint32_t emblemFile = *ConstGuildGetEmblemFile(5)) {
         ASSERT_TRUE(TestModelWriteArchive(emblemFile, 0, GrTestImageFile({64, 64}, 0xFFC08040)));
+    }
 
     TestCompositeData data;
     data.races = 1;

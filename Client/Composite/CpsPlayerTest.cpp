@@ -481,8 +481,9 @@ TEST_F(CpsPlayerTest, ItemsCoverTheirComponents) {
     unsigned x, y;
     const bool painted = Inside(PROFESSION, 0, 0, 3, 0, &x, &y);
     ASSERT_TRUE(painted);
-    if (painted)
+    if (painted) {
         EXPECT_TRUE(Near(BlitPixel(model, 0, x, y), LIGHT));
+    }
     // The colour changes: repainted, same geometry.
     Item(60, ids.skinItem, 0, 0x1234, 2, COMPOSITE_ITEM_FLAG_COMPOSITE | 0x20000000);
     CompositeRefreshItem(60);
@@ -619,12 +620,15 @@ TEST_F(CpsPlayerTest, TabardsAndTeamColours) {
     // The guild art: shapes, patterns and emblems as plain images.
     for (unsigned shape = 0; shape < ConstGuildGetTabardBaseCount(); ++shape)
         for (unsigned k = 0; k < 2; ++k)
-            if (uint32_t file = ConstGuildGetTabardBaseFiles(shape)[k])
+            if (uint32_t file = ConstGuildGetTabardBaseFiles(shape)[k]) {
                 ASSERT_TRUE(TestModelWriteArchive(file, 0, GrTestImageFile({256, 128}, k ? 0x80FFFFFF : GREY)));
-    if (uint32_t file = *ConstGuildGetTabardPatternFile(1))
+            }
+    if (uint32_t file = *ConstGuildGetTabardPatternFile(1)) {
         ASSERT_TRUE(TestModelWriteArchive(file, 0, GrTestImageFile({256, 128}, 0x80000000)));
-    if (uint32_t file = *ConstGuildGetEmblemFile(3))
+    }
+    if (uint32_t file = *ConstGuildGetEmblemFile(3)) {
         ASSERT_TRUE(TestModelWriteArchive(file, 0, GrTestImageFile({64, 64}, WHITE)));
+    }
     const Ids ids = Data();
     LoadGuildArt();
     HCompositePlayer player = CompositeCreatePlayer(0, 0, Look(PROFESSION), {0, 0, 0}, nullptr, nullptr);
@@ -682,10 +686,12 @@ TEST_F(CpsPlayerTest, TabardsAndTeamColours) {
 TEST_F(CpsPlayerTest, GuildArtThatCannotBePaintedIsLeftOut) {
     for (unsigned shape = 0; shape < ConstGuildGetTabardBaseCount(); ++shape)
         for (unsigned k = 0; k < 2; ++k)
-            if (uint32_t file = ConstGuildGetTabardBaseFiles(shape)[k])
+            if (uint32_t file = ConstGuildGetTabardBaseFiles(shape)[k]) {
                 ASSERT_TRUE(TestModelWriteArchive(file, 0, GrTestImageFile({256, 128}, k ? 0x80FFFFFF : GREY)));
-    if (uint32_t file = *ConstGuildGetTabardPatternFile(1))
+            }
+    if (uint32_t file = *ConstGuildGetTabardPatternFile(1)) {
         ASSERT_TRUE(TestModelWriteArchive(file, 0, GrTestImageFile({256, 128}, 0x80000000)));
+    }
     const unsigned keyless = 10, missing = 4, missingPattern = 2;
     ASSERT_TRUE(*ConstGuildGetEmblemFile(keyless) & COMPOSITE_CACHE_HALF_KEY);
     ASSERT_FALSE(ICompositeFileIsLocal(*ConstGuildGetEmblemFile(missing)));
@@ -717,8 +723,9 @@ TEST_F(CpsPlayerTest, GuildArtThatCannotBePaintedIsLeftOut) {
         ASSERT_EQ(painted.size(), (size_t)dims.x * dims.y) << "painted, not spoiled";
         if (first.empty())
             first = painted;
-        if (c.pattern != missingPattern)
+        if (c.pattern != missingPattern) {
             EXPECT_EQ(painted, first) << "the same tabard without its emblem";
+        }
     }
     HandleClose(blit);
     HandleClose(model);

@@ -237,8 +237,9 @@ TEST(UiCardSelect, PathRunsFromLeftToRightThroughItsPoints) {
         EXPECT_NEAR(end.x, f, 1e-5f) << visible;
         EXPECT_NEAR(middle.x, 0, 1e-5f) << visible;
         EXPECT_GT(direction.x, 0) << visible;
-        if (visible > 2)
+        if (visible > 2) {
             EXPECT_NEAR(start.z, params.endDepth, 1e-5f) << visible;
+        }
     }
 }
 

@@ -179,8 +179,9 @@ TEST_F(UiCharModelStanceModel, FallsBackToTheDefaultIdThenIndexZero) {
             ModelGetSequenceRange(model, c.expectedId, &count, &expected);
         EXPECT_EQ(UiCharModelPickStance(model, UiCharModelStanceList(c.list[0] == 'w' ? 1 : 0)), expected)
             << c.name;
-        if (c.expectedId)
+        if (c.expectedId) {
             EXPECT_NE(expected, 0u) << c.name << ": the fixture puts the id after another";
+        }
         HandleClose(model);
     }
 }

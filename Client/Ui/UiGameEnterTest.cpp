@@ -83,13 +83,15 @@ TEST_F(UiGameEnterTest, TheTravelGoesWhereTheChoiceOrTheSummarySays) {
         const UiTravelRecord& last = UiGameGetLastTravel();
         EXPECT_EQ(last.kind, c.kind) << c.name;
         EXPECT_EQ(last.mapId, c.travelMap) << c.name;
-        if (c.kind == UI_TRAVEL_MAP)
+        if (c.kind == UI_TRAVEL_MAP) {
             EXPECT_EQ(last.district, 0u) << c.name;
+        }
         uint32_t hallWord;
         memcpy(&hallWord, last.guildId + 8, 4);
         EXPECT_EQ(hallWord, c.hallWord) << c.name;
-        if (c.guildId)
+        if (c.guildId) {
             EXPECT_EQ(memcmp(last.guildId, c.guildId, 16), 0) << c.name;
+        }
         // Under the travel dialog.
         EXPECT_NE(FrameGetChild(m_game, CONTROL_TRAVEL), 0u) << c.name;
     }

@@ -216,8 +216,9 @@ TEST_F(UiGameHostTest, TheAccountScreensOpenOverTheHiddenPregameAndGiveItBack) {
         EXPECT_EQ(FrameTestStyles(screen, 0xffffffff), c.style) << c.name;
         EXPECT_NE(FrameGetChild(screen, c.page), 0u) << c.name;
         EXPECT_FALSE(FrameIsVisible(select)) << c.name;
-        if (c.child == CONTROL_ACCOUNT_CREATE)
+        if (c.child == CONTROL_ACCOUNT_CREATE) {
             EXPECT_EQ(UiGetState(), (uint32_t)UI_STATE_ACCOUNT) << c.name;
+        }
         // A second request while it is open keeps the one screen.
         TestLogLines log;
         FromPregame(c.notify, nullptr);

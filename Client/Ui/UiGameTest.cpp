@@ -233,7 +233,7 @@ TEST_F(UiGameTest, TheMissionUnloadEndsTheConnectDialogAndStartsOnlyAnExpectedCr
         EXPECT_EQ(s_pregameCreateModel, c.createModel) << c.name;
         // An expected creation brings its screen up after the creation model.
         EXPECT_EQ(std::count(children.begin(), children.end(), CONTROL_CHAR_CREATE),
-                  c.createModel || c.flags && std::count(c.children.begin(), c.children.end(), CONTROL_CHAR_CREATE))
+                  c.createModel || (c.flags && std::count(c.children.begin(), c.children.end(), CONTROL_CHAR_CREATE)))
             << c.name;
         EXPECT_EQ(log.ReadErrors().size(), c.errors) << c.name;
     }

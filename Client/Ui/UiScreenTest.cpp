@@ -227,8 +227,9 @@ TEST_F(UiScreenTest, EveryPathReportsAndRestoresTheSettings) {
         EXPECT_EQ(GrDeviceGetModeMetric(m_device, GR_MODE_WINDOWED, UI_SCREENSHOT_METRIC_TEXTURE_DETAIL), 2u) << setup;
         EXPECT_EQ(GrDeviceGetModeMetric(m_device, GR_MODE_FULL_SCREEN, UI_SCREENSHOT_METRIC_TEXTURE_DETAIL), 1u) << setup;
         EXPECT_TRUE(FrameIsCursorShown()) << setup;
-        if (c.setup != BMP_FAILS)
+        if (c.setup != BMP_FAILS) {
             EXPECT_EQ(Files(), c.files) << setup;
+        }
         ASSERT_EQ(s_chat.size(), c.reported ? 1u : 0u) << setup;
         if (!c.reported)
             continue;

@@ -39,10 +39,12 @@ struct TabardArchive {
         EXPECT_TRUE(data.Open());
         for (unsigned shape = 0; shape < 2; ++shape)
             for (unsigned k = 0; k < 2; ++k)
-                if (uint32_t file = ConstGuildGetTabardBaseFiles(shape)[k])
+                if (uint32_t file = ConstGuildGetTabardBaseFiles(shape)[k]) {
                     EXPECT_TRUE(TestModelWriteArchive(file, 0, ImageFile({256, 128}, 0xFFFFFFFF, false)));
-        if (uint32_t file = *ConstGuildGetTabardPatternFile(1))
+                }
+        if (uint32_t file = *ConstGuildGetTabardPatternFile(1)) {
             EXPECT_TRUE(TestModelWriteArchive(file, 0, ImageFile({256, 128}, 0xFFFFFFFF, true)));
+        }
         FileArchiveWaitCommitted(data.Get());
     }
     TestDataArchive data;

@@ -193,15 +193,6 @@ struct ClothVertexOut {
 };
 static_assert(sizeof(ClothVertexOut) == 32);
 
-GrMatrix Translation(const Vec3& t) {
-    GrMatrix m;
-    GrMatrixSetIdentity(&m);
-    m.m[0][3] = t.x;
-    m.m[1][3] = t.y;
-    m.m[2][3] = t.z;
-    return m;
-}
-
 float Dot(const Vec3& v) {
     return v.x * v.x + v.y * v.y + v.z * v.z;
 }
@@ -427,8 +418,9 @@ TEST_F(GrClothFixture, DoubleSidedClothDrawsAReversedBackCopy) {
             EXPECT_EQ(back.u, front.u);
             // Triangles (0, 2, 1) face +z: the front normals point there.
             EXPECT_GT(front.normal.z, 0) << i;
-            if (flags & GR_CLOTH_NORMALIZE)
+            if (flags & GR_CLOTH_NORMALIZE) {
                 EXPECT_NEAR(Dot(front.normal), 1.0f, 0.01f) << i;
+            }
         }
     }
 }

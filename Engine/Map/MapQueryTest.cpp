@@ -184,8 +184,9 @@ TEST_F(MapQuery, TerrainLineGivesGroundPointsOrTheTwoEnds) {
     for (unsigned i = 0; i < points.Count(); ++i) {
         EXPECT_EQ(points[i].z, -100);
         EXPECT_NEAR(points[i].y, 10, 1e-3);
-        if (i)
+        if (i) {
             EXPECT_GT(points[i].x, points[i - 1].x);
+        }
     }
     EXPECT_NEAR(points[points.Count() - 1].x, 400, 1e-3);
     // A line far longer than any terrain ends where it enters the terrain's last triangle.

@@ -26,10 +26,6 @@ std::string Words(const std::vector<uint32_t>& words) {
     return b.bytes;
 }
 
-std::string Skeleton(const TestPackedSkeleton& s = TestPackedSkeleton{}) {
-    return s.Chunk();
-}
-
 std::string Lights(uint32_t n) {
     return Words({n}) + std::string(28 * n, '\x01');
 }
@@ -259,8 +255,9 @@ TEST(MdlBloatChunks, SoundEffectsBindToTheirSequences) {
     for (int i = 0; i < 5; ++i) {
         ModelFileSoundEffect e = v.Get<ModelFileSoundEffect>();
         effects.push_back({e.time, e.soundPathIndex});
-        if (e.soundPathIndex == 2)
+        if (e.soundPathIndex == 2) {
             EXPECT_EQ(std::vector<int>({e.x, e.y, e.z}), std::vector<int>({1, 2, 3}));
+        }
     }
     EXPECT_EQ(effects, (std::vector<std::pair<int32_t, uint32_t>>{{-5, 7}, {100, 3}, {300, 2}, {-7, 1}, {0, 4}}));
     EXPECT_EQ(v.Take(24), std::string(24, '\x0c'));

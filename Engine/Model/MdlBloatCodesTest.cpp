@@ -39,8 +39,9 @@ TEST(MdlBloatCodes, TheSignedDeltaDecodesAndReportsEachMissingByte) {
         uint16_t out = 0xABCD;
         EXPECT_EQ(ExpandSignedDeltaVLEToWord(&at, at + c.bytes.size(), &out, c.previous), c.ok) << c.bytes;
         EXPECT_EQ(at - (const uint8_t*)c.bytes.data(), (ptrdiff_t)c.used) << c.bytes;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(out, c.value) << c.bytes;
+        }
         EXPECT_EQ(log.ReadErrors(), c.log) << c.bytes;
     }
 }

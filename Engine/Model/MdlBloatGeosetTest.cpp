@@ -258,17 +258,20 @@ TEST(MdlBloatGeoset, ReducedListsFollowTheThresholdsFlagsAndTheNinetyPercentRule
         EXPECT_EQ(h.indexCount, s.indices.size());
         EXPECT_EQ(h.lod1IndexCount < h.indexCount, c.first);
         EXPECT_EQ(c.first, !e[0].lists[1].empty());
-        if (c.first)
+        if (c.first) {
             EXPECT_LT(h.lod1IndexCount, 0.9f * full);
+        }
         EXPECT_EQ(h.lod2IndexCount < h.lod1IndexCount, c.second);
         EXPECT_EQ(c.second, !e[0].lists[2].empty());
-        if (!c.second)
+        if (!c.second) {
             EXPECT_EQ(h.lod2IndexCount, h.lod1IndexCount);
+        }
         for (const auto& list : {e[0].lists[1], e[0].lists[2]}) {
             std::set<uint16_t> used(list.begin(), list.end());
             for (const auto& seam : s.seams)
-                if (!list.empty())
+                if (!list.empty()) {
                     EXPECT_TRUE(used.count((uint16_t)seam.vertexIndex)) << seam.vertexIndex;
+                }
         }
     }
 }

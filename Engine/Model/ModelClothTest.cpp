@@ -32,7 +32,7 @@ template <class T>
 std::vector<T> Take(const std::string& s, size_t* at, size_t count) {
     std::vector<T> v(count);
     if (count)
-        memcpy(v.data(), s.data() + *at, sizeof(T) * count);
+        memcpy((void*)v.data(), s.data() + *at, sizeof(T) * count);  // T may be a pair of words
     *at += sizeof(T) * count;
     return v;
 }
@@ -204,12 +204,14 @@ TEST(ModelCloth, TheReducedLevelComesFirstAndTheDroppedVerticesAreBound) {
     for (uint16_t v = 0; v < 25; ++v) {
         uint16_t was = old.at({c.positions.begin() + 3 * v, c.positions.begin() + 3 * v + 3});
         seen.insert(was);
-        if (v < 5)
+        if (v < 5) {
             EXPECT_EQ(was, v);
+        }
         EXPECT_EQ(c.groupNumbers[v], was % 3u) << v;
         float soft = was == 24 ? 1.0f : was == 12 ? (float)(51 / 255.0) : 0.0f;
-        if (v >= 5)
+        if (v >= 5) {
             EXPECT_EQ(c.softLocks[v - 5], soft) << v;
+        }
     }
     EXPECT_EQ(seen.size(), 25u);
     // The reduced list uses exactly the vertices below reducedVertexCount.

@@ -701,8 +701,9 @@ TEST_F(ModelMaterials, BinaryMaterialsThatCannotBeMadeAreTheErrorMaterial) {
         ASSERT_NE(set->mtls[0], nullptr);
         EXPECT_EQ(IGrMaterialGet(set->mtls[0]) == IGrMaterialGet(error), key == 6);
         const auto lines = m_log.Read();
-        if (key == 6)
+        if (key == 6) {
             EXPECT_EQ(lines, std::vector<std::string>{"1:binary material 0x0 lacks effect entry for for 0x6"});
+        }
         EXPECT_EQ(set->animStart[0], set->animEnd[0]) << "no constants";
         ModelMtlsRelease(set);
     }
@@ -728,8 +729,9 @@ TEST_F(ModelMaterials, TheProgramPathFollowsTheDevicesMetric) {
         GrShader* shader = IGrMaterialGet(IModelGet(model)->m_iOpaqueMtls->mtls[4])->m_shader;
         EXPECT_EQ(shader->IsBinary(), c.binary);
         EXPECT_EQ((shader->m_flags & GR_SHADER_PROGRAM) != 0, c.program);
-        if (!c.binary && !c.program)
+        if (!c.binary && !c.program) {
             EXPECT_EQ(Passes(IModelGet(model)->m_iOpaqueMtls->mtls[4])[0][0].argMask, 0x603u) << "the two-layer row";
+        }
         HandleClose(model);
         ModelMtlsFlushIdle();
     }

@@ -308,7 +308,7 @@ bool FailOneFile(uint32_t fileId, uint32_t, const void*, bool* failed, TArray<ui
 }
 struct FailingExpansion {
     FailingExpansion() {
-        static const FcBloatProcs procs = {NoFlags, FailOneFile};
+        static const FcBloatProcs procs = {NoFlags, FailOneFile, nullptr};
         FcArchiveSetBloatProcs(&procs);
     }
     ~FailingExpansion() { FcArchiveSetBloatProcs(nullptr); }

@@ -148,7 +148,7 @@ struct TestModelKeyed {
     uint32_t key = 0;
     std::vector<int32_t> times;
     // The keys' values in the expanded file (empty: zeros); a visibility track's first parity.
-    std::string values;
+    std::string values{};
     uint32_t parity = 0;
 };
 

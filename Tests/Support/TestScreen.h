@@ -73,12 +73,12 @@ struct TestScreenParams {
     // False: no size or DPI before the first tick (the root stays unsized until SetClientSize).
     bool sized = true;
     // Non-empty: an application context that records its session into this file.
-    std::string recordFile;
+    std::string recordFile{};
     // Non-empty: a playback context of this record file instead of the application context.
-    std::string playbackFile;
+    std::string playbackFile{};
     // The interface's start-up: called inside the context right after the frame system has
     // started, before any tick (a playback replays its recording onto what it builds).
-    std::function<void()> start;
+    std::function<void()> start{};
 };
 
 // The clock the context starts at: its millisecond clock reads this (give or take the

@@ -195,8 +195,9 @@ TEST_F(CharCliEquipTest, CostumesTurnTheirAurasOnAndOff) {
     ASSERT_EQ(s_calls.size(), 10u);
     EXPECT_EQ(s_calls[8], (Seen{Op::SetAura, {m_aura.aura, 0}}));
     for (size_t i = 0; i < s_calls.size(); ++i)
-        if (i != 8)
+        if (i != 8) {
             EXPECT_EQ(s_calls[i].op, Op::HideWeapon) << i;
+        }
 
     // A costume of no aura only fills its slot.
     ASSERT_NE(m_plain.file, 0u);

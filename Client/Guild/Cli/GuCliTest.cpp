@@ -31,8 +31,8 @@ struct Heard {
     uint32_t id;
     uint32_t a = 0;
     uint32_t b = 0;
-    std::u16string s;
-    std::u16string t;
+    std::u16string s{};
+    std::u16string t{};
 };
 std::vector<Heard> s_heard;
 
@@ -606,10 +606,12 @@ TEST_F(GuildCliTest, TransactionTypesSelectTheirRequests) {
         MsgStandInRecord record;
         ASSERT_TRUE(m_script->Expect(row[1], &record)) << "type " << row[0];
         EXPECT_EQ(Word(record, 4), 50 + row[0]);
-        if (row[1] == 181)
+        if (row[1] == 181) {
             EXPECT_EQ(Word(record, 8 + 64), row[2]) << "type " << row[0];
-        if (row[1] == 191)
+        }
+        if (row[1] == 191) {
             EXPECT_EQ(Word(record, 8), row[2]) << "type " << row[0];
+        }
     }
     EXPECT_FALSE(Get<bool>([] { return GuildCliSendTransaction(19, 1, {u"", 0, 0}); }));
     EXPECT_EQ(Errors(), std::vector<std::string>{"GuildCliSendTransaction: type 19 names no request"});

@@ -932,8 +932,9 @@ TEST_F(ItemCliTest, BagsLandByTheirType) {
         ServeQuietly({ITEM_SC_BAG_CREATE, 1, c.type, c.messageSlot, 20, 4, 0});
         bool announced = c.type == 1 && c.bagSlot != ITEM_BAG_SLOT_NONE;
         EXPECT_EQ(s_events.size(), announced ? 1u : 0u);
-        if (announced)
+        if (announced) {
             EXPECT_EQ(s_events[0], (UiEvent{UI_MSG_INVENTORY_BAG_ADDED, {1, c.bagSlot, 0}}));
+        }
         for (int32_t bagSlot = 0; bagSlot < (int32_t)ITEM_BAG_SLOTS; ++bagSlot)
             EXPECT_EQ(Get<uint32_t>([&] { return ItemCliGetBag(bagSlot); }), (uint32_t)bagSlot == c.bagSlot ? 20u : 0u);
         EXPECT_EQ(Get<uint32_t>([] { return ItemCliGetStorageBagCount(); }), c.type == 4 ? 1u : 0u);

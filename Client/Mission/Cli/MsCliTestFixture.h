@@ -33,10 +33,10 @@ inline bool MissionTestRegister() {
 struct UiEvent {
     uint32_t id;
     uintptr_t param = 0;
-    std::u16string text;
+    std::u16string text{};
     uint32_t colour = 0;
-    std::vector<uint32_t> words;  // the payload's words the tests look at
-    std::u16string second;        // an agent label's second text
+    std::vector<uint32_t> words{};  // the payload's words the tests look at
+    std::u16string second{};        // an agent label's second text
 };
 
 inline std::vector<UiEvent> s_events;

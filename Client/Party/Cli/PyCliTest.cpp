@@ -466,8 +466,9 @@ TEST_F(PartyCliTest, RequestRefusals) {
         if (code == PARTY_CODE_ALLOWED) {
             MsgStandInRecord record;
             ASSERT_TRUE(m_script->Expect((unsigned)c.request, &record));
-            if (c.request == 164)
+            if (c.request == 164) {
                 EXPECT_EQ(Word(record, 1), c.slot);
+            }
             Run([] { EXPECT_TRUE(PartyCliGetFlags() & PARTY_FLAGS_PENDING); });
         } else {
             EXPECT_TRUE(m_script->NothingSent());

@@ -300,8 +300,9 @@ TEST_F(ActDlgLoginTest, ErrorsCancelAndTheSecondStep) {
             EXPECT_EQ(Has(box), box == c.box) << c.error << " " << box;
         EXPECT_EQ(FrameIsEnabled(m_dlg), c.enabled) << c.error;
         EXPECT_TRUE(s_heard.empty()) << c.error;
-        if (c.enabled)  // an unsaved password is cleared for the next try
+        if (c.enabled) {  // an unsaved password is cleared for the next try
             EXPECT_EQ(CtlEditGetTextLength(CtlChild(ACT_CTL_LOGIN_CHILD_EDIT_PASSWORD)), 0u) << c.error;
+        }
         FrameDestroy(m_dlg);
     }
     // The gate asks for a second factor while the log-in waits.

@@ -177,7 +177,7 @@ protected:
         Post(GC_EVENT_SAVED_LOGIN_READ, payload, sizeof(payload));
     }
     uint32_t Screen() { return m_screen; }
-    uint32_t Login() { return FrameGetChild(m_screen, ACT_FR_LOGIN_CHILD_DIALOG_FIRST + DLG_LOGIN); }
+    uint32_t Login() { return FrameGetChild(m_screen, (uint32_t)ACT_FR_LOGIN_CHILD_DIALOG_FIRST + DLG_LOGIN); }
     uint32_t Ctl() { return FrameGetChild(FrameGetChild(Login(), ACT_DLG_LOGIN_CHILD_CTL), 0); }
     void Open() { m_screen = FrameCreate(m_host, 0, 0, ActFrLoginProc, 0, u"ActFrLogin"); }
     void Type(uint32_t code, const char16_t* text) {

@@ -84,8 +84,9 @@ TEST_SCREEN(UiCtlChromeScreenTest, DialogsWithTitleButtonsGripTintAndPlainBorder
     MakeDialog(330, 30, 280, 80, UI_CTL_DLG_TITLE);
     screen.Tick();
     for (uint32_t art = UI_CTL_DLG_ART_BUTTONS; art <= UI_CTL_DLG_ART_BODY_TINTED; ++art) {
-        if (art != UI_CTL_DLG_ART_BODY_WIDTH && art != UI_CTL_DLG_ART_BUTTONS)
+        if (art != UI_CTL_DLG_ART_BODY_WIDTH && art != UI_CTL_DLG_ART_BUTTONS) {
             ASSERT_NO_FATAL_FAILURE(ArtReady(art));
+        }
     }
     // The very first request of the process waits on the string file's loading and is not
     // answered within the test: the titles asked for again once it is there.

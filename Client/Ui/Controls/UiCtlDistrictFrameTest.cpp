@@ -308,8 +308,9 @@ TEST_F(UiCtlDistrictFrameTest, TheTravelWaitEndsWithThePartyOrTheInterfaceState)
         FrameBroadcastMessage(c.msg, (uintptr_t)&c.firstWord, 0);
         EXPECT_EQ(FrameIsEnabled(List(ctl)), c.ends) << c.msg << " " << c.firstWord;
         // The list shows the district the player is in again.
-        if (c.ends)
+        if (c.ends) {
             EXPECT_EQ(CtlDropListGetSelection(List(ctl)), 0) << c.msg;
+        }
         FrameDestroy(ctl);
     }
 }

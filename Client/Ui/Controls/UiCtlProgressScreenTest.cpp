@@ -157,8 +157,9 @@ TEST_SCREEN(UiCtlProgressScreenTest, EachLookAtNoneHalfAndFull) {
     screen.Tick();
     for (uint32_t art = UI_CTL_PROGRESS_ART_ACTION_FILL_FIRST; art <= UI_CTL_PROGRESS_ART_MARKER_FILL; ++art) {
         if (art != UI_CTL_PROGRESS_ART_ACTION_OVERLAY && art != UI_CTL_PROGRESS_ART_ACTION_PULSE_0 &&
-            art != UI_CTL_PROGRESS_ART_ACTION_PULSE_1)
+            art != UI_CTL_PROGRESS_ART_ACTION_PULSE_1) {
             ASSERT_NO_FATAL_FAILURE(TextureReady(art, 0x30));
+        }
     }
     ASSERT_NO_FATAL_FAILURE(ArtReady(UI_CTL_PROGRESS_ART_ACTION_OVERLAY));
     ASSERT_NO_FATAL_FAILURE(ArtReady(UI_CTL_PROGRESS_ART_MARKER_BORDER));

@@ -216,8 +216,9 @@ TEST_F(DlgKeyTest, CaptureFieldRulesForItsSpecialKeys) {
         CaptureKey(-2);
         Press(c.key);
         EXPECT_EQ(IDlgKeyGetCurrentKey(), c.captured) << c.key << " " << c.withText;
-        if (c.emptied)
+        if (c.emptied) {
             EXPECT_EQ(CtlEditGetTextLength(field), 0u) << c.key;
+        }
     }
 }
 

@@ -149,8 +149,9 @@ TEST(GmApiTest, PreferenceValueTables) {
         for (unsigned i = 0; i < count; ++i)
             rows.push_back({table[i].value, table[i].stored});
         EXPECT_EQ(rows, c.rows) << "preference " << c.pref;
-        if (c.rows.empty())
+        if (c.rows.empty()) {
             EXPECT_EQ(table, nullptr);
+        }
     }
 }
 

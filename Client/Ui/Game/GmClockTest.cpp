@@ -69,8 +69,9 @@ TEST(GmClockTest, AFullFanRunsRoundTheCorners) {
         EXPECT_EQ(corners[t * 3].y, 36.0f);
         EXPECT_NEAR(corners[t * 3 + 2].x, expected[t][0], 1e-4f) << t;
         EXPECT_NEAR(corners[t * 3 + 2].y, expected[t][1], 1e-4f) << t;
-        if (t)
+        if (t) {
             EXPECT_EQ(corners[t * 3 + 1].x, corners[t * 3 - 1].x);  // each starts where the last ended
+        }
         for (unsigned k = 0; k < 3; ++k)
             EXPECT_EQ(corners[t * 3 + k].z, 0.0f);
     }

@@ -50,8 +50,9 @@ TEST_F(GmGoldDisplayTest, ShowsThePartsOfEachAmount) {
         EXPECT_EQ(FrameIsVisible(platinum), c.platinumShown) << c.amount;
         EXPECT_EQ(FrameIsVisible(FrameGetChild(display, GOLD_CHILD_COIN_PLATINUM)), c.platinumShown) << c.amount;
         EXPECT_EQ(Coded(FrameGetChild(display, GOLD_CHILD_GOLD)), Amount(c.gold)) << c.amount;
-        if (c.platinumShown)
+        if (c.platinumShown) {
             EXPECT_EQ(Coded(platinum), Amount(c.platinum)) << c.amount;
+        }
         EXPECT_EQ(FrameGetChild(display, GOLD_CHILD_LABEL) != 0, (c.style & GOLD_STYLE_LABEL) != 0);
         // Coins of a display that follows no purse start no drag.
         EXPECT_FALSE(FrameIsEnabledInTree(FrameGetChild(display, GOLD_CHILD_COIN_GOLD)));

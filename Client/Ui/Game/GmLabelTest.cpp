@@ -132,8 +132,9 @@ TEST_F(GmLabelTest, ArrivalSubtextsByRegion) {
         bool any = GmLabelGetArrivalSubtext(100, c.region, &subtext, &style);
         EXPECT_EQ(any, c.id != 0) << "region " << c.region;
         EXPECT_EQ(style, 9) << "region " << c.region;
-        if (c.id)
+        if (c.id) {
             EXPECT_EQ(std::vector<char16_t>(subtext.Ptr(), subtext.Term()), Coded(c.id)) << "region " << c.region;
+        }
     }
 }
 

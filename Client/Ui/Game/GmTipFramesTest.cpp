@@ -128,8 +128,9 @@ TEST_F(GmTipFramesTest, AnItemTipWithoutABodyShowsTheEmptyText) {
     const char16_t* name = nullptr;
     const char16_t* description = nullptr;
     ItemCliGetDescription(74, 0, 0, 0, &name, &description);
-    if (!description)
+    if (!description) {
         EXPECT_EQ(Child(tip, GM_TIP_CHILD_BODY), Coded(1));
+    }
     FrameDestroy(tip);
     const GmTipItemParam noItem = {0, 0};
     EXPECT_DEATH(Tip(GmTipItemProc, &noItem), "itemId");

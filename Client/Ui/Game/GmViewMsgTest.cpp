@@ -224,8 +224,9 @@ TEST_F(GmViewMsgTest, NoticePopupsReplaceEachOtherWhereTheirKindPlacesThem) {
         FrameGetPlacement(popup, &placement);
         // Placed from the top-left corner: y counts up, so the top edge is at minus its distance.
         EXPECT_FLOAT_EQ(placement.x1, c.left);
-        if (c.msgId == UI_MSG_ACCOUNT_NOTICE_REMOVED)  // the test's root has no size: the others' top lies above it
+        if (c.msgId == UI_MSG_ACCOUNT_NOTICE_REMOVED) {  // the test's root has no size: the others' top lies above it
             EXPECT_FLOAT_EQ(-placement.y1, c.top);
+        }
         EXPECT_FLOAT_EQ(placement.x2 - placement.x1, 350);
         EXPECT_FLOAT_EQ(placement.y1 - placement.y2, 128);
         EXPECT_EQ(FrameGetOpacity(popup) < 0.5f, c.fades);

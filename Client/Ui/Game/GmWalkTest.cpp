@@ -50,7 +50,6 @@ constexpr uint32_t PLAYER = 2;
 constexpr uint32_t AGENT = 30;
 constexpr float PI = 3.14159265358979f;
 constexpr float START_X = 0, START_Y = 0;
-float s_clickX = 0;
 
 float FloatOf(uint32_t bits) {
     float value;
@@ -604,8 +603,9 @@ TEST_F(GmWalkTest, TheViewsGroundClickWalksToThePointUnlessHeldBack) {
         });
         sent = Requests();
         ASSERT_EQ(Ids(sent), c.sent) << c.what;
-        if (!sent.empty())
+        if (!sent.empty()) {
             EXPECT_NEAR(FloatOf(sent[0].words[0]), x, 1) << c.what << ": the ground under the pointer";
+        }
     }
     // A click at infinity is no click.
     Run([] {

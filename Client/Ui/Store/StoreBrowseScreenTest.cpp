@@ -220,8 +220,9 @@ TEST_SCREEN(StoreBrowseScreenTest, ASkillPacksDetailsWithItsListOpen) {
     screen.Advance(0.3f);
     ASSERT_NO_FATAL_FAILURE(ListReady(IStoreSkillLineGetOverlays()));
     ASSERT_NO_FATAL_FAILURE(PictureReady(STORE_ART_TILE_ARROW));
-    if (const ConstStoreItem* pack = ConstStoreFindItem(PACK_ROW); pack && pack->previewFiles[2])
+    if (const ConstStoreItem* pack = ConstStoreFindItem(PACK_ROW); pack && pack->previewFiles[2]) {
         ASSERT_NO_FATAL_FAILURE(PictureReady(pack->previewFiles[2]));
+    }
     screen.Advance(0.5f);
     WaitArts({ICON_FILE});
     screen.Advance(0.2f);
@@ -291,8 +292,9 @@ public:
         }
         screen.Advance(0.5f);
         for (uint32_t id : m_files)
-            if (IStoreFileIsCached(id))
+            if (IStoreFileIsCached(id)) {
                 ASSERT_NO_FATAL_FAILURE(PictureReady(id)) << id;
+            }
     }
     void End() {
         FrameUnregisterMessage(STORE_MSG_GET_CART, AnswerCart, nullptr);

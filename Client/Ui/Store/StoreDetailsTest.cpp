@@ -30,8 +30,9 @@ TEST(StoreDetailsLinks, LinkOneFollowsTheRegionAndOthersTheRowsTable) {
         uint32_t urls[STORE_LINK_URLS_MAX] = {};
         unsigned count = StoreDetailsLinkUrls(c.row, c.link, c.region, urls);
         EXPECT_EQ(count, c.count) << c.row << " link " << c.link;
-        if (count)
+        if (count) {
             EXPECT_EQ(urls[0], c.url) << c.row << " link " << c.link;
+        }
     }
 }
 

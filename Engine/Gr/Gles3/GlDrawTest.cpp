@@ -857,13 +857,15 @@ TEST_F(GlDrawTest, IdenticalItemsIssueNoStateCalls) {
         const TestGlCalls one = run(1);
         const TestGlCalls five = run(5);
         for (const TestGlStateCall& call : TEST_GL_STATE_CALLS)
-            if (c.type == DDI_CMD_BATCH_GEOSET_SUBMODEL || !perProviderItem.count(call.name))
+            if (c.type == DDI_CMD_BATCH_GEOSET_SUBMODEL || !perProviderItem.count(call.name)) {
                 EXPECT_EQ(five.*call.count, one.*call.count) << call.name;
+            }
         EXPECT_EQ(five.drawElements, one.drawElements + 4);
         EXPECT_EQ(five.drawArrays, one.drawArrays);
         EXPECT_EQ(five.linkProgram, 0u);
-        if (c.textured)
+        if (c.textured) {
             EXPECT_GT(one.bindTexture, 0u);  // bound for the batch, unbound after it
+        }
         EXPECT_EQ(GL_CALL(glGetError)(), (GLenum)GL_NO_ERROR);
         ++id;
     }

@@ -66,7 +66,7 @@ protected:
     }
     CIGrTexture* Tex(HandleRec* handle) { return handle ? IGrTextureGet(handle) : nullptr; }
     Terrain* t = nullptr;
-    TerrainTexMgr scratch{};
+    TerrainTexMgr scratch = TerrainTexMgr();
 };
 
 TEST_F(TerrainMaterials, NearAndFarChunksDrawTheirColoursUnderTheirLightMaps) {
@@ -255,15 +255,17 @@ TEST_F(TerrainMaterials, ProgramPathsAreChosenWithTheCapabilityAndAFailedPathIsN
         Drain();
         std::vector<CIGrTexture*> textures = Textures(near);
         ASSERT_EQ(textures.size(), c.nearTextures);
-        if (c.nearLight)
+        if (c.nearLight) {
             EXPECT_EQ(textures.back(), Tex(near->graphics[CHUNK_LIGHT_TEXTURE]));
+        }
         EXPECT_EQ(t->texMgr.m_shaderPathState[0], c.wantLayers);
         EXPECT_EQ(t->texMgr.m_shaderPathState[1], c.wantStages);
         EXPECT_EQ(t->texMgr.m_shaderPathState[2], c.wantLow);
         std::vector<CIGrTexture*> farTextures = Textures(far);
         ASSERT_FALSE(farTextures.empty());
-        if (c.wantLow == 2 && (c.caps & 0x1000000))
+        if (c.wantLow == 2 && (c.caps & 0x1000000)) {
             EXPECT_EQ(farTextures.back(), Tex(far->graphics[CHUNK_LIGHT_TEXTURE]));
+        }
         GrMaterial* material = IGrMaterialGet(near->graphics[CHUNK_MATERIAL]);
         EXPECT_EQ(material->m_flags & 0x1000400, c.nearFlags);
     }
@@ -353,8 +355,9 @@ TEST_F(TerrainMaterials, ShinyChunksTakeTheNearestCubeMapByTheLadder) {
             CIGrTexture* want = c.top == CUBE ? (chunk == near ? nearCube : farCube)
                                               : Tex(chunk->graphics[CHUNK_LIGHT_TEXTURE]);
             EXPECT_EQ(textures.back(), want);
-            if (c.nearTextures == 8 || c.nearTextures == 6)  // the normal map, flat without a file
+            if (c.nearTextures == 8 || c.nearTextures == 6) {  // the normal map, flat without a file
                 EXPECT_EQ(textures[textures.size() - 2], Tex(t->texMgr.m_normalMap));
+            }
         }
         GrMaterial* material = IGrMaterialGet(near->graphics[CHUNK_MATERIAL]);
         EXPECT_EQ(material->m_flags & 0x1000400, c.programs ? 0x1000400u : 0u);

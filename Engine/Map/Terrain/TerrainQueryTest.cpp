@@ -655,9 +655,10 @@ TEST_F(TerrainQueries, LinesFollowTheDrawnEdges) {
         ASSERT_GE(points.Count(), 2u);
         for (unsigned k = 0; k < points.Count(); ++k) {
             const Vec3& p = points[k];
-            if (k + 1 < points.Count())
+            if (k + 1 < points.Count()) {
                 EXPECT_FALSE(fabsf(p.x - points[k + 1].x) < 0.1f && fabsf(p.y - points[k + 1].y) < 0.1f &&
                              fabsf(p.z - points[k + 1].z) < 0.1f);
+            }
             if (k == 0 || k + 1 == points.Count())
                 continue;
             // On an edge of a drawn triangle, at the edge's height there.

@@ -102,7 +102,7 @@ protected:
     void TearDown() override {
         if (m_terrain)
             TerrainDestroy(m_terrain);
-        TerrainTexMgr scratch{};
+        TerrainTexMgr scratch = TerrainTexMgr();
         TerrainTexSetQuality(&scratch, 0);  // the layer flags are process-wide
         IGrMaterialConstantShutdown();
         std::filesystem::remove_all(m_folder);

@@ -83,7 +83,7 @@ TEST(ZonesAtlas, SeventeenLargeTexturesExceedTheBudget) {
 }
 
 TEST(ZonesClusterFade, AlphaFallsOffBetween1440And2208Units) {
-    ZoneMap map = {};
+    ZoneMap map = ZoneMap();
     map.detailLevel = 1;
     struct Case {
         float distance;
@@ -135,8 +135,9 @@ TEST(ZonesClusters, BlocksOfLevelZeroPropsBecomeOneModelEachAndFadeOut) {
     // Moving away releases the blocks that leave the window.
     f.MoveTo(5500, 5500);
     for (unsigned i = 0; i < map.clusters.Count(); ++i)
-        if (map.clusters[i].model)
+        if (map.clusters[i].model) {
             EXPECT_GT(map.clusters[i].x, 2000);
+        }
 }
 
 TEST(ZonesClusters, AModelWithoutATextureSizePacksAsEightByEightWithOneLogLine) {

@@ -76,8 +76,9 @@ TEST(ZonesGrid, AStepScrollsAndAFarJumpRebuilds) {
             const ZoneLevel& l = f.zones->zoneMap.levels[level];
             EXPECT_TRUE(SameRect(l.active, Window(fresh, level))) << level;
             EXPECT_EQ(l.originX, l.active.x0);
-            if (level == 0)
+            if (level == 0) {
                 EXPECT_EQ(l.physX == 0, c.levelZeroRebuilt);
+            }
             // Scrolled or rebuilt, the window holds what a fresh component places there.
             for (int cy = l.active.y0; cy < l.active.y1; ++cy)
                 for (int cx = l.active.x0; cx < l.active.x1; ++cx) {
