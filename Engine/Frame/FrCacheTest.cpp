@@ -277,7 +277,7 @@ TEST_F(FrameCaches, RenderingSetsTheViewportsDrawsTheRunsAndAsksTheClipFrameFor3
     };
     for (const Case c : {Case{false, 1}, Case{true, 0}}) {
         SCOPED_TRACE(c.noRender3d);
-        IFrameSetState(IFrameGet(a), c.noRender3d ? FRAME_STATE_NO_RENDER_3D : 0, 0, 0);
+        IFrameSetState(IFrameGet(a), c.noRender3d ? (uint32_t)FRAME_STATE_NO_RENDER_3D : 0u, 0, 0);
         asked.clear();
         m_driver->Clear();
         FrameRenderFrames(0.25f);

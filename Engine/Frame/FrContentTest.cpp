@@ -96,8 +96,9 @@ TEST_F(FrameContents, LayersAreBuiltOnceThenOnlyWhenInvalidated) {
     for (const TestFrameCall& call : s_testFrameCalls) {
         if (call.frameId == id && call.msgId == FRAME_MSG_RENDER_CONTENT)
             sawBackground = true;
-        if (call.frameId == id && call.msgId == FRAME_MSG_BUILD_CONTENT)
+        if (call.frameId == id && call.msgId == FRAME_MSG_BUILD_CONTENT) {
             EXPECT_TRUE(sawBackground);
+        }
     }
     EXPECT_TRUE(sawBackground);
     EXPECT_EQ(Layer(id, 0).Count(), 1u);
@@ -409,8 +410,9 @@ TEST_F(FrameContents, MovesReplaceTheModelsAndResizesRebuildThem) {
         s_builds.clear();
         CGrModel* background = IGrModelGet(Layer(id, 0)[0]);
         IFrameContentInvalidate(IFrameGet(id), c.element, 0);
-        if (!c.rebuilt)  // captured again at once
+        if (!c.rebuilt) {  // captured again at once
             EXPECT_NE(IGrModelGet(Layer(id, 0)[0])->m_frustum, nullptr);
+        }
         Tick(0);
         EXPECT_EQ(!s_builds.empty(), c.rebuilt);
         EXPECT_EQ(IGrModelGet(Layer(id, 0)[0]) == background, !c.rebuilt);
@@ -497,8 +499,9 @@ TEST_F(FrameContents, ATextRequestIsLaidOutIntoTheTextLayer) {
     for (unsigned i = 0; i < 2; ++i)
         EXPECT_EQ(IGrModelGet(Layer(id, FRAME_CONTENT_TEXT_LAYER)[i]), IGrModelGet(s_requestModels[i]));
     for (unsigned layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer) {
-        if (layer != FRAME_CONTENT_TEXT_LAYER)
+        if (layer != FRAME_CONTENT_TEXT_LAYER) {
             EXPECT_EQ(Layer(id, layer).Count(), 0u) << layer;
+        }
     }
     for (unsigned i = 0; i < s_requestModels.Count(); ++i)
         HandleClose(s_requestModels[i]);

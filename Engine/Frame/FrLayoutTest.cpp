@@ -347,7 +347,7 @@ TEST_F(FrameLayoutPasses, RandomTreesGetThePlainRulesRectsInFullAndIncrementalPa
         const uint32_t axes[] = {0, FRAME_PLACE_LEFT, FRAME_PLACE_RIGHT, FRAME_PLACE_LEFT | FRAME_PLACE_RIGHT};
         uint32_t h = axes[next(4)], v = axes[next(4)];
         uint32_t flags =
-            h | (v & FRAME_PLACE_LEFT ? FRAME_PLACE_BOTTOM : 0) | (v & FRAME_PLACE_RIGHT ? FRAME_PLACE_TOP : 0);
+            h | (v & FRAME_PLACE_LEFT ? (uint32_t)FRAME_PLACE_BOTTOM : 0u) | (v & FRAME_PLACE_RIGHT ? (uint32_t)FRAME_PLACE_TOP : 0u);
         auto axis = [&](uint32_t bits, float* v1, float* v2) {
             if (bits == (FRAME_PLACE_LEFT | FRAME_PLACE_RIGHT)) {
                 *v1 = quarter(0, 3);
@@ -379,7 +379,7 @@ TEST_F(FrameLayoutPasses, RandomTreesGetThePlainRulesRectsInFullAndIncrementalPa
             int parent = (int)next(i);
             bool clip = next(3) == 0;
             FramePlacement p = placement();
-            uint32_t id = FrameCreate(ids[parent], clip ? FRAME_STYLE_CLIP : 0, 0, nullptr, 0, nullptr);
+            uint32_t id = FrameCreate(ids[parent], clip ? (uint32_t)FRAME_STYLE_CLIP : 0u, 0, nullptr, 0, nullptr);
             FrameSetPlacement(id, p);
             ids.push_back(id);
             parents.push_back(parent);
