@@ -35,8 +35,10 @@
 #include "Client/Download/DnCtl.h"
 #include "Client/Gadget/Cli/GdCliApi.h"
 #include "Client/Main/MainCli.h"
+#include "Client/Main/MainDrive.h"
 #include "Client/Main/MainInst.h"
 #include "Client/Main/MainSettings.h"
+#include "Client/Main/MainTick.h"
 #include "Client/Char/Cli/ChCliApi.h"
 #include "Client/Guild/Cli/GuCliApi.h"
 #include "Client/Item/Cli/ItCliApi.h"
@@ -260,6 +262,8 @@ void MainStartup() {
     // does; before, it ends the process the system's way.
     OsQuitSignalInstall(EventQuit);
     RegisterStateModules();
+    MainTickInstall();
+    MainDriveInstall();
     CreateAppContext();
 }
 
@@ -288,7 +292,9 @@ int ProgramMain(int argc, char** argv) {
         return MAIN_EXIT_OK;
     // The timers here are precise without asking for a timer period.
     MainStartup();
+    MainTickStart();
     IoRun();
+    MainTickStop();
     MainShutdown();
     return s_exitCode;
 }
@@ -316,6 +322,7 @@ void MainAppCreate(const EventHeader*, const void*) {
     EventSetHandler(EVENT_FOCUS_LOST, MainOnFocusLost, 0);
     EventSetHandler(EVENT_TICK, MainOnTimeBase, 1);
     EventSetFrameRate(60);
+    MainTickHoldPacing();
     SeedRandom();
     TextSetSecurityBits(CONST_TEXT_STRINGS, ConstTextGetSecurityBits());
     ModelSetRetainUnused(1);
@@ -545,8 +552,11 @@ void MainOnFocusGained(const EventHeader*, const void*) {
 }
 
 void MainOnTimeBase(const EventHeader* header, const void* data) {
+    MainTickOnTick();
+    MainDriveOnTick();
     if (!s_gameStarted || header->bytes < 4)
         return;
     UiApplyFrameRateLimit(s_foreground ? 0 : BACKGROUND_FPS);
+    MainTickHoldPacing();
     AgentUpdate(EventGetU32(data, 0));
 }

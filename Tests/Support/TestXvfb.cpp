@@ -251,11 +251,19 @@ bool TestXvfb::TypeText(const char* ascii) {
     KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
     for (const char* p = ascii; *p; ++p) {
         char name[2] = {*p, 0};
-        KeySym sym = *p == ' ' ? XK_space : *p == '\n' ? XK_Return : *p == '.' ? XK_period : XStringToKeysym(name);
+        KeySym sym = *p == ' '    ? XK_space
+                     : *p == '\n' ? XK_Return
+                     : *p == '\t' ? XK_Tab
+                     : *p == '.'  ? XK_period
+                     : *p == '@'  ? XK_at
+                     : *p == '_'  ? XK_underscore
+                     : *p == '-'  ? XK_minus
+                                  : XStringToKeysym(name);
         KeyCode code = XKeysymToKeycode(display, sym);
         if (!code)
             return false;
-        bool upper = *p >= 'A' && *p <= 'Z';
+        // The US layout's shifted symbols.
+        bool upper = (*p >= 'A' && *p <= 'Z') || *p == '@' || *p == '_';
         if (upper)
             fake(display, shift, True, 0);
         fake(display, code, True, 0);

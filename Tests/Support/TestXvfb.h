@@ -38,6 +38,7 @@ public:
     // XTEST input; false when the extension or its library is missing.
     bool Click(int x, int y, unsigned button = 1);
     bool MoveTo(int x, int y);
+    // Letters, digits, space, tab, return ('\n') and . @ _ - on the US layout.
     bool TypeText(const char* ascii);
     // Runs setxkbmap on this display; false when it is missing or fails.
     bool SetLayout(const char* layout);

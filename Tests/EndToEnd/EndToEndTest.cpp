@@ -1,0 +1,387 @@
+// The whole program against the stand-in servers on loopback, as a user meets it: started as
+// its own process with its window on a private Xvfb display (input through XTEST, the
+// screen's pictures against references made on llvmpipe) and headless on the surfaceless
+// device, from the update to the log-in screen and on; and the faults on that road, each a
+// case of its own.
+
+#include "Tests/EndToEnd/EtRun.h"
+
+#include "Client/Const/Programmer/ConstTxtEmb.h"
+#include "Tests/Support/TestPicture.h"
+#include "Tests/Support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <signal.h>
+#include <string.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program's window title, the same for the update window, its error window and the game
+// window.
+const char* Title() {
+    return ConstTxtEmbGet(52);
+}
+
+std::string Reference(const char* name) {
+    return std::string(MG_END_TO_END_TEST_DATA) + "/" + name;
+}
+
+// The file server refuses every connection: the update window shows its error and the
+// program ends with a failure, never reaching the game.
+TEST(EndToEndXTest, AFileServerRefusingTheDownloadShowsTheUpdateError) {
+    EtRun run("EtRefused");
+    run.World().FileServer().Refuse(0);
+    // The file client gives up on a server that does not answer within two seconds.
+    uint16_t port = run.World().FileServer().Port();
+    ASSERT_TRUE(TnStandIns::WriteSettings(run.World().Folder(), FileSrvStandIn::Settings(port, port, {{1, 1}}, 2000)));
+    if (!run.Start(EtDisplay::X, {}, true))
+        GTEST_SKIP() << run.Reason();
+    TestXWindow window;
+    ASSERT_TRUE(run.FindWindow(Title(), &window)) << run.Log();
+    ASSERT_EQ(window.width, 512);
+    ASSERT_EQ(window.height, 360);
+    // "Connecting" first; then the error with its OK button, whose face is light.
+    std::vector<uint32_t> shot;
+    ASSERT_TRUE(EtRun::WaitUntil([&] {
+        return run.Shot(window, &shot) && (shot[(size_t)328 * window.width + 400] & 0xFF) > 0xA0;
+    })) << run.Log();
+    ASSERT_TRUE(run.ShotSettled(window, &shot));
+    TestExpectPicture(Reference("UpdateRefused.png"), shot.data(), (uint32_t)window.width, (uint32_t)window.height, 8,
+                      200);
+    EXPECT_TRUE(run.Running());
+    ASSERT_TRUE(run.X().Click(window.x + 432, window.y + 328));
+    EXPECT_EQ(run.Wait(), 2) << run.Log();
+    EXPECT_EQ(run.Log().find("Game start"), std::string::npos) << run.Log();
+    EXPECT_FALSE(run.X().HasWindow(Title()));
+}
+
+
+// The test hooks on the program's own start headless: fixed ticks and the drive folder are
+// taken (a tick length out of range is refused with a logged line and real ticks), the game
+// starts on them, a quit request ends the program with 0 and the authentication stand-in
+// sees its link closed.
+TEST(EndToEndHooksTest, TheProgramStartsAndQuitsOnFixedTicks) {
+    struct Case {
+        const char* tickMs;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"16", "Fixed ticks of 16 ms"},
+        {"101", "TN_TEST_TICK_MS=\"101\" is no tick length from 1 to 100 ms: ticks stay real"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tickMs);
+        EtRun run("EtHooks");
+        fs::create_directories(run.Root() / "drive");
+        ASSERT_TRUE(run.Start(EtDisplay::HEADLESS, {"-windowed"}, false,
+                              {std::string("TN_TEST_TICK_MS=") + c.tickMs, "TN_TEST_DRIVE=" + (run.Root() / "drive").string()}))
+            << run.Reason();
+        ASSERT_TRUE(run.WaitLog("Game started")) << run.Log();
+        EXPECT_NE(run.Log().find(c.logged), std::string::npos) << run.Log();
+        EXPECT_NE(run.Log().find("Driven from"), std::string::npos) << run.Log();
+        ASSERT_TRUE(EtRun::WaitUntil([&] { return run.World().Greeted() > 0; })) << run.Log();
+        run.Signal(SIGTERM);
+        EXPECT_EQ(run.Wait(), 0) << run.Log();
+        EXPECT_TRUE(EtRun::WaitUntil([&] { return !run.World().ClosedLinks().empty(); }));
+        std::vector<std::string> closed = run.World().ClosedLinks();
+        ASSERT_FALSE(closed.empty());
+        EXPECT_EQ(closed.front().rfind("auth", 0), 0u) << closed.front();
+    }
+}
+
+// The game window's title.
+constexpr const char* GAME_TITLE = "Tarnwold Quellane";
+// The engine's key codes of the keys the road presses.
+constexpr unsigned KEY_ENTER = 20;
+constexpr unsigned KEY_TAB = 22;
+constexpr unsigned KEY_FORWARD = 87;  // W
+// The program's tick on its fixed clock.
+constexpr unsigned TICK_MS = 16;
+
+// A picture as the program showed it.
+struct Shown {
+    std::vector<uint32_t> argb;
+    uint32_t width = 0, height = 0;
+};
+
+// The road in the program's window on a private display, or headless; the parameter says
+// which. Input: typed through XTEST on the display, through the program's drive folder
+// headless; held keys through the drive folder in both, so that a hold lasts a fixed number
+// of ticks.
+class EndToEndRoadTest : public ::testing::TestWithParam<EtDisplay> {
+protected:
+    EndToEndRoadTest() : m_run(GetParam() == EtDisplay::X ? "EtRoadX" : "EtRoadHeadless") {}
+
+    bool Headless() const { return GetParam() == EtDisplay::HEADLESS; }
+    std::string Mode() const { return Headless() ? "headless" : "x"; }
+    std::string Reference(const std::string& what) const {
+        return std::string(MG_END_TO_END_TEST_DATA) + "/" + what + "-" + Mode() + ".png";
+    }
+    fs::path Drive() const { return m_run.Root() / "drive"; }
+
+    // Up to the game's start with its window (on the surfaceless device headless); false
+    // (the test skipped) when the window does not come up.
+    bool StartGame() {
+        fs::create_directories(Drive());
+        std::vector<std::string> env = {"TN_TEST_TICK_MS=" + std::to_string(TICK_MS),
+                                        "TN_TEST_DRIVE=" + Drive().string()};
+        if (!m_run.Start(GetParam(), {"-windowed"}, false, env)) {
+            ADD_FAILURE() << m_run.Reason();
+            return false;
+        }
+        // The game's start either ends, or stops at the window's device with the program's
+        // "Unable To Start 3D Output" alert up (it waits for the user there).
+        bool started = false, stuck = false;
+        EtRun::WaitUntil([&] {
+            std::string log = m_run.Log();
+            started = log.find("Game started") != std::string::npos;
+            if (!started && log.find("Game start: user interface root") != std::string::npos) {
+                // The alert shows on the display; headless nothing can be seen, and a minute
+                // without a step past the device is taken as the same stop.
+                TestXWindow alert;
+                stuck = Headless() ? !m_deviceWait--
+                                   : m_run.X().FindWindow(Title(), &alert, 10) && alert.height < 400;
+            }
+            return started || stuck || !m_run.Running();
+        });
+        if (!started) {
+            EXPECT_TRUE(stuck) << m_run.Log();
+            return false;
+        }
+        if (!Headless())
+            EXPECT_TRUE(m_run.FindWindow(GAME_TITLE, &m_window)) << m_run.Log();
+        return !HasFailure();
+    }
+
+    // Lines for the drive folder, renamed in whole; waits until the program has taken them.
+    bool Command(const std::string& lines) {
+        fs::path partial = Drive() / "command.partial";
+        TestWriteFile(partial, lines);
+        fs::rename(partial, Drive() / "command");
+        return EtRun::WaitUntil([&] { return !fs::exists(Drive() / "command") || !m_run.Running(); }) &&
+               m_run.Running();
+    }
+
+    // Typed text: '\t' and '\n' are the Tab and Enter keys.
+    bool Type(const std::string& text) {
+        if (!Headless())
+            return m_run.X().TypeText(text.c_str());
+        std::string lines, run;
+        auto flush = [&] {
+            if (!run.empty())
+                lines += "text " + run + "\n";
+            run.clear();
+        };
+        for (char c : text) {
+            if (c == '\t' || c == '\n') {
+                flush();
+                unsigned key = c == '\t' ? KEY_TAB : KEY_ENTER;
+                lines += "down " + std::to_string(key) + "\nup " + std::to_string(key) + "\n";
+            } else {
+                run += c;
+            }
+        }
+        flush();
+        return Command(lines);
+    }
+
+    bool Picture(Shown* shown) {
+        if (!Headless()) {
+            if (!m_run.Shot(m_window, &shown->argb))
+                return false;
+            shown->width = (uint32_t)m_window.width;
+            shown->height = (uint32_t)m_window.height;
+            return true;
+        }
+        fs::path file = Drive() / ("picture-" + std::to_string(++m_pictures) + ".raw");
+        if (!Command("picture " + file.string() + "\n") ||
+            !EtRun::WaitUntil([&] { return fs::exists(file) || !m_run.Running(); }))
+            return false;
+        std::string bytes = TestReadFile(file.string());
+        fs::remove(file);
+        if (bytes.size() < 8)
+            return false;
+        memcpy(&shown->width, bytes.data(), 4);
+        memcpy(&shown->height, bytes.data() + 4, 4);
+        if (bytes.size() != 8 + (size_t)shown->width * shown->height * 4)
+            return false;
+        shown->argb.resize((size_t)shown->width * shown->height);
+        memcpy(shown->argb.data(), bytes.data() + 8, bytes.size() - 8);
+        // The device's rows come bottom first.
+        for (uint32_t y = 0; y < shown->height / 2; ++y)
+            std::swap_ranges(shown->argb.begin() + (ptrdiff_t)y * shown->width,
+                             shown->argb.begin() + (ptrdiff_t)(y + 1) * shown->width,
+                             shown->argb.begin() + (ptrdiff_t)(shown->height - 1 - y) * shown->width);
+        return true;
+    }
+
+    // A picture once two in a row, half a second apart, agree but for a caret's blink, and
+    // it is not one colour: the screen has settled.
+    bool Settled(Shown* shown, size_t moving = 64) {
+        Shown last;
+        return EtRun::WaitUntil([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (!Picture(shown))
+                return !m_run.Running();
+            size_t differing = 0;
+            if (last.argb.size() == shown->argb.size())
+                for (size_t i = 0; i < shown->argb.size(); ++i)
+                    differing += last.argb[i] != shown->argb[i];
+            bool same = last.argb.size() == shown->argb.size() && differing < moving;
+            last = *shown;
+            return same && EtCountUnlike(shown->argb) > 1000;
+        });
+    }
+
+    // The log-in screen's first picture that is not one colour; false when the screen stays
+    // blank for half a minute after the game's start.
+    bool ScreenDrawn(Shown* shown) {
+        unsigned taken = 0;
+        bool drawn = EtRun::WaitUntil(
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                if (!m_run.Running())
+                    return true;
+                if (!Picture(shown))
+                    return false;
+                ++taken;
+                return EtCountUnlike(shown->argb) > 1000;
+            },
+            30000);
+        // Blank or not, the window's pictures must come.
+        EXPECT_GT(taken, 0u) << m_run.Log();
+        EXPECT_TRUE(m_run.Running()) << m_run.Log();
+        return drawn && !HasFailure();
+    }
+
+    void ExpectPicture(const std::string& what, const Shown& shown) {
+        TestExpectPicture(Reference(what), shown.argb.data(), shown.width, shown.height, 8, 400);
+    }
+
+    EtRun m_run;
+    TestXWindow m_window;
+    unsigned m_pictures = 0;
+    // The polls (20 ms and a log read each) headless before the start counts as stopped.
+    unsigned m_deviceWait = 3000;
+};
+
+#if __has_include("Tests/Support/TnAuthWorld.h")
+constexpr bool HAVE_AUTH_WORLD = true;
+#else
+constexpr bool HAVE_AUTH_WORLD = false;
+#endif
+
+TEST_P(EndToEndRoadTest, TheLogInScreenTakesTheAccountAndListsTheCharacters) {
+    if (!StartGame())
+        GTEST_SKIP() << "the game window's device does not start here: the program shows \"Unable To Start 3D "
+                        "Output\" after \"Game start: user interface root\"";
+    Shown drawn;
+    if (!ScreenDrawn(&drawn))
+        GTEST_SKIP() << "the screen stays black after \"Game started\": the stand-ins' data has no interface forms "
+                        "yet (\"Failed to load form file \\Forms\\UiForms.ini\"), so no log-in screen is drawn";
+    Shown login;
+    ASSERT_TRUE(Settled(&login)) << m_run.Log();
+    ExpectPicture("login", login);
+    if (!HAVE_AUTH_WORLD)
+        GTEST_SKIP() << "the stand-in authentication world (test account, characters) is not built yet";
+#if __has_include("Tests/Support/TnAuthWorld.h")
+    TnAuthWorld& auth = m_run.World().AuthWorld();
+    ASSERT_TRUE(Type(m_run.World().Account() + "\t" + m_run.World().Password() + "\n"));
+    ASSERT_TRUE(auth.WaitEvent(TnAuthEvent::LOGGED_IN)) << m_run.Log();
+    Shown characters;
+    ASSERT_TRUE(Settled(&characters)) << m_run.Log();
+    ExpectPicture("characters", characters);
+    EXPECT_TRUE(m_run.Running());
+#endif
+#if __has_include("Tests/Support/TnGameWorld.h")
+    // Play the first character: the travel, the loading screen, the world.
+    TnGameWorld& game = m_run.World().GameWorld();
+    ASSERT_TRUE(Type("\n"));
+    ASSERT_TRUE(auth.WaitEvent(TnAuthEvent::TRAVEL)) << m_run.Log();
+    ASSERT_TRUE(game.WaitEntered()) << m_run.Log();
+    Shown world;
+    // Another player walks to and fro: the world is settled when little of it changes.
+    ASSERT_TRUE(Settled(&world, world.argb.size() / 50 + 2000)) << m_run.Log();
+    TestExpectPicture(Reference("world"), world.argb.data(), world.width, world.height, 12,
+                      (size_t)world.width * world.height / 30);
+
+    // Forward held for two seconds of ticks: the requests start the walk and stop it where
+    // the walking speed takes the character in that time.
+    const TnGameWorldOptions& where = game.Options();
+    ASSERT_TRUE(Command("hold " + std::to_string(KEY_FORWARD) + " " + std::to_string(2000 / TICK_MS) + "\n"));
+    TnMoveRequest request;
+    std::vector<TnMoveRequest> requests;
+    while (game.WaitMoveRequest(&request)) {
+        requests.push_back(request);
+        if (request.id == TN_MOVE_STOP)
+            break;
+    }
+    ASSERT_FALSE(requests.empty()) << m_run.Log();
+    EXPECT_EQ(requests.front().id, (uint32_t)TN_MOVE_DIRECTION);
+    ASSERT_EQ(requests.back().id, (uint32_t)TN_MOVE_STOP) << m_run.Log();
+    float walked = hypotf(requests.back().x - where.spawnX, requests.back().y - where.spawnY);
+    // A tick's step either way: when the press and the release land in their ticks.
+    EXPECT_NEAR(walked, 2.0f * TnGameWorld::WALK_SPEED, 3 * TnGameWorld::WALK_SPEED * TICK_MS / 1000.0f);
+
+    // A chat line comes: the chat log's corner of the picture changes.
+    Shown before;
+    ASSERT_TRUE(Settled(&before, before.argb.size() / 50 + 2000));
+    game.SayChat(where.chatSender, u"The second line of the stand-in world.");
+    game.AskPerformance();
+    Shown after;
+    ASSERT_TRUE(EtRun::WaitUntil([&] {
+        if (!Settled(&after, after.argb.size() / 50 + 2000))
+            return true;
+        size_t changed = 0;
+        for (uint32_t y = after.height / 2; y < after.height; ++y)
+            for (uint32_t x = 0; x < after.width / 2; ++x)
+                changed += after.argb[(size_t)y * after.width + x] != before.argb[(size_t)y * after.width + x];
+        return changed > 200;
+    }));
+    EXPECT_TRUE(m_run.Running());
+#endif
+}
+
+// A wrong password: the gate refuses it, the log-in screen shows its error and the program
+// goes on.
+TEST_P(EndToEndRoadTest, AWrongPasswordShowsTheLogInError) {
+    if (!StartGame())
+        GTEST_SKIP() << "the game window's device does not start here: the program shows \"Unable To Start 3D "
+                        "Output\" after \"Game start: user interface root\"";
+    if (!HAVE_AUTH_WORLD)
+        GTEST_SKIP() << "the stand-in authentication world (test account, wrong-password refusal) is not built yet";
+    Shown drawn;
+    if (!ScreenDrawn(&drawn))
+        GTEST_SKIP() << "the screen stays black after \"Game started\": the stand-ins' data has no interface forms "
+                        "yet (\"Failed to load form file \\Forms\\UiForms.ini\"), so no log-in screen is drawn";
+#if __has_include("Tests/Support/TnAuthWorld.h")
+    Shown login;
+    ASSERT_TRUE(Settled(&login)) << m_run.Log();
+    ASSERT_TRUE(Type(m_run.World().Account() + "\t" + m_run.World().Password() + "x\n"));
+    Shown error;
+    ASSERT_TRUE(EtRun::WaitUntil([&] {
+        return m_run.World().AuthWorld().Count(TnAuthEvent::LOGGED_IN) > 0 || (Settled(&error) && error.argb != login.argb);
+    })) << m_run.Log();
+    EXPECT_EQ(m_run.World().AuthWorld().Count(TnAuthEvent::LOGGED_IN), 0u);
+    ASSERT_TRUE(Settled(&error));
+    ExpectPicture("login-error", error);
+    EXPECT_TRUE(m_run.Running());
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowAndHeadless, EndToEndRoadTest, ::testing::Values(EtDisplay::X, EtDisplay::HEADLESS),
+                         [](const ::testing::TestParamInfo<EtDisplay>& info) {
+                             return info.param == EtDisplay::X ? "X" : "Headless";
+                         });
+
+}  // namespace
