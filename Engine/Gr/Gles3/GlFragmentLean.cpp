@@ -3,6 +3,7 @@
 #include "Engine/Gr/Gles3/GlContext.h"
 #include "Engine/Gr/Gles3/GlShaderTranslate.h"
 
+#include <atomic>
 #include <string.h>
 #include <unordered_map>
 
@@ -12,7 +13,8 @@ struct GlFragmentLeanSet {
 
 namespace {
 
-bool s_enabled = true;
+// Set by a test thread, read by the render thread.
+std::atomic<bool> s_enabled{true};
 
 // The epilogue's fog step, which the twin keeps.
 const char FOG_STEP[] = "    // Handle fog shading\n";
@@ -77,9 +79,9 @@ void GlFragmentLeanDestroy(GlContext* context) {
 }
 
 void GlFragmentLeanEnable(bool on) {
-    s_enabled = on;
+    s_enabled.store(on, std::memory_order_relaxed);
 }
 
 bool GlFragmentLeanEnabled() {
-    return s_enabled;
+    return s_enabled.load(std::memory_order_relaxed);
 }
