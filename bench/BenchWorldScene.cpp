@@ -202,4 +202,5 @@ void BenchClearPresentFrame(benchmark::State& state) {
 // nothing of the frame rate the ratio compares.
 BENCHMARK(BenchWorldSceneFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BenchClearPresentFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
-static const bool s_worldSceneRatio = (BenchAddRatio("BenchWorldSceneFrame", "BenchClearPresentFrame"), true);
+static const bool s_worldSceneRatio =
+    (BenchAddRatio("BenchWorldSceneFrame/real_time", "BenchClearPresentFrame/real_time"), true);
