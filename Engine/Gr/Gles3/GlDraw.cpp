@@ -373,8 +373,8 @@ void SelectProgram(GlContext* context, uint32_t shaderId, const DrawEntry& e, ui
         return;
     GlSelectProgram(context, shaderId, e.item.materialFlags, pass, e.fvf, ds.dirLightCount, ds.pointLightCount,
                     e.item.constants, e.item.constantCount, ds.locations);
-    k = {true,           shaderId, e.item.materialFlags, pass, e.fvf, ds.dirLightCount, ds.pointLightCount,
-         e.item.constants, e.item.constantCount, ds.fragmentDiscards};
+    k = {true, shaderId, e.item.materialFlags, pass, e.fvf, ds.dirLightCount, ds.pointLightCount, e.item.constants,
+         e.item.constantCount, ds.fragmentDiscards};
     if (passSelected || ds.program != s_bindingProgram)
         s_bindingsValid = false;
 }

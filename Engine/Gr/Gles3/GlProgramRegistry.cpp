@@ -50,6 +50,8 @@ void GlProgramRegistryDestroy(GlContext* context) {
         GlShaderCacheDestroy(context->programRegistry->shaderCache);
     delete context->programRegistry;
     context->programRegistry = nullptr;
+    // Twins whose shaders are all gone with the registry and the fragment programs.
+    GlFragmentLeanDestroy(context);
 }
 
 GlShaderCache* GlShaderCacheCreate(GlContext* context) {

@@ -273,7 +273,6 @@ void GlReleaseShaders(GlContext* context) {
     // The stage objects' fragment programs, before the registry that owns their default.
     GlFragmentProgramsDestroy(context);
     GlProgramRegistryDestroy(context);
-    GlFragmentLeanDestroy(context);
     GlRenderStateDeleteSamplers(context);
     GlDrawState& selected = context->drawSelected;
     selected.fragmentShader = 0;
