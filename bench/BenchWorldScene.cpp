@@ -198,6 +198,9 @@ void BenchClearPresentFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BenchWorldSceneFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BenchClearPresentFrame)->Unit(benchmark::kMillisecond);
-static const bool s_worldSceneRatio = (BenchAddRatio("BenchWorldSceneFrame", "BenchClearPresentFrame"), true);
+// Real time: the rasteriser's threads do the drawing, so the calling thread's CPU time says
+// nothing of the frame rate the ratio compares.
+BENCHMARK(BenchWorldSceneFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BenchClearPresentFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+static const bool s_worldSceneRatio =
+    (BenchAddRatio("BenchWorldSceneFrame/real_time", "BenchClearPresentFrame/real_time"), true);

@@ -12,6 +12,7 @@
 #include "Client/Ui/Game/GmView.h"
 #include "Engine/Controls/CtlTestTexts.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Gr/Gles3/GlFragmentLean.h"
 #include "Engine/Map/MapApi.h"
 #include "Engine/Map/MapFile.h"
 #include "Engine/Map/MapObject.h"
@@ -83,6 +84,14 @@ TEST_SCREEN(TnWorldScreenTest, TheGeneratedWorldDrawsItsGroundSkyCratesAndPond) 
     std::set<uint32_t> colours(picture.begin(), picture.end());
     EXPECT_GT(colours.size(), 16u);
     screen.ExpectPicture(std::string(MG_TN_WORLD_TEST_DATA) + "/tn-world.png", 3, 64);
+    // The draws that cannot discard take the fragment shaders' twins without the discard
+    // tests: the world's pixels are those the full shaders give, bit for bit.
+    GlFragmentLeanEnable(false);
+    screen.Tick();
+    const std::vector<uint32_t> full = screen.Picture();
+    GlFragmentLeanEnable(true);
+    screen.Tick();
+    EXPECT_TRUE(screen.Picture() == full) << "the twins drew other pixels";
     FrameDestroy(view);
     MapDestroy();
     PrefShutdown();

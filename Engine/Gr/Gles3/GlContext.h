@@ -70,6 +70,9 @@ struct GlDrawState {
     GlShader* shader = nullptr;  // the object of the pass being drawn
     uint32_t pass = 0;
     GLuint fragmentShader = 0;  // set by BeginPass
+    // The draw may discard (alpha test, depth texture offered): else the lean twin of the
+    // fragment shader is drawn with (GlFragmentLean.h).
+    bool fragmentDiscards = true;
     GLuint vertexShader = 0;  // set by GlSelectProgram
     GlProgram* program = nullptr;
     // per engine constant id: -1 unused, else location | vec4 rows << 16
@@ -153,6 +156,7 @@ struct GlContext {
     TList<GlShader> shaders{&GlShader::m_link};  // the objects of shaderArray, oldest first
     GlProgramRegistry* programRegistry;
     struct GlFragmentProgramCache* fragmentPrograms;  // GlFragmentProgram.h
+    struct GlFragmentLeanSet* fragmentLean;  // GlFragmentLean.h
     uint32_t shaderQuality;
     int32_t swapInterval;  // the interval last asked of EGL
     uint32_t passFog;

@@ -48,6 +48,7 @@ struct ProgramKey {
     uint32_t shaderId, itemFlags, pass, fvf, dirLights, pointLights;
     const DdiSubmodelConstant* constants;
     uint32_t constantCount;
+    bool discards;
 };
 ProgramKey s_programKey;
 
@@ -119,6 +120,20 @@ void SetActiveUnit(GlContext* context, uint32_t unit) {
     }
 }
 
+// The scene's depth is offered to the programs while drawing to the surface.
+bool DepthOffered(const GlContext* context, uint32_t test) {
+    return test && context->devRenderTarget == DDI_INVALID_ID && context->targetDepthTexture.texture;
+}
+
+// Whether the draw's fragment program may discard: the alpha test is on, or the scene's
+// depth will be offered (as the depth states set it).
+bool MayDiscard(const GlContext* context, const DrawEntry& e, uint32_t shaderFlags, uint32_t passFlags, uint32_t pass) {
+    if (context->fragmentBlock.discardSettings[0] != 0.0f)
+        return true;
+    return DepthOffered(context,
+                        GrDrawDepthRule(context->depthDisabled, e.item.materialFlags, shaderFlags, passFlags, pass).test);
+}
+
 void SetDepthStates(GlContext* context, const DrawEntry& e, uint32_t shaderFlags, uint32_t passFlags, uint32_t pass) {
     GlDrawState& ds = context->drawSelected;
     const GrDrawDepth depth =
@@ -152,8 +167,7 @@ void SetDepthStates(GlContext* context, const DrawEntry& e, uint32_t shaderFlags
             GL_CALL(glDisable)(GL_POLYGON_OFFSET_FILL);
         }
     }
-    // The scene's depth is offered to the programs while drawing to the surface.
-    const bool offered = test && context->devRenderTarget == DDI_INVALID_ID && context->targetDepthTexture.texture;
+    const bool offered = DepthOffered(context, test);
     const float flag = offered ? 1.0f : 0.0f;
     if (context->fragmentBlock.discardSettings[2] != flag) {
         context->fragmentBlock.discardSettings[2] = flag;
@@ -324,6 +338,9 @@ void BindTextures(GlContext* context, const DrawEntry& e, const DxPassSetup& set
 }
 
 void Draw(GlContext* context, const DrawEntry& e) {
+    // The program was chosen for the discard state the draw has.
+    ASSERT(context->drawSelected.fragmentDiscards || (context->fragmentBlock.discardSettings[0] == 0.0f &&
+                                                      context->fragmentBlock.discardSettings[2] == 0.0f));
     GlBindBuffers(context, &e.item, e.vertexAlloc, e.indexAlloc);
     if (e.indexAlloc) {
         uint32_t first = 0, count = 0;
@@ -352,12 +369,12 @@ void SelectProgram(GlContext* context, uint32_t shaderId, const DrawEntry& e, ui
     ProgramKey& k = s_programKey;
     if (!passSelected && k.valid && k.shaderId == shaderId && k.itemFlags == e.item.materialFlags && k.pass == pass &&
         k.fvf == e.fvf && k.dirLights == ds.dirLightCount && k.pointLights == ds.pointLightCount &&
-        SameConstants(e.item))
+        k.discards == ds.fragmentDiscards && SameConstants(e.item))
         return;
     GlSelectProgram(context, shaderId, e.item.materialFlags, pass, e.fvf, ds.dirLightCount, ds.pointLightCount,
                     e.item.constants, e.item.constantCount, ds.locations);
     k = {true, shaderId, e.item.materialFlags, pass, e.fvf, ds.dirLightCount, ds.pointLightCount, e.item.constants,
-         e.item.constantCount};
+         e.item.constantCount, ds.fragmentDiscards};
     if (passSelected || ds.program != s_bindingProgram)
         s_bindingsValid = false;
 }
@@ -377,6 +394,7 @@ void DrawEntryPass(GlContext* context, const DrawEntry& e, const DxPassSetup& se
         GatherLights(context, e);
     else
         ds.dirLightCount = ds.pointLightCount = 0;
+    ds.fragmentDiscards = MayDiscard(context, e, shaderFlags, setup.passFlags, pass);
     SelectProgram(context, shader.shaderId, e, pass, passSelected);
     if (lit)
         SetLightUniforms(context);

@@ -8,14 +8,17 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/Gles3/GlContext.h"
 #include "Engine/Gr/Gles3/GlDevice.h"
+#include "Engine/Gr/Gles3/GlFragmentLean.h"
 #include "Engine/Gr/Gles3/GlRenderState.h"
 #include "Engine/Gr/Gles3/GlShaderBinary.h"  // the shader data chunk code the fixture answers
 #include "Engine/Gr/Gles3/GlShaderObjectTestSupport.h"
+#include "Engine/Gr/Gles3/GlShaderTranslate.h"
 #include "Tests/Support/TestGlCounting.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <string.h>
@@ -874,5 +877,99 @@ TEST_F(GlDrawTest, IdenticalItemsIssueNoStateCalls) {
     HandleClose(texture);
 }
 #endif
+
+
+// A draw that cannot discard takes the fragment shader's twin without the discard tests:
+// every pixel comes out as the full shader gives it, over random quad colours, alpha tests,
+// haze, depth tests and the scene's depth offered or not; and where the scene's depth is
+// offered, the full shader is drawn with and still discards.
+TEST_F(GlDrawTest, DrawsWithoutDiscardsColourAsTheFullShader) {
+    GLuint depth = 0;
+    GL_CALL(glGenTextures)(1, &depth);
+    GL_CALL(glActiveTexture)(GL_TEXTURE0 + 8);
+    GL_CALL(glBindTexture)(GL_TEXTURE_2D, depth);
+    GL_CALL(glTexImage2D)(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 16, 16, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                          nullptr);
+    GL_CALL(glBindTexture)(GL_TEXTURE_2D, 0);
+    GL_CALL(glActiveTexture)(GL_TEXTURE0 + m_context->activeTextureUnit);
+    GL_CALL(glClearColor)(0.25f, 0.5f, 0.75f, 1.0f);
+    GL_CALL(glClear)(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const std::vector<uint32_t> cleared = GlTestRead(m_device, 16, 16);
+    std::mt19937 random(159);
+    new TestPassShader(m_context, 1, 1);
+    new TestPassShader(m_context, 2, 1);
+    uint32_t leanDraws = 0;
+    for (uint32_t round = 0; round < 48; ++round) {
+        // Rounds 0 and 1: the scene's depth offered (an empty depth texture, which the
+        // full shader's test fails everywhere) and nothing that discards.
+        const bool fixed = round < 2;
+        const uint32_t colour = (uint32_t)random();
+        const bool alphaTest = !fixed && (random() & 1);
+        const uint32_t reference = (uint32_t)(random() & 0xFF);
+        const bool haze = !fixed && random() % 3 == 0;
+        const uint32_t hazeColour = 0xFF000000u | (uint32_t)(random() & 0xFFFFFF);
+        const float hazeEnd = 0.25f + (float)(random() % 8) * 0.25f;
+        const bool offer = fixed ? round == 0 : random() % 4 == 0;
+        const uint32_t shader = !fixed && random() % 3 == 0 ? 2 : 1;
+        const uint32_t shaderFlags = !fixed && random() % 3 == 0 ? 0x80u : 0u;
+        SCOPED_TRACE(testing::Message() << "round " << round << " colour " << std::hex << colour << " alpha test "
+                                        << alphaTest << " reference " << reference << " haze " << haze
+                                        << " offered " << offer << " flags " << shaderFlags);
+        std::vector<uint32_t> pictures[2];
+        for (int lean = 0; lean < 2; ++lean) {
+            GlFragmentLeanEnable(lean != 0);
+            DW().quadColor = colour;
+            m_context->targetDepthTexture = offer ? GlTargetDepth{depth, 16, 16} : GlTargetDepth{};
+            GlRenderStateSet(m_context, D3DRS_ALPHAREF, reference);
+            GlRenderStateSet(m_context, D3DRS_ALPHAFUNC, 7);
+            GlRenderStateSet(m_context, D3DRS_ALPHATESTENABLE, alphaTest ? 1 : 0);
+            const DdiCmdSetHaze set = {{sizeof(set), DDI_CMD_SET_HAZE}, hazeColour, 0.0f, hazeEnd, haze ? 1u : 0u};
+            GlSetHaze(m_context, &set);
+            GL_CALL(glClearColor)(0.25f, 0.5f, 0.75f, 1.0f);
+            GL_CALL(glDepthMask)(GL_TRUE);
+            m_context->drawSelected.depthWrite = 1;
+            GL_CALL(glClear)(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            BatchWriter batch;
+            batch.Shader(shader, shaderFlags).Item(1, 1);
+            EXPECT_EQ(Draw(batch), DDI_RESULT_OK);
+            const GlDrawState& ds = m_context->drawSelected;
+            if (lean && !ds.fragmentDiscards) {
+                ++leanDraws;
+                EXPECT_NE(ds.program->fragmentShader, ds.fragmentShader) << "the twin was not drawn with";
+            }
+            pictures[lean] = GlTestRead(m_device, 16, 16);
+        }
+        EXPECT_EQ(pictures[1], pictures[0]);
+        if (round == 0)
+            EXPECT_EQ(pictures[1], cleared) << "the depth texture's test discarded nothing";
+        if (round == 1)
+            EXPECT_NE(pictures[1], cleared) << "the quad was not drawn";
+    }
+    GlFragmentLeanEnable(true);
+    EXPECT_GT(leanDraws, 10u);
+    GlRenderStateSet(m_context, D3DRS_ALPHATESTENABLE, 0);
+    const DdiCmdSetHaze off = {{sizeof(off), DDI_CMD_SET_HAZE}, 0, 0.0f, 1.0f, 0};
+    GlSetHaze(m_context, &off);
+    m_context->targetDepthTexture = {};
+    GL_CALL(glDeleteTextures)(1, &depth);
+}
+
+// The twin's text: the full text less the epilogue's two discard tests, its fog step and
+// everything before the epilogue kept; a text without the epilogue has no twin.
+TEST(GlFragmentLeanTextTest, TakesOutOnlyTheDiscardTests) {
+    const std::string head = "#version 300 es\nvoid main () {\n    fragColor = vec4(1.0);\n";
+    std::string lean;
+    ASSERT_TRUE(GlFragmentLeanText(head + GL_FRAGMENT_EPILOGUE_TEXT + "}\n", &lean));
+    EXPECT_EQ(lean.find("discard"), std::string::npos) << lean;
+    EXPECT_EQ(lean.find("s_fragmentDepth"), std::string::npos) << lean;
+    const std::string epilogue = GL_FRAGMENT_EPILOGUE_TEXT;
+    const std::string fog = epilogue.substr(epilogue.find("    // Handle fog shading\n"));
+    EXPECT_EQ(lean, head + fog + "}\n");
+    EXPECT_NE(fog.find("mix(gr_fragmentRenderState.fogColor.rgb"), std::string::npos);
+    lean = "untouched";
+    EXPECT_FALSE(GlFragmentLeanText(head + "}\n", &lean));
+    EXPECT_FALSE(GlFragmentLeanText("", &lean));
+    EXPECT_EQ(lean, "untouched");
+}
 
 }  // namespace

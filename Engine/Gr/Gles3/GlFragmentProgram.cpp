@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Log.h"
 #include "Engine/Gr/Gles3/GlContext.h"
+#include "Engine/Gr/Gles3/GlFragmentLean.h"
 #include "Engine/Gr/Gles3/GlProgramRegistry.h"
 #include "Engine/Gr/Gles3/GlShaderTranslate.h"
 #include "Engine/Gr/GrStateDefaults.h"
@@ -388,8 +389,10 @@ void GlFragmentProgramsDestroy(GlContext* context) {
     if (!cache)
         return;
     for (auto& [hash, entry] : cache->entries) {
-        if (entry->ownsShader)
+        if (entry->ownsShader) {
+            GlFragmentLeanForget(context, entry->shader);
             GL_CALL(glDeleteShader)(entry->shader);
+        }
         delete entry;
     }
     delete cache;

@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Engine/Gr/Dx9/Dx9Shader.h"
 #include "Engine/Gr/Gles3/GlContext.h"
+#include "Engine/Gr/Gles3/GlFragmentLean.h"
 #include "Engine/Gr/Gles3/GlFragmentProgram.h"
 #include "Engine/Gr/Gles3/GlShaderTranslate.h"
 #include "Engine/Gr/Gles3/GlVertexProgram.h"
@@ -49,6 +50,8 @@ void GlProgramRegistryDestroy(GlContext* context) {
         GlShaderCacheDestroy(context->programRegistry->shaderCache);
     delete context->programRegistry;
     context->programRegistry = nullptr;
+    // Twins whose shaders are all gone with the registry and the fragment programs.
+    GlFragmentLeanDestroy(context);
 }
 
 GlShaderCache* GlShaderCacheCreate(GlContext* context) {
@@ -59,8 +62,10 @@ GlShaderCache* GlShaderCacheCreate(GlContext* context) {
 }
 
 static void DeleteRecord(GlShaderCache* cache, ShaderRecord* record) {
-    if (record->shader && record->shader != cache->defaultFragmentShader)
+    if (record->shader && record->shader != cache->defaultFragmentShader) {
+        GlFragmentLeanForget(cache->context, record->shader);
         GL_CALL(glDeleteShader)(record->shader);
+    }
     delete record;
 }
 
@@ -71,8 +76,10 @@ void GlShaderCacheDestroy(GlShaderCache* cache) {
     IGlVertexProgramSetDestroy(cache->vertexPrograms, cache->defaultVertexShader);
     if (cache->defaultProgram)
         GL_CALL(glDeleteProgram)(cache->defaultProgram);
-    if (cache->defaultFragmentShader)
+    if (cache->defaultFragmentShader) {
+        GlFragmentLeanForget(cache->context, cache->defaultFragmentShader);
         GL_CALL(glDeleteShader)(cache->defaultFragmentShader);
+    }
     if (cache->defaultVertexShader)
         GL_CALL(glDeleteShader)(cache->defaultVertexShader);
     delete cache;

@@ -2,6 +2,7 @@
 
 #include "Engine/Gr/GrDdi.h"
 #include "Engine/Gr/Gles3/GlContext.h"
+#include "Engine/Gr/Gles3/GlFragmentLean.h"
 #include "Engine/Gr/Gles3/GlFragmentProgram.h"
 #include "Engine/Gr/Gles3/GlProgramRegistry.h"
 #include "Engine/Gr/Gles3/GlRenderState.h"
@@ -178,7 +179,13 @@ void GlSelectProgram(GlContext* context, uint32_t shaderId, uint32_t itemFlags, 
     if (!selected.fragmentShader)
         AssertFail("context->drawSelected.fragmentShader", ASSERT_FILE, __LINE__);
 
+    // A draw that cannot discard takes the twin without the discard tests, linked as a
+    // program of its own; the pass's shader stays selected for the next draw.
+    const GLuint fragmentShader = selected.fragmentShader;
+    if (!selected.fragmentDiscards && GlFragmentLeanEnabled())
+        selected.fragmentShader = GlFragmentLean(context, fragmentShader);
     GlProgram* program = GlShaderGetProgram(shader);
+    selected.fragmentShader = fragmentShader;
     if (program != selected.program) {
         selected.program = program;
         GL_CALL(glUseProgram)(program->name);
