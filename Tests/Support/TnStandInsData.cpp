@@ -84,6 +84,7 @@ std::vector<uint32_t> TnStandIns::WorldFiles() {
     std::vector<uint32_t> baseIds;
     if (TnWorldFilesRead(WorldData(), &files, &error))
         for (const TnWorldFile& file : files)
-            baseIds.push_back(file.baseId);
+            if (!ConstFileIdIsPlaceholder(file.baseId))
+                baseIds.push_back(file.baseId);
     return baseIds;
 }

@@ -41,6 +41,7 @@ TEST_F(TnStandInsDataTest, OnlyDownloadableFilesAreServed) {
     EXPECT_EQ(served.size(), m_files.size() - placeholders);
     for (uint32_t id : served)
         EXPECT_FALSE(ConstFileIdIsPlaceholder(id)) << std::hex << id;
+    EXPECT_EQ(TnStandIns::WorldFiles(), served);
     for (size_t at = 0; at + 4 <= table.size(); at += 4) {
         uint32_t word = 0;
         for (int i = 0; i < 4; ++i)
