@@ -4,6 +4,7 @@
 #include "Client/Const/Const.h"
 #include "Client/Const/Programmer/ConstEula.h"
 #include "Client/Const/Programmer/ConstFont.h"
+#include "Tests/Support/TestFontRecord.h"
 
 #include <stdio.h>
 
@@ -36,21 +37,42 @@ static bool ReadFixture(const std::string& folder, TnWorldFontCell cell, uint32_
     return true;
 }
 
+std::string TnWorldFontBoxes(unsigned cellHeight, unsigned count) {
+    uint32_t height = cellHeight * 2 / 3 < 3 ? 3 : cellHeight * 2 / 3;
+    uint32_t width = cellHeight / 2 < 3 ? 3 : cellHeight / 2;
+    uint32_t top = cellHeight > height ? (cellHeight - height) / 2 : 0;
+    std::vector<uint8_t> levels(width * height, 0);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            if (y == 0 || y == height - 1 || x == 0 || x == width - 1)
+                levels[y * width + x] = 15;
+    std::vector<uint8_t> record = TestFontRecordEncode(top, width, height, levels);
+    std::string bytes;
+    for (unsigned i = 0; i < count; ++i)
+        bytes.append(record.begin(), record.end());
+    return bytes;
+}
+
 bool TnWorldAddFonts(const std::string& folder, std::vector<TnWorldFile>* files, std::string* error) {
     const ConstCharRange* ranges = ConstFontGetCharRanges();
     std::set<uint32_t> served;
     for (unsigned i = 0; i < CONST_FONTS; ++i) {
         const ConstFontData* row = ConstFontGet(i);
         TnWorldFontCell cell = TnWorldFontCellFor(row->size);
-        for (unsigned r = 0; r < TN_WORLD_FONT_RANGES; ++r) {
+        for (unsigned r = 0; r < TN_WORLD_FONT_BOX_RANGES_END; ++r) {
             // Only what the data would supply: a file the table names itself is left alone.
             if (!ConstPathIsPlaceholder(row->files[r]))
+                continue;
+            // The boxes only where the world's texts are: language 0's rows.
+            if (r >= TN_WORLD_FONT_RANGES && row->language != 0)
                 continue;
             uint32_t fileId = ExtractArchiveFileId(row->files[r], nullptr);
             if (!served.insert(fileId).second)
                 continue;
             std::string bytes;
-            if (!ReadFixture(folder, cell, ranges[r].first, &bytes, error))
+            if (r >= TN_WORLD_FONT_RANGES)
+                bytes = TnWorldFontBoxes(row->size, ranges[r].end - ranges[r].first);
+            else if (!ReadFixture(folder, cell, ranges[r].first, &bytes, error))
                 return false;
             files->push_back({fileId, std::move(bytes), {}, "font"});
         }

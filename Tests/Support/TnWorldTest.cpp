@@ -13,6 +13,7 @@
 #include "Client/Const/Programmer/ConstFont.h"
 #include "Client/Ui/Account/ActDlgEula.h"
 #include "Engine/Gr/GrFont.h"
+#include "Engine/Gr/Fnt/FntGlyph.h"
 #include "Engine/Map/Environment/Env.h"
 #include "Client/Ui/Pregame/UiPregame.h"
 #include "Engine/Map/MapFile.h"
@@ -340,7 +341,8 @@ TEST_F(TnWorld, EveryFontRowLoadsItsFirstRangesWithTheProgramsFontLoader) {
         const ConstFontData* row = ConstFontGet(i);
         HGrFont font = GrFontCreate(0, Coord2u{row->height, row->size});
         bool any = false;
-        for (unsigned r = 0; r < TN_WORLD_FONT_RANGES; ++r) {
+        unsigned servedRanges = row->language == 0 ? TN_WORLD_FONT_BOX_RANGES_END : TN_WORLD_FONT_RANGES;
+        for (unsigned r = 0; r < servedRanges; ++r) {
             if (!row->files[r])
                 continue;
             uint32_t fileId = ExtractArchiveFileId(row->files[r], nullptr);
@@ -355,21 +357,56 @@ TEST_F(TnWorld, EveryFontRowLoadsItsFirstRangesWithTheProgramsFontLoader) {
             ++rows;
             // One letter of each range reads that range's file.
             float width = 0;
-            GrFontMeasure(font, u"T\u00E9\u0141", 3, 1e6f, (float)row->size, 0, nullptr, &width);
+            GrFontMeasure(font, u"T\u00E9\u0141\u03A9\u2026", 5, 1e6f, (float)row->size, 0, nullptr, &width);
             EXPECT_GT(width, 0.0f) << "row " << i;
             const CGrFont* loaded = IGrFontGet(font);
             unsigned range = 0;
-            for (unsigned r = 0; r < TN_WORLD_FONT_RANGES; ++r)
+            for (unsigned r = 0; r < servedRanges; ++r)
                 if (row->files[r])
                     EXPECT_EQ(loaded->m_ranges[range++].m_state, FONT_RANGE_LOADED) << "row " << i << " range " << r;
         }
         HandleClose(font);
     }
-    // Every row of language 0 has all three.
+    // Every row of language 0 has all five.
     for (unsigned i = 0; i < 40; ++i)
-        for (unsigned r = 0; r < TN_WORLD_FONT_RANGES; ++r)
+        for (unsigned r = 0; r < TN_WORLD_FONT_BOX_RANGES_END; ++r)
             EXPECT_TRUE(ConstFontGet(i)->files[r]) << i << " " << r;
     EXPECT_GE(rows, 40u);
+    EXPECT_EQ(log.ReadErrors(), std::vector<std::string>{});
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
+}
+
+// The stand-in glyphs are outlined boxes inside the row's cell, one whole record per code of
+// the range, at every cell height of the table down to the smallest.
+TEST(TnWorldFonts, TheBoxesFillTheirRangeWithOutlinesInsideTheCell) {
+    PropContext* context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
+    PropContextSet(context);
+    TestLogLines log;
+    for (unsigned cellHeight : {2u, 12u, 27u, 83u}) {
+        SCOPED_TRACE(cellHeight);
+        std::string bytes = TnWorldFontBoxes(cellHeight, 207);
+        HGrFont font = GrFontCreate(0, Coord2u{cellHeight, cellHeight});
+        GrFontAddMemoryRange(font, 0x391, bytes.data(), (uint32_t)bytes.size());
+        const CGrFont* loaded = IGrFontGet(font);
+        ASSERT_EQ(loaded->m_ranges.Count(), 1u);
+        EXPECT_EQ(loaded->m_ranges[0].m_termChar, 0x391 + 207);
+        // The first record: inside the cell (or the smallest box), lit on its outline only.
+        FntRle rle;
+        ASSERT_TRUE(rle.Open((const uint8_t*)bytes.data(), (const uint8_t*)bytes.data() + bytes.size()));
+        uint32_t cell = cellHeight < 3 ? 3 : cellHeight;
+        EXPECT_LE(rle.Top() + rle.Height(), cell);
+        EXPECT_LE(rle.Width(), cell);
+        for (uint32_t y = 0; y < rle.Height(); ++y) {
+            for (uint32_t x = 0; x < rle.Width(); ++x) {
+                bool edge = y == 0 || x == 0 || y == rle.Height() - 1 || x == rle.Width() - 1;
+                EXPECT_EQ(rle.NextPixel(), edge ? 255 : 0) << x << "," << y;
+            }
+        }
+        EXPECT_FALSE(rle.Failed());
+        EXPECT_EQ(bytes.size() % (size_t)(rle.End() - (const uint8_t*)bytes.data()), 0u);
+        HandleClose(font);
+    }
     EXPECT_EQ(log.ReadErrors(), std::vector<std::string>{});
     PropContextSet(nullptr);
     PropContextDestroy(context);
