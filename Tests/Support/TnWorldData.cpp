@@ -1,5 +1,7 @@
 #include "Tests/Support/TnWorldData.h"
 
+#include "Tests/Support/TnWorldArt.h"
+
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
@@ -461,6 +463,10 @@ bool TnWorldBuild(std::vector<TnWorldFile>* files, std::string* error) {
         return false;
     TnWorldAddLicences(files);
     AddInterface(files);
+    if (!TnWorldAddInterfaceArt(files)) {
+        *error = "an interface art does not encode";
+        return false;
+    }
     files->push_back({TN_WORLD_PROP_FILE_ID, Crate(), {}, "crate"});
     std::vector<uint32_t> mapNeeds = {TN_WORLD_PROP_FILE_ID};
     for (unsigned i = 0; i < TN_WORLD_TILES; ++i) {
