@@ -350,6 +350,11 @@ static void AddCharacter(std::vector<TnWorldFile>* files) {
     TestPackedGeometry body;
     body.modelSignature = CHAR_MODEL_SIGNATURE;
     body.geosets = {PackedBox(20, 12, 80)};
+    // Its vertices in two groups (both of bone 0): a composite takes only grouped vertices,
+    // and a geoset of one group expands without them.
+    body.geosets[0].groupVertexCounts = {4, 4};
+    body.geosets[0].groupBoneCounts = {1, 1};
+    body.geosets[0].boneIndices = {0, 0};
     body.layeredMtlCount = 1;
     body.tableBytes = PlainMaterialTable();
     files->push_back({TN_WORLD_BODY_FILE_ID, TestModelFile(2, {{PACKED_GEOMETRY, body.Chunk()}}), {}, "body"});

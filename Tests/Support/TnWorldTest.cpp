@@ -13,6 +13,8 @@
 #include "Client/Const/Programmer/ConstFont.h"
 #include "Client/Ui/Account/ActDlgEula.h"
 #include "Engine/Gr/GrFont.h"
+#include "Engine/Gr/GrFvf.h"
+#include "Engine/Model/ModelFile.h"
 #include "Engine/Gr/Fnt/FntGlyph.h"
 #include "Engine/Map/Environment/Env.h"
 #include "Client/Ui/Pregame/UiPregame.h"
@@ -210,6 +212,16 @@ TEST_F(TnWorld, TheCharacterModelsExpandAndLoadWithTheirSequences) {
     ModelFileLoad(ArchivePath(TN_WORLD_BODY_FILE_ID).c_str(), &body, nullptr, nullptr);
     ASSERT_TRUE(body);
     EXPECT_GT(body->m_geoCount, 0u);
+    // A composite takes a part only when its vertices carry a position, a group and a normal,
+    // and no colour: else the character is drawn without its body.
+    for (uint32_t i = 0; i < body->m_geoCount; ++i) {
+        ModelFileGeoset h;
+        memcpy(&h, body->m_geoHdrs.records[i], sizeof(h));
+        EXPECT_TRUE(h.vertexFormat & GR_FVF_POSITION) << i;
+        EXPECT_TRUE(h.vertexFormat & GR_FVF_GROUP) << i;
+        EXPECT_TRUE(h.vertexFormat & GR_FVF_NORMAL) << i;
+        EXPECT_FALSE(h.vertexFormat & GR_FVF_DIFFUSE) << i;
+    }
     EXPECT_EQ(log.ReadErrors(), std::vector<std::string>{});
     ModelFileCacheShutdown();
 }
