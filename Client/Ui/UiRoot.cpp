@@ -1,6 +1,7 @@
 #include "Client/Ui/UiRoot.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Os/Linux/Exe/OsPath.h"
 #include "Base/Os/Linux/OsInput.h"
 #include "Base/Os/Linux/OsSdl.h"
 #include "Base/Os/Linux/OsWindow.h"
@@ -97,10 +98,27 @@ constexpr unsigned TXT_EMB_UNSUPPORTED_CARD = 57;
 constexpr unsigned TXT_EMB_DRIVER_ERROR = 58;
 constexpr unsigned TXT_EMB_NO_3D = 59;
 static const char16_t UI_TITLE[] = u"Tarnwold Quellane";
-// The game's form file and the inline-icon art, data-archive references.
-static const char16_t UI_FORM_FILE[] = u"\\Forms\\UiForms.ini";
-static const char16_t UI_INPUT_FILE[] = u"\\Forms\\UiInput.ini";
-static const char16_t UI_GAMEPAD_CURSOR_ART[] = u"\\Art\\UiGamepadCursor.tga";
+// The game's form file, input settings and gamepad pointer art: files of the install, named
+// below the program's own folder (where the program and its data archive live), never below
+// the file system's root or the current folder.
+static const char16_t UI_FORM_FILE[] = u"Forms\\UiForms.ini";
+static const char16_t UI_INPUT_FILE[] = u"Forms\\UiInput.ini";
+static const char16_t UI_GAMEPAD_CURSOR_ART[] = u"Art\\UiGamepadCursor.tga";
+
+bool IUiProgramFile(const char16_t* name, char16_t* dest, unsigned destChars) {
+    char16_t program[MAX_PATH];
+    if (!PathGetProgramName(program, MAX_PATH)) {
+        LogWriteW(LOG_TYPE_ERROR, u"The program's folder is not known; %s is not read", name);
+        return false;
+    }
+    int folderChars = (int)(PathFindFileName(program) - program);
+    if ((unsigned)folderChars + StrLen(name) + 1 > destChars) {
+        LogWriteW(LOG_TYPE_ERROR, u"The path of %s is too long", name);
+        return false;
+    }
+    StrPrintf(dest, destChars, u"%.*s%s", folderChars, program, name);
+    return true;
+}
 
 static UiContext* s_context;
 static MainCliRecord s_loginRecord;
@@ -469,8 +487,11 @@ static bool InitOnDevice(HGrDevice device) {
     // table stays empty.
     ModelEffectsLoad(MODEL_EFFECTS_UI_FILE_ID, nullptr);
     InitFonts();
-    UiLoadInputSettings(UI_INPUT_FILE);
-    FrameLoadForms(UI_FORM_FILE);
+    char16_t path[MAX_PATH];
+    if (IUiProgramFile(UI_INPUT_FILE, path, MAX_PATH))
+        UiLoadInputSettings(path);
+    if (IUiProgramFile(UI_FORM_FILE, path, MAX_PATH))
+        FrameLoadForms(path);
     return true;
 }
 
@@ -559,7 +580,9 @@ void UiCreateRoot() {
     const UiInputSettings* input = UiInputGetSettings();
     if (input->loaded) {
         int32_t d = input->cursorDiameter;
-        FrameGamepadSetCursorArt(UI_GAMEPAD_CURSOR_ART, d, d, d / 2, d / 2, (float)input->cursorOverlaySize);
+        char16_t art[MAX_PATH];
+        if (IUiProgramFile(UI_GAMEPAD_CURSOR_ART, art, MAX_PATH))
+            FrameGamepadSetCursorArt(art, d, d, d / 2, d / 2, (float)input->cursorOverlaySize);
     }
     FrameCreate(0, 0, 0, UiRootFrameProc, (uintptr_t)s_mock, u"Root");
     FrameSetForm(0, u"SCREEN");

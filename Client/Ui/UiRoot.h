@@ -42,6 +42,9 @@ void UiCreateRoot();
 void UiShutdown();
 // UiInit on a device and frame system that exist already (a test screen's).
 bool IUiInitOnDevice(const MainCliRecord& record, HGrDevice device);
+// The install's file of this name (below the program's own folder) as a full path; false,
+// logged, when the program's folder is unknown or the path does not fit.
+bool IUiProgramFile(const char16_t* name, char16_t* dest, unsigned destChars);
 
 // The device with its display mode settled: the wanted full-screen mode, else windowed,
 // else the fallback ladder of modes; null when none validates.

@@ -32,6 +32,10 @@
 #include "Client/Ui/UiWindowButton.h"
 #include "Engine/Dialog/DlgMsg.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Controls/CtlText.h"
+#include "Client/Ui/UiInput.h"
+#include "Base/Os/Linux/Exe/OsPath.h"
+#include "Tests/Support/TestSupport.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrKey.h"
@@ -629,3 +633,68 @@ TEST_SCREEN(UiRootScreenTest, TheReconnectDialogIsDrawnCounting) {
 }
 
 }  // namespace
+
+// The install's form and input files are read from beside the program, whatever the current
+// folder: here beside the test program, with a form of a name no other test uses.
+TEST_SCREEN(UiRootScreenTest, TheFormAndInputFilesBesideTheProgramAreRead) {
+    UiArchive archive;
+    char16_t program[MAX_PATH];
+    ASSERT_TRUE(PathGetProgramName(program, MAX_PATH));
+    char programUtf8[3 * MAX_PATH];
+    ASSERT_TRUE(OsPathToSystem(programUtf8, sizeof(programUtf8), program));
+    std::filesystem::path forms = std::filesystem::path(programUtf8).parent_path() / "Forms";
+    bool made = std::filesystem::create_directories(forms);
+    // Whatever fails, the files go and the current folder comes back.
+    struct Cleanup {
+        std::filesystem::path forms, current;
+        bool made;
+        ~Cleanup() {
+            std::filesystem::current_path(current);
+            std::filesystem::remove(forms / "UiForms.ini");
+            std::filesystem::remove(forms / "UiInput.ini");
+            if (made)
+                std::filesystem::remove(forms);
+        }
+    } cleanup{forms, std::filesystem::current_path(), made};
+    auto utf16 = [](const std::u16string& text) {
+        std::string bytes = "\xFF\xFE";
+        for (char16_t c : text) {
+            bytes.push_back((char)(c & 0xFF));
+            bytes.push_back((char)(c >> 8));
+        }
+        return bytes;
+    };
+    TestWriteFile(forms / "UiForms.ini",
+                  utf16(u"[UiRootBesideTheProgram]\r\nDefSize=200,100\r\nInner=12,14,50,30,LT,0,0\r\n"));
+    TestWriteFile(forms / "UiInput.ini", utf16(u"GamepadCursorDiameter=40\r\nGamepadCursorOverlaySize=14\r\n"));
+    // The current folder is elsewhere: the names must not be taken from it.
+    std::filesystem::path elsewhere = TestMakeTempFolder("UiRootBeside");
+    std::filesystem::current_path(elsewhere);
+
+    TestScreenParams params;
+    params.width = 640;
+    params.height = 480;
+    TestScreen screen(params);
+    ASSERT_TRUE(screen.IsOpen());
+    TestLogLines lines;
+    PrefInit();
+    MainCliRecord record = {};
+    record.values[2] = 100;
+    ASSERT_TRUE(IUiInitOnDevice(record, screen.Device()));
+    for (const std::string& line : lines.ReadErrors())
+        EXPECT_EQ(line.find("Failed to load form file"), std::string::npos) << line;
+    EXPECT_TRUE(UiInputGetSettings()->loaded);
+    uint32_t window = FrameCreate(IFrameGetId(IFrameGetRoot()), 0, 0, CtlTextProc, 0, nullptr);
+    FrameSetRectEx(window, {0, 0}, {200, 100}, FRAME_PLACE_LEFT | FRAME_PLACE_BOTTOM);
+    uint32_t inner = FrameCreate(window, 0, 0, CtlTextProc, 0, u"Inner");
+    FrameSetForm(window, u"UiRootBesideTheProgram");
+    screen.Tick(2);
+    FrameBox outer = FrameGetFrameRect(window);
+    FrameBox placed = FrameGetFrameRect(inner);
+    EXPECT_EQ(placed.x0 - outer.x0, 12);
+    EXPECT_EQ(placed.x1 - placed.x0, 50);
+    EXPECT_EQ(placed.y1 - placed.y0, 30);
+    FrameDestroy(window);
+    EndScreen(screen);
+    std::filesystem::remove_all(elsewhere);
+}

@@ -1,6 +1,7 @@
 #include "Tests/Support/TnStandIns.h"
 
 #include "Tests/Support/TnStandInsData.h"
+#include "Tests/Support/TnWorldForms.h"
 
 #include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Base/Rtl/File.h"
@@ -49,6 +50,8 @@ TnStandIns::TnStandIns(const fs::path& program, const fs::path& folder) : m_fold
     m_program = folder / "Tn";
     fs::copy_file(program, m_program, fs::copy_options::overwrite_existing);
     chmod(m_program.c_str(), 0755);
+    // The interface's install files go beside the program, where it reads them.
+    TnWorldWriteForms(folder);
 
     m_fileSrv = std::make_unique<FileSrvStandIn>(std::vector<unsigned>{STAND_IN_HOST});
     std::string table;
@@ -73,6 +76,7 @@ TnStandIns::TnStandIns(const fs::path& program, const fs::path& folder) : m_fold
     m_fileSrv->SetIds(ConstManifestGetProgramFileId(), DEP_TABLE_FILE_ID);
     uint16_t port = m_fileSrv->Port();
     WriteSettings(folder, FileSrvStandIn::Settings(port, port, {{1, STAND_IN_HOST}}));
+    TnStandInsInstallWorld(WorldData(), folder);
 
     StartServers();
 }

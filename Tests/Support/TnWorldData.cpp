@@ -1,5 +1,7 @@
 #include "Tests/Support/TnWorldData.h"
 
+#include "Tests/Support/TnWorldArt.h"
+
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
@@ -22,6 +24,7 @@
 #include "Tests/Support/TestTextFiles.h"
 #include "Tests/Support/TestZones.h"
 #include "Tests/Support/TnWorld.h"
+#include "Tests/Support/TnWorldFonts.h"
 
 #include <filesystem>
 #include <stdlib.h>
@@ -347,6 +350,11 @@ static void AddCharacter(std::vector<TnWorldFile>* files) {
     TestPackedGeometry body;
     body.modelSignature = CHAR_MODEL_SIGNATURE;
     body.geosets = {PackedBox(20, 12, 80)};
+    // Its vertices in two groups (both of bone 0): a composite takes only grouped vertices,
+    // and a geoset of one group expands without them.
+    body.geosets[0].groupVertexCounts = {4, 4};
+    body.geosets[0].groupBoneCounts = {1, 1};
+    body.geosets[0].boneIndices = {0, 0};
     body.layeredMtlCount = 1;
     body.tableBytes = PlainMaterialTable();
     files->push_back({TN_WORLD_BODY_FILE_ID, TestModelFile(2, {{PACKED_GEOMETRY, body.Chunk()}}), {}, "body"});
@@ -455,7 +463,15 @@ bool TnWorldBuild(std::vector<TnWorldFile>* files, std::string* error) {
     AddCharacter(files);
     AddSound(files);
     AddTexts(files);
+    // The fixture fonts come from the source tree: builds never make fonts themselves.
+    if (!TnWorldAddFonts(MG_TN_FONT_FIXTURES, files, error))
+        return false;
+    TnWorldAddLicences(files);
     AddInterface(files);
+    if (!TnWorldAddInterfaceArt(files)) {
+        *error = "an interface art does not encode";
+        return false;
+    }
     files->push_back({TN_WORLD_PROP_FILE_ID, Crate(), {}, "crate"});
     std::vector<uint32_t> mapNeeds = {TN_WORLD_PROP_FILE_ID};
     for (unsigned i = 0; i < TN_WORLD_TILES; ++i) {

@@ -464,10 +464,20 @@ bool Win32Window::SetGamma(float gamma) {
 }
 
 void Win32Window::Show() {
-    if (m_mode == WIN32_WINDOW_MODE_HIDDEN)
+    if (m_mode == WIN32_WINDOW_MODE_HIDDEN) {
         SDL_HideWindow(m_window);
-    else
-        SDL_ShowWindow(m_window);
+        return;
+    }
+    SDL_ShowWindow(m_window);
+    // A window shown at the size it was made with hears no size change (no window manager,
+    // or an offscreen display): the input side learns its client size as from one, or the
+    // interface would wait for a size for ever and draw nothing.
+    int width = 0, height = 0;
+    SDL_GetWindowSize(m_window, &width, &height);
+    if (width > 0 && height > 0) {
+        OsWindowMsg msg = {m_windowId, OS_WM_SIZE, 0, OsInputPackPoint(width, height), nullptr};
+        QueueWindowMessage(&msg);
+    }
 }
 
 void Win32Window::RemoveCursor() {

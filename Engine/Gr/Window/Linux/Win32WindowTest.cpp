@@ -460,6 +460,27 @@ TEST_F(WINDOW_SUITE, TheLastShownWindowGoingQuits) {
     EXPECT_TRUE(Pump());
 }
 
+// Shown at the size it was made with, a window hears no size change from the display; the
+// input side must learn the client size all the same, or nothing is ever laid out for it.
+TEST_F(WINDOW_SUITE, ShowingTellsTheInputSideTheClientSize) {
+    Recorder& recorder = m_recorders[0];
+    Win32Window* w = Create(&recorder);
+    ASSERT_NE(w, nullptr);
+    Records();
+    w->Show();
+    Pump();
+    Win32WindowRect rect;
+    w->GetClientRect(&rect);
+    std::vector<OsInputMsg> records = Records();
+    ASSERT_GE(Count(records, OS_MSG_SIZE), 1u);
+    for (const OsInputMsg& r : records)
+        if (r.kind == OS_MSG_SIZE) {
+            EXPECT_EQ(r.x, rect.right - rect.left);
+            EXPECT_EQ(r.y, rect.bottom - rect.top);
+            EXPECT_GT(r.x, 0);
+        }
+}
+
 TEST_F(WINDOW_SUITE, ClientRectAndMoves) {
     Recorder& recorder = m_recorders[0];
     Win32Window* w = Create(&recorder);
