@@ -76,6 +76,7 @@ TnStandIns::TnStandIns(const fs::path& program, const fs::path& folder) : m_fold
     m_fileSrv->SetIds(ConstManifestGetProgramFileId(), DEP_TABLE_FILE_ID);
     uint16_t port = m_fileSrv->Port();
     WriteSettings(folder, FileSrvStandIn::Settings(port, port, {{1, STAND_IN_HOST}}));
+    TnStandInsInstallWorld(WorldData(), folder);
 
     StartServers();
 }

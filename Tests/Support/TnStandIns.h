@@ -60,7 +60,8 @@ public:
     static bool WriteSettings(const std::filesystem::path& folder, const std::string& settings);
     // The folder of the world the build generated (Tests/Support/TnWorld.h), and the base ids
     // of its files, which the stand-in serves: the start-up manifest's first file needs them
-    // all, so they come with the start-up download.
+    // all, so they come with the start-up download. (The files under ids no download carries
+    // are installed into the archive instead: TnStandInsInstallWorld.)
     static std::filesystem::path WorldData();
     static std::vector<uint32_t> WorldFiles();
 

@@ -14,3 +14,10 @@
 // the folder holds no world: the program then logs the files it misses.
 std::vector<uint32_t> TnStandInsServeWorld(const std::filesystem::path& data, FileSrvStandIn* server,
                                            std::string* table);
+
+// The world's files whose ids no download may carry (the program's tables leave them to the
+// game's data, under ids of a range of their own that the file client refuses: the fonts and
+// licence agreements), written straight into the data archive of the run folder, as an
+// installation would leave them. False when the archive cannot be written; true, writing
+// nothing, when the folder holds no world.
+bool TnStandInsInstallWorld(const std::filesystem::path& data, const std::filesystem::path& folder);

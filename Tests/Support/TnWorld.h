@@ -79,6 +79,12 @@ constexpr uint32_t TN_WORLD_STRINGS_PER_FILE = 1024;
 constexpr uint32_t TN_WORLD_UI_EFFECTS_FILE_ID = 206255;
 constexpr uint32_t TN_WORLD_UI_EFFECT_KEY = 7;
 
+// --- Fonts and licence agreements ----------------------------------------------------------
+// The font table's files of the first three character ranges (the committed fixture fonts) and
+// every licence agreement file (generated texts): Tests/Support/TnWorldFonts.h. Their ids are of
+// the range the program's tables keep for files the game's data supplies, which no download
+// carries: the stand-in writes them into the run's archive before the program starts.
+
 // --- Serving ---------------------------------------------------------------------------------
 // The stand-in serves base id b as file id b + TN_WORLD_SERVED_VERSION. Every generated file
 // comes with the start-up download (its dependency table makes the start-up manifest's first

@@ -24,6 +24,7 @@
 #include "Tests/Support/TestTextFiles.h"
 #include "Tests/Support/TestZones.h"
 #include "Tests/Support/TnWorld.h"
+#include "Tests/Support/TnWorldFonts.h"
 
 #include <filesystem>
 #include <stdlib.h>
@@ -457,6 +458,10 @@ bool TnWorldBuild(std::vector<TnWorldFile>* files, std::string* error) {
     AddCharacter(files);
     AddSound(files);
     AddTexts(files);
+    // The fixture fonts come from the source tree: builds never make fonts themselves.
+    if (!TnWorldAddFonts(MG_TN_FONT_FIXTURES, files, error))
+        return false;
+    TnWorldAddLicences(files);
     AddInterface(files);
     if (!TnWorldAddInterfaceArt(files)) {
         *error = "an interface art does not encode";

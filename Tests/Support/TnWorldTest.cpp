@@ -8,6 +8,12 @@
 #include "Client/Const/Const.h"
 #include "Client/Const/Tool/ConstText.h"
 #include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Mem.h"
+#include "Client/Const/Programmer/ConstEula.h"
+#include "Client/Const/Programmer/ConstFont.h"
+#include "Client/Ui/Account/ActDlgEula.h"
+#include "Engine/Gr/GrFont.h"
+#include "Engine/Gr/Fnt/FntGlyph.h"
 #include "Engine/Map/Environment/Env.h"
 #include "Client/Ui/Pregame/UiPregame.h"
 #include "Engine/Map/MapFile.h"
@@ -32,6 +38,7 @@
 #include "Tests/Support/TnWorld.h"
 #include "Tests/Support/TnWorldData.h"
 #include "Tests/Support/TnWorldFiles.h"
+#include "Tests/Support/TnWorldFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +311,142 @@ TEST_F(TnWorld, TheStringFilesDecodeToTheirLabels) {
     EXPECT_GT(files, 0u);
     PropContextSet(nullptr);
     PropContextDestroy(context);
+}
+
+// Each font row of the table takes the fixture cell nearest its own: the tallest not taller,
+// the smallest below every fixture.
+TEST(TnWorldFontCell, TheTallestFixtureNotTallerThanTheRow) {
+    struct Case {
+        unsigned rowHeight, width, height;
+    } cases[] = {{12, 16, 14}, {14, 16, 14}, {18, 16, 14}, {21, 22, 21}, {27, 22, 21}, {33, 33, 33}, {83, 33, 33}};
+    for (const Case& c : cases) {
+        TnWorldFontCell cell = TnWorldFontCellFor(c.rowHeight);
+        EXPECT_EQ(cell.width, c.width) << c.rowHeight;
+        EXPECT_EQ(cell.height, c.height) << c.rowHeight;
+    }
+}
+
+// The program's text draws with the font table's rows: every row's files of the first three
+// ranges are served, and each row's font, made as the interface makes it (the row's cell, one
+// file per range), loads all three ranges from the archive and gives every range's letters a
+// width, with no error logged.
+TEST_F(TnWorld, EveryFontRowLoadsItsFirstRangesWithTheProgramsFontLoader) {
+    PropContext* context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
+    PropContextSet(context);
+    TestLogLines log;
+    const ConstCharRange* ranges = ConstFontGetCharRanges();
+    std::set<uint32_t> stored;
+    unsigned rows = 0;
+    for (unsigned i = 0; i < CONST_FONTS; ++i) {
+        const ConstFontData* row = ConstFontGet(i);
+        HGrFont font = GrFontCreate(0, Coord2u{row->height, row->size});
+        bool any = false;
+        unsigned servedRanges = row->language == 0 ? TN_WORLD_FONT_BOX_RANGES_END : TN_WORLD_FONT_RANGES;
+        for (unsigned r = 0; r < servedRanges; ++r) {
+            if (!row->files[r])
+                continue;
+            uint32_t fileId = ExtractArchiveFileId(row->files[r], nullptr);
+            ASSERT_TRUE(m_files.count(fileId)) << "row " << i << " range " << r;
+            EXPECT_EQ(m_files[fileId].what, "font");
+            if (stored.insert(fileId).second)
+                Store(fileId);
+            GrFontAddRange(font, (uint16_t)ranges[r].first, (uint16_t)ranges[r].end, row->files[r]);
+            any = true;
+        }
+        if (any) {
+            ++rows;
+            // One letter of each range reads that range's file.
+            float width = 0;
+            GrFontMeasure(font, u"T\u00E9\u0141\u03A9\u2026", 5, 1e6f, (float)row->size, 0, nullptr, &width);
+            EXPECT_GT(width, 0.0f) << "row " << i;
+            const CGrFont* loaded = IGrFontGet(font);
+            unsigned range = 0;
+            for (unsigned r = 0; r < servedRanges; ++r)
+                if (row->files[r])
+                    EXPECT_EQ(loaded->m_ranges[range++].m_state, FONT_RANGE_LOADED) << "row " << i << " range " << r;
+        }
+        HandleClose(font);
+    }
+    // Every row of language 0 has all five.
+    for (unsigned i = 0; i < 40; ++i)
+        for (unsigned r = 0; r < TN_WORLD_FONT_BOX_RANGES_END; ++r)
+            EXPECT_TRUE(ConstFontGet(i)->files[r]) << i << " " << r;
+    EXPECT_GE(rows, 40u);
+    EXPECT_EQ(log.ReadErrors(), std::vector<std::string>{});
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
+}
+
+// The stand-in glyphs are outlined boxes inside the row's cell, one whole record per code of
+// the range, at every cell height of the table down to the smallest.
+TEST(TnWorldFonts, TheBoxesFillTheirRangeWithOutlinesInsideTheCell) {
+    PropContext* context = PropContextCreate(PROP_CONTEXT_FLAG_INTERACTIVE);
+    PropContextSet(context);
+    TestLogLines log;
+    for (unsigned cellHeight : {2u, 12u, 27u, 83u}) {
+        SCOPED_TRACE(cellHeight);
+        std::string bytes = TnWorldFontBoxes(cellHeight, 207);
+        HGrFont font = GrFontCreate(0, Coord2u{cellHeight, cellHeight});
+        GrFontAddMemoryRange(font, 0x391, bytes.data(), (uint32_t)bytes.size());
+        const CGrFont* loaded = IGrFontGet(font);
+        ASSERT_EQ(loaded->m_ranges.Count(), 1u);
+        EXPECT_EQ(loaded->m_ranges[0].m_termChar, 0x391 + 207);
+        // The first record: inside the cell (or the smallest box), lit on its outline only.
+        FntRle rle;
+        ASSERT_TRUE(rle.Open((const uint8_t*)bytes.data(), (const uint8_t*)bytes.data() + bytes.size()));
+        uint32_t cell = cellHeight < 3 ? 3 : cellHeight;
+        EXPECT_LE(rle.Top() + rle.Height(), cell);
+        EXPECT_LE(rle.Width(), cell);
+        for (uint32_t y = 0; y < rle.Height(); ++y) {
+            for (uint32_t x = 0; x < rle.Width(); ++x) {
+                bool edge = y == 0 || x == 0 || y == rle.Height() - 1 || x == rle.Width() - 1;
+                EXPECT_EQ(rle.NextPixel(), edge ? 255 : 0) << x << "," << y;
+            }
+        }
+        EXPECT_FALSE(rle.Failed());
+        EXPECT_EQ(bytes.size() % (size_t)(rle.End() - (const uint8_t*)bytes.data()), 0u);
+        HandleClose(font);
+    }
+    EXPECT_EQ(log.ReadErrors(), std::vector<std::string>{});
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
+}
+
+// A fixture font that is not there stops the build with the file it misses, not a world
+// without fonts.
+TEST(TnWorldFonts, AMissingFixtureFailsTheBuildNamingIt) {
+    std::vector<TnWorldFile> files;
+    std::string error;
+    EXPECT_FALSE(TnWorldAddFonts("/nonexistent-fixtures", &files, &error));
+    EXPECT_NE(error.find("/nonexistent-fixtures/Latin"), std::string::npos) << error;
+}
+
+// After a log-in the agreement dialog opens the territory's file in the text language: every
+// territory's file of every language is served and reads, with the dialog's own reader, as a
+// text that says it is generated test data.
+TEST_F(TnWorld, EveryLicenceAgreementFileReadsAsGeneratedText) {
+    TestLogLines log;
+    std::set<uint32_t> stored;
+    for (unsigned t = 0; t < CONST_EULA_TERRITORIES; ++t) {
+        for (uint32_t language = 0; language < CONST_EULA_LANGUAGES; ++language) {
+            const char16_t* path = ActDlgEulaFile(t, language);
+            ASSERT_TRUE(path);
+            uint32_t fileId = ExtractArchiveFileId(path, nullptr);
+            ASSERT_TRUE(m_files.count(fileId)) << t << " " << language;
+            if (stored.insert(fileId).second)
+                Store(fileId);
+            char16_t* text = nullptr;
+            unsigned chars = 0;
+            ASSERT_TRUE(ActDlgEulaLoad(path, &text, &chars)) << t << " " << language;
+            std::u16string read(text, chars);
+            MemFree(text);
+            EXPECT_EQ(read.find(u"Licence agreement (generated test data)"), 0u);
+            EXPECT_EQ(read.find(u'\0'), std::u16string::npos);
+        }
+    }
+    // The shared file and the three languages of their own.
+    EXPECT_EQ(stored.size(), 4u);
+    EXPECT_EQ(log.ReadErrors(), std::vector<std::string>{});
 }
 
 }  // namespace
