@@ -167,8 +167,9 @@ protected:
             EXPECT_TRUE(stuck) << m_run.Log();
             return false;
         }
-        if (!Headless())
+        if (!Headless()) {
             EXPECT_TRUE(m_run.FindWindow(GAME_TITLE, &m_window)) << m_run.Log();
+        }
         return !HasFailure();
     }
 

@@ -69,8 +69,11 @@ bool EtRun::Start(EtDisplay display, const std::vector<std::string>& extra, bool
         vars.push_back("DISPLAY=" + m_x.Display());
     else
         vars.push_back("SDL_VIDEODRIVER=offscreen");
-    // In the sanitizer build: OpenSSL keeps a pool thread's error state to the process's end.
-    TestWriteFile(m_root / "lsan.supp", "leak:libcrypto.so\n");
+    // In the sanitizer build: OpenSSL keeps a pool thread's error state to the process's end,
+    // and SDL with the D-Bus and fontconfig libraries it starts for the window keep what they
+    // made until the process ends (the game window is SDL's to the end).
+    TestWriteFile(m_root / "lsan.supp",
+                  "leak:libcrypto.so\nleak:libSDL2-2.0.so\nleak:libdbus-1.so\nleak:libfontconfig.so\n");
     vars.push_back("LSAN_OPTIONS=suppressions=" + (m_root / "lsan.supp").string());
     vars.insert(vars.end(), env.begin(), env.end());
 

@@ -373,9 +373,11 @@ TEST_F(TnWorld, EveryFontRowLoadsItsFirstRangesWithTheProgramsFontLoader) {
             EXPECT_GT(width, 0.0f) << "row " << i;
             const CGrFont* loaded = IGrFontGet(font);
             unsigned range = 0;
-            for (unsigned r = 0; r < servedRanges; ++r)
-                if (row->files[r])
+            for (unsigned r = 0; r < servedRanges; ++r) {
+                if (row->files[r]) {
                     EXPECT_EQ(loaded->m_ranges[range++].m_state, FONT_RANGE_LOADED) << "row " << i << " range " << r;
+                }
+            }
         }
         HandleClose(font);
     }
