@@ -74,24 +74,7 @@ public:
     }
 
     std::vector<std::string> Environment() const {
-        std::vector<std::string> env;
-        static const char* const s_dropped[] = {"HOME",          "XDG_CONFIG_HOME",   "XDG_DATA_HOME",
-                                                "XDG_CONFIG_DIRS", "XDG_RUNTIME_DIR", "DISPLAY",
-                                                "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "IBUS_ADDRESS", "TN_EVENT_RECORD",
-                                                "TN_EVENT_PLAYBACK", "LSAN_OPTIONS"};
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e;
-            bool dropped = false;
-            for (const char* name : s_dropped)
-                dropped |= entry.compare(0, strlen(name) + 1, std::string(name) + "=") == 0;
-            if (!dropped)
-                env.push_back(entry);
-        }
-        env.push_back("HOME=" + (m_root / "home").string());
-        env.push_back("XDG_CONFIG_HOME=" + (m_root / "home/.config").string());
-        env.push_back("XDG_DATA_HOME=" + (m_root / "home/.local/share").string());
-        env.push_back("XDG_CONFIG_DIRS=" + (m_root / "etc/xdg").string());
-        env.push_back("XDG_RUNTIME_DIR=" + (m_root / "run").string());
+        std::vector<std::string> env = TestChildEnvironment(m_root);
         // In the sanitizer build: OpenSSL keeps the error state of the pool thread that
         // started the web gate's HTTP library until the process ends; that state is the
         // library's, not a leak of the program's.

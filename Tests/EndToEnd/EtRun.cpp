@@ -11,7 +11,6 @@
 
 #include <thread>
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -46,25 +45,7 @@ bool EtRun::Start(EtDisplay display, const std::vector<std::string>& extra, bool
     args.insert(args.end(), switches.begin(), switches.end());
     args.insert(args.end(), extra.begin(), extra.end());
 
-    // The caller's environment without what would reach the user's own desktop, settings or
-    // recordings.
-    static const char* const s_dropped[] = {"HOME",          "XDG_CONFIG_HOME", "XDG_DATA_HOME",   "XDG_CONFIG_DIRS",
-                                            "XDG_RUNTIME_DIR", "DISPLAY",       "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
-                                            "IBUS_ADDRESS",  "TN_EVENT_RECORD", "TN_EVENT_PLAYBACK", "LSAN_OPTIONS"};
-    std::vector<std::string> vars;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        bool dropped = false;
-        for (const char* name : s_dropped)
-            dropped |= entry.compare(0, strlen(name) + 1, std::string(name) + "=") == 0;
-        if (!dropped)
-            vars.push_back(entry);
-    }
-    vars.push_back("HOME=" + (m_root / "home").string());
-    vars.push_back("XDG_CONFIG_HOME=" + (m_root / "home/.config").string());
-    vars.push_back("XDG_DATA_HOME=" + (m_root / "home/.local/share").string());
-    vars.push_back("XDG_CONFIG_DIRS=" + (m_root / "etc/xdg").string());
-    vars.push_back("XDG_RUNTIME_DIR=" + (m_root / "run").string());
+    std::vector<std::string> vars = TestChildEnvironment(m_root);
     if (display == EtDisplay::X)
         vars.push_back("DISPLAY=" + m_x.Display());
     else

@@ -50,7 +50,9 @@ TEST_SCREEN(TestScreenTest, TicksStepTheClockAndInjectedInputArrivesAsEngineEven
     screen.SetTickMs(40);
     screen.Tick();
     EXPECT_EQ(screen.NowMs() - start, 88u);
-    EXPECT_EQ(s_events, (std::vector<std::string>{"tick 16", "tick 16", "tick 16", "tick 40"}));
+    // The window's show told the input side its client size: a window message, so after the
+    // first tick's time step.
+    EXPECT_EQ(s_events, (std::vector<std::string>{"tick 16", "39:320,240", "tick 16", "tick 16", "tick 40"}));
     screen.SetTickMs(16);
 
     // Positions are normalised by the client size, y up from the bottom row.

@@ -18,6 +18,8 @@
 #include <utility>
 #include <unistd.h>
 
+extern char** environ;
+
 void TestSupportUseSafeDeathTests() {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
 }
@@ -71,6 +73,27 @@ void TestWriteFile(const std::filesystem::path& path, const std::string& bytes) 
 std::string TestRunPath(const std::string& name) {
     pid_t owner = ::testing::internal::InDeathTestChild() ? getppid() : getpid();
     return ::testing::TempDir() + std::to_string(owner) + "-" + name;
+}
+
+std::vector<std::string> TestChildEnvironment(const std::filesystem::path& root) {
+    static const char* const s_dropped[] = {"HOME",          "XDG_CONFIG_HOME", "XDG_DATA_HOME",   "XDG_CONFIG_DIRS",
+                                            "XDG_RUNTIME_DIR", "DISPLAY",       "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                            "IBUS_ADDRESS",  "TN_EVENT_RECORD", "TN_EVENT_PLAYBACK", "LSAN_OPTIONS"};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        bool dropped = false;
+        for (const char* name : s_dropped)
+            dropped |= entry.compare(0, strlen(name) + 1, std::string(name) + "=") == 0;
+        if (!dropped)
+            env.push_back(entry);
+    }
+    env.push_back("HOME=" + (root / "home").string());
+    env.push_back("XDG_CONFIG_HOME=" + (root / "home/.config").string());
+    env.push_back("XDG_DATA_HOME=" + (root / "home/.local/share").string());
+    env.push_back("XDG_CONFIG_DIRS=" + (root / "etc/xdg").string());
+    env.push_back("XDG_RUNTIME_DIR=" + (root / "run").string());
+    return env;
 }
 
 std::filesystem::path TestMakeTempFolder(const char* name) {

@@ -31,6 +31,10 @@ std::filesystem::path TestMakeTempFolder(const char* name);
 // of the test's process (a death test's child takes its parent's, so both see one file).
 // Other trees, builds and runs of the same test, which share the folder, never meet it.
 std::string TestRunPath(const std::string& name);
+// The environment of a program a test starts as a user would: this process's, without what
+// would reach the user's own desktop, settings or recordings, with a home and runtime folder
+// under root (the display and sanitizer options are the caller's to add).
+std::vector<std::string> TestChildEnvironment(const std::filesystem::path& root);
 
 // Puts a stand-in xdg-open from folder first on PATH, before path; it writes its argument
 // count and arguments, one per line, to folder/seen.

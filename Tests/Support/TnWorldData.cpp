@@ -385,8 +385,7 @@ static void AddCharacter(std::vector<TnWorldFile>* files) {
                       "composites"});
 }
 
-// A profile file as the program reads them: UTF-16 with its mark.
-static std::string Utf16Profile(const std::string& text) {
+std::string TnWorldUtf16Text(const std::string& text) {
     std::string bytes = "\xFF\xFE";
     for (char c : text) {
         if (c == '\n')
@@ -409,13 +408,13 @@ static std::string SilentMp3(unsigned frames) {
 
 static void AddSound(std::vector<TnWorldFile>* files) {
     files->push_back({TN_WORLD_SOUND_CATEGORY_FILE_ID,
-                      Utf16Profile("[Default]\nVolume=0\nMaxSounds=16\nMinSounds=8\n"
+                      TnWorldUtf16Text("[Default]\nVolume=0\nMaxSounds=16\nMinSounds=8\n"
                                    "[Music]\nVolume=0\nMaxSounds=2\nMinSounds=1\n"
                                    "[UI]\nVolume=0\nMaxSounds=8\nMinSounds=4\n"),
                       {},
                       "sound-categories"});
     files->push_back({TN_WORLD_SOUND_REVERB_FILE_ID,
-                      Utf16Profile("[Outdoors]\nRoomEffect=-1000\nDecayTime=1.5\n"),
+                      TnWorldUtf16Text("[Outdoors]\nRoomEffect=-1000\nDecayTime=1.5\n"),
                       {},
                       "reverb-presets"});
     // About a quarter of a second, decoded whole; and about a minute, streamed.

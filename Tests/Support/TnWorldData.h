@@ -21,3 +21,6 @@ constexpr uint32_t TN_WORLD_SEQ_RUN = 0x33E46F23;
 // cannot be made (the map's own conversion checks it before it is shipped). It runs with a
 // default archive of its own (in a temporary folder), and leaves none set.
 bool TnWorldBuild(std::vector<TnWorldFile>* files, std::string* error);
+// Text as the program's profile and text files are: UTF-16 little-endian with its mark, lines
+// ended by CR LF.
+std::string TnWorldUtf16Text(const std::string& text);

@@ -5,6 +5,7 @@
 #include "Client/Const/Programmer/ConstEula.h"
 #include "Client/Const/Programmer/ConstFont.h"
 #include "Tests/Support/TestFontRecord.h"
+#include "Tests/Support/TnWorldData.h"
 
 #include <stdio.h>
 
@@ -80,17 +81,6 @@ bool TnWorldAddFonts(const std::string& folder, std::vector<TnWorldFile>* files,
     return true;
 }
 
-// UTF-16 little-endian with its mark, lines ended by CR LF, as the agreement dialog reads it.
-static std::string Utf16Text(const std::string& text) {
-    std::string bytes = "\xFF\xFE";
-    for (char c : text) {
-        if (c == '\n')
-            bytes += std::string("\r\0", 2);
-        bytes.push_back(c);
-        bytes.push_back('\0');
-    }
-    return bytes;
-}
 
 void TnWorldAddLicences(std::vector<TnWorldFile>* files) {
     std::set<uint32_t> served;
@@ -108,7 +98,7 @@ void TnWorldAddLicences(std::vector<TnWorldFile>* files) {
                                "account. It is not an agreement and binds no one.\n\n"
                                "File " + std::to_string(fileId) + ", first named for territory " +
                                std::to_string(t) + ", language " + std::to_string(language) + ".\n";
-            files->push_back({fileId, Utf16Text(text), {}, "licence"});
+            files->push_back({fileId, TnWorldUtf16Text(text), {}, "licence"});
         }
     }
 }

@@ -940,10 +940,12 @@ TEST_F(GlDrawTest, DrawsWithoutDiscardsColourAsTheFullShader) {
             pictures[lean] = GlTestRead(m_device, 16, 16);
         }
         EXPECT_EQ(pictures[1], pictures[0]);
-        if (round == 0)
+        if (round == 0) {
             EXPECT_EQ(pictures[1], cleared) << "the depth texture's test discarded nothing";
-        if (round == 1)
+        }
+        if (round == 1) {
             EXPECT_NE(pictures[1], cleared) << "the quad was not drawn";
+        }
     }
     GlFragmentLeanEnable(true);
     EXPECT_GT(leanDraws, 10u);
