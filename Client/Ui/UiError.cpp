@@ -430,6 +430,18 @@ uint32_t UiErrorMsgBoxStyle(uint32_t frameStyle) {
     return link ? 0x108000 : 0x188000;
 }
 
+// A choice box's answer: its first (button 5) or second (button 2) button.
+static bool IsChoiceAnswer(const FrameNotification& n) {
+    return n.childCode == ERROR_CHILD_BOX && (n.code == DLG_MSG_NOTIFY_BTN5 || n.code == DLG_MSG_NOTIFY_BTN2);
+}
+
+// Tells the parent the outcome, then the frame goes (unless the parent's answer took it).
+static void NotifyAndGo(uint32_t frame, uint32_t code) {
+    FrameNotify(frame, code, 0, 0);
+    if (FrameIsValid(frame))
+        FrameDestroy(frame);
+}
+
 uint32_t UiErrorDlgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     switch (hdr.msgId) {
     case FRAME_MSG_CREATE: {
@@ -455,11 +467,7 @@ uint32_t UiErrorDlgProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
             if (n.data >= 1 && n.data <= sizeof(s_linkUrls) / sizeof(s_linkUrls[0]))
                 UiOpenUrlById(s_linkUrls[n.data - 1]);
         } else if (n.code == DLG_MSG_NOTIFY_BTN5) {
-            uint32_t frame = hdr.frameId;
-            FrameNotify(frame, UI_ERROR_NOTIFY_OK, 0, 0);
-            // The parent's answer may have destroyed it already.
-            if (FrameIsValid(frame))
-                FrameDestroy(frame);
+            NotifyAndGo(hdr.frameId, UI_ERROR_NOTIFY_OK);
         }
         break;
     }
@@ -497,12 +505,8 @@ uint32_t UiErrorQuestionProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
         break;
     case FRAME_MSG_CHILD_NOTIFY: {
         const FrameNotification& n = *(const FrameNotification*)wparam;
-        if (n.childCode != ERROR_CHILD_BOX || (n.code != DLG_MSG_NOTIFY_BTN5 && n.code != DLG_MSG_NOTIFY_BTN2))
-            break;
-        uint32_t frame = hdr.frameId;
-        FrameNotify(frame, n.code == DLG_MSG_NOTIFY_BTN5 ? 8 : 7, 0, 0);
-        if (FrameIsValid(frame))
-            FrameDestroy(frame);
+        if (IsChoiceAnswer(n))
+            NotifyAndGo(hdr.frameId, n.code == DLG_MSG_NOTIFY_BTN5 ? 8 : 7);
         break;
     }
     default:
@@ -537,12 +541,8 @@ uint32_t ReauthFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
     }
     case FRAME_MSG_CHILD_NOTIFY: {
         const FrameNotification& n = *(const FrameNotification*)wparam;
-        if (n.childCode != ERROR_CHILD_BOX || (n.code != 7 && n.code != 8))
-            break;
-        uint32_t frame = hdr.frameId;
-        FrameNotify(frame, n.code == 7 ? 8 : 7, 0, 0);
-        if (FrameIsValid(frame))
-            FrameDestroy(frame);
+        if (n.childCode == ERROR_CHILD_BOX && (n.code == 7 || n.code == 8))
+            NotifyAndGo(hdr.frameId, n.code == 7 ? 8 : 7);
         break;
     }
     default:
@@ -568,9 +568,8 @@ uint32_t UiErrorUpdateProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
         break;
     case FRAME_MSG_CHILD_NOTIFY: {
         const FrameNotification& n = *(const FrameNotification*)wparam;
-        if (n.childCode != ERROR_CHILD_BOX || (n.code != DLG_MSG_NOTIFY_BTN5 && n.code != DLG_MSG_NOTIFY_BTN2))
+        if (!IsChoiceAnswer(n))
             break;
-        uint32_t frame = hdr.frameId;
         if (n.code == DLG_MSG_NOTIFY_BTN5) {
             if (s_startUpdate()) {
                 s_quit();
@@ -578,9 +577,7 @@ uint32_t UiErrorUpdateProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t l
             }
             LogWrite(LOG_TYPE_ERROR, "The program's update could not be started");
         }
-        FrameNotify(frame, UI_ERROR_NOTIFY_OK, 0, 0);
-        if (FrameIsValid(frame))
-            FrameDestroy(frame);
+        NotifyAndGo(hdr.frameId, UI_ERROR_NOTIFY_OK);
         break;
     }
     default:
