@@ -44,6 +44,7 @@
 #include "Client/Item/Cli/ItCliApi.h"
 #include "Client/Comm/CommCli.h"
 #include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Mission/Cli/MsCliGame.h"
 #include "Client/Param/Param.h"
 #include "Client/Party/Cli/PyCliParty.h"
 #include "Client/Pref/PrApi.h"
@@ -471,6 +472,8 @@ void MainGameStart() {
         return;
     }
     s_netStarted = true;
+    // The mission client takes the network client's travel, connect and link-end events.
+    MissionCliAttach();
     LogWrite(LOG_TYPE_DEBUG, "Game start: preferences");
     // The interface owns the value tables of some preferences; their defaults need them.
     PrefConstSetMappingProc(UiPrefGetAllowedValues);
@@ -506,6 +509,9 @@ void MainOnQuit(const EventHeader*, const void*) {
         PrefShutdown();
         s_prefStarted = false;
     }
+    // A game still joined leaves while the interface is up, as a closed link leaves it.
+    if (s_netStarted)
+        MissionCliDetach();
     if (s_uiStarted) {
         UiShutdown();
         s_uiStarted = false;

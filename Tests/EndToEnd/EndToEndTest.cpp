@@ -325,9 +325,7 @@ TEST_P(EndToEndRoadTest, TheLogInScreenTakesTheAccountAndListsTheCharacters) {
     TnGameWorld& game = m_run.World().GameWorld();
     ASSERT_TRUE(Type("\n"));
     ASSERT_TRUE(auth.WaitEvent(TnAuthEvent::TRAVEL)) << m_run.Log();
-    if (!game.WaitEntered())
-        GTEST_SKIP() << "after Play the authentication stand-in answers with the travel, but the program never "
-                        "enters the game stand-in's map (its log shows no game connection after the travel)";
+    ASSERT_TRUE(game.WaitEntered()) << m_run.Log();
     Shown world;
     // Another player walks to and fro: the world is settled when little of it changes.
     ASSERT_TRUE(Settled(&world, world.argb.size() / 50 + 2000)) << m_run.Log();
@@ -349,8 +347,11 @@ TEST_P(EndToEndRoadTest, TheLogInScreenTakesTheAccountAndListsTheCharacters) {
     EXPECT_EQ(requests.front().id, (uint32_t)TN_MOVE_DIRECTION);
     ASSERT_EQ(requests.back().id, (uint32_t)TN_MOVE_STOP) << m_run.Log();
     float walked = hypotf(requests.back().x - where.spawnX, requests.back().y - where.spawnY);
-    // A tick's step either way: when the press and the release land in their ticks.
-    EXPECT_NEAR(walked, 2.0f * TnGameWorld::WALK_SPEED, 3 * TnGameWorld::WALK_SPEED * TICK_MS / 1000.0f);
+    // A tick's step either way (when the press and the release land in their ticks), and a
+    // thirty-second of the time either way: the client world's clock runs at 31/32 or 33/32
+    // while it steers back toward the server's.
+    EXPECT_NEAR(walked, 2.0f * TnGameWorld::WALK_SPEED,
+                2.0f * TnGameWorld::WALK_SPEED / 32 + 3 * TnGameWorld::WALK_SPEED * TICK_MS / 1000.0f);
 
     // A chat line comes: the chat log's corner of the picture changes.
     Shown before;

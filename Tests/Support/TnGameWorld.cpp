@@ -237,6 +237,9 @@ void TnGameWorld::Enter(unsigned client) {
                       F(p.x), F(p.y), 0, F(1), F(0), 1, F(WALK_SPEED), F(1), F(10), 0, F(5), 0, 0, 0, 0, F(0), F(0),
                       F(0), F(0), 0, 0, F(0), F(0), 0});
     }
+    // The player's own agent: controlled (bit 1) and the camera's (bit 2), which ends the
+    // loading screen under the game view.
+    Send(client, {GAMESRV_MSG_AGENT_VALUE, OWN_AGENT, OWN_AGENT_CONTROL});
     Send(client, {GAMESRV_MSG_AGENT_MOVE_TO_POINT, WALKING_AGENT, F(m_options.walkToX), F(m_options.walkToY), 0, 0});
     SendChat(client, m_options.chatSender, m_options.chatText);
     {

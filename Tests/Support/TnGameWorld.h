@@ -80,6 +80,8 @@ public:
     static constexpr uint32_t OWN_AGENT = 21;
     static constexpr uint32_t STANDING_AGENT = 22;
     static constexpr uint32_t WALKING_AGENT = 23;
+    // The value naming the own agent controlled and the camera's.
+    static constexpr uint32_t OWN_AGENT_CONTROL = 3;
     // The characters' speed in world units per second at move speed 1: the server gives it in
     // each agent's creation, and this world takes this one for all three.
     static constexpr float WALK_SPEED = 288.0f;
