@@ -55,7 +55,11 @@ std::u16string TestZonesNames(const std::vector<TestZoneDef>& defs) {
     for (size_t d = 0; d < defs.size(); ++d) {
         uint32_t count = ModelCount(defs[d]);
         for (uint32_t m = 0; m < count; ++m) {
-            std::string name = "m" + std::to_string(d) + "_" + std::to_string(m);
+            // Built piece by piece: GCC 12 warns (falsely) of an overlap in "m" + a temporary.
+            std::string name = "m";
+            name += std::to_string(d);
+            name += '_';
+            name += std::to_string(m);
             names.append(name.begin(), name.end());
             names.push_back(0);
         }
