@@ -4,6 +4,7 @@
 // stopped while no server time comes.
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Rtl/Log.h"
 #include "Engine/Agent/AgApi.h"
 #include "Engine/Agent/AgContext.h"
 #include "Engine/Agent/AgMsg.h"
@@ -71,6 +72,8 @@ void IAgentTimeAdvance(uint32_t elapsedMs) {
         client.Advance(ADVANCE_ALL, &context->notifyQueue);
         context->lag = 0;
     } else if (context->lag > LAG_CATCH_UP_BEHIND) {
+        // A jump the player sees: worth a line when the movement looks wrong.
+        LogWrite(LOG_TYPE_DEBUG, "Agent clock: the client world caught up %d ms with the server", context->lag);
         client.Advance((uint32_t)context->lag, &context->notifyQueue);
         context->lag = 0;
     }

@@ -335,6 +335,7 @@ TEST_P(EndToEndRoadTest, TheLogInScreenTakesTheAccountAndListsTheCharacters) {
     // Forward held for two seconds of ticks: the requests start the walk and stop it where
     // the walking speed takes the character in that time.
     const TnGameWorldOptions& where = game.Options();
+    size_t logBefore = m_run.Log().size();
     ASSERT_TRUE(Command("hold " + std::to_string(KEY_FORWARD) + " " + std::to_string(2000 / TICK_MS) + "\n"));
     TnMoveRequest request;
     std::vector<TnMoveRequest> requests;
@@ -347,11 +348,21 @@ TEST_P(EndToEndRoadTest, TheLogInScreenTakesTheAccountAndListsTheCharacters) {
     EXPECT_EQ(requests.front().id, (uint32_t)TN_MOVE_DIRECTION);
     ASSERT_EQ(requests.back().id, (uint32_t)TN_MOVE_STOP) << m_run.Log();
     float walked = hypotf(requests.back().x - where.spawnX, requests.back().y - where.spawnY);
-    // A tick's step either way (when the press and the release land in their ticks), and a
-    // thirty-second of the time either way: the client world's clock runs at 31/32 or 33/32
-    // while it steers back toward the server's.
-    EXPECT_NEAR(walked, 2.0f * TnGameWorld::WALK_SPEED,
-                2.0f * TnGameWorld::WALK_SPEED / 32 + 3 * TnGameWorld::WALK_SPEED * TICK_MS / 1000.0f);
+    // Two seconds of ticks at the walking speed, give or take a tick's step either way (when
+    // the press and the release land in their ticks) and a thirty-second of the time, as the
+    // client world's clock runs at 31/32 or 33/32 while it steers toward the server's. The
+    // server's clock is real time: on a machine too loaded for the ticks to keep up with it,
+    // the client world catches up a second or more at once, which the log tells.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    float caughtUp = 0;
+    const std::string during = m_run.Log().substr(logBefore);
+    const char* const CAUGHT_UP = "the client world caught up ";
+    for (size_t at = during.find(CAUGHT_UP); at != std::string::npos; at = during.find(CAUGHT_UP, at + 1))
+        caughtUp += strtof(during.c_str() + at + strlen(CAUGHT_UP), nullptr) / 1000.0f;
+    const float step = 3 * TnGameWorld::WALK_SPEED * TICK_MS / 1000.0f;
+    // (A catch-up logged after the stop went out adds nothing to the walk: only the most counts it.)
+    EXPECT_GE(walked, 2.0f * 31 / 32 * TnGameWorld::WALK_SPEED - step);
+    EXPECT_LE(walked, (2.0f * 33 / 32 + caughtUp) * TnGameWorld::WALK_SPEED + step) << caughtUp << " s caught up";
 
     // A chat line comes: the chat log's corner of the picture changes.
     Shown before;

@@ -386,18 +386,20 @@ TEST_F(GmWalkTest, AHeldKeySendsOnlyOnChangesNearEndsAndDrift) {
         {200, 40, false}, {300, 10, false}, {300, 40, true}, {600, 10, true}, {600, 0.5f, false},
     };
     for (const Case& c : cases) {
+        // The press and the swing in one go: reading the requests in between pumps the
+        // context, whose clock then runs on by however long a loaded machine takes.
         Run([&] {
             LookAlong(0);
             Down(WALK_KEY_FORWARD);
             Ticks(1, 16);
-        });
-        EXPECT_EQ(Ids(Requests()), (std::vector<unsigned>{61}));
-        Run([&] {
             float a = c.degrees * PI / 180;
             CharCliSetControlledFacing(Vec2{cosf(a), sinf(a)});
             Ticks(1, c.afterMs, false);
         });
-        EXPECT_EQ(Requests().size(), c.sends ? 1u : 0u) << c.degrees << " degrees after " << c.afterMs << " ms";
+        std::vector<unsigned> expected = {61};
+        if (c.sends)
+            expected.push_back(61);
+        EXPECT_EQ(Ids(Requests()), expected) << c.degrees << " degrees after " << c.afterMs << " ms";
         Run([] {
             Up(WALK_KEY_FORWARD);
             Ticks(1, 16);
