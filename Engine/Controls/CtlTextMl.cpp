@@ -37,7 +37,7 @@ static constexpr uint32_t CHILD_IMAGE = 0, CHILD_ANCHOR_IMAGE = 1, CHILD_ANCHOR_
 static constexpr uint32_t TEXTURE_FLAGS = 48;
 static constexpr uint32_t IMAGE_TEX_OP = 7, IMAGE_TEX_FLAGS = 410, BULLET_TEX_FLAGS = 18;
 static constexpr uint32_t MATERIAL_FLAGS = 0x20003e0;
-static constexpr unsigned TEXT_GROWTH_STEP = 128, ANCHOR_GROWTH_STEP = 32, RECORD_GROWTH_STEP = 64;
+static constexpr unsigned ANCHOR_GROWTH_STEP = 32, RECORD_GROWTH_STEP = 64;
 static constexpr unsigned COLOR_NAME_CHARS = 80;
 static constexpr float INDENT_FONT_HEIGHTS = 3;
 static constexpr float TOLERANCE = 0.01f;
@@ -497,7 +497,7 @@ class CMarkup {
 public:
     CMarkup(uint32_t frameId, const MlStyle& base, uint32_t layoutFlags, const float rect[4],
             const TArray<HGrMaterial>& images, CMarkupSink* sink)
-        : m_frameId(frameId), m_base(base), m_layoutFlags(layoutFlags), m_images(images), m_sink(sink) {
+        : m_base(base), m_layoutFlags(layoutFlags), m_images(images), m_sink(sink) {
         for (unsigned i = 0; i < 4; ++i)
             m_rect[i] = rect[i];
         m_fontHeight = FrameGetFontHeight(frameId);
@@ -548,7 +548,6 @@ private:
     void Image(const char16_t* context, const TagParams& tag);
     void PlaceBullet(const TagParams& tag, float leftBefore);
 
-    uint32_t m_frameId;
     const MlStyle& m_base;
     uint32_t m_layoutFlags;
     const TArray<HGrMaterial>& m_images;

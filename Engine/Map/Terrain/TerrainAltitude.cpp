@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr float CHUNK_WORLD = TERRAIN_XY_DIST * TERRAIN_CHUNK_SIZE;
 constexpr uint32_t WAIT_BUDGET = 3;
 
 float Height(Terrain* terrain, uint32_t x, uint32_t y) {

@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr unsigned SOURCE_CLASS_MAX = 12;  // 512 x 512
-constexpr float TILE = 96.0f;
 constexpr int CLUSTER_FADE_SPAN = 768;
 constexpr uint32_t CLUSTER_RENDER_CATEGORY = 8;
 constexpr uint32_t CLUSTER_ANIMATED_MERGE_MASK = 0x120;
