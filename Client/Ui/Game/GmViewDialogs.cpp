@@ -150,7 +150,6 @@ constexpr uint32_t CHILD_NOTIFY_TEXT = 107;
 constexpr uint32_t CHILD_START_MENU_BAR = 121;
 constexpr uint32_t ALLEGIANCE_SPARED = 3;
 constexpr unsigned PREF_ALL_BAGS = 67;
-constexpr unsigned PREF_PARTY_SHOWN = 36;
 
 bool s_handheld;
 

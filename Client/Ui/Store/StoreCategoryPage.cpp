@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr uint32_t STYLE_SIZED = FRAME_STYLE_SIZE_PARENT | FRAME_STYLE_SIZE_ANCESTOR;
 constexpr uint32_t TITLE_TEXT_STYLE = 8;
 constexpr uint32_t TITLE_TEXTS[] = {32943, 32944};
 constexpr float ARROW_SIDE = 16, LIST_X = 10, SLIDE_DONE_BELOW = 0.01f;
