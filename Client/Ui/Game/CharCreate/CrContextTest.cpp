@@ -302,17 +302,22 @@ TEST_F(CrContextTest, ProfessionThrottleSendsTheLastChangeAfterTheAnswer) {
         else
             EXPECT_TRUE(m_script->NothingSent()) << step.what;
     }
-    // Parked within 50 ms of the last change: the tick waits for the gap.
+    // Parked within 50 ms of the last change: the tick waits for the gap. The change that
+    // starts the gap is made here, in the same step: reading the requests pumps the context,
+    // whose clock then runs on by however long a loaded machine takes.
     Requests(0, 7);
     Run([&] {
         m_context.OnProfessionConfirmed(4);
+        TimeAdvance(60);
         m_context.RequestProfession(5);
-        TimeAdvance(20);
+        m_context.OnProfessionConfirmed(5);
         m_context.RequestProfession(6);
         TimeAdvance(30);
         m_context.Tick();
     });
     EXPECT_EQ(m_context.GetPendingProfession(), 6u) << "30 ms after the last change";
+    EXPECT_EQ(Requests(1, 0), (std::vector<Sent>{{CHAR_CS_CREATE_PROFESSION, 1, 5}})) << "60 ms after the last";
+    Requests(0, 7);
     EXPECT_TRUE(m_script->NothingSent());
     Run([&] {
         TimeAdvance(20);
