@@ -256,10 +256,15 @@ TEST_F(MissionRoadTest, TravelConnectEnterDownloadAndLoseTheLink) {
     }));
     MsgStandInRecord downloaded;
     ASSERT_TRUE(Game().Expect(0, MISSION_CS_MAP_DOWNLOADED, &downloaded));
-    Run([] {
-        EXPECT_TRUE(FileArchiveHasFile(nullptr, FILE_A + VERSION_OFFSET, 0));
-        EXPECT_TRUE(FileArchiveHasFile(nullptr, FILE_B + VERSION_OFFSET, 0));
-    });
+    // Downloaded means arrived: the archive writes the files on its worker, soon after.
+    EXPECT_TRUE(App().PumpUntil([&] {
+        bool both = false;
+        Run([&] {
+            both = FileArchiveHasFile(nullptr, FILE_A + VERSION_OFFSET, 0) &&
+                   FileArchiveHasFile(nullptr, FILE_B + VERSION_OFFSET, 0);
+        });
+        return both;
+    }));
     // Each file once.
     for (uint32_t id : {FILE_A + VERSION_OFFSET, FILE_B + VERSION_OFFSET}) {
         unsigned times = 0;
