@@ -315,10 +315,10 @@ TEST_P(EndToEndRoadTest, TheLogInScreenTakesTheAccountAndListsTheCharacters) {
     Shown characters;
     ASSERT_TRUE(EtRun::WaitUntil([&] { return !Settled(&characters) || characters.argb != licence.argb; }));
     ASSERT_TRUE(Settled(&characters)) << m_run.Log();
-    // No picture of the list yet: the stand-ins' data has no pre-game scene, so nothing
-    // clears the screen behind the list and the licence dialog's last pixels stay under it,
-    // as many as the timing of the change leaves.
+    // The list over the pre-game scene, the first character standing in it: nothing of the
+    // licence dialog stays behind.
     EXPECT_TRUE(m_run.Running());
+    ExpectPicture("characters", characters);
 #endif
 #if __has_include("Tests/Support/TnGameWorld.h")
     // Play the first character: the travel, the loading screen, the world.

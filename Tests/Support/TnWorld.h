@@ -60,6 +60,26 @@ constexpr uint32_t TN_WORLD_SKELETON_FILE_ID = 0x00700010;
 constexpr uint32_t TN_WORLD_BODY_FILE_ID = 0x00700011;
 constexpr uint32_t TN_WORLD_ANIMATION_FILE_ID = 0x00700013;
 
+// --- The pre-game scene ----------------------------------------------------------------------
+// The landscape behind the log-in and character screens: the scene the pre-game frame builds
+// for its default scene preference (the program's model ids of that scene), each model plain
+// generated shapes in the plain material. The landscape is a ground reaching past the camera's
+// far plane, with the characters' standing place (its placement point, at the origin); the sky
+// a ceiling as wide, kept around the viewer; a low kerb about the standing place (the rock of
+// either detail) and two steps; a plate under the selected character (its aura), a marker over
+// its head, and a glow drawn only with post-processing. The log-in screen's camera turns about
+// the standing place: from there the scene looks the same on every side, so its pictures hold.
+constexpr uint32_t TN_WORLD_PREGAME_LANDSCAPE_FILE_ID = 301007;
+constexpr uint32_t TN_WORLD_PREGAME_HEAD_FILE_ID = 301072;
+constexpr uint32_t TN_WORLD_PREGAME_DETAIL_LOW_FILE_ID = 300852;
+constexpr uint32_t TN_WORLD_PREGAME_DETAIL_HIGH_FILE_ID = 300851;
+constexpr uint32_t TN_WORLD_PREGAME_GLOW_FILE_ID = 229360;
+constexpr uint32_t TN_WORLD_PREGAME_AURA_FILE_ID = 164377;
+constexpr uint32_t TN_WORLD_PREGAME_STONE_FILE_IDS[2] = {301016, 301026};
+constexpr uint32_t TN_WORLD_PREGAME_SKY_FILE_ID = 301069;
+// The key of the landscape's placement point.
+constexpr uint32_t TN_WORLD_PREGAME_PLACEMENT_KEY = 0x8EBF;
+
 // --- Sound and music -------------------------------------------------------------------------
 // The program's own ids of the sound system's category and reverb files.
 constexpr uint32_t TN_WORLD_SOUND_CATEGORY_FILE_ID = 175192;

@@ -27,6 +27,7 @@
 #include "Tests/Support/TnWorldFonts.h"
 
 #include <filesystem>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -454,12 +455,90 @@ static void AddInterface(std::vector<TnWorldFile>* files) {
     files->push_back({TN_WORLD_UI_EFFECTS_FILE_ID, effects.Write(), {}, "interface-effects"});
 }
 
+// --- The pre-game scene ---
+
+// A box of half width w and half depth d about (x, y), from z = sink under the ground up to
+// height h (up is -z), in the packed geoset form, hanging from bone 0.
+static TestPackedGeoset PackedBlock(float x, float y, float w, float d, float h, float sink) {
+    TestPackedGeoset box = PackedBox(w, d, h);
+    for (size_t i = 0; i < box.positions.size(); i += 3) {
+        box.positions[i] += x;
+        box.positions[i + 1] += y;
+        if (box.positions[i + 2] == 0)
+            box.positions[i + 2] = sink;
+    }
+    return box;
+}
+
+// A still scene model of boxes in the plain material, with its action points.
+static std::string SceneModel(const std::vector<TestPackedGeoset>& blocks,
+                              const std::vector<ModelFileActionPoint>& points = {}) {
+    TestPackedGeometry geometry;
+    geometry.geosets = blocks;
+    geometry.layeredMtlCount = 1;
+    geometry.tableBytes = PlainMaterialTable();
+    TestPackedSequence still;
+    still.sequenceId = TN_WORLD_SEQ_IDLE;
+    TestPackedSkeleton skeleton = Skeleton({still});
+    skeleton.actionPoints = points;
+    return TestModelFile(2, {{PACKED_GEOMETRY, geometry.Chunk()}, {PACKED_SKELETON, skeleton.Chunk()}});
+}
+
+// A horizontal square of half size half at height z (up is -z), drawn from both sides, its
+// normal the given one (the light falls on it by that).
+static TestPackedGeoset PackedSquare(float half, float z, const Vec3& normal) {
+    TestPackedGeoset square;
+    square.positions = {-half, -half, z, half, -half, z, -half, half, z, half, half, z};
+    square.indices = {0, 2, 1, 1, 2, 3, 0, 1, 2, 1, 3, 2};
+    square.normals.assign(4, TestModelPackDirection(normal.x, normal.y, normal.z));
+    square.groupVertexCounts = {4};
+    return square;
+}
+
+// The scene's models, by the roles the pre-game frame gives them (Tests/Support/TnWorld.h).
+// Behind the log-in screen the camera turns slowly about the characters' standing place, so
+// the scene looks the same from every side there: a ground and a sky reaching past the far
+// plane, and nothing else in that camera's view. What stands about the standing place is low
+// and close, under that camera's view, and shows once the list's camera looks at the
+// characters.
+static void AddPregameScene(std::vector<TnWorldFile>* files) {
+    // Beyond the camera's far plane (48000): no edge of the ground or the sky is ever seen.
+    constexpr float FAR = 100000;
+    files->push_back({TN_WORLD_PREGAME_LANDSCAPE_FILE_ID,
+                      SceneModel({PackedSquare(FAR, 0, Vec3{-0.3f, -0.46f, -0.84f})}, {{TN_WORLD_PREGAME_PLACEMENT_KEY, {0, 0, 0}, 0, 0}}),
+                      {},
+                      "pregame-landscape"});
+    files->push_back({TN_WORLD_PREGAME_SKY_FILE_ID, SceneModel({PackedSquare(FAR, -4000, Vec3{-0.54f, -0.84f, 0})}), {}, "pregame-sky"});
+    // The stage: a low kerb about the standing place (the rock the device's detail chooses,
+    // the same in both), two steps before and behind it.
+    std::vector<TestPackedGeoset> kerb;
+    for (int i = 0; i < 4; ++i) {
+        const float angle = 0.7853982f + (float)i * 1.5707963f;
+        kerb.push_back(PackedBlock(30 * cosf(angle), 30 * sinf(angle), 7, 7, 6, 2));
+    }
+    const std::string rock = SceneModel(kerb);
+    files->push_back({TN_WORLD_PREGAME_DETAIL_LOW_FILE_ID, rock, {}, "pregame-kerb"});
+    files->push_back({TN_WORLD_PREGAME_DETAIL_HIGH_FILE_ID, rock, {}, "pregame-kerb"});
+    files->push_back({TN_WORLD_PREGAME_STONE_FILE_IDS[0], SceneModel({PackedBlock(0, 36, 18, 6, 3, 2)}), {},
+                      "pregame-step"});
+    files->push_back({TN_WORLD_PREGAME_STONE_FILE_IDS[1], SceneModel({PackedBlock(0, -36, 18, 6, 3, 2)}), {},
+                      "pregame-step"});
+    // The selected character's plate and the marker over its head; the glow over the kerb.
+    files->push_back({TN_WORLD_PREGAME_AURA_FILE_ID, SceneModel({PackedBlock(0, 0, 26, 26, 1, 0)}), {},
+                      "pregame-aura"});
+    files->push_back({TN_WORLD_PREGAME_HEAD_FILE_ID, SceneModel({PackedBlock(0, 0, 5, 5, 100, -90)}), {},
+                      "pregame-marker"});
+    files->push_back({TN_WORLD_PREGAME_GLOW_FILE_ID, SceneModel({PackedBlock(0, 0, 32, 32, 7, -6)}), {},
+                      "pregame-glow"});
+}
+
 bool TnWorldBuild(std::vector<TnWorldFile>* files, std::string* error) {
     files->clear();
     std::string map;
     if (!MakeMap(&map, error))
         return false;
     AddCharacter(files);
+    AddPregameScene(files);
     AddSound(files);
     AddTexts(files);
     // The fixture fonts come from the source tree: builds never make fonts themselves.

@@ -3,7 +3,8 @@
 // shipped map of flat terrain with its zones, props, path data, environment (sky, haze,
 // water colours) and spawn points; the composite data naming one player model (a skeleton
 // with its idle and walking sequences, an animation file with two more, a body part); the
-// sound system's category and reverb files; one sound and one music track (silent MPEG
+// pre-game scene's models (plain shapes: a ground with the characters' standing place, a sky,
+// a low stage, the selected character's plate and marker); the sound system's category and reverb files; one sound and one music track (silent MPEG
 // audio frames, generated: no recording ships with the tree); language 0's string files of
 // generated labels. Test data, not game data.
 

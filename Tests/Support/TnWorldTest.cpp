@@ -226,6 +226,43 @@ TEST_F(TnWorld, TheCharacterModelsExpandAndLoadWithTheirSequences) {
     ModelFileCacheShutdown();
 }
 
+// The pre-game scene's models expand and load as the scene's start loads them, each with
+// something to draw (a model without geometry shows the engine's placeholder), and the
+// landscape has the characters' standing place.
+TEST_F(TnWorld, ThePregameSceneModelsExpandAndLoadWithTheStandingPlace) {
+    TestLogLines log;
+    const uint32_t ids[] = {TN_WORLD_PREGAME_LANDSCAPE_FILE_ID, TN_WORLD_PREGAME_HEAD_FILE_ID,
+                            TN_WORLD_PREGAME_DETAIL_LOW_FILE_ID, TN_WORLD_PREGAME_DETAIL_HIGH_FILE_ID,
+                            TN_WORLD_PREGAME_GLOW_FILE_ID, TN_WORLD_PREGAME_AURA_FILE_ID,
+                            TN_WORLD_PREGAME_STONE_FILE_IDS[0], TN_WORLD_PREGAME_STONE_FILE_IDS[1],
+                            TN_WORLD_PREGAME_SKY_FILE_ID};
+    for (uint32_t id : ids) {
+        SCOPED_TRACE(id);
+        Store(id);
+        const std::string& bytes = Bytes(id);
+        ASSERT_EQ(ModelFileBloat(id, (uint32_t)bytes.size(), bytes.data(), nullptr), 1);
+        ModelGeometry* geometry = nullptr;
+        ModelSkeleton* skeleton = nullptr;
+        ModelFileLoad(ArchivePath(id).c_str(), &geometry, &skeleton, nullptr);
+        ASSERT_TRUE(geometry && skeleton);
+        EXPECT_GT(geometry->m_geoCount, 0u);
+        EXPECT_TRUE(skeleton->IsValid());
+        unsigned placements = 0;
+        for (uint32_t i = 0; i < skeleton->actionPointCount; ++i) {
+            const ModelFileActionPoint& point = skeleton->actionPoints[i];
+            if (point.key != TN_WORLD_PREGAME_PLACEMENT_KEY)
+                continue;
+            ++placements;
+            EXPECT_EQ(point.offset[0], 0);
+            EXPECT_EQ(point.offset[1], 0);
+            EXPECT_EQ(point.offset[2], 0);
+        }
+        EXPECT_EQ(placements, id == TN_WORLD_PREGAME_LANDSCAPE_FILE_ID ? 1u : 0u);
+    }
+    EXPECT_EQ(log.ReadErrors(), std::vector<std::string>{});
+    ModelFileCacheShutdown();
+}
+
 // The interface's material effects load by their file id as the interface's start does.
 TEST_F(TnWorld, TheInterfaceEffectsLoad) {
     Store(TN_WORLD_UI_EFFECTS_FILE_ID);

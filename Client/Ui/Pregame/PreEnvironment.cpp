@@ -10,6 +10,7 @@
 #include "Client/Ui/Pregame/PreChapter.h"
 #include "Client/Ui/UiCharModel.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDeviceRender.h"
 #include "Engine/Gr/GrProjection.h"
 #include "Engine/Gr/GrTransform.h"
 #include "Engine/Model/ModelLod.h"
@@ -25,6 +26,8 @@ namespace {
 
 // The flock is advanced with the level-of-detail bit that keeps it animating unseen.
 constexpr uint32_t FLOCK_ANIM_FLAGS = 8;
+// The device's clear flags: colour (bit 0) and depth (bit 1).
+constexpr uint32_t CLEAR_COLOR_AND_DEPTH = 3;
 
 }  // namespace
 
@@ -253,6 +256,15 @@ void PreEnvironment::Present(float seconds, uint32_t clearColor, bool update) {
         if (update)
             PostProcManagerUpdate(seconds);
         PostProcManagerRender(&m_render, &m_glow, true, clearColor);
+    } else {
+        // Post-processing off (a preference) leaves the scene its own plain frame: the clear
+        // is the only one the screens behind log-in and selection get each frame. The glow
+        // list belongs to the post-processing pass and has no place without it.
+        GrDeviceClear(nullptr, CLEAR_COLOR_AND_DEPTH, clearColor);
+        if (m_render.Count())
+            GrDeviceRenderModels(nullptr, m_render.Count(), m_render.Ptr(), 0);
+        // The flush gives the models' render references back before they move again.
+        GrDeviceFlush(nullptr);
     }
     m_render.SetCount(0);
     m_glow.SetCount(0);

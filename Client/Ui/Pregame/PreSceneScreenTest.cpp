@@ -1,6 +1,7 @@
 // A chapter scene on a whole screen (TestScreen, llvmpipe) against a committed picture
 // (MG_UPDATE_PICTURES=1 writes it): the fourth chapter started, activated and drawn by a frame
-// as the pre-game frame draws it, its landscape, detail and sky models boxes of the test's own.
+// as the pre-game frame draws it, its landscape, detail and sky models boxes of the test's own,
+// with post-processing set up and without it.
 
 #include "Client/Ui/Pregame/PreChapter.h"
 
@@ -16,6 +17,8 @@
 #include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestModelFile.h"
 #include "Tests/Support/TestScreen.h"
+
+#include <stdlib.h>
 
 #include <string>
 
@@ -46,7 +49,25 @@ public:
 };
 PreEnvironment* CSceneFrame::s_scene = nullptr;
 
-TEST_SCREEN(PreSceneScreenTest, TheFourthChapterStartsAndDraws) {
+// The fourth chapter's clear colour (its haze) as the screen's ARGB word.
+constexpr uint32_t CHAPTER_4_CLEAR = 0xFF111523;
+
+// Whether the pixel is the colour but for a few levels a channel: the post-processing
+// manager's plain frame lays its level's grey over the scene.
+bool NearColour(uint32_t pixel, uint32_t colour) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        int a = (int)(pixel >> shift & 0xFF), b = (int)(colour >> shift & 0xFF);
+        if (abs(a - b) > 6)
+            return false;
+    }
+    return true;
+}
+
+// The fourth chapter started, activated and drawn for two frames, with the post-processing
+// manager set up (its plain frame, no effects) or without it, as the preference leaves it
+// off. Either way the scene clears to its colour and draws its models: nothing else clears
+// the screen behind the pre-game screens.
+void DrawTheFourthChapter(bool postProcessing, const std::string& reference) {
     TestDataArchive archive;
     archive.MakeFolder("PreSceneScreen");
     ASSERT_TRUE(archive.Open());
@@ -61,9 +82,9 @@ TEST_SCREEN(PreSceneScreenTest, TheFourthChapterStartsAndDraws) {
     for (uint32_t file : {301072u, 229360u, 164377u, 301069u})
         ASSERT_NO_FATAL_FAILURE(WriteBlock(file, 0, 0, 1, 1));
     FileArchiveWaitCommitted(archive.Get());
-    // The root starts the post-processing manager, which draws the scenes' lists: here with
-    // no effects, its plain frame.
-    PostProcSetEffectMask(0);
+    if (postProcessing)
+        PostProcSetEffectMask(0);
+    ASSERT_EQ(PostProcIsInitialized(), postProcessing);
     PreEnvironment* scene = PreChapterCreate(4);
     ASSERT_NE(scene, nullptr);
     scene->Start();
@@ -74,12 +95,29 @@ TEST_SCREEN(PreSceneScreenTest, TheFourthChapterStartsAndDraws) {
     FrameSetRect(frame, {0, 0}, FrameGetRootSize());
     screen.Advance(1.0f);
     EXPECT_GT(scene->LastRenderCount(), 0u);
-    screen.ExpectPicture(std::string(MG_UI_PREGAME_TEST_DATA) + "/chapter-4.png", 3, 64);
+    // The corners are above the landscape: the scene's clear, on every frame.
+    for (int frameCount = 0; frameCount < 2; ++frameCount) {
+        std::vector<uint32_t> picture = screen.Picture();
+        ASSERT_EQ(picture.size(), (size_t)screen.Width() * screen.Height());
+        EXPECT_TRUE(NearColour(picture[0], CHAPTER_4_CLEAR)) << std::hex << picture[0] << " frame " << frameCount;
+        EXPECT_TRUE(NearColour(picture[screen.Width() - 1], CHAPTER_4_CLEAR))
+            << std::hex << picture[screen.Width() - 1] << " frame " << frameCount;
+        screen.Advance(0.1f);
+    }
+    screen.ExpectPicture(std::string(MG_UI_PREGAME_TEST_DATA) + "/" + reference, 3, 64);
     FrameDestroy(frame);
     CSceneFrame::s_scene = nullptr;
     scene->Destroy();
     PostProcShutdown();
     screen.Quit();
+}
+
+TEST_SCREEN(PreSceneScreenTest, TheFourthChapterStartsAndDraws) {
+    DrawTheFourthChapter(true, "chapter-4.png");
+}
+
+TEST_SCREEN(PreSceneScreenTest, WithoutPostProcessingTheFourthChapterClearsAndDrawsItself) {
+    DrawTheFourthChapter(false, "chapter-4-plain.png");
 }
 
 }  // namespace

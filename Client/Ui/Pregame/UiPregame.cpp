@@ -51,7 +51,6 @@ namespace {
 constexpr unsigned NAME_UNITS = 20;
 constexpr uint32_t CHILD_STYLE = 0x80;
 constexpr uint32_t MOUSE_FLAGS = 0x26;
-constexpr uint32_t CLASS_FLAG = 0x40;
 constexpr uint32_t KEY_FLAGS = 4;
 constexpr uint32_t KEY_FIRST = 28, KEY_LAST = 31;
 constexpr uint32_t DOWNLOAD_FLAGS_MUSIC = 17;
@@ -832,8 +831,10 @@ UiChModel* UiPregameGetSlotModel(uint32_t slot) {
 uint32_t UiPregameFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     switch (hdr.msgId) {
     case FRAME_MSG_CLASS_CREATE:
-        if (uint32_t* flags = ((const FrameClassCreate*)wparam)->baseFlags)
-            *flags |= CLASS_FLAG;
+        // The frame clips to its client area, which is what brings it its 3-D render: the
+        // scene behind the pre-game screens, and the only clear they get each frame.
+        if (uint32_t* style = ((const FrameClassCreate*)wparam)->style)
+            *style |= FRAME_STYLE_CLIP;
         break;
     case FRAME_MSG_CREATE:
         OnCreate(hdr.frameId, wparam);

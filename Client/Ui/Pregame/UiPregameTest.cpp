@@ -14,8 +14,12 @@
 #include "Client/Ui/Pregame/UiPregameCam.h"
 #include "Client/Ui/UiDialogTestFixture.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrCache.h"
+#include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrFrame.h"
 #include "Engine/Frame/FrMsg.h"
+#include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrRelation.h"
 #include "Engine/Frame/FrTimer.h"
 #include "Net/Cli/GcCharList.h"
@@ -104,6 +108,23 @@ TEST_F(UiPregameTest, WithoutACreateParamCharacterSelectionOpensAtOnce) {
     UiPregameView view = View();
     EXPECT_EQ(view.camera->mode, 3u);
     EXPECT_NE(view.scene, nullptr);
+}
+
+// The scene behind the screens is drawn on the frame's 3-D render, which the frame system
+// gives only to a frame that clips to its client area: without it nothing draws or clears
+// behind log-in and character selection.
+TEST_F(UiPregameTest, TheFrameTakesTheThreeDRenderItsSceneDrawsOn) {
+    EXPECT_NE(FrameTestStyles(m_frame, FRAME_STYLE_CLIP), 0u);
+    IFrameSetScreenSize(640, 480);
+    FrameSetRect(m_parent, {0, 0}, {640, 480});
+    FrameSetRect(m_frame, {0, 0}, {640, 480});
+    FrameLayoutPass();
+    const TArray<FrameCacheCommand>& commands = IFrameCacheGetCommands();
+    const TArray<Frame*>& frames = IFrameCacheGetCommandFrames();
+    unsigned renders = 0;
+    for (unsigned i = 0; i < commands.Count(); ++i)
+        renders += commands[i].kind == FRAME_CACHE_RENDER_3D && frames[commands[i].index] == IFrameGet(m_frame);
+    EXPECT_EQ(renders, 1u);
 }
 
 TEST_F(UiPregameTest, SceneValuesBuildTheirChapterAndAnUnchangedValueKeepsTheScene) {
