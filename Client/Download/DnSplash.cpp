@@ -524,5 +524,9 @@ bool DnSplashRun(bool install, bool image, bool update) {
         DownloadTrackEnd();
     if (!keepWindow)
         DnSplashClose();
+    else if (s_windowSdl)
+        // The game window comes up on this thread while this one still shows the download's
+        // end; closing this one must not take SDL from under it.
+        s_windowSdl->HandOver();
     return result;
 }

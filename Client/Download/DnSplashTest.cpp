@@ -106,6 +106,8 @@ TEST_F(DnSplashX, ACompleteUpdateLetsTheGameStartWithTheWindowUpUntilClosed) {
     srv.SetFile(depTable, table);
     WriteSettings(FileSrvStandIn::Settings(srv.Port(), srv.Port(), {{1, 2}}));
     DownloadSetMode(true);
+    // The update takes SDL itself, as at the program's start.
+    OsSdlRelease();
     EXPECT_TRUE(DownloadStartUpdate(false, false, true, 0));
     DnDlg* window = IDnSplashGetWindow();
     ASSERT_NE(window, nullptr);
@@ -115,6 +117,8 @@ TEST_F(DnSplashX, ACompleteUpdateLetsTheGameStartWithTheWindowUpUntilClosed) {
     EXPECT_EQ(window->Find(3)->text, "Loading");
     DownloadCloseDialog();
     EXPECT_EQ(IDnSplashGetWindow(), nullptr);
+    // The game window, made on this thread meanwhile, keeps SDL after the hand-over.
+    EXPECT_TRUE(OsSdlIsHeld());
     Settle();
     EXPECT_FALSE(m_x.HasWindow(DnTestTitle()));
     DownloadShutdown();
