@@ -1,6 +1,13 @@
 #include "Client/Download/DnTrack.h"
 
+#include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
+#include "Client/Download/DnApi.h"
+#include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestSupport.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -71,6 +78,33 @@ TEST(DnTrackEstimate, OptionalOrWaitingDownloadsKeepTheLastValue) {
     EXPECT_EQ(DnTrackEstimateStep(&e, snap, done, 1000, false), 0u);
     // Nothing requested yet is not a finished download.
     EXPECT_EQ(DnTrackEstimateStep(&e, Record(0, 0, 0, 0), Record(0, 0, 0, 0), 1000, false), 0u);
+}
+
+// The update window tracks inside one event dispatch, where the context's clock stands
+// still: the rate follows the bytes over real time all the same.
+TEST(DnTrack, TheRateFollowsRealTimeWhileTheContextsClockStandsStill) {
+    TestDataArchive archive;
+    ASSERT_TRUE(archive.Create("DnTrackRate"));
+    PropContext* context = PropContextCreate(0);
+    PropContextSet(context);
+    unsigned mode = TimeGetClockMode();
+    TimeSetClockMode(TIME_CLOCK_MODE_CONTEXTS);
+    TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
+    DownloadTrackBegin(false, false);
+    DownloadProgress out = {};
+    for (uint32_t i = 1; i <= 4; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        IDnTrackCompute(FILECLI_STATE_CONNECTED, Record(0, 0, 10, i * 40000), &out);
+    }
+    DownloadTrackEnd();
+    TimeSetClockMode(mode);
+    PropContextSet(nullptr);
+    PropContextDestroy(context);
+    EXPECT_EQ(out.kind, DNTRACK_KIND_DOWNLOADING);
+    EXPECT_EQ(out.bytes, 160000u);
+    // 40,000 bytes each 40 ms or more: above nothing, below a megabyte a second.
+    EXPECT_GT(out.rate, 0u);
+    EXPECT_LE(out.rate, 1000000u);
 }
 
 }  // namespace
