@@ -88,4 +88,22 @@ TEST(EndToEndUpdateTest, TheInstalledProgramShowsTheUpdateWindowThenTheLogInScre
     EXPECT_EQ(run.Wait(), 0) << run.Log();
 }
 
+// Headless, on SDL's off-screen driver (a video driver asked for by name), the update still
+// runs in its window, unseen, and hands over to the game window on the surfaceless device.
+TEST(EndToEndUpdateTest, OnTheOffScreenDriverTheUpdateWindowHandsOverToTheGame) {
+    EtRun run("EtUpdateHeadless");
+    ASSERT_TRUE(run.World().RegisterInstall(run.Root() / "home/.config"));
+    ASSERT_TRUE(run.Start(EtDisplay::HEADLESS, {"-windowed"}, true)) << run.Reason();
+    ASSERT_TRUE(run.WaitLog("Game started")) << run.Log();
+    std::string log = run.Log();
+    // The lines of the update without its window.
+    EXPECT_EQ(log.find("No display for the update window"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Download progress: connecting"), std::string::npos) << log;
+    for (const char* fault : HAND_OVER_FAULTS)
+        EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+    EXPECT_TRUE(run.Running());
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Log();
+}
+
 }  // namespace
