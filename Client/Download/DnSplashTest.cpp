@@ -205,6 +205,36 @@ TEST_F(DnSplashX, AnInstallationTakesOnlyASignedProgram) {
     DownloadShutdown();
 }
 
+// Inside one event dispatch, where the context's clock stands still (as in the program's
+// start), the installation's window still moves on from its connecting screen once the
+// server has answered: to the location screen.
+TEST_F(DnSplashX, WhileTheContextsClockStandsStillTheInstallationReachesItsLocationScreen) {
+    TestHome home("DnSplashInstallFrozen");
+    TestInstallInit();
+    OpenArchive("DnSplashInstallFrozen");
+    FileSrvStandIn srv({2});
+    srv.SetIds(ConstManifestGetProgramFileId() + 1, 0x7F000001);
+    srv.SetFile(0x7F000001, std::string(4, '\0'));
+    WriteSettings(FileSrvStandIn::Settings(srv.Port(), srv.Port(), {{1, 2}}));
+    DownloadSetMode(true);
+    std::atomic<bool> located{false};
+    std::thread user([&] {
+        if (!DnTestWaitFor([&] { return IDnSplashGetScreen() == DNSPLASH_SCREEN_LOCATION; }, 30000))
+            return GiveUp("location");
+        located = true;
+        // Closed there: the update ends without installing.
+        if (DnDlg* window = IDnSplashGetWindow())
+            OsInputPostAsync(window->GetId(), OS_WM_CLOSE, 0, 0);
+    });
+    {
+        DnTestFrozenClock frozen;
+        EXPECT_FALSE(DownloadStartUpdate(true, false, false, 0));
+    }
+    user.join();
+    EXPECT_TRUE(located);
+    DownloadShutdown();
+}
+
 using DnChoiceX = DnTestX;
 
 TEST_F(DnChoiceX, TheChoiceWindowShowsThePathAndItsLinksGiveTheChoices) {

@@ -1,8 +1,8 @@
 #include "Client/Download/DnTrack.h"
 
-#include "Base/Rtl/Prop.h"
-#include "Base/Rtl/Time.h"
 #include "Client/Download/DnApi.h"
+#include "Client/Download/DnTestSupport.h"
+#include "Net/FileCli/FcApi.h"
 #include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -85,21 +85,19 @@ TEST(DnTrackEstimate, OptionalOrWaitingDownloadsKeepTheLastValue) {
 TEST(DnTrack, TheRateFollowsRealTimeWhileTheContextsClockStandsStill) {
     TestDataArchive archive;
     ASSERT_TRUE(archive.Create("DnTrackRate"));
-    PropContext* context = PropContextCreate(0);
-    PropContextSet(context);
-    unsigned mode = TimeGetClockMode();
-    TimeSetClockMode(TIME_CLOCK_MODE_CONTEXTS);
-    TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
-    DownloadTrackBegin(false, false);
     DownloadProgress out = {};
-    for (uint32_t i = 1; i <= 4; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        IDnTrackCompute(FILECLI_STATE_CONNECTED, Record(0, 0, 10, i * 40000), &out);
+    {
+        DnTestFrozenClock frozen;
+        DownloadTrackBegin(false, false);
+        // The bytes count from what the file client had when the tracking began.
+        FileCliProgress start = {};
+        FileCliGetProgress(&start);
+        for (uint32_t i = 1; i <= 4; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            IDnTrackCompute(FILECLI_STATE_CONNECTED, Record(0, 0, 10, start.totalBytes + i * 40000), &out);
+        }
+        DownloadTrackEnd();
     }
-    DownloadTrackEnd();
-    TimeSetClockMode(mode);
-    PropContextSet(nullptr);
-    PropContextDestroy(context);
     EXPECT_EQ(out.kind, DNTRACK_KIND_DOWNLOADING);
     EXPECT_EQ(out.bytes, 160000u);
     // 40,000 bytes each 40 ms or more: above nothing, below a megabyte a second.
