@@ -206,7 +206,9 @@ struct DiscCopy {
 
 int DiscCopyProgress(void* param, uint64_t done, uint64_t total) {
     DiscCopy* copy = (DiscCopy*)param;
-    uint32_t now = TimeGetMs();
+    // The system's clock: the copy runs inside one event dispatch, where the context's
+    // clock stands still.
+    uint32_t now = TimeGetSystemMs();
     if (now - copy->lastRedrawMs > DISC_REDRAW_MS) {
         copy->lastRedrawMs = now;
         copy->window->SetValue(DNDLG_ID_PROGRESS, IDnArchiveDiscPercent(copy->sectionStart, done, total,
@@ -248,7 +250,7 @@ bool DnArchiveInstallFromDisc() {
     window.Idle();
 
     bool aborted = false;
-    DiscCopy copy = {&window, TimeGetMs(), 0, 0, 0};
+    DiscCopy copy = {&window, TimeGetSystemMs(), 0, 0, 0};
     uint32_t discCount = 0, chapter = 0;
     for (uint32_t disc = 1; !aborted; ++disc) {
         DnDiscInfo info;

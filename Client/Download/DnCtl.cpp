@@ -132,7 +132,8 @@ void DnCtl::Draw(DnDlg* dlg) const {
             // A highlight a quarter of the bar wide sweeps across it, coming in from the left.
             dlg->FillRect(rect, colour);
             int width = rect.right - rect.left, band = width / 4 > 1 ? width / 4 : 1;
-            uint32_t phase = (TimeGetMs() - startMs) % PULSE_MS;
+            // The system's clock: the windows' loops run inside one event dispatch.
+            uint32_t phase = (TimeGetSystemMs() - startMs) % PULSE_MS;
             int x = rect.left - band + (int)((int64_t)(width + band) * phase / PULSE_MS);
             int x0 = x < rect.left ? rect.left : x, x1 = x + band > rect.right ? rect.right : x + band;
             if (x1 > x0)

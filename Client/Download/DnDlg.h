@@ -94,6 +94,9 @@ public:
     DnDlgSdl(const DnDlgSdl&) = delete;
     DnDlgSdl& operator=(const DnDlgSdl&) = delete;
     bool Ok() const { return m_ok; }
+    // The hold stays with the thread when this goes: a window the thread opens before (the
+    // game's, which keeps SDL to the program's end) takes it over.
+    void HandOver() { m_acquired = false; }
 
 private:
     bool m_acquired = false;

@@ -49,6 +49,8 @@ constexpr uint32_t ANSWERED_PULSE_MS = 500;
 // The large window's figures change at most this often, unless the download completes.
 constexpr uint32_t STATUS_UPDATE_MS = 200;
 constexpr unsigned POLL_MS = 10;
+// The windows run their own loop inside one event dispatch (the application context's
+// create handler), where the context's clock stands still: their times are the system's.
 
 constexpr uint32_t FAILURE_FRAME = 0xFFC02040u;
 constexpr uint32_t FAILURE_FILL = 0xC0C02040u;
@@ -103,7 +105,7 @@ public:
             return false;
         if (state == FILECLI_STATE_CONNECT_FAILURE && !m_failed)
             ShowFailure();
-        uint32_t now = TimeGetMs();
+        uint32_t now = TimeGetSystemMs();
         if ((now - m_updateMs >= STATUS_UPDATE_MS || p.percent >= 100) && p.changeCode != m_code) {
             m_updateMs = now;
             m_code = p.changeCode;
@@ -150,7 +152,7 @@ private:
 class CClassicWindow : public CUpdateWindow {
 public:
     CClassicWindow(bool install, const char16_t* folder)
-        : CUpdateWindow(DNDLG_CLASSIC_WIDTH, DNDLG_CLASSIC_HEIGHT), m_install(install), m_startMs(TimeGetMs()) {
+        : CUpdateWindow(DNDLG_CLASSIC_WIDTH, DNDLG_CLASSIC_HEIGHT), m_install(install), m_startMs(TimeGetSystemMs()) {
         StrCopy(m_folder, folder, MAX_PATH);
         char16_t installed[MAX_PATH];
         m_installed = InGetInstallPath(MAX_PATH, installed) && installed[0];
@@ -159,7 +161,7 @@ public:
     bool Step(EFileCliState state, const DownloadProgress& p) override {
         if (!IsOpen())
             return false;
-        uint32_t now = TimeGetMs();
+        uint32_t now = TimeGetSystemMs();
         if (state == FILECLI_STATE_CONNECT_FAILURE && m_screen != DNSPLASH_SCREEN_CONNECT_FAILED &&
             m_screen != DNSPLASH_SCREEN_INSTALL_FAILED) {
             Show(DNSPLASH_SCREEN_CONNECT_FAILED);
@@ -212,7 +214,7 @@ private:
         DnDlgAddClassicBackground(this);
         Add(DnCtlLabel(0, {60, 298, 502, 326}, DNDLG_TEXT_COLOUR, 0, ConstTxtEmbGet(TEXT_CONNECTING)));
         if (answered) {
-            Add(DnCtlPulseBar(DNDLG_ID_PROGRESS, {80, 330, 404, 334}, TimeGetMs()));
+            Add(DnCtlPulseBar(DNDLG_ID_PROGRESS, {80, 330, 404, 334}, TimeGetSystemMs()));
         } else {
             Add(DnCtlFill({80, 330, 404, 334}, DNDLG_BAR_TRACK));
             Add(DnCtlValueBar(DNDLG_ID_PROGRESS, {80, 330, 404, 334}, DNDLG_BAR_COLOUR));
@@ -524,5 +526,9 @@ bool DnSplashRun(bool install, bool image, bool update) {
         DownloadTrackEnd();
     if (!keepWindow)
         DnSplashClose();
+    else if (s_windowSdl)
+        // The game window comes up on this thread while this one still shows the download's
+        // end; closing this one must not take SDL from under it.
+        s_windowSdl->HandOver();
     return result;
 }

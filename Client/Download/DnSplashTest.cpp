@@ -106,6 +106,8 @@ TEST_F(DnSplashX, ACompleteUpdateLetsTheGameStartWithTheWindowUpUntilClosed) {
     srv.SetFile(depTable, table);
     WriteSettings(FileSrvStandIn::Settings(srv.Port(), srv.Port(), {{1, 2}}));
     DownloadSetMode(true);
+    // The update takes SDL itself, as at the program's start.
+    OsSdlRelease();
     EXPECT_TRUE(DownloadStartUpdate(false, false, true, 0));
     DnDlg* window = IDnSplashGetWindow();
     ASSERT_NE(window, nullptr);
@@ -115,6 +117,8 @@ TEST_F(DnSplashX, ACompleteUpdateLetsTheGameStartWithTheWindowUpUntilClosed) {
     EXPECT_EQ(window->Find(3)->text, "Loading");
     DownloadCloseDialog();
     EXPECT_EQ(IDnSplashGetWindow(), nullptr);
+    // The game window, made on this thread meanwhile, keeps SDL after the hand-over.
+    EXPECT_TRUE(OsSdlIsHeld());
     Settle();
     EXPECT_FALSE(m_x.HasWindow(DnTestTitle()));
     DownloadShutdown();
@@ -198,6 +202,36 @@ TEST_F(DnSplashX, AnInstallationTakesOnlyASignedProgram) {
     EXPECT_TRUE(asked);
     char16_t installed[MAX_PATH];
     EXPECT_FALSE(InGetInstallPath(MAX_PATH, installed) && installed[0]);
+    DownloadShutdown();
+}
+
+// Inside one event dispatch, where the context's clock stands still (as in the program's
+// start), the installation's window still moves on from its connecting screen once the
+// server has answered: to the location screen.
+TEST_F(DnSplashX, WhileTheContextsClockStandsStillTheInstallationReachesItsLocationScreen) {
+    TestHome home("DnSplashInstallFrozen");
+    TestInstallInit();
+    OpenArchive("DnSplashInstallFrozen");
+    FileSrvStandIn srv({2});
+    srv.SetIds(ConstManifestGetProgramFileId() + 1, 0x7F000001);
+    srv.SetFile(0x7F000001, std::string(4, '\0'));
+    WriteSettings(FileSrvStandIn::Settings(srv.Port(), srv.Port(), {{1, 2}}));
+    DownloadSetMode(true);
+    std::atomic<bool> located{false};
+    std::thread user([&] {
+        if (!DnTestWaitFor([&] { return IDnSplashGetScreen() == DNSPLASH_SCREEN_LOCATION; }, 30000))
+            return GiveUp("location");
+        located = true;
+        // Closed there: the update ends without installing.
+        if (DnDlg* window = IDnSplashGetWindow())
+            OsInputPostAsync(window->GetId(), OS_WM_CLOSE, 0, 0);
+    });
+    {
+        DnTestFrozenClock frozen;
+        EXPECT_FALSE(DownloadStartUpdate(true, false, false, 0));
+    }
+    user.join();
+    EXPECT_TRUE(located);
     DownloadShutdown();
 }
 

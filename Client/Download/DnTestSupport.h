@@ -10,6 +10,8 @@
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/File.h"
 #include "Base/Rtl/Mem.h"
+#include "Base/Rtl/Prop.h"
+#include "Base/Rtl/Time.h"
 #include "Client/Const/Programmer/ConstTxtEmb.h"
 #include "Client/Download/DnArchive.h"
 #include "Engine/Gr/GrImage.h"
@@ -29,6 +31,28 @@
 inline const char* DnTestTitle() {
     return ConstTxtEmbGet(52);
 }
+
+// The calling thread inside an event context whose clock stands still, as the update window's
+// loop runs inside one dispatch of the application context; all as before when it goes.
+class DnTestFrozenClock {
+public:
+    DnTestFrozenClock() : m_context(PropContextCreate(0)), m_mode(TimeGetClockMode()) {
+        PropContextSet(m_context);
+        TimeSetClockMode(TIME_CLOCK_MODE_CONTEXTS);
+        TimeSetRealTime(TIME_FILE_TIME_2001, 1000);
+    }
+    ~DnTestFrozenClock() {
+        TimeSetClockMode(m_mode);
+        PropContextSet(nullptr);
+        PropContextDestroy(m_context);
+    }
+    DnTestFrozenClock(const DnTestFrozenClock&) = delete;
+    DnTestFrozenClock& operator=(const DnTestFrozenClock&) = delete;
+
+private:
+    PropContext* m_context;
+    unsigned m_mode;
+};
 
 class DnTestX : public ::testing::Test {
 protected:

@@ -90,7 +90,9 @@ void DownloadTrackBegin(bool optional, bool loadingScreen) {
     FileArchiveSetAutoFlush(nullptr, false);
     s_flags = (optional ? (unsigned)TRACK_OPTIONAL : 0u) | (loadingScreen ? (unsigned)TRACK_LOADING_SCREEN : 0u);
     FileCliGetProgress(&s_snapshot);
-    uint64_t now = TimeGetMs();
+    // The system's clock: the rate is bytes per real second, and the update window tracks
+    // inside one event dispatch, where the context's clock stands still.
+    uint64_t now = TimeGetSystemMs();
     DnTrackEstimateReset(&s_estimate, s_snapshot, now);
     s_flushMs = now;
     memset(s_samples, 0, sizeof(s_samples));
@@ -139,7 +141,7 @@ static uint32_t TrackRate(uint64_t bytes, uint64_t now) {
 void IDnTrackCompute(EFileCliState state, const FileCliProgress& p, DownloadProgress* out) {
     ASSERT(out);
     *out = {};
-    uint64_t now = TimeGetMs();
+    uint64_t now = TimeGetSystemMs();
     if (now - s_flushMs >= TRACK_FLUSH_SWITCH_MS) {
         // The archive layer switches auto-flush back on by itself now and then.
         FileArchiveSetAutoFlush(nullptr, false);

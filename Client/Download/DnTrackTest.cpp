@@ -1,6 +1,13 @@
 #include "Client/Download/DnTrack.h"
 
+#include "Client/Download/DnApi.h"
+#include "Client/Download/DnTestSupport.h"
+#include "Net/FileCli/FcApi.h"
+#include "Tests/Support/TestDataArchive.h"
 #include "Tests/Support/TestSupport.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -71,6 +78,31 @@ TEST(DnTrackEstimate, OptionalOrWaitingDownloadsKeepTheLastValue) {
     EXPECT_EQ(DnTrackEstimateStep(&e, snap, done, 1000, false), 0u);
     // Nothing requested yet is not a finished download.
     EXPECT_EQ(DnTrackEstimateStep(&e, Record(0, 0, 0, 0), Record(0, 0, 0, 0), 1000, false), 0u);
+}
+
+// The update window tracks inside one event dispatch, where the context's clock stands
+// still: the rate follows the bytes over real time all the same.
+TEST(DnTrack, TheRateFollowsRealTimeWhileTheContextsClockStandsStill) {
+    TestDataArchive archive;
+    ASSERT_TRUE(archive.Create("DnTrackRate"));
+    DownloadProgress out = {};
+    {
+        DnTestFrozenClock frozen;
+        DownloadTrackBegin(false, false);
+        // The bytes count from what the file client had when the tracking began.
+        FileCliProgress start = {};
+        FileCliGetProgress(&start);
+        for (uint32_t i = 1; i <= 4; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            IDnTrackCompute(FILECLI_STATE_CONNECTED, Record(0, 0, 10, start.totalBytes + i * 40000), &out);
+        }
+        DownloadTrackEnd();
+    }
+    EXPECT_EQ(out.kind, DNTRACK_KIND_DOWNLOADING);
+    EXPECT_EQ(out.bytes, 160000u);
+    // 40,000 bytes each 40 ms or more: above nothing, below a megabyte a second.
+    EXPECT_GT(out.rate, 0u);
+    EXPECT_LE(out.rate, 1000000u);
 }
 
 }  // namespace

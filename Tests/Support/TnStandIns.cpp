@@ -4,14 +4,21 @@
 #include "Tests/Support/TnWorldForms.h"
 
 #include "Base/Os/Linux/Exe/Nt/Io.h"
+#include "Base/Os/Linux/Exe/OsPath.h"
+#include "Base/Os/Linux/Exe/OsReg.h"
 #include "Base/Rtl/File.h"
+#include "Base/Rtl/Product.h"
+#include "Base/Rtl/Str.h"
+#include "Base/Rtl/StrFormat.h"
 #include "Base/Rtl/StrConv.h"
 #include "Client/Const/Const.h"
 #include "Client/Const/Tool/ConstManifest.h"
 
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -44,7 +51,7 @@ bool TnStandIns::WriteSettings(const fs::path& folder, const std::string& settin
     return ok;
 }
 
-TnStandIns::TnStandIns(const fs::path& program, const fs::path& folder) : m_folder(folder) {
+TnStandIns::TnStandIns(const fs::path& program, const fs::path& folder) : m_folder(folder), m_source(program) {
     IoInit();
     fs::create_directories(folder);
     m_program = folder / "Tn";
@@ -79,6 +86,42 @@ TnStandIns::TnStandIns(const fs::path& program, const fs::path& folder) : m_fold
     TnStandInsInstallWorld(WorldData(), folder);
 
     StartServers();
+}
+
+// A file's path as the program names it (the path the program finds for itself: links
+// resolved); false when it has no such form.
+static bool ProgramPath(const fs::path& file, char16_t* path) {
+    std::error_code error;
+    fs::path full = fs::weakly_canonical(fs::absolute(file), error);
+    return !error && OsPathFromSystem(path, MAX_PATH, full.c_str());
+}
+
+bool TnStandIns::RegisterInstall(const fs::path& settings) const {
+    char16_t program[MAX_PATH], source[MAX_PATH];
+    if (!ProgramPath(m_program, program) || !ProgramPath(m_source, source))
+        return false;
+    // The registry's user root is the settings folder of the environment: pointed at the
+    // program's for the writes. The stand-ins' own threads never read the environment.
+    const char* old = getenv("XDG_CONFIG_HOME");
+    std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("XDG_CONFIG_HOME", fs::absolute(settings).c_str(), 1);
+    char16_t keyName[MAX_PATH];
+    StrPrintf(keyName, MAX_PATH, u"Software\\Mossgate\\%s", ProductGetName());
+    bool ok = false;
+    if (OsRegKey* key = OsRegCreateKey(OS_REG_USER, keyName, OS_REG_ACCESS_ALL)) {
+        OsRegWriteString(key, u"Path", program);
+        OsRegWriteString(key, u"Src", source);
+        // Writes report nothing: what reads back is what was written.
+        char16_t back[MAX_PATH];
+        OsRegReadString(key, u"Path", MAX_PATH, back);
+        ok = !StrCmp(back, program);
+        OsRegClose(key);
+    }
+    if (saved)
+        setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    return ok;
 }
 
 // The authentication world, and the game world its travels lead to.

@@ -55,6 +55,16 @@ public:
     // Authentication clients the stand-in has greeted with "link ready".
     unsigned Greeted() const { return m_authWorld->Count(TnAuthEvent::GREETED); }
 
+    // Leaves the copy in the run folder registered as an installation leaves it: the
+    // product's key in the user's registry under settings (the settings folder the program
+    // runs with, its $XDG_CONFIG_HOME) names the copy as the installed program ("Path") and
+    // the built program as the file it came from ("Src"). The program's start then takes the
+    // update road, with the update window on a display, rather than the installation's,
+    // which would wait for a program file the stand-in does not serve. The menu and desktop
+    // entries an installation adds are left out: nothing of the start reads them, and they
+    // would land in the user's own menu. False when the registry could not be written.
+    bool RegisterInstall(const std::filesystem::path& settings) const;
+
     // Writes the settings file into the archive beside the program; names the file client
     // asks for resolve to nothing unless they are the stand-in's.
     static bool WriteSettings(const std::filesystem::path& folder, const std::string& settings);
@@ -70,6 +80,7 @@ private:
 
     std::filesystem::path m_folder;
     std::filesystem::path m_program;
+    std::filesystem::path m_source;  // the built program the copy was made from
     std::unique_ptr<FileSrvStandIn> m_fileSrv;
     std::unique_ptr<TnAuthWorld> m_authWorld;
     std::unique_ptr<TnGameWorld> m_gameWorld;

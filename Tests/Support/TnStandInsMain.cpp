@@ -1,5 +1,6 @@
 // The run command's launcher: starts the stand-in file, authentication and game servers on
-// loopback, puts a copy of the program with its data archive in a run folder, prints the
+// loopback, puts a copy of the program with its data archive in a run folder and registers
+// it as the installed copy in the user's settings (as an installation does), prints the
 // test account's name and password, starts the program there ("-log -authsrv ... -portal
 // ...", then the caller's own switches) and shows its log as it grows, until the program
 // ends; its exit code is the launcher's. Ctrl-C (or a SIGTERM to the program) asks the
@@ -7,6 +8,8 @@
 //   TnStandIns <program> <run folder> [program switches...]
 
 #include "Tests/Support/TnStandIns.h"
+
+#include "Base/Os/Linux/Exe/OsPath.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -51,6 +54,16 @@ int main(int argc, char** argv) {
     fs::path folder = fs::absolute(argv[2]);
     fs::remove(folder / "Tn.log");
     TnStandIns world(argv[1], folder);
+    // The program reads its registration from the settings folder of this environment,
+    // which it inherits.
+    char16_t settings[MAX_PATH];
+    char settingsSys[MAX_PATH * 3];
+    if (!OsGetSettingsDir(settings, MAX_PATH) || !OsPathToSystem(settingsSys, sizeof(settingsSys), settings) ||
+        !world.RegisterInstall(settingsSys)) {
+        fprintf(stderr, "cannot register %s as the installed copy in the user's settings\n", world.Program().c_str());
+        return 2;
+    }
+    printf("Registered %s as the installed copy (in %s/Mossgate/Registry)\n", world.Program().c_str(), settingsSys);
     printf("Stand-in file server on 127.0.0.1:%u, authentication server on %s, web gate on %s\n",
            world.FileServer().Port(), world.AuthServer().c_str(), world.Portal().c_str());
     printf("Log in as \"%s\" with the password \"%s\" (made for this run)\n", world.Account().c_str(),

@@ -31,6 +31,10 @@ static bool StartSdl() {
     // A dialog window must not take the screen's compositor away from other programs.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The windows drawn in software (the update's, the dialogs) keep a plain framebuffer.
+    // As a GL texture it would leave a GLX context current on the thread that drew, and the
+    // game device's EGL context could never be made current there (EGL_BAD_ACCESS).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER | SDL_INIT_GAMECONTROLLER)) {
         LogWrite(LOG_TYPE_ERROR, "SDL could not start: %s", SDL_GetError());
         return false;

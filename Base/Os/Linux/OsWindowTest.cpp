@@ -311,6 +311,21 @@ TEST_F(OsWindowX, TimerTicksArriveAsRecords) {
     dialog.Destroy();
 }
 
+// A window drawn in software leaves no GL context of SDL's current on the thread that drew
+// it: one left there (SDL's own framebuffer made as a GL texture) keeps the game device's EGL
+// context from ever being made current on that thread, as happens when the update window
+// hands over to the game window.
+TEST_F(OsWindowX, APaintedWindowLeavesNoGlContextCurrent) {
+    Start(96);
+    TestDialog dialog;
+    ASSERT_TRUE(dialog.Create("Dialog test", 300, 120, true));
+    ASSERT_TRUE(PumpUntil([&] { return dialog.paints > 0; }));
+    Settle();
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+    dialog.Destroy();
+    EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+}
+
 TEST_F(OsWindowX, CloseBoxDestroysTheWindowButKeepsTheSlot) {
     Start(96);
     TestDialog dialog;
