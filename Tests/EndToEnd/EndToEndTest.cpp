@@ -6,9 +6,9 @@
 
 #include "Tests/EndToEnd/EtRun.h"
 
-#include "Client/Const/Programmer/ConstTxtEmb.h"
 #include "Base/Rtl/Product.h"
 #include "Base/Rtl/Time.h"
+#include "Client/Const/Programmer/ConstTxtEmb.h"
 #include "Client/Mission/Cli/MsCliGameReconnect.h"
 #include "Net/Cli/GcGameCmd.h"
 #include "Tests/Support/TestPicture.h"
@@ -115,14 +115,14 @@ constexpr unsigned KEY_FORWARD = 87;  // W
 constexpr int MENU_BUTTON_LEFT = 438, MENU_BUTTON_TOP = 337, MENU_BUTTON_STEP = 30;
 constexpr int MENU_BUTTON_WIDTH = 148, MENU_BUTTON_HEIGHT = 18;
 constexpr int MENU_QUIT_X = 512, MENU_QUIT_Y = 436;
-constexpr unsigned KEY_GAME_MENU = 43;
+constexpr unsigned KEY_GAME_MENU = 43;  // F12, bound to the game menu unless the user binds it otherwise
 // The lost link's error box over the character list, and the middle of its OK button.
 constexpr int LOST_LEFT = 330, LOST_TOP = 294, LOST_WIDTH = 364, LOST_HEIGHT = 173;
 constexpr int LOST_OK_X = 617, LOST_OK_Y = 430;
 // The reconnect dialog after the log-in (placed in the corner, at its measured size), and
 // the middle of its Yes button.
 constexpr int OFFER_LEFT = 0, OFFER_TOP = 604, OFFER_WIDTH = 209, OFFER_HEIGHT = 164;
-constexpr int OFFER_YES_X = 61, OFFER_YES_Y = 726;  // F12, bound to the game menu unless the user binds it otherwise
+constexpr int OFFER_YES_X = 61, OFFER_YES_Y = 726;
 // The program's tick on its fixed clock.
 constexpr unsigned TICK_MS = 16;
 // The engine's key that types a character on a US layout: letters and digits by their own
@@ -162,7 +162,6 @@ protected:
         fs::create_directories(Drive());
         std::vector<std::string> env = {"TN_TEST_TICK_MS=" + std::to_string(TICK_MS),
                                         "TN_TEST_DRIVE=" + Drive().string()};
-        m_startAt = std::chrono::steady_clock::now();
         if (!m_run.Start(GetParam(), {"-windowed"}, false, env)) {
             ADD_FAILURE() << m_run.Reason();
             return false;
@@ -302,7 +301,7 @@ protected:
             },
             30000);
         if (drawn)
-            Took("start to the drawn log-in screen", m_startAt);
+            Took("start to the drawn log-in screen", m_run.SpawnedAt());
         // Blank or not, the window's pictures must come.
         EXPECT_GT(taken, 0u) << m_run.Log();
         EXPECT_TRUE(m_run.Running()) << m_run.Log();
@@ -429,7 +428,6 @@ protected:
     EtRun m_run;
     TestXWindow m_window;
     unsigned m_pictures = 0;
-    std::chrono::steady_clock::time_point m_startAt;
     bool m_keepSamples = false;
     std::vector<std::pair<std::chrono::steady_clock::time_point, std::vector<uint32_t>>> m_samples;
     // The polls (20 ms and a log read each) headless before the start counts as stopped.
