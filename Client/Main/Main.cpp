@@ -64,6 +64,8 @@
 #include "Engine/Sound/SndReverb.h"
 #include "Engine/Text/TextContext.h"
 #include "Net/Cli/GcApi.h"
+#include "Net/Cli/GcConn.h"
+#include "Net/Cli/GcGameCmd.h"
 #include "Net/DiagLib/Linux/DiagLib.h"
 #include "Net/FileCli/FcApi.h"
 
@@ -82,6 +84,10 @@ constexpr uint32_t SND_VAR_WINMM = 0x30311CD0;
 constexpr uint32_t SND_VAR_FAST_BUFFER = 0x636FFF0F;
 // The background frame-rate limit; 0 asks for none.
 constexpr unsigned BACKGROUND_FPS = 60;
+// The longest a quit waits for the game server to end the link after the leave, and the
+// step of that wait.
+constexpr unsigned MAIN_LEAVE_WAIT_MS = 1000;
+constexpr unsigned MAIN_LEAVE_POLL_MS = 5;
 constexpr float UPDATE_POLL_SECONDS = 0.01f;
 
 static LogQueue* s_mainLog;
@@ -502,6 +508,17 @@ void MainGameStart() {
     LogWrite(LOG_TYPE_DEBUG, "Game started");
 }
 
+// The game server hears the leave and is given a moment to end the link itself, as it is
+// expected to (no tick is left to run the leave's own close timer); then the link is closed in
+// any case. So the game link has ended before the network client's end closes the
+// authentication link.
+static void MainLeaveGameServer() {
+    NetGameClientDisconnect(false);
+    for (unsigned waited = 0; waited < MAIN_LEAVE_WAIT_MS && GcConnIsOpen(GC_PROTOCOL_GAME); waited += MAIN_LEAVE_POLL_MS)
+        IoSleep(MAIN_LEAVE_POLL_MS);
+    NetGameClientDisconnect(true);
+}
+
 void MainOnQuit(const EventHeader*, const void*) {
     LogWrite(LOG_TYPE_DEBUG, "Quit");
     if (s_prefStarted) {
@@ -510,8 +527,10 @@ void MainOnQuit(const EventHeader*, const void*) {
         s_prefStarted = false;
     }
     // A game still joined leaves while the interface is up, as a closed link leaves it.
-    if (s_netStarted)
+    if (s_netStarted) {
+        MainLeaveGameServer();
         MissionCliDetach();
+    }
     if (s_uiStarted) {
         UiShutdown();
         s_uiStarted = false;

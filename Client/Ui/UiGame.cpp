@@ -400,6 +400,7 @@ static void ShowReconnectFailed(uint32_t frameId) {
 // explains itself in an error box.
 static void OnDisconnect(uint32_t frameId, const uint32_t* payload) {
     uint32_t reason = payload ? payload[0] : 0;
+    LogWrite(LOG_TYPE_DEBUG, "Game link closed: reason %u", reason);
     DestroyChild(frameId, CONTROL_GAME_VIEW);
     GmApiIconCacheTrim();
     UiDistrictCountsExpire();

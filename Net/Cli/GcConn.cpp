@@ -27,6 +27,7 @@ struct GcConnRec {
     std::vector<uint8_t> connectData;
     int64_t queued;               // bytes of the link's events in the context's queue
     bool flooded;                 // passed the bound: logged and disconnected
+    bool ended;                   // the socket layer reported the link's end
 };
 
 // The first bytes of an authentication connection: version word, build, two fixed words.
@@ -75,6 +76,7 @@ static GcConnRec* CreateLocked(unsigned protocol, const NetAddr* addr, unsigned 
     rec->addr = *addr;
     rec->queued = 0;
     rec->flooded = false;
+    rec->ended = false;
     s_recs.push_back(rec);
     ++s_outstanding;
     return rec;
@@ -201,6 +203,14 @@ void GcConnClose(unsigned protocol) {
     CloseLocked(protocol);
 }
 
+bool GcConnIsOpen(unsigned protocol) {
+    std::lock_guard<std::recursive_mutex> guard(s_lock);
+    for (GcConnRec* rec : s_recs)
+        if (rec->protocol == protocol && rec->sock && !rec->ended)
+            return true;
+    return false;
+}
+
 int GcConnGetAuthState() {
     std::lock_guard<std::recursive_mutex> guard(s_lock);
     if (s_lookupsPending || s_pendingAuth)
@@ -300,6 +310,7 @@ static int GcConnOnSocket(NtSocket* sock, unsigned code, void* info, uintptr_t* 
         }
         case IO_SOCK_NOTIFY_DISCONNECTED: {
             GcConnRec* rec = (GcConnRec*)*userWord;
+            rec->ended = true;
             if (s_pendingAuth == rec)
                 s_pendingAuth = nullptr;
             if (s_context)

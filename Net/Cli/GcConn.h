@@ -72,6 +72,9 @@ void GcConnOpen(unsigned protocol, const NetAddr* addr, const void* connectData,
 bool GcConnOpenAuth(unsigned dnsIndex, const NetAddr* preferred);
 // Every record of the protocol: disconnected, or its pending connect cancelled.
 void GcConnClose(unsigned protocol);
+// Whether a link of the protocol stands whose end the socket layer has not reported yet; on
+// any thread, without the application context.
+bool GcConnIsOpen(unsigned protocol);
 int GcConnGetAuthState();
 void GcConnRelease(GcConnRec* rec);
 // Adds delta to the bytes the link's events hold in the queue (a negative delta once they

@@ -144,4 +144,30 @@ TEST_F(GcConnTest, FloodingServerIsDisconnectedAtTheBound) {
     }
 }
 
+// A link is open from its connect until the socket layer reports its end, whichever side
+// ended it, and this is known without the application context running (the quit asks while
+// it waits for the game server to close); a protocol with no link is not open.
+TEST_F(GcConnTest, ALinkIsOpenUntilTheSocketLayerReportsItsEnd) {
+    for (bool serverEnds : {true, false}) {
+        SCOPED_TRACE(serverEnds ? "the server ends it" : "the client ends it");
+        GcAuthStandIn auth;
+        Start(auth);
+        EXPECT_TRUE(GcConnIsOpen(GC_PROTOCOL_AUTH));
+        EXPECT_FALSE(GcConnIsOpen(GC_PROTOCOL_GAME));
+        if (serverEnds)
+            auth.Server().Close(0);
+        else
+            GcConnClose(GC_PROTOCOL_AUTH);
+        ASSERT_TRUE(auth.Server().WaitClosed(0));
+        bool ended = false;
+        for (int i = 0; i < 2000 && !ended; ++i) {
+            ended = !GcConnIsOpen(GC_PROTOCOL_AUTH);
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(ended);
+        StopClient();
+    }
+}
+
 }  // namespace

@@ -6,7 +6,11 @@
 
 #include "Tests/EndToEnd/EtRun.h"
 
+#include "Base/Rtl/Product.h"
+#include "Base/Rtl/Time.h"
 #include "Client/Const/Programmer/ConstTxtEmb.h"
+#include "Client/Mission/Cli/MsCliGameReconnect.h"
+#include "Net/Cli/GcGameCmd.h"
 #include "Tests/Support/TestPicture.h"
 #include "Tests/Support/TestSupport.h"
 
@@ -14,6 +18,7 @@
 
 #include <math.h>
 #include <signal.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -105,6 +110,19 @@ constexpr const char* GAME_TITLE = "Tarnwold Quellane";
 constexpr unsigned KEY_ENTER = 20;
 constexpr unsigned KEY_TAB = 22;
 constexpr unsigned KEY_FORWARD = 87;  // W
+// The game menu's buttons on the stand-ins' forms at 1024 x 768 (the menu centred, 170 x
+// 160), and the middle of its last button, quit.
+constexpr int MENU_BUTTON_LEFT = 438, MENU_BUTTON_TOP = 337, MENU_BUTTON_STEP = 30;
+constexpr int MENU_BUTTON_WIDTH = 148, MENU_BUTTON_HEIGHT = 18;
+constexpr int MENU_QUIT_X = 512, MENU_QUIT_Y = 436;
+constexpr unsigned KEY_GAME_MENU = 43;  // F12, bound to the game menu unless the user binds it otherwise
+// The lost link's error box over the character list, and the middle of its OK button.
+constexpr int LOST_LEFT = 330, LOST_TOP = 294, LOST_WIDTH = 364, LOST_HEIGHT = 173;
+constexpr int LOST_OK_X = 617, LOST_OK_Y = 430;
+// The reconnect dialog after the log-in (placed in the corner, at its measured size), and
+// the middle of its Yes button.
+constexpr int OFFER_LEFT = 0, OFFER_TOP = 604, OFFER_WIDTH = 209, OFFER_HEIGHT = 164;
+constexpr int OFFER_YES_X = 61, OFFER_YES_Y = 726;
 // The program's tick on its fixed clock.
 constexpr unsigned TICK_MS = 16;
 // The engine's key that types a character on a US layout: letters and digits by their own
@@ -182,6 +200,13 @@ protected:
                m_run.Running();
     }
 
+    // A left click at the client pixel: through the display, or the drive folder headless.
+    bool Click(int x, int y) {
+        if (!Headless())
+            return m_run.X().Click(m_window.x + x, m_window.y + y);
+        return Command("click " + std::to_string(x) + " " + std::to_string(y) + "\n");
+    }
+
     // Typed text: '\t' and '\n' are the Tab and Enter keys.
     bool Type(const std::string& text) {
         if (!Headless()) {
@@ -209,6 +234,14 @@ protected:
     }
 
     bool Picture(Shown* shown) {
+        if (!TakePicture(shown))
+            return false;
+        if (m_keepSamples)
+            m_samples.push_back({std::chrono::steady_clock::now(), Samples(*shown)});
+        return true;
+    }
+
+    bool TakePicture(Shown* shown) {
         if (!Headless()) {
             if (!m_run.Shot(m_window, &shown->argb))
                 return false;
@@ -267,6 +300,8 @@ protected:
                 return EtCountUnlike(shown->argb) > 1000;
             },
             30000);
+        if (drawn)
+            Took("start to the drawn log-in screen", m_run.SpawnedAt());
         // Blank or not, the window's pictures must come.
         EXPECT_GT(taken, 0u) << m_run.Log();
         EXPECT_TRUE(m_run.Running()) << m_run.Log();
@@ -278,9 +313,123 @@ protected:
         TestExpectPicture(Reference(what), shown.argb.data(), shown.width, shown.height, 8, 2000);
     }
 
+    // From the game's start through the log-in, the licence and Play into the world, as the
+    // road case goes, for the cases that begin in the world; the world's settled picture.
+    bool EnterWorld(Shown* world) {
+        if (!StartGame())
+            return false;
+        Shown shown;
+        if (!ScreenDrawn(&shown) || !Settled(&shown))
+            return false;
+#if __has_include("Tests/Support/TnAuthWorld.h") && __has_include("Tests/Support/TnGameWorld.h")
+        TnAuthWorld& auth = m_run.World().AuthWorld();
+        if (!Type(m_run.World().Account() + "\t" + m_run.World().Password() + "\n") ||
+            !auth.WaitEvent(TnAuthEvent::LOGGED_IN))
+            return false;
+        Shown licence, characters;
+        if (!Settled(&licence) || !Type("\n"))
+            return false;
+        // The list replaces the licence before Play is pressed.
+        if (!EtRun::WaitUntil([&] { return !Settled(&characters) || characters.argb != licence.argb; }) ||
+            !Settled(&characters))
+            return false;
+        // Play; from here every picture keeps a few of its pixels and its time, so that once
+        // the world has settled its first frame can be found among them.
+        auto playAt = std::chrono::steady_clock::now();
+        m_samples.clear();
+        m_keepSamples = true;
+        if (!Type("\n") || !auth.WaitEvent(TnAuthEvent::TRAVEL))
+            return false;
+        TnGameWorld& game = m_run.World().GameWorld();
+        // Pictures as fast as they come while the world loads, then a few seconds more.
+        auto end = std::chrono::steady_clock::time_point::max();
+        Shown loading;
+        EtRun::WaitUntil([&] {
+            auto now = std::chrono::steady_clock::now();
+            if (end == std::chrono::steady_clock::time_point::max() && game.WaitEntered(0, 0))
+                end = now + std::chrono::seconds(5);
+            return now > end || !Picture(&loading);
+        });
+        bool settled = game.WaitEntered() && Settled(world, WORLD_MOVING);
+        m_keepSamples = false;
+        if (!settled)
+            return false;
+        std::vector<uint32_t> want = Samples(*world);
+        for (const auto& [at, samples] : m_samples)
+            if (SamplesAlike(samples, want)) {
+                Took("Play to the first world frame", playAt, at);
+                break;
+            }
+        return true;
+#else
+        return false;
+#endif
+    }
+
+    // Pixels of a 4 x 4 grid over the picture, away from its edges.
+    static std::vector<uint32_t> Samples(const Shown& shown) {
+        std::vector<uint32_t> samples;
+        for (uint32_t gy = 1; gy <= 4; ++gy)
+            for (uint32_t gx = 1; gx <= 4; ++gx)
+                samples.push_back(shown.argb.empty() ? 0
+                                                     : shown.argb[(size_t)(shown.height * gy / 5) * shown.width +
+                                                                  shown.width * gx / 5]);
+        return samples;
+    }
+
+    // All but a few of the samples within a little of each other (a walker may cross one).
+    static bool SamplesAlike(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        if (a.size() != b.size())
+            return false;
+        size_t alike = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            alike += EtCountUnlike({a[i], b[i]}) == 0;
+        return alike + 2 >= a.size();
+    }
+
+    // A time for the notes: printed and kept as the test's property; never a condition.
+    void Took(const char* what, std::chrono::steady_clock::time_point from,
+              std::chrono::steady_clock::time_point to = std::chrono::steady_clock::now()) {
+        double seconds = std::chrono::duration<double>(to - from).count();
+        char text[32];
+        snprintf(text, sizeof(text), "%.2f", seconds);
+        printf("[ TIME     ] %s (%s): %s s\n", what, Headless() ? "headless" : "window", text);
+        std::string key = what;
+        std::replace(key.begin(), key.end(), ' ', '_');
+        RecordProperty(key, text);
+    }
+
+    // Another player walks to and fro: pixels a settled world picture may still change by.
+    static constexpr size_t WORLD_MOVING = 1024 * 768 / 50 + 2000;
+
+    struct Rect {
+        int left, top, width, height;
+    };
+    // Parts of the picture, of a dialog over the world, against one reference, the parts
+    // stacked top to bottom at the left: what lies around and between them moves.
+    void ExpectParts(const std::string& what, const Shown& shown, const std::vector<Rect>& rects) {
+        int width = 0, height = 0;
+        for (const Rect& r : rects) {
+            ASSERT_LE((uint32_t)(r.left + r.width), shown.width);
+            ASSERT_LE((uint32_t)(r.top + r.height), shown.height);
+            width = std::max(width, r.width);
+            height += r.height;
+        }
+        std::vector<uint32_t> parts((size_t)width * height, 0xFF000000u);
+        int at = 0;
+        for (const Rect& r : rects)
+            for (int y = 0; y < r.height; ++y, ++at)
+                memcpy(&parts[(size_t)at * width], &shown.argb[(size_t)(r.top + y) * shown.width + r.left],
+                       (size_t)r.width * 4);
+        TestExpectPicture(Reference(what), parts.data(), (uint32_t)width, (uint32_t)height, 12,
+                          (size_t)width * height / 50);
+    }
+
     EtRun m_run;
     TestXWindow m_window;
     unsigned m_pictures = 0;
+    bool m_keepSamples = false;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::vector<uint32_t>>> m_samples;
     // The polls (20 ms and a log read each) headless before the start counts as stopped.
     unsigned m_deviceWait = 3000;
 };
@@ -382,6 +531,127 @@ TEST_P(EndToEndRoadTest, TheLogInScreenTakesTheAccountAndListsTheCharacters) {
     EXPECT_TRUE(m_run.Running());
 #endif
 }
+
+#if __has_include("Tests/Support/TnGameWorld.h")
+// The game server drops the link while the character walks: the world goes, and with it the
+// walk; the character list comes back with the lost link's error box over it, and the program
+// runs on. (A lost link offers to join the game again only on maps whose type allows it;
+// the map table's rows are not supplied yet, so no map does.) OK closes the box.
+TEST_P(EndToEndRoadTest, TheGameServerDroppingTheLinkMidWalkEndsTheWorldAndTheProgramRunsOn) {
+    Shown world;
+    ASSERT_TRUE(EnterWorld(&world)) << m_run.Log();
+    TnGameWorld& game = m_run.World().GameWorld();
+    // Forward held far longer than the walk lasts here: the link drops between the walk's
+    // first request and its stop.
+    ASSERT_TRUE(Command("hold " + std::to_string(KEY_FORWARD) + " " + std::to_string(20000 / TICK_MS) + "\n"));
+    TnMoveRequest request;
+    ASSERT_TRUE(game.WaitMoveRequest(&request)) << m_run.Log();
+    EXPECT_EQ(request.id, (uint32_t)TN_MOVE_DIRECTION);
+    unsigned clients = game.Clients();
+    game.DropLink();
+    ASSERT_TRUE(game.WaitClosed(clients - 1)) << m_run.Log();
+    ASSERT_TRUE(m_run.WaitLog("Game link closed: reason 7")) << m_run.Log();
+    Shown lost;
+    ASSERT_TRUE(EtRun::WaitUntil([&] { return !Settled(&lost) || lost.argb != world.argb; }));
+    ASSERT_TRUE(Settled(&lost)) << m_run.Log();
+    ExpectParts("link-lost", lost, {{LOST_LEFT, LOST_TOP, LOST_WIDTH, LOST_HEIGHT}});
+    EXPECT_TRUE(m_run.Running());
+    // Only the game link ended; the account's stays.
+    EXPECT_EQ(m_run.World().ClosedLinks(), (std::vector<std::string>{"game " + std::to_string(clients - 1)}));
+
+    ASSERT_TRUE(Click(LOST_OK_X, LOST_OK_Y));
+    Shown list;
+    ASSERT_TRUE(EtRun::WaitUntil([&] {
+        if (!Settled(&list))
+            return true;
+        size_t changed = 0;
+        for (int y = LOST_TOP; y < LOST_TOP + LOST_HEIGHT; ++y)
+            for (int x = LOST_LEFT; x < LOST_LEFT + LOST_WIDTH; ++x)
+                changed += list.argb[(size_t)y * list.width + x] != lost.argb[(size_t)y * lost.width + x];
+        return changed > (size_t)LOST_WIDTH * LOST_HEIGHT / 4;
+    })) << m_run.Log();
+    EXPECT_TRUE(m_run.Running());
+    EXPECT_EQ(m_run.World().ClosedLinks().size(), 1u);
+}
+#endif
+
+#if __has_include("Tests/Support/TnGameWorld.h")
+// In the world the game menu's key (F12 unless bound otherwise) opens the menu; its last
+// button, quit, ends the program with 0. The game server hears the leave and sees its link
+// end before the authentication server sees its own.
+TEST_P(EndToEndRoadTest, QuittingThroughTheGameMenuClosesTheLinksInOrder) {
+    Shown world;
+    ASSERT_TRUE(EnterWorld(&world)) << m_run.Log();
+    ASSERT_TRUE(Command("down " + std::to_string(KEY_GAME_MENU) + "\nup " + std::to_string(KEY_GAME_MENU) + "\n"));
+    Shown menu;
+    ASSERT_TRUE(EtRun::WaitUntil([&] { return !Settled(&menu, WORLD_MOVING) || menu.argb != world.argb; }));
+    ASSERT_TRUE(Settled(&menu, WORLD_MOVING)) << m_run.Log();
+    // The menu's four buttons (its back lets the world through); their words are beyond the
+    // stand-ins' string files, so they show blank.
+    std::vector<Rect> buttons;
+    for (int i = 0; i < 4; ++i)
+        buttons.push_back({MENU_BUTTON_LEFT, MENU_BUTTON_TOP + i * MENU_BUTTON_STEP, MENU_BUTTON_WIDTH, MENU_BUTTON_HEIGHT});
+    ExpectParts("game-menu", menu, buttons);
+    EXPECT_TRUE(m_run.World().ClosedLinks().empty());
+    ASSERT_TRUE(Click(MENU_QUIT_X, MENU_QUIT_Y));
+    EXPECT_EQ(m_run.Wait(), 0) << m_run.Log();
+    EXPECT_NE(m_run.Log().find("Quit"), std::string::npos);
+    std::vector<std::string> closed;
+    EXPECT_TRUE(EtRun::WaitUntil([&] {
+        closed = m_run.World().ClosedLinks();
+        return closed.size() >= 2;
+    }));
+    EXPECT_EQ(closed, (std::vector<std::string>{"game 0", "auth 0"}));
+    EXPECT_EQ(m_run.World().GameWorld().Received(GC_GAME_CS_LEAVE), 1u);
+}
+#endif
+
+#if __has_include("Tests/Support/TnGameWorld.h")
+// A game lost a minute ago on a map that keeps a reconnect record: the record is beside the
+// program, as the lost link left it. After the log-in the reconnect dialog asks whether to
+// join that game again; Yes connects straight to the game server the record names (no
+// travel) and enters the world.
+TEST_P(EndToEndRoadTest, ALostGameOffersAtTheLogInToJoinItAgain) {
+    TnGameWorld& game = m_run.World().GameWorld();
+    MissionReconnectRecord lost = {};
+    lost.build = RtlGetBuildId();
+    lost.gameType = TN_GAME_TYPE;
+    lost.mapId = TN_WORLD_MAP_ID;
+    lost.regionFlag = 1;
+    lost.address = game.Address();
+    lost.replyValue = TN_TRAVEL_REPLY_VALUE;
+    // The account's first character, the current one: the authentication world's key.
+    lost.gameKey[0] = TN_CHARACTER_KEY_FIRST;
+    lost.gameKey[15] = 0x7A;
+    lost.minutes = TimeGetMinutes() - 1;
+    uint8_t bytes[MISSION_RECONNECT_BYTES];
+    MissionReconnectEncode(lost, bytes);
+    ASSERT_TRUE(TnStandIns::WriteArchiveFile(m_run.World().Folder(), MISSION_RECONNECT_FILE_ID,
+                                             std::string((const char*)bytes, sizeof(bytes))));
+    ASSERT_TRUE(StartGame());
+    Shown login;
+    ASSERT_TRUE(ScreenDrawn(&login) && Settled(&login)) << m_run.Log();
+    TnAuthWorld& auth = m_run.World().AuthWorld();
+    ASSERT_TRUE(Type(m_run.World().Account() + "\t" + m_run.World().Password() + "\n"));
+    ASSERT_TRUE(auth.WaitEvent(TnAuthEvent::LOGGED_IN)) << m_run.Log();
+    // The licence comes first (the account has not taken it yet); Enter accepts it.
+    Shown licence;
+    ASSERT_TRUE(Settled(&licence)) << m_run.Log();
+    ASSERT_TRUE(Type("\n"));
+    Shown offer;
+    ASSERT_TRUE(EtRun::WaitUntil([&] { return !Settled(&offer) || offer.argb != licence.argb; }));
+    ASSERT_TRUE(Settled(&offer)) << m_run.Log();
+    // The dialog's message is beyond the stand-ins' string files and its icon's art is not
+    // served, so it shows its chrome and the Yes and No buttons.
+    ExpectParts("reconnect-offer", offer, {{OFFER_LEFT, OFFER_TOP, OFFER_WIDTH, OFFER_HEIGHT}});
+    ASSERT_TRUE(Click(OFFER_YES_X, OFFER_YES_Y));
+    ASSERT_TRUE(game.WaitEntered()) << m_run.Log();
+    Shown world;
+    ASSERT_TRUE(Settled(&world, WORLD_MOVING)) << m_run.Log();
+    EXPECT_EQ(auth.Count(TnAuthEvent::TRAVEL), 0u);
+    EXPECT_TRUE(m_run.Running());
+}
+#endif
 
 // A wrong password: the gate refuses it, the log-in screen shows its error and the program
 // goes on.

@@ -66,6 +66,7 @@ bool EtRun::Start(EtDisplay display, const std::vector<std::string>& extra, bool
         envp.push_back(v.data());
     envp.push_back(nullptr);
     fs::remove(m_world->LogFile());
+    m_spawnedAt = std::chrono::steady_clock::now();
     if (posix_spawn(&m_pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
         m_pid = -1;
         m_reason = "the program did not start";

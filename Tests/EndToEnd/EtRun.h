@@ -51,6 +51,8 @@ public:
     bool Start(EtDisplay display, const std::vector<std::string>& extra = {}, bool update = false,
                const std::vector<std::string>& env = {});
     const std::string& Reason() const { return m_reason; }
+    // When the program was started (after its display).
+    std::chrono::steady_clock::time_point SpawnedAt() const { return m_spawnedAt; }
 
     // The program's log so far, and waits for a line holding text (false on the bound or
     // when the program ended first; the end's exit code is then Exit()).
@@ -81,6 +83,7 @@ private:
     TestXvfb m_x;
     std::string m_reason;
     pid_t m_pid = -1;
+    std::chrono::steady_clock::time_point m_spawnedAt;
     bool m_ended = false;
     int m_code = -1;
 };

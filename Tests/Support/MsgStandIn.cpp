@@ -9,12 +9,16 @@
 #include "Tests/Support/MsgStandInKey.h"
 #include "Tests/Support/MsgTestRecord.h"
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <string.h>
 #include <utility>
 
 constexpr unsigned MSG_STAND_IN_MODULUS_OFFSET = 8;
+
+// Across every stand-in of the process: the order in which their links ended.
+static std::atomic<uint64_t> s_closedOrder{0};
 
 struct MsgStandIn::Client {
     MsgStandIn* owner = nullptr;
@@ -29,6 +33,7 @@ struct MsgStandIn::Client {
     bool keyed = false;
     bool broken = false;
     bool closed = false;
+    uint64_t closedOrder = 0;  // see ClosedOrder
     // The connection's send cipher, to recover what it wrote, and the stream's own, which
     // also enciphers the bytes tests inject.
     MsgCipher connCipher = {};
@@ -251,8 +256,17 @@ bool MsgStandIn::Broken(unsigned client) {
 void MsgStandIn::Close(unsigned client) {
     std::lock_guard<std::mutex> guard(m_mutex);
     Client* c = Get(client);
-    if (!c->closed)
-        IoSockDisconnect(c->sock, 0);
+    if (c->closed)
+        return;
+    // Ended here and now, before the client can know of it.
+    if (!c->closedOrder)
+        c->closedOrder = ++s_closedOrder;
+    IoSockDisconnect(c->sock, 0);
+}
+
+uint64_t MsgStandIn::ClosedOrder(unsigned client) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return client < m_clients.size() ? m_clients[client]->closedOrder : 0;
 }
 
 bool MsgStandIn::WaitClosed(unsigned client, int timeoutMs) {
@@ -414,6 +428,8 @@ int MsgStandIn::Notify(NtSocket* sock, unsigned code, void* info, uintptr_t* use
         }
         case IO_SOCK_NOTIFY_DISCONNECTED:
             client->closed = true;
+            if (!client->closedOrder)
+                client->closedOrder = ++s_closedOrder;
             standIn->m_changed.notify_all();
             return 0;
         default:

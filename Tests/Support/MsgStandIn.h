@@ -108,6 +108,10 @@ public:
     void Close(unsigned client);
     // True once the link has ended, from either side.
     bool WaitClosed(unsigned client, int timeoutMs = MSG_STAND_IN_PATIENCE_MS);
+    // 0 while the link is up; then its place among the links of every stand-in in this process
+    // in the order they ended (1 the first): when Close ended it, or when the socket layer
+    // reported the client's end, rather than when a stand-in's loop next looks.
+    uint64_t ClosedOrder(unsigned client);
 
     struct Client;
 

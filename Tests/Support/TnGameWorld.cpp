@@ -140,8 +140,14 @@ void TnGameWorld::Serve() {
                 continue;
             if (m_server->WaitClosed(c, 0)) {
                 state.closed = true;
+                // What the client sent before its link ended (a leave) counts as received.
+                MsgStandInRecord record;
+                std::vector<uint32_t> last;
+                while (m_server->WaitRecord(c, &record, 0))
+                    last.push_back(record.id);
                 {
                     std::lock_guard<std::mutex> hold(m_lock);
+                    m_received.insert(m_received.end(), last.begin(), last.end());
                     m_closed.emplace_back(c, TnNextSequence());
                 }
                 m_changed.notify_all();
@@ -174,6 +180,11 @@ void TnGameWorld::Step(unsigned client, ClientState& state, uint32_t now) {
         {
             std::lock_guard<std::mutex> hold(m_lock);
             m_received.push_back(record.id);
+        }
+        // A player who leaves: the server ends the link, as the client expects it to.
+        if (record.id == GC_GAME_CS_LEAVE) {
+            m_server->Close(client);
+            continue;
         }
         if (record.id == MISSION_CS_READY && !state.mapSent) {
             SendMapFile(client);

@@ -5,7 +5,8 @@
 // answers the connect, enters the map (map entry; on the ready request the map file; once the
 // client has taken or refused it, map ready), sets the time and keeps it going, creates the player's own character, another
 // player standing and one walking to and fro, and says one chat line. Movement requests are
-// kept for the tests; a stop is answered with the position check of the point it names.
+// kept for the tests; a stop is answered with the position check of the point it names; a
+// leave by ending the link.
 // Test fixtures, not features.
 
 #include "Base/Os/Linux/Exe/Nt/Addr.h"

@@ -34,6 +34,10 @@ static void AddWord(std::string* bytes, uint32_t w) {
 }
 
 bool TnStandIns::WriteSettings(const fs::path& folder, const std::string& settings) {
+    return WriteArchiveFile(folder, 1, settings);
+}
+
+bool TnStandIns::WriteArchiveFile(const fs::path& folder, uint32_t fileId, const std::string& bytes) {
     IoInit();
     char16_t path[1024];
     StrUtf8ToUtf16(path, 1024, (folder / "Tn.dat").c_str());
@@ -41,8 +45,8 @@ bool TnStandIns::WriteSettings(const fs::path& folder, const std::string& settin
     if (!archive)
         return false;
     FileSetDefaultArchive(archive);
-    HFile file = FileOpenId(1, FILE_OPEN_WRITE, nullptr);
-    bool ok = file && FileWrite(file, settings.data(), (uint32_t)settings.size());
+    HFile file = FileOpenId(fileId, FILE_OPEN_WRITE, nullptr);
+    bool ok = file && FileWrite(file, bytes.data(), (uint32_t)bytes.size());
     if (file)
         HandleClose(file);
     ok = FileArchiveWaitCommitted(archive) && ok;
@@ -150,11 +154,13 @@ std::string TnStandIns::Portal() const {
 
 std::vector<std::string> TnStandIns::ClosedLinks() {
     std::vector<std::pair<uint64_t, std::string>> closed;
+    // By the moment each end was reported, not by when a world's loop saw it: two links the
+    // program closes a few milliseconds apart may be seen the other way round.
     for (const TnAuthEvent& e : m_authWorld->Events())
         if (e.kind == TnAuthEvent::CLOSED)
-            closed.emplace_back(e.sequence, "auth " + std::to_string(e.client));
+            closed.emplace_back(m_authWorld->Server().ClosedOrder(e.client), "auth " + std::to_string(e.client));
     for (const auto& [client, sequence] : m_gameWorld->Closed())
-        closed.emplace_back(sequence, "game " + std::to_string(client));
+        closed.emplace_back(m_gameWorld->Server().ClosedOrder(client), "game " + std::to_string(client));
     std::sort(closed.begin(), closed.end());
     std::vector<std::string> links;
     for (const auto& c : closed)

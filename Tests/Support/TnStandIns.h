@@ -44,8 +44,8 @@ public:
     MsgStandIn& AuthServerStandIn() { return m_authWorld->Server(); }
     TnAuthWorld& AuthWorld() { return *m_authWorld; }
     TnGameWorld& GameWorld() { return *m_gameWorld; }
-    // The links that have ended, in the order the two worlds saw them: "auth <client>" and
-    // "game <client>".
+    // The links that have ended, in the order their ends reached the stand-ins' sockets:
+    // "auth <client>" and "game <client>".
     std::vector<std::string> ClosedLinks();
     // The test account.
     const std::string& Account() const { return m_authWorld->Account(); }
@@ -68,6 +68,8 @@ public:
     // Writes the settings file into the archive beside the program; names the file client
     // asks for resolve to nothing unless they are the stand-in's.
     static bool WriteSettings(const std::filesystem::path& folder, const std::string& settings);
+    // Any file of that archive, as an earlier run of the program would have left it.
+    static bool WriteArchiveFile(const std::filesystem::path& folder, uint32_t fileId, const std::string& bytes);
     // The folder of the world the build generated (Tests/Support/TnWorld.h), and the base ids
     // of its files, which the stand-in serves: the start-up manifest's first file needs them
     // all, so they come with the start-up download. (The files under ids no download carries

@@ -309,6 +309,23 @@ TEST_F(TnWorldsTest, ADroppedLinkEndsTheClientsGameConnectionBeforeItsAuthentica
     EXPECT_LT(m_game->Closed()[0].second, authClosed);
 }
 
+// A player who leaves is let go by the world: it ends the link itself, as the client
+// expects, with no need of the client's own close timer (the application context is not
+// run meanwhile, so that timer cannot fire).
+TEST_F(TnWorldsTest, ALeavingPlayersLinkIsEndedByTheWorld) {
+    Enter();
+    m_app->Run([] { NetGameClientDisconnect(false); });
+    ASSERT_TRUE(m_game->WaitClosed(0));
+    EXPECT_NE(m_game->Server().ClosedOrder(0), 0u);
+    ASSERT_TRUE(m_app->PumpUntil([&] { return !m_game->Closed().empty(); }));
+    EXPECT_EQ(m_game->Received(GC_GAME_CS_LEAVE), 1u);
+    ASSERT_TRUE(m_app->PumpUntil([&] {
+        bool connected = true;
+        m_app->Run([&] { connected = MissionCliIsConnected(); });
+        return !connected;
+    }));
+}
+
 TEST_F(TnWorldsTest, AfterADroppedLinkATravelEntersTheWorldAgain) {
     Enter();
     m_game->DropLink();
