@@ -331,6 +331,29 @@ TEST_F(TnWorldsTest, MovementRequestsAreKeptAndAStopIsAnsweredWithItsCheck) {
     EXPECT_EQ(Unexpected(log), std::vector<std::string>());
 }
 
+// A walk that stops away from the entry point: the world's check is of its own record of the
+// character, which it never moved, so the client's record of the server's view agrees.
+TEST_F(TnWorldsTest, AStopAwayFromTheEntryPointIsInSync) {
+    Enter();
+    TestLogLines log;
+    const float stopX = TN_WORLD_SPAWN_X + 3.25f, stopY = TN_WORLD_SPAWN_Y - 4.5f;
+    bool sent = false;
+    m_app->Run([&] { sent = CharMsgSend61(TN_WORLD_SPAWN_X, TN_WORLD_SPAWN_Y, 0, 0.6f, -0.8f, 3); });
+    ASSERT_TRUE(sent);
+    m_app->Run([&] { sent = CharMsgSend71(stopX, stopY, 0); });
+    ASSERT_TRUE(sent);
+    TnMoveRequest move;
+    do
+        ASSERT_TRUE(m_app->PumpUntil([&] { return m_game->WaitMoveRequest(&move, 0); }));
+    while (move.id != TN_MOVE_STOP);
+    EXPECT_EQ(move.x, stopX);
+    EXPECT_EQ(move.y, stopY);
+    unsigned reports = m_game->Received(GC_GAME_CS_PERFORMANCE);
+    m_game->AskPerformance();
+    ASSERT_TRUE(m_app->PumpUntil([&] { return m_game->Received(GC_GAME_CS_PERFORMANCE) > reports; }));
+    EXPECT_EQ(Unexpected(log), std::vector<std::string>());
+}
+
 TEST_F(TnWorldsTest, ADroppedLinkEndsTheClientsGameConnectionBeforeItsAuthenticationLink) {
     Enter();
     m_game->DropLink();
