@@ -256,6 +256,10 @@ TEST_F(GlRenderStateTest, SamplerBlocksMapFiltersAddressesBiasAndAnisotropy) {
     GlApplySamplerStateBlock(m_context, 2, two, 2);
     GL_CALL(glGetSamplerParameterfv)(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, &level);
     EXPECT_FLOAT_EQ(level, max > 1.0f ? max : 1.0f);
+    // The third address (no default) stays set, and both blocks after the first dropped it:
+    // the log has it once.
+    EXPECT_EQ(log.Count("index 3"), 1u);
+    EXPECT_EQ(SamplerInt(sampler, GL_TEXTURE_WRAP_R), GL_REPEAT);
     GL_CALL(glGetError)();
 }
 
