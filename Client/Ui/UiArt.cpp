@@ -1,7 +1,9 @@
 #include "Client/Ui/UiArt.h"
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
+#include "Base/Os/Linux/Exe/OsPath.h"
 #include "Base/Rtl/Handle.h"
+#include "Client/Ui/UiRoot.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
@@ -12,26 +14,35 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrTextureFile.h"
 
+#include <map>
 #include <string.h>
+#include <string>
 
-static const char16_t UI_ART_BANNER[] = u"\\Art\\UiBanner.tga";
 static const char16_t* const UI_ART_HIGHLIGHTS[3] = {
-    u"\\Art\\UiHighlight.tga",
-    u"\\Art\\UiHighlightSelected.tga",
-    u"\\Art\\UiHighlightSelectedHot.tga",
+    UI_ART_FILE_HIGHLIGHT,
+    UI_ART_FILE_HIGHLIGHT_SELECTED,
+    UI_ART_FILE_HIGHLIGHT_SELECTED_HOT,
 };
-static const char16_t UI_ART_PANEL[] = u"\\Art\\UiPanel.tga";
-static const char16_t UI_ART_CORNER_ICON[] = u"\\Art\\UiCornerIcon.tga";
-static const char16_t UI_ART_BACKDROP[] = u"\\Art\\UiBackdrop.tga";
 
 constexpr Coord2u HIGHLIGHT_ART_SIZE = {64, 64};
 constexpr float HIGHLIGHT_CORNER = 16;
 constexpr float HIGHLIGHT_GROWTH = 2;
 constexpr uint32_t ART_TEX_OP = GR_TEXOP_BLEND;
 
+const char16_t* UiArtFile(const char16_t* name) {
+    // Map nodes stay where they are: the paths handed out live as long as the program.
+    static std::map<std::u16string, std::u16string> s_paths;
+    auto [at, added] = s_paths.try_emplace(name);
+    if (added) {
+        char16_t path[MAX_PATH];
+        at->second = IUiProgramFile(name, path, MAX_PATH) ? path : name;
+    }
+    return at->second.c_str();
+}
+
 void UiArtAddImage(uint32_t frameId, float width, uint32_t layer) {
     const float rect[4] = {0, 0, width, UI_ART_BANNER_HEIGHT};
-    FrameSetContentArt(frameId, rect, UI_ART_BANNER, {256, 64}, {0, 0}, {256, 64}, ART_TEX_OP, 0, layer, nullptr);
+    FrameSetContentArt(frameId, rect, UiArtFile(UI_ART_FILE_BANNER), {256, 64}, {0, 0}, {256, 64}, ART_TEX_OP, 0, layer, nullptr);
 }
 
 int32_t UiArtHighlightIndex(bool selected, bool highlighted) {
@@ -48,7 +59,7 @@ bool UiArtDrawHighlight(uint32_t frameId, const float rect[4], uint32_t layer, b
     const float grown[4] = {rect[0] - HIGHLIGHT_GROWTH, rect[1] - HIGHLIGHT_GROWTH, rect[2] + HIGHLIGHT_GROWTH,
                             rect[3] + HIGHLIGHT_GROWTH};
     const float margins[4] = {HIGHLIGHT_CORNER, HIGHLIGHT_CORNER, HIGHLIGHT_CORNER, HIGHLIGHT_CORNER};
-    FrameSetContentArtGridEx(frameId, grown, margins, UI_ART_HIGHLIGHTS[art], HIGHLIGHT_ART_SIZE, ART_TEX_OP, 0,
+    FrameSetContentArtGridEx(frameId, grown, margins, UiArtFile(UI_ART_HIGHLIGHTS[art]), HIGHLIGHT_ART_SIZE, ART_TEX_OP, 0,
                              layer, model);
     return true;
 }
@@ -60,7 +71,7 @@ uint32_t UiArtPanelProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpar
         return 0;
     case FRAME_MSG_BUILD_CONTENT: {
         const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
-        FrameSetContentArtGrid(hdr.frameId, msg.frameRect, UI_ART_PANEL, {128, 128}, ART_TEX_OP, 0, 0, nullptr);
+        FrameSetContentArtGrid(hdr.frameId, msg.frameRect, UiArtFile(UI_ART_FILE_PANEL), {128, 128}, ART_TEX_OP, 0, 0, nullptr);
         break;
     }
     default: break;
@@ -81,13 +92,12 @@ uint32_t UiArtCornerIconProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t
         const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
         float rect[4];
         UiArtCornerIconRect(msg.clientRect, rect);
-        FrameSetContentArt(hdr.frameId, rect, UI_ART_CORNER_ICON, {16, 16}, {0, 0}, {16, 16}, ART_TEX_OP, 0, 0,
+        FrameSetContentArt(hdr.frameId, rect, UiArtFile(UI_ART_FILE_CORNER_ICON), {16, 16}, {0, 0}, {16, 16}, ART_TEX_OP, 0, 0,
                            nullptr);
     }
     return FrameDefProc(hdr, wparam, lparam);
 }
 
-static const char16_t UI_ART_TOGGLE[] = u"\\Art\\UiToggle.tga";
 constexpr uint32_t TOGGLE_IMAGES = 3;
 constexpr Vec2 TOGGLE_SIZE = {32, 16};
 static HFrameImageList s_toggleFaces;
@@ -111,7 +121,8 @@ uint32_t UiArtToggleProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         *((const FrameClassCreate*)wparam)->baseProc = CtlBtnProc;
         return 0;
     case FRAME_MSG_CLASS_REGISTER:
-        s_toggleFaces = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {32, 16}, {64, 32}, UI_ART_TOGGLE, TOGGLE_IMAGES);
+        s_toggleFaces = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {32, 16}, {64, 32}, UiArtFile(UI_ART_FILE_TOGGLE),
+                                           TOGGLE_IMAGES);
         break;
     case FRAME_MSG_CLASS_UNREGISTER:
         HandleCloseOptional(s_toggleFaces);
@@ -177,7 +188,7 @@ void UiArtAddBackdrop(uint32_t frameId, const Vec2& size, uint32_t layer) {
                                       UI_ART_BACKDROP_INDICES, indices, 0);
     if (!geoset)
         return;
-    HGrTexture texture = GrTextureCreateFromFile(UI_ART_BACKDROP, BACKDROP_TEXTURE_FLAGS);
+    HGrTexture texture = GrTextureCreateFromFile(UiArtFile(UI_ART_FILE_BACKDROP), BACKDROP_TEXTURE_FLAGS);
     const uint32_t texOp = ART_TEX_OP;
     const uint32_t texFlags = 0;
     HGrMaterial material = GrMaterialCreate(1, &texture, &texOp, &texFlags, nullptr, nullptr,

@@ -11,6 +11,28 @@
 
 #include <stdint.h>
 
+// The interface's pictures: files of the install, named below the program's folder (where the
+// program and its data archive live), never below the file system's root.
+inline constexpr char16_t UI_ART_FILE_BANNER[] = u"Art\\UiBanner.tga";
+inline constexpr char16_t UI_ART_FILE_HIGHLIGHT[] = u"Art\\UiHighlight.tga";
+inline constexpr char16_t UI_ART_FILE_HIGHLIGHT_SELECTED[] = u"Art\\UiHighlightSelected.tga";
+inline constexpr char16_t UI_ART_FILE_HIGHLIGHT_SELECTED_HOT[] = u"Art\\UiHighlightSelectedHot.tga";
+inline constexpr char16_t UI_ART_FILE_PANEL[] = u"Art\\UiPanel.tga";
+inline constexpr char16_t UI_ART_FILE_CORNER_ICON[] = u"Art\\UiCornerIcon.tga";
+inline constexpr char16_t UI_ART_FILE_TOGGLE[] = u"Art\\UiToggle.tga";
+inline constexpr char16_t UI_ART_FILE_BACKDROP[] = u"Art\\UiBackdrop.tga";
+inline constexpr char16_t UI_ART_FILE_MODE_ICONS[] = u"Art\\UiModeIcons.tga";
+inline constexpr char16_t UI_ART_FILE_SELECTION_RING[] = u"Art\\UiSelectionRing.tga";
+inline constexpr char16_t UI_ART_FILE_BULLET[] = u"Art\\UiBullet.tga";
+inline constexpr char16_t UI_ART_FILE_KEY_CAPS[] = u"Art\\UiKeyCaps.tga";
+inline constexpr char16_t UI_ART_FILE_GAMEPAD_BUTTONS[] = u"Art\\UiGamepadButtons.tga";
+inline constexpr char16_t UI_ART_FILE_GAMEPAD_BUTTONS_NATIVE[] = u"Art\\UiGamepadButtonsNative.tga";
+inline constexpr char16_t UI_ART_FILE_ADAPTIVE_MUSIC[] = u"Art\\UiAdaptiveMusic.tga";
+// The full path of a picture named as above, kept for the program's life (one per name). When
+// the program's folder is not known (logged once per name) the name itself, which no file
+// matches.
+const char16_t* UiArtFile(const char16_t* name);
+
 constexpr float UI_ART_BANNER_HEIGHT = 64;
 // The banner stretched over {0, 0, width, 64}.
 void UiArtAddImage(uint32_t frameId, float width, uint32_t layer);

@@ -13,6 +13,7 @@
 #include "Client/Const/Tool/ConstSkill.h"
 #include "Client/Friend/Cli/FriendFeature.h"
 #include "Client/Mission/Cli/MsCliApi.h"
+#include "Client/Ui/UiArt.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/Account/ActFrLogin.h"
 #include "Client/Ui/Game/AutoTourn/AtnViewParties.h"
@@ -414,11 +415,10 @@ uint32_t UiInputGamepadButtonIndex(uint32_t button) {
 
 constexpr uint32_t GAMEPAD_FAMILIES = 3;
 constexpr uint32_t KEY_CAP_IMAGES = 22;
-static const char16_t UI_KEY_CAP_ART[] = u"\\Art\\UiKeyCaps.tga";
 static const char16_t* const UI_GAMEPAD_BUTTON_ART[GAMEPAD_FAMILIES] = {
     nullptr,  // family 0 uses family 1's pictures
-    u"\\Art\\UiGamepadButtons.tga",
-    u"\\Art\\UiGamepadButtonsNative.tga",
+    UI_ART_FILE_GAMEPAD_BUTTONS,
+    UI_ART_FILE_GAMEPAD_BUTTONS_NATIVE,
 };
 
 // Loaded on first use, freed at shutdown.
@@ -427,7 +427,8 @@ static HFrameImageList s_gamepadLists[GAMEPAD_FAMILIES];
 
 static HFrameImageList KeyCapList() {
     if (!s_keyCapList)
-        s_keyCapList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {24, 24}, {128, 128}, UI_KEY_CAP_ART, KEY_CAP_IMAGES);
+        s_keyCapList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {24, 24}, {128, 128}, UiArtFile(UI_ART_FILE_KEY_CAPS),
+                                           KEY_CAP_IMAGES);
     return s_keyCapList;
 }
 
@@ -436,7 +437,7 @@ static HFrameImageList GamepadList(uint32_t family) {
         family = 1;
     if (!s_gamepadLists[family])
         s_gamepadLists[family] = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {64, 64}, {256, 512},
-                                                    UI_GAMEPAD_BUTTON_ART[family], GAMEPAD_BUTTON_IMAGES);
+                                                    UiArtFile(UI_GAMEPAD_BUTTON_ART[family]), GAMEPAD_BUTTON_IMAGES);
     return s_gamepadLists[family];
 }
 

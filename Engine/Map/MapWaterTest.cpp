@@ -308,8 +308,14 @@ TEST_F(MapWaterDevice, ADisplayTooSmallForATargetDrawsThePatternUntilItGrows) {
 TEST_F(MapWaterDevice, TheFresnelTechniqueSetsItsConstants) {
     settings.absorptionColor = 0xFF102030;  // alpha clamped to 254
     settings.fresnel = 0.25f;
+    TestLogLines log;
     Update();
     ASSERT_EQ(water->technique, MAP_WATER_TECH_FRESNEL);
+    TArray<HandleRec*> models;
+    MapWaterRender(water, &models);
+    // The block declares the three transforms the water hands it.
+    for (const std::string& line : log.Read())
+        EXPECT_EQ(line.find("texture transform"), std::string::npos) << line;
     uint32_t count = 0;
     const GrVec4* values = nullptr;
     IGrDeviceGetConstants(IGrDeviceGet(device)->m_id, &count, &values);

@@ -4,10 +4,12 @@
 #include "Base/Rtl/Guid.h"
 #include "Base/Rtl/StrConv.h"
 #include "Base/Services/Base64.h"
+#include "Client/Pref/PrData.h"
 #include "Net/Cli/GcAuthCmd.h"
 #include "Net/Cli/GcConn.h"
 #include "Tests/Support/TestCharEntry.h"
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <string.h>
@@ -25,6 +27,9 @@ constexpr unsigned PASSWORD_CHARS = 12;
 constexpr unsigned LOGIN_TOKEN_AT = 24;
 constexpr unsigned SELECT_NAME_AT = 8;
 constexpr unsigned TRAVEL_MAP_AT = 12;
+constexpr unsigned PREFERENCES_TOTAL_AT = 8;
+constexpr unsigned PIECE_COUNT_AT = 8;
+constexpr unsigned PIECE_BYTES_AT = 12;
 
 static std::string MakePassword() {
     static const char s_letters[] = "abcdefghijkmnpqrstuvwxyz23456789";
@@ -81,7 +86,8 @@ static std::u16string RecordName(const MsgStandInRecord& record, unsigned offset
 TnAuthWorld::TnAuthWorld(const TnAuthWorldOptions& options)
     : m_account(options.account),
       m_password(options.password.empty() ? MakePassword() : options.password),
-      m_mapId(options.mapId) {
+      m_mapId(options.mapId),
+      m_preferences{(uint8_t)(PREF_ACCT_VERSION & 0xFF), (uint8_t)(PREF_ACCT_VERSION >> 8)} {
     IoInit();
     IdBytes(USER_ID_TEXT, m_userId);
     IdBytes(TOKEN_TEXT, m_token);
@@ -183,6 +189,16 @@ bool TnAuthWorld::WaitEvent(TnAuthEvent::Kind kind, unsigned index, int timeoutM
     });
 }
 
+std::vector<uint8_t> TnAuthWorld::AccountPreferences() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_preferences;
+}
+
+unsigned TnAuthWorld::PreferenceStores() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_preferenceStores;
+}
+
 // One thread serves every client: greets each once its two set-up messages have come, then
 // answers what it asks.
 void TnAuthWorld::Serve() {
@@ -235,7 +251,6 @@ static bool IsPlainMessage(unsigned id) {
         case GC_AUTH_CS_LANGUAGE:
         case GC_AUTH_CS_SERVER_FILE_CRC:
         case GC_AUTH_CS_ACKNOWLEDGE:
-        case GC_AUTH_CS_AUTH_DATA_CHUNK:
             return true;
         default:
             return false;
@@ -243,6 +258,10 @@ static bool IsPlainMessage(unsigned id) {
 }
 
 void TnAuthWorld::Answer(unsigned client, const MsgStandInRecord& record) {
+    if (record.id == GC_AUTH_CS_AUTH_DATA_CHUNK) {
+        TakePreferencePiece(client, record);
+        return;
+    }
     if (IsPlainMessage(record.id))
         return;
     uint32_t trans = RecordU32(record, 4);
@@ -263,6 +282,9 @@ void TnAuthWorld::Answer(unsigned client, const MsgStandInRecord& record) {
             m_server->SendFields(client, words, 5);
             return;
         }
+        case GC_AUTH_CS_AUTH_DATA:
+            StartPreferences(client, trans, record);
+            return;
         case GC_AUTH_CS_TRAVEL: {
             // Every travel reaches the one map the game world serves.
             Note({TnAuthEvent::TRAVEL, client, trans, RecordU32(record, TRAVEL_MAP_AT), {}});
@@ -281,7 +303,8 @@ void TnAuthWorld::Answer(unsigned client, const MsgStandInRecord& record) {
 }
 
 // The log-in: the gate's token, or the log-in error; then the account data, the two
-// characters (the first current), the account state and the closing words.
+// characters (the first current), the account's kept preferences, the account state and the
+// closing words.
 void TnAuthWorld::AnswerLogin(unsigned client, uint32_t trans, const MsgStandInRecord& record) {
     if (record.bytes.size() < LOGIN_TOKEN_AT + 16 || memcmp(record.bytes.data() + LOGIN_TOKEN_AT, m_token, 16)) {
         Note({TnAuthEvent::REFUSED, client, trans, 0, {}});
@@ -310,9 +333,46 @@ void TnAuthWorld::AnswerLogin(unsigned client, uint32_t trans, const MsgStandInR
                                  (MsgWord)summary.size(), (MsgWord)summary.data()};
         m_server->SendFields(client, words, 7);
     }
+    std::vector<uint8_t> preferences = AccountPreferences();
+    const MsgWord kept[] = {GC_AUTH_SC_AUTH_DATA, trans, (MsgWord)preferences.size(), (MsgWord)preferences.data()};
+    m_server->SendFields(client, kept, 4);
     const MsgWord state[] = {GC_AUTH_SC_ACCOUNT_STATE, trans, 1};
     m_server->SendFields(client, state, 3);
     const MsgWord done[] = {GC_AUTH_SC_RESULT_WORDS, trans, 0, 0, 0};
     m_server->SendFields(client, done, 5);
     Note({TnAuthEvent::LOGGED_IN, client, trans, 0, {}});
+}
+
+// The store's pieces follow its announced size on the same link; the answer waits for the
+// last of them. Pieces beyond the announced size are not kept.
+void TnAuthWorld::StartPreferences(unsigned client, uint32_t trans, const MsgStandInRecord& record) {
+    if (m_uploads.size() <= client)
+        m_uploads.resize(client + 1);
+    PreferenceUpload& upload = m_uploads[client];
+    upload = {true, trans, RecordU32(record, PREFERENCES_TOTAL_AT), {}};
+    if (!upload.total)
+        TakePreferencePiece(client, {});
+}
+
+void TnAuthWorld::TakePreferencePiece(unsigned client, const MsgStandInRecord& record) {
+    if (client >= m_uploads.size() || !m_uploads[client].open)
+        return;
+    PreferenceUpload& upload = m_uploads[client];
+    if (record.id == GC_AUTH_CS_AUTH_DATA_CHUNK && RecordU32(record, 4) == upload.trans) {
+        size_t count = RecordU32(record, PIECE_COUNT_AT);
+        size_t room = record.bytes.size() > PIECE_BYTES_AT ? record.bytes.size() - PIECE_BYTES_AT : 0;
+        count = std::min({count, room, (size_t)upload.total - upload.bytes.size()});
+        const uint8_t* piece = record.bytes.data() + PIECE_BYTES_AT;
+        upload.bytes.insert(upload.bytes.end(), piece, piece + count);
+    }
+    if (upload.bytes.size() < upload.total)
+        return;
+    upload.open = false;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_preferences = upload.bytes;
+        ++m_preferenceStores;
+    }
+    const MsgWord words[] = {GC_AUTH_SC_RESULT, upload.trans, 0};
+    m_server->SendFields(client, words, 3);
 }

@@ -79,12 +79,21 @@ public:
     unsigned Count(TnAuthEvent::Kind kind);
     // Password log-ins the gate refused.
     unsigned RefusedPasswords() const { return m_refusedPasswords.load(); }
+    // The account's preferences as the server keeps them for it: every log-in delivers them,
+    // and a client's store replaces them. They start as a block of the current version with
+    // no sections (an account that never stored any).
+    std::vector<uint8_t> AccountPreferences();
+    // The stores the server took whole.
+    unsigned PreferenceStores();
 
 private:
     WebGateReply Portal(const WebGateRequest& request);
     void Serve();
     void Answer(unsigned client, const MsgStandInRecord& record);
     void AnswerLogin(unsigned client, uint32_t trans, const MsgStandInRecord& record);
+    // A store of the account's preferences: its announced size, then its pieces.
+    void StartPreferences(unsigned client, uint32_t trans, const MsgStandInRecord& record);
+    void TakePreferencePiece(unsigned client, const MsgStandInRecord& record);
     void Note(TnAuthEvent event);
 
     std::string m_account;
@@ -98,6 +107,16 @@ private:
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::vector<TnAuthEvent> m_events;
+    std::vector<uint8_t> m_preferences;
+    unsigned m_preferenceStores = 0;
+    // Per client, the store on its way (the serving thread's alone).
+    struct PreferenceUpload {
+        bool open = false;
+        uint32_t trans = 0;
+        uint32_t total = 0;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<PreferenceUpload> m_uploads;
     NetAddr m_game = {};
     std::atomic<uint32_t> m_lastTrans{0};
     std::atomic<unsigned> m_refusedPasswords{0};

@@ -305,8 +305,10 @@ void TnGameWorld::Take(unsigned client, ClientState&, const MsgStandInRecord& re
         }
     }
     if (record.id == TN_MOVE_STOP) {
-        // The server agrees with where the character stopped: the check of that point at rest.
-        uint32_t check = F(move.x) ^ F(move.y) ^ move.plane ^ F(0) ^ F(0);
+        // The check of the server's own record of the character, which the client's record of
+        // the server's view must match: this world moves no record of the player's walk, so
+        // it is the entry point at rest on plane 0, wherever the walk stopped.
+        uint32_t check = F(m_options.spawnX) ^ F(m_options.spawnY) ^ 0u ^ F(0) ^ F(0);
         Send(client, {GAMESRV_MSG_AGENT_POSITION_CHECK, OWN_AGENT, check});
     }
     {

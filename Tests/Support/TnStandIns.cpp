@@ -1,6 +1,7 @@
 #include "Tests/Support/TnStandIns.h"
 
 #include "Tests/Support/TnStandInsData.h"
+#include "Tests/Support/TnWorldArt.h"
 #include "Tests/Support/TnWorldForms.h"
 
 #include "Base/Os/Linux/Exe/Nt/Io.h"
@@ -63,6 +64,7 @@ TnStandIns::TnStandIns(const fs::path& program, const fs::path& folder) : m_fold
     chmod(m_program.c_str(), 0755);
     // The interface's install files go beside the program, where it reads them.
     TnWorldWriteForms(folder);
+    TnWorldWriteProgramArt(folder);
 
     m_fileSrv = std::make_unique<FileSrvStandIn>(std::vector<unsigned>{STAND_IN_HOST});
     std::string table;

@@ -19,6 +19,7 @@
 #include "Client/Mission/Cli/MsCliGame.h"
 #include "Client/Mission/Cli/MsCliGameReconnect.h"
 #include "Client/Party/Cli/PyCliParty.h"
+#include "Client/Pref/PrData.h"
 #include "Client/Trade/Cli/TrdCliApi.h"
 #include "Client/Ui/UiMsg.h"
 #include "Engine/Agent/AgApi.h"
@@ -201,6 +202,54 @@ TEST_F(TnWorldsTest, ThePasswordLogInListsTheTwoCharactersAndAWrongOneIsRefused)
     EXPECT_EQ(std::u16string(current), TN_CHARACTER_NAMES[0]);
 }
 
+// The account's preferences come with every log-in (a block the client reads as its own, with
+// no sections, until the account stores some); a store in several pieces is kept whole and
+// comes back with the next log-in.
+TEST_F(TnWorldsTest, TheLogInDeliversTheAccountsPreferencesAndKeepsAStore) {
+    Start();
+    ASSERT_EQ(LogIn(m_auth->Account(), m_auth->Password()), 0u);
+    auto delivered = [&] {
+        std::vector<uint8_t> bytes(GC_AUTH_DATA_MAX_BYTES);
+        int state = -1;
+        m_app->Run([&] {
+            state = IGcApiGetAuthDataState();
+            if (state != -1)
+                bytes.resize(NetGameClientGetAuthData(bytes.data()));
+        });
+        EXPECT_EQ(state, 0);
+        return bytes;
+    };
+    std::vector<uint8_t> first = delivered();
+    EXPECT_EQ(first, m_auth->AccountPreferences());
+    EXPECT_EQ(first, (std::vector<uint8_t>{PREF_ACCT_VERSION & 0xFF, PREF_ACCT_VERSION >> 8}));
+    bool parsed = false;
+    m_app->Run([&] { parsed = PrefParseBlock(PREF_LOCATION_ACCT, (unsigned)first.size(), first.data()); });
+    EXPECT_TRUE(parsed);
+
+    // Three pieces of 512, 512 and 276 bytes.
+    std::vector<uint8_t> stored(1300);
+    for (size_t i = 0; i < stored.size(); ++i)
+        stored[i] = (uint8_t)(i * 7 + 1);
+    bool sent = false;
+    m_app->Run([&] { sent = NetGameClientSetAuthData((unsigned)stored.size(), stored.data()); });
+    ASSERT_TRUE(sent);
+    GcTestEvent done;
+    ASSERT_TRUE(m_app->WaitEvent(GC_EVENT_AUTH_DATA, &done));
+    EXPECT_EQ(done.U32(0), 0u);
+    EXPECT_EQ(m_auth->PreferenceStores(), 1u);
+    EXPECT_EQ(m_auth->AccountPreferences(), stored);
+
+    ASSERT_EQ(LogIn(m_auth->Account(), m_auth->Password()), 0u);
+    EXPECT_EQ(delivered(), stored);
+    // An empty store is taken at once.
+    m_app->Run([&] { sent = NetGameClientSetAuthData(0, nullptr); });
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(m_app->WaitEvent(GC_EVENT_AUTH_DATA, &done));
+    EXPECT_EQ(done.U32(0), 0u);
+    EXPECT_EQ(m_auth->PreferenceStores(), 2u);
+    EXPECT_TRUE(m_auth->AccountPreferences().empty());
+}
+
 TEST_F(TnWorldsTest, PlayingTheOtherCharacterNamesTheGameWorld) {
     Start();
     ASSERT_EQ(LogIn(m_auth->Account(), m_auth->Password()), 0u);
@@ -276,6 +325,29 @@ TEST_F(TnWorldsTest, MovementRequestsAreKeptAndAStopIsAnsweredWithItsCheck) {
     EXPECT_EQ(move.id, (uint32_t)TN_MOVE_STOP);
     // The answer agrees with the character at rest on its spawn point: no out-of-sync line
     // once the client has read everything the world sent.
+    unsigned reports = m_game->Received(GC_GAME_CS_PERFORMANCE);
+    m_game->AskPerformance();
+    ASSERT_TRUE(m_app->PumpUntil([&] { return m_game->Received(GC_GAME_CS_PERFORMANCE) > reports; }));
+    EXPECT_EQ(Unexpected(log), std::vector<std::string>());
+}
+
+// A walk that stops away from the entry point: the world's check is of its own record of the
+// character, which it never moved, so the client's record of the server's view agrees.
+TEST_F(TnWorldsTest, AStopAwayFromTheEntryPointIsInSync) {
+    Enter();
+    TestLogLines log;
+    const float stopX = TN_WORLD_SPAWN_X + 3.25f, stopY = TN_WORLD_SPAWN_Y - 4.5f;
+    bool sent = false;
+    m_app->Run([&] { sent = CharMsgSend61(TN_WORLD_SPAWN_X, TN_WORLD_SPAWN_Y, 0, 0.6f, -0.8f, 3); });
+    ASSERT_TRUE(sent);
+    m_app->Run([&] { sent = CharMsgSend71(stopX, stopY, 0); });
+    ASSERT_TRUE(sent);
+    TnMoveRequest move;
+    do
+        ASSERT_TRUE(m_app->PumpUntil([&] { return m_game->WaitMoveRequest(&move, 0); }));
+    while (move.id != TN_MOVE_STOP);
+    EXPECT_EQ(move.x, stopX);
+    EXPECT_EQ(move.y, stopY);
     unsigned reports = m_game->Received(GC_GAME_CS_PERFORMANCE);
     m_game->AskPerformance();
     ASSERT_TRUE(m_app->PumpUntil([&] { return m_game->Received(GC_GAME_CS_PERFORMANCE) > reports; }));

@@ -2,6 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Handle.h"
+#include "Client/Ui/UiArt.h"
 #include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrTimer.h"
@@ -24,7 +25,6 @@ constexpr uint32_t TIMER_CODE = 0;
 constexpr uint32_t RING_LAYER = 9;
 constexpr uint32_t TEXTURE_FLAGS = 0x20;
 constexpr uint32_t MATERIAL_FLAGS = 0x20003E0;
-const char16_t RING_ART[] = u"\\Art\\UiSelectionRing.tga";
 
 struct Selection {
     uint32_t frameId;
@@ -37,7 +37,7 @@ std::vector<Selection*> s_selections;
 void Draw(const Selection& selection, const FrameBuildContentMsg& msg) {
     if (!(msg.layers & (1u << RING_LAYER)) || msg.width <= 0 || msg.height <= 0)
         return;
-    HGrTexture texture = GrTextureCreateFromFile(RING_ART, TEXTURE_FLAGS);
+    HGrTexture texture = GrTextureCreateFromFile(UiArtFile(UI_ART_FILE_SELECTION_RING), TEXTURE_FLAGS);
     const uint32_t texOp = GR_TEXOP_BLEND, texFlags = 0;
     HGrMaterial material = GrMaterialCreate(1, &texture, &texOp, &texFlags, nullptr, nullptr, MATERIAL_FLAGS, 0);
     HGrGeoset geosets[2] = {};

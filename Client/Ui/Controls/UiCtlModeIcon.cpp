@@ -2,6 +2,7 @@
 
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Handle.h"
+#include "Client/Ui/UiArt.h"
 #include "Client/Ui/UiTip.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Frame/FrContent.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr float ICON_SIZE = 64;
 constexpr uint32_t ICON_LAYER = 4;
-const char16_t ICON_ART[] = u"\\Art\\UiModeIcons.tga";
 const int32_t IMAGES[UI_MODE_ICONS + 1] = {2, 3, 0, 1, -1};
 const uint32_t TEXTS[UI_MODE_ICONS + 1] = {79790, 79878, UI_MODE_ICON_NO_TEXT, 79792, 26};
 
@@ -33,7 +33,7 @@ class CModeIcon : public CCtlInstance {
 public:
     CModeIcon() {
         if (!s_users++)
-            s_imageList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {64, 64}, {256, 64}, ICON_ART, 4);
+            s_imageList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {64, 64}, {256, 64}, UiArtFile(UI_ART_FILE_MODE_ICONS), 4);
         s_icons.push_back(this);
     }
     ~CModeIcon() {

@@ -3,6 +3,7 @@
 #include "Base/Os/Linux/Exe/ExeAssert.h"
 #include "Base/Rtl/Handle.h"
 #include "Client/Ui/Controls/UiCtlEditBox.h"
+#include "Client/Ui/UiArt.h"
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlText.h"
@@ -23,7 +24,6 @@ namespace {
 
 // ---- Bullet
 
-const char16_t BULLET_ART[] = u"\\Art\\UiBullet.tga";
 constexpr float BULLET_SIZE = 10;
 HFrameImageList s_bulletImageList;
 unsigned s_bullets;
@@ -149,7 +149,7 @@ uint32_t UiCtlBulletProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lpa
         return 0;
     case FRAME_MSG_CREATE: {
         if (!s_bullets++)
-            s_bulletImageList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {13, 13}, {32, 16}, BULLET_ART, 2);
+            s_bulletImageList = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {13, 13}, {32, 16}, UiArtFile(UI_ART_FILE_BULLET), 2);
         uint32_t result = FrameDefProc(hdr, wparam, lparam);
         if (s_bulletImageList) {
             CtlImageListImage image = {s_bulletImageList, 0};

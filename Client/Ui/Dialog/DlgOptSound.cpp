@@ -6,6 +6,7 @@
 #include "Client/Ui/Controls/UiCtlBtn.h"
 #include "Client/Ui/Dialog/DlgOptControls.h"
 #include "Client/Ui/Dialog/DlgOptPage.h"
+#include "Client/Ui/UiArt.h"
 #include "Client/Ui/UiTip.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlImg.h"
@@ -36,7 +37,6 @@ constexpr uint32_t FIRST_NON_CONTROL = 23;
 constexpr int32_t HEADER_TEXT_STYLE = 8;
 constexpr uint32_t BUTTON_STYLE = 0x440000;
 constexpr uint32_t TEXT_SPEAKERS = 83470;
-const char16_t PLUGIN_ART[] = u"\\Art\\UiAdaptiveMusic.tga";
 
 // Label child, its text, its frame name.
 struct Row {
@@ -205,7 +205,7 @@ private:
         if (!DlgOptSoundPluginStatus(ArtistryGetState(), &image, &textId))
             return;
         if (!s_pluginImages)
-            s_pluginImages = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {64, 64}, {128, 128}, PLUGIN_ART, 4);
+            s_pluginImages = FrameImageListLoad(GR_FORMAT_ARGB_8888, 0, 0, {64, 64}, {128, 128}, UiArtFile(UI_ART_FILE_ADAPTIVE_MUSIC), 4);
         CtlImageListImage source = {s_pluginImages, image};
         uint32_t status = FrameCreate(ThisFrame(), 0, DLG_OPT_SOUND_CHILD_PLUGIN, CtlImageListProc,
                                       s_pluginImages ? (uintptr_t)&source : 0, u"AdaptiveMusicStatus");

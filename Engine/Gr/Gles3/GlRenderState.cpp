@@ -292,8 +292,9 @@ void GlApplyRenderStateBlock(GlContext* context, const uint32_t* block, uint32_t
             continue;
         uint32_t def = s_rsDefaults[state];
         if (def == NODEF) {
-            // Nothing to return to: the state stays as the last block left it.
-            LogWrite(LOG_TYPE_ERROR, "index %u", state);
+            // Nothing to return to: the state stays as the last block left it, and every later
+            // block drops it again; material data that does this once would fill the log.
+            LOG_WRITE_THROTTLED(LOG_TYPE_ERROR, "index %u", state);
             continue;
         }
         context->renderStateSet &= ~(1ull << state);
@@ -331,7 +332,7 @@ void GlApplySamplerStateBlock(GlContext* context, uint32_t stage, const uint32_t
             continue;
         uint32_t def = s_samplerDefaults[state];
         if (def == NODEF) {
-            LogWrite(LOG_TYPE_ERROR, "index %u", state);
+            LOG_WRITE_THROTTLED(LOG_TYPE_ERROR, "index %u", state);
             mask |= 1u << state;  // stays set, as it is
             continue;
         }

@@ -202,6 +202,14 @@ TEST_F(GlRenderStateTest, BlocksReturnLeftOutStatesToTheirDefaults) {
     GlApplyRenderStateBlock(m_context, empty, 2);
     EXPECT_EQ(GetInt(GL_STENCIL_PASS_DEPTH_PASS), GL_KEEP);
     EXPECT_EQ(GetInt(GL_STENCIL_FUNC), GL_ALWAYS);
+    // The state stays, so every later block drops it again: the log has it once, not once a
+    // block (a material that does this would otherwise write a line per draw).
+    for (int i = 0; i < 20; ++i) {
+        GlApplyRenderStateBlock(m_context, stencil, 4);
+        GlApplyRenderStateBlock(m_context, empty, 2);
+    }
+    EXPECT_EQ(log.Count("index 7"), 1u);
+    EXPECT_EQ(GlRenderStateGet(m_context, 7), 1u);
 }
 
 TEST_F(GlRenderStateTest, SamplerBlocksMapFiltersAddressesBiasAndAnisotropy) {
@@ -248,6 +256,10 @@ TEST_F(GlRenderStateTest, SamplerBlocksMapFiltersAddressesBiasAndAnisotropy) {
     GlApplySamplerStateBlock(m_context, 2, two, 2);
     GL_CALL(glGetSamplerParameterfv)(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, &level);
     EXPECT_FLOAT_EQ(level, max > 1.0f ? max : 1.0f);
+    // The third address (no default) stays set, and both blocks after the first dropped it:
+    // the log has it once.
+    EXPECT_EQ(log.Count("index 3"), 1u);
+    EXPECT_EQ(SamplerInt(sampler, GL_TEXTURE_WRAP_R), GL_REPEAT);
     GL_CALL(glGetError)();
 }
 

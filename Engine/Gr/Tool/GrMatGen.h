@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-// Direct3D 9 render and sampler state numbers and values the generators set.
+// Direct3D 9 render and sampler state numbers and values the generators set. A block carries
+// only states with a default (or the fog switch, which the draw owns), since the next block
+// that leaves a state out returns it to its default; depth tests and writes are pass flags.
 enum : uint32_t {
-    GR_MAT_GEN_RS_ZENABLE = 7,
-    GR_MAT_GEN_RS_ZWRITEENABLE = 14,
     GR_MAT_GEN_RS_ALPHATESTENABLE = 15,
     GR_MAT_GEN_RS_SRCBLEND = 19,
     GR_MAT_GEN_RS_DESTBLEND = 20,

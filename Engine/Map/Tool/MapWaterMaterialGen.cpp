@@ -113,6 +113,8 @@ bool Block(std::string* block) {
 
     TestMmatProperties properties;
     properties.textureCount = 4;
+    // The three transforms the water hands the material (waves, reflection, pattern).
+    properties.transformCount = 3;
     properties.sortCode = SORT_CODE_5;
     *block = GrMatGenBlock(properties, d);
     return true;

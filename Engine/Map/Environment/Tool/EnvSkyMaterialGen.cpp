@@ -149,8 +149,7 @@ bool Block(const Material& m, std::string* block) {
     pass.passFlags = PASS_NO_DEPTH_WRITE;
     uint32_t src = m.blended ? GR_MAT_GEN_BLEND_SRCALPHA : GR_MAT_GEN_BLEND_ONE;
     uint32_t dest = m.blended ? GR_MAT_GEN_BLEND_INVSRCALPHA : GR_MAT_GEN_BLEND_ZERO;
-    pass.renderStates = GrMatGenRenderStates({{GR_MAT_GEN_RS_ZWRITEENABLE, 0},
-                                              {GR_MAT_GEN_RS_ALPHATESTENABLE, 0},
+    pass.renderStates = GrMatGenRenderStates({{GR_MAT_GEN_RS_ALPHATESTENABLE, 0},
                                               {GR_MAT_GEN_RS_SRCBLEND, src},
                                               {GR_MAT_GEN_RS_DESTBLEND, dest},
                                               {GR_MAT_GEN_RS_CULLMODE, GR_MAT_GEN_CULL_NONE},

@@ -11,6 +11,7 @@ namespace {
 
 enum : uint32_t {
     SORT_CODE_1 = 1,  // the terrain's sort order
+    PASS_NO_DEPTH_WRITE = 0x40,
 };
 
 // c0-c3 grWorldViewProj, c4 lightDiffusePlusAmbient, c5 lightAmbient. The fog factor is 1.
@@ -409,8 +410,9 @@ bool ShinyPass(const Material& m, TestDx9s* d, TestDx9sTechnique* technique, uin
     d->shaders.push_back(pixel);
     pass.vertexShader = (uint32_t)d->shaders.size();
     d->shaders.push_back(vertexShader);
-    pass.renderStates = GrMatGenRenderStates({{GR_MAT_GEN_RS_ZWRITEENABLE, 0},
-                                              {GR_MAT_GEN_RS_ALPHATESTENABLE, 0},
+    // Added over the plain shading at its depth, which it leaves as it is.
+    pass.passFlags = PASS_NO_DEPTH_WRITE;
+    pass.renderStates = GrMatGenRenderStates({{GR_MAT_GEN_RS_ALPHATESTENABLE, 0},
                                               {GR_MAT_GEN_RS_SRCBLEND, GR_MAT_GEN_BLEND_ONE},
                                               {GR_MAT_GEN_RS_DESTBLEND, GR_MAT_GEN_BLEND_ONE},
                                               {GR_MAT_GEN_RS_ALPHABLENDENABLE, 1},

@@ -404,9 +404,7 @@ bool Block(const Material& m, std::string* block) {
         src = GR_MAT_GEN_BLEND_ONE, dest = GR_MAT_GEN_BLEND_ONE;
     else if (m.blend == BLEND_MULTIPLY)
         src = GR_MAT_GEN_BLEND_DESTCOLOR, dest = GR_MAT_GEN_BLEND_ZERO;
-    pass.renderStates = GrMatGenRenderStates({{GR_MAT_GEN_RS_ZENABLE, 0},
-                                              {GR_MAT_GEN_RS_ZWRITEENABLE, 0},
-                                              {GR_MAT_GEN_RS_ALPHATESTENABLE, 0},
+    pass.renderStates = GrMatGenRenderStates({{GR_MAT_GEN_RS_ALPHATESTENABLE, 0},
                                               {GR_MAT_GEN_RS_SRCBLEND, src},
                                               {GR_MAT_GEN_RS_DESTBLEND, dest},
                                               {GR_MAT_GEN_RS_CULLMODE, GR_MAT_GEN_CULL_NONE},
