@@ -1,0 +1,260 @@
+#include "Client/Ui/Game/Social/GmChat.h"
+
+#include "Base/Rtl/Log.h"
+#include "Base/Rtl/Str.h"
+#include "Client/Char/Cli/ChCliApi.h"
+#include "Client/Char/Cli/CharCliText.h"
+#include "Client/Chat/ChatEdit.h"
+#include "Client/Chat/ChatLog.h"
+#include "Client/Comm/CommCli.h"
+#include "Client/Ui/UiMsg.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrText.h"
+#include "Engine/Text/Text.h"
+
+#include <deque>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+constexpr uint32_t TEXT_LAYER_MASK = 1u << FRAME_CONTENT_TEXT_LAYER;
+// Space between two lines, beyond a wrapped line's own pitch.
+constexpr float LINE_GAP = 2;
+// A height no chat line reaches, to measure a line's wrapped height.
+constexpr float MEASURE_HEIGHT = 1000000;
+
+const uint32_t LINE_MESSAGES[] = {UI_MSG_CHAT_MESSAGE, UI_MSG_CHAT_CHANNEL_MESSAGE, UI_MSG_CHAT_PLAYER_MESSAGE,
+                                  UI_MSG_CHAT_SERVER_MESSAGE};
+
+struct Line {
+    uint32_t channel;
+    int32_t serial;  // the decode request's index
+    bool decoded;
+    std::u16string shown;
+};
+
+struct Window {
+    std::deque<Line> lines;  // oldest first
+    int32_t nextSerial = 0;
+    // The lines the last content build drew: the newest `drawn` decoded ones.
+    std::u16string drawnText;
+};
+
+// The windows by frame, for the shown-text query.
+std::unordered_map<uint32_t, Window*> s_windows;
+
+Window* Get(const FrameMsgHdr& hdr) {
+    return hdr.param ? (Window*)*hdr.param : nullptr;
+}
+
+// A line from outside names a channel of the chat's: the server's channel number is checked.
+bool ChannelIsChat(uint32_t channel, const char* what) {
+    if (channel < COMM_TYPES)
+        return true;
+    LogWrite(LOG_TYPE_ERROR, "Chat: %s on channel %u, which is no chat channel", what, channel);
+    return false;
+}
+
+// "Speaker: " before the coded text, or the text alone without a speaker.
+void Compose(const char16_t* speaker, const char16_t* text, TArray<char16_t>* coded) {
+    coded->Clear();
+    std::u16string name = speaker ? ChatLiteral(speaker) : std::u16string();
+    if (name.empty()) {
+        coded->Add(text, StrLen(text) + 1);
+        return;
+    }
+    name += u": ";
+    TextBufferSetArgs(coded, GM_CHAT_LITERAL_STRING, {{TEXT_PARAM_STR1, name.c_str()}});
+    TextBufferConcatCoded(coded, text);
+}
+
+void Show(uint32_t frameId, Window* window, uint32_t channel, const char16_t* coded) {
+    if (ChatLogIsChannelHidden(channel))
+        return;
+    window->lines.push_back({channel, window->nextSerial++, false, {}});
+    while (window->lines.size() > GM_CHAT_LINES_KEPT)
+        window->lines.pop_front();
+    FrameDecodeText(frameId, coded, window->lines.back().serial);
+}
+
+// A new window shows what the log kept.
+void Fill(uint32_t frameId, Window* window) {
+    unsigned cursor = 0;
+    uint32_t channel;
+    while (const char16_t* text = ChatLogEnum(&cursor, &channel, nullptr))
+        if (channel < COMM_TYPES && TextValidateCoded(text))
+            Show(frameId, window, channel, text);
+}
+
+void OnLine(uint32_t frameId, Window* window, uint32_t msgId, uintptr_t payload) {
+    uint32_t channel;
+    TArray<char16_t> coded;
+    if (!GmChatBuildLine(msgId, payload, &channel, &coded))
+        return;
+    // The error line of the unlogged channel is the game view's own.
+    if (!ChatChannelIsValid(channel))
+        return;
+    ChatLogAdd(coded.Ptr(), channel);
+    Show(frameId, window, channel, coded.Ptr());
+}
+
+void OnDecoded(uint32_t frameId, Window* window, const FrameTextDecoded& decoded) {
+    for (Line& line : window->lines) {
+        if (line.serial != decoded.index)
+            continue;
+        line.decoded = true;
+        line.shown = decoded.text ? decoded.text : u"";
+        FrameInvalidateLayers(frameId, TEXT_LAYER_MASK);
+        return;
+    }
+}
+
+// From the bottom up, newest first, each line wrapped to the width, until the next would
+// leave the top.
+void Build(uint32_t frameId, Window* window, const FrameBuildContentMsg& msg) {
+    window->drawnText.clear();
+    float bottom = 0;
+    for (auto it = window->lines.rbegin(); it != window->lines.rend(); ++it) {
+        if (!it->decoded || it->shown.empty())
+            continue;
+        const float measureRect[4] = {0, 0, msg.width, MEASURE_HEIGHT};
+        float size[2];
+        FrameMeasureText(size, frameId, it->shown.c_str(), -1, measureRect, 0, FRAME_TEXT_STYLE_DEFAULT,
+                         GM_CHAT_TEXT_EFFECTS, nullptr);
+        if (size[1] <= 0)
+            continue;
+        if (bottom + size[1] > msg.height)
+            break;
+        const float rect[4] = {0, bottom, msg.width, bottom + size[1]};
+        FrameSetContentText(frameId, it->shown.c_str(), -1, rect, FRAME_TEXT_BOTTOM, FRAME_TEXT_STYLE_DEFAULT,
+                            GM_CHAT_TEXT_EFFECTS, 0, nullptr, nullptr, FRAME_CONTENT_TEXT_LAYER);
+        window->drawnText.insert(0, window->drawnText.empty() ? it->shown : it->shown + u"\n");
+        bottom += size[1] + LINE_GAP;
+    }
+}
+
+}  // namespace
+
+bool GmChatBuildLine(uint32_t msgId, uintptr_t payload, uint32_t* channel, TArray<char16_t>* coded) {
+    if (!payload)
+        return false;
+    const char16_t* speaker = nullptr;
+    const char16_t* text = nullptr;
+    const char* what = "a line";
+    switch (msgId) {
+    case UI_MSG_CHAT_MESSAGE: {
+        const CommCliUiChat& chat = *(const CommCliUiChat*)payload;
+        *channel = chat.channel;
+        text = chat.text;
+        break;
+    }
+    case UI_MSG_CHAT_CHANNEL_MESSAGE: {
+        const CharUiChannelMessage& message = *(const CharUiChannelMessage*)payload;
+        *channel = message.channel;
+        text = message.text;
+        speaker = message.tag;
+        what = "a channel line";
+        break;
+    }
+    case UI_MSG_CHAT_PLAYER_MESSAGE: {
+        const CharUiPlayerMessage& message = *(const CharUiPlayerMessage*)payload;
+        *channel = message.channel;
+        text = message.text;
+        speaker = message.playerId ? CharCliPlayerGetName(message.playerId) : nullptr;
+        what = "a player's line";
+        break;
+    }
+    case UI_MSG_CHAT_SERVER_MESSAGE: {
+        const CharUiServerMessage& message = *(const CharUiServerMessage*)payload;
+        *channel = message.channel;
+        text = message.text;
+        speaker = message.sender;
+        what = "a sender's line";
+        break;
+    }
+    default: return false;
+    }
+    if (!text || !text[0])
+        return false;
+    if (!ChannelIsChat(*channel, what))
+        return false;
+    if (!TextValidateCoded(text)) {
+        LogWrite(LOG_TYPE_ERROR, "Chat: %s that is no valid coded text is left out", what);
+        return false;
+    }
+    Compose(speaker, text, coded);
+    return true;
+}
+
+uint32_t GmChatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    switch (hdr.msgId) {
+    case FRAME_MSG_CREATE: {
+        Window* window = new Window;
+        *hdr.param = (uintptr_t)window;
+        s_windows[hdr.frameId] = window;
+        for (uint32_t msgId : LINE_MESSAGES)
+            FrameRegisterMessage(hdr.frameId, msgId);
+        FrameRegisterMessage(hdr.frameId, FRAME_MSG_LANGUAGE);
+        Fill(hdr.frameId, window);
+        return 0;
+    }
+    case FRAME_MSG_DESTROY:
+        if (Window* window = Get(hdr)) {
+            s_windows.erase(hdr.frameId);
+            delete window;
+        }
+        *hdr.param = 0;
+        return 0;
+    default: break;
+    }
+    Window* window = Get(hdr);
+    if (!window)
+        return FrameDefProc(hdr, wparam, lparam);
+    switch (hdr.msgId) {
+    case FRAME_MSG_BUILD_CONTENT: {
+        const FrameBuildContentMsg& msg = *(const FrameBuildContentMsg*)wparam;
+        if (msg.layers & TEXT_LAYER_MASK)
+            Build(hdr.frameId, window, msg);
+        break;
+    }
+    case FRAME_MSG_TEXT_DECODED:
+        OnDecoded(hdr.frameId, window, *(const FrameTextDecoded*)wparam);
+        return 0;
+    case FRAME_MSG_TEXT_STYLE:
+        FrameInvalidateLayers(hdr.frameId, TEXT_LAYER_MASK);
+        break;
+    case FRAME_MSG_LANGUAGE:
+        // The lines are read again in the new language.
+        window->lines.clear();
+        FrameCancelTextDecodes(hdr.frameId);
+        Fill(hdr.frameId, window);
+        FrameInvalidateLayers(hdr.frameId, TEXT_LAYER_MASK);
+        return 0;
+    case GM_CHAT_MSG_END_TYPING:
+    case GM_CHAT_MSG_START_TYPING:
+    case GM_CHAT_MSG_IS_TYPING:
+    case GM_CHAT_MSG_CLOSE_EDIT:
+    case GM_CHAT_MSG_FOCUS:
+    case GM_CHAT_MSG_WHISPER:
+        // The edit line's: without one there is nothing to type into.
+        return 0;
+    default:
+        for (uint32_t msgId : LINE_MESSAGES) {
+            if (hdr.msgId == msgId) {
+                OnLine(hdr.frameId, window, msgId, wparam);
+                return 0;
+            }
+        }
+        break;
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
+void GmChatGetShownText(uint32_t frameId, TArray<char16_t>* text) {
+    text->Clear();
+    auto found = s_windows.find(frameId);
+    const std::u16string shown = found == s_windows.end() ? std::u16string() : found->second->drawnText;
+    text->Add(shown.c_str(), (unsigned)shown.size() + 1);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The game view's chat window (HUD child 13): it shows the recent chat lines, newest at the
+// bottom, as many as fit its client rectangle, each wrapped to its width. Every line that
+// reaches it (the chat, channel, player and server messages of the character client and
+// every module's CommCliShowText) goes into the chat log first, and a new window is filled
+// from the log, so the lines survive the game view's rebuild between maps. Lines of a
+// channel the user hides stay in the log but are not shown.
+//
+// The control messages 85 to 90 belong to the window's edit line (the view's keys start
+// typing, whisper, reply and close with them); this window has no edit line yet, so it
+// accepts them and answers 0, which the view reads as "not typing".
+
+#include "Base/Rtl/Array.h"
+#include "Engine/Frame/FrMsg.h"
+
+#include <stdint.h>
+
+enum : uint32_t {
+    GM_CHAT_MSG_END_TYPING = 85,
+    GM_CHAT_MSG_START_TYPING = 86,
+    GM_CHAT_MSG_IS_TYPING = 87,  // answers non-zero while the edit line has the focus
+    GM_CHAT_MSG_CLOSE_EDIT = 88,
+    GM_CHAT_MSG_FOCUS = 89,
+    GM_CHAT_MSG_WHISPER = 90,  // wp: the name to whisper to
+};
+
+// The window keeps at most this many decoded lines; older ones are only in the log.
+constexpr unsigned GM_CHAT_LINES_KEPT = 128;
+// Lines are drawn with a shadow so they read over the world.
+constexpr uint32_t GM_CHAT_TEXT_EFFECTS = 0x10;
+// The string made of its one literal argument: the speaker's name before a line.
+constexpr uint32_t GM_CHAT_LITERAL_STRING = 8;
+
+uint32_t GmChatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam);
+
+// The coded line a chat message shows (speaker, if any, before the text); false when the
+// message shows nothing (no text, an invalid coded text or a channel outside the chat's).
+bool GmChatBuildLine(uint32_t msgId, uintptr_t payload, uint32_t* channel, TArray<char16_t>* coded);
+
+// The decoded lines the window draws now, oldest first, joined by line feeds (for tests and
+// the end-to-end checks).
+void GmChatGetShownText(uint32_t frameId, TArray<char16_t>* text);
