@@ -8,8 +8,13 @@
 #include "Client/Chat/ChatLog.h"
 #include "Client/Comm/CommCli.h"
 #include "Client/Ui/UiMsg.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Frame/FrApi.h"
 #include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrKey.h"
+#include "Engine/Frame/FrLayout.h"
 #include "Engine/Frame/FrProp.h"
+#include "Engine/Frame/FrRect.h"
 #include "Engine/Frame/FrText.h"
 #include "Engine/Text/Text.h"
 
@@ -24,6 +29,7 @@ constexpr uint32_t TEXT_LAYER_MASK = 1u << FRAME_CONTENT_TEXT_LAYER;
 constexpr float LINE_GAP = 2;
 // A height no chat line reaches, to measure a line's wrapped height.
 constexpr float MEASURE_HEIGHT = 1000000;
+constexpr float EDIT_MARGIN = 3;
 
 const uint32_t LINE_MESSAGES[] = {UI_MSG_CHAT_MESSAGE, UI_MSG_CHAT_CHANNEL_MESSAGE, UI_MSG_CHAT_PLAYER_MESSAGE,
                                   UI_MSG_CHAT_SERVER_MESSAGE};
@@ -38,6 +44,8 @@ struct Line {
 struct Window {
     std::deque<Line> lines;  // oldest first
     int32_t nextSerial = 0;
+    uint32_t edit = 0;
+    bool typing = false;
     // The lines the last content build drew: the newest `drawn` decoded ones.
     std::u16string drawnText;
 };
@@ -111,11 +119,71 @@ void OnDecoded(uint32_t frameId, Window* window, const FrameTextDecoded& decoded
     }
 }
 
-// From the bottom up, newest first, each line wrapped to the width, until the next would
-// leave the top.
+// The edit line's height: a line of the window's font and a margin round it.
+float EditHeight(uint32_t frameId) {
+    return FrameGetFontHeight(frameId) + 2 * EDIT_MARGIN;
+}
+
+// The edit line along the bottom, shown while the user types.
+void PlaceEdit(uint32_t frameId, Window* window, float width) {
+    if (window->edit)
+        FrameSetRect(window->edit, {0, 0}, {width, EditHeight(frameId)});
+}
+
+void StartTyping(uint32_t frameId, Window* window) {
+    if (!window->edit)
+        return;
+    if (!window->typing) {
+        window->typing = true;
+        FrameShow(window->edit, true);
+        FrameInvalidateLayers(frameId, TEXT_LAYER_MASK);
+    }
+    FrameSetFocus(window->edit);
+}
+
+// The typed text stays unless the user cancels it.
+void EndTyping(uint32_t frameId, Window* window, bool clear) {
+    if (!window->edit)
+        return;
+    if (clear)
+        CtlEditSetText(window->edit, u"");
+    if (!window->typing)
+        return;
+    window->typing = false;
+    if (FrameGetFocus() == window->edit)
+        FrameSetFocus(0);
+    FrameShow(window->edit, false);
+    FrameInvalidateLayers(frameId, TEXT_LAYER_MASK);
+}
+
+// Enter: the typed line goes to the game server as it stands (slash commands too, with the
+// value 0) and into the edit history; typing ends.
+void Send(uint32_t frameId, Window* window) {
+    char16_t text[COMM_CLI_TEXT_CHARS];
+    CtlEditGetText(window->edit, COMM_CLI_TEXT_CHARS, text);
+    if (text[0]) {
+        ChatEditHistoryAdd(text);
+        ChatEditHistoryResetCursor();
+        CommCliSendCommand(text, 0);
+    }
+    EndTyping(frameId, window, true);
+}
+
+void OnEditNotify(uint32_t frameId, Window* window, const FrameNotification& n) {
+    if (n.frameId != window->edit)
+        return;
+    switch (n.code) {
+    case CTL_EDIT_NOTIFY_ENTER: Send(frameId, window); return;
+    case CTL_EDIT_NOTIFY_ESC: EndTyping(frameId, window, false); return;
+    default: return;
+    }
+}
+
+// From the bottom up (above the edit line while the user types), newest first, each line
+// wrapped to the width, until the next would leave the top.
 void Build(uint32_t frameId, Window* window, const FrameBuildContentMsg& msg) {
     window->drawnText.clear();
-    float bottom = 0;
+    float bottom = window->typing ? EditHeight(frameId) + LINE_GAP : 0;
     for (auto it = window->lines.rbegin(); it != window->lines.rend(); ++it) {
         if (!it->decoded || it->shown.empty())
             continue;
@@ -197,6 +265,10 @@ uint32_t GmChatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) 
         for (uint32_t msgId : LINE_MESSAGES)
             FrameRegisterMessage(hdr.frameId, msgId);
         FrameRegisterMessage(hdr.frameId, FRAME_MSG_LANGUAGE);
+        window->edit = FrameCreate(hdr.frameId, FRAME_STYLE_HIDDEN | CTL_EDIT_STYLE_ENABLE_IME, GM_CHAT_CHILD_EDIT,
+                                   CtlEditProc, 0, u"Edit");
+        if (window->edit)
+            CtlEditSetMaxChars(window->edit, COMM_CLI_TEXT_CHARS);
         Fill(hdr.frameId, window);
         return 0;
     }
@@ -225,6 +297,12 @@ uint32_t GmChatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) 
     case FRAME_MSG_TEXT_STYLE:
         FrameInvalidateLayers(hdr.frameId, TEXT_LAYER_MASK);
         break;
+    case FRAME_MSG_LAYOUT:
+        PlaceEdit(hdr.frameId, window, ((const FrameLayoutMsg*)wparam)->clientWidth);
+        break;
+    case FRAME_MSG_CHILD_NOTIFY:
+        OnEditNotify(hdr.frameId, window, *(const FrameNotification*)wparam);
+        return 0;
     case FRAME_MSG_LANGUAGE:
         // The lines are read again in the new language.
         window->lines.clear();
@@ -232,13 +310,16 @@ uint32_t GmChatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) 
         Fill(hdr.frameId, window);
         FrameInvalidateLayers(hdr.frameId, TEXT_LAYER_MASK);
         return 0;
-    case GM_CHAT_MSG_END_TYPING:
-    case GM_CHAT_MSG_START_TYPING:
-    case GM_CHAT_MSG_IS_TYPING:
-    case GM_CHAT_MSG_CLOSE_EDIT:
+    case GM_CHAT_MSG_END_TYPING: EndTyping(hdr.frameId, window, false); return 0;
+    case GM_CHAT_MSG_START_TYPING: StartTyping(hdr.frameId, window); return 0;
+    case GM_CHAT_MSG_IS_TYPING: return window->typing ? 1 : 0;
+    case GM_CHAT_MSG_CLOSE_EDIT: EndTyping(hdr.frameId, window, true); return 0;
     case GM_CHAT_MSG_FOCUS:
+        // A hidden chat comes back before the user types into it.
+        FrameShow(hdr.frameId, true);
+        return 0;
     case GM_CHAT_MSG_WHISPER:
-        // The edit line's: without one there is nothing to type into.
+        // How a whisper line names its addressee is the server's: not built yet.
         return 0;
     default:
         for (uint32_t msgId : LINE_MESSAGES) {

@@ -6,9 +6,11 @@
 // from the log, so the lines survive the game view's rebuild between maps. Lines of a
 // channel the user hides stay in the log but are not shown.
 //
-// The control messages 85 to 90 belong to the window's edit line (the view's keys start
-// typing, whisper, reply and close with them); this window has no edit line yet, so it
-// accepts them and answers 0, which the view reads as "not typing".
+// The edit line (child 1) shows along the bottom while the user types: Enter sends the typed
+// line to the game server as it stands (CommCliSendCommand, value 0) and keeps it in the edit
+// history, Escape ends typing and keeps the text. The view's keys drive it with the control
+// messages below. Not built yet: browsing the history with the arrow keys, the whisper to a
+// name (message 90 is accepted and does nothing) and the fragments kept across a rebuild.
 
 #include "Base/Rtl/Array.h"
 #include "Engine/Frame/FrMsg.h"
@@ -16,13 +18,14 @@
 #include <stdint.h>
 
 enum : uint32_t {
-    GM_CHAT_MSG_END_TYPING = 85,
-    GM_CHAT_MSG_START_TYPING = 86,
-    GM_CHAT_MSG_IS_TYPING = 87,  // answers non-zero while the edit line has the focus
-    GM_CHAT_MSG_CLOSE_EDIT = 88,
-    GM_CHAT_MSG_FOCUS = 89,
-    GM_CHAT_MSG_WHISPER = 90,  // wp: the name to whisper to
+    GM_CHAT_MSG_END_TYPING = 85,    // the edit line hides, its text kept
+    GM_CHAT_MSG_START_TYPING = 86,  // the edit line shows and takes the keyboard
+    GM_CHAT_MSG_IS_TYPING = 87,     // answers 1 while the edit line shows
+    GM_CHAT_MSG_CLOSE_EDIT = 88,    // the edit line hides, its text dropped
+    GM_CHAT_MSG_FOCUS = 89,         // a hidden chat window shows
+    GM_CHAT_MSG_WHISPER = 90,       // wp: the name to whisper to
 };
+constexpr uint32_t GM_CHAT_CHILD_EDIT = 1;
 
 // The window keeps at most this many decoded lines; older ones are only in the log.
 constexpr unsigned GM_CHAT_LINES_KEPT = 128;

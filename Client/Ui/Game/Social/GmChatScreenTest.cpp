@@ -1,21 +1,26 @@
 // The game view's chat window on a whole screen (TestScreen, llvmpipe), each case in a process
 // of its own: lines from the four chat messages drawn newest at the bottom (against a
 // committed picture; MG_UPDATE_PICTURES=1 writes it), the lines that do not fit left out
-// oldest first, what goes into the chat log and what is refused, and a new window rebuilt
-// from the log.
+// oldest first, what goes into the chat log and what is refused, a new window rebuilt from
+// the log, and the edit line typed into and sent.
 
 #include "Client/Ui/Game/Social/GmChat.h"
 
 #include "Base/Rtl/Str.h"
 #include "Client/Char/Cli/CharCliText.h"
+#include "Client/Chat/ChatEdit.h"
 #include "Client/Chat/ChatLog.h"
 #include "Client/Comm/CommCli.h"
 #include "Client/Pref/PrApi.h"
 #include "Client/Ui/UiMsg.h"
+#include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlTestTexts.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrMsg.h"
+#include "Engine/Frame/FrProp.h"
 #include "Engine/Frame/FrRect.h"
+#include "Engine/Frame/FrRelation.h"
 #include "Engine/Frame/FrTestFonts.h"
 #include "Engine/Text/Text.h"
 #include "Tests/Support/TestLogLines.h"
@@ -207,14 +212,78 @@ TEST_SCREEN(GmChatScreenTest, WhatTheChatCannotShowIsLeftOut) {
     EXPECT_EQ(s.Shown(chat), u"Someone waves.");
 }
 
-// The edit line's messages: without one the window is never typing.
-TEST_SCREEN(GmChatScreenTest, TheEditLinesMessagesAnswerNotTyping) {
+constexpr unsigned KEY_ENTER = 20, KEY_SPACE = 21, KEY_A = 65;
+
+bool Typing(uint32_t chat) {
+    return FrameSendMessage(chat, GM_CHAT_MSG_IS_TYPING, 0, 0) != 0;
+}
+
+std::u16string Typed(uint32_t chat) {
+    char16_t text[COMM_CLI_TEXT_CHARS];
+    CtlEditGetText(FrameGetChild(chat, GM_CHAT_CHILD_EDIT), COMM_CLI_TEXT_CHARS, text);
+    return text;
+}
+
+// Each character comes while its key is down, as a keyboard gives it (letters and spaces).
+void Type(ChatScreen& s, const std::u16string& text) {
+    for (char16_t unit : text) {
+        const unsigned key = unit == u' ' ? KEY_SPACE : KEY_A + (unsigned)((unit | 0x20) - u'a');
+        s.Screen().KeyDown(key);
+        s.Screen().Char(unit);
+        s.Screen().KeyUp(key);
+        s.Screen().Tick();
+    }
+}
+
+TEST_SCREEN(GmChatScreenTest, TheEditLineSendsWhatIsTypedAndEndsTyping) {
     ChatScreen s;
     ASSERT_TRUE(s.IsOpen());
     uint32_t chat = s.MakeChat();
     SayLine(0, 1);
-    for (uint32_t msg = GM_CHAT_MSG_END_TYPING; msg <= GM_CHAT_MSG_WHISPER; ++msg)
-        EXPECT_EQ(FrameSendMessage(chat, msg, msg == GM_CHAT_MSG_WHISPER ? (uintptr_t)u"Mira Tarn" : 0, 0), 0u) << msg;
+    uint32_t edit = FrameGetChild(chat, GM_CHAT_CHILD_EDIT);
+    ASSERT_NE(edit, 0u);
+    EXPECT_FALSE(Typing(chat));
+    EXPECT_FALSE(FrameIsShown(edit));
+    // Starting to type shows the edit line under the lines and gives it the keys.
+    FrameSendMessage(chat, GM_CHAT_MSG_START_TYPING, 0, 0);
+    EXPECT_TRUE(Typing(chat));
+    EXPECT_TRUE(FrameIsShown(edit));
+    EXPECT_EQ(s.Shown(chat), u"The first line.");
+    EXPECT_EQ(FrameGetFocus(), edit);
+    Type(s, u"Hello there");
+    EXPECT_EQ(Typed(chat), u"Hello there");
+    // Ending keeps the text for the next start; closing drops it.
+    FrameSendMessage(chat, GM_CHAT_MSG_END_TYPING, 0, 0);
+    EXPECT_FALSE(Typing(chat));
+    EXPECT_FALSE(FrameIsShown(edit));
+    EXPECT_NE(FrameGetFocus(), edit);
+    FrameSendMessage(chat, GM_CHAT_MSG_START_TYPING, 0, 0);
+    EXPECT_EQ(Typed(chat), u"Hello there");
+    // Enter sends the line as it stands, keeps it in the history and ends typing.
+    s.Screen().KeyDown(KEY_ENTER);
+    s.Screen().KeyUp(KEY_ENTER);
+    s.Screen().Tick();
+    EXPECT_FALSE(Typing(chat));
+    EXPECT_EQ(Typed(chat), u"");
+    ASSERT_TRUE(CommCliGetCommand(0));
+    EXPECT_EQ(std::u16string(CommCliGetCommand(0)), u"Hello there");
+    ASSERT_TRUE(ChatEditHistoryOlder());
+    EXPECT_EQ(std::u16string(ChatEditHistoryOlder()), u"Hello there");
+    // An empty line sends nothing.
+    FrameSendMessage(chat, GM_CHAT_MSG_START_TYPING, 0, 0);
+    s.Screen().KeyDown(KEY_ENTER);
+    s.Screen().KeyUp(KEY_ENTER);
+    s.Screen().Tick();
+    EXPECT_FALSE(Typing(chat));
+    EXPECT_FALSE(CommCliGetCommand(1));
+    FrameSendMessage(chat, GM_CHAT_MSG_START_TYPING, 0, 0);
+    Type(s, u"never mind");
+    FrameSendMessage(chat, GM_CHAT_MSG_CLOSE_EDIT, 0, 0);
+    EXPECT_FALSE(Typing(chat));
+    EXPECT_EQ(Typed(chat), u"");
+    // The whisper is not built: it starts nothing.
+    EXPECT_EQ(FrameSendMessage(chat, GM_CHAT_MSG_WHISPER, (uintptr_t)u"Mira Tarn", 0), 0u);
+    EXPECT_FALSE(Typing(chat));
     EXPECT_EQ(s.Shown(chat), u"The first line.");
 }
 
