@@ -282,6 +282,8 @@ protected:
     // form places it on 1024 x 768, and the near-white pixels of one chat line at the least.
     static constexpr uint32_t CHAT_RECT[4] = {4, 564, 440, 200};
     static constexpr size_t CHAT_LINE_PIXELS = 150;
+    // The game server's message of a typed chat line or command.
+    static constexpr uint32_t CHAT_COMMAND_MSG = 100;
     // The near-white pixels of the chat window's rectangle; mask, when given, gets them white
     // on black.
     static size_t ChatWords(const Shown& shown, std::vector<uint32_t>* mask) {
@@ -410,6 +412,12 @@ TEST_P(EndToEndRoadTest, TheLogInScreenTakesTheAccountAndListsTheCharacters) {
     ChatWords(after, &words);
     // A glyph's edge over the light or the dark grass may fall either side of the threshold.
     TestExpectPicture(Reference("chat"), words.data(), CHAT_RECT[2], CHAT_RECT[3], 0, 120);
+    // Enter starts a chat line in the window's edit line, the words go in, Enter sends them to
+    // the game world.
+    const unsigned sentBefore = game.Received(CHAT_COMMAND_MSG);
+    ASSERT_TRUE(Type("\nHi\n"));
+    EXPECT_TRUE(EtRun::WaitUntil([&] { return game.Received(CHAT_COMMAND_MSG) > sentBefore; }))
+        << "the typed chat line did not reach the game world";
     EXPECT_TRUE(m_run.Running());
 #endif
 }
