@@ -119,6 +119,24 @@ void OnDecoded(uint32_t frameId, Window* window, const FrameTextDecoded& decoded
     }
 }
 
+// Up and Down in the edit line browse the lines sent before, older and newer; past the
+// newest the line is empty again.
+uint32_t HistoryKeysProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
+    if (hdr.msgId == FRAME_MSG_KEY_DOWN) {
+        const FrameKeyDownMsg& key = *(const FrameKeyDownMsg*)wparam;
+        if (key.key == GM_CHAT_KEY_UP || key.key == GM_CHAT_KEY_DOWN) {
+            const char16_t* line = key.key == GM_CHAT_KEY_UP ? ChatEditHistoryOlder() : ChatEditHistoryNewer();
+            if (line || key.key == GM_CHAT_KEY_DOWN) {
+                CtlEditSetText(hdr.frameId, line ? line : u"");
+                const uint32_t end = line ? StrLen(line) : 0;
+                CtlEditSetSelection(hdr.frameId, end, end);
+            }
+            return 0;
+        }
+    }
+    return FrameDefProc(hdr, wparam, lparam);
+}
+
 // The edit line's height: a line of the window's font and a margin round it.
 float EditHeight(uint32_t frameId) {
     return FrameGetFontHeight(frameId) + 2 * EDIT_MARGIN;
@@ -135,6 +153,7 @@ void StartTyping(uint32_t frameId, Window* window) {
         return;
     if (!window->typing) {
         window->typing = true;
+        ChatEditHistoryResetCursor();
         FrameShow(window->edit, true);
         FrameInvalidateLayers(frameId, TEXT_LAYER_MASK);
     }
@@ -267,8 +286,10 @@ uint32_t GmChatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) 
         FrameRegisterMessage(hdr.frameId, FRAME_MSG_LANGUAGE);
         window->edit = FrameCreate(hdr.frameId, FRAME_STYLE_HIDDEN | CTL_EDIT_STYLE_ENABLE_IME, GM_CHAT_CHILD_EDIT,
                                    CtlEditProc, 0, u"Edit");
-        if (window->edit)
+        if (window->edit) {
             CtlEditSetMaxChars(window->edit, COMM_CLI_TEXT_CHARS);
+            FrameSubclass(window->edit, HistoryKeysProc, 0);
+        }
         Fill(hdr.frameId, window);
         return 0;
     }

@@ -8,9 +8,9 @@
 //
 // The edit line (child 1) shows along the bottom while the user types: Enter sends the typed
 // line to the game server as it stands (CommCliSendCommand, value 0) and keeps it in the edit
-// history, Escape ends typing and keeps the text. The view's keys drive it with the control
-// messages below. Not built yet: browsing the history with the arrow keys, the whisper to a
-// name (message 90 is accepted and does nothing) and the fragments kept across a rebuild.
+// history, which Up and Down browse; Escape ends typing and keeps the text. The view's keys
+// drive it with the control messages below. Not built yet: the whisper to a name (message 90
+// is accepted and does nothing) and the fragments kept across a rebuild.
 
 #include "Base/Rtl/Array.h"
 #include "Engine/Frame/FrMsg.h"
@@ -26,6 +26,9 @@ enum : uint32_t {
     GM_CHAT_MSG_WHISPER = 90,       // wp: the name to whisper to
 };
 constexpr uint32_t GM_CHAT_CHILD_EDIT = 1;
+// The keys that browse the edit history.
+constexpr uint32_t GM_CHAT_KEY_DOWN = 28;
+constexpr uint32_t GM_CHAT_KEY_UP = 31;
 
 // The window keeps at most this many decoded lines; older ones are only in the log.
 constexpr unsigned GM_CHAT_LINES_KEPT = 128;

@@ -267,15 +267,32 @@ TEST_SCREEN(GmChatScreenTest, TheEditLineSendsWhatIsTypedAndEndsTyping) {
     EXPECT_EQ(Typed(chat), u"");
     ASSERT_TRUE(CommCliGetCommand(0));
     EXPECT_EQ(std::u16string(CommCliGetCommand(0)), u"Hello there");
-    ASSERT_TRUE(ChatEditHistoryOlder());
-    EXPECT_EQ(std::u16string(ChatEditHistoryOlder()), u"Hello there");
+    // Up and Down browse what was sent; past the newest the line is empty again.
+    FrameSendMessage(chat, GM_CHAT_MSG_START_TYPING, 0, 0);
+    Type(s, u"Second");
+    s.Screen().KeyDown(KEY_ENTER);
+    s.Screen().KeyUp(KEY_ENTER);
+    s.Screen().Tick();
+    FrameSendMessage(chat, GM_CHAT_MSG_START_TYPING, 0, 0);
+    const struct {
+        unsigned key;
+        const char16_t* line;
+    } browse[] = {{GM_CHAT_KEY_UP, u"Second"}, {GM_CHAT_KEY_UP, u"Hello there"}, {GM_CHAT_KEY_UP, u"Hello there"},
+                  {GM_CHAT_KEY_DOWN, u"Second"}, {GM_CHAT_KEY_DOWN, u""}};
+    for (const auto& step : browse) {
+        s.Screen().KeyDown(step.key);
+        s.Screen().KeyUp(step.key);
+        s.Screen().Tick();
+        EXPECT_EQ(Typed(chat), step.line) << step.key;
+    }
+    FrameSendMessage(chat, GM_CHAT_MSG_CLOSE_EDIT, 0, 0);
     // An empty line sends nothing.
     FrameSendMessage(chat, GM_CHAT_MSG_START_TYPING, 0, 0);
     s.Screen().KeyDown(KEY_ENTER);
     s.Screen().KeyUp(KEY_ENTER);
     s.Screen().Tick();
     EXPECT_FALSE(Typing(chat));
-    EXPECT_FALSE(CommCliGetCommand(1));
+    EXPECT_FALSE(CommCliGetCommand(2));
     FrameSendMessage(chat, GM_CHAT_MSG_START_TYPING, 0, 0);
     Type(s, u"never mind");
     FrameSendMessage(chat, GM_CHAT_MSG_CLOSE_EDIT, 0, 0);
