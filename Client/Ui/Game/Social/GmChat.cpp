@@ -148,6 +148,16 @@ void PlaceEdit(uint32_t frameId, Window* window, float width) {
         FrameSetRect(window->edit, {0, 0}, {width, EditHeight(frameId)});
 }
 
+// The half-typed line outlives the window: the next one (the game view's rebuild between
+// maps) takes it up, typing again when the user was.
+void Keep(Window* window) {
+    if (!window->edit || !FrameIsValid(window->edit))
+        return;
+    char16_t text[COMM_CLI_TEXT_CHARS];
+    CtlEditGetText(window->edit, COMM_CLI_TEXT_CHARS, text);
+    ChatEditSetMessageFragment(text, window->typing);
+}
+
 void StartTyping(uint32_t frameId, Window* window) {
     if (!window->edit)
         return;
@@ -158,6 +168,7 @@ void StartTyping(uint32_t frameId, Window* window) {
         FrameInvalidateLayers(frameId, TEXT_LAYER_MASK);
     }
     FrameSetFocus(window->edit);
+    Keep(window);
 }
 
 // The typed text stays unless the user cancels it.
@@ -166,13 +177,27 @@ void EndTyping(uint32_t frameId, Window* window, bool clear) {
         return;
     if (clear)
         CtlEditSetText(window->edit, u"");
-    if (!window->typing)
+    if (!window->typing) {
+        Keep(window);
         return;
+    }
     window->typing = false;
     if (FrameGetFocus() == window->edit)
         FrameSetFocus(0);
     FrameShow(window->edit, false);
     FrameInvalidateLayers(frameId, TEXT_LAYER_MASK);
+    Keep(window);
+}
+
+void Restore(uint32_t frameId, Window* window) {
+    if (!ChatEditHasFragments())
+        return;
+    TArray<char16_t> text;
+    bool hadFocus = false;
+    ChatEditGetMessageFragment(&text, &hadFocus);
+    CtlEditSetText(window->edit, text.Ptr());
+    if (hadFocus)
+        StartTyping(frameId, window);
 }
 
 // Enter: the typed line goes to the game server as it stands (slash commands too, with the
@@ -192,6 +217,7 @@ void OnEditNotify(uint32_t frameId, Window* window, const FrameNotification& n) 
     if (n.frameId != window->edit)
         return;
     switch (n.code) {
+    case CTL_EDIT_NOTIFY_CHANGED: Keep(window); return;
     case CTL_EDIT_NOTIFY_ENTER: Send(frameId, window); return;
     case CTL_EDIT_NOTIFY_ESC: EndTyping(frameId, window, false); return;
     default: return;
@@ -289,6 +315,7 @@ uint32_t GmChatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) 
         if (window->edit) {
             CtlEditSetMaxChars(window->edit, COMM_CLI_TEXT_CHARS);
             FrameSubclass(window->edit, HistoryKeysProc, 0);
+            Restore(hdr.frameId, window);
         }
         Fill(hdr.frameId, window);
         return 0;

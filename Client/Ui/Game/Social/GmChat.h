@@ -8,9 +8,10 @@
 //
 // The edit line (child 1) shows along the bottom while the user types: Enter sends the typed
 // line to the game server as it stands (CommCliSendCommand, value 0) and keeps it in the edit
-// history, which Up and Down browse; Escape ends typing and keeps the text. The view's keys
-// drive it with the control messages below. Not built yet: the whisper to a name (message 90
-// is accepted and does nothing) and the fragments kept across a rebuild.
+// history, which Up and Down browse; Escape ends typing and keeps the text. A half-typed line
+// is kept in the chat edit's fragment when the window goes and taken up by the next. The
+// view's keys drive it with the control messages below. Not built yet: the whisper to a name
+// (message 90 is accepted and does nothing).
 
 #include "Base/Rtl/Array.h"
 #include "Engine/Frame/FrMsg.h"

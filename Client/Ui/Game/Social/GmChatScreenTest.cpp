@@ -298,6 +298,21 @@ TEST_SCREEN(GmChatScreenTest, TheEditLineSendsWhatIsTypedAndEndsTyping) {
     FrameSendMessage(chat, GM_CHAT_MSG_CLOSE_EDIT, 0, 0);
     EXPECT_FALSE(Typing(chat));
     EXPECT_EQ(Typed(chat), u"");
+    // A half-typed line outlives the window, and so does typing it.
+    ChatEditClearFragments();
+    FrameSendMessage(chat, GM_CHAT_MSG_START_TYPING, 0, 0);
+    Type(s, u"half");
+    FrameDestroy(chat);
+    chat = s.MakeChat();
+    s.Screen().Tick();
+    EXPECT_TRUE(Typing(chat));
+    EXPECT_EQ(Typed(chat), u"half");
+    FrameSendMessage(chat, GM_CHAT_MSG_END_TYPING, 0, 0);
+    FrameDestroy(chat);
+    chat = s.MakeChat();
+    EXPECT_FALSE(Typing(chat));
+    EXPECT_EQ(Typed(chat), u"half");
+    FrameSendMessage(chat, GM_CHAT_MSG_CLOSE_EDIT, 0, 0);
     // The whisper is not built: it starts nothing.
     EXPECT_EQ(FrameSendMessage(chat, GM_CHAT_MSG_WHISPER, (uintptr_t)u"Mira Tarn", 0), 0u);
     EXPECT_FALSE(Typing(chat));
