@@ -43,10 +43,10 @@ struct Line {
 
 struct Window {
     std::deque<Line> lines;  // oldest first
-    int32_t nextSerial = 0;
+    uint32_t nextSerial = 0;  // wraps; a decode index is its bits
     uint32_t edit = 0;
     bool typing = false;
-    // The lines the last content build drew: the newest `drawn` decoded ones.
+    // The lines the last content build drew (the newest decoded ones that fit), oldest first.
     std::u16string drawnText;
 };
 
@@ -81,7 +81,7 @@ void Compose(const char16_t* speaker, const char16_t* text, TArray<char16_t>* co
 void Show(uint32_t frameId, Window* window, uint32_t channel, const char16_t* coded) {
     if (ChatLogIsChannelHidden(channel))
         return;
-    window->lines.push_back({channel, window->nextSerial++, false, {}});
+    window->lines.push_back({channel, (int32_t)window->nextSerial++, false, {}});
     while (window->lines.size() > GM_CHAT_LINES_KEPT)
         window->lines.pop_front();
     FrameDecodeText(frameId, coded, window->lines.back().serial);
