@@ -30,6 +30,8 @@ constexpr float LINE_GAP = 2;
 // A height no chat line reaches, to measure a line's wrapped height.
 constexpr float MEASURE_HEIGHT = 1000000;
 constexpr float EDIT_MARGIN = 3;
+// Hidden until the user types; it talks to the input method.
+constexpr uint32_t EDIT_STYLE = (uint32_t)FRAME_STYLE_HIDDEN | (uint32_t)CTL_EDIT_STYLE_ENABLE_IME;
 
 const uint32_t LINE_MESSAGES[] = {UI_MSG_CHAT_MESSAGE, UI_MSG_CHAT_CHANNEL_MESSAGE, UI_MSG_CHAT_PLAYER_MESSAGE,
                                   UI_MSG_CHAT_SERVER_MESSAGE};
@@ -310,8 +312,7 @@ uint32_t GmChatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) 
         for (uint32_t msgId : LINE_MESSAGES)
             FrameRegisterMessage(hdr.frameId, msgId);
         FrameRegisterMessage(hdr.frameId, FRAME_MSG_LANGUAGE);
-        window->edit = FrameCreate(hdr.frameId, FRAME_STYLE_HIDDEN | CTL_EDIT_STYLE_ENABLE_IME, GM_CHAT_CHILD_EDIT,
-                                   CtlEditProc, 0, u"Edit");
+        window->edit = FrameCreate(hdr.frameId, EDIT_STYLE, GM_CHAT_CHILD_EDIT, CtlEditProc, 0, u"Edit");
         if (window->edit) {
             CtlEditSetMaxChars(window->edit, COMM_CLI_TEXT_CHARS);
             FrameSubclass(window->edit, HistoryKeysProc, 0);
