@@ -413,11 +413,18 @@ TEST_P(EndToEndRoadTest, TheLogInScreenTakesTheAccountAndListsTheCharacters) {
     // A glyph's edge over the light or the dark grass may fall either side of the threshold.
     TestExpectPicture(Reference("chat"), words.data(), CHAT_RECT[2], CHAT_RECT[3], 0, 120);
     // Enter starts a chat line in the window's edit line, the words go in, Enter sends them to
-    // the game world.
-    const unsigned sentBefore = game.Received(CHAT_COMMAND_MSG);
-    ASSERT_TRUE(Type("\nHi\n"));
+    // the game world. The walking keys among the words are the line's: nobody walks.
+    auto moves = [&] {
+        unsigned count = 0;
+        for (uint32_t id : {TN_MOVE_DIRECTION, TN_MOVE_TO_POINT, TN_MOVE_TURN, TN_MOVE_STOP})
+            count += game.Received(id);
+        return count;
+    };
+    const unsigned sentBefore = game.Received(CHAT_COMMAND_MSG), movesBefore = moves();
+    ASSERT_TRUE(Type("\nHi wasd\n"));
     EXPECT_TRUE(EtRun::WaitUntil([&] { return game.Received(CHAT_COMMAND_MSG) > sentBefore; }))
         << "the typed chat line did not reach the game world";
+    EXPECT_EQ(moves(), movesBefore) << "keys typed into the chat walked the character";
     EXPECT_TRUE(m_run.Running());
 #endif
 }
