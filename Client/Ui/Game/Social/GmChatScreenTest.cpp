@@ -16,6 +16,7 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlTestTexts.h"
 #include "Engine/Frame/FrApi.h"
+#include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrKey.h"
 #include "Engine/Frame/FrMsg.h"
 #include "Engine/Frame/FrProp.h"
@@ -252,6 +253,14 @@ TEST_SCREEN(GmChatScreenTest, TheEditLineSendsWhatIsTypedAndEndsTyping) {
     EXPECT_EQ(FrameGetFocus(), edit);
     Type(s, u"Hello there");
     EXPECT_EQ(Typed(chat), u"Hello there");
+    // The caret blinks: the picture is taken on a tick that hides it.
+    bool caret = true;
+    for (unsigned i = 0; i < 100 && caret; ++i) {
+        s.Screen().Tick();
+        IFrameContentGetCaret(&caret);
+    }
+    ASSERT_FALSE(caret);
+    s.Screen().ExpectPicture(std::string(MG_UI_GAME_TEST_DATA) + "/chat-window-typing.png", 3, 64);
     // Ending keeps the text for the next start; closing drops it.
     FrameSendMessage(chat, GM_CHAT_MSG_END_TYPING, 0, 0);
     EXPECT_FALSE(Typing(chat));
