@@ -237,6 +237,10 @@ bool ChatEditGetWhisperFragment(TArray<char16_t>* text, bool* hadFocus) {
     return GetFragment(s_edit.whisper, s_edit.whisperFocus, text, hadFocus);
 }
 
+bool ChatEditHasFragments() {
+    return !s_edit.message.empty() && !s_edit.whisper.empty();
+}
+
 void ChatEditClearFragments() {
     ChatEditSetMessageFragment(u"", false);
     ChatEditSetWhisperFragment(u"", false);

@@ -41,6 +41,8 @@ void ChatEditSetMessageFragment(const char16_t* text, bool hadFocus);
 void ChatEditSetWhisperFragment(const char16_t* text, bool hadFocus);
 bool ChatEditGetMessageFragment(TArray<char16_t>* text, bool* hadFocus);
 bool ChatEditGetWhisperFragment(TArray<char16_t>* text, bool* hadFocus);
+// Whether the fragments are there to read: not after a reset until the chat's start.
+bool ChatEditHasFragments();
 // Both fragments the empty string (the chat's start).
 void ChatEditClearFragments();
 

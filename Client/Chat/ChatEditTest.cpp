@@ -146,6 +146,12 @@ TEST_F(ChatEditTest, FragmentsAreCopiedWithTheirFocus) {
         EXPECT_TRUE(ChatEditGetWhisperFragment(&text, &focus));
         EXPECT_TRUE(focus);
         EXPECT_EQ(std::u16string(text.Ptr()), u"Pal");
+        // A reset leaves nothing to read until the chat's start puts the empty strings back.
+        EXPECT_TRUE(ChatEditHasFragments());
+        ChatEditReset();
+        EXPECT_FALSE(ChatEditHasFragments());
+        ChatEditClearFragments();
+        EXPECT_TRUE(ChatEditHasFragments());
     });
 }
 

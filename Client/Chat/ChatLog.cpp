@@ -284,6 +284,11 @@ bool ChatLogAdd(const char16_t* text, uint32_t commType) {
     ASSERT(text);
     if (!ChatChannelIsValid(commType))
         return false;
+    // Channels come from servers: one past the chat's would stop every later walk of the log.
+    if (commType >= COMM_TYPES) {
+        LogWrite(LOG_TYPE_ERROR, "ChatLogAdd: channel %u is no chat channel", commType);
+        return false;
+    }
     unsigned index = s_log->writeIndex;
     s_log->ring[index] = std::make_unique<Entry>(Entry{commType, TimeGet64(), text});
     s_log->writeIndex = (index + 1) % CHAT_LOG_LINES;

@@ -93,6 +93,10 @@ TEST_F(ChatLogTest, TheRingKeepsTheLast512LinesAndNeverChannelSeven) {
             EXPECT_TRUE(ChatLogAdd(line.c_str(), i % 2 ? 0 : 3));
         }
         EXPECT_FALSE(ChatLogAdd(u"unlogged", CHAT_CHANNEL_UNLOGGED));
+        // A server's channel past the chat's is refused: a walk of the log checks channels
+        // against the hide preferences, which have none for it.
+        EXPECT_FALSE(ChatLogAdd(u"no channel", COMM_TYPES));
+        EXPECT_FALSE(ChatLogAdd(u"no channel", 0xFFFFFFFF));
         unsigned cursor = 0, count = 0;
         uint32_t type = 0;
         uint64_t time = 0;

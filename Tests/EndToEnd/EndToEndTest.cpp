@@ -425,6 +425,31 @@ protected:
                           (size_t)width * height / 50);
     }
 
+    // The chat window's rectangle in the picture (left, top, width, height), as the stand-ins'
+    // form places it on 1024 x 768, and the near-white pixels of one chat line at the least.
+    static constexpr uint32_t CHAT_RECT[4] = {4, 564, 440, 200};
+    static constexpr size_t CHAT_LINE_PIXELS = 150;
+    // The game server's message of a typed chat line or command.
+    static constexpr uint32_t CHAT_COMMAND_MSG = 100;
+    // The near-white pixels of the chat window's rectangle; mask, when given, gets them white
+    // on black.
+    static size_t ChatWords(const Shown& shown, std::vector<uint32_t>* mask) {
+        if (mask)
+            mask->assign((size_t)CHAT_RECT[2] * CHAT_RECT[3], 0xFF000000);
+        if (shown.width < CHAT_RECT[0] + CHAT_RECT[2] || shown.height < CHAT_RECT[1] + CHAT_RECT[3])
+            return 0;
+        size_t words = 0;
+        for (uint32_t y = 0; y < CHAT_RECT[3]; ++y)
+            for (uint32_t x = 0; x < CHAT_RECT[2]; ++x) {
+                uint32_t argb = shown.argb[(size_t)(CHAT_RECT[1] + y) * shown.width + CHAT_RECT[0] + x];
+                bool white = ((argb >> 16) & 0xFF) > 200 && ((argb >> 8) & 0xFF) > 200 && (argb & 0xFF) > 200;
+                words += white;
+                if (mask && white)
+                    (*mask)[(size_t)y * CHAT_RECT[2] + x] = 0xFFFFFFFF;
+            }
+        return words;
+    }
+
     EtRun m_run;
     TestXWindow m_window;
     unsigned m_pictures = 0;
@@ -513,21 +538,42 @@ TEST_P(EndToEndRoadTest, TheLogInScreenTakesTheAccountAndListsTheCharacters) {
     EXPECT_GE(walked, 2.0f * 31 / 32 * TnGameWorld::WALK_SPEED - step);
     EXPECT_LE(walked, (2.0f * 33 / 32 + caughtUp) * TnGameWorld::WALK_SPEED + step) << caughtUp << " s caught up";
 
-    // A chat line comes: the chat log's corner of the picture changes.
+    // The chat window (the stand-ins' form puts it in the bottom-left corner) shows the line
+    // the game world said at the entry, and the next one it says. Its words are the only
+    // near-white there, over the grass, whatever walks behind them: the near-white pixels of
+    // the window's rectangle are the words drawn, and their picture is the same each run.
     Shown before;
     ASSERT_TRUE(Settled(&before, before.argb.size() / 50 + 2000));
+    const size_t entryWords = ChatWords(before, nullptr);
+    EXPECT_GT(entryWords, CHAT_LINE_PIXELS) << "the entry's chat line is not drawn";
     game.SayChat(where.chatSender, u"The second line of the stand-in world.");
     game.AskPerformance();
     Shown after;
-    ASSERT_TRUE(EtRun::WaitUntil([&] {
-        if (!Settled(&after, after.argb.size() / 50 + 2000))
-            return true;
-        size_t changed = 0;
-        for (uint32_t y = after.height / 2; y < after.height; ++y)
-            for (uint32_t x = 0; x < after.width / 2; ++x)
-                changed += after.argb[(size_t)y * after.width + x] != before.argb[(size_t)y * after.width + x];
-        return changed > 200;
-    }));
+    bool said = EtRun::WaitUntil([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        if (!Picture(&after))
+            return !m_run.Running();
+        return ChatWords(after, nullptr) >= entryWords + CHAT_LINE_PIXELS;
+    });
+    EXPECT_TRUE(said) << "the second chat line is not drawn: " << ChatWords(after, nullptr) << " near-white pixels, "
+                      << entryWords << " before it";
+    std::vector<uint32_t> words;
+    ChatWords(after, &words);
+    // A glyph's edge over the light or the dark grass may fall either side of the threshold.
+    TestExpectPicture(Reference("chat"), words.data(), CHAT_RECT[2], CHAT_RECT[3], 0, 120);
+    // Enter starts a chat line in the window's edit line, the words go in, Enter sends them to
+    // the game world. The walking keys among the words are the line's: nobody walks.
+    auto moves = [&] {
+        unsigned count = 0;
+        for (uint32_t id : {TN_MOVE_DIRECTION, TN_MOVE_TO_POINT, TN_MOVE_TURN, TN_MOVE_STOP})
+            count += game.Received(id);
+        return count;
+    };
+    const unsigned sentBefore = game.Received(CHAT_COMMAND_MSG), movesBefore = moves();
+    ASSERT_TRUE(Type("\nHi wasd\n"));
+    EXPECT_TRUE(EtRun::WaitUntil([&] { return game.Received(CHAT_COMMAND_MSG) > sentBefore; }))
+        << "the typed chat line did not reach the game world";
+    EXPECT_EQ(moves(), movesBefore) << "keys typed into the chat walked the character";
     EXPECT_TRUE(m_run.Running());
 #endif
 }

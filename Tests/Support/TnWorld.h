@@ -93,6 +93,9 @@ constexpr uint32_t TN_WORLD_MUSIC_FILE_ID = 134812;
 // Language 0's string files that the program's tables name, each of this many strings, every
 // one a generated label "Text <string id>".
 constexpr uint32_t TN_WORLD_STRINGS_PER_FILE = 1024;
+// Except the string made of its one literal argument, which the program builds names and chat
+// lines with: it reads that argument, as the game's own does.
+constexpr uint32_t TN_WORLD_LITERAL_STRING = 8;
 
 // --- The interface ---------------------------------------------------------------------------
 // The interface's material-effects table (the program's id), generated: one effect of this key.

@@ -436,7 +436,8 @@ static void AddTexts(std::vector<TnWorldFile>* files) {
             continue;
         CTestTextFileWriter writer;
         for (uint32_t i = 0; i < TN_WORLD_STRINGS_PER_FILE; ++i) {
-            std::string label = "Text " + std::to_string(k * TN_WORLD_STRINGS_PER_FILE + i);
+            const uint32_t id = k * TN_WORLD_STRINGS_PER_FILE + i;
+            std::string label = id == TN_WORLD_LITERAL_STRING ? "%str1%" : "Text " + std::to_string(id);
             writer.AddPacked(std::u16string(label.begin(), label.end()));
         }
         const std::vector<uint8_t>& bytes = writer.Bytes();

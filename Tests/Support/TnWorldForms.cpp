@@ -34,7 +34,9 @@ static const char16_t FORMS[] =
     u"Sort=804,24,200,24,RT\r\nSlotCount=804,56,200,24,RT\r\n"
     u"[Loading]\r\nDefSize=1024,768\r\nMission=0,40,400,32,HT\r\nServerIp=0,730,400,20,HB\r\n"
     u"[DlgReconnect]\r\nDefSize=400,180\r\nImgIcon=10,10,48,48,LT\r\nTxtMessage=70,10,320,80,LRT\r\n"
-    u"TxtTimer=70,96,320,24,LRT\r\nBtnYes=140,140,120,30,RB\r\nBtnNo=270,140,120,30,RB\r\n";
+    u"TxtTimer=70,96,320,24,LRT\r\nBtnYes=140,140,120,30,RB\r\nBtnNo=270,140,120,30,RB\r\n"
+    // The game view's HUD: the chat in the bottom-left corner.
+    u"[GmView]\r\nDefSize=1024,768\r\nChat=4,564,440,200,LB\r\n";
 
 // The input settings at the values the game plays with.
 static const char16_t INPUT[] =

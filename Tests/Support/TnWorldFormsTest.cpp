@@ -61,6 +61,20 @@ TEST_F(TnWorldFormsTest, TheFilesLoadCleanlyAndPlaceTheLogInScreen) {
     EXPECT_EQ(o.y0, 768 - 718);
 }
 
+// The game view's chat keeps the bottom-left corner of a window of another size.
+TEST_F(TnWorldFormsTest, TheChatSitsInTheGameViewsBottomLeftCorner) {
+    ASSERT_TRUE(TnWorldWriteForms(m_folder));
+    std::string forms = (m_folder / "Forms" / "UiForms.ini").string();
+    TestLogLines lines;
+    FrameLoadForms(std::u16string(forms.begin(), forms.end()).c_str());
+    EXPECT_TRUE(lines.Read().empty());
+    uint32_t view = MakeLaidOut(0, 0, 0, 800, 600);
+    uint32_t chat = Make(view, 0, 0, u"Chat");
+    FrameSetForm(view, u"GmView");
+    FrameLayoutPass();
+    EXPECT_EQ(LocalRect(chat), (FrameBox{4, 4, 444, 204}));
+}
+
 TEST_F(TnWorldFormsTest, TheInputSettingsAndThePointerArtAreWritten) {
     ASSERT_TRUE(TnWorldWriteForms(m_folder));
     std::string input = TestReadFile((m_folder / "Forms" / "UiInput.ini").string());

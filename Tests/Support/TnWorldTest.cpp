@@ -329,7 +329,8 @@ TEST_F(TnWorld, TheSoundAndTheMusicDecode) {
 }
 
 // Every string file of language 0 the tables name is served, each of whole records that
-// decode, record i of file k to "Text <k x 1024 + i>".
+// decode, record i of file k to "Text <k x 1024 + i>", but the literal-only string to its
+// placeholder.
 TEST_F(TnWorld, TheStringFilesDecodeToTheirLabels) {
     // Decoding keeps its buffers in the thread's text context.
     PropContext* context = PropContextCreate(0);
@@ -348,9 +349,10 @@ TEST_F(TnWorld, TheStringFilesDecodeToTheirLabels) {
         for (uint32_t i = 0; i < TN_WORLD_STRINGS_PER_FILE; ++i) {
             unsigned length = StringRecordCheck(data, (unsigned)bytes.size(), offset);
             ASSERT_GT(length, 0u) << k << " " << i;
-            if (i == 0 || i == TN_WORLD_STRINGS_PER_FILE - 1) {
+            const uint32_t id = k * TN_WORLD_STRINGS_PER_FILE + i;
+            if (i == 0 || i == TN_WORLD_STRINGS_PER_FILE - 1 || id == TN_WORLD_LITERAL_STRING) {
                 std::u16string text = TextDecodeRecord(data + offset, 0);
-                std::string expected = "Text " + std::to_string(k * TN_WORLD_STRINGS_PER_FILE + i);
+                std::string expected = id == TN_WORLD_LITERAL_STRING ? "%str1%" : "Text " + std::to_string(id);
                 EXPECT_EQ(text, std::u16string(expected.begin(), expected.end()));
             }
             offset += length;

@@ -1,9 +1,5 @@
 #include "Client/Ui/Game/Social/SocialWindows.h"
 
-uint32_t GmChatProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
-    return FrameDefProc(hdr, wparam, lparam);
-}
-
 uint32_t PtFrameProc(const FrameMsgHdr& hdr, uintptr_t wparam, uintptr_t lparam) {
     return FrameDefProc(hdr, wparam, lparam);
 }
