@@ -4,6 +4,7 @@
 #include "Base/Os/Linux/Exe/OsTime.h"
 #include "Base/Rtl/Array.h"
 #include "Base/Rtl/File.h"
+#include "Base/Rtl/Handle.h"
 #include "Base/Rtl/Log.h"
 #include "Base/Rtl/Random.h"
 #include "Client/AgentView/AvAgent.h"
@@ -144,8 +145,21 @@ bool s_fovLogged;
 // allocates nothing.
 TArray<HGrModel> s_models{256};
 TArray<HGrModel> s_secondModels{64};
+// Where the agent views' models stand in s_models: the views (with their ghosts, footprints,
+// projectiles and streaks) hand over references of their own, which the view closes once the
+// frame is drawn; the map's models are only lent.
+unsigned s_viewModelsFirst;
+unsigned s_viewModelsCount;
 int s_clear;
 uint32_t s_clearColor;
+
+void ReleaseFrameModels() {
+    for (unsigned i = 0; i < s_viewModelsCount && s_viewModelsFirst + i < s_models.Count(); ++i)
+        HandleClose(s_models[s_viewModelsFirst + i]);
+    s_viewModelsFirst = s_viewModelsCount = 0;
+    s_models.Trim(0);
+    s_secondModels.Trim(0);
+}
 
 uint64_t MonotonicNow() {
     uint64_t ticks = OsTimeGetCounter(), freq = OsTimeGetCounterFrequency();
@@ -317,8 +331,7 @@ void Prepare(uint32_t frameId, float elapsed) {
     if (!isfinite(elapsed) || elapsed < 0)
         elapsed = 0;
     ModelUpdateTime(elapsed);
-    s_models.Trim(0);
-    s_secondModels.Trim(0);
+    ReleaseFrameModels();
     HoverPick(frameId);
     if (!MapIsCreated())
         return;
@@ -337,7 +350,9 @@ void Prepare(uint32_t frameId, float elapsed) {
     // The agents' models go in first: the map's render captures the world's frustum for every
     // model in the array, then draws its sky and water in a view of their own.
     unsigned before = 0, viewModels = 0;
+    s_viewModelsFirst = s_models.Count();
     AvCollectModels(elapsed, &s_models, &before, &viewModels);
+    s_viewModelsCount = s_models.Count() - s_viewModelsFirst;
     MapRender(elapsed, &s_models, &s_secondModels, &s_clear, &s_clearColor);
     SetFlag(GM_VIEW_FLAG_SCENE_DRAWN, s_models.Count() || s_secondModels.Count());
 }
@@ -472,8 +487,7 @@ void Destroy(uint32_t frameId) {
     GmViewCustomizeClear();
     FrameBroadcastMessage(UI_MSG_GAME_LEAVE, 0, 0);
     s_view.viewSize[0] = s_view.viewSize[1] = 0;
-    s_models.Trim(0);
-    s_secondModels.Trim(0);
+    ReleaseFrameModels();
     if (s_frame == frameId)
         s_frame = 0;
 }

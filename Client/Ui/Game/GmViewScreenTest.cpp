@@ -7,6 +7,7 @@
 #include "Client/AgentView/AvGhost.h"
 #include "Engine/Model/ModelTestFixture.h"
 
+#include "Base/Rtl/Handle.h"
 #include "Base/Os/Linux/Exe/Nt/Io.h"
 #include "Client/Char/Cli/ChCliContext.h"
 #include "Client/Cinematic/Cli/CiCliApi.h"
@@ -105,6 +106,11 @@ TEST_SCREEN(GmViewScreenTest, TheViewDrawsTheMapsTerrainFromAFixedCamera) {
         for (uint32_t x = WIDTH / 4; x < WIDTH * 3 / 4; ++x)
             changed += withGhost[y * WIDTH + x] != picture[y * WIDTH + x];
     EXPECT_GT(changed, 100u) << "the effect model reaches the game view's frame";
+    // The views hand each frame references of their own: the view closes them once the
+    // frame is drawn, so frames that draw the same leave as many handles as they found.
+    unsigned live = HandleGetLiveCount();
+    screen.Advance(0.1f);
+    EXPECT_EQ(HandleGetLiveCount(), live) << "the agent views' models of a frame are closed after it";
     AvGhostShutdown();
     FrameDestroy(view);
     MapDestroy();
