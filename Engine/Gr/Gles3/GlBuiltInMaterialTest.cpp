@@ -51,19 +51,7 @@ std::vector<Block> BuiltInBlocks() {
     return blocks;
 }
 
-class GlBuiltInMaterialTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { GlTestUseOffscreen(); }
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(GlTestOpenDevice(32, 32, &m_device, &m_context)); }
-    void TearDown() override {
-        if (m_device)
-            HandleClose(m_device);
-        IGrIdShutdown();
-        OsSdlRelease();
-    }
-    HGrDevice m_device = nullptr;
-    GlContext* m_context = nullptr;
-};
+using GlBuiltInMaterialTest = GlOpenDeviceTest<32>;
 
 TEST_F(GlBuiltInMaterialTest, EveryPassesStatesGoBackToTheirDefaultsUnlogged) {
     const uint32_t emptyRender[] = {0, 0};

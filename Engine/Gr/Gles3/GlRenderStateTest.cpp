@@ -24,18 +24,11 @@ GLint SamplerInt(GLuint sampler, GLenum name) {
     return value;
 }
 
-class GlRenderStateTest : public ::testing::Test {
+class GlRenderStateTest : public GlOpenDeviceTest<32> {
 protected:
-    static void SetUpTestSuite() { GlTestUseOffscreen(); }
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(GlTestOpenDevice(32, 32, &m_device, &m_context));
+        ASSERT_NO_FATAL_FAILURE(GlOpenDeviceTest::SetUp());
         ASSERT_NE(m_context->devSurface, EGL_NO_SURFACE);
-    }
-    void TearDown() override {
-        if (m_device)
-            HandleClose(m_device);
-        IGrIdShutdown();
-        OsSdlRelease();
     }
     // The uniform block as the buffer holds it.
     GlFragmentRenderState Block() {
@@ -50,8 +43,6 @@ protected:
         m_context->boundUniformBuffer = m_context->fragmentBuffer;
         return block;
     }
-    HGrDevice m_device = nullptr;
-    GlContext* m_context = nullptr;
 };
 
 void ExpectVec(const float* got, std::initializer_list<float> want, const char* what) {

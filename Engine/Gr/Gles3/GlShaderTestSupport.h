@@ -132,21 +132,7 @@ inline bool GlslangAccepts(const std::string& text, bool fragment, std::string* 
 }
 
 // A device whose context is current on this thread, on Mesa's software rasteriser.
-class GlShaderGlTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { GlTestUseOffscreen(); }
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(GlTestOpenDevice(16, 16, &m_device, &m_context));
-    }
-    void TearDown() override {
-        if (m_device)
-            HandleClose(m_device);
-        IGrIdShutdown();
-        OsSdlRelease();
-    }
-    HGrDevice m_device = nullptr;
-    GlContext* m_context = nullptr;
-};
+using GlShaderGlTest = GlOpenDeviceTest<16>;
 
 // With a shader cache of the fixture's context; the material constants its programs
 // registered are dropped afterwards.

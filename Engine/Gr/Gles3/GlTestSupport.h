@@ -91,6 +91,23 @@ inline void GlTestOpenDevice(int width, int height, HGrDevice* device, GlContext
     ASSERT_NE(*context, nullptr);
 }
 
+// A fixture with a SIZE x SIZE windowed device whose context is current on this thread, on
+// the off-screen driver; the device and SDL's hold go at the end.
+template <int SIZE>
+class GlOpenDeviceTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { GlTestUseOffscreen(); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(GlTestOpenDevice(SIZE, SIZE, &m_device, &m_context)); }
+    void TearDown() override {
+        if (m_device)
+            HandleClose(m_device);
+        IGrIdShutdown();
+        OsSdlRelease();
+    }
+    HGrDevice m_device = nullptr;
+    GlContext* m_context = nullptr;
+};
+
 // width x height ARGB words read back through the front end, top row first.
 inline std::vector<uint32_t> GlTestRead(HGrDevice device, uint32_t width, uint32_t height, uint32_t fill = 0) {
     std::vector<uint32_t> pixels((size_t)width * height, fill);
