@@ -577,7 +577,7 @@ static void Render(CShadow* s, HModel model, uint32_t plane, float seconds) {
         GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
         GrDeviceSetRenderTarget(nullptr, s_target, true, nullptr);
         GrDeviceSetViewport(nullptr, {TARGET_MARGIN, TARGET_MARGIN, 1 - TARGET_MARGIN, 1 - TARGET_MARGIN});
-        GrDeviceClear(nullptr, 3, 0);
+        GrDeviceClear(nullptr, GR_CLEAR_COLOR_AND_DEPTH, 0);
         GrDeviceRenderModels(nullptr, s_models.Count(), s_models.Ptr(), 0);
         GrDeviceFlush(nullptr);
         GrDeviceSetRenderTarget(nullptr, texture, false, nullptr);

@@ -841,7 +841,7 @@ public:
         GrTransformLookAt(GR_TRANSFORM_VIEW, {0, 0, -UI_CARD_SELECT_EYE_DISTANCE}, {0, 0, 0}, {0, 1, 0});
         FrameSetProjection(ThisFrame(), m_select->FieldOfView(), 100, 0);
         GrModelSetFrustums(m_drawList.Count(), m_drawList.Ptr());
-        GrDeviceClear(nullptr, 2, 0);  // depth only
+        GrDeviceClear(nullptr, GR_CLEAR_DEPTH, 0);
         GrDeviceRenderModels(nullptr, m_drawList.Count(), m_drawList.Ptr(), 0);
         GrTransformPop(GR_TRANSFORM_PROJECTION, 1);
         GrTransformPop(GR_TRANSFORM_VIEW, 1);

@@ -38,7 +38,6 @@ void SetDragModel(uint32_t frameId, CtlDragModelState* state, HGrModel model) {
 constexpr unsigned MODEL_LIST_GROWTH_STEP = 64;
 constexpr float FIELD_OF_VIEW = 0.5235988f;  // 30 degrees
 constexpr float FAR_DISTANCE = 1000;
-constexpr uint32_t CLEAR_DEPTH = 2;
 
 class Ctl3dModel {
 public:
@@ -116,7 +115,7 @@ void Render(Ctl3dModel* ctl, const FrameRender3dMsg& msg) {
     GrModelSetFrustums(count, models);
     GrModelSetLightZone(count, models, ctl->m_zone);
 
-    GrDeviceClear(nullptr, CLEAR_DEPTH, 0);
+    GrDeviceClear(nullptr, GR_CLEAR_DEPTH, 0);
     GrLightEnable(ctl->m_light);
     // No haze on the model.
     GrDevicePushHaze(nullptr);

@@ -355,7 +355,6 @@ constexpr uint32_t CAPTURE_MODE = GR_MODE_HIDDEN;
 constexpr uint32_t IME_STATUS_READY = 3;
 constexpr uint32_t IME_METRIC_ENABLED = 2;
 constexpr uint32_t IME_METRIC_RESET = 5;
-constexpr uint32_t CLEAR_COLOR_AND_DEPTH = 3;
 
 bool s_initialized;
 HGrDevice s_device;
@@ -521,7 +520,7 @@ void OnRenderTick(const EventHeader* header, const void* data) {
     FrameContentTick(clamped);
     IFrameCursorUpdate();
     if (s_clearPending) {
-        GrDeviceClear(s_device, CLEAR_COLOR_AND_DEPTH, 0);
+        GrDeviceClear(s_device, GR_CLEAR_COLOR_AND_DEPTH, 0);
         s_clearPending = false;
     }
     FrameRenderFrames(clamped);

@@ -124,6 +124,10 @@ bool GrDeviceEnumDisplayMode(uint32_t interfaceId, uint32_t adapter, uint32_t mo
 
 // Frames. Clear, flush and model rendering open the frame and a sub-frame when needed; a
 // flush closes the sub-frame; the end of frame presents and closes both.
+// GrDeviceClear's flags.
+constexpr uint32_t GR_CLEAR_COLOR = 1;
+constexpr uint32_t GR_CLEAR_DEPTH = 2;
+constexpr uint32_t GR_CLEAR_COLOR_AND_DEPTH = GR_CLEAR_COLOR | GR_CLEAR_DEPTH;
 void GrDeviceClear(HGrDevice device, uint32_t flags, uint32_t color);
 bool GrDeviceFlush(HGrDevice device);
 void GrDeviceEndFrame(HGrDevice device);

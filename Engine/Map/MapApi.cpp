@@ -41,7 +41,6 @@ constexpr uint32_t STOP_FADE_MS = 500;
 constexpr float LISTENER_BEHIND_TARGET = 360;
 constexpr float HIGH_QUALITY_HAZE_SCALE = 1.55f;
 constexpr int DEFAULT_REFLECTIONS = 2;
-constexpr uint32_t CLEAR_COLOR_AND_DEPTH = 3;
 
 static int s_visDebugPref;
 static int s_highQuality;
@@ -308,7 +307,7 @@ void MapDrawFrame(const Vec3& eye, const Vec3& target, const Vec3& up, HGrTextur
 
     if (renderTarget) {
         GrDeviceSetRenderTarget(nullptr, renderTarget, true, nullptr);
-        GrDeviceClear(nullptr, CLEAR_COLOR_AND_DEPTH, clearColor);
+        GrDeviceClear(nullptr, GR_CLEAR_COLOR_AND_DEPTH, clearColor);
         GrDeviceRenderModels(nullptr, map->renderModels.Count(), map->renderModels.Ptr(), 0);
         GrDeviceFlush(nullptr);
         GrDeviceSetRenderTarget(nullptr, nullptr, true, nullptr);

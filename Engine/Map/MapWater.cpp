@@ -601,7 +601,7 @@ void MapWaterBeginReflection(MapWater* water, TArray<HandleRec*>* models) {
     GrDeviceSetRenderTarget(nullptr, water->reflectionTarget, true, nullptr);
     const Plane clip = {0, 0, -1, water->height + 1};
     GrDeviceSetClipPlanes(nullptr, 1, &clip);
-    GrDeviceClear(nullptr, 2, 0);
+    GrDeviceClear(nullptr, GR_CLEAR_DEPTH, 0);
     GrDeviceRenderModels(nullptr, models->Count(), models->Ptr(), 0);
     // The target changes only between sub-frames.
     GrDeviceFlush(nullptr);

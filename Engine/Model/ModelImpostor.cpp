@@ -661,7 +661,7 @@ void IImpostorRenderTarget(ModelImpostorSet* set, uint32_t angle) {
     if (debugMode != 1 && debugMode != 0)
         GrDeviceSetDebugMode(nullptr, 0);
     GrDeviceSetViewport(nullptr, {t.rect[0], t.rect[1], t.rect[2], t.rect[3]});
-    GrDeviceClear(nullptr, 3, 0);
+    GrDeviceClear(nullptr, GR_CLEAR_COLOR_AND_DEPTH, 0);
     // The impostor variants of the materials: drawn twice where the device has them beside
     // the ordinary ones, at once where the geometry has only binary materials.
     const bool variants = (GrDeviceGetMetric(nullptr, GR_METRIC_CAPS) & 0x8000) != 0;

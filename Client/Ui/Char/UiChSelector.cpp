@@ -92,7 +92,6 @@ constexpr uint32_t BACKGROUND_MATERIAL_FLAGS = 0x1C0, BACKGROUND_SORT = 1;
 constexpr uint32_t SHELF_TEXTURE_FLAGS = 0x30, SHELF_OP = 7, SHELF_LAYER_FLAGS = 0x192, SHELF_MATERIAL_FLAGS = 0x20003E0;
 constexpr uint32_t SHELF_LAYER = 1;
 constexpr uint32_t RENDER_TARGET_CAPS = 0x100000;
-constexpr uint32_t CLEAR_MODE = 2;
 
 struct Card {
     UiChEntry entry;
@@ -348,7 +347,7 @@ private:
 
         GrDeviceFlush(nullptr);
         GrDeviceSetRenderTarget(nullptr, m_targets[target], true, nullptr);
-        GrDeviceClear(nullptr, CLEAR_MODE, 0);
+        GrDeviceClear(nullptr, GR_CLEAR_DEPTH, 0);
         if (!card->render.empty())
             GrDeviceRenderModels(nullptr, (uint32_t)card->render.size(), card->render.data(), 0);
         // The target changes only between sub-frames.

@@ -539,7 +539,7 @@ void Render(Doll* d, float dt) {
     const bool backdrop = Styled(*d, DOLL_STYLE_BACKGROUND) && d->backdrop && d->backdrop->model &&
                           !GrDeviceGetDebugMode(nullptr);
     if (Styled(*d, DOLL_STYLE_CLEAR)) {
-        GrDeviceClear(nullptr, 2, 0xff000000);
+        GrDeviceClear(nullptr, GR_CLEAR_DEPTH, 0xff000000);
         if (backdrop) {
             TArray<HGrModel> own{1};
             QueueBackdrop(d->backdrop, &own);
@@ -550,7 +550,7 @@ void Render(Doll* d, float dt) {
     } else {
         if (backdrop)
             QueueBackdrop(d->backdrop, &d->renderList);
-        GrDeviceClear(nullptr, 2, 0xff000000);
+        GrDeviceClear(nullptr, GR_CLEAR_DEPTH, 0xff000000);
         if (d->renderList.Count())
             GrDeviceRenderModels(nullptr, d->renderList.Count(), d->renderList.Ptr(), 0);
     }

@@ -115,7 +115,6 @@ constexpr float SCORE_SUMMARY_CINEMATIC_LIFT = 100;
 constexpr uint32_t CLASS_STYLE_BIT = 0x40;
 constexpr uint32_t MOUSE_FLAGS = 0x2F;
 constexpr float PROXIMITY_RADIUS = 1000;
-constexpr uint32_t CLEAR_COLOR_AND_DEPTH = 3;
 constexpr uint32_t GM_VIEW_TIMER_ERROR_FADE = 0;
 constexpr float ERROR_FADE_SECONDS = 1.5f;
 constexpr uint32_t DESTROY_SOUND_FILE = 265626;
@@ -366,7 +365,7 @@ void Render3d(uint32_t frameId) {
         return;
     }
     if (s_clear)
-        GrDeviceClear(nullptr, CLEAR_COLOR_AND_DEPTH, s_clearColor);
+        GrDeviceClear(nullptr, GR_CLEAR_COLOR_AND_DEPTH, s_clearColor);
     if (s_models.Count())
         GrDeviceRenderModels(nullptr, s_models.Count(), s_models.Ptr(), 0);
     if (s_secondModels.Count())

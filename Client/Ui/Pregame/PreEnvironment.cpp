@@ -26,8 +26,6 @@ namespace {
 
 // The flock is advanced with the level-of-detail bit that keeps it animating unseen.
 constexpr uint32_t FLOCK_ANIM_FLAGS = 8;
-// The device's clear flags: colour (bit 0) and depth (bit 1).
-constexpr uint32_t CLEAR_COLOR_AND_DEPTH = 3;
 
 }  // namespace
 
@@ -260,7 +258,7 @@ void PreEnvironment::Present(float seconds, uint32_t clearColor, bool update) {
         // Post-processing off (a preference) leaves the scene its own plain frame: the clear
         // is the only one the screens behind log-in and selection get each frame. The glow
         // list belongs to the post-processing pass and has no place without it.
-        GrDeviceClear(nullptr, CLEAR_COLOR_AND_DEPTH, clearColor);
+        GrDeviceClear(nullptr, GR_CLEAR_COLOR_AND_DEPTH, clearColor);
         if (m_render.Count())
             GrDeviceRenderModels(nullptr, m_render.Count(), m_render.Ptr(), 0);
         // The flush gives the models' render references back before they move again.

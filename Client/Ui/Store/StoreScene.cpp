@@ -27,7 +27,6 @@ namespace {
 const uint32_t SCENE_FILES[STORE_SCENES] = {STORE_SCENE_FILE_0, STORE_SCENE_FILE_1, STORE_SCENE_FILE_2,
                                             STORE_SCENE_FILE_3, STORE_SCENE_FILE_4};
 constexpr float FIELD_OF_VIEW = 1.3089970f, FAR_PLANE = 1000;
-constexpr uint32_t CLEAR_COLOR_AND_DEPTH = 3;
 // The first layer drawn after the frame's 3-D render: one of the frame's own group would be
 // drawn before it and cleared away with the background.
 constexpr uint32_t LAYER_OVERLAY = 4, LAYER_BIT_OVERLAY = 1u << LAYER_OVERLAY;
@@ -129,7 +128,7 @@ void StoreSceneRender(StoreScene* scene, uint32_t frameId, float seconds) {
     GrTransformLoadIdentity(GR_TRANSFORM_VIEW);
     GrTransformLookAt(GR_TRANSFORM_VIEW, {-60, 0, 0}, {0, 0, 0}, {0, 0, -1});
     GrTransformLoadIdentity(GR_TRANSFORM_WORLD);
-    GrDeviceClear(nullptr, CLEAR_COLOR_AND_DEPTH, StoreSceneClearColor(*scene));
+    GrDeviceClear(nullptr, GR_CLEAR_COLOR_AND_DEPTH, StoreSceneClearColor(*scene));
     // Every scene is animated and drawn, a hidden one at alpha 0, so none jumps when shown.
     static TArray<HGrModel> s_models;
     for (unsigned i = 0; i < STORE_SCENES; ++i) {

@@ -25,8 +25,6 @@ constexpr float POST_THRESHOLD = 1.0f / 512;  // 0.001953125
 constexpr float POST_PI = 3.1415927f;
 constexpr uint32_t POST_PASS_SLOTS = 16;
 constexpr uint32_t POST_GRID = 40;  // vertices a side of the distortion grid
-constexpr uint32_t POST_CLEAR_DEPTH = 2;
-constexpr uint32_t POST_CLEAR_COLOR_AND_DEPTH = 3;
 
 enum : uint32_t {
     C_BLOOM_AMOUNT,
@@ -358,8 +356,8 @@ void BeginTarget(uint32_t target, uint32_t depth, uint32_t clearFlags, uint32_t 
     if (target != s_activeTarget || depth != s_activeDepth) {
         GrDeviceFlush(nullptr);
         bool window = target == POST_SURFACE_BACK_BUFFER;
-        bool useDepth = (clearFlags & POST_CLEAR_DEPTH) || window;
-        HGrTexture depthTexture = (clearFlags & POST_CLEAR_DEPTH) ? Texture(depth) : nullptr;
+        bool useDepth = (clearFlags & GR_CLEAR_DEPTH) || window;
+        HGrTexture depthTexture = (clearFlags & GR_CLEAR_DEPTH) ? Texture(depth) : nullptr;
         GrDeviceSetRenderTarget(nullptr, Texture(target), useDepth, depthTexture);
         s_activeTarget = target;
         s_activeDepth = depth;
@@ -740,7 +738,7 @@ void PostProcManagerRender(TArray<HGrModel>* models, const TArray<HGrModel>* sec
                            uint32_t color) {
     bool hasSecond = second && second->Count();
     uint32_t bits = (s_state.passBits | (hasSecond ? (uint32_t)POST_EFFECT_SECOND_LIST : 0u)) & s_effectMask;
-    uint32_t clearFlags = clearColor ? POST_CLEAR_COLOR_AND_DEPTH : POST_CLEAR_DEPTH;
+    uint32_t clearFlags = clearColor ? GR_CLEAR_COLOR_AND_DEPTH : GR_CLEAR_DEPTH;
     uint32_t debugMode = GrDeviceGetDebugMode(nullptr);
 
     // 1. Fall back to the plain frame.
@@ -769,7 +767,7 @@ void PostProcManagerRender(TArray<HGrModel>* models, const TArray<HGrModel>* sec
         }
     } else {
         if (ssao) {
-            BeginTarget(POST_SURFACE_FULL_1, POST_SURFACE_DEPTH, POST_CLEAR_DEPTH, color);
+            BeginTarget(POST_SURFACE_FULL_1, POST_SURFACE_DEPTH, GR_CLEAR_DEPTH, color);
             DrawModels(POST_SURFACE_FULL_1, POST_SURFACE_DEPTH, *models, GR_RENDER_ONLY_SORTS_1_3);
             AmbientOcclusion(POST_SURFACE_DEPTH, POST_SURFACE_FULL_1);
             BlurPair(POST_SURFACE_FULL_1, POST_SURFACE_HALF_1, POST_SURFACE_HALF_0, 1.0f);

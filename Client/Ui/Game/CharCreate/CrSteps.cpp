@@ -361,7 +361,7 @@ private:
         }
         GrDeviceFlush(nullptr);
         GrDeviceSetRenderTarget(nullptr, m_targets[sex], true, nullptr);
-        GrDeviceClear(nullptr, CLEAR_COLOR_AND_DEPTH, 0);
+        GrDeviceClear(nullptr, GR_CLEAR_DEPTH, 0);
         if (!m_render.empty())
             GrDeviceRenderModels(nullptr, (uint32_t)m_render.size(), m_render.data(), 0);
         GrDeviceFlush(nullptr);
@@ -376,7 +376,6 @@ private:
     static inline const UiCardSelectParams SEX_CARDS = {0.4f, 0.8f, -0.2f, 0.0f, 1.0f, 4};
     static constexpr uint32_t SEX_TARGET_WIDTH = 256, SEX_TARGET_HEIGHT = 512;
     static constexpr uint32_t RENDER_TARGET_CAPS = 0x100000;
-    static constexpr uint32_t CLEAR_COLOR_AND_DEPTH = 2;
     static constexpr uint32_t TARGET_OP = 0, TARGET_LAYER_FLAGS = 0x180, TARGET_MATERIAL_FLAGS = 384;
     static constexpr uint32_t ANCHOR_KEY = 36543;
     static constexpr float PREVIEW_DISTANCE = 1000.0f;
