@@ -37,7 +37,9 @@ protected:
         m_context = PropContextCreate(0);
         PropContextSet(m_context);
         m_clock = ExeTimeGetMs() + 1000;
-        ExeTimeTestSetMs(m_clock);
+        // Held, not set: a running clock moves the checks' times between the steps on a
+        // loaded machine.
+        ExeTimeTestHoldMs(m_clock);
         ISndSetDevice(&m_device);
         ISndThreadStartManual();
         SndSetReverbEnabled(true);
@@ -53,10 +55,11 @@ protected:
         PropContextSet(nullptr);
         PropContextDestroy(m_context);
         fs::remove_all(m_folder);
+        ExeTimeTestSetMs(ExeTimeGetMs());  // the held clock runs again for the next test
     }
     void Step(uint32_t ms) {
         m_clock += ms;
-        ExeTimeTestSetMs(m_clock);
+        ExeTimeTestHoldMs(m_clock);
         SndUpdate();
     }
     void LoadPresets(const std::string& text) {
